@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or $QZ_BUILD_DIR). Extra arguments go to CMake's configure step.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QZ_BUILD_DIR:-$here/build}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}"
+cmake -S "$here" -B "$build" -G Ninja "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)"
