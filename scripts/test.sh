@@ -10,3 +10,23 @@ echo "== build"
 QZ_BUILD_DIR="$here/build" bash "$here/scripts/build.sh"
 echo "== tests"
 ctest --test-dir "$here/build" --output-on-failure -j"$jobs" --timeout 300
+
+# The threaded foundation and the device agent again, under ThreadSanitizer.
+echo "== tests under ThreadSanitizer"
+tsan="$here/build-tsan"
+cmake -S "$here" -B "$tsan" -G Ninja -DQZ_SANITIZE=thread -DQZ_BUILD_BENCH=OFF >/dev/null
+tsan_targets=()
+for t in tests_base tests_gfx; do
+  cmake --build "$tsan" --target help | grep -q "^$t:" && tsan_targets+=("$t")
+done
+if [ ${#tsan_targets[@]} -gt 0 ]; then
+  cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|gfx'
+fi
+
+if [ -f "$here/scripts/fuzz.sh" ]; then
+  echo "== fuzzing"
+  bash "$here/scripts/fuzz.sh"
+fi
+echo "== all tests passed"
