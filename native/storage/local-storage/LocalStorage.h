@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The persistent key-value table behind the scripts' localStorage: one SQLite database, one process-wide
+// connection, main thread only. Errors are printed to standard output; the callers get no status beyond
+// localStorageGetItem's result.
+namespace qz {
+
+// The database file inside the writable folder: the folder followed by "/jsb.sqlite", or empty (the private
+// in-memory database) when no writable folder is known, so that the store never lands at the file-system root.
+std::string localStorageDatabasePath(const std::string &writablePath);
+
+// Opens the database at fullPath (":memory:" when empty) and prepares the statements. A second call while
+// open is ignored, whatever the path.
+void localStorageInit(const std::string &fullPath);
+void localStorageFree();
+
+void localStorageSetItem(const std::string &key, const std::string &value);
+// True and the value in outItem when the key exists; false and outItem untouched otherwise.
+bool localStorageGetItem(const std::string &key, std::string *outItem);
+void localStorageRemoveItem(const std::string &key);
+void localStorageClear();
+// The key at index in insertion order; outKey stays untouched when there is none.
+void localStorageGetKey(int32_t index, std::string *outKey);
+void localStorageGetLength(int32_t &outLength);
+
+} // namespace qz
