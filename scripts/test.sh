@@ -14,6 +14,7 @@ ctest --test-dir "$here/build" --output-on-failure -j"$jobs" --timeout 300
 # The threaded foundation and the device agent again, under ThreadSanitizer.
 echo "== tests under ThreadSanitizer"
 tsan="$here/build-tsan"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$tsan" -G Ninja -DQZ_SANITIZE=thread -DQZ_BUILD_BENCH=OFF >/dev/null
 tsan_targets=()
 for t in tests_base tests_gfx; do
