@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qz::gfx {
+
+struct GLES3GPURenderPass;
+struct GLES3GPUFramebuffer;
+struct GLES3GPUPipelineState;
+struct GLES3GPUInputAssembler;
+
+// Mirror of the GL bindings the backend last set on the current context. Every command compares against it
+// before a GL call and updates it after one; it never reads GL state back.
+class GLES3GPUStateCache {
+public:
+    uint32_t glArrayBuffer{0};
+    uint32_t glElementArrayBuffer{0};
+    uint32_t glUniformBuffer{0};
+    std::vector<uint32_t> glBindUBOs;
+    std::vector<uint32_t> glBindUBOOffsets;
+    uint32_t glShaderStorageBuffer{0};
+    std::vector<uint32_t> glBindSSBOs;
+    std::vector<uint32_t> glBindSSBOOffsets;
+    uint32_t glDispatchIndirectBuffer{0};
+    uint32_t glVAO{0};
+    uint32_t texUnit{0};
+    std::vector<uint32_t> glTextures;
+    std::vector<uint32_t> glImages;
+    std::vector<uint32_t> glSamplers;
+    uint32_t glProgram{0};
+    std::vector<bool> glEnabledAttribLocs;
+    uint32_t glReadFramebuffer{0};
+    uint32_t glDrawFramebuffer{0};
+    uint32_t glRenderbuffer{0};
+    std::unordered_map<std::string, uint32_t> texUnitCacheMap;
+    uint32_t subpassIdx{0};
+    GLES3GPURenderPass *gpuRenderPass{nullptr};
+    GLES3GPUFramebuffer *gpuFramebuffer{nullptr};
+    GLES3GPUPipelineState *gpuPipelineState{nullptr};
+    GLES3GPUInputAssembler *gpuInputAssembler{nullptr};
+    uint32_t glPrimitive{0};
+    bool initialized{false};
+
+    void initialize(uint32_t texUnits, uint32_t imageUnits, uint32_t uboBindings, uint32_t ssboBindings,
+                    uint32_t vertexAttributes) {
+        glBindUBOs.assign(uboBindings, 0);
+        glBindUBOOffsets.assign(uboBindings, 0);
+        glBindSSBOs.assign(ssboBindings, 0);
+        glBindSSBOOffsets.assign(ssboBindings, 0);
+        glTextures.assign(texUnits, 0);
+        glSamplers.assign(texUnits, 0);
+        glImages.assign(imageUnits, 0);
+        glEnabledAttribLocs.assign(vertexAttributes, false);
+        initialized = true;
+    }
+
+    void reset() {
+        if (!initialized) return;
+        glArrayBuffer = glElementArrayBuffer = glUniformBuffer = glShaderStorageBuffer = 0;
+        glDispatchIndirectBuffer = glVAO = texUnit = glProgram = 0;
+        glReadFramebuffer = glDrawFramebuffer = glRenderbuffer = 0;
+        for (auto *list : {&glBindUBOs, &glBindUBOOffsets, &glBindSSBOs, &glBindSSBOOffsets, &glTextures, &glImages,
+                           &glSamplers}) {
+            std::fill(list->begin(), list->end(), 0U);
+        }
+        std::fill(glEnabledAttribLocs.begin(), glEnabledAttribLocs.end(), false);
+        gpuRenderPass = nullptr;
+        gpuFramebuffer = nullptr;
+        gpuPipelineState = nullptr;
+        gpuInputAssembler = nullptr;
+        glPrimitive = 0;
+        subpassIdx = 0;
+    }
+};
+
+} // namespace qz::gfx
