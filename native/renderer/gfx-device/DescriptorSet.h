@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "renderer/gfx-device/Object.h"
+#include "renderer/gfx-device/Records.h"
+
+namespace qz::gfx {
+
+class Buffer;
+class Texture;
+class Sampler;
+class DescriptorSetLayout;
+
+// The objects bound to one descriptor set, one slot per descriptor of its layout. Bound objects are plain
+// pointers; the caller keeps them alive.
+//
+// Bind operations take binding numbers and indices from scripts: a binding the layout does not use, or an index
+// not below that binding's count, is refused with an ERROR line and changes nothing. Backends that override one
+// bind overload should add `using DescriptorSet::bindBuffer;` (and the others) to keep the short forms.
+class DescriptorSet : public GFXObject, public RefCounted {
+public:
+    template <typename T>
+    struct Slot {
+        T *object{nullptr};
+        uint32_t id{0};
+        AccessFlagBit accessFlags{AccessFlagBit::NONE}; // unused by sampler slots
+    };
+
+    DescriptorSet();
+    ~DescriptorSet() override;
+
+    void initialize(const DescriptorSetInfo &info);
+    void destroy();
+
+    virtual void update() = 0;
+    virtual void forceUpdate() = 0;
+
+    virtual void bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags);
+    virtual void bindSampler(uint32_t binding, Sampler *sampler, uint32_t index);
+    virtual void bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags);
+
+    void bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index) {
+        bindBuffer(binding, buffer, index, AccessFlagBit::NONE);
+    }
+    void bindTexture(uint32_t binding, Texture *texture, uint32_t index) {
+        bindTexture(binding, texture, index, AccessFlagBit::NONE);
+    }
+
+    // Script forms: bind, then report the dirty flag.
+    bool bindBufferJSB(uint32_t binding, Buffer *buffer, uint32_t index);
+    bool bindSamplerJSB(uint32_t binding, Sampler *sampler, uint32_t index);
+    bool bindTextureJSB(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags);
+
+    // Null for a binding the layout does not use or an index past the slots.
+    Buffer *getBuffer(uint32_t binding, uint32_t index) const;
+    Texture *getTexture(uint32_t binding, uint32_t index) const;
+    Sampler *getSampler(uint32_t binding, uint32_t index) const;
+
+    DescriptorSetLayout *getLayout() const { return _layout; }
+    bool isDirty() const { return _isDirty; }
+    const std::vector<Slot<Buffer>> &getBufferSlots() const { return _buffers; }
+    const std::vector<Slot<Texture>> &getTextureSlots() const { return _textures; }
+    const std::vector<Slot<Sampler>> &getSamplerSlots() const { return _samplers; }
+
+protected:
+    virtual void doInit(const DescriptorSetInfo &info) = 0;
+    virtual void doDestroy() = 0;
+
+    // The slot of (binding, index), or false with an ERROR line naming the operation.
+    bool resolveSlot(const char *operation, uint32_t binding, uint32_t index, uint32_t &slot) const;
+
+    DescriptorSetLayout *_layout{nullptr};
+    std::vector<Slot<Buffer>> _buffers;
+    std::vector<Slot<Texture>> _textures;
+    std::vector<Slot<Sampler>> _samplers;
+    bool _isDirty{false};
+};
+
+} // namespace qz::gfx
