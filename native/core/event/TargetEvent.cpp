@@ -1,0 +1,87 @@
+#include "core/event/TargetEvent.h"
+
+#include <vector>
+
+namespace qz::event {
+
+void TargetEventListenerSet::append(TargetEventListenerBase *&first, TargetEventListenerBase *listener) {
+    if (first == nullptr) {
+        listener->next = listener;
+        listener->prev = listener;
+        first = listener;
+        return;
+    }
+    TargetEventListenerBase *last = first->prev;
+    listener->prev = last;
+    listener->next = first;
+    last->next = listener;
+    first->prev = listener;
+}
+
+void TargetEventListenerSet::unlink(TargetEventListenerBase *&first, TargetEventListenerBase *listener) {
+    if (listener->next == listener) {
+        first = nullptr;
+    } else {
+        listener->prev->next = listener->next;
+        listener->next->prev = listener->prev;
+        if (first == listener) first = listener->next;
+    }
+    listener->next = nullptr;
+    listener->prev = nullptr;
+}
+
+TargetEventListenerBase *TargetEventListenerSet::find(TargetEventListenerBase *first, uint32_t id) {
+    TargetEventListenerBase *listener = first;
+    while (listener != nullptr) {
+        if (listener->id == id && !listener->_removed) return listener;
+        listener = listener->next;
+        if (listener == first) break;
+    }
+    return nullptr;
+}
+
+void TargetEventListenerSet::removeEventListener(uint32_t id) {
+    for (TargetEventListenerBase **list : {&_listeners, &_secondaryListeners}) {
+        TargetEventListenerBase *listener = find(*list, id);
+        if (listener == nullptr) continue;
+        if (_dispatchDepth != 0) {
+            // The running walk holds links into the list; unlinking now could leave it on a freed listener.
+            listener->_removed = true;
+            _hasRemoved = true;
+        } else {
+            unlink(*list, listener);
+            delete listener;
+        }
+        return;
+    }
+}
+
+void TargetEventListenerSet::deleteRemoved() {
+    _hasRemoved = false;
+    for (TargetEventListenerBase **list : {&_listeners, &_secondaryListeners}) {
+        std::vector<TargetEventListenerBase *> removed;
+        TargetEventListenerBase *listener = *list;
+        while (listener != nullptr) {
+            if (listener->_removed) removed.push_back(listener);
+            listener = listener->next;
+            if (listener == *list) break;
+        }
+        for (TargetEventListenerBase *doomed : removed) {
+            unlink(*list, doomed);
+            delete doomed;
+        }
+    }
+}
+
+void TargetEventListenerSet::clear() {
+    for (TargetEventListenerBase **list : {&_listeners, &_secondaryListeners}) {
+        while (*list != nullptr) {
+            TargetEventListenerBase *listener = *list;
+            unlink(*list, listener);
+            delete listener;
+        }
+    }
+    _hasRemoved = false;
+}
+
+} // namespace qz::event
