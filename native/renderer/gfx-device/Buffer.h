@@ -11,7 +11,7 @@ namespace qz::gfx {
 
 // A GPU buffer or a view into one. initialize/resize/destroy keep the bookkeeping here and call the backend hooks.
 // A backend that overrides update(data, size) should add `using Buffer::update;` to keep the no-argument form.
-class Buffer : public GFXObject, public RefCounted {
+class Buffer : public RefCounted, public GFXObject {
 public:
     Buffer();
     ~Buffer() override;

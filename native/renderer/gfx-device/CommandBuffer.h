@@ -28,7 +28,7 @@ using CustomCommand = std::function<void(void *)>;
 // Records (or, for immediate backends, executes) device commands. Every recording operation is pure here; the
 // statistics are counted by the backend while recording. Backends that override a slot with convenience
 // overloads below should add `using CommandBuffer::<name>;` to keep those forms visible.
-class CommandBuffer : public GFXObject, public RefCounted {
+class CommandBuffer : public RefCounted, public GFXObject {
 public:
     CommandBuffer();
     ~CommandBuffer() override;

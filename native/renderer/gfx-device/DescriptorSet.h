@@ -20,7 +20,7 @@ class DescriptorSetLayout;
 // Bind operations take binding numbers and indices from scripts: a binding the layout does not use, or an index
 // not below that binding's count, is refused with an ERROR line and changes nothing. Backends that override one
 // bind overload should add `using DescriptorSet::bindBuffer;` (and the others) to keep the short forms.
-class DescriptorSet : public GFXObject, public RefCounted {
+class DescriptorSet : public RefCounted, public GFXObject {
 public:
     template <typename T>
     struct Slot {

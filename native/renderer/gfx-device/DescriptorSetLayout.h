@@ -10,7 +10,7 @@
 namespace qz::gfx {
 
 // The bindings of a descriptor set and where each binding's descriptors start in a set's slot lists.
-class DescriptorSetLayout : public GFXObject, public RefCounted {
+class DescriptorSetLayout : public RefCounted, public GFXObject {
 public:
     DescriptorSetLayout();
     ~DescriptorSetLayout() override;

@@ -8,7 +8,7 @@
 
 namespace qz::gfx {
 
-class Framebuffer : public GFXObject, public RefCounted {
+class Framebuffer : public RefCounted, public GFXObject {
 public:
     Framebuffer();
     ~Framebuffer() override;

@@ -10,7 +10,7 @@ namespace qz::gfx {
 
 class Buffer;
 
-class InputAssembler : public GFXObject, public RefCounted {
+class InputAssembler : public RefCounted, public GFXObject {
 public:
     InputAssembler();
     ~InputAssembler() override;

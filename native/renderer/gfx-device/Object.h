@@ -7,8 +7,10 @@
 
 namespace qz::gfx {
 
-// Base of every device object: its kind and a process-wide identifier. Identifiers come from one counter shared by
-// every class, so two live objects never share one (the first object made gets 65537).
+// Base of every device object: its kind and a process-wide identifier. Counted objects list qz::RefCounted as their
+// first base so that the pointer a reference drop deletes is the object's own address.
+// Identifiers come from one counter shared by every class, so two live objects never share one (the first object
+// made gets 65537).
 class GFXObject {
 public:
     explicit GFXObject(ObjectType type);

@@ -8,7 +8,7 @@
 
 namespace qz::gfx {
 
-class PipelineLayout : public GFXObject, public RefCounted {
+class PipelineLayout : public RefCounted, public GFXObject {
 public:
     PipelineLayout();
     ~PipelineLayout() override;

@@ -6,7 +6,7 @@
 
 namespace qz::gfx {
 
-class PipelineState : public GFXObject, public RefCounted {
+class PipelineState : public RefCounted, public GFXObject {
 public:
     PipelineState();
     ~PipelineState() override;

@@ -10,7 +10,7 @@ namespace qz::gfx {
 
 class CommandBuffer;
 
-class Queue : public GFXObject, public RefCounted {
+class Queue : public RefCounted, public GFXObject {
 public:
     Queue();
     ~Queue() override;

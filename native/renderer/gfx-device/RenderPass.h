@@ -8,7 +8,7 @@
 
 namespace qz::gfx {
 
-class RenderPass : public GFXObject, public RefCounted {
+class RenderPass : public RefCounted, public GFXObject {
 public:
     RenderPass();
     ~RenderPass() override;

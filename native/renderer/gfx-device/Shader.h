@@ -9,7 +9,7 @@
 
 namespace qz::gfx {
 
-class Shader : public GFXObject, public RefCounted {
+class Shader : public RefCounted, public GFXObject {
 public:
     Shader();
     ~Shader() override;

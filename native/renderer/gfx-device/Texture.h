@@ -22,7 +22,7 @@ struct SwapchainTextureInfo {
 //
 // Images larger than MAX_IMAGE_BYTES are refused: initialize logs an error and leaves the texture empty (the
 // defaults of a destroyed texture, no backend call); resize logs and keeps the current size.
-class Texture : public GFXObject, public RefCounted {
+class Texture : public RefCounted, public GFXObject {
 public:
     Texture();
     ~Texture() override;

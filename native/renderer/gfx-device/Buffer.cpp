@@ -1,0 +1,63 @@
+#include "renderer/gfx-device/Buffer.h"
+
+#include <cstring>
+
+#include "renderer/gfx-device/Hash.h"
+
+namespace qz::gfx {
+
+Buffer::Buffer() : GFXObject(ObjectType::BUFFER) {}
+
+Buffer::~Buffer() = default;
+
+uint32_t Buffer::computeHash(const BufferInfo &info) { return hashRecord(info); }
+
+void Buffer::initialize(const BufferInfo &info) {
+    _usage = info.usage;
+    _memUsage = info.memUsage;
+    _size = info.size;
+    _flags = info.flags;
+    _stride = info.stride ? info.stride : 1;
+    _count = _size / _stride;
+
+    doInit(info);
+
+    if (hasFlag(_flags, BufferFlagBit::ENABLE_STAGING_WRITE) && getStagingAddress() == nullptr) {
+        _data = std::make_unique<uint8_t[]>(_size); // value-initialised: all zero
+    }
+}
+
+void Buffer::initialize(const BufferViewInfo &info) {
+    _usage = info.buffer->getUsage();
+    _memUsage = info.buffer->getMemUsage();
+    _flags = info.buffer->getFlags();
+    _offset = info.offset;
+    _size = _stride = info.range;
+    _count = 1;
+    _isBufferView = true;
+
+    doInit(info);
+}
+
+void Buffer::resize(uint32_t size) {
+    if (size == _size) return;
+    // A destroyed buffer has stride 0; it resizes as a buffer of single bytes instead of dividing by zero.
+    const uint32_t stride = _stride ? _stride : 1;
+    const uint32_t count = size / stride;
+    doResize(size, count);
+    _count = count;
+    _size = size;
+}
+
+void Buffer::destroy() {
+    doDestroy();
+    _offset = _size = _stride = _count = 0;
+}
+
+void Buffer::write(const uint8_t *data, uint32_t offset, uint32_t size) const {
+    uint8_t *staging = getStagingAddress();
+    if (staging == nullptr || uint64_t{offset} + size > _size) return;
+    std::memcpy(staging + offset, data, size);
+}
+
+} // namespace qz::gfx

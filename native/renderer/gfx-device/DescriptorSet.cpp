@@ -1,0 +1,119 @@
+#include "renderer/gfx-device/DescriptorSet.h"
+
+#include "base/Log.h"
+#include "renderer/gfx-device/Buffer.h"
+#include "renderer/gfx-device/DescriptorSetLayout.h"
+#include "renderer/gfx-device/Sampler.h"
+#include "renderer/gfx-device/Texture.h"
+
+namespace qz::gfx {
+
+namespace {
+
+// Stores the object unless the slot already holds the same identifier; returns whether it changed.
+template <typename T>
+bool storeSlot(DescriptorSet::Slot<T> &slot, T *object, AccessFlagBit flags) {
+    const uint32_t id = GFXObject::getObjectID(object);
+    if (slot.id == id) return false;
+    slot.object = object;
+    slot.id = id;
+    slot.accessFlags = flags;
+    return true;
+}
+
+template <typename T>
+T *slotObject(const DescriptorSetLayout *layout, const std::vector<DescriptorSet::Slot<T>> &slots, uint32_t binding,
+              uint32_t index) {
+    if (layout == nullptr) return nullptr;
+    const IndexList &indices = layout->getDescriptorIndices();
+    if (binding >= indices.size() || indices[binding] == INVALID_BINDING) return nullptr;
+    const uint64_t slot = uint64_t{indices[binding]} + index;
+    return slot < slots.size() ? slots[slot].object : nullptr;
+}
+
+} // namespace
+
+DescriptorSet::DescriptorSet() : GFXObject(ObjectType::DESCRIPTOR_SET) {}
+
+DescriptorSet::~DescriptorSet() = default;
+
+void DescriptorSet::initialize(const DescriptorSetInfo &info) {
+    _layout = info.layout;
+    const uint32_t count = _layout ? _layout->getDescriptorCount() : 0;
+    _buffers.resize(count);
+    _textures.resize(count);
+    _samplers.resize(count);
+    doInit(info);
+}
+
+void DescriptorSet::destroy() {
+    doDestroy();
+    _layout = nullptr;
+    _buffers.clear();
+    _textures.clear();
+    _samplers.clear();
+}
+
+bool DescriptorSet::resolveSlot(const char *operation, uint32_t binding, uint32_t index, uint32_t &slot) const {
+    if (_layout != nullptr) {
+        const IndexList &descriptors = _layout->getDescriptorIndices();
+        const IndexList &positions = _layout->getBindingIndices();
+        if (binding < descriptors.size() && descriptors[binding] != INVALID_BINDING) {
+            const DescriptorSetLayoutBinding &entry = _layout->getBindings()[positions[binding]];
+            const uint64_t candidate = uint64_t{descriptors[binding]} + index;
+            if (index < entry.count && candidate < _buffers.size()) {
+                slot = static_cast<uint32_t>(candidate);
+                return true;
+            }
+        }
+    }
+    QZ_LOGE("DescriptorSet::%s: binding %u, index %u is not in the set's layout.", operation, binding, index);
+    return false;
+}
+
+void DescriptorSet::bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) {
+    uint32_t slot = 0;
+    if (!resolveSlot("bindBuffer", binding, index, slot)) return;
+    if (storeSlot(_buffers[slot], buffer, flags)) _isDirty = true;
+}
+
+void DescriptorSet::bindSampler(uint32_t binding, Sampler *sampler, uint32_t index) {
+    uint32_t slot = 0;
+    if (!resolveSlot("bindSampler", binding, index, slot)) return;
+    if (storeSlot(_samplers[slot], sampler, AccessFlagBit::NONE)) _isDirty = true;
+}
+
+void DescriptorSet::bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) {
+    uint32_t slot = 0;
+    if (!resolveSlot("bindTexture", binding, index, slot)) return;
+    if (storeSlot(_textures[slot], texture, flags)) _isDirty = true;
+}
+
+bool DescriptorSet::bindBufferJSB(uint32_t binding, Buffer *buffer, uint32_t index) {
+    bindBuffer(binding, buffer, index, AccessFlagBit::NONE);
+    return _isDirty;
+}
+
+bool DescriptorSet::bindSamplerJSB(uint32_t binding, Sampler *sampler, uint32_t index) {
+    bindSampler(binding, sampler, index);
+    return _isDirty;
+}
+
+bool DescriptorSet::bindTextureJSB(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) {
+    bindTexture(binding, texture, index, flags);
+    return _isDirty;
+}
+
+Buffer *DescriptorSet::getBuffer(uint32_t binding, uint32_t index) const {
+    return slotObject(_layout, _buffers, binding, index);
+}
+
+Texture *DescriptorSet::getTexture(uint32_t binding, uint32_t index) const {
+    return slotObject(_layout, _textures, binding, index);
+}
+
+Sampler *DescriptorSet::getSampler(uint32_t binding, uint32_t index) const {
+    return slotObject(_layout, _samplers, binding, index);
+}
+
+} // namespace qz::gfx
