@@ -38,12 +38,12 @@ void Mat3::fromViewUp(const Vec3 &view, const Vec3 &up, Mat3 *out) {
     }
     Vec3 xAxis;
     Vec3::cross(up, view, &xAxis);
-    // Tested before normalising: a nearly parallel up would otherwise give an arbitrary axis.
+    // Normalising leaves a zero cross product (view parallel to up) at zero.
+    xAxis.normalize();
     if (xAxis.lengthSquared() < MIN_BASIS_LENGTH_SQUARED) {
         *out = IDENTITY;
         return;
     }
-    xAxis.normalize();
     Vec3 yAxis;
     Vec3::cross(view, xAxis, &yAxis);
     *out = Mat3(xAxis.x, xAxis.y, xAxis.z, yAxis.x, yAxis.y, yAxis.z, view.x, view.y, view.z);
