@@ -1,0 +1,131 @@
+#include "bindings/dop/jsb_dop.h"
+
+#include <string>
+
+#include "base/Log.h"
+
+#include "bindings/dop/BufferAllocator.h"
+#include "bindings/dop/BufferPool.h"
+#include "bindings/jswrapper/SeApi.h"
+
+se::ScriptClass *__jsb_BufferAllocator_class = nullptr;
+se::ScriptClass *__jsb_BufferPool_class = nullptr;
+
+namespace {
+
+constexpr const char *kUnit = "bindings/dop/jsb_dop";
+
+uint32_t asUint32(const se::Value &v) { return static_cast<uint32_t>(v.asUnsigned()); }
+
+// ---- NativeBufferAllocator --------------------------------------------------------------------------------
+
+bool jsb_BufferAllocator_finalize(se::CallState & /*s*/) { return true; } // the private object releases it
+SE_BIND_FINALIZE_FUNC(jsb_BufferAllocator_finalize)
+
+bool jsb_BufferAllocator_constructor(se::CallState &s) {
+    if (s.argc() != 1) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc());
+        return false;
+    }
+    s.thisObject()->attachPrivateObject(se::make_shared_private_object<se::BufferAllocator>(0U));
+    return true;
+}
+SE_BIND_CTOR(jsb_BufferAllocator_constructor, __jsb_BufferAllocator_class, jsb_BufferAllocator_finalize)
+
+bool jsb_BufferAllocator_alloc(se::CallState &s) {
+    auto *allocator = s.nativeThis<se::BufferAllocator>();
+    if (!allocator) {
+        se::reportAtSource(kUnit, __LINE__, "jsb_BufferAllocator_alloc", "Invalid Native Object");
+        return false;
+    }
+    if (s.argc() != 2) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc());
+        return false;
+    }
+    se::Object *buffer = allocator->alloc(asUint32(s.args()[0]), asUint32(s.args()[1]));
+    s.rval().assignObject(buffer);
+    return true;
+}
+SE_BIND_FUNC(jsb_BufferAllocator_alloc)
+
+bool jsb_BufferAllocator_free(se::CallState &s) {
+    auto *allocator = s.nativeThis<se::BufferAllocator>();
+    if (!allocator) {
+        se::reportAtSource(kUnit, __LINE__, "jsb_BufferAllocator_free", "Invalid Native Object");
+        return false;
+    }
+    if (s.argc() != 1) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc());
+        return false;
+    }
+    allocator->free(asUint32(s.args()[0]));
+    return true;
+}
+SE_BIND_FUNC(jsb_BufferAllocator_free)
+
+// ---- NativeBufferPool -------------------------------------------------------------------------------------
+
+bool jsb_BufferPool_finalize(se::CallState & /*s*/) { return true; }
+SE_BIND_FINALIZE_FUNC(jsb_BufferPool_finalize)
+
+bool jsb_BufferPool_constructor(se::CallState &s) {
+    if (s.argc() != 3) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR,
+                             " (%s, %d): jsb_BufferPool_constructor: wrong number of arguments: %d", kUnit, __LINE__,
+                             static_cast<int>(s.argc()));
+        return false;
+    }
+    const uint32_t type = asUint32(s.args()[0]);
+    const uint32_t entryBits = asUint32(s.args()[1]);
+    const uint32_t bytesPerEntry = asUint32(s.args()[2]);
+    std::string why;
+    if (!se::BufferPool::validate(entryBits, bytesPerEntry, &why)) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR, " (%s, %d): jsb_BufferPool_constructor: %s",
+                             kUnit, __LINE__, why.c_str());
+        return false;
+    }
+    s.thisObject()->attachPrivateObject(se::make_shared_private_object<se::BufferPool>(type, entryBits, bytesPerEntry));
+    return true;
+}
+SE_BIND_CTOR(jsb_BufferPool_constructor, __jsb_BufferPool_class, jsb_BufferPool_finalize)
+
+bool jsb_BufferPool_allocateNewChunk(se::CallState &s) {
+    auto *pool = s.nativeThis<se::BufferPool>();
+    if (!pool) {
+        se::reportAtSource(kUnit, __LINE__, "jsb_BufferPool_allocateNewChunk", "Invalid Native Object");
+        return false;
+    }
+    s.rval().assignObject(pool->allocateNewChunk());
+    return true;
+}
+SE_BIND_FUNC(jsb_BufferPool_allocateNewChunk)
+
+} // namespace
+
+bool register_all_dop(se::Object *global) {
+    se::Value jsb;
+    if (!global->readProperty("jsb", &jsb) || !jsb.isObject()) {
+        se::Object *made = se::Object::newPlainObject();
+        global->writeProperty("jsb", se::Value(made));
+        jsb.assignObject(made);
+        made->decRef();
+    }
+
+    se::ScriptClass *allocator = se::ScriptClass::create("NativeBufferAllocator", jsb.asObject(), nullptr,
+                                                         _SE(jsb_BufferAllocator_constructor));
+    allocator->addMethod("alloc", _SE(jsb_BufferAllocator_alloc));
+    allocator->addMethod("free", _SE(jsb_BufferAllocator_free));
+    allocator->setFinalizer(_SE(jsb_BufferAllocator_finalize));
+    allocator->install();
+    se::ClassRegistry::set<se::BufferAllocator>(allocator);
+    __jsb_BufferAllocator_class = allocator;
+
+    se::ScriptClass *pool =
+        se::ScriptClass::create("NativeBufferPool", jsb.asObject(), nullptr, _SE(jsb_BufferPool_constructor));
+    pool->addMethod("allocateNewChunk", _SE(jsb_BufferPool_allocateNewChunk));
+    pool->setFinalizer(_SE(jsb_BufferPool_finalize));
+    pool->install();
+    se::ClassRegistry::set<se::BufferPool>(pool);
+    __jsb_BufferPool_class = pool;
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "bindings/jswrapper/v8/Value.h"
+
+namespace se {
+
+// Argument vectors prepared once per nesting depth and argument count, so that ordinary calls from script into
+// native code allocate nothing for their arguments. Main thread only.
+class ArgumentVectorPool {
+public:
+    static constexpr uint32_t kDepthLevels = 5;
+    static constexpr uint32_t kMaxPooledArguments = 20;
+
+    // The vector for a call with n arguments at the current depth; owned is set when it was made for this call
+    // (deep nesting or more than 20 arguments) and must be freed by the caller.
+    static ValueArray *take(uint32_t n, bool *owned);
+    static uint32_t depth() { return s_depth; }
+
+    // One wrapper call's use of the pool: takes the vector and raises the depth; at its end lowers the depth,
+    // resets every value to undefined and frees an owned vector. Also runs when the call is left by an exception.
+    class Lease {
+    public:
+        explicit Lease(uint32_t n) {
+            _vector = take(n, &_owned);
+            ++s_depth;
+        }
+        ~Lease();
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        ValueArray &vector() { return *_vector; }
+        bool owned() const { return _owned; }
+
+    private:
+        ValueArray *_vector{nullptr};
+        bool _owned{false};
+    };
+
+private:
+    static uint32_t s_depth;
+};
+
+} // namespace se

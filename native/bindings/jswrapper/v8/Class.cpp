@@ -1,0 +1,379 @@
+#include "bindings/jswrapper/v8/Class.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/Log.h"
+#include "bindings/jswrapper/v8/ArgumentVectorPool.h"
+#include "bindings/jswrapper/v8/ScriptEngine.h"
+
+namespace se {
+
+namespace {
+
+std::vector<ScriptClass *> &classList() {
+    static std::vector<ScriptClass *> list;
+    return list;
+}
+
+v8::Isolate *isolate() { return Object::isolate(); }
+
+v8::Local<v8::String> className(const char *name) {
+    v8::Local<v8::String> key;
+    if (!v8::String::NewFromUtf8(isolate(), name, v8::NewStringType::kNormal).ToLocal(&key)) return {};
+    return key;
+}
+
+v8::Local<v8::Value> externalOf(const void *data) {
+    if (!data) return {};
+    return v8::External::New(isolate(), const_cast<void *>(data));
+}
+
+v8::Local<v8::FunctionTemplate> templateOf(v8::FunctionCallback callback, const void *data) {
+    if (!callback) return {};
+    return v8::FunctionTemplate::New(isolate(), callback, externalOf(data));
+}
+
+// A class made without a constructor callback: construction gives an instance that links no native object.
+void defaultConstructor(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    v8::Local<v8::Object> self = info.This();
+    if (self->InternalFieldCount() == 1) self->SetAlignedPointerInInternalField(0, nullptr);
+}
+
+} // namespace
+
+// ---- CallState --------------------------------------------------------------------------------------------
+
+CallState::CallState(Object *thisObject, ValueArray *args, void *data)
+    : _thisObject(thisObject), _args(args), _data(data) {
+    if (_thisObject) _thisObject->incRef();
+}
+
+CallState::~CallState() {
+    if (_thisObject) _thisObject->decRef();
+}
+
+// ---- ScriptClass ------------------------------------------------------------------------------------------
+
+ScriptClass *ScriptClass::create(const char *name, Object *nameSpace, Object *parentProto, v8::FunctionCallback ctor,
+                                 void *data) {
+    if (!Object::isolateUsable() || !nameSpace || !name) return nullptr;
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::String> key = className(name);
+    if (key.IsEmpty()) return nullptr;
+
+    auto *cls = new ScriptClass();
+    classList().push_back(cls);
+    cls->_name = name;
+    cls->_nameSpace = nameSpace;
+    nameSpace->incRef();
+    cls->_parentProto = parentProto;
+    if (parentProto) parentProto->incRef();
+    cls->_ctorCallback = ctor;
+    cls->_generation = Object::currentGeneration();
+
+    v8::Local<v8::FunctionTemplate> tmpl =
+        v8::FunctionTemplate::New(isolate(), ctor ? ctor : defaultConstructor, externalOf(data),
+                                  v8::Local<v8::Signature>(), 0, v8::ConstructorBehavior::kAllow);
+    tmpl->SetClassName(key);
+    tmpl->InstanceTemplate()->SetInternalFieldCount(1);
+    cls->_template.Reset(isolate(), tmpl);
+    return cls;
+}
+
+ScriptClass *ScriptClass::createNested(const std::vector<std::string> &path, Object *nameSpace, Object *parentProto,
+                                       v8::FunctionCallback ctor, void *data) {
+    if (path.empty() || !nameSpace) return nullptr;
+    Value current(nameSpace);
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        Value next;
+        if (!current.asObject()->readPropertyByText(path[i].c_str(), &next) || !next.isObject()) return nullptr;
+        current = std::move(next);
+    }
+    return create(path.back().c_str(), current.asObject(), parentProto, ctor, data);
+}
+
+v8::Local<v8::FunctionTemplate> ScriptClass::functionTemplate() const {
+    if (!Object::isolateUsable() || _generation != Object::currentGeneration() || _template.IsEmpty()) return {};
+    return v8::Local<v8::FunctionTemplate>::New(isolate(), _template);
+}
+
+bool ScriptClass::setFinalizer(Object::FinalizeCallback finalizer) {
+    _finalizer = finalizer;
+    return true;
+}
+
+bool ScriptClass::addMethod(const char *name, v8::FunctionCallback callback, void *data) {
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::String> key = className(name);
+    if (key.IsEmpty()) return false;
+    functionTemplate()->PrototypeTemplate()->Set(key, templateOf(callback, data));
+    return true;
+}
+
+bool ScriptClass::addAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter, void *data) {
+    return addAccessor(name, getter, setter, data, data);
+}
+
+bool ScriptClass::addAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter,
+                              void *getterData, void *setterData) {
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::String> key = className(name);
+    if (key.IsEmpty()) return false;
+    functionTemplate()->PrototypeTemplate()->SetAccessorProperty(key, templateOf(getter, getterData),
+                                                                 templateOf(setter, setterData));
+    return true;
+}
+
+bool ScriptClass::addStaticMethod(const char *name, v8::FunctionCallback callback, void *data) {
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::String> key = className(name);
+    if (key.IsEmpty()) return false;
+    functionTemplate()->Set(key, templateOf(callback, data));
+    return true;
+}
+
+bool ScriptClass::addStaticAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter,
+                                    void *data) {
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::String> key = className(name);
+    if (key.IsEmpty()) return false;
+    functionTemplate()->SetAccessorProperty(key, templateOf(getter, data), templateOf(setter, data));
+    return true;
+}
+
+bool ScriptClass::addStaticValue(const char *name, const Value &value, int attributes) {
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::String> key = className(name);
+    if (key.IsEmpty()) return false;
+    if (value.isObject()) {
+        _staticObjects.push_back({name, value, attributes});
+        return true;
+    }
+    v8::Local<v8::Value> jsValue;
+    internal::seToJsValue(isolate(), value, &jsValue);
+    functionTemplate()->Set(key, jsValue, static_cast<v8::PropertyAttribute>(attributes));
+    return true;
+}
+
+bool ScriptClass::addMethod(const BoundMember *member) {
+    return addMethod(member->name, boundFunctionCallback, const_cast<BoundMember *>(member));
+}
+
+bool ScriptClass::addStaticMethod(const BoundMember *member) {
+    return addStaticMethod(member->name, boundFunctionCallback, const_cast<BoundMember *>(member));
+}
+
+bool ScriptClass::addAccessor(const char *name, const BoundMember *getter, const BoundMember *setter) {
+    return addAccessor(name, getter ? boundGetterCallback : nullptr, setter ? boundSetterCallback : nullptr,
+                       const_cast<BoundMember *>(getter), const_cast<BoundMember *>(setter));
+}
+
+bool ScriptClass::install() {
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::FunctionTemplate> tmpl = functionTemplate();
+    if (tmpl.IsEmpty()) return false;
+    if (_parentProto && _parentProto->scriptClass()) {
+        v8::Local<v8::FunctionTemplate> parent = _parentProto->scriptClass()->functionTemplate();
+        if (!parent.IsEmpty()) tmpl->Inherit(parent);
+    }
+    v8::Local<v8::Context> context = isolate()->GetCurrentContext();
+    v8::Local<v8::Function> ctor;
+    if (!tmpl->GetFunction(context).ToLocal(&ctor)) return false;
+    v8::Local<v8::Object> nameSpace = _nameSpace->handle();
+    if (nameSpace.IsEmpty()) return false;
+    if (!nameSpace->Set(context, className(_name.c_str()), ctor).FromMaybe(false)) return false;
+    v8::Local<v8::Value> proto;
+    if (!ctor->Get(context, className("prototype")).ToLocal(&proto) || !proto->IsObject()) return false;
+    _proto = Object::wrapHandle(this, proto.As<v8::Object>());
+    _proto->addRoot();
+    for (PendingStaticValue &pending : _staticObjects) {
+        v8::Local<v8::Value> jsValue;
+        internal::seToJsValue(isolate(), pending.value, &jsValue);
+        ctor->DefineOwnProperty(context, className(pending.name.c_str()), jsValue,
+                                static_cast<v8::PropertyAttribute>(pending.attributes))
+            .FromMaybe(false);
+    }
+    _staticObjects.clear();
+    return true;
+}
+
+void ScriptClass::rememberCtorFunction(Object *ctor) {
+    _ctorLookedUp = true;
+    if (ctor) {
+        ctor->incRef();
+        ctor->addRoot();
+    }
+    _ctor = ctor;
+}
+
+const std::vector<ScriptClass *> &ScriptClass::allClasses() { return classList(); }
+
+void ScriptClass::cleanup() {
+    for (ScriptClass *cls : classList()) {
+        if (cls->_nameSpace) cls->_nameSpace->decRef();
+        if (cls->_proto) cls->_proto->decRef();
+        if (cls->_parentProto) cls->_parentProto->decRef();
+        cls->_nameSpace = cls->_proto = cls->_parentProto = nullptr;
+        if (cls->_ctorLookedUp) {
+            if (cls->_ctor) {
+                cls->_ctor->removeRoot();
+                cls->_ctor->decRef();
+            }
+            cls->_ctor = nullptr;
+            cls->_ctorLookedUp = false;
+        }
+        cls->_staticObjects.clear();
+        if (Object::isolateUsable() && cls->_generation == Object::currentGeneration()) cls->_template.Reset();
+    }
+    if (ScriptEngine *engine = ScriptEngine::instance()) {
+        engine->queueAfterCleanupHook([] {
+            for (ScriptClass *cls : classList()) delete cls;
+            classList().clear();
+        });
+    }
+}
+
+// ---- wrappers -----------------------------------------------------------------------------------------------
+
+namespace internal {
+
+Object *thisObjectOf(v8::Isolate * /*isolate*/, v8::Local<v8::Object> receiver) {
+    if (receiver.IsEmpty() || receiver->InternalFieldCount() != 1) return nullptr;
+    void *linked = receiver->GetAlignedPointerFromInternalField(0);
+    // A field never written holds a tagged value (odd); linked objects are stored as aligned pointers.
+    if ((reinterpret_cast<uintptr_t>(linked) & 1U) != 0) return nullptr;
+    return static_cast<Object *>(linked);
+}
+
+void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out) {
+    v8::Isolate *iso = info.GetIsolate();
+    const int n = info.Length();
+    for (int i = 0; i < n; ++i) jsToSeValue(iso, info[i], &out[static_cast<size_t>(i)]);
+}
+
+void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    v8::Local<v8::Value> data = info.Data();
+    if (data.IsEmpty() || data->IsUndefined() || !data->IsExternal()) return nullptr;
+    return data.As<v8::External>()->Value();
+}
+
+} // namespace internal
+
+void reportInvokeFailure(const char *name) {
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[ERROR] Failed to invoke %s\n", name);
+}
+
+void callNativeFunction(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                        void *data) {
+    v8::Isolate *iso = info.GetIsolate();
+    v8::HandleScope scope(iso);
+    ArgumentVectorPool::Lease lease(static_cast<uint32_t>(info.Length()));
+    internal::collectArguments(info, lease.vector());
+    CallState state(internal::thisObjectOf(iso, info.This()), &lease.vector(), data);
+    if (!fn(state)) reportInvokeFailure(name);
+    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+}
+
+void callNativeGetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                      void *data) {
+    v8::Isolate *iso = info.GetIsolate();
+    v8::HandleScope scope(iso);
+    CallState state(internal::thisObjectOf(iso, info.This()), nullptr, data);
+    if (!fn(state)) reportInvokeFailure(name);
+    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+}
+
+void callNativeSetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                      void *data) {
+    v8::Isolate *iso = info.GetIsolate();
+    v8::HandleScope scope(iso);
+    ArgumentVectorPool::Lease lease(1);
+    internal::jsToSeValue(iso, info.Length() > 0 ? info[0] : v8::Local<v8::Value>(v8::Undefined(iso)),
+                          &lease.vector()[0]);
+    CallState state(internal::thisObjectOf(iso, info.This()), &lease.vector(), data);
+    if (!fn(state)) reportInvokeFailure(name);
+}
+
+void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn,
+                           Object::FinalizeCallback finalizer, ScriptClass *cls, const char *name, void *data) {
+    v8::Isolate *iso = info.GetIsolate();
+    v8::HandleScope scope(iso);
+    ArgumentVectorPool::Lease lease(static_cast<uint32_t>(info.Length()));
+    internal::collectArguments(info, lease.vector());
+    v8::Local<v8::Object> self = info.This();
+    if (self->InternalFieldCount() == 1) self->SetAlignedPointerInInternalField(0, nullptr);
+    Object *object = Object::wrapHandle(cls, self); // its reference belongs to the script side
+    object->setFinalizeCallback(finalizer);
+    {
+        CallState state(object, &lease.vector(), data);
+        if (!fn(state)) reportInvokeFailure(name);
+    }
+    if (cls) {
+        if (!cls->ctorLookedUp()) {
+            Value hook;
+            object->readProperty("_ctor", &hook, true);
+            cls->rememberCtorFunction(hook.isObject() ? hook.asObject() : nullptr);
+        }
+        if (Object *hook = cls->ctorFunction()) hook->invoke(object, lease.vector(), nullptr);
+    }
+    info.GetReturnValue().Set(self);
+}
+
+void callNativeFinalizer(Object *object, NativeFunction fn, const char *name, void *data) {
+    ScriptEngine *engine = ScriptEngine::instance();
+    if (engine) engine->setInGarbageCollection(true);
+    {
+        CallState state(object, nullptr, data);
+        if (!fn(state)) reportInvokeFailure(name);
+    }
+    if (engine) engine->setInGarbageCollection(false);
+}
+
+const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    return static_cast<const BoundMember *>(info.Data().As<v8::External>()->Value());
+}
+
+void boundFunctionCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    const BoundMember *m = boundMemberOf(info);
+    callNativeFunction(info, m->native, m->name, const_cast<BoundMember *>(m));
+}
+
+void boundGetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    const BoundMember *m = boundMemberOf(info);
+    callNativeGetter(info, m->native, m->name, const_cast<BoundMember *>(m));
+}
+
+void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    const BoundMember *m = boundMemberOf(info);
+    callNativeSetter(info, m->native, m->name, const_cast<BoundMember *>(m));
+}
+
+void boundConstructorCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    auto *c = static_cast<BoundConstructor *>(info.Data().As<v8::External>()->Value());
+    callNativeConstructor(info, c->member.native, c->finalizer, c->cls, c->member.name, c);
+}
+
+// ---- failure reports -------------------------------------------------------------------------------------
+
+void reportArgumentCount(const char *unit, int line, size_t given, size_t expected) {
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR,
+                         " (%s, %d): wrong number of arguments: %d, was expecting %d", unit, line,
+                         static_cast<int>(given), static_cast<int>(expected));
+}
+
+void reportArgumentCount(const char *unit, int line, size_t given) {
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR, " (%s, %d): wrong number of arguments: %d", unit,
+                         line, static_cast<int>(given));
+}
+
+void reportTagged(const char *unit, int line, const char *message) {
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR, " (%s, %d): %s", unit, line, message);
+}
+
+void reportAtSource(const char *unit, int line, const char *function, const char *reason) {
+    QZ_LOGE("jsb: ERROR: File %s: Line: %d, Function: %s\n", unit, line, function);
+    QZ_LOGE("%s", reason);
+}
+
+} // namespace se

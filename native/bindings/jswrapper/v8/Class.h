@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <v8.h>
+
+#include "bindings/jswrapper/v8/Object.h"
+#include "bindings/jswrapper/v8/Value.h"
+
+namespace se {
+
+// What a native callback receives: the receiver, the arguments, the return value and the data pointer the
+// member was bound with.
+class CallState final {
+public:
+    CallState(Object *thisObject, ValueArray *args, void *data = nullptr);
+    ~CallState();
+    CallState(const CallState &) = delete;
+    CallState &operator=(const CallState &) = delete;
+
+    Object *thisObject() const { return _thisObject; }
+    template <typename T>
+    T *nativeThis() const { return _thisObject ? static_cast<T *>(_thisObject->nativePointer()) : nullptr; }
+    const ValueArray &args() const { return _args ? *_args : EmptyValueArray; }
+    size_t argc() const { return _args ? _args->size() : 0; }
+    Value &rval() { return _rval; }
+    void *data() const { return _data; }
+
+private:
+    Object *_thisObject;
+    ValueArray *_args;
+    void *_data;
+    Value _rval;
+};
+
+using NativeFunction = bool (*)(CallState &);
+
+// The description of one bound member, carried in its function template's data slot so that one generic V8
+// callback per member kind serves every member. The binding kit fills `native` (and `invoker` when it keeps a
+// type-erased native entry point of its own); failures are reported with `name`, `unit` and `line`.
+struct BoundMember {
+    const char *name{nullptr};
+    const char *unit{nullptr};
+    int line{0};
+    NativeFunction native{nullptr};
+    const void *invoker{nullptr};
+    void *userData{nullptr};
+};
+
+// The extra description of a bound constructor.
+struct BoundConstructor {
+    BoundMember member;
+    class ScriptClass *cls{nullptr};
+    Object::FinalizeCallback finalizer{nullptr};
+};
+
+class ScriptClass final {
+public:
+    static ScriptClass *create(const char *name, Object *nameSpace, Object *parentProto,
+                               v8::FunctionCallback ctor, void *data = nullptr);
+    static ScriptClass *createNested(const std::vector<std::string> &path, Object *nameSpace, Object *parentProto,
+                                     v8::FunctionCallback ctor, void *data = nullptr);
+
+    bool setFinalizer(Object::FinalizeCallback finalizer);
+    bool addMethod(const char *name, v8::FunctionCallback callback, void *data = nullptr);
+    bool addAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter,
+                     void *data = nullptr);
+    bool addAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter, void *getterData,
+                     void *setterData);
+    bool addStaticMethod(const char *name, v8::FunctionCallback callback, void *data = nullptr);
+    bool addStaticAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter,
+                           void *data = nullptr);
+    bool addStaticValue(const char *name, const Value &value, int attributes = 0);
+
+    // Members described by a BoundMember: the generic callbacks of their kind, with the description as data.
+    bool addMethod(const BoundMember *member);
+    bool addStaticMethod(const BoundMember *member);
+    bool addAccessor(const char *name, const BoundMember *getter, const BoundMember *setter);
+
+    bool install();
+
+    const std::string &name() const { return _name; }
+    Object *prototypeObject() const { return _proto; }
+    Object *parentPrototype() const { return _parentProto; }
+    Object *nameSpace() const { return _nameSpace; }
+    Object::FinalizeCallback finalizer() const { return _finalizer; }
+    v8::Local<v8::FunctionTemplate> functionTemplate() const;
+
+    // The _ctor hook: looked up once per class on the first native construction.
+    bool ctorLookedUp() const { return _ctorLookedUp; }
+    Object *ctorFunction() const { return _ctor; }
+    void rememberCtorFunction(Object *ctor);
+
+    static void cleanup();
+    static const std::vector<ScriptClass *> &allClasses();
+
+private:
+    ScriptClass() = default;
+    ~ScriptClass() = default;
+    struct PendingStaticValue {
+        std::string name;
+        Value value;
+        int attributes;
+    };
+
+    std::string _name;
+    Object *_nameSpace{nullptr};
+    Object *_parentProto{nullptr};
+    Object *_proto{nullptr};
+    bool _ctorLookedUp{false};
+    Object *_ctor{nullptr};
+    v8::FunctionCallback _ctorCallback{nullptr};
+    v8::Persistent<v8::FunctionTemplate> _template;
+    Object::FinalizeCallback _finalizer{nullptr};
+    uint32_t _generation{0};
+    std::vector<PendingStaticValue> _staticObjects; // templates take only primitives: objects go on at install
+};
+
+// The call wrappers: every native function, accessor half, constructor and finalizer that script can reach
+// runs through one of these. A false result writes "[ERROR] Failed to invoke <name>" and nothing is thrown.
+void callNativeFunction(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                        void *data = nullptr);
+void callNativeGetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                      void *data = nullptr);
+void callNativeSetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                      void *data = nullptr);
+void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn,
+                           Object::FinalizeCallback finalizer, ScriptClass *cls, const char *name,
+                           void *data = nullptr);
+void callNativeFinalizer(Object *object, NativeFunction fn, const char *name, void *data = nullptr);
+
+// Generic callbacks for members bound with a BoundMember (or BoundConstructor) as their data.
+void boundFunctionCallback(const v8::FunctionCallbackInfo<v8::Value> &info);
+void boundGetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info);
+void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info);
+void boundConstructorCallback(const v8::FunctionCallbackInfo<v8::Value> &info);
+// Reads the BoundMember that a member's template carried (for finalizers, the caller passes it directly).
+const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info);
+
+// Failure reports of the bindings, with the unit path, line and bound name as arguments.
+void reportInvokeFailure(const char *name);
+// "[SE_ERROR]" " (%s, %d): wrong number of arguments: %d, was expecting %d"
+void reportArgumentCount(const char *unit, int line, size_t given, size_t expected);
+// "[SE_ERROR]" " (%s, %d): wrong number of arguments: %d"
+void reportArgumentCount(const char *unit, int line, size_t given);
+// "[SE_ERROR]" " (%s, %d): <message>"
+void reportTagged(const char *unit, int line, const char *message);
+// "jsb: ERROR: File %s: Line: %d, Function: %s\n" then the reason, when the level admits errors.
+void reportAtSource(const char *unit, int line, const char *function, const char *reason);
+
+namespace internal {
+Object *thisObjectOf(v8::Isolate *isolate, v8::Local<v8::Object> receiver);
+void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out);
+void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info);
+} // namespace internal
+
+} // namespace se

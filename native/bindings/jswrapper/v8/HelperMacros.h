@@ -1,0 +1,40 @@
+#pragma once
+
+#include "bindings/jswrapper/v8/Class.h"
+
+// Thin V8 callbacks for hand-written natives: each passes V8's callback information, its native function and
+// its bound name to the matching call wrapper. `_SE(fn)` names the callback made for `fn`.
+#define _SE(funcName) funcName##Registry
+
+#define SE_DECLARE_FUNC(funcName) void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &info)
+
+#define SE_BIND_FUNC(funcName)                                                          \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &_v8info) {      \
+        ::se::callNativeFunction(_v8info, funcName, #funcName, ::se::internal::dataOf(_v8info)); \
+    }
+
+#define SE_BIND_PROP_GET(funcName)                                                      \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &_v8info) {      \
+        ::se::callNativeGetter(_v8info, funcName, #funcName, ::se::internal::dataOf(_v8info)); \
+    }
+
+#define SE_BIND_PROP_SET(funcName)                                                      \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &_v8info) {      \
+        ::se::callNativeSetter(_v8info, funcName, #funcName, ::se::internal::dataOf(_v8info)); \
+    }
+
+// `cls` names a ScriptClass pointer read at call time (the class slot filled at registration).
+#define SE_BIND_CTOR(funcName, cls, finalizeName)                                       \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &_v8info) {      \
+        ::se::callNativeConstructor(_v8info, funcName, finalizeName##Registry, cls, #funcName, \
+                                    ::se::internal::dataOf(_v8info));                   \
+    }
+
+#define SE_BIND_FINALIZE_FUNC(funcName)                                                 \
+    void funcName##Registry(::se::Object *_object) {                                    \
+        if (_object) ::se::callNativeFinalizer(_object, funcName, #funcName);           \
+    }
+
+// Failure lines of hand-written bindings; `unit` is the binding unit's source path.
+#define SE_REPORT_ARG_COUNT(unit, given, expected) ::se::reportArgumentCount(unit, __LINE__, given, expected)
+#define SE_PRECONDITION_FAIL(unit, function, reason) ::se::reportAtSource(unit, __LINE__, function, reason)

@@ -1,0 +1,596 @@
+#include "bindings/jswrapper/v8/Object.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/Log.h"
+#include "bindings/jswrapper/v8/Class.h"
+#include "bindings/jswrapper/v8/MappingUtils.h"
+#include "bindings/jswrapper/v8/PrivateObject.h"
+#include "bindings/jswrapper/v8/ScriptEngine.h"
+
+namespace se {
+
+namespace {
+
+constexpr const char *kUnit = "bindings/jswrapper/v8/Object";
+uint64_t g_finalized = 0;
+
+v8::Local<v8::Context> currentContext() { return Object::isolate()->GetCurrentContext(); }
+
+v8::Local<v8::String> makeName(const char *name, bool interned) {
+    ScriptEngine *engine = ScriptEngine::instance();
+    if (interned && engine) return engine->internName(name);
+    v8::Local<v8::String> key;
+    if (!v8::String::NewFromUtf8(Object::isolate(), name, v8::NewStringType::kNormal).ToLocal(&key)) return {};
+    return key;
+}
+
+v8::Local<v8::External> externalOf(void *data) { return v8::External::New(Object::isolate(), data); }
+
+size_t elementWidth(Object::TypedArrayType type) {
+    switch (type) {
+        case Object::TypedArrayType::INT8:
+        case Object::TypedArrayType::UINT8:
+        case Object::TypedArrayType::UINT8_CLAMPED: return 1;
+        case Object::TypedArrayType::INT16:
+        case Object::TypedArrayType::UINT16: return 2;
+        case Object::TypedArrayType::INT32:
+        case Object::TypedArrayType::UINT32:
+        case Object::TypedArrayType::FLOAT32: return 4;
+        case Object::TypedArrayType::FLOAT64: return 8;
+        case Object::TypedArrayType::NONE: return 0;
+    }
+    return 0;
+}
+
+v8::Local<v8::Object> makeTypedArray(Object::TypedArrayType type, v8::Local<v8::ArrayBuffer> buffer, size_t offset,
+                                     size_t byteLength) {
+    const size_t count = byteLength / elementWidth(type);
+    switch (type) {
+        case Object::TypedArrayType::INT8: return v8::Int8Array::New(buffer, offset, count);
+        case Object::TypedArrayType::INT16: return v8::Int16Array::New(buffer, offset, count);
+        case Object::TypedArrayType::INT32: return v8::Int32Array::New(buffer, offset, count);
+        case Object::TypedArrayType::UINT8: return v8::Uint8Array::New(buffer, offset, count);
+        case Object::TypedArrayType::UINT8_CLAMPED: return v8::Uint8ClampedArray::New(buffer, offset, count);
+        case Object::TypedArrayType::UINT16: return v8::Uint16Array::New(buffer, offset, count);
+        case Object::TypedArrayType::UINT32: return v8::Uint32Array::New(buffer, offset, count);
+        case Object::TypedArrayType::FLOAT32: return v8::Float32Array::New(buffer, offset, count);
+        case Object::TypedArrayType::FLOAT64: return v8::Float64Array::New(buffer, offset, count);
+        case Object::TypedArrayType::NONE: break;
+    }
+    return {};
+}
+
+void freeNothing(void * /*contents*/, size_t /*length*/, void * /*userData*/) {}
+
+} // namespace
+
+v8::Isolate *Object::s_isolate = nullptr;
+bool Object::s_isolateUsable = false;
+uint32_t Object::s_generation = 0;
+
+Object::Object() = default;
+
+Object::~Object() {
+    if (_rootCount > 0 && ownsHandle() && !_handle.IsEmpty()) makeWeak();
+    delete _privateObject;
+    _privateObject = nullptr;
+    if (ownsHandle() && !_handle.IsEmpty()) {
+        _handle.ClearWeak();
+        _handle.Reset();
+    } else {
+        forgetHandle();
+    }
+}
+
+// Drops the handle's slot without telling V8: used when its isolate is gone, so nothing of it may be touched.
+void Object::forgetHandle() {
+    _handle.~Persistent();
+    new (&_handle) v8::Persistent<v8::Object>();
+}
+
+void Object::setIsolate(v8::Isolate *isolate, uint32_t generation) {
+    s_isolate = isolate;
+    s_isolateUsable = isolate != nullptr;
+    if (isolate) s_generation = generation;
+}
+
+uint64_t Object::finalizedCount() { return g_finalized; }
+
+void Object::makeWeak() {
+    if (_notify) {
+        _handle.SetWeak(this, weakFirstPass, v8::WeakCallbackType::kParameter);
+    } else {
+        _handle.SetWeak();
+    }
+}
+
+// V8 allows only the reset of the handle in the first pass; the finalizer runs in the second.
+void Object::weakFirstPass(const v8::WeakCallbackInfo<Object> &info) {
+    Object *self = info.GetParameter();
+    self->_handle.Reset();
+    info.SetSecondPassCallback(weakSecondPass);
+}
+
+void Object::weakSecondPass(const v8::WeakCallbackInfo<Object> &info) {
+    Object *self = info.GetParameter();
+    if (self->_collectedCallback) self->_collectedCallback(self->_owner);
+}
+
+void Object::runFinalizer() {
+    if (_finalizeCallback) {
+        ++g_finalized;
+        _finalizeCallback(this);
+    } else if (_class && _class->finalizer()) {
+        ++g_finalized;
+        _class->finalizer()(this);
+    }
+}
+
+void Object::onCollected(Object *object) {
+    if (object->_unmapOnCollect && object->_nativePointer && NativePtrToSeObjectMap::isValid()) {
+        NativePtrToSeObjectMap::eraseEntry(object->_nativePointer, object);
+    }
+    object->runFinalizer();
+    object->decRef();
+}
+
+Object *Object::wrapHandle(ScriptClass *cls, v8::Local<v8::Object> object) {
+    auto *o = new Object();
+    o->_class = cls;
+    o->_generation = s_generation;
+    o->_handle.Reset(s_isolate, object);
+    o->_owner = o;
+    o->_notify = cls != nullptr;
+    o->_collectedCallback = onCollected;
+    o->makeWeak();
+    return o;
+}
+
+v8::Local<v8::Object> Object::handle() const {
+    if (!isLive()) return {};
+    return v8::Local<v8::Object>::New(s_isolate, _handle);
+}
+
+Object *Object::newPlainObject() {
+    if (!s_isolateUsable) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    return wrapHandle(nullptr, v8::Object::New(s_isolate));
+}
+
+Object *Object::newArray(uint32_t length) {
+    if (!s_isolateUsable) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    return wrapHandle(nullptr, v8::Array::New(s_isolate, static_cast<int>(length)));
+}
+
+Object *Object::newInstanceOfClass(ScriptClass *cls) {
+    if (!s_isolateUsable || !cls) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::FunctionTemplate> tmpl = cls->functionTemplate();
+    if (tmpl.IsEmpty()) return nullptr;
+    v8::Local<v8::Object> instance;
+    if (!tmpl->InstanceTemplate()->NewInstance(currentContext()).ToLocal(&instance)) return nullptr;
+    instance->SetAlignedPointerInInternalField(0, nullptr);
+    return wrapHandle(cls, instance);
+}
+
+Object *Object::newArrayBuffer(const void *data, size_t byteLength) {
+    if (!s_isolateUsable) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(s_isolate, byteLength);
+    if (data && byteLength > 0) memcpy(buffer->Data(), data, byteLength);
+    return wrapHandle(nullptr, buffer);
+}
+
+Object *Object::newExternalArrayBuffer(void *contents, size_t byteLength, BufferFreeCallback freeCallback,
+                                       void *userData) {
+    if (!s_isolateUsable) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    std::unique_ptr<v8::BackingStore> store =
+        v8::ArrayBuffer::NewBackingStore(contents, byteLength, freeCallback ? freeCallback : freeNothing, userData);
+    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(s_isolate, std::move(store));
+    if (buffer.IsEmpty()) return nullptr;
+    return wrapHandle(nullptr, buffer);
+}
+
+Object *Object::createTypedArray(TypedArrayType type, const void *data, size_t byteLength) {
+    if (type == TypedArrayType::NONE) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E,
+                             "Don't pass se::Object::TypedArrayType::NONE to createTypedArray API!");
+        return nullptr;
+    }
+    if (!s_isolateUsable) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(s_isolate, byteLength);
+    if (data && byteLength > 0) memcpy(buffer->Data(), data, byteLength);
+    v8::Local<v8::Object> array = makeTypedArray(type, buffer, 0, byteLength);
+    if (array.IsEmpty()) return nullptr;
+    return wrapHandle(nullptr, array);
+}
+
+Object *Object::createTypedArrayOverBuffer(TypedArrayType type, Object *arrayBuffer, size_t byteOffset,
+                                           size_t byteLength) {
+    if (type == TypedArrayType::NONE) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E,
+                             "Don't pass se::Object::TypedArrayType::NONE to createTypedArray API!");
+        return nullptr;
+    }
+    if (!s_isolateUsable || !arrayBuffer) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> handle = arrayBuffer->handle();
+    if (handle.IsEmpty() || !handle->IsArrayBuffer()) return nullptr;
+    v8::Local<v8::Object> array = makeTypedArray(type, handle.As<v8::ArrayBuffer>(), byteOffset, byteLength);
+    if (array.IsEmpty()) return nullptr;
+    return wrapHandle(nullptr, array);
+}
+
+Object *Object::proxyTarget(Object *proxy) {
+    if (!proxy || !proxy->isProxy()) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Value> target = proxy->handle().As<v8::Proxy>()->GetTarget();
+    if (!target->IsObject()) return nullptr;
+    return wrapHandle(nullptr, target.As<v8::Object>());
+}
+
+Object *Object::parseJson(const std::string &json) {
+    if (!s_isolateUsable) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> text;
+    if (!v8::String::NewFromUtf8(s_isolate, json.data(), v8::NewStringType::kNormal, static_cast<int>(json.size()))
+             .ToLocal(&text)) {
+        return nullptr;
+    }
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Local<v8::Value> parsed;
+    if (!v8::JSON::Parse(currentContext(), text).ToLocal(&parsed) || !parsed->IsObject()) return nullptr;
+    return wrapHandle(nullptr, parsed.As<v8::Object>());
+}
+
+Object *Object::parseJsonUtf16(std::u16string &&json) {
+    if (!s_isolateUsable) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    auto *resource = new internal::ExternalStringResource(std::move(json));
+    v8::Local<v8::String> text;
+    if (!v8::String::NewExternalTwoByte(s_isolate, resource).ToLocal(&text)) {
+        delete resource;
+        return nullptr;
+    }
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Local<v8::Value> parsed;
+    if (!v8::JSON::Parse(currentContext(), text).ToLocal(&parsed) || !parsed->IsObject()) return nullptr;
+    return wrapHandle(nullptr, parsed.As<v8::Object>());
+}
+
+bool Object::readProperty(const char *name, Value *out, bool useInternedName) const {
+    out->assignUndefined();
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key = makeName(name, useInternedName);
+    if (key.IsEmpty()) return false;
+    v8::Local<v8::Context> context = currentContext();
+    v8::Local<v8::Object> self = handle();
+    if (!self->Has(context, key).FromMaybe(false)) return false;
+    v8::Local<v8::Value> value;
+    if (!self->Get(context, key).ToLocal(&value)) return false;
+    internal::jsToSeValue(s_isolate, value, out);
+    return true;
+}
+
+bool Object::writeProperty(const char *name, const Value &value) {
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key = makeName(name, true);
+    if (key.IsEmpty()) return false;
+    v8::Local<v8::Value> jsValue;
+    internal::seToJsValue(s_isolate, value, &jsValue);
+    return handle()->Set(currentContext(), key, jsValue).FromMaybe(false);
+}
+
+bool Object::attachFunction(const char *name, v8::FunctionCallback callback, void *data) {
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key = makeName(name, false);
+    if (key.IsEmpty()) return false;
+    v8::Local<v8::Context> context = currentContext();
+    v8::Local<v8::Function> fn;
+    if (!v8::Function::New(context, callback, data ? v8::Local<v8::Value>(externalOf(data)) : v8::Local<v8::Value>())
+             .ToLocal(&fn)) {
+        return false;
+    }
+    fn->SetName(key);
+    return handle()->Set(context, key, fn).FromMaybe(false);
+}
+
+bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter, void *data) {
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> key = makeName(name, false);
+    if (key.IsEmpty()) return false;
+    v8::Local<v8::Context> context = currentContext();
+    v8::Local<v8::Value> external = data ? v8::Local<v8::Value>(externalOf(data)) : v8::Local<v8::Value>();
+    v8::Local<v8::Function> get;
+    v8::Local<v8::Function> set;
+    if (getter && !v8::Function::New(context, getter, external).ToLocal(&get)) return false;
+    if (setter && !v8::Function::New(context, setter, external).ToLocal(&set)) return false;
+    handle()->SetAccessorProperty(key, get, set);
+    return true;
+}
+
+bool Object::ownPropertyNames(std::vector<std::string> *out) const {
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Context> context = currentContext();
+    v8::Local<v8::Array> names;
+    if (!handle()->GetOwnPropertyNames(context).ToLocal(&names)) return false;
+    for (uint32_t i = 0; i < names->Length(); ++i) {
+        v8::Local<v8::Value> key;
+        if (!names->Get(context, i).ToLocal(&key)) {
+            out->clear();
+            return false;
+        }
+        if (key->IsString()) {
+            v8::String::Utf8Value utf8(s_isolate, key);
+            out->emplace_back(*utf8 ? *utf8 : "");
+        } else if (key->IsNumber()) {
+            char buffer[16];
+            snprintf(buffer, sizeof(buffer), "%d", key->Int32Value(context).FromMaybe(0));
+            out->emplace_back(buffer);
+        }
+    }
+    return true;
+}
+
+bool Object::elementAt(uint32_t index, Value *out) const {
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Value> value;
+    if (!handle()->Get(currentContext(), index).ToLocal(&value)) return false;
+    internal::jsToSeValue(s_isolate, value, out);
+    return true;
+}
+
+bool Object::setElementAt(uint32_t index, const Value &value) {
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Value> jsValue;
+    internal::seToJsValue(s_isolate, value, &jsValue);
+    return handle()->Set(currentContext(), index, jsValue).FromMaybe(false);
+}
+
+bool Object::arrayLength(uint32_t *out) const {
+    *out = 0;
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
+    if (!self->IsArray()) return false;
+    *out = self.As<v8::Array>()->Length();
+    return true;
+}
+
+bool Object::arrayBufferData(uint8_t **data, size_t *byteLength) const {
+    *data = nullptr;
+    if (byteLength) *byteLength = 0;
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
+    if (!self->IsArrayBuffer()) return false;
+    auto buffer = self.As<v8::ArrayBuffer>();
+    *data = static_cast<uint8_t *>(buffer->Data());
+    if (byteLength) *byteLength = buffer->ByteLength();
+    return true;
+}
+
+bool Object::typedArrayData(uint8_t **data, size_t *byteLength) const {
+    *data = nullptr;
+    if (byteLength) *byteLength = 0;
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
+    if (!self->IsTypedArray()) return false;
+    auto view = self.As<v8::TypedArray>();
+    *data = static_cast<uint8_t *>(view->Buffer()->Data()) + view->ByteOffset();
+    if (byteLength) *byteLength = view->ByteLength();
+    return true;
+}
+
+Object::TypedArrayType Object::typedArrayType() const {
+    if (!isLive()) return TypedArrayType::NONE;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
+    if (self->IsFloat32Array()) return TypedArrayType::FLOAT32;
+    if (self->IsUint32Array()) return TypedArrayType::UINT32;
+    if (self->IsUint16Array()) return TypedArrayType::UINT16;
+    if (self->IsUint8Array()) return TypedArrayType::UINT8;
+    if (self->IsUint8ClampedArray()) return TypedArrayType::UINT8_CLAMPED;
+    if (self->IsInt32Array()) return TypedArrayType::INT32;
+    if (self->IsInt16Array()) return TypedArrayType::INT16;
+    if (self->IsInt8Array()) return TypedArrayType::INT8;
+    if (self->IsFloat64Array()) return TypedArrayType::FLOAT64;
+    return TypedArrayType::NONE;
+}
+
+#define SE_OBJECT_TEST(method, test)              \
+    bool Object::method() const {                 \
+        if (!isLive()) return false;              \
+        v8::HandleScope scope(s_isolate);         \
+        return handle()->test();                  \
+    }
+SE_OBJECT_TEST(isArray, IsArray)
+SE_OBJECT_TEST(isArrayBuffer, IsArrayBuffer)
+SE_OBJECT_TEST(isTypedArray, IsTypedArray)
+SE_OBJECT_TEST(isCallable, IsCallable)
+SE_OBJECT_TEST(isProxy, IsProxy)
+#undef SE_OBJECT_TEST
+
+bool Object::invoke(Object *receiver, const ValueArray &args, Value *result) const {
+    if (!isLive()) return false;
+    v8::HandleScope scope(s_isolate);
+    constexpr size_t kFixedArgs = 10;
+    v8::Local<v8::Value> fixed[kFixedArgs];
+    std::vector<v8::Local<v8::Value>> heap;
+    v8::Local<v8::Value> *argv = fixed;
+    if (args.size() > kFixedArgs) {
+        heap.resize(args.size());
+        argv = heap.data();
+    }
+    internal::seToJsArgs(s_isolate, args, argv);
+    v8::Local<v8::Value> thiz = v8::Undefined(s_isolate);
+    if (receiver) {
+        v8::Local<v8::Object> r = receiver->handle();
+        if (r.IsEmpty()) return false;
+        thiz = r;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (argv[i].IsEmpty()) return false;
+    }
+    v8::Local<v8::Object> self = handle();
+    ScriptEngine *engine = ScriptEngine::instance();
+    v8::Local<v8::Context> context = engine ? engine->context() : currentContext();
+    v8::MaybeLocal<v8::Value> maybe;
+    if (self->IsFunction()) {
+        maybe = self.As<v8::Function>()->Call(context, thiz, static_cast<int>(args.size()), argv);
+    } else {
+        maybe = self->CallAsFunction(context, thiz, static_cast<int>(args.size()), argv);
+    }
+    v8::Local<v8::Value> value;
+    if (maybe.ToLocal(&value)) {
+        if (result) internal::jsToSeValue(s_isolate, value, result);
+        return true;
+    }
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR, " (%s, %d): Invoking function (%p) failed!", kUnit,
+                         __LINE__, static_cast<const void *>(this));
+    return false;
+}
+
+bool Object::keepAliveWith(Object *owner, Object *target) {
+    ScriptEngine *engine = ScriptEngine::instance();
+    if (!engine || !engine->globalObject() || !owner || !target) return false;
+    Value jsb;
+    if (!engine->globalObject()->readPropertyByText("jsb", &jsb) || !jsb.isObject()) return false;
+    Value registerRef;
+    if (!jsb.asObject()->readPropertyByText("registerNativeRef", &registerRef) || !registerRef.isObject()) {
+        return false;
+    }
+    ValueArray args;
+    args.emplace_back(owner, false);
+    args.emplace_back(target, false);
+    registerRef.asObject()->invoke(engine->globalObject(), args, nullptr);
+    return true;
+}
+
+void Object::addRoot() {
+    if (_rootCount > 0) {
+        ++_rootCount;
+        return;
+    }
+    if (ownsHandle() && !_handle.IsEmpty()) _handle.ClearWeak();
+    _strongCount = 1;
+    _rootCount = 1;
+}
+
+void Object::removeRoot() {
+    if (_rootCount == 0) return;
+    if (--_rootCount == 0) {
+        _strongCount = 0;
+        if (ownsHandle() && !_handle.IsEmpty()) makeWeak();
+    }
+}
+
+void Object::attachPrivateObject(PrivateObjectBase *privateObject) {
+    if (isLive()) {
+        v8::HandleScope scope(s_isolate);
+        v8::Local<v8::Object> self = handle();
+        if (self->InternalFieldCount() == 1) {
+            self->SetAlignedPointerInInternalField(0, this);
+            _handle.SetWrapperClassId(kWrapperClassId);
+        }
+    }
+    _privateObject = privateObject;
+    if (privateObject) {
+        _nativePointer = privateObject->rawPointer();
+        NativePtrToSeObjectMap::emplace(_nativePointer, this);
+    } else {
+        _nativePointer = nullptr;
+    }
+}
+
+namespace {
+class CleanupVisitor final : public v8::PersistentHandleVisitor {
+public:
+    explicit CleanupVisitor(v8::Isolate *isolate) : _isolate(isolate) {}
+    void VisitPersistentHandle(v8::Persistent<v8::Value> *value, uint16_t classId) override {
+        if (classId != Object::kWrapperClassId) return;
+        v8::Local<v8::Value> local = v8::Local<v8::Value>::New(_isolate, *value);
+        if (local.IsEmpty() || !local->IsObject()) return;
+        v8::Local<v8::Object> object = local.As<v8::Object>();
+        if (object->InternalFieldCount() != 1) return;
+        auto *linked = static_cast<Object *>(object->GetAlignedPointerFromInternalField(0));
+        if (linked && linked->nativePointer()) found.push_back(linked);
+    }
+    std::vector<Object *> found;
+
+private:
+    v8::Isolate *_isolate;
+};
+} // namespace
+
+void Object::cleanupVisit() {
+    if (!s_isolateUsable) return;
+    v8::HandleScope scope(s_isolate);
+    // Gather first: finalizers may dispose of handles, which must not happen while V8 walks them.
+    CleanupVisitor visitor(s_isolate);
+    s_isolate->VisitHandlesWithClassIds(&visitor);
+    for (Object *object : visitor.found) {
+        if (object->_nativePointer && NativePtrToSeObjectMap::isValid()) {
+            NativePtrToSeObjectMap::eraseEntry(object->_nativePointer, object);
+        }
+        object->runFinalizer();
+        if (object->getRefCount() != 1) {
+            QZ_LOGW("se::Object (%p) reference count (%u) is not 1", static_cast<void *>(object),
+                    object->getRefCount());
+        }
+        object->decRef();
+    }
+}
+
+ScopedObjectRoot::ScopedObjectRoot(Object *object) : _object(object) {
+    if (_object) _object->addRoot();
+}
+
+ScopedObjectRoot::~ScopedObjectRoot() {
+    if (_object) {
+        _object->removeRoot();
+        _object->decRef();
+    }
+}
+
+void newRootedExternalArrayBuffer(Object **slot, void *memory, uint32_t byteLength) {
+    if (!Object::isolateUsable()) return; // no virtual machine: the slot stays empty and script gets null
+    Object *buffer = Object::newExternalArrayBuffer(memory, byteLength, freeNothing, nullptr);
+    if (!buffer) return;
+    *slot = buffer;
+    buffer->addRoot();
+}
+
+void releaseRootedObject(Object **slot) {
+    Object *object = *slot;
+    if (!object) return;
+    // The memory belongs to the owner that is letting go: detach so that no later script access reaches it.
+    if (Object::isolateUsable()) {
+        v8::HandleScope scope(Object::isolate());
+        v8::Local<v8::Object> handle = object->handle();
+        if (!handle.IsEmpty() && handle->IsArrayBuffer()) {
+            auto buffer = handle.As<v8::ArrayBuffer>();
+            if (buffer->IsDetachable()) buffer->Detach();
+        }
+    }
+    object->removeRoot();
+    object->decRef();
+    *slot = nullptr;
+}
+
+} // namespace se

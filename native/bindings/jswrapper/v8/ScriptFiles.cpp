@@ -1,0 +1,39 @@
+#include "bindings/jswrapper/v8/ScriptFiles.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace se::internal {
+
+bool fileExists(const std::string &path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
+}
+
+bool readWholeFile(const std::string &path, std::vector<uint8_t> *out) {
+    out->clear();
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t n = 0;
+    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) out->insert(out->end(), chunk, chunk + n);
+    const bool ok = ferror(f) == 0;
+    fclose(f);
+    return ok;
+}
+
+bool createDirectories(const std::string &path) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(path), ec);
+    return std::filesystem::is_directory(std::filesystem::u8path(path), ec);
+}
+
+bool writeWholeFile(const std::string &path, const uint8_t *data, size_t size) {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = (size == 0 || fwrite(data, 1, size, f) == size);
+    return fclose(f) == 0 && ok;
+}
+
+} // namespace se::internal

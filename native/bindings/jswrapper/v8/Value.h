@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <v8.h>
+
+namespace se {
+
+class Object;
+class ScopedObjectRoot;
+
+// A script value held by native code: undefined, null, number, boolean, string, object or 64-bit big integer.
+// An object value holds one reference on its se::Object and, with auto-root, one root as well.
+class Value final {
+public:
+    enum class Type : uint8_t {
+        Undefined = 0,
+        Null = 1,
+        Number = 2,
+        Boolean = 3,
+        String = 4,
+        Object = 5,
+        BigInt = 6,
+    };
+
+    static const Value Undefined;
+    static const Value Null;
+
+    Value();
+    Value(bool v);              // NOLINT(google-explicit-constructor)
+    Value(int32_t v);           // NOLINT(google-explicit-constructor)
+    Value(uint32_t v);          // NOLINT(google-explicit-constructor)
+    Value(uint16_t v);          // NOLINT(google-explicit-constructor)
+    Value(float v);             // NOLINT(google-explicit-constructor)
+    Value(double v);            // NOLINT(google-explicit-constructor)
+    Value(int64_t v);           // NOLINT(google-explicit-constructor)
+    Value(const std::string &v); // NOLINT(google-explicit-constructor)
+    Value(const char *v);       // NOLINT(google-explicit-constructor)
+    Value(Object *object, bool autoRootUnroot = false); // NOLINT(google-explicit-constructor)
+    Value(const ScopedObjectRoot &holder, bool autoRootUnroot = false); // NOLINT(google-explicit-constructor)
+    Value(const Value &other);
+    Value(Value &&other) noexcept;
+    ~Value();
+
+    Value &operator=(const Value &other);
+    Value &operator=(Value &&other) noexcept;
+
+    void resetToType(Type type);
+    void assignUndefined();
+    void assignNull();
+    void assignBoolean(bool v);
+    void assignDouble(double v);
+    void assignFloat(float v) { assignDouble(static_cast<double>(v)); }
+    void assignInt32(int32_t v) { assignDouble(static_cast<double>(v)); }
+    void assignUint32(uint32_t v) { assignDouble(static_cast<double>(v)); }
+    void assignInt8(int8_t v) { assignDouble(static_cast<double>(v)); }
+    void assignUint16(uint16_t v) { assignDouble(static_cast<double>(v)); }
+    void assignUint8(uint8_t v) { assignDouble(static_cast<double>(v)); }
+    void assignInt64(int64_t v);
+    void assignString(const std::string &v);
+    void assignText(const char *v);
+    void assignObject(Object *object, bool autoRootUnroot = false);
+    void assignObjectHandle(const ScopedObjectRoot &holder, bool autoRootUnroot = false);
+
+    Type type() const { return _type; }
+    bool isUndefined() const { return _type == Type::Undefined; }
+    bool isNull() const { return _type == Type::Null; }
+    bool isNullOrUndefined() const { return _type == Type::Undefined || _type == Type::Null; }
+    bool isNumber() const { return _type == Type::Number; }
+    bool isBoolean() const { return _type == Type::Boolean; }
+    bool isString() const { return _type == Type::String; }
+    bool isObject() const { return _type == Type::Object; }
+    bool isBigInt() const { return _type == Type::BigInt; }
+    bool isAutoRooted() const { return _autoRootUnroot; }
+
+    // Readers do not test the type; the caller does.
+    bool asBoolean() const { return _u._boolean; }
+    Object *asObject() const { return _u._object; }
+    const std::string &asString() const { return *_u._string; }
+    double asDouble() const;
+    float asFloat() const { return static_cast<float>(asDouble()); }
+    int32_t asInt32() const;
+    int64_t asInt64() const;
+    int64_t asUnsigned() const;
+    std::string asText() const;
+
+private:
+    void release();
+    void copyFrom(const Value &other);
+    void moveFrom(Value &&other);
+
+    union {
+        double _number;
+        bool _boolean;
+        std::string *_string;
+        Object *_object;
+        int64_t _bigInt;
+    } _u;
+    Type _type{Type::Undefined};
+    bool _autoRootUnroot{false};
+};
+
+using ValueArray = std::vector<Value>;
+
+extern ValueArray EmptyValueArray;
+
+// The text conversion the bindings use for strings: strings copy, numbers print with "%.17g", undefined and
+// null give an empty string; other kinds give an empty string and false.
+bool sevalue_to_native(const Value &from, std::string *to);
+
+namespace internal {
+
+void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out);
+void seToJsValue(v8::Isolate *isolate, const Value &value, v8::Local<v8::Value> *out);
+void seToJsArgs(v8::Isolate *isolate, const ValueArray &args, v8::Local<v8::Value> *out);
+void storeReturnValue(const Value &value, v8::ReturnValue<v8::Value> slot);
+// The remaining countdown of the big-integer range warning (starts at 100).
+int32_t bigIntWarningsLeft();
+
+} // namespace internal
+
+} // namespace se
