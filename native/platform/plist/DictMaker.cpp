@@ -1,0 +1,200 @@
+#include "platform/plist/DictMaker.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "base/Log.h"
+
+namespace qz {
+
+namespace {
+
+// Leading blanks, an optional sign, digits up to the first other character; 0 without digits. Values beyond 32
+// bits keep their low 32 bits instead of being undefined.
+int32_t parseInteger(const std::string &text) {
+    return static_cast<int32_t>(static_cast<uint32_t>(strtoll(text.c_str(), nullptr, 10)));
+}
+
+const char *rootName(DictMaker::ResultKind kind) { return kind == DictMaker::ResultKind::Dictionary ? "dict" : "array"; }
+
+} // namespace
+
+void DictMaker::reset(ResultKind kind) {
+    _resultKind = kind;
+    _rootDict.clear();
+    _rootArray.clear();
+    _curKey.clear();
+    _curValue.clear();
+    _state = ElementKind::None;
+    _curDict = nullptr;
+    _curArray = nullptr;
+    _dictStack = {};
+    _arrayStack = {};
+    _stateStack = {};
+    _strayContent = false;
+}
+
+bool DictMaker::finish(bool parsed) {
+    _curDict = nullptr;
+    _curArray = nullptr;
+    if (parsed && _strayContent) {
+        QZ_LOGE("DictMaker: the property list's content is not inside one root %s", rootName(_resultKind));
+    }
+    if (!parsed || _strayContent) {
+        _rootDict.clear();
+        _rootArray.clear();
+        return false;
+    }
+    return true;
+}
+
+ValueMap DictMaker::dictionaryWithContentsOfFile(const std::string &fullPath) {
+    reset(ResultKind::Dictionary);
+    SAXParser parser;
+    parser.setDelegator(this);
+    finish(parser.parse(fullPath));
+    return std::move(_rootDict);
+}
+
+ValueMap DictMaker::dictionaryWithDataOfFile(const char *filedata, int32_t filesize) {
+    reset(ResultKind::Dictionary);
+    SAXParser parser;
+    parser.setDelegator(this);
+    finish(filesize > 0 && parser.parse(filedata, static_cast<size_t>(filesize)));
+    return std::move(_rootDict);
+}
+
+ValueVector DictMaker::arrayWithContentsOfFile(const std::string &fullPath) {
+    reset(ResultKind::Array);
+    SAXParser parser;
+    parser.setDelegator(this);
+    finish(parser.parse(fullPath));
+    return std::move(_rootArray);
+}
+
+ValueVector DictMaker::arrayWithDataOfFile(const char *filedata, int32_t filesize) {
+    reset(ResultKind::Array);
+    SAXParser parser;
+    parser.setDelegator(this);
+    finish(filesize > 0 && parser.parse(filedata, static_cast<size_t>(filesize)));
+    return std::move(_rootArray);
+}
+
+void DictMaker::startElement(void * /*parser*/, const char *name, const char ** /*attributes*/) {
+    if (strcmp(name, "dict") == 0) {
+        if (_stateStack.empty() && _resultKind != ResultKind::Dictionary) _strayContent = true;
+        if (_resultKind == ResultKind::Dictionary && _rootDict.empty()) _curDict = &_rootDict;
+        _state = ElementKind::Dictionary;
+        if (!_stateStack.empty()) {
+            if (_stateStack.top() == ElementKind::Array) {
+                if (_curArray) {
+                    _curArray->push_back(Value(ValueMap()));
+                    _curDict = &_curArray->back().asValueMap();
+                } else {
+                    _strayContent = true;
+                    _curDict = nullptr;
+                }
+            } else {
+                ValueMap *parent = _dictStack.top();
+                if (parent) {
+                    Value &slot = (*parent)[_curKey];
+                    slot = Value(ValueMap());
+                    _curDict = &slot.asValueMap();
+                } else {
+                    _strayContent = true;
+                    _curDict = nullptr;
+                }
+            }
+        }
+        _stateStack.push(ElementKind::Dictionary);
+        _dictStack.push(_curDict);
+    } else if (strcmp(name, "key") == 0) {
+        _state = ElementKind::Key;
+    } else if (strcmp(name, "integer") == 0) {
+        _state = ElementKind::Integer;
+    } else if (strcmp(name, "real") == 0) {
+        _state = ElementKind::Real;
+    } else if (strcmp(name, "string") == 0) {
+        _state = ElementKind::String;
+    } else if (strcmp(name, "array") == 0) {
+        if (_stateStack.empty() && _resultKind != ResultKind::Array) _strayContent = true;
+        _state = ElementKind::Array;
+        if (_resultKind == ResultKind::Array && _rootArray.empty()) _curArray = &_rootArray;
+        if (!_stateStack.empty()) {
+            if (_stateStack.top() == ElementKind::Dictionary) {
+                if (_curDict) {
+                    Value &slot = (*_curDict)[_curKey];
+                    slot = Value(ValueVector());
+                    _curArray = &slot.asValueVector();
+                } else {
+                    _strayContent = true;
+                    _curArray = nullptr;
+                }
+            } else if (_curArray) {
+                _curArray->push_back(Value(ValueVector()));
+                _curArray = &_curArray->back().asValueVector();
+            } else {
+                _strayContent = true;
+            }
+        }
+        _stateStack.push(ElementKind::Array);
+        _arrayStack.push(_curArray);
+    } else {
+        _state = ElementKind::None;
+    }
+}
+
+void DictMaker::store(ElementKind parent, Value &&value) {
+    if (parent == ElementKind::Array) {
+        if (_curArray) {
+            _curArray->push_back(std::move(value));
+            return;
+        }
+    } else if (_curDict) {
+        (*_curDict)[_curKey] = std::move(value);
+        return;
+    }
+    // Nothing to store into: the document's container is not the kind asked for, or the value stands outside.
+    _strayContent = true;
+}
+
+void DictMaker::endElement(void * /*parser*/, const char *name) {
+    const ElementKind parent = _stateStack.empty() ? ElementKind::Dictionary : _stateStack.top();
+    if (strcmp(name, "dict") == 0) {
+        if (!_stateStack.empty()) _stateStack.pop();
+        if (!_dictStack.empty()) _dictStack.pop();
+        if (!_dictStack.empty()) _curDict = _dictStack.top();
+    } else if (strcmp(name, "array") == 0) {
+        if (!_stateStack.empty()) _stateStack.pop();
+        if (!_arrayStack.empty()) _arrayStack.pop();
+        if (!_arrayStack.empty()) _curArray = _arrayStack.top();
+    } else if (strcmp(name, "true") == 0) {
+        store(parent, Value(true));
+    } else if (strcmp(name, "false") == 0) {
+        store(parent, Value(false));
+    } else if (strcmp(name, "string") == 0 || strcmp(name, "integer") == 0 || strcmp(name, "real") == 0) {
+        if (name[0] == 's') {
+            store(parent, Value(_curValue));
+        } else if (name[0] == 'i') {
+            store(parent, Value(parseInteger(_curValue)));
+        } else {
+            store(parent, Value(strtod(_curValue.c_str(), nullptr)));
+        }
+        _curValue.clear();
+    }
+    _state = ElementKind::None;
+}
+
+void DictMaker::textHandler(void * /*parser*/, const char *text, int32_t length) {
+    if (length < 0) return;
+    switch (_state) {
+        case ElementKind::Key: _curKey.assign(text, static_cast<size_t>(length)); break;
+        case ElementKind::Integer:
+        case ElementKind::Real:
+        case ElementKind::String: _curValue.append(text, static_cast<size_t>(length)); break;
+        default: break;
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/linux/FileUtils-linux.h"
+
+namespace qz::test {
+
+namespace fs = std::filesystem;
+
+// The Linux file utilities with their disk tests reachable, installed as the process-wide instance.
+class TestFileUtils : public FileUtilsLinux {
+public:
+    TestFileUtils() { init(); }
+    using FileUtilsLinux::directoryExistsOnDisk;
+    using FileUtilsLinux::fileExistsOnDisk;
+};
+
+inline std::string readAll(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeAll(const fs::path &path, const std::string &bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh temporary folder (with a trailing '/' in `root`) and a file-utilities instance rooted there.
+class FilesFixture {
+public:
+    FilesFixture() {
+        char pattern[] = "/tmp/qz-files-XXXXXX";
+        folder = mkdtemp(pattern);
+        root = folder.string() + "/";
+        delete FileUtils::getInstance();
+        files = new TestFileUtils();
+        files->setDefaultResourceRootPath(root);
+    }
+    ~FilesFixture() {
+        delete files;
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder, ignored);
+    }
+
+    fs::path folder;
+    std::string root;
+    TestFileUtils *files{nullptr};
+};
+
+} // namespace qz::test
