@@ -1,9 +1,17 @@
 #include "Game.h"
 
-namespace qz {
+int Game::init() {
+    windowTitle = "Halvorune";
+    debuggerEnabled = false;
+    debuggerPort = 6086;
+    debuggerAddress = "0.0.0.0";
+    debuggerPauseOnStart = false;
+    scriptKey = "";
+    return qz::BaseGame::init();
+}
 
-Game::Game() = default;
+void Game::onPause() { qz::BaseGame::onPause(); }
 
-int Game::init() { return 0; }
+void Game::onResume() { qz::BaseGame::onResume(); }
 
-} // namespace qz
+void Game::onClose() { qz::BaseGame::onClose(); }

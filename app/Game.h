@@ -1,12 +1,13 @@
 #pragma once
 
-namespace qz {
+#include "application/BaseGame.h"
 
-// The executable's own game: the window title, the script debugger (off) and the script key (empty).
-class Game {
+// This game's settings: the window title, the script debugger (off) and the script key (empty).
+class Game : public qz::BaseGame {
 public:
-    Game();
-    int init();
+    Game() = default;
+    int init() override;
+    void onPause() override;
+    void onResume() override;
+    void onClose() override;
 };
-
-} // namespace qz

@@ -1,10 +1,6 @@
 #include "Game.h"
-#include "base/Log.h"
+#include "application/ApplicationMain.h"
 
-int main(int /*argc*/, char ** /*argv*/) {
-    QZ_LOGI("halvorune starting");
-    qz::Game game;
-    int status = game.init();
-    QZ_LOGI("halvorune exiting with %d", status);
-    return status;
+int main(int argc, char **argv) {
+    return qz::platformMain(argc, const_cast<const char **>(argv), qz::runApplication<Game>);
 }

@@ -1,0 +1,34 @@
+#include "application/ApplicationMain.h"
+
+#include <csignal>
+
+#include "base/Log.h"
+#include "base/Scheduler.h"
+#include "application/Engine.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace qz {
+
+int platformMain(int argc, const char **argv, ApplicationMainFunction applicationMain) {
+    BasePlatform *platform = BasePlatform::getInstance();
+    platform->setApplicationHooks(applicationMain, []() { ApplicationRegistry::getInstance()->destroyApplications(); });
+    setEngineSchedulerProvider([]() -> std::shared_ptr<Scheduler> {
+        auto app = ApplicationRegistry::getInstance()->getCurrentApp();
+        auto engine = app ? app->getEngine() : nullptr;
+        return engine ? engine->getScheduler() : nullptr;
+    });
+
+    if (platform->init() != 0) {
+        QZ_LOGF("Platform initialization failed");
+        return -1;
+    }
+    int status = platform->run(argc, argv);
+
+    if (int sig = LinuxPlatform::pendingTerminationSignal(); sig != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    return status;
+}
+
+} // namespace qz

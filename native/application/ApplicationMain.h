@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "application/ApplicationRegistry.h"
+
+namespace qz {
+
+// The application main: makes the game, starts it and installs its tick. 0 on success, -1 otherwise.
+template <class GameType>
+int runApplication(int argc, const char **argv) {
+    std::shared_ptr<GameType> app = ApplicationRegistry::getInstance()->createApplication<GameType>(argc, argv);
+    int status = app->init() == 0 ? app->run(argc, argv) : -1;
+    return status;
+}
+
+using ApplicationMainFunction = int (*)(int argc, const char **argv);
+
+// The program entry: initialises the platform, runs the application and the frame loop, and gives the exit
+// status. Without a window system it logs "Platform initialization failed" and gives -1. A SIGINT or SIGTERM
+// that ended the loop ends the process by that signal once the applications are released.
+int platformMain(int argc, const char **argv, ApplicationMainFunction applicationMain);
+
+} // namespace qz

@@ -1,0 +1,10 @@
+#include "application/ApplicationRegistry.h"
+
+namespace qz {
+
+ApplicationRegistry *ApplicationRegistry::getInstance() {
+    static ApplicationRegistry registry;
+    return &registry;
+}
+
+} // namespace qz

@@ -1,0 +1,149 @@
+// The services the running program's engine drives.
+#include <memory>
+
+#include "application/EngineServices.h"
+#include "application/LaterSubsystems.h"
+#include "base/Scheduler.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/ScriptEventDispatcher.h"
+#include "platform/BasePlatform.h"
+#include "platform/interfaces/linux/Screen.h"
+#include "platform/interfaces/modules/IScreen.h"
+#include "platform/interfaces/modules/ISystemWindowManager.h"
+#include "platform/linux/FileUtils-linux.h"
+#include "renderer/gfx-device/DeviceManager.h"
+
+namespace qz {
+
+namespace {
+
+// Makes sure `owner` has an object under `name` and gives it (one reference held by the caller).
+se::Object *ensureObjectProperty(se::Object *owner, const char *name) {
+    se::Value value;
+    if (owner->readProperty(name, &value) && value.isObject()) {
+        se::takeReference(value.asObject());
+        return value.asObject();
+    }
+    se::Object *object = se::Object::newPlainObject();
+    owner->writeProperty(name, se::Value(object));
+    return object;
+}
+
+// Publishes the main window's size and handle to the scripts as jsb.window, ahead of every other registration.
+bool publishWindowSize(se::Object *global) {
+    auto *platform = BasePlatform::getInstance();
+    auto *manager = platform->getInterface<ISystemWindowManager>();
+    ISystemWindow *window = manager ? manager->getWindow(1) : nullptr;
+    auto *screen = platform->getInterface<IScreen>();
+    const float ratio = screen ? screen->getDevicePixelRatio() : 1.F;
+    const Vec2 size = window ? window->getViewSize() : Vec2{};
+    const uintptr_t handle = window ? window->getWindowHandle() : 0;
+
+    se::Object *jsb = ensureObjectProperty(global, "jsb");
+    se::Object *windowObject = ensureObjectProperty(jsb, "window");
+    windowObject->writeProperty("innerWidth", se::Value(static_cast<double>(size.x / ratio)));
+    windowObject->writeProperty("innerHeight", se::Value(static_cast<double>(size.y / ratio)));
+    windowObject->writeProperty("windowHandle", se::Value(static_cast<int64_t>(handle)));
+    se::dropReference(windowObject);
+    se::dropReference(jsb);
+    return true;
+}
+
+class DefaultEngineServices final : public EngineServices {
+public:
+    void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
+    void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
+    void createDevice() override { device = gfx::DeviceManager::create(); }
+    void createProgramLib() override { programLib = std::make_unique<ProgramLib>(); }
+    void createBuiltinResMgr() override { builtinResMgr = std::make_unique<BuiltinResMgr>(); }
+    void initScriptEventDispatcher() override { ScriptEventDispatcher::init(); }
+
+    void releasePendingReleases() override { PendingReleaseList::releaseAll(); }
+    void destroyHttpClient() override { network::HttpClient::destroyInstance(); }
+    void removeAllPostedFunctions() override {
+        if (scheduler) scheduler->removeAllPostedFunctions();
+    }
+    void unscheduleAll() override {
+        if (scheduler) scheduler->unscheduleAll();
+    }
+    void deferredDestroy() override { QZObject::deferredDestroy(); }
+    void endAudio() override { AudioEngine::end(); }
+    void destroyScriptEventDispatcher() override { ScriptEventDispatcher::destroy(); }
+    void tearDownScriptEngine() override {
+        if (scriptEngine) scriptEngine->tearDown();
+    }
+    void deleteAnimationCaches() override {
+        delete dragonBones::ArmatureCacheMgr::instance;
+        dragonBones::ArmatureCacheMgr::instance = nullptr;
+        delete SkeletonCacheMgr::instance;
+        SkeletonCacheMgr::instance = nullptr;
+        delete middleware::MiddlewareManager::instance;
+        middleware::MiddlewareManager::instance = nullptr;
+    }
+    void deferredDestroyAgain() override { QZObject::deferredDestroy(); }
+    void deleteBuiltinResMgr() override { builtinResMgr.reset(); }
+    void deleteProgramLib() override { programLib.reset(); }
+    void destroyRenderingModule() override {
+        if (render::getRenderingModule()) render::Factory::destroy();
+    }
+    void destroyDevice() override {
+        if (device) {
+            device->destroy();
+            delete device;
+            device = nullptr;
+        }
+    }
+    void deleteFileUtils() override {
+        delete fileUtils;
+        fileUtils = nullptr;
+    }
+    void dropScheduler() override { scheduler.reset(); }
+
+    void createScriptEngine() override {
+        scriptEngine = std::make_unique<se::ScriptEngine>();
+        Screen::setScriptEvaluator([](const std::string &statement) {
+            auto *engine = se::ScriptEngine::instance();
+            if (!engine || !engine->isInitialised()) return false;
+            se::ScopedHandleScope scope;
+            se::Value result;
+            engine->evalString(statement.c_str(), statement.size(), &result);
+            return result.isBoolean() && result.asBoolean();
+        });
+    }
+    void deleteScriptEngine() override {
+        Screen::setScriptEvaluator(nullptr);
+        scriptEngine.reset();
+    }
+    void queueWindowSizeHook() override {
+        if (scriptEngine) scriptEngine->queueRegistration(publishWindowSize);
+    }
+    void deviceFrameSync() override {
+        if (device) device->frameSync();
+    }
+    void reportRejections() override {
+        if (scriptEngine) scriptEngine->reportRejections();
+    }
+    void runPostedFunctions() override {
+        if (scheduler) scheduler->runPostedFunctions();
+    }
+    void stopAllAudio() override { AudioEngine::stopAll(); }
+
+    void updateScheduler(float dt) override {
+        if (scheduler) scheduler->update(dt);
+    }
+    std::shared_ptr<Scheduler> getScheduler() const override { return scheduler; }
+
+private:
+    std::shared_ptr<Scheduler> scheduler;
+    FileUtils *fileUtils{nullptr};
+    gfx::Device *device{nullptr};
+    std::unique_ptr<ProgramLib> programLib;
+    std::unique_ptr<BuiltinResMgr> builtinResMgr;
+    std::unique_ptr<se::ScriptEngine> scriptEngine;
+};
+
+} // namespace
+
+std::unique_ptr<EngineServices> makeDefaultEngineServices() { return std::make_unique<DefaultEngineServices>(); }
+
+} // namespace qz

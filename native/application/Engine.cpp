@@ -1,0 +1,166 @@
+#include "application/Engine.h"
+
+#include "application/ApplicationRegistry.h"
+#include "application/BaseApplication.h"
+#include "platform/BasePlatform.h"
+#include "platform/interfaces/modules/ISystemWindowManager.h"
+
+namespace qz {
+
+using event::EventBus;
+
+double Engine::smoothedFrameNanoseconds = static_cast<double>(pacing::DEFAULT_NANOSECONDS_PER_FRAME);
+float Engine::frameDeltaSeconds = 0.F;
+int64_t Engine::tickStartNanoseconds = 0;
+int64_t Engine::tickEndNanoseconds = 0;
+
+void Engine::resetTickState() {
+    smoothedFrameNanoseconds = static_cast<double>(pacing::DEFAULT_NANOSECONDS_PER_FRAME);
+    frameDeltaSeconds = 0.F;
+    tickStartNanoseconds = 0;
+    tickEndNanoseconds = 0;
+}
+
+Engine::Engine(std::unique_ptr<EngineServices> engineServices, std::shared_ptr<TickClock> tickClock)
+: services(std::move(engineServices)), clock(std::move(tickClock)) {
+    windowEventListener = std::make_unique<event::Listener<WindowEvent>>(
+        [this](const WindowEvent &ev) { handleWindowEvent(ev); });
+    services->createScriptEngine();
+}
+
+Engine::~Engine() {
+    destroy();
+    services->deleteScriptEngine();
+    windowEventListener.reset();
+    eventTarget.clear();
+}
+
+int Engine::init() {
+#define QZ_ENGINE_CALL(name) services->name();
+    QZ_ENGINE_INIT_STEPS(QZ_ENGINE_CALL)
+#undef QZ_ENGINE_CALL
+    // Emptied after every boot, so every init queues it again; it runs ahead of the module registrations.
+    services->queueWindowSizeHook();
+    dispatchEngineStatus(EngineStatus::ON_START);
+    inited = true;
+    return 0;
+}
+
+int Engine::run() {
+    std::weak_ptr<Engine> weak = weak_from_this();
+    BasePlatform::getInstance()->setLoopTask([this, weak]() {
+        if (auto self = weak.lock()) {
+            tick();
+        }
+    });
+    return 0;
+}
+
+int Engine::restart() {
+    restartRequested = true;
+    return 0;
+}
+
+std::shared_ptr<Scheduler> Engine::getScheduler() const { return services->getScheduler(); }
+
+void Engine::setPreferredFramesPerSecond(int32_t fps) {
+    if (fps == 0) {
+        return;
+    }
+    BasePlatform::getInstance()->setFps(fps);
+    preferredNanosecondsPerFrame = pacing::preferredNanosecondsPerFrame(fps);
+}
+
+void Engine::tick() {
+    services->deviceFrameSync();
+    if (restartRequested) {
+        doRestart();
+        restartRequested = false;
+    }
+    ++totalFrames;
+
+    // Second pacing step, on the smoothed work time rather than the wall time between frames.
+    const int64_t sleep = pacing::tickSleepNanoseconds(preferredNanosecondsPerFrame, smoothedFrameNanoseconds);
+    if (sleep > 0) {
+        clock->sleepNanoseconds(sleep);
+        smoothedFrameNanoseconds = static_cast<double>(preferredNanosecondsPerFrame);
+    }
+
+    EventBus::broadcast<BeforeTickEvent>();
+    tickStartNanoseconds = clock->nowNanoseconds();
+    services->updateScheduler(frameDeltaSeconds);
+    services->reportRejections();
+    EventBus::broadcast<TickEvent>(frameDeltaSeconds);
+    services->releasePendingReleases();
+    services->runPostedFunctions();
+    tickEndNanoseconds = clock->nowNanoseconds();
+
+    smoothedFrameNanoseconds =
+        pacing::smoothFrameNanoseconds(tickEndNanoseconds - tickStartNanoseconds, smoothedFrameNanoseconds);
+    frameDeltaSeconds = pacing::frameDeltaSeconds(smoothedFrameNanoseconds);
+    EventBus::broadcast<AfterTickEvent>();
+}
+
+void Engine::close() {
+    services->stopAllAudio();
+    services->releasePendingReleases();
+    services->removeAllPostedFunctions();
+    services->unscheduleAll();
+}
+
+void Engine::doRestart() {
+    EventBus::broadcast<RestartVMEvent>();
+    destroy();
+    if (auto app = ApplicationRegistry::getInstance()->getCurrentApp()) {
+        app->init();
+    }
+}
+
+void Engine::destroy() {
+#define QZ_ENGINE_CALL(name) services->name();
+    QZ_ENGINE_DESTROY_STEPS(QZ_ENGINE_CALL)
+#undef QZ_ENGINE_CALL
+    inited = false;
+}
+
+void Engine::dispatchEngineStatus(EngineStatus status) {
+    eventTarget.dispatch<EngineStatusChangeEvent>(this, status);
+}
+
+bool Engine::handleWindowEvent(const WindowEvent &ev) {
+    switch (ev.type) {
+        case WindowEvent::Type::QUIT: break;
+        case WindowEvent::Type::SHOW:
+        case WindowEvent::Type::RESTORED:
+            dispatchEngineStatus(EngineStatus::ON_RESUME);
+            EventBus::broadcast<WindowRecreatedEvent>(ev.windowId);
+            EventBus::broadcast<EnterForegroundEvent>();
+            break;
+        case WindowEvent::Type::SIZE_CHANGED:
+        case WindowEvent::Type::RESIZED: {
+            auto *manager = BasePlatform::getInstance()->getInterface<ISystemWindowManager>();
+            if (auto *window = manager ? manager->getWindow(ev.windowId) : nullptr) {
+                window->setViewSize(ev.width, ev.height);
+            }
+            EventBus::broadcast<ResizeEvent>(ev.width, ev.height, ev.windowId);
+            break;
+        }
+        case WindowEvent::Type::HIDDEN:
+        case WindowEvent::Type::MINIMIZED:
+            dispatchEngineStatus(EngineStatus::ON_PAUSE);
+            EventBus::broadcast<WindowDestroyEvent>(ev.windowId);
+            EventBus::broadcast<EnterBackgroundEvent>();
+            break;
+        case WindowEvent::Type::CLOSE:
+            dispatchEngineStatus(EngineStatus::ON_CLOSE);
+            EventBus::broadcast<CloseEvent>();
+            setPreferredFramesPerSecond(1000);
+            break;
+        case WindowEvent::Type::ENTER: EventBus::broadcast<WindowEnterEvent>(); break;
+        case WindowEvent::Type::LEAVE: EventBus::broadcast<WindowLeaveEvent>(); break;
+        default: return false;
+    }
+    return true;
+}
+
+} // namespace qz

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "application/BaseEngine.h"
+#include "application/EnginePacing.h"
+#include "application/EngineServices.h"
+#include "core/event/EngineEvents.h"
+
+namespace qz {
+
+// Owns the engine's services for the life of the application and runs one frame per tick.
+class Engine final : public BaseEngine, public std::enable_shared_from_this<Engine> {
+public:
+    explicit Engine(std::unique_ptr<EngineServices> services = makeDefaultEngineServices(),
+                    std::shared_ptr<TickClock> clock = std::make_shared<MonotonicTickClock>());
+    ~Engine();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    int init() override;
+    int run() override;
+    void pause() override {}
+    void resume() override {}
+    int restart() override;
+    void close() override;
+    uint32_t getTotalFrames() const override { return totalFrames; }
+    void setPreferredFramesPerSecond(int32_t fps) override;
+    std::shared_ptr<Scheduler> getScheduler() const override;
+    bool isInited() const override { return inited; }
+
+    void tick();
+    bool handleWindowEvent(const WindowEvent &ev);
+    void dispatchEngineStatus(EngineStatus status);
+
+    event::TargetEventListenerSet &getEventTarget() { return eventTarget; }
+    int64_t getPreferredNanosecondsPerFrame() const { return preferredNanosecondsPerFrame; }
+    bool isRestartRequested() const { return restartRequested; }
+    EngineServices &getServices() { return *services; }
+
+    // The tick's process-wide state, shared by every engine of the process and kept across restarts.
+    static double getSmoothedFrameNanoseconds() { return smoothedFrameNanoseconds; }
+    static float getFrameDeltaSeconds() { return frameDeltaSeconds; }
+    // Back to the state at process start (tests).
+    static void resetTickState();
+
+private:
+    void doRestart();
+    void destroy();
+
+    event::TargetEventListenerSet eventTarget;
+    std::unique_ptr<EngineServices> services;
+    std::shared_ptr<TickClock> clock;
+    int64_t preferredNanosecondsPerFrame{pacing::DEFAULT_NANOSECONDS_PER_FRAME};
+    uint32_t totalFrames{0};
+    bool restartRequested{false};
+    bool inited{false};
+    std::unique_ptr<event::Listener<WindowEvent>> windowEventListener;
+
+    static double smoothedFrameNanoseconds;
+    static float frameDeltaSeconds;
+    static int64_t tickStartNanoseconds;
+    static int64_t tickEndNanoseconds;
+};
+
+} // namespace qz

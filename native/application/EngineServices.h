@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+
+namespace qz {
+
+class Scheduler;
+
+// The engine's calls into the services of other subsystems, one method per step, in the order the engine makes
+// them. The engine owns one; the default set drives the real services, and a recording set lets tests check
+// the start-up, close and tear-down order.
+#define QZ_ENGINE_INIT_STEPS(X) \
+    X(createScheduler)          \
+    X(createFileUtils)          \
+    X(createDevice)             \
+    X(createProgramLib)         \
+    X(createBuiltinResMgr)      \
+    X(initScriptEventDispatcher)
+
+#define QZ_ENGINE_DESTROY_STEPS(X)     \
+    X(releasePendingReleases)          \
+    X(destroyHttpClient)               \
+    X(removeAllPostedFunctions)        \
+    X(unscheduleAll)                   \
+    X(deferredDestroy)                 \
+    X(endAudio)                        \
+    X(destroyScriptEventDispatcher)    \
+    X(tearDownScriptEngine)            \
+    X(deleteAnimationCaches)           \
+    X(deferredDestroyAgain)            \
+    X(deleteBuiltinResMgr)             \
+    X(deleteProgramLib)                \
+    X(destroyRenderingModule)          \
+    X(destroyDevice)                   \
+    X(deleteFileUtils)                 \
+    X(dropScheduler)
+
+#define QZ_ENGINE_OTHER_STEPS(X) \
+    X(createScriptEngine)        \
+    X(deleteScriptEngine)        \
+    X(queueWindowSizeHook)       \
+    X(deviceFrameSync)           \
+    X(reportRejections)          \
+    X(runPostedFunctions)        \
+    X(stopAllAudio)
+
+class EngineServices {
+public:
+    virtual ~EngineServices() = default;
+
+#define QZ_ENGINE_STEP(name) virtual void name() = 0;
+    QZ_ENGINE_INIT_STEPS(QZ_ENGINE_STEP)
+    QZ_ENGINE_DESTROY_STEPS(QZ_ENGINE_STEP)
+    QZ_ENGINE_OTHER_STEPS(QZ_ENGINE_STEP)
+#undef QZ_ENGINE_STEP
+
+    // The scheduler's timers, then its main-thread queue.
+    virtual void updateScheduler(float dt) = 0;
+    virtual std::shared_ptr<Scheduler> getScheduler() const = 0;
+};
+
+// The services of the running program.
+std::unique_ptr<EngineServices> makeDefaultEngineServices();
+
+} // namespace qz

@@ -1,0 +1,90 @@
+#pragma once
+
+// Minimal stand-ins for the services of subsystems that are not built yet (audio, networking, assets, the
+// render pipelines, the animation adapters). Each does the least the engine relies on under its real name;
+// the subsystem's own implementation replaces the matching block here when it lands.
+
+namespace qz {
+
+namespace pipeline {
+class GlobalDSManager {
+public:
+    // Fills the global descriptor-set layout; nothing to fill until the pipelines exist.
+    static void setDescriptorSetLayout() {}
+};
+} // namespace pipeline
+
+namespace network {
+class HttpClient {
+public:
+    static void destroyInstance() {}
+};
+} // namespace network
+
+class QZObject {
+public:
+    // Destroys every object queued for deferred destruction; no such object exists yet.
+    static void deferredDestroy() {}
+};
+
+class AudioEngine {
+public:
+    static void end() {}
+    static void stopAll() {}
+};
+
+// The built-in resources and the classic shader-program library: one each per engine life.
+class BuiltinResMgr {
+public:
+    BuiltinResMgr() { instance = this; }
+    ~BuiltinResMgr() { instance = nullptr; }
+    BuiltinResMgr(const BuiltinResMgr &) = delete;
+    BuiltinResMgr &operator=(const BuiltinResMgr &) = delete;
+    static BuiltinResMgr *getInstance() { return instance; }
+
+private:
+    static inline BuiltinResMgr *instance = nullptr;
+};
+
+class ProgramLib {
+public:
+    ProgramLib() { instance = this; }
+    ~ProgramLib() { instance = nullptr; }
+    ProgramLib(const ProgramLib &) = delete;
+    ProgramLib &operator=(const ProgramLib &) = delete;
+    static ProgramLib *getInstance() { return instance; }
+
+private:
+    static inline ProgramLib *instance = nullptr;
+};
+
+class SkeletonCacheMgr {
+public:
+    static inline SkeletonCacheMgr *instance = nullptr;
+};
+
+namespace middleware {
+class MiddlewareManager {
+public:
+    static inline MiddlewareManager *instance = nullptr;
+};
+} // namespace middleware
+
+namespace render {
+class RenderingModule;
+// The custom pipeline's module; null while the custom pipeline was never set up.
+inline RenderingModule *getRenderingModule() { return nullptr; }
+class Factory {
+public:
+    static void destroy() {}
+};
+} // namespace render
+
+} // namespace qz
+
+namespace dragonBones {
+class ArmatureCacheMgr {
+public:
+    static inline ArmatureCacheMgr *instance = nullptr;
+};
+} // namespace dragonBones

@@ -1,0 +1,56 @@
+#include "bindings/manual/jsb_module_register.h"
+
+#include "base/Scheduler.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_global.h"
+
+namespace {
+
+// Makes sure the global object holds an object under `name`.
+bool ensureNamespace(se::Object *global, const char *name) {
+    se::Value value;
+    if (global->readProperty(name, &value) && value.isObject()) {
+        return true;
+    }
+    se::Object *object = se::Object::newPlainObject();
+    global->writeProperty(name, se::Value(object));
+    se::dropReference(object);
+    return true;
+}
+
+} // namespace
+
+// Pending modules: each only provides its namespace object until the module's own bindings replace it.
+#define QZ_DEFINE_PENDING_MODULE(name, ns, pending) QZ_DEFINE_PENDING_MODULE_##pending(name, ns)
+#define QZ_DEFINE_PENDING_MODULE_true(name, ns) \
+    bool name(se::Object *global) { return ensureNamespace(global, ns); }
+#define QZ_DEFINE_PENDING_MODULE_false(name, ns)
+QZ_SCRIPT_MODULES(QZ_DEFINE_PENDING_MODULE)
+#undef QZ_DEFINE_PENDING_MODULE_true
+#undef QZ_DEFINE_PENDING_MODULE_false
+#undef QZ_DEFINE_PENDING_MODULE
+
+namespace jsb {
+
+bool registerModules() {
+    auto *engine = se::ScriptEngine::instance();
+    if (!engine) {
+        return false;
+    }
+    engine->queueBeforeCleanupHook([engine]() {
+        for (int i = 0; i < 2; ++i) {
+            engine->garbageCollect();
+            qz::PendingReleaseList::releaseAll();
+        }
+    });
+#define QZ_QUEUE_MODULE(name, ns, pending) engine->queueRegistration(name);
+    QZ_SCRIPT_MODULES(QZ_QUEUE_MODULE)
+#undef QZ_QUEUE_MODULE
+    engine->queueAfterCleanupHook([]() {
+        qz::PendingReleaseList::releaseAll();
+        se::ClassRegistry::clear();
+    });
+    return true;
+}
+
+} // namespace jsb

@@ -1,0 +1,54 @@
+#pragma once
+
+namespace se {
+class Object;
+}
+
+// The registration callbacks of the later modules. Until a module's own bindings exist, its callback makes sure
+// its namespace object exists on the global object and succeeds.
+#define QZ_SCRIPT_MODULES(X)                                         \
+    X(jsb::registerGlobals, nullptr, false)                          \
+    X(register_all_nerova, "jsb", true)                              \
+    X(register_all_nerova_manual, "jsb", true)                       \
+    X(register_platform_bindings, "jsb", true)                       \
+    X(register_all_gfx, "gfx", true)                                 \
+    X(register_all_gfx_manual, "gfx", true)                          \
+    X(register_all_network, "jsb", true)                             \
+    X(register_all_network_manual, "jsb", true)                      \
+    X(register_all_xmlhttprequest, "jsb", true)                      \
+    X(register_all_extension, "jsb", true)                           \
+    X(register_all_dop, "jsb", true)                                 \
+    X(register_all_assets, "jsb", true)                              \
+    X(register_all_assets_manual, "jsb", true)                       \
+    X(register_all_pipeline, "nr", true)                             \
+    X(register_all_pipeline_manual, "nr", true)                      \
+    X(register_all_geometry, "ns", true)                             \
+    X(register_all_geometry_manual, "ns", true)                      \
+    X(register_all_scene, "jsb", true)                               \
+    X(register_all_gi, "jsb", true)                                  \
+    X(register_all_scene_manual, "jsb", true)                        \
+    X(register_all_render, "render", true)                           \
+    X(register_all_2d, "n2d", true)                                  \
+    X(register_all_audio, "jsb", true)                               \
+    X(register_all_audio_manual, "jsb", true)                        \
+    X(register_all_editor_support, "middleware", true)               \
+    X(register_all_spine, "spine", true)                             \
+    X(register_all_spine_manual, "spine", true)                      \
+    X(register_all_dragonbones, "dragonBones", true)                 \
+    X(register_all_dragonbones_manual, "dragonBones", true)
+
+#define QZ_DECLARE_PENDING_MODULE(name, ns, pending) QZ_DECLARE_PENDING_MODULE_##pending(name)
+#define QZ_DECLARE_PENDING_MODULE_true(name) bool name(se::Object *global);
+#define QZ_DECLARE_PENDING_MODULE_false(name)
+QZ_SCRIPT_MODULES(QZ_DECLARE_PENDING_MODULE)
+#undef QZ_DECLARE_PENDING_MODULE_true
+#undef QZ_DECLARE_PENDING_MODULE_false
+#undef QZ_DECLARE_PENDING_MODULE
+
+namespace jsb {
+
+// Queues the 29 module registrations, in their binding order, framed by the two clean-up hooks. Tear-down
+// empties the lists, so the application calls it before every boot.
+bool registerModules();
+
+} // namespace jsb

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/interfaces/modules/IVibrator.h"
+
+namespace qz {
+
+class Vibrator : public IVibrator {
+public:
+    void vibrate(float /*duration*/) override {}
+};
+
+} // namespace qz

@@ -1,0 +1,106 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/interfaces/linux/Accelerometer.h"
+#include "platform/interfaces/linux/Battery.h"
+#include "platform/interfaces/linux/Network.h"
+#include "platform/interfaces/linux/Screen.h"
+#include "platform/interfaces/linux/System.h"
+#include "platform/interfaces/linux/SystemWindow.h"
+#include "platform/interfaces/linux/SystemWindowManager.h"
+#include "platform/interfaces/linux/Vibrator.h"
+
+namespace qz {
+
+std::atomic<int> LinuxPlatform::terminationSignal{0};
+
+BasePlatform *BasePlatform::getInstance() {
+    static LinuxPlatform platform;
+    return &platform;
+}
+
+LinuxPlatform::LinuxPlatform() : loopClock(std::make_shared<MonotonicLoopClock>()) {}
+
+LinuxPlatform::~LinuxPlatform() {
+    loopTask = nullptr;
+    windowManager.reset();
+    clearInterfaces();
+}
+
+void LinuxPlatform::onTerminationSignal(int sig) { terminationSignal.store(sig); }
+
+void LinuxPlatform::installTerminationHandlers() {
+    // SDL is told not to take these signals; the loop ends on the first one, and SA_RESETHAND lets a second one
+    // end the process at once when the main thread is stuck in a script.
+    struct sigaction action {};
+    action.sa_handler = &LinuxPlatform::onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int LinuxPlatform::init() {
+    installTerminationHandlers();
+    registerInterface(std::make_shared<Accelerometer>());
+    registerInterface(std::make_shared<Battery>());
+    registerInterface(std::make_shared<Network>());
+    registerInterface(std::make_shared<Screen>());
+    registerInterface(std::make_shared<System>());
+    windowManager = std::make_shared<SystemWindowManager>();
+    registerInterface(windowManager);
+    registerInterface(std::make_shared<Vibrator>());
+    // The registry value of the desktop build has no counterpart here.
+    return windowManager->init();
+}
+
+int LinuxPlatform::run(int argc, const char **argv) {
+    if (!applicationMain || applicationMain(argc, argv) != 0) {
+        return -1;
+    }
+    return loop();
+}
+
+ISystemWindow *LinuxPlatform::createNativeWindow(uint32_t windowId, uintptr_t externalHandle) {
+    return new SystemWindow(windowId, externalHandle);
+}
+
+void LinuxPlatform::runTask() {
+    if (loopTask) {
+        loopTask();
+    }
+}
+
+int LinuxPlatform::loop() {
+    LoopClock &clock = *loopClock;
+    const uint32_t period = clock.beginTimerPeriod();
+    int64_t last = clock.now();
+    const int64_t freq = clock.frequency();
+    onStart();
+    while (!quitRequested && terminationSignal.load() == 0) {
+        const int64_t ticksPerFrame = pacing::loopTicksPerFrame(freq, fps);
+        if (windowManager) {
+            windowManager->processEvent();
+        }
+        const int64_t now = clock.now();
+        const int64_t elapsed = now - last;
+        if (elapsed >= ticksPerFrame) {
+            last = now;
+            runTask();
+        } else {
+            const int32_t ms = pacing::loopSleepMilliseconds(ticksPerFrame, elapsed, freq);
+            if (ms > 1) {
+                clock.sleepMilliseconds(ms);
+            }
+        }
+    }
+    if (period != 0) {
+        clock.endTimerPeriod(period);
+    }
+    destroyApplications();
+    return 0;
+}
+
+} // namespace qz
