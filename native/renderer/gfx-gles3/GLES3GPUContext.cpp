@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/Log.h"
+#include "renderer/gfx-gles3/GLES3Detection.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
 #include "renderer/gfx-gles3/GLES3GPUSwapchain.h"
 
@@ -15,21 +16,8 @@ namespace qz::gfx {
 
 namespace {
 
-std::vector<std::string> splitBlank(const char *text) {
-    std::vector<std::string> pieces;
-    if (!text) return pieces;
-    const char *p = text;
-    while (*p) {
-        while (*p == ' ') ++p;
-        const char *start = p;
-        while (*p && *p != ' ') ++p;
-        if (p > start) pieces.emplace_back(start, static_cast<size_t>(p - start));
-    }
-    return pieces;
-}
-
 bool listed(const char *list, const char *name) {
-    for (const auto &entry : splitBlank(list)) {
+    for (const auto &entry : gles3SplitExtensions(list)) {
         if (entry == name) return true;
     }
     return false;
@@ -152,7 +140,7 @@ bool GLES3GPUContext::initialize(GLES3GPUStateCache *cache, GLES3GPUConstants *g
     QZ_LOGI("Setup EGLConfig: depth [%d] stencil [%d] sampleBuffer [%d] sampleCount [%d]", w.depth, w.stencil,
             w.sampleBuffers, w.samples);
 
-    eglExtensions = splitBlank(eglQueryString(eglDisplay, EGL_EXTENSIONS));
+    eglExtensions = gles3SplitExtensions(eglQueryString(eglDisplay, EGL_EXTENSIONS));
 
     bool createContextExt = false;
     for (const auto &ext : eglExtensions) {

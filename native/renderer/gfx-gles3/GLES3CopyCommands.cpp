@@ -1,0 +1,162 @@
+#include <cstring>
+
+#include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3Device.h"
+#include "renderer/gfx-gles3/GLES3GPUStateCache.h"
+#include "renderer/gfx-gles3/GLES3Loader.h"
+
+namespace qz::gfx {
+
+namespace {
+
+uint32_t alignUp(uint32_t v, uint32_t b) { return v == 0 ? 0 : ((v + b - 1) / b) * b; }
+
+uint32_t sizeOf(Format format, uint32_t w, uint32_t h, uint32_t d) {
+    uint64_t size = formatSize(format, w, h, d);
+    return size > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<uint32_t>(size);
+}
+
+// Copies a sub-image with rows of `sw` pixels into tightly packed rows of W pixels in the staging buffer.
+const uint8_t *repack(GLES3Device *device, const uint8_t *data, Format format, uint32_t sw, uint32_t sh, uint32_t W,
+                      uint32_t H, uint32_t D) {
+    const FormatAlignment block = formatAlignment(format);
+    uint8_t *out = device->stagingBuffer(sizeOf(format, W, H, D));
+    const uint32_t dstRow = sizeOf(format, W, 1, 1);
+    const uint32_t srcRow = sizeOf(format, sw, 1, 1);
+    const uint32_t srcImage = sizeOf(format, sw, sh, 1);
+    uint8_t *cursor = out;
+    for (uint32_t k = 0; k < D; ++k) {
+        const uint8_t *src = data + static_cast<size_t>(k) * srcImage;
+        for (uint32_t r = 0; r < H; r += block.height) {
+            std::memcpy(cursor, src, dstRow);
+            cursor += dstRow;
+            src += srcRow;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffers, GLES3GPUTexture *t,
+                               const BufferTextureCopy *regions, uint32_t count) {
+    if (!t->memoryAllocated) return;
+    auto *cache = device->stateCache();
+    if (cache->texUnit < cache->glTextures.size()) cache->glTextures[cache->texUnit] = t->glTexture;
+
+    GLenum target = 0;
+    switch (t->type) {
+        case TextureType::TEX2D: target = GL_TEXTURE_2D; break;
+        case TextureType::TEX3D: target = GL_TEXTURE_3D; break;
+        case TextureType::CUBE: target = GL_TEXTURE_CUBE_MAP; break;
+        case TextureType::TEX2D_ARRAY: target = GL_TEXTURE_2D_ARRAY; break;
+        default: return;
+    }
+    glBindTexture(target, t->glTexture);
+
+    const FormatAlignment block = formatAlignment(t->format);
+    const bool compressed = getFormatInfo(t->format).isCompressed;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const BufferTextureCopy &region = regions[i];
+        const uint32_t mip = region.texSubres.mipLevel;
+        const auto x = static_cast<GLint>(alignUp(static_cast<uint32_t>(region.texOffset.x), block.width));
+        const auto y = static_cast<GLint>(alignUp(static_cast<uint32_t>(region.texOffset.y), block.height));
+        const uint32_t W = alignUp(region.texExtent.width, block.width);
+        const uint32_t H = alignUp(region.texExtent.height, block.height);
+        const uint32_t rowLength = region.buffStride ? region.buffStride : W;
+        const uint32_t imageHeight = region.buffTexHeight ? region.buffTexHeight : H;
+        const auto copyW = static_cast<GLsizei>(static_cast<uint32_t>(x) + region.texExtent.width == (t->width >> mip)
+                                                    ? region.texExtent.width
+                                                    : W);
+        const auto copyH = static_cast<GLsizei>(static_cast<uint32_t>(y) + region.texExtent.height == (t->height >> mip)
+                                                    ? region.texExtent.height
+                                                    : H);
+        const uint32_t D = t->type == TextureType::TEX3D ? region.texExtent.depth : 1;
+        auto source = [&](const uint8_t *base) -> const uint8_t * {
+            const uint8_t *p = base + region.buffOffset;
+            if (rowLength == W && imageHeight == H) return p;
+            return repack(device, p, t->format, rowLength, imageHeight, W, H, D);
+        };
+
+        switch (t->type) {
+            case TextureType::TEX2D: {
+                const uint8_t *data = source(buffers[n++]);
+                if (compressed) {
+                    glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat,
+                                              static_cast<GLsizei>(sizeOf(t->format, W, H, 1)), data);
+                } else if (hasFlag(t->flags, TextureFlagBit::MUTABLE_STORAGE)) {
+                    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), static_cast<GLint>(t->glInternalFormat), copyW,
+                                 copyH, 0, t->glFormat, t->glType, data);
+                } else {
+                    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat, t->glType, data);
+                }
+                break;
+            }
+            case TextureType::TEX3D: {
+                const uint8_t *data = source(buffers[n++]);
+                const auto depth = static_cast<GLsizei>(region.texExtent.depth);
+                if (compressed) {
+                    glCompressedTexSubImage3D(GL_TEXTURE_3D, static_cast<GLint>(mip), x, y, region.texOffset.z, copyW,
+                                              copyH, depth, t->glFormat,
+                                              static_cast<GLsizei>(sizeOf(t->format, W, H, region.texExtent.depth)), data);
+                } else {
+                    glTexSubImage3D(GL_TEXTURE_3D, static_cast<GLint>(mip), x, y, region.texOffset.z, copyW, copyH, depth,
+                                    t->glFormat, t->glType, data);
+                }
+                break;
+            }
+            case TextureType::CUBE:
+                for (uint32_t f = region.texSubres.baseArrayLayer;
+                     f < region.texSubres.baseArrayLayer + region.texSubres.layerCount; ++f) {
+                    const uint8_t *data = source(buffers[n++]);
+                    const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + f;
+                    if (compressed) {
+                        glCompressedTexSubImage2D(face, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat,
+                                                  static_cast<GLsizei>(sizeOf(t->format, W, H, 1)), data);
+                    } else {
+                        glTexSubImage2D(face, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat, t->glType, data);
+                    }
+                }
+                break;
+            case TextureType::TEX2D_ARRAY:
+                for (uint32_t l = region.texSubres.baseArrayLayer;
+                     l < region.texSubres.baseArrayLayer + region.texSubres.layerCount; ++l) {
+                    const uint8_t *data = source(buffers[n++]);
+                    if (compressed) {
+                        glCompressedTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(mip), x, y, static_cast<GLint>(l),
+                                                  copyW, copyH, 1, t->glFormat,
+                                                  static_cast<GLsizei>(sizeOf(t->format, W, H, 1)), data);
+                    } else {
+                        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(mip), x, y, static_cast<GLint>(l), copyW,
+                                        copyH, 1, t->glFormat, t->glType, data);
+                    }
+                }
+                break;
+            default: break;
+        }
+    }
+    if (!compressed && hasFlag(t->flags, TextureFlagBit::GEN_MIPMAP)) {
+        glBindTexture(target, t->glTexture);
+        glGenerateMipmap(target);
+    }
+}
+
+void gles3CopyTextureToBuffers(GLES3Device *device, GLES3GPUTextureView *view, uint8_t *const *buffers,
+                               const BufferTextureCopy *regions, uint32_t count) {
+    auto *cache = device->stateCache();
+    const GLES3GPUTexture *t = view->gpuTexture;
+    for (uint32_t i = 0; i < count; ++i) {
+        const BufferTextureCopy &region = regions[i];
+        const uint32_t framebuffer = t->swapchain ? t->swapchain->glFramebuffer
+                                                  : device->framebufferCacheMap()->getFramebufferByTexture(view, region.texSubres);
+        if (cache->glReadFramebuffer != framebuffer) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+            cache->glReadFramebuffer = framebuffer;
+        }
+        glReadPixels(region.texOffset.x, region.texOffset.y, static_cast<GLsizei>(region.texExtent.width),
+                     static_cast<GLsizei>(region.texExtent.height), t->glFormat, t->glType, buffers[i]);
+    }
+}
+
+} // namespace qz::gfx

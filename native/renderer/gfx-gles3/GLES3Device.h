@@ -1,0 +1,127 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3GPUContext.h"
+#include "renderer/gfx-gles3/GLES3GPUObjects.h"
+
+namespace qz::gfx {
+
+class GLES3GPUStateCache;
+
+// The graphics device on OpenGL ES 3 through EGL. Owns the GPU context, the GL state cache, the backend constants
+// and the framebuffer bookkeeping; its factories make the GLES3 object classes.
+class GLES3Device final : public Device {
+public:
+    static GLES3Device *getInstance() { return instance; }
+
+    GLES3Device();
+    ~GLES3Device() override;
+
+    void frameSync() override {}
+    void acquire(Swapchain *const *swapchains, uint32_t count) override;
+    void present() override;
+
+    CommandBuffer *createCommandBuffer(const CommandBufferInfo &info, bool hasAgent) override;
+    Queue *createQueue() override;
+    QueryPool *createQueryPool() override;
+    Swapchain *createSwapchain() override;
+    Buffer *createBuffer() override;
+    Texture *createTexture() override;
+    Shader *createShader() override;
+    InputAssembler *createInputAssembler() override;
+    RenderPass *createRenderPass() override;
+    Framebuffer *createFramebuffer() override;
+    DescriptorSet *createDescriptorSet() override;
+    DescriptorSetLayout *createDescriptorSetLayout() override;
+    PipelineLayout *createPipelineLayout() override;
+    PipelineState *createPipelineState() override;
+
+    void copyBuffersToTexture(const uint8_t *const *buffers, Texture *dst, const BufferTextureCopy *regions,
+                              uint32_t count) override;
+    void copyTextureToBuffers(Texture *src, uint8_t *const *buffers, const BufferTextureCopy *regions,
+                              uint32_t count) override;
+    void getQueryPoolResults(QueryPool *queryPool) override;
+    SampleCount getMaxSampleCount(Format format, TextureUsageBit usage, TextureFlagBit flags) const override;
+    void makeCurrent(bool bound) override;
+
+    using Device::copyBuffersToTexture;
+    using Device::createBuffer;
+    using Device::createCommandBuffer;
+    using Device::createFramebuffer;
+    using Device::createInputAssembler;
+    using Device::createPipelineLayout;
+    using Device::createPipelineState;
+    using Device::createQueryPool;
+    using Device::createQueue;
+    using Device::createRenderPass;
+    using Device::createShader;
+    using Device::createSwapchain;
+    using Device::createTexture;
+    using Device::createDescriptorSet;
+    using Device::createDescriptorSetLayout;
+    using Device::acquire;
+
+    bool hasExtension(const char *text) const;
+    void detectFormatFeatures();
+
+    GLES3GPUContext *context() const { return _gpuContext.get(); }
+    GLES3GPUStateCache *stateCache() const { return _gpuStateCache.get(); }
+    GLES3GPUConstants *constants() const { return _gpuConstants.get(); }
+    GLES3GPUFramebufferCacheMap *framebufferCacheMap() const { return _gpuFramebufferCacheMap.get(); }
+    GLES3TextureFramebufferMap *textureFramebuffers() const { return _textureFramebuffers.get(); }
+    const std::vector<uint32_t> &blockOffsets() const { return _blockOffsets; }
+    const std::vector<uint32_t> &samplerOffsets() const { return _samplerOffsets; }
+    uint32_t flexibleSet() const { return _flexibleSet; }
+    bool isTextureOnly(Format format) const {
+        const auto index = static_cast<uint32_t>(format);
+        return index >= FORMAT_COUNT || _textureOnlyFormats[index];
+    }
+    const std::vector<std::string> &extensions() const { return _glExtensions; }
+    uint32_t maxTextureUnits() const { return _caps.maxTextureUnits; }
+    uint32_t maxVertexAttributes() const { return _caps.maxVertexAttributes; }
+    const std::vector<GLES3GPUSwapchain *> &presentSwapchains() const { return _presentSwapchains; }
+
+    // Scratch memory for repacked uploads; grows to the largest request and never shrinks.
+    uint8_t *stagingBuffer(uint32_t size);
+
+    // Computes the per-set offsets of uniform blocks and sampler units from a binding mapping: sets are laid out
+    // in the order of setIndices, and a set's sampler units start after its own blocks are subtracted (so the
+    // unit of a sampler is its offset plus its binding number, which counts blocks first).
+    static void computeBindingOffsets(const BindingMappingInfo &mapping, std::vector<uint32_t> &blockOffsets,
+                                      std::vector<uint32_t> &samplerOffsets, uint32_t &flexibleSet);
+
+protected:
+    bool doInit(const DeviceInfo &info) override;
+    void doDestroy() override;
+    Sampler *createSampler(const SamplerInfo &info) override;
+    GeneralBarrier *createGeneralBarrier(const GeneralBarrierInfo &info) override;
+
+private:
+    static GLES3Device *instance;
+
+    std::unique_ptr<GLES3GPUContext> _gpuContext;
+    std::unique_ptr<GLES3GPUStateCache> _gpuStateCache;
+    std::unique_ptr<GLES3TextureFramebufferMap> _textureFramebuffers;
+    std::unique_ptr<GLES3GPUConstants> _gpuConstants;
+    std::unique_ptr<GLES3GPUFramebufferCacheMap> _gpuFramebufferCacheMap;
+    std::vector<GLES3GPUSwapchain *> _presentSwapchains;
+    std::vector<uint32_t> _blockOffsets;
+    std::vector<uint32_t> _samplerOffsets;
+    uint32_t _flexibleSet{0};
+    std::vector<std::string> _glExtensions;
+    std::array<bool, FORMAT_COUNT> _textureOnlyFormats{};
+    std::vector<uint8_t> _stagingBuffer;
+};
+
+// Adds the GLES3 device to the device manager's backends; the engine calls it once at start-up, before the first
+// DeviceManager::create.
+void registerGLES3Device();
+
+} // namespace qz::gfx

@@ -1,0 +1,291 @@
+#pragma once
+
+// Plain GPU records of the GLES3 objects: what the GL calls need, filled from an object's info and handed to the
+// command functions. A pointer to another record does not own it; the owning object creates and frees a record.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "renderer/gfx-device/Records.h"
+#include "renderer/gfx-gles3/GLES3GPUSwapchain.h"
+
+namespace qz::gfx {
+
+class GLES3GPUStateCache;
+
+struct GLES3GPUBuffer {
+    BufferUsageBit usage{BufferUsageBit::NONE};
+    MemoryUsageBit memUsage{MemoryUsageBit::NONE};
+    uint32_t size{0};
+    uint32_t stride{0};
+    uint32_t count{0};
+    uint32_t glTarget{0}; // 0: kept in host memory only
+    uint32_t glBuffer{0};
+    uint32_t glOffset{0}; // non-zero for views, which share the source's glBuffer
+    uint8_t *buffer{nullptr}; // host memory of a memory-only transfer buffer
+    std::vector<DrawInfo> indirects;
+};
+
+struct GLES3GPUTexture {
+    TextureType type{TextureType::TEX2D};
+    Format format{Format::UNKNOWN};
+    TextureUsageBit usage{TextureUsageBit::NONE};
+    uint32_t width{0};
+    uint32_t height{0};
+    uint32_t depth{1};
+    uint32_t size{0}; // 0: no GL object is made
+    uint32_t arrayLayer{1};
+    uint32_t mipLevel{1};
+    TextureFlagBit flags{TextureFlagBit::NONE};
+    bool isPowerOf2{false};
+    bool useRenderbuffer{false};
+    bool memoryAllocated{true};
+    uint32_t glInternalFormat{0};
+    uint32_t glFormat{0};
+    uint32_t glType{0};
+    int32_t glSamples{1};
+    uint32_t glTexture{0};
+    uint32_t glRenderbuffer{0};
+    GLES3GPUSwapchain *swapchain{nullptr};
+};
+
+struct GLES3GPUTextureView {
+    GLES3GPUTexture *gpuTexture{nullptr};
+    TextureType type{TextureType::TEX2D};
+    Format format{Format::UNKNOWN};
+    uint32_t baseLevel{0};
+    uint32_t levelCount{1};
+    uint32_t baseLayer{0};
+    uint32_t layerCount{1};
+    uint32_t basePlane{0};
+    uint32_t planeCount{1};
+    uint32_t glTarget{0};
+};
+
+struct GLES3GPUSampler {
+    Filter minFilter{Filter::NONE};
+    Filter magFilter{Filter::NONE};
+    Filter mipFilter{Filter::NONE};
+    Address addressU{Address::WRAP};
+    Address addressV{Address::WRAP};
+    Address addressW{Address::WRAP};
+    uint32_t glMinFilter{0};
+    uint32_t glMagFilter{0};
+    uint32_t glWrapS{0};
+    uint32_t glWrapT{0};
+    uint32_t glWrapR{0};
+    std::unordered_map<uint32_t, uint32_t> glSamplers; // level-range key to GL sampler, made on first bind
+};
+
+struct GLES3GPUAttribute {
+    std::string name;
+    uint32_t glBuffer{0};
+    uint32_t glType{0};
+    uint32_t size{0};
+    uint32_t count{0};
+    uint32_t stride{1};
+    uint32_t componentCount{1};
+    bool isNormalized{false};
+    bool isInstanced{false};
+    uint32_t offset{0};
+};
+
+struct GLES3GPUInputAssembler {
+    std::vector<Attribute> attributes;
+    std::vector<GLES3GPUBuffer *> gpuVertexBuffers;
+    GLES3GPUBuffer *gpuIndexBuffer{nullptr};
+    GLES3GPUBuffer *gpuIndirectBuffer{nullptr};
+    std::vector<GLES3GPUAttribute> glAttribs;
+    uint32_t glIndexType{0};
+    std::unordered_map<uint64_t, uint32_t> glVAOs; // one vertex array per (program, context thread)
+};
+
+struct GLES3GPUDescriptorSetLayout {
+    std::vector<DescriptorSetLayoutBinding> bindings;
+    std::vector<uint32_t> dynamicBindings;
+    std::vector<uint32_t> bindingIndices;
+    std::vector<uint32_t> descriptorIndices;
+    uint32_t descriptorCount{0};
+    uint32_t hash{0};
+};
+
+struct GLES3GPUPipelineLayout {
+    std::vector<GLES3GPUDescriptorSetLayout *> setLayouts;
+    std::vector<std::vector<int32_t>> dynamicOffsetIndices;
+    std::vector<uint32_t> dynamicOffsetOffsets;
+    std::vector<uint32_t> dynamicOffsets;
+    uint32_t dynamicOffsetCount{0};
+    uint32_t hash{0};
+};
+
+struct GLES3GPUDescriptor {
+    DescriptorType type{DescriptorType::UNKNOWN};
+    GLES3GPUBuffer *gpuBuffer{nullptr};
+    GLES3GPUTextureView *gpuTextureView{nullptr};
+    GLES3GPUSampler *gpuSampler{nullptr};
+};
+
+struct GLES3GPUDescriptorSet {
+    std::vector<GLES3GPUDescriptor> gpuDescriptors;
+    const std::vector<uint32_t> *descriptorIndices{nullptr};
+};
+
+struct GLES3GPUQueryPool {
+    QueryType type{QueryType::OCCLUSION};
+    uint32_t maxQueryObjects{0};
+    bool forceWait{true};
+    std::vector<uint32_t> glQueryIds;
+};
+
+struct GLES3GPUGeneralBarrier {
+    AccessFlagBit prevAccesses{AccessFlagBit::NONE};
+    AccessFlagBit nextAccesses{AccessFlagBit::NONE};
+    uint32_t glBarriers{0};
+    uint32_t glBarriersByRegion{0};
+};
+
+// ---- shaders -------------------------------------------------------------------------------------------------------
+
+struct GLES3GPUShaderStage {
+    ShaderStageFlagBit type{ShaderStageFlagBit::NONE};
+    std::string source;
+    uint32_t glShader{0};
+};
+
+struct GLES3GPUInput {
+    uint32_t binding{0};
+    std::string name;
+    Type type{Type::UNKNOWN};
+    uint32_t stride{0};
+    uint32_t size{0};
+    uint32_t count{0};
+    uint32_t glType{0};
+    int32_t glLoc{-1};
+};
+
+struct GLES3GPUUniformBuffer {
+    uint32_t set{INVALID_BINDING};
+    uint32_t binding{INVALID_BINDING};
+    std::string name;
+    uint32_t size{0};
+    uint32_t glBinding{0xFFFFFFFFu};
+    bool isStorage{false};
+};
+
+struct GLES3GPUUniformSamplerTexture {
+    uint32_t set{0};
+    uint32_t binding{0};
+    std::string name;
+    Type type{Type::UNKNOWN};
+    uint32_t count{0};
+    std::vector<uint32_t> units;
+    uint32_t glType{0};
+    int32_t glLoc{-1};
+};
+
+struct GLES3GPUUniformStorageImage {
+    uint32_t set{0};
+    uint32_t binding{0};
+    std::string name;
+    Type type{Type::UNKNOWN};
+    uint32_t count{0};
+    std::vector<uint32_t> units;
+    uint32_t glMemoryAccess{0};
+    int32_t glLoc{-1};
+};
+
+struct GLES3GPUShader {
+    std::string name;
+    std::vector<UniformBlock> blocks;
+    std::vector<UniformStorageBuffer> buffers;
+    std::vector<UniformSamplerTexture> samplerTextures;
+    std::vector<UniformSampler> samplers;
+    std::vector<UniformTexture> textures;
+    std::vector<UniformStorageImage> images;
+    std::vector<UniformInputAttachment> subpassInputs;
+    std::vector<GLES3GPUShaderStage> gpuStages;
+    uint32_t glProgram{0};
+    uint32_t hash{0xFFFFFFFFu};
+    std::vector<GLES3GPUInput> glInputs;
+    std::vector<GLES3GPUUniformBuffer> glBuffers;
+    std::vector<GLES3GPUUniformSamplerTexture> glSamplerTextures;
+    std::vector<GLES3GPUUniformStorageImage> glImages;
+};
+
+// ---- render passes and framebuffers --------------------------------------------------------------------------------
+
+struct GLES3GPURenderPass {
+    std::vector<ColorAttachment> colorAttachments;
+    DepthStencilAttachment depthStencilAttachment;
+    DepthStencilAttachment depthStencilResolveAttachment;
+    std::vector<SubpassInfo> subpasses;
+    std::vector<SubpassDependency> dependencies;
+    std::vector<uint32_t> colors;   // attachment index per colour slot of the main framebuffer
+    std::vector<uint32_t> resolves; // attachment index per slot of the resolve framebuffer
+    uint32_t depthStencil{INVALID_INDEX};
+    uint32_t depthStencilResolve{INVALID_INDEX};
+    std::vector<uint32_t> indices; // slot of each attachment; the last entry holds depthStencil
+    std::vector<std::vector<uint32_t>> drawBuffers; // per subpass, the slot of each fragment output
+};
+
+class GLES3GPUFramebufferCacheMap;
+
+struct GLES3GPUFramebufferObject {
+    GLES3GPUSwapchain *swapchain{nullptr};
+    std::vector<std::pair<GLES3GPUTextureView *, int32_t>> slots;
+    GLES3GPUTextureView *depthStencilView{nullptr};
+    int32_t depthStencilSamples{1};
+    uint32_t dsAttachment{0};
+    std::vector<uint32_t> loadInvalidates;
+    std::vector<uint32_t> storeInvalidates;
+    uint32_t glFramebuffer{0};
+
+    void bindColor(GLES3GPUTextureView *view, uint32_t slot, int32_t samples, const ColorAttachment &attachment);
+    void bindDepthStencil(GLES3GPUTextureView *view, int32_t samples, const DepthStencilAttachment &attachment);
+    void initialize(GLES3GPUStateCache *cache);
+    void destroy(GLES3GPUStateCache *cache, GLES3GPUFramebufferCacheMap *framebufferCache);
+};
+
+struct GLES3GPUFramebuffer {
+    GLES3GPURenderPass *gpuRenderPass{nullptr};
+    std::vector<GLES3GPUTextureView *> gpuColorViews;
+    GLES3GPUTextureView *gpuDepthStencilView{nullptr};
+    GLES3GPUTextureView *gpuDepthStencilResolveView{nullptr};
+    uint32_t width{0xFFFFFFFFu};
+    uint32_t height{0xFFFFFFFFu};
+    uint32_t dsResolveMask{0};
+    std::vector<std::pair<uint32_t, uint32_t>> colorBlitPairs;
+    GLES3GPUFramebufferObject framebuffer;
+    GLES3GPUFramebufferObject resolveFramebuffer;
+};
+
+// Single-attachment framebuffers made on demand for blits and read-backs, one per texture level.
+class GLES3GPUFramebufferCacheMap {
+public:
+    explicit GLES3GPUFramebufferCacheMap(GLES3GPUStateCache *cache) : _cache(cache) {}
+
+    uint32_t getFramebufferByTexture(const GLES3GPUTextureView *view, const TextureSubresLayers &subres);
+    void onTextureDestroy(const GLES3GPUTexture *texture);
+
+    std::unordered_map<uint32_t, std::vector<uint32_t>> renderbufferMap;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> textureMap;
+
+private:
+    GLES3GPUStateCache *_cache{nullptr};
+};
+
+struct GLES3GPUPipelineState {
+    uint32_t glPrimitive{GL_TRIANGLES};
+    GLES3GPUShader *gpuShader{nullptr};
+    RasterizerState rs;
+    DepthStencilState dss;
+    BlendState bs;
+    std::vector<uint32_t> dynamicStates;
+    GLES3GPURenderPass *gpuRenderPass{nullptr};
+    GLES3GPUPipelineLayout *gpuPipelineLayout{nullptr};
+};
+
+} // namespace qz::gfx

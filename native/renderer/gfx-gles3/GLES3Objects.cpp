@@ -1,0 +1,417 @@
+#include "renderer/gfx-gles3/GLES3Objects.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3Device.h"
+#include "renderer/gfx-gles3/GLES3GPUStateCache.h"
+#include "renderer/gfx-gles3/GLES3Loader.h"
+#include "renderer/gfx-gles3/GLES3Mappings.h"
+
+namespace qz::gfx {
+
+namespace {
+
+GLES3Device *device() { return GLES3Device::getInstance(); }
+
+bool isPowerOf2(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+GLES3GPUTextureView *viewOf(Texture *texture) {
+    return texture ? static_cast<GLES3Texture *>(texture)->gpuTextureView() : nullptr;
+}
+
+} // namespace
+
+// ---- buffers -------------------------------------------------------------------------------------------------------
+
+void GLES3Buffer::doInit(const BufferInfo & /*info*/) {
+    _gpuBuffer = std::make_unique<GLES3GPUBuffer>();
+    _gpuBuffer->usage = _usage;
+    _gpuBuffer->memUsage = _memUsage;
+    _gpuBuffer->size = _size;
+    _gpuBuffer->stride = std::max<uint32_t>(_stride, 1);
+    _gpuBuffer->count = _count;
+    if (hasFlag(_usage, BufferUsageBit::INDIRECT)) _gpuBuffer->indirects.resize(_count);
+    gles3CreateBuffer(device(), _gpuBuffer.get());
+    _ownsRecord = true;
+}
+
+void GLES3Buffer::doInit(const BufferViewInfo &info) {
+    auto *source = static_cast<GLES3Buffer *>(info.buffer)->gpuBuffer();
+    _gpuBuffer = std::make_unique<GLES3GPUBuffer>(*source);
+    _gpuBuffer->size = _size;
+    _gpuBuffer->count = _count;
+    _gpuBuffer->glOffset = source->glOffset + info.offset;
+    _ownsRecord = false; // the GL name and host memory belong to the source
+}
+
+void GLES3Buffer::doResize(uint32_t size, uint32_t count) {
+    if (!_gpuBuffer || !_ownsRecord) return;
+    _gpuBuffer->size = size;
+    _gpuBuffer->count = count;
+    gles3ResizeBuffer(device(), _gpuBuffer.get());
+}
+
+void GLES3Buffer::doDestroy() {
+    if (_gpuBuffer && _ownsRecord && device()) gles3DestroyBuffer(device(), _gpuBuffer.get());
+    _gpuBuffer.reset();
+}
+
+void GLES3Buffer::update(const void *data, uint32_t size) {
+    if (!_gpuBuffer || !data) return;
+    GLES3GPUBuffer *b = _gpuBuffer.get();
+    if (hasFlag(b->usage, BufferUsageBit::INDIRECT)) {
+        const uint32_t n = std::min<uint32_t>(size / sizeof(DrawInfo), static_cast<uint32_t>(b->indirects.size()));
+        std::memcpy(b->indirects.data(), data, n * sizeof(DrawInfo));
+        return;
+    }
+    if (!b->glTarget) {
+        if (b->buffer && hasFlag(b->usage, BufferUsageBit::TRANSFER_SRC)) {
+            std::memcpy(b->buffer + b->glOffset, data, std::min(size, b->size));
+        }
+        return;
+    }
+    auto *cache = device()->stateCache();
+    uint32_t *cached = nullptr;
+    switch (b->glTarget) {
+        case GL_ARRAY_BUFFER:
+        case GL_ELEMENT_ARRAY_BUFFER:
+            if (cache->glVAO) {
+                glBindVertexArray(0);
+                cache->glVAO = 0;
+            }
+            cache->gpuInputAssembler = nullptr;
+            cached = b->glTarget == GL_ARRAY_BUFFER ? &cache->glArrayBuffer : &cache->glElementArrayBuffer;
+            break;
+        case GL_UNIFORM_BUFFER: cached = &cache->glUniformBuffer; break;
+        default: cached = &cache->glShaderStorageBuffer; break;
+    }
+    if (*cached != b->glBuffer) {
+        glBindBuffer(b->glTarget, b->glBuffer);
+        *cached = b->glBuffer;
+    }
+    gles3UploadBufferData(b->glTarget, b->glOffset, std::min(size, b->size), data);
+}
+
+// ---- textures ------------------------------------------------------------------------------------------------------
+
+void GLES3Texture::createView(TextureType type, Format format, uint32_t baseLevel, uint32_t levelCount,
+                              uint32_t baseLayer, uint32_t layerCount) {
+    _gpuTextureView = std::make_unique<GLES3GPUTextureView>();
+    _gpuTextureView->gpuTexture = _gpuTexture;
+    _gpuTextureView->type = type;
+    _gpuTextureView->format = format;
+    _gpuTextureView->baseLevel = baseLevel;
+    _gpuTextureView->levelCount = levelCount;
+    _gpuTextureView->baseLayer = baseLayer;
+    _gpuTextureView->layerCount = layerCount;
+    gles3CreateTextureView(device(), _gpuTextureView.get());
+}
+
+void GLES3Texture::doInit(const TextureInfo &info) {
+    _gpuTexture = new GLES3GPUTexture();
+    _gpuTexture->type = info.type;
+    _gpuTexture->format = info.format;
+    _gpuTexture->usage = info.usage;
+    _gpuTexture->width = info.width;
+    _gpuTexture->height = info.height;
+    _gpuTexture->depth = info.depth;
+    _gpuTexture->size = _size;
+    _gpuTexture->arrayLayer = info.layerCount;
+    _gpuTexture->mipLevel = info.levelCount;
+    _gpuTexture->flags = info.flags;
+    _gpuTexture->glSamples = static_cast<int32_t>(info.samples);
+    _gpuTexture->isPowerOf2 = isPowerOf2(info.width) && isPowerOf2(info.height);
+    _gpuTexture->glTexture = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.externalRes));
+    if (!gles3CreateTexture(device(), _gpuTexture)) {
+        delete _gpuTexture;
+        _gpuTexture = nullptr;
+        return;
+    }
+    createView(info.type, info.format, 0, info.levelCount, 0, info.layerCount);
+}
+
+void GLES3Texture::doInit(const TextureViewInfo &info) {
+    auto *source = static_cast<GLES3Texture *>(info.texture);
+    _gpuTexture = source ? source->gpuTexture() : nullptr;
+    if (!_gpuTexture) return;
+    createView(info.type, info.format, info.baseLevel, info.levelCount, info.baseLayer, info.layerCount);
+}
+
+void GLES3Texture::doInitForSwapchain(const SwapchainTextureInfo &info) {
+    _gpuTexture = new GLES3GPUTexture();
+    _gpuTexture->format = info.format;
+    _gpuTexture->width = info.width;
+    _gpuTexture->height = info.height;
+    _gpuTexture->size = _size;
+    _gpuTexture->memoryAllocated = false;
+    _gpuTexture->usage = getFormatInfo(info.format).hasDepth ? TextureUsageBit::DEPTH_STENCIL_ATTACHMENT
+                                                             : TextureUsageBit::COLOR_ATTACHMENT;
+    _gpuTexture->glInternalFormat = mapGLInternalFormat(info.format);
+    _gpuTexture->glFormat = mapGLFormat(info.format);
+    _gpuTexture->glType = mapGLType(info.format);
+    createView(TextureType::TEX2D, info.format, 0, 1, 0, 1);
+}
+
+void GLES3Texture::doDestroy() {
+    _gpuTextureView.reset();
+    if (_gpuTexture && !_isTextureView) {
+        if (device()) gles3DestroyTexture(device(), _gpuTexture);
+        delete _gpuTexture;
+    }
+    _gpuTexture = nullptr;
+}
+
+void GLES3Texture::doResize(uint32_t width, uint32_t height, uint32_t size) {
+    if (!_gpuTexture || _isTextureView) return;
+    _gpuTexture->width = width;
+    _gpuTexture->height = height;
+    _gpuTexture->size = size;
+    _gpuTexture->mipLevel = _info.levelCount;
+    _gpuTexture->isPowerOf2 = isPowerOf2(width) && isPowerOf2(height);
+    gles3ResizeTexture(device(), _gpuTexture);
+    gles3UpdateFramebuffers(device(), device()->textureFramebuffers(), _gpuTexture);
+}
+
+// ---- samplers and barriers -----------------------------------------------------------------------------------------
+
+GLES3Sampler::GLES3Sampler(const SamplerInfo &info) : Sampler(info), _gpuSampler(std::make_unique<GLES3GPUSampler>()) {
+    _gpuSampler->minFilter = info.minFilter;
+    _gpuSampler->magFilter = info.magFilter;
+    _gpuSampler->mipFilter = info.mipFilter;
+    _gpuSampler->addressU = info.addressU;
+    _gpuSampler->addressV = info.addressV;
+    _gpuSampler->addressW = info.addressW;
+    gles3CreateSampler(device(), _gpuSampler.get());
+}
+
+GLES3Sampler::~GLES3Sampler() {
+    for (auto &entry : _gpuSampler->glSamplers) {
+        if (device()) glDeleteSamplers(1, &entry.second);
+    }
+}
+
+GLES3GeneralBarrier::GLES3GeneralBarrier(const GeneralBarrierInfo &info)
+    : GeneralBarrier(info), _gpuBarrier(std::make_unique<GLES3GPUGeneralBarrier>()) {
+    _gpuBarrier->prevAccesses = info.prevAccesses;
+    _gpuBarrier->nextAccesses = info.nextAccesses;
+    gles3CreateGeneralBarrier(device(), _gpuBarrier.get());
+}
+
+// ---- shaders -------------------------------------------------------------------------------------------------------
+
+void GLES3Shader::doInit(const ShaderInfo & /*info*/) {
+    _gpuShader = std::make_unique<GLES3GPUShader>();
+    _gpuShader->name = _name;
+    _gpuShader->blocks = _blocks;
+    _gpuShader->buffers = _buffers;
+    _gpuShader->samplerTextures = _samplerTextures;
+    _gpuShader->samplers = _samplers;
+    _gpuShader->textures = _textures;
+    _gpuShader->images = _images;
+    _gpuShader->subpassInputs = _subpassInputs;
+    _gpuShader->hash = _hash;
+    for (const auto &stage : _stages) _gpuShader->gpuStages.push_back({stage.stage, stage.source, 0});
+}
+
+void GLES3Shader::doDestroy() {
+    if (_gpuShader && device()) gles3DestroyShader(device(), _gpuShader.get());
+    _gpuShader.reset();
+}
+
+// ---- input assemblers ----------------------------------------------------------------------------------------------
+
+void GLES3InputAssembler::doInit(const InputAssemblerInfo & /*info*/) {
+    _gpuInputAssembler = std::make_unique<GLES3GPUInputAssembler>();
+    _gpuInputAssembler->attributes = _attributes;
+    for (Buffer *buffer : _vertexBuffers) {
+        _gpuInputAssembler->gpuVertexBuffers.push_back(buffer ? static_cast<GLES3Buffer *>(buffer)->gpuBuffer() : nullptr);
+    }
+    if (_indexBuffer) _gpuInputAssembler->gpuIndexBuffer = static_cast<GLES3Buffer *>(_indexBuffer)->gpuBuffer();
+    if (_indirectBuffer) _gpuInputAssembler->gpuIndirectBuffer = static_cast<GLES3Buffer *>(_indirectBuffer)->gpuBuffer();
+    gles3CreateInputAssembler(device(), _gpuInputAssembler.get());
+}
+
+void GLES3InputAssembler::doDestroy() {
+    if (_gpuInputAssembler && device()) gles3DestroyInputAssembler(device(), _gpuInputAssembler.get());
+    _gpuInputAssembler.reset();
+}
+
+// ---- render passes and framebuffers --------------------------------------------------------------------------------
+
+void GLES3RenderPass::doInit(const RenderPassInfo & /*info*/) {
+    _gpuRenderPass = std::make_unique<GLES3GPURenderPass>();
+    auto *rp = _gpuRenderPass.get();
+    rp->colorAttachments = _colorAttachments;
+    rp->depthStencilAttachment = _depthStencilAttachment;
+    rp->depthStencilResolveAttachment = _depthStencilResolveAttachment;
+    rp->subpasses = _subpasses;
+    rp->dependencies = _dependencies;
+    if (rp->subpasses.empty()) {
+        // One subpass that writes every colour attachment and the depth-stencil attachment.
+        SubpassInfo subpass;
+        for (uint32_t i = 0; i < rp->colorAttachments.size(); ++i) subpass.colors.push_back(i);
+        if (rp->depthStencilAttachment.format != Format::UNKNOWN) {
+            subpass.depthStencil = static_cast<uint32_t>(rp->colorAttachments.size());
+        }
+        rp->subpasses.push_back(subpass);
+    }
+    gles3CreateRenderPass(device(), rp);
+}
+
+void GLES3RenderPass::doDestroy() { _gpuRenderPass.reset(); }
+
+void GLES3Framebuffer::doInit(const FramebufferInfo & /*info*/) {
+    _gpuFramebuffer = std::make_unique<GLES3GPUFramebuffer>();
+    auto *fb = _gpuFramebuffer.get();
+    fb->gpuRenderPass = static_cast<GLES3RenderPass *>(_renderPass)->gpuRenderPass();
+    auto *map = device()->textureFramebuffers();
+    auto track = [&](Texture *texture) {
+        if (!texture) return;
+        if (auto *t = static_cast<GLES3Texture *>(texture)->gpuTexture()) (*map)[t].push_back(fb);
+    };
+    for (Texture *texture : _colorTextures) {
+        fb->gpuColorViews.push_back(viewOf(texture));
+        track(texture);
+    }
+    fb->gpuDepthStencilView = viewOf(_depthStencilTexture);
+    fb->gpuDepthStencilResolveView = viewOf(_depthStencilResolveTexture);
+    track(_depthStencilTexture);
+    track(_depthStencilResolveTexture);
+    gles3CreateFramebuffer(device(), fb);
+}
+
+void GLES3Framebuffer::doDestroy() {
+    if (!_gpuFramebuffer) return;
+    if (device()) {
+        auto *map = device()->textureFramebuffers();
+        for (auto it = map->begin(); it != map->end();) {
+            auto &list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), _gpuFramebuffer.get()), list.end());
+            it = list.empty() ? map->erase(it) : std::next(it);
+        }
+        gles3DestroyFramebuffer(device(), _gpuFramebuffer.get());
+    }
+    _gpuFramebuffer.reset();
+}
+
+// ---- descriptors and layouts ---------------------------------------------------------------------------------------
+
+void GLES3DescriptorSetLayout::doInit(const DescriptorSetLayoutInfo & /*info*/) {
+    _gpuLayout = std::make_unique<GLES3GPUDescriptorSetLayout>();
+    _gpuLayout->bindings = _bindings;
+    _gpuLayout->dynamicBindings = _dynamicBindings;
+    _gpuLayout->bindingIndices = _bindingIndices;
+    _gpuLayout->descriptorIndices = _descriptorIndices;
+    _gpuLayout->descriptorCount = _descriptorCount;
+}
+
+void GLES3DescriptorSetLayout::doDestroy() { _gpuLayout.reset(); }
+
+void GLES3DescriptorSet::doInit(const DescriptorSetInfo & /*info*/) {
+    _gpuDescriptorSet = std::make_unique<GLES3GPUDescriptorSet>();
+    auto *layout = static_cast<GLES3DescriptorSetLayout *>(_layout)->gpuDescriptorSetLayout();
+    _gpuDescriptorSet->descriptorIndices = &layout->descriptorIndices;
+    _gpuDescriptorSet->gpuDescriptors.resize(layout->descriptorCount);
+    for (const auto &binding : layout->bindings) {
+        if (binding.binding >= layout->descriptorIndices.size()) continue;
+        const uint32_t first = layout->descriptorIndices[binding.binding];
+        for (uint32_t j = 0; j < binding.count && first + j < _gpuDescriptorSet->gpuDescriptors.size(); ++j) {
+            _gpuDescriptorSet->gpuDescriptors[first + j].type = binding.descriptorType;
+        }
+    }
+}
+
+void GLES3DescriptorSet::update() {
+    if (_isDirty) forceUpdate();
+}
+
+void GLES3DescriptorSet::forceUpdate() {
+    if (!_gpuDescriptorSet) return;
+    auto &descriptors = _gpuDescriptorSet->gpuDescriptors;
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        if (i < _buffers.size() && _buffers[i].object) {
+            descriptors[i].gpuBuffer = static_cast<GLES3Buffer *>(_buffers[i].object)->gpuBuffer();
+        }
+        if (i < _textures.size() && _textures[i].object) {
+            descriptors[i].gpuTextureView = viewOf(_textures[i].object);
+        }
+        if (i < _samplers.size() && _samplers[i].object) {
+            descriptors[i].gpuSampler = static_cast<GLES3Sampler *>(_samplers[i].object)->gpuSampler();
+        }
+    }
+    _isDirty = false;
+}
+
+void GLES3DescriptorSet::doDestroy() { _gpuDescriptorSet.reset(); }
+
+void GLES3PipelineLayout::doInit(const PipelineLayoutInfo & /*info*/) {
+    _gpuLayout = std::make_unique<GLES3GPUPipelineLayout>();
+    uint32_t dynamicCount = 0;
+    for (DescriptorSetLayout *setLayout : _setLayouts) {
+        auto *gpuSetLayout = static_cast<GLES3DescriptorSetLayout *>(setLayout)->gpuDescriptorSetLayout();
+        _gpuLayout->setLayouts.push_back(gpuSetLayout);
+        std::vector<int32_t> indices(gpuSetLayout->descriptorIndices.size(), -1);
+        _gpuLayout->dynamicOffsetOffsets.push_back(dynamicCount);
+        for (uint32_t binding : gpuSetLayout->dynamicBindings) {
+            if (binding < indices.size()) indices[binding] = static_cast<int32_t>(dynamicCount++);
+        }
+        _gpuLayout->dynamicOffsetIndices.push_back(std::move(indices));
+    }
+    _gpuLayout->dynamicOffsetCount = dynamicCount;
+    _gpuLayout->dynamicOffsets.assign(dynamicCount, 0);
+}
+
+void GLES3PipelineLayout::doDestroy() { _gpuLayout.reset(); }
+
+// ---- pipeline states -----------------------------------------------------------------------------------------------
+
+void GLES3PipelineState::doInit(const PipelineStateInfo & /*info*/) {
+    _gpuPipelineState = std::make_unique<GLES3GPUPipelineState>();
+    auto *ps = _gpuPipelineState.get();
+    ps->glPrimitive = mapGLPrimitive(_primitive);
+    ps->gpuShader = _shader ? static_cast<GLES3Shader *>(_shader)->gpuShader() : nullptr;
+    ps->rs = _rasterizerState;
+    ps->dss = _depthStencilState;
+    ps->bs = _blendState;
+    for (uint32_t bit = 1; bit != 0 && bit <= static_cast<uint32_t>(_dynamicStates); bit <<= 1) {
+        if (static_cast<uint32_t>(_dynamicStates) & bit) ps->dynamicStates.push_back(bit);
+    }
+    ps->gpuRenderPass = _renderPass ? static_cast<GLES3RenderPass *>(_renderPass)->gpuRenderPass() : nullptr;
+    ps->gpuPipelineLayout = _pipelineLayout ? static_cast<GLES3PipelineLayout *>(_pipelineLayout)->gpuPipelineLayout() : nullptr;
+    // The GL program is built by the first pipeline state that uses the shader; the sources are not needed after.
+    if (ps->gpuShader && ps->gpuShader->glProgram == 0) {
+        gles3CreateShader(device(), ps->gpuShader, ps->gpuPipelineLayout);
+        for (auto &stage : ps->gpuShader->gpuStages) stage.source.clear();
+    }
+}
+
+void GLES3PipelineState::doDestroy() { _gpuPipelineState.reset(); }
+
+// ---- queries and queues --------------------------------------------------------------------------------------------
+
+void GLES3QueryPool::doInit(const QueryPoolInfo & /*info*/) {
+    if (!device()->getCapabilities().supportQuery) return;
+    _gpuQueryPool = std::make_unique<GLES3GPUQueryPool>();
+    _gpuQueryPool->type = _type;
+    _gpuQueryPool->maxQueryObjects = _maxQueryObjects;
+    _gpuQueryPool->forceWait = _forceWait;
+    gles3CreateQueryPool(device(), _gpuQueryPool.get());
+}
+
+void GLES3QueryPool::doDestroy() {
+    if (_gpuQueryPool && device()) gles3DestroyQueryPool(device(), _gpuQueryPool.get());
+    _gpuQueryPool.reset();
+}
+
+void GLES3Queue::submit(CommandBuffer *const *cmdBuffs, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!cmdBuffs[i]) continue;
+        numDrawCalls += cmdBuffs[i]->getNumDrawCalls();
+        numInstances += cmdBuffs[i]->getNumInstances();
+        numTriangles += cmdBuffs[i]->getNumTris();
+    }
+}
+
+} // namespace qz::gfx

@@ -1,0 +1,216 @@
+#pragma once
+
+// The GLES3 device objects. Each fills its GPU record from the base object's fields and runs the command
+// functions on initialise, resize and destroy.
+
+#include <memory>
+
+#include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-gles3/GLES3GPUObjects.h"
+
+namespace qz::gfx {
+
+class GLES3Buffer final : public Buffer {
+public:
+    GLES3Buffer() = default;
+    ~GLES3Buffer() override { destroy(); }
+    using Buffer::update;
+    void update(const void *data, uint32_t size) override;
+    GLES3GPUBuffer *gpuBuffer() const { return _gpuBuffer.get(); }
+
+protected:
+    void doInit(const BufferInfo &info) override;
+    void doInit(const BufferViewInfo &info) override;
+    void doResize(uint32_t size, uint32_t count) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUBuffer> _gpuBuffer;
+    bool _ownsRecord{true};
+};
+
+class GLES3Texture final : public Texture {
+public:
+    GLES3Texture() = default;
+    ~GLES3Texture() override { destroy(); }
+    GLES3GPUTexture *gpuTexture() const { return _gpuTexture; }
+    GLES3GPUTextureView *gpuTextureView() const { return _gpuTextureView.get(); }
+    uint32_t getGLTextureHandle() const override { return _gpuTexture ? _gpuTexture->glTexture : 0; }
+
+protected:
+    void doInit(const TextureInfo &info) override;
+    void doInit(const TextureViewInfo &info) override;
+    void doInitForSwapchain(const SwapchainTextureInfo &info) override;
+    void doDestroy() override;
+    void doResize(uint32_t width, uint32_t height, uint32_t size) override;
+
+private:
+    void createView(TextureType type, Format format, uint32_t baseLevel, uint32_t levelCount, uint32_t baseLayer,
+                    uint32_t layerCount);
+    GLES3GPUTexture *_gpuTexture{nullptr}; // owned unless this is a view
+    std::unique_ptr<GLES3GPUTextureView> _gpuTextureView;
+};
+
+class GLES3Sampler final : public Sampler {
+public:
+    explicit GLES3Sampler(const SamplerInfo &info);
+    ~GLES3Sampler() override;
+    GLES3GPUSampler *gpuSampler() const { return _gpuSampler.get(); }
+
+private:
+    std::unique_ptr<GLES3GPUSampler> _gpuSampler;
+};
+
+class GLES3GeneralBarrier final : public GeneralBarrier {
+public:
+    explicit GLES3GeneralBarrier(const GeneralBarrierInfo &info);
+    GLES3GPUGeneralBarrier *gpuBarrier() const { return _gpuBarrier.get(); }
+
+private:
+    std::unique_ptr<GLES3GPUGeneralBarrier> _gpuBarrier;
+};
+
+class GLES3Shader final : public Shader {
+public:
+    GLES3Shader() = default;
+    ~GLES3Shader() override { destroy(); }
+    GLES3GPUShader *gpuShader() const { return _gpuShader.get(); }
+
+protected:
+    void doInit(const ShaderInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUShader> _gpuShader;
+};
+
+class GLES3InputAssembler final : public InputAssembler {
+public:
+    GLES3InputAssembler() = default;
+    ~GLES3InputAssembler() override { destroy(); }
+    GLES3GPUInputAssembler *gpuInputAssembler() const { return _gpuInputAssembler.get(); }
+
+protected:
+    void doInit(const InputAssemblerInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUInputAssembler> _gpuInputAssembler;
+};
+
+class GLES3RenderPass final : public RenderPass {
+public:
+    GLES3RenderPass() = default;
+    ~GLES3RenderPass() override { destroy(); }
+    GLES3GPURenderPass *gpuRenderPass() const { return _gpuRenderPass.get(); }
+
+protected:
+    void doInit(const RenderPassInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPURenderPass> _gpuRenderPass;
+};
+
+class GLES3Framebuffer final : public Framebuffer {
+public:
+    GLES3Framebuffer() = default;
+    ~GLES3Framebuffer() override { destroy(); }
+    GLES3GPUFramebuffer *gpuFramebuffer() const { return _gpuFramebuffer.get(); }
+
+protected:
+    void doInit(const FramebufferInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUFramebuffer> _gpuFramebuffer;
+};
+
+class GLES3DescriptorSetLayout final : public DescriptorSetLayout {
+public:
+    GLES3DescriptorSetLayout() = default;
+    ~GLES3DescriptorSetLayout() override { destroy(); }
+    GLES3GPUDescriptorSetLayout *gpuDescriptorSetLayout() const { return _gpuLayout.get(); }
+
+protected:
+    void doInit(const DescriptorSetLayoutInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUDescriptorSetLayout> _gpuLayout;
+};
+
+class GLES3DescriptorSet final : public DescriptorSet {
+public:
+    GLES3DescriptorSet() = default;
+    ~GLES3DescriptorSet() override { destroy(); }
+    void update() override;
+    void forceUpdate() override;
+    GLES3GPUDescriptorSet *gpuDescriptorSet() const { return _gpuDescriptorSet.get(); }
+
+protected:
+    void doInit(const DescriptorSetInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUDescriptorSet> _gpuDescriptorSet;
+};
+
+class GLES3PipelineLayout final : public PipelineLayout {
+public:
+    GLES3PipelineLayout() = default;
+    ~GLES3PipelineLayout() override { destroy(); }
+    GLES3GPUPipelineLayout *gpuPipelineLayout() const { return _gpuLayout.get(); }
+
+protected:
+    void doInit(const PipelineLayoutInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUPipelineLayout> _gpuLayout;
+};
+
+class GLES3PipelineState final : public PipelineState {
+public:
+    GLES3PipelineState() = default;
+    ~GLES3PipelineState() override { destroy(); }
+    GLES3GPUPipelineState *gpuPipelineState() const { return _gpuPipelineState.get(); }
+
+protected:
+    void doInit(const PipelineStateInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUPipelineState> _gpuPipelineState;
+};
+
+class GLES3QueryPool final : public QueryPool {
+public:
+    GLES3QueryPool() = default;
+    ~GLES3QueryPool() override { destroy(); }
+    GLES3GPUQueryPool *gpuQueryPool() const { return _gpuQueryPool.get(); }
+
+protected:
+    void doInit(const QueryPoolInfo &info) override;
+    void doDestroy() override;
+
+private:
+    std::unique_ptr<GLES3GPUQueryPool> _gpuQueryPool;
+};
+
+class GLES3Queue final : public Queue {
+public:
+    GLES3Queue() = default;
+    ~GLES3Queue() override { destroy(); }
+    void submit(CommandBuffer *const *cmdBuffs, uint32_t count) override;
+
+    uint32_t numDrawCalls{0};
+    uint32_t numInstances{0};
+    uint32_t numTriangles{0};
+
+protected:
+    void doInit(const QueueInfo & /*info*/) override {}
+    void doDestroy() override {}
+};
+
+} // namespace qz::gfx

@@ -1,0 +1,284 @@
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "base/Log.h"
+#include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3Device.h"
+#include "renderer/gfx-gles3/GLES3GPUStateCache.h"
+#include "renderer/gfx-gles3/GLES3Loader.h"
+#include "renderer/gfx-gles3/GLES3Mappings.h"
+
+namespace qz::gfx {
+
+namespace {
+
+std::string cutAtBracket(const char *name) {
+    std::string s(name);
+    auto bracket = s.find('[');
+    if (bracket != std::string::npos) s.resize(bracket);
+    return s;
+}
+
+struct StageKind {
+    GLenum glType;
+    const char *name;
+};
+
+bool stageKind(ShaderStageFlagBit stage, StageKind &kind) {
+    switch (stage) {
+        case ShaderStageFlagBit::VERTEX: kind = {GL_VERTEX_SHADER, "Vertex Shader"}; return true;
+        case ShaderStageFlagBit::FRAGMENT: kind = {GL_FRAGMENT_SHADER, "Fragment Shader"}; return true;
+        case ShaderStageFlagBit::COMPUTE: kind = {GL_COMPUTE_SHADER, "Compute Shader"}; return true;
+        default: return false;
+    }
+}
+
+// Gives every element of every active sampler uniform a texture unit. A name keeps the unit it got first, across
+// programs; elements move up to the next free unit. When the program needs more units than the device has, the
+// remaining elements get none and the shortage is logged.
+void assignTextureUnits(GLES3Device *device, GLES3GPUShader *s) {
+    auto *cache = device->stateCache();
+    const uint32_t unitCount = device->maxTextureUnits();
+    const uint32_t flexibleSet = device->flexibleSet();
+    const auto &samplerOffsets = device->samplerOffsets();
+
+    uint32_t flexibleBlocks = 0;
+    for (const auto &block : s->blocks) {
+        if (block.set == flexibleSet) ++flexibleBlocks;
+    }
+
+    std::vector<GLES3GPUUniformSamplerTexture> active;
+    uint32_t arrayOffset = 0;
+    for (size_t i = 0; i < s->samplerTextures.size(); ++i) {
+        const auto &info = s->samplerTextures[i];
+        GLint location = glGetUniformLocation(s->glProgram, info.name.c_str());
+        if (location < 0) continue;
+        active.push_back(s->glSamplerTextures[i]);
+        active.back().glLoc = location;
+        if (!cache->texUnitCacheMap.count(info.name) && unitCount > 0) {
+            uint32_t setOffset = info.set < samplerOffsets.size() ? samplerOffsets[info.set] : 0;
+            uint32_t unit = setOffset + info.binding + arrayOffset + (info.set == flexibleSet ? 0U - flexibleBlocks : 0U);
+            cache->texUnitCacheMap[info.name] = unit % unitCount;
+            arrayOffset += info.count - 1;
+        }
+    }
+
+    std::vector<bool> taken(unitCount, false);
+    uint32_t free = unitCount;
+    bool exhausted = false;
+    for (auto &entry : active) {
+        entry.units.clear();
+        uint32_t unit = unitCount ? cache->texUnitCacheMap[entry.name] : 0;
+        for (uint32_t element = 0; element < entry.count; ++element) {
+            if (free == 0) {
+                exhausted = true;
+                break;
+            }
+            while (taken[unit]) unit = (unit + 1) % unitCount;
+            entry.units.push_back(unit);
+            taken[unit] = true;
+            --free;
+        }
+    }
+    if (exhausted) {
+        QZ_LOGE_AT_SOURCE("Shader [%s] needs more texture units than the device has (%u).", s->name.c_str(), unitCount);
+    }
+
+    if (s->glProgram != cache->glProgram) glUseProgram(s->glProgram);
+    for (const auto &entry : active) {
+        if (entry.units.empty()) continue;
+        std::vector<GLint> units(entry.units.begin(), entry.units.end());
+        glUniform1iv(entry.glLoc, static_cast<GLsizei>(units.size()), units.data());
+    }
+    if (s->glProgram != cache->glProgram) glUseProgram(cache->glProgram);
+
+    s->glSamplerTextures = std::move(active);
+}
+
+} // namespace
+
+bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
+    const bool es31 = device->constants()->glMinorVersion != 0;
+    char prefix[32];
+    std::snprintf(prefix, sizeof(prefix), "#version %u es\n", es31 ? 310U : 300U);
+
+    for (auto &stage : s->gpuStages) {
+        StageKind kind{};
+        if (!stageKind(stage.type, kind)) return false;
+        stage.glShader = glCreateShader(kind.glType);
+        std::string source = prefix + stage.source;
+        const GLchar *text = source.c_str();
+        glShaderSource(stage.glShader, 1, &text, nullptr);
+        glCompileShader(stage.glShader);
+
+        GLint status = GL_FALSE;
+        glGetShaderiv(stage.glShader, GL_COMPILE_STATUS, &status);
+        if (status != GL_TRUE) {
+            GLint length = 0;
+            glGetShaderiv(stage.glShader, GL_INFO_LOG_LENGTH, &length);
+            std::vector<GLchar> log(static_cast<size_t>(std::max(length, 0)) + 1, 0);
+            glGetShaderInfoLog(stage.glShader, length, nullptr, log.data());
+            QZ_LOGE_AT_SOURCE("%s in %s compilation failed.", kind.name, s->name.c_str());
+            QZ_LOGE_AT_SOURCE("%s", log.data());
+            glDeleteShader(stage.glShader);
+            stage.glShader = 0;
+            return false;
+        }
+    }
+
+    s->glProgram = glCreateProgram();
+    for (const auto &stage : s->gpuStages) glAttachShader(s->glProgram, stage.glShader);
+    glLinkProgram(s->glProgram);
+    for (auto &stage : s->gpuStages) {
+        if (stage.glShader) {
+            glDetachShader(s->glProgram, stage.glShader);
+            glDeleteShader(stage.glShader);
+            stage.glShader = 0;
+        }
+    }
+
+    GLint status = GL_FALSE;
+    glGetProgramiv(s->glProgram, GL_LINK_STATUS, &status);
+    if (status != GL_TRUE) {
+        QZ_LOGE_AT_SOURCE("Failed to link Shader [%s].", s->name.c_str());
+        GLint length = 0;
+        glGetProgramiv(s->glProgram, GL_INFO_LOG_LENGTH, &length);
+        if (length > 0) {
+            std::vector<GLchar> log(static_cast<size_t>(length) + 1, 0);
+            glGetProgramInfoLog(s->glProgram, length, nullptr, log.data());
+            QZ_LOGE_AT_SOURCE("%s", log.data());
+        }
+        return false;
+    }
+    return true;
+}
+
+void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineLayout * /*gpuPipelineLayout*/) {
+    if (!gles3CompileProgram(device, s)) return;
+    QZ_LOGI("Shader '%s' compilation succeeded.", s->name.c_str());
+    const bool es31 = device->constants()->glMinorVersion != 0;
+
+    // Vertex inputs.
+    GLint attributeCount = 0;
+    glGetProgramiv(s->glProgram, GL_ACTIVE_ATTRIBUTES, &attributeCount);
+    s->glInputs.resize(static_cast<size_t>(std::max(attributeCount, 0)));
+    for (GLint i = 0; i < attributeCount; ++i) {
+        char name[256] = {};
+        GLint arraySize = 0;
+        GLenum glType = 0;
+        glGetActiveAttrib(s->glProgram, static_cast<GLuint>(i), 255, nullptr, &arraySize, &glType, name);
+        auto &input = s->glInputs[static_cast<size_t>(i)];
+        input.name = cutAtBracket(name);
+        GLint location = glGetAttribLocation(s->glProgram, input.name.c_str());
+        input.binding = static_cast<uint32_t>(location);
+        input.glLoc = location;
+        input.type = mapType(glType);
+        input.count = static_cast<uint32_t>(arraySize);
+        input.glType = glType;
+    }
+
+    // Uniform and storage blocks.
+    GLint uniformBlocks = 0;
+    glGetProgramiv(s->glProgram, GL_ACTIVE_UNIFORM_BLOCKS, &uniformBlocks);
+    GLint storageBlocks = 0;
+    if (es31) glGetProgramInterfaceiv(s->glProgram, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &storageBlocks);
+    const auto u = static_cast<size_t>(std::max(uniformBlocks, 0));
+    const auto st = static_cast<size_t>(std::max(storageBlocks, 0));
+    s->glBuffers.resize(u + st);
+
+    uint32_t nextBinding = 0;
+    for (size_t i = 0; i < u; ++i) {
+        char name[256] = {};
+        glGetActiveUniformBlockName(s->glProgram, static_cast<GLuint>(i), 255, nullptr, name);
+        auto &entry = s->glBuffers[i];
+        entry.name = cutAtBracket(name);
+        entry.set = entry.binding = INVALID_BINDING;
+        auto match = std::find_if(s->blocks.begin(), s->blocks.end(), [&](const UniformBlock &b) { return b.name == entry.name; });
+        if (match != s->blocks.end()) {
+            entry.set = match->set;
+            entry.binding = match->binding;
+            entry.glBinding = nextBinding;
+            glUniformBlockBinding(s->glProgram, static_cast<GLuint>(i), nextBinding);
+            nextBinding += match->count;
+        }
+    }
+    for (size_t j = 0; j < st; ++j) {
+        char name[256] = {};
+        glGetProgramResourceName(s->glProgram, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(j), 255, nullptr, name);
+        auto &entry = s->glBuffers[u + j];
+        entry.name = cutAtBracket(name);
+        entry.set = entry.binding = INVALID_BINDING;
+        entry.isStorage = true;
+        auto match = std::find_if(s->buffers.begin(), s->buffers.end(),
+                                  [&](const UniformStorageBuffer &b) { return b.name == entry.name; });
+        if (match != s->buffers.end()) {
+            entry.set = match->set;
+            entry.binding = match->binding;
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = 0;
+            glGetProgramResourceiv(s->glProgram, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(j), 1, &property, 1,
+                                   nullptr, &binding);
+            entry.glBinding = static_cast<uint32_t>(binding);
+        }
+    }
+
+    // Without framebuffer fetch, subpass inputs are read as 2D samplers.
+    if (device->constants()->fbfLevel == 0) {
+        for (const auto &input : s->subpassInputs) {
+            UniformSamplerTexture sampler;
+            sampler.set = input.set;
+            sampler.binding = input.binding;
+            sampler.name = input.name;
+            sampler.type = Type::SAMPLER2D;
+            sampler.count = input.count;
+            s->samplerTextures.push_back(sampler);
+        }
+    }
+
+    s->glSamplerTextures.clear();
+    for (const auto &info : s->samplerTextures) {
+        GLES3GPUUniformSamplerTexture entry;
+        entry.set = info.set;
+        entry.binding = info.binding;
+        entry.name = info.name;
+        entry.type = info.type;
+        entry.count = info.count;
+        entry.glType = mapGLTypeOfType(info.type);
+        entry.glLoc = -1;
+        s->glSamplerTextures.push_back(std::move(entry));
+    }
+    assignTextureUnits(device, s);
+
+    s->glImages.clear();
+    for (const auto &image : s->images) {
+        GLint location = glGetUniformLocation(s->glProgram, image.name.c_str());
+        if (location < 0) continue;
+        GLES3GPUUniformStorageImage entry;
+        entry.set = image.set;
+        entry.binding = image.binding;
+        entry.name = image.name;
+        entry.type = image.type;
+        entry.count = image.count;
+        std::vector<GLint> units(image.count, 0);
+        if (!units.empty()) glGetUniformiv(s->glProgram, location, units.data());
+        entry.units.assign(units.begin(), units.end());
+        entry.glMemoryAccess = mapGLMemoryAccess(image.memoryAccess);
+        entry.glLoc = location;
+        s->glImages.push_back(std::move(entry));
+    }
+}
+
+void gles3DestroyShader(GLES3Device *device, GLES3GPUShader *s) {
+    if (!s->glProgram) return;
+    auto *cache = device->stateCache();
+    if (cache->glProgram == s->glProgram) {
+        glUseProgram(0);
+        cache->glProgram = 0;
+        cache->gpuPipelineState = nullptr;
+    }
+    glDeleteProgram(s->glProgram);
+    s->glProgram = 0;
+}
+
+} // namespace qz::gfx
