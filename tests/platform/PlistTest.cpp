@@ -1,0 +1,198 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FileUtilsTestSupport.h"
+#include "platform/SAXParser.h"
+
+namespace {
+
+using qz::Value;
+using qz::ValueMap;
+using qz::ValueVector;
+using qz::test::FilesFixture;
+using qz::test::readAll;
+using qz::test::writeAll;
+
+class PlistTest : public ::testing::Test, public FilesFixture {
+protected:
+    ValueMap readMap(const std::string &xml) {
+        return files->getValueMapFromData(xml.data(), static_cast<int32_t>(xml.size()));
+    }
+    static std::string plist(const std::string &body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+    }
+};
+
+constexpr const char *kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"/>\n"
+    "\n"
+    "<plist version=\"1.0\">\n";
+
+TEST_F(PlistTest, WrittenTextIsLaidOutLineByLine) {
+    ValueMap one;
+    one["n"] = Value(3);
+    ASSERT_TRUE(files->writeToFile(one, root + "one.plist"));
+    EXPECT_EQ(readAll(folder / "one.plist"), std::string(kHead) +
+                                                 "    <dict>\n"
+                                                 "        <key>n</key>\n"
+                                                 "        <integer>3</integer>\n"
+                                                 "    </dict>\n"
+                                                 "</plist>\n");
+
+    ASSERT_TRUE(files->writeValueMapToFile(ValueMap(), root + "empty.plist"));
+    EXPECT_EQ(readAll(folder / "empty.plist"), std::string(kHead) + "    <dict/>\n</plist>\n");
+
+    // One value of each kind inside an array, so the order is fixed.
+    ValueVector items;
+    items.emplace_back(1.5);
+    items.emplace_back(1.5f);
+    items.emplace_back(true);
+    items.emplace_back(std::string("a < b & c"));
+    items.emplace_back(uint32_t{4000000000u}); // unsigned and byte values are integers, not dropped
+    items.emplace_back(static_cast<unsigned char>(65));
+    items.emplace_back(); // NONE cannot be written and is left out
+    items.emplace_back(ValueVector{Value(-7)});
+    ASSERT_TRUE(files->writeValueVectorToFile(items, root + "items.plist"));
+    EXPECT_EQ(readAll(folder / "items.plist"), std::string(kHead) +
+                                                   "    <array>\n"
+                                                   "        <real>1.5000000000000000</real>\n"
+                                                   "        <real>1.5000000</real>\n"
+                                                   "        <true/>\n"
+                                                   "        <string>a &lt; b &amp; c</string>\n"
+                                                   "        <integer>4000000000</integer>\n"
+                                                   "        <integer>65</integer>\n"
+                                                   "        <array>\n"
+                                                   "            <integer>-7</integer>\n"
+                                                   "        </array>\n"
+                                                   "    </array>\n"
+                                                   "</plist>\n");
+
+    EXPECT_FALSE(files->writeToFile(one, root + "no/such/dir/x.plist"));
+}
+
+TEST_F(PlistTest, UnsignedAndByteValuesKeepTheirKeysValue) {
+    ValueMap map;
+    map["u"] = Value(uint32_t{7});
+    map["b"] = Value(static_cast<unsigned char>(200));
+    ASSERT_TRUE(files->writeToFile(map, root + "u.plist"));
+    const ValueMap back = files->getValueMapFromFile(root + "u.plist");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.at("u"), Value(7));
+    EXPECT_EQ(back.at("b"), Value(200));
+}
+
+TEST_F(PlistTest, ReadingBuildsNestedValuesWithLenientNumbers) {
+    const ValueMap map = readMap(plist(
+        "<dict>"
+        "<key>int</key><integer>12abc</integer>"
+        "<key>none</key><integer></integer>"
+        "<key>neg</key><integer>  -5</integer>"
+        "<key>real</key><real>1.5e2</real>"
+        "<key>str</key><string/>"
+        "<key>text</key><string>a &amp; b\n line</string>"
+        "<key>yes</key><true/>"
+        "<key>twice</key><integer>1</integer><integer>2</integer>"
+        "<key>when</key><date>2020-01-01</date><string>after date</string>"
+        "<key>nested</key><dict><key>list</key><array><integer>1</integer><dict><key>k</key><false/></dict>"
+        "<array/></array></dict>"
+        "<key>after</key><real>0.25</real>"
+        "</dict>"));
+
+    EXPECT_EQ(map.at("int"), Value(12));
+    EXPECT_EQ(map.at("none"), Value(0));
+    EXPECT_EQ(map.at("neg"), Value(-5));
+    EXPECT_EQ(map.at("real"), Value(150.0));
+    EXPECT_EQ(map.at("str"), Value(std::string()));
+    EXPECT_EQ(map.at("text"), Value(std::string("a & b\n line")));
+    EXPECT_EQ(map.at("yes"), Value(true));
+    EXPECT_EQ(map.at("twice"), Value(2));
+    EXPECT_EQ(map.at("when"), Value(std::string("after date"))); // the date is skipped, its key stays current
+    EXPECT_EQ(map.at("after"), Value(0.25));
+
+    const ValueMap &nested = map.at("nested").asValueMap();
+    const ValueVector &list = nested.at("list").asValueVector();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], Value(1));
+    EXPECT_EQ(list[1].asValueMap().at("k"), Value(false));
+    EXPECT_EQ(list[2].getType(), Value::Type::VECTOR);
+    EXPECT_EQ(map.size(), 11u);
+}
+
+TEST_F(PlistTest, ArrayRootsAndRoundTrips) {
+    writeAll(folder / "data/list.plist",
+             plist("<array><string>b</string><integer>2</integer><dict><key>x</key><real>1</real></dict></array>"));
+    const ValueVector list = files->getValueVectorFromFile("list.plist");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], Value(std::string("b")));
+    EXPECT_EQ(list[1], Value(2));
+    EXPECT_EQ(list[2].asValueMap().at("x"), Value(1.0));
+    EXPECT_TRUE(files->getValueVectorFromFile("missing.plist").empty());
+
+    ValueMap map;
+    map["name"] = Value(std::string("Ada <&> \"quoted\""));
+    map["level"] = Value(12);
+    map["ratio"] = Value(0.5);
+    map["on"] = Value(false);
+    map["list"] = Value(ValueVector{Value(1), Value(std::string("two")), Value(ValueMap{{"k", Value(true)}})});
+    map["empty"] = Value(ValueMap());
+    ASSERT_TRUE(files->writeToFile(map, root + "round.plist"));
+    EXPECT_EQ(files->getValueMapFromFile(root + "round.plist"), map);
+}
+
+// Records the events a parse delivers.
+class Recorder : public qz::SAXDelegator {
+public:
+    void startElement(void *, const char *name, const char **attributes) override {
+        std::string line = std::string("start ") + name;
+        for (const char **a = attributes; *a; a += 2) line += std::string(" ") + a[0] + "=" + a[1];
+        events.push_back(line);
+    }
+    void endElement(void *, const char *name) override { events.push_back(std::string("end ") + name); }
+    void textHandler(void *, const char *text, int32_t length) override {
+        events.push_back("text " + std::string(text, static_cast<size_t>(length)));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(PlistTest, SaxEventsArriveInDocumentOrderAndMalformedXmlIsRefused) {
+    Recorder recorder;
+    qz::SAXParser parser;
+    EXPECT_TRUE(parser.init("UTF-8"));
+    parser.setDelegator(&recorder);
+    const std::string xml = "<?xml version=\"1.0\"?><!-- note --><a x=\"1\" y=\"&lt;\">t1<b/>t2</a>";
+    EXPECT_TRUE(parser.parse(xml.data(), xml.size()));
+    EXPECT_THAT(recorder.events,
+                ::testing::ElementsAre("start a x=1 y=<", "text t1", "start b", "end b", "text t2", "end a"));
+
+    recorder.events.clear();
+    testing::internal::CaptureStdout();
+    const std::string broken = "<dict><key>a</key><integer>1</dict>";
+    EXPECT_FALSE(parser.parse(broken.data(), broken.size()));
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(readMap(plist(broken)).empty());
+    EXPECT_TRUE(readMap("").empty());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, ::testing::HasSubstr("[ERROR]: SAXParser: malformed XML (XML_ERROR_MISMATCHED_ELEMENT at line 1)\n"));
+    EXPECT_THAT(log, ::testing::HasSubstr("[ERROR]: SAXParser: malformed XML (XML_ERROR_MISMATCHED_ELEMENT at line 2)\n"));
+}
+
+TEST_F(PlistTest, ARootOfTheOtherKindGivesAnEmptyResultAndAnError) {
+    writeAll(folder / "array.plist", plist("<array><integer>1</integer><dict><key>k</key><true/></dict></array>"));
+    writeAll(folder / "dict.plist", plist("<dict><key>k</key><integer>1</integer><array><string>s</string></array></dict>"));
+    writeAll(folder / "bare.plist", plist("<integer>4</integer>"));
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(files->getValueMapFromFile("array.plist").empty());
+    EXPECT_TRUE(files->getValueVectorFromFile("dict.plist").empty());
+    EXPECT_TRUE(files->getValueMapFromFile("bare.plist").empty());
+    EXPECT_TRUE(files->getValueVectorFromFile("bare.plist").empty());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root dict\n"));
+    EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root array\n"));
+}
+
+} // namespace
