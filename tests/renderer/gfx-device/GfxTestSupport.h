@@ -1,0 +1,85 @@
+#pragma once
+
+// Small fixtures shared by the device tests: a device whose limits a test chooses and whose uploads are recorded,
+// and a capture of the log lines a call writes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "renderer/gfx-device/Gfx.h"
+#include "renderer/gfx-empty/EmptyDevice.h"
+
+namespace qz::gfx::test {
+
+// The empty device with chosen capabilities; copyBuffersToTexture records every upload with a copy of the bytes
+// the region covers, read during the call as a real device would.
+class RecordingDevice : public EmptyDevice {
+public:
+    struct Upload {
+        Texture *texture;
+        BufferTextureCopy region;
+        std::vector<uint8_t> bytes;
+    };
+    struct Event {
+        std::string what; // "texture" or "buffer" (a creation) or "upload"
+        uint32_t detail;  // texture type, or upload layer
+    };
+
+    DeviceCaps chosenCaps;
+    std::vector<Upload> uploads;
+    std::vector<Event> events;
+    int samplersCreated = 0;
+
+    using EmptyDevice::copyBuffersToTexture;
+    using EmptyDevice::createBuffer;
+    using EmptyDevice::createTexture;
+
+    void copyBuffersToTexture(const uint8_t *const *buffers, Texture *dst, const BufferTextureCopy *regions,
+                              uint32_t count) override {
+        for (uint32_t i = 0; i < count; ++i) {
+            const BufferTextureCopy &r = regions[i];
+            const auto bytes = static_cast<size_t>(
+                formatSize(dst->getFormat(), r.texExtent.width, r.texExtent.height, r.texExtent.depth));
+            uploads.push_back({dst, r, std::vector<uint8_t>(buffers[i], buffers[i] + bytes)});
+            events.push_back({"upload", r.texSubres.baseArrayLayer});
+        }
+    }
+    Texture *createTexture() override {
+        events.push_back({"texture", 0});
+        return EmptyDevice::createTexture();
+    }
+    Buffer *createBuffer() override {
+        events.push_back({"buffer", 0});
+        return EmptyDevice::createBuffer();
+    }
+
+protected:
+    bool doInit(const DeviceInfo &info) override {
+        const bool ok = EmptyDevice::doInit(info);
+        _caps = chosenCaps;
+        return ok;
+    }
+    Sampler *createSampler(const SamplerInfo &info) override {
+        ++samplersCreated;
+        return EmptyDevice::createSampler(info);
+    }
+};
+
+// Shuts a device down the way the engine does: destroy, then delete whatever the reference count.
+inline void shutDown(Device *device) {
+    if (device == nullptr) return;
+    device->destroy();
+    delete device;
+}
+
+// Runs fn and returns everything it wrote to standard output (where the log writes).
+template <typename Fn>
+std::string captureLog(Fn &&fn) {
+    testing::internal::CaptureStdout();
+    fn();
+    return testing::internal::GetCapturedStdout();
+}
+
+} // namespace qz::gfx::test
