@@ -105,6 +105,12 @@ TEST(DataTest, DataAdapterResizesInPlaceKeepingContent) {
     sink.resize(0);
     EXPECT_EQ(data.getBytes(), nullptr);
     EXPECT_EQ(data.getSize(), 0U);
+
+    // A size past the 32-bit limit cannot be held and empties the buffer rather than wrapping.
+    sink.resize(8);
+    sink.resize(uint64_t{1} << 32);
+    EXPECT_EQ(data.getBytes(), nullptr);
+    EXPECT_EQ(data.getSize(), 0U);
 }
 
 TEST(DataTest, StringAdapterZeroFillsAndHasNoBufferWhenEmpty) {
