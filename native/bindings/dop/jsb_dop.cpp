@@ -17,6 +17,15 @@ constexpr const char *kUnit = "bindings/dop/jsb_dop";
 
 uint32_t asUint32(const se::Value &v) { return static_cast<uint32_t>(v.asUnsigned()); }
 
+// The native object only when the receiver was made by the expected class: a method borrowed onto another
+// class's object (alloc.call(pool, ...)) must not reinterpret that object's native pointer.
+template <typename T>
+T *nativeOf(se::CallState &s, se::ScriptClass *cls) {
+    se::Object *self = s.thisObject();
+    if (!self || self->scriptClass() != cls) return nullptr;
+    return s.nativeThis<T>();
+}
+
 // ---- NativeBufferAllocator --------------------------------------------------------------------------------
 
 bool jsb_BufferAllocator_finalize(se::CallState & /*s*/) { return true; } // the private object releases it
@@ -33,7 +42,7 @@ bool jsb_BufferAllocator_constructor(se::CallState &s) {
 SE_BIND_CTOR(jsb_BufferAllocator_constructor, __jsb_BufferAllocator_class, jsb_BufferAllocator_finalize)
 
 bool jsb_BufferAllocator_alloc(se::CallState &s) {
-    auto *allocator = s.nativeThis<se::BufferAllocator>();
+    auto *allocator = nativeOf<se::BufferAllocator>(s, __jsb_BufferAllocator_class);
     if (!allocator) {
         se::reportAtSource(kUnit, __LINE__, "jsb_BufferAllocator_alloc", "Invalid Native Object");
         return false;
@@ -49,7 +58,7 @@ bool jsb_BufferAllocator_alloc(se::CallState &s) {
 SE_BIND_FUNC(jsb_BufferAllocator_alloc)
 
 bool jsb_BufferAllocator_free(se::CallState &s) {
-    auto *allocator = s.nativeThis<se::BufferAllocator>();
+    auto *allocator = nativeOf<se::BufferAllocator>(s, __jsb_BufferAllocator_class);
     if (!allocator) {
         se::reportAtSource(kUnit, __LINE__, "jsb_BufferAllocator_free", "Invalid Native Object");
         return false;
@@ -90,7 +99,7 @@ bool jsb_BufferPool_constructor(se::CallState &s) {
 SE_BIND_CTOR(jsb_BufferPool_constructor, __jsb_BufferPool_class, jsb_BufferPool_finalize)
 
 bool jsb_BufferPool_allocateNewChunk(se::CallState &s) {
-    auto *pool = s.nativeThis<se::BufferPool>();
+    auto *pool = nativeOf<se::BufferPool>(s, __jsb_BufferPool_class);
     if (!pool) {
         se::reportAtSource(kUnit, __LINE__, "jsb_BufferPool_allocateNewChunk", "Invalid Native Object");
         return false;

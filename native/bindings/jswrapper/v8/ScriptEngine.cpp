@@ -164,7 +164,10 @@ void ScriptEngine::broadcastStage(ScriptEngineStage stage) {
 }
 
 bool ScriptEngine::setUp() {
+    // Registrations queued for this boot must survive the tear-down of the previous machine.
+    std::vector<RegisterCallback> queued = std::move(_registrations);
     tearDown();
+    _registrations = std::move(queued);
     ++_generation;
     _ownerThread = currentThreadId();
     broadcastStage(ScriptEngineStage::BeforeInit);

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "bindings/jswrapper/EngineFixture.h"
+
+using setest::LogCapture;
+
+namespace {
+
+struct Counter {
+    explicit Counter(double start) : value(start) { ++alive; }
+    ~Counter() { --alive; }
+    double value;
+    static int alive;
+};
+int Counter::alive = 0;
+
+se::ScriptClass *g_counterClass = nullptr;
+se::ScriptClass *g_derivedClass = nullptr;
+int g_finalized = 0;
+bool g_constructorFails = false;
+se::Object *g_lastConstructed = nullptr;
+
+bool Counter_finalize(se::CallState &s) {
+    ++g_finalized;
+    EXPECT_TRUE(se::ScriptEngine::instance()->isInGarbageCollection());
+    EXPECT_NE(s.thisObject(), nullptr);
+    return true;
+}
+SE_BIND_FINALIZE_FUNC(Counter_finalize)
+
+bool Counter_constructor(se::CallState &s) {
+    g_lastConstructed = s.thisObject();
+    if (g_constructorFails) return false;
+    double start = s.argc() > 0 ? s.args()[0].asDouble() : 0;
+    s.thisObject()->attachPrivateObject(se::make_shared_private_object<Counter>(start));
+    return true;
+}
+SE_BIND_CTOR(Counter_constructor, g_counterClass, Counter_finalize)
+bool Derived_constructor(se::CallState &s) { return Counter_constructor(s); }
+SE_BIND_CTOR(Derived_constructor, g_derivedClass, Counter_finalize)
+
+bool Counter_add(se::CallState &s) {
+    auto *counter = s.nativeThis<Counter>();
+    if (!counter) {
+        s.rval().assignText("no native");
+        return true;
+    }
+    counter->value += s.args().empty() ? 1 : s.args()[0].asDouble();
+    s.rval().assignDouble(counter->value);
+    return true;
+}
+SE_BIND_FUNC(Counter_add)
+
+bool Counter_failWithValue(se::CallState &s) {
+    s.rval().assignInt32(17);
+    return false;
+}
+SE_BIND_FUNC(Counter_failWithValue)
+
+bool Counter_getValue(se::CallState &s) {
+    if (auto *c = s.nativeThis<Counter>()) s.rval().assignDouble(c->value);
+    return true;
+}
+SE_BIND_PROP_GET(Counter_getValue)
+bool Counter_setValue(se::CallState &s) {
+    EXPECT_EQ(s.argc(), 1U);
+    if (auto *c = s.nativeThis<Counter>()) c->value = s.args()[0].asDouble();
+    return true;
+}
+SE_BIND_PROP_SET(Counter_setValue)
+
+// Reports the pool state a call sees: the depth and whether its vector came from the pool.
+std::vector<std::pair<uint32_t, size_t>> g_seen;
+bool probeDepth(se::CallState &s) {
+    g_seen.emplace_back(se::ArgumentVectorPool::depth(), s.argc());
+    if (!s.args().empty() && s.args()[0].isObject() && s.args()[0].asObject()->isCallable()) {
+        se::Value out;
+        s.args()[0].asObject()->invoke(nullptr, {}, &out);
+    }
+    return true;
+}
+SE_BIND_FUNC(probeDepth)
+
+// Members described by a BoundMember: one generic callback, the description in the data slot.
+bool boundScale(se::CallState &s) {
+    auto *member = static_cast<const se::BoundMember *>(s.data());
+    const double factor = *static_cast<const double *>(member->userData);
+    auto *c = s.nativeThis<Counter>();
+    if (!c) return false;
+    if (s.argc() != 0) {
+        se::reportArgumentCount(member->unit, member->line, s.argc(), 0);
+        return false;
+    }
+    c->value *= factor;
+    s.rval().assignDouble(c->value);
+    return true;
+}
+double g_factor = 3;
+se::BoundMember g_scaleMember{"scale", "bindings/auto/test_unit", 123, boundScale, nullptr, &g_factor};
+bool boundHalf(se::CallState &s) {
+    if (auto *c = s.nativeThis<Counter>()) s.rval().assignDouble(c->value / 2);
+    return true;
+}
+se::BoundMember g_halfMember{"half", "bindings/auto/test_unit", 130, boundHalf, nullptr, nullptr};
+
+bool registerCounter(se::Object *global) {
+    g_counterClass = se::ScriptClass::create("Counter", global, nullptr, _SE(Counter_constructor));
+    g_counterClass->addMethod("add", _SE(Counter_add));
+    g_counterClass->addMethod("failWithValue", _SE(Counter_failWithValue));
+    g_counterClass->addAccessor("value", _SE(Counter_getValue), _SE(Counter_setValue));
+    g_counterClass->addMethod(&g_scaleMember);
+    g_counterClass->addAccessor("half", &g_halfMember, nullptr);
+    g_counterClass->addStaticValue("MARKER", se::Value(5), 7);
+    g_counterClass->addStaticMethod("probeDepth", _SE(probeDepth));
+    g_counterClass->setFinalizer(_SE(Counter_finalize));
+    EXPECT_TRUE(g_counterClass->install());
+
+    g_derivedClass = se::ScriptClass::create("Derived", global, g_counterClass->prototypeObject(),
+                                             _SE(Derived_constructor));
+    EXPECT_TRUE(g_derivedClass->install());
+
+    se::ScriptClass *bare = se::ScriptClass::create("Bare", global, nullptr, nullptr);
+    bare->addMethod("add", _SE(Counter_add));
+    EXPECT_TRUE(bare->install());
+    return true;
+}
+
+class ClassTest : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        g_finalized = 0;
+        g_constructorFails = false;
+        engine->queueRegistration(registerCounter);
+    }
+};
+
+} // namespace
+
+TEST_F(ClassTest, MethodsAccessorsAndStatics) {
+    se::ScopedHandleScope scope;
+    EXPECT_EQ(number("var c = new Counter(2); c.add(3)"), 5);
+    se::Object *constructed = g_lastConstructed;
+    EXPECT_EQ(number("c.value = 10; c.value"), 10);
+    EXPECT_EQ(number("c.scale()"), 30);
+    EXPECT_EQ(number("c.half"), 15);
+    EXPECT_EQ(number("Counter.MARKER = 9; Counter.MARKER"), 5); // read-only
+    EXPECT_EQ(number("var d = new Derived(1); d.add(1) + d.value"), 4); // inherited from the parent
+    EXPECT_TRUE(eval("d instanceof Counter").asBoolean());
+    EXPECT_EQ(eval("new Bare().add(1)").asString(), "no native"); // no constructor: a null receiver
+    EXPECT_EQ(eval("Counter.prototype.add.call({}, 1)").asString(), "no native");
+
+    // A script object with a native twin converts to the same se::Object every time.
+    se::Value a = eval("c");
+    se::Value b = eval("c");
+    EXPECT_EQ(a.asObject(), b.asObject());
+    EXPECT_EQ(a.asObject(), constructed);
+
+    LogCapture capture;
+    EXPECT_EQ(number("c.failWithValue()"), 17);
+    EXPECT_EQ(number("c.scale(1) === undefined ? 1 : 0"), 1);
+    std::string log = capture.take();
+    EXPECT_NE(log.find("E/ [ERROR] Failed to invoke Counter_failWithValue\n"), std::string::npos);
+    EXPECT_NE(log.find("[SE_ERROR]  (bindings/auto/test_unit, 123): wrong number of arguments: 1, was expecting 0"),
+              std::string::npos);
+    EXPECT_NE(log.find("Failed to invoke scale"), std::string::npos);
+}
+
+TEST_F(ClassTest, CollectedInstanceLeavesTheMapAndFinalizesOnce) {
+    se::ScopedHandleScope scope;
+    eval("var keep = new Counter(1); (function() { new Counter(7); })();");
+    EXPECT_EQ(Counter::alive, 2);
+    EXPECT_EQ(se::NativePtrToSeObjectMap::size(), 2U);
+    eval("__jsb_gc__()");
+    EXPECT_EQ(g_finalized, 1);
+    EXPECT_EQ(Counter::alive, 1);
+    EXPECT_EQ(se::NativePtrToSeObjectMap::size(), 1U);
+    eval("__jsb_gc__(); __jsb_gc__();");
+    EXPECT_EQ(g_finalized, 1);
+
+    // Ordinary collections defer the second pass to a platform task, which the frame runs: every instance is
+    // either alive or finalized exactly once.
+    eval("for (let i = 0; i < 20000; ++i) new Counter(i);");
+    engine->reportRejections();
+    EXPECT_EQ(g_finalized + Counter::alive, 20002);
+    eval("__jsb_gc__()");
+    EXPECT_EQ(g_finalized, 20001);
+    eval("keep = null; __jsb_gc__();");
+    EXPECT_EQ(g_finalized, 20002);
+    EXPECT_EQ(Counter::alive, 0);
+    EXPECT_EQ(se::NativePtrToSeObjectMap::size(), 0U);
+}
+
+TEST_F(ClassTest, NativeDeathLeavesAShellThatLaterCollectionIgnores) {
+    se::ScopedHandleScope scope;
+    auto *raw = new Counter(4);
+    se::Object *wrapper = se::Object::newInstanceOfClass(g_counterClass);
+    wrapper->attachPrivateObject(se::rawref_private_object(raw));
+    engine->globalObject()->writeProperty("viewed", se::Value(wrapper));
+    EXPECT_EQ(number("viewed.add(1)"), 5);
+    auto range = se::NativePtrToSeObjectMap::findAll(raw);
+    ASSERT_NE(range.first, range.second);
+    EXPECT_EQ(range.first->second, wrapper);
+
+    se::NativePtrToSeObjectMap::forgetNative(raw);
+    delete raw;
+    EXPECT_EQ(se::NativePtrToSeObjectMap::size(), 0U);
+    EXPECT_FALSE(wrapper->unmapOnCollect());
+    eval("viewed = null; __jsb_gc__();");
+    EXPECT_EQ(Counter::alive, 0);
+    EXPECT_EQ(g_finalized, 1);
+}
+
+TEST_F(ClassTest, CtorHookRunsAfterEveryConstructionAndIsReadOnce) {
+    se::ScopedHandleScope scope;
+    eval("var calls = []; Counter.prototype._ctor = function(a) { calls.push(a); };");
+    eval("new Counter(1);");
+    g_constructorFails = true;
+    LogCapture capture;
+    eval("new Counter(2);");
+    EXPECT_NE(capture.take().find("Failed to invoke Counter_constructor"), std::string::npos);
+    g_constructorFails = false;
+    eval("Counter.prototype._ctor = function(a) { calls.push(-a); }; new Counter(3);");
+    EXPECT_EQ(eval("calls.join(',')").asString(), "1,2,3");
+}
+
+TEST_F(ClassTest, ArgumentVectorsComeFromThePoolByDepthAndCount) {
+    se::ScopedHandleScope scope;
+    g_seen.clear();
+    eval("Counter.probeDepth(); Counter.probeDepth(1, 2, 3);");
+    eval("Counter.probeDepth(() => Counter.probeDepth(() => Counter.probeDepth(() => Counter.probeDepth("
+         "() => Counter.probeDepth(() => Counter.probeDepth(1, 2, 3, 4))))))");
+    std::vector<std::pair<uint32_t, size_t>> expected = {{1, 0}, {1, 3}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 4}};
+    EXPECT_EQ(g_seen, expected);
+    EXPECT_EQ(se::ArgumentVectorPool::depth(), 0U);
+
+    bool owned = false;
+    se::ValueArray *pooled = se::ArgumentVectorPool::take(3, &owned);
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(pooled->size(), 3U);
+    for (const se::Value &v : *pooled) EXPECT_TRUE(v.isUndefined()); // reset after the calls above
+    se::ValueArray *big = se::ArgumentVectorPool::take(21, &owned);
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(big->size(), 21U);
+    delete big;
+
+    std::string many = "Counter.probeDepth(";
+    for (int i = 0; i < 21; ++i) many += (i ? ",'s" : "'s") + std::to_string(i) + "'";
+    eval(many + ")");
+    EXPECT_EQ(g_seen.back(), (std::pair<uint32_t, size_t>{1, 21}));
+}
+
+TEST_F(ClassTest, TearDownFinalizesLiveInstancesAndWarnsOfExtraReferences) {
+    se::Object *survivor = nullptr;
+    {
+        se::ScopedHandleScope scope;
+        se::Value held = eval("var a = new Counter(1); var b = new Counter(2); b");
+        held.asObject()->incRef(); // a native holder beyond the value
+        survivor = held.asObject();
+    }
+    LogCapture capture;
+    engine->tearDown();
+    std::string log = capture.take();
+    EXPECT_EQ(g_finalized, 2);
+    EXPECT_EQ(setest::countOf(log, "reference count (2) is not 1"), 1U);
+    EXPECT_FALSE(se::NativePtrToSeObjectMap::isValid());
+    EXPECT_EQ(survivor->getRefCount(), 1U);
+    EXPECT_TRUE(survivor->isEmpty());
+    EXPECT_EQ(Counter::alive, 1); // the native holder keeps the wrapper and with it the counter
+    survivor->decRef();           // after tear-down: only counts change, V8 is not touched
+    EXPECT_EQ(Counter::alive, 0);
+}

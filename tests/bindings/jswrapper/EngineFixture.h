@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bindings/jswrapper/SeApi.h"
+
+namespace setest {
+
+// Collects what the log writes while it lives.
+class LogCapture {
+public:
+    LogCapture() { testing::internal::CaptureStdout(); }
+    ~LogCapture() {
+        if (!_taken) testing::internal::GetCapturedStdout();
+    }
+    std::string take() {
+        _taken = true;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool _taken{false};
+};
+
+inline size_t countOf(const std::string &text, const std::string &needle) {
+    size_t n = 0;
+    for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + needle.size())) ++n;
+    return n;
+}
+
+struct Report {
+    std::string location, message, stack;
+};
+
+// A booted engine per test; the registration callbacks of a test are queued before boot.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = std::make_unique<se::ScriptEngine>();
+        engine->setExceptionHandler([this](const char *l, const char *m, const char *s) {
+            reports.push_back({l, m, s});
+        });
+        queueRegistrations();
+        engine->queueRegistration([](se::Object *) { return true; });
+        ASSERT_TRUE(engine->boot());
+    }
+    void TearDown() override { engine.reset(); }
+    virtual void queueRegistrations() {}
+
+    se::Value eval(const std::string &source) {
+        se::Value v;
+        EXPECT_TRUE(engine->evalString(source.c_str(), source.size(), &v, "test.js")) << source;
+        return v;
+    }
+    double number(const std::string &source) { return eval(source).asDouble(); }
+    void gc() { engine->garbageCollect(); }
+
+    std::unique_ptr<se::ScriptEngine> engine;
+    std::vector<Report> reports;
+};
+
+} // namespace setest

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bindings/jswrapper/EngineFixture.h"
+
+using setest::EngineTest;
+using setest::LogCapture;
+
+TEST(ValueText, PrintableForms) {
+    struct Case {
+        se::Value value;
+        const char *text;
+    } cases[] = {
+        {se::Value(0.1), "0.10000000000000001"}, {se::Value(1), "1"},
+        {se::Value(true), "true"},               {se::Value(static_cast<int64_t>(42)), "42"},
+        {se::Value(), "undefined"},              {se::Value::Null, "null"},
+        {se::Value("abc"), "abc"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.value.asText(), c.text);
+}
+
+TEST(ValueText, NumberReadersTruncateTowardZero) {
+    EXPECT_EQ(se::Value(3.9).asInt32(), 3);
+    EXPECT_EQ(se::Value(-3.9).asInt32(), -3);
+    EXPECT_EQ(se::Value(" 2.5xyz").asDouble(), 2.5);
+    EXPECT_EQ(se::Value(std::nan("")).asInt32(), 0); // no undefined behaviour for NaN
+    EXPECT_EQ(static_cast<uint32_t>(se::Value(4294967295.0).asUnsigned()), 4294967295U);
+}
+
+TEST(ValueText, StringConversionForNatives) {
+    std::string out = "x";
+    EXPECT_FALSE(se::sevalue_to_native(se::Value(true), &out));
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(se::sevalue_to_native(se::Value(2), &out));
+    EXPECT_EQ(out, "2");
+    EXPECT_TRUE(se::sevalue_to_native(se::Value::Null, &out));
+    EXPECT_EQ(out, "");
+}
+
+TEST(ValueText, SwitchingToTheSameTypeKeepsTheString) {
+    se::Value v("keep");
+    v.resetToType(se::Value::Type::String);
+    EXPECT_EQ(v.asString(), "keep");
+    se::Value moved(std::move(v));
+    EXPECT_TRUE(v.isUndefined()); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(moved.asString(), "keep");
+}
+
+TEST_F(EngineTest, AutoRootedCopiesRootAgainAndReleaseBoth) {
+    se::ScopedHandleScope scope;
+    se::Object *object = se::Object::newPlainObject();
+    {
+        se::Value a(object, true);
+        se::Value b(a);
+        EXPECT_EQ(object->rootCount(), 2U);
+        EXPECT_EQ(object->getRefCount(), 3U);
+    }
+    EXPECT_EQ(object->rootCount(), 0U);
+    se::Value same;
+    same.assignObject(object, true);
+    same.assignObject(object, true);
+    EXPECT_EQ(object->rootCount(), 1U);
+    same.assignObject(object, false);
+    EXPECT_EQ(object->rootCount(), 0U);
+    same.assignUndefined();
+    EXPECT_EQ(object->getRefCount(), 1U);
+    object->decRef();
+}
+
+namespace {
+int64_t g_bigReturn = 0;
+bool returnBig(se::CallState &s) {
+    s.rval().assignInt64(g_bigReturn);
+    return true;
+}
+SE_BIND_FUNC(returnBig)
+bool returnNulString(se::CallState &s) {
+    s.rval().assignString(std::string("ab\0cd", 5));
+    return true;
+}
+SE_BIND_FUNC(returnNulString)
+bool lengthOfArgument(se::CallState &s) {
+    s.rval().assignDouble(static_cast<double>(s.args()[0].asString().size()));
+    return true;
+}
+SE_BIND_FUNC(lengthOfArgument)
+} // namespace
+
+TEST_F(EngineTest, ReturnValuesCrossIntoScript) {
+    se::ScopedHandleScope scope;
+    se::Object *global = engine->globalObject();
+    global->attachFunction("returnBig", _SE(returnBig));
+    global->attachFunction("returnNulString", _SE(returnNulString));
+    global->attachFunction("lengthOfArgument", _SE(lengthOfArgument));
+
+    g_bigReturn = int64_t{1} << 53;
+    LogCapture capture;
+    EXPECT_EQ(number("returnBig()"), 9007199254740992.0);
+    const int left = se::internal::bigIntWarningsLeft();
+    for (int i = 0; i < 120; ++i) eval("returnBig()");
+    std::string log = capture.take();
+    EXPECT_EQ(setest::countOf(log, "int64 value is out of range for double"), static_cast<size_t>(left + 1));
+    EXPECT_EQ(se::internal::bigIntWarningsLeft(), 0);
+
+    EXPECT_EQ(number("returnNulString().length"), 2); // a return is cut at the NUL
+    se::Value withNul(std::string("ab\0cd", 5));
+    se::Value fn;
+    ASSERT_TRUE(global->readProperty("lengthOfArgument", &fn));
+    se::Value out;
+    ASSERT_TRUE(fn.asObject()->invoke(nullptr, {withNul}, &out));
+    EXPECT_EQ(out.asDouble(), 5); // and as an argument the string keeps its full length
+
+    // Script strings reach native code as UTF-8 and come back the same.
+    EXPECT_EQ(eval("'h\\u00e9llo'").asString(), "h\xc3\xa9llo");
+}
