@@ -38,6 +38,16 @@ private:
     MessageQueue::MemoryAllocator *_allocator;
 };
 
+constexpr int SPIN_BEFORE_WAIT = 2000;
+
+inline void pauseCpu() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 constexpr uint32_t alignTo16(uint32_t size) {
     return (size + 15U) & ~15U;
 }
@@ -161,19 +171,23 @@ uint8_t *MessageQueue::allocate(uint32_t size) {
     }
 }
 
+// The count and the consumer's waiting flag are both sequentially consistent: either the consumer sees the new
+// count before it waits, or the kick sees the flag and wakes it under the mutex. No kick is lost, and a kick that
+// finds the consumer busy takes no lock.
 void MessageQueue::publish() {
-    _publishedCount.fetch_add(_unpublishedCount, std::memory_order_release);
+    _publishedCount.fetch_add(_unpublishedCount, std::memory_order_seq_cst);
     _unpublishedCount = 0;
 }
 
 void MessageQueue::pullMessages() {
-    const uint32_t published = _publishedCount.load(std::memory_order_acquire);
+    const uint32_t published = _publishedCount.load(std::memory_order_seq_cst);
     _readableCount += published - _seenPublished;
     _seenPublished = published;
 }
 
 void MessageQueue::kick() {
     publish();
+    if (!_consumerWaiting.load(std::memory_order_seq_cst)) return;
     std::lock_guard<std::mutex> lock(_wakeMutex);
     _wakeCondition.notify_all();
 }
@@ -219,13 +233,21 @@ void MessageQueue::executeOne() {
 }
 
 void MessageQueue::executeNext() {
+    // A short spin first: a producer in mid-frame usually kicks again within microseconds, and sleeping would
+    // make it pay for a wake-up on every kick.
+    for (int spin = 0; spin < SPIN_BEFORE_WAIT && _readableCount == 0; ++spin) {
+        pullMessages();
+        if (_readableCount == 0) pauseCpu();
+    }
     while (_readableCount == 0 || _frameFinished) {
         std::unique_lock<std::mutex> lock(_wakeMutex);
+        _consumerWaiting.store(true, std::memory_order_seq_cst);
         pullMessages();
         if (_readableCount == 0) {
             _wakeCondition.wait(lock);
             pullMessages();
         }
+        _consumerWaiting.store(false, std::memory_order_relaxed);
     }
     executeOne();
 }

@@ -195,6 +195,7 @@ private:
     bool _frameFinished{false};
     std::mutex _wakeMutex;
     std::condition_variable _wakeCondition;
+    std::atomic<bool> _consumerWaiting{false}; // lets a kick skip the lock while the consumer is busy
     std::atomic<bool> _consumerRunning{false};
     std::thread _consumerThread;
 };

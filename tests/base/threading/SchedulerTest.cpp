@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,10 @@ struct TimerCase {
     std::vector<float> fired;
     bool remainsScheduled;
 };
+
+void PrintTo(const TimerCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class TimerArithmetic : public ::testing::TestWithParam<TimerCase> {};
 
