@@ -47,7 +47,7 @@ public:
     bool isTextureView() const { return _isTextureView; }
     uint32_t getSize() const { return _size; }
     uint32_t getHash() const { return _hash; }
-    Format getFormat() const { return _isTextureView ? _viewInfo.format : _info.format; }
+    Format getFormat() const { return _info.format; }
     uint32_t getWidth() const { return _info.width; }
     uint32_t getHeight() const { return _info.height; }
     Swapchain *getSwapchain() const { return _swapchain; }
