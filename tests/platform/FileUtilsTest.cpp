@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +97,31 @@ TEST_F(FileUtilsTest, SearchPathListsAndRootChanges) {
     // The "" added above stands for the root too, so the new root appears twice.
     EXPECT_THAT(files->getSearchPaths(), ElementsAre(root + "sub/a/", root, "/abs/dir/", root + "sub/", root + "sub/"));
     EXPECT_EQ(files->fullPathForFilename("f.txt"), "");
+}
+
+TEST_F(FileUtilsTest, WorkersResolveAndReadWhileTheCacheIsPurged) {
+    for (int i = 0; i < 16; ++i) writeAll(folder / ("data/f" + std::to_string(i) + ".txt"), std::to_string(i));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&, w] {
+            for (int round = 0; round < 300; ++round) {
+                const int i = (round + w) % 16;
+                const std::string name = "f" + std::to_string(i) + ".txt";
+                if (files->fullPathForFilename(name) != root + "data/" + name) ++wrong;
+                if (files->getStringFromFile(name) != std::to_string(i)) ++wrong;
+                if (!files->isDirectoryExist("data")) ++wrong;
+            }
+        });
+    }
+    std::thread purger([&] {
+        while (!stop) files->purgeCachedEntries();
+    });
+    for (auto &t : workers) t.join();
+    stop = true;
+    purger.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(FileUtilsTest, PathTextHelpers) {
