@@ -1,0 +1,378 @@
+// Resource, shader-reflection and framebuffer commands on their GPU records, against the machine's GL.
+
+#include <cstring>
+#include <map>
+
+#include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3TestDevice.h"
+
+namespace qz::gfx {
+namespace {
+
+using testing::HasSubstr;
+using namespace testing_gles3;
+
+class GLES3CommandsTest : public GLES3DeviceTest {};
+
+TEST_F(GLES3CommandsTest, BufferTargetsAndHostMemory) {
+    struct Case {
+        BufferUsageBit usage;
+        uint32_t target;
+        bool glName, hostMemory;
+    };
+    const Case cases[] = {
+        {BufferUsageBit::VERTEX | BufferUsageBit::UNIFORM, GL_ARRAY_BUFFER, true, false}, // first bit in order wins
+        {BufferUsageBit::INDEX | BufferUsageBit::TRANSFER_DST, GL_ELEMENT_ARRAY_BUFFER, true, false},
+        {BufferUsageBit::UNIFORM | BufferUsageBit::STORAGE, GL_UNIFORM_BUFFER, true, false},
+        {BufferUsageBit::STORAGE, GL_SHADER_STORAGE_BUFFER, true, false},
+        {BufferUsageBit::TRANSFER_DST, 0, false, true},
+        {BufferUsageBit::INDIRECT | BufferUsageBit::TRANSFER_DST, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<uint32_t>(c.usage));
+        GLES3GPUBuffer b;
+        b.usage = c.usage;
+        b.size = 64;
+        b.stride = 16;
+        b.count = 4;
+        gles3CreateBuffer(device, &b);
+        EXPECT_EQ(b.glTarget, c.target);
+        EXPECT_EQ(b.glBuffer != 0, c.glName);
+        EXPECT_EQ(b.buffer != nullptr, c.hostMemory);
+        gles3DestroyBuffer(device, &b);
+        EXPECT_EQ(b.glBuffer, 0U);
+        EXPECT_EQ(b.buffer, nullptr);
+    }
+    auto *cache = device->stateCache();
+    EXPECT_EQ(cache->glArrayBuffer, 0U);
+    EXPECT_EQ(cache->glElementArrayBuffer, 0U);
+    EXPECT_EQ(cache->glUniformBuffer, 0U);
+}
+
+TEST_F(GLES3CommandsTest, IndirectResizeKeepsDrawsAndUniformDestroyUnbindsItsPoints) {
+    GLES3GPUBuffer indirect;
+    indirect.usage = BufferUsageBit::INDIRECT;
+    indirect.count = 2;
+    indirect.indirects.resize(2);
+    indirect.indirects[1].vertexCount = 6;
+    gles3CreateBuffer(device, &indirect);
+    indirect.count = 4;
+    gles3ResizeBuffer(device, &indirect);
+    ASSERT_EQ(indirect.indirects.size(), 4U);
+    EXPECT_EQ(indirect.indirects[1].vertexCount, 6U);
+    EXPECT_EQ(indirect.indirects[3].vertexCount, 0U);
+
+    GLES3GPUBuffer ubo, other;
+    ubo.usage = other.usage = BufferUsageBit::UNIFORM;
+    ubo.size = other.size = 256;
+    gles3CreateBuffer(device, &ubo);
+    gles3CreateBuffer(device, &other);
+    auto *cache = device->stateCache();
+    for (GLuint point : {0U, 3U}) {
+        glBindBufferBase(GL_UNIFORM_BUFFER, point, ubo.glBuffer);
+        cache->glBindUBOs[point] = ubo.glBuffer;
+    }
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, other.glBuffer);
+    cache->glBindUBOs[1] = other.glBuffer;
+    cache->glUniformBuffer = other.glBuffer;
+
+    gles3DestroyBuffer(device, &ubo);
+    EXPECT_EQ(cache->glBindUBOs[0], 0U);
+    EXPECT_EQ(cache->glBindUBOs[3], 0U);
+    EXPECT_EQ(cache->glBindUBOs[1], other.glBuffer);
+    for (GLuint point : {0U, 1U, 3U}) {
+        GLint bound = -1;
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, point, &bound);
+        EXPECT_EQ(static_cast<uint32_t>(bound), cache->glBindUBOs[point]) << "point " << point;
+    }
+    gles3DestroyBuffer(device, &other);
+}
+
+TEST_F(GLES3CommandsTest, TextureStorageKinds) {
+    GLES3GPUTexture multisampled;
+    multisampled.format = Format::RGBA8;
+    multisampled.usage = TextureUsageBit::SAMPLED;
+    multisampled.width = multisampled.height = 4;
+    multisampled.size = 64;
+    multisampled.glSamples = 4;
+    gles3CreateTexture(device, &multisampled);
+    EXPECT_FALSE(multisampled.useRenderbuffer);
+    EXPECT_NE(multisampled.glTexture, 0U); // single-sampled 2D storage: the sample count is not used
+
+    GLES3GPUTexture empty;
+    empty.format = Format::RGBA8;
+    empty.usage = TextureUsageBit::SAMPLED;
+    gles3CreateTexture(device, &empty);
+    EXPECT_EQ(empty.glTexture, 0U);
+    EXPECT_EQ(empty.glRenderbuffer, 0U);
+
+    GLES3GPUTexture depth;
+    depth.format = Format::DEPTH;
+    depth.usage = TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
+    depth.width = depth.height = 4;
+    depth.size = 64;
+    gles3CreateTexture(device, &depth);
+    EXPECT_TRUE(depth.useRenderbuffer);
+    EXPECT_NE(depth.glRenderbuffer, 0U);
+
+    GLES3GPUTexture cube;
+    cube.type = TextureType::CUBE;
+    cube.format = Format::RGBA8;
+    cube.usage = TextureUsageBit::SAMPLED;
+    cube.width = cube.height = 4;
+    cube.arrayLayer = 6;
+    cube.size = 64 * 6;
+    gles3CreateTexture(device, &cube);
+    GLES3GPUTextureView face;
+    face.gpuTexture = &cube;
+    face.type = TextureType::TEX2D;
+    face.baseLayer = 4;
+    gles3CreateTextureView(device, &face);
+    EXPECT_EQ(face.glTarget, static_cast<uint32_t>(GL_TEXTURE_CUBE_MAP_POSITIVE_Z));
+
+    for (GLES3GPUTexture *t : {&multisampled, &depth, &cube}) gles3DestroyTexture(device, t);
+    EXPECT_EQ(device->stateCache()->glRenderbuffer, 0U);
+    for (uint32_t unit : device->stateCache()->glTextures) EXPECT_EQ(unit, 0U);
+}
+
+TEST_F(GLES3CommandsTest, InputAssemblerPacksStreamsAndRejectsOddIndexStrides) {
+    GLES3GPUBuffer stream0, stream1, index;
+    stream0.stride = 16;
+    stream0.glBuffer = 11;
+    stream1.stride = 8;
+    stream1.glBuffer = 12;
+    index.stride = 3;
+    GLES3GPUInputAssembler ia;
+    ia.attributes = {{"a", Format::RGB32F, false, 0, false, 0},
+                     {"b", Format::RG32F, false, 1, true, 1},
+                     {"c", Format::RGBA8, true, 0, false, 2}};
+    ia.gpuVertexBuffers = {&stream0, &stream1};
+    ia.gpuIndexBuffer = &index;
+    testing::internal::CaptureStdout();
+    gles3CreateInputAssembler(device, &ia);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(hasLine(log, "Illegal index buffer stride.")) << log;
+    EXPECT_EQ(ia.glIndexType, 0U);
+    ASSERT_EQ(ia.glAttribs.size(), 3U);
+    EXPECT_EQ(ia.glAttribs[0].offset, 0U);
+    EXPECT_EQ(ia.glAttribs[1].offset, 0U);
+    EXPECT_EQ(ia.glAttribs[2].offset, 12U);
+    EXPECT_EQ(ia.glAttribs[1].glBuffer, 12U);
+    EXPECT_EQ(ia.glAttribs[1].stride, 8U);
+    EXPECT_TRUE(ia.glAttribs[1].isInstanced);
+    EXPECT_EQ(ia.glAttribs[2].glType, static_cast<uint32_t>(GL_UNSIGNED_BYTE));
+    EXPECT_EQ(ia.glAttribs[2].count, 4U);
+}
+
+TEST_F(GLES3CommandsTest, GeneralBarrierNeedsAPriorWrite) {
+    GLES3GPUGeneralBarrier transferOnly;
+    transferOnly.prevAccesses = AccessFlagBit::TRANSFER_WRITE;
+    transferOnly.nextAccesses = AccessFlagBit::VERTEX_BUFFER;
+    gles3CreateGeneralBarrier(device, &transferOnly);
+    EXPECT_EQ(transferOnly.glBarriers, 0U);
+    EXPECT_EQ(transferOnly.glBarriersByRegion, 0U);
+
+    GLES3GPUGeneralBarrier shaderWrite;
+    shaderWrite.prevAccesses = AccessFlagBit::VERTEX_SHADER_WRITE;
+    shaderWrite.nextAccesses = AccessFlagBit::VERTEX_BUFFER | AccessFlagBit::VERTEX_SHADER_READ_UNIFORM_BUFFER;
+    gles3CreateGeneralBarrier(device, &shaderWrite);
+    EXPECT_EQ(shaderWrite.glBarriers, static_cast<uint32_t>(GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT));
+    EXPECT_EQ(shaderWrite.glBarriersByRegion, static_cast<uint32_t>(GL_UNIFORM_BARRIER_BIT));
+}
+
+TEST_F(GLES3CommandsTest, RenderPassSlotTables) {
+    GLES3GPURenderPass rp;
+    rp.colorAttachments.resize(4);
+    SubpassInfo sub;
+    sub.colors = {0, 1};
+    sub.resolves = {2, 3};
+    rp.subpasses = {sub};
+    gles3CreateRenderPass(device, &rp);
+    EXPECT_EQ(rp.colors, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(rp.resolves, (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(rp.indices, (std::vector<uint32_t>{0, 1, 0, 1}));
+    EXPECT_EQ(rp.drawBuffers, (std::vector<std::vector<uint32_t>>{{0, 1}}));
+
+    // A second subpass reading attachment 0 as an input and writing 1.
+    GLES3GPURenderPass two;
+    two.colorAttachments.resize(2);
+    two.depthStencilAttachment.format = Format::DEPTH_STENCIL;
+    SubpassInfo first, second;
+    first.colors = {0};
+    first.depthStencil = 2;
+    second.inputs = {0};
+    second.colors = {0, 1};
+    two.subpasses = {first, second};
+    gles3CreateRenderPass(device, &two);
+    EXPECT_EQ(two.drawBuffers[1], (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(two.depthStencil, 2U);
+    EXPECT_EQ(two.indices.back(), 2U);
+}
+
+TEST_F(GLES3CommandsTest, DepthStencilDiscardsAreSeparateInvalidates) {
+    GLES3GPUTexture t;
+    t.format = Format::DEPTH_STENCIL;
+    GLES3GPUTextureView view;
+    view.gpuTexture = &t;
+    DepthStencilAttachment attachment;
+    attachment.format = Format::DEPTH_STENCIL;
+    attachment.depthLoadOp = attachment.stencilLoadOp = LoadOp::DISCARD;
+    GLES3GPUFramebufferObject fbo;
+    fbo.bindDepthStencil(&view, 1, attachment);
+    EXPECT_EQ(fbo.dsAttachment, static_cast<uint32_t>(GL_DEPTH_STENCIL_ATTACHMENT));
+    EXPECT_EQ(fbo.loadInvalidates, (std::vector<uint32_t>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}));
+    EXPECT_TRUE(fbo.storeInvalidates.empty());
+
+    GLES3GPUSwapchain swapchain;
+    GLES3GPUFramebufferObject window;
+    window.swapchain = &swapchain;
+    ColorAttachment color;
+    color.storeOp = StoreOp::DISCARD;
+    window.bindColor(&view, 0, 1, color);
+    EXPECT_EQ(window.storeInvalidates, (std::vector<uint32_t>{GL_COLOR}));
+    window.initialize(device->stateCache());
+    EXPECT_EQ(window.glFramebuffer, 0U); // the window's own framebuffer
+}
+
+TEST_F(GLES3CommandsTest, FramebufferCacheMakesOneFramebufferPerLevel) {
+    Texture *depth = texture(Format::DEPTH, 4, 4, TextureUsageBit::DEPTH_STENCIL_ATTACHMENT | TextureUsageBit::SAMPLED);
+    auto *view = static_cast<GLES3Texture *>(depth)->gpuTextureView();
+    auto *cache = device->framebufferCacheMap();
+    const uint32_t a = cache->getFramebufferByTexture(view, TextureSubresLayers{});
+    const uint32_t b = cache->getFramebufferByTexture(view, TextureSubresLayers{});
+    ASSERT_NE(a, 0U);
+    EXPECT_EQ(a, b);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, a);
+    auto getAttachment = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
+        gles3GetProcAddress("glGetFramebufferAttachmentParameteriv"));
+    ASSERT_NE(getAttachment, nullptr);
+    GLint type = 0;
+    getAttachment(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    EXPECT_EQ(type, GL_TEXTURE);
+
+    // Destroying the texture while its framebuffer is bound for reading unbinds both cached bindings.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, a);
+    device->stateCache()->glReadFramebuffer = a;
+    device->stateCache()->glDrawFramebuffer = a;
+    depth->destroy();
+    EXPECT_EQ(device->stateCache()->glReadFramebuffer, 0U);
+    EXPECT_EQ(device->stateCache()->glDrawFramebuffer, 0U);
+    EXPECT_TRUE(cache->textureMap.empty());
+}
+
+// Sampler units from a mapping whose set 2 starts at unit 4 (no blocks anywhere).
+class GLES3ReflectionTest : public GLES3DeviceTest {
+protected:
+    BindingMappingInfo mappingInfo() const override {
+        BindingMappingInfo mapping;
+        mapping.maxBlockCounts = {0, 0, 0, 0};
+        mapping.maxSamplerTextureCounts = {4, 0, 0, 0};
+        mapping.setIndices = {0, 1, 2, 3};
+        return mapping;
+    }
+};
+
+constexpr const char *kPlainVS = "void main() { gl_Position = vec4(0.0); }";
+
+const GLES3GPUUniformSamplerTexture *findSampler(const GLES3GPUShader *s, const char *name) {
+    for (const auto &entry : s->glSamplerTextures) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+TEST_F(GLES3ReflectionTest, SamplerUnitsAreKeptPerNameAndSkipTakenUnits) {
+    ASSERT_EQ(device->samplerOffsets()[2], 4U);
+    GLES3GPUShader *first = build(shader("first", kPlainVS,
+                                         "precision mediump float; uniform sampler2D mainTexture; uniform sampler2D other;"
+                                         "uniform sampler2D unused; out vec4 c;"
+                                         "void main() { c = texture(mainTexture, vec2(0.0)) + texture(other, vec2(0.0)); }",
+                                         {{2, 1, "mainTexture", Type::SAMPLER2D, 1, 0},
+                                          {0, 6, "other", Type::SAMPLER2D, 1, 0},
+                                          {0, 7, "unused", Type::SAMPLER2D, 1, 0}}));
+    ASSERT_NE(first->glProgram, 0U);
+    ASSERT_EQ(first->glSamplerTextures.size(), 2U); // the inactive sampler is dropped
+    EXPECT_EQ(findSampler(first, "mainTexture")->units, (std::vector<uint32_t>{5}));
+    EXPECT_EQ(findSampler(first, "other")->units, (std::vector<uint32_t>{6}));
+
+    // Same names, other sets and bindings: the units stay; the array's elements move past the taken unit 6.
+    GLES3GPUShader *second = build(shader("second", kPlainVS,
+                                          "precision mediump float; uniform sampler2D other; uniform sampler2D mainTexture[3];"
+                                          "out vec4 c; void main() { c = texture(other, vec2(0.0)) + texture(mainTexture[0], vec2(0.0))"
+                                          " + texture(mainTexture[1], vec2(0.0)) + texture(mainTexture[2], vec2(0.0)); }",
+                                          {{0, 6, "other", Type::SAMPLER2D, 1, 0},
+                                           {0, 0, "mainTexture", Type::SAMPLER2D, 3, 0}}));
+    ASSERT_NE(second->glProgram, 0U);
+    EXPECT_EQ(findSampler(second, "other")->units, (std::vector<uint32_t>{6}));
+    EXPECT_EQ(findSampler(second, "mainTexture")->units, (std::vector<uint32_t>{5, 7, 8}));
+
+    // GL got the same units.
+    GLint unit = -1;
+    glGetUniformiv(second->glProgram, findSampler(second, "mainTexture")->glLoc, &unit);
+    EXPECT_EQ(unit, 5);
+}
+
+TEST_F(GLES3ReflectionTest, BlocksInputsAndSubpassInputs) {
+    const char *vs = "in vec4 a_position; in mat4 a_matrix;"
+                     "void main() { gl_Position = a_matrix * a_position; }";
+    const char *fs = "precision mediump float; uniform A { vec4 a; }; uniform B { vec4 b; }; uniform C { vec4 c; };"
+                     "uniform sampler2D inputColor; out vec4 o;"
+                     "void main() { o = a + b + c + texture(inputColor, vec2(0.0)); }";
+    ShaderInfo info;
+    info.name = "reflect";
+    info.stages = {{ShaderStageFlagBit::VERTEX, vs}, {ShaderStageFlagBit::FRAGMENT, fs}};
+    info.blocks = {{0, 0, "A", {}, 1, 0}, {0, 1, "B", {}, 2, 0}, {0, 3, "C", {}, 1, 0}};
+    info.subpassInputs = {{1, 2, "inputColor", 1, 0}};
+    Shader *s = keep(device->createShader(info));
+
+    // Without framebuffer fetch the subpass input is read as a 2D sampler.
+    const int32_t fetch = device->constants()->fbfLevel;
+    device->constants()->fbfLevel = 0;
+    GLES3GPUShader *gpu = build(s);
+    device->constants()->fbfLevel = fetch;
+    ASSERT_NE(gpu->glProgram, 0U);
+
+    auto input = [gpu](const char *name) -> const GLES3GPUInput * {
+        for (const auto &i : gpu->glInputs) {
+            if (i.name == name) return &i;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(input("a_matrix"), nullptr);
+    ASSERT_NE(input("a_position"), nullptr);
+    EXPECT_EQ(input("a_matrix")->type, Type::MAT4);
+    EXPECT_EQ(input("a_matrix")->glType, static_cast<uint32_t>(GL_FLOAT_MAT4));
+    EXPECT_EQ(input("a_position")->type, Type::FLOAT4);
+    EXPECT_GE(input("a_position")->glLoc, 0);
+    EXPECT_EQ(static_cast<uint32_t>(input("a_position")->glLoc), input("a_position")->binding);
+
+    auto getBlock = reinterpret_cast<PFNGLGETACTIVEUNIFORMBLOCKIVPROC>(gles3GetProcAddress("glGetActiveUniformBlockiv"));
+    ASSERT_NE(getBlock, nullptr);
+    std::vector<uint32_t> bindings;
+    for (size_t i = 0; i < gpu->glBuffers.size(); ++i) {
+        const auto &block = gpu->glBuffers[i];
+        GLint glBinding = -1;
+        getBlock(gpu->glProgram, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_BINDING, &glBinding);
+        EXPECT_EQ(static_cast<uint32_t>(glBinding), block.glBinding) << block.name;
+        bindings.push_back(block.glBinding);
+    }
+    // Binding points are handed out in GL's block order, B taking two of them.
+    ASSERT_EQ(gpu->glBuffers.size(), 3U);
+    const std::map<std::string, uint32_t> counts = {{"A", 1}, {"B", 2}, {"C", 1}};
+    uint32_t next = 0;
+    for (const auto &block : gpu->glBuffers) {
+        EXPECT_EQ(block.glBinding, next) << block.name;
+        next += counts.at(block.name);
+    }
+    EXPECT_EQ(next, 4U);
+
+    const auto *sampler = findSampler(gpu, "inputColor");
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler->set, 1U);
+    EXPECT_EQ(sampler->type, Type::SAMPLER2D);
+    EXPECT_EQ(sampler->units.size(), 1U);
+    for (const auto &stage : gpu->gpuStages) EXPECT_TRUE(stage.source.empty()); // dropped once built
+}
+
+} // namespace
+} // namespace qz::gfx
