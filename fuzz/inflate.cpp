@@ -7,6 +7,18 @@
 
 #include "platform/ZipUtils.h"
 
+namespace {
+
+// One scratch file per process, removed when the run ends.
+const std::string &scratchFile(const char *prefix, const char *suffix) {
+    static std::string path = std::string(prefix) + std::to_string(getpid()) + suffix;
+    static const int registered = atexit([] { unlink(path.c_str()); });
+    (void)registered;
+    return path;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1u << 20) return 0;
     const auto length = static_cast<uint32_t>(size);
@@ -22,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The file reader copies anything else through unchanged; only gzip data is worth the file round trip.
     if (!qz::ZipUtils::isGZipBuffer(data, length)) return 0;
-    static const std::string path = "/tmp/qz-fuzz-inflate-" + std::to_string(getpid()) + ".gz";
+    static const std::string &path = scratchFile("/tmp/qz-fuzz-inflate-", ".gz");
     if (FILE *file = fopen(path.c_str(), "wb")) {
         fwrite(data, 1, size, file);
         fclose(file);

@@ -10,9 +10,21 @@
 
 #include "platform/linux/FileUtils-linux.h"
 
+namespace {
+
+// One scratch file per process, removed when the run ends.
+const std::string &scratchFile(const char *prefix, const char *suffix) {
+    static std::string path = std::string(prefix) + std::to_string(getpid()) + suffix;
+    static const int registered = atexit([] { unlink(path.c_str()); });
+    (void)registered;
+    return path;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static qz::FileUtils *files = qz::FileUtilsLinux::createInstance();
-    static const std::string path = "/tmp/qz-fuzz-zip-" + std::to_string(getpid()) + ".zip";
+    static const std::string &path = scratchFile("/tmp/qz-fuzz-zip-", ".zip");
     FILE *file = fopen(path.c_str(), "wb");
     if (!file) return 0;
     fwrite(data, 1, size, file);
