@@ -20,6 +20,21 @@ namespace {
 // Checked product: false when a * b does not fit in 64 bits.
 bool multiply(uint64_t a, uint64_t b, uint64_t &out) { return !__builtin_mul_overflow(a, b, &out); }
 
+// Whole blocks covering `pixels`. Every block side in the table is one of these, so each division has a constant
+// divisor; this runs on every upload and staging step.
+uint64_t blockCount(uint32_t pixels, uint32_t side) {
+    const uint64_t p = pixels;
+    switch (side) {
+        case 4: return (p + 3) / 4;
+        case 5: return (p + 4) / 5;
+        case 6: return (p + 5) / 6;
+        case 8: return (p + 7) / 8;
+        case 10: return (p + 9) / 10;
+        case 12: return (p + 11) / 12;
+        default: return (p + side - 1) / side;
+    }
+}
+
 constexpr uint32_t TYPE_SIZES[] = {
     0,                                            // UNKNOWN
     4,  8,  12, 16,                               // BOOL..BOOL4
@@ -48,8 +63,8 @@ uint64_t formatSize(Format format, uint32_t width, uint32_t height, uint32_t dep
     }
     const FormatBlock &block = formatBlocks[index];
     if (block.width == 0 || block.height == 0) return 0;
-    const uint64_t blocksX = (uint64_t{width} + block.width - 1) / block.width;
-    const uint64_t blocksY = (uint64_t{height} + block.height - 1) / block.height;
+    const uint64_t blocksX = blockCount(width, block.width);
+    const uint64_t blocksY = blockCount(height, block.height);
     uint64_t blocks = 0;
     if (!multiply(blocksX * blocksY, depth, blocks) || !multiply(blocks, block.bytes, bytes)) {
         return FORMAT_SIZE_OVERFLOW;

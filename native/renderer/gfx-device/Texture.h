@@ -20,8 +20,8 @@ struct SwapchainTextureInfo {
 
 // A texture, a view of one, or a swapchain's texture.
 //
-// Images larger than MAX_IMAGE_BYTES are refused: initialize logs an error and leaves the texture empty (the
-// defaults of a destroyed texture, no backend call); resize logs and keeps the current size.
+// Images larger than MAX_IMAGE_BYTES are refused with an ERROR line and no backend call: initialize leaves the
+// texture as it was (a new texture stays empty, 0 x 0), resize keeps the current extent.
 class Texture : public RefCounted, public GFXObject {
 public:
     Texture();
