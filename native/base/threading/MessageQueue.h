@@ -182,8 +182,9 @@ private:
     uint8_t *_writeChunk{nullptr};
     uint32_t _writeOffset{0};
     uint32_t _unpublishedCount{0};
-    std::atomic<uint32_t> _publishedCount{0};
     bool _immediateMode{true};
+    // Shared by both sides; a line of its own, so the consumer polling it does not pull the producer's fields.
+    alignas(64) std::atomic<uint32_t> _publishedCount{0};
 
     // Consumer, on its own cache line.
     alignas(64) uint8_t *_readChunk{nullptr};
