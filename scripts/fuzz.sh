@@ -8,7 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${QZ_FUZZ_SECONDS:-10}"
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja \
   -DQZ_BUILD_FUZZ=ON -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCH=OFF >/dev/null

@@ -17,13 +17,13 @@ tsan="$here/build-tsan"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$tsan" -G Ninja -DQZ_SANITIZE=thread -DQZ_BUILD_BENCH=OFF >/dev/null
 tsan_targets=()
-for t in tests_base tests_gfx; do
+for t in tests_base tests_platform tests_gfx; do
   cmake --build "$tsan" --target help | grep -q "^$t:" && tsan_targets+=("$t")
 done
 if [ ${#tsan_targets[@]} -gt 0 ]; then
   cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|gfx'
+    ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|platform|gfx'
 fi
 
 if [ -f "$here/scripts/fuzz.sh" ]; then
