@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/Log.h"
 #include "renderer/gfx-device/Hash.h"
 
 namespace qz::gfx {
@@ -28,6 +29,11 @@ void Buffer::initialize(const BufferInfo &info) {
 }
 
 void Buffer::initialize(const BufferViewInfo &info) {
+    // Views come from scripts too: a view of nothing stays an empty, uninitialised buffer.
+    if (info.buffer == nullptr) {
+        QZ_LOGE("Buffer::initialize: a buffer view needs a source buffer.");
+        return;
+    }
     _usage = info.buffer->getUsage();
     _memUsage = info.buffer->getMemUsage();
     _flags = info.buffer->getFlags();

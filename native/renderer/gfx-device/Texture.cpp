@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/Log.h"
 #include "renderer/gfx-device/Hash.h"
 #include "renderer/gfx-device/Swapchain.h"
 
@@ -45,6 +46,10 @@ void Texture::initialize(const TextureInfo &info) {
 }
 
 void Texture::initialize(const TextureViewInfo &info) {
+    if (info.texture == nullptr) {
+        QZ_LOGE("Texture::initialize: a texture view needs a source texture.");
+        return;
+    }
     const TextureInfo &source = info.texture->getInfo();
     uint32_t size = 0;
     if (!formatSizeChecked(source.format, source.width, source.height, source.depth, size)) return;

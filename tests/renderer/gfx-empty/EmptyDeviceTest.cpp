@@ -129,5 +129,19 @@ TEST_F(EmptyDeviceTest, EveryObjectKindIsAcceptedAndKeepsItsBookkeeping) {
     delete queries;
 }
 
+// Scripts can ask for a view of nothing; that must log and leave an empty object, not crash.
+TEST_F(EmptyDeviceTest, ViewsWithoutASourceAreRefused) {
+    IntrusivePtr<Buffer> bufferView;
+    IntrusivePtr<Texture> textureView;
+    const std::string log = test::captureLog([&] {
+        bufferView = device->createBuffer(BufferViewInfo{nullptr, 0, 8});
+        textureView = device->createTexture(TextureViewInfo{});
+    });
+    EXPECT_NE(log.find("[ERROR]: Buffer::initialize: a buffer view needs a source buffer."), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR]: Texture::initialize: a texture view needs a source texture."), std::string::npos) << log;
+    EXPECT_EQ(bufferView->getSize(), 0U);
+    EXPECT_EQ(textureView->getSize(), 0U);
+}
+
 } // namespace
 } // namespace qz::gfx
