@@ -1,11 +1,14 @@
 #pragma once
 
+#include <vector>
+
 #include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/Records.h"
 
 namespace qz::gfx {
 
-// Command buffers of the GLES3 device. The recording and replay of commands come with the command functions of
-// render passes and draws; until then every command is accepted and does nothing.
+// Command buffers of the GLES3 device. This base is the secondary (recording) kind, which records nothing yet:
+// its commands are accepted and dropped. The primary kind below executes every call at once.
 class GLES3CommandBuffer : public CommandBuffer {
 public:
     GLES3CommandBuffer() = default;
@@ -61,7 +64,52 @@ protected:
     void doDestroy() override {}
 };
 
-// The device's own command buffer: executes every call at once on the thread that owns the context.
-class GLES3PrimaryCommandBuffer final : public GLES3CommandBuffer {};
+// The device's own command buffer: executes every call at once on the thread that owns the context. Pipeline
+// state, descriptor sets, input assembler and dynamic states are tracked and applied before the next draw.
+class GLES3PrimaryCommandBuffer final : public GLES3CommandBuffer {
+public:
+    void begin(RenderPass *renderPass, uint32_t subpass, Framebuffer *frameBuffer) override;
+    void end() override;
+    void beginRenderPass(RenderPass *renderPass, Framebuffer *fbo, const Rect &renderArea, const Color *colors,
+                         float depth, uint32_t stencil, CommandBuffer *const *secondaryCBs,
+                         uint32_t secondaryCBCount) override;
+    void endRenderPass() override;
+    void bindPipelineState(PipelineState *pso) override;
+    void bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
+                           const uint32_t *dynamicOffsets) override;
+    void bindInputAssembler(InputAssembler *ia) override;
+    void setViewport(const Viewport &vp) override;
+    void setScissor(const Rect &rect) override;
+    void setLineWidth(float width) override;
+    void setDepthBias(float constant, float clamp, float slope) override;
+    void setBlendConstants(const Color &constants) override;
+    void setStencilWriteMask(StencilFace face, uint32_t mask) override;
+    void setStencilCompareMask(StencilFace face, uint32_t ref, uint32_t mask) override;
+    void draw(const DrawInfo &info) override;
+    void updateBuffer(Buffer *buff, const void *data, uint32_t size) override;
+    void copyBuffersToTexture(const uint8_t *const *buffers, Texture *texture, const BufferTextureCopy *regions,
+                              uint32_t count) override;
+    void dispatch(const DispatchInfo &info) override;
+    void pipelineBarrier(const GeneralBarrier *barrier, const BufferBarrier *const *bufferBarriers,
+                         const Buffer *const *buffers, uint32_t bufferBarrierCount,
+                         const TextureBarrier *const *textureBarriers, const Texture *const *textures,
+                         uint32_t textureBarrierCount) override;
+
+    using GLES3CommandBuffer::begin;
+    using GLES3CommandBuffer::beginRenderPass;
+    using GLES3CommandBuffer::bindDescriptorSet;
+    using GLES3CommandBuffer::draw;
+    using GLES3CommandBuffer::pipelineBarrier;
+
+    void bindStates();
+
+private:
+    struct GLES3GPUPipelineState *_pipelineState{nullptr};
+    struct GLES3GPUInputAssembler *_inputAssembler{nullptr};
+    std::vector<struct GLES3GPUDescriptorSet *> _descriptorSets;
+    std::vector<std::vector<uint32_t>> _dynamicOffsets;
+    DynamicStates _dynamicStates;
+    bool _isStateInvalid{false};
+};
 
 } // namespace qz::gfx

@@ -330,6 +330,7 @@ void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia)
         glDeleteVertexArrays(1, &entry.second);
     }
     ia->glVAOs.clear();
+    ia->glVAOPrograms.clear();
 }
 
 void gles3CreateQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {

@@ -49,6 +49,34 @@ bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *gpuShader);
 void gles3CreateShader(GLES3Device *device, GLES3GPUShader *gpuShader, GLES3GPUPipelineLayout *gpuPipelineLayout);
 void gles3DestroyShader(GLES3Device *device, GLES3GPUShader *gpuShader);
 
+// ---- state binding -------------------------------------------------------------------------------------------------
+// Applies a pipeline state, its descriptor sets (indexed by set number), an input assembler and the dynamic states,
+// skipping every GL call that would not change what the cache says is set. Nothing happens without a pipeline state.
+void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *gpuPipelineState,
+                     GLES3GPUInputAssembler *gpuInputAssembler, GLES3GPUDescriptorSet *const *gpuDescriptorSets,
+                     uint32_t descriptorSetCount, const uint32_t *dynamicOffsets, uint32_t dynamicOffsetCount,
+                     const DynamicStates &dynamicStates);
+// Deletes the vertex arrays that input assemblers built for this program, on every context thread; called when
+// the program goes, so that a later program given the same name never meets them.
+void gles3PurgeVertexArrays(GLES3Device *device, uint32_t glProgram);
+
+// ---- passes, draws, updates ----------------------------------------------------------------------------------------
+void gles3BeginRenderPass(GLES3Device *device, GLES3GPURenderPass *gpuRenderPass, GLES3GPUFramebuffer *gpuFramebuffer,
+                          const Rect &renderArea, const Color *clearColors, float clearDepth, uint32_t clearStencil);
+void gles3EndRenderPass(GLES3Device *device);
+// Draw counts of one call: what gles3Draw issued, for the command buffer's statistics.
+struct GLES3DrawCounts {
+    uint32_t drawCalls{0};
+    uint32_t instances{0};
+    uint32_t triangles{0};
+};
+GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo);
+void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer, const void *data, uint32_t offset, uint32_t size);
+void gles3Dispatch(GLES3Device *device, const DispatchInfo &info, GLES3GPUBuffer *indirectBuffer);
+void gles3MemoryBarrier(GLES3Device *device, uint32_t barriers, uint32_t barriersByRegion);
+void gles3SetViewport(GLES3Device *device, const Viewport &viewport);
+void gles3SetScissor(GLES3Device *device, const Rect &scissor);
+
 // ---- render passes and framebuffers --------------------------------------------------------------------------------
 void gles3CreateRenderPass(GLES3Device *device, GLES3GPURenderPass *gpuRenderPass);
 void gles3CreateFramebuffer(GLES3Device *device, GLES3GPUFramebuffer *gpuFramebuffer);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "renderer/gfx-device/Device.h"
@@ -87,6 +88,8 @@ public:
     uint32_t maxTextureUnits() const { return _caps.maxTextureUnits; }
     uint32_t maxVertexAttributes() const { return _caps.maxVertexAttributes; }
     const std::vector<GLES3GPUSwapchain *> &presentSwapchains() const { return _presentSwapchains; }
+    // Live input assemblers, whose vertex arrays go with the programs they were built for.
+    std::unordered_set<GLES3GPUInputAssembler *> &inputAssemblers() { return _inputAssemblers; }
 
     // Scratch memory for repacked uploads; grows to the largest request and never shrinks.
     uint8_t *stagingBuffer(uint32_t size);
@@ -118,6 +121,7 @@ private:
     std::vector<std::string> _glExtensions;
     std::array<bool, FORMAT_COUNT> _textureOnlyFormats{};
     std::vector<uint8_t> _stagingBuffer;
+    std::unordered_set<GLES3GPUInputAssembler *> _inputAssemblers;
 };
 
 // Adds the GLES3 device to the device manager's backends; the engine calls it once at start-up, before the first

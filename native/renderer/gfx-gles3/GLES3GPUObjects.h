@@ -101,6 +101,7 @@ struct GLES3GPUInputAssembler {
     std::vector<GLES3GPUAttribute> glAttribs;
     uint32_t glIndexType{0};
     std::unordered_map<uint64_t, uint32_t> glVAOs; // one vertex array per (program, context thread)
+    std::unordered_map<uint64_t, uint32_t> glVAOPrograms; // the program each glVAOs key was built for
 };
 
 struct GLES3GPUDescriptorSetLayout {

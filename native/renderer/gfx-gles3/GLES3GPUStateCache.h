@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "renderer/gfx-device/Records.h"
 
 namespace qz::gfx {
 
@@ -35,6 +38,13 @@ public:
     uint32_t glReadFramebuffer{0};
     uint32_t glDrawFramebuffer{0};
     uint32_t glRenderbuffer{0};
+    Viewport viewport;
+    Rect scissor;
+    RasterizerState rs;
+    DepthStencilState dss;
+    BlendState bs;
+    bool isCullFaceEnabled{true};
+    bool isStencilTestActive{false};
     std::unordered_map<std::string, uint32_t> texUnitCacheMap;
     uint32_t subpassIdx{0};
     GLES3GPURenderPass *gpuRenderPass{nullptr};
@@ -42,6 +52,10 @@ public:
     GLES3GPUPipelineState *gpuPipelineState{nullptr};
     GLES3GPUInputAssembler *gpuInputAssembler{nullptr};
     uint32_t glPrimitive{0};
+    Rect renderArea;
+    std::vector<Color> clearColors;
+    float clearDepth{1.0F};
+    uint32_t clearStencil{0};
     bool initialized{false};
 
     void initialize(uint32_t texUnits, uint32_t imageUnits, uint32_t uboBindings, uint32_t ssboBindings,
@@ -67,6 +81,13 @@ public:
             std::fill(list->begin(), list->end(), 0U);
         }
         std::fill(glEnabledAttribLocs.begin(), glEnabledAttribLocs.end(), false);
+        viewport = Viewport{};
+        scissor = Rect{};
+        rs = RasterizerState{};
+        dss = DepthStencilState{};
+        bs = BlendState{};
+        isCullFaceEnabled = true;
+        isStencilTestActive = false;
         gpuRenderPass = nullptr;
         gpuFramebuffer = nullptr;
         gpuPipelineState = nullptr;

@@ -231,10 +231,14 @@ void GLES3InputAssembler::doInit(const InputAssemblerInfo & /*info*/) {
     if (_indexBuffer) _gpuInputAssembler->gpuIndexBuffer = static_cast<GLES3Buffer *>(_indexBuffer)->gpuBuffer();
     if (_indirectBuffer) _gpuInputAssembler->gpuIndirectBuffer = static_cast<GLES3Buffer *>(_indirectBuffer)->gpuBuffer();
     gles3CreateInputAssembler(device(), _gpuInputAssembler.get());
+    device()->inputAssemblers().insert(_gpuInputAssembler.get());
 }
 
 void GLES3InputAssembler::doDestroy() {
-    if (_gpuInputAssembler && device()) gles3DestroyInputAssembler(device(), _gpuInputAssembler.get());
+    if (_gpuInputAssembler && device()) {
+        device()->inputAssemblers().erase(_gpuInputAssembler.get());
+        gles3DestroyInputAssembler(device(), _gpuInputAssembler.get());
+    }
     _gpuInputAssembler.reset();
 }
 

@@ -277,6 +277,7 @@ void gles3DestroyShader(GLES3Device *device, GLES3GPUShader *s) {
         cache->glProgram = 0;
         cache->gpuPipelineState = nullptr;
     }
+    gles3PurgeVertexArrays(device, s->glProgram);
     glDeleteProgram(s->glProgram);
     s->glProgram = 0;
 }

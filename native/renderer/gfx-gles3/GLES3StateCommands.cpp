@@ -1,0 +1,437 @@
+#include <cmath>
+
+#include "base/Log.h"
+#include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3Device.h"
+#include "renderer/gfx-gles3/GLES3GPUStateCache.h"
+#include "renderer/gfx-gles3/GLES3Loader.h"
+#include "renderer/gfx-gles3/GLES3Mappings.h"
+#include "renderer/gfx-gles3/GLES3Objects.h"
+
+namespace qz::gfx {
+
+namespace {
+
+// Exact comparison; NaN on either side counts as a change.
+bool differs(float a, float b) { return !(a == b); }
+
+bool differs(const Color &a, const Color &b) {
+    return differs(a.x, b.x) || differs(a.y, b.y) || differs(a.z, b.z) || differs(a.w, b.w);
+}
+
+struct StencilFaceState {
+    uint32_t test;
+    ComparisonFunc func;
+    uint32_t readMask, writeMask;
+    StencilOp fail, zFail, pass;
+    uint32_t ref;
+};
+
+StencilFaceState front(const DepthStencilState &d) {
+    return {d.stencilTestFront, d.stencilFuncFront, d.stencilReadMaskFront, d.stencilWriteMaskFront,
+            d.stencilFailOpFront, d.stencilZFailOpFront, d.stencilPassOpFront, d.stencilRefFront};
+}
+StencilFaceState back(const DepthStencilState &d) {
+    return {d.stencilTestBack, d.stencilFuncBack, d.stencilReadMaskBack, d.stencilWriteMaskBack,
+            d.stencilFailOpBack, d.stencilZFailOpBack, d.stencilPassOpBack, d.stencilRefBack};
+}
+void store(DepthStencilState &d, GLenum face, const StencilFaceState &s) {
+    if (face == GL_FRONT) {
+        d.stencilTestFront = s.test;
+        d.stencilFuncFront = s.func;
+        d.stencilReadMaskFront = s.readMask;
+        d.stencilWriteMaskFront = s.writeMask;
+        d.stencilFailOpFront = s.fail;
+        d.stencilZFailOpFront = s.zFail;
+        d.stencilPassOpFront = s.pass;
+        d.stencilRefFront = s.ref;
+    } else {
+        d.stencilTestBack = s.test;
+        d.stencilFuncBack = s.func;
+        d.stencilReadMaskBack = s.readMask;
+        d.stencilWriteMaskBack = s.writeMask;
+        d.stencilFailOpBack = s.fail;
+        d.stencilZFailOpBack = s.zFail;
+        d.stencilPassOpBack = s.pass;
+        d.stencilRefBack = s.ref;
+    }
+}
+
+void bindStencilFace(GLenum face, StencilFaceState cached, const StencilFaceState &wanted, DepthStencilState &cache) {
+    if (cached.func != wanted.func || cached.ref != wanted.ref || cached.readMask != wanted.readMask) {
+        glStencilFuncSeparate(face, mapGLComparisonFunc(wanted.func), static_cast<GLint>(wanted.ref), wanted.readMask);
+        cached.func = wanted.func;
+        cached.ref = wanted.ref;
+        cached.readMask = wanted.readMask;
+    }
+    if (cached.fail != wanted.fail || cached.zFail != wanted.zFail || cached.pass != wanted.pass) {
+        glStencilOpSeparate(face, mapGLStencilOp(wanted.fail), mapGLStencilOp(wanted.zFail), mapGLStencilOp(wanted.pass));
+        cached.fail = wanted.fail;
+        cached.zFail = wanted.zFail;
+        cached.pass = wanted.pass;
+    }
+    if (cached.writeMask != wanted.writeMask) {
+        glStencilMaskSeparate(face, wanted.writeMask);
+        cached.writeMask = wanted.writeMask;
+    }
+    cached.test = wanted.test;
+    store(cache, face, cached);
+}
+
+void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, bool &programChanged) {
+    cache->gpuPipelineState = ps;
+    cache->glPrimitive = ps->glPrimitive;
+    if (ps->gpuShader && ps->gpuShader->glProgram != cache->glProgram) {
+        glUseProgram(ps->gpuShader->glProgram);
+        cache->glProgram = ps->gpuShader->glProgram;
+        programChanged = true;
+    }
+
+    RasterizerState &rs = cache->rs;
+    if (rs.cullMode != ps->rs.cullMode) {
+        switch (ps->rs.cullMode) {
+            case CullMode::NONE:
+                if (cache->isCullFaceEnabled) glDisable(GL_CULL_FACE);
+                cache->isCullFaceEnabled = false;
+                break;
+            case CullMode::FRONT:
+            case CullMode::BACK:
+                if (!cache->isCullFaceEnabled) {
+                    glEnable(GL_CULL_FACE);
+                    cache->isCullFaceEnabled = true;
+                }
+                glCullFace(ps->rs.cullMode == CullMode::FRONT ? GL_FRONT : GL_BACK);
+                break;
+            default: break;
+        }
+        rs.cullMode = ps->rs.cullMode;
+    }
+    if (rs.isFrontFaceCCW != ps->rs.isFrontFaceCCW) {
+        glFrontFace(ps->rs.isFrontFaceCCW ? GL_CCW : GL_CW);
+        rs.isFrontFaceCCW = ps->rs.isFrontFaceCCW;
+    }
+    if (differs(rs.depthBias, ps->rs.depthBias) || differs(rs.depthBiasSlop, ps->rs.depthBiasSlop)) {
+        glPolygonOffset(ps->rs.depthBias, ps->rs.depthBiasSlop);
+        rs.depthBias = ps->rs.depthBias;
+        rs.depthBiasSlop = ps->rs.depthBiasSlop;
+    }
+    if (differs(rs.lineWidth, ps->rs.lineWidth)) {
+        glLineWidth(ps->rs.lineWidth);
+        rs.lineWidth = ps->rs.lineWidth;
+    }
+
+    DepthStencilState &dss = cache->dss;
+    if (dss.depthTest != ps->dss.depthTest) {
+        if (ps->dss.depthTest) {
+            glEnable(GL_DEPTH_TEST);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        dss.depthTest = ps->dss.depthTest;
+    }
+    if (dss.depthWrite != ps->dss.depthWrite) {
+        glDepthMask(ps->dss.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+        dss.depthWrite = ps->dss.depthWrite;
+    }
+    if (dss.depthFunc != ps->dss.depthFunc) {
+        glDepthFunc(mapGLComparisonFunc(ps->dss.depthFunc));
+        dss.depthFunc = ps->dss.depthFunc;
+    }
+    const bool stencil = ps->dss.stencilTestFront || ps->dss.stencilTestBack;
+    if (stencil && !cache->isStencilTestActive) {
+        glEnable(GL_STENCIL_TEST);
+        cache->isStencilTestActive = true;
+    } else if (!stencil && cache->isStencilTestActive) {
+        glDisable(GL_STENCIL_TEST);
+        cache->isStencilTestActive = false;
+    }
+    bindStencilFace(GL_FRONT, front(dss), front(ps->dss), dss);
+    bindStencilFace(GL_BACK, back(dss), back(ps->dss), dss);
+
+    BlendState &bs = cache->bs;
+    if (bs.isA2C != ps->bs.isA2C) {
+        if (ps->bs.isA2C) {
+            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        } else {
+            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        }
+        bs.isA2C = ps->bs.isA2C;
+    }
+    if (differs(bs.blendColor, ps->bs.blendColor)) {
+        const Color &c = ps->bs.blendColor;
+        glBlendColor(c.x, c.y, c.z, c.w);
+        bs.blendColor = c;
+    }
+    if (!ps->bs.targets.empty()) {
+        if (bs.targets.empty()) bs.targets.resize(1);
+        BlendTarget &cached = bs.targets[0];
+        const BlendTarget &target = ps->bs.targets[0];
+        if (cached.blend != target.blend) {
+            if (target.blend) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
+            cached.blend = target.blend;
+        }
+        if (cached.blendEq != target.blendEq || cached.blendAlphaEq != target.blendAlphaEq) {
+            glBlendEquationSeparate(mapGLBlendOp(target.blendEq), mapGLBlendOp(target.blendAlphaEq));
+            cached.blendEq = target.blendEq;
+            cached.blendAlphaEq = target.blendAlphaEq;
+        }
+        if (cached.blendSrc != target.blendSrc || cached.blendDst != target.blendDst ||
+            cached.blendSrcAlpha != target.blendSrcAlpha || cached.blendDstAlpha != target.blendDstAlpha) {
+            glBlendFuncSeparate(mapGLBlendFactor(target.blendSrc), mapGLBlendFactor(target.blendDst),
+                                mapGLBlendFactor(target.blendSrcAlpha), mapGLBlendFactor(target.blendDstAlpha));
+            cached.blendSrc = target.blendSrc;
+            cached.blendDst = target.blendDst;
+            cached.blendSrcAlpha = target.blendSrcAlpha;
+            cached.blendDstAlpha = target.blendDstAlpha;
+        }
+        if (cached.blendColorMask != target.blendColorMask) {
+            const auto m = static_cast<uint32_t>(target.blendColorMask);
+            glColorMask((m & 0x1) ? GL_TRUE : GL_FALSE, (m & 0x2) ? GL_TRUE : GL_FALSE, (m & 0x4) ? GL_TRUE : GL_FALSE,
+                        (m & 0x8) ? GL_TRUE : GL_FALSE);
+            cached.blendColorMask = target.blendColorMask;
+        }
+    }
+}
+
+// The first descriptor of (set, binding), or null when the set is not given or the binding is not in its layout.
+GLES3GPUDescriptor *descriptorOf(GLES3GPUDescriptorSet *const *sets, uint32_t setCount, uint32_t set, uint32_t binding,
+                                 uint32_t element) {
+    if (set >= setCount || !sets[set]) return nullptr;
+    GLES3GPUDescriptorSet *ds = sets[set];
+    if (!ds->descriptorIndices || binding >= ds->descriptorIndices->size()) return nullptr;
+    const uint32_t index = (*ds->descriptorIndices)[binding] + element;
+    return index < ds->gpuDescriptors.size() ? &ds->gpuDescriptors[index] : nullptr;
+}
+
+void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps,
+                     GLES3GPUDescriptorSet *const *sets, uint32_t setCount, const uint32_t *dynamicOffsets,
+                     uint32_t dynamicOffsetCount) {
+    GLES3GPUShader *shader = ps->gpuShader;
+    GLES3GPUPipelineLayout *layout = ps->gpuPipelineLayout;
+
+    for (const auto &entry : shader->glBuffers) {
+        GLES3GPUDescriptor *d = descriptorOf(sets, setCount, entry.set, entry.binding, 0);
+        if (!d || !d->gpuBuffer || entry.glBinding == 0xFFFFFFFFu) continue;
+        uint32_t offset = d->gpuBuffer->glOffset;
+        if (entry.set < layout->dynamicOffsetIndices.size()) {
+            const auto &indices = layout->dynamicOffsetIndices[entry.set];
+            if (entry.binding < indices.size() && indices[entry.binding] >= 0 &&
+                static_cast<uint32_t>(indices[entry.binding]) < dynamicOffsetCount) {
+                offset += dynamicOffsets[indices[entry.binding]];
+            }
+        }
+        const uint32_t p = entry.glBinding;
+        const GLenum target = entry.isStorage ? GL_SHADER_STORAGE_BUFFER : GL_UNIFORM_BUFFER;
+        auto &buffers = entry.isStorage ? cache->glBindSSBOs : cache->glBindUBOs;
+        auto &offsets = entry.isStorage ? cache->glBindSSBOOffsets : cache->glBindUBOOffsets;
+        auto &generic = entry.isStorage ? cache->glShaderStorageBuffer : cache->glUniformBuffer;
+        if (p >= buffers.size()) continue;
+        if (buffers[p] != d->gpuBuffer->glBuffer || offsets[p] != offset) {
+            if (offset) {
+                glBindBufferRange(target, p, d->gpuBuffer->glBuffer, offset, d->gpuBuffer->size);
+            } else {
+                glBindBufferBase(target, p, d->gpuBuffer->glBuffer);
+            }
+            buffers[p] = d->gpuBuffer->glBuffer;
+            offsets[p] = offset;
+            generic = d->gpuBuffer->glBuffer;
+        }
+    }
+
+    for (const auto &entry : shader->glSamplerTextures) {
+        for (uint32_t j = 0; j < entry.units.size(); ++j) {
+            const uint32_t u = entry.units[j];
+            GLES3GPUDescriptor *d = descriptorOf(sets, setCount, entry.set, entry.binding, j);
+            if (!d || u >= cache->glTextures.size()) continue;
+            GLES3GPUSampler *sampler = d->gpuSampler;
+            if (!sampler) sampler = static_cast<GLES3Sampler *>(device->getSampler(SamplerInfo{}))->gpuSampler();
+            GLES3GPUTextureView *view = d->gpuTextureView;
+            if (!view || !view->gpuTexture || view->gpuTexture->size == 0) continue;
+            if (cache->glTextures[u] != view->gpuTexture->glTexture) {
+                if (cache->texUnit != u) {
+                    glActiveTexture(GL_TEXTURE0 + u);
+                    cache->texUnit = u;
+                }
+                glBindTexture(view->glTarget, view->gpuTexture->glTexture);
+                cache->glTextures[u] = view->gpuTexture->glTexture;
+            }
+            const uint32_t key = (view->baseLevel % 65536) * 65536 + ((view->baseLevel + view->levelCount) % 65536);
+            uint32_t &glSampler = sampler->glSamplers[key];
+            if (glSampler == 0) {
+                glGenSamplers(1, &glSampler);
+                glSamplerParameteri(glSampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(sampler->glMinFilter));
+                glSamplerParameteri(glSampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(sampler->glMagFilter));
+                glSamplerParameteri(glSampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(sampler->glWrapS));
+                glSamplerParameteri(glSampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(sampler->glWrapT));
+                glSamplerParameteri(glSampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(sampler->glWrapR));
+                glSamplerParameterf(glSampler, GL_TEXTURE_MIN_LOD, static_cast<float>(key >> 16));
+                glSamplerParameterf(glSampler, GL_TEXTURE_MAX_LOD, static_cast<float>(key & 0xFFFF));
+            }
+            if (cache->glSamplers[u] != glSampler) {
+                glBindSampler(u, glSampler);
+                cache->glSamplers[u] = glSampler;
+            }
+        }
+    }
+
+    for (const auto &entry : shader->glImages) {
+        for (uint32_t j = 0; j < entry.units.size(); ++j) {
+            const uint32_t u = entry.units[j];
+            GLES3GPUDescriptor *d = descriptorOf(sets, setCount, entry.set, entry.binding, j);
+            if (!d || !d->gpuTextureView || !d->gpuTextureView->gpuTexture || d->gpuTextureView->gpuTexture->size == 0) {
+                continue;
+            }
+            if (u >= cache->glImages.size()) continue;
+            GLES3GPUTexture *t = d->gpuTextureView->gpuTexture;
+            if (cache->glImages[u] != t->glTexture) {
+                glBindImageTexture(u, t->glTexture, 0, GL_TRUE, 0, entry.glMemoryAccess, t->glInternalFormat);
+                cache->glImages[u] = t->glTexture;
+            }
+        }
+    }
+}
+
+void bindVertexArray(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUShader *shader,
+                     GLES3GPUInputAssembler *ia) {
+    cache->gpuInputAssembler = ia;
+    const uint64_t key = static_cast<uint64_t>(shader->glProgram) ^ device->constants()->currentThread;
+    uint32_t &vao = ia->glVAOs[key];
+    if (vao == 0) {
+        ia->glVAOPrograms[key] = shader->glProgram;
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        for (const auto &input : shader->glInputs) {
+            const GLES3GPUAttribute *attribute = nullptr;
+            for (const auto &a : ia->glAttribs) {
+                if (a.name == input.name) {
+                    attribute = &a;
+                    break;
+                }
+            }
+            if (!attribute || input.glLoc < 0) continue;
+            glBindBuffer(GL_ARRAY_BUFFER, attribute->glBuffer);
+            for (uint32_t c = 0; c < attribute->componentCount; ++c) {
+                const auto location = static_cast<GLuint>(input.glLoc) + c;
+                glEnableVertexAttribArray(location);
+                if (location < cache->glEnabledAttribLocs.size()) cache->glEnabledAttribLocs[location] = true;
+                glVertexAttribPointer(location, static_cast<GLint>(attribute->count), attribute->glType,
+                                      attribute->isNormalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(attribute->stride),
+                                      reinterpret_cast<const void *>(static_cast<uintptr_t>(attribute->offset + c * attribute->size)));
+                glVertexAttribDivisor(location, attribute->isInstanced ? 1 : 0);
+            }
+        }
+        if (ia->gpuIndexBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ia->gpuIndexBuffer->glBuffer);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        cache->glVAO = 0;
+        cache->glArrayBuffer = 0;
+        cache->glElementArrayBuffer = 0;
+    }
+    if (cache->glVAO != vao) {
+        glBindVertexArray(vao);
+        cache->glVAO = vao;
+    }
+}
+
+void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *ps, const DynamicStates &d) {
+    for (uint32_t bit : ps->dynamicStates) {
+        switch (bit) {
+            case 0x1:
+                if (differs(cache->rs.lineWidth, d.lineWidth)) {
+                    cache->rs.lineWidth = d.lineWidth;
+                    glLineWidth(d.lineWidth);
+                }
+                break;
+            case 0x2:
+                if (differs(cache->rs.depthBias, d.depthBiasConstant) || differs(cache->rs.depthBiasSlop, d.depthBiasSlope)) {
+                    glPolygonOffset(d.depthBiasConstant, d.depthBiasSlope);
+                    cache->rs.depthBias = d.depthBiasConstant;
+                    cache->rs.depthBiasSlop = d.depthBiasSlope;
+                }
+                break;
+            case 0x4:
+                if (differs(cache->bs.blendColor, d.blendConstant)) {
+                    glBlendColor(d.blendConstant.x, d.blendConstant.y, d.blendConstant.z, d.blendConstant.w);
+                    cache->bs.blendColor = d.blendConstant;
+                }
+                break;
+            case 0x10:
+                if (cache->dss.stencilWriteMaskFront != d.stencilStatesFront.writeMask) {
+                    glStencilMaskSeparate(GL_FRONT, d.stencilStatesFront.writeMask);
+                    cache->dss.stencilWriteMaskFront = d.stencilStatesFront.writeMask;
+                }
+                if (cache->dss.stencilWriteMaskBack != d.stencilStatesBack.writeMask) {
+                    glStencilMaskSeparate(GL_BACK, d.stencilStatesBack.writeMask);
+                    cache->dss.stencilWriteMaskBack = d.stencilStatesBack.writeMask;
+                }
+                break;
+            case 0x20:
+                if (cache->dss.stencilRefFront != d.stencilStatesFront.reference ||
+                    cache->dss.stencilReadMaskFront != d.stencilStatesFront.compareMask) {
+                    glStencilFuncSeparate(GL_FRONT, mapGLComparisonFunc(cache->dss.stencilFuncFront),
+                                          static_cast<GLint>(d.stencilStatesFront.reference), d.stencilStatesFront.compareMask);
+                    cache->dss.stencilRefFront = d.stencilStatesFront.reference;
+                    cache->dss.stencilReadMaskFront = d.stencilStatesFront.compareMask;
+                }
+                if (cache->dss.stencilRefBack != d.stencilStatesBack.reference ||
+                    cache->dss.stencilReadMaskBack != d.stencilStatesBack.compareMask) {
+                    glStencilFuncSeparate(GL_BACK, mapGLComparisonFunc(cache->dss.stencilFuncBack),
+                                          static_cast<GLint>(d.stencilStatesBack.reference), d.stencilStatesBack.compareMask);
+                    cache->dss.stencilRefBack = d.stencilStatesBack.reference;
+                    cache->dss.stencilReadMaskBack = d.stencilStatesBack.compareMask;
+                }
+                break;
+            default: QZ_LOGE_AT_SOURCE("Invalid dynamic states."); break;
+        }
+    }
+}
+
+} // namespace
+
+void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *ps, GLES3GPUInputAssembler *ia,
+                     GLES3GPUDescriptorSet *const *sets, uint32_t setCount, const uint32_t *dynamicOffsets,
+                     uint32_t dynamicOffsetCount, const DynamicStates &dynamicStates) {
+    if (!ps) return;
+    auto *cache = device->stateCache();
+    bool programChanged = false;
+    if (ps != cache->gpuPipelineState) bindPipelineState(cache, ps, programChanged);
+    if (ps->gpuShader && ps->gpuPipelineLayout) {
+        bindDescriptors(device, cache, ps, sets, setCount, dynamicOffsets, dynamicOffsetCount);
+    }
+    if (ia && ps->gpuShader && (programChanged || ia != cache->gpuInputAssembler)) {
+        bindVertexArray(device, cache, ps->gpuShader, ia);
+    }
+    bindDynamicStates(cache, ps, dynamicStates);
+}
+
+void gles3PurgeVertexArrays(GLES3Device *device, uint32_t glProgram) {
+    auto *cache = device->stateCache();
+    for (GLES3GPUInputAssembler *ia : device->inputAssemblers()) {
+        for (auto it = ia->glVAOPrograms.begin(); it != ia->glVAOPrograms.end();) {
+            if (it->second != glProgram) {
+                ++it;
+                continue;
+            }
+            auto vao = ia->glVAOs.find(it->first);
+            if (vao != ia->glVAOs.end()) {
+                if (cache->glVAO == vao->second) {
+                    glBindVertexArray(0);
+                    cache->glVAO = 0;
+                    cache->gpuInputAssembler = nullptr;
+                }
+                if (vao->second) glDeleteVertexArrays(1, &vao->second);
+                ia->glVAOs.erase(vao);
+            }
+            it = ia->glVAOPrograms.erase(it);
+        }
+    }
+}
+
+} // namespace qz::gfx
