@@ -19,6 +19,13 @@ public:
         auto it = t.find(std::type_index(typeid(T)));
         return it == t.end() ? nullptr : it->second;
     }
+    // By run-time type identity: the class lookup enters derived native types under the class of their base.
+    static ScriptClass *find(std::type_index type) {
+        auto &t = table();
+        auto it = t.find(type);
+        return it == t.end() ? nullptr : it->second;
+    }
+    static void enter(std::type_index type, ScriptClass *cls) { table()[type] = cls; }
     static void clear() { table().clear(); }
     static size_t size() { return table().size(); }
 

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "core/plugin/PluginEventBus.h"
+
 #include "bindings/jswrapper/EngineFixture.h"
 
 using setest::EngineTest;
@@ -122,10 +124,25 @@ TEST(ScriptEngineBoot, RegistrationsRunInOrderUntilOneFails) {
     EXPECT_EQ(out.asInt32(), 2);
 }
 
+namespace {
+struct PluginCounter final : qz::plugin::Listener {
+    int posts = 0;
+    void handle(const qz::plugin::EventBase &event) override {
+        auto &e = static_cast<const qz::plugin::ScriptEngineEventType &>(event);
+        if (std::get<0>(e.args) == qz::plugin::ScriptEngineEvent::POST_INIT) ++posts;
+    }
+    const char *eventName() const override { return "E"; }
+};
+} // namespace
+
 TEST(ScriptEngineBoot, RestartBootsAFreshMachineAndLeavesOldHandlesStale) {
+    auto plugin = std::make_shared<PluginCounter>();
+    qz::plugin::ListenerGroup group;
+    group.listeners.push_back(plugin);
+    qz::plugin::getBus(0).addGroup(&group);
     se::ScriptEngine engine;
     std::vector<se::ScriptEngineStage> stages;
-    engine.addStageListener([&](se::ScriptEngineStage s) { stages.push_back(s); });
+    qz::event::Listener<se::ScriptEngineStageEvent> stageListener([&](se::ScriptEngineStage s) { stages.push_back(s); });
     int hooks = 0;
     engine.queueBeforeCleanupHook([&] { ++hooks; });
     engine.queueAfterCleanupHook([&] { hooks += 10; });
@@ -149,6 +166,8 @@ TEST(ScriptEngineBoot, RestartBootsAFreshMachineAndLeavesOldHandlesStale) {
     EXPECT_EQ(g_order, (std::vector<std::string>{"first", "first"}));
     EXPECT_EQ(engine.generation(), generation + 1);
     EXPECT_EQ(hooks, 11);
+    EXPECT_EQ(plugin->posts, 2);
+    qz::plugin::getBus(0).removeGroup(&group);
     EXPECT_EQ(stages, (std::vector<se::ScriptEngineStage>{
                           se::ScriptEngineStage::BeforeInit, se::ScriptEngineStage::AfterInit,
                           se::ScriptEngineStage::BeforeCleanup, se::ScriptEngineStage::AfterCleanup,

@@ -17,8 +17,17 @@ public:
 
     // The vector for a call with n arguments at the current depth; owned is set when it was made for this call
     // (deep nesting or more than 20 arguments) and must be freed by the caller.
-    static ValueArray *take(uint32_t n, bool *owned);
+    static ValueArray *take(uint32_t n, bool *owned) {
+        if (s_depth < kDepthLevels && n <= kMaxPooledArguments) {
+            *owned = false;
+            return &s_blocks[s_depth][n];
+        }
+        *owned = true;
+        return new ValueArray(n);
+    }
     static uint32_t depth() { return s_depth; }
+    // Sizes every vector; run once during static initialisation.
+    static void fill();
 
     // One wrapper call's use of the pool: takes the vector and raises the depth; at its end lowers the depth,
     // resets every value to undefined and frees an owned vector. Also runs when the call is left by an exception.
@@ -28,7 +37,14 @@ public:
             _vector = take(n, &_owned);
             ++s_depth;
         }
-        ~Lease();
+        ~Lease() {
+            --s_depth;
+            if (_owned) {
+                delete _vector;
+                return;
+            }
+            for (Value &v : *_vector) v.assignUndefined();
+        }
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;
         ValueArray &vector() { return *_vector; }
@@ -41,6 +57,7 @@ public:
 
 private:
     static uint32_t s_depth;
+    static ValueArray s_blocks[kDepthLevels][kMaxPooledArguments + 1];
 };
 
 } // namespace se

@@ -42,17 +42,6 @@ void defaultConstructor(const v8::FunctionCallbackInfo<v8::Value> &info) {
 
 } // namespace
 
-// ---- CallState --------------------------------------------------------------------------------------------
-
-CallState::CallState(Object *thisObject, ValueArray *args, void *data)
-    : _thisObject(thisObject), _args(args), _data(data) {
-    if (_thisObject) _thisObject->incRef();
-}
-
-CallState::~CallState() {
-    if (_thisObject) _thisObject->decRef();
-}
-
 // ---- ScriptClass ------------------------------------------------------------------------------------------
 
 ScriptClass *ScriptClass::create(const char *name, Object *nameSpace, Object *parentProto, v8::FunctionCallback ctor,
@@ -266,8 +255,8 @@ void reportInvokeFailure(const char *name) {
 
 void callNativeFunction(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
                         void *data) {
+    // V8 runs every API callback inside a handle scope of its own; the handles made here die with it.
     v8::Isolate *iso = info.GetIsolate();
-    v8::HandleScope scope(iso);
     ArgumentVectorPool::Lease lease(static_cast<uint32_t>(info.Length()));
     internal::collectArguments(info, lease.vector());
     CallState state(internal::thisObjectOf(iso, info.This()), &lease.vector(), data);
@@ -278,7 +267,6 @@ void callNativeFunction(const v8::FunctionCallbackInfo<v8::Value> &info, NativeF
 void callNativeGetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
                       void *data) {
     v8::Isolate *iso = info.GetIsolate();
-    v8::HandleScope scope(iso);
     CallState state(internal::thisObjectOf(iso, info.This()), nullptr, data);
     if (!fn(state)) reportInvokeFailure(name);
     internal::storeReturnValue(state.rval(), info.GetReturnValue());
@@ -287,7 +275,6 @@ void callNativeGetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFun
 void callNativeSetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
                       void *data) {
     v8::Isolate *iso = info.GetIsolate();
-    v8::HandleScope scope(iso);
     ArgumentVectorPool::Lease lease(1);
     internal::jsToSeValue(iso, info.Length() > 0 ? info[0] : v8::Local<v8::Value>(v8::Undefined(iso)),
                           &lease.vector()[0]);

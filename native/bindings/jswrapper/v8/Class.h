@@ -15,8 +15,13 @@ namespace se {
 // member was bound with.
 class CallState final {
 public:
-    CallState(Object *thisObject, ValueArray *args, void *data = nullptr);
-    ~CallState();
+    CallState(Object *thisObject, ValueArray *args, void *data = nullptr)
+        : _thisObject(thisObject), _args(args), _data(data) {
+        if (_thisObject) _thisObject->incRef();
+    }
+    ~CallState() {
+        if (_thisObject) _thisObject->decRef();
+    }
     CallState(const CallState &) = delete;
     CallState &operator=(const CallState &) = delete;
 

@@ -10,17 +10,17 @@
 
 #define SE_BIND_FUNC(funcName)                                                          \
     void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &_v8info) {      \
-        ::se::callNativeFunction(_v8info, funcName, #funcName, ::se::internal::dataOf(_v8info)); \
+        ::se::callNativeFunction(_v8info, funcName, #funcName); \
     }
 
 #define SE_BIND_PROP_GET(funcName)                                                      \
     void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &_v8info) {      \
-        ::se::callNativeGetter(_v8info, funcName, #funcName, ::se::internal::dataOf(_v8info)); \
+        ::se::callNativeGetter(_v8info, funcName, #funcName); \
     }
 
 #define SE_BIND_PROP_SET(funcName)                                                      \
     void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &_v8info) {      \
-        ::se::callNativeSetter(_v8info, funcName, #funcName, ::se::internal::dataOf(_v8info)); \
+        ::se::callNativeSetter(_v8info, funcName, #funcName); \
     }
 
 // `cls` names a ScriptClass pointer read at call time (the class slot filled at registration).
@@ -33,6 +33,13 @@
 #define SE_BIND_FINALIZE_FUNC(funcName)                                                 \
     void funcName##Registry(::se::Object *_object) {                                    \
         if (_object) ::se::callNativeFinalizer(_object, funcName, #funcName);           \
+    }
+
+// The same for natives bound with a data pointer (ScriptClass::addMethod(name, callback, data)): the state's
+// data() gives it back.
+#define SE_BIND_FUNC_WITH_DATA(funcName)                                                \
+    void funcName##Registry(const v8::FunctionCallbackInfo<v8::Value> &_v8info) {      \
+        ::se::callNativeFunction(_v8info, funcName, #funcName, ::se::internal::dataOf(_v8info)); \
     }
 
 // Failure lines of hand-written bindings; `unit` is the binding unit's source path.

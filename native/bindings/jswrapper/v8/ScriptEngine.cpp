@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/Log.h"
+#include "core/plugin/PluginEventBus.h"
 #include "bindings/jswrapper/v8/Class.h"
 #include "bindings/jswrapper/v8/HelperMacros.h"
 #include "bindings/jswrapper/v8/MappingUtils.h"
@@ -160,7 +161,7 @@ v8::Local<v8::Context> ScriptEngine::context() const {
 }
 
 void ScriptEngine::broadcastStage(ScriptEngineStage stage) {
-    for (const StageListener &listener : _stageListeners) listener(stage);
+    qz::event::EventBus::broadcast<ScriptEngineStageEvent>(stage);
 }
 
 bool ScriptEngine::setUp() {
@@ -217,6 +218,7 @@ bool ScriptEngine::installGlobals() {
     _gcFunction = (_gcValue.isObject() && _gcValue.asObject()->isCallable()) ? _gcValue.asObject() : nullptr;
 
     _initialised = true;
+    qz::plugin::getBus(0).dispatch(qz::plugin::ScriptEngineEventType(qz::plugin::ScriptEngineEvent::POST_INIT));
     broadcastStage(ScriptEngineStage::AfterInit);
     return _initialised;
 }

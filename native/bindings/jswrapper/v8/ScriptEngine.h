@@ -9,18 +9,20 @@
 
 #include <v8.h>
 
+#include "core/event/EventBus.h"
 #include "bindings/jswrapper/v8/Object.h"
 #include "bindings/jswrapper/v8/Value.h"
 
 namespace se {
 
-// Stages of the virtual machine's life, for whoever wants to follow them.
+// Stages of the virtual machine's life, broadcast on the engine event bus for whoever wants to follow them.
 enum class ScriptEngineStage : int32_t {
     BeforeInit = 0,
     AfterInit = 1,
     BeforeCleanup = 2,
     AfterCleanup = 3,
 };
+QZ_DECLARE_BUS_EVENT(ScriptEngineStageEvent, ScriptEngineStage);
 
 // The one script engine of the process: one V8 isolate with one context.
 class ScriptEngine final {
@@ -47,7 +49,6 @@ public:
     using RegisterCallback = bool (*)(Object *global);
     using Hook = std::function<void()>;
     using ExceptionCallback = std::function<void(const char *location, const char *message, const char *stack)>;
-    using StageListener = std::function<void(ScriptEngineStage)>;
 
     ScriptEngine();
     ~ScriptEngine();
@@ -68,8 +69,6 @@ public:
     void setScriptExceptionCallback(ExceptionCallback callback) { _scriptExceptionCallback = std::move(callback); }
     void setFileDelegate(const FileDelegate &delegate) { _fileDelegate = delegate; }
     const FileDelegate &fileDelegate() const { return _fileDelegate; }
-    // Told of every stage change; the list survives restarts.
-    void addStageListener(StageListener listener) { _stageListeners.push_back(std::move(listener)); }
 
     bool boot();
     bool setUp();
@@ -145,7 +144,6 @@ private:
     bool _inCleanup{false};
     bool _inErrorHandler{false};
     bool _reportingRejections{false};
-    std::vector<StageListener> _stageListeners;
 };
 
 } // namespace se

@@ -4,15 +4,28 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/Data.h"
+#include "platform/FileUtils.h"
+
+// The file service once the platform made it; direct file access otherwise (an engine run without a platform,
+// as in tools and tests).
 namespace se::internal {
 
 bool fileExists(const std::string &path) {
+    if (qz::FileUtils *files = qz::FileUtils::getInstance()) return files->isFileExist(path);
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
 }
 
 bool readWholeFile(const std::string &path, std::vector<uint8_t> *out) {
     out->clear();
+    if (qz::FileUtils *files = qz::FileUtils::getInstance()) {
+        qz::Data data;
+        qz::ResizableBufferAdapter<qz::Data> sink(&data);
+        files->readFileContents(path, &sink);
+        if (!data.isNull()) out->assign(data.getBytes(), data.getBytes() + data.getSize());
+        return !data.isNull();
+    }
     FILE *f = fopen(path.c_str(), "rb");
     if (!f) return false;
     uint8_t chunk[65536];
@@ -24,12 +37,18 @@ bool readWholeFile(const std::string &path, std::vector<uint8_t> *out) {
 }
 
 bool createDirectories(const std::string &path) {
+    if (qz::FileUtils *files = qz::FileUtils::getInstance()) return files->createDirectory(path);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::u8path(path), ec);
     return std::filesystem::is_directory(std::filesystem::u8path(path), ec);
 }
 
 bool writeWholeFile(const std::string &path, const uint8_t *data, size_t size) {
+    if (qz::FileUtils *files = qz::FileUtils::getInstance()) {
+        qz::Data bytes;
+        bytes.copy(data, static_cast<uint32_t>(size));
+        return files->writeDataToFile(bytes, path);
+    }
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = (size == 0 || fwrite(data, 1, size, f) == size);

@@ -49,7 +49,6 @@ Value::Value(const ScopedObjectRoot &holder, bool autoRootUnroot) : Value(holder
 Value::Value(const Value &other) : Value() { copyFrom(other); }
 Value::Value(Value &&other) noexcept : Value() { moveFrom(std::move(other)); }
 
-Value::~Value() { release(); }
 
 Value &Value::operator=(const Value &other) {
     if (this != &other) copyFrom(other);
@@ -86,6 +85,8 @@ void Value::moveFrom(Value &&other) {
     other._autoRootUnroot = false;
 }
 
+void Value::releaseResource() { release(); }
+
 void Value::release() {
     if (_type == Type::String) {
         delete _u._string;
@@ -106,7 +107,6 @@ void Value::resetToType(Type type) {
     if (type == Type::String) _u._string = new std::string();
 }
 
-void Value::assignUndefined() { release(); }
 
 void Value::assignNull() {
     release();
@@ -119,10 +119,6 @@ void Value::assignBoolean(bool v) {
     _u._boolean = v;
 }
 
-void Value::assignDouble(double v) {
-    resetToType(Type::Number);
-    _u._number = v;
-}
 
 void Value::assignInt64(int64_t v) {
     resetToType(Type::BigInt);
@@ -178,7 +174,7 @@ void Value::assignObjectHandle(const ScopedObjectRoot &holder, bool autoRootUnro
     assignObject(holder.get(), autoRootUnroot);
 }
 
-double Value::asDouble() const {
+double Value::asDoubleSlow() const {
     switch (_type) {
         case Type::Number: return _u._number;
         case Type::BigInt: return static_cast<double>(_u._bigInt);
@@ -253,27 +249,24 @@ bool sevalue_to_native(const Value &from, std::string *to) {
 namespace internal {
 
 void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out) {
-    v8::HandleScope scope(isolate);
+    // Primitives make no handles; strings and objects get a scope of their own.
     if (jsValue->IsUndefined()) {
         out->assignUndefined();
     } else if (jsValue->IsNull()) {
         out->assignNull();
     } else if (jsValue->IsNumber()) {
-        v8::Local<v8::Number> number;
-        if (jsValue->ToNumber(isolate->GetCurrentContext()).ToLocal(&number)) {
-            out->assignDouble(number->Value());
-        } else {
-            out->assignUndefined();
-        }
+        out->assignDouble(jsValue.As<v8::Number>()->Value());
     } else if (jsValue->IsBigInt()) {
         out->assignInt64(jsValue.As<v8::BigInt>()->Int64Value());
     } else if (jsValue->IsString()) {
+        v8::HandleScope scope(isolate);
         v8::String::Utf8Value utf8(isolate, jsValue);
         std::string text = *utf8 ? std::string(*utf8, static_cast<size_t>(utf8.length())) : std::string();
         out->assignString(text);
     } else if (jsValue->IsBoolean()) {
         out->assignBoolean(jsValue->BooleanValue(isolate));
     } else if (jsValue->IsObject()) {
+        v8::HandleScope scope(isolate);
         v8::Local<v8::Object> object = jsValue.As<v8::Object>();
         Object *linked = nullptr;
         if (object->InternalFieldCount() == 1) {

@@ -42,16 +42,29 @@ public:
     Value(const ScopedObjectRoot &holder, bool autoRootUnroot = false); // NOLINT(google-explicit-constructor)
     Value(const Value &other);
     Value(Value &&other) noexcept;
-    ~Value();
+    ~Value() {
+        if (holdsResource()) releaseResource();
+    }
 
     Value &operator=(const Value &other);
     Value &operator=(Value &&other) noexcept;
 
     void resetToType(Type type);
-    void assignUndefined();
+    // The number and undefined paths are inline: they run for every argument of every bound call.
+    void assignUndefined() {
+        if (holdsResource()) releaseResource();
+        _u._bigInt = 0;
+        _type = Type::Undefined;
+    }
     void assignNull();
     void assignBoolean(bool v);
-    void assignDouble(double v);
+    void assignDouble(double v) {
+        if (_type != Type::Number) {
+            if (holdsResource()) releaseResource();
+            _type = Type::Number;
+        }
+        _u._number = v;
+    }
     void assignFloat(float v) { assignDouble(static_cast<double>(v)); }
     void assignInt32(int32_t v) { assignDouble(static_cast<double>(v)); }
     void assignUint32(uint32_t v) { assignDouble(static_cast<double>(v)); }
@@ -79,7 +92,7 @@ public:
     bool asBoolean() const { return _u._boolean; }
     Object *asObject() const { return _u._object; }
     const std::string &asString() const { return *_u._string; }
-    double asDouble() const;
+    double asDouble() const { return _type == Type::Number ? _u._number : asDoubleSlow(); }
     float asFloat() const { return static_cast<float>(asDouble()); }
     int32_t asInt32() const;
     int64_t asInt64() const;
@@ -87,7 +100,11 @@ public:
     std::string asText() const;
 
 private:
+    bool holdsResource() const { return _type == Type::String || _type == Type::Object; }
+    // Deletes the string, or unroots (when auto-rooted) and drops the object; leaves the value undefined.
+    void releaseResource();
     void release();
+    double asDoubleSlow() const;
     void copyFrom(const Value &other);
     void moveFrom(Value &&other);
 
