@@ -269,3 +269,58 @@ TEST_F(ClassTest, TearDownFinalizesLiveInstancesAndWarnsOfExtraReferences) {
     survivor->decRef();           // after tear-down: only counts change, V8 is not touched
     EXPECT_EQ(Counter::alive, 0);
 }
+
+namespace {
+struct Engine final : qz::RefCounted {
+    explicit Engine(int *destroyed) : destroyed(destroyed) {}
+    ~Engine() override { ++*destroyed; }
+    void setScriptObject(se::Object *object) { scriptObject = object; }
+    int *destroyed;
+    se::Object *scriptObject = reinterpret_cast<se::Object *>(1);
+};
+struct Record {
+    explicit Record(int *destroyed) : destroyed(destroyed) {}
+    ~Record() { ++*destroyed; }
+    int *destroyed;
+};
+} // namespace
+
+TEST_F(ClassTest, PrivateObjectKindsDecideWhoOwnsTheNative) {
+    se::ScopedHandleScope scope;
+    int engines = 0, kept = 0, owned = 0;
+    auto *counted = new Engine(&engines);
+    qz::IntrusivePtr<Engine> nativeHolder(counted);
+    Record keptRecord(&kept);
+    auto *ownedRecord = new Record(&owned);
+
+    auto wrap = [&](se::PrivateObjectBase *p, const char *name) {
+        se::Object *o = se::Object::newInstanceOfClass(g_counterClass);
+        o->attachPrivateObject(p);
+        engine->globalObject()->writeProperty(name, se::Value(o));
+        return p;
+    };
+    se::PrivateObjectBase *counting = wrap(se::intrusive_private_object(counted), "a");
+    EXPECT_TRUE(counting->isIntrusivePtr());
+    EXPECT_EQ(counted->getReferenceCount(), 2);
+    se::PrivateObjectBase *viewing = wrap(se::rawref_private_object(&keptRecord), "b");
+    se::PrivateObjectBase *owning = wrap(se::rawref_private_object(ownedRecord), "c");
+    owning->grantCollectorOwnershipIfAllowed();
+    EXPECT_STREQ(viewing->typeName(), typeid(Record).name());
+    EXPECT_FALSE(viewing->isSharedPtr());
+
+    eval("a = b = c = null; __jsb_gc__();");
+    EXPECT_EQ(owned, 1); // the collector was granted ownership
+    EXPECT_EQ(kept, 0);  // only viewed
+    EXPECT_EQ(engines, 0);
+    EXPECT_EQ(counted->getReferenceCount(), 1); // the script side's reference went with its object
+    EXPECT_EQ(counted->scriptObject, nullptr);  // and the back pointer was cleared
+    nativeHolder.reset();
+    EXPECT_EQ(engines, 1);
+
+    {
+        se::ScopedObjectRoot root(se::Object::newPlainObject());
+        EXPECT_TRUE(root->isRooted());
+        eval("__jsb_gc__()");
+        EXPECT_FALSE(root->isEmpty());
+    } // unrooted and its reference dropped: nothing else held it
+}

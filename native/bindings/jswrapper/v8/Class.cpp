@@ -227,13 +227,15 @@ void ScriptClass::cleanup() {
 
 namespace internal {
 
-Object *thisObjectOf(v8::Isolate * /*isolate*/, v8::Local<v8::Object> receiver) {
-    if (receiver.IsEmpty() || receiver->InternalFieldCount() != 1) return nullptr;
-    void *linked = receiver->GetAlignedPointerFromInternalField(0);
+Object *linkedObjectOf(v8::Local<v8::Object> object) {
+    if (object.IsEmpty() || object->InternalFieldCount() != 1) return nullptr;
+    void *linked = object->GetAlignedPointerFromInternalField(0);
     // A field never written holds a tagged value (odd); linked objects are stored as aligned pointers.
     if ((reinterpret_cast<uintptr_t>(linked) & 1U) != 0) return nullptr;
     return static_cast<Object *>(linked);
 }
+
+Object *thisObjectOf(v8::Isolate * /*isolate*/, v8::Local<v8::Object> receiver) { return linkedObjectOf(receiver); }
 
 void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out) {
     v8::Isolate *iso = info.GetIsolate();

@@ -156,6 +156,8 @@ void reportTagged(const char *unit, int line, const char *message);
 void reportAtSource(const char *unit, int line, const char *function, const char *reason);
 
 namespace internal {
+// The se::Object linked in a script object's single internal field, or null.
+Object *linkedObjectOf(v8::Local<v8::Object> object);
 Object *thisObjectOf(v8::Isolate *isolate, v8::Local<v8::Object> receiver);
 void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out);
 void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info);

@@ -526,9 +526,7 @@ public:
         if (classId != Object::kWrapperClassId) return;
         v8::Local<v8::Value> local = v8::Local<v8::Value>::New(_isolate, *value);
         if (local.IsEmpty() || !local->IsObject()) return;
-        v8::Local<v8::Object> object = local.As<v8::Object>();
-        if (object->InternalFieldCount() != 1) return;
-        auto *linked = static_cast<Object *>(object->GetAlignedPointerFromInternalField(0));
+        Object *linked = internal::linkedObjectOf(local.As<v8::Object>());
         if (linked && linked->nativePointer()) found.push_back(linked);
     }
     std::vector<Object *> found;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/Log.h"
+#include "bindings/jswrapper/v8/Class.h"
 #include "bindings/jswrapper/v8/Object.h"
 
 namespace se {
@@ -268,11 +269,7 @@ void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out)
     } else if (jsValue->IsObject()) {
         v8::HandleScope scope(isolate);
         v8::Local<v8::Object> object = jsValue.As<v8::Object>();
-        Object *linked = nullptr;
-        if (object->InternalFieldCount() == 1) {
-            linked = static_cast<Object *>(object->GetAlignedPointerFromInternalField(0));
-        }
-        if (linked) {
+        if (Object *linked = linkedObjectOf(object)) {
             out->assignObject(linked, true);
         } else {
             Object *wrapper = Object::wrapHandle(nullptr, object);
