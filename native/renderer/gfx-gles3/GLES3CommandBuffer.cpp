@@ -144,6 +144,22 @@ void GLES3PrimaryCommandBuffer::dispatch(const DispatchInfo &info) {
     gles3Dispatch(device(), info, indirect);
 }
 
+void GLES3PrimaryCommandBuffer::beginQuery(QueryPool *queryPool, uint32_t id) {
+    gles3Query(device(), static_cast<GLES3QueryPool *>(queryPool), GLES3QueryType::BEGIN, id);
+}
+
+void GLES3PrimaryCommandBuffer::endQuery(QueryPool *queryPool, uint32_t id) {
+    gles3Query(device(), static_cast<GLES3QueryPool *>(queryPool), GLES3QueryType::END, id);
+}
+
+void GLES3PrimaryCommandBuffer::resetQueryPool(QueryPool *queryPool) {
+    gles3Query(device(), static_cast<GLES3QueryPool *>(queryPool), GLES3QueryType::RESET, 0);
+}
+
+void GLES3PrimaryCommandBuffer::getQueryPoolResults(QueryPool *queryPool) {
+    gles3Query(device(), static_cast<GLES3QueryPool *>(queryPool), GLES3QueryType::GET_RESULTS, 0);
+}
+
 void GLES3PrimaryCommandBuffer::pipelineBarrier(const GeneralBarrier *barrier, const BufferBarrier *const *,
                                                 const Buffer *const *, uint32_t, const TextureBarrier *const *,
                                                 const Texture *const *, uint32_t) {

@@ -90,6 +90,10 @@ public:
     void copyBuffersToTexture(const uint8_t *const *buffers, Texture *texture, const BufferTextureCopy *regions,
                               uint32_t count) override;
     void dispatch(const DispatchInfo &info) override;
+    void beginQuery(QueryPool *queryPool, uint32_t id) override;
+    void endQuery(QueryPool *queryPool, uint32_t id) override;
+    void resetQueryPool(QueryPool *queryPool) override;
+    void getQueryPoolResults(QueryPool *queryPool) override;
     void pipelineBarrier(const GeneralBarrier *barrier, const BufferBarrier *const *bufferBarriers,
                          const Buffer *const *buffers, uint32_t bufferBarrierCount,
                          const TextureBarrier *const *textureBarriers, const Texture *const *textures,

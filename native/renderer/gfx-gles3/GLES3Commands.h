@@ -74,6 +74,9 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo);
 void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer, const void *data, uint32_t offset, uint32_t size);
 void gles3Dispatch(GLES3Device *device, const DispatchInfo &info, GLES3GPUBuffer *indirectBuffer);
 void gles3MemoryBarrier(GLES3Device *device, uint32_t barriers, uint32_t barriersByRegion);
+class GLES3QueryPool;
+enum class GLES3QueryType { BEGIN, END, RESET, GET_RESULTS };
+void gles3Query(GLES3Device *device, GLES3QueryPool *queryPool, GLES3QueryType type, uint32_t id);
 void gles3SetViewport(GLES3Device *device, const Viewport &viewport);
 void gles3SetScissor(GLES3Device *device, const Rect &scissor);
 

@@ -88,6 +88,7 @@ public:
     uint32_t maxTextureUnits() const { return _caps.maxTextureUnits; }
     uint32_t maxVertexAttributes() const { return _caps.maxVertexAttributes; }
     const std::vector<GLES3GPUSwapchain *> &presentSwapchains() const { return _presentSwapchains; }
+    MemoryStatus &memoryStatus() { return _memoryStatus; }
     // Live input assemblers, whose vertex arrays go with the programs they were built for.
     std::unordered_set<GLES3GPUInputAssembler *> &inputAssemblers() { return _inputAssemblers; }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Log.h"
 #include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3Swapchain.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
 #include "renderer/gfx-gles3/GLES3Loader.h"
@@ -34,6 +36,7 @@ void GLES3Buffer::doInit(const BufferInfo & /*info*/) {
     _gpuBuffer->count = _count;
     if (hasFlag(_usage, BufferUsageBit::INDIRECT)) _gpuBuffer->indirects.resize(_count);
     gles3CreateBuffer(device(), _gpuBuffer.get());
+    device()->memoryStatus().bufferSize += _size;
     _ownsRecord = true;
 }
 
@@ -48,50 +51,25 @@ void GLES3Buffer::doInit(const BufferViewInfo &info) {
 
 void GLES3Buffer::doResize(uint32_t size, uint32_t count) {
     if (!_gpuBuffer || !_ownsRecord) return;
+    device()->memoryStatus().bufferSize -= _gpuBuffer->size;
     _gpuBuffer->size = size;
     _gpuBuffer->count = count;
     gles3ResizeBuffer(device(), _gpuBuffer.get());
+    device()->memoryStatus().bufferSize += size;
 }
 
 void GLES3Buffer::doDestroy() {
-    if (_gpuBuffer && _ownsRecord && device()) gles3DestroyBuffer(device(), _gpuBuffer.get());
+    if (_gpuBuffer && _ownsRecord && device()) {
+        gles3DestroyBuffer(device(), _gpuBuffer.get());
+        device()->memoryStatus().bufferSize -= _gpuBuffer->size;
+    }
     _gpuBuffer.reset();
 }
 
+// Writes at the view's place in the shared buffer (offset 0 of a plain buffer).
 void GLES3Buffer::update(const void *data, uint32_t size) {
     if (!_gpuBuffer || !data) return;
-    GLES3GPUBuffer *b = _gpuBuffer.get();
-    if (hasFlag(b->usage, BufferUsageBit::INDIRECT)) {
-        const uint32_t n = std::min<uint32_t>(size / sizeof(DrawInfo), static_cast<uint32_t>(b->indirects.size()));
-        std::memcpy(b->indirects.data(), data, n * sizeof(DrawInfo));
-        return;
-    }
-    if (!b->glTarget) {
-        if (b->buffer && hasFlag(b->usage, BufferUsageBit::TRANSFER_SRC)) {
-            std::memcpy(b->buffer + b->glOffset, data, std::min(size, b->size));
-        }
-        return;
-    }
-    auto *cache = device()->stateCache();
-    uint32_t *cached = nullptr;
-    switch (b->glTarget) {
-        case GL_ARRAY_BUFFER:
-        case GL_ELEMENT_ARRAY_BUFFER:
-            if (cache->glVAO) {
-                glBindVertexArray(0);
-                cache->glVAO = 0;
-            }
-            cache->gpuInputAssembler = nullptr;
-            cached = b->glTarget == GL_ARRAY_BUFFER ? &cache->glArrayBuffer : &cache->glElementArrayBuffer;
-            break;
-        case GL_UNIFORM_BUFFER: cached = &cache->glUniformBuffer; break;
-        default: cached = &cache->glShaderStorageBuffer; break;
-    }
-    if (*cached != b->glBuffer) {
-        glBindBuffer(b->glTarget, b->glBuffer);
-        *cached = b->glBuffer;
-    }
-    gles3UploadBufferData(b->glTarget, b->glOffset, std::min(size, b->size), data);
+    gles3UpdateBuffer(device(), _gpuBuffer.get(), data, _gpuBuffer->glOffset, std::min(size, _gpuBuffer->size));
 }
 
 // ---- textures ------------------------------------------------------------------------------------------------------
@@ -123,12 +101,17 @@ void GLES3Texture::doInit(const TextureInfo &info) {
     _gpuTexture->flags = info.flags;
     _gpuTexture->glSamples = static_cast<int32_t>(info.samples);
     _gpuTexture->isPowerOf2 = isPowerOf2(info.width) && isPowerOf2(info.height);
-    _gpuTexture->glTexture = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.externalRes));
+    const auto externalBits = TextureFlagBit::EXTERNAL_OES | TextureFlagBit::EXTERNAL_NORMAL;
+    if (info.externalRes && !hasFlag(info.flags, externalBits)) _gpuTexture->flags |= TextureFlagBit::EXTERNAL_OES;
+    if (hasFlag(_gpuTexture->flags, externalBits)) {
+        _gpuTexture->glTexture = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.externalRes));
+    }
     if (!gles3CreateTexture(device(), _gpuTexture)) {
         delete _gpuTexture;
         _gpuTexture = nullptr;
         return;
     }
+    device()->memoryStatus().textureSize += _size;
     createView(info.type, info.format, 0, info.levelCount, 0, info.layerCount);
 }
 
@@ -151,13 +134,18 @@ void GLES3Texture::doInitForSwapchain(const SwapchainTextureInfo &info) {
     _gpuTexture->glInternalFormat = mapGLInternalFormat(info.format);
     _gpuTexture->glFormat = mapGLFormat(info.format);
     _gpuTexture->glType = mapGLType(info.format);
+    if (auto *swapchain = dynamic_cast<GLES3Swapchain *>(info.swapchain)) _gpuTexture->swapchain = swapchain->gpuSwapchain();
     createView(TextureType::TEX2D, info.format, 0, 1, 0, 1);
 }
 
 void GLES3Texture::doDestroy() {
     _gpuTextureView.reset();
     if (_gpuTexture && !_isTextureView) {
-        if (device()) gles3DestroyTexture(device(), _gpuTexture);
+        if (device()) {
+            if (_gpuTexture->memoryAllocated) device()->memoryStatus().textureSize -= _gpuTexture->size;
+            gles3DestroyTexture(device(), _gpuTexture);
+            device()->textureFramebuffers()->erase(_gpuTexture);
+        }
         delete _gpuTexture;
     }
     _gpuTexture = nullptr;
@@ -165,6 +153,7 @@ void GLES3Texture::doDestroy() {
 
 void GLES3Texture::doResize(uint32_t width, uint32_t height, uint32_t size) {
     if (!_gpuTexture || _isTextureView) return;
+    if (_gpuTexture->memoryAllocated) device()->memoryStatus().textureSize -= _gpuTexture->size;
     _gpuTexture->width = width;
     _gpuTexture->height = height;
     _gpuTexture->size = size;
@@ -172,6 +161,7 @@ void GLES3Texture::doResize(uint32_t width, uint32_t height, uint32_t size) {
     _gpuTexture->isPowerOf2 = isPowerOf2(width) && isPowerOf2(height);
     gles3ResizeTexture(device(), _gpuTexture);
     gles3UpdateFramebuffers(device(), device()->textureFramebuffers(), _gpuTexture);
+    if (_gpuTexture->memoryAllocated) device()->memoryStatus().textureSize += size;
 }
 
 // ---- samplers and barriers -----------------------------------------------------------------------------------------
@@ -212,7 +202,10 @@ void GLES3Shader::doInit(const ShaderInfo & /*info*/) {
     _gpuShader->images = _images;
     _gpuShader->subpassInputs = _subpassInputs;
     _gpuShader->hash = _hash;
-    for (const auto &stage : _stages) _gpuShader->gpuStages.push_back({stage.stage, stage.source, 0});
+    for (auto &stage : _stages) {
+        _gpuShader->gpuStages.push_back({stage.stage, stage.source, 0});
+        std::string().swap(stage.source); // the text lives in the GPU record only
+    }
 }
 
 void GLES3Shader::doDestroy() {
@@ -252,14 +245,19 @@ void GLES3RenderPass::doInit(const RenderPassInfo & /*info*/) {
     rp->depthStencilResolveAttachment = _depthStencilResolveAttachment;
     rp->subpasses = _subpasses;
     rp->dependencies = _dependencies;
+    const auto n = static_cast<uint32_t>(rp->colorAttachments.size());
     if (rp->subpasses.empty()) {
         // One subpass that writes every colour attachment and the depth-stencil attachment.
         SubpassInfo subpass;
-        for (uint32_t i = 0; i < rp->colorAttachments.size(); ++i) subpass.colors.push_back(i);
-        if (rp->depthStencilAttachment.format != Format::UNKNOWN) {
-            subpass.depthStencil = static_cast<uint32_t>(rp->colorAttachments.size());
-        }
+        for (uint32_t i = 0; i < n; ++i) subpass.colors.push_back(i);
+        if (rp->depthStencilAttachment.format != Format::UNKNOWN) subpass.depthStencil = n;
+        if (rp->depthStencilResolveAttachment.format != Format::UNKNOWN) subpass.depthStencilResolve = n + 1;
         rp->subpasses.push_back(subpass);
+    } else {
+        for (auto &subpass : rp->subpasses) {
+            if (subpass.depthStencil != INVALID_INDEX && subpass.depthStencil >= n) subpass.depthStencil = n;
+            if (subpass.depthStencilResolve != INVALID_INDEX && subpass.depthStencil >= n) subpass.depthStencilResolve = n + 1;
+        }
     }
     gles3CreateRenderPass(device(), rp);
 }
@@ -305,7 +303,11 @@ void GLES3Framebuffer::doDestroy() {
 void GLES3DescriptorSetLayout::doInit(const DescriptorSetLayoutInfo & /*info*/) {
     _gpuLayout = std::make_unique<GLES3GPUDescriptorSetLayout>();
     _gpuLayout->bindings = _bindings;
-    _gpuLayout->dynamicBindings = _dynamicBindings;
+    for (const auto &binding : _bindings) {
+        if (hasFlag(binding.descriptorType, DescriptorType::DYNAMIC_UNIFORM_BUFFER | DescriptorType::DYNAMIC_STORAGE_BUFFER)) {
+            for (uint32_t j = 0; j < binding.count; ++j) _gpuLayout->dynamicBindings.push_back(binding.binding);
+        }
+    }
     _gpuLayout->bindingIndices = _bindingIndices;
     _gpuLayout->descriptorIndices = _descriptorIndices;
     _gpuLayout->descriptorCount = _descriptorCount;
@@ -328,43 +330,60 @@ void GLES3DescriptorSet::doInit(const DescriptorSetInfo & /*info*/) {
 }
 
 void GLES3DescriptorSet::update() {
-    if (_isDirty) forceUpdate();
-}
-
-void GLES3DescriptorSet::forceUpdate() {
-    if (!_gpuDescriptorSet) return;
+    if (!_isDirty || !_gpuDescriptorSet) return;
     auto &descriptors = _gpuDescriptorSet->gpuDescriptors;
     for (size_t i = 0; i < descriptors.size(); ++i) {
-        if (i < _buffers.size() && _buffers[i].object) {
-            descriptors[i].gpuBuffer = static_cast<GLES3Buffer *>(_buffers[i].object)->gpuBuffer();
-        }
-        if (i < _textures.size() && _textures[i].object) {
-            descriptors[i].gpuTextureView = viewOf(_textures[i].object);
-        }
-        if (i < _samplers.size() && _samplers[i].object) {
-            descriptors[i].gpuSampler = static_cast<GLES3Sampler *>(_samplers[i].object)->gpuSampler();
+        GLES3GPUDescriptor &d = descriptors[i];
+        const auto type = static_cast<uint32_t>(d.type);
+        if (type & 0x0FU) {
+            if (i < _buffers.size() && _buffers[i].object) d.gpuBuffer = static_cast<GLES3Buffer *>(_buffers[i].object)->gpuBuffer();
+        } else if (type & 0x1F0U) {
+            if (i < _samplers.size() && _samplers[i].object) {
+                d.gpuSampler = static_cast<GLES3Sampler *>(_samplers[i].object)->gpuSampler();
+            }
+            if (i < _textures.size() && _textures[i].object) {
+                Texture *texture = _textures[i].object;
+                d.gpuTextureView = viewOf(texture);
+                const FormatInfo &format = getFormatInfo(texture->getFormat());
+                if (format.hasDepth || format.hasStencil) {
+                    // Depth and stencil are sampled unfiltered, whatever sampler was bound.
+                    SamplerInfo point;
+                    point.minFilter = point.magFilter = Filter::POINT;
+                    point.mipFilter = Filter::NONE;
+                    d.gpuSampler = static_cast<GLES3Sampler *>(device()->getSampler(point))->gpuSampler();
+                }
+            }
         }
     }
     _isDirty = false;
+}
+
+void GLES3DescriptorSet::forceUpdate() {
+    _isDirty = true;
+    update();
 }
 
 void GLES3DescriptorSet::doDestroy() { _gpuDescriptorSet.reset(); }
 
 void GLES3PipelineLayout::doInit(const PipelineLayoutInfo & /*info*/) {
     _gpuLayout = std::make_unique<GLES3GPUPipelineLayout>();
-    uint32_t dynamicCount = 0;
+    uint32_t offset = 0;
     for (DescriptorSetLayout *setLayout : _setLayouts) {
         auto *gpuSetLayout = static_cast<GLES3DescriptorSetLayout *>(setLayout)->gpuDescriptorSetLayout();
-        _gpuLayout->setLayouts.push_back(gpuSetLayout);
-        std::vector<int32_t> indices(gpuSetLayout->descriptorIndices.size(), -1);
-        _gpuLayout->dynamicOffsetOffsets.push_back(dynamicCount);
-        for (uint32_t binding : gpuSetLayout->dynamicBindings) {
-            if (binding < indices.size()) indices[binding] = static_cast<int32_t>(dynamicCount++);
+        std::vector<int32_t> indices(gpuSetLayout->bindingIndices.size(), -1);
+        const auto &dynamic = gpuSetLayout->dynamicBindings;
+        for (uint32_t j = 0; j < dynamic.size(); ++j) {
+            const uint32_t b = dynamic[j];
+            if (b < indices.size() && indices[b] < 0) indices[b] = static_cast<int32_t>(offset + j);
         }
         _gpuLayout->dynamicOffsetIndices.push_back(std::move(indices));
+        _gpuLayout->dynamicOffsetOffsets.push_back(offset);
+        _gpuLayout->setLayouts.push_back(gpuSetLayout);
+        offset += static_cast<uint32_t>(dynamic.size());
     }
-    _gpuLayout->dynamicOffsetCount = dynamicCount;
-    _gpuLayout->dynamicOffsets.assign(dynamicCount, 0);
+    _gpuLayout->dynamicOffsetOffsets.push_back(offset);
+    _gpuLayout->dynamicOffsetCount = offset;
+    _gpuLayout->dynamicOffsets.assign(offset, 0);
 }
 
 void GLES3PipelineLayout::doDestroy() { _gpuLayout.reset(); }
@@ -379,16 +398,42 @@ void GLES3PipelineState::doInit(const PipelineStateInfo & /*info*/) {
     ps->rs = _rasterizerState;
     ps->dss = _depthStencilState;
     ps->bs = _blendState;
-    for (uint32_t bit = 1; bit != 0 && bit <= static_cast<uint32_t>(_dynamicStates); bit <<= 1) {
+    for (uint32_t shift = 0; shift <= 30; ++shift) {
+        const uint32_t bit = 1U << shift;
         if (static_cast<uint32_t>(_dynamicStates) & bit) ps->dynamicStates.push_back(bit);
     }
     ps->gpuRenderPass = _renderPass ? static_cast<GLES3RenderPass *>(_renderPass)->gpuRenderPass() : nullptr;
     ps->gpuPipelineLayout = _pipelineLayout ? static_cast<GLES3PipelineLayout *>(_pipelineLayout)->gpuPipelineLayout() : nullptr;
     // The GL program is built by the first pipeline state that uses the shader; the sources are not needed after.
     if (ps->gpuShader && ps->gpuShader->glProgram == 0) {
+        patchSubpassOutputs(ps->gpuShader, ps->gpuRenderPass, _subpass);
         gles3CreateShader(device(), ps->gpuShader, ps->gpuPipelineLayout);
         for (auto &stage : ps->gpuShader->gpuStages) stage.source.clear();
     }
+}
+
+bool GLES3PipelineState::patchSubpassOutputs(GLES3GPUShader *shader, const GLES3GPURenderPass *rp, uint32_t subpass) {
+    if (!rp || rp->subpasses.size() < 2) return true;
+    auto stage = std::find_if(shader->gpuStages.begin(), shader->gpuStages.end(),
+                              [](const GLES3GPUShaderStage &s) { return s.type == ShaderStageFlagBit::FRAGMENT; });
+    if (stage == shader->gpuStages.end()) return true;
+    if (subpass >= rp->drawBuffers.size()) {
+        QZ_LOGE_AT_SOURCE("Subpass %u is out of range of a render pass with %zu subpasses.", subpass, rp->drawBuffers.size());
+        return false;
+    }
+    const auto &slots = rp->drawBuffers[subpass];
+    std::string &source = stage->source;
+    size_t p = 0;
+    for (size_t g = 0; g < slots.size(); ++g) {
+        const std::string out = "layout(location = " + std::to_string(g) + ") out";
+        const std::string inout = "layout(location = " + std::to_string(g) + ") inout";
+        size_t q = source.find(out, p);
+        if (q == std::string::npos) q = source.find(inout, p);
+        if (q == std::string::npos) continue;
+        p = q + 18;
+        source[p] = static_cast<char>('0' + (slots[g] % 256));
+    }
+    return true;
 }
 
 void GLES3PipelineState::doDestroy() { _gpuPipelineState.reset(); }

@@ -4,6 +4,8 @@
 // functions on initialise, resize and destroy.
 
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-gles3/GLES3GPUObjects.h"
@@ -35,7 +37,10 @@ public:
     ~GLES3Texture() override { destroy(); }
     GLES3GPUTexture *gpuTexture() const { return _gpuTexture; }
     GLES3GPUTextureView *gpuTextureView() const { return _gpuTextureView.get(); }
-    uint32_t getGLTextureHandle() const override { return _gpuTexture ? _gpuTexture->glTexture : 0; }
+    uint32_t getGLTextureHandle() const override {
+        if (!_gpuTexture) return 0;
+        return _gpuTexture->glTexture ? _gpuTexture->glTexture : _gpuTexture->glRenderbuffer;
+    }
 
 protected:
     void doInit(const TextureInfo &info) override;
@@ -176,6 +181,11 @@ public:
     ~GLES3PipelineState() override { destroy(); }
     GLES3GPUPipelineState *gpuPipelineState() const { return _gpuPipelineState.get(); }
 
+    // Points the fragment outputs of a later subpass at the colour slots that subpass writes, by rewriting the
+    // location digit of each "layout(location = N) out" (or inout) declaration in order. False when the subpass
+    // is not in the render pass.
+    static bool patchSubpassOutputs(GLES3GPUShader *gpuShader, const GLES3GPURenderPass *gpuRenderPass, uint32_t subpass);
+
 protected:
     void doInit(const PipelineStateInfo &info) override;
     void doDestroy() override;
@@ -189,6 +199,14 @@ public:
     GLES3QueryPool() = default;
     ~GLES3QueryPool() override { destroy(); }
     GLES3GPUQueryPool *gpuQueryPool() const { return _gpuQueryPool.get(); }
+
+    // Ids of the queries ended since the last reset, in end order; the n-th uses the n-th GL query name.
+    std::vector<uint32_t> ids;
+    // Replaces the readable results (per id, the sum over its queries).
+    void setResults(std::unordered_map<uint32_t, uint64_t> &&results) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _results = std::move(results);
+    }
 
 protected:
     void doInit(const QueryPoolInfo &info) override;

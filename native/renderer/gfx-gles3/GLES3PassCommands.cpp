@@ -5,6 +5,7 @@
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
 #include "renderer/gfx-gles3/GLES3Loader.h"
+#include "renderer/gfx-gles3/GLES3Objects.h"
 
 namespace qz::gfx {
 
@@ -263,6 +264,37 @@ void gles3Dispatch(GLES3Device *device, const DispatchInfo &info, GLES3GPUBuffer
         glDispatchComputeIndirect(info.indirectOffset);
     } else {
         glDispatchCompute(info.groupCountX, info.groupCountY, info.groupCountZ);
+    }
+}
+
+void gles3Query(GLES3Device * /*device*/, GLES3QueryPool *pool, GLES3QueryType type, uint32_t id) {
+    GLES3GPUQueryPool *gpu = pool ? pool->gpuQueryPool() : nullptr;
+    if (!gpu) return;
+    const auto i = static_cast<uint32_t>(pool->ids.size());
+    const bool usable = i < gpu->maxQueryObjects && gpu->glQueryIds[i] != 0xFFFFFFFFu;
+    switch (type) {
+        case GLES3QueryType::BEGIN:
+            if (usable) glBeginQuery(GL_ANY_SAMPLES_PASSED, gpu->glQueryIds[i]);
+            break;
+        case GLES3QueryType::END:
+            if (usable) {
+                glEndQuery(GL_ANY_SAMPLES_PASSED);
+                pool->ids.push_back(id);
+            }
+            break;
+        case GLES3QueryType::RESET: pool->ids.clear(); break;
+        case GLES3QueryType::GET_RESULTS: {
+            std::unordered_map<uint32_t, uint64_t> results;
+            for (uint32_t k = 0; k < pool->ids.size(); ++k) {
+                GLuint result = 1;
+                if (k < gpu->maxQueryObjects && gpu->glQueryIds[k] != 0xFFFFFFFFu) {
+                    glGetQueryObjectuiv(gpu->glQueryIds[k], GL_QUERY_RESULT, &result);
+                }
+                results[pool->ids[k]] += result;
+            }
+            pool->setResults(std::move(results));
+            break;
+        }
     }
 }
 

@@ -7,11 +7,12 @@
 
 namespace qz::gfx {
 
-// A window surface, or a pbuffer of the swapchain's size where the display has no window system.
+// A window surface, or a pbuffer of the swapchain's size where the display has no window system (or the
+// swapchain no window). Its colour and depth-stencil textures stand for the surface's own framebuffer.
 class GLES3Swapchain final : public Swapchain {
 public:
     GLES3Swapchain() = default;
-    ~GLES3Swapchain() override { destroy(); }
+    ~GLES3Swapchain() override;
     GLES3GPUSwapchain *gpuSwapchain() const { return _gpuSwapchain.get(); }
 
 protected:
@@ -23,6 +24,8 @@ protected:
 
 private:
     std::unique_ptr<GLES3GPUSwapchain> _gpuSwapchain;
+    uint32_t _width{0};
+    uint32_t _height{0};
 };
 
 } // namespace qz::gfx

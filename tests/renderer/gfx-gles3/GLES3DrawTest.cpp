@@ -1,6 +1,9 @@
 // Frames drawn through the device's own command buffer and read back.
 
+#include <memory>
+
 #include "renderer/gfx-gles3/GLES3CommandBuffer.h"
+#include "renderer/gfx-gles3/GLES3Swapchain.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
 namespace qz::gfx {
@@ -143,6 +146,115 @@ TEST_F(GLES3DrawTest, VertexArraysGoWithTheirProgram) {
     const std::vector<uint8_t> pixels = readBack(target, kSize, kSize);
     EXPECT_EQ(pixels[0], 255U);
     EXPECT_EQ(pixels[2], 0U);
+}
+
+// An occlusion query over a draw that covers pixels reports samples; one that is culled away reports none.
+TEST_F(GLES3DrawTest, OcclusionQueryOverVisibleAndCulledDraws) {
+    if (!device->getCapabilities().supportQuery) GTEST_SKIP() << "no occlusion queries here";
+    Shader *s = shader("color", kColorVS, kColorFS);
+    PipelineState *visible = pipeline(s, CullMode::NONE);
+    PipelineState *culled = pipeline(s, CullMode::FRONT);
+    QueryPool *pool = device->getQueryPool();
+    CommandBuffer *cmd = device->getCommandBuffer();
+    const Color clear{};
+    cmd->begin();
+    cmd->resetQueryPool(pool);
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+    cmd->bindInputAssembler(ia);
+    cmd->bindPipelineState(visible);
+    cmd->beginQuery(pool, 7);
+    cmd->draw(ia);
+    cmd->endQuery(pool, 7);
+    cmd->bindPipelineState(culled);
+    cmd->beginQuery(pool, 9);
+    cmd->draw(ia);
+    cmd->endQuery(pool, 9);
+    cmd->endRenderPass();
+    cmd->end();
+    device->getQueryPoolResults(pool);
+    ASSERT_TRUE(pool->hasResult(7));
+    ASSERT_TRUE(pool->hasResult(9));
+    EXPECT_EQ(pool->getResult(7), 1U);
+    EXPECT_EQ(pool->getResult(9), 0U);
+}
+
+class GLES3SwapchainTest : public GLES3DeviceTest {
+protected:
+    Swapchain *swapchain(uint32_t w, uint32_t h, VsyncMode vsync = VsyncMode::ON) {
+        SwapchainInfo info;
+        info.width = w;
+        info.height = h;
+        info.vsyncMode = vsync;
+        Swapchain *s = device->createSwapchain(info);
+        owned.emplace_back(s);
+        return s;
+    }
+
+    void TearDown() override {
+        objects.clear();
+        owned.clear();
+        GLES3DeviceTest::TearDown();
+    }
+
+    // One frame that clears the swapchain through the device: acquire, a pass over its textures, present.
+    void clearFrame(Swapchain *s, const Color &color) {
+        RenderPassInfo passInfo;
+        ColorAttachment attachment;
+        attachment.format = Format::RGBA8;
+        passInfo.colorAttachments.push_back(attachment);
+        passInfo.depthStencilAttachment.format = Format::DEPTH_STENCIL;
+        RenderPass *rp = keep(device->createRenderPass(passInfo));
+        FramebufferInfo fbInfo;
+        fbInfo.renderPass = rp;
+        fbInfo.colorTextures.push_back(s->getColorTexture());
+        fbInfo.depthStencilTexture = s->getDepthStencilTexture();
+        Framebuffer *frame = keep(device->createFramebuffer(fbInfo));
+
+        device->acquire({s});
+        CommandBuffer *cmd = device->getCommandBuffer();
+        cmd->begin();
+        cmd->beginRenderPass(rp, frame, Rect{0, 0, s->getWidth(), s->getHeight()}, &color, 1.0F, 0);
+        cmd->endRenderPass();
+        cmd->end();
+        device->getQueue()->submit(&cmd, 1);
+        device->present();
+    }
+
+    std::vector<std::unique_ptr<Swapchain>> owned;
+};
+
+TEST_F(GLES3SwapchainTest, HeadlessSwapchainIsAPbufferOfItsSize) {
+    Swapchain *s = swapchain(16, 8);
+    auto *gpu = static_cast<GLES3Swapchain *>(s)->gpuSwapchain();
+    ASSERT_NE(gpu->eglSurface, EGL_NO_SURFACE);
+    ASSERT_NE(s->getColorTexture(), nullptr);
+    EXPECT_EQ(s->getWidth(), 16U);
+    EXPECT_EQ(static_cast<GLES3Texture *>(s->getColorTexture())->gpuTexture()->swapchain, gpu);
+
+    clearFrame(s, Color{0.0F, 1.0F, 0.0F, 1.0F});
+    std::vector<uint8_t> pixels = readBack(s->getColorTexture(), 16, 8);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), (std::vector<uint8_t>{0, 255, 0, 255}));
+
+    s->resize(4, 4, SurfaceTransform::IDENTITY);
+    EXPECT_EQ(s->getWidth(), 4U);
+    clearFrame(s, Color{1.0F, 0.0F, 0.0F, 1.0F});
+    pixels = readBack(s->getColorTexture(), 4, 4);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(GLES3SwapchainTest, VsyncModesMapToSwapIntervals) {
+    const std::pair<VsyncMode, int32_t> cases[] = {
+        {VsyncMode::OFF, 0}, {VsyncMode::ON, 1}, {VsyncMode::RELAXED, 1}, {VsyncMode::MAILBOX, 0}, {VsyncMode::HALF, 2}};
+    for (const auto &[mode, interval] : cases) {
+        Swapchain *s = swapchain(2, 2, mode);
+        EXPECT_EQ(static_cast<GLES3Swapchain *>(s)->gpuSwapchain()->swapInterval, interval) << static_cast<uint32_t>(mode);
+    }
+    // Presenting applies the interval once; the context remembers it.
+    Swapchain *half = swapchain(2, 2, VsyncMode::HALF);
+    device->acquire({half});
+    device->present();
+    EXPECT_EQ(device->context()->eglCurrentInterval, 2);
 }
 
 } // namespace
