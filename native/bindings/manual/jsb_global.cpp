@@ -7,6 +7,7 @@
 #include "base/Scheduler.h"
 #include "base/ThreadPool.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_global_platform.h"
 #include "bindings/manual/jsb_module_loader.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystem.h"
@@ -212,6 +213,7 @@ bool registerGlobals(se::Object *global) {
     process->attachAccessor("argv", _SE(JSB_process_get_argv), nullptr);
     g_jsbObject->writeProperty("process", se::Value(process));
     se::dropReference(process);
+    registerGlobalPlatform(global, g_jsbObject);
 
     global->attachFunction("__getPlatform", _SE(JSBCore_platform));
     global->attachFunction("__getOS", _SE(JSBCore_os));

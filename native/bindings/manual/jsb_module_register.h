@@ -9,7 +9,7 @@ class Object;
 #define QZ_SCRIPT_MODULES(X)                                         \
     X(jsb::registerGlobals, nullptr, false)                          \
     X(register_all_nerova, "jsb", true)                              \
-    X(register_all_nerova_manual, "jsb", true)                       \
+    X(register_all_nerova_manual, "jsb", false)                      \
     X(register_platform_bindings, "jsb", true)                       \
     X(register_all_gfx, "gfx", true)                                 \
     X(register_all_gfx_manual, "gfx", true)                          \

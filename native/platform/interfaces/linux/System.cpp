@@ -1,5 +1,7 @@
 #include "platform/interfaces/linux/System.h"
 
+#include "platform/UrlOpener.h"
+
 #include <SDL2/SDL.h>
 #include <sys/utsname.h>
 
@@ -32,7 +34,7 @@ std::string System::languageCodeOfLocale(const std::string &localeName) {
         }
         code.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     }
-    if (code.empty() || localeName == "C" || localeName == "POSIX" || code.size() > 3) {
+    if (code.empty() || code == "c" || code == "posix" || code.size() > 3) {
         return "en";
     }
     return code;
@@ -85,8 +87,9 @@ std::string System::getSystemVersion() const {
 void System::copyTextToClipboard(const std::string &text) { SDL_SetClipboardText(text.c_str()); }
 
 bool System::openURL(const std::string &url) {
-    // SDL hands the URL to the desktop's opener as one argument; no shell sees it.
-    return SDL_OpenURL(url.c_str()) == 0;
+    // The desktop's opener gets the URL as its one argument; no shell sees it, and only web and mail
+    // addresses reach it.
+    return launchUrlOpener(url);
 }
 
 } // namespace qz

@@ -1,0 +1,206 @@
+// Asynchronous whole-file reads and the recursive folder listing on the file utilities' script class.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application/ApplicationRegistry.h"
+#include "application/Engine.h"
+#include "base/Data.h"
+#include "base/Log.h"
+#include "base/Scheduler.h"
+#include "base/ThreadPool.h"
+#include "base/UTF.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_global.h"
+#include "bindings/manual/jsb_nerova_manual.h"
+#include "platform/FileUtils.h"
+
+namespace {
+
+const char *const kUnit = "bindings/manual/jsb_nerova_manual";
+
+// The script callback travels to the worker and back as a pointer that only the main thread dereferences or
+// deletes: script values and their reference counts belong to the main thread.
+using CallbackHolder = se::Value *;
+
+enum class ReadKind { Text, Data, Json };
+
+// What a worker hands back to the main thread. The payload is the text for text reads, the bytes for data
+// reads and the UTF-16 text for JSON reads.
+struct ReadResult {
+    bool succeeded{false};
+    std::string text;
+    qz::Data data;
+    std::u16string json;
+};
+
+void deliver(ReadKind kind, CallbackHolder callback, ReadResult &result) {
+    std::unique_ptr<se::Value> owned(callback);
+    if (!se::ScriptEngine::isRunning() || !callback->isObject()) {
+        return;
+    }
+    se::ScopedHandleScope scope;
+    se::ValueArray args(2);
+    if (!result.succeeded) {
+        args[0] = se::Value("readFile failed!");
+        args[1].assignNull();
+    } else if (kind == ReadKind::Text) {
+        args[0].assignNull();
+        args[1] = se::Value(result.text);
+    } else if (kind == ReadKind::Data) {
+        se::Object *buffer = se::Object::newArrayBuffer(result.data.getBytes(), result.data.getSize());
+        args[0].assignNull();
+        if (buffer) {
+            args[1].assignObject(buffer);
+            se::dropReference(buffer);
+        } else {
+            args[1].assignNull();
+        }
+    } else {
+        // Any JSON value goes to the script, not only objects.
+        se::Value parsed;
+        if (jsb::parseJsonValue(result.json.data(), result.json.size(), &parsed)) {
+            args[0].assignNull();
+            args[1] = parsed;
+        } else {
+            args[0] = se::Value("Parse json failed!");
+            args[1].assignNull();
+        }
+    }
+    callback->asObject()->invoke(nullptr, args, nullptr);
+}
+
+void readOnWorker(ReadKind kind, const std::string &fullPath, CallbackHolder callback) {
+    auto result = std::make_shared<ReadResult>();
+    if (auto *files = qz::FileUtils::getInstance()) {
+        qz::FileUtils::ReadStatus status;
+        if (kind == ReadKind::Data) {
+            qz::ResizableBufferAdapter<qz::Data> sink(&result->data);
+            status = files->readFileContents(fullPath, &sink);
+        } else {
+            qz::ResizableBufferAdapter<std::string> sink(&result->text);
+            status = files->readFileContents(fullPath, &sink);
+        }
+        result->succeeded = status == qz::FileUtils::ReadStatus::Ok;
+        if (result->succeeded && kind == ReadKind::Json) {
+            if (!qz::utf8ToUtf16(result->text, result->json)) {
+                QZ_LOGE("[ERROR] file %s: line %d ", kUnit, __LINE__);
+                QZ_LOGE("UTF8ToUTF16 failed, file: %s", fullPath.c_str());
+                result->succeeded = false;
+            }
+            result->text.clear();
+        }
+    }
+    auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp();
+    auto engine = app ? app->getEngine() : nullptr;
+    auto scheduler = engine ? engine->getScheduler() : nullptr;
+    if (!scheduler) {
+        // No application is left to take the answer to the main thread: the callback is dropped, and its
+        // holder with it, without touching the script value here.
+        return;
+    }
+    scheduler->postToEngineThread([kind, callback, result]() { deliver(kind, callback, *result); });
+}
+
+// The shared first step of the reads: false on bad arguments; true with an empty `fullPath` when the callback
+// was already answered.
+bool js_readFile_getParameters(se::CallState &s, std::string *fullPath, CallbackHolder *callback) {
+    const auto &args = s.args();
+    if (args.size() != 2) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 2);
+        return false;
+    }
+    std::string path;
+    if (!se::sevalue_to_native(args[0], &path)) {
+        SE_PRECONDITION_FAIL(kUnit, "js_readFile_getParameters", "Error processing arguments");
+        return false;
+    }
+    fullPath->clear();
+    if (path.empty()) {
+        if (args[1].isObject()) {
+            se::ValueArray answer{se::Value("Path is empty"), se::Value::Null};
+            args[1].asObject()->invoke(nullptr, answer, nullptr);
+        }
+        return true;
+    }
+    // A file that cannot be found resolves to the empty path, whose read then fails on the worker.
+    auto *files = qz::FileUtils::getInstance();
+    *fullPath = files ? files->fullPathForFilename(path) : std::string();
+    *callback = new se::Value(args[1]);
+    return true;
+}
+
+bool readFile(se::CallState &s, ReadKind kind) {
+    std::string fullPath;
+    CallbackHolder callback = nullptr;
+    if (!js_readFile_getParameters(s, &fullPath, &callback)) {
+        return false;
+    }
+    if (!callback) {
+        return true; // empty path, already answered
+    }
+    auto *pool = jsb::scriptCorePool();
+    if (!pool) {
+        delete callback;
+        return true;
+    }
+    pool->pushTask([kind, fullPath, callback](int32_t /*threadId*/) { readOnWorker(kind, fullPath, callback); });
+    return true;
+}
+
+bool js_readTextFile(se::CallState &s) { return readFile(s, ReadKind::Text); }
+SE_BIND_FUNC(js_readTextFile)
+bool js_readDataFile(se::CallState &s) { return readFile(s, ReadKind::Data); }
+SE_BIND_FUNC(js_readDataFile)
+bool js_readJsonFile(se::CallState &s) { return readFile(s, ReadKind::Json); }
+SE_BIND_FUNC(js_readJsonFile)
+
+bool js_engine_FileUtils_listFilesRecursively(se::CallState &s) {
+    auto *files = s.nativeThis<qz::FileUtils>();
+    if (!files) {
+        SE_PRECONDITION_FAIL(kUnit, "js_engine_FileUtils_listFilesRecursively", "Invalid Native Object");
+        return false;
+    }
+    const auto &args = s.args();
+    if (args.size() != 2) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 2);
+        return false;
+    }
+    std::string folder;
+    if (!se::sevalue_to_native(args[0], &folder)) {
+        SE_PRECONDITION_FAIL(kUnit, "js_engine_FileUtils_listFilesRecursively", "Error processing arguments");
+        return false;
+    }
+    std::vector<std::string> entries;
+    files->listFilesRecursively(folder, &entries);
+    if (!args[1].isObject() || !args[1].asObject()->isArray()) {
+        SE_PRECONDITION_FAIL(kUnit, "js_engine_FileUtils_listFilesRecursively", "2nd argument should be an Array");
+        return false;
+    }
+    se::Object *array = args[1].asObject();
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        array->setElementAt(i, se::Value(entries[i]));
+    }
+    array->writeProperty("length", se::Value(static_cast<uint32_t>(entries.size())));
+    return true;
+}
+SE_BIND_FUNC(js_engine_FileUtils_listFilesRecursively)
+
+} // namespace
+
+namespace jsb {
+
+bool registerFileFunctions(se::Object *jsbObject) {
+    se::ScriptClass *cls = fileUtilsClass(jsbObject);
+    se::Object *proto = cls ? cls->prototypeObject() : nullptr;
+    if (!proto) {
+        return false;
+    }
+    proto->attachFunction("listFilesRecursively", _SE(js_engine_FileUtils_listFilesRecursively));
+    proto->attachFunction("readTextFile", _SE(js_readTextFile));
+    proto->attachFunction("readDataFile", _SE(js_readDataFile));
+    proto->attachFunction("readJsonFile", _SE(js_readJsonFile));
+    return true;
+}
+
+} // namespace jsb

@@ -1,0 +1,493 @@
+#include "bindings/manual/jsb_global_platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "base/Log.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_text_encoding.h"
+#include "platform/BasePlatform.h"
+#include "platform/UrlOpener.h"
+#include "platform/ZipUtils.h"
+#include "platform/interfaces/modules/ISystem.h"
+#include "platform/interfaces/modules/ISystemWindow.h"
+#include "platform/interfaces/modules/ISystemWindowManager.h"
+
+namespace jsb {
+
+namespace {
+
+const char *const kUnit = "bindings/manual/jsb_global";
+
+std::function<void(const InputBoxRequest &)> g_showInputBox;
+std::function<void()> g_hideInputBox;
+
+qz::ISystem *findSystemInterface() {
+    auto *platform = qz::BasePlatform::getInstance();
+    return platform ? platform->getInterface<qz::ISystem>() : nullptr;
+}
+
+// ---- URL opening and the clipboard ----
+
+bool JSB_openURL(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
+        return false;
+    }
+    std::string url;
+    if (!se::sevalue_to_native(args[0], &url)) {
+        SE_PRECONDITION_FAIL(kUnit, "JSB_openURL", "url is invalid!");
+        return false;
+    }
+    // The desktop opener also starts local programs and files: only web and mail addresses go to it.
+    if (!qz::isOpenableUrl(url)) {
+        QZ_LOGW("openURL: only http, https and mailto URLs are opened, refused: %s", url.c_str());
+        return true;
+    }
+    if (auto *system = findSystemInterface()) {
+        system->openURL(url);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_openURL)
+
+bool JSB_copyTextToClipboard(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
+        return false;
+    }
+    std::string text;
+    if (!se::sevalue_to_native(args[0], &text)) {
+        SE_PRECONDITION_FAIL(kUnit, "JSB_copyTextToClipboard", "text is invalid!");
+        return false;
+    }
+    if (auto *system = findSystemInterface()) {
+        system->copyTextToClipboard(text);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_copyTextToClipboard)
+
+// ---- The text-input box ----
+
+// Option kinds and the readers that check and store them.
+bool readOption(const se::Value &v, std::string *out) {
+    if (!v.isString()) return false;
+    *out = v.asString();
+    return true;
+}
+bool readOption(const se::Value &v, int32_t *out) {
+    if (!v.isNumber()) return false;
+    *out = v.asInt32();
+    return true;
+}
+bool readOption(const se::Value &v, uint32_t *out) {
+    if (!v.isNumber()) return false;
+    *out = static_cast<uint32_t>(v.asUnsigned());
+    return true;
+}
+bool readOption(const se::Value &v, bool *out) {
+    if (!v.isBoolean()) return false;
+    *out = v.asBoolean();
+    return true;
+}
+
+// Property, whether it must be present, and the message of a failed check, in reading order.
+#define QZ_INPUT_BOX_OPTIONS(X)                                  \
+    X(defaultValue, true, "defaultValue is invalid!")            \
+    X(maxLength, true, "maxLength is invalid!")                  \
+    X(multiple, true, "multiple is invalid!")                    \
+    X(confirmHold, false, "confirmHold is invalid!")             \
+    X(confirmType, false, "confirmType is invalid!")             \
+    X(inputType, false, "inputType is invalid!")                 \
+    X(originX, false, "originX is invalid!")                     \
+    X(originY, false, "originY is invalid!")                     \
+    X(width, false, "width is invalid!")                         \
+    X(height, false, "height is invalid!")                       \
+    X(fontSize, false, "fontSize is invalid!")                   \
+    X(fontColor, false, "fontColor is invalid!")                 \
+    X(isBold, false, "isBold is invalid!")                       \
+    X(isItalic, false, "isItalic is invalid!")                   \
+    X(isUnderline, false, "isUnderline is invalid!")             \
+    X(underlineColor, false, "underlinrColor is invalid!")       \
+    X(backColor, false, "backColor is invalid!")                 \
+    X(backgroundColor, false, "backgroundColor is invalid!")     \
+    X(textAlignment, false, "textAlignment is invalid!")
+
+bool JSB_showInputBox(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.size() != 1) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
+        return false;
+    }
+    if (!args[0].isObject()) {
+        SE_PRECONDITION_FAIL(kUnit, "JSB_showInputBox", "options is invalid!");
+        return false;
+    }
+    se::Object *options = args[0].asObject();
+    InputBoxRequest request;
+    se::Value value;
+#define QZ_READ_INPUT_BOX_OPTION(name, required, message)                                                   \
+    value.assignUndefined();                                                                                \
+    options->readProperty(#name, &value);                                                                   \
+    if ((required || !value.isUndefined()) && !readOption(value, &request.name)) {                         \
+        SE_PRECONDITION_FAIL(kUnit, "JSB_showInputBox", message);                                          \
+        return false;                                                                                       \
+    }
+    QZ_INPUT_BOX_OPTIONS(QZ_READ_INPUT_BOX_OPTION)
+#undef QZ_READ_INPUT_BOX_OPTION
+    if (g_showInputBox) {
+        g_showInputBox(request);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_showInputBox)
+
+bool JSB_hideInputBox(se::CallState & /*s*/) {
+    if (g_hideInputBox) {
+        g_hideInputBox();
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_hideInputBox)
+
+// ---- Cursor, code caches, buffers, diagnostics ----
+
+bool cursorFlag(const se::Value &v) {
+    switch (v.type()) {
+    case se::Value::Type::Boolean:
+        return v.asBoolean();
+    case se::Value::Type::Number:
+        return v.asDouble() != 0.0; // not-a-number counts as true
+    case se::Value::Type::String:
+        return !v.asString().empty();
+    case se::Value::Type::BigInt:
+        return v.asInt64() != 0;
+    case se::Value::Type::Object:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool JSB_setCursorEnabled(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.size() != 1) {
+        SE_PRECONDITION_FAIL(kUnit, "JSB_setCursorEnabled", "Invalid number of arguments");
+        return false;
+    }
+    const bool enabled = cursorFlag(args[0]);
+    auto *platform = qz::BasePlatform::getInstance();
+    auto *manager = platform ? platform->getInterface<qz::ISystemWindowManager>() : nullptr;
+    if (auto *window = manager ? manager->getWindow(1) : nullptr) {
+        window->setCursorEnabled(enabled);
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_setCursorEnabled)
+
+bool JSB_saveByteCode(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.size() != 2) {
+        SE_PRECONDITION_FAIL(kUnit, "JSB_saveByteCode", "Invalid number of arguments");
+        return false;
+    }
+    std::string scriptPath;
+    std::string cachePath;
+    if (!se::sevalue_to_native(args[0], &scriptPath) || !se::sevalue_to_native(args[1], &cachePath)) {
+        SE_PRECONDITION_FAIL(kUnit, "JSB_saveByteCode", "Error processing arguments");
+        return false;
+    }
+    s.rval().assignBoolean(se::ScriptEngine::instance()->generateByteCode(scriptPath, cachePath));
+    return true;
+}
+SE_BIND_FUNC(JSB_saveByteCode)
+
+bool jsb_createExternalArrayBuffer(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.size() != 1) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
+        return false;
+    }
+    const auto byteLength = static_cast<uint32_t>(args[0].asUnsigned());
+    if (byteLength == 0) {
+        s.rval().assignNull();
+        return true;
+    }
+    se::Object *buffer = se::Object::newArrayBuffer(nullptr, byteLength);
+    if (!buffer) {
+        s.rval().assignNull();
+        return true;
+    }
+    s.rval().assignObject(buffer);
+    se::dropReference(buffer);
+    return true;
+}
+SE_BIND_FUNC(jsb_createExternalArrayBuffer)
+
+// Ascending, ignoring letter case; a prefix sorts first.
+bool lessIgnoreCase(const std::string &a, const std::string &b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+bool jsc_dumpNativePtrToSeObjectMap(se::CallState & /*s*/) {
+    if (!qz::Log::enabled(qz::LogLevel::LEVEL_DEBUG)) {
+        return true;
+    }
+    std::vector<std::pair<std::string, void *>> entries;
+    if (auto *map = se::NativePtrToSeObjectMap::instance()) {
+        for (const auto &[native, object] : *map) {
+            auto *cls = object ? object->scriptClass() : nullptr;
+            entries.emplace_back(cls ? cls->name() : std::string("(no class)"), native);
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return lessIgnoreCase(a.first, b.first); });
+    QZ_LOGD(">>> total: %d, Dump (native -> jsobj) map begin", static_cast<int>(entries.size()));
+    for (const auto &[name, native] : entries) {
+        QZ_LOGD("%s: %p", name.c_str(), native);
+    }
+    QZ_LOGD(">>> total: %d, Dump (native -> jsobj) map end", static_cast<int>(entries.size()));
+    return true;
+}
+SE_BIND_FUNC(jsc_dumpNativePtrToSeObjectMap)
+
+// ---- zipUtils ----
+
+// The bytes of a string, an ArrayBuffer or the view of a typed array. The string variant keeps its bytes in
+// `holder`.
+bool readByteData(const char *function, const se::Value &v, std::string *holder, const uint8_t **data,
+                  uint32_t *length) {
+    if (v.isString()) {
+        *holder = v.asString();
+        *data = reinterpret_cast<const uint8_t *>(holder->data());
+        *length = static_cast<uint32_t>(holder->size());
+        return true;
+    }
+    if (v.isObject()) {
+        uint8_t *bytes = nullptr;
+        size_t size = 0;
+        se::Object *object = v.asObject();
+        if (object->isArrayBuffer()) {
+            if (!object->arrayBufferData(&bytes, &size)) {
+                SE_PRECONDITION_FAIL(kUnit, function, "getArrayBufferData failed!");
+                return false;
+            }
+        } else if (object->isTypedArray()) {
+            if (!object->typedArrayData(&bytes, &size)) {
+                SE_PRECONDITION_FAIL(kUnit, function, "getTypedArrayData failed!");
+                return false;
+            }
+        } else {
+            SE_PRECONDITION_FAIL(kUnit, function, "args[0] is not in type of string | ArrayBuffer | TypedArray");
+            return false;
+        }
+        *data = bytes;
+        *length = static_cast<uint32_t>(size);
+        return true;
+    }
+    SE_PRECONDITION_FAIL(kUnit, function, "args[0] is not in type of string | ArrayBuffer | TypedArray");
+    return false;
+}
+
+bool readPath(const char *function, const se::Value &v, std::string *path) {
+    if (!v.isString()) {
+        SE_PRECONDITION_FAIL(kUnit, function, "path is invalid!");
+        return false;
+    }
+    *path = v.asString();
+    return true;
+}
+
+// An inflated block as a new ArrayBuffer (null when empty or failed); the block is freed either way.
+void returnInflated(se::CallState &s, unsigned char *out, int64_t length) {
+    se::Object *buffer = (out && length > 0) ? se::Object::newArrayBuffer(out, static_cast<size_t>(length)) : nullptr;
+    std::free(out);
+    if (buffer) {
+        s.rval().assignObject(buffer);
+        se::dropReference(buffer);
+    } else {
+        s.rval().assignNull();
+    }
+}
+
+bool zipPathTest(se::CallState &s, const char *function, bool (*test)(const std::string &)) {
+    if (s.argc() != 1) {
+        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
+        return false;
+    }
+    std::string path;
+    if (!readPath(function, s.args()[0], &path)) return false;
+    s.rval().assignBoolean(test(path));
+    return true;
+}
+
+bool zipBufferTest(se::CallState &s, const char *function, bool (*test)(const unsigned char *, uint32_t)) {
+    if (s.argc() != 1) {
+        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
+        return false;
+    }
+    std::string holder;
+    const uint8_t *data = nullptr;
+    uint32_t length = 0;
+    if (!readByteData(function, s.args()[0], &holder, &data, &length)) return false;
+    s.rval().assignBoolean(test(data, length));
+    return true;
+}
+
+bool zipPathInflate(se::CallState &s, const char *function, int32_t (*inflate)(const std::string &, unsigned char **)) {
+    if (s.argc() != 1) {
+        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
+        return false;
+    }
+    std::string path;
+    if (!readPath(function, s.args()[0], &path)) return false;
+    unsigned char *out = nullptr;
+    const int32_t length = inflate(path, &out);
+    returnInflated(s, out, length);
+    return true;
+}
+
+bool zipBufferInflate(se::CallState &s, const char *function,
+                      int32_t (*inflate)(const unsigned char *, uint32_t, unsigned char **)) {
+    if (s.argc() != 1) {
+        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
+        return false;
+    }
+    std::string holder;
+    const uint8_t *data = nullptr;
+    uint32_t length = 0;
+    if (!readByteData(function, s.args()[0], &holder, &data, &length)) return false;
+    unsigned char *out = nullptr;
+    const int32_t outLength = inflate(data, length, &out);
+    returnInflated(s, out, outLength);
+    return true;
+}
+
+// Script name, bound name, the shape of the function, and the ZipUtils operation it forwards to.
+#define QZ_ZIP_FORWARDERS(X)                                                                     \
+    X("inflateGZipFile", JSB_zipUtils_inflateGZipFile, zipPathInflate, qz::ZipUtils::inflateGZipFile) \
+    X("isGZipFile", JSB_zipUtils_isGZipFile, zipPathTest, qz::ZipUtils::isGZipFile)                   \
+    X("isGZipBuffer", JSB_zipUtils_isGZipBuffer, zipBufferTest, qz::ZipUtils::isGZipBuffer)           \
+    X("inflateQZZFile", JSB_zipUtils_inflateQZZFile, zipPathInflate, qz::ZipUtils::inflateQZZFile)    \
+    X("inflateQZZBuffer", JSB_zipUtils_inflateQZZBuffer, zipBufferInflate, qz::ZipUtils::inflateQZZBuffer) \
+    X("isQZZFile", JSB_zipUtils_isQZZFile, zipPathTest, qz::ZipUtils::isQZZFile)                      \
+    X("isQZZBuffer", JSB_zipUtils_isQZZBuffer, zipBufferTest, qz::ZipUtils::isQZZBuffer)
+
+#define QZ_DEFINE_ZIP_FORWARDER(scriptName, boundName, shape, operation) \
+    bool boundName(se::CallState &s) { return shape(s, #boundName, operation); } \
+    SE_BIND_FUNC(boundName)
+QZ_ZIP_FORWARDERS(QZ_DEFINE_ZIP_FORWARDER)
+#undef QZ_DEFINE_ZIP_FORWARDER
+
+bool JSB_zipUtils_inflateMemory(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.empty()) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
+        return false;
+    }
+    std::string holder;
+    const uint8_t *data = nullptr;
+    uint32_t length = 0;
+    if (!readByteData("JSB_zipUtils_inflateMemory", args[0], &holder, &data, &length)) return false;
+    unsigned char *out = nullptr;
+    uint32_t outLength = 0;
+    if (args.size() == 1) {
+        outLength = qz::ZipUtils::inflateMemory(data, length, &out);
+    } else if (args.size() == 2) {
+        if (!args[1].isNumber()) {
+            SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_inflateMemory", "outLengthHint is invalid!");
+            return false;
+        }
+        outLength = qz::ZipUtils::inflateMemoryWithHint(data, length, &out, static_cast<uint32_t>(args[1].asUnsigned()));
+    } else {
+        SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_inflateMemory", "args number is not as expected!");
+        return false;
+    }
+    returnInflated(s, out, outLength);
+    return true;
+}
+SE_BIND_FUNC(JSB_zipUtils_inflateMemory)
+
+bool JSB_zipUtils_setPvrEncryptionKeyPart(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.size() != 2) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 2);
+        return false;
+    }
+    if (!args[0].isNumber() || !args[1].isNumber()) {
+        SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_setPvrEncryptionKeyPart", "args is not as expected");
+        return false;
+    }
+    qz::ZipUtils::setPvrEncryptionKeyPart(args[0].asInt32(), static_cast<uint32_t>(args[1].asUnsigned()));
+    return true;
+}
+SE_BIND_FUNC(JSB_zipUtils_setPvrEncryptionKeyPart)
+
+bool JSB_zipUtils_setPvrEncryptionKey(se::CallState &s) {
+    const auto &args = s.args();
+    if (args.size() != 4) {
+        SE_REPORT_ARG_COUNT(kUnit, args.size(), 4);
+        return false;
+    }
+    uint32_t parts[4];
+    for (size_t i = 0; i < 4; ++i) {
+        if (!args[i].isNumber()) {
+            SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_setPvrEncryptionKey", "args is not as expected");
+            return false;
+        }
+        parts[i] = static_cast<uint32_t>(args[i].asUnsigned());
+    }
+    qz::ZipUtils::setPvrEncryptionKey(parts[0], parts[1], parts[2], parts[3]);
+    return true;
+}
+SE_BIND_FUNC(JSB_zipUtils_setPvrEncryptionKey)
+
+void defineIfAbsent(se::Object *target, const char *name, v8::FunctionCallback callback) {
+    se::Value existing;
+    if (target->readProperty(name, &existing) && existing.isObject()) {
+        return;
+    }
+    target->attachFunction(name, callback);
+}
+
+} // namespace
+
+void setInputBoxHandlers(std::function<void(const InputBoxRequest &)> show, std::function<void()> hide) {
+    g_showInputBox = std::move(show);
+    g_hideInputBox = std::move(hide);
+}
+
+bool registerGlobalPlatform(se::Object *global, se::Object *jsbObject) {
+    // Members another unit defined already (the image functions, the frame rate) stay as they are.
+    defineIfAbsent(jsbObject, "dumpNativePtrToSeObjectMap", _SE(jsc_dumpNativePtrToSeObjectMap));
+    defineIfAbsent(jsbObject, "openURL", _SE(JSB_openURL));
+    defineIfAbsent(jsbObject, "copyTextToClipboard", _SE(JSB_copyTextToClipboard));
+    defineIfAbsent(jsbObject, "showInputBox", _SE(JSB_showInputBox));
+    defineIfAbsent(jsbObject, "hideInputBox", _SE(JSB_hideInputBox));
+    defineIfAbsent(jsbObject, "setCursorEnabled", _SE(JSB_setCursorEnabled));
+    defineIfAbsent(jsbObject, "saveByteCode", _SE(JSB_saveByteCode));
+    defineIfAbsent(jsbObject, "createExternalArrayBuffer", _SE(jsb_createExternalArrayBuffer));
+
+    se::Object *zipUtils = se::Object::newPlainObject();
+    zipUtils->attachFunction("inflateMemory", _SE(JSB_zipUtils_inflateMemory));
+#define QZ_ATTACH_ZIP_FORWARDER(scriptName, boundName, shape, operation) \
+    zipUtils->attachFunction(scriptName, _SE(boundName));
+    QZ_ZIP_FORWARDERS(QZ_ATTACH_ZIP_FORWARDER)
+#undef QZ_ATTACH_ZIP_FORWARDER
+    zipUtils->attachFunction("setPvrEncryptionKeyPart", _SE(JSB_zipUtils_setPvrEncryptionKeyPart));
+    zipUtils->attachFunction("setPvrEncryptionKey", _SE(JSB_zipUtils_setPvrEncryptionKey));
+    jsbObject->writeProperty("zipUtils", se::Value(zipUtils));
+    se::dropReference(zipUtils);
+
+    return registerTextEncoding(global);
+}
+
+} // namespace jsb

@@ -1,0 +1,118 @@
+// sys.localStorage: the scripts' persistent key-value table on the local store.
+#include <cstddef>
+#include <string>
+
+#include "base/Log.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_nerova_manual.h"
+#include "platform/FileUtils.h"
+#include "storage/local-storage/LocalStorage.h"
+
+namespace {
+
+const char *const kUnit = "bindings/manual/jsb_nerova_manual";
+
+#define QZ_STORAGE_COUNT(expected)                                  \
+    if (s.argc() != (expected)) {                                   \
+        se::reportTagged(kUnit, __LINE__, "Invalid number of arguments"); \
+        return false;                                               \
+    }
+
+#define QZ_STORAGE_KEY(function, key)                                  \
+    std::string key;                                                   \
+    if (!se::sevalue_to_native(s.args()[0], &key)) {                   \
+        SE_PRECONDITION_FAIL(kUnit, function, "Error processing arguments"); \
+        return false;                                                  \
+    }
+
+bool JSB_localStorageGetItem(se::CallState &s) {
+    QZ_STORAGE_COUNT(1)
+    QZ_STORAGE_KEY("JSB_localStorageGetItem", key)
+    std::string value;
+    if (qz::localStorageGetItem(key, &value)) {
+        s.rval().assignString(value);
+    } else {
+        s.rval().assignNull();
+    }
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageGetItem)
+
+bool JSB_localStorageSetItem(se::CallState &s) {
+    QZ_STORAGE_COUNT(2)
+    QZ_STORAGE_KEY("JSB_localStorageSetItem", key)
+    qz::localStorageSetItem(key, s.args()[1].asText());
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageSetItem)
+
+bool JSB_localStorageRemoveItem(se::CallState &s) {
+    QZ_STORAGE_COUNT(1)
+    QZ_STORAGE_KEY("JSB_localStorageRemoveItem", key)
+    qz::localStorageRemoveItem(key);
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageRemoveItem)
+
+bool JSB_localStorageClear(se::CallState &s) {
+    QZ_STORAGE_COUNT(0)
+    qz::localStorageClear();
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageClear)
+
+bool JSB_localStorageKey(se::CallState &s) {
+    QZ_STORAGE_COUNT(1)
+    std::string key;
+    qz::localStorageGetKey(s.args()[0].asInt32(), &key);
+    s.rval().assignString(key);
+    return true;
+}
+SE_BIND_FUNC(JSB_localStorageKey)
+
+bool JSB_localStorage_getLength(se::CallState &s) {
+    QZ_STORAGE_COUNT(0)
+    int32_t length = 0;
+    qz::localStorageGetLength(length);
+    s.rval().assignInt32(length);
+    return true;
+}
+SE_BIND_PROP_GET(JSB_localStorage_getLength)
+
+#undef QZ_STORAGE_KEY
+#undef QZ_STORAGE_COUNT
+
+} // namespace
+
+namespace jsb {
+
+bool registerLocalStorage(se::Object *global) {
+    se::Value sysValue;
+    se::Object *sys = nullptr;
+    if (global->readProperty("sys", &sysValue) && sysValue.isObject()) {
+        sys = sysValue.asObject();
+    } else {
+        sys = se::Object::newPlainObject();
+        global->writeProperty("sys", se::Value(sys));
+        sysValue.assignObject(sys);
+        se::dropReference(sys);
+    }
+
+    se::Object *storage = se::Object::newPlainObject();
+    storage->attachFunction("getItem", _SE(JSB_localStorageGetItem));
+    storage->attachFunction("removeItem", _SE(JSB_localStorageRemoveItem));
+    storage->attachFunction("setItem", _SE(JSB_localStorageSetItem));
+    storage->attachFunction("clear", _SE(JSB_localStorageClear));
+    storage->attachFunction("key", _SE(JSB_localStorageKey));
+    storage->attachAccessor("length", _SE(JSB_localStorage_getLength), nullptr);
+    sys->writeProperty("localStorage", se::Value(storage));
+    se::dropReference(storage);
+
+    // Without a writable folder the store stays in memory rather than landing at the file-system root.
+    auto *files = qz::FileUtils::getInstance();
+    qz::localStorageInit(qz::localStorageDatabasePath(files ? files->getWritablePath() : std::string()));
+    se::ScriptEngine::instance()->queueBeforeCleanupHook([]() { qz::localStorageFree(); });
+    return true;
+}
+
+} // namespace jsb

@@ -1,0 +1,124 @@
+#include "bindings/manual/jsb_nerova_manual.h"
+
+#include <v8.h>
+
+#include "bindings/jswrapper/SeApi.h"
+#include "platform/FileUtils.h"
+#include "platform/SAXParser.h"
+
+namespace jsb {
+
+namespace {
+
+se::ScriptClass *g_fileUtilsClass = nullptr;
+se::ScriptClass *g_plistParserClass = nullptr;
+
+// Instances of the stand-in classes made by script carry no native object; getInstance gives the real one.
+bool js_nativeOnly_constructor(se::CallState & /*s*/) { return true; }
+bool js_nativeOnly_finalize(se::CallState & /*s*/) { return true; }
+SE_BIND_FINALIZE_FUNC(js_nativeOnly_finalize)
+SE_BIND_CTOR(js_nativeOnly_constructor, nullptr, js_nativeOnly_finalize)
+
+bool js_FileUtils_getInstance(se::CallState &s) {
+    exposeNative(qz::FileUtils::getInstance(), g_fileUtilsClass, &s.rval());
+    return true;
+}
+SE_BIND_FUNC(js_FileUtils_getInstance)
+
+se::ScriptClass *standInClass(const char *name, se::Object *jsbObject) {
+    se::ScriptClass *cls = se::ScriptClass::create(name, jsbObject, nullptr, _SE(js_nativeOnly_constructor));
+    cls->setFinalizer(_SE(js_nativeOnly_finalize));
+    return cls;
+}
+
+} // namespace
+
+void exposeNative(void *native, se::ScriptClass *cls, se::Value *out) {
+    if (!native || !cls) {
+        out->assignNull();
+        return;
+    }
+    se::Object *found = nullptr;
+    if (se::NativePtrToSeObjectMap::isValid()) {
+        auto range = se::NativePtrToSeObjectMap::findAll(native);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second && it->second->scriptClass() == cls) {
+                found = it->second;
+            }
+        }
+    }
+    if (found) {
+        out->assignObject(found);
+        return;
+    }
+    se::Object *object = se::Object::newInstanceOfClass(cls);
+    if (!object) {
+        out->assignNull();
+        return;
+    }
+    object->attachPrivateObject(se::rawref_private_object(static_cast<char *>(native)));
+    out->assignObject(object, true);
+}
+
+bool parseJsonValue(const char16_t *text, size_t length, se::Value *out) {
+    auto *engine = se::ScriptEngine::instance();
+    if (!engine || !se::Object::isolateUsable()) return false;
+    v8::Isolate *isolate = engine->isolate();
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = engine->context();
+    v8::Local<v8::String> source;
+    if (!v8::String::NewFromTwoByte(isolate, reinterpret_cast<const uint16_t *>(text), v8::NewStringType::kNormal,
+                                    static_cast<int>(length))
+             .ToLocal(&source)) {
+        return false;
+    }
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::Value> parsed;
+    if (!v8::JSON::Parse(context, source).ToLocal(&parsed)) {
+        return false;
+    }
+    se::internal::jsToSeValue(isolate, parsed, out);
+    return true;
+}
+
+se::ScriptClass *fileUtilsClass(se::Object *jsbObject) {
+    if (auto *cls = se::ClassRegistry::get<qz::FileUtils>()) {
+        g_fileUtilsClass = cls;
+        return cls;
+    }
+    g_fileUtilsClass = standInClass("FileUtils", jsbObject);
+    g_fileUtilsClass->addStaticMethod("getInstance", _SE(js_FileUtils_getInstance));
+    g_fileUtilsClass->install();
+    se::ClassRegistry::set<qz::FileUtils>(g_fileUtilsClass);
+    return g_fileUtilsClass;
+}
+
+se::ScriptClass *plistParserClass(se::Object *jsbObject) {
+    if (auto *cls = se::ClassRegistry::get<qz::SAXParser>()) {
+        g_plistParserClass = cls;
+        return cls;
+    }
+    g_plistParserClass = standInClass("PlistParser", jsbObject);
+    g_plistParserClass->install();
+    se::ClassRegistry::set<qz::SAXParser>(g_plistParserClass);
+    return g_plistParserClass;
+}
+
+} // namespace jsb
+
+bool register_all_nerova_manual(se::Object *global) {
+    se::Value jsbValue;
+    se::Object *jsbObject = nullptr;
+    if (global->readProperty("jsb", &jsbValue) && jsbValue.isObject()) {
+        jsbObject = jsbValue.asObject();
+    } else {
+        jsbObject = se::Object::newPlainObject();
+        global->writeProperty("jsb", se::Value(jsbObject));
+        jsbValue.assignObject(jsbObject);
+        se::dropReference(jsbObject);
+    }
+    jsb::registerPlistParser(jsbObject);
+    jsb::registerLocalStorage(global);
+    jsb::registerFileFunctions(jsbObject);
+    return true;
+}
