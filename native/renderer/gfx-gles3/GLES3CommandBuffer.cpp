@@ -144,6 +144,42 @@ void GLES3PrimaryCommandBuffer::dispatch(const DispatchInfo &info) {
     gles3Dispatch(device(), info, indirect);
 }
 
+void GLES3PrimaryCommandBuffer::blitTexture(Texture *srcTexture, Texture *dstTexture, const TextureBlit *regions,
+                                            uint32_t count, Filter filter) {
+    auto *src = srcTexture ? static_cast<GLES3Texture *>(srcTexture)->gpuTextureView() : nullptr;
+    auto *dst = dstTexture ? static_cast<GLES3Texture *>(dstTexture)->gpuTextureView() : nullptr;
+    if (src && dst) gles3BlitTexture(device(), src, dst, regions, count, filter);
+}
+
+void GLES3PrimaryCommandBuffer::copyTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions,
+                                            uint32_t count) {
+    std::vector<TextureBlit> blits(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        blits[i].srcSubres = regions[i].srcSubres;
+        blits[i].srcOffset = regions[i].srcOffset;
+        blits[i].srcExtent = regions[i].extent;
+        blits[i].dstSubres = regions[i].dstSubres;
+        blits[i].dstOffset = regions[i].dstOffset;
+        blits[i].dstExtent = regions[i].extent;
+    }
+    blitTexture(srcTexture, dstTexture, blits.data(), count, Filter::POINT);
+}
+
+void GLES3PrimaryCommandBuffer::resolveTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions,
+                                               uint32_t count) {
+    copyTexture(srcTexture, dstTexture, regions, count);
+}
+
+void GLES3PrimaryCommandBuffer::insertMarker(const MarkerInfo &marker) {
+    gles3InsertMarker(device(), static_cast<uint32_t>(marker.name.size()), marker.name.c_str());
+}
+
+void GLES3PrimaryCommandBuffer::beginMarker(const MarkerInfo &marker) {
+    gles3PushGroupMarker(device(), static_cast<uint32_t>(marker.name.size()), marker.name.c_str());
+}
+
+void GLES3PrimaryCommandBuffer::endMarker() { gles3PopGroupMarker(device()); }
+
 void GLES3PrimaryCommandBuffer::beginQuery(QueryPool *queryPool, uint32_t id) {
     gles3Query(device(), static_cast<GLES3QueryPool *>(queryPool), GLES3QueryType::BEGIN, id);
 }

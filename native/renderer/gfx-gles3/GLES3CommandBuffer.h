@@ -90,6 +90,13 @@ public:
     void copyBuffersToTexture(const uint8_t *const *buffers, Texture *texture, const BufferTextureCopy *regions,
                               uint32_t count) override;
     void dispatch(const DispatchInfo &info) override;
+    void blitTexture(Texture *srcTexture, Texture *dstTexture, const TextureBlit *regions, uint32_t count,
+                     Filter filter) override;
+    void copyTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions, uint32_t count) override;
+    void resolveTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions, uint32_t count) override;
+    void insertMarker(const MarkerInfo &marker) override;
+    void beginMarker(const MarkerInfo &marker) override;
+    void endMarker() override;
     void beginQuery(QueryPool *queryPool, uint32_t id) override;
     void endQuery(QueryPool *queryPool, uint32_t id) override;
     void resetQueryPool(QueryPool *queryPool) override;
@@ -104,6 +111,7 @@ public:
     using GLES3CommandBuffer::bindDescriptorSet;
     using GLES3CommandBuffer::draw;
     using GLES3CommandBuffer::pipelineBarrier;
+    using GLES3CommandBuffer::blitTexture;
 
     void bindStates();
 

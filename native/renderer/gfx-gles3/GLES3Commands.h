@@ -74,6 +74,14 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo);
 void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer, const void *data, uint32_t offset, uint32_t size);
 void gles3Dispatch(GLES3Device *device, const DispatchInfo &info, GLES3GPUBuffer *indirectBuffer);
 void gles3MemoryBarrier(GLES3Device *device, uint32_t barriers, uint32_t barriersByRegion);
+// Copies regions between textures with glBlitFramebuffer. The scissor test is off for the blit: a blit writes
+// exactly its destination rectangle, wherever the current pass's scissor lies.
+void gles3BlitTexture(GLES3Device *device, GLES3GPUTextureView *src, GLES3GPUTextureView *dst, const TextureBlit *regions,
+                      uint32_t count, Filter filter);
+void gles3PushGroupMarker(GLES3Device *device, uint32_t length, const char *text);
+void gles3PopGroupMarker(GLES3Device *device);
+void gles3InsertMarker(GLES3Device *device, uint32_t length, const char *text);
+
 class GLES3QueryPool;
 enum class GLES3QueryType { BEGIN, END, RESET, GET_RESULTS };
 void gles3Query(GLES3Device *device, GLES3QueryPool *queryPool, GLES3QueryType type, uint32_t id);

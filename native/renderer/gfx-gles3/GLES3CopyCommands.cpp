@@ -4,6 +4,7 @@
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
 #include "renderer/gfx-gles3/GLES3Loader.h"
+#include "renderer/gfx-gles3/GLES3Mappings.h"
 
 namespace qz::gfx {
 
@@ -157,6 +158,52 @@ void gles3CopyTextureToBuffers(GLES3Device *device, GLES3GPUTextureView *view, u
         glReadPixels(region.texOffset.x, region.texOffset.y, static_cast<GLsizei>(region.texExtent.width),
                      static_cast<GLsizei>(region.texExtent.height), t->glFormat, t->glType, buffers[i]);
     }
+}
+
+void gles3BlitTexture(GLES3Device *device, GLES3GPUTextureView *src, GLES3GPUTextureView *dst, const TextureBlit *regions,
+                      uint32_t count, Filter filter) {
+    auto *cache = device->stateCache();
+    const FormatInfo &info = getFormatInfo(src->gpuTexture->format);
+    GLbitfield mask = 0;
+    if (info.hasDepth) mask |= GL_DEPTH_BUFFER_BIT;
+    if (info.hasStencil) mask |= GL_STENCIL_BUFFER_BIT;
+    if (!mask) mask = GL_COLOR_BUFFER_BIT;
+    const GLenum glFilter = mapGLBlitFilter(filter);
+
+    glDisable(GL_SCISSOR_TEST);
+    for (uint32_t i = 0; i < count; ++i) {
+        const TextureBlit &r = regions[i];
+        device->context()->bindSurfaces(dst->gpuTexture->swapchain, src->gpuTexture->swapchain);
+        const uint32_t read = src->gpuTexture->swapchain ? src->gpuTexture->swapchain->glFramebuffer
+                                                         : device->framebufferCacheMap()->getFramebufferByTexture(src, r.srcSubres);
+        if (cache->glReadFramebuffer != read) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+            cache->glReadFramebuffer = read;
+        }
+        const uint32_t draw = dst->gpuTexture->swapchain ? dst->gpuTexture->swapchain->glFramebuffer
+                                                         : device->framebufferCacheMap()->getFramebufferByTexture(dst, r.dstSubres);
+        if (cache->glDrawFramebuffer != draw) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+            cache->glDrawFramebuffer = draw;
+        }
+        glBlitFramebuffer(r.srcOffset.x, r.srcOffset.y, r.srcOffset.x + static_cast<GLint>(r.srcExtent.width),
+                          r.srcOffset.y + static_cast<GLint>(r.srcExtent.height), r.dstOffset.x, r.dstOffset.y,
+                          r.dstOffset.x + static_cast<GLint>(r.dstExtent.width),
+                          r.dstOffset.y + static_cast<GLint>(r.dstExtent.height), mask, glFilter);
+    }
+    glEnable(GL_SCISSOR_TEST);
+}
+
+void gles3PushGroupMarker(GLES3Device *device, uint32_t length, const char *text) {
+    if (device->constants()->debugMarker) glPushGroupMarkerEXT(static_cast<GLsizei>(length), text);
+}
+
+void gles3PopGroupMarker(GLES3Device *device) {
+    if (device->constants()->debugMarker) glPopGroupMarkerEXT();
+}
+
+void gles3InsertMarker(GLES3Device *device, uint32_t length, const char *text) {
+    if (device->constants()->debugMarker) glInsertEventMarkerEXT(static_cast<GLsizei>(length), text);
 }
 
 } // namespace qz::gfx

@@ -178,6 +178,43 @@ TEST_F(GLES3DrawTest, OcclusionQueryOverVisibleAndCulledDraws) {
     EXPECT_EQ(pool->getResult(9), 0U);
 }
 
+// A blit writes its whole destination rectangle, also where it lies outside the scissor of the current pass.
+TEST_F(GLES3DrawTest, OffsetBlitIsNotClippedByTheScissor) {
+    const auto usage = TextureUsageBit::SAMPLED | TextureUsageBit::TRANSFER_SRC | TextureUsageBit::TRANSFER_DST;
+    Texture *src = texture(Format::RGBA8, 2, 2, usage);
+    Texture *dst = texture(Format::RGBA8, 8, 8, usage);
+    upload(src, std::vector<uint8_t>(16, 200), 2, 2);
+    upload(dst, std::vector<uint8_t>(8 * 8 * 4, 10), 8, 8);
+
+    CommandBuffer *cmd = device->getCommandBuffer();
+    cmd->begin();
+    cmd->setScissor(Rect{0, 0, 4, 4});
+    TextureBlit blit;
+    blit.srcExtent = {2, 2, 1};
+    blit.dstOffset = {5, 5, 0};
+    blit.dstExtent = {2, 2, 1};
+    cmd->blitTexture(src, dst, &blit, 1, Filter::POINT);
+    MarkerInfo marker;
+    marker.name = "after blit";
+    cmd->beginMarker(marker); // without the debug-marker extension these do nothing
+    cmd->insertMarker(marker);
+    cmd->endMarker();
+    cmd->end();
+
+    const std::vector<uint8_t> pixels = readBack(dst, 8, 8);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool inBlit = x >= 5 && x < 7 && y >= 5 && y < 7;
+            ASSERT_EQ(pixels[(y * 8 + x) * 4], inBlit ? 200 : 10) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(device->stateCache()->scissor, (Rect{0, 0, 4, 4})); // the pass's scissor is kept
+    GLboolean scissorTest = GL_FALSE;
+    auto getBooleanv = reinterpret_cast<PFNGLGETBOOLEANVPROC>(gles3GetProcAddress("glGetBooleanv"));
+    getBooleanv(GL_SCISSOR_TEST, &scissorTest);
+    EXPECT_EQ(scissorTest, GL_TRUE);
+}
+
 class GLES3SwapchainTest : public GLES3DeviceTest {
 protected:
     Swapchain *swapchain(uint32_t w, uint32_t h, VsyncMode vsync = VsyncMode::ON) {
