@@ -25,6 +25,8 @@ public:
         *owned = true;
         return new ValueArray(n);
     }
+    // The same, named after the flag it sets: `fresh` when the caller got a vector of its own.
+    static ValueArray *acquire(uint32_t n, bool *fresh) { return take(n, fresh); }
     static uint32_t depth() { return s_depth; }
     // Sizes every vector; run once during static initialisation.
     static void fill();

@@ -240,7 +240,15 @@ Object *thisObjectOf(v8::Isolate * /*isolate*/, v8::Local<v8::Object> receiver) 
 void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out) {
     v8::Isolate *iso = info.GetIsolate();
     const int n = info.Length();
-    for (int i = 0; i < n; ++i) jsToSeValue(iso, info[i], &out[static_cast<size_t>(i)]);
+    for (int i = 0; i < n; ++i) {
+        v8::Local<v8::Value> arg = info[i];
+        Value &slot = out[static_cast<size_t>(i)];
+        if (arg->IsNumber()) {
+            slot.assignDouble(arg.As<v8::Number>()->Value()); // the common case, without a further call
+        } else {
+            jsToSeValue(iso, arg, &slot);
+        }
+    }
 }
 
 void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info) {

@@ -46,6 +46,7 @@ public:
     static Object *newArray(uint32_t length);
     static Object *newInstanceOfClass(ScriptClass *cls);
     static Object *newArrayBuffer(const void *data, size_t byteLength);
+    // V8 calls the free callback when the buffer dies, possibly on one of its own threads.
     static Object *newExternalArrayBuffer(void *contents, size_t byteLength, BufferFreeCallback freeCallback,
                                           void *userData);
     static Object *createTypedArray(TypedArrayType type, const void *data, size_t byteLength);
