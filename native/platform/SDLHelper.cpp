@@ -46,6 +46,15 @@ const std::unordered_map<int32_t, int32_t> &keyMap() {
     X(0x10000, SDL_WINDOW_SKIP_TASKBAR) X(0x20000, SDL_WINDOW_UTILITY) X(0x40000, SDL_WINDOW_TOOLTIP)         \
     X(0x80000, SDL_WINDOW_POPUP_MENU) X(0x10000000, SDL_WINDOW_VULKAN)
 
+bool isHeadlessFallback() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0)) {
+        return false;
+    }
+    const char *requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !requested || SDL_strcasecmp(requested, driver) != 0;
+}
+
 } // namespace
 
 int SDLHelper::init() {
@@ -54,6 +63,14 @@ int SDLHelper::init() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        QZ_LOGE_AT_SOURCE("SDL could not initialize! SDL_Error: %s\n", SDL_GetError());
+        return -1;
+    }
+    if (isHeadlessFallback()) {
+        // Without a display SDL falls back to a window-less driver; the game would run unseen and unreachable
+        // by input, so that counts as no window system. A window-less driver asked for by name is honoured.
+        SDL_Quit();
+        SDL_SetError("no display available");
         QZ_LOGE_AT_SOURCE("SDL could not initialize! SDL_Error: %s\n", SDL_GetError());
         return -1;
     }
@@ -115,8 +132,11 @@ int32_t SDLHelper::mapKeyCode(int32_t sdlKeyCode) {
     if (sdlKeyCode >= SDLK_F1 && sdlKeyCode <= SDLK_F12) {
         return 112 + (sdlKeyCode - SDLK_F1);
     }
+    // Only real letters become upper case: a key named by its scan code (F13, media keys) whose low bits happen
+    // to fall in 'a' to 'z' would otherwise be read as a letter.
+    const bool fromScanCode = (sdlKeyCode & 0x40000000) != 0;
     int32_t code = sdlKeyCode & ~0x40000000;
-    if (code >= 'a' && code <= 'z') {
+    if (!fromScanCode && code >= 'a' && code <= 'z') {
         code -= 'a' - 'A';
     }
     return code;

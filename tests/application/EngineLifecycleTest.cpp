@@ -1,0 +1,191 @@
+// The engine's start-up, close, restart and tear-down order, checked with recording stand-in services.
+#include <gtest/gtest.h>
+
+#include "application/ApplicationRegistry.h"
+#include "application/Engine.h"
+#include "application/NerovaApplication.h"
+#include "core/event/EngineEvents.h"
+#include "platform/BasePlatform.h"
+
+#include "application/RecordingServices.h"
+
+namespace qz {
+namespace {
+
+using Steps = std::vector<std::string>;
+
+const Steps kDestroyOrder = {
+    "releasePendingReleases", "destroyHttpClient", "removeAllPostedFunctions", "unscheduleAll",
+    "deferredDestroy",        "endAudio",          "destroyScriptEventDispatcher", "tearDownScriptEngine",
+    "deleteAnimationCaches",  "deferredDestroyAgain", "deleteBuiltinResMgr", "deleteProgramLib",
+    "destroyRenderingModule", "destroyDevice",     "deleteFileUtils",     "dropScheduler",
+};
+
+// The log the next RecordingApp's engine writes to (the registry constructs applications without arguments).
+std::shared_ptr<StepLog> &nextLog() {
+    static std::shared_ptr<StepLog> log;
+    return log;
+}
+
+// An application whose engine runs on recording services; it counts its status callbacks.
+class RecordingApp final : public NerovaApplication {
+public:
+    RecordingApp()
+    : NerovaApplication([log = nextLog()]() {
+          return std::make_shared<Engine>(std::make_unique<RecordingServices>(log),
+                                          std::make_shared<MonotonicTickClock>());
+      }) {}
+    int init() override {
+        ++inits;
+        return NerovaApplication::init();
+    }
+    void onStart() override { ++starts; }
+    void onPause() override { ++pauses; }
+    void onResume() override { ++resumes; }
+    void onClose() override {
+        ++closes;
+        NerovaApplication::onClose();
+    }
+    int inits{0}, starts{0}, pauses{0}, resumes{0}, closes{0};
+};
+
+class EngineLifecycleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Engine::resetTickState();
+        log = std::make_shared<StepLog>();
+        nextLog() = log;
+        const char *argv[] = {"halvorune", "--frames=3"};
+        app = ApplicationRegistry::getInstance()->createApplication<RecordingApp>(2, argv);
+        ASSERT_EQ(app->init(), 0);
+        engine = app->getEngine();
+    }
+    void TearDown() override {
+        engine.reset();
+        app.reset();
+        ApplicationRegistry::getInstance()->destroyApplications();
+        Engine::resetTickState();
+    }
+    static WindowEvent windowEvent(WindowEvent::Type type) {
+        WindowEvent ev;
+        ev.type = type;
+        ev.windowId = 1;
+        return ev;
+    }
+
+    std::shared_ptr<StepLog> log;
+    std::shared_ptr<RecordingApp> app;
+    std::shared_ptr<Engine> engine;
+};
+
+TEST_F(EngineLifecycleTest, InitCreatesServicesInOrderAndReportsStart) {
+    const Steps expected = {"createScriptEngine", "createScheduler", "createFileUtils", "createDevice",
+                            "createProgramLib", "createBuiltinResMgr", "initScriptEventDispatcher",
+                            "queueWindowSizeHook"};
+    EXPECT_EQ(log->steps, expected);
+    // The engine reports its start before the application's first listener exists.
+    EXPECT_EQ(app->starts, 0);
+    EXPECT_TRUE(engine->isInited());
+    EXPECT_EQ(app->getArguments(), (std::vector<std::string>{"halvorune", "--frames=3"}));
+}
+
+TEST_F(EngineLifecycleTest, ReleasingTheApplicationDestroysServicesInOrder) {
+    log->clear();
+    engine.reset();
+    app.reset();
+    ApplicationRegistry::getInstance()->destroyApplications();
+    Steps expected = kDestroyOrder;
+    expected.emplace_back("deleteScriptEngine");
+    EXPECT_EQ(log->steps, expected);
+    EXPECT_EQ(ApplicationRegistry::getInstance()->getCurrentApp(), nullptr);
+}
+
+TEST_F(EngineLifecycleTest, RestartRequestedDuringATickRunsOnceAtTheNextTickAfterFrameSync) {
+    int restartEvents = 0;
+    Steps stepsAtRestartEvent;
+    event::Listener<RestartVMEvent> restartListener([&]() {
+        ++restartEvents;
+        stepsAtRestartEvent = log->steps;
+    });
+    event::Listener<TickEvent> tickListener([&](float) {
+        // Two requests in one frame make one restart, and not before the next tick.
+        engine->restart();
+        engine->restart();
+    });
+    engine->tick();
+    EXPECT_EQ(restartEvents, 0);
+    tickListener.reset();
+
+    log->clear();
+    engine->tick();
+    EXPECT_EQ(restartEvents, 1);
+    EXPECT_EQ(stepsAtRestartEvent, Steps{"deviceFrameSync"});
+    EXPECT_EQ(app->inits, 2);
+    EXPECT_EQ(engine->getTotalFrames(), 2U);
+
+    // The restart is the tear-down order, then the whole start-up again, then the rest of this tick.
+    Steps expected = {"deviceFrameSync"};
+    expected.insert(expected.end(), kDestroyOrder.begin(), kDestroyOrder.end());
+    for (const char *step : {"createScheduler", "createFileUtils", "createDevice", "createProgramLib",
+                             "createBuiltinResMgr", "initScriptEventDispatcher", "queueWindowSizeHook",
+                             "updateScheduler", "reportRejections", "releasePendingReleases",
+                             "runPostedFunctions"}) {
+        expected.emplace_back(step);
+    }
+    EXPECT_EQ(log->steps, expected);
+
+    // One status listener of the application survives: one close gives one onClose.
+    engine->handleWindowEvent(windowEvent(WindowEvent::Type::CLOSE));
+    EXPECT_EQ(app->closes, 1);
+    // The restart's start reached the listener of the first init, which was then replaced.
+    EXPECT_EQ(app->starts, 1);
+}
+
+TEST_F(EngineLifecycleTest, WindowCloseStopsWorkButKeepsTheLoopRunningAt1000Fps) {
+    int closeEvents = 0;
+    event::Listener<CloseEvent> closeListener([&]() { ++closeEvents; });
+    log->clear();
+    EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::CLOSE)));
+    EXPECT_EQ(app->closes, 1);
+    EXPECT_EQ(closeEvents, 1);
+    EXPECT_EQ(log->steps, (Steps{"stopAllAudio", "releasePendingReleases", "removeAllPostedFunctions",
+                                 "unscheduleAll"}));
+    EXPECT_EQ(engine->getPreferredNanosecondsPerFrame(), 1000000);
+    EXPECT_EQ(BasePlatform::getInstance()->getFps(), 1000);
+    EXPECT_TRUE(engine->isInited());
+    engine->setPreferredFramesPerSecond(60);
+}
+
+TEST_F(EngineLifecycleTest, WindowEventsMapToStatusesAndEngineEvents) {
+    std::vector<std::string> seen;
+    event::Listener<EnterForegroundEvent> fg([&]() { seen.emplace_back("foreground"); });
+    event::Listener<EnterBackgroundEvent> bg([&]() { seen.emplace_back("background"); });
+    event::Listener<WindowRecreatedEvent> recreated([&](uint32_t id) { seen.push_back("recreated " + std::to_string(id)); });
+    event::Listener<WindowDestroyEvent> destroyed([&](uint32_t id) { seen.push_back("destroyed " + std::to_string(id)); });
+    event::Listener<ResizeEvent> resized([&](int w, int h, uint32_t id) {
+        seen.push_back("resize " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(id));
+    });
+    event::Listener<WindowEnterEvent> enter([&]() { seen.emplace_back("enter"); });
+    event::Listener<WindowLeaveEvent> leave([&]() { seen.emplace_back("leave"); });
+
+    EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::SHOW)));
+    EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::MINIMIZED)));
+    WindowEvent size = windowEvent(WindowEvent::Type::RESIZED);
+    size.windowId = 7; // unknown window: no view size changes, the event still goes out
+    size.width = 640;
+    size.height = 480;
+    EXPECT_TRUE(engine->handleWindowEvent(size));
+    EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::ENTER)));
+    EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::LEAVE)));
+    EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::QUIT)));
+    EXPECT_FALSE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::UNKNOWN)));
+
+    EXPECT_EQ(seen, (Steps{"recreated 1", "foreground", "destroyed 1", "background", "resize 640x480 7", "enter",
+                           "leave"}));
+    EXPECT_EQ(app->resumes, 1);
+    EXPECT_EQ(app->pauses, 1);
+    EXPECT_EQ(app->closes, 0);
+}
+
+} // namespace
+} // namespace qz

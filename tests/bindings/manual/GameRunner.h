@@ -1,0 +1,137 @@
+#pragma once
+
+// Runs the real executable on a small game from tests/games, headless, and hands back what it printed. Each run
+// gets a folder of its own holding a copy of the executable (the game is data beside it), the script adapter,
+// the helpers of tests/games/common and the game's files; HOME points into the folder, so the writable folder
+// and the local store are the run's own.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qztest {
+
+struct GameRun {
+    int exitCode{-1};
+    bool timedOut{false};
+    std::string output;
+
+    bool has(const std::string &text) const { return output.find(text) != std::string::npos; }
+    // Lines the game's checks printed as failed.
+    std::vector<std::string> failedChecks() const {
+        std::vector<std::string> failed;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("CHECK FAIL") != std::string::npos) failed.push_back(line);
+        }
+        return failed;
+    }
+    bool finished() const { return has("CHECKS DONE"); }
+};
+
+class GameFolder {
+public:
+    explicit GameFolder(const std::string &game) {
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/qz-game-XXXXXX";
+        _root = mkdtemp(pattern);
+        const fs::path source = QZ_SOURCE_DIR;
+        fs::copy_file(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", _root / "halvorune");
+        fs::copy(source / "game" / "jsb-adapter", _root / "jsb-adapter", fs::copy_options::recursive);
+        fs::copy(source / "tests" / "games" / "common", _root, fs::copy_options::recursive);
+        fs::copy(source / "tests" / "games" / game, _root, fs::copy_options::recursive);
+        fs::create_directories(home());
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(_root, ignored);
+    }
+    GameFolder(const GameFolder &) = delete;
+    GameFolder &operator=(const GameFolder &) = delete;
+
+    std::filesystem::path root() const { return _root; }
+    std::filesystem::path home() const { return _root / "home"; }
+    // The writable folder the executable makes below HOME.
+    std::filesystem::path writable() const { return home() / ".local" / "share" / "halvorune"; }
+
+    void writeFile(const std::string &relative, const std::string &bytes) const {
+        std::filesystem::create_directories((_root / relative).parent_path());
+        std::ofstream(_root / relative, std::ios::binary) << bytes;
+    }
+
+    // Runs the game with the given arguments and extra environment entries ("NAME=value"); a run that has not
+    // ended after `timeout` is killed.
+    GameRun run(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
+                std::chrono::seconds timeout = std::chrono::seconds(30)) const {
+        GameRun result;
+        const std::string exe = (_root / "halvorune").string();
+        const std::string outPath = (_root / "output.txt").string();
+        std::vector<std::string> argStore{exe};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<std::string> envStore{"HOME=" + home().string(), "SDL_VIDEODRIVER=dummy",
+                                          "SDL_AUDIODRIVER=dummy", std::string("PATH=") + (getenv("PATH") ?: "")};
+        for (const auto &e : env) {
+            if (e.rfind("PATH=", 0) == 0) envStore[3] = e;
+            else envStore.push_back(e);
+        }
+        std::vector<char *> argv;
+        for (auto &a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char *> envp;
+        for (auto &e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            if (chdir(_root.c_str()) != 0) _exit(126);
+            execve(exe.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                result.timedOut = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::ifstream in(outPath, std::ios::binary);
+        result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return result;
+    }
+
+private:
+    std::filesystem::path _root;
+};
+
+} // namespace qztest
+
+namespace qztest {
+
+// What the run printed between the game's "MARK <name>" line and the next mark.
+inline std::string section(const GameRun &run, const std::string &name) {
+    const std::string start = "JS: MARK " + name + "\n";
+    const size_t from = run.output.find(start);
+    if (from == std::string::npos) return {};
+    const size_t body = from + start.size();
+    const size_t to = run.output.find("JS: MARK ", body);
+    return run.output.substr(body, to == std::string::npos ? std::string::npos : to - body);
+}
+
+} // namespace qztest
