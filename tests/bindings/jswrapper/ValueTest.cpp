@@ -104,6 +104,8 @@ TEST_F(EngineTest, ReturnValuesCrossIntoScript) {
     EXPECT_EQ(se::internal::bigIntWarningsLeft(), 0);
 
     EXPECT_EQ(number("returnNulString().length"), 2); // a return is cut at the NUL
+    EXPECT_EQ(eval("({toString() { return 'shown'; }})").asText(), "shown");
+    EXPECT_EQ(eval("({toString() { throw new Error('no'); }})").asText(), "[object Object]");
     se::Value withNul(std::string("ab\0cd", 5));
     se::Value fn;
     ASSERT_TRUE(global->readProperty("lengthOfArgument", &fn));

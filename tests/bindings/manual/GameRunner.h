@@ -2,9 +2,10 @@
 
 // Runs the real executable on a small game from tests/games, headless, and hands back what it printed. Each run
 // gets a folder of its own holding a copy of the executable (the game is data beside it), the script adapter,
-// the helpers of tests/games/common and the game's files; HOME points into the folder, so the writable folder
-// and the local store are the run's own.
+// the helpers of tests/games/common and the game's files. The copy has a name of its own, and the writable
+// folder is named after the executable, so the writable folder and the local store are the run's own too.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,8 +45,9 @@ public:
         namespace fs = std::filesystem;
         char pattern[] = "/tmp/qz-game-XXXXXX";
         _root = mkdtemp(pattern);
+        _exeName = "qzgame-" + _root.filename().string().substr(8);
         const fs::path source = QZ_SOURCE_DIR;
-        fs::copy_file(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", _root / "halvorune");
+        fs::copy_file(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", _root / _exeName);
         fs::copy(source / "game" / "jsb-adapter", _root / "jsb-adapter", fs::copy_options::recursive);
         fs::copy(source / "tests" / "games" / "common", _root, fs::copy_options::recursive);
         fs::copy(source / "tests" / "games" / game, _root, fs::copy_options::recursive);
@@ -54,14 +56,18 @@ public:
     ~GameFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(_root, ignored);
+        std::filesystem::remove_all(writable(), ignored);
     }
     GameFolder(const GameFolder &) = delete;
     GameFolder &operator=(const GameFolder &) = delete;
 
     std::filesystem::path root() const { return _root; }
     std::filesystem::path home() const { return _root / "home"; }
-    // The writable folder the executable makes below HOME.
-    std::filesystem::path writable() const { return home() / ".local" / "share" / "halvorune"; }
+    // The writable folder the executable makes in the user's data folder.
+    std::filesystem::path writable() const {
+        const passwd *user = getpwuid(getuid());
+        return std::filesystem::path(user ? user->pw_dir : "/nonexistent") / ".local" / "share" / _exeName;
+    }
 
     void writeFile(const std::string &relative, const std::string &bytes) const {
         std::filesystem::create_directories((_root / relative).parent_path());
@@ -73,7 +79,7 @@ public:
     GameRun run(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
                 std::chrono::seconds timeout = std::chrono::seconds(30)) const {
         GameRun result;
-        const std::string exe = (_root / "halvorune").string();
+        const std::string exe = (_root / _exeName).string();
         const std::string outPath = (_root / "output.txt").string();
         std::vector<std::string> argStore{exe};
         argStore.insert(argStore.end(), args.begin(), args.end());
@@ -118,6 +124,7 @@ public:
 
 private:
     std::filesystem::path _root;
+    std::string _exeName;
 };
 
 } // namespace qztest

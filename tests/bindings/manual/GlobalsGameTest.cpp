@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "bindings/manual/GameRunner.h"
 
@@ -109,10 +112,17 @@ TEST_F(GlobalsGame, OnlyWebAndMailAddressesReachTheOpenerEachAsOneArgument) {
         if (std::count(opened.begin(), opened.end(), '\n') >= 3) break;
         usleep(20000);
     }
-    EXPECT_EQ(opened,
+    // The openers run side by side, so their lines come in any order.
+    std::vector<std::string> lines;
+    std::istringstream stream(opened);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const auto &line : lines) sorted += line + "\n";
+    EXPECT_EQ(sorted,
+              "1:HTTP://example.invalid/$(touch shell-ran)\n"
               "1:https://example.invalid/a b;touch \"$HOME/shell-ran\"\n"
-              "1:mailto:someone@example.invalid\n"
-              "1:HTTP://example.invalid/$(touch shell-ran)\n");
+              "1:mailto:someone@example.invalid\n");
     EXPECT_FALSE(std::filesystem::exists(folder->home() / "shell-ran"));
     EXPECT_FALSE(std::filesystem::exists(folder->root() / "shell-ran"));
     const std::string urls = section(*run, "urls");

@@ -227,9 +227,11 @@ std::string Value::asText() const {
             v8::Local<v8::Object> handle = _u._object->handle();
             if (!isolate || handle.IsEmpty()) return "[object Object]";
             v8::HandleScope scope(isolate);
-            v8::TryCatch tryCatch(isolate);
+            v8::Local<v8::Context> context = isolate->GetCurrentContext();
+            if (context.IsEmpty()) return "[object Object]";
+            v8::TryCatch tryCatch(isolate); // a throwing toString must not escape into the caller's script
             v8::Local<v8::String> text;
-            if (!handle->ToString(isolate->GetCurrentContext()).ToLocal(&text)) return "[object Object]";
+            if (!handle->ToString(context).ToLocal(&text)) return "[object Object]";
             v8::String::Utf8Value utf8(isolate, text);
             return *utf8 ? std::string(*utf8, static_cast<size_t>(utf8.length())) : std::string("[object Object]");
         }
