@@ -170,3 +170,22 @@ TEST(NativeMemoryBuffer, ReleaseAfterTearDownTouchesNoIsolate) {
     se::newRootedExternalArrayBuffer(&slot, block, sizeof(block)); // no engine: stays empty
     EXPECT_EQ(slot, nullptr);
 }
+
+TEST_F(EngineTest, ProxyTargetsAndKeepAliveThroughScript) {
+    se::ScopedHandleScope scope;
+    se::Value proxy = eval("var target = {t: 1}; new Proxy(target, {})");
+    ASSERT_TRUE(proxy.asObject()->isProxy());
+    se::Object *target = se::Object::proxyTarget(proxy.asObject());
+    ASSERT_NE(target, nullptr);
+    engine->globalObject()->writeProperty("unwrapped", se::Value(target));
+    EXPECT_TRUE(eval("unwrapped === target").asBoolean());
+    target->decRef();
+
+    se::Value owner = eval("({})");
+    se::Value kept = eval("({})");
+    EXPECT_FALSE(se::Object::keepAliveWith(owner.asObject(), kept.asObject())); // no jsb.registerNativeRef yet
+    eval("var jsb = {refs: [], registerNativeRef(o, t) { jsb.refs.push([o, t]); }}");
+    EXPECT_TRUE(se::Object::keepAliveWith(owner.asObject(), kept.asObject()));
+    engine->globalObject()->writeProperty("kept", kept);
+    EXPECT_TRUE(eval("jsb.refs.length === 1 && jsb.refs[0][1] === kept").asBoolean());
+}
