@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Start-up time and frame pacing of the real executable under a private X server.
+
+Reports, over repeated runs, the time from process start (just before exec) to the first gameTick, and the
+distribution of the intervals between gameTick calls at the default 60 frames per second.
+
+    python3 bench/startup_and_frames.py [--build build] [--runs 10] [--frames 900] [--frame-runs 3]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BENCH_GAME = r"""
+var frames = 0, last = -1, intervals = [];
+var target = %(frames)d;
+window.gameTick = function (ms) {
+    var now = performance.now();
+    if (frames === 0) console.log('FIRST_TICK_EPOCH_MS ' + Date.now());
+    else intervals.push(now - last);
+    last = now;
+    frames++;
+    if (frames > target) {
+        // Log lines are cut at 4 KiB: hand the intervals over in slices.
+        for (var i = 0; i < intervals.length; i += 100) {
+            console.log('INTERVALS ' + JSON.stringify(intervals.slice(i, i + 100).map(function (v) {
+                return Math.round(v * 1000) / 1000;
+            })));
+        }
+        console.log('INTERVALS_END');
+        __exit();
+    }
+};
+"""
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    k = (len(ordered) - 1) * p
+    lo, hi = int(k), min(int(k) + 1, len(ordered) - 1)
+    return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
+
+
+def start_xvfb():
+    for n in range(140, 240):
+        if os.path.exists('/tmp/.X11-unix/X%d' % n) or os.path.exists('/tmp/.X%d-lock' % n):
+            continue
+        proc = subprocess.Popen(['Xvfb', ':%d' % n, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists('/tmp/.X11-unix/X%d' % n):
+                return proc, ':%d' % n
+            if proc.poll() is not None:
+                break
+            time.sleep(0.01)
+    sys.exit('no X server could be started')
+
+
+def make_game(build, frames):
+    root = tempfile.mkdtemp(prefix='qz-bench-')
+    here = os.path.dirname(os.path.abspath(__file__))
+    shutil.copy2(os.path.join(build, 'app', 'halvorune'), os.path.join(root, 'halvorune'))
+    shutil.copytree(os.path.join(here, '..', 'game', 'jsb-adapter'), os.path.join(root, 'jsb-adapter'))
+    with open(os.path.join(root, 'main.js'), 'w') as f:
+        f.write(BENCH_GAME % {'frames': frames})
+    return root
+
+
+def run_once(root, display):
+    env = {'PATH': '/usr/bin:/bin', 'HOME': os.path.join(root, 'home'), 'DISPLAY': display}
+    started_ns = time.time_ns()
+    out = subprocess.run([os.path.join(root, 'halvorune')], cwd=root, env=env, capture_output=True, text=True,
+                         timeout=120).stdout
+    first = None
+    intervals = []
+    complete = False
+    for line in out.splitlines():
+        if 'FIRST_TICK_EPOCH_MS ' in line:
+            first = int(line.rsplit(' ', 1)[1]) - started_ns / 1e6
+        elif 'INTERVALS ' in line:
+            intervals.extend(json.loads(line.split('INTERVALS ', 1)[1]))
+        elif 'INTERVALS_END' in line:
+            complete = True
+    if first is None or not complete:
+        sys.exit('bench game did not report:\n' + out)
+    return first, intervals
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--build', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'build'))
+    parser.add_argument('--runs', type=int, default=10)
+    parser.add_argument('--frames', type=int, default=900)
+    parser.add_argument('--frame-runs', type=int, default=3)
+    args = parser.parse_args()
+
+    xvfb, display = start_xvfb()
+    try:
+        startup_root = make_game(args.build, 2)
+        frames_root = make_game(args.build, args.frames)
+        run_once(startup_root, display)  # warm the page cache once
+        startups = [run_once(startup_root, display)[0] for _ in range(args.runs)]
+        intervals = []
+        for _ in range(args.frame_runs):
+            intervals.extend(run_once(frames_root, display)[1])
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    print('start-up to first gameTick over %d runs: median %.1f ms, min %.1f ms, max %.1f ms'
+          % (len(startups), statistics.median(startups), min(startups), max(startups)))
+    print('frame interval at 60 fps over %d frames (%d runs): median %.3f ms, p99 %.3f ms, p1 %.3f ms, max %.3f ms'
+          % (len(intervals), args.frame_runs, statistics.median(intervals), percentile(intervals, 0.99),
+             percentile(intervals, 0.01), max(intervals)))
+    print('median interval / nominal 16.667 ms: %.4f' % (statistics.median(intervals) / (1000.0 / 60)))
+    shutil.rmtree(startup_root, ignore_errors=True)
+    shutil.rmtree(frames_root, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,265 @@
+// The real executable on small games under a private X server: the window, keys typed with xdotool, ticks,
+// script order, compiled scripts, modules, restart and close, termination signals, and a missing display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bindings/manual/ScriptFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readAll(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t countOf(const std::string &text, const std::string &needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
+
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env, const fs::path &cwd,
+            const fs::path &output) {
+    std::vector<std::string> a = args;
+    std::vector<std::string> e = env;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char *> argv;
+        for (auto &s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::vector<char *> envp;
+        for (auto &s : e) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        setpgid(0, 0);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the process; -1 when it is still running at the deadline. A signal death gives 128 + signal.
+int waitFor(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return -1;
+        std::this_thread::sleep_for(10ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool hasTool(const char *name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// One X server for the whole suite.
+class XServer {
+public:
+    bool start() {
+        for (int n = 70 + getpid() % 50; n < 200; ++n) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+                continue;
+            }
+            display = ":" + std::to_string(n);
+            pid = spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {"PATH=/usr/bin:/bin"},
+                        "/", "/dev/null");
+            for (int i = 0; i < 200; ++i) {
+                if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return true;
+                if (waitFor(pid, 10ms) != -1) break;
+            }
+        }
+        return false;
+    }
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitFor(pid, 5000ms);
+        }
+    }
+    std::string display;
+    pid_t pid{-1};
+};
+
+XServer server;
+
+class EndToEndTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        available = hasTool("Xvfb") && hasTool("xdotool") && hasTool("xwininfo") && server.start();
+    }
+    static void TearDownTestSuite() { server.stop(); }
+
+    void SetUp() override {
+        if (!available) GTEST_SKIP() << "Xvfb, xdotool or xwininfo missing";
+        char pattern[] = "/tmp/qz-runtime-XXXXXX";
+        root = mkdtemp(pattern);
+        fs::copy_file(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", root / "halvorune");
+        fs::copy(fs::path(QZ_SOURCE_DIR) / "game" / "jsb-adapter", root / "jsb-adapter", fs::copy_options::recursive);
+        fs::create_directories(root / "home");
+    }
+    void TearDown() override {
+        if (game > 0) {
+            kill(-game, SIGKILL);
+            waitFor(game, 2000ms);
+        }
+        std::error_code ignored;
+        if (!root.empty()) fs::remove_all(root, ignored);
+    }
+
+    void useGame(const std::string &name) {
+        fs::copy(fs::path(QZ_SOURCE_DIR) / "tests" / "games" / name, root, fs::copy_options::recursive);
+    }
+    void writeFile(const std::string &relative, const std::string &bytes) {
+        std::ofstream(root / relative, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> environment(bool withDisplay = true) const {
+        std::vector<std::string> env{"HOME=" + (root / "home").string(), "PATH=/usr/bin:/bin"};
+        if (withDisplay) env.push_back("DISPLAY=" + server.display);
+        return env;
+    }
+    void launch(const std::vector<std::string> &args = {}, bool withDisplay = true) {
+        std::vector<std::string> all{(root / "halvorune").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        game = spawn(all, environment(withDisplay), root, root / "output.txt");
+    }
+    std::string output() const { return readAll(root / "output.txt"); }
+    // Waits until the output holds `text` `times` times, or the game ends.
+    bool waitForOutput(const std::string &text, size_t times = 1, std::chrono::milliseconds timeout = 20000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (countOf(output(), text) >= times) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+    int finish(std::chrono::milliseconds timeout = 20000ms) {
+        int code = waitFor(game, timeout);
+        if (code != -1) game = -1;
+        return code;
+    }
+    std::string tool(const std::string &command) const {
+        const fs::path out = root / "tool.txt";
+        pid_t pid = spawn({"/bin/sh", "-c", command}, environment(), root, out);
+        waitFor(pid, 10000ms);
+        return readAll(out);
+    }
+    void typeKeys(const std::string &keys) const {
+        tool("xdotool search --sync --name '^Halvorune$' windowfocus --sync key --delay 30 " + keys);
+    }
+
+    static inline bool available = false;
+    fs::path root;
+    pid_t game{-1};
+};
+
+TEST_F(EndToEndTest, WindowGeometryKeysTicksAndScriptOrder) {
+    useGame("runtime-input");
+    launch();
+    ASSERT_TRUE(waitForOutput("READY")) << output();
+    const std::string geometry = tool("xwininfo -name Halvorune");
+    EXPECT_NE(geometry.find("Absolute upper-left X:  50"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Absolute upper-left Y:  50"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Width: 800"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Height: 600"), std::string::npos) << geometry;
+
+    ASSERT_TRUE(waitForOutput("TICKS whole=")) << output();
+    typeKeys("q shift+a F5 KP_7 Escape");
+    EXPECT_EQ(finish(), 0);
+    const std::string out = output();
+    EXPECT_NE(out.find("ORDER adapter before main"), std::string::npos) << out;
+    EXPECT_NE(out.find("KEY 81 shift=false repeat=false"), std::string::npos) << out;
+    EXPECT_NE(out.find("KEY 65 shift=true"), std::string::npos) << out;
+    EXPECT_NE(out.find("KEY 116 "), std::string::npos) << out;
+    EXPECT_NE(out.find("KEY 10055 "), std::string::npos) << out;
+    EXPECT_NE(out.find("KEY 27 "), std::string::npos) << out;
+    EXPECT_EQ(countOf(out, "TICKS whole=true"), 2U) << out;
+}
+
+TEST_F(EndToEndTest, CompiledSiblingsRunAndModulesResolveFoldersOnce) {
+    useGame("runtime-modules");
+    const std::string key(16, '\0'); // the game's empty script key
+    writeFile("main.jsc", qz::testing::encipherScript(
+                              "console.log('SOURCE main.jsc');\n"
+                              "var app = requireModule('app.js');\n"
+                              "console.log('MODULE lib=' + app.libName + ' same=' + app.sameExports +\n"
+                              "            ' evaluations=' + globalThis.libEvaluations);\n"
+                              "console.log('MODULE quoted ' + /\\/it's$/.test(app.quotedDir));\n"
+                              "console.log('MODULE util from ' + requireModule('util.js').from);\n"
+                              "__exit();\n",
+                              key));
+    writeFile("util.jsc", qz::testing::encipherScript(qz::testing::gzipBytes("exports.from = 'util.jsc';\n"), key));
+    launch();
+    EXPECT_EQ(finish(), 0);
+    const std::string out = output();
+    EXPECT_NE(out.find("SOURCE main.jsc"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SOURCE main.js\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("MODULE lib=lib same=true evaluations=1"), std::string::npos) << out;
+    EXPECT_NE(out.find("MODULE quoted true"), std::string::npos) << out;
+    EXPECT_NE(out.find("MODULE util from util.jsc"), std::string::npos) << out;
+}
+
+TEST_F(EndToEndTest, RestartRunsTheStartUpAgainAndCloseKeepsTheLoopRunning) {
+    useGame("runtime-lifecycle");
+    launch();
+    ASSERT_TRUE(waitForOutput("READY")) << output();
+    typeKeys("r");
+    ASSERT_TRUE(waitForOutput("READY", 2)) << output();
+    typeKeys("c");
+    ASSERT_TRUE(waitForOutput("TICKING AFTER CLOSE")) << output();
+    typeKeys("Escape");
+    EXPECT_EQ(finish(), 0);
+    const std::string out = output();
+    EXPECT_EQ(countOf(out, "MAIN RUN adapter=true exit=function"), 2U) << out;
+    EXPECT_EQ(countOf(out, "onRestartVM"), 1U) << out;
+    EXPECT_EQ(countOf(out, "onClose"), 1U) << out;
+    // The tick's milliseconds count from each virtual machine's boot.
+    std::smatch m;
+    std::regex first("READY first tick at (\\d+) ms");
+    std::vector<int> firstTicks;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), first); it != std::sregex_iterator(); ++it) {
+        firstTicks.push_back(std::stoi((*it)[1]));
+    }
+    ASSERT_EQ(firstTicks.size(), 2U);
+    EXPECT_LT(firstTicks[1], 1000);
+}
+
+TEST_F(EndToEndTest, TerminationSignalsEndAGameThatNeverExits) {
+    useGame("runtime-lifecycle");
+    for (int sig : {SIGTERM, SIGINT}) {
+        launch();
+        ASSERT_TRUE(waitForOutput("READY")) << output();
+        kill(game, sig);
+        EXPECT_EQ(finish(5000ms), 128 + sig) << output();
+    }
+}
+
+TEST_F(EndToEndTest, NoDisplayFailsThePlatformWith255) {
+    useGame("runtime-input");
+    launch({}, false);
+    EXPECT_EQ(finish(), 255);
+    const std::string out = output();
+    EXPECT_NE(out.find("[FATAL]: Platform initialization failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ORDER"), std::string::npos) << "no application may start: " << out;
+}
+
+} // namespace

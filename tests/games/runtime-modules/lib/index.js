@@ -1,0 +1,2 @@
+globalThis.libEvaluations = (globalThis.libEvaluations || 0) + 1;
+exports.name = 'lib';

@@ -1,0 +1,2 @@
+console.log('SOURCE main.js');
+__exit();
