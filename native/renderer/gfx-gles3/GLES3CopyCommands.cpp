@@ -41,7 +41,8 @@ const uint8_t *repack(GLES3Device *device, const uint8_t *data, Format format, u
 
 void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffers, GLES3GPUTexture *t,
                                const BufferTextureCopy *regions, uint32_t count) {
-    if (!t->memoryAllocated) return;
+    // Renderbuffers take no uploads: with no texture name the data would land in GL's default texture.
+    if (!t->memoryAllocated || t->glTexture == 0) return;
     auto *cache = device->stateCache();
     if (cache->texUnit < cache->glTextures.size()) cache->glTextures[cache->texUnit] = t->glTexture;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Log.h"
+#include "renderer/gfx-gles3/GLES3CommandBuffer.h"
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3Swapchain.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
@@ -457,6 +458,7 @@ void GLES3QueryPool::doDestroy() {
 void GLES3Queue::submit(CommandBuffer *const *cmdBuffs, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!cmdBuffs[i]) continue;
+        static_cast<GLES3CommandBuffer *>(cmdBuffs[i])->replayOldestPackage(); // one package per buffer per submit
         numDrawCalls += cmdBuffs[i]->getNumDrawCalls();
         numInstances += cmdBuffs[i]->getNumInstances();
         numTriangles += cmdBuffs[i]->getNumTris();

@@ -215,6 +215,153 @@ TEST_F(GLES3DrawTest, OffsetBlitIsNotClippedByTheScissor) {
     EXPECT_EQ(scissorTest, GL_TRUE);
 }
 
+// ---- recording command buffers -------------------------------------------------------------------------------------
+
+class GLES3RecordingTest : public GLES3DrawTest {
+protected:
+    GLES3CommandBuffer *recorder() {
+        CommandBufferInfo info;
+        info.queue = device->getQueue();
+        info.type = CommandBufferType::SECONDARY;
+        auto *cmd = static_cast<GLES3CommandBuffer *>(keep(device->createCommandBuffer(info)));
+        EXPECT_EQ(dynamic_cast<GLES3PrimaryCommandBuffer *>(cmd), nullptr);
+        return cmd;
+    }
+
+    static size_t freeCount(const GLES3CmdPoolBase &pool) { return static_cast<size_t>(pool.freeIdx + 1); }
+};
+
+// A frame recorded into a package and replayed by the queue looks exactly like the same frame executed at once.
+TEST_F(GLES3RecordingTest, RecordedFrameMatchesTheImmediateOne) {
+    PipelineState *pso = pipeline(shader("color", kColorVS, kColorFS), CullMode::NONE);
+    const Color clear{0.0F, 0.0F, 1.0F, 1.0F};
+    frame(pso, clear);
+    const std::vector<uint8_t> immediate = readBack(target, kSize, kSize);
+
+    CommandBuffer *primary = device->getCommandBuffer();
+    const Color green{0.0F, 1.0F, 0.0F, 1.0F};
+    primary->begin();
+    primary->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &green, 1.0F, 0);
+    primary->endRenderPass();
+    primary->end();
+    GLES3CommandBuffer *cmd = recorder();
+    cmd->begin();
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+    cmd->bindPipelineState(pso);
+    cmd->bindInputAssembler(ia);
+    cmd->draw(ia);
+    cmd->endRenderPass();
+    cmd->end();
+    EXPECT_EQ(cmd->pendingPackageCount(), 1U);
+    EXPECT_NE(readBack(target, kSize, kSize), immediate); // nothing ran yet
+    CommandBuffer *buffers[] = {cmd};
+    device->getQueue()->submit(buffers, 1);
+    EXPECT_EQ(cmd->pendingPackageCount(), 0U);
+    EXPECT_EQ(readBack(target, kSize, kSize), immediate);
+}
+
+TEST_F(GLES3RecordingTest, StatesAreRecordedOnlyWhenChanged) {
+    PipelineState *pso = pipeline(shader("color", kColorVS, kColorFS), CullMode::NONE);
+    GLES3CommandBuffer *cmd = recorder();
+    using T = GLES3CmdType;
+    cmd->begin();
+    cmd->bindPipelineState(pso);
+    cmd->bindInputAssembler(ia);
+    DrawInfo five;
+    five.vertexCount = 5;
+    cmd->draw(five);
+    cmd->draw(five);
+    cmd->setViewport(Viewport{}); // the current value: nothing to record
+    cmd->setLineWidth(1.0000001F);
+    cmd->draw(five);
+    cmd->setLineWidth(2.0F);
+    cmd->end(); // a trailing state change is recorded at the end
+    EXPECT_EQ(cmd->getNumDrawCalls(), 3U);
+    EXPECT_EQ(cmd->getNumTris(), 3U);  // 5 vertices of a triangle list make 1 triangle, instanceCount 0 counts once
+    EXPECT_EQ(cmd->getNumInstances(), 0U);
+
+    // Inspect the package through a primary buffer's merge: the kinds in recording order.
+    GLES3CommandBuffer *outer = recorder();
+    outer->begin();
+    CommandBuffer *inner[] = {cmd};
+    outer->execute(inner, 1);
+    EXPECT_EQ(outer->currentPackage()->cmds,
+              (std::vector<T>{T::BIND_STATES, T::DRAW, T::DRAW, T::DRAW, T::BIND_STATES}));
+    EXPECT_EQ(outer->getNumDrawCalls(), 3U);
+}
+
+TEST_F(GLES3RecordingTest, PoolsDoubleWhileRecordsAreHeld) {
+    GLES3CommandBuffer *cmd = recorder();
+    cmd->begin();
+    const auto &pool = cmd->cmdAllocator()->drawCmdsPool;
+    EXPECT_EQ(pool.size, 1U);
+    const uint32_t expected[] = {1, 2, 4, 4, 8};
+    for (uint32_t i = 0; i < 5; ++i) {
+        cmd->draw(DrawInfo{});
+        EXPECT_EQ(pool.size, expected[i]) << "after draw " << i + 1;
+    }
+    cmd->begin(); // clears the package: every record is free again
+    EXPECT_EQ(freeCount(pool), 8U);
+}
+
+// Records merged into another buffer are released by that buffer but return to the pool that made them; the
+// other buffer's pools never receive records they did not make.
+TEST_F(GLES3RecordingTest, MergedRecordsReturnToTheirOwnPool) {
+    GLES3CommandBuffer *secondary = recorder();
+    GLES3CommandBuffer *outer = recorder();
+    const auto &innerPool = secondary->cmdAllocator()->drawCmdsPool;
+    const auto &outerPool = outer->cmdAllocator()->drawCmdsPool;
+    for (int round = 0; round < 4; ++round) {
+        secondary->begin();
+        for (int i = 0; i < 6; ++i) secondary->draw(DrawInfo{});
+        secondary->end();
+
+        outer->begin();
+        CommandBuffer *inner[] = {secondary};
+        outer->execute(inner, 1);
+        outer->end();
+        CommandBuffer *buffers[] = {outer};
+        device->getQueue()->submit(buffers, 1); // replays and releases the merged records
+
+        EXPECT_LE(freeCount(outerPool), outerPool.size);
+        EXPECT_LE(freeCount(innerPool), innerPool.size);
+    }
+    EXPECT_EQ(outerPool.size, 1U); // the outer buffer never made a draw record
+    secondary->begin();
+    secondary->end();
+    secondary->begin(); // the merged package is current again and cleared: all its records are free
+    EXPECT_EQ(freeCount(innerPool), innerPool.size);
+}
+
+// A query recorded in a secondary buffer runs in the primary buffer's stream.
+TEST_F(GLES3RecordingTest, QueriesOfSecondaryBuffersRunInThePrimaryStream) {
+    if (!device->getCapabilities().supportQuery) GTEST_SKIP() << "no occlusion queries here";
+    PipelineState *pso = pipeline(shader("color", kColorVS, kColorFS), CullMode::NONE);
+    QueryPool *pool = device->getQueryPool();
+    GLES3CommandBuffer *secondary = recorder();
+    secondary->begin();
+    secondary->bindPipelineState(pso);
+    secondary->bindInputAssembler(ia);
+    secondary->beginQuery(pool, 3);
+    secondary->draw(ia);
+    secondary->endQuery(pool, 3);
+    secondary->end();
+
+    CommandBuffer *cmd = device->getCommandBuffer();
+    const Color clear{};
+    cmd->begin();
+    cmd->resetQueryPool(pool);
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+    CommandBuffer *inner[] = {secondary};
+    cmd->execute(inner, 1);
+    cmd->endRenderPass();
+    cmd->end();
+    device->getQueryPoolResults(pool);
+    ASSERT_TRUE(pool->hasResult(3));
+    EXPECT_EQ(pool->getResult(3), 1U);
+    EXPECT_EQ(readBack(target, kSize, kSize)[0], 255U);
+}
+
 class GLES3SwapchainTest : public GLES3DeviceTest {
 protected:
     Swapchain *swapchain(uint32_t w, uint32_t h, VsyncMode vsync = VsyncMode::ON) {
