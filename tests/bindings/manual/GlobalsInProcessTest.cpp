@@ -1,0 +1,153 @@
+// The globals that need a look inside the process: the engine's frame time, the input box request, the pool of
+// each boot and the local store without a writable folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "application/ApplicationRegistry.h"
+#include "application/Engine.h"
+#include "application/EnginePacing.h"
+#include "application/EngineServices.h"
+#include "application/NerovaApplication.h"
+#include "base/ThreadPool.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_global.h"
+#include "bindings/manual/jsb_global_platform.h"
+#include "bindings/manual/jsb_nerova_manual.h"
+#include "platform/FileUtils.h"
+
+namespace {
+
+// Services that do nothing: the engine only has to exist for the bindings to reach it.
+class IdleServices final : public qz::EngineServices {
+public:
+#define QZ_IDLE_STEP(name) \
+    void name() override {}
+    QZ_ENGINE_INIT_STEPS(QZ_IDLE_STEP)
+    QZ_ENGINE_DESTROY_STEPS(QZ_IDLE_STEP)
+    QZ_ENGINE_OTHER_STEPS(QZ_IDLE_STEP)
+#undef QZ_IDLE_STEP
+    void updateScheduler(float) override {}
+    std::shared_ptr<qz::Scheduler> getScheduler() const override { return nullptr; }
+};
+
+class IdleApp final : public qz::NerovaApplication {
+public:
+    IdleApp() : NerovaApplication([]() { return std::make_shared<qz::Engine>(std::make_unique<IdleServices>()); }) {}
+};
+
+class GlobalsInProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        const char *argv[] = {"halvorune"};
+        app = qz::ApplicationRegistry::getInstance()->createApplication<IdleApp>(1, argv);
+        engine = std::make_unique<se::ScriptEngine>();
+        engine->queueRegistration(jsb::registerGlobals);
+        ASSERT_TRUE(engine->boot());
+    }
+    void TearDown() override {
+        jsb::setInputBoxHandlers(nullptr, nullptr);
+        engine.reset();
+        app.reset();
+        qz::ApplicationRegistry::getInstance()->destroyApplications();
+    }
+    void eval(const std::string &source) {
+        ASSERT_TRUE(engine->evalString(source.c_str(), source.size(), nullptr, "test.js")) << source;
+    }
+
+    std::shared_ptr<IdleApp> app;
+    std::unique_ptr<se::ScriptEngine> engine;
+};
+
+TEST_F(GlobalsInProcess, FrameRateIsCutToAWholeNumberAndZeroChangesNothing) {
+    eval("jsb.setPreferredFramesPerSecond(30.9)");
+    EXPECT_EQ(app->getEngine()->getPreferredNanosecondsPerFrame(), qz::pacing::preferredNanosecondsPerFrame(30));
+    eval("jsb.setPreferredFramesPerSecond(0)");
+    EXPECT_EQ(app->getEngine()->getPreferredNanosecondsPerFrame(), qz::pacing::preferredNanosecondsPerFrame(30));
+    eval("jsb.setPreferredFramesPerSecond(60)");
+}
+
+TEST_F(GlobalsInProcess, InputBoxGetsTheOptionsWithItsDefaultsOnlyWhenEveryCheckPasses) {
+    std::vector<jsb::InputBoxRequest> shown;
+    int hidden = 0;
+    jsb::setInputBoxHandlers([&](const jsb::InputBoxRequest &r) { shown.push_back(r); }, [&]() { ++hidden; });
+
+    eval("jsb.showInputBox({defaultValue: 'abc', maxLength: 12.7, multiple: true})");
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].defaultValue, "abc");
+    EXPECT_EQ(shown[0].maxLength, 12);
+    EXPECT_TRUE(shown[0].multiple);
+    EXPECT_EQ(shown[0].fontSize, 20U);
+    EXPECT_EQ(shown[0].originX, 0);
+    EXPECT_FALSE(shown[0].isBold);
+
+    eval("jsb.showInputBox({defaultValue: '', maxLength: 1, multiple: false, confirmType: 'done', originX: -5,"
+         " fontSize: 31, fontColor: 4294967295, isBold: true, backgroundColor: 7, textAlignment: 2})");
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_EQ(shown[1].confirmType, "done");
+    EXPECT_EQ(shown[1].originX, -5);
+    EXPECT_EQ(shown[1].fontSize, 31U);
+    EXPECT_EQ(shown[1].fontColor, 4294967295U);
+    EXPECT_TRUE(shown[1].isBold);
+    EXPECT_EQ(shown[1].backgroundColor, 7U);
+    EXPECT_EQ(shown[1].textAlignment, 2U);
+
+    // A failing check anywhere, even after valid options, shows nothing.
+    eval("jsb.showInputBox({defaultValue: 'x', maxLength: 1, multiple: false, width: 10, textAlignment: 'left'})");
+    eval("jsb.showInputBox({defaultValue: 'x', maxLength: '1', multiple: false})");
+    eval("jsb.showInputBox({maxLength: 1, multiple: false})");
+    EXPECT_EQ(shown.size(), 2U);
+
+    eval("jsb.hideInputBox(1, 2)");
+    EXPECT_EQ(hidden, 1);
+}
+
+TEST_F(GlobalsInProcess, EachBootMakesItsOwnPoolAndTearDownRemovesIt) {
+    qz::ThreadPool *first = jsb::scriptCorePool();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getMinThreadCount(), 5);
+    EXPECT_EQ(first->getMaxThreadCount(), 5);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 20; ++i) {
+        first->pushTask([&ran](int32_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++ran;
+        });
+    }
+    engine->tearDown();
+    EXPECT_EQ(ran.load(), 20); // queued tasks ran before the pool went
+    EXPECT_EQ(jsb::scriptCorePool(), nullptr);
+    EXPECT_EQ(jsb::jsbObject(), nullptr);
+
+    engine->queueRegistration(jsb::registerGlobals);
+    ASSERT_TRUE(engine->boot());
+    EXPECT_NE(jsb::scriptCorePool(), nullptr);
+    eval("if (typeof jsb.zipUtils.isGZipBuffer !== 'function' || typeof TextDecoder !== 'function') throw 1;");
+}
+
+TEST_F(GlobalsInProcess, LocalStoreWithoutAWritableFolderStaysInMemory) {
+    ASSERT_EQ(qz::FileUtils::getInstance(), nullptr) << "this test needs a process without file utilities";
+    ASSERT_FALSE(std::filesystem::exists("/jsb.sqlite"));
+    engine->tearDown();
+    engine->queueRegistration(jsb::registerGlobals);
+    engine->queueRegistration(jsb::registerLocalStorage);
+    ASSERT_TRUE(engine->boot());
+    se::Value out;
+    const char *source = "sys.localStorage.setItem('k', 'v'); sys.localStorage.getItem('k')";
+    ASSERT_TRUE(engine->evalString(source, 0, &out, "test.js"));
+    ASSERT_TRUE(out.isString());
+    EXPECT_EQ(out.asString(), "v");
+    EXPECT_FALSE(std::filesystem::exists("/jsb.sqlite"));
+    // The store closes with the engine and the next boot opens a fresh one.
+    engine->tearDown();
+    engine->queueRegistration(jsb::registerGlobals);
+    engine->queueRegistration(jsb::registerLocalStorage);
+    ASSERT_TRUE(engine->boot());
+    ASSERT_TRUE(engine->evalString("sys.localStorage.getItem('k')", 0, &out, "test.js"));
+    EXPECT_TRUE(out.isNull());
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// Asynchronous file reads and the folder listing; every answer must come from the main-thread queue on a
+// later frame. data.bin, empty.bin and badutf8.json are written by the native test.
+require('check.js');
+
+var files = jsb.FileUtils.getInstance();
+var frame = 0;
+var pending = 0;
+var syncCall = true;
+var scriptDone = false;
+
+function expectLater(name, fn, verify) {
+    pending++;
+    var calls = 0;
+    fn(function (err, result) {
+        calls++;
+        check(name + ' answers after the call, from the frame loop', !syncCall && scriptDone);
+        check(name + ' answers once', calls === 1, calls);
+        verify(err, result);
+        pending--;
+    });
+}
+
+// The empty path is answered at once, before the call returns.
+var emptyAnswers = [];
+mark('empty path');
+checkEq('readTextFile of the empty path returns undefined', files.readTextFile('', function (err, result) {
+    emptyAnswers.push([err, result]);
+}), undefined);
+checkEq('empty path answered during the call', emptyAnswers.length, 1);
+checkEq('empty path error', emptyAnswers[0] && emptyAnswers[0][0], 'Path is empty');
+checkEq('empty path result', emptyAnswers[0] && emptyAnswers[0][1], null);
+mark('reads');
+
+expectLater('text', function (cb) { files.readTextFile('hello.txt', cb); }, function (err, text) {
+    checkEq('text error', err, null);
+    checkEq('text content', text, 'hello file\nline two\n');
+});
+expectLater('missing text', function (cb) { files.readTextFile('no/such/file.txt', cb); }, function (err, text) {
+    checkEq('missing file error', err, 'readFile failed!');
+    checkEq('missing file result', text, null);
+});
+expectLater('data', function (cb) { files.readDataFile('data.bin', cb); }, function (err, buffer) {
+    checkEq('data error', err, null);
+    check('data is an ArrayBuffer', buffer instanceof ArrayBuffer);
+    checkEq('data bytes', buffer && Array.prototype.join.call(new Uint8Array(buffer)), '0,1,2,255,128');
+});
+expectLater('empty data', function (cb) { files.readDataFile('empty.bin', cb); }, function (err, buffer) {
+    checkEq('empty data error', err, null);
+    checkEq('empty data length', buffer && buffer.byteLength, 0);
+});
+expectLater('missing data', function (cb) { files.readDataFile('missing.bin', cb); }, function (err, buffer) {
+    checkEq('missing data error', err, 'readFile failed!');
+    checkEq('missing data result', buffer, null);
+});
+expectLater('json object', function (cb) { files.readJsonFile('obj.json', cb); }, function (err, value) {
+    checkEq('json object error', err, null);
+    checkEq('json object content', JSON.stringify(value), '{"name":"obj","list":[1,2]}');
+});
+expectLater('json array', function (cb) { files.readJsonFile('array.json', cb); }, function (err, value) {
+    checkEq('json array error', err, null);
+    checkEq('json array content', JSON.stringify(value), '[1,"two",null]');
+});
+expectLater('json number', function (cb) { files.readJsonFile('number.json', cb); }, function (err, value) {
+    checkEq('json number error', err, null);
+    checkEq('json number content', value, 42);
+});
+expectLater('json string', function (cb) { files.readJsonFile('string.json', cb); }, function (err, value) {
+    checkEq('json string error', err, null);
+    checkEq('json string content', value, 'just text');
+});
+expectLater('bad json', function (cb) { files.readJsonFile('bad.json', cb); }, function (err, value) {
+    checkEq('bad json error', err, 'Parse json failed!');
+    checkEq('bad json result', value, null);
+});
+expectLater('json not utf-8', function (cb) { files.readJsonFile('badutf8.json', cb); }, function (err, value) {
+    checkEq('json not utf-8 error', err, 'readFile failed!');
+    checkEq('json not utf-8 result', value, null);
+});
+syncCall = false;
+
+var dir = files.fullPathForFilename('dir/one.txt').replace(/one\.txt$/, '');
+var listing = [1, 2, 3, 4, 5];
+checkEq('listFilesRecursively returns undefined', files.listFilesRecursively(dir, listing), undefined);
+checkEq('listing replaces the array contents', listing.length, 2);
+checkEq('listing entries', listing.map(function (p) { return p.replace(/^.*\/dir\//, 'dir/'); }).sort().join(), 'dir/one.txt,dir/two.txt');
+var none = [7];
+files.listFilesRecursively('no-such-folder', none);
+checkEq('listing of a missing folder empties the array', none.length, 0);
+
+mark('bad input');
+var bad = [
+    ['readTextFile with one argument', function () { return files.readTextFile('hello.txt'); }],
+    ['readJsonFile with a boolean path', function () { return files.readJsonFile(true, function () {}); }],
+    ['listFilesRecursively into an object', function () { return files.listFilesRecursively('dir', {}); }],
+    ['listFilesRecursively with one argument', function () { return files.listFilesRecursively('dir'); }],
+    ['listFilesRecursively on a plain object', function () { return files.listFilesRecursively.call({}, 'dir', []); }],
+];
+bad.forEach(function (entry) {
+    mark(entry[0]);
+    var threw = false, result;
+    try { result = entry[1](); } catch (e) { threw = true; }
+    check(entry[0] + ' gives undefined', !threw && result === undefined, threw ? 'threw' : result);
+});
+mark('bad input done');
+// A read whose callback is not a function is answered into nothing, harmlessly.
+files.readTextFile('hello.txt', 5);
+files.readTextFile('missing.txt', null);
+
+scriptDone = true;
+window.gameTick = function () {
+    frame++;
+    if (pending === 0 || frame > 300) {
+        checkEq('every read answered', pending, 0);
+        checkEq('the empty path was answered only once', emptyAnswers.length, 1);
+        finish();
+    }
+};
