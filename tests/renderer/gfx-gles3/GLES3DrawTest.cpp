@@ -319,6 +319,11 @@ TEST_F(GLES3RecordingTest, MergedRecordsReturnToTheirOwnPool) {
         outer->begin();
         CommandBuffer *inner[] = {secondary};
         outer->execute(inner, 1);
+        // The secondary records on and clears the merged package first, so the outer buffer drops the last hold.
+        secondary->begin();
+        secondary->end();
+        secondary->begin();
+        secondary->end();
         outer->end();
         CommandBuffer *buffers[] = {outer};
         device->getQueue()->submit(buffers, 1); // replays and releases the merged records
@@ -326,11 +331,10 @@ TEST_F(GLES3RecordingTest, MergedRecordsReturnToTheirOwnPool) {
         EXPECT_LE(freeCount(outerPool), outerPool.size);
         EXPECT_LE(freeCount(innerPool), innerPool.size);
     }
-    EXPECT_EQ(outerPool.size, 1U); // the outer buffer never made a draw record
-    secondary->begin();
-    secondary->end();
-    secondary->begin(); // the merged package is current again and cleared: all its records are free
+    secondary->begin(); // releases what the outer buffer let go: every record is back on its own free stack
     EXPECT_EQ(freeCount(innerPool), innerPool.size);
+    EXPECT_EQ(outerPool.size, 1U); // the outer buffer never made a draw record
+    EXPECT_EQ(freeCount(outerPool), 1U);
 }
 
 // A query recorded in a secondary buffer runs in the primary buffer's stream.
