@@ -4,6 +4,8 @@
 // render pipelines, the animation adapters). Each does the least the engine relies on under its real name;
 // the subsystem's own implementation replaces the matching block here when it lands.
 
+#include "core/QZObject.h"
+
 namespace qz {
 
 namespace pipeline {
@@ -20,12 +22,6 @@ public:
     static void destroyInstance() {}
 };
 } // namespace network
-
-class QZObject {
-public:
-    // Destroys every object queued for deferred destruction; no such object exists yet.
-    static void deferredDestroy() {}
-};
 
 class AudioEngine {
 public:

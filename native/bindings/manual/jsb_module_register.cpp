@@ -3,6 +3,7 @@
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 
 namespace {

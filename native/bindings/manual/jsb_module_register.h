@@ -8,7 +8,7 @@ class Object;
 // its namespace object exists on the global object and succeeds.
 #define QZ_SCRIPT_MODULES(X)                                         \
     X(jsb::registerGlobals, nullptr, false)                          \
-    X(register_all_nerova, "jsb", true)                              \
+    X(register_all_nerova, "jsb", false)                             \
     X(register_all_nerova_manual, "jsb", false)                      \
     X(register_platform_bindings, "jsb", true)                       \
     X(register_all_gfx, "gfx", true)                                 \

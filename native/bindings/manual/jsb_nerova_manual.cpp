@@ -1,4 +1,5 @@
 #include "bindings/manual/jsb_nerova_manual.h"
+#include "bindings/manual/jsb_nerova_values.h"
 
 #include <v8.h>
 
@@ -117,6 +118,7 @@ bool register_all_nerova_manual(se::Object *global) {
         jsbValue.assignObject(jsbObject);
         se::dropReference(jsbObject);
     }
+    jsb::registerValueBindings(jsbObject);
     jsb::registerPlistParser(jsbObject);
     jsb::registerLocalStorage(global);
     jsb::registerFileFunctions(jsbObject);

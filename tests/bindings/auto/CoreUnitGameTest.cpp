@@ -1,0 +1,147 @@
+// The core binding unit run by the real executable on tests/games/bindings-core: every script check passes, and
+// each bad call writes the lines of its member kind with the bound name of the member or form that failed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/manual/GameRunner.h"
+
+namespace {
+
+using qztest::GameFolder;
+using qztest::GameRun;
+using qztest::section;
+
+class CoreUnitGame : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new GameFolder("bindings-core");
+        run = new GameRun(folder->run());
+    }
+    static void TearDownTestSuite() {
+        delete run;
+        delete folder;
+        run = nullptr;
+        folder = nullptr;
+    }
+    static GameFolder *folder;
+    static GameRun *run;
+};
+GameFolder *CoreUnitGame::folder = nullptr;
+GameRun *CoreUnitGame::run = nullptr;
+
+TEST_F(CoreUnitGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+constexpr const char *kUnitPlace = "(bindings/auto/jsb_nerova_auto.cpp, ";
+constexpr const char *kUnitFile = "jsb: ERROR: File bindings/auto/jsb_nerova_auto.cpp: Line: ";
+
+TEST_F(CoreUnitGame, EachFailureWritesItsLinesInOrder) {
+    struct Case {
+        const char *mark;
+        std::vector<std::string> lines; // in this order within the section
+        bool invokeFails;               // ends in "Failed to invoke"
+        const char *invoked;            // bound name in that line
+    };
+    const Case cases[] = {
+        {"method with a missing argument", {"wrong number of arguments: 0, was expecting 1"}, true,
+         "js_qz_FileUtils_isFileExist"},
+        {"method with one argument too many", {"wrong number of arguments: 1, was expecting 0"}, true,
+         "js_qz_FileUtils_getWritablePath"},
+        {"static with an argument", {"wrong number of arguments: 1, was expecting 0"}, true,
+         "js_qz_Device_getDPI_static"},
+        {"setter with a wrong kind", {"Function: js_qz_QZObject_name_set", "Error processing arguments"}, true,
+         "js_qz_QZObject_name_set"},
+        {"overload with no form of the count", {"wrong number of arguments: 3\n"}, true,
+         "js_qz_FileUtils_addSearchPath"},
+        {"overload form that fails",
+         {"Function: js_qz_FileUtils_renameFile__SWIG_1", "Error processing arguments", "wrong number of arguments: 2\n"},
+         true, "js_qz_FileUtils_renameFile"},
+        {"constructor count no form takes", {"Illegal arguments for construction of Mat4"}, true, "js_new_qz_Mat4"},
+        {"QZObject from a boolean",
+         {"Function: js_new_qz_QZObject__SWIG_1", "Error processing arguments",
+          "Illegal arguments for construction of QZObject"},
+         true, "js_new_qz_QZObject"},
+        {"data holder from a number",
+         {"Function: js_new_qz_JSBNativeDataHolder__SWIG_1", "Illegal arguments for construction of JSBNativeDataHolder"},
+         true, "js_new_qz_JSBNativeDataHolder"},
+        {"data holder with two arguments", {"Illegal arguments for construction of JSBNativeDataHolder"}, true,
+         "js_new_qz_JSBNativeDataHolder"},
+        {"Vec2 from a Vec2", {"Function: js_new_qz_Vec2__SWIG_2", "Error processing arguments"}, false, ""},
+        {"Vec3 from a Vec4",
+         {"Function: js_new_qz_Vec3__SWIG_2", "Function: js_new_qz_Vec3__SWIG_4",
+          "Illegal arguments for construction of Vec3"},
+         true, "js_new_qz_Vec3"},
+        {"Vec2 from a short buffer",
+         {"Function: js_new_qz_Vec2__SWIG_2", "Property 'x' is not set", "Convert parameter to qz::Vec2 failed!",
+          "Function: js_new_qz_Vec2__SWIG_4", "Illegal arguments for construction of Vec2"},
+         true, "js_new_qz_Vec2"},
+        {"Mat4 from an empty holder",
+         {"Function: js_new_qz_Mat4__SWIG_2", "Function: js_new_qz_Mat4__SWIG_3",
+          "Illegal arguments for construction of Mat4"},
+         true, "js_new_qz_Mat4"},
+        {"Color packed after the raw form", {"Function: js_new_qz_Color__SWIG_2"}, false, ""},
+        {"method on an object of another class", {"Function: js_qz_FileUtils_isFileExist", "Error processing arguments"},
+         true, "js_qz_FileUtils_isFileExist"},
+        {"window createWindow with five arguments", {"wrong number of arguments: 5\n"}, true,
+         "js_qz_ISystemWindow_createWindow"},
+        {"zip size slot of a number", {"Function: js_qz_FileUtils_getFileDataFromZip"}, true,
+         "js_qz_FileUtils_getFileDataFromZip"},
+        {"zip size slot too short", {"Function: js_qz_FileUtils_getFileDataFromZip"}, true,
+         "js_qz_FileUtils_getFileDataFromZip"},
+        {"writeDataToFile of a text",
+         {"Convert parameter to Data failed!", "Function: js_qz_FileUtils_writeDataToFile"}, true,
+         "js_qz_FileUtils_writeDataToFile"},
+        {"setSearchPaths of a number",
+         {"[warn] failed to convert to qzstd::vector", "Function: js_qz_FileUtils_setSearchPaths"}, true,
+         "js_qz_FileUtils_setSearchPaths"},
+        {"externalHandle of null",
+         {"[warn] failed to convert to void *", "Function: js_qz_ISystemWindowInfo_externalHandle_set"}, true,
+         "js_qz_ISystemWindowInfo_externalHandle_set"},
+        {"externalHandle of an unknown window",
+         {"[warn] failed to convert to void *", "Function: js_qz_ISystemWindowInfo_externalHandle_set"}, true,
+         "js_qz_ISystemWindowInfo_externalHandle_set"},
+        {"onError of a number", {"expect 1 arguments of Function type, 1 provided"}, true,
+         "js_se_setExceptionCallback"},
+        {"_data of a wrong size", {"Invalid TypedArray size"}, true, "js_engine_Color_set_data"},
+        {"_destroy after destruction", {"warn 5000"}, false, ""},
+        {"_destroyImmediate twice", {"error 5000"}, false, ""},
+    };
+    for (const Case &c : cases) {
+        const std::string text = section(*run, c.mark);
+        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
+        size_t at = 0;
+        for (const std::string &line : c.lines) {
+            const size_t found = text.find(line, at);
+            EXPECT_NE(found, std::string::npos) << c.mark << ": missing or out of order: " << line << "\n" << text;
+            if (found != std::string::npos) at = found + line.size();
+        }
+        const std::string invokeLine = std::string("[ERROR] Failed to invoke ") + c.invoked + "\n";
+        EXPECT_EQ(text.find(invokeLine) != std::string::npos, c.invokeFails) << c.mark << "\n" << text;
+        // Count and construction lines carry the unit's place; argument errors name the unit's file.
+        if (text.find("[SE_ERROR]  (bindings/auto") != std::string::npos) {
+            EXPECT_NE(text.find(kUnitPlace), std::string::npos) << c.mark;
+        }
+        if (text.find("Error processing arguments") != std::string::npos) {
+            EXPECT_NE(text.find(kUnitFile), std::string::npos) << c.mark;
+        }
+    }
+}
+
+TEST_F(CoreUnitGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"quiet files", "quiet search paths", "quiet windows", "quiet lifetime"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        // The file operations log their own failures (a text read as a property list); the bindings add none.
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+    EXPECT_NE(section(*run, "unknown handle refused").find("[warn] failed to convert to void *"), std::string::npos);
+}
+
+} // namespace
