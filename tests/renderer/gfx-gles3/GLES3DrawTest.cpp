@@ -323,7 +323,8 @@ TEST_F(GLES3RecordingTest, MergedRecordsReturnToTheirOwnPool) {
         secondary->begin();
         secondary->end();
         secondary->begin();
-        secondary->end();
+        CommandBuffer *emptyFrame[] = {secondary};
+        device->getQueue()->submit(emptyFrame, 1);
         outer->end();
         CommandBuffer *buffers[] = {outer};
         device->getQueue()->submit(buffers, 1); // replays and releases the merged records
