@@ -12,6 +12,8 @@
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 #include "platform/linux/FileUtils-linux.h"
 #include "renderer/gfx-device/DeviceManager.h"
+#include "renderer/gfx-gles3/GLES3Device.h"
+#include <mutex>
 
 namespace qz {
 
@@ -53,7 +55,12 @@ class DefaultEngineServices final : public EngineServices {
 public:
     void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
-    void createDevice() override { device = gfx::DeviceManager::create(); }
+    void createDevice() override {
+        // Backends are registered once per process, before the first device is made.
+        static std::once_flag backendsRegistered;
+        std::call_once(backendsRegistered, []() { gfx::registerGLES3Device(); });
+        device = gfx::DeviceManager::create();
+    }
     void createProgramLib() override { programLib = std::make_unique<ProgramLib>(); }
     void createBuiltinResMgr() override { builtinResMgr = std::make_unique<BuiltinResMgr>(); }
     void initScriptEventDispatcher() override { ScriptEventDispatcher::init(); }
