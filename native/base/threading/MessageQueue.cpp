@@ -171,6 +171,14 @@ uint8_t *MessageQueue::allocate(uint32_t size) {
     }
 }
 
+uint8_t *MessageQueue::allocateData(uint32_t size) {
+    uint8_t *memory = allocate(alignTo16(sizeof(DummyMessage)) + size);
+    auto *skip = new (memory) DummyMessage();
+    skip->_next = reinterpret_cast<Message *>(_writeChunk + _writeOffset);
+    ++_unpublishedCount;
+    return memory + alignTo16(sizeof(DummyMessage));
+}
+
 // The count and the consumer's waiting flag are both sequentially consistent: either the consumer sees the new
 // count before it waits, or the kick sees the flag and wakes it under the mutex. No kick is lost, and a kick that
 // finds the consumer busy takes no lock.

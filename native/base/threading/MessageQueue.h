@@ -163,6 +163,10 @@ public:
     // switch record when the rest of this one is too small. Messages are placed with post(); a size above
     // MAX_MESSAGE_SIZE is a programming error and aborts.
     uint8_t *allocate(uint32_t size);
+    // Producer. A block for an array or payload that a following message points to: it sits behind a skip record
+    // that the consumer runs as an empty message, so the block itself is never read as a message. It lives until
+    // the consumer has left its chunk. At most MAX_MESSAGE_SIZE - 16 bytes, 16-byte aligned.
+    uint8_t *allocateData(uint32_t size);
 
     // Producer-side observers.
     const uint8_t *getWriteChunk() const { return _writeChunk; }

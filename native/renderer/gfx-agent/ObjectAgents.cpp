@@ -1,0 +1,422 @@
+#include "renderer/gfx-agent/ObjectAgents.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "renderer/gfx-agent/CommandBufferAgent.h"
+
+namespace qz::gfx {
+
+namespace {
+
+// Reaches the protected state of a backend object of the base kind (not of the agent's own class).
+struct QueryPoolAccess : QueryPool {
+    static std::mutex &mutexOf(QueryPool *pool) { return pool->*(&QueryPoolAccess::_mutex); }
+    static std::unordered_map<uint32_t, uint64_t> &resultsOf(QueryPool *pool) {
+        return pool->*(&QueryPoolAccess::_results);
+    }
+};
+
+struct SwapchainAccess : Swapchain {
+    static void setWindowHandle(Swapchain *swapchain, void *handle) {
+        swapchain->*(&SwapchainAccess::_windowHandle) = handle;
+    }
+};
+
+} // namespace
+
+MessageQueue *deviceQueue() {
+    DeviceAgent *device = DeviceAgent::getInstance();
+    return device ? device->getMessageQueue() : nullptr;
+}
+
+// ---- info records for the actor ------------------------------------------------------------------------------------
+
+template <>
+BufferViewInfo forActor(const BufferViewInfo &info) {
+    BufferViewInfo copy = info;
+    copy.buffer = actorOf(info.buffer);
+    return copy;
+}
+
+template <>
+TextureViewInfo forActor(const TextureViewInfo &info) {
+    TextureViewInfo copy = info;
+    copy.texture = actorOf(info.texture);
+    return copy;
+}
+
+template <>
+DescriptorSetInfo forActor(const DescriptorSetInfo &info) {
+    DescriptorSetInfo copy = info;
+    copy.layout = actorOf(info.layout);
+    return copy;
+}
+
+template <>
+FramebufferInfo forActor(const FramebufferInfo &info) {
+    FramebufferInfo copy = info;
+    copy.renderPass = actorOf(info.renderPass);
+    for (Texture *&texture : copy.colorTextures) texture = actorOf(texture);
+    copy.depthStencilTexture = actorOf(info.depthStencilTexture);
+    copy.depthStencilResolveTexture = actorOf(info.depthStencilResolveTexture);
+    return copy;
+}
+
+template <>
+InputAssemblerInfo forActor(const InputAssemblerInfo &info) {
+    InputAssemblerInfo copy = info;
+    for (Buffer *&buffer : copy.vertexBuffers) buffer = actorOf(buffer);
+    copy.indexBuffer = actorOf(info.indexBuffer);
+    copy.indirectBuffer = actorOf(info.indirectBuffer);
+    return copy;
+}
+
+template <>
+PipelineLayoutInfo forActor(const PipelineLayoutInfo &info) {
+    PipelineLayoutInfo copy = info;
+    for (DescriptorSetLayout *&layout : copy.setLayouts) layout = actorOf(layout);
+    return copy;
+}
+
+template <>
+PipelineStateInfo forActor(const PipelineStateInfo &info) {
+    PipelineStateInfo copy = info;
+    copy.shader = actorOf(info.shader);
+    copy.pipelineLayout = actorOf(info.pipelineLayout);
+    copy.renderPass = actorOf(info.renderPass);
+    return copy;
+}
+
+template <>
+CommandBufferInfo forActor(const CommandBufferInfo &info) {
+    CommandBufferInfo copy = info;
+    copy.queue = actorOf(info.queue);
+    return copy;
+}
+
+template <>
+DispatchInfo forActor(const DispatchInfo &info) {
+    DispatchInfo copy = info;
+    copy.indirectBuffer = actorOf(info.indirectBuffer);
+    return copy;
+}
+
+// ---- buffer --------------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t STAGING_SIZE_THRESHOLD = 32768;
+
+// Frees a staging block once the render thread has passed every message posted before it.
+struct StagingBlock {
+    uint8_t *memory{nullptr};
+    StagingBlock(const StagingBlock &) = delete;
+    StagingBlock &operator=(const StagingBlock &) = delete;
+    StagingBlock(StagingBlock &&other) noexcept : memory(std::exchange(other.memory, nullptr)) {}
+    explicit StagingBlock(uint8_t *block) : memory(block) {}
+    ~StagingBlock() { std::free(memory); }
+};
+
+} // namespace
+
+BufferAgent::BufferAgent(Buffer *actor) : Agent<Buffer>(actor) { _typedID = actor->getTypedID(); }
+
+BufferAgent::~BufferAgent() {
+    if (Buffer *actor = _actor) {
+        forwardToActor<"BufferDestruct">([actor, block = StagingBlock(_stagingBuffer)] { delete actor; });
+    } else {
+        std::free(_stagingBuffer);
+    }
+    _stagingBuffer = nullptr;
+}
+
+uint64_t BufferAgent::stagingBlockSize(uint32_t size, BufferFlagBit flags, MemoryUsageBit memUsage) {
+    const bool wanted = hasFlag(flags, BufferFlagBit::ENABLE_STAGING_WRITE) ||
+                        (size > STAGING_SIZE_THRESHOLD && hasFlag(memUsage, MemoryUsageBit::HOST));
+    // Two frames of the buffer, in 64 bits: 2 x size does not fit in 32 bits for buffers of 2 GiB and more.
+    return wanted ? uint64_t{2} * size : 0;
+}
+
+void BufferAgent::createStagingBuffer(uint32_t size) {
+    const uint64_t bytes = stagingBlockSize(size, _flags, _memUsage);
+    if (bytes != 0) _stagingBuffer = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(bytes), 1));
+}
+
+void BufferAgent::releaseStagingBuffer() {
+    if (_stagingBuffer == nullptr) return;
+    forwardToActor<"BufferFreeStagingBuffer">([block = StagingBlock(_stagingBuffer)] {});
+    _stagingBuffer = nullptr;
+}
+
+uint8_t *BufferAgent::getStagingAddress() const {
+    if (_stagingBuffer == nullptr) return nullptr;
+    const uint32_t frame = DeviceAgent::getInstance() ? DeviceAgent::getInstance()->getCurrentIndex() : 0;
+    return _stagingBuffer + uint64_t{frame} * _size;
+}
+
+void BufferAgent::doInit(const BufferInfo &info) {
+    releaseStagingBuffer();
+    createStagingBuffer(info.size);
+    forwardToActor<"BufferInit">([actor = _actor, info] { actor->initialize(info); });
+}
+
+void BufferAgent::doInit(const BufferViewInfo &info) {
+    forwardToActor<"BufferViewInit">([actor = _actor, copy = forActor(info)] { actor->initialize(copy); });
+}
+
+BufferUpdateSource BufferAgent::stageUpdate(MessageQueue *queue, const void *data, uint32_t size) const {
+    BufferUpdateSource source;
+    source.size = size;
+    if (uint8_t *staging = getStagingAddress()) {
+        // A staging half holds one frame of the buffer and no more.
+        source.size = std::min(size, _size);
+        if (staging != data) std::memcpy(staging, data, source.size);
+        source.data = staging;
+    } else if (queue == nullptr || queue->isImmediateMode()) {
+        source.data = static_cast<const uint8_t *>(data); // used before this call returns
+    } else if (size <= MAX_INLINE_UPDATE) {
+        uint8_t *block = queue->allocateData(size);
+        std::memcpy(block, data, size);
+        source.data = block;
+    } else {
+        source.heap = std::make_unique<uint8_t[]>(size);
+        std::memcpy(source.heap.get(), data, size);
+        source.data = source.heap.get();
+    }
+    return source;
+}
+
+void BufferAgent::update(const void *data, uint32_t size) {
+    BufferUpdateSource source = stageUpdate(deviceQueue(), data, size);
+    forwardToActor<"BufferUpdate">([actor = _actor, data = source.data, size = source.size,
+                                    heap = std::move(source.heap)] { actor->update(data, size); });
+}
+
+void BufferAgent::flush(const uint8_t *data) {
+    forwardToActor<"BufferUpdate">([actor = _actor, data, size = _size] { actor->update(data, size); });
+}
+
+void BufferAgent::doResize(uint32_t size, uint32_t /*count*/) {
+    releaseStagingBuffer();
+    createStagingBuffer(size);
+    forwardToActor<"BufferResize">([actor = _actor, size] { actor->resize(size); });
+}
+
+void BufferAgent::doDestroy() {
+    forwardToActor<"BufferDestroy">([actor = _actor, block = StagingBlock(_stagingBuffer)] { actor->destroy(); });
+    _stagingBuffer = nullptr;
+}
+
+// ---- texture -------------------------------------------------------------------------------------------------------
+
+TextureAgent::TextureAgent(Texture *actor) : Agent<Texture>(actor) { _typedID = actor->getTypedID(); }
+
+TextureAgent::~TextureAgent() {
+    if (_ownTheActor && _actor) forwardToActor<"TextureDestruct">([actor = _actor] { delete actor; });
+}
+
+void TextureAgent::doInit(const TextureInfo &info) {
+    forwardToActor<"TextureInit">([actor = _actor, info] { actor->initialize(info); });
+}
+
+void TextureAgent::doInit(const TextureViewInfo &info) {
+    forwardToActor<"TextureViewInit">([actor = _actor, copy = forActor(info)] { actor->initialize(copy); });
+}
+
+void TextureAgent::doDestroy() {
+    forwardToActor<"TextureDestroy">([actor = _actor] { actor->destroy(); });
+}
+
+void TextureAgent::doResize(uint32_t width, uint32_t height, uint32_t /*size*/) {
+    forwardToActor<"TextureResize">([actor = _actor, width, height] { actor->resize(width, height); });
+}
+
+// ---- swapchain -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+void waitForRenderThread() {
+    if (MessageQueue *queue = deviceQueue()) queue->kickAndWait();
+}
+
+} // namespace
+
+SwapchainAgent::SwapchainAgent(Swapchain *actor) : Agent<Swapchain>(actor) { _typedID = actor->getTypedID(); }
+
+SwapchainAgent::~SwapchainAgent() {
+    // The texture agents wrap textures the actor owns; dropping them touches no backend object.
+    _colorTexture.reset();
+    _depthStencilTexture.reset();
+    if (_actor) forwardToActor<"SwapchainDestruct">([actor = _actor] { delete actor; });
+}
+
+void SwapchainAgent::wrapTextures() {
+    auto wrap = [](Texture *actorTexture) -> TextureAgent * {
+        if (actorTexture == nullptr) return nullptr;
+        auto *agent = new TextureAgent(actorTexture);
+        agent->setOwnTheActor(false);
+        return agent;
+    };
+    _colorTexture = wrap(_actor->getColorTexture());
+    _depthStencilTexture = wrap(_actor->getDepthStencilTexture());
+}
+
+// Mirrors the actor after the render thread has changed it.
+void SwapchainAgent::refresh() {
+    Texture *actorColor = _actor->getColorTexture();
+    const uint32_t width = actorColor ? actorColor->getWidth() : 0;
+    const uint32_t height = actorColor ? actorColor->getHeight() : 0;
+    auto describe = [&](Texture *agent, Texture *actorTexture) {
+        if (agent == nullptr || actorTexture == nullptr) return;
+        agent->prepareForSwapchain(SwapchainTextureInfo{this, actorTexture->getFormat(), width, height});
+    };
+    describe(_colorTexture.get(), actorColor);
+    describe(_depthStencilTexture.get(), _actor->getDepthStencilTexture());
+    _generation = _actor->getGeneration();
+    _transform = _actor->getSurfaceTransform();
+}
+
+void SwapchainAgent::doInit(const SwapchainInfo &info) {
+    forwardToActor<"SwapchainInit">([actor = _actor, info] { actor->initialize(info); });
+    waitForRenderThread(); // the surface and the backend textures exist after this
+    wrapTextures();
+    refresh();
+}
+
+void SwapchainAgent::doResize(uint32_t width, uint32_t height, SurfaceTransform transform) {
+    forwardToActor<"SwapchainResize">(
+        [actor = _actor, width, height, transform] { actor->resize(width, height, transform); });
+    waitForRenderThread();
+    refresh();
+}
+
+void SwapchainAgent::doCreateSurface(void *windowHandle) {
+    _windowHandle = windowHandle;
+    forwardToActor<"SwapchaincreateSurface">([actor = _actor, windowHandle] {
+        SwapchainAccess::setWindowHandle(actor, windowHandle);
+        actor->createSurface(windowHandle);
+    });
+    waitForRenderThread();
+    refresh();
+}
+
+void SwapchainAgent::doDestroySurface() {
+    forwardToActor<"SwapchaindestroySurface">([actor = _actor] {
+        actor->destroySurface();
+        SwapchainAccess::setWindowHandle(actor, nullptr);
+    });
+    waitForRenderThread();
+    _windowHandle = nullptr;
+}
+
+void SwapchainAgent::doDestroy() {
+    _colorTexture.reset();
+    _depthStencilTexture.reset();
+    forwardToActor<"SwapchainDestroy">([actor = _actor] { actor->destroy(); });
+}
+
+// ---- descriptor set ------------------------------------------------------------------------------------------------
+
+DescriptorSetAgent::DescriptorSetAgent(DescriptorSet *actor) : Agent<DescriptorSet>(actor) {
+    _typedID = actor->getTypedID();
+}
+
+DescriptorSetAgent::~DescriptorSetAgent() {
+    if (_actor) forwardToActor<"DescriptorSetDestruct">([actor = _actor] { delete actor; });
+}
+
+void DescriptorSetAgent::doInit(const DescriptorSetInfo &info) {
+    forwardToActor<"DescriptorSetInit">([actor = _actor, copy = forActor(info)] { actor->initialize(copy); });
+}
+
+void DescriptorSetAgent::doDestroy() {
+    forwardToActor<"DescriptorSetDestroy">([actor = _actor] { actor->destroy(); });
+}
+
+void DescriptorSetAgent::bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) {
+    DescriptorSet::bindBuffer(binding, buffer, index, flags);
+    forwardToActor<"DescriptorSetBindBuffer">([actor = _actor, binding, buffer = actorOf(buffer), index, flags] {
+        actor->bindBuffer(binding, buffer, index, flags);
+    });
+}
+
+void DescriptorSetAgent::bindSampler(uint32_t binding, Sampler *sampler, uint32_t index) {
+    DescriptorSet::bindSampler(binding, sampler, index);
+    forwardToActor<"DescriptorSetBindSampler">(
+        [actor = _actor, binding, sampler, index] { actor->bindSampler(binding, sampler, index); });
+}
+
+void DescriptorSetAgent::bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) {
+    DescriptorSet::bindTexture(binding, texture, index, flags);
+    forwardToActor<"DescriptorSetBindTexture">([actor = _actor, binding, texture = actorOf(texture), index, flags] {
+        actor->bindTexture(binding, texture, index, flags);
+    });
+}
+
+void DescriptorSetAgent::update() {
+    if (!_isDirty) return;
+    _isDirty = false;
+    forwardToActor<"DescriptorSetUpdate">([actor = _actor] { actor->update(); });
+}
+
+void DescriptorSetAgent::forceUpdate() {
+    _isDirty = false;
+    forwardToActor<"DescriptorSetForceUpdate">([actor = _actor] { actor->forceUpdate(); });
+}
+
+// ---- queue and query pool ------------------------------------------------------------------------------------------
+
+QueueAgent::QueueAgent(Queue *actor) : Agent<Queue>(actor) { _typedID = actor->getTypedID(); }
+
+QueueAgent::~QueueAgent() {
+    if (_actor) forwardToActor<"QueueDestruct">([actor = _actor] { delete actor; });
+}
+
+void QueueAgent::doInit(const QueueInfo &info) {
+    forwardToActor<"QueueInit">([actor = _actor, info] { actor->initialize(info); });
+}
+
+void QueueAgent::doDestroy() {
+    forwardToActor<"QueueDestroy">([actor = _actor] { actor->destroy(); });
+}
+
+void QueueAgent::submit(CommandBuffer *const *cmdBuffs, uint32_t count) {
+    if (count == 0) return;
+    MessageQueue *queue = deviceQueue();
+    CommandBuffer **actors = queue ? reserveInQueue<CommandBuffer *>(queue, count) : nullptr;
+    std::unique_ptr<CommandBuffer *[]> local;
+    if (actors == nullptr) actors = (local = std::make_unique<CommandBuffer *[]>(count)).get();
+    for (uint32_t i = 0; i < count; ++i) actors[i] = actorOf(cmdBuffs[i]);
+    forwardToActor<"QueueSubmit">([actor = _actor, actors, count] { actor->submit(actors, count); });
+}
+
+QueryPoolAgent::QueryPoolAgent(QueryPool *actor) : Agent<QueryPool>(actor) {
+    _typedID = actor->getTypedID();
+    _type = actor->getType();
+    _maxQueryObjects = actor->getMaxQueryObjects();
+    _forceWait = actor->getForceWait();
+}
+
+QueryPoolAgent::~QueryPoolAgent() {
+    if (_actor) forwardToActor<"QueryDestruct">([actor = _actor] { delete actor; });
+}
+
+void QueryPoolAgent::doInit(const QueryPoolInfo &info) {
+    forwardToActor<"QueryInit">([actor = _actor, info] { actor->initialize(info); });
+}
+
+void QueryPoolAgent::doDestroy() {
+    forwardToActor<"QueryDestroy">([actor = _actor] { actor->destroy(); });
+}
+
+void QueryPoolAgent::copyResultsFromActor() {
+    if (_actor == nullptr || _actor == this) return;
+    std::lock_guard<std::mutex> lock(QueryPoolAccess::mutexOf(_actor));
+    _results = QueryPoolAccess::resultsOf(_actor);
+}
+
+} // namespace qz::gfx
