@@ -1,0 +1,154 @@
+// State binding: descriptor sets, dynamic offsets, sampler objects per level range and dynamic states.
+
+#include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3TestDevice.h"
+
+namespace qz::gfx {
+namespace {
+
+using testing::HasSubstr;
+using namespace testing_gles3;
+
+constexpr const char *kVS = "void main() { gl_Position = vec4(0.0); }";
+constexpr const char *kFS = R"(
+precision mediump float;
+uniform Params { vec4 tint; };
+uniform sampler2D mainTexture;
+out vec4 c;
+void main() { c = tint + texture(mainTexture, vec2(0.0)); })";
+
+class GLES3StateTest : public GLES3DeviceTest {
+protected:
+    void SetUp() override {
+        GLES3DeviceTest::SetUp();
+        DescriptorSetLayoutInfo layoutInfo;
+        DescriptorSetLayoutBinding ubo;
+        ubo.binding = 0;
+        ubo.descriptorType = DescriptorType::DYNAMIC_UNIFORM_BUFFER;
+        ubo.count = 1;
+        ubo.stageFlags = ShaderStageFlagBit::FRAGMENT;
+        DescriptorSetLayoutBinding tex;
+        tex.binding = 1;
+        tex.descriptorType = DescriptorType::SAMPLER_TEXTURE;
+        tex.count = 1;
+        tex.stageFlags = ShaderStageFlagBit::FRAGMENT;
+        layoutInfo.bindings = {ubo, tex};
+        setLayout = keep(device->createDescriptorSetLayout(layoutInfo));
+        PipelineLayoutInfo pipelineLayoutInfo;
+        pipelineLayoutInfo.setLayouts = {setLayout};
+        pipelineLayout = keep(device->createPipelineLayout(pipelineLayoutInfo));
+
+        ShaderInfo shaderInfo;
+        shaderInfo.name = "state";
+        shaderInfo.stages = {{ShaderStageFlagBit::VERTEX, kVS}, {ShaderStageFlagBit::FRAGMENT, kFS}};
+        shaderInfo.blocks = {{0, 0, "Params", {}, 1, 0}};
+        shaderInfo.samplerTextures = {{0, 1, "mainTexture", Type::SAMPLER2D, 1, 0}};
+        Shader *s = keep(device->createShader(shaderInfo));
+        PipelineStateInfo psInfo;
+        psInfo.shader = s;
+        psInfo.pipelineLayout = pipelineLayout;
+        pso = keep(device->createPipelineState(psInfo));
+        gpuPso = static_cast<GLES3PipelineState *>(pso)->gpuPipelineState();
+        ASSERT_NE(gpuPso->gpuShader->glProgram, 0U);
+
+        BufferInfo bufferInfo;
+        bufferInfo.usage = BufferUsageBit::UNIFORM;
+        bufferInfo.size = 2048;
+        buffer = keep(device->createBuffer(bufferInfo));
+        BufferViewInfo viewInfo;
+        viewInfo.buffer = buffer;
+        viewInfo.offset = 256;
+        viewInfo.range = 64;
+        view = keep(device->createBuffer(viewInfo));
+
+        DescriptorSetInfo setInfo;
+        setInfo.layout = setLayout;
+        set = keep(device->createDescriptorSet(setInfo));
+    }
+
+    GLES3GPUDescriptorSet *gpuSet() { return static_cast<GLES3DescriptorSet *>(set)->gpuDescriptorSet(); }
+
+    void bind(const std::vector<uint32_t> &offsets, DynamicStates dynamic = {}) {
+        set->update();
+        GLES3GPUDescriptorSet *sets[] = {gpuSet()};
+        auto *layout = static_cast<GLES3PipelineLayout *>(pipelineLayout)->gpuPipelineLayout();
+        layout->dynamicOffsets = offsets;
+        gles3BindStates(device, gpuPso, nullptr, sets, 1, offsets.data(), static_cast<uint32_t>(offsets.size()), dynamic);
+    }
+
+    DescriptorSetLayout *setLayout{nullptr};
+    PipelineLayout *pipelineLayout{nullptr};
+    PipelineState *pso{nullptr};
+    GLES3GPUPipelineState *gpuPso{nullptr};
+    Buffer *buffer{nullptr};
+    Buffer *view{nullptr};
+    DescriptorSet *set{nullptr};
+};
+
+TEST_F(GLES3StateTest, DynamicUniformOffsetsAddToTheViewOffset) {
+    auto *layout = static_cast<GLES3PipelineLayout *>(pipelineLayout)->gpuPipelineLayout();
+    EXPECT_EQ(layout->dynamicOffsetCount, 1U);
+    EXPECT_EQ(layout->dynamicOffsetOffsets, (std::vector<uint32_t>{0, 1}));
+
+    set->bindBuffer(0, view, 0);
+    bind({512});
+    auto *cache = device->stateCache();
+    const uint32_t point = gpuPso->gpuShader->glBuffers.at(0).glBinding;
+    EXPECT_EQ(cache->glBindUBOs[point], static_cast<GLES3Buffer *>(buffer)->gpuBuffer()->glBuffer);
+    EXPECT_EQ(cache->glBindUBOOffsets[point], 768U);
+    GLint start = -1, size = -1;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_START, point, &start);
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_SIZE, point, &size);
+    EXPECT_EQ(start, 768);
+    EXPECT_EQ(size, 64);
+
+    // The same binding again changes nothing; binding the plain buffer without offset uses the whole buffer.
+    EXPECT_EQ(cache->gpuPipelineState, gpuPso);
+    set->bindBuffer(0, buffer, 0);
+    bind({0});
+    EXPECT_EQ(cache->glBindUBOOffsets[point], 0U);
+}
+
+TEST_F(GLES3StateTest, SamplerObjectsPerLevelRangeAndDefaultSampler) {
+    TextureInfo info;
+    info.format = Format::RGBA8;
+    info.width = info.height = 8;
+    info.levelCount = 4;
+    info.usage = TextureUsageBit::SAMPLED;
+    Texture *t = keep(device->createTexture(info));
+    TextureViewInfo viewInfo;
+    viewInfo.texture = t;
+    viewInfo.format = Format::RGBA8;
+    viewInfo.baseLevel = 2;
+    viewInfo.levelCount = 1;
+    Texture *level2 = keep(device->createTexture(viewInfo));
+
+    set->bindBuffer(0, view, 0);
+    set->bindTexture(1, t, 0); // no sampler bound: the device's linear, repeating one
+    bind({0});
+    auto *fallback = static_cast<GLES3Sampler *>(device->getSampler(SamplerInfo{}))->gpuSampler();
+    ASSERT_EQ(fallback->glSamplers.size(), 1U);
+    EXPECT_EQ(fallback->glSamplers.begin()->first, 0x00000004U);
+
+    Sampler *sampler = device->getSampler(SamplerInfo{});
+    set->bindSampler(1, sampler, 0);
+    set->bindTexture(1, level2, 0);
+    bind({0});
+    EXPECT_EQ(fallback->glSamplers.count(0x00020003U), 1U);
+    const uint32_t unit = gpuPso->gpuShader->glSamplerTextures.at(0).units.at(0);
+    EXPECT_EQ(device->stateCache()->glSamplers[unit], fallback->glSamplers[0x00020003U]);
+}
+
+TEST_F(GLES3StateTest, UnknownDynamicStateIsReported) {
+    gpuPso->dynamicStates = {0x8, 0x1};
+    DynamicStates dynamic;
+    dynamic.lineWidth = 2.0F;
+    testing::internal::CaptureStdout();
+    bind({0}, dynamic);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(hasLine(log, "Invalid dynamic states.")) << log;
+    EXPECT_EQ(device->stateCache()->rs.lineWidth, 2.0F); // binding went on with the next bit
+}
+
+} // namespace
+} // namespace qz::gfx
