@@ -20,6 +20,11 @@ TEST(FilesGame, ReadsAnswerOnALaterFrameWithTheirResultsOrErrorTexts) {
     ASSERT_TRUE(run.finished()) << run.output;
     for (const auto &line : run.failedChecks()) ADD_FAILURE() << line;
 
+    // The native-pointer map listing is written at DEBUG, below the log's fixed level: nothing shows.
+    const std::string map = section(run, "native map");
+    EXPECT_EQ(map.find("Dump (native -> jsobj) map"), std::string::npos) << map;
+    EXPECT_EQ(map.find("Failed to invoke"), std::string::npos) << map;
+
     // A file that is not UTF-8 is reported with its path when the JSON read converts it.
     EXPECT_NE(run.output.find("[ERROR]: [ERROR] file bindings/manual/jsb_nerova_manual: line "), std::string::npos);
     EXPECT_NE(run.output.find("UTF8ToUTF16 failed, file: " + (folder.root() / "badutf8.json").string()),

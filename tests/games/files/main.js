@@ -3,6 +3,10 @@
 require('check.js');
 
 var files = jsb.FileUtils.getInstance();
+checkEq('__isObjectValid of a live native object', __isObjectValid(files), true);
+checkEq('getInstance reuses the script object', jsb.FileUtils.getInstance(), files);
+mark('native map');
+jsb.dumpNativePtrToSeObjectMap();
 var frame = 0;
 var pending = 0;
 var syncCall = true;
