@@ -111,8 +111,21 @@ files.readTextFile('hello.txt', 5);
 files.readTextFile('missing.txt', null);
 
 scriptDone = true;
+var inTick = false;
 window.gameTick = function () {
     frame++;
+    inTick = true;
+    if (frame === 1) {
+        // A read made during a frame is answered from the main-thread queue of a later one.
+        pending++;
+        files.readTextFile('dir/one.txt', function (err, text) {
+            check('a read made in frame 1 answers outside that frame', !inTick && frame >= 1, frame);
+            checkEq('its text', text, 'one');
+            pending--;
+        });
+    }
+    inTick = false;
+    if (frame === 1) return;
     if (pending === 0 || frame > 300) {
         checkEq('every read answered', pending, 0);
         checkEq('the empty path was answered only once', emptyAnswers.length, 1);
