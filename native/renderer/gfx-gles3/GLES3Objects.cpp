@@ -18,6 +18,13 @@ namespace {
 
 GLES3Device *device() { return GLES3Device::getInstance(); }
 
+// The device while its GL context exists; objects destroyed after the device (shutdown order) only free their
+// records.
+GLES3Device *liveDevice() {
+    GLES3Device *d = GLES3Device::getInstance();
+    return d && d->stateCache() ? d : nullptr;
+}
+
 bool isPowerOf2(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 GLES3GPUTextureView *viewOf(Texture *texture) {
@@ -60,7 +67,7 @@ void GLES3Buffer::doResize(uint32_t size, uint32_t count) {
 }
 
 void GLES3Buffer::doDestroy() {
-    if (_gpuBuffer && _ownsRecord && device()) {
+    if (_gpuBuffer && _ownsRecord && liveDevice()) {
         gles3DestroyBuffer(device(), _gpuBuffer.get());
         device()->memoryStatus().bufferSize -= _gpuBuffer->size;
     }
@@ -142,7 +149,7 @@ void GLES3Texture::doInitForSwapchain(const SwapchainTextureInfo &info) {
 void GLES3Texture::doDestroy() {
     _gpuTextureView.reset();
     if (_gpuTexture && !_isTextureView) {
-        if (device()) {
+        if (liveDevice()) {
             if (_gpuTexture->memoryAllocated) device()->memoryStatus().textureSize -= _gpuTexture->size;
             gles3DestroyTexture(device(), _gpuTexture);
             device()->textureFramebuffers()->erase(_gpuTexture);
@@ -179,7 +186,7 @@ GLES3Sampler::GLES3Sampler(const SamplerInfo &info) : Sampler(info), _gpuSampler
 
 GLES3Sampler::~GLES3Sampler() {
     for (auto &entry : _gpuSampler->glSamplers) {
-        if (device()) glDeleteSamplers(1, &entry.second);
+        if (liveDevice()) glDeleteSamplers(1, &entry.second);
     }
 }
 
@@ -210,7 +217,7 @@ void GLES3Shader::doInit(const ShaderInfo & /*info*/) {
 }
 
 void GLES3Shader::doDestroy() {
-    if (_gpuShader && device()) gles3DestroyShader(device(), _gpuShader.get());
+    if (_gpuShader && liveDevice()) gles3DestroyShader(device(), _gpuShader.get());
     _gpuShader.reset();
 }
 
@@ -229,7 +236,7 @@ void GLES3InputAssembler::doInit(const InputAssemblerInfo & /*info*/) {
 }
 
 void GLES3InputAssembler::doDestroy() {
-    if (_gpuInputAssembler && device()) {
+    if (_gpuInputAssembler && liveDevice()) {
         device()->inputAssemblers().erase(_gpuInputAssembler.get());
         gles3DestroyInputAssembler(device(), _gpuInputAssembler.get());
     }
@@ -287,7 +294,7 @@ void GLES3Framebuffer::doInit(const FramebufferInfo & /*info*/) {
 
 void GLES3Framebuffer::doDestroy() {
     if (!_gpuFramebuffer) return;
-    if (device()) {
+    if (liveDevice()) {
         auto *map = device()->textureFramebuffers();
         for (auto it = map->begin(); it != map->end();) {
             auto &list = it->second;
@@ -451,7 +458,7 @@ void GLES3QueryPool::doInit(const QueryPoolInfo & /*info*/) {
 }
 
 void GLES3QueryPool::doDestroy() {
-    if (_gpuQueryPool && device()) gles3DestroyQueryPool(device(), _gpuQueryPool.get());
+    if (_gpuQueryPool && liveDevice()) gles3DestroyQueryPool(device(), _gpuQueryPool.get());
     _gpuQueryPool.reset();
 }
 

@@ -83,6 +83,11 @@ void GLES3Swapchain::doCreateSurface(void *windowHandle) {
 
 void GLES3Swapchain::doDestroySurface() {
     if (!_gpuSwapchain || _gpuSwapchain->eglSurface == EGL_NO_SURFACE) return;
+    GLES3Device *device = GLES3Device::getInstance();
+    if (!device || !device->context()) { // the display, and every surface on it, went with the device
+        _gpuSwapchain->eglSurface = EGL_NO_SURFACE;
+        return;
+    }
     GLES3GPUContext *ctx = context();
     eglDestroySurface(ctx->eglDisplay, _gpuSwapchain->eglSurface);
     _gpuSwapchain->eglSurface = EGL_NO_SURFACE;
