@@ -1,0 +1,172 @@
+// The same frames drawn on the headless GLES3 device directly and through the device agent (render thread) give
+// the same pixels, byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "renderer/gfx-agent/DeviceAgent.h"
+#include "renderer/gfx-device/DeviceManager.h"
+#include "renderer/gfx-gles3/GLES3Device.h"
+
+namespace qz::gfx {
+namespace {
+
+constexpr uint32_t kSize = 32;
+
+constexpr const char *kVS = R"(
+in vec2 a_position;
+in vec4 a_color;
+out vec4 v_color;
+void main() { v_color = a_color; gl_Position = vec4(a_position, 0.0, 1.0); })";
+
+constexpr const char *kFS = R"(
+precision mediump float;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; })";
+
+struct Vertex {
+    float x, y;
+    uint8_t rgba[4];
+};
+
+// Draws two frames onto an uploaded pattern and reads the target back; only the device interface is used, so the
+// device may be the backend itself or the agent in front of it.
+std::vector<uint8_t> drawScene(Device *device) {
+    std::vector<IntrusivePtr<RefCounted>> objects;
+    auto keep = [&objects](auto *object) {
+        objects.emplace_back(object);
+        return object;
+    };
+
+    TextureInfo targetInfo;
+    targetInfo.format = Format::RGBA8;
+    targetInfo.width = targetInfo.height = kSize;
+    targetInfo.usage = TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::TRANSFER_DST | TextureUsageBit::TRANSFER_SRC;
+    Texture *target = keep(device->createTexture(targetInfo));
+
+    // A pattern with padded rows, staged by the upload path.
+    constexpr uint32_t stride = kSize + 3;
+    std::vector<uint8_t> pattern(static_cast<size_t>(stride) * kSize * 4);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + i / 131);
+    BufferTextureCopy upload;
+    upload.texExtent = {kSize, kSize, 1};
+    upload.buffStride = stride;
+    const uint8_t *sources[] = {pattern.data()};
+    device->copyBuffersToTexture(sources, target, &upload, 1);
+
+    RenderPassInfo passInfo;
+    ColorAttachment color;
+    color.format = Format::RGBA8;
+    color.loadOp = LoadOp::LOAD; // draw over the pattern
+    passInfo.colorAttachments.push_back(color);
+    RenderPass *pass = keep(device->createRenderPass(passInfo));
+    FramebufferInfo fbInfo;
+    fbInfo.renderPass = pass;
+    fbInfo.colorTextures = {target};
+    Framebuffer *fb = keep(device->createFramebuffer(fbInfo));
+
+    ShaderInfo shaderInfo;
+    shaderInfo.name = "pictures";
+    shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, kVS});
+    shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, kFS});
+    Shader *shader = keep(device->createShader(shaderInfo));
+
+    const Vertex first[] = {{-1, -1, {255, 0, 0, 255}}, {0.8F, -1, {0, 255, 0, 255}}, {-1, 0.6F, {0, 0, 255, 255}}};
+    const Vertex second[] = {{1, 1, {255, 255, 0, 255}}, {-0.4F, 1, {0, 255, 255, 128}}, {1, -0.7F, {30, 60, 90, 255}}};
+    BufferInfo vbInfo;
+    vbInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
+    vbInfo.memUsage = MemoryUsageBit::DEVICE;
+    vbInfo.size = sizeof(first);
+    vbInfo.stride = sizeof(Vertex);
+    Buffer *vertices = keep(device->createBuffer(vbInfo));
+    vertices->update(first, sizeof(first));
+
+    const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
+                                               {"a_color", Format::RGBA8, true, 0, false, 1}};
+    InputAssemblerInfo iaInfo;
+    iaInfo.attributes = attributes;
+    iaInfo.vertexBuffers = {vertices};
+    InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
+    DrawInfo draw;
+    draw.vertexCount = 3;
+    ia->setDrawInfo(draw);
+
+    PipelineStateInfo psoInfo;
+    psoInfo.shader = shader;
+    psoInfo.renderPass = pass;
+    psoInfo.inputState.attributes = attributes;
+    psoInfo.rasterizerState.cullMode = CullMode::NONE;
+    PipelineState *pso = keep(device->createPipelineState(psoInfo));
+
+    CommandBuffer *cmd = device->getCommandBuffer();
+    const Color clear{};
+    for (int frame = 0; frame < 2; ++frame) {
+        cmd->begin();
+        if (frame == 1) cmd->updateBuffer(vertices, second, sizeof(second));
+        cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+        cmd->bindPipelineState(pso);
+        cmd->bindInputAssembler(ia);
+        cmd->draw(ia);
+        cmd->endRenderPass();
+        cmd->end();
+        device->flushCommands(&cmd, 1);
+        device->getQueue()->submit(&cmd, 1);
+        device->present();
+    }
+
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0xCD);
+    BufferTextureCopy readRegion;
+    readRegion.texExtent = {kSize, kSize, 1};
+    uint8_t *destinations[] = {pixels.data()};
+    device->copyTextureToBuffers(target, destinations, &readRegion, 1);
+
+    objects.clear();
+    device->destroy();
+    delete device;
+    return pixels;
+}
+
+TEST(GLES3AgentPictures, ThroughTheRenderThreadTheSameAsDirect) {
+    DeviceInfo info;
+    info.bindingMappingInfo = defaultBindingMappingInfo;
+
+    auto *direct = new GLES3Device();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(direct->initialize(info)) << testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStdout();
+    const std::vector<uint8_t> expected = drawScene(direct);
+
+    auto *agent = new DeviceAgent(new GLES3Device());
+    testing::internal::CaptureStdout();
+    const bool ok = agent->initialize(info);
+    const std::vector<uint8_t> viaAgent = ok ? drawScene(agent) : std::vector<uint8_t>{};
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << log;
+    EXPECT_NE(log.find("]: Device thread detached.\n"), std::string::npos) << log;
+    EXPECT_EQ(Device::getInstance(), nullptr);
+
+    // The picture is not trivial: the pattern shows between the triangles, and both triangles were drawn.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < expected.size(); i += 4) {
+        colours.insert(expected[i] | expected[i + 1] << 8 | expected[i + 2] << 16 | uint32_t{expected[i + 3]} << 24);
+    }
+    EXPECT_GT(colours.size(), 100U);
+    const uint8_t *lowerLeft = &expected[(1 * kSize + 1) * 4];
+    EXPECT_GT(lowerLeft[0], 200); // close to the red corner of the first triangle
+    const uint8_t *upperRight = &expected[((kSize - 2) * kSize + kSize - 2) * 4];
+    EXPECT_GT(upperRight[0], 200); // close to the yellow corner of the second
+    EXPECT_GT(upperRight[1], 200);
+
+    ASSERT_EQ(viaAgent.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i) differing += viaAgent[i] != expected[i];
+    EXPECT_EQ(differing, 0U);
+}
+
+} // namespace
+} // namespace qz::gfx
