@@ -170,3 +170,37 @@ TEST(GLES3AgentPictures, ThroughTheRenderThreadTheSameAsDirect) {
 
 } // namespace
 } // namespace qz::gfx
+
+namespace qz::gfx {
+namespace {
+
+int countLines(const std::string &log, const std::string &message) {
+    int n = 0;
+    const std::string needle = "]: " + message + "\n";
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// The engine's device choice puts the GLES3 device behind the agent; the render thread reports itself once.
+TEST(GLES3AgentPictures, TheDeviceManagerStartsTheGLES3DeviceBehindTheAgent) {
+    DeviceManager::resetRegistrations();
+    registerGLES3Device();
+    testing::internal::CaptureStdout();
+    Device *device = DeviceManager::create();
+    auto *agent = dynamic_cast<DeviceAgent *>(device);
+    const bool wrapped = agent != nullptr && dynamic_cast<GLES3Device *>(agent->getActor()) != nullptr;
+    if (device) {
+        for (int frame = 0; frame < 3; ++frame) device->present();
+        device->destroy();
+        delete device;
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    DeviceManager::resetRegistrations();
+    EXPECT_TRUE(wrapped) << log;
+    EXPECT_EQ(countLines(log, "GLES3 device initialized."), 1) << log;
+    EXPECT_EQ(countLines(log, "Device thread detached."), 1) << log;
+    EXPECT_EQ(Device::getInstance(), nullptr);
+}
+
+} // namespace
+} // namespace qz::gfx
