@@ -182,5 +182,13 @@ TEST_F(SDLTranslationTest, MotionWheelKeysFingersAndWindowEvents) {
     EXPECT_EQ(windows[2].windowId, 0U);
 }
 
+TEST(SDLCursor, DisablingLocksThePointerAndEnablingReleasesIt) {
+    std::vector<bool> locks;
+    event::Listener<PointerLockEvent> listener([&](bool locked) { locks.push_back(locked); });
+    SDLHelper::setCursorEnabled(false);
+    SDLHelper::setCursorEnabled(true);
+    EXPECT_EQ(locks, (std::vector<bool>{true, false}));
+}
+
 } // namespace
 } // namespace qz
