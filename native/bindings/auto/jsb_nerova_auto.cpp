@@ -313,15 +313,13 @@ JSB_BODY(rawForm) {
         reportArguments(d);
         return false;
     }
-    auto *value = new T();
-    std::memcpy(static_cast<void *>(value), bytes.data, sizeof(T));
-    attachShared(s, value);
+    std::memcpy(static_cast<void *>(attachNew<T>(s)), bytes.data, sizeof(T));
     return true;
 }
 template <typename T>
 JSB_BODY(defaultForm) {
     (void)d;
-    attachShared(s, new T());
+    attachNew<T>(s);
     return true;
 }
 template <typename T, size_t N>
@@ -329,10 +327,8 @@ JSB_BODY(numbersForm) {
     (void)d;
     float v[N];
     for (size_t i = 0; i < N; ++i) v[i] = static_cast<float>(valueToDouble(s.args()[i]));
-    auto *value = new T();
     static_assert(sizeof(T) == sizeof(v));
-    std::memcpy(static_cast<void *>(value), v, sizeof(v));
-    attachShared(s, value);
+    std::memcpy(static_cast<void *>(attachNew<T>(s)), v, sizeof(v));
     return true;
 }
 // From one value of class A, through `make`.
@@ -343,7 +339,7 @@ JSB_BODY(fromValueForm) {
         reportArguments(d);
         return false;
     }
-    attachShared(s, new T(Make(a)));
+    attachNew<T>(s, Make(a));
     return true;
 }
 template <typename T>

@@ -120,12 +120,31 @@ bool classIsA(const se::ScriptClass *cls, const se::ScriptClass *expected);
 
 // The native object of a script object whose class is T's class or one of its subclasses; null with
 // `mismatch` set when the object wraps a native object of another class, null without it when it wraps none.
+// The registered class of T, looked up once per virtual machine (every call's class test reads it).
+template <typename T>
+struct ClassOf {
+    static se::ScriptClass *get() {
+        const uint32_t generation = se::Object::currentGeneration();
+        if (generation != s_generation || !s_class) {
+            s_class = se::ClassRegistry::get<T>();
+            s_generation = generation;
+        }
+        return s_class;
+    }
+    static void forget() { s_class = nullptr; }
+
+private:
+    static inline se::ScriptClass *s_class{nullptr};
+    static inline uint32_t s_generation{0};
+};
+
 template <typename T>
 T *nativeOf(se::Object *object, bool *mismatch) {
     *mismatch = false;
     if (!object || !object->nativePointer()) return nullptr;
-    if (se::ScriptClass *expected = se::ClassRegistry::get<T>()) {
-        if (!classIsA(object->scriptClass(), expected)) {
+    se::ScriptClass *cls = object->scriptClass();
+    if (se::ScriptClass *expected = ClassOf<T>::get(); expected && cls != expected) {
+        if (!classIsA(cls, expected)) {
             *mismatch = true;
             return nullptr;
         }
@@ -204,6 +223,14 @@ bool wrapShared(const std::shared_ptr<T> &native, se::Value &out) {
 template <typename T>
 void attachShared(se::CallState &s, T *native) {
     s.thisObject()->attachPrivateObject(se::shared_private_object(std::shared_ptr<T>(native)));
+}
+// Makes the record in one allocation with its share count and attaches it; returns it for filling in.
+template <typename T, typename... A>
+T *attachNew(se::CallState &s, A &&...args) {
+    auto shared = std::make_shared<T>(std::forward<A>(args)...);
+    T *native = shared.get();
+    s.thisObject()->attachPrivateObject(se::shared_private_object(std::move(shared)));
+    return native;
 }
 
 // ---- converters for bound classes ---------------------------------------------------------------------------
@@ -484,6 +511,7 @@ struct ClassDef {
 template <typename T>
 void enterClass(se::ScriptClass *cls) {
     se::ClassRegistry::set<T>(cls);
+    ClassOf<T>::forget();
 }
 
 // A unit's table and what registration keeps of it.

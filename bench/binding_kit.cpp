@@ -1,0 +1,218 @@
+// The binding kit against bare V8 FunctionTemplate callbacks doing the same work, measured side by side in one
+// run: one bound method call (native this, one number argument, add, number result), one accessor read (a float
+// field) and one Vec3 construction from three numbers (the core unit's constructor with its forms, against a
+// bare constructor that allocates the vector and frees it when its object is collected). The call wrappers with
+// hand-written bodies run beside them, to separate the wrappers' share from the kit's. Each iteration runs a
+// script loop of kCalls operations; "per_call" is the time of one.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/manual/jsb_kit.h"
+#include "math/Vec3.h"
+
+namespace {
+
+constexpr int kCalls = 1000;
+constexpr const char *kBenchUnit = "bench/binding_kit.cpp";
+
+struct Counter {
+    double value{0};
+    float level{1.5F};
+    double add(double step) { return value += step; }
+};
+
+}
+
+namespace jsb::kit {
+namespace {
+bool counterNew(se::CallState &s, const Desc &) {
+    attachShared(s, new Counter());
+    return true;
+}
+
+Unit &benchUnit() {
+    static Unit unit = [] {
+        Unit u;
+        u.path = kBenchUnit;
+        u.nameSpace = "bench";
+        u.classes.push_back(ClassDef{"KitCounter", -1, true, custom("js_new_Counter", kBenchUnit, __LINE__, &counterNew),
+                                     {
+                                         JSB_METHOD(kBenchUnit, KitCounter, add, &Counter::add),
+                                         JSB_FIELD(kBenchUnit, KitCounter, level, &Counter::level),
+                                     },
+                                     &enterClass<Counter>});
+        return u;
+    }();
+    return unit;
+}
+} // namespace
+} // namespace jsb::kit
+
+namespace {
+
+bool registerKit(se::Object *global) { return jsb::kit::benchUnit().registerAll(global); }
+
+// ---- the call wrappers with hand-written bodies (what the kit's generic bodies replace) ---------------------
+
+se::ScriptClass *g_handClass = nullptr;
+bool Hand_new(se::CallState &s) {
+    s.thisObject()->attachPrivateObject(se::make_shared_private_object<Counter>());
+    return true;
+}
+bool Hand_finalize(se::CallState &) { return true; }
+SE_BIND_FINALIZE_FUNC(Hand_finalize)
+SE_BIND_CTOR(Hand_new, g_handClass, Hand_finalize)
+bool Hand_add(se::CallState &s) {
+    if (s.argc() != 1) return false;
+    auto *c = s.nativeThis<Counter>();
+    if (!c) return true;
+    s.rval().assignDouble(c->add(s.args()[0].asDouble()));
+    return true;
+}
+SE_BIND_FUNC(Hand_add)
+bool Hand_level(se::CallState &s) {
+    if (auto *c = s.nativeThis<Counter>()) s.rval().assignFloat(c->level);
+    return true;
+}
+SE_BIND_PROP_GET(Hand_level)
+
+bool registerHand(se::Object *global) {
+    g_handClass = se::ScriptClass::create("HandCounter", global, nullptr, _SE(Hand_new));
+    g_handClass->addMethod("add", _SE(Hand_add));
+    g_handClass->addAccessor("level", _SE(Hand_level), nullptr);
+    g_handClass->setFinalizer(_SE(Hand_finalize));
+    return g_handClass->install();
+}
+
+// ---- bare V8 ---------------------------------------------------------------------------------------------
+
+void bareCounterNew(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    info.This()->SetAlignedPointerInInternalField(0, new Counter()); // leaked: one object per run
+}
+
+void bareAdd(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    if (info.Length() != 1) return;
+    auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
+    if (!c) return;
+    info.GetReturnValue().Set(c->add(info[0]->NumberValue(info.GetIsolate()->GetCurrentContext()).FromMaybe(0)));
+}
+
+void bareLevel(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
+    if (c) info.GetReturnValue().Set(static_cast<double>(c->level));
+}
+
+// The vector dies with its object, as the kit's does.
+struct BareVec3 {
+    qz::Vec3 value;
+    v8::Global<v8::Object> handle;
+};
+void bareVec3Gone(const v8::WeakCallbackInfo<BareVec3> &info) {
+    BareVec3 *v = info.GetParameter();
+    v->handle.Reset();
+    delete v;
+}
+void bareVec3New(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    if (info.Length() != 3) return;
+    auto *v = new BareVec3();
+    v->value = qz::Vec3(static_cast<float>(info[0]->NumberValue(context).FromMaybe(0)),
+                        static_cast<float>(info[1]->NumberValue(context).FromMaybe(0)),
+                        static_cast<float>(info[2]->NumberValue(context).FromMaybe(0)));
+    info.This()->SetAlignedPointerInInternalField(0, v);
+    v->handle.Reset(info.GetIsolate(), info.This());
+    v->handle.SetWeak(v, bareVec3Gone, v8::WeakCallbackType::kParameter);
+}
+
+bool registerBare(se::Object *global) {
+    v8::Isolate *isolate = v8::Isolate::GetCurrent();
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::FunctionTemplate> counter = v8::FunctionTemplate::New(isolate, bareCounterNew);
+    counter->InstanceTemplate()->SetInternalFieldCount(1);
+    counter->PrototypeTemplate()->Set(isolate, "add", v8::FunctionTemplate::New(isolate, bareAdd));
+    counter->PrototypeTemplate()->SetAccessorProperty(v8::String::NewFromUtf8Literal(isolate, "level"),
+                                                      v8::FunctionTemplate::New(isolate, bareLevel));
+    v8::Local<v8::FunctionTemplate> vec3 = v8::FunctionTemplate::New(isolate, bareVec3New);
+    vec3->InstanceTemplate()->SetInternalFieldCount(1);
+    v8::Local<v8::Object> g = global->handle();
+    return g->Set(context, v8::String::NewFromUtf8Literal(isolate, "BareCounter"),
+                  counter->GetFunction(context).ToLocalChecked())
+               .FromMaybe(false) &&
+           g->Set(context, v8::String::NewFromUtf8Literal(isolate, "BareVec3"), vec3->GetFunction(context).ToLocalChecked())
+               .FromMaybe(false);
+}
+
+// ---- harness ---------------------------------------------------------------------------------------------
+
+se::ScriptEngine *engine() {
+    static std::unique_ptr<se::ScriptEngine> instance = [] {
+        auto e = std::make_unique<se::ScriptEngine>();
+        e->queueRegistration(register_all_nerova);
+        e->queueRegistration(registerKit);
+        e->queueRegistration(registerBare);
+        e->queueRegistration(registerHand);
+        e->boot();
+        // One loop function per benchmark, so that no call site sees two receiver kinds.
+        const char *loops =
+            "var kit = new bench.KitCounter(), bare = new BareCounter(), hand = new HandCounter();"
+            "function addHand(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
+            "function readHand(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
+            "function addBare(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
+            "function addKit(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
+            "function readBare(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
+            "function readKit(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
+            "function newBare(o, n) { let v; for (let i = 0; i < n; ++i) v = new BareVec3(i, 2, 3); return v; }"
+            "function newKit(o, n) { let v; for (let i = 0; i < n; ++i) v = new jsb.Vec3(i, 2, 3); return v; }";
+        e->evalString(loops);
+        return e;
+    }();
+    return instance.get();
+}
+
+void runLoop(benchmark::State &state, const char *function, const char *receiver) {
+    se::ScriptEngine *e = engine();
+    v8::Isolate *isolate = e->isolate();
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = e->context();
+    v8::Local<v8::Object> global = context->Global();
+    auto fn = global->Get(context, v8::String::NewFromUtf8(isolate, function).ToLocalChecked())
+                  .ToLocalChecked()
+                  .As<v8::Function>();
+    v8::Local<v8::Value> args[2] = {
+        global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked(),
+        v8::Integer::New(isolate, kCalls)};
+    for (auto _ : state) {
+        v8::HandleScope inner(isolate);
+        benchmark::DoNotOptimize(fn->Call(context, global, 2, args));
+    }
+    // Deferred weak callbacks of collected objects run here, outside the timed loop.
+    e->pumpPlatformTasks();
+    state.counters["per_call"] =
+        benchmark::Counter(static_cast<double>(kCalls), benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
+void BM_MethodBare(benchmark::State &state) { runLoop(state, "addBare", "bare"); }
+void BM_MethodKit(benchmark::State &state) { runLoop(state, "addKit", "kit"); }
+void BM_MethodHandWritten(benchmark::State &state) { runLoop(state, "addHand", "hand"); }
+void BM_AccessorBare(benchmark::State &state) { runLoop(state, "readBare", "bare"); }
+void BM_AccessorKit(benchmark::State &state) { runLoop(state, "readKit", "kit"); }
+void BM_AccessorHandWritten(benchmark::State &state) { runLoop(state, "readHand", "hand"); }
+void BM_Vec3NewBare(benchmark::State &state) { runLoop(state, "newBare", "bare"); }
+void BM_Vec3NewKit(benchmark::State &state) { runLoop(state, "newKit", "kit"); }
+
+} // namespace
+
+BENCHMARK(BM_MethodBare);
+BENCHMARK(BM_MethodKit);
+BENCHMARK(BM_MethodHandWritten);
+BENCHMARK(BM_AccessorBare);
+BENCHMARK(BM_AccessorKit);
+BENCHMARK(BM_AccessorHandWritten);
+BENCHMARK(BM_Vec3NewBare);
+BENCHMARK(BM_Vec3NewKit);
+
+BENCHMARK_MAIN();
