@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Log.h"
+#include "renderer/gfx-device/Hash.h"
 #include "renderer/gfx-gles3/GLES3CommandBuffer.h"
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3Swapchain.h"
@@ -316,6 +317,16 @@ void GLES3DescriptorSetLayout::doInit(const DescriptorSetLayoutInfo & /*info*/) 
             for (uint32_t j = 0; j < binding.count; ++j) _gpuLayout->dynamicBindings.push_back(binding.binding);
         }
     }
+    _gpuLayout->hash = 0;
+    for (const auto &binding : _bindings) {
+        _gpuLayout->hash = hashCombine(_gpuLayout->hash, binding.binding);
+        _gpuLayout->hash = hashCombine(_gpuLayout->hash, static_cast<uint32_t>(binding.descriptorType));
+        _gpuLayout->hash = hashCombine(_gpuLayout->hash, binding.count);
+        _gpuLayout->hash = hashCombine(_gpuLayout->hash, static_cast<uint32_t>(binding.stageFlags));
+        for (const Sampler *sampler : binding.immutableSamplers) {
+            if (sampler) _gpuLayout->hash = hashCombine(_gpuLayout->hash, sampler->getHash());
+        }
+    }
     _gpuLayout->bindingIndices = _bindingIndices;
     _gpuLayout->descriptorIndices = _descriptorIndices;
     _gpuLayout->descriptorCount = _descriptorCount;
@@ -388,6 +399,7 @@ void GLES3PipelineLayout::doInit(const PipelineLayoutInfo & /*info*/) {
         _gpuLayout->dynamicOffsetOffsets.push_back(offset);
         _gpuLayout->setLayouts.push_back(gpuSetLayout);
         offset += static_cast<uint32_t>(dynamic.size());
+        _gpuLayout->hash = hashCombine(_gpuLayout->hash, gpuSetLayout->hash);
     }
     _gpuLayout->dynamicOffsetOffsets.push_back(offset);
     _gpuLayout->dynamicOffsetCount = offset;

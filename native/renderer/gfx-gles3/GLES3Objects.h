@@ -14,7 +14,7 @@ namespace qz::gfx {
 
 class GLES3Buffer final : public Buffer {
 public:
-    GLES3Buffer() = default;
+    GLES3Buffer() { _typedID = generateTypedID<GLES3Buffer>(); }
     ~GLES3Buffer() override { destroy(); }
     using Buffer::update;
     void update(const void *data, uint32_t size) override;
@@ -33,7 +33,7 @@ private:
 
 class GLES3Texture final : public Texture {
 public:
-    GLES3Texture() = default;
+    GLES3Texture() { _typedID = generateTypedID<GLES3Texture>(); }
     ~GLES3Texture() override { destroy(); }
     GLES3GPUTexture *gpuTexture() const { return _gpuTexture; }
     GLES3GPUTextureView *gpuTextureView() const { return _gpuTextureView.get(); }
@@ -77,7 +77,7 @@ private:
 
 class GLES3Shader final : public Shader {
 public:
-    GLES3Shader() = default;
+    GLES3Shader() { _typedID = generateTypedID<GLES3Shader>(); }
     ~GLES3Shader() override { destroy(); }
     GLES3GPUShader *gpuShader() const { return _gpuShader.get(); }
 
@@ -91,7 +91,7 @@ private:
 
 class GLES3InputAssembler final : public InputAssembler {
 public:
-    GLES3InputAssembler() = default;
+    GLES3InputAssembler() { _typedID = generateTypedID<GLES3InputAssembler>(); }
     ~GLES3InputAssembler() override { destroy(); }
     GLES3GPUInputAssembler *gpuInputAssembler() const { return _gpuInputAssembler.get(); }
 
@@ -105,7 +105,7 @@ private:
 
 class GLES3RenderPass final : public RenderPass {
 public:
-    GLES3RenderPass() = default;
+    GLES3RenderPass() { _typedID = generateTypedID<GLES3RenderPass>(); }
     ~GLES3RenderPass() override { destroy(); }
     GLES3GPURenderPass *gpuRenderPass() const { return _gpuRenderPass.get(); }
 
@@ -119,7 +119,7 @@ private:
 
 class GLES3Framebuffer final : public Framebuffer {
 public:
-    GLES3Framebuffer() = default;
+    GLES3Framebuffer() { _typedID = generateTypedID<GLES3Framebuffer>(); }
     ~GLES3Framebuffer() override { destroy(); }
     GLES3GPUFramebuffer *gpuFramebuffer() const { return _gpuFramebuffer.get(); }
 
@@ -133,7 +133,7 @@ private:
 
 class GLES3DescriptorSetLayout final : public DescriptorSetLayout {
 public:
-    GLES3DescriptorSetLayout() = default;
+    GLES3DescriptorSetLayout() { _typedID = generateTypedID<GLES3DescriptorSetLayout>(); }
     ~GLES3DescriptorSetLayout() override { destroy(); }
     GLES3GPUDescriptorSetLayout *gpuDescriptorSetLayout() const { return _gpuLayout.get(); }
 
@@ -147,7 +147,7 @@ private:
 
 class GLES3DescriptorSet final : public DescriptorSet {
 public:
-    GLES3DescriptorSet() = default;
+    GLES3DescriptorSet() { _typedID = generateTypedID<GLES3DescriptorSet>(); }
     ~GLES3DescriptorSet() override { destroy(); }
     void update() override;
     void forceUpdate() override;
@@ -163,7 +163,7 @@ private:
 
 class GLES3PipelineLayout final : public PipelineLayout {
 public:
-    GLES3PipelineLayout() = default;
+    GLES3PipelineLayout() { _typedID = generateTypedID<GLES3PipelineLayout>(); }
     ~GLES3PipelineLayout() override { destroy(); }
     GLES3GPUPipelineLayout *gpuPipelineLayout() const { return _gpuLayout.get(); }
 
@@ -177,7 +177,7 @@ private:
 
 class GLES3PipelineState final : public PipelineState {
 public:
-    GLES3PipelineState() = default;
+    GLES3PipelineState() { _typedID = generateTypedID<GLES3PipelineState>(); }
     ~GLES3PipelineState() override { destroy(); }
     GLES3GPUPipelineState *gpuPipelineState() const { return _gpuPipelineState.get(); }
 
@@ -196,7 +196,7 @@ private:
 
 class GLES3QueryPool final : public QueryPool {
 public:
-    GLES3QueryPool() = default;
+    GLES3QueryPool() { _typedID = generateTypedID<GLES3QueryPool>(); }
     ~GLES3QueryPool() override { destroy(); }
     GLES3GPUQueryPool *gpuQueryPool() const { return _gpuQueryPool.get(); }
 
@@ -218,7 +218,7 @@ private:
 
 class GLES3Queue final : public Queue {
 public:
-    GLES3Queue() = default;
+    GLES3Queue() { _typedID = generateTypedID<GLES3Queue>(); }
     ~GLES3Queue() override { destroy(); }
     void submit(CommandBuffer *const *cmdBuffs, uint32_t count) override;
 

@@ -1,0 +1,156 @@
+// The GLES3 object classes: what their GPU records are built from.
+
+#include "renderer/gfx-gles3/GLES3TestDevice.h"
+
+namespace qz::gfx {
+namespace {
+
+using namespace testing_gles3;
+
+class GLES3ObjectsTest : public GLES3DeviceTest {
+protected:
+    DescriptorSetLayout *layoutWith(std::vector<uint32_t> dynamicCounts) {
+        DescriptorSetLayoutInfo info;
+        uint32_t binding = 0;
+        for (uint32_t count : dynamicCounts) {
+            DescriptorSetLayoutBinding b;
+            b.binding = binding++;
+            b.descriptorType = count ? DescriptorType::DYNAMIC_UNIFORM_BUFFER : DescriptorType::UNIFORM_BUFFER;
+            b.count = count ? count : 1;
+            b.stageFlags = ShaderStageFlagBit::VERTEX;
+            info.bindings.push_back(b);
+        }
+        return keep(device->createDescriptorSetLayout(info));
+    }
+};
+
+TEST_F(GLES3ObjectsTest, PipelineLayoutLaysOutDynamicOffsets) {
+    // Sets with 0, 2 and 1 dynamic descriptors.
+    DescriptorSetLayout *none = layoutWith({0});
+    DescriptorSetLayout *two = layoutWith({0, 2});
+    DescriptorSetLayout *one = layoutWith({1});
+    PipelineLayoutInfo info;
+    info.setLayouts = {none, two, one};
+    auto *layout = static_cast<GLES3PipelineLayout *>(keep(device->createPipelineLayout(info)))->gpuPipelineLayout();
+    EXPECT_EQ(layout->dynamicOffsetOffsets, (std::vector<uint32_t>{0, 0, 2, 3}));
+    EXPECT_EQ(layout->dynamicOffsetCount, 3U);
+    EXPECT_EQ(layout->dynamicOffsets.size(), 3U);
+    EXPECT_EQ(layout->dynamicOffsetIndices[1], (std::vector<int32_t>{-1, 0})); // binding 1 starts at offset 0
+    EXPECT_EQ(layout->dynamicOffsetIndices[2], (std::vector<int32_t>{2}));
+
+    // A dynamic binding of three descriptors takes three consecutive offsets and points at the first.
+    DescriptorSetLayout *triple = layoutWith({3});
+    info.setLayouts = {triple};
+    auto *tripleLayout = static_cast<GLES3PipelineLayout *>(keep(device->createPipelineLayout(info)))->gpuPipelineLayout();
+    EXPECT_EQ(tripleLayout->dynamicOffsetCount, 3U);
+    EXPECT_EQ(tripleLayout->dynamicOffsetIndices[0], (std::vector<int32_t>{0}));
+    EXPECT_EQ(static_cast<GLES3DescriptorSetLayout *>(triple)->gpuDescriptorSetLayout()->dynamicBindings,
+              (std::vector<uint32_t>{0, 0, 0}));
+}
+
+TEST_F(GLES3ObjectsTest, RenderPassWithoutSubpassesGetsADefaultOne) {
+    RenderPassInfo info;
+    info.colorAttachments.resize(2);
+    for (auto &c : info.colorAttachments) c.format = Format::RGBA8;
+    info.depthStencilAttachment.format = Format::DEPTH_STENCIL;
+    auto *rp = static_cast<GLES3RenderPass *>(keep(device->createRenderPass(info)))->gpuRenderPass();
+    ASSERT_EQ(rp->subpasses.size(), 1U);
+    EXPECT_EQ(rp->subpasses[0].colors, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(rp->subpasses[0].depthStencil, 2U);
+    EXPECT_EQ(rp->subpasses[0].depthStencilResolve, INVALID_INDEX);
+    EXPECT_EQ(rp->indices, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST_F(GLES3ObjectsTest, SubpassOutputsAreRewrittenToTheirSlots) {
+    GLES3GPURenderPass rp;
+    rp.subpasses.resize(2);
+    rp.drawBuffers = {{0, 1}, {1, 0}};
+    GLES3GPUShader shader;
+    const std::string source = "layout(location = 0) out vec4 a;\nlayout(location = 1) inout vec4 b;\nvoid main() {}";
+    shader.gpuStages = {{ShaderStageFlagBit::VERTEX, "layout(location = 0) out vec4 v;", 0},
+                        {ShaderStageFlagBit::FRAGMENT, source, 0}};
+    EXPECT_TRUE(GLES3PipelineState::patchSubpassOutputs(&shader, &rp, 1));
+    EXPECT_EQ(shader.gpuStages[1].source,
+              "layout(location = 1) out vec4 a;\nlayout(location = 0) inout vec4 b;\nvoid main() {}");
+    EXPECT_EQ(shader.gpuStages[0].source, "layout(location = 0) out vec4 v;"); // only the fragment stage
+
+    GLES3GPURenderPass single;
+    single.subpasses.resize(1);
+    single.drawBuffers = {{1}};
+    shader.gpuStages[1].source = source;
+    EXPECT_TRUE(GLES3PipelineState::patchSubpassOutputs(&shader, &single, 0));
+    EXPECT_EQ(shader.gpuStages[1].source, source);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(GLES3PipelineState::patchSubpassOutputs(&shader, &rp, 2));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GLES3ObjectsTest, DepthTexturesSampleThroughThePointSampler) {
+    DescriptorSetLayoutInfo layoutInfo;
+    DescriptorSetLayoutBinding binding;
+    binding.binding = 0;
+    binding.descriptorType = DescriptorType::SAMPLER_TEXTURE;
+    binding.count = 1;
+    layoutInfo.bindings = {binding};
+    DescriptorSetLayout *layout = keep(device->createDescriptorSetLayout(layoutInfo));
+    DescriptorSetInfo setInfo;
+    setInfo.layout = layout;
+    DescriptorSet *set = keep(device->createDescriptorSet(setInfo));
+
+    Texture *depth = texture(Format::DEPTH, 4, 4, TextureUsageBit::SAMPLED | TextureUsageBit::DEPTH_STENCIL_ATTACHMENT);
+    SamplerInfo linear;
+    linear.mipFilter = Filter::LINEAR;
+    set->bindSampler(0, device->getSampler(linear), 0);
+    set->bindTexture(0, depth, 0);
+    set->update();
+    const auto &descriptor = static_cast<GLES3DescriptorSet *>(set)->gpuDescriptorSet()->gpuDescriptors.at(0);
+    ASSERT_NE(descriptor.gpuSampler, nullptr);
+    EXPECT_EQ(descriptor.gpuSampler->glMinFilter, static_cast<uint32_t>(GL_NEAREST));
+    EXPECT_EQ(descriptor.gpuSampler->glMagFilter, static_cast<uint32_t>(GL_NEAREST));
+    EXPECT_EQ(descriptor.gpuTextureView, static_cast<GLES3Texture *>(depth)->gpuTextureView());
+}
+
+TEST_F(GLES3ObjectsTest, MemoryStatusFollowsBuffersAndTextures) {
+    const MemoryStatus before = device->getMemoryStatus();
+    BufferInfo bufferInfo;
+    bufferInfo.usage = BufferUsageBit::VERTEX;
+    bufferInfo.size = 1000;
+    Buffer *buffer = keep(device->createBuffer(bufferInfo));
+    Texture *t = texture(Format::RGBA8, 8, 8, TextureUsageBit::SAMPLED);
+    EXPECT_EQ(device->getMemoryStatus().bufferSize, before.bufferSize + 1000);
+    EXPECT_EQ(device->getMemoryStatus().textureSize, before.textureSize + 256);
+    buffer->resize(400);
+    t->resize(4, 4);
+    EXPECT_EQ(device->getMemoryStatus().bufferSize, before.bufferSize + 400);
+    EXPECT_EQ(device->getMemoryStatus().textureSize, before.textureSize + 64);
+    BufferViewInfo viewInfo;
+    viewInfo.buffer = buffer;
+    viewInfo.range = 100;
+    keep(device->createBuffer(viewInfo))->destroy(); // views hold no memory of their own
+    buffer->destroy();
+    t->destroy();
+    EXPECT_EQ(device->getMemoryStatus().bufferSize, before.bufferSize);
+    EXPECT_EQ(device->getMemoryStatus().textureSize, before.textureSize);
+}
+
+// Resizing a texture rebuilds the framebuffers that use it: the new size is drawable at once.
+TEST_F(GLES3ObjectsTest, ResizedTextureKeepsItsFramebufferUsable) {
+    Texture *color = texture(Format::RGBA8, 4, 4, TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::TRANSFER_SRC);
+    RenderPass *pass = colorPass(Format::RGBA8);
+    Framebuffer *fb = framebuffer(pass, color);
+    color->resize(8, 8);
+    auto *gpu = static_cast<GLES3Framebuffer *>(fb)->gpuFramebuffer();
+    EXPECT_NE(gpu->framebuffer.glFramebuffer, 0U);
+    const Color blue{0.0F, 0.0F, 1.0F, 1.0F};
+    CommandBuffer *cmd = device->getCommandBuffer();
+    cmd->begin();
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, 8, 8}, &blue, 1.0F, 0);
+    cmd->endRenderPass();
+    cmd->end();
+    const std::vector<uint8_t> pixels = readBack(color, 8, 8);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+} // namespace
+} // namespace qz::gfx
