@@ -39,6 +39,34 @@ void appendJsonEscaped(std::string *out, const std::string &text) {
     }
 }
 
+// True when `text` is one JSON number literal: the only text an <integer> or <real> may pass into the JSON
+// unquoted, so that its content cannot add keys or values of its own.
+bool isJsonNumber(const std::string &text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    auto digits = [&] {
+        const size_t start = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > start;
+    };
+    if (i < n && text[i] == '-') ++i;
+    if (i < n && text[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == n;
+}
+
 // Rewrites the element stream of a property list into JSON text.
 class JSPlistDelegator final : public qz::SAXDelegator {
 public:
@@ -75,7 +103,18 @@ public:
             appendJsonEscaped(&_result, _currentValue);
             _result.push_back('"');
         } else if (std::strcmp(name, "integer") == 0 || std::strcmp(name, "real") == 0) {
-            _result.append(_currentValue);
+            // Surrounding white space is harmless; anything else that is not a number is kept as a string.
+            const size_t first = _currentValue.find_first_not_of(" \t\r\n");
+            const size_t last = _currentValue.find_last_not_of(" \t\r\n");
+            const std::string number =
+                first == std::string::npos ? std::string() : _currentValue.substr(first, last - first + 1);
+            if (isJsonNumber(number)) {
+                _result.append(number);
+            } else {
+                _result.push_back('"');
+                appendJsonEscaped(&_result, _currentValue);
+                _result.push_back('"');
+            }
         } else if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
             _result.append(name);
         }

@@ -27,6 +27,13 @@ checkEq('a quote in a key', tricky && Object.keys(tricky).sort().join('|'), 'a"b
 checkEq('a quote in a string', tricky && tricky['a"b'], 'x","injected":"y');
 checkEq('nothing injected', tricky && tricky.injected, undefined);
 checkEq('backslash and tab in a string', tricky && tricky['back\\slash'], 'tab\there \\u0041');
+// Numbers are numbers only when they are; other text in a number element cannot add keys either.
+var numbers = parser.parse(plist('<dict><key>n</key><integer> -12 </integer><key>r</key><real>1.5e3</real>' +
+    '<key>bad</key><integer>1,"injected":2</integer></dict>'));
+checkEq('numbers with white space', numbers && numbers.n, -12);
+checkEq('a real with an exponent', numbers && numbers.r, 1500);
+checkEq('a number element holding other text stays text', numbers && numbers.bad, '1,"injected":2');
+checkEq('nothing injected through a number', numbers && numbers.injected, undefined);
 var entity = parser.parse(plist('<dict><key>k</key><string>&lt;&amp;&quot;</string></dict>'));
 checkEq('entities decoded', entity && entity.k, '<&"');
 
