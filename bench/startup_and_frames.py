@@ -47,18 +47,16 @@ def percentile(values, p):
 
 
 def start_xvfb():
-    for n in range(140, 240):
-        if os.path.exists('/tmp/.X11-unix/X%d' % n) or os.path.exists('/tmp/.X%d-lock' % n):
-            continue
-        proc = subprocess.Popen(['Xvfb', ':%d' % n, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            if os.path.exists('/tmp/.X11-unix/X%d' % n):
-                return proc, ':%d' % n
-            if proc.poll() is not None:
-                break
-            time.sleep(0.01)
-    sys.exit('no X server could be started')
+    # Xvfb chooses a free display and writes its number to the pipe.
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen(['Xvfb', '-displayfd', str(write_fd), '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        sys.exit('no X server could be started')
+    return proc, ':' + number
 
 
 def make_game(build, frames):

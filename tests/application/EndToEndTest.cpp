@@ -75,20 +75,29 @@ bool hasTool(const char *name) {
 // One X server for the whole suite.
 class XServer {
 public:
+    // Xvfb picks a free display itself and reports its number, so parallel test processes never share one.
     bool start() {
-        for (int n = 70 + getpid() % 50; n < 200; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                continue;
-            }
-            display = ":" + std::to_string(n);
-            pid = spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {"PATH=/usr/bin:/bin"},
-                        "/", "/dev/null");
-            for (int i = 0; i < 200; ++i) {
-                if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return true;
-                if (waitFor(pid, 10ms) != -1) break;
-            }
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            dup2(fds[1], 3);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char *>(nullptr));
+            _exit(127);
         }
-        return false;
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(fds[0]);
+        if (number.empty()) return false;
+        display = ":" + number;
+        return true;
     }
     void stop() {
         if (pid > 0) {
