@@ -280,7 +280,7 @@ TEST_F(GLES3RecordingTest, StatesAreRecordedOnlyWhenChanged) {
     EXPECT_EQ(cmd->getNumTris(), 3U);  // 5 vertices of a triangle list make 1 triangle, instanceCount 0 counts once
     EXPECT_EQ(cmd->getNumInstances(), 0U);
 
-    // Inspect the package through a primary buffer's merge: the kinds in recording order.
+    // Inspect the package through another buffer's merge: the kinds in recording order.
     GLES3CommandBuffer *outer = recorder();
     outer->begin();
     CommandBuffer *inner[] = {cmd};

@@ -150,5 +150,70 @@ TEST_F(GLES3StateTest, UnknownDynamicStateIsReported) {
     EXPECT_EQ(device->stateCache()->rs.lineWidth, 2.0F); // binding went on with the next bit
 }
 
+// A compute dispatch writes a storage buffer bound through a descriptor set; a barrier makes it readable.
+TEST_F(GLES3DeviceTest, ComputeDispatchWritesAStorageBuffer) {
+    if (!device->hasFeature(Feature::COMPUTE_SHADER)) GTEST_SKIP() << "no compute shaders here";
+    DescriptorSetLayoutInfo layoutInfo;
+    DescriptorSetLayoutBinding binding;
+    binding.binding = 0;
+    binding.descriptorType = DescriptorType::STORAGE_BUFFER;
+    binding.count = 1;
+    binding.stageFlags = ShaderStageFlagBit::COMPUTE;
+    layoutInfo.bindings = {binding};
+    DescriptorSetLayout *setLayout = keep(device->createDescriptorSetLayout(layoutInfo));
+    PipelineLayoutInfo pipelineLayoutInfo;
+    pipelineLayoutInfo.setLayouts = {setLayout};
+    PipelineLayout *pipelineLayout = keep(device->createPipelineLayout(pipelineLayoutInfo));
+
+    ShaderInfo shaderInfo;
+    shaderInfo.name = "double";
+    shaderInfo.stages = {{ShaderStageFlagBit::COMPUTE,
+                          "layout(local_size_x = 8) in;\n"
+                          "layout(std430, binding = 0) buffer Data { uint v[]; };\n"
+                          "void main() { v[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x * 2u; }"}};
+    shaderInfo.buffers = {{0, 0, "Data", 1, MemoryAccessBit::WRITE_ONLY, 0}};
+    Shader *s = keep(device->createShader(shaderInfo));
+    PipelineStateInfo psInfo;
+    psInfo.shader = s;
+    psInfo.pipelineLayout = pipelineLayout;
+    psInfo.bindPoint = PipelineBindPoint::COMPUTE;
+    PipelineState *pso = keep(device->createPipelineState(psInfo));
+    auto *gpuShader = static_cast<GLES3Shader *>(s)->gpuShader();
+    ASSERT_NE(gpuShader->glProgram, 0U);
+    ASSERT_EQ(gpuShader->glBuffers.size(), 1U);
+    EXPECT_TRUE(gpuShader->glBuffers[0].isStorage);
+
+    BufferInfo bufferInfo;
+    bufferInfo.usage = BufferUsageBit::STORAGE;
+    bufferInfo.size = 64 * 4;
+    Buffer *buffer = keep(device->createBuffer(bufferInfo));
+    DescriptorSetInfo setInfo;
+    setInfo.layout = setLayout;
+    DescriptorSet *set = keep(device->createDescriptorSet(setInfo));
+    set->bindBuffer(0, buffer, 0);
+
+    GeneralBarrierInfo barrierInfo;
+    barrierInfo.prevAccesses = AccessFlagBit::COMPUTE_SHADER_WRITE;
+    barrierInfo.nextAccesses = AccessFlagBit::TRANSFER_READ;
+    CommandBuffer *cmd = device->getCommandBuffer();
+    cmd->begin();
+    cmd->bindPipelineState(pso);
+    cmd->bindDescriptorSet(0, set);
+    DispatchInfo dispatch;
+    dispatch.groupCountX = 8;
+    dispatch.groupCountY = dispatch.groupCountZ = 1;
+    cmd->dispatch(dispatch);
+    cmd->pipelineBarrier(device->getGeneralBarrier(barrierInfo));
+    cmd->end();
+
+    const uint32_t name = static_cast<GLES3Buffer *>(buffer)->gpuBuffer()->glBuffer;
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, name);
+    device->stateCache()->glShaderStorageBuffer = name;
+    const auto *values = static_cast<const uint32_t *>(glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, 256, GL_MAP_READ_BIT));
+    ASSERT_NE(values, nullptr);
+    for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(values[i], 2 * i) << i;
+    glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
+}
+
 } // namespace
 } // namespace qz::gfx
