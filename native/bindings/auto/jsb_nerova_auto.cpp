@@ -912,7 +912,11 @@ bool register_all_nerova(se::Object *global) {
     jsb::kit::Unit &unit = jsb::nerovaUnit();
     unit.registerAll(global);
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::nerovaUnit().clearStored(); });
+        // The classes die with the virtual machine: nothing may find them afterwards.
+        engine->queueAfterCleanupHook([] {
+            jsb::nerovaUnit().clearStored();
+            se::ClassRegistry::clear();
+        });
     }
     return true;
 }

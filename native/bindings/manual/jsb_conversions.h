@@ -34,13 +34,12 @@ inline int32_t wrapToInt32(double d) { return static_cast<int32_t>(wrapToUint32(
 inline uint64_t wrapToUint64(double d) {
     if (!std::isfinite(d)) return 0;
     d = std::trunc(d);
-    constexpr double k2to64 = 18446744073709551616.0;
-    double m = std::fmod(d, k2to64);
-    if (m < 0) m += k2to64;
-    if (m >= 9223372036854775808.0) {
-        return static_cast<uint64_t>(m - 9223372036854775808.0) + (uint64_t{1} << 63);
-    }
-    return static_cast<uint64_t>(m);
+    // Wrap the magnitude, then negate in unsigned arithmetic: adding 2^64 to a small negative double rounds.
+    const double m = std::fmod(std::fabs(d), 18446744073709551616.0);
+    const uint64_t u = m >= 9223372036854775808.0
+                           ? static_cast<uint64_t>(m - 9223372036854775808.0) + (uint64_t{1} << 63)
+                           : static_cast<uint64_t>(m);
+    return d < 0 ? uint64_t{0} - u : u;
 }
 inline int64_t valueToInt64(const se::Value &v) {
     if (v.isBigInt()) return v.asInt64();

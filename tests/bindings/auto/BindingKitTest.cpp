@@ -1,0 +1,192 @@
+// The binding kit and the core unit's registration on a real script engine: totals against the unit's table,
+// integer conversions, copies returned by value, data-holder ownership and what tear-down leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/manual/jsb_kit.h"
+#include "math/Vec2.h"
+
+namespace {
+
+// A record with a field list but no plain-object form: results by value become script objects over copies.
+struct Probe {
+    static inline int alive = 0;
+    static inline int made = 0;
+    float value{0};
+    Probe() { ++alive, ++made; }
+    Probe(const Probe &o) : value(o.value) { ++alive, ++made; }
+    ~Probe() { --alive; }
+    static Probe make() { return Probe(); }
+};
+
+} // namespace
+
+template <>
+struct jsb::kit::RecordFields<Probe> {
+    static bool read(se::Object *object, Probe &out) {
+        se::Value v;
+        if (readField(object, "value", v)) out.value = static_cast<float>(v.asDouble());
+        return true;
+    }
+};
+
+namespace {
+
+constexpr const char *kTestUnit = "tests/bindings/auto/BindingKitTest.cpp";
+
+jsb::kit::Unit &probeUnit() {
+    static jsb::kit::Unit unit = [] {
+        jsb::kit::Unit u;
+        u.path = kTestUnit;
+        u.nameSpace = "kitTest";
+        u.classes.push_back(jsb::kit::ClassDef{"Probe", -1, false, jsb::kit::Desc{},
+                                               {JSB_STATIC(kTestUnit, Probe, make, &Probe::make)},
+                                               &jsb::kit::enterClass<Probe>});
+        return u;
+    }();
+    return unit;
+}
+
+class CoreUnitEngine : public testing::Test {
+protected:
+    void SetUp() override {
+        engine = std::make_unique<se::ScriptEngine>();
+        engine->queueRegistration(register_all_nerova);
+        engine->queueRegistration([](se::Object *global) { return probeUnit().registerAll(global); });
+        ASSERT_TRUE(engine->boot());
+    }
+    void TearDown() override { engine.reset(); }
+    double number(const std::string &source) {
+        se::Value v;
+        EXPECT_TRUE(engine->evalString(source.c_str(), source.size(), &v, "kit.js")) << source;
+        return v.asDouble();
+    }
+    void collect() {
+        for (int i = 0; i < 3; ++i) {
+            engine->garbageCollect();
+            engine->pumpPlatformTasks();
+        }
+    }
+    std::unique_ptr<se::ScriptEngine> engine;
+};
+
+TEST_F(CoreUnitEngine, ClassAndMemberTotalsMatchTheUnitsTable) {
+    struct Totals {
+        const char *cls;
+        int prototypeMembers; // methods and accessors
+        int statics;
+    };
+    // The unit's classes in registration order; the canvas classes join later.
+    const Totals expected[] = {
+        {"Vec2", 0, 0},       {"Color", 0, 0},        {"Vec3", 0, 0},
+        {"Vec4", 0, 0},       {"Mat3", 0, 0},         {"Mat4", 0, 0},
+        {"Quat", 0, 0},       {"QZObject", 9, 1},     {"JSBNativeDataHolder", 1, 0},
+        {"Device", 0, 11},    {"ISystemWindow", 7, 0}, {"ISystemWindowInfo", 7, 0},
+        {"ISystemWindowManager", 5, 0}, {"FileUtils", 35, 1}, {"PlistParser", 2, 0},
+    };
+    const jsb::kit::Unit &unit = jsb::nerovaUnit();
+    ASSERT_EQ(unit.classes.size(), std::size(expected));
+    int members = 0;
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Totals &t = expected[i];
+        EXPECT_STREQ(unit.classes[i].script, t.cls);
+        const std::string c = std::string("jsb.") + t.cls;
+        EXPECT_EQ(number("Object.getOwnPropertyNames(" + c + ".prototype).filter(function (n) { return n !== "
+                         "'constructor'; }).length"),
+                  t.prototypeMembers)
+            << t.cls;
+        EXPECT_EQ(number("Object.getOwnPropertyNames(" + c + ").filter(function (n) { return ['length', 'name', "
+                         "'prototype', 'arguments', 'caller', '__isJSB'].indexOf(n) < 0; }).length"),
+                  t.statics)
+            << t.cls;
+        EXPECT_EQ(number(c + ".__isJSB === true && Object.getOwnPropertyDescriptor(" + c +
+                         ", '__isJSB').writable === false ? 1 : 0"),
+                  1)
+            << t.cls;
+        members += t.prototypeMembers + t.statics;
+    }
+    EXPECT_EQ(static_cast<int>(unit.memberCount()), members);
+    EXPECT_EQ(members, 79);
+}
+
+TEST_F(CoreUnitEngine, CopiesReturnedByValueDieWithTheirScriptObjects) {
+    collect();
+    const int before = Probe::alive;
+    number("var kept = kitTest.Probe.make(); for (var i = 0; i < 100; ++i) kitTest.Probe.make(); 0");
+    EXPECT_GE(Probe::alive, before + 1);
+    collect();
+    EXPECT_EQ(Probe::alive, before + 1) << "only the copy a script variable holds stays";
+    number("kept = null; 0");
+    collect();
+    EXPECT_EQ(Probe::alive, before);
+}
+
+TEST_F(CoreUnitEngine, TearDownForgetsTheClassesAndTheStoredPrototypes) {
+    EXPECT_NE(se::ClassRegistry::get<qz::Vec2>(), nullptr);
+    EXPECT_NE(jsb::nerovaUnit().protoNamed("Vec2"), nullptr);
+    engine->tearDown();
+    EXPECT_EQ(se::ClassRegistry::get<qz::Vec2>(), nullptr);
+    EXPECT_EQ(jsb::nerovaUnit().classNamed("Vec2"), nullptr);
+    EXPECT_EQ(jsb::nerovaUnit().protoNamed("FileUtils"), nullptr);
+    // A second boot registers again into fresh classes.
+    engine->queueRegistration(register_all_nerova);
+    ASSERT_TRUE(engine->boot());
+    EXPECT_NE(jsb::nerovaUnit().classNamed("Vec2"), nullptr);
+    EXPECT_EQ(number("new jsb.Vec2(3, 4).underlyingData === undefined ? 1 : 0"), 1) << "no value bindings queued";
+    EXPECT_EQ(number("jsb.Vec2.__isJSB ? 1 : 0"), 1);
+}
+
+TEST(ScriptIntegers, WrapAsTheScriptLanguageConvertsThem) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double in;
+        int32_t asInt32;
+        uint32_t asUint32;
+    };
+    const Case cases[] = {
+        {nan, 0, 0},
+        {inf, 0, 0},
+        {-inf, 0, 0},
+        {-1, -1, 0xFFFFFFFFU},
+        {2.9, 2, 2},
+        {-2.9, -2, 0xFFFFFFFEU},
+        {2147483648.0, INT32_MIN, 0x80000000U},
+        {4294967296.0 + 5, 5, 5},
+        {-2147483649.0, INT32_MAX, 0x7FFFFFFFU},
+        {1e20, 1661992960, 1661992960U},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(jsb::kit::wrapToInt32(c.in), c.asInt32) << c.in;
+        EXPECT_EQ(jsb::kit::wrapToUint32(c.in), c.asUint32) << c.in;
+    }
+    EXPECT_EQ(static_cast<int64_t>(jsb::kit::wrapToUint64(-1.0)), -1);
+    EXPECT_EQ(jsb::kit::wrapToUint64(nan), 0U);
+}
+
+TEST(DataHolder, FreesOnlyWhatItOwns) {
+    // A borrowed block (here on the stack) must never reach free: the sanitizer build would stop at it.
+    uint8_t borrowed[8] = {1, 2, 3};
+    {
+        qz::JSBNativeDataHolder holder;
+        holder.borrow(borrowed, sizeof(borrowed));
+        EXPECT_FALSE(holder.ownsData());
+        EXPECT_EQ(holder.getData(), borrowed);
+        holder.destroy();
+        EXPECT_EQ(holder.getData(), nullptr);
+        holder.borrow(borrowed, sizeof(borrowed));
+    }
+    auto *block = static_cast<uint8_t *>(malloc(16));
+    qz::JSBNativeDataHolder owner(block, 16);
+    EXPECT_TRUE(owner.ownsData());
+    owner.destroy();
+    owner.destroy();
+    EXPECT_EQ(owner.getLength(), 0U);
+}
+
+} // namespace
