@@ -69,8 +69,9 @@ def make_game(build, frames):
     return root
 
 
-def run_once(root, display):
+def run_once(root, display, extra_env=None):
     env = {'PATH': '/usr/bin:/bin', 'HOME': os.path.join(root, 'home'), 'DISPLAY': display}
+    env.update(extra_env or {})
     started_ns = time.time_ns()
     out = subprocess.run([os.path.join(root, 'halvorune')], cwd=root, env=env, capture_output=True, text=True,
                          timeout=120).stdout
@@ -97,24 +98,36 @@ def main():
     parser.add_argument('--frame-runs', type=int, default=3)
     args = parser.parse_args()
 
+    # The GLES3 device behind its render thread, and the empty device (EGL made to fail), measured in turns.
+    configurations = [('GLES3 device', {}), ('empty device', {'__EGL_VENDOR_LIBRARY_FILENAMES': '/nonexistent.json'})]
+    results = {name: {'startups': [], 'intervals': []} for name, _ in configurations}
     xvfb, display = start_xvfb()
     try:
         startup_root = make_game(args.build, 2)
         frames_root = make_game(args.build, args.frames)
         run_once(startup_root, display)  # warm the page cache once
-        startups = [run_once(startup_root, display)[0] for _ in range(args.runs)]
-        intervals = []
+        for _ in range(args.runs):
+            for name, env in configurations:
+                results[name]['startups'].append(run_once(startup_root, display, env)[0])
         for _ in range(args.frame_runs):
-            intervals.extend(run_once(frames_root, display)[1])
+            for name, env in configurations:
+                results[name]['intervals'].extend(run_once(frames_root, display, env)[1])
     finally:
         xvfb.terminate()
         xvfb.wait()
-    print('start-up to first gameTick over %d runs: median %.1f ms, min %.1f ms, max %.1f ms'
-          % (len(startups), statistics.median(startups), min(startups), max(startups)))
-    print('frame interval at 60 fps over %d frames (%d runs): median %.3f ms, p99 %.3f ms, p1 %.3f ms, max %.3f ms'
-          % (len(intervals), args.frame_runs, statistics.median(intervals), percentile(intervals, 0.99),
-             percentile(intervals, 0.01), max(intervals)))
-    print('median interval / nominal 16.667 ms: %.4f' % (statistics.median(intervals) / (1000.0 / 60)))
+    for name, _ in configurations:
+        startups = results[name]['startups']
+        intervals = results[name]['intervals']
+        print('[%s] start-up to first gameTick over %d runs: median %.1f ms, min %.1f ms, max %.1f ms'
+              % (name, len(startups), statistics.median(startups), min(startups), max(startups)))
+        print('[%s] frame interval at 60 fps over %d frames (%d runs): median %.3f ms, p99 %.3f ms, p1 %.3f ms, '
+              'max %.3f ms; median / 16.667 ms = %.4f'
+              % (name, len(intervals), args.frame_runs, statistics.median(intervals), percentile(intervals, 0.99),
+                 percentile(intervals, 0.01), max(intervals), statistics.median(intervals) / (1000.0 / 60)))
+    first, second = (results[name] for name, _ in configurations)
+    print('start-up median ratio %s / %s: %.2f' % (configurations[0][0], configurations[1][0],
+                                                   statistics.median(first['startups']) /
+                                                   statistics.median(second['startups'])))
     shutil.rmtree(startup_root, ignore_errors=True)
     shutil.rmtree(frames_root, ignore_errors=True)
 
