@@ -126,6 +126,25 @@ TEST_F(CoreUnitEngine, CopiesReturnedByValueDieWithTheirScriptObjects) {
     EXPECT_EQ(Probe::alive, before);
 }
 
+TEST_F(CoreUnitEngine, WrappingRunsTheCtorHookOnEveryNewScriptObjectAndReusesLiveOnes) {
+    // The hook is looked up on the first wrapping of the class, so it is set before any.
+    EXPECT_EQ(number("var runs = 0; kitTest.Probe.prototype._ctor = function () { ++runs; this.seen = runs; };"
+                     "var a = kitTest.Probe.make(), b = kitTest.Probe.make(); runs"),
+              2);
+    EXPECT_EQ(number("a.seen === 1 && b.seen === 2 ? 1 : 0"), 1);
+    // One native object keeps one script object while it lives; the hook runs for new script objects only.
+    Probe native;
+    se::ScopedHandleScope scope;
+    se::Value first, second;
+    bool reused = true;
+    ASSERT_TRUE(jsb::kit::wrap(&native, first, jsb::kit::Hold::Raw, &reused));
+    EXPECT_FALSE(reused);
+    ASSERT_TRUE(jsb::kit::wrap(&native, second, jsb::kit::Hold::Raw, &reused));
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(first.asObject(), second.asObject());
+    EXPECT_EQ(number("runs"), 3);
+}
+
 TEST_F(CoreUnitEngine, TearDownForgetsTheClassesAndTheStoredPrototypes) {
     EXPECT_NE(se::ClassRegistry::get<qz::Vec2>(), nullptr);
     EXPECT_NE(jsb::nerovaUnit().protoNamed("Vec2"), nullptr);

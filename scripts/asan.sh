@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the engine and the binding tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and
+# runs the core binding unit's tests, the script-level ones included (they run the instrumented executable on
+# tests/games/bindings-core). V8 itself comes uninstrumented from the system packages, so leak detection is off:
+# its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF
+cmake --build "$build" --target halvorune tests_engine tests_base
+
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$build" --output-on-failure \
+  -R '^(CoreUnitGame|CoreUnitEngine|ScriptIntegers|DataHolder|QZObjectTest)\.'
