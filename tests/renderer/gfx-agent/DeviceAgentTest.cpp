@@ -320,8 +320,9 @@ TEST_F(DeviceAgentTest, PresentLetsTheMainThreadRunAtMostOneFrameAhead) {
     returned.store(2);
     releaser.join();
     EXPECT_GE(standIn->presentsDone.load(), 1);
+    sync(); // the second present has passed the gate too
+    EXPECT_EQ(standIn->presentsDone.load(), 2);
     standIn->presentGate = nullptr;
-    sync();
 }
 
 TEST_F(DeviceAgentTest, FrameIndexAlternatesWithEachPresent) {
