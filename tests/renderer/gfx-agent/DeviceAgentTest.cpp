@@ -299,6 +299,34 @@ TEST_F(DeviceAgentTest, StatisticsReportWhatTheRenderThreadHasReplayed) {
     EXPECT_EQ(cmd->getNumDrawCalls(), 3U);
 }
 
+// A descriptor set forwards its binds, but its update only when a bind since the last one changed a slot.
+TEST_F(DeviceAgentTest, DescriptorSetUpdatesOnlyWhatChanged) {
+    DescriptorSetLayoutInfo layoutInfo;
+    DescriptorSetLayoutBinding binding;
+    binding.binding = 0;
+    binding.descriptorType = DescriptorType::UNIFORM_BUFFER;
+    binding.count = 1;
+    layoutInfo.bindings.push_back(binding);
+    DescriptorSetLayout *layout = keep(agent->createDescriptorSetLayout(layoutInfo));
+    DescriptorSet *set = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    BufferInfo bufferInfo;
+    bufferInfo.size = 16;
+    Buffer *buffer = keep(agent->createBuffer(bufferInfo));
+
+    set->bindBuffer(0, buffer, 0);
+    set->update();
+    set->update();                 // nothing changed since
+    set->bindBuffer(0, buffer, 0); // the object already in the slot
+    set->update();
+    set->forceUpdate();
+    sync();
+
+    const std::string b = test::id(actorOf(buffer));
+    const std::vector<std::string> expected = {"set init with layout " + test::id(actorOf(layout)), "set bind 0 " + b,
+                                               "set update", "set bind 0 " + b, "set forceUpdate"};
+    EXPECT_EQ(standIn->journal.only("set "), expected);
+}
+
 // ---- frame hand-off ------------------------------------------------------------------------------------------------
 
 TEST_F(DeviceAgentTest, PresentLetsTheMainThreadRunAtMostOneFrameAhead) {

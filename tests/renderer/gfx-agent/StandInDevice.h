@@ -166,6 +166,26 @@ private:
     Journal &_journal;
 };
 
+class StandInDescriptorSet final : public DescriptorSet {
+public:
+    explicit StandInDescriptorSet(Journal &journal) : _journal(journal) {}
+    using DescriptorSet::bindBuffer;
+    using DescriptorSet::bindTexture;
+    void update() override { _journal.add("set update"); }
+    void forceUpdate() override { _journal.add("set forceUpdate"); }
+    void bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) override {
+        DescriptorSet::bindBuffer(binding, buffer, index, flags);
+        _journal.add("set bind " + std::to_string(binding) + " " + id(buffer));
+    }
+
+protected:
+    void doInit(const DescriptorSetInfo &info) override { _journal.add("set init with layout " + id(info.layout)); }
+    void doDestroy() override {}
+
+private:
+    Journal &_journal;
+};
+
 class StandInDevice final : public EmptyDevice {
 public:
     Journal journal;
@@ -221,6 +241,7 @@ public:
     }
     Buffer *createBuffer() override { return new StandInBuffer(journal); }
     Queue *createQueue() override { return new StandInQueue(journal); }
+    DescriptorSet *createDescriptorSet() override { return new StandInDescriptorSet(journal); }
 
     std::vector<std::vector<uint8_t>> uploads; // written on the render thread
     int fetches{0};
