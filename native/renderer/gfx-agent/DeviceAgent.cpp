@@ -272,7 +272,7 @@ void doBufferTextureCopy(const uint8_t *const *buffers, Texture *texture, const 
     auto allocator = std::make_unique<AtomicLinearAllocator>(static_cast<size_t>(capacity), 16);
     auto *copied = static_cast<BufferTextureCopy *>(allocator->allocate(sizeof(BufferTextureCopy) * count, 16));
     auto **staged = static_cast<const uint8_t **>(allocator->allocate(sizeof(const uint8_t *) * layers, 16));
-    std::memcpy(static_cast<void *>(copied), regions, sizeof(BufferTextureCopy) * count);
+    if (count != 0) std::memcpy(static_cast<void *>(copied), regions, sizeof(BufferTextureCopy) * count);
 
     uint32_t source = 0;
     for (uint32_t i = 0; i < count; ++i) {
