@@ -204,3 +204,114 @@ TEST(GLES3AgentPictures, TheDeviceManagerStartsTheGLES3DeviceBehindTheAgent) {
 
 } // namespace
 } // namespace qz::gfx
+
+namespace qz::gfx {
+namespace {
+
+// Through the agent a fetch lands in the backend pool on the render thread; the agent's pool shows it at the next
+// call, so results arrive one call late and are then those of the real draws.
+TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
+    auto *device = new DeviceAgent(new GLES3Device());
+    testing::internal::CaptureStdout();
+    const bool ok = device->initialize(DeviceInfo{});
+    if (!ok || !device->getCapabilities().supportQuery) {
+        testing::internal::GetCapturedStdout();
+        device->destroy();
+        delete device;
+        if (ok) GTEST_SKIP() << "no occlusion queries here";
+        FAIL() << "the GLES3 device did not start";
+    }
+    {
+        std::vector<IntrusivePtr<RefCounted>> objects;
+        TextureInfo targetInfo;
+        targetInfo.format = Format::RGBA8;
+        targetInfo.width = targetInfo.height = 8;
+        targetInfo.usage = TextureUsageBit::COLOR_ATTACHMENT;
+        Texture *target = device->createTexture(targetInfo);
+        objects.emplace_back(target);
+        RenderPassInfo passInfo;
+        ColorAttachment color;
+        color.format = Format::RGBA8;
+        passInfo.colorAttachments.push_back(color);
+        RenderPass *pass = device->createRenderPass(passInfo);
+        objects.emplace_back(pass);
+        FramebufferInfo fbInfo;
+        fbInfo.renderPass = pass;
+        fbInfo.colorTextures = {target};
+        Framebuffer *fb = device->createFramebuffer(fbInfo);
+        objects.emplace_back(fb);
+        ShaderInfo shaderInfo;
+        shaderInfo.name = "queries";
+        shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, kVS});
+        shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, kFS});
+        Shader *shader = device->createShader(shaderInfo);
+        objects.emplace_back(shader);
+        const Vertex tri[] = {{-1, -1, {255, 0, 0, 255}}, {1, -1, {255, 0, 0, 255}}, {-1, 1, {255, 0, 0, 255}}};
+        BufferInfo vbInfo;
+        vbInfo.usage = BufferUsageBit::VERTEX;
+        vbInfo.memUsage = MemoryUsageBit::DEVICE;
+        vbInfo.size = sizeof(tri);
+        vbInfo.stride = sizeof(Vertex);
+        Buffer *vb = device->createBuffer(vbInfo);
+        objects.emplace_back(vb);
+        vb->update(tri, sizeof(tri));
+        const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0},
+                                                   {"a_color", Format::RGBA8, true, 0, false, 1}};
+        InputAssemblerInfo iaInfo;
+        iaInfo.attributes = attributes;
+        iaInfo.vertexBuffers = {vb};
+        InputAssembler *ia = device->createInputAssembler(iaInfo);
+        objects.emplace_back(ia);
+        DrawInfo draw;
+        draw.vertexCount = 3;
+        ia->setDrawInfo(draw);
+        auto pipeline = [&](CullMode cull) {
+            PipelineStateInfo info;
+            info.shader = shader;
+            info.renderPass = pass;
+            info.inputState.attributes = attributes;
+            info.rasterizerState.cullMode = cull;
+            PipelineState *pso = device->createPipelineState(info);
+            objects.emplace_back(pso);
+            return pso;
+        };
+        PipelineState *visible = pipeline(CullMode::NONE);
+        PipelineState *culled = pipeline(CullMode::FRONT);
+
+        QueryPool *pool = device->getQueryPool();
+        CommandBuffer *cmd = device->getCommandBuffer();
+        const Color clear{};
+        cmd->begin();
+        cmd->resetQueryPool(pool);
+        cmd->beginRenderPass(pass, fb, Rect{0, 0, 8, 8}, &clear, 1.0F, 0);
+        cmd->bindInputAssembler(ia);
+        cmd->bindPipelineState(visible);
+        cmd->beginQuery(pool, 7);
+        cmd->draw(ia);
+        cmd->endQuery(pool, 7);
+        cmd->bindPipelineState(culled);
+        cmd->beginQuery(pool, 9);
+        cmd->draw(ia);
+        cmd->endQuery(pool, 9);
+        cmd->endRenderPass();
+        cmd->end();
+        device->flushCommands(&cmd, 1);
+        device->getQueue()->submit(&cmd, 1);
+        device->present();
+
+        device->getQueryPoolResults(pool);
+        EXPECT_FALSE(pool->hasResult(7)); // the fetch has only been posted
+        device->getMessageQueue()->kickAndWait();
+        device->getQueryPoolResults(pool);
+        ASSERT_TRUE(pool->hasResult(7));
+        ASSERT_TRUE(pool->hasResult(9));
+        EXPECT_EQ(pool->getResult(7), 1U);
+        EXPECT_EQ(pool->getResult(9), 0U);
+    }
+    device->destroy();
+    delete device;
+    testing::internal::GetCapturedStdout();
+}
+
+} // namespace
+} // namespace qz::gfx
