@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the engine and the binding tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and
 # runs the core binding unit's tests, the script-level ones included (they run the instrumented executable on
-# tests/games/bindings-core). V8 itself comes uninstrumented from the system packages, so leak detection is off:
+# tests/games/bindings-core, which gets the sanitizer options below). V8 itself comes uninstrumented from the system packages, so leak detection is off:
 # its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
 
+# The executables export no symbols (see the map): the uninstrumented V8 library would otherwise bind its
+# shared-pointer releases to our instrumented copies and fail their type checks.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF
+  -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
+  "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
 cmake --build "$build" --target halvorune tests_engine tests_base
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"

@@ -2,7 +2,9 @@
 // each bad call writes the lines of its member kind with the bound name of the member or form that failed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bindings/manual/GameRunner.h"
 
@@ -16,7 +18,12 @@ class CoreUnitGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new GameFolder("bindings-core");
-        run = new GameRun(folder->run());
+        // A sanitizer build's options reach the game as well (the runner passes a fixed environment).
+        std::vector<std::string> env;
+        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char *value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+        }
+        run = new GameRun(folder->run({}, env));
     }
     static void TearDownTestSuite() {
         delete run;
