@@ -315,5 +315,10 @@ mark('quiet lifetime');
 mark('end of lifetime');
 var parser = new jsb.PlistParser(1, 2, 3);
 checkEq('PlistParser with three arguments: init', parser.init('UTF-8'), true);
+// The hand-written file reads and parser members sit on the unit's own prototypes.
+['listFilesRecursively', 'readTextFile', 'readDataFile', 'readJsonFile'].forEach(function (name) {
+    checkEq('FileUtils.' + name + ' on the unit prototype', Object.getOwnPropertyNames(jsb.FileUtils.prototype).indexOf(name) >= 0, true);
+});
+check('PlistParser.getInstance gives a PlistParser', jsb.PlistParser.getInstance() instanceof jsb.PlistParser);
 
 finish();
