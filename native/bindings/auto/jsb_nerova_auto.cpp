@@ -481,6 +481,13 @@ JSB_BODY(windowViewSize) {
 }
 
 // ISystemWindowManager
+// Pumps the window system's events; its status is not the script's business.
+JSB_BODY(managerProcessEvent) {
+    if (!checkCount(s, d, 0)) return false;
+    JSB_THIS(qz::ISystemWindowManager);
+    native->processEvent();
+    return true;
+}
 JSB_BODY(managerCreateWindow) {
     if (!checkCount(s, d, 1)) return false;
     JSB_THIS(qz::ISystemWindowManager);
@@ -826,7 +833,8 @@ Unit makeUnit() {
     c.push_back(ClassDef{"ISystemWindowManager", -1, false, NO_CTOR,
                          {
                              JSB_METHOD(U, ISystemWindowManager, init, &qz::ISystemWindowManager::init),
-                             JSB_METHOD(U, ISystemWindowManager, processEvent, &qz::ISystemWindowManager::processEvent),
+                             SPECIAL(Method, "processEvent", "js_qz_ISystemWindowManager_processEvent",
+                                     &managerProcessEvent),
                              SPECIAL(Method, "createWindow", "js_qz_ISystemWindowManager_createWindow",
                                      &managerCreateWindow),
                              SPECIAL(Method, "getWindow", "js_qz_ISystemWindowManager_getWindow", &managerGetWindow),

@@ -264,6 +264,7 @@ mark('quiet windows');
     if (!manager) return;
     checkEq('window manager is one object', jsb.ISystemWindowManager.getInstance(), manager);
     checkEq('getWindow(0) is null', manager.getWindow(0), null);
+    checkEq('processEvent gives nothing back', manager.processEvent(), undefined);
     var main = manager.getWindow(1);
     check('main window wrapped', !!main);
     checkEq('main window id', main && main.getWindowId(), 1);
