@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_kit.h"
@@ -158,6 +159,61 @@ TEST_F(CoreUnitEngine, TearDownForgetsTheClassesAndTheStoredPrototypes) {
     EXPECT_NE(jsb::nerovaUnit().classNamed("Vec2"), nullptr);
     EXPECT_EQ(number("new jsb.Vec2(3, 4).underlyingData === undefined ? 1 : 0"), 1) << "no value bindings queued";
     EXPECT_EQ(number("jsb.Vec2.__isJSB ? 1 : 0"), 1);
+}
+
+TEST_F(CoreUnitEngine, ConvertersFollowTheirRulesPerKind) {
+    auto value = [this](const std::string &source) {
+        se::Value v;
+        EXPECT_TRUE(engine->evalString(source.c_str(), source.size(), &v, "kit.js")) << source;
+        return v;
+    };
+    using jsb::kit::Conv;
+    {
+        std::vector<std::string> out;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(Conv<std::vector<std::string>>::from(value("[1, 'a', null, true]"), out));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, (std::vector<std::string>{"1", "a", "", ""}));
+        EXPECT_NE(log.find("vector std::string convert error at 3"), std::string::npos) << log;
+        EXPECT_EQ(log.find("convert error at 2"), std::string::npos) << log;
+    }
+    {
+        std::vector<std::string> out{"kept"};
+        EXPECT_TRUE(Conv<std::vector<std::string>>::from(se::Value(), out));
+        EXPECT_TRUE(out.empty());
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Conv<std::vector<std::string>>::from(se::Value(5), out));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("[warn] failed to convert to qzstd::vector"),
+                  std::string::npos);
+        EXPECT_TRUE(Conv<std::vector<std::string>>::from(value("new Proxy(['p', 'q'], {})"), out));
+        EXPECT_EQ(out, (std::vector<std::string>{"p", "q"}));
+    }
+    struct BoolCase {
+        const char *source;
+        bool expected;
+    };
+    for (const BoolCase &c : {BoolCase{"undefined", false}, BoolCase{"null", false}, BoolCase{"0", false},
+                              BoolCase{"NaN", true}, BoolCase{"-2", true}, BoolCase{"true", true}}) {
+        bool out = !c.expected;
+        EXPECT_TRUE(Conv<bool>::from(value(c.source), out));
+        EXPECT_EQ(out, c.expected) << c.source;
+    }
+    {
+        qz::ValueMap map;
+        EXPECT_TRUE(Conv<qz::ValueMap>::from(value("({a: 1, b: 'x', c: [true, 2.5], d: {e: null}})"), map));
+        EXPECT_EQ(map["a"].asInt(), 1);
+        EXPECT_EQ(map["b"].asString(), "x");
+        EXPECT_EQ(map["c"].asValueVector().size(), 2U);
+        EXPECT_TRUE(map["d"].asValueMap()["e"].isNull());
+        EXPECT_FALSE(Conv<qz::ValueMap>::from(value("({a: 1, f: function () {}})"), map));
+        EXPECT_TRUE(map.empty()) << "a failed property empties the map";
+    }
+    {
+        std::string text = "old";
+        EXPECT_FALSE(Conv<std::string>::from(value("({})"), text));
+        EXPECT_TRUE(Conv<std::string>::from(value("0.1"), text));
+        EXPECT_EQ(text, "0.10000000000000001");
+    }
 }
 
 TEST(ScriptIntegers, WrapAsTheScriptLanguageConvertsThem) {
