@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: the main build, the ThreadSanitizer build of the
-# threaded code, and short fuzzing runs.
+# threaded code, the script-level tests under AddressSanitizer and UndefinedBehaviorSanitizer, and short fuzzing
+# runs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/setup.sh"
@@ -24,6 +25,11 @@ if [ ${#tsan_targets[@]} -gt 0 ]; then
   cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|platform|gfx'
+fi
+
+if [ -f "$here/scripts/asan.sh" ]; then
+  echo "== script-level tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  bash "$here/scripts/asan.sh"
 fi
 
 if [ -f "$here/scripts/fuzz.sh" ]; then
