@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <pwd.h>
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -73,6 +74,27 @@ TEST_F(FileUtilsTest, ResolutionFollowsTheSearchPathsAndTheCacheUntilPurged) {
     // Folders do not resolve as files.
     fs::create_directories(folder / "data/somedir");
     EXPECT_EQ(files->fullPathForFilename("somedir"), "");
+}
+
+TEST_F(FileUtilsTest, DefaultOrderIsDataThenResourcesThenTheRootAndANewListForgetsOldAnswers) {
+    writeAll(folder / "data/same.txt", "data");
+    writeAll(folder / "Resources/same.txt", "resources");
+    writeAll(folder / "same.txt", "root");
+    writeAll(folder / "Resources/two.txt", "resources");
+    writeAll(folder / "two.txt", "root");
+    writeAll(folder / "three.txt", "root");
+    EXPECT_EQ(files->fullPathForFilename("same.txt"), root + "data/same.txt");
+    EXPECT_EQ(files->fullPathForFilename("two.txt"), root + "Resources/two.txt");
+    EXPECT_EQ(files->fullPathForFilename("three.txt"), root + "three.txt");
+
+    // Removing the file, adding a search path or setting the writable folder keeps the remembered answer.
+    fs::remove(folder / "data/same.txt");
+    files->addSearchPath("Resources", true);
+    files->setWritablePath(root);
+    EXPECT_EQ(files->fullPathForFilename("same.txt"), root + "data/same.txt");
+    files->setSearchPaths({"Resources"});
+    EXPECT_EQ(files->fullPathForFilename("same.txt"), root + "Resources/same.txt");
+    EXPECT_EQ(files->getStringFromFile("same.txt"), "resources");
 }
 
 TEST_F(FileUtilsTest, SearchPathListsAndRootChanges) {
@@ -245,10 +267,22 @@ TEST(FileUtilsLinuxWritable, TheExtensionIsCutFromTheExecutablesNameOnly) {
 }
 
 TEST_F(FileUtilsTest, WritableFolderDefaultsBelowTheUsersDataFolderAndCanBeReplaced) {
+    // The home folder comes from the user database: a different HOME in the environment changes nothing.
+    const char *savedHome = getenv("HOME");
+    const std::string homeBefore = savedHome ? savedHome : "";
+    setenv("HOME", (root + "not-the-home").c_str(), 1);
     const std::string writable = files->getWritablePath();
+    if (savedHome) {
+        setenv("HOME", homeBefore.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+    const passwd *user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
     const std::string exe = executablePath();
-    EXPECT_THAT(writable, ::testing::EndsWith("/.local/share/" + exe.substr(exe.rfind('/') + 1) + "/"));
+    EXPECT_EQ(writable, std::string(user->pw_dir) + "/.local/share/" + exe.substr(exe.rfind('/') + 1) + "/");
     EXPECT_TRUE(fs::is_directory(writable));
+    EXPECT_FALSE(fs::exists(root + "not-the-home"));
 
     files->setWritablePath("relative/no-slash");
     EXPECT_EQ(files->getWritablePath(), "relative/no-slash");

@@ -180,6 +180,22 @@ TEST_F(PlistTest, SaxEventsArriveInDocumentOrderAndMalformedXmlIsRefused) {
     EXPECT_THAT(log, ::testing::HasSubstr("[ERROR]: SAXParser: malformed XML (XML_ERROR_MISMATCHED_ELEMENT at line 2)\n"));
 }
 
+TEST_F(PlistTest, ATruncatedFileGivesNothingRatherThanPartOfItsContent) {
+    ValueMap map;
+    for (int i = 0; i < 20; ++i) map["k" + std::to_string(i)] = Value(i);
+    ASSERT_TRUE(files->writeToFile(map, root + "whole.plist"));
+    const std::string whole = readAll(folder / "whole.plist");
+    ASSERT_EQ(files->getValueMapFromFile("whole.plist"), map);
+
+    testing::internal::CaptureStdout();
+    for (size_t cut : {whole.size() / 3, whole.size() / 2, whole.size() - 10}) {
+        writeAll(folder / "cut.plist", whole.substr(0, cut));
+        files->purgeCachedEntries();
+        EXPECT_TRUE(files->getValueMapFromFile("cut.plist").empty()) << cut;
+    }
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), ::testing::HasSubstr("SAXParser: malformed XML"));
+}
+
 TEST_F(PlistTest, ARootOfTheOtherKindGivesAnEmptyResultAndAnError) {
     writeAll(folder / "array.plist", plist("<array><integer>1</integer><dict><key>k</key><true/></dict></array>"));
     writeAll(folder / "dict.plist", plist("<dict><key>k</key><integer>1</integer><array><string>s</string></array></dict>"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -112,7 +114,8 @@ Bytes qzz(char variant, uint16_t version, uint16_t compression, uint32_t stated,
                  0xDE, 0xAD, 0xBE, 0xEF,
                  static_cast<unsigned char>(stated >> 24), static_cast<unsigned char>(stated >> 16),
                  static_cast<unsigned char>(stated >> 8), static_cast<unsigned char>(stated)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    out.resize(out.size() + payload.size());
+    std::copy(payload.begin(), payload.end(), out.end() - static_cast<std::ptrdiff_t>(payload.size()));
     return out;
 }
 
@@ -283,6 +286,13 @@ TEST_F(ZipUtilsFiles, ZipMembersAreCheckedForLengthAndChecksum) {
     badCrc[badCrc.find(stored) + 3] ^= 0x20;
     std::string shortRead = zip;
     growStatedSize(shortRead, 1, 10); // the deflated member ends 10 bytes before its stated size
+    // A flipped byte inside the deflated member: a broken stream or a checksum that no longer matches.
+    std::string badDeflate = zip;
+    const size_t second = zip.find("PK\x03\x04", zip.find("PK\x03\x04") + 4);
+    ASSERT_EQ(zip.substr(second + 26, 4), std::string("\x09\0\0\0", 4)); // name of 9 bytes, no extra field
+    ASSERT_EQ(zip.substr(second + 30, 9), "dir/B.bin");
+    badDeflate[second + 30 + 9 + 200] ^= 0x10;
+    writeAll(folder / "deflate.zip", badDeflate);
     writeAll(folder / "crc.zip", badCrc);
     writeAll(folder / "short.zip", shortRead);
     writeAll(folder / "cut.zip", zip.substr(0, zip.size() - 30));
@@ -293,6 +303,7 @@ TEST_F(ZipUtilsFiles, ZipMembersAreCheckedForLengthAndChecksum) {
         {zipPath, "missing"},
         {root + "crc.zip", "a.txt"},
         {root + "short.zip", "dir/B.bin"},
+        {root + "deflate.zip", "dir/B.bin"},
         {root + "cut.zip", "a.txt"},
         {root + "junk.zip", "a.txt"},
         {root + "nothere.zip", "a.txt"},
