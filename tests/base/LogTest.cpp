@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "LogCapture.h"
 #include "base/Log.h"
@@ -82,6 +83,17 @@ TEST(LogTest, WriteLineEmitsOneLineWithLevelName) {
         qz::testing::captureStdout([] { Log::writeLine(LogLevel::LEVEL_INFO, "%s", std::string(10000, 'x').c_str()); }));
     EXPECT_EQ(longOut.size(), 4093U);
     EXPECT_EQ(longOut.find('\n'), 4092U);
+}
+
+TEST(LogTest, NoColourSequencesWhenStandardOutputIsNotATerminal) {
+    if (isatty(STDOUT_FILENO) == 1) GTEST_SKIP() << "standard output is a terminal";
+    std::string out = qz::testing::captureStdout([] {
+        Log::writeLine(LogLevel::LEVEL_FATAL, "fatal");
+        Log::writeLine(LogLevel::LEVEL_WARN, "warn");
+        Log::writeTagged(LogLevel::LEVEL_ERROR, QZ_TAG_E, "%s", "tagged");
+    });
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_EQ(qz::testing::parseLog(out).size(), 3U);
 }
 
 TEST(LogTest, TaggedFormKeeps511MessageBytes) {
