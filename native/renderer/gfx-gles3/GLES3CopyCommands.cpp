@@ -18,8 +18,8 @@ uint32_t sizeOf(Format format, uint32_t w, uint32_t h, uint32_t d) {
 }
 
 // Copies a sub-image with rows of `sw` pixels into tightly packed rows of W pixels in the staging buffer.
-const uint8_t *repack(GLES3Device *device, const uint8_t *data, Format format, uint32_t sw, uint32_t sh, uint32_t W,
-                      uint32_t H, uint32_t D) {
+const uint8_t *gles3RepackRegion(GLES3Device *device, const uint8_t *data, Format format, uint32_t sw, uint32_t sh,
+                                 uint32_t W, uint32_t H, uint32_t D) {
     const FormatAlignment block = formatAlignment(format);
     uint8_t *out = device->stagingBuffer(sizeOf(format, W, H, D));
     const uint32_t dstRow = sizeOf(format, W, 1, 1);
@@ -78,7 +78,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
         auto source = [&](const uint8_t *base) -> const uint8_t * {
             const uint8_t *p = base + region.buffOffset;
             if (rowLength == W && imageHeight == H) return p;
-            return repack(device, p, t->format, rowLength, imageHeight, W, H, D);
+            return gles3RepackRegion(device, p, t->format, rowLength, imageHeight, W, H, D);
         };
 
         switch (t->type) {
