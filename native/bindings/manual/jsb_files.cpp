@@ -155,6 +155,22 @@ SE_BIND_FUNC(js_readDataFile)
 bool js_readJsonFile(se::CallState &s) { return readFile(s, ReadKind::Json); }
 SE_BIND_FUNC(js_readJsonFile)
 
+// A relative folder is looked for below the search paths in their order, as files are; the file resolution alone
+// finds only files, so a folder of the game would otherwise list nothing. Absolute paths and folders found in no
+// search path go on unchanged.
+std::string resolveFolder(const qz::FileUtils &files, const std::string &folder) {
+    if (folder.empty() || files.isAbsolutePath(folder)) {
+        return folder;
+    }
+    for (const auto &searchPath : files.getSearchPaths()) {
+        const std::string candidate = files.normalizePath(searchPath + folder);
+        if (files.isAbsolutePath(candidate) && files.isDirectoryExist(candidate)) {
+            return candidate;
+        }
+    }
+    return folder;
+}
+
 bool js_engine_FileUtils_listFilesRecursively(se::CallState &s) {
     auto *files = s.nativeThis<qz::FileUtils>();
     if (!files) {
@@ -172,7 +188,7 @@ bool js_engine_FileUtils_listFilesRecursively(se::CallState &s) {
         return false;
     }
     std::vector<std::string> entries;
-    files->listFilesRecursively(folder, &entries);
+    files->listFilesRecursively(resolveFolder(*files, folder), &entries);
     if (!args[1].isObject() || !args[1].asObject()->isArray()) {
         SE_PRECONDITION_FAIL(kUnit, "js_engine_FileUtils_listFilesRecursively", "2nd argument should be an Array");
         return false;

@@ -87,6 +87,22 @@ var listing = [1, 2, 3, 4, 5];
 checkEq('listFilesRecursively returns undefined', files.listFilesRecursively(dir, listing), undefined);
 checkEq('listing replaces the array contents', listing.length, 2);
 checkEq('listing entries', listing.map(function (p) { return p.replace(/^.*\/dir\//, 'dir/'); }).sort().join(), 'dir/one.txt,dir/two.txt');
+// Relative folders are found through the search paths, like files: the game's own folder and Resources/.
+var relative = ['x'];
+files.listFilesRecursively('dir', relative);
+checkEq('a relative folder lists what its full path lists', relative.slice().sort().join(), listing.slice().sort().join());
+var slashed = [];
+files.listFilesRecursively('dir/', slashed);
+checkEq('a relative folder with a final slash', slashed.slice().sort().join(), listing.slice().sort().join());
+var packed = [];
+files.listFilesRecursively('packed', packed);
+var resources = files.fullPathForFilename('packed/a.txt').replace(/a\.txt$/, '');
+check('a folder below Resources/ resolves there', /\/Resources\/packed\/$/.test(resources), resources);
+checkEq('a folder below a search path, recursively', packed.slice().sort().join(),
+    [resources + 'a.txt', resources + 'inner/', resources + 'inner/b.txt'].join());
+var notFolder = [1];
+files.listFilesRecursively('dir/one.txt', notFolder);
+checkEq('a relative file lists nothing', notFolder.length, 0);
 var none = [7];
 files.listFilesRecursively('no-such-folder', none);
 checkEq('listing of a missing folder empties the array', none.length, 0);
