@@ -107,7 +107,11 @@ bool js_TextDecoder_decode(se::CallState &s) {
         return false;
     }
     se::Value encoding;
-    s.thisObject()->readProperty("encoding", &encoding);
+    // A receiver without a script object of ours (decode called on a plain object or on nothing) has no
+    // encoding to read.
+    if (se::Object *self = s.thisObject()) {
+        self->readProperty("encoding", &encoding);
+    }
     if (!encoding.isString()) {
         se::reportTagged(kUnit, __LINE__, "TextDecoder.encoding is not a string");
         return true;

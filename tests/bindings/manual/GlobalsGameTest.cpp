@@ -54,6 +54,14 @@ TEST_F(GlobalsGame, DecoderLabelsWarnOnlyForUnsupportedOnes) {
     EXPECT_NE(section(*run, "wrong encoding").find("): Wrong encoding: UTF-8, only utf-8 & utf-16 are supported"),
               std::string::npos);
     EXPECT_NE(section(*run, "encoding not a string").find("): TextDecoder.encoding is not a string"), std::string::npos);
+    // A receiver that is no decoder has no encoding: the same message three times, and no crash.
+    const std::string receivers = section(*run, "decode on other receivers");
+    size_t count = 0;
+    for (size_t at = receivers.find("): TextDecoder.encoding is not a string"); at != std::string::npos;
+         at = receivers.find("): TextDecoder.encoding is not a string", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 3U) << receivers;
 }
 
 TEST_F(GlobalsGame, BadInputGetsItsMessageAndTheCallFails) {

@@ -77,6 +77,11 @@ checkEq('decode with a changed encoding', changed.decode(new Uint8Array([0x41]))
 changed.encoding = 7;
 mark('encoding not a string');
 checkEq('decode with a number as encoding', changed.decode(new Uint8Array([0x41])), undefined);
+mark('decode on other receivers');
+checkEq('decode on a plain object', TextDecoder.prototype.decode.call({ encoding: 'utf-8' }, new Uint8Array([0x41])), undefined);
+checkEq('decode on nothing', TextDecoder.prototype.decode.call(undefined, new Uint8Array([0x41])), undefined);
+checkEq('decode on an encoder', TextDecoder.prototype.decode.call(enc, new Uint8Array([0x41])), undefined);
+mark('decode on other receivers done');
 
 // Bad input: each call fails with its message and gives undefined; nothing crashes.
 var bad = [
