@@ -1,0 +1,230 @@
+// The script side of the engine's start-up: a restart through the engine boots a fresh virtual machine whose
+// module registrations all run again (the window-size hook first), with one status listener left; and the
+// debugger endpoint keeps the port found free on the configured address.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "application/ApplicationRegistry.h"
+#include "application/Engine.h"
+#include "application/NerovaApplication.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/ScriptEventDispatcher.h"
+#include "bindings/manual/jsb_global_init.h"
+#include "core/event/EngineEvents.h"
+
+#include "application/RecordingServices.h"
+
+namespace qz {
+namespace {
+
+using Steps = std::vector<std::string>;
+
+// What the window-size hook saw of the global object each time it ran.
+std::vector<std::string> &hookSightings() {
+    static std::vector<std::string> sightings;
+    return sightings;
+}
+
+bool recordingWindowSizeHook(se::Object *global) {
+    se::Value require;
+    global->readProperty("require", &require);
+    hookSightings().push_back(require.isUndefined() ? "before globals" : "after globals");
+    return true;
+}
+
+// Recording stand-ins, except that the script engine, its window-size hook and the event dispatcher are real.
+class ScriptedServices final : public EngineServices {
+public:
+    explicit ScriptedServices(std::shared_ptr<StepLog> stepLog) : log(std::move(stepLog)) {}
+
+#define QZ_SCRIPTED_STEP(name) \
+    void name() override { step(#name); }
+    QZ_ENGINE_INIT_STEPS(QZ_SCRIPTED_STEP)
+    QZ_ENGINE_DESTROY_STEPS(QZ_SCRIPTED_STEP)
+    QZ_ENGINE_OTHER_STEPS(QZ_SCRIPTED_STEP)
+#undef QZ_SCRIPTED_STEP
+
+    void updateScheduler(float) override { log->steps.emplace_back("updateScheduler"); }
+    std::shared_ptr<Scheduler> getScheduler() const override { return nullptr; }
+
+    // Classes left in the class registry right after each tear-down of the virtual machine.
+    std::vector<size_t> classesAfterTearDown;
+
+private:
+    void step(const std::string &name) {
+        log->steps.push_back(name);
+        if (name == "createScriptEngine") {
+            scriptEngine = std::make_unique<se::ScriptEngine>();
+        } else if (name == "deleteScriptEngine") {
+            scriptEngine.reset();
+        } else if (name == "queueWindowSizeHook") {
+            scriptEngine->queueRegistration(recordingWindowSizeHook);
+        } else if (name == "initScriptEventDispatcher") {
+            ScriptEventDispatcher::init();
+        } else if (name == "destroyScriptEventDispatcher") {
+            ScriptEventDispatcher::destroy();
+        } else if (name == "tearDownScriptEngine") {
+            scriptEngine->tearDown();
+            classesAfterTearDown.push_back(se::ClassRegistry::size());
+        }
+    }
+
+    std::shared_ptr<StepLog> log;
+    std::unique_ptr<se::ScriptEngine> scriptEngine;
+};
+
+ScriptedServices *&lastServices() {
+    static ScriptedServices *services = nullptr;
+    return services;
+}
+
+class ScriptedApp final : public NerovaApplication {
+public:
+    ScriptedApp()
+    : NerovaApplication([]() {
+          auto services = std::make_unique<ScriptedServices>(std::make_shared<StepLog>());
+          lastServices() = services.get();
+          return std::make_shared<Engine>(std::move(services), std::make_shared<MonotonicTickClock>());
+      }) {}
+    void onClose() override {
+        ++closes;
+        NerovaApplication::onClose();
+    }
+    int closes{0};
+};
+
+class ScriptStartUpTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Engine::resetTickState();
+        hookSightings().clear();
+        const char *argv[] = {"halvorune"};
+        app = ApplicationRegistry::getInstance()->createApplication<ScriptedApp>(1, argv);
+        services = lastServices();
+        ASSERT_EQ(app->init(), 0);
+        engine = app->getEngine();
+    }
+    void TearDown() override {
+        engine.reset();
+        app.reset();
+        ApplicationRegistry::getInstance()->destroyApplications();
+        Engine::resetTickState();
+    }
+
+    static std::string eval(const char *source) {
+        se::ScopedHandleScope scope;
+        se::Value result;
+        EXPECT_TRUE(se::ScriptEngine::instance()->evalString(source, 0, &result)) << source;
+        return result.isString() ? result.asString() : result.asText();
+    }
+    // The types of what the 29 registrations install, from the first (the globals) to the last.
+    static std::string installed() {
+        return eval("[typeof require, typeof requireModule, typeof __exit, typeof __close, typeof __restartVM,"
+                    " typeof jsb.process.argv, typeof jsb.onError, typeof gfx, typeof nr, typeof ns,"
+                    " typeof sys.localStorage, typeof render, typeof n2d, typeof middleware, typeof spine,"
+                    " typeof dragonBones].join(' ')");
+    }
+
+    std::shared_ptr<ScriptedApp> app;
+    std::shared_ptr<Engine> engine;
+    ScriptedServices *services{nullptr};
+};
+
+const char *const kEverythingInstalled =
+    "function function function function function object function object object object object object object "
+    "object object object";
+
+TEST_F(ScriptStartUpTest, RestartBootsAFreshMachineThatRunsEveryRegistrationAgain) {
+    EXPECT_EQ(installed(), kEverythingInstalled);
+    const size_t classesOfFirstBoot = se::ClassRegistry::size();
+    EXPECT_GT(classesOfFirstBoot, 0U);
+    eval("globalThis.fromFirstMachine = true; gameTick = function () {};");
+    engine->tick();
+
+    // Requested from script, carried out at the next tick.
+    eval("__restartVM()");
+    engine->tick();
+
+    EXPECT_EQ(hookSightings(), (Steps{"before globals", "before globals"}));
+    EXPECT_EQ(installed(), kEverythingInstalled);
+    EXPECT_EQ(eval("typeof fromFirstMachine"), "undefined");
+    EXPECT_EQ(se::ClassRegistry::size(), classesOfFirstBoot);
+    // The after-clean-up hook empties the class registry before the next boot fills it again.
+    EXPECT_EQ(services->classesAfterTearDown, (std::vector<size_t>{0U}));
+
+    // The tick reaches the new machine's gameTick, not the cached one of the machine that was torn down.
+    eval("gameTick = function (ms) { globalThis.tickedAt = ms; };");
+    engine->tick();
+    EXPECT_EQ(eval("typeof tickedAt"), "number");
+
+    // One status listener of the application is left: one close gives one onClose.
+    WindowEvent close;
+    close.type = WindowEvent::Type::CLOSE;
+    close.windowId = 1;
+    engine->handleWindowEvent(close);
+    EXPECT_EQ(app->closes, 1);
+    engine->setPreferredFramesPerSecond(60);
+}
+
+// Holds a listening TCP socket on an IPv4 address and port until destroyed.
+class TakenPort {
+public:
+    TakenPort(const char *address, uint16_t port) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        inet_pton(AF_INET, address, &addr.sin_addr);
+        ok = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 && listen(fd, 1) == 0;
+    }
+    ~TakenPort() { close(fd); }
+    TakenPort(const TakenPort &) = delete;
+    TakenPort &operator=(const TakenPort &) = delete;
+    int fd{-1};
+    bool ok{false};
+};
+
+TEST(DebuggerEndpoint, KeepsThePortFoundFreeOnTheConfiguredAddress) {
+    uint16_t base = 0;
+    for (uint16_t candidate = 47086; candidate < 47400 && base == 0; candidate += 3) {
+        TakenPort a("127.0.0.1", candidate);
+        TakenPort b("127.0.0.1", static_cast<uint16_t>(candidate + 1));
+        TakenPort c("127.0.0.1", static_cast<uint16_t>(candidate + 2));
+        if (a.ok && b.ok && c.ok) base = candidate;
+    }
+    ASSERT_NE(base, 0);
+    TakenPort first("127.0.0.1", base);
+    TakenPort second("127.0.0.1", static_cast<uint16_t>(base + 1));
+    ASSERT_TRUE(first.ok && second.ok);
+
+    // No script engine yet: the endpoint waits and the next boot takes it over.
+    ASSERT_EQ(se::ScriptEngine::instance(), nullptr);
+    ASSERT_TRUE(jsb::enableDebugger("127.0.0.1", base, true));
+    {
+        se::ScriptEngine engine;
+        engine.queueRegistration([](se::Object *) { return true; });
+        ASSERT_TRUE(engine.boot());
+        EXPECT_EQ(engine.debuggerAddress(), "127.0.0.1");
+        EXPECT_EQ(engine.debuggerPort(), base + 2U);
+        EXPECT_TRUE(engine.debuggerPauseOnStart());
+
+        // With a script engine the endpoint goes straight to it; an empty address or port 0 stores nothing.
+        ASSERT_TRUE(jsb::enableDebugger("127.0.0.1", static_cast<uint32_t>(base) + 1, false));
+        EXPECT_EQ(engine.debuggerPort(), base + 2U);
+        EXPECT_FALSE(engine.debuggerPauseOnStart());
+        EXPECT_FALSE(jsb::enableDebugger("", base, true));
+        EXPECT_FALSE(jsb::enableDebugger("127.0.0.1", 0, true));
+        EXPECT_EQ(engine.debuggerPort(), base + 2U);
+        EXPECT_FALSE(engine.debuggerPauseOnStart());
+        engine.tearDown();
+    }
+}
+
+} // namespace
+} // namespace qz
