@@ -56,10 +56,11 @@ const char *gles3FirstMissingProc() {
 }
 
 void *gles3GetProcAddress(const char *name) {
+    if (!eglLibrary) return nullptr; // nothing loaded (or already freed): nothing to ask
     if (eglGetProcAddress) {
         if (void *address = reinterpret_cast<void *>(eglGetProcAddress(name))) return address;
     }
-    return eglLibrary ? dlsym(eglLibrary, name) : nullptr;
+    return dlsym(eglLibrary, name);
 }
 
 bool gles3LoadLibraries() {
@@ -86,6 +87,7 @@ bool gles3UnloadLibraries() {
     if (eglLibrary) {
         ok = dlclose(eglLibrary) == 0;
         eglLibrary = nullptr;
+        eglGetProcAddress = nullptr; // the resolver must not call into the freed library
     }
     if (glesLibrary) {
         ok = (dlclose(glesLibrary) == 0) && ok;

@@ -192,9 +192,11 @@ using GLES3ProcFilter = void *(*)(const char *name, void *resolved);
 // when an entry point the backend calls did not resolve (logged with its name): the backend never calls
 // through an empty pointer. A library that did open stays open until gles3UnloadLibraries.
 bool gles3LoadLibraries();
-// Closes both libraries; true when every close that was attempted succeeded. The tables keep their values.
+// Closes both libraries; true when every close that was attempted succeeded. The tables keep their values, except
+// eglGetProcAddress, which is emptied so that the resolver never calls into a freed library.
 bool gles3UnloadLibraries();
-// eglGetProcAddress first (once filled), then the EGL library's own exports; null when neither knows the name.
+// eglGetProcAddress first (once filled), then the EGL library's own exports; null when neither knows the name or
+// the EGL library is not loaded.
 void *gles3GetProcAddress(const char *name);
 
 void eglLoadProcs(GLES3ProcResolver resolver);
