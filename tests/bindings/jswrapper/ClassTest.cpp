@@ -62,8 +62,10 @@ bool Counter_getValue(se::CallState &s) {
     return true;
 }
 SE_BIND_PROP_GET(Counter_getValue)
+const se::ValueArray *g_setterVector = nullptr;
 bool Counter_setValue(se::CallState &s) {
     EXPECT_EQ(s.argc(), 1U);
+    g_setterVector = &s.args();
     if (auto *c = s.nativeThis<Counter>()) c->value = s.args()[0].asDouble();
     return true;
 }
@@ -80,6 +82,37 @@ bool probeDepth(se::CallState &s) {
     return true;
 }
 SE_BIND_FUNC(probeDepth)
+
+// What one nested call saw: its own vector, the vector a call one level deeper would get, and its arguments
+// before and after the script it was handed (its second argument) ran.
+struct NestRecord {
+    const se::ValueArray *vector;
+    const se::ValueArray *nextLevel;
+    std::string before, after;
+};
+std::vector<NestRecord> g_nest;
+std::string argumentsText(const se::ValueArray &args) {
+    std::string text;
+    for (const se::Value &v : args) text += (v.isObject() ? std::string("fn") : v.asText()) + ",";
+    return text;
+}
+bool nest(se::CallState &s) {
+    bool owned = false;
+    const se::ValueArray *next = se::ArgumentVectorPool::take(static_cast<uint32_t>(s.argc()), &owned);
+    if (owned) {
+        delete next;
+        next = nullptr;
+    }
+    const size_t slot = g_nest.size();
+    g_nest.push_back({&s.args(), next, argumentsText(s.args()), {}});
+    if (s.argc() > 1 && s.args()[1].isObject() && s.args()[1].asObject()->isCallable()) {
+        se::Value out;
+        s.args()[1].asObject()->invoke(nullptr, {}, &out);
+    }
+    g_nest[slot].after = argumentsText(s.args());
+    return true;
+}
+SE_BIND_FUNC(nest)
 
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
@@ -112,6 +145,7 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addAccessor("half", &g_halfMember, nullptr);
     g_counterClass->addStaticValue("MARKER", se::Value(5), 7);
     g_counterClass->addStaticMethod("probeDepth", _SE(probeDepth));
+    g_counterClass->addStaticMethod("nest", _SE(nest));
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
 
@@ -247,6 +281,88 @@ TEST_F(ClassTest, ArgumentVectorsComeFromThePoolByDepthAndCount) {
     for (int i = 0; i < 21; ++i) many += (i ? ",'s" : "'s") + std::to_string(i) + "'";
     eval(many + ")");
     EXPECT_EQ(g_seen.back(), (std::pair<uint32_t, size_t>{1, 21}));
+}
+
+TEST_F(ClassTest, NestedCallsGetTheirOwnVectorsAndLeaveTheOuterArgumentsAlone) {
+    se::ScopedHandleScope scope;
+    bool owned = true;
+    const se::ValueArray *topLevelTwo = se::ArgumentVectorPool::take(2, &owned);
+    ASSERT_FALSE(owned);
+    g_nest.clear();
+    eval("Counter.nest('outer', () => Counter.nest('inner', 2))");
+    ASSERT_EQ(g_nest.size(), 2U);
+    EXPECT_EQ(g_nest[0].vector, topLevelTwo);
+    ASSERT_NE(g_nest[0].nextLevel, nullptr);
+    EXPECT_EQ(g_nest[1].vector, g_nest[0].nextLevel); // vector 2 of the next level, not the outer one
+    EXPECT_EQ(g_nest[0].before, "outer,fn,");
+    EXPECT_EQ(g_nest[0].after, "outer,fn,"); // the inner call neither overwrote nor reset them
+    EXPECT_EQ(g_nest[1].before, "inner,2,");
+    for (const se::Value &v : *topLevelTwo) EXPECT_TRUE(v.isUndefined());
+
+    // A call left by a script exception gives its level back.
+    eval("try { Counter.nest(1, () => { throw new Error('out'); }); } catch (e) {}");
+    EXPECT_EQ(se::ArgumentVectorPool::depth(), 0U);
+    EXPECT_EQ(g_nest.back().after, "1,fn,");
+
+    // A property setter always takes vector 1.
+    const se::ValueArray *topLevelOne = se::ArgumentVectorPool::take(1, &owned);
+    g_setterVector = nullptr;
+    eval("var c = new Counter(0); c.value = 'set'");
+    EXPECT_EQ(g_setterVector, topLevelOne);
+    EXPECT_TRUE((*topLevelOne)[0].isUndefined());
+}
+
+TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {
+    se::ScopedHandleScope scope;
+    // Calls on real instances first, so the wrappers have met the class's receivers before the foreign ones.
+    eval("var c = new Counter(1); c.add(1); c.value; class Sub extends Counter {}; var sub = new Sub(4);");
+    EXPECT_EQ(number("sub.add(1)"), 5); // a script subclass links its instances like the class does
+    const char *receivers[] = {
+        "({})",         "5",          "'text'",          "undefined",        "null",
+        "true",         "10n",        "Symbol('s')",     "new Uint8Array(4)", "new ArrayBuffer(8)",
+        "[1, 2]",       "(function() {})", "new Date()", "globalThis",       "new Proxy(c, {})",
+        "Object.create(Counter.prototype)", "new Bare()", "new (class extends Array {})()",
+    };
+    for (const char *receiver : receivers) {
+        eval(std::string("var r = ") + receiver + ";");
+        EXPECT_EQ(eval("Counter.prototype.add.call(r, 1)").asString(), "no native") << receiver;
+        EXPECT_TRUE(eval("Object.getOwnPropertyDescriptor(Counter.prototype, 'value').get.call(r) === undefined")
+                        .asBoolean())
+            << receiver;
+        eval("Object.getOwnPropertyDescriptor(Counter.prototype, 'value').set.call(r, 99)");
+    }
+    EXPECT_EQ(number("c.value"), 2);
+    EXPECT_EQ(number("sub.value"), 5);
+}
+
+TEST_F(ClassTest, InstanceHeldAcrossARestartReadsEmptyAndIsReleasedQuietly) {
+    se::Value held;
+    {
+        se::ScopedHandleScope scope;
+        held = eval("var first = new Counter(3); first");
+    }
+    ASSERT_TRUE(held.isObject());
+    se::Object *stale = held.asObject();
+    EXPECT_EQ(stale->nativeAs<Counter>()->value, 3);
+
+    engine->queueRegistration(registerCounter);
+    ASSERT_TRUE(engine->boot());
+    EXPECT_EQ(g_finalized, 1); // the tear-down visit finalized it; the native holder keeps the se::Object
+    se::ScopedHandleScope scope;
+    EXPECT_TRUE(stale->isEmpty());
+    se::Value out;
+    EXPECT_FALSE(stale->readProperty("value", &out));
+    EXPECT_FALSE(stale->writeProperty("value", se::Value(1)));
+    EXPECT_FALSE(stale->invoke(nullptr, {}, &out));
+    EXPECT_EQ(se::NativePtrToSeObjectMap::size(), 0U); // the new machine's map starts empty
+
+    EXPECT_EQ(number("var again = new Counter(5); again.add(1)"), 6);
+    EXPECT_EQ(Counter::alive, 2);
+    held.assignUndefined(); // unroots and deletes it without touching the new isolate
+    EXPECT_EQ(Counter::alive, 1);
+    EXPECT_EQ(se::NativePtrToSeObjectMap::size(), 1U);
+    gc();
+    EXPECT_EQ(number("again.value"), 6);
 }
 
 TEST_F(ClassTest, TearDownFinalizesLiveInstancesAndWarnsOfExtraReferences) {
