@@ -1,5 +1,6 @@
 // The real executable on small games under a private X server: the window, keys typed with xdotool, ticks,
-// script order, compiled scripts, modules, restart and close, termination signals, and a missing display.
+// script order, compiled scripts, modules, restart and close, termination signals, the sample game, and a
+// missing display.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -260,6 +261,26 @@ TEST_F(EndToEndTest, TerminationSignalsEndAGameThatNeverExits) {
         kill(game, sig);
         EXPECT_EQ(finish(5000ms), 128 + sig) << output();
     }
+}
+
+TEST_F(EndToEndTest, SampleGameEndsAfterTheFramesOnItsCommandLineOrOnEscape) {
+    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "game" / "main.js", root / "main.js");
+    launch({"--frames=30"});
+    EXPECT_EQ(finish(), 0) << output();
+    std::string out = output();
+    EXPECT_NE(out.find("web-adapter ready (800 x 600)"), std::string::npos) << out;
+    EXPECT_NE(out.find("ending after 30 frames"), std::string::npos) << out;
+    EXPECT_NE(out.find("done after 30 frames"), std::string::npos) << out;
+
+    launch();
+    ASSERT_TRUE(waitForOutput("first frame at")) << output();
+    tool("xdotool search --sync --name '^Halvorune$' mousemove --window %1 100 120 click 1");
+    ASSERT_TRUE(waitForOutput("mouse down button 0 at 100, 120")) << output();
+    typeKeys("shift+a Escape");
+    EXPECT_EQ(finish(), 0) << output();
+    out = output();
+    EXPECT_NE(out.find("key down 65 +shift"), std::string::npos) << out;
+    EXPECT_NE(out.find("Escape: leaving after"), std::string::npos) << out;
 }
 
 TEST_F(EndToEndTest, NoDisplayFailsThePlatformWith255) {
