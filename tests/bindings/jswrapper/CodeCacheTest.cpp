@@ -95,6 +95,25 @@ TEST_F(CodeCacheTest, RejectedCacheRunsNothingAndTheSourceStillRuns) {
     EXPECT_EQ(out.asInt32(), 126);
 }
 
+TEST_F(CodeCacheTest, WriterCachesThePlainTextTheFileDelegateGives) {
+    // The file on disk is not script (think of an enciphered file); the delegate gives its plain text.
+    std::ofstream(script, std::ios::trunc) << "@@ not script @@";
+    std::vector<std::string> asked;
+    engine->setFileDelegate({nullptr,
+                             [&](const std::string &path) {
+                                 asked.push_back(path);
+                                 return std::string("var fromDelegate = 6; fromDelegate * 7;");
+                             },
+                             [](const std::string &) { return true; }, nullptr});
+    const std::string cache = dir + "plain.bc";
+    ASSERT_TRUE(engine->generateByteCode(script, cache));
+    EXPECT_EQ(asked, std::vector<std::string>{script});
+    se::Value out;
+    ASSERT_TRUE(engine->runByteCodeFile(cache, &out));
+    EXPECT_EQ(out.asInt32(), 42);
+    EXPECT_EQ(number("fromDelegate"), 6);
+}
+
 TEST_F(CodeCacheTest, WriterRefusesBadPathsBeforeCompiling) {
     struct Case {
         std::string cachePath;

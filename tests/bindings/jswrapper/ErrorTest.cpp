@@ -76,6 +76,45 @@ TEST_F(EngineTest, UnhandledRejectionsAreReportedOnTheNextFrame) {
     EXPECT_EQ(engine->pendingRejectionCount(), 0U);
 }
 
+TEST_F(EngineTest, BothNativeCallablesGetTheReportBeforeTheScriptHandler) {
+    std::vector<std::string> order;
+    engine->setExceptionHandler([&](const char *, const char *m, const char *) { order.push_back(std::string("app:") + m); });
+    engine->setScriptExceptionCallback(
+        [&](const char *l, const char *m, const char *s) {
+            order.push_back(std::string("script:") + m);
+            EXPECT_EQ(std::string(l).rfind("cb.js:1:0: \n", 0), 0U) << l;
+            EXPECT_NE(std::string(s).find("cb.js:1:7"), std::string::npos) << s;
+        });
+    eval("function __errorHandler(l, line, m) { log('handler ' + m); }");
+    LogCapture capture;
+    engine->evalString("throw new Error('x')", 0, nullptr, "cb.js");
+    EXPECT_EQ(order, (std::vector<std::string>{"app:Error: x\n", "script:Error: x\n"}));
+    EXPECT_NE(capture.take().find("JS: handler Error: x"), std::string::npos);
+}
+
+TEST(ScriptEngineDeathTest, FatalErrorIsReportedToTheLogAndBothCallables) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            se::ScriptEngine engine;
+            engine.setExceptionHandler([](const char *location, const char *message, const char *stack) {
+                fprintf(stderr, "app<%s|%s|%s>\n", location, message, stack);
+            });
+            engine.setScriptExceptionCallback([](const char *location, const char *message, const char *stack) {
+                fprintf(stderr, "script<%s|%s|%s>\n", location, message, stack);
+            });
+            engine.queueRegistration([](se::Object *) { return true; });
+            engine.boot();
+            se::ScopedHandleScope scope;
+            v8::MaybeLocal<v8::Value>().ToLocalChecked(); // a failed API check: V8's fatal-error path
+            _exit(3); // V8 returns from this check; the process could not go on sensibly anyway
+        },
+        "E/ \\[FATAL ERROR\\] location: v8::ToLocalChecked, message: Empty MaybeLocal.*"
+        "app<v8::ToLocalChecked\\|Empty MaybeLocal\\.?\\|\\(no stack information\\)>.*"
+        "script<v8::ToLocalChecked\\|Empty MaybeLocal\\.?\\|\\(no stack information\\)>");
+}
+
 TEST(ScriptEngineDeathTest, OutOfMemoryIsReportedToTheLogAndTheHandler) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(

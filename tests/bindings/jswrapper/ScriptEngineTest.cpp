@@ -90,6 +90,16 @@ TEST_F(EngineTest, MissingScriptRaisesAReportedError) {
     EXPECT_TRUE(engine->runScript("src/answer.js", &out));
     EXPECT_EQ(read, "src/answer.js");
     EXPECT_EQ(out.asInt32(), 42);
+
+    engine->setFileDelegate({nullptr, [](const std::string &) { return std::string(); },
+                             [](const std::string &) { return true; }, nullptr});
+    LogCapture capture;
+    reports.clear();
+    EXPECT_FALSE(engine->runScript("src/empty.js", &out));
+    EXPECT_NE(capture.take().find("E/ ScriptEngine::runScript script src/empty.js, buffer is empty!"),
+              std::string::npos);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(out.asInt32(), 42);
 }
 
 namespace {
