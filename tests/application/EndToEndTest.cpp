@@ -276,6 +276,8 @@ TEST_F(EndToEndTest, SampleGameEndsAfterTheFramesOnItsCommandLineOrOnEscape) {
     ASSERT_TRUE(waitForOutput("first frame at")) << output();
     tool("xdotool search --sync --name '^Halvorune$' mousemove --window %1 100 120 click 1");
     ASSERT_TRUE(waitForOutput("mouse down button 0 at 100, 120")) << output();
+    tool("xdotool search --sync --name '^Halvorune$' windowsize --sync %1 640 480");
+    ASSERT_TRUE(waitForOutput("resized to 640 x 480")) << output();
     typeKeys("shift+a Escape");
     EXPECT_EQ(finish(), 0) << output();
     out = output();
