@@ -78,6 +78,32 @@ TEST_F(DopTest, PoolAllocatesWholeZeroedChunks) {
     EXPECT_EQ(pool->poolType(), 2U);
 }
 
+TEST_F(DopTest, CollectedScriptObjectsReleaseTheirNatives) {
+    se::ScopedHandleScope scope;
+    se::Object *fromAllocator = nullptr;
+    se::Object *fromPool = nullptr;
+    {
+        se::Value a = eval("var a = new jsb.NativeBufferAllocator(0); a.alloc(1, 8); a");
+        fromAllocator = a.asObject()->nativeAs<se::BufferAllocator>()->bufferAt(1);
+        se::Value p = eval("var p = new jsb.NativeBufferPool(0, 2, 4); p.allocateNewChunk(); p");
+        fromPool = p.asObject()->nativeAs<se::BufferPool>()->bufferAt(0);
+    }
+    ASSERT_NE(fromAllocator, nullptr);
+    ASSERT_NE(fromPool, nullptr);
+    fromAllocator->incRef();
+    fromPool->incRef();
+    EXPECT_EQ(fromAllocator->getRefCount(), 2U); // ours and the allocator's
+    gc();
+    EXPECT_EQ(fromAllocator->getRefCount(), 2U); // script still holds the allocator and the pool
+    eval("a = p = null;");
+    gc();
+    // The script objects were the only owners: the natives died with them and dropped their buffers.
+    EXPECT_EQ(fromAllocator->getRefCount(), 1U);
+    EXPECT_EQ(fromPool->getRefCount(), 1U);
+    fromAllocator->decRef();
+    fromPool->decRef();
+}
+
 TEST(BufferPoolFields, MasksAndReferences) {
     se::ScriptEngine engine;
     engine.queueRegistration([](se::Object *) { return true; });
