@@ -76,6 +76,28 @@ TEST_F(GLES3AttachmentStorageTest, StorageOfEachTextureKind) {
     }
 }
 
+// The sRGB formats take immutable storage (which wants sized formats) and keep their bytes.
+TEST_F(GLES3AttachmentStorageTest, SrgbTexturesGetStorageAndKeepTheirBytes) {
+    if (device->constants()->glMinorVersion == 0) GTEST_SKIP() << "level queries need ES 3.1";
+    for (Format format : {Format::SRGB8, Format::SRGB8_A8}) {
+        SCOPED_TRACE(static_cast<uint32_t>(format));
+        GLES3GPUTexture t;
+        t.format = format;
+        t.usage = TextureUsageBit::SAMPLED;
+        t.width = t.height = 4;
+        t.size = 4 * 4 * 4;
+        gles3CreateTexture(device, &t);
+        ASSERT_NE(t.glTexture, 0U);
+        EXPECT_EQ(texParameter(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT), GL_TRUE);
+        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, GL_TEXTURE_WIDTH), 4);
+        gles3DestroyTexture(device, &t);
+    }
+    Texture *t = texture(Format::SRGB8_A8, 2, 2, TextureUsageBit::SAMPLED | TextureUsageBit::TRANSFER_DST);
+    const std::vector<uint8_t> pixels = {0, 1, 2, 3, 60, 70, 80, 90, 128, 129, 130, 131, 252, 253, 254, 255};
+    upload(t, pixels, 2, 2);
+    EXPECT_EQ(readBack(t, 2, 2), pixels); // stored as given: no conversion on the way in or out
+}
+
 // Four colour attachments, one subpass writing 0 and 1 with attachment 2 resolving attachment 0 (4 samples).
 TEST_F(GLES3AttachmentStorageTest, ResolvedColourGoesToTheResolveFramebuffer) {
     std::vector<GLES3GPUTextureView *> views;
