@@ -14,6 +14,11 @@ void finalizeAny(se::Object *object) {
     if (object) se::callNativeFinalizer(object, alwaysTrue, "js_delete");
 }
 
+// A member's own callback when its body is known at compile time, else the generic one of its kind.
+v8::FunctionCallback callbackOf(const Desc &d, v8::FunctionCallback generic) {
+    return d.callback && d.native != &bodyEntry ? d.callback : generic;
+}
+
 bool constructorEntry(se::CallState &s) {
     auto *slot = static_cast<se::BoundConstructor *>(s.data());
     const Desc &d = *static_cast<const Desc *>(slot->member.userData);
@@ -137,12 +142,16 @@ bool Unit::registerAll(se::Object *global) {
         cls->addStaticValue("__isJSB", se::Value(true), 7);
         for (Row &row : def.rows) {
             switch (row.kind) {
-                case RowKind::Method: cls->addMethod(row.script, se::boundFunctionCallback, &row.main); break;
-                case RowKind::Static: cls->addStaticMethod(row.script, se::boundFunctionCallback, &row.main); break;
+                case RowKind::Method:
+                    cls->addMethod(row.script, callbackOf(row.main, se::boundFunctionCallback), &row.main);
+                    break;
+                case RowKind::Static:
+                    cls->addStaticMethod(row.script, callbackOf(row.main, se::boundFunctionCallback), &row.main);
+                    break;
                 case RowKind::Accessor:
-                    cls->addAccessor(row.script, se::boundGetterCallback,
-                                     row.setter.body ? se::boundSetterCallback : nullptr, &row.main,
-                                     row.setter.body ? &row.setter : nullptr);
+                    cls->addAccessor(row.script, callbackOf(row.main, se::boundGetterCallback),
+                                     row.setter.body ? callbackOf(row.setter, se::boundSetterCallback) : nullptr,
+                                     &row.main, row.setter.body ? &row.setter : nullptr);
                     break;
             }
         }

@@ -68,12 +68,35 @@ struct Desc : se::BoundMember {
     const Desc *forms{nullptr};    // overload forms, tried in order among those with the given count
     int formCount{0};
     const char *text{nullptr};     // a constructor's failure text
+    // The V8 callback of its kind made for this body alone (the call wrapper inlines the body); null for
+    // bodies known only at run time, which take the generic callbacks.
+    v8::FunctionCallback callback{nullptr};
 };
 
 // The V8-facing entry of a description: calls its body directly.
 template <Body B>
 bool entry(se::CallState &s) {
     return B(s, *static_cast<const Desc *>(s.data()));
+}
+
+// V8 callbacks of one body each: the same wrappers as the generic callbacks, the body called directly.
+template <Body B>
+void methodCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    const se::BoundMember *m = se::boundMemberOf(info);
+    const auto *d = static_cast<const Desc *>(m);
+    se::callNativeFunctionWith(info, [d](se::CallState &s) { return B(s, *d); }, m->name, const_cast<se::BoundMember *>(m));
+}
+template <Body B>
+void getterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    const se::BoundMember *m = se::boundMemberOf(info);
+    const auto *d = static_cast<const Desc *>(m);
+    se::callNativeGetterWith(info, [d](se::CallState &s) { return B(s, *d); }, m->name, const_cast<se::BoundMember *>(m));
+}
+template <Body B>
+void setterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    const se::BoundMember *m = se::boundMemberOf(info);
+    const auto *d = static_cast<const Desc *>(m);
+    se::callNativeSetterWith(info, [d](se::CallState &s) { return B(s, *d); }, m->name, const_cast<se::BoundMember *>(m));
 }
 
 // The entry of bodies known only at run time (special members, dispatchers).
@@ -95,7 +118,9 @@ inline Desc describe(const char *name, const char *unit, int line, Body body, se
 }
 
 // "jsb: ERROR: File %s: Line: %d, Function: %s\n" then "Error processing arguments".
-inline void reportArguments(const Desc &d) { se::reportAtSource(d.unit, d.line, d.name, "Error processing arguments"); }
+[[gnu::cold, gnu::noinline]] inline void reportArguments(const Desc &d) {
+    se::reportAtSource(d.unit, d.line, d.name, "Error processing arguments");
+}
 
 // ---- classes: lookup, class test, wrapping ----------------------------------------------------------------
 
@@ -139,17 +164,19 @@ private:
 };
 
 template <typename T>
-T *nativeOf(se::Object *object, bool *mismatch) {
+[[gnu::always_inline]] inline T *nativeOf(se::Object *object, bool *mismatch) {
     *mismatch = false;
-    if (!object || !object->nativePointer()) return nullptr;
+    if (!object) return nullptr;
+    void *native = object->nativePointer();
+    if (!native) return nullptr;
     se::ScriptClass *cls = object->scriptClass();
     if (se::ScriptClass *expected = ClassOf<T>::get(); expected && cls != expected) {
-        if (!classIsA(cls, expected)) {
+        if (!classIsA(cls, expected)) [[unlikely]] {
             *mismatch = true;
             return nullptr;
         }
     }
-    return static_cast<T *>(object->nativePointer());
+    return static_cast<T *>(native);
 }
 
 enum class Hold : uint8_t {
@@ -314,7 +341,7 @@ template <typename... P>
 using StoreTuple = std::tuple<typename Arg<P>::Store...>;
 
 template <typename Tuple, size_t... I>
-bool convertArgs(const se::CallState &s, const Desc &d, Tuple &t, std::index_sequence<I...>) {
+[[gnu::always_inline]] inline bool convertArgs(const se::CallState &s, const Desc &d, Tuple &t, std::index_sequence<I...>) {
     const se::ValueArray &args = s.args();
     bool ok = true;
     // Conversions are chained: the first failure skips the rest.
@@ -324,7 +351,7 @@ bool convertArgs(const se::CallState &s, const Desc &d, Tuple &t, std::index_seq
 }
 
 template <typename... P>
-bool convert(const se::CallState &s, const Desc &d, StoreTuple<P...> &t) {
+[[gnu::always_inline]] inline bool convert(const se::CallState &s, const Desc &d, StoreTuple<P...> &t) {
     return convertArgs(s, d, t, std::index_sequence_for<P...>{});
 }
 
@@ -355,7 +382,7 @@ template <typename... P>
 struct Pack {};
 
 template <typename R>
-bool storeResult(se::CallState &s, const Desc &d, R &&value) {
+[[gnu::always_inline]] inline bool storeResult(se::CallState &s, const Desc &d, R &&value) {
     using V = std::remove_cvref_t<R>;
     if (!Conv<V>::to(value, s.rval())) {
         reportArguments(d);
@@ -365,7 +392,7 @@ bool storeResult(se::CallState &s, const Desc &d, R &&value) {
 }
 
 template <auto Fn, typename... P>
-bool callWith(se::CallState &s, const Desc &d, typename Sig<decltype(Fn)>::Class *self, Pack<P...>) {
+[[gnu::always_inline]] inline bool callWith(se::CallState &s, const Desc &d, typename Sig<decltype(Fn)>::Class *self, Pack<P...>) {
     using S = Sig<decltype(Fn)>;
     StoreTuple<P...> t;
     if constexpr (sizeof...(P) > 0) {
@@ -389,7 +416,7 @@ bool callWith(se::CallState &s, const Desc &d, typename Sig<decltype(Fn)>::Class
 // The native this of a method: missing gives nullptr with `ok` true (the member does nothing); a this-object of
 // another class fails the conversion.
 template <typename C>
-C *thisOf(const se::CallState &s, const Desc &d, bool *ok) {
+[[gnu::always_inline]] inline C *thisOf(const se::CallState &s, const Desc &d, bool *ok) {
     bool mismatch = false;
     C *self = nativeOf<C>(s.thisObject(), &mismatch);
     *ok = !mismatch;
@@ -397,15 +424,18 @@ C *thisOf(const se::CallState &s, const Desc &d, bool *ok) {
     return self;
 }
 
-inline bool checkCount(const se::CallState &s, const Desc &d, size_t expected) {
-    if (s.argc() == expected) return true;
+[[gnu::cold, gnu::noinline]] inline bool countMismatch(const se::CallState &s, const Desc &d, size_t expected) {
     se::reportArgumentCount(d.unit, d.line, s.argc(), expected);
     return false;
+}
+inline bool checkCount(const se::CallState &s, const Desc &d, size_t expected) {
+    if (s.argc() == expected) [[likely]] return true;
+    return countMismatch(s, d, expected);
 }
 
 // Method and static bodies with the count check; `Form` bodies skip it (the overload dispatcher chose them).
 template <auto Fn, bool CountCheck = true>
-bool methodBody(se::CallState &s, const Desc &d) {
+[[gnu::always_inline]] inline bool methodBody(se::CallState &s, const Desc &d) {
     using S = Sig<decltype(Fn)>;
     if constexpr (CountCheck) {
         if (!checkCount(s, d, S::arity)) return false;
@@ -430,7 +460,7 @@ template <typename C, typename T>
 FieldOf<C, T> fieldTraits(T C::*);
 
 template <auto Field>
-bool getterBody(se::CallState &s, const Desc &d) {
+[[gnu::always_inline]] inline bool getterBody(se::CallState &s, const Desc &d) {
     using F = decltype(fieldTraits(Field));
     bool ok = true;
     auto *self = thisOf<typename F::Class>(s, d, &ok);
@@ -439,7 +469,7 @@ bool getterBody(se::CallState &s, const Desc &d) {
 }
 
 template <auto Field>
-bool setterBody(se::CallState &s, const Desc &d) {
+[[gnu::always_inline]] inline bool setterBody(se::CallState &s, const Desc &d) {
     using F = decltype(fieldTraits(Field));
     bool ok = true;
     auto *self = thisOf<typename F::Class>(s, d, &ok);
@@ -466,7 +496,9 @@ bool newRecordBody(se::CallState &s, const Desc &) {
 
 template <auto Fn>
 Desc method(const char *name, const char *unit, int line) {
-    return describe(name, unit, line, &methodBody<Fn>, &entry<&methodBody<Fn>>, Sig<decltype(Fn)>::arity);
+    Desc d = describe(name, unit, line, &methodBody<Fn>, &entry<&methodBody<Fn>>, Sig<decltype(Fn)>::arity);
+    d.callback = &methodCallback<&methodBody<Fn>>;
+    return d;
 }
 // An overload form (count checked by the dispatcher).
 template <auto Fn>
@@ -479,11 +511,15 @@ inline Desc custom(const char *name, const char *unit, int line, Body body, int 
 }
 template <auto Field>
 Desc getter(const char *name, const char *unit, int line) {
-    return describe(name, unit, line, &getterBody<Field>, &entry<&getterBody<Field>>, -1);
+    Desc d = describe(name, unit, line, &getterBody<Field>, &entry<&getterBody<Field>>, -1);
+    d.callback = &getterCallback<&getterBody<Field>>;
+    return d;
 }
 template <auto Field>
 Desc setter(const char *name, const char *unit, int line) {
-    return describe(name, unit, line, &setterBody<Field>, &entry<&setterBody<Field>>, 1);
+    Desc d = describe(name, unit, line, &setterBody<Field>, &entry<&setterBody<Field>>, 1);
+    d.callback = &setterCallback<&setterBody<Field>>;
+    return d;
 }
 Desc overloads(const char *name, const char *unit, int line, const Desc *forms, int count);
 Desc constructors(const char *name, const char *unit, int line, const Desc *forms, int count, const char *text);

@@ -170,6 +170,38 @@ protected:
 
 } // namespace
 
+// The receiver test remembers object layouts it has read: a remembered layout must never let an object of
+// another layout through, also after a collection (which may move or reuse layouts) or a change of shape.
+TEST_F(ClassTest, ReceiverTestHoldsAcrossLayoutsAndCollections) {
+    se::ScopedHandleScope scope;
+    EXPECT_EQ(number("var r = new Counter(1); r.add(1)"), 2);
+    const char *foreign[] = {"{}", "{a: 1}", "new ArrayBuffer(8)", "[1, 2]", "new Bare()", "Counter.prototype",
+                             "function () {}", "new Uint8Array(4)"};
+    for (int round = 0; round < 2; ++round) {
+        for (const char *receiver : foreign) {
+            EXPECT_EQ(eval(std::string("Counter.prototype.add.call(") + receiver + ", 1)").asString(), "no native")
+                << receiver << " in round " << round;
+        }
+        gc();
+        EXPECT_EQ(number("r.add(1)"), 3 + round * 2);
+        EXPECT_EQ(number("r['extra' + " + std::to_string(round) + "] = 1; r.add(1)"), 4 + round * 2); // new shape
+    }
+    EXPECT_EQ(number("var many = []; for (let i = 0; i < 200; ++i) many.push(new Counter(i));"
+                     "many.reduce((s, c) => s + c.add(1), 0)"),
+              20100);
+    gc(); // a collection forgets every remembered layout
+    for (v8::internal::Address map : se::internal::LinkedMapCache::maps) EXPECT_EQ(map, 0U);
+    // Whole numbers come back as small integers, everything else unchanged.
+    EXPECT_TRUE(eval("r.value = -0; Object.is(r.value, -0)").asBoolean());
+    const double values[] = {0.5, -7, 2147483647, 2147483648.0, -2147483648.0, -2147483649.0, 1e300};
+    for (double v : values) {
+        se::Value text = eval("r.value = " + std::to_string(v) + "; String(r.value)");
+        se::Value expected = eval("String(" + std::to_string(v) + ")");
+        EXPECT_EQ(text.asString(), expected.asString()) << v;
+    }
+    EXPECT_TRUE(eval("r.value = NaN; Number.isNaN(r.value)").asBoolean());
+}
+
 TEST_F(ClassTest, MethodsAccessorsAndStatics) {
     se::ScopedHandleScope scope;
     EXPECT_EQ(number("var c = new Counter(2); c.add(3)"), 5);

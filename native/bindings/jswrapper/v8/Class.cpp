@@ -227,29 +227,20 @@ void ScriptClass::cleanup() {
 
 namespace internal {
 
-Object *linkedObjectOf(v8::Local<v8::Object> object) {
-    if (object.IsEmpty() || object->InternalFieldCount() != 1) return nullptr;
+Object *linkedObjectSlow(v8::Local<v8::Object> object) {
+    if (object->InternalFieldCount() != 1) return nullptr;
+    using I = v8::internal::Internals;
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*object);
+    if (v8::internal::CanHaveInternalField(I::GetInstanceType(raw))) {
+        const v8::internal::Address map = mapOf(object);
+        LinkedMapCache::maps[LinkedMapCache::slotOf(map)] = map;
+    }
     void *linked = object->GetAlignedPointerFromInternalField(0);
-    // A field never written holds a tagged value (odd); linked objects are stored as aligned pointers.
     if ((reinterpret_cast<uintptr_t>(linked) & 1U) != 0) return nullptr;
     return static_cast<Object *>(linked);
 }
 
-Object *thisObjectOf(v8::Isolate * /*isolate*/, v8::Local<v8::Object> receiver) { return linkedObjectOf(receiver); }
-
-void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out) {
-    v8::Isolate *iso = info.GetIsolate();
-    const int n = info.Length();
-    for (int i = 0; i < n; ++i) {
-        v8::Local<v8::Value> arg = info[i];
-        Value &slot = out[static_cast<size_t>(i)];
-        if (arg->IsNumber()) {
-            slot.assignDouble(arg.As<v8::Number>()->Value()); // the common case, without a further call
-        } else {
-            jsToSeValue(iso, arg, &slot);
-        }
-    }
-}
+void collectArgumentSlow(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &slot) { jsToSeValue(isolate, arg, &slot); }
 
 void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info) {
     v8::Local<v8::Value> data = info.Data();
@@ -261,35 +252,6 @@ void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info) {
 
 void reportInvokeFailure(const char *name) {
     qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[ERROR] Failed to invoke %s\n", name);
-}
-
-void callNativeFunction(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                        void *data) {
-    // V8 runs every API callback inside a handle scope of its own; the handles made here die with it.
-    v8::Isolate *iso = info.GetIsolate();
-    ArgumentVectorPool::Lease lease(static_cast<uint32_t>(info.Length()));
-    internal::collectArguments(info, lease.vector());
-    CallState state(internal::thisObjectOf(iso, info.This()), &lease.vector(), data);
-    if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
-}
-
-void callNativeGetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                      void *data) {
-    v8::Isolate *iso = info.GetIsolate();
-    CallState state(internal::thisObjectOf(iso, info.This()), nullptr, data);
-    if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
-}
-
-void callNativeSetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                      void *data) {
-    v8::Isolate *iso = info.GetIsolate();
-    ArgumentVectorPool::Lease lease(1);
-    internal::jsToSeValue(iso, info.Length() > 0 ? info[0] : v8::Local<v8::Value>(v8::Undefined(iso)),
-                          &lease.vector()[0]);
-    CallState state(internal::thisObjectOf(iso, info.This()), &lease.vector(), data);
-    if (!fn(state)) reportInvokeFailure(name);
 }
 
 void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn,

@@ -6,6 +6,7 @@
 
 #include <v8.h>
 
+#include "bindings/jswrapper/v8/ArgumentVectorPool.h"
 #include "bindings/jswrapper/v8/Object.h"
 #include "bindings/jswrapper/v8/Value.h"
 
@@ -125,12 +126,7 @@ private:
 
 // The call wrappers: every native function, accessor half, constructor and finalizer that script can reach
 // runs through one of these. A false result writes "[ERROR] Failed to invoke <name>" and nothing is thrown.
-void callNativeFunction(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                        void *data = nullptr);
-void callNativeGetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                      void *data = nullptr);
-void callNativeSetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                      void *data = nullptr);
+// The function, getter and setter wrappers are inline below (they run for every bound call).
 void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn,
                            Object::FinalizeCallback finalizer, ScriptClass *cls, const char *name,
                            void *data = nullptr);
@@ -145,7 +141,7 @@ void boundConstructorCallback(const v8::FunctionCallbackInfo<v8::Value> &info);
 const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info);
 
 // Failure reports of the bindings, with the unit path, line and bound name as arguments.
-void reportInvokeFailure(const char *name);
+[[gnu::cold]] void reportInvokeFailure(const char *name);
 // "[SE_ERROR]" " (%s, %d): wrong number of arguments: %d, was expecting %d"
 void reportArgumentCount(const char *unit, int line, size_t given, size_t expected);
 // "[SE_ERROR]" " (%s, %d): wrong number of arguments: %d"
@@ -156,11 +152,136 @@ void reportTagged(const char *unit, int line, const char *message);
 void reportAtSource(const char *unit, int line, const char *function, const char *reason);
 
 namespace internal {
+
+// Receiver maps already seen to give objects with exactly one internal field that V8 reads at the plain
+// object offset. A map fixes an object's layout, so a receiver whose map is listed is read without asking V8
+// for its field count (an out-of-line call on every bound call). Only a collection moves or frees maps:
+// the list is emptied at the start of every collection and with every new isolate.
+struct LinkedMapCache {
+    static constexpr size_t kSize = 8;
+    static inline v8::internal::Address maps[kSize] = {};
+    static size_t slotOf(v8::internal::Address map) { return (map >> 5) & (kSize - 1); }
+    static void clear() {
+        for (v8::internal::Address &m : maps) m = 0;
+    }
+};
+
+inline v8::internal::Address mapOf(v8::Local<v8::Object> object) {
+    using I = v8::internal::Internals;
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*object);
+    v8::internal::Address map = I::ReadTaggedPointerField(raw, I::kHeapObjectMapOffset);
+#ifdef V8_MAP_PACKING
+    map = I::UnpackMapWord(map);
+#endif
+    return map;
+}
+
+// The linked pointer of a receiver whose map is known, read as V8's own inline accessor reads it.
+inline void *firstFieldOf(v8::Local<v8::Object> object) {
+    using I = v8::internal::Internals;
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*object);
+    int offset = I::kJSObjectHeaderSize;
+#ifdef V8_SANDBOXED_EXTERNAL_POINTERS
+    offset += I::kEmbedderDataSlotRawPayloadOffset;
+#endif
+    v8::internal::Isolate *isolate = I::GetIsolateForSandbox(raw);
+    return reinterpret_cast<void *>(
+        I::ReadExternalPointerField(isolate, raw, offset, v8::internal::kEmbedderDataSlotPayloadTag));
+}
+
+// The full test (field count through V8); enters the map when its objects have one plain internal field.
+Object *linkedObjectSlow(v8::Local<v8::Object> object);
+
 // The se::Object linked in a script object's single internal field, or null.
-Object *linkedObjectOf(v8::Local<v8::Object> object);
-Object *thisObjectOf(v8::Isolate *isolate, v8::Local<v8::Object> receiver);
-void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out);
+inline Object *linkedObjectOf(v8::Local<v8::Object> object) {
+    if (object.IsEmpty()) return nullptr;
+    const v8::internal::Address map = mapOf(object);
+    if (LinkedMapCache::maps[LinkedMapCache::slotOf(map)] != map) return linkedObjectSlow(object);
+    void *linked = firstFieldOf(object);
+    // A field never written holds a tagged value (odd); linked objects are stored as aligned pointers.
+    if ((reinterpret_cast<uintptr_t>(linked) & 1U) != 0) return nullptr;
+    return static_cast<Object *>(linked);
+}
+
+inline Object *thisObjectOf(v8::Isolate * /*isolate*/, v8::Local<v8::Object> receiver) {
+    return linkedObjectOf(receiver);
+}
+
+void collectArgumentSlow(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &slot);
+
+// Numbers are the common case: small integers are read from the handle itself, other numbers with one call.
+inline void collectArgument(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &slot) {
+    using I = v8::internal::Internals;
+    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
+    if (!I::HasHeapObjectTag(raw)) {
+        slot.assignDouble(static_cast<double>(I::SmiValue(raw)));
+    } else if (arg->IsNumber()) {
+        slot.assignDouble(arg.As<v8::Number>()->Value());
+    } else {
+        collectArgumentSlow(isolate, arg, slot);
+    }
+}
+
+inline void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out) {
+    const int n = info.Length();
+    for (int i = 0; i < n; ++i) {
+        collectArgument(info.GetIsolate(), info[i], out[static_cast<size_t>(i)]);
+    }
+}
+
 void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info);
+
 } // namespace internal
+
+// The wrappers' bodies, for any callable taking the CallState (the binding kit passes its bodies directly, so
+// that they inline).
+template <typename Fn>
+[[gnu::always_inline]] inline void callNativeFunctionWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
+                                                          const char *name, void *data) {
+    // V8 runs every API callback inside a handle scope of its own; the handles made here die with it.
+    const int argc = info.Length();
+    ArgumentVectorPool::Lease lease(static_cast<uint32_t>(argc));
+    if (argc > 0) internal::collectArguments(info, lease.vector());
+    CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
+    if (!fn(state)) reportInvokeFailure(name);
+    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+}
+
+template <typename Fn>
+[[gnu::always_inline]] inline void callNativeGetterWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
+                                                        const char *name, void *data) {
+    CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
+    if (!fn(state)) reportInvokeFailure(name);
+    internal::storeReturnValue(state.rval(), info.GetReturnValue());
+}
+
+template <typename Fn>
+[[gnu::always_inline]] inline void callNativeSetterWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
+                                                        const char *name, void *data) {
+    ArgumentVectorPool::Lease lease(1);
+    Value &slot = lease.vector()[0];
+    if (info.Length() > 0) {
+        internal::collectArgument(info.GetIsolate(), info[0], slot);
+    } else {
+        slot.assignUndefined();
+    }
+    CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
+    if (!fn(state)) reportInvokeFailure(name);
+}
+
+inline void callNativeFunction(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                               void *data = nullptr) {
+    callNativeFunctionWith(info, fn, name, data);
+}
+
+inline void callNativeGetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                             void *data = nullptr) {
+    callNativeGetterWith(info, fn, name, data);
+}
+
+inline void callNativeSetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
+                             void *data = nullptr) {
+    callNativeSetterWith(info, fn, name, data);
+}
 
 } // namespace se

@@ -19,6 +19,11 @@ namespace se {
 
 namespace {
 
+// Maps may move or die in any collection: the receiver-map list of the call wrappers starts again after it.
+void forgetReceiverMaps(v8::Isolate * /*isolate*/, v8::GCType /*type*/, v8::GCCallbackFlags /*flags*/) {
+    internal::LinkedMapCache::clear();
+}
+
 constexpr const char *kUnit = "bindings/jswrapper/v8/ScriptEngine";
 
 v8::Platform *g_platform = nullptr;
@@ -194,6 +199,8 @@ bool ScriptEngine::installGlobals() {
     _isolate->SetOOMErrorHandler(onOutOfMemory);
     _isolate->AddMessageListener(onMessage);
     _isolate->SetPromiseRejectCallback(onPromiseRejected);
+    internal::LinkedMapCache::clear();
+    _isolate->AddGCPrologueCallback(forgetReceiverMaps);
 
     NativePtrToSeObjectMap::create();
     Object::setIsolate(_isolate, static_cast<uint32_t>(_generation));

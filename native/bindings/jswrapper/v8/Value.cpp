@@ -27,8 +27,6 @@ int32_t g_bigIntWarningsLeft = 100;
 
 } // namespace
 
-Value::Value() { _u._bigInt = 0; }
-
 Value::Value(bool v) : Value() { assignBoolean(v); }
 Value::Value(int32_t v) : Value() { assignDouble(static_cast<double>(v)); }
 Value::Value(uint32_t v) : Value() { assignDouble(static_cast<double>(v)); }
@@ -313,7 +311,7 @@ void seToJsArgs(v8::Isolate *isolate, const ValueArray &args, v8::Local<v8::Valu
     for (size_t i = 0; i < args.size(); ++i) seToJsValue(isolate, args[i], &out[i]);
 }
 
-void storeReturnValue(const Value &value, v8::ReturnValue<v8::Value> slot) {
+void storeReturnValueSlow(const Value &value, v8::ReturnValue<v8::Value> slot) {
     switch (value.type()) {
         case Value::Type::Undefined: slot.SetUndefined(); break;
         case Value::Type::Null: slot.SetNull(); break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     static const Value Undefined;
     static const Value Null;
 
-    Value();
+    Value() { _u._bigInt = 0; }
     Value(bool v);              // NOLINT(google-explicit-constructor)
     Value(int32_t v);           // NOLINT(google-explicit-constructor)
     Value(uint32_t v);          // NOLINT(google-explicit-constructor)
@@ -132,7 +133,26 @@ namespace internal {
 void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out);
 void seToJsValue(v8::Isolate *isolate, const Value &value, v8::Local<v8::Value> *out);
 void seToJsArgs(v8::Isolate *isolate, const ValueArray &args, v8::Local<v8::Value> *out);
-void storeReturnValue(const Value &value, v8::ReturnValue<v8::Value> slot);
+void storeReturnValueSlow(const Value &value, v8::ReturnValue<v8::Value> slot);
+// Every bound call ends here: undefined and numbers inline, whole numbers as small integers without the
+// number allocation (minus zero stays a double).
+inline void storeReturnValue(const Value &value, v8::ReturnValue<v8::Value> slot) {
+    if (value.isUndefined()) {
+        slot.SetUndefined();
+    } else if (value.isNumber()) {
+        const double d = value.asDouble();
+        if (d >= -2147483648.0 && d <= 2147483647.0) {
+            const auto i = static_cast<int32_t>(d);
+            if (static_cast<double>(i) == d && (i != 0 || !std::signbit(d))) {
+                slot.Set(i);
+                return;
+            }
+        }
+        slot.Set(d);
+    } else {
+        storeReturnValueSlow(value, slot);
+    }
+}
 // The remaining countdown of the big-integer range warning (starts at 100).
 int32_t bigIntWarningsLeft();
 
