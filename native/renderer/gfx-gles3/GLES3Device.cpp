@@ -75,7 +75,9 @@ bool GLES3Device::doInit(const DeviceInfo & /*info*/) {
     _features = features.features;
     _gpuConstants->fbfLevel = features.fbfLevel;
     if (features.fbfLevel == 3) glEnable(GL_FRAMEBUFFER_FETCH_NONCOHERENT_QCOM);
-    _gpuConstants->debugMarker = features.debugMarker;
+    // A driver may list the marker extension without resolving all its entry points: markers stay off then.
+    _gpuConstants->debugMarker = features.debugMarker && glInsertEventMarkerEXT != nullptr &&
+                                 glPushGroupMarkerEXT != nullptr && glPopGroupMarkerEXT != nullptr;
 
     auto text = [](GLenum name) {
         const GLubyte *s = glGetString(name);
