@@ -75,6 +75,17 @@ bool returnBig(se::CallState &s) {
     return true;
 }
 SE_BIND_FUNC(returnBig)
+double g_numberReturn = 0;
+bool returnNumber(se::CallState &s) {
+    s.rval().assignDouble(g_numberReturn);
+    return true;
+}
+SE_BIND_FUNC(returnNumber)
+bool echoNumber(se::CallState &s) {
+    s.rval() = s.args()[0];
+    return true;
+}
+SE_BIND_FUNC(echoNumber)
 bool returnNulString(se::CallState &s) {
     s.rval().assignString(std::string("ab\0cd", 5));
     return true;
@@ -86,6 +97,35 @@ bool lengthOfArgument(se::CallState &s) {
 }
 SE_BIND_FUNC(lengthOfArgument)
 } // namespace
+
+TEST_F(EngineTest, NumbersCrossBothWaysExactly) {
+    se::ScopedHandleScope scope;
+    engine->globalObject()->attachFunction("returnNumber", _SE(returnNumber));
+    engine->globalObject()->attachFunction("echoNumber", _SE(echoNumber));
+    struct Case {
+        double value;
+        const char *literal;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "-0"},
+        {0.5, "0.5"},
+        {-7, "-7"},
+        {2147483647.0, "2147483647"},
+        {2147483648.0, "2147483648"},
+        {-2147483648.0, "-2147483648"},
+        {-2147483649.0, "-2147483649"},
+        {4294967296.5, "4294967296.5"},
+        {1e300, "1e300"},
+        {-INFINITY, "-Infinity"},
+        {NAN, "NaN"},
+    };
+    for (const Case &c : cases) {
+        g_numberReturn = c.value;
+        const std::string literal = c.literal;
+        EXPECT_TRUE(eval("Object.is(returnNumber(), " + literal + ")").asBoolean()) << literal;
+        EXPECT_TRUE(eval("Object.is(echoNumber(" + literal + "), " + literal + ")").asBoolean()) << literal;
+    }
+}
 
 TEST_F(EngineTest, ReturnValuesCrossIntoScript) {
     se::ScopedHandleScope scope;
