@@ -227,14 +227,19 @@ void ScriptClass::cleanup() {
 
 namespace internal {
 
-Object *linkedObjectSlow(v8::Local<v8::Object> object) {
-    if (object->InternalFieldCount() != 1) return nullptr;
+bool hasOneInternalFieldSlow(v8::Local<v8::Object> object) {
+    if (object->InternalFieldCount() != 1) return false;
     using I = v8::internal::Internals;
     const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*object);
     if (v8::internal::CanHaveInternalField(I::GetInstanceType(raw))) {
         const v8::internal::Address map = mapOf(object);
         LinkedMapCache::maps[LinkedMapCache::slotOf(map)] = map;
     }
+    return true;
+}
+
+Object *linkedObjectSlow(v8::Local<v8::Object> object) {
+    if (!hasOneInternalFieldSlow(object)) return nullptr;
     void *linked = object->GetAlignedPointerFromInternalField(0);
     if ((reinterpret_cast<uintptr_t>(linked) & 1U) != 0) return nullptr;
     return static_cast<Object *>(linked);
@@ -256,12 +261,12 @@ void reportInvokeFailure(const char *name) {
 
 void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn,
                            Object::FinalizeCallback finalizer, ScriptClass *cls, const char *name, void *data) {
-    v8::Isolate *iso = info.GetIsolate();
-    v8::HandleScope scope(iso);
+    // V8's own handle scope around the callback holds the handles made here.
     ArgumentVectorPool::Lease lease(static_cast<uint32_t>(info.Length()));
     internal::collectArguments(info, lease.vector());
     v8::Local<v8::Object> self = info.This();
-    if (self->InternalFieldCount() == 1) self->SetAlignedPointerInInternalField(0, nullptr);
+    // A fresh instance links nothing yet; a receiver that links an object (a call without `new`) is unlinked.
+    if (internal::linkedObjectOf(self)) self->SetAlignedPointerInInternalField(0, nullptr);
     Object *object = Object::wrapHandle(cls, self); // its reference belongs to the script side
     object->setFinalizeCallback(finalizer);
     {

@@ -189,8 +189,14 @@ inline void *firstFieldOf(v8::Local<v8::Object> object) {
         I::ReadExternalPointerField(isolate, raw, offset, v8::internal::kEmbedderDataSlotPayloadTag));
 }
 
-// The full test (field count through V8); enters the map when its objects have one plain internal field.
+// The full tests (field count through V8); they enter the map when its objects have one plain internal field.
+bool hasOneInternalFieldSlow(v8::Local<v8::Object> object);
 Object *linkedObjectSlow(v8::Local<v8::Object> object);
+
+inline bool hasOneInternalField(v8::Local<v8::Object> object) {
+    const v8::internal::Address map = mapOf(object);
+    return LinkedMapCache::maps[LinkedMapCache::slotOf(map)] == map || hasOneInternalFieldSlow(object);
+}
 
 // The se::Object linked in a script object's single internal field, or null.
 inline Object *linkedObjectOf(v8::Local<v8::Object> object) {

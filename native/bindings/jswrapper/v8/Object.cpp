@@ -504,7 +504,7 @@ void Object::attachPrivateObject(PrivateObjectBase *privateObject) {
     if (isLive()) {
         v8::HandleScope scope(s_isolate);
         v8::Local<v8::Object> self = handle();
-        if (self->InternalFieldCount() == 1) {
+        if (internal::hasOneInternalField(self)) {
             self->SetAlignedPointerInInternalField(0, this);
             _handle.SetWrapperClassId(kWrapperClassId);
         }
