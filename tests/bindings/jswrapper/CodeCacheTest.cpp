@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/resource.h>
+
 #include "bindings/jswrapper/EngineFixture.h"
 
 using setest::LogCapture;
@@ -93,6 +95,24 @@ TEST_F(CodeCacheTest, RejectedCacheRunsNothingAndTheSourceStillRuns) {
     EXPECT_EQ(out.asInt32(), 84);
     ASSERT_TRUE(engine->runByteCodeFile(cache, &out));
     EXPECT_EQ(out.asInt32(), 126);
+}
+
+TEST_F(CodeCacheTest, ADamagedSourceLengthIsRefusedBeforeAnyAllocation) {
+    const std::string cache = dir + "game.bc";
+    ASSERT_TRUE(engine->generateByteCode(script, cache));
+    std::vector<uint8_t> bytes = readBytes(cache);
+    bytes[8] = 0xff, bytes[9] = 0xff, bytes[10] = 0xff, bytes[11] = 0x7f; // 2 GiB of placeholder source
+    writeBytes(cache, bytes);
+
+    LogCapture capture;
+    se::Value out(-1);
+    EXPECT_FALSE(engine->runByteCodeFile(cache, &out));
+    EXPECT_NE(capture.take().find("ScriptEngine::runByteCodeFile can not load cacheData for " + cache),
+              std::string::npos);
+    EXPECT_EQ(out.asInt32(), -1);
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 1024L * 1024L) << "KiB at the peak: the placeholder was allocated";
 }
 
 TEST_F(CodeCacheTest, WriterCachesThePlainTextTheFileDelegateGives) {

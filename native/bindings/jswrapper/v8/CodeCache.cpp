@@ -49,6 +49,11 @@ bool ScriptEngine::runByteCodeFile(const std::string &path, Value *result) {
         return false;
     }
     const int32_t sourceLength = readInt32(&data[kSourceHashOffset]);
+    // The recorded length sizes the placeholder source; a damaged file must not make it larger than V8's own limit.
+    if (sourceLength > v8::String::kMaxLength) {
+        logE("ScriptEngine::runByteCodeFile can not load cacheData for %s", path.c_str());
+        return false;
+    }
 
     v8::HandleScope scope(_isolate);
     v8::Local<v8::Context> ctx = context();
