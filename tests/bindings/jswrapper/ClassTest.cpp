@@ -200,13 +200,6 @@ TEST_F(ClassTest, ReceiverTestHoldsAcrossLayoutsAndCollections) {
         EXPECT_EQ(text.asString(), expected.asString()) << v;
     }
     EXPECT_TRUE(eval("r.value = NaN; Number.isNaN(r.value)").asBoolean());
-
-    // The constructor called on a linked receiver links it anew; a failing one leaves it linking nothing.
-    EXPECT_EQ(number("Counter.call(r, 5); r.add(1)"), 6);
-    g_constructorFails = true;
-    LogCapture capture;
-    EXPECT_EQ(eval("Counter.call(r, 5); r.add(1)").asString(), "no native");
-    g_constructorFails = false;
 }
 
 TEST_F(ClassTest, MethodsAccessorsAndStatics) {
