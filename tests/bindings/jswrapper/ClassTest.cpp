@@ -202,6 +202,19 @@ TEST_F(ClassTest, ReceiverTestHoldsAcrossLayoutsAndCollections) {
     EXPECT_TRUE(eval("r.value = NaN; Number.isNaN(r.value)").asBoolean());
 }
 
+// Calling the constructor on an instance that already has its native object changes nothing, and every native
+// object is finalized exactly once at tear-down.
+TEST_F(ClassTest, ConstructorOnAConstructedInstanceIsRefused) {
+    const int before = Counter::alive;
+    LogCapture capture;
+    EXPECT_EQ(number("var r = new Counter(1); Counter.call(r, 5); r.add(1)"), 2);
+    const std::string log = capture.take();
+    EXPECT_NE(log.find("the object is already constructed"), std::string::npos) << log;
+    EXPECT_EQ(Counter::alive, before + 1);
+    engine.reset(); // tear-down finalizes what is still alive
+    EXPECT_EQ(Counter::alive, before);
+}
+
 TEST_F(ClassTest, MethodsAccessorsAndStatics) {
     se::ScopedHandleScope scope;
     EXPECT_EQ(number("var c = new Counter(2); c.add(3)"), 5);

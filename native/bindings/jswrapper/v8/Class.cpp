@@ -265,8 +265,13 @@ void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, Nati
     ArgumentVectorPool::Lease lease(static_cast<uint32_t>(info.Length()));
     internal::collectArguments(info, lease.vector());
     v8::Local<v8::Object> self = info.This();
-    // A fresh instance links nothing yet; a receiver that links an object (a call without `new`) is unlinked.
-    if (internal::linkedObjectOf(self)) self->SetAlignedPointerInInternalField(0, nullptr);
+    // A fresh instance links nothing yet. A receiver that already links an object (the constructor called without
+    // `new` on an instance) is left as it is: linking it again would orphan its native object.
+    if (internal::linkedObjectOf(self)) {
+        QZ_LOGE("%s: the object is already constructed", name);
+        reportInvokeFailure(name);
+        return;
+    }
     Object *object = Object::wrapHandle(cls, self); // its reference belongs to the script side
     object->setFinalizeCallback(finalizer);
     {

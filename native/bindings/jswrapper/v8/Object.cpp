@@ -1,8 +1,11 @@
 #include "bindings/jswrapper/v8/Object.h"
 
+#include <unordered_set>
+
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Log.h"
@@ -527,9 +530,11 @@ public:
         v8::Local<v8::Value> local = v8::Local<v8::Value>::New(_isolate, *value);
         if (local.IsEmpty() || !local->IsObject()) return;
         Object *linked = internal::linkedObjectOf(local.As<v8::Object>());
-        if (linked && linked->nativePointer()) found.push_back(linked);
+        // Each object is finalized once, however many handles lead to it.
+        if (linked && linked->nativePointer() && seen.insert(linked).second) found.push_back(linked);
     }
     std::vector<Object *> found;
+    std::unordered_set<Object *> seen;
 
 private:
     v8::Isolate *_isolate;
