@@ -6,15 +6,18 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 
 # The executables export no symbols (see the map): the uninstrumented V8 library would otherwise bind its
 # shared-pointer releases to our instrumented copies and fail their type checks.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" --target halvorune tests_engine tests_base
+cmake --build "$build" --target halvorune tests_engine tests_base tests_jswrapper
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure \
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
   -R '^(CoreUnitGame|CoreUnitEngine|ScriptIntegers|DataHolder|QZObjectTest)\.'
+# The script engine's own tests, on a real isolate.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -L script
