@@ -440,28 +440,22 @@ JSB_BODY(windowInfoHandleSet) {
 }
 
 // ISystemWindow
-JSB_BODY(windowCreate6) {
+// createWindow(title, then N - 1 integers): the two native forms differ only in how many integers they take.
+template <int N>
+JSB_BODY(windowCreate) {
     JSB_THIS(qz::ISystemWindow);
     std::string title;
     if (!Conv<std::string>::from(s.args()[0], title)) {
         reportArguments(d);
         return false;
     }
-    int32_t v[5];
-    for (int i = 0; i < 5; ++i) v[i] = wrapToInt32(valueToDouble(s.args()[i + 1]));
-    s.rval().assignBoolean(native->createWindow(title.c_str(), v[0], v[1], v[2], v[3], v[4]));
-    return true;
-}
-JSB_BODY(windowCreate4) {
-    JSB_THIS(qz::ISystemWindow);
-    std::string title;
-    if (!Conv<std::string>::from(s.args()[0], title)) {
-        reportArguments(d);
-        return false;
+    int32_t v[N - 1];
+    for (int i = 0; i < N - 1; ++i) v[i] = wrapToInt32(valueToDouble(s.args()[i + 1]));
+    if constexpr (N == 6) {
+        s.rval().assignBoolean(native->createWindow(title.c_str(), v[0], v[1], v[2], v[3], v[4]));
+    } else {
+        s.rval().assignBoolean(native->createWindow(title.c_str(), v[0], v[1], v[2]));
     }
-    int32_t v[3];
-    for (int i = 0; i < 3; ++i) v[i] = wrapToInt32(valueToDouble(s.args()[i + 1]));
-    s.rval().assignBoolean(native->createWindow(title.c_str(), v[0], v[1], v[2]));
     return true;
 }
 JSB_BODY(windowHandle) {
@@ -724,8 +718,8 @@ const Desc kRenameFileForms[] = {
              nullptr, 2),
 };
 const Desc kWindowCreateForms[] = {
-    FORM("js_qz_ISystemWindow_createWindow__SWIG_0", &windowCreate6, 6),
-    FORM("js_qz_ISystemWindow_createWindow__SWIG_1", &windowCreate4, 4),
+    FORM("js_qz_ISystemWindow_createWindow__SWIG_0", &windowCreate<6>, 6),
+    FORM("js_qz_ISystemWindow_createWindow__SWIG_1", &windowCreate<4>, 4),
 };
 
 template <size_t N>
