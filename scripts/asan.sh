@@ -17,7 +17,7 @@ cmake --build "$build" --target halvorune tests_engine tests_base tests_jswrappe
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R '^(CoreUnitGame|CoreUnitEngine|ScriptIntegers|DataHolder|QZObjectTest)\.'
 # The script engine's own tests, on a real isolate.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -L script
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script

@@ -7,4 +7,4 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}"
 # Clones in other folders share the cache: paths below the source folder are hashed relative to it.
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}"

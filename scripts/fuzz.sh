@@ -22,7 +22,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets"
   exit 0
 fi
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 work="$(mktemp -d)"
 artifacts="$build/fuzz-artifacts"

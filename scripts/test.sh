@@ -5,7 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/setup.sh"
-jobs="$(nproc)"
+jobs="${QZ_JOBS:-$(nproc)}"
 
 echo "== build"
 QZ_BUILD_DIR="$here/build" bash "$here/scripts/build.sh"
