@@ -47,10 +47,9 @@ int64_t monotonicNanoseconds() {
 }
 
 std::string toUtf8(v8::Isolate *isolate, v8::Local<v8::Value> value, const char *fallback) {
-    if (value.IsEmpty()) return fallback;
-    v8::String::Utf8Value utf8(isolate, value);
-    if (*utf8 == nullptr) return fallback;
-    return std::string(*utf8, static_cast<size_t>(utf8.length()));
+    std::string text;
+    if (!internal::utf8OfValue(isolate, value, &text)) return fallback;
+    return text;
 }
 
 v8::Local<v8::String> newString(v8::Isolate *isolate, const char *text, int length = -1) {
@@ -413,12 +412,13 @@ void ScriptEngine::pumpPlatformTasks() {
     }
 }
 
-v8::Local<v8::String> ScriptEngine::internName(const char *name) {
-    auto it = _internedNames.find(name);
+v8::Local<v8::String> ScriptEngine::internName(std::string_view name) {
+    std::string key(name);
+    auto it = _internedNames.find(key);
     if (it != _internedNames.end()) return v8::Local<v8::String>::New(_isolate, it->second);
-    v8::Local<v8::String> s = newString(_isolate, name);
+    v8::Local<v8::String> s = newString(_isolate, name.data(), static_cast<int>(name.size()));
     if (s.IsEmpty()) return {};
-    _internedNames.emplace(name, v8::Global<v8::String>(_isolate, s));
+    _internedNames.emplace(std::move(key), v8::Global<v8::String>(_isolate, s));
     return s;
 }
 
