@@ -37,6 +37,8 @@ struct PendingEndpoint {
 
 // The console methods the context had before set-up replaced them: log, debug, info, warn, error, assert.
 Value g_savedConsole[6];
+// The console object itself: the saved methods are called on it, as a script call console.log(...) would.
+Value g_consoleObject;
 constexpr const char *kConsoleMethods[6] = {"log", "debug", "info", "warn", "error", "assert"};
 
 uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
@@ -85,7 +87,9 @@ void printConsole(qz::LogLevel level, const ValueArray &args, size_t first) {
 }
 
 void callSaved(int index, const ValueArray &args) {
-    if (g_savedConsole[index].isObject()) g_savedConsole[index].asObject()->invoke(nullptr, args, nullptr);
+    if (g_savedConsole[index].isObject() && g_consoleObject.isObject()) {
+        g_savedConsole[index].asObject()->invoke(g_consoleObject.asObject(), args, nullptr);
+    }
 }
 
 bool consolePrint(CallState &s, int index, qz::LogLevel level) {
@@ -211,6 +215,7 @@ bool ScriptEngine::installGlobals() {
 
     Value console;
     if (_globalObject->readProperty("console", &console) && console.isObject()) {
+        g_consoleObject = console;
         for (int i = 0; i < 6; ++i) {
             console.asObject()->readProperty(kConsoleMethods[i], &g_savedConsole[i]);
             console.asObject()->attachFunction(kConsoleMethods[i], kConsoleCallbacks[i]);
@@ -275,6 +280,7 @@ void ScriptEngine::tearDown() {
         pumpPlatformTasks();
 
         for (Value &saved : g_savedConsole) saved.assignUndefined();
+        g_consoleObject.assignUndefined();
 
         v8::Local<v8::Context> ctx = context();
         ctx->Exit();
