@@ -76,21 +76,8 @@ std::string resource(size_t size) {
     return bytes;
 }
 
-class DownloaderTest : public ::testing::Test {
+class DownloaderTest : public ::testing::Test, public qz::test::BasicFilesFixture<FlakyFileUtils> {
 protected:
-    DownloaderTest() {
-        char pattern[] = "/tmp/qz-download-XXXXXX";
-        folder = mkdtemp(pattern);
-        root = folder.string() + "/";
-        delete FileUtils::getInstance();
-        files = new FlakyFileUtils();
-        files->setDefaultResourceRootPath(root);
-    }
-    ~DownloaderTest() override {
-        delete files;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
 
     // Runs until the task with this identifier has finished.
     bool finish(const Reports &reports, const std::string &id, double seconds = 5.0) {
@@ -98,27 +85,29 @@ protected:
     }
 
     EngineLoop loop;
-    fs::path folder;
-    std::string root;
-    FlakyFileUtils *files{nullptr};
 };
 
 std::string slurp(const std::string &path) { return qz::test::readAll(path); }
 
-TEST_F(DownloaderTest, AFileArrivesInItsTemporaryFileAndIsThenRenamedIntoPlace) {
-    const std::string body = resource(100000);
-    std::atomic<bool> release{false};
-    LoopbackServer server([&](const HttpExchange &request, Reply &reply) {
+// Serves `body`, holding the content transfer after its first `cut` bytes until `release` is set.
+LoopbackServer::Handler heldAfter(const std::string &body, size_t cut, const std::atomic<bool> &release) {
+    return [&body, cut, &release](const HttpExchange &request, Reply &reply) {
         if (request.method == "HEAD") {
             reply.respond(200, "OK", {}, body);
             return;
         }
         reply.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
-        reply.send(std::string_view(body).substr(0, body.size() / 2));
+        reply.send(std::string_view(body).substr(0, cut));
         while (!release.load() && reply.stall(5)) {
         }
-        reply.send(std::string_view(body).substr(body.size() / 2));
-    });
+        reply.send(std::string_view(body).substr(cut));
+    };
+}
+
+TEST_F(DownloaderTest, AFileArrivesInItsTemporaryFileAndIsThenRenamedIntoPlace) {
+    const std::string body = resource(100000);
+    std::atomic<bool> release{false};
+    LoopbackServer server(heldAfter(body, body.size() / 2, release));
     Downloader downloader;
     Reports reports;
     reports.attach(downloader);
@@ -440,17 +429,7 @@ TEST_F(DownloaderTest, ATruncatedDownloadKeepsItsPartAndTheNextTaskResumesIt) {
 TEST_F(DownloaderTest, ADownloaderDestroyedMidTransferCallsNothingMore) {
     const std::string body = resource(60000);
     std::atomic<bool> release{false};
-    LoopbackServer server([&](const HttpExchange &request, Reply &reply) {
-        if (request.method == "HEAD") {
-            reply.respond(200, "OK", {}, body);
-            return;
-        }
-        reply.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
-        reply.send(std::string_view(body).substr(0, 1000));
-        while (!release.load() && reply.stall(5)) {
-        }
-        reply.send(std::string_view(body).substr(1000));
-    });
+    LoopbackServer server(heldAfter(body, 1000, release));
     Reports reports;
     const std::string target = root + "never.bin";
     auto downloader = std::make_unique<Downloader>();

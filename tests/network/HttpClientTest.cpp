@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "base/LogCapture.h"
+#include "bindings/manual/ScriptFixtures.h"
 #include "network/HttpClient.h"
 #include "network/LoopbackServer.h"
 #include "network/NetworkTestSupport.h"
@@ -218,20 +218,6 @@ TEST(HttpClient, OnlyGetAndDeleteFollowRedirectsAndKeepEveryResponsesHeaders) {
     EXPECT_FALSE(post.succeeded);
 }
 
-std::string gzipped(const std::string &plain) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, plain.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.data()));
-    stream.avail_in = static_cast<uInt>(plain.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 // Made once with the brotli and zstd encoders from the text of kEncodedPlain.
 constexpr char kEncodedPlain[] = "encoded body: the same words, the same words, the same words again\n";
 constexpr unsigned char kBrotliBody[] = {0x1b, 0x42, 0x00, 0xe0, 0xa4, 0x15, 0x40, 0x58, 0x74, 0x80, 0x43, 0x0e,
@@ -248,7 +234,7 @@ TEST(HttpClient, EncodedAndChunkedBodiesArriveDecoded) {
     const std::string plain = kEncodedPlain;
     LoopbackServer server([&](const HttpExchange &request, Reply &reply) {
         if (request.target == "/gzip") {
-            reply.respond(200, "OK", {{"Content-Encoding", "gzip"}}, gzipped(plain));
+            reply.respond(200, "OK", {{"Content-Encoding", "gzip"}}, qz::testing::gzipBytes(plain));
         } else if (request.target == "/br") {
             reply.respond(200, "OK", {{"Content-Encoding", "br"}},
                           std::string(reinterpret_cast<const char *>(kBrotliBody), sizeof(kBrotliBody)));
