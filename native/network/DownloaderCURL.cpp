@@ -31,7 +31,17 @@ std::set<std::string> &tempFileNames() {
     return names;
 }
 
-std::atomic<DownloaderCURL::MultiPerform> multiPerform{&curl_multi_perform};
+CURL *easyInit() { return curl_easy_init(); }
+CURLcode responseCode(CURL *easy, long *status) { return curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, status); }
+CURLcode contentLength(CURL *easy, curl_off_t *length) {
+    return curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, length);
+}
+
+const DownloaderCURL::CurlCalls kLibcurlCalls{&easyInit, &curl_multi_add_handle, &curl_multi_perform, &responseCode,
+                                              &contentLength};
+std::atomic<const DownloaderCURL::CurlCalls *> curlCalls{&kLibcurlCalls};
+
+const DownloaderCURL::CurlCalls &calls() { return *curlCalls.load(); }
 
 std::string escapeSpaces(const std::string &url) {
     std::string escaped;
@@ -258,7 +268,7 @@ void DownloaderCURL::Impl::setOptions(CURL *easy, const DownloadTask &task, Down
 // the content transfer runs.
 bool DownloaderCURL::Impl::evaluateHeader(CURLM *multi, CURL *easy, const DownloadTask &task, DownloadTaskCURL &state) {
     long status = 0;
-    CURLcode code = curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    CURLcode code = calls().responseCode(easy, &status);
     if (code != CURLE_OK) {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.setError(Downloader::ERROR_IMPL_INTERNAL, code, curl_easy_strerror(code));
@@ -273,7 +283,7 @@ bool DownloaderCURL::Impl::evaluateHeader(CURLM *multi, CURL *easy, const Downlo
         state.setError(Downloader::ERROR_IMPL_INTERNAL, 0, text);
     }
     curl_off_t length = -1;
-    code = curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    code = calls().contentLength(easy, &length);
     if (code != CURLE_OK) {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.setError(Downloader::ERROR_IMPL_INTERNAL, code, curl_easy_strerror(code));
@@ -300,7 +310,7 @@ bool DownloaderCURL::Impl::evaluateHeader(CURLM *multi, CURL *easy, const Downlo
 
     curl_easy_reset(easy);
     setOptions(easy, task, state, false);
-    const CURLMcode added = curl_multi_add_handle(multi, easy);
+    const CURLMcode added = calls().multiAddHandle(multi, easy);
     if (added != CURLM_OK) {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.setError(Downloader::ERROR_IMPL_INTERNAL, added, curl_multi_strerror(added));
@@ -344,13 +354,13 @@ void DownloaderCURL::Impl::fill(CURLM *multi, Transfers &transfers) {
             state.headerText.clear();
             state.headerText.reserve(DownloadTaskCURL::HEADER_TEXT_RESERVE);
         }
-        CURL *easy = curl_easy_init();
+        CURL *easy = calls().easyInit();
         if (easy == nullptr) {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.setError(Downloader::ERROR_IMPL_INTERNAL, 0, "Alloc curl handle failed.");
         } else {
             setOptions(easy, *entry.first, state, true);
-            const CURLMcode added = curl_multi_add_handle(multi, easy);
+            const CURLMcode added = calls().multiAddHandle(multi, easy);
             if (added == CURLM_OK) {
                 transfers.emplace(easy, entry);
                 std::lock_guard<std::mutex> lock(processingMutex);
@@ -402,7 +412,7 @@ void DownloaderCURL::Impl::transferLoop(std::shared_ptr<Impl> keepAlive) {
         }
         if (failure == CURLM_OK && !transfers.empty()) {
             do {
-                failure = multiPerform.load()(multi, &running);
+                failure = calls().multiPerform(multi, &running);
             } while (failure == CURLM_CALL_MULTI_PERFORM);
         }
         if (failure != CURLM_OK) {
@@ -463,8 +473,10 @@ void DownloaderCURL::Impl::transferLoop(std::shared_ptr<Impl> keepAlive) {
 
 // ---- the front's side --------------------------------------------------------------------------------------
 
-void DownloaderCURL::setMultiPerformForTesting(MultiPerform perform) {
-    multiPerform.store(perform ? perform : &curl_multi_perform);
+const DownloaderCURL::CurlCalls &DownloaderCURL::libcurlCalls() { return kLibcurlCalls; }
+
+void DownloaderCURL::setCurlCallsForTesting(const CurlCalls *replacement) {
+    curlCalls.store(replacement ? replacement : &kLibcurlCalls);
 }
 
 DownloaderCURL::DownloaderCURL(const DownloaderHints &hints) : _impl(std::make_shared<Impl>(hints)) {

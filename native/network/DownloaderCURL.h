@@ -76,10 +76,17 @@ public:
     // "DownloaderCURL(<address>)", the key of the tick on the scheduler; the target is this object.
     const std::string &getSchedulerKey() const { return _schedulerKey; }
 
-    // Replaces the worker's call that drives the multi handle (null restores libcurl's), so tests can make the
-    // multi interface fail. Set it while no worker runs.
-    using MultiPerform = CURLMcode (*)(CURLM *multi, int *runningHandles);
-    static void setMultiPerformForTesting(MultiPerform perform);
+    // The libcurl calls of the worker that can fail without a way to make them fail from outside. Tests replace
+    // them (null restores libcurl's own) while no worker runs.
+    struct CurlCalls {
+        CURL *(*easyInit)();
+        CURLMcode (*multiAddHandle)(CURLM *multi, CURL *easy);
+        CURLMcode (*multiPerform)(CURLM *multi, int *runningHandles);
+        CURLcode (*responseCode)(CURL *easy, long *status);
+        CURLcode (*contentLength)(CURL *easy, curl_off_t *length);
+    };
+    static const CurlCalls &libcurlCalls();
+    static void setCurlCallsForTesting(const CurlCalls *calls);
 
     class Impl;
 

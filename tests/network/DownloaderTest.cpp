@@ -532,27 +532,67 @@ TEST_F(DownloaderTest, TheCopyFunctionMovesADataTasksBytesOutWhenTheyFit) {
     EXPECT_EQ(copied + rest, body);
 }
 
-CURLMcode failingPerform(CURLM *, int *) { return CURLM_OUT_OF_MEMORY; }
+// Replacements for the worker's libcurl calls that nothing outside can make fail.
+std::atomic<int> addCalls{0};
+CURL *noHandle() { return nullptr; }
+CURLMcode refuseEveryAdd(CURLM *, CURL *) { return CURLM_OUT_OF_MEMORY; }
+CURLMcode refuseSecondAdd(CURLM *multi, CURL *easy) {
+    return ++addCalls == 2 ? CURLM_OUT_OF_MEMORY : curl_multi_add_handle(multi, easy);
+}
+CURLMcode failPerform(CURLM *, int *) { return CURLM_OUT_OF_MEMORY; }
+CURLcode noStatus(CURL *, long *) { return CURLE_BAD_FUNCTION_ARGUMENT; }
+CURLcode noLength(CURL *, curl_off_t *) { return CURLE_UNKNOWN_OPTION; }
 
-TEST_F(DownloaderTest, AFailingMultiHandleEndsItsTransfersAndLaterTasksStillRun) {
+TEST_F(DownloaderTest, LibcurlFailuresEndTheTaskWithLibcurlsCodeAndText) {
     LoopbackServer server([](const HttpExchange &, Reply &reply) { reply.respond(200, "OK", {}, "fine"); });
     Downloader downloader;
     Reports reports;
     reports.attach(downloader);
-    DownloaderCURL::setMultiPerformForTesting(&failingPerform);
-    ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/a"), "a"));
-    ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/b"), "b"));
-    const bool ended = loop.runUntil([&]() { return reports.finished.size() == 2; });
-    DownloaderCURL::setMultiPerformForTesting(nullptr);
-    ASSERT_TRUE(ended);
-    for (const char *id : {"a", "b"}) {
-        EXPECT_EQ(reports.errors[id].code, -3);
-        EXPECT_EQ(reports.errors[id].internal, CURLM_OUT_OF_MEMORY);
-        EXPECT_EQ(reports.errors[id].text, curl_multi_strerror(CURLM_OUT_OF_MEMORY));
+    const DownloaderCURL::CurlCalls real = DownloaderCURL::libcurlCalls();
+    struct Case {
+        const char *id;
+        DownloaderCURL::CurlCalls calls;
+        int32_t internal;
+        std::string text;
+        int tasks; // at once: a failing multi handle ends all its transfers
+    };
+    const Case cases[] = {
+        {"no-handle", {&noHandle, real.multiAddHandle, real.multiPerform, real.responseCode, real.contentLength}, 0,
+         "Alloc curl handle failed.", 1},
+        {"no-join", {real.easyInit, &refuseEveryAdd, real.multiPerform, real.responseCode, real.contentLength},
+         CURLM_OUT_OF_MEMORY, curl_multi_strerror(CURLM_OUT_OF_MEMORY), 1},
+        {"no-rejoin", {real.easyInit, &refuseSecondAdd, real.multiPerform, real.responseCode, real.contentLength},
+         CURLM_OUT_OF_MEMORY, curl_multi_strerror(CURLM_OUT_OF_MEMORY), 1},
+        {"no-status", {real.easyInit, real.multiAddHandle, real.multiPerform, &noStatus, real.contentLength},
+         CURLE_BAD_FUNCTION_ARGUMENT, curl_easy_strerror(CURLE_BAD_FUNCTION_ARGUMENT), 1},
+        {"no-length", {real.easyInit, real.multiAddHandle, real.multiPerform, real.responseCode, &noLength},
+         CURLE_UNKNOWN_OPTION, curl_easy_strerror(CURLE_UNKNOWN_OPTION), 1},
+        {"no-drive", {real.easyInit, real.multiAddHandle, &failPerform, real.responseCode, real.contentLength},
+         CURLM_OUT_OF_MEMORY, curl_multi_strerror(CURLM_OUT_OF_MEMORY), 3},
+    };
+    for (const Case &c : cases) {
+        addCalls = 0;
+        DownloaderCURL::setCurlCallsForTesting(&c.calls);
+        for (int i = 0; i < c.tasks; ++i) {
+            ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/a"), c.id + std::to_string(i)));
+        }
+        const bool ended = loop.runUntil([&]() {
+            return std::count_if(reports.finished.begin(), reports.finished.end(),
+                                 [&](const std::string &id) { return id.rfind(c.id, 0) == 0; }) == c.tasks;
+        });
+        DownloaderCURL::setCurlCallsForTesting(nullptr);
+        ASSERT_TRUE(ended) << c.id;
+        for (int i = 0; i < c.tasks; ++i) {
+            const auto &error = reports.errors[c.id + std::to_string(i)];
+            EXPECT_EQ(error.code, -3) << c.id;
+            EXPECT_EQ(error.internal, c.internal) << c.id;
+            EXPECT_EQ(error.text, c.text) << c.id;
+        }
     }
-    ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/c"), "c"));
-    ASSERT_TRUE(finish(reports, "c"));
-    EXPECT_EQ(reports.data["c"], "fine");
+    // The worker goes on after a failure of its own: a later task is fetched as usual.
+    ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/c"), "after"));
+    ASSERT_TRUE(finish(reports, "after"));
+    EXPECT_EQ(reports.data["after"], "fine");
 }
 
 } // namespace
