@@ -128,6 +128,8 @@ bool matchSystemFont(const std::string &family, bool bold, bool italic, FontFile
     if (found) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         out = FontFile{reinterpret_cast<const char *>(file), index};
+        // Scripts that make up family names without end do not make the list grow without end.
+        if (matches.size() >= 64) matches.clear();
         matches.emplace(key, out);
     }
     FcPatternDestroy(match);
