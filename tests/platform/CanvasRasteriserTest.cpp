@@ -291,47 +291,53 @@ TEST_F(CanvasRasteriser, FillAndStrokeCompositeByTheirRules) {
         ASSERT_EQ(p[3], round(a * 255.F)) << i;
     }
 
-    canvas->setLineWidth(4.F);
+    // Strokes of several widths over what is there, each against the rule evaluated at every pixel.
     canvas->setStrokeStyle(0, 0, 255, 230);
-    canvas->strokeText("Wo", 10.F, 5.F, -1.F);
-    const std::vector<uint8_t> strokeMask = canvas->coverage();
-    EXPECT_EQ(strokeMask, fillMask);
-    const qz::test::RgbaImage stroked = imageOf(*canvas);
-    const float radius = 4.F * 0.5F + 0.5F;
-    const int reach = 3;
-    int outlinePixels = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float widened = 0.F;
-            for (int dy = -reach; dy <= reach; ++dy) {
-                for (int dx = -reach; dx <= reach; ++dx) {
-                    const int sx = x + dx;
-                    const int sy = y + dy;
-                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-                    const float weight =
-                        std::clamp(radius - std::sqrt(static_cast<float>(dy * dy + dx * dx)), 0.F, 1.F);
-                    widened = std::max(widened, strokeMask[sy * w + sx] / 255.F * weight);
+    qz::test::RgbaImage base = filled;
+    for (const float lineWidth : {4.F, 1.F, 9.5F, 0.4F}) {
+        canvas->setLineWidth(lineWidth);
+        canvas->strokeText("Wo", 10.F, 5.F, -1.F);
+        const std::vector<uint8_t> strokeMask = canvas->coverage();
+        ASSERT_EQ(strokeMask, fillMask);
+        const qz::test::RgbaImage stroked = imageOf(*canvas);
+        const float radius = lineWidth * 0.5F + 0.5F;
+        const int reach = static_cast<int>(std::ceil(radius));
+        int outlinePixels = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                float widened = 0.F;
+                for (int dy = -reach; dy <= reach; ++dy) {
+                    for (int dx = -reach; dx <= reach; ++dx) {
+                        const int sx = x + dx;
+                        const int sy = y + dy;
+                        if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+                        const float weight =
+                            std::clamp(radius - std::sqrt(static_cast<float>(dy * dy + dx * dx)), 0.F, 1.F);
+                        widened = std::max(widened, strokeMask[sy * w + sx] / 255.F * weight);
+                    }
                 }
+                const int i = y * w + x;
+                const uint8_t *o = &base.pixels[i * 4];
+                const uint8_t *p = &stroked.pixels[i * 4];
+                const float hCov = widened * (230 / 255.F);
+                if (!(hCov > 0.F)) {
+                    ASSERT_TRUE(std::equal(o, o + 4, p)) << x << "," << y;
+                    continue;
+                }
+                ++outlinePixels;
+                const float old = o[3] / 255.F;
+                const float a = (1.F - hCov) * old + hCov;
+                const float stroke[3] = {0.F, 0.F, 255.F};
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_EQ(p[k], round((o[k] * old * (1.F - hCov) + stroke[k] * hCov) / a))
+                        << "width " << lineWidth << " at " << x << "," << y;
+                }
+                ASSERT_EQ(p[3], round(a * 255.F)) << "width " << lineWidth << " at " << x << "," << y;
             }
-            const int i = y * w + x;
-            const uint8_t *o = &filled.pixels[i * 4];
-            const uint8_t *p = &stroked.pixels[i * 4];
-            const float hCov = widened * (230 / 255.F);
-            if (!(hCov > 0.F)) {
-                ASSERT_TRUE(std::equal(o, o + 4, p)) << x << "," << y;
-                continue;
-            }
-            ++outlinePixels;
-            const float old = o[3] / 255.F;
-            const float a = (1.F - hCov) * old + hCov;
-            const float stroke[3] = {0.F, 0.F, 255.F};
-            for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(p[k], round((o[k] * old * (1.F - hCov) + stroke[k] * hCov) / a)) << x << "," << y;
-            }
-            ASSERT_EQ(p[3], round(a * 255.F)) << x << "," << y;
         }
+        EXPECT_GT(outlinePixels, 150) << lineWidth;
+        base = stroked;
     }
-    EXPECT_GT(outlinePixels, 300);
 }
 
 TEST_F(CanvasRasteriser, StrokedTextNeedsALineWidthAndAStrokeAlpha) {

@@ -33,9 +33,13 @@ int32_t truncToInt(double value) {
     return static_cast<int32_t>(value);
 }
 
+// Rounds half away from zero and keeps the result in a byte. The composited values are never negative, where
+// this is roundf without the library call.
 uint8_t roundToByte(float value) {
-    const float rounded = std::round(value);
-    return static_cast<uint8_t>(rounded <= 0.F ? 0.F : (rounded >= 255.F ? 255.F : rounded));
+    if (!(value > 0.F)) return 0;
+    if (value >= 255.F) return 255;
+    const auto whole = static_cast<int32_t>(value);
+    return static_cast<uint8_t>(whole + (value - static_cast<float>(whole) >= 0.5F ? 1 : 0));
 }
 
 // The next code point of UTF-8 text; a malformed sequence gives U+FFFD and moves on by one byte.
@@ -549,10 +553,17 @@ void CanvasRenderingContext2DDelegate::fillText(const std::string &text, float x
 
 void CanvasRenderingContext2DDelegate::compositeFill() {
     if (_imageData.isNull()) return;
-    const float fr = std::round(_fillColour.r * 255.F);
-    const float fg = std::round(_fillColour.g * 255.F);
-    const float fb = std::round(_fillColour.b * 255.F);
-    const float fa = _fillColour.a;
+    const float fill[3] = {std::round(_fillColour.r * 255.F), std::round(_fillColour.g * 255.F),
+                           std::round(_fillColour.b * 255.F)};
+    // The fill's share of a pixel for each coverage value, and the alpha it leaves on a transparent pixel.
+    float share[256];
+    uint8_t alphaOnClear[256];
+    for (int c = 0; c < 256; ++c) {
+        share[c] = static_cast<float>(c) / 255.F * _fillColour.a;
+        alphaOnClear[c] = roundToByte(share[c] * 255.F);
+    }
+    const uint8_t fillBytes[3] = {static_cast<uint8_t>(fill[0]), static_cast<uint8_t>(fill[1]),
+                                  static_cast<uint8_t>(fill[2])};
     unsigned char *pixels = _imageData.getBytes();
     for (int32_t row = _ink.y0; row < _ink.y1; ++row) {
         const size_t offset = static_cast<size_t>(row) * _bufferWidth;
@@ -560,14 +571,25 @@ void CanvasRenderingContext2DDelegate::compositeFill() {
             const uint8_t c = _mask[offset + col];
             if (c == 0) continue;
             unsigned char *p = pixels + (offset + col) * 4;
-            const float u = c / 255.F * fa;
+            const float u = share[c];
+            if (p[3] == 0) {
+                // Over a transparent pixel the old colour has no weight: the fill colour as it is.
+                p[0] = fillBytes[0];
+                p[1] = fillBytes[1];
+                p[2] = fillBytes[2];
+                p[3] = alphaOnClear[c];
+                continue;
+            }
             const float v = 1.F - u;
+            if (p[3] == 255) {
+                // Over an opaque pixel the new alpha is exactly 1: no division.
+                for (int k = 0; k < 3; ++k) p[k] = roundToByte(p[k] * v + fill[k] * u);
+                continue;
+            }
             const float w = p[3] / 255.F;
             const float a = v * w + u;
             const float d = a > 0.F ? a : 1.F;
-            p[0] = roundToByte((p[0] * w * v + fr * u) / d);
-            p[1] = roundToByte((p[1] * w * v + fg * u) / d);
-            p[2] = roundToByte((p[2] * w * v + fb * u) / d);
+            for (int k = 0; k < 3; ++k) p[k] = roundToByte((p[k] * w * v + fill[k] * u) / d);
             p[3] = roundToByte(a * 255.F);
         }
     }
@@ -584,8 +606,10 @@ void CanvasRenderingContext2DDelegate::strokeText(const std::string &text, float
 }
 
 // The outline is the coverage widened by half the line width: each pixel takes the largest coverage around it,
-// each weighted by how far inside the pen's radius it lies. Only pixels near coverage can get any, so the work is
-// spread from the covered pixels over the pen's reach instead of gathered at every pixel of the buffer.
+// each weighted by how far inside the pen's radius it lies. Only the area within the pen's reach of coverage can
+// get any. The pen is taken row by row: for each row of covered pixels and each vertical distance, the row is
+// widened sideways with that distance's weights in long straight passes, and the result reaches the rows above
+// and below at that distance.
 void CanvasRenderingContext2DDelegate::compositeStroke() {
     if (_imageData.isNull() || _ink.empty()) return;
     const float radius = _lineWidth * 0.5F + 0.5F;
@@ -596,62 +620,81 @@ void CanvasRenderingContext2DDelegate::compositeStroke() {
                    std::min(_ink.x1 + reach, _bufferWidth), std::min(_ink.y1 + reach, _bufferHeight)};
     const int32_t areaWidth = area.x1 - area.x0;
     _widening.assign(static_cast<size_t>(areaWidth) * static_cast<size_t>(area.y1 - area.y0), 0.F);
-
-    // Weights of one quadrant, |dy| rows by |dx| columns; made per row instead when the table would be huge.
-    const auto side = static_cast<size_t>(reach) + 1;
-    const bool tabled = side * side <= (size_t{1} << 20);
-    _wideningKernel.resize(tabled ? side * side : side);
-    auto weight = [radius](int32_t dx, int32_t dy) {
-        const float distance = std::sqrt(static_cast<float>(dy * dy + dx * dx));
-        return std::clamp(radius - distance, 0.F, 1.F);
-    };
-    if (tabled) {
-        for (int32_t dy = 0; dy <= reach; ++dy) {
-            for (int32_t dx = 0; dx <= reach; ++dx) _wideningKernel[dy * side + dx] = weight(dx, dy);
-        }
-    }
+    std::vector<float> &weights = _wideningKernel;
+    std::vector<float> &coverage = _wideningRow;
+    std::vector<float> &widened = _wideningRowOut;
+    float fraction[256];
+    for (int c = 0; c < 256; ++c) fraction[c] = static_cast<float>(c) / 255.F;
+    std::vector<uint8_t> &inked = _wideningRowsInked;
+    inked.assign(static_cast<size_t>(_ink.y1 - _ink.y0), 0);
     for (int32_t sy = _ink.y0; sy < _ink.y1; ++sy) {
-        for (int32_t sx = _ink.x0; sx < _ink.x1; ++sx) {
-            const uint8_t c = _mask[static_cast<size_t>(sy) * _bufferWidth + sx];
-            if (c == 0) continue;
-            const float coverage = c / 255.F;
-            const int32_t ty0 = std::max(sy - reach, area.y0);
-            const int32_t ty1 = std::min(sy + reach, area.y1 - 1);
-            const int32_t tx0 = std::max(sx - reach, area.x0);
-            const int32_t tx1 = std::min(sx + reach, area.x1 - 1);
-            for (int32_t ty = ty0; ty <= ty1; ++ty) {
-                const int32_t ady = std::abs(ty - sy);
-                const float *row = _wideningKernel.data();
-                if (tabled) {
-                    row += ady * side;
-                } else {
-                    for (int32_t dx = 0; dx <= reach; ++dx) _wideningKernel[dx] = weight(dx, ady);
-                }
-                float *target = _widening.data() + static_cast<size_t>(ty - area.y0) * areaWidth - area.x0;
-                for (int32_t tx = tx0; tx <= tx1; ++tx) {
-                    const float value = coverage * row[std::abs(tx - sx)];
-                    if (value > target[tx]) target[tx] = value;
-                }
+        const uint8_t *maskRow = _mask.data() + static_cast<size_t>(sy) * _bufferWidth;
+        inked[sy - _ink.y0] = std::any_of(maskRow + _ink.x0, maskRow + _ink.x1, [](uint8_t c) { return c != 0; });
+    }
+
+    for (int32_t dy = 0; dy <= reach; ++dy) {
+        // This distance's weights, from dx = -extent; beyond the radius they are 0.
+        int32_t extent = -1;
+        weights.assign(static_cast<size_t>(reach) * 2 + 1, 0.F);
+        for (int32_t dx = -reach; dx <= reach; ++dx) {
+            const float distance = std::sqrt(static_cast<float>(dy * dy + dx * dx));
+            const float weight = std::clamp(radius - distance, 0.F, 1.F);
+            weights[static_cast<size_t>(dx + reach)] = weight;
+            if (weight > 0.F) extent = std::max(extent, std::abs(dx));
+        }
+        if (extent < 0) break;
+        const float *kernel = weights.data() + (reach - extent);
+        const int32_t taps = extent * 2 + 1;
+        // Coverage of a source row as fractions, for the columns area.x0 - extent .. area.x1 + extent.
+        coverage.assign(static_cast<size_t>(areaWidth) + static_cast<size_t>(extent) * 2, 0.F);
+        widened.resize(static_cast<size_t>(areaWidth));
+        for (int32_t sy = _ink.y0; sy < _ink.y1; ++sy) {
+            if (!inked[sy - _ink.y0]) continue;
+            const uint8_t *maskRow = _mask.data() + static_cast<size_t>(sy) * _bufferWidth;
+            float *into = coverage.data() + (_ink.x0 - area.x0 + extent);
+            for (int32_t x = _ink.x0; x < _ink.x1; ++x) into[x - _ink.x0] = fraction[maskRow[x]];
+            std::fill(widened.begin(), widened.end(), 0.F);
+            for (int32_t k = 0; k < taps; ++k) {
+                const float weight = kernel[k];
+                if (!(weight > 0.F)) continue;
+                const float *from = coverage.data() + k;
+                float *out = widened.data();
+                for (int32_t x = 0; x < areaWidth; ++x) out[x] = std::max(out[x], from[x] * weight);
             }
+            auto reachRow = [&](int32_t ty) {
+                if (ty < area.y0 || ty >= area.y1) return;
+                float *target = _widening.data() + static_cast<size_t>(ty - area.y0) * areaWidth;
+                for (int32_t x = 0; x < areaWidth; ++x) target[x] = std::max(target[x], widened[x]);
+            };
+            reachRow(sy - dy);
+            if (dy != 0) reachRow(sy + dy);
         }
     }
 
-    const float sr = _strokeColour.r * 255.F;
-    const float sg = _strokeColour.g * 255.F;
-    const float sb = _strokeColour.b * 255.F;
+    const float stroke[3] = {_strokeColour.r * 255.F, _strokeColour.g * 255.F, _strokeColour.b * 255.F};
     const float sa = _strokeColour.a;
+    const int32_t w = _bufferWidth;
     unsigned char *pixels = _imageData.getBytes();
     for (int32_t row = area.y0; row < area.y1; ++row) {
         const float *widened = _widening.data() + static_cast<size_t>(row - area.y0) * areaWidth;
         for (int32_t col = area.x0; col < area.x1; ++col) {
-            const float hCov = widened[col - area.x0] * sa;
-            if (!(hCov > 0.F)) continue;
-            unsigned char *p = pixels + (static_cast<size_t>(row) * _bufferWidth + col) * 4;
-            const float w = p[3] / 255.F;
-            const float a = (1.F - hCov) * w + hCov;
-            p[0] = roundToByte((p[0] * w * (1.F - hCov) + sr * hCov) / a);
-            p[1] = roundToByte((p[1] * w * (1.F - hCov) + sg * hCov) / a);
-            p[2] = roundToByte((p[2] * w * (1.F - hCov) + sb * hCov) / a);
+            const float h = widened[col - area.x0] * sa;
+            if (!(h > 0.F)) continue;
+            unsigned char *p = pixels + (static_cast<size_t>(row) * w + col) * 4;
+            if (p[3] == 255) {
+                // Over an opaque pixel the new alpha is exactly 1: no division.
+                for (int k = 0; k < 3; ++k) p[k] = roundToByte(p[k] * (1.F - h) + stroke[k] * h);
+                continue;
+            }
+            if (p[3] == 0) {
+                // Over a transparent pixel only the stroke colour counts.
+                for (int k = 0; k < 3; ++k) p[k] = roundToByte(stroke[k]);
+                p[3] = roundToByte(h * 255.F);
+                continue;
+            }
+            const float old = p[3] / 255.F;
+            const float a = (1.F - h) * old + h;
+            for (int k = 0; k < 3; ++k) p[k] = roundToByte((p[k] * old * (1.F - h) + stroke[k] * h) / a);
             p[3] = roundToByte(a * 255.F);
         }
     }

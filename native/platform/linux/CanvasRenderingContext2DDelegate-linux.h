@@ -138,6 +138,9 @@ private:
     Data _imageData;
     std::vector<float> _widening;
     std::vector<float> _wideningKernel;
+    std::vector<float> _wideningRow;
+    std::vector<float> _wideningRowOut;
+    std::vector<uint8_t> _wideningRowsInked;
 
     FontMetrics _metrics;
     std::string _fontFilePath;
