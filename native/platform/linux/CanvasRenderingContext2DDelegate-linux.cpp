@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "base/Log.h"
+#include "base/UTF.h"
 #include "platform/FontFamilyMapping.h"
 
 namespace qz {
@@ -44,42 +45,11 @@ uint8_t roundToByte(float value) {
 
 // The next code point of UTF-8 text; a malformed sequence gives U+FFFD and moves on by one byte.
 char32_t nextCodePoint(const std::string &text, size_t &i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    size_t length = 0;
+    const auto *at = reinterpret_cast<const unsigned char *>(text.data()) + i;
     char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    }
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return cp;
+    const size_t length = decodeUtf8(at, reinterpret_cast<const unsigned char *>(text.data()) + text.size(), cp);
+    i += length == 0 ? 1 : length;
+    return length == 0 ? char32_t{0xFFFD} : cp;
 }
 
 // CSS lets a family be written in double quotes; the family map and fontconfig know it without them.
@@ -543,12 +513,16 @@ void CanvasRenderingContext2DDelegate::drawText(const std::string &text, int32_t
 
 void CanvasRenderingContext2DDelegate::fillText(const std::string &text, float x, float y, float /*maxWidth*/) {
     if (text.empty() || !hasBuffer()) return;
+    maskText(text, x, y);
+    compositeFill();
+}
+
+void CanvasRenderingContext2DDelegate::maskText(const std::string &text, float x, float y) {
     int32_t left = 0;
     int32_t top = 0;
     textPoint(text, x, y, left, top);
     clearMask();
     drawText(text, left, top);
-    compositeFill();
 }
 
 void CanvasRenderingContext2DDelegate::compositeFill() {
@@ -597,11 +571,7 @@ void CanvasRenderingContext2DDelegate::compositeFill() {
 
 void CanvasRenderingContext2DDelegate::strokeText(const std::string &text, float x, float y, float /*maxWidth*/) {
     if (text.empty() || !hasBuffer() || !(_lineWidth > 0.F) || !(_strokeColour.a > 0.F)) return;
-    int32_t left = 0;
-    int32_t top = 0;
-    textPoint(text, x, y, left, top);
-    clearMask();
-    drawText(text, left, top);
+    maskText(text, x, y);
     compositeStroke();
 }
 

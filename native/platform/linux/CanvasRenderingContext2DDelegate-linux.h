@@ -123,6 +123,8 @@ private:
     void textPoint(const std::string &text, float x, float y, int32_t &left, int32_t &top);
     void clearMask();
     void drawText(const std::string &text, int32_t left, int32_t top);
+    // A clear mask holding the text where the alignment and baseline put it.
+    void maskText(const std::string &text, float x, float y);
     void drawSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void compositeFill();
     void compositeStroke();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "base/UTF.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
@@ -73,51 +74,6 @@ int onXError(Display *display, XErrorEvent *error) {
     return b.previousErrorHandler ? b.previousErrorHandler(display, error) : 0;
 }
 
-std::string toUtf8(const std::u32string &text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Characters of UTF-8 text; a malformed sequence becomes U+FFFD.
-std::u32string fromUtf8(const std::string &text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3
-                                                                         : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
-        char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length != 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        valid = valid && !(length == 3 && cp < 0x800) && !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-                !(cp >= 0xD800 && cp <= 0xDFFF);
-        out += valid ? cp : char32_t{0xFFFD};
-        i += valid ? length : 1;
-    }
-    return out;
-}
-
 Window mainWindowHandle() {
     auto *manager = BasePlatform::getInstance()->getInterface<ISystemWindowManager>();
     ISystemWindow *window = manager ? manager->getWindow(1) : nullptr;
@@ -166,7 +122,7 @@ std::u32string shownText(const Box &b) {
 
 int32_t textWidth(Box &b, const std::u32string &text) {
     if (!b.font || text.empty()) return 0;
-    const std::string utf8 = toUtf8(text);
+    const std::string utf8 = codePointsToUtf8(text);
     XGlyphInfo extents{};
     XftTextExtentsUtf8(b.display, b.font, reinterpret_cast<const FcChar8 *>(utf8.data()),
                        static_cast<int>(utf8.size()), &extents);
@@ -211,7 +167,7 @@ void redraw(Box &b) {
             left -= shift;
             caretX -= shift;
         }
-        const std::string utf8 = toUtf8(lines[line]);
+        const std::string utf8 = codePointsToUtf8(lines[line]);
         XftDrawStringUtf8(b.draw, &b.textColour, b.font, left, top + b.font->ascent,
                           reinterpret_cast<const FcChar8 *>(utf8.data()), static_cast<int>(utf8.size()));
         if (b.underline && lineWidth > 0) {
@@ -230,7 +186,7 @@ void report(const char *eventName) {
     if (!b.callback) return;
     // The callback may show or hide the box again: it gets its own copies.
     const EditBox::TextCallback callback = b.callback;
-    callback(eventName, toUtf8(b.text));
+    callback(eventName, codePointsToUtf8(b.text));
 }
 
 // Ends the input: the box removed, the keyboard back on the main window, then "complete" with the text. The
@@ -239,7 +195,7 @@ void complete() {
     Box &b = box();
     if (!b.window) return;
     const Window parent = b.parent;
-    const std::string text = toUtf8(b.text);
+    const std::string text = codePointsToUtf8(b.text);
     EditBox::hide();
     XSetInputFocus(b.display, parent, RevertToParent, CurrentTime);
     XFlush(b.display);
@@ -325,7 +281,7 @@ void onKeyPress(Box &b, XKeyEvent &event) {
             return;
         default: break;
     }
-    if (length > 0) insert(b, fromUtf8(std::string(buffer, static_cast<size_t>(length))));
+    if (length > 0) insert(b, utf8ToCodePoints(std::string(buffer, static_cast<size_t>(length))));
 }
 
 void destroyWindow(Box &b) {
@@ -409,7 +365,7 @@ void EditBox::show(const ShowInfo &info) {
     b.height = std::max(info.height, 1);
     XMoveResizeWindow(b.display, b.window, info.originX, parentAttributes.height - info.originY - info.height,
                       static_cast<unsigned>(b.width), static_cast<unsigned>(b.height));
-    b.text = fromUtf8(info.defaultValue);
+    b.text = utf8ToCodePoints(info.defaultValue);
     freeColours(b);
     b.backgroundColour = allocColour(b, info.backgroundColor);
     b.textColour = allocColour(b, info.fontColor);
