@@ -15,7 +15,7 @@ packages=(
   libmeshoptimizer-dev libconcurrentqueue-dev libicu-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth xdotool x11-utils imagemagick
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libx11-dev libxft-dev
   clang libclang-rt-14-dev
   libc-ares2 libnghttp2-14 libbrotli1 libuv1 libssl3 libicu72
 )

@@ -7,6 +7,8 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/ScriptEventDispatcher.h"
 #include "network/HttpClient.h"
+#include "bindings/manual/jsb_global_platform.h"
+#include "platform/EditBox.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/linux/Screen.h"
 #include "platform/interfaces/modules/IScreen.h"
@@ -117,8 +119,14 @@ public:
             engine->evalString(statement.c_str(), statement.size(), &result);
             return result.isBoolean() && result.asBoolean();
         });
+        jsb::setInputBoxHandlers([](const jsb::InputBoxRequest &request) { EditBox::show(request); },
+                                 []() { EditBox::hide(); });
+        EditBox::setTextCallback(jsb::reportTextInput);
     }
     void deleteScriptEngine() override {
+        EditBox::hide();
+        EditBox::setTextCallback(nullptr);
+        jsb::setInputBoxHandlers(nullptr, nullptr);
         Screen::setScriptEvaluator(nullptr);
         scriptEngine.reset();
     }

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "bindings/manual/XServerSupport.h"
+
 namespace qztest {
 
 struct GameRun {
@@ -73,6 +75,16 @@ public:
         std::filesystem::create_directories((_root / relative).parent_path());
         std::ofstream(_root / relative, std::ios::binary) << bytes;
     }
+
+    // Starts the game on an X display, in its own process group, and goes on; its output collects in
+    // output(). The test waits for it with waitFor and kills the group when it has to.
+    pid_t start(const std::string &display, const std::vector<std::string> &args = {}) const {
+        std::vector<std::string> all{(_root / _exeName).string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return spawn(all, {"HOME=" + home().string(), "PATH=/usr/bin:/bin", "DISPLAY=" + display}, _root,
+                     _root / "output.txt");
+    }
+    std::string output() const { return readAll(_root / "output.txt"); }
 
     // Runs the game with the given arguments and extra environment entries ("NAME=value"); a run that has not
     // ended after `timeout` is killed.
