@@ -285,37 +285,42 @@ bool Image::initWithPVRv3Data(const uint8_t *data, uint32_t length) {
     return copyPayload(data + offset, length - offset);
 }
 
+bool Image::takePixels(uint8_t *block, uint32_t length, uint32_t width, uint32_t height, gfx::Format format) {
+    adopt(block, length);
+    _width = width;
+    _height = height;
+    _renderFormat = format;
+    _isCompressed = false;
+    return true;
+}
+
+bool Image::takeContainer(uint32_t width, uint32_t height, gfx::Format format, const uint8_t *payload,
+                          uint64_t length) {
+    _width = width;
+    _height = height;
+    _isCompressed = true;
+    if (_width == 0 || _height == 0) return false;
+    _renderFormat = format;
+    return copyPayload(payload, length);
+}
+
 bool Image::initWithETCData(const uint8_t *data, uint32_t length) {
     PkmHeader header;
     if (!readPkmHeader(data, length, '1', header)) return false;
-    _width = header.width;
-    _height = header.height;
-    _isCompressed = true;
-    if (_width == 0 || _height == 0) return false;
-    _renderFormat = Format::ETC_RGB8;
-    return copyPayload(data + kPkmHeaderSize, length - kPkmHeaderSize);
+    return takeContainer(header.width, header.height, Format::ETC_RGB8, data + kPkmHeaderSize, length - kPkmHeaderSize);
 }
 
 bool Image::initWithETC2Data(const uint8_t *data, uint32_t length) {
     PkmHeader header;
     if (!readPkmHeader(data, length, '2', header)) return false;
-    _width = header.width;
-    _height = header.height;
-    _isCompressed = true;
-    if (_width == 0 || _height == 0) return false;
-    _renderFormat = header.format == 1 ? Format::ETC2_RGB8 : Format::ETC2_RGBA8;
-    return copyPayload(data + kPkmHeaderSize, length - kPkmHeaderSize);
+    const Format format = header.format == 1 ? Format::ETC2_RGB8 : Format::ETC2_RGBA8;
+    return takeContainer(header.width, header.height, format, data + kPkmHeaderSize, length - kPkmHeaderSize);
 }
 
 bool Image::initWithASTCData(const uint8_t *data, uint32_t length) {
     AstcHeader header;
     if (!readAstcHeader(data, length, header)) return false;
-    _width = header.width;
-    _height = header.height;
-    _isCompressed = true;
-    if (_width == 0 || _height == 0) return false;
-    _renderFormat = header.format;
-    return copyPayload(data + kAstcHeaderSize, length - kAstcHeaderSize);
+    return takeContainer(header.width, header.height, header.format, data + kAstcHeaderSize, length - kAstcHeaderSize);
 }
 
 bool Image::initWithCompressedMipsData(const uint8_t *data, uint32_t length) {

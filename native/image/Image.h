@@ -76,6 +76,10 @@ private:
     void adopt(uint8_t *block, uint32_t length);
     // A malloc'ed copy of `length` bytes as the data of a compressed container image.
     bool copyPayload(const uint8_t *from, uint64_t length);
+    // The fields of decoded, uncompressed pixels; takes over the malloc'ed block. Always true.
+    bool takePixels(uint8_t *block, uint32_t length, uint32_t width, uint32_t height, gfx::Format format);
+    // The fields of a block-compressed container of a non-zero size, and its payload.
+    bool takeContainer(uint32_t width, uint32_t height, gfx::Format format, const uint8_t *payload, uint64_t length);
     // Width x height x bytes per pixel, when that is within the decode budget.
     static bool decodedSize(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t &bytes);
 

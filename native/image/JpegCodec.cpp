@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "base/Log.h"
-#include "image/CodecFiles.h"
+#include "image/CodecSupport.h"
 #include "image/Image.h"
 
 namespace qz {
@@ -44,6 +44,14 @@ void onJpegMessage(j_common_ptr info, int level) {
     }
 }
 
+// The library's standard manager with our two handlers.
+jpeg_error_mgr *withOurHandlers(JpegErrors &errors) {
+    jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = onJpegError;
+    errors.manager.emit_message = onJpegMessage;
+    return &errors.manager;
+}
+
 inline uint8_t scaleByInk(uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
 // Four-channel JPEGs are read as CMYK and turned into RGB here. Files with an Adobe marker (all CMYK files the
@@ -66,9 +74,7 @@ bool Image::initWithJpgData(const uint8_t *data, uint32_t length) {
     if (data == nullptr || length == 0) return false;
     jpeg_decompress_struct info{};
     JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = onJpegError;
-    errors.manager.emit_message = onJpegMessage;
+    info.err = withOurHandlers(errors);
 
     uint8_t *volatile pixels = nullptr;
     uint8_t *volatile cmykRow = nullptr;
@@ -82,6 +88,13 @@ bool Image::initWithJpgData(const uint8_t *data, uint32_t length) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, length);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) ERREXIT(&info, JERR_NO_IMAGE);
+
+    // Refused before the library sets up its buffers, which for progressive files cover the whole image.
+    uint32_t total = 0;
+    const uint32_t outputChannels = info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    if (!decodedSize(info.image_width, info.image_height, outputChannels, total) || total == 0) {
+        ERREXIT(&info, JERR_IMAGE_TOO_BIG);
+    }
 
     bool cmyk = false;
     gfx::Format format = gfx::Format::RGB8;
@@ -99,8 +112,9 @@ bool Image::initWithJpgData(const uint8_t *data, uint32_t length) {
     const uint32_t width = info.output_width;
     const uint32_t height = info.output_height;
     const uint32_t channels = cmyk ? 3 : static_cast<uint32_t>(info.output_components);
-    uint32_t total = 0;
-    if (!decodedSize(width, height, channels, total) || total == 0) ERREXIT(&info, JERR_IMAGE_TOO_BIG);
+    if (channels != outputChannels || !decodedSize(width, height, channels, total) || total == 0) {
+        ERREXIT(&info, JERR_IMAGE_TOO_BIG);
+    }
     pixels = static_cast<uint8_t *>(malloc(total));
     if (pixels == nullptr) ERREXIT1(&info, JERR_OUT_OF_MEMORY, 0);
     if (cmyk) {
@@ -116,19 +130,11 @@ bool Image::initWithJpgData(const uint8_t *data, uint32_t length) {
     }
     if (errors.dataEndedEarly) {
         QZ_LOGD("jpeg error: the image data ends before the picture does");
-        jpeg_destroy_decompress(&info);
-        free(pixels);
-        free(cmykRow);
-        return false;
+        longjmp(errors.jump, 1);
     }
     jpeg_destroy_decompress(&info);
     free(cmykRow);
-    adopt(pixels, total);
-    _width = width;
-    _height = height;
-    _renderFormat = format;
-    _isCompressed = false;
-    return true;
+    return takePixels(pixels, total, width, height, format);
 }
 
 // Errors of the writer (a full disk, a bad size) come back here as false instead of ending the process.
@@ -139,9 +145,7 @@ bool Image::saveImageToJPG(const std::string &path) const {
 
     jpeg_compress_struct info{};
     JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = onJpegError;
-    errors.manager.emit_message = onJpegMessage;
+    info.err = withOurHandlers(errors);
     FILE *volatile file = nullptr;
     uint8_t *volatile rgb = nullptr;
     if (setjmp(errors.jump) != 0) {
@@ -167,9 +171,8 @@ bool Image::saveImageToJPG(const std::string &path) const {
 
     const uint8_t *source = _data;
     if (hasAlpha) {
-        rgb = static_cast<uint8_t *>(malloc(pixelCount * 3));
+        rgb = copyWithoutAlpha(_data, pixelCount);
         if (rgb == nullptr) ERREXIT1(&info, JERR_OUT_OF_MEMORY, 2);
-        for (size_t i = 0; i < pixelCount; ++i) std::memcpy(rgb + i * 3, _data + i * 4, 3);
         source = rgb;
     }
     jpeg_start_compress(&info, TRUE);

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "base/Log.h"
+#include "image/CodecSupport.h"
 #include "image/Image.h"
-#include "image/CodecFiles.h"
 
 namespace qz {
 
@@ -102,12 +102,7 @@ bool Image::initWithPngData(const uint8_t *data, uint32_t length) {
 
     png_destroy_read_struct(&png, &info, nullptr);
     free(rows);
-    adopt(pixels, total);
-    _width = width;
-    _height = height;
-    _renderFormat = format;
-    _isCompressed = false;
-    return true;
+    return takePixels(pixels, total, width, height, format);
 }
 
 bool Image::saveImageToPNG(const std::string &path, bool convertToRGB) const {
@@ -149,9 +144,8 @@ bool Image::saveImageToPNG(const std::string &path, bool convertToRGB) const {
     const uint8_t *source = _data;
     size_t rowBytes = size_t{_width} * (hasAlpha ? 4 : 3);
     if (hasAlpha && convertToRGB) {
-        rgb = static_cast<uint8_t *>(malloc(pixelCount * 3));
+        rgb = copyWithoutAlpha(_data, pixelCount);
         if (rgb == nullptr) png_error(png, "out of memory");
-        for (size_t i = 0; i < pixelCount; ++i) std::memcpy(rgb + i * 3, _data + i * 4, 3);
         source = rgb;
         rowBytes = size_t{_width} * 3;
     }

@@ -36,12 +36,7 @@ bool Image::initWithWebpData(const uint8_t *data, uint32_t length) {
         adopt(nullptr, 0);
         return false;
     }
-    adopt(pixels, total);
-    _width = width;
-    _height = height;
-    _renderFormat = alpha ? gfx::Format::RGBA8 : gfx::Format::RGB8;
-    _isCompressed = false;
-    return true;
+    return takePixels(pixels, total, width, height, alpha ? gfx::Format::RGBA8 : gfx::Format::RGB8);
 }
 
 } // namespace qz

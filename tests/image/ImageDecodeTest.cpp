@@ -42,28 +42,13 @@ Bytes palettePngWithTransparency() {
 }
 
 Bytes rgb16Png() {
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitDepth = 16;
-    spec.colorType = PNG_COLOR_TYPE_RGB;
-    for (uint32_t i = 0; i < 3 * 2 * 3; ++i) {
-        spec.pixels.push_back(static_cast<uint8_t>(i * 10)); // high byte
-        spec.pixels.push_back(0xFF);                         // low byte, stripped
-    }
-    return encodePng(spec);
+    Bytes samples;
+    for (uint32_t i = 0; i < 3 * 2 * 3; ++i) samples.insert(samples.end(), {static_cast<uint8_t>(i * 10), 0xFF});
+    return png(3, 2, PNG_COLOR_TYPE_RGB, samples, 16); // the low bytes (0xFF) are stripped
 }
 
 // 9 x 3 one-bit grey: rows of 2 bytes, bits MSB first.
-Bytes oneBitGreyPng() {
-    PngSpec spec;
-    spec.width = 9;
-    spec.height = 3;
-    spec.bitDepth = 1;
-    spec.colorType = PNG_COLOR_TYPE_GRAY;
-    spec.pixels = {0b10100000, 0b10000000, 0b01010101, 0, 0xFF, 0x80};
-    return encodePng(spec);
-}
+Bytes oneBitGreyPng() { return png(9, 3, PNG_COLOR_TYPE_GRAY, {0b10100000, 0b10000000, 0b01010101, 0, 0xFF, 0x80}, 1); }
 
 Bytes cmykJpeg(bool adobe, const Bytes &sample) {
     JpegSpec spec;
@@ -98,7 +83,7 @@ std::vector<Case> cases() {
     const Bytes level1 = astc(4, 4, 1, 4, 4, payloadOf(16, 20));
     const Bytes level2 = astc(4, 4, 1, 2, 2, payloadOf(16, 30));
     const Bytes jpeg = rgbJpeg();
-    const Bytes webp = encodeWebpRgba(4, 2, filledSamples(8, {255, 0, 0, 128}));
+    const Bytes webp = encodeWebp(4, 2, filledSamples(8, {255, 0, 0, 128}));
     const Bytes metadata = payloadOf(16, 99);
     const Bytes bgra = payloadOf(2 * 2 * 4, 5);
 
@@ -118,7 +103,7 @@ std::vector<Case> cases() {
         {"CMYK JPEG (no Adobe marker)", cmykJpeg(false, {0, 255, 255, 0}), Expected{Format::RGB8, 8, 8, false, 192, {}}},
         {"JPEG lacking only its end marker", truncated(jpeg, jpeg.size() - 2), Expected{Format::RGB8, 16, 16, false, 768, {}}},
         {"WebP with alpha", webp, Expected{Format::RGBA8, 4, 2, false, 32, {}}},
-        {"WebP without alpha", encodeWebpRgb(3, 3, filledSamples(9, {1, 2, 3})), Expected{Format::RGB8, 3, 3, false, 27, {}}},
+        {"WebP without alpha", encodeWebp(3, 3, filledSamples(9, {1, 2, 3}), false), Expected{Format::RGB8, 3, 3, false, 27, {}}},
         {"PVR v2 RGBA8", pvr2(2, 2, 0x12, payloadOf(16, 3)), Expected{Format::RGBA8, 2, 2, true, 16, {}}, payloadOf(16, 3)},
         {"PVR v2 flipped L8", pvr2(4, 1, 0x10016, payloadOf(4, 3)), Expected{Format::L8, 4, 1, true, 4, {}}},
         {"PVR v3 BGRA8 with 16 metadata bytes", pvr3(2, 2, kPvr3Bgra8, metadata, bgra), Expected{Format::BGRA8, 2, 2, true, 16, {}}, bgra},
@@ -237,7 +222,7 @@ TEST(ImageDecode, CmykJpegBecomesRgb) {
 }
 
 TEST(ImageDecode, WebpWithAlphaIsPremultiplied) {
-    const Bytes rgba = decoded(encodeWebpRgba(4, 2, filledSamples(8, {255, 0, 0, 128})), Format::RGBA8);
+    const Bytes rgba = decoded(encodeWebp(4, 2, filledSamples(8, {255, 0, 0, 128})), Format::RGBA8);
     for (size_t i = 0; i < rgba.size(); i += 4) {
         EXPECT_NEAR(rgba[i], 128, 1);
         EXPECT_EQ(rgba[i + 1], 0);

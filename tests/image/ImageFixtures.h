@@ -76,12 +76,19 @@ inline Bytes patternRgba(uint32_t width, uint32_t height) {
     return pixels;
 }
 
-inline Bytes rgbaPng(uint32_t width, uint32_t height, const Bytes &pixels) {
+// A plain PNG of packed rows.
+inline Bytes png(uint32_t width, uint32_t height, int colorType, const Bytes &pixels, int bitDepth = 8) {
     PngSpec spec;
     spec.width = width;
     spec.height = height;
+    spec.colorType = colorType;
+    spec.bitDepth = bitDepth;
     spec.pixels = pixels;
     return encodePng(spec);
+}
+
+inline Bytes rgbaPng(uint32_t width, uint32_t height, const Bytes &pixels) {
+    return png(width, height, PNG_COLOR_TYPE_RGB_ALPHA, pixels);
 }
 
 struct JpegSpec {
@@ -129,20 +136,14 @@ inline Bytes filledSamples(uint32_t count, const Bytes &sample) {
     return out;
 }
 
-// Lossless, so the stored colours and alpha are exactly the given ones.
-inline Bytes encodeWebpRgba(uint32_t width, uint32_t height, const Bytes &rgba) {
+// Lossless, so the stored colours and alpha are exactly the given ones: RGBA pixels, or RGB when `alpha` is false.
+inline Bytes encodeWebp(uint32_t width, uint32_t height, const Bytes &pixels, bool alpha = true) {
     uint8_t *output = nullptr;
-    const size_t size = WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height),
-                                               static_cast<int>(width * 4), &output);
-    Bytes out(output, output + size);
-    WebPFree(output);
-    return out;
-}
-
-inline Bytes encodeWebpRgb(uint32_t width, uint32_t height, const Bytes &rgb) {
-    uint8_t *output = nullptr;
-    const size_t size = WebPEncodeLosslessRGB(rgb.data(), static_cast<int>(width), static_cast<int>(height),
-                                              static_cast<int>(width * 3), &output);
+    const int stride = static_cast<int>(width * (alpha ? 4 : 3));
+    const auto w = static_cast<int>(width);
+    const auto h = static_cast<int>(height);
+    const size_t size = alpha ? WebPEncodeLosslessRGBA(pixels.data(), w, h, stride, &output)
+                              : WebPEncodeLosslessRGB(pixels.data(), w, h, stride, &output);
     Bytes out(output, output + size);
     WebPFree(output);
     return out;

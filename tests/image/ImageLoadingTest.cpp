@@ -33,32 +33,9 @@ std::string base64(const Bytes &bytes) {
     return out;
 }
 
-Bytes greyAlphaPng() {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
-    spec.pixels = {10, 20, 30, 40};
-    return encodePng(spec);
-}
-
-Bytes greyPng() {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.colorType = PNG_COLOR_TYPE_GRAY;
-    spec.pixels = {7, 200};
-    return encodePng(spec);
-}
-
-Bytes rgbPng() {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.colorType = PNG_COLOR_TYPE_RGB;
-    spec.pixels = {1, 2, 3, 4, 5, 6};
-    return encodePng(spec);
-}
+Bytes greyAlphaPng() { return png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, {10, 20, 30, 40}); }
+Bytes greyPng() { return png(2, 1, PNG_COLOR_TYPE_GRAY, {7, 200}); }
+Bytes rgbPng() { return png(2, 1, PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6}); }
 
 std::unique_ptr<ImageInfo> infoOf(const Bytes &file) {
     Image image;

@@ -71,13 +71,7 @@ TEST_F(ImageSave, JpegDropsAlphaAndOnlyTheThreeLetterExtensionIsTaken) {
 }
 
 TEST_F(ImageSave, OnlyUncompressedRgbAndRgbaAreSaved) {
-    const Bytes grey = {0, 50, 100, 150};
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.colorType = PNG_COLOR_TYPE_GRAY;
-    spec.pixels = grey;
-    const Bytes greyPng = encodePng(spec);
+    const Bytes greyPng = png(2, 2, PNG_COLOR_TYPE_GRAY, {0, 50, 100, 150});
     const Bytes etc = pkm("10", 0, 4, 4, payloadOf(8, 1));
     for (const Bytes *file : {&greyPng, &etc}) {
         Image other;
