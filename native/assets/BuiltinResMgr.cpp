@@ -67,30 +67,32 @@ bool BuiltinResMgr::initBuiltinRes() {
     if (_initialized) return true;
     _initialized = true;
 
-    struct Plain {
+    struct Builtin {
         const char *name;
         std::vector<uint8_t> pixels;
         uint32_t side;
+        bool cube;
     };
-    const Plain flat[] = {
-        {"black-texture", filled(kBlack, kPlainSide), kPlainSide},
-        {"empty-texture", filled(kEmpty, kPlainSide), kPlainSide},
-        {"grey-texture", filled(kGrey, kPlainSide), kPlainSide},
-        {"white-texture", filled(kWhite, kPlainSide), kPlainSide},
-        {"normal-texture", filled(kNormal, kPlainSide), kPlainSide},
-        {"default-texture", checkerboard(), kCheckerSide},
+    // The 2D textures first, then the cubes.
+    const Builtin builtins[] = {
+        {"black-texture", filled(kBlack, kPlainSide), kPlainSide, false},
+        {"empty-texture", filled(kEmpty, kPlainSide), kPlainSide, false},
+        {"grey-texture", filled(kGrey, kPlainSide), kPlainSide, false},
+        {"white-texture", filled(kWhite, kPlainSide), kPlainSide, false},
+        {"normal-texture", filled(kNormal, kPlainSide), kPlainSide, false},
+        {"default-texture", checkerboard(), kCheckerSide, false},
+        {"black-cube-texture", filled(kBlack, kPlainSide), kPlainSide, true},
+        {"grey-cube-texture", filled(kGrey, kPlainSide), kPlainSide, true},
+        {"white-cube-texture", filled(kWhite, kPlainSide), kPlainSide, true},
+        {"default-cube-texture", checkerboard(), kCheckerSide, true},
     };
-    for (const Plain &p : flat) {
-        addTexture2D(p.name, p.pixels.data(), static_cast<uint32_t>(p.pixels.size()), p.side, p.side);
-    }
-    const Plain cubes[] = {
-        {"black-cube-texture", filled(kBlack, kPlainSide), kPlainSide},
-        {"grey-cube-texture", filled(kGrey, kPlainSide), kPlainSide},
-        {"white-cube-texture", filled(kWhite, kPlainSide), kPlainSide},
-        {"default-cube-texture", checkerboard(), kCheckerSide},
-    };
-    for (const Plain &c : cubes) {
-        addTextureCube(c.name, c.pixels.data(), static_cast<uint32_t>(c.pixels.size()), c.side, c.side);
+    for (const Builtin &b : builtins) {
+        const auto length = static_cast<uint32_t>(b.pixels.size());
+        if (b.cube) {
+            addTextureCube(b.name, b.pixels.data(), length, b.side, b.side);
+        } else {
+            addTexture2D(b.name, b.pixels.data(), length, b.side, b.side);
+        }
     }
     return true;
 }

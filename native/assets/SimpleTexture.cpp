@@ -99,6 +99,38 @@ gfx::Texture *SimpleTexture::createTextureView(gfx::Device *device) {
     return device->createTexture(getGfxTextureViewCreateInfo(_gfxTexture.get(), getGFXFormat(), base, top - base + 1));
 }
 
+gfx::TextureInfo SimpleTexture::textureInfoOf(gfx::TextureType type, uint32_t layerCount, gfx::TextureUsageBit usage,
+                                              gfx::Format format, uint32_t levelCount, gfx::TextureFlagBit flags) const {
+    gfx::TextureInfo info;
+    info.type = type;
+    info.usage = usage;
+    info.format = format;
+    info.width = _width;
+    info.height = _height;
+    info.flags = flags;
+    info.layerCount = layerCount;
+    info.levelCount = levelCount;
+    info.samples = gfx::SampleCount::X1;
+    info.depth = 1;
+    info.externalRes = nullptr;
+    return info;
+}
+
+gfx::TextureViewInfo SimpleTexture::viewInfoOf(gfx::TextureType type, uint32_t layerCount, gfx::Texture *texture,
+                                               gfx::Format format, uint32_t baseLevel, uint32_t levelCount) {
+    gfx::TextureViewInfo info;
+    info.texture = texture;
+    info.type = type;
+    info.format = format;
+    info.baseLevel = baseLevel;
+    info.levelCount = levelCount;
+    info.baseLayer = 0;
+    info.layerCount = layerCount;
+    info.basePlane = 0;
+    info.planeCount = 1;
+    return info;
+}
+
 void SimpleTexture::tryReset() {
     releaseDeviceTexture();
     gfx::Device *device = gfx::Device::getInstance();

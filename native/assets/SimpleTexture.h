@@ -56,6 +56,11 @@ public:
 
 protected:
     void releaseDeviceTexture();
+    // The device descriptions of this texture's size for a kind and layer count, as the subclasses hand them out.
+    gfx::TextureInfo textureInfoOf(gfx::TextureType type, uint32_t layerCount, gfx::TextureUsageBit usage,
+                                   gfx::Format format, uint32_t levelCount, gfx::TextureFlagBit flags) const;
+    static gfx::TextureViewInfo viewInfoOf(gfx::TextureType type, uint32_t layerCount, gfx::Texture *texture,
+                                           gfx::Format format, uint32_t baseLevel, uint32_t levelCount);
 
 private:
     enum class Upload { Done, Skipped, Refused };

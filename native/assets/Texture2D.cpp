@@ -99,36 +99,14 @@ void Texture2D::updateMipmaps(uint32_t firstLevel, uint32_t count) {
     }
 }
 
-gfx::TextureInfo Texture2D::getGfxTextureCreateInfo(gfx::TextureUsageBit usage, gfx::Format format,
-                                                    uint32_t levelCount, gfx::TextureFlagBit flags) const {
-    gfx::TextureInfo info;
-    info.type = gfx::TextureType::TEX2D;
-    info.usage = usage;
-    info.format = format;
-    info.width = _width;
-    info.height = _height;
-    info.flags = flags;
-    info.layerCount = 1;
-    info.levelCount = levelCount;
-    info.samples = gfx::SampleCount::X1;
-    info.depth = 1;
-    info.externalRes = nullptr;
-    return info;
+gfx::TextureInfo Texture2D::getGfxTextureCreateInfo(gfx::TextureUsageBit usage, gfx::Format format, uint32_t levelCount,
+                                             gfx::TextureFlagBit flags) const {
+    return textureInfoOf(gfx::TextureType::TEX2D, 1, usage, format, levelCount, flags);
 }
 
-gfx::TextureViewInfo Texture2D::getGfxTextureViewCreateInfo(gfx::Texture *texture, gfx::Format format,
-                                                            uint32_t baseLevel, uint32_t levelCount) const {
-    gfx::TextureViewInfo info;
-    info.texture = texture;
-    info.type = gfx::TextureType::TEX2D;
-    info.format = format;
-    info.baseLevel = baseLevel;
-    info.levelCount = levelCount;
-    info.baseLayer = 0;
-    info.layerCount = 1;
-    info.basePlane = 0;
-    info.planeCount = 1;
-    return info;
+gfx::TextureViewInfo Texture2D::getGfxTextureViewCreateInfo(gfx::Texture *texture, gfx::Format format, uint32_t baseLevel,
+                                                     uint32_t levelCount) const {
+    return viewInfoOf(gfx::TextureType::TEX2D, 1, texture, format, baseLevel, levelCount);
 }
 
 std::string Texture2D::description() const {

@@ -2,11 +2,10 @@
 // with the built-in checkerboard compared with the picture the test computes.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "renderer/gfx-gles3/GLES3Pictures.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
 #include "assets/BuiltinResMgr.h"
@@ -20,89 +19,7 @@ namespace {
 
 using qz::test::Bytes;
 
-constexpr uint32_t kTarget = 32;
-
-constexpr const char *kVertexShader = R"(
-in vec2 a_position;
-out vec2 v_uv;
-void main() { v_uv = a_position * 0.5 + 0.5; gl_Position = vec4(a_position, 0.0, 1.0); })";
-
-constexpr const char *kFragmentShader = R"(
-precision mediump float;
-uniform sampler2D mainTexture;
-in vec2 v_uv;
-out vec4 fragColor;
-void main() { fragColor = texture(mainTexture, v_uv); })";
-
-class TexturesGLES3 : public GLES3DeviceTest {
-protected:
-    // Draws one quad over the whole target sampling `sampled` through `sampler`, and reads the target back (row 0 at
-    // the bottom, where texture row 0 lies).
-    std::vector<uint8_t> drawSampled(Texture *sampled, Sampler *sampler) {
-        Texture *target =
-            texture(Format::RGBA8, kTarget, kTarget, TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::TRANSFER_SRC);
-        RenderPass *pass = colorPass(Format::RGBA8);
-        Framebuffer *targetFramebuffer = framebuffer(pass, target);
-
-        DescriptorSetLayoutBinding binding;
-        binding.binding = 0;
-        binding.descriptorType = DescriptorType::SAMPLER_TEXTURE;
-        binding.count = 1;
-        binding.stageFlags = ShaderStageFlagBit::FRAGMENT;
-        DescriptorSetLayoutInfo setLayoutInfo;
-        setLayoutInfo.bindings = {binding};
-        DescriptorSetLayout *setLayout = keep(device->createDescriptorSetLayout(setLayoutInfo));
-        PipelineLayoutInfo layoutInfo;
-        layoutInfo.setLayouts = {setLayout};
-        PipelineLayout *layout = keep(device->createPipelineLayout(layoutInfo));
-        DescriptorSetInfo setInfo;
-        setInfo.layout = setLayout;
-        DescriptorSet *set = keep(device->createDescriptorSet(setInfo));
-        set->bindTexture(0, sampled, 0);
-        set->bindSampler(0, sampler, 0);
-        set->update();
-
-        Shader *quadShader =
-            shader("sampled quad", kVertexShader, kFragmentShader, {{0, 0, "mainTexture", Type::SAMPLER2D, 1, 0}});
-        const float corners[] = {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1};
-        BufferInfo vertexInfo;
-        vertexInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
-        vertexInfo.memUsage = MemoryUsageBit::DEVICE;
-        vertexInfo.size = sizeof corners;
-        vertexInfo.stride = 2 * sizeof(float);
-        Buffer *vertices = keep(device->createBuffer(vertexInfo));
-        vertices->update(corners, sizeof corners);
-        const std::vector<Attribute> attributes = {{"a_position", Format::RG32F, false, 0, false, 0}};
-        InputAssemblerInfo assemblerInfo;
-        assemblerInfo.attributes = attributes;
-        assemblerInfo.vertexBuffers = {vertices};
-        InputAssembler *assembler = keep(device->createInputAssembler(assemblerInfo));
-
-        PipelineStateInfo stateInfo;
-        stateInfo.shader = quadShader;
-        stateInfo.pipelineLayout = layout;
-        stateInfo.renderPass = pass;
-        stateInfo.inputState.attributes = attributes;
-        stateInfo.rasterizerState.cullMode = CullMode::NONE;
-        PipelineState *state = keep(device->createPipelineState(stateInfo));
-
-        CommandBuffer *commands = device->getCommandBuffer();
-        const Color clear{0, 0, 1, 1};
-        commands->begin();
-        commands->beginRenderPass(pass, targetFramebuffer, Rect{0, 0, kTarget, kTarget}, &clear, 1.0F, 0);
-        commands->bindPipelineState(state);
-        commands->bindDescriptorSet(0, set);
-        commands->bindInputAssembler(assembler);
-        DrawInfo six;
-        six.vertexCount = 6;
-        commands->draw(six);
-        commands->endRenderPass();
-        commands->end();
-        device->flushCommands(&commands, 1);
-        device->getQueue()->submit(&commands, 1);
-        return readBack(target, kTarget, kTarget);
-    }
-};
+class TexturesGLES3 : public GLES3DeviceTest {};
 
 TEST_F(TexturesGLES3, DecodedPngReadsBackByteForByte) {
     // An odd width, so that rows are not 4-byte aligned in the file's row size either.
@@ -126,28 +43,21 @@ TEST_F(TexturesGLES3, QuadSamplingTheDefaultTextureShowsTheCheckerboard) {
     auto *checker = dynamic_cast<Texture2D *>(manager.getAsset("default-texture"));
     ASSERT_NE(checker, nullptr);
     checker->setFilters(Filter::POINT, Filter::POINT);
-    const std::vector<uint8_t> pixels = drawSampled(checker->getGFXTexture(), checker->getGFXSampler());
 
-    // Each of the 16 x 16 texels covers 2 x 2 pixels; dark squares at texel rows and columns both below 8 or both
-    // from 8 on.
-    uint32_t off = 0;
+    // One quad over the whole target; each of the 16 x 16 texels covers 2 x 2 pixels, dark where the texel's row
+    // and column are both below 8 or both from 8 on (texture row 0 lies at the bottom, as the target's row 0).
+    drawing::Picture picture{"default texture", drawing::kTexturedFS,
+                             {drawing::quad(-1, -1, 1, 1, 0, {255, 255, 255, 255})}, true, false, 0,
+                             [](uint32_t x, uint32_t y) {
+                                 const uint8_t grey = (x / 2 < 8) == (y / 2 < 8) ? 0x55 : 0xDD;
+                                 return drawing::Rgba{grey, grey, grey, 0xFF};
+                             }};
+    picture.texture = checker->getGFXTexture();
+    picture.sampler = checker->getGFXSampler();
+    const std::vector<uint8_t> pixels = drawing::draw(device, picture);
     std::string firstOff;
-    for (uint32_t y = 0; y < kTarget; ++y) {
-        for (uint32_t x = 0; x < kTarget; ++x) {
-            const uint32_t tx = x / 2;
-            const uint32_t ty = y / 2;
-            const uint8_t grey = (tx < 8) == (ty < 8) ? 0x55 : 0xDD;
-            const std::array<uint8_t, 4> expected = {grey, grey, grey, 0xFF};
-            const uint8_t *p = &pixels[(size_t{y} * kTarget + x) * 4];
-            bool bad = false;
-            for (int c = 0; c < 4; ++c) bad = bad || std::abs(int{p[c]} - int{expected[c]}) > 5;
-            if (bad && off++ == 0) {
-                firstOff = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(p[0]) + " " +
-                           std::to_string(p[1]) + " " + std::to_string(p[2]) + " " + std::to_string(p[3]);
-            }
-        }
-    }
-    EXPECT_LE(off * 1000, kTarget * kTarget) << off << " pixels off, first " << firstOff;
+    const uint32_t off = drawing::pixelsOff(pixels, picture, 5, firstOff);
+    EXPECT_LE(off * 1000, drawing::kSize * drawing::kSize) << off << " pixels off, first " << firstOff;
 }
 
 } // namespace
