@@ -30,9 +30,9 @@ struct Pvr2Entry {
 };
 // Keyed by the low byte of the version 2 flags word.
 constexpr Pvr2Entry kPvr2Formats[] = {
-    {0x10, Format::RGBA4}, {0x11, Format::RGB5A1},      {0x12, Format::RGBA8},       {0x13, Format::R5G6B5},
-    {0x15, Format::RGB8},  {0x16, Format::L8},          {0x17, Format::LA8},         {0x18, Format::PVRTC_RGBA2},
-    {0x19, Format::PVRTC_RGBA4}, {0x1A, Format::BGRA8}, {0x1B, Format::A8},
+    {0x10, Format::RGBA4},       {0x11, Format::RGB5A1},      {0x12, Format::RGBA8}, {0x13, Format::R5G6B5},
+    {0x15, Format::RGB8},        {0x16, Format::L8},          {0x17, Format::LA8},   {0x18, Format::PVRTC_RGBA2},
+    {0x19, Format::PVRTC_RGBA4}, {0x1A, Format::BGRA8},       {0x1B, Format::A8},
 };
 
 struct Pvr3Entry {

@@ -197,6 +197,8 @@ TEST_F(Textures, DeviceTextureLevelsAndGenerateFlag) {
         {"RGBA8 64 x 64, no mip filter", 64, 64, 35, 64 * 64 * 4, Filter::NONE, 1, false},
         {"RGBA8 100 x 100, mip filter", 100, 100, 35, 100 * 100 * 4, Filter::LINEAR, 1, false},
         {"alpha atlas 1026 32 x 16, mip filter", 32, 16, 1026, 32 * 16 / 2, Filter::POINT, 6, false},
+        // The device here takes any format; the GL of this machine cannot sample PVRTC.
+        {"PVRTC_RGBA4 16 x 16, mip filter", 16, 16, 86, 16 * 16 / 2, Filter::LINEAR, 5, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +216,9 @@ TEST_F(Textures, DeviceTextureLevelsAndGenerateFlag) {
         EXPECT_EQ(texture->getGFXTexture()->getViewInfo().levelCount, c.levels);
         EXPECT_TRUE(texture->isLoaded());
     }
-    EXPECT_EQ(uploads(), (std::vector<std::string>{"0 64x64 0", "0 64x64 0", "0 64x64 0", "0 100x100 0", "0 32x16 0"}));
+    EXPECT_EQ(uploads(),
+              (std::vector<std::string>{"0 64x64 0", "0 64x64 0", "0 64x64 0", "0 100x100 0", "0 32x16 0", "0 16x16 0"}));
+    EXPECT_EQ(device.uploads.back().bytes.size(), 128U);
 }
 
 // A chain of a non-square texture ends in levels one texel high: they upload at 2 x 1 and 1 x 1.

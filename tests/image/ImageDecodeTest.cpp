@@ -30,6 +30,7 @@ struct Case {
 };
 
 constexpr uint8_t kPvr3Bgra8[8] = {'b', 'g', 'r', 'a', 8, 8, 8, 8};
+constexpr uint8_t kPvr3Pvrtc4Rgba[8] = {3, 0, 0, 0, 0, 0, 0, 0};
 constexpr uint8_t kPvr3Unknown[8] = {'r', 'g', 'b', 'a', 16, 16, 16, 16};
 
 Bytes palettePngWithTransparency() {
@@ -107,6 +108,8 @@ std::vector<Case> cases() {
         {"PVR v2 RGBA8", pvr2(2, 2, 0x12, payloadOf(16, 3)), Expected{Format::RGBA8, 2, 2, true, 16, {}}, payloadOf(16, 3)},
         {"PVR v2 flipped L8", pvr2(4, 1, 0x10016, payloadOf(4, 3)), Expected{Format::L8, 4, 1, true, 4, {}}},
         {"PVR v3 BGRA8 with 16 metadata bytes", pvr3(2, 2, kPvr3Bgra8, metadata, bgra), Expected{Format::BGRA8, 2, 2, true, 16, {}}, bgra},
+        {"PVR v3 PVRTC 4 bpp RGBA", pvr3(8, 8, kPvr3Pvrtc4Rgba, {}, payloadOf(32, 6)), Expected{Format::PVRTC_RGBA4, 8, 8, true, 32, {}}},
+        {"PVR v2 PVRTC 2 bpp RGBA", pvr2(16, 8, 0x18, payloadOf(32, 6)), Expected{Format::PVRTC_RGBA2, 16, 8, true, 32, {}}},
         {"PVR v2 pixel type 0x14", pvr2(2, 2, 0x14, payloadOf(16, 3)), std::nullopt},
         {"PVR v3 unknown pixel format", pvr3(2, 2, kPvr3Unknown, {}, payloadOf(16, 3)), std::nullopt},
         {"PVR v3 metadata past the end", truncated(pvr3(2, 2, kPvr3Bgra8, metadata, {}), 60), std::nullopt},
