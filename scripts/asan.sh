@@ -13,7 +13,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" --target halvorune tests_engine tests_base tests_jswrapper tests_network
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_engine tests_base tests_jswrapper tests_network tests_assets
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -23,3 +23,7 @@ ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L network
+# Images, codecs and textures involve no script engine, so leaks count there; the drawing tests are left out
+# because the GL driver keeps memory until the process ends.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L assets -E 'GLES3'
