@@ -1,6 +1,6 @@
 #pragma once
 
-// Minimal stand-ins for the services of subsystems that are not built yet (audio, networking, assets, the
+// Minimal stand-ins for the services of subsystems that are not built yet (networking, assets, the
 // render pipelines, the animation adapters). Each does the least the engine relies on under its real name;
 // the subsystem's own implementation replaces the matching block here when it lands.
 
@@ -22,12 +22,6 @@ public:
     static void destroyInstance() {}
 };
 } // namespace network
-
-class AudioEngine {
-public:
-    static void end() {}
-    static void stopAll() {}
-};
 
 // The built-in resources and the classic shader-program library: one each per engine life.
 class BuiltinResMgr {

@@ -275,14 +275,24 @@ inline Mix readMix(const fs::path &path) {
 
 // Runs of sound and of silence in one channel: a run of sound is where 10 ms windows hold a sample above the
 // threshold. Short gaps such as zero crossings never split a run.
-struct Run {
+// The wave backend dithers its 16-bit output: silence reads as samples of at most this size.
+constexpr int DITHER_LIMIT = 2;
+
+// The samples [begin, end) of one channel that are louder than the dither.
+inline size_t audibleSamples(const std::vector<int16_t> &channel, size_t begin, size_t end) {
+    size_t count = 0;
+    for (size_t i = begin; i < end && i < channel.size(); ++i) count += std::abs(channel[i]) > DITHER_LIMIT ? 1 : 0;
+    return count;
+}
+
+struct SoundRun {
     bool sound{false};
     double start{0.0};    // seconds
     double duration{0.0}; // seconds
 };
 
-inline std::vector<Run> soundRuns(const std::vector<int16_t> &channel, int32_t rate, int threshold = 64) {
-    std::vector<Run> runs;
+inline std::vector<SoundRun> soundRuns(const std::vector<int16_t> &channel, int32_t rate, int threshold = 64) {
+    std::vector<SoundRun> runs;
     const size_t window = static_cast<size_t>(rate) / 100;
     for (size_t at = 0; at + window <= channel.size(); at += window) {
         bool sound = false;

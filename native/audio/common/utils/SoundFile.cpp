@@ -229,7 +229,8 @@ SoundFile *soundFileOpenRead(const char *path, SoundFileInfo *info, const SoundF
     handle->io = io != nullptr ? io : &DEFAULT_IO;
     handle->stream = handle->io->open(path, openArgument);
     if (handle->stream == nullptr) {
-        QZ_LOGE_AT_SOURCE("fopen %s failed errno %d\n", path, errno);
+        const int error = errno; // before the first log line can change it
+        QZ_LOGE_AT_SOURCE("fopen %s failed errno %d\n", path, error);
         delete handle;
         return nullptr;
     }
