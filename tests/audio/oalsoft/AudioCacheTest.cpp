@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
+#include <ogg/ogg.h>
 
 
 #include "audio/AudioEngineRun.h"
@@ -82,6 +83,29 @@ TEST_F(AudioCacheTest, AFileShorterThanItsHeaderIsPaddedWithSilence) {
     EXPECT_EQ(memcmp(cache._pcmData, samples.data(), samples.size() * 2), 0);
     const auto *tail = reinterpret_cast<const int16_t *>(cache._pcmData) + samples.size();
     EXPECT_EQ(std::count(tail, tail + samples.size(), 0), static_cast<long>(samples.size()));
+}
+
+// An Ogg file whose last page claims 0x40000001 frames: 16-bit stereo of that length is 4 GiB and 4 bytes, which a
+// 32-bit size would wrap to 4 bytes and then overrun while decoding the real frames into them.
+TEST_F(AudioCacheTest, AnAnnouncedLengthBeyondFourGibibytesIsStreamed) {
+    std::string ogg = encodeOgg(sine(4410, 2, 44100, 440.0, 8000.0), 2, 44100);
+    const size_t last = ogg.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    const uint64_t granule = 0x40000001;
+    for (int i = 0; i < 8; ++i) ogg[last + 6 + static_cast<size_t>(i)] = static_cast<char>((granule >> (8 * i)) & 0xFF);
+    ogg_page page;
+    page.header = reinterpret_cast<unsigned char *>(&ogg[last]);
+    page.header_len = 27 + static_cast<unsigned char>(ogg[last + 26]);
+    page.body = page.header + page.header_len;
+    page.body_len = static_cast<long>(ogg.size() - last) - page.header_len;
+    ogg_page_checksum_set(&page);
+
+    AudioCache cache;
+    decode(cache, write("claims-hours.ogg", ogg));
+    ASSERT_EQ(cache.getState(), AudioCache::State::READY);
+    EXPECT_EQ(cache._totalFrames, 0x40000001U);
+    EXPECT_TRUE(cache._isStreaming);
+    EXPECT_EQ(cache._pcmData, nullptr);
 }
 
 TEST_F(AudioCacheTest, FailuresEndInTheFailedState) {
