@@ -204,52 +204,44 @@ float AudioEngine::getVolume(int audioID) {
     return 0.0F;
 }
 
-void AudioEngine::pause(int audioID) {
-    InstanceInfo *info = findInstance(audioID);
-    if (info == nullptr || info->state != AudioState::PLAYING) return;
+bool AudioEngine::pauseInstance(int audioID, InstanceInfo &info) {
+    if (info.state != AudioState::PLAYING) return false;
     audioEngineImpl->pause(audioID);
-    info->state = AudioState::PAUSED;
+    info.state = AudioState::PAUSED;
+    return true;
+}
+
+bool AudioEngine::resumeInstance(int audioID, InstanceInfo &info) {
+    if (info.state != AudioState::PAUSED) return false;
+    audioEngineImpl->resume(audioID);
+    info.state = AudioState::PLAYING;
+    return true;
+}
+
+void AudioEngine::pause(int audioID) {
+    if (InstanceInfo *info = findInstance(audioID)) pauseInstance(audioID, *info);
 }
 
 void AudioEngine::pauseAll() {
-    for (auto &[audioID, info] : audioIDInfoMap) {
-        if (info.state != AudioState::PLAYING) continue;
-        audioEngineImpl->pause(audioID);
-        info.state = AudioState::PAUSED;
-    }
+    for (auto &[audioID, info] : audioIDInfoMap) pauseInstance(audioID, info);
 }
 
 void AudioEngine::resume(int audioID) {
-    InstanceInfo *info = findInstance(audioID);
-    if (info == nullptr || info->state != AudioState::PAUSED) return;
-    audioEngineImpl->resume(audioID);
-    info->state = AudioState::PLAYING;
+    if (InstanceInfo *info = findInstance(audioID)) resumeInstance(audioID, *info);
 }
 
 void AudioEngine::resumeAll() {
-    for (auto &[audioID, info] : audioIDInfoMap) {
-        if (info.state != AudioState::PAUSED) continue;
-        audioEngineImpl->resume(audioID);
-        info.state = AudioState::PLAYING;
-    }
+    for (auto &[audioID, info] : audioIDInfoMap) resumeInstance(audioID, info);
 }
 
 void AudioEngine::onApplicationPause() {
     for (auto &[audioID, info] : audioIDInfoMap) {
-        if (info.state != AudioState::PLAYING) continue;
-        audioEngineImpl->pause(audioID);
-        info.state = AudioState::PAUSED;
-        breakAudioID.push_back(audioID);
+        if (pauseInstance(audioID, info)) breakAudioID.push_back(audioID);
     }
 }
 
 void AudioEngine::onApplicationResume() {
-    for (int audioID : breakAudioID) {
-        InstanceInfo *info = findInstance(audioID);
-        if (info == nullptr || info->state != AudioState::PAUSED) continue;
-        audioEngineImpl->resume(audioID);
-        info->state = AudioState::PLAYING;
-    }
+    for (int audioID : breakAudioID) resume(audioID);
     breakAudioID.clear();
 }
 

@@ -126,6 +126,9 @@ private:
     };
 
     static std::unique_ptr<WorkerPool> &workerPool();
+    // A playing instance paused, a paused one resumed; false when its state was another.
+    static bool pauseInstance(int audioID, InstanceInfo &info);
+    static bool resumeInstance(int audioID, InstanceInfo &info);
     static void onApplicationPause();
     static void onApplicationResume();
 };

@@ -23,7 +23,7 @@ namespace qz::audiotest {
 
 // A folder of the test's own (also the working folder, so the mix lands in it), the file utilities rooted there,
 // and an engine scheduler pumped in real time. Tear-down ends the audio engine and puts its settings back.
-class AudioRun : public ::testing::Test {
+class AudioRun : public AudioFilesTest {
 protected:
     void SetUp() override {
         previousFolder = fs::current_path();
@@ -42,13 +42,6 @@ protected:
         setEngineSchedulerProvider(nullptr);
         scheduler.reset();
         fs::current_path(previousFolder);
-    }
-
-    // Writes a file below the run folder and gives its absolute path.
-    std::string write(const std::string &name, const std::string &bytes) {
-        const fs::path path = files.folder / name;
-        test::writeAll(path, bytes);
-        return path.string();
     }
 
     // Runs the scheduler (timers and the main-thread queue) in real time until `done` or the time-out; true when
@@ -85,7 +78,6 @@ protected:
         return readMix(files.folder / "mix.wav");
     }
 
-    test::FilesFixture files;
     fs::path previousFolder;
     std::shared_ptr<Scheduler> scheduler;
 };

@@ -405,6 +405,12 @@ TEST_F(AudioEngineTest, PcmQueriesDescribeTheDecodedSamples) {
     }
     EXPECT_EQ(AudioEngine::getOriginalPCMBuffer(ogg.c_str(), 0).size(), 4410U * 2);
     EXPECT_TRUE(AudioEngine::getOriginalPCMBuffer("missing.ogg", 0).empty());
+
+    // At 3 Hz a 0.3 s read is less than a frame; the query still reads the whole file.
+    write("slow.wav", pcm16Wav({1, 2, 3, 4, 5, 6, 7}, 1, 3));
+    std::vector<uint8_t> slow;
+    returnsWithin(5.0, [&slow]() { slow = AudioEngine::getOriginalPCMBuffer("slow.wav", 0); }, "getOriginalPCMBuffer");
+    EXPECT_EQ(slow, (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0}));
 }
 
 } // namespace

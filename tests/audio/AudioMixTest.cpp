@@ -66,15 +66,22 @@ TEST_F(AudioMixTest, SilenceWhilePausedAndUnderAZeroFactor) {
     // 0.2 s of a 440 Hz tone is 88 whole periods, so the loop has no seam.
     const std::string path = toneFile("loop.wav", 0.2, 2, 440.0, 12000.0);
     ASSERT_TRUE(preloadAndWait(path));
+    const double played = nowSeconds();
     const int audioID = AudioEngine::play2d(path, true);
     pumpFor(0.3);
+    const double paused = nowSeconds();
     AudioEngine::pause(audioID);
     pumpFor(0.3);
+    const double resumed = nowSeconds();
     AudioEngine::resume(audioID);
     pumpFor(0.3);
+    const double silenced = nowSeconds();
     AudioEngine::setVolumeFactor(0.0F);
     pumpFor(0.3);
     EXPECT_EQ(AudioEngine::getState(audioID), AudioEngine::AudioState::PLAYING);
+    // Each run lasts as long as its calls were apart, give or take the 10 ms windows and the mixer: a change reaches
+    // it at its next period (about 21 ms here), and a gain change is then faded in over one more period.
+    const double tolerance = 0.07;
 
     const Mix mix = endAndReadMix();
     for (const std::vector<int16_t> *channel : {&mix.left, &mix.right}) {
@@ -82,11 +89,11 @@ TEST_F(AudioMixTest, SilenceWhilePausedAndUnderAZeroFactor) {
         if (!runs.empty() && !runs.front().sound) runs.erase(runs.begin()); // before the first start
         ASSERT_EQ(runs.size(), 4U);
         EXPECT_TRUE(runs[0].sound);
-        EXPECT_NEAR(runs[0].duration, 0.3, 0.05);
+        EXPECT_NEAR(runs[0].duration, paused - played, tolerance);
         EXPECT_FALSE(runs[1].sound);
-        EXPECT_NEAR(runs[1].duration, 0.3, 0.05);
+        EXPECT_NEAR(runs[1].duration, resumed - paused, tolerance);
         EXPECT_TRUE(runs[2].sound);
-        EXPECT_NEAR(runs[2].duration, 0.3, 0.05);
+        EXPECT_NEAR(runs[2].duration, silenced - resumed, tolerance);
         EXPECT_FALSE(runs[3].sound);
         EXPECT_GT(runs[3].duration, 0.2);
         // Silent means nothing above the dither, not merely quiet.

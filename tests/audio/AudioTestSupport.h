@@ -331,4 +331,17 @@ inline double nowSeconds() {
     return static_cast<double>(Scheduler::steadyNanoseconds()) / 1e9;
 }
 
+// A scratch folder of the test's own with the file utilities rooted there.
+class AudioFilesTest : public ::testing::Test {
+protected:
+    // Writes a file below the folder and gives its absolute path.
+    std::string write(const std::string &name, const std::string &bytes) {
+        const fs::path path = files.folder / name;
+        test::writeAll(path, bytes);
+        return path.string();
+    }
+
+    test::FilesFixture files;
+};
+
 } // namespace qz::audiotest

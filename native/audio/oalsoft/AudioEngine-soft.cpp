@@ -62,6 +62,36 @@ void appendChannel(std::vector<uint8_t> &out, const char *frames, uint32_t frame
     }
 }
 
+// A decoder opened on the file a PCM query names, or null after the line that says why.
+AudioDecoder *openDecoder(const char *url) {
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(url);
+    if (fullPath.empty()) {
+        QZ_LOGD("file %s does not exist or failed to load", url);
+        return nullptr;
+    }
+    AudioDecoder *decoder = AudioDecoderFactory::createDecoder(fullPath);
+    if (decoder == nullptr) {
+        QZ_LOGD("decode %s failed, the file formate might not support", url);
+        return nullptr;
+    }
+    if (!decoder->open(fullPath.c_str())) {
+        QZ_LOGE_AT_SOURCE("[Audio Decoder] File open failed %s", url);
+        AudioDecoderFactory::destroyDecoder(decoder);
+        return nullptr;
+    }
+    return decoder;
+}
+
+// Writes the error OpenAL reports for an instance's call, if any, at DEBUG with the message's number; true when
+// there was none.
+bool noSourceError(int number, const char *function, int audioID, bool newline = false) {
+    const ALenum error = alGetError();
+    if (error == AL_NO_ERROR) return true;
+    QZ_LOGD("E/AudioEngine-OALSOFT (%d): %s: audio id = %d, error = %x%s", number, function, audioID, error,
+            newline ? "\n" : "");
+    return false;
+}
+
 } // namespace
 
 AudioEngineImpl::AudioEngineImpl() = default;
@@ -177,11 +207,7 @@ void AudioEngineImpl::setVolume(int audioID, float volume) {
     player->_volume = volume;
     if (!player->_ready.load()) return; // a player that has not started takes the volume when it starts
     alSourcef(player->_alSource, AL_GAIN, volume);
-    const ALenum error = alGetError();
-    if (error != AL_NO_ERROR) {
-        QZ_LOGD("E/AudioEngine-OALSOFT (302): %s: audio id = %d, error = %x", "qz::AudioEngineImpl::setVolume", audioID,
-                error);
-    }
+    noSourceError(302, "qz::AudioEngineImpl::setVolume", audioID);
 }
 
 void AudioEngineImpl::setLoop(int audioID, bool loop) {
@@ -196,37 +222,21 @@ void AudioEngineImpl::setLoop(int audioID, bool loop) {
         return;
     }
     player->setSourceLooping(loop);
-    const ALenum error = alGetError();
-    if (error != AL_NO_ERROR) {
-        QZ_LOGD("E/AudioEngine-OALSOFT (325): %s: audio id = %d, error = %x", "qz::AudioEngineImpl::setLoop", audioID,
-                error);
-    }
+    noSourceError(325, "qz::AudioEngineImpl::setLoop", audioID);
 }
 
 bool AudioEngineImpl::pause(int audioID) {
     AudioPlayer *player = findPlayer(audioID);
     if (player == nullptr) return false;
     alSourcePause(player->_alSource);
-    const ALenum error = alGetError();
-    if (error != AL_NO_ERROR) {
-        QZ_LOGD("E/AudioEngine-OALSOFT (343): %s: audio id = %d, error = %x\n", "qz::AudioEngineImpl::pause", audioID,
-                error);
-        return false;
-    }
-    return true;
+    return noSourceError(343, "qz::AudioEngineImpl::pause", audioID, true);
 }
 
 bool AudioEngineImpl::resume(int audioID) {
     AudioPlayer *player = findPlayer(audioID);
     if (player == nullptr) return false;
     alSourcePlay(player->_alSource);
-    const ALenum error = alGetError();
-    if (error != AL_NO_ERROR) {
-        QZ_LOGD("E/AudioEngine-OALSOFT (359): %s: audio id = %d, error = %x\n", "qz::AudioEngineImpl::resume", audioID,
-                error);
-        return false;
-    }
-    return true;
+    return noSourceError(359, "qz::AudioEngineImpl::resume", audioID, true);
 }
 
 void AudioEngineImpl::stop(int audioID) {
@@ -289,11 +299,7 @@ bool AudioEngineImpl::setCurrentTime(int audioID, float time) {
         return false;
     }
     alSourcef(player->_alSource, AL_SEC_OFFSET, time);
-    const ALenum error = alGetError();
-    if (error != AL_NO_ERROR) {
-        QZ_LOGD("E/AudioEngine-OALSOFT (467): %s: audio id = %d, error = %x", "qz::AudioEngineImpl::setCurrentTime",
-                audioID, error);
-    }
+    noSourceError(467, "qz::AudioEngineImpl::setCurrentTime", audioID);
     return true;
 }
 
@@ -386,21 +392,9 @@ std::vector<uint8_t> AudioEngineImpl::getOriginalPCMBuffer(const char *url, uint
         return pcm;
     }
 
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(url);
-    if (fullPath.empty()) {
-        QZ_LOGD("file %s does not exist or failed to load", url);
-        return {};
-    }
-    AudioDecoder *decoder = AudioDecoderFactory::createDecoder(fullPath);
-    if (decoder == nullptr) {
-        QZ_LOGD("decode %s failed, the file formate might not support", url);
-        return {};
-    }
+    AudioDecoder *decoder = openDecoder(url);
+    if (decoder == nullptr) return {};
     do {
-        if (!decoder->open(fullPath.c_str())) {
-            QZ_LOGE_AT_SOURCE("[Audio Decoder] File open failed %s", url);
-            break;
-        }
         const PCMHeader header = decoder->getPCMHeader();
         if (channelID >= header.channelCount) {
             QZ_LOGE_AT_SOURCE("channelID invalid, total channel count is %d but %d is required", header.channelCount, channelID);
@@ -437,22 +431,9 @@ PCMHeader AudioEngineImpl::getPCMHeader(const char *url) {
         header.audioFormat = static_cast<uint32_t>(AudioSampleFormat::SIGNED_16);
         return header;
     }
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(url);
-    if (fullPath.empty()) {
-        QZ_LOGD("file %s does not exist or failed to load", url);
-        return {};
-    }
-    AudioDecoder *decoder = AudioDecoderFactory::createDecoder(fullPath);
-    if (decoder == nullptr) {
-        QZ_LOGD("decode %s failed, the file formate might not support", url);
-        return {};
-    }
-    PCMHeader header;
-    if (decoder->open(fullPath.c_str())) {
-        header = decoder->getPCMHeader();
-    } else {
-        QZ_LOGE_AT_SOURCE("[Audio Decoder] File open failed %s", url);
-    }
+    AudioDecoder *decoder = openDecoder(url);
+    if (decoder == nullptr) return {};
+    const PCMHeader header = decoder->getPCMHeader();
     AudioDecoderFactory::destroyDecoder(decoder);
     return header;
 }

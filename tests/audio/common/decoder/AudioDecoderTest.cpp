@@ -22,14 +22,8 @@ struct DecoderDeleter {
 };
 using DecoderPtr = std::unique_ptr<AudioDecoder, DecoderDeleter>;
 
-class AudioDecoderTest : public ::testing::Test {
+class AudioDecoderTest : public AudioFilesTest {
 protected:
-    std::string write(const std::string &name, const std::string &bytes) {
-        const fs::path path = files.folder / name;
-        test::writeAll(path, bytes);
-        return path.string();
-    }
-
     DecoderPtr open(const std::string &path) {
         DecoderPtr decoder(AudioDecoderFactory::createDecoder(path));
         EXPECT_NE(decoder, nullptr) << path;
@@ -53,8 +47,6 @@ protected:
         }
         return samples;
     }
-
-    test::FilesFixture files;
 };
 
 TEST_F(AudioDecoderTest, TheExtensionInLowerCaseChoosesTheDecoder) {

@@ -10,14 +10,8 @@
 namespace qz::audiotest {
 namespace {
 
-class SoundFileTest : public ::testing::Test {
+class SoundFileTest : public AudioFilesTest {
 protected:
-    std::string write(const std::string &name, const std::string &bytes) {
-        const fs::path path = files.folder / name;
-        test::writeAll(path, bytes);
-        return path.string();
-    }
-
     // Opens, reads every frame, closes; the samples read (empty when the open failed).
     std::vector<int16_t> readAll(const std::string &path, SoundFileInfo *info) {
         SoundFile *file = soundFileOpenRead(path.c_str(), info, nullptr, nullptr);
@@ -30,8 +24,6 @@ protected:
         samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(info->channels));
         return samples;
     }
-
-    test::FilesFixture files;
 };
 
 std::string floats(std::initializer_list<float> values) {
