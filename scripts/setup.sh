@@ -9,7 +9,7 @@ SUDO=""
 packages=(
   build-essential cmake ninja-build ccache pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libopenal-dev libopenal1 libmpg123-dev libvorbis-dev libcurl4-openssl-dev libuv1-dev
+  libsdl2-dev libopenal-dev libopenal1 libmpg123-dev libvorbis-dev libmp3lame-dev libcurl4-openssl-dev libuv1-dev
   libsqlite3-dev sqlite3 zlib1g-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libtinyxml2-dev
   rapidjson-dev libboost-container-dev libboost-graph-dev libtet1.5-dev libminizip-dev
   libmeshoptimizer-dev libconcurrentqueue-dev libicu-dev

@@ -3,6 +3,7 @@
 
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
+#include "audio/AudioEngine.h"
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/ScriptEventDispatcher.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// Minimal stand-ins for the services of subsystems that are not built yet (audio, the
+// Minimal stand-ins for the services of subsystems that are not built yet (the
 // render pipelines, the animation adapters). Each does the least the engine relies on under its real name;
 // the subsystem's own implementation replaces the matching block here when it lands.
 
@@ -16,12 +16,6 @@ public:
     static void setDescriptorSetLayout() {}
 };
 } // namespace pipeline
-
-class AudioEngine {
-public:
-    static void end() {}
-    static void stopAll() {}
-};
 
 // The classic shader-program library: one per engine life.
 class ProgramLib {
