@@ -20,11 +20,7 @@ DeviceAgent::DeviceAgent(Device *actor) : Agent<Device>(actor) { instance = this
 DeviceAgent::~DeviceAgent() {
     // Normally doDestroy has already joined the render thread; an agent deleted without it stops the thread here,
     // before its actor goes.
-    if (_mainMessageQueue) {
-        _mainMessageQueue->terminateConsumerThread();
-        delete _mainMessageQueue;
-        _mainMessageQueue = nullptr;
-    }
+    closeDeviceQueue();
     delete _actor;
     _actor = nullptr;
     instance = nullptr;
@@ -88,12 +84,19 @@ void DeviceAgent::doDestroy() {
         _queue = nullptr;
     }
 
-    if (_mainMessageQueue) {
-        _mainMessageQueue->terminateConsumerThread();
-        delete _mainMessageQueue;
-        _mainMessageQueue = nullptr;
-    }
+    closeDeviceQueue();
     _multithreaded = false;
+}
+
+void DeviceAgent::closeDeviceQueue() {
+    if (_mainMessageQueue == nullptr) return;
+    _mainMessageQueue->terminateConsumerThread();
+    delete _mainMessageQueue;
+    _mainMessageQueue = nullptr;
+    // The render thread is gone and every queue of this device with it, so no message can still read a chunk
+    // that waits in the free queue: hand them all back now. Only a present recycles otherwise, and a device
+    // torn down before it ever presented (a restart from the first frames) would leave its chunks there.
+    MessageQueue::MemoryAllocator::getInstance().recycle();
 }
 
 void DeviceAgent::setMultithreaded(bool multithreaded) {

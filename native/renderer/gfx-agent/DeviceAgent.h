@@ -109,6 +109,9 @@ protected:
     void doDestroy() override;
 
 private:
+    // Ends the render thread, deletes the device queue and recycles the chunks its queues left.
+    void closeDeviceQueue();
+
     static DeviceAgent *instance;
 
     bool _multithreaded{false};
