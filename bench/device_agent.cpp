@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RatioMain.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -235,12 +237,4 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RatioMain.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -145,12 +147,4 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }

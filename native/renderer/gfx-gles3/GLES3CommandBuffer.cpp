@@ -99,6 +99,15 @@ void GLES3CommandBuffer::beginRenderPass(RenderPass *renderPass, Framebuffer *fb
 
 void GLES3CommandBuffer::endRenderPass() { _curCmdPackage->cmds.push_back(GLES3CmdType::END_RENDER_PASS); }
 
+// Markers reach GL only through the primary buffer; a recording ignores them, and copies and resolves.
+void GLES3CommandBuffer::insertMarker(const MarkerInfo & /*marker*/) {}
+void GLES3CommandBuffer::beginMarker(const MarkerInfo & /*marker*/) {}
+void GLES3CommandBuffer::endMarker() {}
+void GLES3CommandBuffer::copyTexture(Texture * /*src*/, Texture * /*dst*/, const TextureCopy * /*regions*/,
+                                     uint32_t /*count*/) {}
+void GLES3CommandBuffer::resolveTexture(Texture * /*src*/, Texture * /*dst*/, const TextureCopy * /*regions*/,
+                                        uint32_t /*count*/) {}
+
 void GLES3CommandBuffer::nextSubpass() {
     endRenderPass();
     auto *cmd = append(_cmdAllocator->beginRenderPassCmdsPool, _curCmdPackage->beginRenderPassCmds, _curCmdPackage.get(),
