@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/Log.h"
+#include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-empty/EmptyObjects.h"
 
 namespace qz::gfx {
@@ -65,6 +66,10 @@ void EmptyDevice::doDestroy() {
 }
 
 void EmptyDevice::present() { sleepOneFrame(); }
+
+void registerEmptyDeviceFallback() {
+    DeviceManager::setFallback([]() -> Device * { return new EmptyDevice(); });
+}
 
 CommandBuffer *EmptyDevice::createCommandBuffer(const CommandBufferInfo & /*info*/, bool /*hasAgent*/) {
     return new EmptyCommandBuffer();

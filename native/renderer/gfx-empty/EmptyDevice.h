@@ -30,4 +30,7 @@ protected:
     void doDestroy() override;
 };
 
+// Makes the empty device the device manager's fallback.
+void registerEmptyDeviceFallback();
+
 } // namespace qz::gfx

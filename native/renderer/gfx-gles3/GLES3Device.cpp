@@ -1,7 +1,6 @@
 #include "renderer/gfx-gles3/GLES3Device.h"
 
 #include "base/Log.h"
-#include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-gles3/GLES3CommandBuffer.h"
 #include "renderer/gfx-gles3/GLES3Detection.h"
@@ -251,8 +250,6 @@ uint8_t *GLES3Device::stagingBuffer(uint32_t size) {
 
 void registerGLES3Device() {
     DeviceManager::registerBackend("GLES3", []() -> Device * { return new GLES3Device(); });
-    // The GLES3 device runs behind the device agent, on the render thread; the empty fallback is never wrapped.
-    registerDeviceAgent();
 }
 
 } // namespace qz::gfx

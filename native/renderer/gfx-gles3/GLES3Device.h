@@ -95,8 +95,8 @@ private:
     std::unordered_set<GLES3GPUInputAssembler *> _inputAssemblers;
 };
 
-// Adds the GLES3 device to the device manager's backends; the engine calls it once at start-up, before the first
-// DeviceManager::create.
+// Adds the GLES3 device to the device manager's backends; the application calls it once at start-up, before the
+// first DeviceManager::create.
 void registerGLES3Device();
 
 } // namespace qz::gfx
