@@ -5,8 +5,6 @@
 // the stand-ins of the tests) expands these lists instead of writing them out, so that adding a kind or a call is
 // one line here.
 
-#include <cstdint>
-
 // ---- preprocessor helpers ------------------------------------------------------------------------------------------
 
 #define QZ_PP_CAT(a, b) QZ_PP_CAT_(a, b)
@@ -29,14 +27,6 @@
 #define QZ_PP_IF(flag, ...) QZ_PP_CAT(QZ_PP_IF_, flag)(__VA_ARGS__)
 #define QZ_PP_IF_YES(...) __VA_ARGS__
 #define QZ_PP_IF_NO(...)
-
-namespace qz::gfx {
-
-// Takes parameters a body does not use.
-template <typename... T>
-constexpr void ignoreArguments(const T &...) noexcept {}
-
-} // namespace qz::gfx
 
 // ---- object kinds --------------------------------------------------------------------------------------------------
 
@@ -193,4 +183,3 @@ constexpr void ignoreArguments(const T &...) noexcept {}
     QZ_PP_IF(QZ_PP_CAT(QZ_GFX_IS_PLAIN_, factory), Kind *Owner::create##Kind() { return new Prefix##Kind(); })
 #define QZ_GFX_IS_PLAIN_PLAIN YES
 #define QZ_GFX_IS_PLAIN_CHOOSES NO
-#define QZ_GFX_IS_PLAIN_OWN NO
