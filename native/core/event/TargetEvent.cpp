@@ -51,8 +51,19 @@ void TargetEventListenerSet::removeEventListener(uint32_t id) {
         } else {
             unlink(*list, listener);
             delete listener;
+            recomputeKinds();
         }
         return;
+    }
+}
+
+void TargetEventListenerSet::recomputeKinds() {
+    _kinds = 0;
+    TargetEventListenerBase *listener = _listeners;
+    while (listener != nullptr) {
+        if (!listener->_removed) _kinds |= kindBit(listener->kind);
+        listener = listener->next;
+        if (listener == _listeners) break;
     }
 }
 
@@ -71,9 +82,22 @@ void TargetEventListenerSet::deleteRemoved() {
             delete doomed;
         }
     }
+    recomputeKinds();
 }
 
 void TargetEventListenerSet::clear() {
+    if (_dispatchDepth != 0) {
+        for (TargetEventListenerBase *list : {_listeners, _secondaryListeners}) {
+            TargetEventListenerBase *listener = list;
+            while (listener != nullptr) {
+                listener->_removed = true;
+                listener = listener->next;
+                if (listener == list) break;
+            }
+        }
+        _hasRemoved = _listeners != nullptr || _secondaryListeners != nullptr;
+        return;
+    }
     for (TargetEventListenerBase **list : {&_listeners, &_secondaryListeners}) {
         while (*list != nullptr) {
             TargetEventListenerBase *listener = *list;
@@ -82,6 +106,7 @@ void TargetEventListenerSet::clear() {
         }
     }
     _hasRemoved = false;
+    _kinds = 0;
 }
 
 } // namespace qz::event

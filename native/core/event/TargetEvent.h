@@ -67,6 +67,11 @@ public:
     Callback callback;
 };
 
+template <typename F, typename Target, typename Args>
+struct InvocableWithArgs;
+template <typename F, typename Target, typename... A>
+struct InvocableWithArgs<F, Target, std::tuple<A...>> : std::is_invocable<std::decay_t<F> &, Target *, A &...> {};
+
 // The listener set of one target object (for the engine: its status listeners). Main thread only, no lock.
 class TargetEventListenerSet {
 public:
@@ -83,12 +88,15 @@ public:
         listener->id = ++_nextId;
         if (once) listener->onceState = 1;
         append(secondary ? _secondaryListeners : _listeners, listener);
+        if (!secondary) _kinds |= kindBit(E::kind);
         return listener->id;
     }
 
-    // Adds a listener that takes the target and E's arguments, e.g. (BaseEngine *, EngineStatus).
+    // Adds a listener that takes the target and E's arguments, e.g. (BaseEngine *, EngineStatus). Chosen by
+    // what the callable accepts: (Node *, bool) must not be taken for the record form, whose event pointer
+    // converts to bool.
     template <typename E, typename F>
-        requires(!std::is_convertible_v<F, typename TargetEventListener<E>::Callback>)
+        requires(InvocableWithArgs<F, typename E::TargetType, typename E::ArgTypes>::value)
     uint32_t addEventListener(F &&typedCallback, bool secondary = false, bool once = false) {
         using Target = typename E::TargetType;
         return addEventListener<E>(
@@ -106,7 +114,9 @@ public:
     // only and stays registered.
     template <typename E, typename... Args>
     void dispatch(typename E::TargetType *target, Args &&...args) {
-        if (_listeners == nullptr) return;
+        // Targets with many kinds (nodes) keep their listeners of all kinds in one list: a kind nobody listens
+        // to costs one bit test.
+        if ((_kinds & kindBit(E::kind)) == 0) return;
         ++_dispatchDepth;
         Event<E> event;
         event.target = target;
@@ -127,7 +137,8 @@ public:
     }
 
     bool empty() const { return _listeners == nullptr && _secondaryListeners == nullptr; }
-    // Deletes every listener of both lists.
+    // Deletes every listener of both lists. During a dispatch the listeners are only marked, so the running walk
+    // skips them, and are deleted when it ends.
     void clear();
 
 private:
@@ -135,12 +146,18 @@ private:
     static void unlink(TargetEventListenerBase *&first, TargetEventListenerBase *listener);
     static TargetEventListenerBase *find(TargetEventListenerBase *first, uint32_t id);
     void deleteRemoved();
+    // Kinds 0 to 62 have a bit each; higher kinds share the last one.
+    static constexpr uint64_t kindBit(int32_t kind) {
+        return uint64_t{1} << (kind >= 0 && kind < 63 ? kind : 63);
+    }
+    void recomputeKinds();
 
     TargetEventListenerBase *_listeners{nullptr};
     TargetEventListenerBase *_secondaryListeners{nullptr};
     int32_t _dispatchDepth{0};
     uint32_t _nextId{0};
     bool _hasRemoved{false};
+    uint64_t _kinds{0}; // kinds present in the main list, see kindBit
 };
 
 } // namespace qz::event

@@ -171,6 +171,25 @@ TEST(NativeMemoryBuffer, ReleaseAfterTearDownTouchesNoIsolate) {
     EXPECT_EQ(slot, nullptr);
 }
 
+TEST(NativeMemoryBuffer, AnObjectOfAnEngineThatIsGoneIsEmptyForTheNextEngine) {
+    uint8_t block[4] = {};
+    se::Object *slot = nullptr;
+    {
+        se::ScriptEngine first;
+        first.queueRegistration([](se::Object *) { return true; });
+        ASSERT_TRUE(first.boot());
+        se::ScopedHandleScope scope;
+        se::newRootedExternalArrayBuffer(&slot, block, sizeof(block));
+        ASSERT_NE(slot, nullptr);
+    }
+    se::ScriptEngine second; // a new engine object, not a restart of the first
+    second.queueRegistration([](se::Object *) { return true; });
+    ASSERT_TRUE(second.boot());
+    EXPECT_TRUE(slot->isEmpty());
+    se::releaseRootedObject(&slot); // must not hand the dead isolate's handle to the live one
+    EXPECT_EQ(slot, nullptr);
+}
+
 TEST_F(EngineTest, ProxyTargetsAndKeepAliveThroughScript) {
     se::ScopedHandleScope scope;
     se::Value proxy = eval("var target = {t: 1}; new Proxy(target, {})");

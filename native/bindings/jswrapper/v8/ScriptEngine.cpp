@@ -28,6 +28,9 @@ constexpr const char *kUnit = "bindings/jswrapper/v8/ScriptEngine";
 
 v8::Platform *g_platform = nullptr;
 v8::ArrayBuffer::Allocator *g_allocator = nullptr;
+// Generations count machines across every engine of the process: an object made by an engine that is gone
+// must not pass for one of the next engine's, even when that is a new engine object.
+int32_t g_lastGeneration = 0;
 
 struct PendingEndpoint {
     std::string address;
@@ -177,7 +180,7 @@ bool ScriptEngine::setUp() {
     std::vector<RegisterCallback> queued = std::move(_registrations);
     tearDown();
     _registrations = std::move(queued);
-    ++_generation;
+    _generation = ++g_lastGeneration;
     _ownerThread = currentThreadId();
     broadcastStage(ScriptEngineStage::BeforeInit);
 
