@@ -1,6 +1,7 @@
 // The services the running program's engine drives.
 #include <memory>
 
+#include "application/EngineDevice.h"
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
 #include "audio/AudioEngine.h"
@@ -15,9 +16,7 @@
 #include "platform/interfaces/modules/IScreen.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 #include "platform/linux/FileUtils-linux.h"
-#include "renderer/gfx-device/DeviceManager.h"
-#include "renderer/gfx-gles3/GLES3Device.h"
-#include <mutex>
+#include "renderer/gfx-device/Device.h"
 
 namespace qz {
 
@@ -59,12 +58,7 @@ class DefaultEngineServices final : public EngineServices {
 public:
     void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
-    void createDevice() override {
-        // Backends are registered once per process, before the first device is made.
-        static std::once_flag backendsRegistered;
-        std::call_once(backendsRegistered, []() { gfx::registerGLES3Device(); });
-        device = gfx::DeviceManager::create();
-    }
+    void createDevice() override { device = createEngineDevice(); }
     void createProgramLib() override { programLib = std::make_unique<ProgramLib>(); }
     void createBuiltinResMgr() override { builtinResMgr = std::make_unique<BuiltinResMgr>(); }
     void initScriptEventDispatcher() override { ScriptEventDispatcher::init(); }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -87,9 +88,11 @@ public:
     std::string output() const { return readAll(_root / "output.txt"); }
 
     // Runs the game with the given arguments and extra environment entries ("NAME=value"); a run that has not
-    // ended after `timeout` is killed.
+    // ended after `timeout` is killed. `whileRunning`, when given, is called with the game's process id every
+    // 10 ms until it ends.
     GameRun run(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
-                std::chrono::seconds timeout = std::chrono::seconds(30)) const {
+                std::chrono::seconds timeout = std::chrono::seconds(30),
+                const std::function<void(pid_t)> &whileRunning = {}) const {
         GameRun result;
         const std::string exe = (_root / _exeName).string();
         const std::string outPath = (_root / "output.txt").string();
@@ -126,6 +129,7 @@ public:
                 result.timedOut = true;
                 break;
             }
+            if (whileRunning) whileRunning(pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
