@@ -32,30 +32,15 @@ Value deviceFieldValue(const Device &device) {
     if (member) assignDeviceField(state.member, *member);
 #define QZ_TAKE_DEVICE_FIELD_(member, Type, init) \
     member = deviceFieldValue<typename decltype(member)::value_type>(state.member);
+#define QZ_DEVICE_STATE_EXCHANGE_(Info, DeviceRecord, LIST)                    \
+    void Info::assignToGFX##DeviceRecord(gfx::DeviceRecord &state) const {    \
+        LIST(QZ_ASSIGN_SET_FIELD_)                                             \
+    }                                                                          \
+    void Info::fromGFX##DeviceRecord(const gfx::DeviceRecord &state) { LIST(QZ_TAKE_DEVICE_FIELD_) }
 
-void RasterizerStateInfo::assignToGFXRasterizerState(gfx::RasterizerState &state) const {
-    QZ_RASTERIZER_STATE_INFO_FIELDS(QZ_ASSIGN_SET_FIELD_)
-}
-
-void RasterizerStateInfo::fromGFXRasterizerState(const gfx::RasterizerState &state) {
-    QZ_RASTERIZER_STATE_INFO_FIELDS(QZ_TAKE_DEVICE_FIELD_)
-}
-
-void DepthStencilStateInfo::assignToGFXDepthStencilState(gfx::DepthStencilState &state) const {
-    QZ_DEPTH_STENCIL_STATE_INFO_FIELDS(QZ_ASSIGN_SET_FIELD_)
-}
-
-void DepthStencilStateInfo::fromGFXDepthStencilState(const gfx::DepthStencilState &state) {
-    QZ_DEPTH_STENCIL_STATE_INFO_FIELDS(QZ_TAKE_DEVICE_FIELD_)
-}
-
-void BlendTargetInfo::assignToGFXBlendTarget(gfx::BlendTarget &state) const {
-    QZ_BLEND_TARGET_INFO_FIELDS(QZ_ASSIGN_SET_FIELD_)
-}
-
-void BlendTargetInfo::fromGFXBlendTarget(const gfx::BlendTarget &state) {
-    QZ_BLEND_TARGET_INFO_FIELDS(QZ_TAKE_DEVICE_FIELD_)
-}
+QZ_DEVICE_STATE_EXCHANGE_(RasterizerStateInfo, RasterizerState, QZ_RASTERIZER_STATE_INFO_FIELDS)
+QZ_DEVICE_STATE_EXCHANGE_(DepthStencilStateInfo, DepthStencilState, QZ_DEPTH_STENCIL_STATE_INFO_FIELDS)
+QZ_DEVICE_STATE_EXCHANGE_(BlendTargetInfo, BlendTarget, QZ_BLEND_TARGET_INFO_FIELDS)
 
 void BlendStateInfo::assignToGFXBlendState(gfx::BlendState &state) const {
     if (targets) {
@@ -77,6 +62,7 @@ void BlendStateInfo::fromGFXBlendState(const gfx::BlendState &state) {
     targets = std::move(list);
 }
 
+#undef QZ_DEVICE_STATE_EXCHANGE_
 #undef QZ_ASSIGN_SET_FIELD_
 #undef QZ_TAKE_DEVICE_FIELD_
 

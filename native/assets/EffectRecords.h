@@ -3,7 +3,8 @@
 // The records an effect is described with: techniques of passes with their pipeline states, shaders with their
 // sources and interface, material properties and the define combinations to compile ahead of time. Each record is
 // declared once as a field list (base/FieldTable.h); the lists' order is the order the scripts read the fields in.
-// Optional members are unset until given: an unset member overrides nothing.
+// Optional members are unset until given: an unset member overrides nothing. A `{}` initialiser is zero, false,
+// empty or unset.
 
 #include <cstdint>
 #include <optional>
@@ -25,31 +26,32 @@ namespace qz {
 using StringList = std::vector<std::string>;
 
 // ---- pipeline states ------------------------------------------------------------------------------------------------
-// The names of these fields are those of the device's state records, which they override one by one.
+// The rasterizer, depth-stencil and blend-target infos hold optional overrides of the same-named fields of a device
+// state record: assignToGFX<device record> writes the set fields into a device record, fromGFX<device record> sets
+// every field from one.
+#define QZ_DEVICE_STATE_INFO(Info, DeviceRecord, LIST)                  \
+    struct Info {                                                       \
+        LIST(QZ_FIELD_MEMBER)                                           \
+        void assignToGFX##DeviceRecord(gfx::DeviceRecord &state) const; \
+        void fromGFX##DeviceRecord(const gfx::DeviceRecord &state);     \
+        bool operator==(const Info &) const = default;                  \
+    };
 
-#define QZ_RASTERIZER_STATE_INFO_FIELDS(X)                 \
-    X(isDiscard, std::optional<bool>, {})                  \
-    X(isFrontFaceCCW, std::optional<bool>, {})             \
-    X(depthBiasEnabled, std::optional<bool>, {})           \
-    X(isDepthClip, std::optional<bool>, {})                \
-    X(isMultisample, std::optional<bool>, {})              \
-    X(polygonMode, std::optional<gfx::PolygonMode>, {})    \
-    X(shadeModel, std::optional<gfx::ShadeModel>, {})      \
-    X(cullMode, std::optional<gfx::CullMode>, {})          \
-    X(depthBias, std::optional<float>, {})                 \
-    X(depthBiasClamp, std::optional<float>, {})            \
-    X(depthBiasSlop, std::optional<float>, {})             \
+#define QZ_RASTERIZER_STATE_INFO_FIELDS(X)              \
+    X(isDiscard, std::optional<bool>, {})               \
+    X(isFrontFaceCCW, std::optional<bool>, {})          \
+    X(depthBiasEnabled, std::optional<bool>, {})        \
+    X(isDepthClip, std::optional<bool>, {})             \
+    X(isMultisample, std::optional<bool>, {})           \
+    X(polygonMode, std::optional<gfx::PolygonMode>, {}) \
+    X(shadeModel, std::optional<gfx::ShadeModel>, {})   \
+    X(cullMode, std::optional<gfx::CullMode>, {})       \
+    X(depthBias, std::optional<float>, {})              \
+    X(depthBiasClamp, std::optional<float>, {})         \
+    X(depthBiasSlop, std::optional<float>, {})          \
     X(lineWidth, std::optional<float>, {})
 
-struct RasterizerStateInfo {
-    QZ_RASTERIZER_STATE_INFO_FIELDS(QZ_FIELD_MEMBER)
-
-    // Writes the set fields into the device state.
-    void assignToGFXRasterizerState(gfx::RasterizerState &state) const;
-    // Sets every field from the device state.
-    void fromGFXRasterizerState(const gfx::RasterizerState &state);
-    bool operator==(const RasterizerStateInfo &) const = default;
-};
+QZ_DEVICE_STATE_INFO(RasterizerStateInfo, RasterizerState, QZ_RASTERIZER_STATE_INFO_FIELDS)
 
 #define QZ_DEPTH_STENCIL_STATE_INFO_FIELDS(X)                   \
     X(depthTest, std::optional<bool>, {})                       \
@@ -72,38 +74,26 @@ struct RasterizerStateInfo {
     X(stencilPassOpBack, std::optional<gfx::StencilOp>, {})     \
     X(stencilRefBack, std::optional<uint32_t>, {})
 
-struct DepthStencilStateInfo {
-    QZ_DEPTH_STENCIL_STATE_INFO_FIELDS(QZ_FIELD_MEMBER)
+QZ_DEVICE_STATE_INFO(DepthStencilStateInfo, DepthStencilState, QZ_DEPTH_STENCIL_STATE_INFO_FIELDS)
 
-    void assignToGFXDepthStencilState(gfx::DepthStencilState &state) const;
-    void fromGFXDepthStencilState(const gfx::DepthStencilState &state);
-    bool operator==(const DepthStencilStateInfo &) const = default;
-};
-
-#define QZ_BLEND_TARGET_INFO_FIELDS(X)                   \
-    X(blend, std::optional<bool>, {})                    \
-    X(blendSrc, std::optional<gfx::BlendFactor>, {})     \
-    X(blendDst, std::optional<gfx::BlendFactor>, {})     \
-    X(blendEq, std::optional<gfx::BlendOp>, {})          \
+#define QZ_BLEND_TARGET_INFO_FIELDS(X)                    \
+    X(blend, std::optional<bool>, {})                     \
+    X(blendSrc, std::optional<gfx::BlendFactor>, {})      \
+    X(blendDst, std::optional<gfx::BlendFactor>, {})      \
+    X(blendEq, std::optional<gfx::BlendOp>, {})           \
     X(blendSrcAlpha, std::optional<gfx::BlendFactor>, {}) \
     X(blendDstAlpha, std::optional<gfx::BlendFactor>, {}) \
-    X(blendAlphaEq, std::optional<gfx::BlendOp>, {})     \
+    X(blendAlphaEq, std::optional<gfx::BlendOp>, {})      \
     X(blendColorMask, std::optional<gfx::ColorMask>, {})
 
-struct BlendTargetInfo {
-    QZ_BLEND_TARGET_INFO_FIELDS(QZ_FIELD_MEMBER)
-
-    void assignToGFXBlendTarget(gfx::BlendTarget &target) const;
-    void fromGFXBlendTarget(const gfx::BlendTarget &target);
-    bool operator==(const BlendTargetInfo &) const = default;
-};
+QZ_DEVICE_STATE_INFO(BlendTargetInfo, BlendTarget, QZ_BLEND_TARGET_INFO_FIELDS)
 
 using BlendTargetInfoList = std::vector<BlendTargetInfo>;
 
-#define QZ_BLEND_STATE_INFO_FIELDS(X)                \
-    X(isA2C, std::optional<bool>, {})                \
-    X(isIndepend, std::optional<bool>, {})           \
-    X(blendColor, std::optional<gfx::Color>, {})     \
+#define QZ_BLEND_STATE_INFO_FIELDS(X)            \
+    X(isA2C, std::optional<bool>, {})            \
+    X(isIndepend, std::optional<bool>, {})       \
+    X(blendColor, std::optional<gfx::Color>, {}) \
     X(targets, std::optional<BlendTargetInfoList>, {})
 
 struct BlendStateInfo {
@@ -120,16 +110,16 @@ struct BlendStateInfo {
 // ---- passes ---------------------------------------------------------------------------------------------------------
 
 // The overridable state of a pass; the first fields of a full pass description as well.
-#define QZ_PASS_STATES_FIELDS(X)                                    \
-    X(priority, std::optional<int32_t>, {})                         \
-    X(primitive, std::optional<gfx::PrimitiveMode>, {})             \
-    X(stage, std::optional<int32_t>, {})                            \
-    X(rasterizerState, std::optional<RasterizerStateInfo>, {})      \
-    X(depthStencilState, std::optional<DepthStencilStateInfo>, {})  \
-    X(blendState, std::optional<BlendStateInfo>, {})                \
-    X(dynamicStates, std::optional<gfx::DynamicStateFlagBit>, {})   \
-    X(phase, std::optional<std::string>, {})                        \
-    X(pass, std::optional<std::string>, {})                         \
+#define QZ_PASS_STATES_FIELDS(X)                                   \
+    X(priority, std::optional<int32_t>, {})                        \
+    X(primitive, std::optional<gfx::PrimitiveMode>, {})            \
+    X(stage, std::optional<int32_t>, {})                           \
+    X(rasterizerState, std::optional<RasterizerStateInfo>, {})     \
+    X(depthStencilState, std::optional<DepthStencilStateInfo>, {}) \
+    X(blendState, std::optional<BlendStateInfo>, {})               \
+    X(dynamicStates, std::optional<gfx::DynamicStateFlagBit>, {})  \
+    X(phase, std::optional<std::string>, {})                       \
+    X(pass, std::optional<std::string>, {})                        \
     X(subpass, std::optional<std::string>, {})
 
 struct IPassInfoFull;
@@ -153,12 +143,12 @@ using IPropertyValue = std::variant<std::monostate, std::vector<float>, std::str
 using IPropertyEditorValue = std::variant<std::monostate, std::string, bool, float, std::vector<float>>;
 using IPropertyEditorMap = std::unordered_map<std::string, IPropertyEditorValue>;
 
-#define QZ_PROPERTY_INFO_FIELDS(X)                         \
-    X(type, int32_t, {0})                                  \
-    X(handleInfo, std::optional<IPropertyHandleInfo>, {})  \
-    X(samplerHash, std::optional<uint32_t>, {})            \
-    X(value, std::optional<IPropertyValue>, {})            \
-    X(linear, std::optional<bool>, {})                     \
+#define QZ_PROPERTY_INFO_FIELDS(X)                        \
+    X(type, int32_t, {})                                  \
+    X(handleInfo, std::optional<IPropertyHandleInfo>, {}) \
+    X(samplerHash, std::optional<uint32_t>, {})           \
+    X(value, std::optional<IPropertyValue>, {})           \
+    X(linear, std::optional<bool>, {})                    \
     X(editor, IPropertyEditorMap, {})
 
 // A material property of a pass; `type` is a device data type.
@@ -172,16 +162,16 @@ using IPropertyInfoMap = std::unordered_map<std::string, IPropertyInfo>;
 // A layout id of the custom pipeline that was not resolved yet.
 inline constexpr uint32_t kUnresolvedLayoutId = 0xFFFFFFFFU;
 
-#define QZ_PASS_INFO_FULL_FIELDS(X)                           \
-    QZ_PASS_STATES_FIELDS(X)                                  \
-    X(program, std::string, {})                               \
-    X(embeddedMacros, std::optional<MacroRecord>, {})         \
-    X(propertyIndex, std::optional<int32_t>, {})              \
-    X(switch_, std::optional<std::string>, {})                \
-    X(properties, std::optional<IPropertyInfoMap>, {})        \
-    X(passIndex, int32_t, {0})                                \
-    X(subpassID, uint32_t, {kUnresolvedLayoutId})             \
-    X(defines, MacroRecord, {})                               \
+#define QZ_PASS_INFO_FULL_FIELDS(X)                    \
+    QZ_PASS_STATES_FIELDS(X)                           \
+    X(program, std::string, {})                        \
+    X(embeddedMacros, std::optional<MacroRecord>, {})  \
+    X(propertyIndex, std::optional<int32_t>, {})       \
+    X(switch_, std::optional<std::string>, {})         \
+    X(properties, std::optional<IPropertyInfoMap>, {}) \
+    X(passIndex, int32_t, {})                          \
+    X(subpassID, uint32_t, {kUnresolvedLayoutId})      \
+    X(defines, MacroRecord, {})                        \
     X(stateOverrides, std::optional<IPassStates>, {})
 
 // One pass of a technique. `program` names a shader of the effect; `embeddedMacros` are the effect's own defines
@@ -200,8 +190,8 @@ struct IPassInfoFull {
     bool operator==(const IPassInfoFull &) const = default;
 };
 
-#define QZ_TECHNIQUE_INFO_FIELDS(X)                 \
-    X(passes, std::vector<IPassInfoFull>, {})       \
+#define QZ_TECHNIQUE_INFO_FIELDS(X)           \
+    X(passes, std::vector<IPassInfoFull>, {}) \
     X(name, std::optional<std::string>, {})
 
 struct ITechniqueInfo {
@@ -213,17 +203,17 @@ struct ITechniqueInfo {
 
 inline constexpr uint32_t kUnboundBinding = 0xFFFFFFFFU;
 
-#define QZ_SHADER_SOURCE_FIELDS(X)           \
-    X(vert, std::string, {})                 \
-    X(frag, std::string, {})                 \
+#define QZ_SHADER_SOURCE_FIELDS(X) \
+    X(vert, std::string, {})       \
+    X(frag, std::string, {})       \
     X(compute, std::optional<std::string>, {})
 
 struct IShaderSource {
     QZ_SHADER_SOURCE_FIELDS(QZ_FIELD_MEMBER)
 };
 
-#define QZ_BUILTIN_FIELDS(X)     \
-    X(name, std::string, {})     \
+#define QZ_BUILTIN_FIELDS(X) \
+    X(name, std::string, {}) \
     X(defines, StringList, {})
 
 // An engine-provided resource a program uses, with the defines that enable it.
@@ -243,9 +233,9 @@ struct IBuiltinInfo {
 
 using IBuiltinStatistics = std::unordered_map<std::string, int32_t>;
 
-#define QZ_BUILTINS_FIELDS(X)            \
-    X(globals, IBuiltinInfo, {})         \
-    X(locals, IBuiltinInfo, {})          \
+#define QZ_BUILTINS_FIELDS(X)    \
+    X(globals, IBuiltinInfo, {}) \
+    X(locals, IBuiltinInfo, {})  \
     X(statistics, IBuiltinStatistics, {})
 
 struct IBuiltins {
@@ -255,59 +245,63 @@ struct IBuiltins {
 using IDefineEditorValue = std::variant<std::string, bool>;
 using IDefineEditorMap = std::unordered_map<std::string, IDefineEditorValue>;
 
-#define QZ_DEFINE_INFO_FIELDS(X)                             \
-    X(name, std::string, {})                                 \
-    X(type, std::string, {})                                 \
-    X(range, std::optional<std::vector<int32_t>>, {})        \
-    X(options, std::optional<StringList>, {})                \
-    X(defaultVal, std::optional<std::string>, {})            \
-    X(defines, std::optional<StringList>, {})                \
+#define QZ_DEFINE_INFO_FIELDS(X)                      \
+    X(name, std::string, {})                          \
+    X(type, std::string, {})                          \
+    X(range, std::optional<std::vector<int32_t>>, {}) \
+    X(options, std::optional<StringList>, {})         \
+    X(defaultVal, std::optional<std::string>, {})     \
+    X(defines, std::optional<StringList>, {})         \
     X(editor, std::optional<IDefineEditorMap>, {})
 
 struct IDefineInfo {
     QZ_DEFINE_INFO_FIELDS(QZ_FIELD_MEMBER)
 };
 
-#define QZ_ATTRIBUTE_INFO_FIELDS(X)               \
-    X(name, std::string, {})                      \
-    X(format, gfx::Format, {gfx::Format::UNKNOWN}) \
-    X(isNormalized, bool, {false})                \
-    X(stream, uint32_t, {0})                      \
-    X(isInstanced, bool, {false})                 \
-    X(location, uint32_t, {0})                    \
+#define QZ_ATTRIBUTE_INFO_FIELDS(X) \
+    X(name, std::string, {})        \
+    X(format, gfx::Format, {})      \
+    X(isNormalized, bool, {})       \
+    X(stream, uint32_t, {})         \
+    X(isInstanced, bool, {})        \
+    X(location, uint32_t, {})       \
     X(defines, StringList, {})
 
 struct IAttributeInfo {
     QZ_ATTRIBUTE_INFO_FIELDS(QZ_FIELD_MEMBER)
 };
 
-#define QZ_BLOCK_INFO_FIELDS(X)                                           \
-    X(binding, uint32_t, {kUnboundBinding})                               \
-    X(name, std::string, {})                                              \
-    X(members, std::vector<gfx::Uniform>, {})                             \
-    X(stageFlags, gfx::ShaderStageFlagBit, {gfx::ShaderStageFlagBit::NONE}) \
+#define QZ_BLOCK_INFO_FIELDS(X)                \
+    X(binding, uint32_t, {kUnboundBinding})    \
+    X(name, std::string, {})                   \
+    X(members, std::vector<gfx::Uniform>, {})  \
+    X(stageFlags, gfx::ShaderStageFlagBit, {}) \
     X(defines, StringList, {})
 
 struct IBlockInfo {
     QZ_BLOCK_INFO_FIELDS(QZ_FIELD_MEMBER)
 };
 
-#define QZ_BUFFER_INFO_FIELDS(X)                                          \
-    X(binding, uint32_t, {kUnboundBinding})                               \
-    X(name, std::string, {})                                              \
-    X(memoryAccess, gfx::MemoryAccessBit, {gfx::MemoryAccessBit::NONE})   \
-    X(stageFlags, gfx::ShaderStageFlagBit, {gfx::ShaderStageFlagBit::NONE})
+#define QZ_BUFFER_INFO_FIELDS(X)              \
+    X(binding, uint32_t, {kUnboundBinding})   \
+    X(name, std::string, {})                  \
+    X(memoryAccess, gfx::MemoryAccessBit, {}) \
+    X(stageFlags, gfx::ShaderStageFlagBit, {})
 
 struct IBufferInfo {
     QZ_BUFFER_INFO_FIELDS(QZ_FIELD_MEMBER)
 };
 
-#define QZ_SAMPLER_TEXTURE_INFO_FIELDS(X)                                 \
-    X(binding, uint32_t, {kUnboundBinding})                               \
-    X(name, std::string, {})                                              \
-    X(type, gfx::Type, {gfx::Type::UNKNOWN})                              \
-    X(count, uint32_t, {0})                                               \
-    X(stageFlags, gfx::ShaderStageFlagBit, {gfx::ShaderStageFlagBit::NONE}) \
+// The fields a binding of a typed resource starts with: its binding, name, device type and array count.
+#define QZ_TYPED_BINDING_FIELDS(X)          \
+    X(binding, uint32_t, {kUnboundBinding}) \
+    X(name, std::string, {})                \
+    X(type, gfx::Type, {})                  \
+    X(count, uint32_t, {})
+
+#define QZ_SAMPLER_TEXTURE_INFO_FIELDS(X)      \
+    QZ_TYPED_BINDING_FIELDS(X)                 \
+    X(stageFlags, gfx::ShaderStageFlagBit, {}) \
     X(defines, StringList, {})
 
 struct ISamplerTextureInfo {
@@ -315,12 +309,12 @@ struct ISamplerTextureInfo {
 };
 
 // A separate sampler and a subpass input have the same fields.
-#define QZ_SAMPLER_INFO_FIELDS(X)                                         \
-    X(set, uint32_t, {0})                                                 \
-    X(binding, uint32_t, {kUnboundBinding})                               \
-    X(name, std::string, {})                                              \
-    X(count, uint32_t, {0})                                               \
-    X(stageFlags, gfx::ShaderStageFlagBit, {gfx::ShaderStageFlagBit::NONE})
+#define QZ_SAMPLER_INFO_FIELDS(X)           \
+    X(set, uint32_t, {})                    \
+    X(binding, uint32_t, {kUnboundBinding}) \
+    X(name, std::string, {})                \
+    X(count, uint32_t, {})                  \
+    X(stageFlags, gfx::ShaderStageFlagBit, {})
 
 struct ISamplerInfo {
     QZ_SAMPLER_INFO_FIELDS(QZ_FIELD_MEMBER)
@@ -330,40 +324,38 @@ struct IInputAttachmentInfo {
     QZ_SAMPLER_INFO_FIELDS(QZ_FIELD_MEMBER)
 };
 
-#define QZ_TEXTURE_INFO_FIELDS(X)                                         \
-    X(set, uint32_t, {0})                                                 \
-    X(binding, uint32_t, {kUnboundBinding})                               \
-    X(name, std::string, {})                                              \
-    X(type, gfx::Type, {gfx::Type::UNKNOWN})                              \
-    X(count, uint32_t, {0})                                               \
-    X(stageFlags, gfx::ShaderStageFlagBit, {gfx::ShaderStageFlagBit::NONE})
+#define QZ_TEXTURE_INFO_FIELDS(X)  \
+    X(set, uint32_t, {})           \
+    QZ_TYPED_BINDING_FIELDS(X)     \
+    X(stageFlags, gfx::ShaderStageFlagBit, {})
 
 struct ITextureInfo {
     QZ_TEXTURE_INFO_FIELDS(QZ_FIELD_MEMBER)
 };
 
-#define QZ_IMAGE_INFO_FIELDS(X)                                           \
-    X(binding, uint32_t, {kUnboundBinding})                               \
-    X(name, std::string, {})                                              \
-    X(type, gfx::Type, {gfx::Type::UNKNOWN})                              \
-    X(count, uint32_t, {0})                                               \
-    X(memoryAccess, gfx::MemoryAccessBit, {gfx::MemoryAccessBit::NONE})   \
-    X(stageFlags, gfx::ShaderStageFlagBit, {gfx::ShaderStageFlagBit::NONE})
+#define QZ_IMAGE_INFO_FIELDS(X)               \
+    QZ_TYPED_BINDING_FIELDS(X)                \
+    X(memoryAccess, gfx::MemoryAccessBit, {}) \
+    X(stageFlags, gfx::ShaderStageFlagBit, {})
 
 struct IImageInfo {
     QZ_IMAGE_INFO_FIELDS(QZ_FIELD_MEMBER)
 };
 
-// The resources of one descriptor rate.
-#define QZ_DESCRIPTOR_INFO_FIELDS(X)                          \
-    X(rate, uint32_t, {0})                                    \
-    X(blocks, std::vector<IBlockInfo>, {})                    \
-    X(samplerTextures, std::vector<ISamplerTextureInfo>, {})  \
-    X(samplers, std::vector<ISamplerInfo>, {})                \
-    X(textures, std::vector<ITextureInfo>, {})                \
-    X(buffers, std::vector<IBufferInfo>, {})                  \
-    X(images, std::vector<IImageInfo>, {})                    \
+// The resource lists of a program's interface, which a shader and each of its descriptor rates have.
+#define QZ_RESOURCE_LIST_FIELDS(X)                           \
+    X(blocks, std::vector<IBlockInfo>, {})                   \
+    X(samplerTextures, std::vector<ISamplerTextureInfo>, {}) \
+    X(samplers, std::vector<ISamplerInfo>, {})               \
+    X(textures, std::vector<ITextureInfo>, {})               \
+    X(buffers, std::vector<IBufferInfo>, {})                 \
+    X(images, std::vector<IImageInfo>, {})                   \
     X(subpassInputs, std::vector<IInputAttachmentInfo>, {})
+
+// The resources of one descriptor rate.
+#define QZ_DESCRIPTOR_INFO_FIELDS(X) \
+    X(rate, uint32_t, {})            \
+    QZ_RESOURCE_LIST_FIELDS(X)
 
 struct IDescriptorInfo {
     QZ_DESCRIPTOR_INFO_FIELDS(QZ_FIELD_MEMBER)
@@ -372,22 +364,16 @@ struct IDescriptorInfo {
 // A program hash that was not computed yet.
 inline constexpr uint32_t kUnsetShaderHash = 0xFFFFFFFFU;
 
-#define QZ_SHADER_INFO_FIELDS(X)                                  \
-    X(name, std::string, {})                                      \
-    X(hash, uint32_t, {kUnsetShaderHash})                         \
-    X(glsl4, IShaderSource, {})                                   \
-    X(glsl3, IShaderSource, {})                                   \
-    X(glsl1, IShaderSource, {})                                   \
-    X(builtins, IBuiltins, {})                                    \
-    X(defines, std::vector<IDefineInfo>, {})                      \
-    X(attributes, std::vector<IAttributeInfo>, {})                \
-    X(blocks, std::vector<IBlockInfo>, {})                        \
-    X(samplerTextures, std::vector<ISamplerTextureInfo>, {})      \
-    X(samplers, std::vector<ISamplerInfo>, {})                    \
-    X(textures, std::vector<ITextureInfo>, {})                    \
-    X(buffers, std::vector<IBufferInfo>, {})                      \
-    X(images, std::vector<IImageInfo>, {})                        \
-    X(subpassInputs, std::vector<IInputAttachmentInfo>, {})       \
+#define QZ_SHADER_INFO_FIELDS(X)                             \
+    X(name, std::string, {})                                 \
+    X(hash, uint32_t, {kUnsetShaderHash})                    \
+    X(glsl4, IShaderSource, {})                              \
+    X(glsl3, IShaderSource, {})                              \
+    X(glsl1, IShaderSource, {})                              \
+    X(builtins, IBuiltins, {})                               \
+    X(defines, std::vector<IDefineInfo>, {})                 \
+    X(attributes, std::vector<IAttributeInfo>, {})           \
+    QZ_RESOURCE_LIST_FIELDS(X)                               \
     X(descriptors, std::vector<IDescriptorInfo>, {})
 
 // One shader program of an effect: its name, its hash, its sources for three language levels and its interface.

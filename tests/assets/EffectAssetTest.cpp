@@ -287,6 +287,16 @@ protected:
         return effect;
     }
 
+    // The a/b combination, and a second pass in the second technique that shares the first one's properties.
+    IntrusivePtr<EffectAsset> effectSharingProperties() {
+        IntrusivePtr<EffectAsset> effect = effectWith(abCombination());
+        std::vector<ITechniqueInfo> techniques = effect->getTechniques();
+        techniques[1].passes[1].propertyIndex = 0;
+        techniques[1].passes[0].properties = IPropertyInfoMap{{"albedo", IPropertyInfo{}}};
+        effect->setTechniques(techniques);
+        return effect;
+    }
+
     static EffectCombination abCombination() {
         EffectCombination combination;
         combination["A"] = std::vector<bool>{true, false};
@@ -350,11 +360,7 @@ TEST_F(EffectLoadTest, CombinationIBelongsToShaderI) {
 }
 
 TEST_F(EffectLoadTest, LoadingRegistersWithTheClassicLibraryAndCompilesAtOnceOnceStarted) {
-    IntrusivePtr<EffectAsset> effect = effectWith(abCombination());
-    std::vector<ITechniqueInfo> techniques = effect->getTechniques();
-    techniques[1].passes[1].propertyIndex = 0;
-    techniques[1].passes[0].properties = IPropertyInfoMap{{"albedo", IPropertyInfo{}}};
-    effect->setTechniques(techniques);
+    IntrusivePtr<EffectAsset> effect = effectSharingProperties();
 
     effect->onLoaded();
     EXPECT_EQ(library->registered, std::vector<EffectAsset *>{effect.get()});
@@ -367,11 +373,7 @@ TEST_F(EffectLoadTest, LoadingRegistersWithTheClassicLibraryAndCompilesAtOnceOnc
 
 TEST_F(EffectLoadTest, WithTheCustomLibraryNothingIsAskedOfTheClassicOne) {
     RecordingCustomProgramLibrary custom;
-    IntrusivePtr<EffectAsset> effect = effectWith(abCombination());
-    std::vector<ITechniqueInfo> techniques = effect->getTechniques();
-    techniques[1].passes[1].propertyIndex = 0;
-    techniques[1].passes[0].properties = IPropertyInfoMap{{"albedo", IPropertyInfo{}}};
-    effect->setTechniques(techniques);
+    IntrusivePtr<EffectAsset> effect = effectSharingProperties();
 
     effect->onLoaded();
     ASSERT_EQ(custom.added, std::vector<const EffectAsset *>{effect.get()});

@@ -103,7 +103,7 @@ TEST(EffectRecords, DefaultsLeaveEveryOptionalUnsetAndIdsUnresolved) {
 }
 
 // What the scripts read, in their order: the keyword member is "switch"; the two layout ids they do not see are
-// not fields.
+// not fields; lists made of shared parts keep the order.
 TEST(EffectRecords, PassFieldTablesNameWhatTheScriptsRead) {
     const std::vector<std::string> states{"priority", "primitive",     "stage", "rasterizerState",
                                           "depthStencilState", "blendState", "dynamicStates", "phase",
@@ -115,6 +115,13 @@ TEST(EffectRecords, PassFieldTablesNameWhatTheScriptsRead) {
         full.emplace_back(own);
     }
     EXPECT_EQ(fieldNames<IPassInfoFull>(), full);
+
+    EXPECT_EQ(fieldNames<IShaderInfo>(),
+              (std::vector<std::string>{"name", "hash", "glsl4", "glsl3", "glsl1", "builtins", "defines", "attributes",
+                                        "blocks", "samplerTextures", "samplers", "textures", "buffers", "images",
+                                        "subpassInputs", "descriptors"}));
+    EXPECT_EQ(fieldNames<ITextureInfo>(),
+              (std::vector<std::string>{"set", "binding", "name", "type", "count", "stageFlags"}));
 }
 
 TEST(EffectRecords, ConstructorsBetweenStatesAndPassCopyEveryStateButThePass) {
