@@ -17,6 +17,10 @@ int platformMain(int argc, const char **argv, ApplicationMainFunction applicatio
         auto engine = app ? app->getEngine() : nullptr;
         return engine ? engine->getScheduler() : nullptr;
     });
+    setEngineStatusProvider([]() {
+        auto app = ApplicationRegistry::getInstance()->getCurrentApp();
+        return Engine::statusOf(app ? app->getEngine() : nullptr);
+    });
 
     if (platform->init() != 0) {
         QZ_LOGF("Platform initialization failed");

@@ -123,6 +123,11 @@ void Engine::destroy() {
     inited = false;
 }
 
+EngineStatusView Engine::statusOf(const std::shared_ptr<Engine> &engine) {
+    if (!engine) return {};
+    return {engine->isInited(), std::shared_ptr<event::TargetEventListenerSet>(engine, &engine->eventTarget)};
+}
+
 void Engine::dispatchEngineStatus(EngineStatus status) {
     eventTarget.dispatch<EngineStatusChangeEvent>(this, status);
 }

@@ -7,6 +7,7 @@
 #include "application/EnginePacing.h"
 #include "application/EngineServices.h"
 #include "core/event/EngineEvents.h"
+#include "core/event/EngineStatus.h"
 
 namespace qz {
 
@@ -35,6 +36,9 @@ public:
     void dispatchEngineStatus(EngineStatus status);
 
     event::TargetEventListenerSet &getEventTarget() { return eventTarget; }
+    // What the layers below the application see of an engine (none for none); its listener set lives as long
+    // as the engine.
+    static EngineStatusView statusOf(const std::shared_ptr<Engine> &engine);
     int64_t getPreferredNanosecondsPerFrame() const { return preferredNanosecondsPerFrame; }
     bool isRestartRequested() const { return restartRequested; }
     EngineServices &getServices() { return *services; }

@@ -6,6 +6,7 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "core/QZObject.h"
+#include "renderer/pipeline/ProgramLib.h"
 
 namespace qz {
 
@@ -16,19 +17,6 @@ public:
     static void setDescriptorSetLayout() {}
 };
 } // namespace pipeline
-
-// The classic shader-program library: one per engine life.
-class ProgramLib {
-public:
-    ProgramLib() { instance = this; }
-    ~ProgramLib() { instance = nullptr; }
-    ProgramLib(const ProgramLib &) = delete;
-    ProgramLib &operator=(const ProgramLib &) = delete;
-    static ProgramLib *getInstance() { return instance; }
-
-private:
-    static inline ProgramLib *instance = nullptr;
-};
 
 class SkeletonCacheMgr {
 public:

@@ -187,5 +187,29 @@ TEST_F(EngineLifecycleTest, WindowEventsMapToStatusesAndEngineEvents) {
     EXPECT_EQ(app->closes, 0);
 }
 
+// What the layers below the application see of an engine: its start, and listeners that hear its statuses for as
+// long as the engine lives.
+TEST(EngineStatusView, FollowsTheEngineStartAndLifetime) {
+    EXPECT_FALSE(Engine::statusOf(nullptr).inited);
+    EXPECT_EQ(Engine::statusOf(nullptr).listeners, nullptr);
+
+    auto engine = std::make_shared<Engine>(std::make_unique<RecordingServices>(std::make_shared<StepLog>()),
+                                           std::make_shared<MonotonicTickClock>());
+    EngineStatusView before = Engine::statusOf(engine);
+    EXPECT_FALSE(before.inited);
+    ASSERT_EQ(before.listeners.get(), &engine->getEventTarget());
+    std::vector<EngineStatus> heard;
+    before.listeners->addEventListener<EngineStatusChangeEvent>(
+        [&](BaseEngine *, EngineStatus status) { heard.push_back(status); });
+    ASSERT_EQ(engine->init(), 0);
+    EXPECT_EQ(heard, std::vector<EngineStatus>{EngineStatus::ON_START});
+    EXPECT_TRUE(Engine::statusOf(engine).inited);
+
+    std::weak_ptr<event::TargetEventListenerSet> held = before.listeners;
+    before = {};
+    engine.reset();
+    EXPECT_TRUE(held.expired());
+}
+
 } // namespace
 } // namespace qz

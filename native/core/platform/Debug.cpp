@@ -101,4 +101,9 @@ void printById(int32_t kind, const std::string &message, const std::vector<boost
 
 void warnById(int32_t number) { printById(KIND_WARN, makeDetailsHint(KIND_WARN, number), nullptr, 0); }
 
+void warnIdWithText(int32_t number, const std::string &text) {
+    const boost::any argument(text);
+    printById(KIND_WARN, makeDetailsHint(KIND_WARN, number), &argument, 1);
+}
+
 } // namespace qz::debug

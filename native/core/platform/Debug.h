@@ -30,5 +30,7 @@ void printById(int32_t kind, const std::string &message, const boost::any *args,
 void printById(int32_t kind, const std::string &message, const std::vector<boost::any> &args);
 
 void warnById(int32_t number);
+// The warning with one text argument.
+void warnIdWithText(int32_t number, const std::string &text);
 
 } // namespace qz::debug

@@ -1,0 +1,171 @@
+#include "assets/EffectAsset.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/event/EngineEvents.h"
+#include "core/event/EngineStatus.h"
+#include "core/platform/Debug.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/ProgramLib.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+
+namespace qz {
+
+namespace {
+
+EffectAsset::Registry &registry() {
+    static EffectAsset::Registry effects;
+    return effects;
+}
+
+bool layoutValid = true;
+
+constexpr int32_t kLegacyEffectName = 16101;
+
+// Effects that used to be built into the engine; asking for one that is not registered is worth a warning.
+bool isLegacyEffectName(std::string_view name) {
+    static constexpr std::array<std::string_view, 22> names{
+        "planar-shadow", "skybox",        "deferred-lighting", "bloom",          "copy-pass",
+        "post-process",  "profiler",      "splash-screen",     "standard",       "unlit",
+        "sprite",        "particle",      "particle-gpu",      "particle-trail", "billboard",
+        "terrain",       "graphics",      "clear-stencil",     "spine",          "occlusion-query",
+        "geometry-renderer", "debug-renderer",
+    };
+    for (std::string_view legacy : names) {
+        if (legacy == name) return true;
+    }
+    return false;
+}
+
+const std::string *keyOfFirstWithUuid(const std::string &uuid) {
+    for (const auto &[name, effect] : registry()) {
+        if (effect && effect->getUuid() == uuid) return &name;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+EffectAsset::~EffectAsset() {
+    // The listener holds this effect's address, and the effect can go before the engine starts.
+    removeEngineStatusListener();
+}
+
+void EffectAsset::registerAsset(EffectAsset *effect) {
+    if (effect == nullptr) return;
+    registry().insert(effect->_name, effect);
+    layoutValid = false;
+}
+
+EffectAsset *EffectAsset::get(const std::string &nameOrUuid) {
+    if (const IntrusivePtr<EffectAsset> *effect = registry().find(nameOrUuid)) return effect->get();
+    if (const std::string *key = keyOfFirstWithUuid(nameOrUuid)) return registry().find(*key)->get();
+    if (isLegacyEffectName(nameOrUuid)) debug::warnIdWithText(kLegacyEffectName, nameOrUuid);
+    return nullptr;
+}
+
+const EffectAsset::Registry &EffectAsset::getAll() { return registry(); }
+
+void EffectAsset::remove(const std::string &nameOrUuid) {
+    if (const IntrusivePtr<EffectAsset> *effect = registry().find(nameOrUuid)) {
+        if (*effect && (*effect)->_name == nameOrUuid) {
+            registry().erase(nameOrUuid);
+            return;
+        }
+    }
+    if (const std::string *key = keyOfFirstWithUuid(nameOrUuid)) registry().erase(std::string(*key));
+}
+
+void EffectAsset::remove(EffectAsset *effect) {
+    if (effect == nullptr) return;
+    const IntrusivePtr<EffectAsset> *entry = registry().find(effect->_name);
+    if (entry && entry->get() == effect) registry().erase(std::string(effect->_name));
+}
+
+bool EffectAsset::isLayoutValid() { return layoutValid; }
+
+void EffectAsset::setLayoutValid() { layoutValid = true; }
+
+void EffectAsset::resolvePassProperties() {
+    for (ITechniqueInfo &technique : _techniques) {
+        std::vector<IPassInfoFull> &passes = technique.passes;
+        for (IPassInfoFull &pass : passes) {
+            if (!pass.propertyIndex || pass.properties) continue;
+            const int32_t index = *pass.propertyIndex;
+            // An index outside the technique names no pass.
+            if (index < 0 || static_cast<size_t>(index) >= passes.size()) continue;
+            const IPassInfoFull &shared = passes[static_cast<size_t>(index)];
+            if (shared.properties) pass.properties = shared.properties;
+        }
+    }
+}
+
+void EffectAsset::precompile() {
+    ProgramLib *library = ProgramLib::getInstance();
+    if (library == nullptr) return;
+    // Until the root exists, the current device and no pipeline.
+    gfx::Device *device = gfx::Device::getInstance();
+    for (size_t i = 0; i < _shaders.size(); ++i) {
+        // Precompiling serves the classic library only.
+        if (i >= _combinations.size() || _combinations[i].empty() || render::getProgramLibrary()) continue;
+        for (const MacroRecord &defines : expandCombination(_combinations[i])) {
+            library->getGFXShader(device, _shaders[i].name, defines, nullptr, nullptr);
+        }
+    }
+}
+
+bool EffectAsset::_destroy() {
+    // The registry's reference may be the last one.
+    IntrusivePtr<EffectAsset> self(this);
+    remove(this);
+    removeEngineStatusListener();
+    return Asset::_destroy();
+}
+
+void EffectAsset::onLoaded() {
+    if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+        resolvePassProperties();
+        custom->addEffect(this);
+    } else if (ProgramLib *classic = ProgramLib::getInstance()) {
+        classic->registerEffect(this);
+    } else {
+        resolvePassProperties();
+    }
+    registerAsset(this);
+
+    const EngineStatusView engine = getEngineStatus();
+    if (engine.inited) {
+        precompile();
+    } else if (engine.listeners) {
+        // A second load before the start waits with one listener, not two.
+        removeEngineStatusListener();
+        _engineStatusListenerId = engine.listeners->addEventListener<EngineStatusChangeEvent>(
+            [this](BaseEngine * /*engine*/, EngineStatus status) {
+                if (status == EngineStatus::ON_START) precompile();
+            });
+        _engineStatusListeners = engine.listeners;
+    }
+}
+
+void EffectAsset::removeEngineStatusListener() {
+    if (_engineStatusListenerId == 0) return;
+    if (auto listeners = _engineStatusListeners.lock()) listeners->removeEventListener(_engineStatusListenerId);
+    _engineStatusListenerId = 0;
+    _engineStatusListeners.reset();
+}
+
+void EffectAsset::initDefault(const std::optional<std::string> &uuid) {
+    Asset::initDefault(uuid);
+    EffectAsset *unlit = get("builtin-unlit");
+    _name = "builtin-unlit";
+    if (unlit != nullptr && unlit != this) {
+        _shaders = unlit->_shaders;
+        _combinations = unlit->_combinations;
+        _techniques = unlit->_techniques;
+    }
+}
+
+bool EffectAsset::validate() const { return !_techniques.empty() && !_shaders.empty(); }
+
+} // namespace qz
