@@ -1,13 +1,15 @@
 // The binding kit against bare V8 FunctionTemplate callbacks doing the same work, measured side by side in one
 // run: one bound method call (native this, one number argument, add, number result), one accessor read (a float
 // field) and one Vec3 construction from three numbers (the core unit's constructor with its forms, against a
-// bare constructor that allocates the vector and frees it when its object is collected). The call wrappers with
+// bare constructor that allocates the vector and frees it when its object is collected). The bare callbacks read
+// and return numbers with the wrappers' shortcuts (BareCallbacks.h). The call wrappers with
 // hand-written bodies run beside them, to separate the wrappers' share from the kit's. Each iteration runs a
 // script loop of kCalls operations; "per_call" is the time of one.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "BareCallbacks.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_kit.h"
 #include "math/Vec3.h"
@@ -96,12 +98,12 @@ void bareAdd(const v8::FunctionCallbackInfo<v8::Value> &info) {
     if (info.Length() != 1) return;
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
     if (!c) return;
-    info.GetReturnValue().Set(c->add(info[0]->NumberValue(info.GetIsolate()->GetCurrentContext()).FromMaybe(0)));
+    bench::bareReturn(info, c->add(bench::bareNumber(info, 0)));
 }
 
 void bareLevel(const v8::FunctionCallbackInfo<v8::Value> &info) {
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
-    if (c) info.GetReturnValue().Set(static_cast<double>(c->level));
+    if (c) bench::bareReturn(info, static_cast<double>(c->level));
 }
 
 // The vector dies with its object, as the kit's does.
@@ -115,12 +117,10 @@ void bareVec3Gone(const v8::WeakCallbackInfo<BareVec3> &info) {
     delete v;
 }
 void bareVec3New(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
     if (info.Length() != 3) return;
     auto *v = new BareVec3();
-    v->value = qz::Vec3(static_cast<float>(info[0]->NumberValue(context).FromMaybe(0)),
-                        static_cast<float>(info[1]->NumberValue(context).FromMaybe(0)),
-                        static_cast<float>(info[2]->NumberValue(context).FromMaybe(0)));
+    v->value = qz::Vec3(static_cast<float>(bench::bareNumber(info, 0)), static_cast<float>(bench::bareNumber(info, 1)),
+                        static_cast<float>(bench::bareNumber(info, 2)));
     info.This()->SetAlignedPointerInInternalField(0, v);
     v->handle.Reset(info.GetIsolate(), info.This());
     v->handle.SetWeak(v, bareVec3Gone, v8::WeakCallbackType::kParameter);

@@ -1,10 +1,13 @@
 // One call from script into native code: through se::ScriptClass and the call wrappers, against a bare V8
 // FunctionTemplate callback doing the same work (read the receiver's native object, convert one number argument,
 // add, return a number). Also one accessor read each way. Each iteration runs a script loop of kCalls calls.
+// The bare callbacks take the wrappers' shortcuts as well: small integers are read from the handle and whole
+// numbers returned as small integers, so that the difference is the wrappers' own cost.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "BareCallbacks.h"
 #include "bindings/jswrapper/SeApi.h"
 
 namespace {
@@ -62,13 +65,14 @@ void bareConstructor(const v8::FunctionCallbackInfo<v8::Value> &info) {
 
 void bareAdd(const v8::FunctionCallbackInfo<v8::Value> &info) {
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
-    c->value += info[0]->NumberValue(info.GetIsolate()->GetCurrentContext()).FromMaybe(0);
-    info.GetReturnValue().Set(c->value);
+    if (!c) return;
+    c->value += bench::bareNumber(info, 0);
+    bench::bareReturn(info, c->value);
 }
 
 void bareGetValue(const v8::FunctionCallbackInfo<v8::Value> &info) {
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
-    info.GetReturnValue().Set(c->value);
+    if (c) bench::bareReturn(info, c->value);
 }
 
 bool registerBare(se::Object *global) {
