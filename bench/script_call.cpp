@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BareCallbacks.h"
+#include "ScriptLoops.h"
 #include "bindings/jswrapper/SeApi.h"
 
 namespace {
@@ -27,8 +28,8 @@ bool Wrapped_constructor(se::CallState &s) {
     return true;
 }
 bool Wrapped_finalize(se::CallState & /*s*/) { return true; }
-SE_BIND_FINALIZE_FUNC(Wrapped_finalize)
-SE_BIND_CTOR(Wrapped_constructor, g_wrappedClass, Wrapped_finalize)
+SE_BIND_FINALIZE_FUNC(Wrapped_finalize);
+SE_BIND_CTOR(Wrapped_constructor, g_wrappedClass, Wrapped_finalize);
 
 bool Wrapped_add(se::CallState &s) {
     auto *c = s.nativeThis<Counter>();
@@ -37,13 +38,13 @@ bool Wrapped_add(se::CallState &s) {
     s.rval().assignDouble(c->value);
     return true;
 }
-SE_BIND_FUNC(Wrapped_add)
+SE_BIND_FUNC(Wrapped_add);
 
 bool Wrapped_getValue(se::CallState &s) {
     if (auto *c = s.nativeThis<Counter>()) s.rval().assignDouble(c->value);
     return true;
 }
-SE_BIND_PROP_GET(Wrapped_getValue)
+SE_BIND_PROP_GET(Wrapped_getValue);
 
 // The binding kit's form: one generic callback, the member's description in the template's data slot.
 se::BoundMember g_addMember{"addBound", "bench/script_call", __LINE__, Wrapped_add, nullptr, nullptr};
@@ -54,7 +55,9 @@ bool registerWrapped(se::Object *global) {
     g_wrappedClass->addMethod(&g_addMember);
     g_wrappedClass->addAccessor("value", _SE(Wrapped_getValue), nullptr);
     g_wrappedClass->setFinalizer(_SE(Wrapped_finalize));
-    return g_wrappedClass->install();
+    if (!g_wrappedClass->install()) return false;
+    se::ClassRegistry::set<Counter>(g_wrappedClass); // the members' class test
+    return true;
 }
 
 // ---- bare V8 ---------------------------------------------------------------------------------------------
@@ -92,6 +95,7 @@ bool registerBare(se::Object *global) {
 
 se::ScriptEngine *engine() {
     static std::unique_ptr<se::ScriptEngine> instance = [] {
+        bench::allowOptimizationRequests();
         auto e = std::make_unique<se::ScriptEngine>();
         e->queueRegistration(registerWrapped);
         e->queueRegistration(registerBare);
@@ -122,6 +126,7 @@ void runLoop(benchmark::State &state, const char *function, const char *receiver
     v8::Local<v8::Value> args[2] = {
         global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked(),
         v8::Integer::New(isolate, kCalls)};
+    bench::optimizeLoop(e, function, receiver);
     for (auto _ : state) {
         v8::HandleScope inner(isolate);
         benchmark::DoNotOptimize(fn->Call(context, global, 2, args));

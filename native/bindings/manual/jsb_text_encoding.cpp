@@ -18,13 +18,13 @@ se::ScriptClass *g_encoderClass = nullptr;
 se::ScriptClass *g_decoderClass = nullptr;
 
 bool js_TextEncoder_finalize(se::CallState & /*s*/) { return true; }
-SE_BIND_FINALIZE_FUNC(js_TextEncoder_finalize)
+SE_BIND_FINALIZE_FUNC(js_TextEncoder_finalize);
 
 bool js_TextEncoder_constructor(se::CallState &s) {
     s.thisObject()->attachPrivateObject(nullptr);
     return true;
 }
-SE_BIND_CTOR(js_TextEncoder_constructor, g_encoderClass, js_TextEncoder_finalize)
+SE_BIND_CTOR(js_TextEncoder_constructor, g_encoderClass, js_TextEncoder_finalize);
 
 bool js_TextEncoder_encode(se::CallState &s) {
     const auto &args = s.args();
@@ -45,10 +45,10 @@ bool js_TextEncoder_encode(se::CallState &s) {
     se::dropReference(array);
     return true;
 }
-SE_BIND_FUNC(js_TextEncoder_encode)
+SE_BIND_FUNC(js_TextEncoder_encode);
 
 bool js_TextDecoder_finalize(se::CallState & /*s*/) { return true; }
-SE_BIND_FINALIZE_FUNC(js_TextDecoder_finalize)
+SE_BIND_FINALIZE_FUNC(js_TextDecoder_finalize);
 
 bool js_TextDecoder_constructor(se::CallState &s) {
     const auto &args = s.args();
@@ -72,7 +72,7 @@ bool js_TextDecoder_constructor(se::CallState &s) {
     self->attachPrivateObject(nullptr);
     return true;
 }
-SE_BIND_CTOR(js_TextDecoder_constructor, g_decoderClass, js_TextDecoder_finalize)
+SE_BIND_CTOR(js_TextDecoder_constructor, g_decoderClass, js_TextDecoder_finalize);
 
 // UTF-16LE bytes to UTF-8; an odd last byte is dropped and an unpaired surrogate gives the empty text.
 std::string decodeUtf16le(const uint8_t *bytes, size_t byteLength) {
@@ -128,7 +128,7 @@ bool js_TextDecoder_decode(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_TextDecoder_decode)
+SE_BIND_FUNC(js_TextDecoder_decode);
 
 } // namespace
 

@@ -84,7 +84,7 @@ TEST_F(CoreUnitGame, EachFailureWritesItsLinesInOrder) {
           "Illegal arguments for construction of Vec3"},
          true, "js_new_qz_Vec3"},
         {"Vec2 from a short buffer",
-         {"Function: js_new_qz_Vec2__SWIG_2", "Property 'x' is not set", "Convert parameter to qz::Vec2 failed!",
+         {"Function: js_new_qz_Vec2__SWIG_2", "Property 'x' is not set", "Convert parameter to Vec2 failed!",
           "Function: js_new_qz_Vec2__SWIG_4", "Illegal arguments for construction of Vec2"},
          true, "js_new_qz_Vec2"},
         {"Mat4 from an empty holder",
