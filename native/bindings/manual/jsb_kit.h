@@ -852,6 +852,33 @@ void fieldSetCallback(const se::CallbackInfo &info) {
     fullSetterCall<P, Tag, Fixed>(info, row);
 }
 
+// The callbacks of their own that numeric members get by default; every other member takes the callback of its
+// kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
+template <typename F, typename ResultTag, typename Tags>
+constexpr se::NativeCallback fastCallbackOf() {
+    if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
+        return &methodCallback<F, ResultTag, Tags>;
+    } else {
+        return nullptr;
+    }
+}
+template <typename P, typename Tag>
+constexpr se::NativeCallback fastGetterOf() {
+    if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
+        return &fieldGetCallback<P, Tag>;
+    } else {
+        return nullptr;
+    }
+}
+template <typename P, typename Tag>
+constexpr se::NativeCallback fastSetterOf() {
+    if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
+        return &fieldSetCallback<P, Tag>;
+    } else {
+        return nullptr;
+    }
+}
+
 // ---- rows from members ------------------------------------------------------------------------------------------
 
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
@@ -862,7 +889,7 @@ constexpr Row method(const char *name, int line, const F *target) {
                .body = &methodBody<F, ResultTag, Tags>,
                .target = target,
                .argc = static_cast<int16_t>(Sig<F>::arity),
-               .callback = &methodCallback<F, ResultTag, Tags>};
+               .callback = fastCallbackOf<F, ResultTag, Tags>()};
 }
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row staticMethod(const char *name, int line, const F *target) {
@@ -879,8 +906,8 @@ constexpr Row accessor(const char *name, int line, const P *member) {
                .target = member,
                .setBody = &fieldSetBody<P, Tag>,
                .setTarget = member,
-               .callback = &fieldGetCallback<P, Tag>,
-               .setCallback = &fieldSetCallback<P, Tag>};
+               .callback = fastGetterOf<P, Tag>(),
+               .setCallback = fastSetterOf<P, Tag>()};
 }
 template <typename Tag = Default, typename G>
 constexpr Row getter(const char *name, int line, const G *get) {
