@@ -461,16 +461,38 @@ public:
     // Calls the function on the main thread; false when an argument did not convert or the call failed (the
     // script engine has reported it), with the result left undefined.
     bool call(const se::ValueArray &args, se::Value *result) const;
+    const se::Value &function() const { return _function; }
 
 private:
     se::Value _function;
     se::Object *_self;
 };
 
+// The native side of a script function: what a std::function made from it holds.
+template <typename R, typename... A>
+struct ScriptFunction {
+    std::shared_ptr<ScriptCallable> callable;
+    R operator()(A... args) const {
+        se::ScopedHandleScope scope;
+        se::ValueArray values(sizeof...(A));
+        size_t i = 0;
+        bool converted = true;
+        ((converted = Conv<std::remove_cvref_t<A>>::to(args, values[i++]) && converted), ...);
+        se::Value result;
+        if (converted) callable->call(values, &result);
+        if constexpr (!std::is_void_v<R>) {
+            R value{};
+            Conv<R>::from(result, value);
+            return value;
+        }
+    }
+};
+
 // A script function as a std::function: undefined and null clear it, a callable object becomes a native callable,
 // anything else fails. Calling it converts each argument to script, calls the function with the member's
 // this-object and converts the result: numbers truncate to the result type (undefined gives 0), booleans follow
-// the boolean rule.
+// the boolean rule. To script, a callable made from a script function gives that function back; an empty one, or
+// one native code made, gives undefined.
 template <typename R, typename... A>
 struct Conv<std::function<R(A...)>> {
     static constexpr bool fallible = true;
@@ -480,23 +502,16 @@ struct Conv<std::function<R(A...)>> {
             return true;
         }
         if (!v.isObject() || !v.asObject()->isCallable()) return false;
-        auto callable = std::make_shared<ScriptCallable>(v.asObject(), owner);
-        out = [callable](A... args) -> R {
-            se::ScopedHandleScope scope;
-            se::ValueArray values(sizeof...(A));
-            size_t i = 0;
-            bool converted = true;
-            ((converted = Conv<std::remove_cvref_t<A>>::to(args, values[i++]) && converted), ...);
-            se::Value result;
-            if (converted) callable->call(values, &result);
-            if constexpr (!std::is_void_v<R>) {
-                R value{};
-                Conv<R>::from(result, value);
-                return value;
-            }
-        };
+        out = ScriptFunction<R, A...>{std::make_shared<ScriptCallable>(v.asObject(), owner)};
+        return true;
+    }
+    static bool to(const std::function<R(A...)> &value, se::Value &out) {
+        if (const auto *f = value.template target<ScriptFunction<R, A...>>()) {
+            out = f->callable->function();
+        } else {
+            out.assignUndefined();
+        }
         return true;
     }
 };
-
 } // namespace jsb::kit

@@ -615,6 +615,20 @@ bool fieldGetBody(se::CallState &s, const Row &r) {
     auto *self = thisOf<typename F::Class>(s, r, Half::Main, &ok);
     if (!self) return ok;
     const P member = calleeOf<P, Fixed>(r.target);
+    using T = typename F::Type;
+    if constexpr (std::is_same_v<Tag, Default> && HasRecord<T>) {
+        if constexpr (!Record<T>::plain) {
+            // A record field without a plain form is a view of the field itself: changes made through it reach
+            // the native object, reading again gives the same script object, and the view keeps its owner's
+            // script object (so the memory it views) alive.
+            if (!wrap<T>(&(self->*member), s.rval())) {
+                reportArguments(r);
+                return false;
+            }
+            if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
+            return true;
+        }
+    }
     return storeResult<Tag>(s, r, Half::Main, self->*member);
 }
 
@@ -625,7 +639,7 @@ bool fieldSetBody(se::CallState &s, const Row &r) {
     auto *self = thisOf<typename F::Class>(s, r, Half::Setter, &ok);
     if (!self) return ok;
     const P member = calleeOf<P, Fixed>(r.setTarget);
-    if (!ConvOf<Tag, typename F::Type>::from(s.args()[0], self->*member)) {
+    if (!convertOne<ConvOf<Tag, typename F::Type>>(s, s.args()[0], self->*member)) {
         reportArguments(r, Half::Setter);
         return false;
     }

@@ -382,6 +382,29 @@ TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {
     EXPECT_EQ(number("sub.value"), 5);
 }
 
+// The class test on receivers and arguments: an object of a class unrelated to the member's native type yields no
+// native object (foreign), a subclass yields it, and after a tear-down no type has a class any more, whichever
+// registration entered it.
+TEST_F(ClassTest, NativeObjectsAreReachedOnlyThroughTheirClass) {
+    struct Other {};
+    {
+        se::ScopedHandleScope scope;
+        se::Value counter = eval("new Counter(2)");
+        se::Value derived = eval("new Derived(3)");
+        bool foreign = true;
+        ASSERT_NE(se::nativeOf<Counter>(counter.asObject(), &foreign), nullptr);
+        EXPECT_FALSE(foreign);
+        ASSERT_NE(se::nativeOf<Counter>(derived.asObject(), &foreign), nullptr) << "a subclass is a Counter";
+        EXPECT_EQ(se::nativeOf<Other>(counter.asObject(), &foreign), nullptr) << "no class for the type: never a cast";
+        EXPECT_TRUE(foreign);
+        EXPECT_EQ(se::nativeOf<Counter>(eval("({})").asObject(), &foreign), nullptr);
+        EXPECT_FALSE(foreign) << "no native object is not a foreign one";
+    }
+    EXPECT_NE(se::ClassRegistry::get<Counter>(), nullptr);
+    engine->tearDown();
+    EXPECT_EQ(se::ClassRegistry::get<Counter>(), nullptr);
+}
+
 TEST_F(ClassTest, InstanceHeldAcrossARestartReadsEmptyAndIsReleasedQuietly) {
     se::Value held;
     {
