@@ -403,11 +403,13 @@ bool JSB_zipUtils_inflateMemory(se::CallState &s) {
     if (args.size() == 1) {
         outLength = qz::ZipUtils::inflateMemory(data, length, &out);
     } else if (args.size() == 2) {
-        if (!args[1].isNumber()) {
+        // A size: a negative hint must not become a gigabyte to allocate.
+        uint64_t hint = 0;
+        if (!args[1].isNumber() || !se::readSize(args[1], UINT32_MAX, &hint)) {
             SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_inflateMemory", "outLengthHint is invalid!");
             return false;
         }
-        outLength = qz::ZipUtils::inflateMemoryWithHint(data, length, &out, static_cast<uint32_t>(args[1].asUnsigned()));
+        outLength = qz::ZipUtils::inflateMemoryWithHint(data, length, &out, static_cast<uint32_t>(hint));
     } else {
         SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_inflateMemory", "args number is not as expected!");
         return false;

@@ -97,6 +97,10 @@ TEST_F(HandMembersGame, SizesThatAreNoWholeLengthAreRefused) {
         EXPECT_NE(text.find("Function: jsb_BufferAllocator_alloc\n"), std::string::npos) << size << "\n" << text;
         EXPECT_NE(text.find("Error processing arguments"), std::string::npos) << size;
     }
+    for (const char *size : {"-1", "1.5", "NaN"}) {
+        const std::string text = section(*run, std::string("inflateMemory with a hint of ") + size);
+        EXPECT_NE(text.find("outLengthHint is invalid!"), std::string::npos) << size << "\n" << text;
+    }
     for (const char *pool : {"entry bits -1", "entry size -12", "entry bits 1.5", "entry size NaN"}) {
         const std::string text = section(*run, std::string("pool of ") + pool);
         EXPECT_NE(text.find("Function: jsb_BufferPool_constructor\n"), std::string::npos) << pool << "\n" << text;

@@ -92,6 +92,10 @@ checkEq('alloc of 8 bytes', allocator.alloc(1, 8).byteLength, 8);
         var pool = new jsb.NativeBufferPool(p[1][0], p[1][1], p[1][2]);
         checkEq('pool of ' + p[0] + ' has no chunks to give', pool.allocateNewChunk(), undefined);
     });
+badSizes.slice(0, 3).forEach(function (b) {
+    mark('inflateMemory with a hint of ' + b[0]);
+    checkEq('inflateMemory with a hint of ' + b[0] + ' gives nothing', jsb.zipUtils.inflateMemory(new Uint8Array([1, 2, 3]), b[1]), undefined);
+});
 mark('end of sizes');
 
 finish();
