@@ -324,6 +324,12 @@ void reportPropertyNotSet(const char *property) {
     reportConversion(__LINE__, "set_member_field", text);
 }
 
+void reportPropertyFailed(const char *property) {
+    char text[128];
+    snprintf(text, sizeof(text), "Convert property '%s' failed", property);
+    reportConversion(__LINE__, "set_member_field", text);
+}
+
 bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
     return object->readProperty(name, &out) && !out.isNullOrUndefined();
 }

@@ -1,41 +1,55 @@
 #pragma once
 
-// The binding kit: a unit of script bindings is constant data, tables of one row per member, and the kit runs
-// every member through the frame all bound members share (argument count, the native this through its class test,
-// the arguments converted in order, the call, the result converted back; failures write the unit's lines and the
-// call answers false, so that the wrapper adds "Failed to invoke").
+// The binding kit: a unit of script bindings is constant data, one row per member in one constant array per
+// class, and the kit runs every member through the frame all bound members share: the argument count, the native
+// this-object through its class test, the arguments converted in order (the first failure ends the call), the
+// native call, the result converted back. A failure writes the unit's lines ("[SE_ERROR]  (<unit>, <line>): wrong
+// number of arguments...", "jsb: ERROR: File <unit>: Line: <line>, Function: <bound name>" and "Error processing
+// arguments") and then "[ERROR] Failed to invoke <bound name>"; nothing is thrown into script. A this-object
+// without native object makes a member do nothing; one of another class is the argument-error lines, never a cast.
 //
 // How to write a unit
 // -------------------
-// 1. Declare each record once (`Record<T>`, below): its fields with their converters, its rejection text and what
-//    a missing property does. The kit derives the plain-object reading, the copy of a wrapped record, the
-//    native-to-script form and the accessors of the record's class (`recordRows<T>`).
-// 2. Write one constant array of rows per class, one row per member, in the order the class adds them:
+// 1. Declare each record once: its fields with their converters, its rejection text and what a missing property
+//    does (Record<T>, below; the math values are in jsb_math_conversions.h). The kit derives the plain-object
+//    reading, the copy of a wrapped record, the record's script form and the accessors of its class
+//    (recordRows<T>).
+// 2. Write one constant array of rows per class, one row per member, in the order the class adds them. A row names
+//    its member and the native member it calls; a tag after the name changes a conversion (jsb_conversions.h):
 //        constexpr Row kFileUtilsRows[] = {
 //            JSB_METHOD(isFileExist, &qz::FileUtils::isFileExist),
-//            JSB_METHOD_AS(getFileSize, As<int32_t>, &qz::FileUtils::getFileSize),  // result shown as 32 bits
-//            JSB_OVERLOADS(renameFile, kRenameForms),       // forms: JSB_FORM(number, fn), tried by count
-//            JSB_ACCESSOR(width, &qz::Info::width),         // a data member; JSB_PROPERTY for getter/setter
+//            JSB_METHOD_AS(getFileSize, As<int32_t>, &qz::FileUtils::getFileSize),  // result as 32 bits
+//            JSB_OVERLOADS(renameFile, kRenameForms), // JSB_FORM(number, fn) rows, tried by count in order
 //            JSB_STATIC(getInstance, &qz::FileUtils::getInstance),
 //        };
-//    Constructors are rows too: JSB_NEW(number, T, Args...) constructs T from converted arguments, JSB_MAKE(number,
-//    factory) attaches what a factory returns, JSB_NEW_ANY(T) ignores its arguments; JSB_CONSTRUCTORS(forms)
-//    dispatches over forms by count and ends in the class's "Illegal arguments for construction of <Class>".
-//    A member whose behaviour no row carries is JSB_CUSTOM(kind, name, body): a body of its own, named in the
-//    unit under its bound name.
-// 3. List the classes in registration order (`classOf<T>(script name, native name, constructor, rows)`) and make
-//    the unit: `constinit Unit unit{"bindings/auto/jsb_x_auto.cpp", "jsb", "qz", kClasses};`, whose registerAll
-//    is the unit's registration callback.
+//        constexpr Row kInfoRows[] = {
+//            JSB_ACCESSOR(width, &qz::Info::width),                  // a data member
+//            JSB_PROPERTY(name, &qz::Info::getName, &qz::Info::setName), // a getter and a setter
+//            JSB_METHOD_WITH(reserve, Default, Args<Size>, &qz::Info::reserve), // a size from script
+//        };
+//    Constructors are rows as well: JSB_NEW(number, T, Args...) makes a T from the converted arguments,
+//    JSB_MAKE(number, factory) attaches what a factory returns, JSB_NEW_ANY(T) does not look at its arguments, and
+//    JSB_CONSTRUCTORS(forms) tries the forms of the call's count in order and ends in "Illegal arguments for
+//    construction of <Class>". Engine objects (qz::RefCounted) are held counted, everything else shared.
+//    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body): a body of its own in the unit,
+//    reported under the member's bound name like every other.
+// 3. List the classes in registration order and make the unit; its registerAll is the registration callback:
+//        constexpr ClassDef kClasses[] = {
+//            classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
+//            classOf<qz::Info>("Info", "Info", &kInfoNew, kInfoRows),
+//        };
+//        constinit Unit g_unit{"bindings/auto/jsb_x_auto.cpp", "jsb", "qz", kClasses};
 //
-// Bound names are composed from the unit's native path ("qz" gives "js_qz_<Class>_<member>", "js_new_qz_<Native>"
-// and "__SWIG_<n>" for forms), only when a failure is written. Each row carries its own source line for the
-// messages. Rows name their native member through `constant<&C::m>`; the body is one template per member
-// signature, so a unit's compile time grows with its members' distinct signatures, not with its member count.
-// Every member runs through the generic V8 callback of its kind; a member that a benchmark shows to be hot gets
-// a callback of its own with JSB_METHOD_HOT or JSB_ACCESSOR_HOT (jsb_kit_hot.h).
+// Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
+// "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
+// are composed only when a failure is written. Each row carries its own source line for the messages.
 //
-// A member reaches its native this-object only through se::nativeOf: an object of another class is the
-// argument-error lines and false, never a cast.
+// What it costs: a row points at its native member (`constant<&C::m>`) and at a body made for the member's
+// signature, so that a unit compiles in time proportional to its distinct signatures rather than its members.
+// Each member kind has one V8 callback per signature: members whose arguments and result are numbers take a fast
+// path that reads them straight from V8 (about the cost of a bare V8 callback), every other member the callback of
+// its kind that calls the row's body. JSB_METHOD_HOT and JSB_ACCESSOR_HOT give a member a callback of its own (the
+// native call inlined); name each one beside the benchmark that shows it hot.
 
 #include <array>
 #include <cstdint>
@@ -83,8 +97,10 @@ struct Row {
     uint16_t formCount{0};
     int16_t argc{-1};    // the count a dispatcher chooses a form by; -1 for any count
     uint16_t number{0};  // a form's number in its bound name
-    se::NativeCallback callback{nullptr};    // a hot member's own V8 callback
-    se::NativeCallback setCallback{nullptr}; // and its setter's
+    // The V8 callback made for the member's signature (numeric members) or for the member itself (hot ones), and
+    // its setter's; null: the callback of the row's kind, which calls the body.
+    se::NativeCallback callback{nullptr};
+    se::NativeCallback setCallback{nullptr};
 };
 
 // Which half of an accessor a message is about.
@@ -252,7 +268,8 @@ struct Conv<std::shared_ptr<T>> {
 // What a property that is missing, undefined or null does when a plain object is read as a record.
 enum class Absent : uint8_t {
     Keep,   // the field keeps its value, silently
-    Report, // "Property '%s' is not set", the field keeps its value, the record still converts
+    Report, // "Property '%s' is not set" and the field keeps its value; a field that does not convert writes
+            // "Convert property '%s' failed"; the record converts whatever was reported
     Fail,   // "Property '%s' is not set" for each, then the record's rejection text, and the conversion fails
 };
 
@@ -312,6 +329,7 @@ concept HasRecord = requires { Record<R>::fields; };
 
 [[gnu::cold]] void reportRejection(const char *recordName);
 [[gnu::cold]] void reportPropertyNotSet(const char *property);
+[[gnu::cold]] void reportPropertyFailed(const char *property);
 bool readRecordProperty(se::Object *object, const char *name, se::Value &out);
 
 template <typename R>
@@ -376,7 +394,13 @@ private:
             return;
         }
         using C = ConvOf<typename FieldTag<F>::type, decltype(out.*(f.member))>;
-        if (!C::from(v, out.*(f.member))) ok = false;
+        if (!C::from(v, out.*(f.member))) {
+            if constexpr (D::absent == Absent::Report) {
+                reportPropertyFailed(f.name);
+            } else {
+                ok = false;
+            }
+        }
     }
     template <typename F>
     static bool writeField(se::Object *object, const F &f, const R &value, se::Value &item) {

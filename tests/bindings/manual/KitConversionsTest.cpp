@@ -27,6 +27,7 @@ struct Kept {
 struct Reported {
     float width{1};
     float height{2};
+    std::string note{"-"};
 };
 struct Required {
     float a{0};
@@ -65,7 +66,7 @@ struct jsb::kit::Record<Reported> : jsb::kit::RecordTraits<Reported> {
     static constexpr const char *name = "Reported";
     static constexpr Absent absent = Absent::Report;
     static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height));
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(note));
 };
 template <>
 struct jsb::kit::Record<Required> : jsb::kit::RecordTraits<Required> {
@@ -137,7 +138,7 @@ TEST_F(KitTest, RecordsReadPlainObjectsByTheirRuleForMissingProperties) {
     {
         LogCapture log;
         Reported reported;
-        EXPECT_TRUE(from("({width: 5})", reported));
+        EXPECT_TRUE(from("({width: 5, note: {}})", reported)) << "reported, and the record still converts";
         EXPECT_EQ(reported.width, 5);
         EXPECT_EQ(reported.height, 2);
         EXPECT_FALSE(from("'x'", reported));
@@ -146,6 +147,7 @@ TEST_F(KitTest, RecordsReadPlainObjectsByTheirRuleForMissingProperties) {
         EXPECT_NE(text.find("Function: set_member_field"), std::string::npos) << text;
         EXPECT_NE(text.find("Property 'height' is not set"), std::string::npos) << text;
         EXPECT_EQ(text.find("Property 'width'"), std::string::npos) << text;
+        EXPECT_NE(text.find("Convert property 'note' failed"), std::string::npos) << text;
         EXPECT_NE(text.find("Convert parameter to Reported failed!"), std::string::npos) << text;
     }
     {
@@ -171,9 +173,10 @@ TEST_F(KitTest, RecordsCopyWrappedRecordsAndGoToScriptByTheirForm) {
     EXPECT_FALSE(from("new jsb.Vec3(1, 2, 3)", kept)) << "a wrapped object of another class is no Kept";
 
     se::Value out;
-    ASSERT_TRUE(Conv<Reported>::to(Reported{3, 4}, out));
+    ASSERT_TRUE(Conv<Reported>::to(Reported{3, 4, "n"}, out));
     engine->globalObject()->writeProperty("plain", out);
-    EXPECT_EQ(eval("Object.keys(plain).join() + ':' + plain.width + ',' + plain.height").asString(), "width,height:3,4");
+    EXPECT_EQ(eval("Object.keys(plain).join() + ':' + plain.width + ',' + plain.height").asString(),
+              "width,height,note:3,4");
     ASSERT_TRUE(Conv<Kept>::to(Kept{7, "seven", 1}, out));
     engine->globalObject()->writeProperty("copy", out);
     EXPECT_EQ(eval("(copy instanceof kitTest.Kept) + ':' + copy.count + copy.label").asString(), "true:7seven");
