@@ -81,35 +81,24 @@ namespace jsb::kit {
 // failed!" (or Matrix4) and leaves the matrix as it was.
 bool matrixFrom(const se::Value &v, float *elements, size_t count, const char *name, const float *identity);
 
-template <>
-struct Conv<qz::Mat3> {
+template <typename M, size_t N>
+struct MatrixConv {
     static constexpr bool fallible = true;
-    static bool from(const se::Value &v, qz::Mat3 &out) {
-        if (v.isObject() && v.asObject()->nativePointer() && se::ClassRegistry::get<qz::Mat3>()) {
-            qz::Mat3 *native = se::nativeOf<qz::Mat3>(v.asObject());
+    static bool from(const se::Value &v, M &out) {
+        if (v.isObject() && v.asObject()->nativePointer() && se::ClassRegistry::get<M>()) {
+            M *native = se::nativeOf<M>(v.asObject());
             if (native) out = *native;
             return native != nullptr;
         }
-        static constexpr qz::Mat3 kIdentity;
-        return matrixFrom(v, out.m, 9, "Matrix3", kIdentity.m);
+        static constexpr M kIdentity;
+        return matrixFrom(v, out.m, N, N == 9 ? "Matrix3" : "Matrix4", kIdentity.m);
     }
-    static bool to(const qz::Mat3 &value, se::Value &out) { return wrap(new qz::Mat3(value), out, Hold::RawOwned); }
+    static bool to(const M &value, se::Value &out) { return wrap(new M(value), out, Hold::RawOwned); }
 };
-
 template <>
-struct Conv<qz::Mat4> {
-    static constexpr bool fallible = true;
-    static bool from(const se::Value &v, qz::Mat4 &out) {
-        if (v.isObject() && v.asObject()->nativePointer() && se::ClassRegistry::get<qz::Mat4>()) {
-            qz::Mat4 *native = se::nativeOf<qz::Mat4>(v.asObject());
-            if (native) out = *native;
-            return native != nullptr;
-        }
-        static constexpr qz::Mat4 kIdentity;
-        return matrixFrom(v, out.m, 16, "Matrix4", kIdentity.m);
-    }
-    static bool to(const qz::Mat4 &value, se::Value &out) { return wrap(new qz::Mat4(value), out, Hold::RawOwned); }
-};
+struct Conv<qz::Mat3> : MatrixConv<qz::Mat3, 9> {};
+template <>
+struct Conv<qz::Mat4> : MatrixConv<qz::Mat4, 16> {};
 
 // A Vec2 result shown as a size: {width, height, type: 6} (a window's view size).
 struct AsSize {};

@@ -4,39 +4,19 @@
 // fractional or not finite is refused with the conversion lines.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bindings/manual/GameRunner.h"
+#include "bindings/manual/SharedGameRun.h"
 
 namespace {
 
-using qztest::GameFolder;
-using qztest::GameRun;
 using qztest::section;
 
-class HandMembersGame : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder = new GameFolder("hand-members");
-        std::vector<std::string> env;
-        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (const char *value = getenv(name)) env.push_back(std::string(name) + "=" + value);
-        }
-        run = new GameRun(folder->run({}, env));
-    }
-    static void TearDownTestSuite() {
-        delete run;
-        delete folder;
-        run = nullptr;
-        folder = nullptr;
-    }
-    static GameFolder *folder;
-    static GameRun *run;
+class HandMembersGame : public qztest::SharedGameRun<HandMembersGame> {
+public:
+    static constexpr const char *kGame = "hand-members";
 };
-GameFolder *HandMembersGame::folder = nullptr;
-GameRun *HandMembersGame::run = nullptr;
 
 TEST_F(HandMembersGame, EveryCallSurvivesAndEveryReceiverWorksOn) {
     EXPECT_FALSE(run->timedOut);
