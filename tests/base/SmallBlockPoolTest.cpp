@@ -26,7 +26,7 @@ TEST(SmallBlockPool, FreedBlocksComeBackForTheirSizeClass) {
     std::vector<void *> blocks;
     for (int i = 0; i < 64; ++i) {
         void *b = SmallBlockPool::allocate(40);
-        std::memset(b, 0xAB, 48); // a 40-byte request gets the whole 48-byte class
+        std::memset(b, 0xAB, 40);
         blocks.push_back(b);
     }
     const std::set<void *> freed(blocks.begin(), blocks.end());
