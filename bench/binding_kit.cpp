@@ -1,13 +1,17 @@
 // The binding kit against bare V8 FunctionTemplate callbacks doing the same work, measured side by side in one
 // run: one bound method call (native this, one number argument, add, number result), one accessor read (a float
 // field) and one Vec3 construction from three numbers (the core unit's constructor with its forms, against a
-// bare constructor that allocates the vector and frees it when its object is collected). The call wrappers with
+// bare constructor that allocates the vector and frees it when its object is collected; each iteration ends with
+// the frame's pass over V8's deferred tasks, where the kit's finalizers run). The bare callbacks read
+// and return numbers with the wrappers' shortcuts (BareCallbacks.h). The call wrappers with
 // hand-written bodies run beside them, to separate the wrappers' share from the kit's. Each iteration runs a
 // script loop of kCalls operations; "per_call" is the time of one.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "BareCallbacks.h"
+#include "ScriptLoops.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_kit.h"
 #include "math/Vec3.h"
@@ -23,67 +27,59 @@ struct Counter {
     double add(double step) { return value += step; }
 };
 
-}
+// The hand-written side's native type, registered for its own class.
+struct HandCounter : Counter {};
 
-namespace jsb::kit {
-namespace {
-bool counterNew(se::CallState &s, const Desc &) {
-    attachShared(s, new Counter());
-    return true;
-}
+// The kit's rows: the default (the callback of the member's kind and signature, shared with every member of that
+// signature) and the same members with callbacks of their own, the form a member takes once a benchmark shows
+// it hot.
+namespace kit {
+using namespace jsb::kit;
+constexpr Row kCounterNew = JSB_NEW_ANY(Counter);
+constexpr Row kCounterRows[] = {
+    JSB_METHOD(add, &Counter::add),
+    JSB_ACCESSOR(level, &Counter::level),
+    JSB_METHOD_HOT(addHot, &Counter::add),
+    JSB_ACCESSOR_HOT(levelHot, &Counter::level),
+};
+constexpr ClassDef kClasses[] = {classOf<Counter>("KitCounter", "Counter", &kCounterNew, kCounterRows)};
+constinit Unit g_unit{kBenchUnit, "bench", "bench", kClasses};
+} // namespace kit
 
-Unit &benchUnit() {
-    static Unit unit = [] {
-        Unit u;
-        u.path = kBenchUnit;
-        u.nameSpace = "bench";
-        u.classes.push_back(ClassDef{"KitCounter", -1, true, custom("js_new_Counter", kBenchUnit, __LINE__, &counterNew),
-                                     {
-                                         JSB_METHOD(kBenchUnit, KitCounter, add, &Counter::add),
-                                         JSB_FIELD(kBenchUnit, KitCounter, level, &Counter::level),
-                                     },
-                                     &enterClass<Counter>});
-        return u;
-    }();
-    return unit;
-}
-} // namespace
-} // namespace jsb::kit
-
-namespace {
-
-bool registerKit(se::Object *global) { return jsb::kit::benchUnit().registerAll(global); }
+bool registerKit(se::Object *global) { return kit::g_unit.registerAll(global); }
 
 // ---- the call wrappers with hand-written bodies (what the kit's generic bodies replace) ---------------------
 
 se::ScriptClass *g_handClass = nullptr;
 bool Hand_new(se::CallState &s) {
-    s.thisObject()->attachPrivateObject(se::make_shared_private_object<Counter>());
+    s.thisObject()->attachPrivateObject(se::make_shared_private_object<HandCounter>());
     return true;
 }
 bool Hand_finalize(se::CallState &) { return true; }
-SE_BIND_FINALIZE_FUNC(Hand_finalize)
-SE_BIND_CTOR(Hand_new, g_handClass, Hand_finalize)
+SE_BIND_FINALIZE_FUNC(Hand_finalize);
+SE_BIND_CTOR(Hand_new, g_handClass, Hand_finalize);
 bool Hand_add(se::CallState &s) {
     if (s.argc() != 1) return false;
-    auto *c = s.nativeThis<Counter>();
+    auto *c = s.nativeThis<HandCounter>();
     if (!c) return true;
     s.rval().assignDouble(c->add(s.args()[0].asDouble()));
     return true;
 }
-SE_BIND_FUNC(Hand_add)
+SE_BIND_FUNC(Hand_add);
 bool Hand_level(se::CallState &s) {
-    if (auto *c = s.nativeThis<Counter>()) s.rval().assignFloat(c->level);
+    if (auto *c = s.nativeThis<HandCounter>()) s.rval().assignFloat(c->level);
     return true;
 }
-SE_BIND_PROP_GET(Hand_level)
+SE_BIND_PROP_GET(Hand_level);
 
 bool registerHand(se::Object *global) {
     g_handClass = se::ScriptClass::create("HandCounter", global, nullptr, _SE(Hand_new));
     g_handClass->addMethod("add", _SE(Hand_add));
     g_handClass->addAccessor("level", _SE(Hand_level), nullptr);
     g_handClass->setFinalizer(_SE(Hand_finalize));
-    return g_handClass->install();
+    if (!g_handClass->install()) return false;
+    se::ClassRegistry::set<HandCounter>(g_handClass);
+    return true;
 }
 
 // ---- bare V8 ---------------------------------------------------------------------------------------------
@@ -96,12 +92,12 @@ void bareAdd(const v8::FunctionCallbackInfo<v8::Value> &info) {
     if (info.Length() != 1) return;
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
     if (!c) return;
-    info.GetReturnValue().Set(c->add(info[0]->NumberValue(info.GetIsolate()->GetCurrentContext()).FromMaybe(0)));
+    bench::bareReturn(info, c->add(bench::bareNumber(info, 0)));
 }
 
 void bareLevel(const v8::FunctionCallbackInfo<v8::Value> &info) {
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
-    if (c) info.GetReturnValue().Set(static_cast<double>(c->level));
+    if (c) bench::bareReturn(info, static_cast<double>(c->level));
 }
 
 // The vector dies with its object, as the kit's does.
@@ -115,12 +111,10 @@ void bareVec3Gone(const v8::WeakCallbackInfo<BareVec3> &info) {
     delete v;
 }
 void bareVec3New(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
     if (info.Length() != 3) return;
     auto *v = new BareVec3();
-    v->value = qz::Vec3(static_cast<float>(info[0]->NumberValue(context).FromMaybe(0)),
-                        static_cast<float>(info[1]->NumberValue(context).FromMaybe(0)),
-                        static_cast<float>(info[2]->NumberValue(context).FromMaybe(0)));
+    v->value = qz::Vec3(static_cast<float>(bench::bareNumber(info, 0)), static_cast<float>(bench::bareNumber(info, 1)),
+                        static_cast<float>(bench::bareNumber(info, 2)));
     info.This()->SetAlignedPointerInInternalField(0, v);
     v->handle.Reset(info.GetIsolate(), info.This());
     v->handle.SetWeak(v, bareVec3Gone, v8::WeakCallbackType::kParameter);
@@ -149,6 +143,7 @@ bool registerBare(se::Object *global) {
 
 se::ScriptEngine *engine() {
     static std::unique_ptr<se::ScriptEngine> instance = [] {
+        bench::allowOptimizationRequests();
         auto e = std::make_unique<se::ScriptEngine>();
         e->queueRegistration(register_all_nerova);
         e->queueRegistration(registerKit);
@@ -162,8 +157,10 @@ se::ScriptEngine *engine() {
             "function readHand(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
             "function addBare(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
             "function addKit(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
+            "function addKitHot(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.addHot(1); return r; }"
             "function readBare(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
             "function readKit(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
+            "function readKitHot(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.levelHot; return s; }"
             "function newBare(o, n) { let v; for (let i = 0; i < n; ++i) v = new BareVec3(i, 2, 3); return v; }"
             "function newKit(o, n) { let v; for (let i = 0; i < n; ++i) v = new jsb.Vec3(i, 2, 3); return v; }";
         e->evalString(loops);
@@ -184,12 +181,14 @@ void runLoop(benchmark::State &state, const char *function, const char *receiver
     v8::Local<v8::Value> args[2] = {
         global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked(),
         v8::Integer::New(isolate, kCalls)};
+    bench::optimizeLoop(e, function, receiver);
     for (auto _ : state) {
         v8::HandleScope inner(isolate);
         benchmark::DoNotOptimize(fn->Call(context, global, 2, args));
+        // The frame's pass over V8's deferred tasks, where the finalizers of collected objects run: their cost
+        // belongs to the construction, as the bare side's weak callbacks run inside its collections.
+        e->pumpPlatformTasks();
     }
-    // Deferred weak callbacks of collected objects run here, outside the timed loop.
-    e->pumpPlatformTasks();
     state.counters["per_call"] =
         benchmark::Counter(static_cast<double>(kCalls), benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
@@ -197,9 +196,11 @@ void runLoop(benchmark::State &state, const char *function, const char *receiver
 
 void BM_MethodBare(benchmark::State &state) { runLoop(state, "addBare", "bare"); }
 void BM_MethodKit(benchmark::State &state) { runLoop(state, "addKit", "kit"); }
+void BM_MethodKitHot(benchmark::State &state) { runLoop(state, "addKitHot", "kit"); }
 void BM_MethodHandWritten(benchmark::State &state) { runLoop(state, "addHand", "hand"); }
 void BM_AccessorBare(benchmark::State &state) { runLoop(state, "readBare", "bare"); }
 void BM_AccessorKit(benchmark::State &state) { runLoop(state, "readKit", "kit"); }
+void BM_AccessorKitHot(benchmark::State &state) { runLoop(state, "readKitHot", "kit"); }
 void BM_AccessorHandWritten(benchmark::State &state) { runLoop(state, "readHand", "hand"); }
 void BM_Vec3NewBare(benchmark::State &state) { runLoop(state, "newBare", "bare"); }
 void BM_Vec3NewKit(benchmark::State &state) { runLoop(state, "newKit", "kit"); }
@@ -208,9 +209,11 @@ void BM_Vec3NewKit(benchmark::State &state) { runLoop(state, "newKit", "kit"); }
 
 BENCHMARK(BM_MethodBare);
 BENCHMARK(BM_MethodKit);
+BENCHMARK(BM_MethodKitHot);
 BENCHMARK(BM_MethodHandWritten);
 BENCHMARK(BM_AccessorBare);
 BENCHMARK(BM_AccessorKit);
+BENCHMARK(BM_AccessorKitHot);
 BENCHMARK(BM_AccessorHandWritten);
 BENCHMARK(BM_Vec3NewBare);
 BENCHMARK(BM_Vec3NewKit);

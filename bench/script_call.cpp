@@ -1,10 +1,14 @@
 // One call from script into native code: through se::ScriptClass and the call wrappers, against a bare V8
 // FunctionTemplate callback doing the same work (read the receiver's native object, convert one number argument,
 // add, return a number). Also one accessor read each way. Each iteration runs a script loop of kCalls calls.
+// The bare callbacks take the wrappers' shortcuts as well: small integers are read from the handle and whole
+// numbers returned as small integers, so that the difference is the wrappers' own cost.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "BareCallbacks.h"
+#include "ScriptLoops.h"
 #include "bindings/jswrapper/SeApi.h"
 
 namespace {
@@ -24,8 +28,8 @@ bool Wrapped_constructor(se::CallState &s) {
     return true;
 }
 bool Wrapped_finalize(se::CallState & /*s*/) { return true; }
-SE_BIND_FINALIZE_FUNC(Wrapped_finalize)
-SE_BIND_CTOR(Wrapped_constructor, g_wrappedClass, Wrapped_finalize)
+SE_BIND_FINALIZE_FUNC(Wrapped_finalize);
+SE_BIND_CTOR(Wrapped_constructor, g_wrappedClass, Wrapped_finalize);
 
 bool Wrapped_add(se::CallState &s) {
     auto *c = s.nativeThis<Counter>();
@@ -34,13 +38,13 @@ bool Wrapped_add(se::CallState &s) {
     s.rval().assignDouble(c->value);
     return true;
 }
-SE_BIND_FUNC(Wrapped_add)
+SE_BIND_FUNC(Wrapped_add);
 
 bool Wrapped_getValue(se::CallState &s) {
     if (auto *c = s.nativeThis<Counter>()) s.rval().assignDouble(c->value);
     return true;
 }
-SE_BIND_PROP_GET(Wrapped_getValue)
+SE_BIND_PROP_GET(Wrapped_getValue);
 
 // The binding kit's form: one generic callback, the member's description in the template's data slot.
 se::BoundMember g_addMember{"addBound", "bench/script_call", __LINE__, Wrapped_add, nullptr, nullptr};
@@ -51,7 +55,9 @@ bool registerWrapped(se::Object *global) {
     g_wrappedClass->addMethod(&g_addMember);
     g_wrappedClass->addAccessor("value", _SE(Wrapped_getValue), nullptr);
     g_wrappedClass->setFinalizer(_SE(Wrapped_finalize));
-    return g_wrappedClass->install();
+    if (!g_wrappedClass->install()) return false;
+    se::ClassRegistry::set<Counter>(g_wrappedClass); // the members' class test
+    return true;
 }
 
 // ---- bare V8 ---------------------------------------------------------------------------------------------
@@ -62,13 +68,14 @@ void bareConstructor(const v8::FunctionCallbackInfo<v8::Value> &info) {
 
 void bareAdd(const v8::FunctionCallbackInfo<v8::Value> &info) {
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
-    c->value += info[0]->NumberValue(info.GetIsolate()->GetCurrentContext()).FromMaybe(0);
-    info.GetReturnValue().Set(c->value);
+    if (!c) return;
+    c->value += bench::bareNumber(info, 0);
+    bench::bareReturn(info, c->value);
 }
 
 void bareGetValue(const v8::FunctionCallbackInfo<v8::Value> &info) {
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
-    info.GetReturnValue().Set(c->value);
+    if (c) bench::bareReturn(info, c->value);
 }
 
 bool registerBare(se::Object *global) {
@@ -88,6 +95,7 @@ bool registerBare(se::Object *global) {
 
 se::ScriptEngine *engine() {
     static std::unique_ptr<se::ScriptEngine> instance = [] {
+        bench::allowOptimizationRequests();
         auto e = std::make_unique<se::ScriptEngine>();
         e->queueRegistration(registerWrapped);
         e->queueRegistration(registerBare);
@@ -118,6 +126,7 @@ void runLoop(benchmark::State &state, const char *function, const char *receiver
     v8::Local<v8::Value> args[2] = {
         global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked(),
         v8::Integer::New(isolate, kCalls)};
+    bench::optimizeLoop(e, function, receiver);
     for (auto _ : state) {
         v8::HandleScope inner(isolate);
         benchmark::DoNotOptimize(fn->Call(context, global, 2, args));

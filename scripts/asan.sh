@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the engine, the binding, network, asset, audio and scene tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan and runs them: the core binding unit's tests, the script-level ones
-# included (they run the instrumented executable on tests/games/bindings-core, which gets the sanitizer options
-# below), the network, asset, audio and scene tests. V8 itself comes uninstrumented from the system packages, so leak
-# detection is off for the script-level tests: its allocations would be reported as leaks of ours. Every other
-# ASan and UBSan finding fails the run.
+# UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
+# script-level ones included (they run the instrumented executable on tests/games/bindings-core and
+# tests/games/hand-members, which get the sanitizer options below), the network, asset, audio and scene tests. V8
+# itself comes uninstrumented from the system packages, so leak detection is off for the script-level tests: its
+# allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
@@ -20,7 +20,7 @@ cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_engine 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|ScriptIntegers|DataHolder|QZObjectTest)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.

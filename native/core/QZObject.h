@@ -35,6 +35,8 @@ public:
     static size_t pendingDestroyCount();
 
     bool isValid() const { return (_objFlags & Destroyed) == 0; }
+    const std::string &getName() const { return _name; }
+    void setName(const std::string &name) { _name = name; }
     uint32_t getHideFlags() const { return _objFlags & HideFlagsMask; }
     void setHideFlags(uint32_t value) { _objFlags = (_objFlags & ~HideFlagsMask) | (value & HideFlagsMask); }
 

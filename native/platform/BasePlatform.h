@@ -73,6 +73,13 @@ private:
     static BasePlatform *instance;
 };
 
+// The platform's interface of type T, or null when the platform has none.
+template <class T>
+T *platformInterface() {
+    BasePlatform *platform = BasePlatform::getInstance();
+    return platform ? platform->getInterface<T>() : nullptr;
+}
+
 // An intermediate layer shared by the desktop platforms; it adds nothing of its own.
 class UniversalPlatform : public BasePlatform {};
 

@@ -1,6 +1,8 @@
 #include "bindings/dop/jsb_dop.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "base/Log.h"
 
@@ -17,19 +19,23 @@ constexpr const char *kUnit = "bindings/dop/jsb_dop";
 
 uint32_t asUint32(const se::Value &v) { return static_cast<uint32_t>(v.asUnsigned()); }
 
-// The native object only when the receiver was made by the expected class: a method borrowed onto another
-// class's object (alloc.call(pool, ...)) must not reinterpret that object's native pointer.
-template <typename T>
-T *nativeOf(se::CallState &s, se::ScriptClass *cls) {
-    se::Object *self = s.thisObject();
-    if (!self || self->scriptClass() != cls) return nullptr;
-    return s.nativeThis<T>();
+// Byte counts and entry counts: a negative, fractional or non-finite one is refused, not wrapped to a huge one.
+bool readSizes(se::CallState &s, const char *function, std::initializer_list<std::pair<size_t, uint32_t *>> sizes) {
+    for (const auto &[index, out] : sizes) {
+        uint64_t size = 0;
+        if (!se::readSize(s.args()[index], UINT32_MAX, &size)) {
+            se::reportAtSource(kUnit, __LINE__, function, "Error processing arguments");
+            return false;
+        }
+        *out = static_cast<uint32_t>(size);
+    }
+    return true;
 }
 
 // ---- NativeBufferAllocator --------------------------------------------------------------------------------
 
 bool jsb_BufferAllocator_finalize(se::CallState & /*s*/) { return true; } // the private object releases it
-SE_BIND_FINALIZE_FUNC(jsb_BufferAllocator_finalize)
+SE_BIND_FINALIZE_FUNC(jsb_BufferAllocator_finalize);
 
 bool jsb_BufferAllocator_constructor(se::CallState &s) {
     if (s.argc() != 1) {
@@ -39,10 +45,11 @@ bool jsb_BufferAllocator_constructor(se::CallState &s) {
     s.thisObject()->attachPrivateObject(se::make_shared_private_object<se::BufferAllocator>(0U));
     return true;
 }
-SE_BIND_CTOR(jsb_BufferAllocator_constructor, __jsb_BufferAllocator_class, jsb_BufferAllocator_finalize)
+SE_BIND_CTOR(jsb_BufferAllocator_constructor, __jsb_BufferAllocator_class, jsb_BufferAllocator_finalize);
 
 bool jsb_BufferAllocator_alloc(se::CallState &s) {
-    auto *allocator = nativeOf<se::BufferAllocator>(s, __jsb_BufferAllocator_class);
+    // A method borrowed onto another class's object (alloc.call(pool, ...)) finds no allocator there.
+    auto *allocator = s.nativeThis<se::BufferAllocator>();
     if (!allocator) {
         se::reportAtSource(kUnit, __LINE__, "jsb_BufferAllocator_alloc", "Invalid Native Object");
         return false;
@@ -51,14 +58,16 @@ bool jsb_BufferAllocator_alloc(se::CallState &s) {
         se::reportArgumentCount(kUnit, __LINE__, s.argc());
         return false;
     }
-    se::Object *buffer = allocator->alloc(asUint32(s.args()[0]), asUint32(s.args()[1]));
+    uint32_t bytes = 0;
+    if (!readSizes(s, "jsb_BufferAllocator_alloc", {{1, &bytes}})) return false;
+    se::Object *buffer = allocator->alloc(asUint32(s.args()[0]), bytes);
     s.rval().assignObject(buffer);
     return true;
 }
-SE_BIND_FUNC(jsb_BufferAllocator_alloc)
+SE_BIND_FUNC(jsb_BufferAllocator_alloc);
 
 bool jsb_BufferAllocator_free(se::CallState &s) {
-    auto *allocator = nativeOf<se::BufferAllocator>(s, __jsb_BufferAllocator_class);
+    auto *allocator = s.nativeThis<se::BufferAllocator>();
     if (!allocator) {
         se::reportAtSource(kUnit, __LINE__, "jsb_BufferAllocator_free", "Invalid Native Object");
         return false;
@@ -70,12 +79,12 @@ bool jsb_BufferAllocator_free(se::CallState &s) {
     allocator->free(asUint32(s.args()[0]));
     return true;
 }
-SE_BIND_FUNC(jsb_BufferAllocator_free)
+SE_BIND_FUNC(jsb_BufferAllocator_free);
 
 // ---- NativeBufferPool -------------------------------------------------------------------------------------
 
 bool jsb_BufferPool_finalize(se::CallState & /*s*/) { return true; }
-SE_BIND_FINALIZE_FUNC(jsb_BufferPool_finalize)
+SE_BIND_FINALIZE_FUNC(jsb_BufferPool_finalize);
 
 bool jsb_BufferPool_constructor(se::CallState &s) {
     if (s.argc() != 3) {
@@ -85,8 +94,9 @@ bool jsb_BufferPool_constructor(se::CallState &s) {
         return false;
     }
     const uint32_t type = asUint32(s.args()[0]);
-    const uint32_t entryBits = asUint32(s.args()[1]);
-    const uint32_t bytesPerEntry = asUint32(s.args()[2]);
+    uint32_t entryBits = 0;
+    uint32_t bytesPerEntry = 0;
+    if (!readSizes(s, "jsb_BufferPool_constructor", {{1, &entryBits}, {2, &bytesPerEntry}})) return false;
     std::string why;
     if (!se::BufferPool::validate(entryBits, bytesPerEntry, &why)) {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR, " (%s, %d): jsb_BufferPool_constructor: %s",
@@ -96,10 +106,10 @@ bool jsb_BufferPool_constructor(se::CallState &s) {
     s.thisObject()->attachPrivateObject(se::make_shared_private_object<se::BufferPool>(type, entryBits, bytesPerEntry));
     return true;
 }
-SE_BIND_CTOR(jsb_BufferPool_constructor, __jsb_BufferPool_class, jsb_BufferPool_finalize)
+SE_BIND_CTOR(jsb_BufferPool_constructor, __jsb_BufferPool_class, jsb_BufferPool_finalize);
 
 bool jsb_BufferPool_allocateNewChunk(se::CallState &s) {
-    auto *pool = nativeOf<se::BufferPool>(s, __jsb_BufferPool_class);
+    auto *pool = s.nativeThis<se::BufferPool>();
     if (!pool) {
         se::reportAtSource(kUnit, __LINE__, "jsb_BufferPool_allocateNewChunk", "Invalid Native Object");
         return false;
@@ -107,7 +117,7 @@ bool jsb_BufferPool_allocateNewChunk(se::CallState &s) {
     s.rval().assignObject(pool->allocateNewChunk());
     return true;
 }
-SE_BIND_FUNC(jsb_BufferPool_allocateNewChunk)
+SE_BIND_FUNC(jsb_BufferPool_allocateNewChunk);
 
 } // namespace
 

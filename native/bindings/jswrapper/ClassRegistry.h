@@ -1,23 +1,31 @@
 #pragma once
 
+#include <algorithm>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace se {
 
 class ScriptClass;
 
 // From a native type to the script class that exposes it. Filled by the registration functions at every boot and
-// emptied after the script engine's tear-down.
+// emptied after the script engine's tear-down. Each registered type also keeps its class in a slot of its own,
+// so that the class test of every bound call reads one pointer instead of searching the table.
 class ClassRegistry {
 public:
     template <typename T>
-    static void set(ScriptClass *cls) { table()[std::type_index(typeid(T))] = cls; }
+    static void set(ScriptClass *cls) {
+        table()[std::type_index(typeid(T))] = cls;
+        ScriptClass *&slot = Slot<T>::cls;
+        if (!slot) remember(&slot);
+        slot = cls;
+    }
+    // T's class: its own registration, else what the class lookup entered for T; null when none.
     template <typename T>
-    static ScriptClass *get() {
-        auto &t = table();
-        auto it = t.find(std::type_index(typeid(T)));
-        return it == t.end() ? nullptr : it->second;
+    [[gnu::always_inline]] static ScriptClass *get() {
+        if (ScriptClass *cls = Slot<T>::cls) [[likely]] return cls;
+        return findType<T>();
     }
     // By run-time type identity: the class lookup enters derived native types under the class of their base.
     static ScriptClass *find(std::type_index type) {
@@ -26,12 +34,31 @@ public:
         return it == t.end() ? nullptr : it->second;
     }
     static void enter(std::type_index type, ScriptClass *cls) { table()[type] = cls; }
-    static void clear() { table().clear(); }
+    template <typename T>
+    [[gnu::noinline]] static ScriptClass *findType() {
+        return find(std::type_index(typeid(T)));
+    }
+    static void clear() {
+        table().clear();
+        for (ScriptClass **slot : slots()) *slot = nullptr;
+    }
     static size_t size() { return table().size(); }
 
 private:
+    template <typename T>
+    struct Slot {
+        static inline ScriptClass *cls = nullptr;
+    };
+    static void remember(ScriptClass **slot) {
+        auto &list = slots();
+        if (std::find(list.begin(), list.end(), slot) == list.end()) list.push_back(slot);
+    }
     static std::unordered_map<std::type_index, ScriptClass *> &table() {
         static std::unordered_map<std::type_index, ScriptClass *> instance;
+        return instance;
+    }
+    static std::vector<ScriptClass **> &slots() {
+        static std::vector<ScriptClass **> instance;
         return instance;
     }
 };

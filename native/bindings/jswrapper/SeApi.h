@@ -10,4 +10,5 @@
 #include "bindings/jswrapper/v8/PrivateObject.h"
 #include "bindings/jswrapper/v8/RefCounter.h"
 #include "bindings/jswrapper/v8/ScriptEngine.h"
+#include "bindings/jswrapper/v8/Sizes.h"
 #include "bindings/jswrapper/v8/Value.h"

@@ -1,14 +1,29 @@
 #pragma once
 
-// Converters between script values and native values, chosen by C++ type. `from` answers false when the value
-// cannot be converted (the caller then writes its argument-error lines); numbers and booleans never fail.
-// Types whose script form differs from the default take an explicit tag (SizeSlot, RawBytes, AsSize).
+// Converters between script values and native values, chosen by C++ type: `Conv<T>::from(value, T&)` answers false
+// when the value cannot be converted (the caller then writes its argument-error lines) and `Conv<T>::to(const T&,
+// value)` makes the script form. Numbers and booleans never fail. Where a member's script form differs from its
+// C++ type's default, the member names a tag instead, and `Conv<Tag>` converts the member's own type:
+//   As<T>        read and written as a T (an unsigned field shown signed, a 64-bit size shown as 32 bits)
+//   Ignored      a result the script does not see
+//   Size         a size or count: a whole number from 0 to the target's maximum, anything else refused
+//   RawBytes     script memory (ArrayBuffer, typed array at its offset, native data holder) with its length
+//   RawCopy<T>   a T copied from the start of script memory, refused when the memory is shorter
+//   SizeSlot     a 32-bit slot in script memory that the native call writes
+//   TypedView<T> the elements of a script typed array, borrowed for the call
+// and by type: std::optional<T> (undefined and null are empty), std::function (script callables), vectors,
+// maps, engine values and bytes.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Data.h"
@@ -59,6 +74,23 @@ inline double valueToDouble(const se::Value &v) {
 
 // ---- conversion contexts and tags ------------------------------------------------------------------------
 
+// The place the converters report from: "jsb: ERROR: File %s: Line: %d, Function: %s\n" then the message.
+inline constexpr const char *kConversionsPath = "bindings/manual/jsb_kit.cpp";
+[[gnu::cold]] void reportConversion(int line, const char *function, const char *message);
+
+// A member converted by its type's own rule.
+struct Default {};
+
+// Read and written as a T: the value goes through T's conversion and is cast to or from the member's type.
+template <typename T>
+struct As {};
+
+// A size or count from script.
+struct Size {};
+
+// A result the script does not see (it gets undefined).
+struct Ignored {};
+
 // Raw memory handed in by script: an ArrayBuffer, a typed array at its byte offset, or a native data holder.
 // The length travels with the pointer so that readers never go past the end.
 struct RawBytes {
@@ -72,8 +104,37 @@ struct SizeSlot {
     uint32_t *get() { return reinterpret_cast<uint32_t *>(bytes.data); }
 };
 
+// A T copied from the start of script memory; its conversion fails when the memory is shorter than a T.
+template <typename T>
+struct RawCopy {
+    T value{};
+    operator const T &() const { return value; } // NOLINT(google-explicit-constructor): passes as the T
+};
+
+// The elements of a script typed array (of any element type, a trailing partial element dropped), valid for the
+// call that converted them.
+template <typename T>
+struct TypedView {
+    T *data{nullptr};
+    size_t count{0};
+};
+
 template <typename T>
 struct Conv; // primary: undefined, every supported type has a specialisation
+
+// A number as the native type: floats narrowed, integers truncated and wrapped as the script language does.
+template <typename T>
+[[gnu::always_inline]] inline T fromNumber(double d) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return d != 0.0; // NaN compares unequal: true
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(d);
+    } else if constexpr (sizeof(T) == 8) {
+        return static_cast<T>(wrapToUint64(d));
+    } else {
+        return static_cast<T>(wrapToUint32(d));
+    }
+}
 
 // Numbers: read without a failure test.
 template <typename T>
@@ -81,12 +142,10 @@ template <typename T>
 struct Conv<T> {
     static constexpr bool fallible = false;
     static bool from(const se::Value &v, T &out) {
-        if constexpr (std::is_floating_point_v<T>) {
-            out = static_cast<T>(valueToDouble(v));
-        } else if constexpr (sizeof(T) == 8) {
+        if constexpr (sizeof(T) == 8 && std::is_integral_v<T>) {
             out = static_cast<T>(valueToInt64(v));
         } else {
-            out = static_cast<T>(wrapToUint32(valueToDouble(v)));
+            out = fromNumber<T>(valueToDouble(v));
         }
         return true;
     }
@@ -120,7 +179,7 @@ struct Conv<bool> {
     static bool from(const se::Value &v, bool &out) {
         switch (v.type()) {
             case se::Value::Type::Boolean: out = v.asBoolean(); break;
-            case se::Value::Type::Number: out = v.asDouble() != 0.0; break; // NaN compares unequal: true
+            case se::Value::Type::Number: out = fromNumber<bool>(v.asDouble()); break;
             case se::Value::Type::Undefined:
             case se::Value::Type::Null: out = false; break;
             case se::Value::Type::String: out = !v.asString().empty(); break;
@@ -130,6 +189,16 @@ struct Conv<bool> {
     }
     static bool to(bool value, se::Value &out) {
         out.assignBoolean(value);
+        return true;
+    }
+};
+
+// Text results given as C strings (null gives the empty string).
+template <>
+struct Conv<const char *> {
+    static constexpr bool fallible = false;
+    static bool to(const char *value, se::Value &out) {
+        out.assignString(value ? std::string(value) : std::string());
         return true;
     }
 };
@@ -254,4 +323,195 @@ struct Conv<SizeSlot> {
     }
 };
 
+
+// ---- tags ---------------------------------------------------------------------------------------------------
+
+template <typename T>
+struct Conv<As<T>> {
+    static constexpr bool fallible = Conv<T>::fallible;
+    template <typename N>
+    static bool from(const se::Value &v, N &out) {
+        T value{};
+        if (!Conv<T>::from(v, value)) return false;
+        out = static_cast<N>(value);
+        return true;
+    }
+    template <typename N>
+    static bool to(const N &value, se::Value &out) {
+        return Conv<T>::to(static_cast<T>(value), out);
+    }
+};
+
+template <>
+struct Conv<Ignored> {
+    template <typename N>
+    static bool to(const N &, se::Value &out) {
+        out.assignUndefined();
+        return true;
+    }
+};
+
+// Sizes and counts: se::readSize's rule, up to the largest value of the member's type.
+template <>
+struct Conv<Size> {
+    static constexpr bool fallible = true;
+    template <typename N>
+        requires(std::is_integral_v<N> && std::is_unsigned_v<N>)
+    static bool from(const se::Value &v, N &out) {
+        uint64_t size = 0;
+        if (!se::readSize(v, std::numeric_limits<N>::max(), &size)) return false;
+        out = static_cast<N>(size);
+        return true;
+    }
+    template <typename N>
+        requires(std::is_integral_v<N> && std::is_unsigned_v<N>)
+    static bool to(N value, se::Value &out) {
+        out.assignDouble(static_cast<double>(value));
+        return true;
+    }
+};
+
+template <typename T>
+struct Conv<RawCopy<T>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, RawCopy<T> &out) {
+        RawBytes bytes;
+        if (!Conv<RawBytes>::from(v, bytes) || bytes.data == nullptr || bytes.length < sizeof(T)) return false;
+        std::memcpy(static_cast<void *>(&out.value), bytes.data, sizeof(T));
+        return true;
+    }
+};
+
+template <typename T>
+struct Conv<TypedView<T>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, TypedView<T> &out) {
+        out = {};
+        uint8_t *bytes = nullptr;
+        size_t length = 0;
+        if (!v.isObject() || !v.asObject()->typedArrayData(&bytes, &length)) return false;
+        out.data = reinterpret_cast<T *>(bytes);
+        out.count = length / sizeof(T);
+        return true;
+    }
+};
+
+// Optional members and parameters: undefined and null are the empty optional; anything else converts by the
+// contained type's rule. An empty optional goes to script as undefined.
+template <typename T>
+struct Conv<std::optional<T>> {
+    static constexpr bool fallible = Conv<T>::fallible;
+    static bool from(const se::Value &v, std::optional<T> &out) {
+        if (v.isNullOrUndefined()) {
+            out.reset();
+            return true;
+        }
+        if (!out) out.emplace();
+        return Conv<T>::from(v, *out);
+    }
+    static bool to(const std::optional<T> &value, se::Value &out) {
+        if (!value) {
+            out.assignUndefined();
+            return true;
+        }
+        return Conv<T>::to(*value, out);
+    }
+};
+
+// Maps keyed by integers or strings go to script as plain objects, integer keys written in decimal. The object
+// is held rooted while it is filled: wrapping a value may run script that collects.
+template <typename K, typename V, typename H, typename E, typename A>
+    requires(std::is_integral_v<K> || std::is_same_v<K, std::string>)
+struct Conv<std::unordered_map<K, V, H, E, A>> {
+    static constexpr bool fallible = true;
+    static bool to(const std::unordered_map<K, V, H, E, A> &value, se::Value &out) {
+        se::Object *object = se::Object::newPlainObject();
+        if (!object) return false;
+        se::Value keep(object, true);
+        se::dropReference(object);
+        se::Value item;
+        for (const auto &[key, entry] : value) {
+            if (!Conv<V>::to(entry, item)) item.assignNull();
+            if constexpr (std::is_integral_v<K>) {
+                object->writeProperty(std::to_string(key).c_str(), item);
+            } else {
+                object->writeProperty(key.c_str(), item);
+            }
+        }
+        out.assignObject(object);
+        return true;
+    }
+};
+
+// ---- script callables ---------------------------------------------------------------------------------------
+
+// What a native callable made from a script function holds: the function, rooted so that it lives as long as
+// the callable, and the this-object it was given with (the object the member was called on), referenced so
+// that a collected receiver reads as empty instead of dangling.
+class ScriptCallable {
+public:
+    ScriptCallable(se::Object *function, se::Object *self) : _function(function, true), _self(self) {
+        if (_self) se::takeReference(_self);
+    }
+    ~ScriptCallable() {
+        if (_self) se::dropReference(_self);
+    }
+    ScriptCallable(const ScriptCallable &) = delete;
+    ScriptCallable &operator=(const ScriptCallable &) = delete;
+    // Calls the function on the main thread; false when an argument did not convert or the call failed (the
+    // script engine has reported it), with the result left undefined.
+    bool call(const se::ValueArray &args, se::Value *result) const;
+    const se::Value &function() const { return _function; }
+
+private:
+    se::Value _function;
+    se::Object *_self;
+};
+
+// The native side of a script function: what a std::function made from it holds.
+template <typename R, typename... A>
+struct ScriptFunction {
+    std::shared_ptr<ScriptCallable> callable;
+    R operator()(A... args) const {
+        se::ScopedHandleScope scope;
+        se::ValueArray values(sizeof...(A));
+        size_t i = 0;
+        bool converted = true;
+        ((converted = Conv<std::remove_cvref_t<A>>::to(args, values[i++]) && converted), ...);
+        se::Value result;
+        if (converted) callable->call(values, &result);
+        if constexpr (!std::is_void_v<R>) {
+            R value{};
+            Conv<R>::from(result, value);
+            return value;
+        }
+    }
+};
+
+// A script function as a std::function: undefined and null clear it, a callable object becomes a native callable,
+// anything else fails. Calling it converts each argument to script, calls the function with the member's
+// this-object and converts the result: numbers truncate to the result type (undefined gives 0), booleans follow
+// the boolean rule. To script, a callable made from a script function gives that function back; an empty one, or
+// one native code made, gives undefined.
+template <typename R, typename... A>
+struct Conv<std::function<R(A...)>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
+        if (v.isNullOrUndefined()) {
+            out = nullptr;
+            return true;
+        }
+        if (!v.isObject() || !v.asObject()->isCallable()) return false;
+        out = ScriptFunction<R, A...>{std::make_shared<ScriptCallable>(v.asObject(), owner)};
+        return true;
+    }
+    static bool to(const std::function<R(A...)> &value, se::Value &out) {
+        if (const auto *f = value.template target<ScriptFunction<R, A...>>()) {
+            out = f->callable->function();
+        } else {
+            out.assignUndefined();
+        }
+        return true;
+    }
+};
 } // namespace jsb::kit

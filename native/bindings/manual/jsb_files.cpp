@@ -107,7 +107,7 @@ void deliver(ReadKind kind, const CallbackHolder &holder, ReadResult &result) {
     } else {
         // Any JSON value goes to the script, not only objects.
         se::Value parsed;
-        if (jsb::parseJsonValue(result.json.data(), result.json.size(), &parsed)) {
+        if (se::Object::parseJsonValue(result.json.data(), result.json.size(), &parsed)) {
             args[0].assignNull();
             args[1] = parsed;
         } else {
@@ -201,11 +201,11 @@ bool readFile(se::CallState &s, ReadKind kind) {
 }
 
 bool js_readTextFile(se::CallState &s) { return readFile(s, ReadKind::Text); }
-SE_BIND_FUNC(js_readTextFile)
+SE_BIND_FUNC(js_readTextFile);
 bool js_readDataFile(se::CallState &s) { return readFile(s, ReadKind::Data); }
-SE_BIND_FUNC(js_readDataFile)
+SE_BIND_FUNC(js_readDataFile);
 bool js_readJsonFile(se::CallState &s) { return readFile(s, ReadKind::Json); }
-SE_BIND_FUNC(js_readJsonFile)
+SE_BIND_FUNC(js_readJsonFile);
 
 // A relative folder is looked for below the search paths in their order, as files are; the file resolution alone
 // finds only files, so a folder of the game would otherwise list nothing. Absolute paths and folders found in no
@@ -252,7 +252,7 @@ bool js_engine_FileUtils_listFilesRecursively(se::CallState &s) {
     array->writeProperty("length", se::Value(static_cast<uint32_t>(entries.size())));
     return true;
 }
-SE_BIND_FUNC(js_engine_FileUtils_listFilesRecursively)
+SE_BIND_FUNC(js_engine_FileUtils_listFilesRecursively);
 
 } // namespace
 

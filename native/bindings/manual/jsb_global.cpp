@@ -21,7 +21,7 @@ const char *const kUnit = "bindings/manual/jsb_global";
 se::Object *g_jsbObject = nullptr;
 qz::ThreadPool *g_scriptCorePool = nullptr;
 
-qz::ISystem *findSystemInterface() { return qz::BasePlatform::getInstance()->getInterface<qz::ISystem>(); }
+qz::ISystem *findSystemInterface() { return qz::platformInterface<qz::ISystem>(); }
 
 // A string argument: strings as they are, numbers in their printable form, undefined and null as "".
 bool readString(const se::Value &value, std::string *out) {
@@ -47,7 +47,7 @@ bool require(se::CallState &s) {
     se::ScopedHandleScope scope;
     return se::ScriptEngine::instance()->runScript(path, &s.rval());
 }
-SE_BIND_FUNC(require)
+SE_BIND_FUNC(require);
 
 bool moduleRequire(se::CallState &s) {
     const auto &args = s.args();
@@ -59,47 +59,47 @@ bool moduleRequire(se::CallState &s) {
     }
     return doModuleRequire(path, &s.rval(), folder);
 }
-SE_BIND_FUNC(moduleRequire)
+SE_BIND_FUNC(moduleRequire);
 
 bool JSBCore_platform(se::CallState &s) {
     s.rval().assignInt32(qz::BasePlatform::getInstance()->getOSType());
     return true;
 }
-SE_BIND_FUNC(JSBCore_platform)
+SE_BIND_FUNC(JSBCore_platform);
 
 bool JSBCore_os(se::CallState &s) {
     // The value the game's scripts branch on stays the desktop build's.
     s.rval().assignString("Windows");
     return true;
 }
-SE_BIND_FUNC(JSBCore_os)
+SE_BIND_FUNC(JSBCore_os);
 
 bool JSB_getOSVersion(se::CallState &s) {
     auto *system = findSystemInterface();
     s.rval().assignString(system ? system->getSystemVersion() : std::string());
     return true;
 }
-SE_BIND_FUNC(JSB_getOSVersion)
+SE_BIND_FUNC(JSB_getOSVersion);
 
 bool JSB_supportHPE(se::CallState &s) {
     s.rval().assignBoolean(false);
     return true;
 }
-SE_BIND_FUNC(JSB_supportHPE)
+SE_BIND_FUNC(JSB_supportHPE);
 
 bool JSBCore_getCurrentLanguage(se::CallState &s) {
     auto *system = findSystemInterface();
     s.rval().assignString(system ? system->getCurrentLanguageToString() : std::string("en"));
     return true;
 }
-SE_BIND_FUNC(JSBCore_getCurrentLanguage)
+SE_BIND_FUNC(JSBCore_getCurrentLanguage);
 
 bool JSBCore_getCurrentLanguageCode(se::CallState &s) {
     auto *system = findSystemInterface();
     s.rval().assignString(system ? system->getCurrentLanguageCode() : std::string("en"));
     return true;
 }
-SE_BIND_FUNC(JSBCore_getCurrentLanguageCode)
+SE_BIND_FUNC(JSBCore_getCurrentLanguageCode);
 
 bool JSB_core_restartVM(se::CallState & /*s*/) {
     if (auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp()) {
@@ -107,7 +107,7 @@ bool JSB_core_restartVM(se::CallState & /*s*/) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_core_restartVM)
+SE_BIND_FUNC(JSB_core_restartVM);
 
 bool JSB_closeWindow(se::CallState & /*s*/) {
     if (auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp()) {
@@ -115,7 +115,7 @@ bool JSB_closeWindow(se::CallState & /*s*/) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_closeWindow)
+SE_BIND_FUNC(JSB_closeWindow);
 
 bool JSB_isObjectValid(se::CallState &s) {
     const auto &args = s.args();
@@ -128,13 +128,13 @@ bool JSB_isObjectValid(se::CallState &s) {
     s.rval().assignBoolean(args[0].isObject() && args[0].asObject()->nativePointer() != nullptr);
     return true;
 }
-SE_BIND_FUNC(JSB_isObjectValid)
+SE_BIND_FUNC(JSB_isObjectValid);
 
 bool JSB_exit(se::CallState & /*s*/) {
     qz::BasePlatform::getInstance()->requestExit();
     return true;
 }
-SE_BIND_FUNC(JSB_exit)
+SE_BIND_FUNC(JSB_exit);
 
 bool js_performance_now(se::CallState &s) {
     timespec ts{};
@@ -144,13 +144,13 @@ bool js_performance_now(se::CallState &s) {
     s.rval().assignDouble(static_cast<double>(micros) * 0.001);
     return true;
 }
-SE_BIND_FUNC(js_performance_now)
+SE_BIND_FUNC(js_performance_now);
 
 bool jsc_garbageCollect(se::CallState & /*s*/) {
     se::ScriptEngine::instance()->garbageCollect();
     return true;
 }
-SE_BIND_FUNC(jsc_garbageCollect)
+SE_BIND_FUNC(jsc_garbageCollect);
 
 bool JSB_setPreferredFramesPerSecond(se::CallState &s) {
     const auto &args = s.args();
@@ -165,7 +165,7 @@ bool JSB_setPreferredFramesPerSecond(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_setPreferredFramesPerSecond)
+SE_BIND_FUNC(JSB_setPreferredFramesPerSecond);
 
 bool JSB_process_get_argv(se::CallState &s) {
     auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp();
@@ -182,7 +182,7 @@ bool JSB_process_get_argv(se::CallState &s) {
     se::dropReference(array);
     return true;
 }
-SE_BIND_PROP_GET(JSB_process_get_argv)
+SE_BIND_PROP_GET(JSB_process_get_argv);
 
 } // namespace
 

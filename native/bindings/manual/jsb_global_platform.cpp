@@ -26,10 +26,7 @@ const char *const kUnit = "bindings/manual/jsb_global";
 std::function<void(const InputBoxRequest &)> g_showInputBox;
 std::function<void()> g_hideInputBox;
 
-qz::ISystem *findSystemInterface() {
-    auto *platform = qz::BasePlatform::getInstance();
-    return platform ? platform->getInterface<qz::ISystem>() : nullptr;
-}
+qz::ISystem *findSystemInterface() { return qz::platformInterface<qz::ISystem>(); }
 
 // ---- URL opening and the clipboard ----
 
@@ -54,7 +51,7 @@ bool JSB_openURL(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_openURL)
+SE_BIND_FUNC(JSB_openURL);
 
 bool JSB_copyTextToClipboard(se::CallState &s) {
     const auto &args = s.args();
@@ -72,7 +69,7 @@ bool JSB_copyTextToClipboard(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_copyTextToClipboard)
+SE_BIND_FUNC(JSB_copyTextToClipboard);
 
 // ---- The text-input box ----
 
@@ -147,7 +144,7 @@ bool JSB_showInputBox(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_showInputBox)
+SE_BIND_FUNC(JSB_showInputBox);
 
 bool JSB_hideInputBox(se::CallState & /*s*/) {
     if (g_hideInputBox) {
@@ -155,7 +152,7 @@ bool JSB_hideInputBox(se::CallState & /*s*/) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_hideInputBox)
+SE_BIND_FUNC(JSB_hideInputBox);
 
 // jsb.onTextInput while the script engine lives; undefined until the first report.
 se::Value g_onTextInput;
@@ -186,14 +183,13 @@ bool JSB_setCursorEnabled(se::CallState &s) {
         return false;
     }
     const bool enabled = cursorFlag(args[0]);
-    auto *platform = qz::BasePlatform::getInstance();
-    auto *manager = platform ? platform->getInterface<qz::ISystemWindowManager>() : nullptr;
+    auto *manager = qz::platformInterface<qz::ISystemWindowManager>();
     if (auto *window = manager ? manager->getWindow(1) : nullptr) {
         window->setCursorEnabled(enabled);
     }
     return true;
 }
-SE_BIND_FUNC(JSB_setCursorEnabled)
+SE_BIND_FUNC(JSB_setCursorEnabled);
 
 bool JSB_saveByteCode(se::CallState &s) {
     const auto &args = s.args();
@@ -210,7 +206,7 @@ bool JSB_saveByteCode(se::CallState &s) {
     s.rval().assignBoolean(se::ScriptEngine::instance()->generateByteCode(scriptPath, cachePath));
     return true;
 }
-SE_BIND_FUNC(JSB_saveByteCode)
+SE_BIND_FUNC(JSB_saveByteCode);
 
 bool jsb_createExternalArrayBuffer(se::CallState &s) {
     const auto &args = s.args();
@@ -218,7 +214,12 @@ bool jsb_createExternalArrayBuffer(se::CallState &s) {
         SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
         return false;
     }
-    const auto byteLength = static_cast<uint32_t>(args[0].asUnsigned());
+    // A negative length must not become a 4 GiB buffer, nor a fraction or an infinity some other length.
+    uint64_t byteLength = 0;
+    if (!se::readSize(args[0], UINT32_MAX, &byteLength)) {
+        SE_PRECONDITION_FAIL(kUnit, "jsb_createExternalArrayBuffer", "Error processing arguments");
+        return false;
+    }
     if (byteLength == 0) {
         s.rval().assignNull();
         return true;
@@ -232,7 +233,7 @@ bool jsb_createExternalArrayBuffer(se::CallState &s) {
     se::dropReference(buffer);
     return true;
 }
-SE_BIND_FUNC(jsb_createExternalArrayBuffer)
+SE_BIND_FUNC(jsb_createExternalArrayBuffer);
 
 // Ascending, ignoring letter case; a prefix sorts first.
 bool lessIgnoreCase(const std::string &a, const std::string &b) {
@@ -261,7 +262,7 @@ bool jsc_dumpNativePtrToSeObjectMap(se::CallState & /*s*/) {
     QZ_LOGD(">>> total: %d, Dump (native -> jsobj) map end", static_cast<int>(entries.size()));
     return true;
 }
-SE_BIND_FUNC(jsc_dumpNativePtrToSeObjectMap)
+SE_BIND_FUNC(jsc_dumpNativePtrToSeObjectMap);
 
 // ---- zipUtils ----
 
@@ -387,7 +388,7 @@ bool zipBufferInflate(se::CallState &s, const char *function,
 
 #define QZ_DEFINE_ZIP_FORWARDER(scriptName, boundName, shape, operation) \
     bool boundName(se::CallState &s) { return shape(s, #boundName, operation); } \
-    SE_BIND_FUNC(boundName)
+    SE_BIND_FUNC(boundName);
 QZ_ZIP_FORWARDERS(QZ_DEFINE_ZIP_FORWARDER)
 #undef QZ_DEFINE_ZIP_FORWARDER
 
@@ -406,11 +407,13 @@ bool JSB_zipUtils_inflateMemory(se::CallState &s) {
     if (args.size() == 1) {
         outLength = qz::ZipUtils::inflateMemory(data, length, &out);
     } else if (args.size() == 2) {
-        if (!args[1].isNumber()) {
+        // A size: a negative hint must not become a gigabyte to allocate.
+        uint64_t hint = 0;
+        if (!args[1].isNumber() || !se::readSize(args[1], UINT32_MAX, &hint)) {
             SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_inflateMemory", "outLengthHint is invalid!");
             return false;
         }
-        outLength = qz::ZipUtils::inflateMemoryWithHint(data, length, &out, static_cast<uint32_t>(args[1].asUnsigned()));
+        outLength = qz::ZipUtils::inflateMemoryWithHint(data, length, &out, static_cast<uint32_t>(hint));
     } else {
         SE_PRECONDITION_FAIL(kUnit, "JSB_zipUtils_inflateMemory", "args number is not as expected!");
         return false;
@@ -418,7 +421,7 @@ bool JSB_zipUtils_inflateMemory(se::CallState &s) {
     returnInflated(s, out, outLength);
     return true;
 }
-SE_BIND_FUNC(JSB_zipUtils_inflateMemory)
+SE_BIND_FUNC(JSB_zipUtils_inflateMemory);
 
 bool JSB_zipUtils_setPvrEncryptionKeyPart(se::CallState &s) {
     const auto &args = s.args();
@@ -433,7 +436,7 @@ bool JSB_zipUtils_setPvrEncryptionKeyPart(se::CallState &s) {
     qz::ZipUtils::setPvrEncryptionKeyPart(args[0].asInt32(), static_cast<uint32_t>(args[1].asUnsigned()));
     return true;
 }
-SE_BIND_FUNC(JSB_zipUtils_setPvrEncryptionKeyPart)
+SE_BIND_FUNC(JSB_zipUtils_setPvrEncryptionKeyPart);
 
 bool JSB_zipUtils_setPvrEncryptionKey(se::CallState &s) {
     const auto &args = s.args();
@@ -452,9 +455,9 @@ bool JSB_zipUtils_setPvrEncryptionKey(se::CallState &s) {
     qz::ZipUtils::setPvrEncryptionKey(parts[0], parts[1], parts[2], parts[3]);
     return true;
 }
-SE_BIND_FUNC(JSB_zipUtils_setPvrEncryptionKey)
+SE_BIND_FUNC(JSB_zipUtils_setPvrEncryptionKey);
 
-void defineIfAbsent(se::Object *target, const char *name, v8::FunctionCallback callback) {
+void defineIfAbsent(se::Object *target, const char *name, se::NativeCallback callback) {
     se::Value existing;
     if (target->readProperty(name, &existing) && existing.isObject()) {
         return;

@@ -1,11 +1,50 @@
 #include "bindings/manual/jsb_kit.h"
 
 #include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
 
 namespace jsb::kit {
 
 namespace {
-constexpr const char *kConversionsPath = "bindings/manual/jsb_conversions.h";
+
+// ---- the callbacks of rows whose body is only known at run time (hand-written bodies, dispatchers) -----------
+
+// The body reports its own failures; the invoke line carries the row's bound name, composed only then.
+void bodyMethodCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    se::callNativeFunctionWith(
+        info,
+        [row](se::CallState &s) {
+            if (!row->body(s, *row)) reportInvokeFailure(*row);
+            return true;
+        },
+        nullptr, const_cast<Row *>(row));
+}
+
+void bodyGetterCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    se::callNativeGetterWith(
+        info,
+        [row](se::CallState &s) {
+            if (!row->body(s, *row)) reportInvokeFailure(*row);
+            return true;
+        },
+        nullptr, const_cast<Row *>(row));
+}
+
+void bodySetterCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    se::callNativeSetterWith(
+        info,
+        [row](se::CallState &s) {
+            if (!row->setBody(s, *row)) reportInvokeFailure(*row, Half::Setter);
+            return true;
+        },
+        nullptr, const_cast<Row *>(row));
+}
 
 bool alwaysTrue(se::CallState &) { return true; }
 
@@ -14,26 +53,81 @@ void finalizeAny(se::Object *object) {
     if (object) se::callNativeFinalizer(object, alwaysTrue, "js_delete");
 }
 
-// A member's own callback when its body is known at compile time, else the generic one of its kind.
-v8::FunctionCallback callbackOf(const Desc &d, v8::FunctionCallback generic) {
-    return d.callback && d.native != &bodyEntry ? d.callback : generic;
-}
-
 bool constructorEntry(se::CallState &s) {
     auto *slot = static_cast<se::BoundConstructor *>(s.data());
-    const Desc &d = *static_cast<const Desc *>(slot->member.userData);
-    return d.body(s, d);
+    const Row &row = *static_cast<const Row *>(slot->member.userData);
+    return row.body(s, row);
 }
+
+// ---- bound names --------------------------------------------------------------------------------------------
+
+std::vector<const Unit *> &allUnits() {
+    static std::vector<const Unit *> units;
+    return units;
+}
+
+struct Names {
+    std::string main;
+    std::string setter;
+    std::string text; // a constructor's failure text
+    const char *unit{"(unknown unit)"};
+};
+
+const char *pathOf(const Unit &unit, const ClassDef &cls) { return cls.nativePath ? cls.nativePath : unit.nativePath(); }
+
+const Names &namesOf(const Row &row) {
+    static std::unordered_map<const Row *, Names> cache;
+    if (auto it = cache.find(&row); it != cache.end()) return it->second;
+    Names names;
+    names.main = "(unbound member)";
+    for (const Unit *unit : allUnits()) {
+        const ClassDef *cls = nullptr;
+        const Row *owner = nullptr;
+        if (!unit->locate(&row, &cls, &owner)) continue;
+        names.unit = unit->path();
+        const std::string path = pathOf(*unit, *cls);
+        if (owner) {
+            names.main = namesOf(*owner).main + "__SWIG_" + std::to_string(row.number);
+        } else if (row.kind == RowKind::Constructor) {
+            names.main = "js_new_" + path + "_" + cls->native;
+        } else {
+            const std::string base = "js_" + path + "_" + cls->script + "_" + (row.name ? row.name : "");
+            switch (row.kind) {
+                case RowKind::Static: names.main = base + "_static"; break;
+                case RowKind::Accessor:
+                    names.main = base + "_get";
+                    names.setter = base + "_set";
+                    break;
+                default: names.main = base; break;
+            }
+        }
+        if (row.kind == RowKind::Constructor) names.text = std::string("Illegal arguments for construction of ") + cls->script;
+        break;
+    }
+    return cache.emplace(&row, std::move(names)).first->second;
+}
+
 } // namespace
 
-bool classIsA(const se::ScriptClass *cls, const se::ScriptClass *expected) {
-    for (int depth = 0; cls && depth < 64; ++depth) {
-        if (cls == expected) return true;
-        se::Object *parent = cls->parentPrototype();
-        cls = parent ? parent->scriptClass() : nullptr;
-    }
+const char *boundName(const Row &row, Half half) {
+    const Names &names = namesOf(row);
+    return half == Half::Setter ? names.setter.c_str() : names.main.c_str();
+}
+
+const char *unitPathOf(const Row &row) { return namesOf(row).unit; }
+
+void reportArguments(const Row &row, Half half) {
+    se::reportAtSource(unitPathOf(row), row.line, boundName(row, half), "Error processing arguments");
+}
+
+bool countMismatch(const se::CallState &s, const Row &row, size_t expected) {
+    se::reportArgumentCount(unitPathOf(row), row.line, s.argc(), expected);
     return false;
 }
+
+void reportInvokeFailure(const Row &row, Half half) { se::reportInvokeFailure(boundName(row, half)); }
+
+// ---- classes -------------------------------------------------------------------------------------------------
 
 se::Object *findWrapper(void *native, se::ScriptClass *cls) {
     if (!se::NativePtrToSeObjectMap::isValid()) return nullptr;
@@ -43,18 +137,6 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls) {
         if (!cls || it->second->scriptClass() == cls) found = it->second;
     }
     return found;
-}
-
-bool keepScriptAlive(se::Object *owner, se::Object *target) {
-    if (!owner || !target || !se::Object::isolateUsable()) return false;
-    v8::Isolate *isolate = se::Object::isolate();
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Object> ownerHandle = owner->handle();
-    v8::Local<v8::Object> targetHandle = target->handle();
-    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
-    v8::Local<v8::String> name = v8::String::NewFromUtf8Literal(isolate, "jsb.keepAlive");
-    return ownerHandle->SetPrivate(isolate->GetCurrentContext(), v8::Private::ForApi(isolate, name), targetHandle)
-        .FromMaybe(false);
 }
 
 void runCtorHook(se::ScriptClass *cls, se::Object *object) {
@@ -67,130 +149,197 @@ void runCtorHook(se::ScriptClass *cls, se::Object *object) {
     if (se::Object *hook = cls->ctorFunction()) hook->invoke(object, se::EmptyValueArray, nullptr);
 }
 
+// ---- overloads and constructors -------------------------------------------------------------------------------
+
 namespace {
-// The forms of `d` taking the call's count, in order; true on the first success.
-bool tryForms(se::CallState &s, const Desc &d, bool *matched) {
+// The forms of `r` taking the call's count, in order; true on the first success.
+bool tryForms(se::CallState &s, const Row &r) {
     const int argc = static_cast<int>(s.argc());
-    *matched = false;
-    for (int i = 0; i < d.formCount; ++i) {
-        const Desc &f = d.forms[i];
-        if (f.argc != argc) continue;
-        *matched = true;
+    for (uint16_t i = 0; i < r.formCount; ++i) {
+        const Row &f = r.forms[i];
+        if (f.argc != argc && f.argc >= 0) continue;
         if (f.body(s, f)) return true;
     }
     return false;
 }
 } // namespace
 
-bool overloadBody(se::CallState &s, const Desc &d) {
-    bool matched = false;
-    if (tryForms(s, d, &matched)) return true;
-    se::reportArgumentCount(d.unit, d.line, s.argc());
+bool overloadBody(se::CallState &s, const Row &r) {
+    if (tryForms(s, r)) return true;
+    se::reportArgumentCount(unitPathOf(r), r.line, s.argc());
     return false;
 }
 
-bool constructorBody(se::CallState &s, const Desc &d) {
-    bool matched = false;
-    if (tryForms(s, d, &matched)) return true;
-    se::reportTagged(d.unit, d.line, d.text);
+bool constructorBody(se::CallState &s, const Row &r) {
+    if (tryForms(s, r)) return true;
+    se::reportTagged(unitPathOf(r), r.line, namesOf(r).text.c_str());
     return false;
-}
-
-Desc overloads(const char *name, const char *unit, int line, const Desc *forms, int count) {
-    Desc d = describe(name, unit, line, &overloadBody, &entry<&overloadBody>, -1);
-    d.forms = forms;
-    d.formCount = count;
-    return d;
-}
-
-Desc constructors(const char *name, const char *unit, int line, const Desc *forms, int count, const char *text) {
-    Desc d = describe(name, unit, line, &constructorBody, nullptr, -1);
-    d.forms = forms;
-    d.formCount = count;
-    d.text = text;
-    return d;
 }
 
 // ---- units ----------------------------------------------------------------------------------------------------
 
+struct Unit::Stored {
+    se::ScriptClass *cls{nullptr};
+    se::Object *proto{nullptr};
+    se::BoundConstructor ctor;
+    std::string ctorName;
+};
+
 bool Unit::registerAll(se::Object *global) {
+    if (!_stored) {
+        _stored = new Stored[_count];
+        allUnits().push_back(this);
+    }
     se::Value nsValue;
     se::Object *ns = nullptr;
-    if (global->readProperty(nameSpace, &nsValue) && nsValue.isObject()) {
+    if (global->readProperty(_nameSpace, &nsValue) && nsValue.isObject()) {
         ns = nsValue.asObject();
         se::takeReference(ns);
     } else {
         ns = se::Object::newPlainObject();
-        global->writeProperty(nameSpace, se::Value(ns));
+        global->writeProperty(_nameSpace, se::Value(ns));
     }
-    storedClass.assign(classes.size(), nullptr);
-    storedProto.assign(classes.size(), nullptr);
-    ctorSlots.assign(classes.size(), se::BoundConstructor{});
-    for (size_t i = 0; i < classes.size(); ++i) {
-        ClassDef &def = classes[i];
-        se::Object *parent = def.parent >= 0 ? storedProto[static_cast<size_t>(def.parent)] : nullptr;
-        se::BoundConstructor &slot = ctorSlots[i];
-        slot.member = def.ctor;
-        slot.member.native = constructorEntry;
-        slot.member.userData = &def.ctor;
-        slot.finalizer = finalizeAny;
+    for (size_t i = 0; i < _count; ++i) {
+        const ClassDef &def = _classes[i];
+        Stored &stored = _stored[i];
+        stored.cls = nullptr;
+        stored.proto = nullptr;
+        se::Object *parent = def.parent >= 0 ? _stored[static_cast<size_t>(def.parent)].proto : nullptr;
+        if (def.ctor) {
+            stored.ctorName = boundName(*def.ctor);
+            stored.ctor = se::BoundConstructor{};
+            stored.ctor.member.name = stored.ctorName.c_str();
+            stored.ctor.member.unit = _path;
+            stored.ctor.member.line = def.ctor->line;
+            stored.ctor.member.native = constructorEntry;
+            stored.ctor.member.userData = const_cast<Row *>(def.ctor);
+            stored.ctor.finalizer = finalizeAny;
+        }
         se::ScriptClass *cls = se::ScriptClass::create(def.script, ns, parent,
-                                                       def.hasConstructor ? se::boundConstructorCallback : nullptr,
-                                                       def.hasConstructor ? &slot : nullptr);
+                                                       def.ctor ? se::boundConstructorCallback : nullptr,
+                                                       def.ctor ? &stored.ctor : nullptr);
         if (!cls) continue;
-        slot.cls = cls;
+        stored.ctor.cls = cls;
         cls->addStaticValue("__isJSB", se::Value(true), 7);
-        for (Row &row : def.rows) {
+        for (uint16_t m = 0; m < def.rowCount; ++m) {
+            const Row &row = def.rows[m];
+            auto *data = const_cast<Row *>(&row);
             switch (row.kind) {
                 case RowKind::Method:
-                    cls->addMethod(row.script, callbackOf(row.main, se::boundFunctionCallback), &row.main);
+                    cls->addMethod(row.name, row.callback ? row.callback : bodyMethodCallback, data);
                     break;
                 case RowKind::Static:
-                    cls->addStaticMethod(row.script, callbackOf(row.main, se::boundFunctionCallback), &row.main);
+                    cls->addStaticMethod(row.name, row.callback ? row.callback : bodyMethodCallback, data);
                     break;
                 case RowKind::Accessor:
-                    cls->addAccessor(row.script, callbackOf(row.main, se::boundGetterCallback),
-                                     row.setter.body ? callbackOf(row.setter, se::boundSetterCallback) : nullptr,
-                                     &row.main, row.setter.body ? &row.setter : nullptr);
+                    cls->addAccessor(row.name, row.callback ? row.callback : bodyGetterCallback,
+                                     row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr,
+                                     data, row.setBody ? data : nullptr);
                     break;
+                case RowKind::Form:
+                case RowKind::Constructor: break; // only reached through their owner
             }
         }
         cls->setFinalizer(finalizeAny);
         cls->install();
         if (def.enter) def.enter(cls);
-        storedClass[i] = cls;
-        storedProto[i] = cls->prototypeObject();
+        stored.cls = cls;
+        stored.proto = cls->prototypeObject();
     }
     se::dropReference(ns);
     return true;
 }
 
 void Unit::clearStored() {
-    storedClass.assign(classes.size(), nullptr);
-    storedProto.assign(classes.size(), nullptr);
+    if (!_stored) return;
+    for (size_t i = 0; i < _count; ++i) {
+        _stored[i].cls = nullptr;
+        _stored[i].proto = nullptr;
+        _stored[i].ctor.cls = nullptr;
+    }
 }
 
 size_t Unit::memberCount() const {
     size_t n = 0;
-    for (const ClassDef &def : classes) n += def.rows.size();
+    for (size_t i = 0; i < _count; ++i) n += _classes[i].rowCount;
     return n;
 }
 
 se::ScriptClass *Unit::classNamed(const char *script) const {
-    for (size_t i = 0; i < classes.size() && i < storedClass.size(); ++i) {
-        if (std::strcmp(classes[i].script, script) == 0) return storedClass[i];
+    for (size_t i = 0; _stored && i < _count; ++i) {
+        if (std::strcmp(_classes[i].script, script) == 0) return _stored[i].cls;
     }
     return nullptr;
 }
 
 se::Object *Unit::protoNamed(const char *script) const {
-    for (size_t i = 0; i < classes.size() && i < storedProto.size(); ++i) {
-        if (std::strcmp(classes[i].script, script) == 0) return storedProto[i];
+    for (size_t i = 0; _stored && i < _count; ++i) {
+        if (std::strcmp(_classes[i].script, script) == 0) return _stored[i].proto;
     }
     return nullptr;
 }
 
-// ---- engine values, bytes and raw memory -------------------------------------------------------------------
+bool Unit::locate(const Row *row, const ClassDef **cls, const Row **owner) const {
+    auto inForms = [row](const Row &holder) {
+        return holder.forms && row >= holder.forms && row < holder.forms + holder.formCount;
+    };
+    for (size_t i = 0; i < _count; ++i) {
+        const ClassDef &def = _classes[i];
+        *cls = &def;
+        *owner = nullptr;
+        if (def.ctor) {
+            if (row == def.ctor) return true;
+            if (inForms(*def.ctor)) {
+                *owner = def.ctor;
+                return true;
+            }
+        }
+        for (uint16_t m = 0; m < def.rowCount; ++m) {
+            const Row &member = def.rows[m];
+            if (row == &member) return true;
+            if (inForms(member)) {
+                *owner = &member;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---- records and converters --------------------------------------------------------------------------------
+
+void reportConversion(int line, const char *function, const char *message) {
+    se::reportAtSource(kConversionsPath, line, function, message);
+}
+
+void reportRejection(const char *recordName) {
+    char text[128];
+    snprintf(text, sizeof(text), "Convert parameter to %s failed!", recordName);
+    reportConversion(__LINE__, "sevalue_to_native", text);
+}
+
+void reportPropertyNotSet(const char *property) {
+    char text[128];
+    snprintf(text, sizeof(text), "Property '%s' is not set", property);
+    reportConversion(__LINE__, "set_member_field", text);
+}
+
+void reportPropertyFailed(const char *property) {
+    char text[128];
+    snprintf(text, sizeof(text), "Convert property '%s' failed", property);
+    reportConversion(__LINE__, "set_member_field", text);
+}
+
+bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
+    return object->readProperty(name, &out) && !out.isNullOrUndefined();
+}
+
+bool ScriptCallable::call(const se::ValueArray &args, se::Value *result) const {
+    if (!_function.isObject()) return false;
+    // A this-object collected since gives the call no receiver rather than a dangling one.
+    se::Object *self = _self && !_self->isEmpty() ? _self : nullptr;
+    return _function.asObject()->invoke(self, args, result);
+}
 
 bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
     switch (v.type()) {
@@ -311,7 +460,7 @@ bool Conv<qz::Data>::from(const se::Value &v, qz::Data &out) {
         out.copy(bytes, static_cast<uint32_t>(length));
         return true;
     }
-    se::reportAtSource(kConversionsPath, __LINE__, "sevalue_to_native", "Convert parameter to Data failed!");
+    reportConversion(__LINE__, "sevalue_to_native", "Convert parameter to Data failed!");
     return false;
 }
 
@@ -329,9 +478,7 @@ bool Conv<RawBytes>::from(const se::Value &v, RawBytes &out) {
     se::Object *object = v.asObject();
     if (object->arrayBufferData(&out.data, &out.length)) return true;
     if (object->typedArrayData(&out.data, &out.length)) return true;
-    se::ScriptClass *holderClass = se::ClassRegistry::get<qz::JSBNativeDataHolder>();
-    if (holderClass && object->nativePointer() && object->scriptClass() == holderClass) {
-        auto *holder = object->nativeAs<qz::JSBNativeDataHolder>();
+    if (auto *holder = se::nativeOf<qz::JSBNativeDataHolder>(object)) {
         out.data = holder->getData();
         out.length = holder->getData() ? holder->getLength() : 0;
         return true;

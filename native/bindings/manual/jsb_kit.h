@@ -1,131 +1,130 @@
 #pragma once
 
-// The binding kit: every bound member of every unit runs through one generic V8 callback of its kind (method,
-// static, getter, setter, constructor, finalizer) with its description (`Desc`: bound name, unit path, line,
-// body) in the function template's data slot. Bodies are template instances chosen from the native member's
-// type; a unit is then a table of one line per member and one row per class, which registration walks.
+// The binding kit: a unit of script bindings is constant data, one row per member in one constant array per
+// class, and the kit runs every member through the frame all bound members share: the argument count, the native
+// this-object through its class test, the arguments converted in order (the first failure ends the call), the
+// native call, the result converted back. A failure writes the unit's lines ("[SE_ERROR]  (<unit>, <line>): wrong
+// number of arguments...", "jsb: ERROR: File <unit>: Line: <line>, Function: <bound name>" and "Error processing
+// arguments") and then "[ERROR] Failed to invoke <bound name>"; nothing is thrown into script. A this-object
+// without native object makes a member do nothing; one of another class is the argument-error lines, never a cast.
+//
+// How to write a unit
+// -------------------
+// 1. Declare each record once: its fields with their converters, its rejection text and what a missing property
+//    does (Record<T>, below; the math values are in jsb_math_conversions.h). The kit derives the plain-object
+//    reading, the copy of a wrapped record, the record's script form and the accessors of its class
+//    (recordRows<T>).
+// 2. Write one constant array of rows per class, one row per member, in the order the class adds them. A row names
+//    its member and the native member it calls; a tag after the name changes a conversion (jsb_conversions.h):
+//        constexpr Row kFileUtilsRows[] = {
+//            JSB_METHOD(isFileExist, &qz::FileUtils::isFileExist),
+//            JSB_METHOD_AS(getFileSize, As<int32_t>, &qz::FileUtils::getFileSize),  // result as 32 bits
+//            JSB_OVERLOADS(renameFile, kRenameForms), // JSB_FORM(number, fn) rows, tried by count in order
+//            JSB_STATIC(getInstance, &qz::FileUtils::getInstance),
+//        };
+//        constexpr Row kInfoRows[] = {
+//            JSB_ACCESSOR(width, &qz::Info::width),                  // a data member
+//            JSB_PROPERTY(name, &qz::Info::getName, &qz::Info::setName), // a getter and a setter
+//            JSB_METHOD_WITH(reserve, Default, Args<Size>, &qz::Info::reserve), // a size from script
+//        };
+//    Constructors are rows as well: JSB_NEW(number, T, Args...) makes a T from the converted arguments,
+//    JSB_MAKE(number, factory) attaches what a factory returns, JSB_NEW_ANY(T) does not look at its arguments, and
+//    JSB_CONSTRUCTORS(forms) tries the forms of the call's count in order and ends in "Illegal arguments for
+//    construction of <Class>". Engine objects (qz::RefCounted) are held counted, everything else shared.
+//    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body): a body of its own in the unit,
+//    reported under the member's bound name like every other.
+// 3. List the classes in registration order and make the unit; its registerAll is the registration callback:
+//        constexpr ClassDef kClasses[] = {
+//            classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
+//            classOf<qz::Info>("Info", "Info", &kInfoNew, kInfoRows),
+//        };
+//        constinit Unit g_unit{"bindings/auto/jsb_x_auto.cpp", "jsb", "qz", kClasses};
+//
+// Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
+// "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
+// are composed only when a failure is written. Each row carries its own source line for the messages.
+//
+// What it costs: a row points at its native member (`constant<&C::m>`) and at a body made for the member's
+// signature, so that a unit compiles in time proportional to its distinct signatures rather than its members.
+// Each member kind has one V8 callback per signature: members whose arguments and result are numbers take a fast
+// path that reads them straight from V8 (about the cost of a bare V8 callback), every other member the callback of
+// its kind that calls the row's body. JSB_METHOD_HOT and JSB_ACCESSOR_HOT give a member a callback of its own (the
+// native call inlined); name each one beside the benchmark that shows it hot.
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
-#include <vector>
 
+#include "bindings/jswrapper/v8/CallWrappers.h"
+#include "bindings/manual/JSBNativeDataHolder.h"
 #include "bindings/manual/jsb_conversions.h"
-
-namespace qz {
-
-// A script-visible holder of one raw data block. It frees the block only when it allocated or adopted it; a
-// holder made over script memory borrows the memory and keeps the script buffer alive instead.
-class JSBNativeDataHolder final {
-public:
-    JSBNativeDataHolder() = default;
-    // Adopts a block from malloc.
-    JSBNativeDataHolder(uint8_t *data, size_t length) : _data(data), _length(length), _owned(true) {}
-    ~JSBNativeDataHolder() { destroy(); }
-    JSBNativeDataHolder(const JSBNativeDataHolder &) = delete;
-    JSBNativeDataHolder &operator=(const JSBNativeDataHolder &) = delete;
-
-    void borrow(uint8_t *data, size_t length) {
-        destroy();
-        _data = data;
-        _length = length;
-        _owned = false;
-    }
-    void destroy() {
-        if (_owned) free(_data);
-        _data = nullptr;
-        _length = 0;
-        _owned = false;
-    }
-    uint8_t *getData() const { return _data; }
-    size_t getLength() const { return _length; }
-    bool ownsData() const { return _owned; }
-
-private:
-    uint8_t *_data{nullptr};
-    size_t _length{0};
-    bool _owned{false};
-};
-
-} // namespace qz
 
 namespace jsb::kit {
 
-// ---- member descriptions ------------------------------------------------------------------------------------
+// ---- rows ---------------------------------------------------------------------------------------------------
 
-struct Desc;
-using Body = bool (*)(se::CallState &, const Desc &);
+struct Row;
+// A member's body: the frame of its kind, made for its member's signature. Answers false on failure, after its
+// lines were written.
+using Body = bool (*)(se::CallState &, const Row &);
 
-struct Desc : se::BoundMember {
-    Body body{nullptr};
-    int argc{-1};                  // fixed count, -1 when the body checks it
-    const Desc *forms{nullptr};    // overload forms, tried in order among those with the given count
-    int formCount{0};
-    const char *text{nullptr};     // a constructor's failure text
-    // The V8 callback of its kind made for this body alone (the call wrapper inlines the body); null for
-    // bodies known only at run time, which take the generic callbacks.
-    v8::FunctionCallback callback{nullptr};
+enum class RowKind : uint8_t {
+    Method,      // on the prototype
+    Static,      // on the constructor
+    Accessor,    // a getter and an optional setter on the prototype
+    Form,        // one overload of a method or constructor, chosen by argument count
+    Constructor, // a class's constructor: one body, or a dispatcher over forms
 };
 
-// The V8-facing entry of a description: calls its body directly.
-template <Body B>
-bool entry(se::CallState &s) {
-    return B(s, *static_cast<const Desc *>(s.data()));
-}
+// One member of a class table. Constant data: what the body calls is the object `target` points to (a member or
+// function pointer), so that one body serves every member of one signature.
+struct Row {
+    RowKind kind{RowKind::Method};
+    const char *name{nullptr}; // script name; forms and constructors have none
+    int line{0};               // the row's source line, for the messages
+    Body body{nullptr};        // method, static, getter, form or constructor body
+    const void *target{nullptr};
+    Body setBody{nullptr}; // an accessor's setter; null for read-only accessors
+    const void *setTarget{nullptr};
+    const Row *forms{nullptr}; // overloads and constructors: the forms in the order they are tried
+    uint16_t formCount{0};
+    int16_t argc{-1};    // the count a dispatcher chooses a form by; -1 for any count
+    uint16_t number{0};  // a form's number in its bound name
+    // The V8 callback made for the member's signature (numeric members) or for the member itself (hot ones), and
+    // its setter's; null: the callback of the row's kind, which calls the body.
+    se::NativeCallback callback{nullptr};
+    se::NativeCallback setCallback{nullptr};
+};
 
-// V8 callbacks of one body each: the same wrappers as the generic callbacks, the body called directly.
-template <Body B>
-void methodCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const se::BoundMember *m = se::boundMemberOf(info);
-    const auto *d = static_cast<const Desc *>(m);
-    se::callNativeFunctionWith(info, [d](se::CallState &s) { return B(s, *d); }, m->name, const_cast<se::BoundMember *>(m));
-}
-template <Body B>
-void getterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const se::BoundMember *m = se::boundMemberOf(info);
-    const auto *d = static_cast<const Desc *>(m);
-    se::callNativeGetterWith(info, [d](se::CallState &s) { return B(s, *d); }, m->name, const_cast<se::BoundMember *>(m));
-}
-template <Body B>
-void setterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    const se::BoundMember *m = se::boundMemberOf(info);
-    const auto *d = static_cast<const Desc *>(m);
-    se::callNativeSetterWith(info, [d](se::CallState &s) { return B(s, *d); }, m->name, const_cast<se::BoundMember *>(m));
-}
+// Which half of an accessor a message is about.
+enum class Half : uint8_t { Main, Setter };
 
-// The entry of bodies known only at run time (special members, dispatchers).
-inline bool bodyEntry(se::CallState &s) {
-    const Desc &d = *static_cast<const Desc *>(s.data());
-    return d.body(s, d);
-}
-
-inline Desc describe(const char *name, const char *unit, int line, Body body, se::NativeFunction native, int argc) {
-    if (!native) native = &bodyEntry;
-    Desc d;
-    d.name = name;
-    d.unit = unit;
-    d.line = line;
-    d.native = native;
-    d.body = body;
-    d.argc = argc;
-    return d;
-}
+// The row's bound name and its unit's source path, composed on first use (they appear only in messages).
+const char *boundName(const Row &row, Half half = Half::Main);
+const char *unitPathOf(const Row &row);
 
 // "jsb: ERROR: File %s: Line: %d, Function: %s\n" then "Error processing arguments".
-[[gnu::cold, gnu::noinline]] inline void reportArguments(const Desc &d) {
-    se::reportAtSource(d.unit, d.line, d.name, "Error processing arguments");
-}
+[[gnu::cold]] void reportArguments(const Row &row, Half half = Half::Main);
+// "[SE_ERROR]" " (%s, %d): wrong number of arguments: %d, was expecting %d"; answers false.
+[[gnu::cold]] bool countMismatch(const se::CallState &s, const Row &row, size_t expected);
+// The call wrapper's "[ERROR] Failed to invoke %s" under the row's bound name.
+[[gnu::cold]] void reportInvokeFailure(const Row &row, Half half = Half::Main);
 
-// ---- classes: lookup, class test, wrapping ----------------------------------------------------------------
+// A native member as constant data: `&constant<&C::member>` is what a row's body calls.
+template <auto V>
+inline constexpr auto constant = V;
 
-// The class of a native object: its dynamic type first, then its static type (entered for the dynamic type
-// so that the next lookup finds it at once).
+// ---- classes: lookup, wrapping, attaching ---------------------------------------------------------------------
+
+// The class of a native object: its dynamic type first, then its static type (entered for the dynamic type so
+// that the next lookup finds it at once).
 template <typename T>
 se::ScriptClass *lookupClass(const T *object) {
     if constexpr (std::is_polymorphic_v<T>) {
@@ -140,67 +139,30 @@ se::ScriptClass *lookupClass(const T *object) {
     return se::ClassRegistry::get<T>();
 }
 
-// True when `cls` is `expected` or derives from it.
-bool classIsA(const se::ScriptClass *cls, const se::ScriptClass *expected);
-
-// The native object of a script object whose class is T's class or one of its subclasses; null with
-// `mismatch` set when the object wraps a native object of another class, null without it when it wraps none.
-// The registered class of T, looked up once per virtual machine (every call's class test reads it).
-template <typename T>
-struct ClassOf {
-    static se::ScriptClass *get() {
-        const uint32_t generation = se::Object::currentGeneration();
-        if (generation != s_generation || !s_class) {
-            s_class = se::ClassRegistry::get<T>();
-            s_generation = generation;
-        }
-        return s_class;
-    }
-    static void forget() { s_class = nullptr; }
-
-private:
-    static inline se::ScriptClass *s_class{nullptr};
-    static inline uint32_t s_generation{0};
-};
-
-template <typename T>
-[[gnu::always_inline]] inline T *nativeOf(se::Object *object, bool *mismatch) {
-    *mismatch = false;
-    if (!object) return nullptr;
-    void *native = object->nativePointer();
-    if (!native) return nullptr;
-    se::ScriptClass *cls = object->scriptClass();
-    if (se::ScriptClass *expected = ClassOf<T>::get(); expected && cls != expected) {
-        if (!classIsA(cls, expected)) [[unlikely]] {
-            *mismatch = true;
-            return nullptr;
-        }
-    }
-    return static_cast<T *>(native);
-}
-
 enum class Hold : uint8_t {
-    Raw,       // plain pointer, never deleted from script
-    RawOwned,  // plain pointer to a heap copy that dies with its script object
-    Counted,   // one counted reference while the script object lives
+    Raw,      // plain pointer, never deleted from script
+    RawOwned, // plain pointer to a heap copy that dies with its script object
+    Counted,  // one counted reference while the script object lives
 };
 
+// The last script object of `cls` (any class when null) that wraps `native`, or null.
 se::Object *findWrapper(void *native, se::ScriptClass *cls);
-// Keeps `target` alive for as long as `owner` lives, through a hidden property of the owner's script object.
-bool keepScriptAlive(se::Object *owner, se::Object *target);
 void runCtorHook(se::ScriptClass *cls, se::Object *object);
 
-// Wraps a native pointer: null gives null; an existing script object of the same class is reused; otherwise a new
-// instance gets the private object of the requested kind and the class's "_ctor" hook runs.
+// Wrap or reuse, the one way native objects go to script: null gives null; a live script object of the class for
+// the same native object is reused; otherwise a new instance of the class (`cls`, or the lookup's) gets the
+// private object of the requested kind and the class's "_ctor" hook runs. Engine objects (qz::RefCounted) are
+// always held counted.
 template <typename T>
-bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullptr) {
+bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullptr, se::ScriptClass *cls = nullptr) {
     if (reused) *reused = false;
     if (!native) {
         out.assignNull();
         return true;
     }
-    se::ScriptClass *cls = lookupClass<T>(native);
-    if (se::Object *found = findWrapper(native, cls)) {
+    if constexpr (std::is_base_of_v<qz::RefCounted, T>) hold = Hold::Counted;
+    if (!cls) cls = lookupClass<T>(native);
+    if (se::Object *found = findWrapper(const_cast<std::remove_const_t<T> *>(native), cls)) {
         out.assignObject(found);
         if (reused) *reused = true;
         if (hold == Hold::RawOwned) delete native; // the caller's copy is not needed
@@ -213,10 +175,11 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
         return false;
     }
     out.assignObject(object, true); // rooted until the script holds it
-    if (hold == Hold::Counted) {
-        if constexpr (std::is_base_of_v<qz::RefCounted, T>) object->attachPrivateObject(se::intrusive_private_object(native));
+    using M = std::remove_const_t<T>;
+    if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
+        object->attachPrivateObject(se::intrusive_private_object(const_cast<M *>(native)));
     } else {
-        auto *priv = new se::RawRefPrivateObject<T>(native);
+        auto *priv = new se::RawRefPrivateObject<M>(const_cast<M *>(native));
         if (hold == Hold::RawOwned) priv->grantCollectorOwnership();
         object->attachPrivateObject(priv);
     }
@@ -224,7 +187,8 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
     return true;
 }
 
-// Wraps an object shared with a native holder; the script object shares the holder's ownership.
+// An object shared with a native holder: the script object shares the holder's ownership. A live script object
+// for the same native object is reused whatever its kind; no "_ctor" hook runs for objects made here.
 template <typename T>
 bool wrapShared(const std::shared_ptr<T> &native, se::Value &out) {
     if (!native) {
@@ -246,24 +210,38 @@ bool wrapShared(const std::shared_ptr<T> &native, se::Value &out) {
     return true;
 }
 
-// Attaches a freshly made record or object to the script object being constructed.
+// Attaches a native object made for the script object being constructed: engine objects counted (and told their
+// script object), anything else shared.
 template <typename T>
-void attachShared(se::CallState &s, T *native) {
-    s.thisObject()->attachPrivateObject(se::shared_private_object(std::shared_ptr<T>(native)));
+void attachMade(se::CallState &s, T *native) {
+    if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
+        s.thisObject()->attachPrivateObject(se::intrusive_private_object(native));
+        if constexpr (se::internal::KeepsScriptObject<T>) native->setScriptObject(s.thisObject());
+    } else {
+        s.thisObject()->attachPrivateObject(se::shared_private_object(std::shared_ptr<T>(native)));
+    }
 }
-// Makes the record in one allocation with its share count and attaches it; returns it for filling in.
+// Makes the native object for the script object being constructed (a record in one allocation with its share
+// count) and attaches it.
 template <typename T, typename... A>
 T *attachNew(se::CallState &s, A &&...args) {
-    auto shared = std::make_shared<T>(std::forward<A>(args)...);
-    T *native = shared.get();
-    s.thisObject()->attachPrivateObject(se::shared_private_object(std::move(shared)));
-    return native;
+    if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
+        T *native = new T(std::forward<A>(args)...);
+        attachMade(s, native);
+        return native;
+    } else {
+        auto shared = std::allocate_shared<T>(qz::PoolAllocator<T>(), std::forward<A>(args)...);
+        T *native = shared.get();
+        s.thisObject()->attachPrivateObject(se::shared_private_object(std::move(shared)));
+        return native;
+    }
 }
 
-// ---- converters for bound classes ---------------------------------------------------------------------------
+// ---- converters for bound classes -----------------------------------------------------------------------------
 
 // A bound class passed by pointer: undefined and null give null; an object of the class (or a subclass) its
-// native object; an object of another class fails.
+// native object (null when it has none); an object of another class, or any other value, fails. Results are
+// wrapped (engine objects counted).
 template <typename T>
 struct Conv<T *> {
     static constexpr bool fallible = true;
@@ -271,51 +249,173 @@ struct Conv<T *> {
         out = nullptr;
         if (v.isNullOrUndefined()) return true;
         if (!v.isObject()) return false;
-        bool mismatch = false;
-        out = nativeOf<T>(v.asObject(), &mismatch);
-        return !mismatch;
+        bool foreign = false;
+        out = se::nativeOf<std::remove_const_t<T>>(v.asObject(), &foreign);
+        return !foreign;
     }
     static bool to(T *value, se::Value &out) { return wrap<T>(value, out); }
 };
 
-// Records with a field list: a wrapped native record of the class is copied whole (after the class test);
-// a plain object is read field by field, properties that are missing, undefined or null keeping the field.
+// An object a native holder shares with script.
+template <typename T>
+struct Conv<std::shared_ptr<T>> {
+    static constexpr bool fallible = true;
+    static bool to(const std::shared_ptr<T> &value, se::Value &out) { return wrapShared(value, out); }
+};
+
+// ---- records ----------------------------------------------------------------------------------------------------
+
+// What a property that is missing, undefined or null does when a plain object is read as a record.
+enum class Absent : uint8_t {
+    Keep,   // the field keeps its value, silently
+    Report, // "Property '%s' is not set" and the field keeps its value; a field that does not convert writes
+            // "Convert property '%s' failed"; the record converts whatever was reported
+    Fail,   // "Property '%s' is not set" for each, then the record's rejection text, and the conversion fails
+};
+
+// A record field: its property name, the member and the tag it converts by (Default: the member type's rule).
+template <typename P, typename Tag>
+struct Field {
+    const char *name;
+    P member;
+    int line;
+};
+template <typename Tag = Default, typename C, typename T>
+constexpr Field<T C::*, Tag> field(const char *name, T C::*member, int line) {
+    return {name, member, line};
+}
+
+// The converter of a member of type N under a tag.
+template <typename Tag, typename N>
+struct ConvFor {
+    using type = Conv<Tag>;
+};
+template <typename N>
+struct ConvFor<Default, N> {
+    using type = Conv<N>;
+};
+template <typename Tag, typename N>
+using ConvOf = typename ConvFor<Tag, std::remove_cvref_t<N>>::type;
+
+// One declaration per record, specialised for each record type:
+//     template <> struct jsb::kit::Record<qz::Vec3> : jsb::kit::RecordTraits<qz::Vec3> {
+//         static constexpr const char *name = "Vec3";          // "Convert parameter to Vec3 failed!"
+//         static constexpr Absent absent = Absent::Fail;
+//         static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(z));
+//     };
+// From script: a value that is not an object writes the rejection text (when the record has a name) and fails; an
+// object wrapping a native record of the record's class is copied whole; an object wrapping another class fails
+// (records without a class of their own read its properties instead); a plain object is read field by field in
+// declaration order, every field read whatever an earlier one did, a fallible field that fails failing the record.
+// To script: a new plain object with the fields (and "type" when the record has a typeTag) when `plain`, else a new
+// instance of the record's class over a heap copy that dies with it.
 template <typename R>
-struct RecordFields; // specialised per record: `static bool read(se::Object *, R &)`, optional `write`
+struct Record;
 
 template <typename R>
-concept HasRecordFields = requires(se::Object *o, R &r) { RecordFields<R>::read(o, r); };
+struct RecordTraits {
+    using Type = R;
+    static constexpr const char *name = nullptr;
+    static constexpr Absent absent = Absent::Keep;
+    static constexpr bool plain = false;
+    static constexpr int typeTag = -1;
+};
+
+#define JSB_FIELD(member) ::jsb::kit::field(#member, &Type::member, __LINE__)
+#define JSB_FIELD_AS(member, Tag) ::jsb::kit::field<Tag>(#member, &Type::member, __LINE__)
 
 template <typename R>
-    requires HasRecordFields<R>
+concept HasRecord = requires { Record<R>::fields; };
+
+[[gnu::cold]] void reportRejection(const char *recordName);
+[[gnu::cold]] void reportPropertyNotSet(const char *property);
+[[gnu::cold]] void reportPropertyFailed(const char *property);
+bool readRecordProperty(se::Object *object, const char *name, se::Value &out);
+
+template <typename R>
+    requires HasRecord<R>
 struct Conv<R> {
     static constexpr bool fallible = true;
+    using D = Record<R>;
+
     static bool from(const se::Value &v, R &out) {
-        if (!v.isObject()) return false;
+        if (!v.isObject()) {
+            if (D::name) reportRejection(D::name);
+            return false;
+        }
         se::Object *object = v.asObject();
-        if (object->nativePointer()) {
-            bool mismatch = false;
-            R *native = nativeOf<R>(object, &mismatch);
+        if (object->nativePointer() && se::ClassRegistry::get<R>()) {
+            R *native = se::nativeOf<R>(object);
             if (!native) return false;
             out = *native;
             return true;
         }
-        return RecordFields<R>::read(object, out);
+        return readFields(object, out, std::make_index_sequence<std::tuple_size_v<decltype(D::fields)>>{});
     }
+
     static bool to(const R &value, se::Value &out) {
-        if constexpr (requires { RecordFields<R>::write(value, out); }) {
-            return RecordFields<R>::write(value, out);
+        if constexpr (D::plain) {
+            se::Object *object = se::Object::newPlainObject();
+            if (!object) return false;
+            bool ok = true;
+            se::Value item;
+            std::apply(
+                [&](const auto &...f) {
+                    ((ok = writeField(object, f, value, item) && ok), ...);
+                },
+                D::fields);
+            if constexpr (D::typeTag >= 0) object->writeProperty("type", se::Value(static_cast<int32_t>(D::typeTag)));
+            out.assignObject(object);
+            se::dropReference(object);
+            return ok;
         } else {
-            // No plain-object form: a new script object of the record's class over a heap copy.
             return wrap<R>(new R(value), out, Hold::RawOwned);
         }
     }
-};
 
-// Reads a property; false when it is missing, undefined or null.
-inline bool readField(se::Object *object, const char *name, se::Value &out) {
-    return object->readProperty(name, &out) && !out.isNullOrUndefined();
-}
+private:
+    template <size_t... I>
+    static bool readFields(se::Object *object, R &out, std::index_sequence<I...>) {
+        bool ok = true;
+        bool absent = false;
+        ((readField(object, std::get<I>(D::fields), out, ok, absent)), ...);
+        if (absent && D::absent == Absent::Fail) {
+            if (D::name) reportRejection(D::name);
+            return false;
+        }
+        return ok;
+    }
+    template <typename F>
+    static void readField(se::Object *object, const F &f, R &out, bool &ok, bool &absent) {
+        se::Value v;
+        if (!readRecordProperty(object, f.name, v)) {
+            if constexpr (D::absent != Absent::Keep) reportPropertyNotSet(f.name);
+            absent = true;
+            return;
+        }
+        using C = ConvOf<typename FieldTag<F>::type, decltype(out.*(f.member))>;
+        if (!C::from(v, out.*(f.member))) {
+            if constexpr (D::absent == Absent::Report) {
+                reportPropertyFailed(f.name);
+            } else {
+                ok = false;
+            }
+        }
+    }
+    template <typename F>
+    static bool writeField(se::Object *object, const F &f, const R &value, se::Value &item) {
+        using C = ConvOf<typename FieldTag<F>::type, decltype(value.*(f.member))>;
+        if (!C::to(value.*(f.member), item)) return false;
+        object->writeProperty(f.name, item);
+        return true;
+    }
+    template <typename F>
+    struct FieldTag;
+    template <typename P, typename Tag>
+    struct FieldTag<Field<P, Tag>> {
+        using type = Tag;
+    };
+};
 
 // ---- argument storage -----------------------------------------------------------------------------------------
 
@@ -323,7 +423,13 @@ inline bool readField(se::Object *object, const char *name, se::Value &out) {
 template <typename P>
 struct Arg {
     using Store = std::remove_cvref_t<P>;
-    static decltype(auto) pass(Store &s) { return (s); }
+    static decltype(auto) pass(Store &s) {
+        if constexpr (std::is_rvalue_reference_v<P> || !std::is_reference_v<P>) {
+            return std::move(s);
+        } else {
+            return (s);
+        }
+    }
 };
 template <>
 struct Arg<const char *> {
@@ -331,31 +437,53 @@ struct Arg<const char *> {
     static const char *pass(Store &s) { return s.c_str(); }
 };
 template <typename R>
-    requires(HasRecordFields<R>)
+    requires HasRecord<R>
 struct Arg<const R *> {
     using Store = R;
     static const R *pass(Store &s) { return &s; }
 };
 
-template <typename... P>
-using StoreTuple = std::tuple<typename Arg<P>::Store...>;
+// The tags a row gives its parameters, in order; Default (or a shorter list) keeps the parameter type's rule.
+template <typename... T>
+struct Args {};
 
-template <typename Tuple, size_t... I>
-[[gnu::always_inline]] inline bool convertArgs(const se::CallState &s, const Desc &d, Tuple &t, std::index_sequence<I...>) {
+template <typename Tags, size_t I>
+struct TagAt {
+    using type = Default;
+};
+template <typename T0, typename... T, size_t I>
+struct TagAt<Args<T0, T...>, I> {
+    using type = typename TagAt<Args<T...>, I - 1>::type;
+};
+template <typename T0, typename... T>
+struct TagAt<Args<T0, T...>, 0> {
+    using type = T0;
+};
+
+// Converts argument I into its store: through the tag's converter, handing the this-object on to converters that
+// keep it (script callables).
+template <typename C, typename S>
+[[gnu::always_inline]] inline bool convertOne(const se::CallState &s, const se::Value &v, S &store) {
+    if constexpr (requires { C::from(v, store, s.thisObject()); }) {
+        return C::from(v, store, s.thisObject());
+    } else {
+        return C::from(v, store);
+    }
+}
+
+template <typename Tags, typename... P, size_t... I>
+[[gnu::always_inline]] inline bool convertArgs(const se::CallState &s, std::tuple<typename Arg<P>::Store...> &t,
+                                               std::index_sequence<I...>) {
     const se::ValueArray &args = s.args();
     bool ok = true;
     // Conversions are chained: the first failure skips the rest.
-    ((ok = ok && Conv<std::tuple_element_t<I, Tuple>>::from(args[I], std::get<I>(t))), ...);
-    if (!ok) reportArguments(d);
+    ((ok = ok && convertOne<ConvOf<typename TagAt<Tags, I>::type, typename Arg<P>::Store>>(s, args[I],
+                                                                                          std::get<I>(t))),
+     ...);
     return ok;
 }
 
-template <typename... P>
-[[gnu::always_inline]] inline bool convert(const se::CallState &s, const Desc &d, StoreTuple<P...> &t) {
-    return convertArgs(s, d, t, std::index_sequence_for<P...>{});
-}
-
-// ---- signatures -----------------------------------------------------------------------------------------------
+// ---- signatures -------------------------------------------------------------------------------------------------
 
 template <typename F>
 struct Sig;
@@ -369,6 +497,10 @@ struct Sig<R (C::*)(A...)> {
 };
 template <typename C, typename R, typename... A>
 struct Sig<R (C::*)(A...) const> : Sig<R (C::*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct Sig<R (C::*)(A...) noexcept> : Sig<R (C::*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct Sig<R (C::*)(A...) const noexcept> : Sig<R (C::*)(A...)> {};
 template <typename R, typename... A>
 struct Sig<R (*)(A...)> {
     using Class = void;
@@ -377,208 +509,656 @@ struct Sig<R (*)(A...)> {
     template <template <typename...> class L>
     using Params = L<A...>;
 };
+template <typename R, typename... A>
+struct Sig<R (*)(A...) noexcept> : Sig<R (*)(A...)> {};
 
 template <typename... P>
 struct Pack {};
 
-template <typename R>
-[[gnu::always_inline]] inline bool storeResult(se::CallState &s, const Desc &d, R &&value) {
-    using V = std::remove_cvref_t<R>;
-    if (!Conv<V>::to(value, s.rval())) {
-        reportArguments(d);
+// A free function that takes the native this first, bound as a member: an adapter over a native member that no
+// member pointer reaches as it is (a default argument, for one).
+template <typename F>
+struct OnThis {};
+template <typename C, typename R, typename... A>
+struct Sig<OnThis<R (*)(C *, A...)>> {
+    using Class = C;
+    using Ret = R;
+    static constexpr size_t arity = sizeof...(A);
+    template <template <typename...> class L>
+    using Params = L<A...>;
+};
+template <typename F>
+inline constexpr bool isOnThis = false;
+template <typename F>
+inline constexpr bool isOnThis<OnThis<F>> = true;
+
+// The type of what a row's target points to: the member or function pointer itself.
+template <typename F>
+struct Callee {
+    using type = F;
+};
+template <typename F>
+struct Callee<OnThis<F>> {
+    using type = F;
+};
+
+template <typename ResultTag, typename R>
+[[gnu::always_inline]] inline bool storeResult(se::CallState &s, const Row &r, Half half, R &&value) {
+    if (!ConvOf<ResultTag, R>::to(value, s.rval())) {
+        reportArguments(r, half);
         return false;
     }
     return true;
 }
 
-template <auto Fn, typename... P>
-[[gnu::always_inline]] inline bool callWith(se::CallState &s, const Desc &d, typename Sig<decltype(Fn)>::Class *self, Pack<P...>) {
-    using S = Sig<decltype(Fn)>;
-    StoreTuple<P...> t;
+// The native this of a member: missing gives null with `ok` true (the member does nothing); a this-object of
+// another class fails the conversion.
+template <typename C>
+[[gnu::always_inline]] inline C *thisOf(const se::CallState &s, const Row &r, Half half, bool *ok) {
+    bool foreign = false;
+    C *self = s.nativeThis<C>(&foreign);
+    *ok = !foreign;
+    if (foreign) reportArguments(r, half);
+    return self;
+}
+
+// Converts the arguments, calls `fn` (on `self` for members) and stores the result.
+template <typename ResultTag, typename Tags, typename F, typename... P>
+[[gnu::always_inline]] inline bool callWith(se::CallState &s, const Row &r, Half half, typename Callee<F>::type fn,
+                                            typename Sig<F>::Class *self, Pack<P...>) {
+    using S = Sig<F>;
+    std::tuple<typename Arg<P>::Store...> t;
     if constexpr (sizeof...(P) > 0) {
-        if (!convert<P...>(s, d, t)) return false;
+        if (!convertArgs<Tags, P...>(s, t, std::index_sequence_for<P...>{})) {
+            reportArguments(r, half);
+            return false;
+        }
     }
     auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
-        if constexpr (std::is_void_v<typename S::Class>) {
-            return Fn(Arg<P>::pass(std::get<I>(t))...);
+        if constexpr (isOnThis<F>) {
+            return fn(self, Arg<P>::pass(std::get<I>(t))...);
+        } else if constexpr (std::is_void_v<typename S::Class>) {
+            return fn(Arg<P>::pass(std::get<I>(t))...);
         } else {
-            return (self->*Fn)(Arg<P>::pass(std::get<I>(t))...);
+            return (self->*fn)(Arg<P>::pass(std::get<I>(t))...);
         }
     };
     if constexpr (std::is_void_v<typename S::Ret>) {
         call(std::index_sequence_for<P...>{});
         return true;
     } else {
-        return storeResult(s, d, call(std::index_sequence_for<P...>{}));
+        return storeResult<ResultTag>(s, r, half, call(std::index_sequence_for<P...>{}));
     }
 }
 
-// The native this of a method: missing gives nullptr with `ok` true (the member does nothing); a this-object of
-// another class fails the conversion.
-template <typename C>
-[[gnu::always_inline]] inline C *thisOf(const se::CallState &s, const Desc &d, bool *ok) {
-    bool mismatch = false;
-    C *self = nativeOf<C>(s.thisObject(), &mismatch);
-    *ok = !mismatch;
-    if (mismatch) reportArguments(d);
-    return self;
-}
+// ---- bodies, one per member signature ---------------------------------------------------------------------------
 
-[[gnu::cold, gnu::noinline]] inline bool countMismatch(const se::CallState &s, const Desc &d, size_t expected) {
-    se::reportArgumentCount(d.unit, d.line, s.argc(), expected);
-    return false;
-}
-inline bool checkCount(const se::CallState &s, const Desc &d, size_t expected) {
-    if (s.argc() == expected) [[likely]] return true;
-    return countMismatch(s, d, expected);
-}
-
-// Method and static bodies with the count check; `Form` bodies skip it (the overload dispatcher chose them).
-template <auto Fn, bool CountCheck = true>
-[[gnu::always_inline]] inline bool methodBody(se::CallState &s, const Desc &d) {
-    using S = Sig<decltype(Fn)>;
-    if constexpr (CountCheck) {
-        if (!checkCount(s, d, S::arity)) return false;
+// What a body calls: the row's target, or (for a hot member's own callback) the member itself, known when the
+// body is compiled so that the call inlines.
+template <typename P, auto Fixed>
+[[gnu::always_inline]] inline P calleeOf(const void *target) {
+    if constexpr (std::is_same_v<decltype(Fixed), std::nullptr_t>) {
+        return *static_cast<const P *>(target);
+    } else {
+        return Fixed;
     }
+}
+
+// Methods and statics; `Check` false for forms, whose count the dispatcher chose them by.
+template <typename F, typename ResultTag = Default, typename Tags = Args<>, bool Check = true, auto Fixed = nullptr>
+bool methodBody(se::CallState &s, const Row &r) {
+    using S = Sig<F>;
+    if constexpr (Check) {
+        if (s.argc() != S::arity) [[unlikely]] return countMismatch(s, r, S::arity);
+    }
+    using P = typename Callee<F>::type;
+    const P fn = calleeOf<P, Fixed>(r.target);
     if constexpr (std::is_void_v<typename S::Class>) {
-        return callWith<Fn>(s, d, nullptr, typename S::template Params<Pack>{});
+        return callWith<ResultTag, Tags, F>(s, r, Half::Main, fn, nullptr, typename S::template Params<Pack>{});
     } else {
         bool ok = true;
-        auto *self = thisOf<typename S::Class>(s, d, &ok);
+        auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
         if (!self) return ok;
-        return callWith<Fn>(s, d, self, typename S::template Params<Pack>{});
+        return callWith<ResultTag, Tags, F>(s, r, Half::Main, fn, self, typename S::template Params<Pack>{});
     }
 }
 
 // Field accessors.
+template <typename P>
+struct FieldOf;
 template <typename C, typename T>
-struct FieldOf {
+struct FieldOf<T C::*> {
     using Class = C;
     using Type = T;
 };
-template <typename C, typename T>
-FieldOf<C, T> fieldTraits(T C::*);
 
-template <auto Field>
-[[gnu::always_inline]] inline bool getterBody(se::CallState &s, const Desc &d) {
-    using F = decltype(fieldTraits(Field));
+template <typename P, typename Tag = Default, auto Fixed = nullptr>
+bool fieldGetBody(se::CallState &s, const Row &r) {
+    using F = FieldOf<P>;
     bool ok = true;
-    auto *self = thisOf<typename F::Class>(s, d, &ok);
+    auto *self = thisOf<typename F::Class>(s, r, Half::Main, &ok);
     if (!self) return ok;
-    return storeResult(s, d, self->*Field);
+    const P member = calleeOf<P, Fixed>(r.target);
+    using T = typename F::Type;
+    if constexpr (std::is_same_v<Tag, Default> && HasRecord<T>) {
+        if constexpr (!Record<T>::plain) {
+            // A record field without a plain form is a view of the field itself: changes made through it reach
+            // the native object, reading again gives the same script object, and the view keeps its owner's
+            // script object (so the memory it views) alive.
+            if (!wrap<T>(&(self->*member), s.rval())) {
+                reportArguments(r);
+                return false;
+            }
+            if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
+            return true;
+        }
+    }
+    return storeResult<Tag>(s, r, Half::Main, self->*member);
 }
 
-template <auto Field>
-[[gnu::always_inline]] inline bool setterBody(se::CallState &s, const Desc &d) {
-    using F = decltype(fieldTraits(Field));
+template <typename P, typename Tag = Default, auto Fixed = nullptr>
+bool fieldSetBody(se::CallState &s, const Row &r) {
+    using F = FieldOf<P>;
     bool ok = true;
-    auto *self = thisOf<typename F::Class>(s, d, &ok);
+    auto *self = thisOf<typename F::Class>(s, r, Half::Setter, &ok);
     if (!self) return ok;
-    if (!Conv<typename F::Type>::from(s.args()[0], self->*Field)) {
-        reportArguments(d);
+    const P member = calleeOf<P, Fixed>(r.setTarget);
+    if (!convertOne<ConvOf<Tag, typename F::Type>>(s, s.args()[0], self->*member)) {
+        reportArguments(r, Half::Setter);
         return false;
     }
     return true;
 }
 
-// Overloads: the forms with the given count are tried in order; the first success ends the call.
-bool overloadBody(se::CallState &s, const Desc &d);
-// Constructors with forms: as overloads, ending in the class's construction failure text.
-bool constructorBody(se::CallState &s, const Desc &d);
-// Constructors that do not look at their arguments, over a value-initialised record.
-template <typename T>
-bool newRecordBody(se::CallState &s, const Desc &) {
-    attachShared(s, new T());
+// Accessors over a getter and a setter method: the value is converted into a temporary, so that a failed
+// conversion leaves the member as it was.
+template <typename G, typename Tag = Default>
+bool propertyGetBody(se::CallState &s, const Row &r) {
+    using S = Sig<G>;
+    bool ok = true;
+    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    const G fn = *static_cast<const G *>(r.target);
+    return storeResult<Tag>(s, r, Half::Main, (self->*fn)());
+}
+
+template <typename P, typename Tag = Default>
+bool propertySetBody(se::CallState &s, const Row &r) {
+    using S = Sig<P>;
+    bool ok = true;
+    auto *self = thisOf<typename S::Class>(s, r, Half::Setter, &ok);
+    if (!self) return ok;
+    const P fn = *static_cast<const P *>(r.setTarget);
+    return callWith<Default, Args<Tag>, P>(s, r, Half::Setter, fn, self, typename S::template Params<Pack>{});
+}
+
+// Constructor forms: a T made from the converted arguments, or what a factory returns (a T by value, or a T made
+// with new), attached to the script object being constructed.
+template <typename T, typename... A>
+bool newBody(se::CallState &s, const Row &r) {
+    std::tuple<typename Arg<A>::Store...> t;
+    if constexpr (sizeof...(A) > 0) {
+        if (!convertArgs<Args<>, A...>(s, t, std::index_sequence_for<A...>{})) {
+            reportArguments(r);
+            return false;
+        }
+    }
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        attachNew<T>(s, Arg<A>::pass(std::get<I>(t))...);
+    }(std::index_sequence_for<A...>{});
     return true;
 }
 
-// ---- one line per member ------------------------------------------------------------------------------------
+// A constructor form taking N arguments of one type (nine or sixteen matrix elements).
+template <typename T, typename E, size_t... I>
+constexpr Row repeatedNewForm(int number, int line, std::index_sequence<I...>);
 
+template <typename F>
+bool makeBody(se::CallState &s, const Row &r) {
+    using S = Sig<F>;
+    using T = std::remove_pointer_t<std::remove_cvref_t<typename S::Ret>>;
+    const F fn = *static_cast<const F *>(r.target);
+    auto call = [&]<typename... P>(Pack<P...>) {
+        std::tuple<typename Arg<P>::Store...> t;
+        if constexpr (sizeof...(P) > 0) {
+            if (!convertArgs<Args<>, P...>(s, t, std::index_sequence_for<P...>{})) {
+                reportArguments(r);
+                return false;
+            }
+        }
+        auto made = [&]<size_t... I>(std::index_sequence<I...>) { return fn(Arg<P>::pass(std::get<I>(t))...); };
+        if constexpr (std::is_pointer_v<typename S::Ret>) {
+            T *native = made(std::index_sequence_for<P...>{});
+            if (!native) return false;
+            attachMade(s, native);
+        } else {
+            attachNew<T>(s, made(std::index_sequence_for<P...>{}));
+        }
+        return true;
+    };
+    return call(typename S::template Params<Pack>{});
+}
+
+// Overloads: the forms with the call's count are tried in order; the first success ends the call. None left:
+// " (%s, %d): wrong number of arguments: %d".
+bool overloadBody(se::CallState &s, const Row &r);
+// Constructors with forms: as overloads, ending in " (%s, %d): Illegal arguments for construction of <Class>".
+bool constructorBody(se::CallState &s, const Row &r);
+
+// ---- V8 callbacks: one per member kind and signature -------------------------------------------------------------
+
+// Every member of one signature shares the callback made for its kind and signature; the row in the callback's
+// data says which member it is. Members whose arguments and result are numbers take a fast path that reads them
+// straight from V8's callback information; any other case (a wrong count, a receiver without native object or of
+// another class, an argument that is no number) and every other signature go through the call wrapper and the
+// body, which write the messages. A hot member's own callback (`Fixed`, below) is the same with the member known
+// when it is compiled, so that the native call inlines too.
+
+inline const Row *rowOf(const se::CallbackInfo &info) {
+    return static_cast<const Row *>(se::internal::callbackDataOf(info));
+}
+
+// Numbers (other than 64-bit integers, which go to script as big integers) and booleans.
+template <typename T, typename U = std::remove_cvref_t<T>>
+inline constexpr bool kNumeric =
+    std::is_floating_point_v<U> || (std::is_integral_v<U> && sizeof(std::conditional_t<std::is_integral_v<U>, U, char>) <= 4);
+
+template <typename F>
+struct FastSig : std::false_type {};
+template <typename C, typename R, typename... A>
+struct FastSig<R (C::*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kNumeric<A> && ...)> {};
+template <typename C, typename R, typename... A>
+struct FastSig<R (C::*)(A...) const> : FastSig<R (C::*)(A...)> {};
+template <typename R, typename... A>
+struct FastSig<R (*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kNumeric<A> && ...)> {};
+
+template <typename T>
+[[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, T &out) {
+    double d = 0;
+    if (!se::internal::numberArgument(info, i, &d)) return false;
+    out = fromNumber<T>(d);
+    return true;
+}
+
+template <typename R>
+[[gnu::always_inline]] inline void fastResult(const se::CallbackInfo &info, const R &result) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<R>, bool>) {
+        se::internal::storeBooleanResult(info, result);
+    } else {
+        se::internal::storeNumberResult(info, static_cast<double>(result));
+    }
+}
+
+// The whole call, when the count is right, the receiver wraps a native object of the class and every argument is
+// a number; false before anything ran otherwise.
+template <typename F, auto Fixed, typename... P>
+[[gnu::always_inline]] inline bool fastCall(const se::CallbackInfo &info, const Row *row, Pack<P...>) {
+    using S = Sig<F>;
+    if (se::internal::argumentCount(info) != static_cast<int>(sizeof...(P))) return false;
+    typename S::Class *self = nullptr;
+    if constexpr (!std::is_void_v<typename S::Class>) {
+        self = se::nativeOf<typename S::Class>(se::internal::receiverOf(info));
+        if (!self) return false;
+    }
+    std::tuple<std::remove_cvref_t<P>...> args;
+    bool ok = true;
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        ((ok = ok && fastArgument(info, static_cast<int>(I), std::get<I>(args))), ...);
+    }(std::index_sequence_for<P...>{});
+    if (!ok) return false;
+    const F fn = calleeOf<F, Fixed>(row->target);
+    auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+        if constexpr (std::is_void_v<typename S::Class>) {
+            return fn(std::get<I>(args)...);
+        } else {
+            return (self->*fn)(std::get<I>(args)...);
+        }
+    };
+    if constexpr (std::is_void_v<typename S::Ret>) {
+        call(std::index_sequence_for<P...>{});
+    } else {
+        fastResult(info, call(std::index_sequence_for<P...>{}));
+    }
+    return true;
+}
+
+// The full paths, out of line so that the fast paths stay small.
+template <typename F, typename ResultTag, typename Tags, auto Fixed>
+[[gnu::noinline]] void fullMethodCall(const se::CallbackInfo &info, const Row *row) {
+    se::callNativeFunctionWith(
+        info,
+        [row](se::CallState &s) {
+            if (!methodBody<F, ResultTag, Tags, true, Fixed>(s, *row)) reportInvokeFailure(*row);
+            return true;
+        },
+        nullptr, const_cast<Row *>(row));
+}
+template <typename P, typename Tag, auto Fixed>
+[[gnu::noinline]] void fullGetterCall(const se::CallbackInfo &info, const Row *row) {
+    se::callNativeGetterWith(
+        info,
+        [row](se::CallState &s) {
+            if (!fieldGetBody<P, Tag, Fixed>(s, *row)) reportInvokeFailure(*row);
+            return true;
+        },
+        nullptr, const_cast<Row *>(row));
+}
+template <typename P, typename Tag, auto Fixed>
+[[gnu::noinline]] void fullSetterCall(const se::CallbackInfo &info, const Row *row) {
+    se::callNativeSetterWith(
+        info,
+        [row](se::CallState &s) {
+            if (!fieldSetBody<P, Tag, Fixed>(s, *row)) reportInvokeFailure(*row, Half::Setter);
+            return true;
+        },
+        nullptr, const_cast<Row *>(row));
+}
+
+template <typename F, typename ResultTag, typename Tags, auto Fixed = nullptr>
+void methodCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
+        if (fastCall<F, Fixed>(info, row, typename Sig<F>::template Params<Pack>{})) return;
+    }
+    fullMethodCall<F, ResultTag, Tags, Fixed>(info, row);
+}
+
+template <typename P, typename Tag, auto Fixed = nullptr>
+void fieldGetCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    using F = FieldOf<P>;
+    if constexpr (kNumeric<typename F::Type> && std::is_same_v<Tag, Default>) {
+        if (auto *self = se::nativeOf<typename F::Class>(se::internal::receiverOf(info))) {
+            fastResult(info, self->*calleeOf<P, Fixed>(row->target));
+            return;
+        }
+    }
+    fullGetterCall<P, Tag, Fixed>(info, row);
+}
+
+template <typename P, typename Tag, auto Fixed = nullptr>
+void fieldSetCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    using F = FieldOf<P>;
+    if constexpr (kNumeric<typename F::Type> && std::is_same_v<Tag, Default>) {
+        if (se::internal::argumentCount(info) > 0) {
+            if (auto *self = se::nativeOf<typename F::Class>(se::internal::receiverOf(info))) {
+                if (fastArgument(info, 0, self->*calleeOf<P, Fixed>(row->setTarget))) return;
+            }
+        }
+    }
+    fullSetterCall<P, Tag, Fixed>(info, row);
+}
+
+// The callbacks of their own that numeric members get by default; every other member takes the callback of its
+// kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
+template <typename F, typename ResultTag, typename Tags>
+constexpr se::NativeCallback fastCallbackOf() {
+    if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
+        return &methodCallback<F, ResultTag, Tags>;
+    } else {
+        return nullptr;
+    }
+}
+template <typename P, typename Tag>
+constexpr se::NativeCallback fastGetterOf() {
+    if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
+        return &fieldGetCallback<P, Tag>;
+    } else {
+        return nullptr;
+    }
+}
+template <typename P, typename Tag>
+constexpr se::NativeCallback fastSetterOf() {
+    if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
+        return &fieldSetCallback<P, Tag>;
+    } else {
+        return nullptr;
+    }
+}
+
+// ---- rows from members ------------------------------------------------------------------------------------------
+
+template <typename ResultTag = Default, typename Tags = Args<>, typename F>
+constexpr Row method(const char *name, int line, const F *target) {
+    return Row{.kind = RowKind::Method,
+               .name = name,
+               .line = line,
+               .body = &methodBody<F, ResultTag, Tags>,
+               .target = target,
+               .argc = static_cast<int16_t>(Sig<F>::arity),
+               .callback = fastCallbackOf<F, ResultTag, Tags>()};
+}
+template <typename ResultTag = Default, typename Tags = Args<>, typename F>
+constexpr Row staticMethod(const char *name, int line, const F *target) {
+    Row row = method<ResultTag, Tags>(name, line, target);
+    row.kind = RowKind::Static;
+    return row;
+}
+template <typename Tag = Default, typename P>
+constexpr Row accessor(const char *name, int line, const P *member) {
+    return Row{.kind = RowKind::Accessor,
+               .name = name,
+               .line = line,
+               .body = &fieldGetBody<P, Tag>,
+               .target = member,
+               .setBody = &fieldSetBody<P, Tag>,
+               .setTarget = member,
+               .callback = fastGetterOf<P, Tag>(),
+               .setCallback = fastSetterOf<P, Tag>()};
+}
+template <typename Tag = Default, typename G>
+constexpr Row getter(const char *name, int line, const G *get) {
+    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &propertyGetBody<G, Tag>, .target = get};
+}
+template <typename Tag = Default, typename G, typename P>
+constexpr Row property(const char *name, int line, const G *get, const P *set) {
+    Row row = getter<Tag>(name, line, get);
+    row.setBody = &propertySetBody<P, Tag>;
+    row.setTarget = set;
+    return row;
+}
+template <size_t N>
+constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
+    return Row{.kind = RowKind::Method,
+               .name = name,
+               .line = line,
+               .body = &overloadBody,
+               .forms = forms,
+               .formCount = static_cast<uint16_t>(N)};
+}
+template <typename ResultTag = Default, typename Tags = Args<>, typename F>
+constexpr Row form(int number, int line, const F *target) {
+    return Row{.kind = RowKind::Form,
+               .line = line,
+               .body = &methodBody<F, ResultTag, Tags, false>,
+               .target = target,
+               .argc = static_cast<int16_t>(Sig<F>::arity),
+               .number = static_cast<uint16_t>(number)};
+}
+template <typename F>
+constexpr Row formOn(int number, int line, const F *target) {
+    Row row = form<Default, Args<>>(number, line, target);
+    row.body = &methodBody<OnThis<F>, Default, Args<>, false>;
+    row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+    return row;
+}
+template <typename T, typename... A>
+constexpr Row newForm(int number, int line) {
+    return Row{.kind = RowKind::Form,
+               .line = line,
+               .body = &newBody<T, A...>,
+               .argc = static_cast<int16_t>(sizeof...(A)),
+               .number = static_cast<uint16_t>(number)};
+}
+template <typename F>
+constexpr Row makeForm(int number, int line, const F *factory) {
+    return Row{.kind = RowKind::Form,
+               .line = line,
+               .body = &makeBody<F>,
+               .target = factory,
+               .argc = static_cast<int16_t>(Sig<F>::arity),
+               .number = static_cast<uint16_t>(number)};
+}
+template <size_t, typename E>
+using Repeat = E;
+template <typename T, typename E, size_t... I>
+constexpr Row repeatedNewForm(int number, int line, std::index_sequence<I...>) {
+    return newForm<T, Repeat<I, E>...>(number, line);
+}
+// A constructor that does not look at its arguments.
+template <typename T>
+constexpr Row newAny(int line) {
+    return Row{.kind = RowKind::Constructor, .line = line, .body = &newBody<T>};
+}
+template <size_t N>
+constexpr Row constructors(int line, const Row (&forms)[N]) {
+    return Row{.kind = RowKind::Constructor,
+               .line = line,
+               .body = &constructorBody,
+               .forms = forms,
+               .formCount = static_cast<uint16_t>(N)};
+}
+// Hot members: the same rows with callbacks made for the member itself.
 template <auto Fn>
-Desc method(const char *name, const char *unit, int line) {
-    Desc d = describe(name, unit, line, &methodBody<Fn>, &entry<&methodBody<Fn>>, Sig<decltype(Fn)>::arity);
-    d.callback = &methodCallback<&methodBody<Fn>>;
-    return d;
+constexpr Row hotMethod(const char *name, int line) {
+    Row row = method(name, line, &constant<Fn>);
+    row.callback = &methodCallback<decltype(Fn), Default, Args<>, Fn>;
+    return row;
 }
-// An overload form (count checked by the dispatcher).
-template <auto Fn>
-Desc form(const char *name, const char *unit, int line) {
-    return describe(name, unit, line, &methodBody<Fn, false>, nullptr, Sig<decltype(Fn)>::arity);
+template <auto Member>
+constexpr Row hotAccessor(const char *name, int line) {
+    Row row = accessor(name, line, &constant<Member>);
+    row.callback = &fieldGetCallback<decltype(Member), Default, Member>;
+    row.setCallback = &fieldSetCallback<decltype(Member), Default, Member>;
+    return row;
 }
-// A special member written as a body of its own; `argc` is the count a dispatcher chooses it by.
-inline Desc custom(const char *name, const char *unit, int line, Body body, int argc = -1) {
-    return describe(name, unit, line, body, nullptr, argc);
+// A hand-written body; `argc` is the count a dispatcher chooses it by when it is a form.
+constexpr Row custom(RowKind kind, const char *name, int line, Body body, int argc = -1, int number = 0) {
+    return Row{.kind = kind,
+               .name = name,
+               .line = line,
+               .body = body,
+               .argc = static_cast<int16_t>(argc),
+               .number = static_cast<uint16_t>(number)};
 }
-template <auto Field>
-Desc getter(const char *name, const char *unit, int line) {
-    Desc d = describe(name, unit, line, &getterBody<Field>, &entry<&getterBody<Field>>, -1);
-    d.callback = &getterCallback<&getterBody<Field>>;
-    return d;
-}
-template <auto Field>
-Desc setter(const char *name, const char *unit, int line) {
-    Desc d = describe(name, unit, line, &setterBody<Field>, &entry<&setterBody<Field>>, 1);
-    d.callback = &setterCallback<&setterBody<Field>>;
-    return d;
-}
-Desc overloads(const char *name, const char *unit, int line, const Desc *forms, int count);
-Desc constructors(const char *name, const char *unit, int line, const Desc *forms, int count, const char *text);
 
-// ---- class tables -------------------------------------------------------------------------------------------
+// The accessors of a record's class, one per field, in declaration order.
+template <typename P, typename Tag>
+constexpr Row recordRow(const Field<P, Tag> &f) {
+    return accessor<Tag>(f.name, f.line, &f.member);
+}
+template <typename R, size_t... I>
+constexpr auto makeRecordRows(std::index_sequence<I...>) {
+    return std::array<Row, sizeof...(I)>{recordRow(std::get<I>(Record<R>::fields))...};
+}
+template <typename R>
+inline constexpr auto recordRows =
+    makeRecordRows<R>(std::make_index_sequence<std::tuple_size_v<decltype(Record<R>::fields)>>{});
 
-enum class RowKind : uint8_t { Method, Static, Accessor };
+} // namespace jsb::kit
 
-struct Row {
-    RowKind kind;
-    const char *script;
-    Desc main;           // method, static, or getter
-    Desc setter;         // accessors only; `setter.body` null for read-only ones
-};
+// One line per member; each captures its own line for the messages. The native member may be any constant
+// expression (a static_cast choosing one of several overloads included), hence the trailing arguments.
+#define JSB_METHOD(name, ...) ::jsb::kit::method(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_METHOD_AS(name, ResultTag, ...) \
+    ::jsb::kit::method<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_METHOD_WITH(name, ResultTag, ArgTags, ...) \
+    ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_STATIC_AS(name, ResultTag, ...) \
+    ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_ACCESSOR(name, ...) ::jsb::kit::accessor(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+// Members a benchmark shows to be hot: a callback of their own (name each in the unit with the benchmark).
+#define JSB_METHOD_HOT(name, ...) ::jsb::kit::hotMethod<__VA_ARGS__>(#name, __LINE__)
+#define JSB_ACCESSOR_HOT(name, ...) ::jsb::kit::hotAccessor<__VA_ARGS__>(#name, __LINE__)
+#define JSB_ACCESSOR_AS(name, Tag, ...) \
+    ::jsb::kit::accessor<Tag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_GETTER(name, get) ::jsb::kit::getter(#name, __LINE__, &::jsb::kit::constant<get>)
+#define JSB_PROPERTY(name, get, set) \
+    ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
+#define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, &::jsb::kit::constant<fn>)
+#define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
+#define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_NEW_N(number, T, E, n) ::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{})
+#define JSB_NEW_ANY(T) ::jsb::kit::newAny<T>(__LINE__)
+#define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
+#define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
+#define JSB_CUSTOM_FORM(number, argc, body) \
+    ::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number)
+
+namespace jsb::kit {
+
+// ---- class tables and units ----------------------------------------------------------------------------------
 
 struct ClassDef {
-    const char *script;          // script class name
-    int parent;                  // index of the parent's row in the unit table, -1 for none
-    bool hasConstructor;
-    Desc ctor;                   // its body, when hasConstructor
-    std::vector<Row> rows;
-    void (*enter)(se::ScriptClass *); // enters the class in the registry under its native type
+    const char *script;        // script class name
+    const char *native;        // native class name, for the constructor's bound name
+    const Row *ctor;           // null: the class has no constructor
+    const Row *rows;           // its members in the order the class adds them
+    uint16_t rowCount;
+    int16_t parent;            // index of the parent class in the unit's table, -1 for none
+    void (*enter)(se::ScriptClass *); // enters the class in se::ClassRegistry under its native type
+    const char *nativePath;    // the native namespace path of the bound names; null: the unit's
 };
 
 template <typename T>
 void enterClass(se::ScriptClass *cls) {
     se::ClassRegistry::set<T>(cls);
-    ClassOf<T>::forget();
 }
 
-// A unit's table and what registration keeps of it.
-struct Unit {
-    const char *path;
-    const char *nameSpace;
-    std::vector<ClassDef> classes;
-    // Written at every registration, cleared at every tear-down.
-    std::vector<se::ScriptClass *> storedClass;
-    std::vector<se::Object *> storedProto;
-    std::vector<se::BoundConstructor> ctorSlots;
+template <typename T, size_t N>
+constexpr ClassDef classOf(const char *script, const char *native, const Row *ctor, const Row (&rows)[N],
+                           int parent = -1) {
+    return ClassDef{script, native, ctor, rows, static_cast<uint16_t>(N), static_cast<int16_t>(parent),
+                    &enterClass<T>, nullptr};
+}
+template <typename T, size_t N>
+constexpr ClassDef classOf(const char *script, const char *native, const Row *ctor, const std::array<Row, N> &rows,
+                           int parent = -1) {
+    return ClassDef{script, native, ctor, rows.data(), static_cast<uint16_t>(N), static_cast<int16_t>(parent),
+                    &enterClass<T>, nullptr};
+}
+template <typename T>
+constexpr ClassDef classOf(const char *script, const char *native, const Row *ctor, int parent = -1) {
+    return ClassDef{script, native, ctor, nullptr, 0, static_cast<int16_t>(parent), &enterClass<T>, nullptr};
+}
+
+// A unit: its table of classes (constant data) and what its registration keeps for other code: every class's
+// stored script class and prototype, written at every registration and cleared at every tear-down.
+class Unit {
+public:
+    template <size_t N>
+    constexpr Unit(const char *path, const char *nameSpace, const char *nativePath, const ClassDef (&classes)[N])
+        : _path(path), _nameSpace(nameSpace), _nativePath(nativePath), _classes(classes), _count(N) {}
+    Unit(const Unit &) = delete;
+    Unit &operator=(const Unit &) = delete;
 
     // Registers every class in table order under the namespace object (made when missing); true.
     bool registerAll(se::Object *global);
     void clearStored();
+
+    const char *path() const { return _path; }
+    const char *nativePath() const { return _nativePath; }
+    size_t classCount() const { return _count; }
+    const ClassDef &classAt(size_t i) const { return _classes[i]; }
     size_t memberCount() const;
     se::ScriptClass *classNamed(const char *script) const;
     se::Object *protoNamed(const char *script) const;
+
+    // The class, and the member whose forms hold `row`, for the bound names; false when the row is not this unit's.
+    bool locate(const Row *row, const ClassDef **cls, const Row **owner) const;
+
+private:
+    struct Stored;
+    const char *_path;
+    const char *_nameSpace;
+    const char *_nativePath;
+    const ClassDef *_classes;
+    size_t _count;
+    Stored *_stored{nullptr}; // made at the first registration, for the life of the process
 };
 
 } // namespace jsb::kit
-
-// The line of each member is the line of its table entry.
-#define JSB_METHOD(unit, Cls, name, fn) \
-    ::jsb::kit::Row { ::jsb::kit::RowKind::Method, #name, ::jsb::kit::method<fn>("js_qz_" #Cls "_" #name, unit, __LINE__), {} }
-#define JSB_STATIC(unit, Cls, name, fn)                                                                          \
-    ::jsb::kit::Row {                                                                                           \
-        ::jsb::kit::RowKind::Static, #name, ::jsb::kit::method<fn>("js_qz_" #Cls "_" #name "_static", unit, __LINE__), {} \
-    }
-#define JSB_FIELD(unit, Cls, name, field)                                                                       \
-    ::jsb::kit::Row {                                                                                          \
-        ::jsb::kit::RowKind::Accessor, #name, ::jsb::kit::getter<field>("js_qz_" #Cls "_" #name "_get", unit, __LINE__), \
-            ::jsb::kit::setter<field>("js_qz_" #Cls "_" #name "_set", unit, __LINE__)                          \
-    }

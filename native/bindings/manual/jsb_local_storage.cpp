@@ -42,7 +42,7 @@ bool JSB_localStorageGetItem(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageGetItem)
+SE_BIND_FUNC(JSB_localStorageGetItem);
 
 bool JSB_localStorageSetItem(se::CallState &s) {
     QZ_STORAGE_COUNT(2)
@@ -50,7 +50,7 @@ bool JSB_localStorageSetItem(se::CallState &s) {
     qz::localStorageSetItem(key, s.args()[1].asText());
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageSetItem)
+SE_BIND_FUNC(JSB_localStorageSetItem);
 
 bool JSB_localStorageRemoveItem(se::CallState &s) {
     QZ_STORAGE_COUNT(1)
@@ -58,14 +58,14 @@ bool JSB_localStorageRemoveItem(se::CallState &s) {
     qz::localStorageRemoveItem(key);
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageRemoveItem)
+SE_BIND_FUNC(JSB_localStorageRemoveItem);
 
 bool JSB_localStorageClear(se::CallState &s) {
     QZ_STORAGE_COUNT(0)
     qz::localStorageClear();
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageClear)
+SE_BIND_FUNC(JSB_localStorageClear);
 
 bool JSB_localStorageKey(se::CallState &s) {
     QZ_STORAGE_COUNT(1)
@@ -74,7 +74,7 @@ bool JSB_localStorageKey(se::CallState &s) {
     s.rval().assignString(key);
     return true;
 }
-SE_BIND_FUNC(JSB_localStorageKey)
+SE_BIND_FUNC(JSB_localStorageKey);
 
 bool JSB_localStorage_getLength(se::CallState &s) {
     QZ_STORAGE_COUNT(0)
@@ -83,7 +83,7 @@ bool JSB_localStorage_getLength(se::CallState &s) {
     s.rval().assignInt32(length);
     return true;
 }
-SE_BIND_PROP_GET(JSB_localStorage_getLength)
+SE_BIND_PROP_GET(JSB_localStorage_getLength);
 
 #undef QZ_STORAGE_KEY
 #undef QZ_STORAGE_COUNT

@@ -1,9 +1,8 @@
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "bindings/manual/jsb_nerova_values.h"
 
-#include <v8.h>
-
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_kit.h"
 #include "platform/FileUtils.h"
 #include "platform/SAXParser.h"
 
@@ -17,14 +16,13 @@ se::ScriptClass *g_plistParserClass = nullptr;
 // Instances of the stand-in classes made by script carry no native object; getInstance gives the real one.
 bool js_nativeOnly_constructor(se::CallState & /*s*/) { return true; }
 bool js_nativeOnly_finalize(se::CallState & /*s*/) { return true; }
-SE_BIND_FINALIZE_FUNC(js_nativeOnly_finalize)
-SE_BIND_CTOR(js_nativeOnly_constructor, nullptr, js_nativeOnly_finalize)
+SE_BIND_FINALIZE_FUNC(js_nativeOnly_finalize);
+SE_BIND_CTOR(js_nativeOnly_constructor, nullptr, js_nativeOnly_finalize);
 
 bool js_FileUtils_getInstance(se::CallState &s) {
-    exposeNative(qz::FileUtils::getInstance(), g_fileUtilsClass, &s.rval());
-    return true;
+    return kit::wrap(qz::FileUtils::getInstance(), s.rval(), kit::Hold::Raw, nullptr, g_fileUtilsClass);
 }
-SE_BIND_FUNC(js_FileUtils_getInstance)
+SE_BIND_FUNC(js_FileUtils_getInstance);
 
 se::ScriptClass *standInClass(const char *name, se::Object *jsbObject) {
     se::ScriptClass *cls = se::ScriptClass::create(name, jsbObject, nullptr, _SE(js_nativeOnly_constructor));
@@ -33,54 +31,6 @@ se::ScriptClass *standInClass(const char *name, se::Object *jsbObject) {
 }
 
 } // namespace
-
-void exposeNative(void *native, se::ScriptClass *cls, se::Value *out) {
-    if (!native || !cls) {
-        out->assignNull();
-        return;
-    }
-    se::Object *found = nullptr;
-    if (se::NativePtrToSeObjectMap::isValid()) {
-        auto range = se::NativePtrToSeObjectMap::findAll(native);
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second && it->second->scriptClass() == cls) {
-                found = it->second;
-            }
-        }
-    }
-    if (found) {
-        out->assignObject(found);
-        return;
-    }
-    se::Object *object = se::Object::newInstanceOfClass(cls);
-    if (!object) {
-        out->assignNull();
-        return;
-    }
-    object->attachPrivateObject(se::rawref_private_object(static_cast<char *>(native)));
-    out->assignObject(object, true);
-}
-
-bool parseJsonValue(const char16_t *text, size_t length, se::Value *out) {
-    auto *engine = se::ScriptEngine::instance();
-    if (!engine || !se::Object::isolateUsable()) return false;
-    v8::Isolate *isolate = engine->isolate();
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Context> context = engine->context();
-    v8::Local<v8::String> source;
-    if (!v8::String::NewFromTwoByte(isolate, reinterpret_cast<const uint16_t *>(text), v8::NewStringType::kNormal,
-                                    static_cast<int>(length))
-             .ToLocal(&source)) {
-        return false;
-    }
-    v8::TryCatch tryCatch(isolate);
-    v8::Local<v8::Value> parsed;
-    if (!v8::JSON::Parse(context, source).ToLocal(&parsed)) {
-        return false;
-    }
-    se::internal::jsToSeValue(isolate, parsed, out);
-    return true;
-}
 
 se::ScriptClass *fileUtilsClass(se::Object *jsbObject) {
     if (auto *cls = se::ClassRegistry::get<qz::FileUtils>()) {

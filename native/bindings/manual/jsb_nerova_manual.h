@@ -31,12 +31,4 @@ bool registerPlistParser(se::Object *jsbObject);
 se::ScriptClass *fileUtilsClass(se::Object *jsbObject);
 se::ScriptClass *plistParserClass(se::Object *jsbObject);
 
-// The script object of a native object of `cls`: the one the native-pointer map already knows for that class,
-// else a new instance that refers to the native object without owning it.
-void exposeNative(void *native, se::ScriptClass *cls, se::Value *out);
-
-// The JSON text as any script value (objects, arrays, strings, numbers, booleans, null); false when the text
-// does not parse.
-bool parseJsonValue(const char16_t *text, size_t length, se::Value *out);
-
 } // namespace jsb

@@ -28,14 +28,11 @@ bool invalidNative(const char *function) {
 // memory it views cannot be freed while script can still reach it.
 template <typename T>
 bool underlyingData(se::CallState &s) {
-    se::Object *self = s.thisObject();
-    if (!self || !self->nativePointer()) return false;
-    bool mismatch = false;
-    T *native = kit::nativeOf<T>(self, &mismatch);
+    T *native = s.nativeThis<T>();
     if (!native) return false;
     se::Object *buffer = se::Object::newExternalArrayBuffer(native, sizeof(T), nullptr, nullptr);
     if (!buffer) return false;
-    kit::keepScriptAlive(buffer, self);
+    se::Object::tieLifetime(buffer, s.thisObject());
     s.rval().assignObject(buffer);
     se::dropReference(buffer);
     return true;
@@ -43,7 +40,7 @@ bool underlyingData(se::CallState &s) {
 
 #define JSB_UNDERLYING(T, bound)                                                            \
     bool bound(se::CallState &s) { return underlyingData<T>(s); }                           \
-    SE_BIND_FUNC(bound)
+    SE_BIND_FUNC(bound);
 JSB_UNDERLYING(qz::Vec2, js_qz_Vec2_underlyingData)
 JSB_UNDERLYING(qz::Vec3, js_qz_Vec3_underlyingData)
 JSB_UNDERLYING(qz::Vec4, js_qz_Vec4_underlyingData)
@@ -52,10 +49,7 @@ JSB_UNDERLYING(qz::Mat3, js_qz_Mat3_underlyingData)
 JSB_UNDERLYING(qz::Mat4, js_qz_Mat4_underlyingData)
 #undef JSB_UNDERLYING
 
-qz::Color *colorOf(se::CallState &s) {
-    bool mismatch = false;
-    return kit::nativeOf<qz::Color>(s.thisObject(), &mismatch);
-}
+qz::Color *colorOf(se::CallState &s) { return s.nativeThis<qz::Color>(); }
 
 bool js_engine_Color_get_data(se::CallState &s) {
     qz::Color *color = colorOf(s);
@@ -70,7 +64,7 @@ bool js_engine_Color_get_data(se::CallState &s) {
     se::dropReference(array);
     return true;
 }
-SE_BIND_PROP_GET(js_engine_Color_get_data)
+SE_BIND_PROP_GET(js_engine_Color_get_data);
 
 bool js_engine_Color_set_data(se::CallState &s) {
     qz::Color *color = colorOf(s);
@@ -92,7 +86,7 @@ bool js_engine_Color_set_data(se::CallState &s) {
     color->a = bytes[3];
     return true;
 }
-SE_BIND_PROP_SET(js_engine_Color_set_data)
+SE_BIND_PROP_SET(js_engine_Color_set_data);
 
 se::Object *g_motionArray = nullptr;
 
@@ -103,8 +97,7 @@ bool JSB_getDeviceMotionValue(se::CallState &s) {
         g_motionArray->addRoot();
     }
     qz::IAccelerometer::MotionValue motion{};
-    qz::BasePlatform *platform = qz::BasePlatform::getInstance();
-    if (auto *accelerometer = platform ? platform->getInterface<qz::IAccelerometer>() : nullptr) {
+    if (auto *accelerometer = qz::platformInterface<qz::IAccelerometer>()) {
         motion = accelerometer->getDeviceMotionValue();
     }
     const float *values = &motion.accelerationIncludingGravityX;
@@ -113,7 +106,7 @@ bool JSB_getDeviceMotionValue(se::CallState &s) {
     s.rval().assignObject(g_motionArray);
     return true;
 }
-SE_BIND_FUNC(JSB_getDeviceMotionValue)
+SE_BIND_FUNC(JSB_getDeviceMotionValue);
 
 se::Object *g_errorFunction = nullptr;
 bool g_errorFunctionRooted = false;
@@ -139,7 +132,7 @@ bool js_se_setExceptionCallback(se::CallState &s) {
     se::Object *function = s.args()[0].asObject();
     se::takeReference(function);
     g_errorFunction = function;
-    if (!s.thisObject() || !kit::keepScriptAlive(s.thisObject(), function)) {
+    if (!s.thisObject() || !se::Object::tieLifetime(s.thisObject(), function)) {
         function->addRoot();
         g_errorFunctionRooted = true;
     }
@@ -156,14 +149,12 @@ bool js_se_setExceptionCallback(se::CallState &s) {
     engine->queueBeforeCleanupHook([] { dropErrorFunction(); });
     return true;
 }
-SE_BIND_FUNC(js_se_setExceptionCallback)
+SE_BIND_FUNC(js_se_setExceptionCallback);
 
 bool js_qz_ISystemWindowManager_getInstance_static(se::CallState &s) {
-    qz::BasePlatform *platform = qz::BasePlatform::getInstance();
-    auto *manager = platform ? platform->getInterface<qz::ISystemWindowManager>() : nullptr;
-    return kit::wrap(manager, s.rval());
+    return kit::wrap(qz::platformInterface<qz::ISystemWindowManager>(), s.rval());
 }
-SE_BIND_FUNC(js_qz_ISystemWindowManager_getInstance_static)
+SE_BIND_FUNC(js_qz_ISystemWindowManager_getInstance_static);
 
 se::Object *constructorOf(se::Object *proto) {
     se::Value ctor;
@@ -176,7 +167,7 @@ se::Object *constructorOf(se::Object *proto) {
 
 bool registerValueBindings(se::Object *jsbObject) {
     kit::Unit &unit = nerovaUnit();
-    const std::pair<const char *, v8::FunctionCallback> underlying[] = {
+    const std::pair<const char *, se::NativeCallback> underlying[] = {
         {"Vec2", _SE(js_qz_Vec2_underlyingData)}, {"Vec3", _SE(js_qz_Vec3_underlyingData)},
         {"Vec4", _SE(js_qz_Vec4_underlyingData)}, {"Mat3", _SE(js_qz_Mat3_underlyingData)},
         {"Mat4", _SE(js_qz_Mat4_underlyingData)}, {"Quat", _SE(js_qz_Quaternion_underlyingData)},

@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "platform/SAXParser.h"
 
@@ -145,13 +146,13 @@ JSPlistDelegator *delegator() {
 }
 
 bool js_PlistParser_getInstance(se::CallState &s) {
-    jsb::exposeNative(delegator()->parser(), g_parserClass, &s.rval());
+    jsb::kit::wrap(delegator()->parser(), s.rval(), jsb::kit::Hold::Raw, nullptr, g_parserClass);
     if (s.rval().isObject()) {
         s.rval().asObject()->addRoot();
     }
     return true;
 }
-SE_BIND_FUNC(js_PlistParser_getInstance)
+SE_BIND_FUNC(js_PlistParser_getInstance);
 
 bool js_PlistParser_parse(se::CallState &s) {
     const auto &args = s.args();
@@ -186,7 +187,7 @@ bool js_PlistParser_parse(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_PlistParser_parse)
+SE_BIND_FUNC(js_PlistParser_parse);
 
 } // namespace
 

@@ -18,13 +18,13 @@ se::ScriptClass *g_encoderClass = nullptr;
 se::ScriptClass *g_decoderClass = nullptr;
 
 bool js_TextEncoder_finalize(se::CallState & /*s*/) { return true; }
-SE_BIND_FINALIZE_FUNC(js_TextEncoder_finalize)
+SE_BIND_FINALIZE_FUNC(js_TextEncoder_finalize);
 
 bool js_TextEncoder_constructor(se::CallState &s) {
     s.thisObject()->attachPrivateObject(nullptr);
     return true;
 }
-SE_BIND_CTOR(js_TextEncoder_constructor, g_encoderClass, js_TextEncoder_finalize)
+SE_BIND_CTOR(js_TextEncoder_constructor, g_encoderClass, js_TextEncoder_finalize);
 
 bool js_TextEncoder_encode(se::CallState &s) {
     const auto &args = s.args();
@@ -45,10 +45,10 @@ bool js_TextEncoder_encode(se::CallState &s) {
     se::dropReference(array);
     return true;
 }
-SE_BIND_FUNC(js_TextEncoder_encode)
+SE_BIND_FUNC(js_TextEncoder_encode);
 
 bool js_TextDecoder_finalize(se::CallState & /*s*/) { return true; }
-SE_BIND_FINALIZE_FUNC(js_TextDecoder_finalize)
+SE_BIND_FINALIZE_FUNC(js_TextDecoder_finalize);
 
 // The option's truth as the script language judges it.
 bool isTruthy(const se::Value &v) {
@@ -91,7 +91,7 @@ bool js_TextDecoder_constructor(se::CallState &s) {
     self->attachPrivateObject(nullptr);
     return true;
 }
-SE_BIND_CTOR(js_TextDecoder_constructor, g_decoderClass, js_TextDecoder_finalize)
+SE_BIND_CTOR(js_TextDecoder_constructor, g_decoderClass, js_TextDecoder_finalize);
 
 // UTF-16LE bytes to UTF-8: an odd last byte is dropped and each unpaired surrogate becomes U+FFFD.
 std::string decodeUtf16le(const uint8_t *bytes, size_t byteLength, bool keepBOM) {
@@ -154,7 +154,7 @@ bool js_TextDecoder_decode(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_TextDecoder_decode)
+SE_BIND_FUNC(js_TextDecoder_decode);
 
 } // namespace
 

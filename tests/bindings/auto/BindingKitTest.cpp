@@ -28,30 +28,18 @@ struct Probe {
 } // namespace
 
 template <>
-struct jsb::kit::RecordFields<Probe> {
-    static bool read(se::Object *object, Probe &out) {
-        se::Value v;
-        if (readField(object, "value", v)) out.value = static_cast<float>(v.asDouble());
-        return true;
-    }
+struct jsb::kit::Record<Probe> : jsb::kit::RecordTraits<Probe> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(value));
 };
 
 namespace {
 
 constexpr const char *kTestUnit = "tests/bindings/auto/BindingKitTest.cpp";
 
-jsb::kit::Unit &probeUnit() {
-    static jsb::kit::Unit unit = [] {
-        jsb::kit::Unit u;
-        u.path = kTestUnit;
-        u.nameSpace = "kitTest";
-        u.classes.push_back(jsb::kit::ClassDef{"Probe", -1, false, jsb::kit::Desc{},
-                                               {JSB_STATIC(kTestUnit, Probe, make, &Probe::make)},
-                                               &jsb::kit::enterClass<Probe>});
-        return u;
-    }();
-    return unit;
-}
+constexpr jsb::kit::Row kProbeRows[] = {JSB_STATIC(make, &Probe::make)};
+constexpr jsb::kit::ClassDef kProbeClasses[] = {jsb::kit::classOf<Probe>("Probe", "Probe", nullptr, kProbeRows)};
+constinit jsb::kit::Unit g_probeUnit{kTestUnit, "kitTest", "qz", kProbeClasses};
+jsb::kit::Unit &probeUnit() { return g_probeUnit; }
 
 class CoreUnitEngine : public testing::Test {
 protected:
@@ -91,11 +79,11 @@ TEST_F(CoreUnitEngine, ClassAndMemberTotalsMatchTheUnitsTable) {
         {"ISystemWindowManager", 5, 0}, {"FileUtils", 35, 1}, {"PlistParser", 2, 0},
     };
     const jsb::kit::Unit &unit = jsb::nerovaUnit();
-    ASSERT_EQ(unit.classes.size(), std::size(expected));
+    ASSERT_EQ(unit.classCount(), std::size(expected));
     int members = 0;
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Totals &t = expected[i];
-        EXPECT_STREQ(unit.classes[i].script, t.cls);
+        EXPECT_STREQ(unit.classAt(i).script, t.cls);
         const std::string c = std::string("jsb.") + t.cls;
         EXPECT_EQ(number("Object.getOwnPropertyNames(" + c + ".prototype).filter(function (n) { return n !== "
                          "'constructor'; }).length"),

@@ -2,40 +2,19 @@
 // each bad call writes the lines of its member kind with the bound name of the member or form that failed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bindings/manual/GameRunner.h"
+#include "bindings/manual/SharedGameRun.h"
 
 namespace {
 
-using qztest::GameFolder;
-using qztest::GameRun;
 using qztest::section;
 
-class CoreUnitGame : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder = new GameFolder("bindings-core");
-        // A sanitizer build's options reach the game as well (the runner passes a fixed environment).
-        std::vector<std::string> env;
-        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            if (const char *value = getenv(name)) env.push_back(std::string(name) + "=" + value);
-        }
-        run = new GameRun(folder->run({}, env));
-    }
-    static void TearDownTestSuite() {
-        delete run;
-        delete folder;
-        run = nullptr;
-        folder = nullptr;
-    }
-    static GameFolder *folder;
-    static GameRun *run;
+class CoreUnitGame : public qztest::SharedGameRun<CoreUnitGame> {
+public:
+    static constexpr const char *kGame = "bindings-core";
 };
-GameFolder *CoreUnitGame::folder = nullptr;
-GameRun *CoreUnitGame::run = nullptr;
 
 TEST_F(CoreUnitGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     EXPECT_FALSE(run->timedOut);
@@ -84,7 +63,7 @@ TEST_F(CoreUnitGame, EachFailureWritesItsLinesInOrder) {
           "Illegal arguments for construction of Vec3"},
          true, "js_new_qz_Vec3"},
         {"Vec2 from a short buffer",
-         {"Function: js_new_qz_Vec2__SWIG_2", "Property 'x' is not set", "Convert parameter to qz::Vec2 failed!",
+         {"Function: js_new_qz_Vec2__SWIG_2", "Property 'x' is not set", "Convert parameter to Vec2 failed!",
           "Function: js_new_qz_Vec2__SWIG_4", "Illegal arguments for construction of Vec2"},
          true, "js_new_qz_Vec2"},
         {"Mat4 from an empty holder",

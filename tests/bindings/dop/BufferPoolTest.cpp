@@ -21,7 +21,7 @@ TEST_F(DopTest, AllocatorHandsOutZeroedBuffersByIndex) {
     EXPECT_TRUE(eval("first !== second && first.byteLength === 16 && second.byteLength === 32").asBoolean());
     EXPECT_TRUE(eval("new Uint8Array(second).every(b => b === 0)").asBoolean());
 
-    auto *allocator = eval("a").asObject()->nativeAs<se::BufferAllocator>();
+    auto *allocator = se::nativeOf<se::BufferAllocator>(eval("a").asObject());
     ASSERT_NE(allocator, nullptr);
     EXPECT_EQ(allocator->type(), 0U); // the script argument is counted, not read
     EXPECT_EQ(allocator->bufferCount(), 1U);
@@ -57,7 +57,7 @@ TEST_F(DopTest, ArgumentAndNativeChecks) {
         EXPECT_NE(log.find("bindings/dop/jsb_dop"), std::string::npos) << c.script;
         EXPECT_NE(log.find("Failed to invoke "), std::string::npos) << c.script;
     }
-    auto *allocator = eval("a").asObject()->nativeAs<se::BufferAllocator>();
+    auto *allocator = se::nativeOf<se::BufferAllocator>(eval("a").asObject());
     EXPECT_EQ(allocator->bufferCount(), 0U);
 }
 
@@ -66,7 +66,7 @@ TEST_F(DopTest, PoolAllocatesWholeZeroedChunks) {
     eval("var p = new jsb.NativeBufferPool(2, 3, 16);"
          "var chunks = [p.allocateNewChunk(), p.allocateNewChunk(), p.allocateNewChunk()];");
     EXPECT_TRUE(eval("chunks.every(c => c.byteLength === 128 && new Uint8Array(c).every(b => b === 0))").asBoolean());
-    auto *pool = eval("p").asObject()->nativeAs<se::BufferPool>();
+    auto *pool = se::nativeOf<se::BufferPool>(eval("p").asObject());
     ASSERT_EQ(pool->chunks().size(), 3U);
     for (uint32_t i = 0; i < 3; ++i) {
         uint8_t *data = nullptr;
@@ -84,9 +84,9 @@ TEST_F(DopTest, CollectedScriptObjectsReleaseTheirNatives) {
     se::Object *fromPool = nullptr;
     {
         se::Value a = eval("var a = new jsb.NativeBufferAllocator(0); a.alloc(1, 8); a");
-        fromAllocator = a.asObject()->nativeAs<se::BufferAllocator>()->bufferAt(1);
+        fromAllocator = se::nativeOf<se::BufferAllocator>(a.asObject())->bufferAt(1);
         se::Value p = eval("var p = new jsb.NativeBufferPool(0, 2, 4); p.allocateNewChunk(); p");
-        fromPool = p.asObject()->nativeAs<se::BufferPool>()->bufferAt(0);
+        fromPool = se::nativeOf<se::BufferPool>(p.asObject())->bufferAt(0);
     }
     ASSERT_NE(fromAllocator, nullptr);
     ASSERT_NE(fromPool, nullptr);

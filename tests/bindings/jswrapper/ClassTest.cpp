@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/jswrapper/v8/CallWrappers.h"
 
 using setest::LogCapture;
 
@@ -26,7 +27,7 @@ bool Counter_finalize(se::CallState &s) {
     EXPECT_NE(s.thisObject(), nullptr);
     return true;
 }
-SE_BIND_FINALIZE_FUNC(Counter_finalize)
+SE_BIND_FINALIZE_FUNC(Counter_finalize);
 
 bool Counter_constructor(se::CallState &s) {
     g_lastConstructed = s.thisObject();
@@ -35,9 +36,9 @@ bool Counter_constructor(se::CallState &s) {
     s.thisObject()->attachPrivateObject(se::make_shared_private_object<Counter>(start));
     return true;
 }
-SE_BIND_CTOR(Counter_constructor, g_counterClass, Counter_finalize)
+SE_BIND_CTOR(Counter_constructor, g_counterClass, Counter_finalize);
 bool Derived_constructor(se::CallState &s) { return Counter_constructor(s); }
-SE_BIND_CTOR(Derived_constructor, g_derivedClass, Counter_finalize)
+SE_BIND_CTOR(Derived_constructor, g_derivedClass, Counter_finalize);
 
 bool Counter_add(se::CallState &s) {
     auto *counter = s.nativeThis<Counter>();
@@ -49,19 +50,19 @@ bool Counter_add(se::CallState &s) {
     s.rval().assignDouble(counter->value);
     return true;
 }
-SE_BIND_FUNC(Counter_add)
+SE_BIND_FUNC(Counter_add);
 
 bool Counter_failWithValue(se::CallState &s) {
     s.rval().assignInt32(17);
     return false;
 }
-SE_BIND_FUNC(Counter_failWithValue)
+SE_BIND_FUNC(Counter_failWithValue);
 
 bool Counter_getValue(se::CallState &s) {
     if (auto *c = s.nativeThis<Counter>()) s.rval().assignDouble(c->value);
     return true;
 }
-SE_BIND_PROP_GET(Counter_getValue)
+SE_BIND_PROP_GET(Counter_getValue);
 const se::ValueArray *g_setterVector = nullptr;
 bool Counter_setValue(se::CallState &s) {
     EXPECT_EQ(s.argc(), 1U);
@@ -69,7 +70,7 @@ bool Counter_setValue(se::CallState &s) {
     if (auto *c = s.nativeThis<Counter>()) c->value = s.args()[0].asDouble();
     return true;
 }
-SE_BIND_PROP_SET(Counter_setValue)
+SE_BIND_PROP_SET(Counter_setValue);
 
 // Reports the pool state a call sees: the depth and whether its vector came from the pool.
 std::vector<std::pair<uint32_t, size_t>> g_seen;
@@ -81,7 +82,7 @@ bool probeDepth(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(probeDepth)
+SE_BIND_FUNC(probeDepth);
 
 // What one nested call saw: its own vector, the vector a call one level deeper would get, and its arguments
 // before and after the script it was handed (its second argument) ran.
@@ -112,7 +113,7 @@ bool nest(se::CallState &s) {
     g_nest[slot].after = argumentsText(s.args());
     return true;
 }
-SE_BIND_FUNC(nest)
+SE_BIND_FUNC(nest);
 
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
@@ -148,6 +149,7 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addStaticMethod("nest", _SE(nest));
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
+    se::ClassRegistry::set<Counter>(g_counterClass); // members reach their Counter through the class test
 
     g_derivedClass = se::ScriptClass::create("Derived", global, g_counterClass->prototypeObject(),
                                              _SE(Derived_constructor));
@@ -380,6 +382,29 @@ TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {
     EXPECT_EQ(number("sub.value"), 5);
 }
 
+// The class test on receivers and arguments: an object of a class unrelated to the member's native type yields no
+// native object (foreign), a subclass yields it, and after a tear-down no type has a class any more, whichever
+// registration entered it.
+TEST_F(ClassTest, NativeObjectsAreReachedOnlyThroughTheirClass) {
+    struct Other {};
+    {
+        se::ScopedHandleScope scope;
+        se::Value counter = eval("new Counter(2)");
+        se::Value derived = eval("new Derived(3)");
+        bool foreign = true;
+        ASSERT_NE(se::nativeOf<Counter>(counter.asObject(), &foreign), nullptr);
+        EXPECT_FALSE(foreign);
+        ASSERT_NE(se::nativeOf<Counter>(derived.asObject(), &foreign), nullptr) << "a subclass is a Counter";
+        EXPECT_EQ(se::nativeOf<Other>(counter.asObject(), &foreign), nullptr) << "no class for the type: never a cast";
+        EXPECT_TRUE(foreign);
+        EXPECT_EQ(se::nativeOf<Counter>(eval("({})").asObject(), &foreign), nullptr);
+        EXPECT_FALSE(foreign) << "no native object is not a foreign one";
+    }
+    EXPECT_NE(se::ClassRegistry::get<Counter>(), nullptr);
+    engine->tearDown();
+    EXPECT_EQ(se::ClassRegistry::get<Counter>(), nullptr);
+}
+
 TEST_F(ClassTest, InstanceHeldAcrossARestartReadsEmptyAndIsReleasedQuietly) {
     se::Value held;
     {
@@ -388,7 +413,7 @@ TEST_F(ClassTest, InstanceHeldAcrossARestartReadsEmptyAndIsReleasedQuietly) {
     }
     ASSERT_TRUE(held.isObject());
     se::Object *stale = held.asObject();
-    EXPECT_EQ(stale->nativeAs<Counter>()->value, 3);
+    EXPECT_EQ(se::nativeOf<Counter>(stale)->value, 3);
 
     engine->queueRegistration(registerCounter);
     ASSERT_TRUE(engine->boot());

@@ -74,35 +74,35 @@ bool returnBig(se::CallState &s) {
     s.rval().assignInt64(g_bigReturn);
     return true;
 }
-SE_BIND_FUNC(returnBig)
+SE_BIND_FUNC(returnBig);
 double g_numberReturn = 0;
 bool returnNumber(se::CallState &s) {
     s.rval().assignDouble(g_numberReturn);
     return true;
 }
-SE_BIND_FUNC(returnNumber)
+SE_BIND_FUNC(returnNumber);
 bool echoNumber(se::CallState &s) {
     s.rval() = s.args()[0];
     return true;
 }
-SE_BIND_FUNC(echoNumber)
+SE_BIND_FUNC(echoNumber);
 bool returnNulString(se::CallState &s) {
     s.rval().assignString(std::string("ab\0cd", 5));
     return true;
 }
-SE_BIND_FUNC(returnNulString)
+SE_BIND_FUNC(returnNulString);
 bool lengthOfArgument(se::CallState &s) {
     s.rval().assignDouble(static_cast<double>(s.args()[0].asString().size()));
     return true;
 }
-SE_BIND_FUNC(lengthOfArgument)
+SE_BIND_FUNC(lengthOfArgument);
 std::string g_lastText;
 bool echoText(se::CallState &s) {
     g_lastText = s.args()[0].asString();
     s.rval().assignString(g_lastText);
     return true;
 }
-SE_BIND_FUNC(echoText)
+SE_BIND_FUNC(echoText);
 } // namespace
 
 // Script text reaches native code as whole, valid UTF-8 and goes back whole: zero characters stay, each unpaired

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "base/Log.h"
 #include "bindings/jswrapper/v8/ArgumentVectorPool.h"
+#include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/ScriptEngine.h"
 
 namespace se {
@@ -26,7 +28,7 @@ v8::Local<v8::String> className(const char *name) {
 
 v8::Local<v8::Value> externalOf(const void *data) {
     if (!data) return {};
-    return v8::External::New(isolate(), const_cast<void *>(data));
+    return internal::callbackDataValue(isolate(), data);
 }
 
 v8::Local<v8::FunctionTemplate> templateOf(v8::FunctionCallback callback, const void *data) {
@@ -187,6 +189,16 @@ bool ScriptClass::install() {
     return true;
 }
 
+bool ScriptClass::isA(const ScriptClass *expected) const {
+    const ScriptClass *cls = this;
+    for (int depth = 0; cls && depth < 64; ++depth) {
+        if (cls == expected) return true;
+        Object *parent = cls->_parentProto;
+        cls = parent ? parent->scriptClass() : nullptr;
+    }
+    return false;
+}
+
 void ScriptClass::rememberCtorFunction(Object *ctor) {
     _ctorLookedUp = true;
     if (ctor) {
@@ -217,6 +229,8 @@ void ScriptClass::cleanup() {
     }
     if (ScriptEngine *engine = ScriptEngine::instance()) {
         engine->queueAfterCleanupHook([] {
+            // Nothing may find a class of the old machine, whichever units registered it.
+            ClassRegistry::clear();
             for (ScriptClass *cls : classList()) delete cls;
             classList().clear();
         });
@@ -247,13 +261,37 @@ Object *linkedObjectSlow(v8::Local<v8::Object> object) {
 
 void collectArgumentSlow(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &slot) { jsToSeValue(isolate, arg, &slot); }
 
-void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    v8::Local<v8::Value> data = info.Data();
-    if (data.IsEmpty() || data->IsUndefined() || !data->IsExternal()) return nullptr;
-    return data.As<v8::External>()->Value();
+} // namespace internal
+
+v8::Local<v8::Value> internal::callbackDataValue(v8::Isolate *isolate, const void *data) {
+    static std::unordered_map<const void *, int32_t> indices;
+    auto [it, added] = indices.emplace(data, 0);
+    if (added) {
+        it->second = static_cast<int32_t>(CallbackDataTable::entries.size());
+        CallbackDataTable::entries.push_back(const_cast<void *>(data));
+    }
+    return v8::Integer::New(isolate, it->second);
 }
 
-} // namespace internal
+void *callbackData(const CallbackInfo &info) { return internal::callbackDataOf(info); }
+
+bool internal::isForeignClass(const ScriptClass *cls, const ScriptClass *expected, bool *foreign) {
+    if (expected && cls && cls->isA(expected)) return false;
+    if (foreign) *foreign = true;
+    return true;
+}
+
+void callNativeFunction(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
+    callNativeFunctionWith(info, fn, name, data);
+}
+
+void callNativeGetter(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
+    callNativeGetterWith(info, fn, name, data);
+}
+
+void callNativeSetter(const CallbackInfo &info, NativeFunction fn, const char *name, void *data) {
+    callNativeSetterWith(info, fn, name, data);
+}
 
 void reportInvokeFailure(const char *name) {
     qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[ERROR] Failed to invoke %s\n", name);
@@ -300,7 +338,7 @@ void callNativeFinalizer(Object *object, NativeFunction fn, const char *name, vo
 }
 
 const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    return static_cast<const BoundMember *>(info.Data().As<v8::External>()->Value());
+    return static_cast<const BoundMember *>(internal::callbackDataOf(info));
 }
 
 void boundFunctionCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
@@ -319,7 +357,7 @@ void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
 }
 
 void boundConstructorCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
-    auto *c = static_cast<BoundConstructor *>(info.Data().As<v8::External>()->Value());
+    auto *c = static_cast<BoundConstructor *>(internal::callbackDataOf(info));
     callNativeConstructor(info, c->member.native, c->finalizer, c->cls, c->member.name, c);
 }
 

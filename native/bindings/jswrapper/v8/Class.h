@@ -6,11 +6,17 @@
 
 #include <v8.h>
 
+#include "bindings/jswrapper/ClassRegistry.h"
 #include "bindings/jswrapper/v8/ArgumentVectorPool.h"
 #include "bindings/jswrapper/v8/Object.h"
 #include "bindings/jswrapper/v8/Value.h"
 
 namespace se {
+
+// The V8 callback type of a bound function or accessor half, and what it receives. Bindings name these rather than
+// V8's own types.
+using CallbackInfo = v8::FunctionCallbackInfo<v8::Value>;
+using NativeCallback = v8::FunctionCallback;
 
 // What a native callback receives: the receiver, the arguments, the return value and the data pointer the
 // member was bound with.
@@ -27,8 +33,10 @@ public:
     CallState &operator=(const CallState &) = delete;
 
     Object *thisObject() const { return _thisObject; }
+    // The native object of the this-object as a T, through the class test of nativeOf (below): null when the
+    // this-object has no native object, or (with `foreign` set) when it is an object of another class.
     template <typename T>
-    T *nativeThis() const { return _thisObject ? static_cast<T *>(_thisObject->nativePointer()) : nullptr; }
+    T *nativeThis(bool *foreign = nullptr) const;
     const ValueArray &args() const { return _args ? *_args : EmptyValueArray; }
     size_t argc() const { return _args ? _args->size() : 0; }
     Value &rval() { return _rval; }
@@ -94,6 +102,9 @@ public:
     Object::FinalizeCallback finalizer() const { return _finalizer; }
     v8::Local<v8::FunctionTemplate> functionTemplate() const;
 
+    // True when this class is `expected` or derives from it (through the parent prototypes).
+    bool isA(const ScriptClass *expected) const;
+
     // The _ctor hook: looked up once per class on the first native construction.
     bool ctorLookedUp() const { return _ctorLookedUp; }
     Object *ctorFunction() const { return _ctor; }
@@ -124,9 +135,40 @@ private:
     std::vector<PendingStaticValue> _staticObjects; // templates take only primitives: objects go on at install
 };
 
+// The only way from a script object to its native object as a T: the object's class must be the class registered
+// for T (se::ClassRegistry) or derive from it. Null when the object has no native object; null with `foreign` set
+// when it wraps a native object of another class, or when T has no registered class at all, so that no member
+// ever reads one native type as another.
+namespace internal {
+// The class test's slow half: a subclass of the expected class, or a foreign receiver.
+[[gnu::cold, gnu::noinline]] bool isForeignClass(const ScriptClass *cls, const ScriptClass *expected, bool *foreign);
+} // namespace internal
+
+template <typename T>
+[[gnu::always_inline]] inline T *nativeOf(const Object *object, bool *foreign = nullptr) {
+    if (foreign) *foreign = false;
+    if (!object) return nullptr;
+    void *native = object->nativePointer();
+    if (!native) return nullptr;
+    const ScriptClass *cls = object->scriptClass();
+    const ScriptClass *expected = ClassRegistry::get<T>();
+    if (cls != expected || !expected) [[unlikely]] {
+        if (internal::isForeignClass(cls, expected, foreign)) return nullptr;
+    }
+    return static_cast<T *>(native);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline T *CallState::nativeThis(bool *foreign) const {
+    return nativeOf<T>(_thisObject, foreign);
+}
+
 // The call wrappers: every native function, accessor half, constructor and finalizer that script can reach
 // runs through one of these. A false result writes "[ERROR] Failed to invoke <name>" and nothing is thrown.
-// The function, getter and setter wrappers are inline below (they run for every bound call).
+// Their inline forms, for callbacks that a benchmark shows to be hot, are in CallWrappers.h.
+void callNativeFunction(const CallbackInfo &info, NativeFunction fn, const char *name, void *data = nullptr);
+void callNativeGetter(const CallbackInfo &info, NativeFunction fn, const char *name, void *data = nullptr);
+void callNativeSetter(const CallbackInfo &info, NativeFunction fn, const char *name, void *data = nullptr);
 void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn,
                            Object::FinalizeCallback finalizer, ScriptClass *cls, const char *name,
                            void *data = nullptr);
@@ -139,6 +181,8 @@ void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info);
 void boundConstructorCallback(const v8::FunctionCallbackInfo<v8::Value> &info);
 // Reads the BoundMember that a member's template carried (for finalizers, the caller passes it directly).
 const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info);
+// The data pointer a function or accessor half was bound with (ScriptClass::addMethod(name, callback, data)).
+void *callbackData(const CallbackInfo &info);
 
 // Failure reports of the bindings, with the unit path, line and bound name as arguments.
 [[gnu::cold]] void reportInvokeFailure(const char *name);
@@ -150,144 +194,5 @@ void reportArgumentCount(const char *unit, int line, size_t given);
 void reportTagged(const char *unit, int line, const char *message);
 // "jsb: ERROR: File %s: Line: %d, Function: %s\n" then the reason, when the level admits errors.
 void reportAtSource(const char *unit, int line, const char *function, const char *reason);
-
-namespace internal {
-
-// Receiver maps already seen to give objects with exactly one internal field that V8 reads at the plain
-// object offset. A map fixes an object's layout, so a receiver whose map is listed is read without asking V8
-// for its field count (an out-of-line call on every bound call). Only a collection moves or frees maps:
-// the list is emptied at the start of every collection and with every new isolate.
-struct LinkedMapCache {
-    static constexpr size_t kSize = 8;
-    static inline v8::internal::Address maps[kSize] = {};
-    static size_t slotOf(v8::internal::Address map) { return (map >> 5) & (kSize - 1); }
-    static void clear() {
-        for (v8::internal::Address &m : maps) m = 0;
-    }
-};
-
-inline v8::internal::Address mapOf(v8::Local<v8::Object> object) {
-    using I = v8::internal::Internals;
-    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*object);
-    v8::internal::Address map = I::ReadTaggedPointerField(raw, I::kHeapObjectMapOffset);
-#ifdef V8_MAP_PACKING
-    map = I::UnpackMapWord(map);
-#endif
-    return map;
-}
-
-// The linked pointer of a receiver whose map is known, read as V8's own inline accessor reads it.
-inline void *firstFieldOf(v8::Local<v8::Object> object) {
-    using I = v8::internal::Internals;
-    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*object);
-    int offset = I::kJSObjectHeaderSize;
-#ifdef V8_SANDBOXED_EXTERNAL_POINTERS
-    offset += I::kEmbedderDataSlotRawPayloadOffset;
-#endif
-    v8::internal::Isolate *isolate = I::GetIsolateForSandbox(raw);
-    return reinterpret_cast<void *>(
-        I::ReadExternalPointerField(isolate, raw, offset, v8::internal::kEmbedderDataSlotPayloadTag));
-}
-
-// The full tests (field count through V8); they enter the map when its objects have one plain internal field.
-bool hasOneInternalFieldSlow(v8::Local<v8::Object> object);
-Object *linkedObjectSlow(v8::Local<v8::Object> object);
-
-inline bool hasOneInternalField(v8::Local<v8::Object> object) {
-    const v8::internal::Address map = mapOf(object);
-    return LinkedMapCache::maps[LinkedMapCache::slotOf(map)] == map || hasOneInternalFieldSlow(object);
-}
-
-// The se::Object linked in a script object's single internal field, or null.
-inline Object *linkedObjectOf(v8::Local<v8::Object> object) {
-    if (object.IsEmpty()) return nullptr;
-    const v8::internal::Address map = mapOf(object);
-    if (LinkedMapCache::maps[LinkedMapCache::slotOf(map)] != map) return linkedObjectSlow(object);
-    void *linked = firstFieldOf(object);
-    // A field never written holds a tagged value (odd); linked objects are stored as aligned pointers.
-    if ((reinterpret_cast<uintptr_t>(linked) & 1U) != 0) return nullptr;
-    return static_cast<Object *>(linked);
-}
-
-inline Object *thisObjectOf(v8::Isolate * /*isolate*/, v8::Local<v8::Object> receiver) {
-    return linkedObjectOf(receiver);
-}
-
-void collectArgumentSlow(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &slot);
-
-// Numbers are the common case: small integers are read from the handle itself, other numbers with one call.
-inline void collectArgument(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &slot) {
-    using I = v8::internal::Internals;
-    const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*arg);
-    if (!I::HasHeapObjectTag(raw)) {
-        slot.assignDouble(static_cast<double>(I::SmiValue(raw)));
-    } else if (arg->IsNumber()) {
-        slot.assignDouble(arg.As<v8::Number>()->Value());
-    } else {
-        collectArgumentSlow(isolate, arg, slot);
-    }
-}
-
-inline void collectArguments(const v8::FunctionCallbackInfo<v8::Value> &info, ValueArray &out) {
-    const int n = info.Length();
-    for (int i = 0; i < n; ++i) {
-        collectArgument(info.GetIsolate(), info[i], out[static_cast<size_t>(i)]);
-    }
-}
-
-void *dataOf(const v8::FunctionCallbackInfo<v8::Value> &info);
-
-} // namespace internal
-
-// The wrappers' bodies, for any callable taking the CallState (the binding kit passes its bodies directly, so
-// that they inline).
-template <typename Fn>
-[[gnu::always_inline]] inline void callNativeFunctionWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
-                                                          const char *name, void *data) {
-    // V8 runs every API callback inside a handle scope of its own; the handles made here die with it.
-    const int argc = info.Length();
-    ArgumentVectorPool::Lease lease(static_cast<uint32_t>(argc));
-    if (argc > 0) internal::collectArguments(info, lease.vector());
-    CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
-    if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
-}
-
-template <typename Fn>
-[[gnu::always_inline]] inline void callNativeGetterWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
-                                                        const char *name, void *data) {
-    CallState state(internal::linkedObjectOf(info.This()), nullptr, data);
-    if (!fn(state)) reportInvokeFailure(name);
-    internal::storeReturnValue(state.rval(), info.GetReturnValue());
-}
-
-template <typename Fn>
-[[gnu::always_inline]] inline void callNativeSetterWith(const v8::FunctionCallbackInfo<v8::Value> &info, Fn &&fn,
-                                                        const char *name, void *data) {
-    ArgumentVectorPool::Lease lease(1);
-    Value &slot = lease.vector()[0];
-    if (info.Length() > 0) {
-        internal::collectArgument(info.GetIsolate(), info[0], slot);
-    } else {
-        slot.assignUndefined();
-    }
-    CallState state(internal::linkedObjectOf(info.This()), &lease.vector(), data);
-    if (!fn(state)) reportInvokeFailure(name);
-}
-
-inline void callNativeFunction(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                               void *data = nullptr) {
-    callNativeFunctionWith(info, fn, name, data);
-}
-
-inline void callNativeGetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                             void *data = nullptr) {
-    callNativeGetterWith(info, fn, name, data);
-}
-
-inline void callNativeSetter(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn, const char *name,
-                             void *data = nullptr) {
-    callNativeSetterWith(info, fn, name, data);
-}
 
 } // namespace se

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <utility>
+
+#include "base/SmallBlockPool.h"
 
 namespace se {
 
@@ -12,7 +15,8 @@ class Object;
 // per class. Exists from the script engine's set-up to the end of its tear-down.
 class NativePtrToSeObjectMap {
 public:
-    using Map = std::unordered_multimap<void *, Object *>;
+    using Map = std::unordered_multimap<void *, Object *, std::hash<void *>, std::equal_to<void *>,
+                                        qz::PoolAllocator<std::pair<void *const, Object *>>>;
     using Range = std::pair<Map::iterator, Map::iterator>;
 
     static bool create();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/Class.h"
 #include "bindings/jswrapper/v8/MappingUtils.h"
 #include "bindings/jswrapper/v8/PrivateObject.h"
@@ -35,7 +36,7 @@ v8::Local<v8::String> makeName(std::string_view name, bool interned) {
     return key;
 }
 
-v8::Local<v8::External> externalOf(void *data) { return v8::External::New(Object::isolate(), data); }
+v8::Local<v8::Value> externalOf(void *data) { return internal::callbackDataValue(Object::isolate(), data); }
 
 size_t elementWidth(Object::TypedArrayType type) {
     switch (type) {
@@ -272,6 +273,22 @@ Object *Object::parseJsonUtf16(std::u16string &&json) {
     return wrapHandle(nullptr, parsed.As<v8::Object>());
 }
 
+bool Object::parseJsonValue(const char16_t *text, size_t length, Value *out) {
+    if (!s_isolateUsable || length > static_cast<size_t>(v8::String::kMaxLength)) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::String> source;
+    if (!v8::String::NewFromTwoByte(s_isolate, reinterpret_cast<const uint16_t *>(text), v8::NewStringType::kNormal,
+                                    static_cast<int>(length))
+             .ToLocal(&source)) {
+        return false;
+    }
+    v8::TryCatch tryCatch(s_isolate);
+    v8::Local<v8::Value> parsed;
+    if (!v8::JSON::Parse(currentContext(), source).ToLocal(&parsed)) return false;
+    internal::jsToSeValue(s_isolate, parsed, out);
+    return true;
+}
+
 bool Object::readProperty(std::string_view name, Value *out, bool useInternedName) const {
     out->assignUndefined();
     if (!isLive()) return false;
@@ -496,6 +513,17 @@ bool Object::keepAliveWith(Object *owner, Object *target) {
     return true;
 }
 
+bool Object::tieLifetime(Object *owner, Object *target) {
+    if (!owner || !target || !s_isolateUsable) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> ownerHandle = owner->handle();
+    v8::Local<v8::Object> targetHandle = target->handle();
+    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
+    v8::Local<v8::String> name = v8::String::NewFromUtf8Literal(s_isolate, "jsb.keepAlive");
+    return ownerHandle->SetPrivate(currentContext(), v8::Private::ForApi(s_isolate, name), targetHandle)
+        .FromMaybe(false);
+}
+
 void Object::addRoot() {
     if (_rootCount > 0) {
         ++_rootCount;
@@ -519,7 +547,7 @@ void Object::attachPrivateObject(PrivateObjectBase *privateObject) {
         v8::HandleScope scope(s_isolate);
         v8::Local<v8::Object> self = handle();
         if (internal::hasOneInternalField(self)) {
-            self->SetAlignedPointerInInternalField(0, this);
+            internal::setFirstField(self, this);
             _handle.SetWrapperClassId(kWrapperClassId);
         }
     }

@@ -8,6 +8,7 @@
 
 #include <v8.h>
 
+#include "base/SmallBlockPool.h"
 #include "bindings/jswrapper/v8/RefCounter.h"
 #include "bindings/jswrapper/v8/Value.h"
 
@@ -56,6 +57,8 @@ public:
     static Object *proxyTarget(Object *proxy);
     static Object *parseJson(const std::string &json);
     static Object *parseJsonUtf16(std::u16string &&json);
+    // Any JSON value (objects, arrays, strings, numbers, booleans, null); false when the text does not parse.
+    static bool parseJsonValue(const char16_t *text, size_t length, Value *out);
 
     // Properties, elements and tests.
     // Names are whole texts: a name read from script may hold zero characters.
@@ -82,6 +85,8 @@ public:
     bool isProxy() const;
     bool invoke(Object *receiver, const ValueArray &args, Value *result = nullptr) const;
     static bool keepAliveWith(Object *owner, Object *target);
+    // Keeps `target` alive for as long as `owner` lives, through a hidden property of the owner's script object.
+    static bool tieLifetime(Object *owner, Object *target);
 
     // Rooting, private data and life.
     void addRoot();
@@ -90,9 +95,8 @@ public:
     bool isRooted() const { return _rootCount > 0; }
     void attachPrivateObject(PrivateObjectBase *privateObject);
     PrivateObjectBase *privateObject() const { return _privateObject; }
+    // The native object's address, for identity only: se::nativeOf (Class.h) is the one way to use it as a T.
     void *nativePointer() const { return _nativePointer; }
-    template <typename T>
-    T *nativeAs() const { return static_cast<T *>(_nativePointer); }
     void setFinalizeCallback(FinalizeCallback callback) { _finalizeCallback = callback; }
     FinalizeCallback finalizeCallback() const { return _finalizeCallback; }
     ScriptClass *scriptClass() const { return _class; }
@@ -114,6 +118,10 @@ public:
 
     // Finalizers that ran since process start (collection and tear-down visit together); for diagnostics.
     static uint64_t finalizedCount();
+
+    // One is made and dropped for every bound object: from the small-block pool, not the system allocator.
+    static void *operator new(size_t size) { return qz::SmallBlockPool::allocate(size); }
+    static void operator delete(void *block, size_t size) noexcept { qz::SmallBlockPool::deallocate(block, size); }
 
 private:
     Object();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/RefCounted.h"
+#include "base/SmallBlockPool.h"
 
 namespace se {
 
@@ -20,8 +21,9 @@ public:
     virtual bool isSharedPtr() const { return false; }
     virtual bool isIntrusivePtr() const { return false; }
 
-    template <typename T>
-    T *get() const { return static_cast<T *>(rawPointer()); }
+    // One is made and dropped for every bound object: from the small-block pool, not the system allocator.
+    static void *operator new(size_t size) { return qz::SmallBlockPool::allocate(size); }
+    static void operator delete(void *block, size_t size) noexcept { qz::SmallBlockPool::deallocate(block, size); }
 };
 
 template <typename T>

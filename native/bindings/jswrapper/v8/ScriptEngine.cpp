@@ -10,6 +10,7 @@
 
 #include "base/Log.h"
 #include "core/plugin/PluginEventBus.h"
+#include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/Class.h"
 #include "bindings/jswrapper/v8/HelperMacros.h"
 #include "bindings/jswrapper/v8/MappingUtils.h"
@@ -113,12 +114,12 @@ bool jsbConsoleAssert(CallState &s) {
     callSaved(5, args);
     return true;
 }
-SE_BIND_FUNC(jsbConsoleLog)
-SE_BIND_FUNC(jsbConsoleDebug)
-SE_BIND_FUNC(jsbConsoleInfo)
-SE_BIND_FUNC(jsbConsoleWarn)
-SE_BIND_FUNC(jsbConsoleError)
-SE_BIND_FUNC(jsbConsoleAssert)
+SE_BIND_FUNC(jsbConsoleLog);
+SE_BIND_FUNC(jsbConsoleDebug);
+SE_BIND_FUNC(jsbConsoleInfo);
+SE_BIND_FUNC(jsbConsoleWarn);
+SE_BIND_FUNC(jsbConsoleError);
+SE_BIND_FUNC(jsbConsoleAssert);
 
 constexpr v8::FunctionCallback kConsoleCallbacks[6] = {
     _SE(jsbConsoleLog),  _SE(jsbConsoleDebug), _SE(jsbConsoleInfo),

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "base/Log.h"
-#include "bindings/jswrapper/v8/Class.h"
+#include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/Object.h"
 
 namespace se {

@@ -144,21 +144,23 @@ void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out)
 void seToJsValue(v8::Isolate *isolate, const Value &value, v8::Local<v8::Value> *out);
 void seToJsArgs(v8::Isolate *isolate, const ValueArray &args, v8::Local<v8::Value> *out);
 void storeReturnValueSlow(const Value &value, v8::ReturnValue<v8::Value> slot);
-// Every bound call ends here: undefined and numbers inline, whole numbers as small integers without the
-// number allocation (minus zero stays a double).
+// A number result: whole numbers as small integers without the number allocation (minus zero stays a double).
+[[gnu::always_inline]] inline void storeNumber(double d, v8::ReturnValue<v8::Value> slot) {
+    if (d >= -2147483648.0 && d <= 2147483647.0) {
+        const auto i = static_cast<int32_t>(d);
+        if (static_cast<double>(i) == d && (i != 0 || !std::signbit(d))) {
+            slot.Set(i);
+            return;
+        }
+    }
+    slot.Set(d);
+}
+// Every bound call ends here: undefined and numbers inline.
 inline void storeReturnValue(const Value &value, v8::ReturnValue<v8::Value> slot) {
     if (value.isUndefined()) {
         slot.SetUndefined();
     } else if (value.isNumber()) {
-        const double d = value.asDouble();
-        if (d >= -2147483648.0 && d <= 2147483647.0) {
-            const auto i = static_cast<int32_t>(d);
-            if (static_cast<double>(i) == d && (i != 0 || !std::signbit(d))) {
-                slot.Set(i);
-                return;
-            }
-        }
-        slot.Set(d);
+        storeNumber(value.asDouble(), slot);
     } else {
         storeReturnValueSlow(value, slot);
     }

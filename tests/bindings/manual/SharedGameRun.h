@@ -1,0 +1,41 @@
+#pragma once
+
+// One run of a test game shared by the tests of a suite: `class MyGame : public qztest::SharedGameRun<MyGame>`
+// with `static constexpr const char *kGame = "folder under tests/games"`. The sanitizer options of a sanitizer
+// build reach the game, whose executable is instrumented as well.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bindings/manual/GameRunner.h"
+
+namespace qztest {
+
+inline std::vector<std::string> sanitizerEnvironment() {
+    std::vector<std::string> env;
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char *value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
+    return env;
+}
+
+template <typename Suite>
+class SharedGameRun : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new GameFolder(Suite::kGame);
+        run = new GameRun(folder->run({}, sanitizerEnvironment()));
+    }
+    static void TearDownTestSuite() {
+        delete run;
+        delete folder;
+        run = nullptr;
+        folder = nullptr;
+    }
+    static inline GameFolder *folder = nullptr;
+    static inline GameRun *run = nullptr;
+};
+
+} // namespace qztest
