@@ -25,6 +25,7 @@ Engine::Engine(std::unique_ptr<EngineServices> engineServices, std::shared_ptr<T
 : services(std::move(engineServices)), clock(std::move(tickClock)) {
     windowEventListener = std::make_unique<event::Listener<WindowEvent>>(
         [this](const WindowEvent &ev) { handleWindowEvent(ev); });
+    services->useClock(clock);
     services->createScriptEngine();
 }
 

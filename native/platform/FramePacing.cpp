@@ -1,15 +1,12 @@
 #include "platform/FramePacing.h"
 
-#include <cerrno>
 #include <ctime>
+
+#include "base/MonotonicClock.h"
 
 namespace qz {
 
-int64_t MonotonicLoopClock::now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+int64_t MonotonicLoopClock::now() { return monotonicNanoseconds(); }
 
 void MonotonicLoopClock::sleepMilliseconds(int32_t ms) {
     // One sleep; a signal cuts it short so that the loop sees a termination request at once.

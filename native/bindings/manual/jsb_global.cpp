@@ -1,7 +1,5 @@
 #include "bindings/manual/jsb_global.h"
 
-#include <ctime>
-
 #include "application/ApplicationRegistry.h"
 #include "application/Engine.h"
 #include "base/Scheduler.h"
@@ -137,10 +135,8 @@ bool JSB_exit(se::CallState & /*s*/) {
 SE_BIND_FUNC(JSB_exit)
 
 bool js_performance_now(se::CallState &s) {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    const int64_t micros = (now - se::ScriptEngine::instance()->startTimeNanoseconds()) / 1000;
+    auto *engine = se::ScriptEngine::instance();
+    const int64_t micros = (engine->nowNanoseconds() - engine->startTimeNanoseconds()) / 1000;
     s.rval().assignDouble(static_cast<double>(micros) * 0.001);
     return true;
 }

@@ -2,13 +2,13 @@
 
 #include <libplatform/libplatform.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "base/Log.h"
+#include "base/MonotonicClock.h"
 #include "core/plugin/PluginEventBus.h"
 #include "bindings/jswrapper/v8/Class.h"
 #include "bindings/jswrapper/v8/HelperMacros.h"
@@ -40,11 +40,6 @@ Value g_savedConsole[6];
 constexpr const char *kConsoleMethods[6] = {"log", "debug", "info", "warn", "error", "assert"};
 
 uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
-
-int64_t monotonicNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string toUtf8(v8::Isolate *isolate, v8::Local<v8::Value> value, const char *fallback) {
     if (value.IsEmpty()) return fallback;
@@ -150,10 +145,12 @@ void ScriptEngine::startPlatform() {
     v8::V8::Initialize();
 }
 
-ScriptEngine::ScriptEngine() {
+ScriptEngine::ScriptEngine() : _clock(&qz::monotonicNanoseconds) {
     startPlatform();
     s_instance = this;
 }
+
+void ScriptEngine::setClock(Clock clock) { _clock = clock ? std::move(clock) : Clock(&qz::monotonicNanoseconds); }
 
 ScriptEngine::~ScriptEngine() {
     tearDown();
@@ -241,7 +238,7 @@ bool ScriptEngine::boot() {
             g_pendingEndpoint = PendingEndpoint{};
         }
     }
-    _startTime = monotonicNanoseconds();
+    _startTime = _clock();
     bool ok = false;
     // Callbacks may queue more registrations while running; index instead of iterating.
     for (size_t i = 0; i < _registrations.size(); ++i) {
