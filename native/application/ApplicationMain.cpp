@@ -3,8 +3,6 @@
 #include <csignal>
 
 #include "base/Log.h"
-#include "base/Scheduler.h"
-#include "application/Engine.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace qz {
@@ -12,11 +10,6 @@ namespace qz {
 int platformMain(int argc, const char **argv, ApplicationMainFunction applicationMain) {
     BasePlatform *platform = BasePlatform::getInstance();
     platform->setApplicationHooks(applicationMain, []() { ApplicationRegistry::getInstance()->destroyApplications(); });
-    setEngineSchedulerProvider([]() -> std::shared_ptr<Scheduler> {
-        auto app = ApplicationRegistry::getInstance()->getCurrentApp();
-        auto engine = app ? app->getEngine() : nullptr;
-        return engine ? engine->getScheduler() : nullptr;
-    });
 
     if (platform->init() != 0) {
         QZ_LOGF("Platform initialization failed");

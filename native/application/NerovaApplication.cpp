@@ -1,5 +1,6 @@
 #include "application/NerovaApplication.h"
 
+#include "application/ApplicationHooks.h"
 #include "base/Log.h"
 #include "bindings/jswrapper/v8/ScriptEngine.h"
 #include "bindings/manual/jsb_global_init.h"
@@ -9,9 +10,11 @@
 
 namespace qz {
 
-NerovaApplication::NerovaApplication() : engine(std::make_shared<Engine>()) {}
+NerovaApplication::NerovaApplication() : engine(std::make_shared<Engine>()) { installApplicationHooks(); }
 
-NerovaApplication::NerovaApplication(const EngineFactory &engineFactory) : engine(engineFactory()) {}
+NerovaApplication::NerovaApplication(const EngineFactory &engineFactory) : engine(engineFactory()) {
+    installApplicationHooks();
+}
 
 NerovaApplication::~NerovaApplication() {
     if (engine && engineStatusListenerId != 0) {

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "application/ApplicationRegistry.h"
-#include "application/Engine.h"
 #include "base/Data.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
@@ -91,9 +89,7 @@ void readOnWorker(ReadKind kind, const std::string &fullPath, CallbackHolder cal
             result->text.clear();
         }
     }
-    auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp();
-    auto engine = app ? app->getEngine() : nullptr;
-    auto scheduler = engine ? engine->getScheduler() : nullptr;
+    std::shared_ptr<qz::Scheduler> scheduler = qz::getEngineScheduler();
     if (!scheduler) {
         // No application is left to take the answer to the main thread: the callback is dropped, and its
         // holder with it, without touching the script value here.
