@@ -5,7 +5,9 @@
 #include "application/ApplicationRegistry.h"
 #include "application/Engine.h"
 #include "base/Scheduler.h"
+#include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace qz {
 
@@ -40,6 +42,10 @@ void installApplicationHooks() {
         return app->getArguments();
     };
     jsb::setApplicationHooks(std::move(hooks));
+
+    // SIGINT and SIGTERM end the loop at its next check; a script that never returns is stopped so that the
+    // check comes.
+    LinuxPlatform::setTerminationListener([](int /*sig*/) { se::ScriptEngine::terminateRunningScript(); });
 }
 
 } // namespace qz

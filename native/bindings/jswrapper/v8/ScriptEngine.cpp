@@ -3,6 +3,7 @@
 #include <libplatform/libplatform.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,6 +41,15 @@ Value g_savedConsole[6];
 constexpr const char *kConsoleMethods[6] = {"log", "debug", "info", "warn", "error", "assert"};
 
 uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+
+// The isolate a termination request may reach from another thread; set while it exists.
+std::mutex g_terminationMutex;
+v8::Isolate *g_terminableIsolate = nullptr;
+
+void setTerminableIsolate(v8::Isolate *isolate) {
+    std::lock_guard<std::mutex> lock(g_terminationMutex);
+    g_terminableIsolate = isolate;
+}
 
 std::string toUtf8(v8::Isolate *isolate, v8::Local<v8::Value> value, const char *fallback) {
     if (value.IsEmpty()) return fallback;
@@ -152,6 +162,13 @@ ScriptEngine::ScriptEngine() : _clock(&qz::monotonicNanoseconds) {
 
 void ScriptEngine::setClock(Clock clock) { _clock = clock ? std::move(clock) : Clock(&qz::monotonicNanoseconds); }
 
+void ScriptEngine::terminateRunningScript() {
+    std::lock_guard<std::mutex> lock(g_terminationMutex);
+    if (g_terminableIsolate) {
+        g_terminableIsolate->TerminateExecution();
+    }
+}
+
 ScriptEngine::~ScriptEngine() {
     tearDown();
     if (s_instance == this) s_instance = nullptr;
@@ -179,6 +196,7 @@ bool ScriptEngine::setUp() {
     v8::Isolate::CreateParams params;
     params.array_buffer_allocator = g_allocator;
     _isolate = v8::Isolate::New(params);
+    setTerminableIsolate(_isolate);
     _isolate->Enter();
     {
         v8::HandleScope scope(_isolate);
@@ -278,6 +296,7 @@ void ScriptEngine::tearDown() {
         ctx->Exit();
         _context.Reset();
     }
+    setTerminableIsolate(nullptr);
     _isolate->Exit();
     _isolate->Dispose();
     _isolate = nullptr;

@@ -59,6 +59,9 @@ public:
 
     static ScriptEngine *instance() { return s_instance; }
     static bool isRunning() { return s_instance != nullptr && s_instance->_initialised; }
+    // Asks V8 to stop the script running now, from any thread: a script stuck in a loop never returns to see a
+    // quit request. Nothing happens while no virtual machine exists.
+    static void terminateRunningScript();
 
     Object *globalObject() const { return _globalObject; }
     v8::Local<v8::Context> context() const;
