@@ -30,17 +30,24 @@ ThreadPool::ThreadPool(int32_t minThreadCount, int32_t maxThreadCount)
     _quitFlags.resize(slots);
     _waitingFlags.resize(slots);
     _liveFlags.resize(slots);
-    std::lock_guard<std::mutex> resize(_resizeMutex);
     for (int32_t i = 0; i < _maxThreadCount; ++i) {
         const auto slot = static_cast<size_t>(i);
         _waitingFlags[slot] = std::make_shared<std::atomic<bool>>(false);
         _quitFlags[slot] = std::make_shared<std::atomic<bool>>(i >= _minThreadCount);
         _liveFlags[slot] = std::make_shared<std::atomic<bool>>(false);
-        if (i < _minThreadCount) {
+    }
+    try {
+        std::lock_guard<std::mutex> resize(_resizeMutex);
+        for (int32_t i = 0; i < _minThreadCount; ++i) {
             addThread(i);
-            _liveFlags[slot]->store(true);
+            _liveFlags[static_cast<size_t>(i)]->store(true);
             ++_liveThreadCount;
         }
+    } catch (...) {
+        // A thread could not be started. The ones that were wait on members about to be destroyed: join them
+        // first, so that the failure reaches the caller instead of hanging or ending the process.
+        stop();
+        throw;
     }
 }
 
