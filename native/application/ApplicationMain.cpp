@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "application/StartupFailure.h"
 #include "base/Log.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -11,11 +12,21 @@ int platformMain(int argc, const char **argv, ApplicationMainFunction applicatio
     BasePlatform *platform = BasePlatform::getInstance();
     platform->setApplicationHooks(applicationMain, []() { ApplicationRegistry::getInstance()->destroyApplications(); });
 
-    if (platform->init() != 0) {
+    int status = 0;
+    try {
+        runStartupStep("platform init", [&]() { status = platform->init(); });
+    } catch (...) {
+        endFailedStartup();
+    }
+    if (status != 0) {
         QZ_LOGF("Platform initialization failed");
         return -1;
     }
-    int status = platform->run(argc, argv);
+    try {
+        status = platform->run(argc, argv);
+    } catch (const StartupError &) {
+        endFailedStartup(); // a restart that could not start the application again
+    }
 
     if (int sig = LinuxPlatform::pendingTerminationSignal(); sig != 0) {
         std::signal(sig, SIG_DFL);

@@ -1,6 +1,7 @@
 #include "application/NerovaApplication.h"
 
 #include "application/ApplicationHooks.h"
+#include "application/StartupFailure.h"
 #include "base/Log.h"
 #include "bindings/jswrapper/v8/ScriptEngine.h"
 #include "bindings/manual/jsb_global_init.h"
@@ -52,7 +53,7 @@ int NerovaApplication::init() {
         });
         jsb::registerModules();
         // A failed boot is reported by the script engine; start-up goes on.
-        scriptEngine->boot();
+        runStartupStep("script engine boot", [scriptEngine]() { scriptEngine->boot(); });
     }
     return 0;
 }
