@@ -2,9 +2,14 @@
 // figure is exact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/FramePacing.h"
+#include "platform/interfaces/linux/SystemWindowManager.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace qz {
@@ -31,6 +36,10 @@ TEST(LoopPacing, IntervalAndSleepArithmetic) {
         EXPECT_EQ(tpf, c.ticksPerFrame);
         EXPECT_EQ(pacing::loopSleepMilliseconds(tpf, c.elapsed, c.freq), c.sleepMs);
     }
+    // The wait of the last milliseconds is the time left, rounded up to a whole microsecond.
+    EXPECT_EQ(pacing::loopWaitMicroseconds(166666, 155000, 10000000), 1167);
+    EXPECT_EQ(pacing::loopWaitMicroseconds(166666, 166656, 10000000), 1);
+    EXPECT_EQ(pacing::loopWaitMicroseconds(16666666, 14000000, 1000000000), 2667);
 }
 
 // A counter that advances only when the loop sleeps, pumps or runs its task.
@@ -99,6 +108,78 @@ TEST(LoopPacing, QuitInsideTaskEndsLoopAfterThatTurnAndReleasesApplications) {
     EXPECT_EQ(ticks, 1);
     EXPECT_TRUE(tickFinished);
     EXPECT_EQ(releases, 1);
+}
+
+// A clock that moves only when the loop sleeps or waits, as for a thread that spends no time between its
+// calls; the window system has an event at `eventAt`, which ends a wait early.
+class WaitingLoopClock final : public LoopClock {
+public:
+    int64_t now() override {
+        if (++reads > 100000 && onRunaway) onRunaway(); // the loop turns without waiting
+        return time;
+    }
+    int64_t frequency() override { return 10000000; }
+    void sleepMilliseconds(int32_t ms) override { time += static_cast<int64_t>(ms) * 10000; }
+    void waitReadable(int descriptor, int64_t microseconds) override {
+        waits.emplace_back(descriptor, microseconds);
+        const int64_t until = time + microseconds * 10;
+        time = (eventAt > time && eventAt <= until) ? eventAt : until;
+    }
+    int64_t time{0};
+    int64_t eventAt{-1};
+    int reads{0};
+    std::function<void()> onRunaway;
+    std::vector<std::pair<int, int64_t>> waits;
+};
+
+// Pumps nothing but notes when it was asked to; its events come on descriptor 42.
+class NotingWindowManager final : public SystemWindowManager {
+public:
+    explicit NotingWindowManager(const WaitingLoopClock *clock) : clock(clock) {}
+    int processEvent() override {
+        pumps.push_back(clock->time);
+        return 0;
+    }
+    int eventDescriptor() const override { return 42; }
+    const WaitingLoopClock *clock;
+    std::vector<int64_t> pumps;
+};
+
+TEST(LoopPacing, LastMillisecondsWaitOnTheWindowSystemThenPumpAtOnceAndStartTheFrameOnTime) {
+    LinuxPlatform platform;
+    auto clock = std::make_shared<WaitingLoopClock>();
+    auto manager = std::make_shared<NotingWindowManager>(clock.get());
+    platform.setLoopClock(clock);
+    platform.setWindowManager(manager);
+    clock->onRunaway = [&]() { platform.requestExit(); };
+    // 0.67 ms before the second frame is due, inside the last three milliseconds.
+    clock->eventAt = 2 * 166666 - 6670;
+    std::vector<int64_t> starts;
+    platform.setLoopTask([&]() {
+        starts.push_back(clock->time);
+        clock->time += 5000; // half a millisecond of work
+        if (starts.size() == 4) platform.requestExit();
+    });
+    platform.loop();
+
+    ASSERT_EQ(starts.size(), 4U) << "the loop turned instead of waiting";
+    EXPECT_LT(clock->reads, 30);
+    // Each frame starts within a microsecond (the wait's unit) of its due time.
+    EXPECT_GE(starts[0], 166666);
+    EXPECT_LE(starts[0], 166666 + 10);
+    for (size_t i = 1; i < starts.size(); ++i) {
+        EXPECT_GE(starts[i] - starts[i - 1], 166666);
+        EXPECT_LE(starts[i] - starts[i - 1], 166666 + 10);
+    }
+    // Only the last milliseconds are waited on the window system's descriptor, never past the due time.
+    ASSERT_FALSE(clock->waits.empty());
+    for (const auto &[descriptor, microseconds] : clock->waits) {
+        EXPECT_EQ(descriptor, 42);
+        EXPECT_GT(microseconds, 0);
+        EXPECT_LE(microseconds, 3000);
+    }
+    // The event was pumped the moment it came, not at the next frame.
+    EXPECT_NE(std::find(manager->pumps.begin(), manager->pumps.end(), clock->eventAt), manager->pumps.end());
 }
 
 } // namespace

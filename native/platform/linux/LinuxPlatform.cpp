@@ -137,6 +137,12 @@ int LinuxPlatform::loop() {
             const int32_t ms = pacing::loopSleepMilliseconds(ticksPerFrame, elapsed, freq);
             if (ms > 1) {
                 clock.sleepMilliseconds(ms);
+            } else {
+                // The last few milliseconds: rather than pumping on every turn, wait for the window system's
+                // next event or the due time, whichever comes first, so events are still taken at once and the
+                // frame still starts on time.
+                const int descriptor = windowManager ? windowManager->eventDescriptor() : -1;
+                clock.waitReadable(descriptor, pacing::loopWaitMicroseconds(ticksPerFrame, elapsed, freq));
             }
         }
     }

@@ -30,6 +30,8 @@ public:
 
     // The clock the loop paces against (the monotonic clock unless replaced).
     void setLoopClock(std::shared_ptr<LoopClock> clock) { loopClock = std::move(clock); }
+    // The window manager the loop pumps and waits on; init makes the real one.
+    void setWindowManager(std::shared_ptr<SystemWindowManager> manager) { windowManager = std::move(manager); }
     bool isQuitRequested() const { return quitRequested; }
 
     // Set by SIGINT and SIGTERM; the loop ends at its next check and the process then ends by that signal.
