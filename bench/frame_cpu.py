@@ -21,6 +21,8 @@ import subprocess
 import sys
 import tempfile
 
+from startup_and_frames import percentile, start_xvfb
+
 INTERVAL_GAME = r"""
 var frames = 0, last = -1, intervals = [];
 var warmUp = 60, target = 60 + %(frames)d;
@@ -45,25 +47,6 @@ window.gameTick = function () {
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TICKS = os.sysconf('SC_CLK_TCK')
-
-
-def percentile(values, p):
-    ordered = sorted(values)
-    k = (len(ordered) - 1) * p
-    lo, hi = int(k), min(int(k) + 1, len(ordered) - 1)
-    return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    proc = subprocess.Popen(['Xvfb', '-displayfd', str(write_fd), '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
-    os.close(write_fd)
-    with os.fdopen(read_fd) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        sys.exit('no X server could be started')
-    return proc, ':' + number
 
 
 def cpu_seconds(pid):

@@ -7,7 +7,7 @@
 #include "application/ApplicationRegistry.h"
 #include "application/Engine.h"
 #include "application/EnginePacing.h"
-#include "application/EngineServices.h"
+#include "application/RecordingServices.h"
 #include "application/NerovaApplication.h"
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
@@ -18,15 +18,8 @@ namespace qz {
 namespace {
 
 // Services that do nothing but own a scheduler, so that the provider has something to find.
-class SchedulingServices final : public EngineServices {
+class SchedulingServices final : public StepServices {
 public:
-#define QZ_IDLE_STEP(name) \
-    void name() override {}
-    QZ_ENGINE_INIT_STEPS(QZ_IDLE_STEP)
-    QZ_ENGINE_DESTROY_STEPS(QZ_IDLE_STEP)
-    QZ_ENGINE_OTHER_STEPS(QZ_IDLE_STEP)
-#undef QZ_IDLE_STEP
-    void updateScheduler(float) override {}
     std::shared_ptr<Scheduler> getScheduler() const override { return scheduler; }
     std::shared_ptr<Scheduler> scheduler = std::make_shared<Scheduler>();
 };

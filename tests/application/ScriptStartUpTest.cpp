@@ -40,26 +40,18 @@ bool recordingWindowSizeHook(se::Object *global) {
 }
 
 // Recording stand-ins, except that the script engine, its window-size hook and the event dispatcher are real.
-class ScriptedServices final : public EngineServices {
+class ScriptedServices final : public StepServices {
 public:
     explicit ScriptedServices(std::shared_ptr<StepLog> stepLog) : log(std::move(stepLog)) {}
 
-#define QZ_SCRIPTED_STEP(name) \
-    void name() override { step(#name); }
-    QZ_ENGINE_INIT_STEPS(QZ_SCRIPTED_STEP)
-    QZ_ENGINE_DESTROY_STEPS(QZ_SCRIPTED_STEP)
-    QZ_ENGINE_OTHER_STEPS(QZ_SCRIPTED_STEP)
-#undef QZ_SCRIPTED_STEP
-
     void updateScheduler(float) override { log->steps.emplace_back("updateScheduler"); }
     void useClock(const std::shared_ptr<TickClock> &engineClock) override { clock = engineClock; }
-    std::shared_ptr<Scheduler> getScheduler() const override { return nullptr; }
 
     // Classes left in the class registry right after each tear-down of the virtual machine.
     std::vector<size_t> classesAfterTearDown;
 
 private:
-    void step(const std::string &name) {
+    void step(const std::string &name) override {
         log->steps.push_back(name);
         if (name == "createScriptEngine") {
             scriptEngine = std::make_unique<se::ScriptEngine>();

@@ -11,9 +11,10 @@
 
 #include "application/ApplicationMain.h"
 #include "application/Engine.h"
-#include "application/EngineServices.h"
 #include "application/NerovaApplication.h"
 #include "application/StartupFailure.h"
+
+#include "application/RecordingServices.h"
 
 namespace qz {
 namespace {
@@ -40,19 +41,9 @@ void fail() {
     }
 }
 
-class FailingServices final : public EngineServices {
-public:
-#define QZ_FAILING_STEP(name) \
-    void name() override { check(#name); }
-    QZ_ENGINE_INIT_STEPS(QZ_FAILING_STEP)
-    QZ_ENGINE_DESTROY_STEPS(QZ_FAILING_STEP)
-    QZ_ENGINE_OTHER_STEPS(QZ_FAILING_STEP)
-#undef QZ_FAILING_STEP
-    void updateScheduler(float) override {}
-    std::shared_ptr<Scheduler> getScheduler() const override { return nullptr; }
-
+class FailingServices final : public StepServices {
 private:
-    void check(const std::string &name) {
+    void step(const std::string &name) override {
         if (name != plan().step) return;
         if (passes++ < plan().initsBeforeFailing) return;
         fail();
