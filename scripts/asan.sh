@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine and the binding tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and
-# runs the core binding unit's tests, the script-level ones included (they run the instrumented executable on
+# Builds the engine, the binding tests and the network tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-asan and runs the network tests and the core binding unit's tests, the script-level ones included (they run the instrumented executable on
 # tests/games/bindings-core, which gets the sanitizer options below). V8 itself comes uninstrumented from the system packages, so leak detection is off:
 # its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
 set -euo pipefail
@@ -13,7 +13,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" --target halvorune tests_bindings tests_base tests_jswrapper
+cmake --build "$build" --target halvorune tests_bindings tests_base tests_jswrapper tests_network
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -21,3 +21,5 @@ ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R '^(CoreUnitGame|CoreUnitEngine|ScriptIntegers|DataHolder|QZObjectTest)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
+# The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L network

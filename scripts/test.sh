@@ -12,19 +12,19 @@ QZ_BUILD_DIR="$here/build" bash "$here/scripts/build.sh"
 echo "== tests"
 ctest --test-dir "$here/build" --output-on-failure -j"$jobs" --timeout 300
 
-# The threaded foundation and the device agent again, under ThreadSanitizer.
+# The threaded foundation, the device agent and the network clients again, under ThreadSanitizer.
 echo "== tests under ThreadSanitizer"
 tsan="$here/build-tsan"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$tsan" -G Ninja -DQZ_SANITIZE=thread -DQZ_BUILD_BENCH=OFF >/dev/null
 tsan_targets=()
-for t in tests_base tests_platform tests_gfx; do
+for t in tests_base tests_platform tests_gfx tests_network; do
   cmake --build "$tsan" --target help | grep -q "^$t:" && tsan_targets+=("$t")
 done
 if [ ${#tsan_targets[@]} -gt 0 ]; then
   cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|platform|gfx'
+    ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|platform|gfx|network'
 fi
 
 if [ -f "$here/scripts/asan.sh" ]; then

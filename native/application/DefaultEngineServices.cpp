@@ -7,6 +7,7 @@
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/ScriptEventDispatcher.h"
+#include "network/HttpClient.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/linux/Screen.h"
 #include "platform/interfaces/modules/IScreen.h"

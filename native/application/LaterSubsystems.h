@@ -1,6 +1,6 @@
 #pragma once
 
-// Minimal stand-ins for the services of subsystems that are not built yet (audio, networking, assets, the
+// Minimal stand-ins for the services of subsystems that are not built yet (audio, assets, the
 // render pipelines, the animation adapters). Each does the least the engine relies on under its real name;
 // the subsystem's own implementation replaces the matching block here when it lands.
 
@@ -15,13 +15,6 @@ public:
     static void setDescriptorSetLayout() {}
 };
 } // namespace pipeline
-
-namespace network {
-class HttpClient {
-public:
-    static void destroyInstance() {}
-};
-} // namespace network
 
 class AudioEngine {
 public:

@@ -164,25 +164,40 @@ bool utf8ToUtf16(const std::string &utf8, std::u16string &out) {
     return true;
 }
 
-bool utf16ToUtf8(const std::u16string &utf16, std::string &out) {
+namespace {
+
+// UTF-16 to UTF-8; an unpaired surrogate fails the conversion or, when `replace` is set, becomes U+FFFD.
+bool convertUnits(const char16_t *units, size_t count, std::string &out, bool replace) {
+    constexpr char32_t kReplacement = 0xFFFD;
     out.clear();
-    out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        char32_t ch = utf16[i];
-        if (isHighSurrogate(ch)) {
-            if (i + 1 >= utf16.size() || !isLowSurrogate(utf16[i + 1])) {
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        char32_t ch = units[i];
+        if (isHighSurrogate(ch) && i + 1 < count && isLowSurrogate(units[i + 1])) {
+            ch = ((ch - kHighSurrogateFirst) << 10) + (units[++i] - kLowSurrogateFirst) + 0x10000;
+        } else if (isHighSurrogate(ch) || isLowSurrogate(ch)) {
+            if (!replace) {
                 out.clear();
                 return false;
             }
-            ch = ((ch - kHighSurrogateFirst) << 10) + (utf16[++i] - kLowSurrogateFirst) + 0x10000;
-        } else if (isLowSurrogate(ch)) {
-            out.clear();
-            return false;
+            ch = kReplacement;
         }
         static_assert(kMaxCodePoint == 0x10FFFF); // a surrogate pair never exceeds it
         appendUtf8(out, ch);
     }
     return true;
+}
+
+} // namespace
+
+bool utf16ToUtf8(const std::u16string &utf16, std::string &out) {
+    return convertUnits(utf16.data(), utf16.size(), out, false);
+}
+
+std::string utf16ToUtf8Replacing(const char16_t *units, size_t count) {
+    std::string out;
+    convertUnits(units, count, out, true);
+    return out;
 }
 
 std::u16string utf8ToWide(const std::string &utf8) {

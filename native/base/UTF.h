@@ -27,6 +27,8 @@ ConversionResult convertUtf16ToUtf8(const char16_t **sourceStart, const char16_t
 bool utf8ToUtf16(const std::string &utf8, std::u16string &out);
 bool utf16ToUtf8(const std::u16string &utf16, std::string &out);
 bool isValidUtf8(const char *bytes, size_t length);
+// UTF-16 units to UTF-8 that never fails: each unpaired surrogate becomes U+FFFD (EF BF BD) and the rest is kept.
+std::string utf16ToUtf8Replacing(const char16_t *units, size_t count);
 
 // The system's text conversions. The input ends at its first zero character; an empty input gives an empty
 // result; a failed conversion gives an empty result (and a DEBUG line). The ANSI code page is UTF-8 on this system.

@@ -174,4 +174,29 @@ TEST(UTFTest, ReferenceUtf16ToUtf8Conversion) {
     }
 }
 
+TEST(UTFTest, ReplacingConversionPutsUFFFDForEachUnpairedSurrogate) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        const char *name;
+        std::u16string in;
+        std::string out;
+    } cases[] = {
+        {"lone high inside", std::u16string{u'a', 0xD800, u'b'}, "a" + r + "b"},
+        {"lone low inside", std::u16string{u'a', 0xDC00, u'b'}, "a" + r + "b"},
+        {"high at the end", std::u16string{u'a', 0xD83D}, "a" + r},
+        {"low at the start", std::u16string{0xDE00, u'a'}, r + "a"},
+        {"pair in the wrong order", std::u16string{0xDE00, 0xD83D}, r + r},
+        {"two highs, then a low", std::u16string{0xD800, 0xD800, 0xDC00}, r + "\xF0\x90\x80\x80"},
+        {"pair", std::u16string{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {"zero units stay", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        {"byte-order mark stays", std::u16string{0xFEFF, u'A'}, "\xEF\xBB\xBF" "A"},
+        {"empty", std::u16string(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qz::utf16ToUtf8Replacing(c.in.data(), c.in.size()), c.out);
+        EXPECT_TRUE(qz::isValidUtf8(c.out.data(), c.out.size()));
+    }
+}
+
 } // namespace

@@ -32,18 +32,20 @@ inline void writeAll(const fs::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A fresh temporary folder (with a trailing '/' in `root`) and a file-utilities instance rooted there.
-class FilesFixture {
+// A fresh temporary folder (with a trailing '/' in `root`) and a file-utilities instance rooted there, of the
+// TestFileUtils class or one derived from it.
+template <typename Files>
+class BasicFilesFixture {
 public:
-    FilesFixture() {
+    BasicFilesFixture() {
         char pattern[] = "/tmp/qz-files-XXXXXX";
         folder = mkdtemp(pattern);
         root = folder.string() + "/";
         delete FileUtils::getInstance();
-        files = new TestFileUtils();
+        files = new Files();
         files->setDefaultResourceRootPath(root);
     }
-    ~FilesFixture() {
+    ~BasicFilesFixture() {
         delete files;
         std::error_code ignored;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -52,7 +54,9 @@ public:
 
     fs::path folder;
     std::string root;
-    TestFileUtils *files{nullptr};
+    Files *files{nullptr};
 };
+
+using FilesFixture = BasicFilesFixture<TestFileUtils>;
 
 } // namespace qz::test

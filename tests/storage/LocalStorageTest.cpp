@@ -1,17 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "storage/local-storage/LocalStorage.h"
+#include "storage/local-storage/PendingLog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qz::storage::PendingLog;
+using qz::storage::StoreChange;
 
 std::string readFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -171,6 +185,273 @@ TEST_F(LocalStorageTest, AFileThatIsNotADatabaseIsReportedAndLeftAlone) {
     EXPECT_EQ(value, "untouched");
     qz::localStorageFree();
     EXPECT_EQ(readFile(dbPath), junk);
+}
+
+// A child process running `body` with its standard output in `outPath`. The parent's store must be closed.
+class Child {
+public:
+    Child(const std::string &outPath, const std::function<void()> &body) {
+        fflush(stdout);
+        _pid = fork();
+        if (_pid == 0) {
+            const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            body();
+            fflush(stdout);
+            _exit(0);
+        }
+    }
+    // The exit status, or 128 + the signal.
+    int wait() {
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void kill(int signal) { ::kill(_pid, signal); }
+
+private:
+    pid_t _pid{-1};
+};
+
+// A one-way pipe: children wait on it until the parent closes it, or report progress through it.
+struct Pipe {
+    int fds[2]{-1, -1};
+    Pipe() { EXPECT_EQ(pipe(fds), 0); }
+    ~Pipe() {
+        closeRead();
+        closeWrite();
+    }
+    void closeRead() {
+        if (fds[0] >= 0) close(fds[0]);
+        fds[0] = -1;
+    }
+    void closeWrite() {
+        if (fds[1] >= 0) close(fds[1]);
+        fds[1] = -1;
+    }
+    void waitForClose() {
+        closeWrite();
+        char c;
+        while (read(fds[0], &c, 1) > 0) {
+        }
+    }
+    void send(int32_t value) { EXPECT_EQ(write(fds[1], &value, sizeof value), static_cast<ssize_t>(sizeof value)); }
+    bool receive(int32_t *value) { return read(fds[0], value, sizeof *value) == static_cast<ssize_t>(sizeof *value); }
+};
+
+// The store shared with other processes and surviving a killed one: real child processes on one database.
+class SharedStoreTest : public LocalStorageTest {
+protected:
+    std::string out(const std::string &name) const { return (folder / (name + ".out")).string(); }
+    std::vector<fs::path> pendingLogs() const {
+        std::vector<fs::path> logs;
+        for (const auto &entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().rfind("jsb.sqlite.pending-", 0) == 0) logs.push_back(entry.path());
+        }
+        return logs;
+    }
+    std::string value(const std::string &key) {
+        std::string v = "<missing>";
+        qz::localStorageGetItem(key, &v);
+        return v;
+    }
+};
+
+TEST_F(SharedStoreTest, TwoProcessesWritingAtOnceKeepEveryKey) {
+    // Both open a new database at the same moment and write 1,000 keys each; the second writer reads each of
+    // its values back at once, so its writes are single transactions that meet the other's.
+    Pipe start;
+    std::vector<Child> children;
+    for (const char *prefix : {"A", "B"}) {
+        const std::string p = prefix;
+        children.emplace_back(out(p), [&, p] {
+            start.waitForClose();
+            qz::localStorageInit(dbPath);
+            for (int i = 0; i < 1000; ++i) {
+                const std::string key = p + std::to_string(i);
+                qz::localStorageSetItem(key, "value of " + key);
+                if (p == "B") {
+                    std::string back;
+                    if (!qz::localStorageGetItem(key, &back) || back != "value of " + key) printf("lost %s\n", key.c_str());
+                }
+            }
+            qz::localStorageFree();
+        });
+    }
+    start.closeRead();
+    start.closeWrite();
+    for (Child &child : children) EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(readFile(out("A")), "");
+    EXPECT_EQ(readFile(out("B")), "");
+
+    qz::localStorageInit(dbPath);
+    EXPECT_EQ(length(), 2000);
+    EXPECT_EQ(value("A0"), "value of A0");
+    EXPECT_EQ(value("B999"), "value of B999");
+    qz::localStorageFree();
+    EXPECT_TRUE(pendingLogs().empty());
+}
+
+TEST_F(SharedStoreTest, OpeningWaitsWhileAnotherProcessHoldsTheDatabase) {
+    // Another process holds the database in a write transaction (old journal mode, so readers wait too) while
+    // this one opens it, writes and reads.
+    Pipe held;
+    Child holder(out("holder"), [&] {
+        held.closeRead();
+        sqlite3 *db = nullptr;
+        sqlite3_open(dbPath.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT); BEGIN EXCLUSIVE;"
+                         "INSERT INTO data VALUES ('held', 'by another process');",
+                     nullptr, nullptr, nullptr);
+        held.send(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) printf("commit failed\n");
+        sqlite3_close(db);
+    });
+    held.closeWrite();
+    int32_t ready = 0;
+    ASSERT_TRUE(held.receive(&ready));
+
+    testing::internal::CaptureStdout();
+    const auto started = std::chrono::steady_clock::now();
+    qz::localStorageInit(dbPath);
+    qz::localStorageSetItem("mine", "waited");
+    EXPECT_EQ(value("held"), "by another process");
+    EXPECT_EQ(value("mine"), "waited");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // no error text
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(readFile(out("holder")), "");
+}
+
+TEST_F(SharedStoreTest, AValueWhoseSetItemReturnedSurvivesSIGKILL) {
+    Pipe progress;
+    Child child(out("killed"), [&] {
+        progress.closeRead();
+        qz::localStorageInit(dbPath);
+        for (int32_t i = 0;; ++i) {
+            qz::localStorageSetItem("k" + std::to_string(i), "v" + std::to_string(i));
+            progress.send(i);
+        }
+    });
+    progress.closeWrite();
+    int32_t last = -1;
+    for (int32_t i = 0; last < 2500 && progress.receive(&i);) last = i; // past two full batches
+    child.kill(SIGKILL);
+    EXPECT_EQ(child.wait(), 128 + SIGKILL);
+    ASSERT_GE(last, 2500);
+
+    qz::localStorageInit(dbPath);
+    EXPECT_GE(length(), last + 1);
+    for (int32_t i = 0; i <= last; ++i) {
+        ASSERT_EQ(value("k" + std::to_string(i)), "v" + std::to_string(i)) << i;
+    }
+    // The killed process's log was replayed into the database and removed; this store has its own.
+    EXPECT_EQ(pendingLogs().size(), 1U);
+    qz::localStorageFree();
+    EXPECT_TRUE(pendingLogs().empty());
+}
+
+TEST_F(SharedStoreTest, AKilledProcessesChangesReplayInTheirOrderAndALiveOnesAreLeftAlone) {
+    Pipe done;
+    Child child(out("child"), [&] {
+        done.closeRead();
+        qz::localStorageInit(dbPath);
+        qz::localStorageSetItem("a", "1");
+        qz::localStorageSetItem("b", "2");
+        qz::localStorageRemoveItem("a");
+        qz::localStorageClear();
+        qz::localStorageSetItem("c", "3");
+        qz::localStorageSetItem(std::string("n\0ul", 4), std::string("x\0y", 3));
+        qz::localStorageSetItem("d", "4");
+        qz::localStorageRemoveItem("d");
+        done.send(1);
+        pause();
+    });
+    done.closeWrite();
+    int32_t signal = 0;
+    ASSERT_TRUE(done.receive(&signal));
+
+    // The child still runs: its log is its own and not replayed here.
+    qz::localStorageInit(dbPath);
+    EXPECT_EQ(length(), 0);
+    EXPECT_EQ(pendingLogs().size(), 2U);
+    qz::localStorageFree();
+
+    child.kill(SIGKILL);
+    child.wait();
+    qz::localStorageInit(dbPath);
+    EXPECT_EQ(length(), 2);
+    EXPECT_EQ(value("c"), "3");
+    EXPECT_EQ(value(std::string("n\0ul", 4)), std::string("x\0y", 3));
+    EXPECT_EQ(value("n"), "<missing>");
+    EXPECT_EQ(value("b"), "<missing>");
+}
+
+TEST_F(SharedStoreTest, AFlushShowsTheChangesToOtherConnections) {
+    qz::localStorageInit(dbPath);
+    qz::localStorageSetItem("seen", "by others");
+    qz::localStorageFlush();
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.c_str(), &other), SQLITE_OK);
+    sqlite3_stmt *select = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT value FROM data WHERE key='seen';", -1, &select, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(select, 0)), "by others");
+    sqlite3_finalize(select);
+
+    // The other connection writes; this store sees it at its next read, also after reads it made before.
+    EXPECT_EQ(value("seen"), "by others");
+    std::string key;
+    qz::localStorageGetKey(0, &key);
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO data VALUES ('from', 'the other');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(value("from"), "the other");
+    EXPECT_EQ(length(), 2);
+}
+
+TEST(PendingLogRecords, AValidPrefixIsKeptAndTheFirstDamagedRecordEndsIt) {
+    const StoreChange first{StoreChange::Kind::Set, std::string("k\0ey", 4), std::string("v\0", 2)};
+    const StoreChange second{StoreChange::Kind::Remove, "gone", ""};
+    const std::string a = PendingLog::encode(first);
+    const std::string b = PendingLog::encode(second);
+    ASSERT_EQ(a.size(), 9U + 4 + 2 + 4);
+
+    std::string flipped = a + b;
+    flipped[a.size() + 10] ^= 0x20; // a byte of the second key
+    std::string badKind = a + b;
+    badKind[a.size()] = 'X';
+    std::string hugeLength = a + b;
+    hugeLength[a.size() + 4] = '\x7f'; // key length far past the end
+    const struct {
+        const char *name;
+        std::string bytes;
+        size_t kept;
+    } cases[] = {
+        {"both whole", a + b, 2},
+        {"second cut short", a + b.substr(0, b.size() - 1), 1},
+        {"only a header", a + b.substr(0, 9), 1},
+        {"second damaged", flipped, 1},
+        {"unknown kind", badKind, 1},
+        {"length past the end", hugeLength, 1},
+        {"first cut short", a.substr(0, 5), 0},
+        {"empty", "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<StoreChange> changes = PendingLog::parse(c.bytes);
+        ASSERT_EQ(changes.size(), c.kept);
+        if (c.kept > 0) {
+            EXPECT_EQ(changes[0].key, first.key);
+            EXPECT_EQ(changes[0].value, first.value);
+        }
+        if (c.kept > 1) {
+            EXPECT_EQ(changes[1].kind, StoreChange::Kind::Remove);
+            EXPECT_EQ(changes[1].key, "gone");
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Asynchronous whole-file reads and the recursive folder listing on the file utilities' script class.
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Data.h"
@@ -17,9 +20,54 @@ namespace {
 
 const char *const kUnit = "bindings/manual/jsb_nerova_manual";
 
-// The script callback travels to the worker and back as a pointer that only the main thread dereferences or
-// deletes: script values and their reference counts belong to the main thread.
-using CallbackHolder = se::Value *;
+// The script callback of one read. Script values and their reference counts belong to the main thread, so a
+// holder let go anywhere else (a worker that finds no scheduler to answer through) is parked and released by the
+// main thread at its next read or when the script engine tears down.
+class CallbackHolder final {
+public:
+    explicit CallbackHolder(const se::Value &callback) : _callback(new se::Value(callback)) { ++s_live; }
+    ~CallbackHolder();
+    CallbackHolder(const CallbackHolder &) = delete;
+    CallbackHolder &operator=(const CallbackHolder &) = delete;
+
+    const se::Value &callback() const { return *_callback; }
+
+    // Main thread: marks the thread that may release callbacks, and releases what was parked.
+    static void adoptMainThread() { s_mainThread = std::this_thread::get_id(); }
+    static void releaseParked();
+    static size_t live() { return s_live; }
+
+private:
+    se::Value *_callback;
+    static inline std::atomic<size_t> s_live{0};
+    static inline std::thread::id s_mainThread;
+    static inline std::mutex s_parkedMutex;
+    static inline std::vector<se::Value *> s_parked;
+};
+
+CallbackHolder::~CallbackHolder() {
+    if (std::this_thread::get_id() == s_mainThread) {
+        delete _callback;
+        --s_live;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s_parkedMutex);
+    s_parked.push_back(_callback);
+}
+
+void CallbackHolder::releaseParked() {
+    std::vector<se::Value *> parked;
+    {
+        std::lock_guard<std::mutex> lock(s_parkedMutex);
+        parked.swap(s_parked);
+    }
+    for (se::Value *callback : parked) {
+        delete callback;
+        --s_live;
+    }
+}
+
+using CallbackRef = std::shared_ptr<CallbackHolder>;
 
 enum class ReadKind { Text, Data, Json };
 
@@ -32,9 +80,9 @@ struct ReadResult {
     std::u16string json;
 };
 
-void deliver(ReadKind kind, CallbackHolder callback, ReadResult &result) {
-    std::unique_ptr<se::Value> owned(callback);
-    if (!se::ScriptEngine::isRunning() || !callback->isObject()) {
+void deliver(ReadKind kind, const CallbackHolder &holder, ReadResult &result) {
+    const se::Value &callback = holder.callback();
+    if (!se::ScriptEngine::isRunning() || !callback.isObject()) {
         return;
     }
     se::ScopedHandleScope scope;
@@ -65,10 +113,10 @@ void deliver(ReadKind kind, CallbackHolder callback, ReadResult &result) {
             args[1].assignNull();
         }
     }
-    callback->asObject()->invoke(nullptr, args, nullptr);
+    callback.asObject()->invoke(nullptr, args, nullptr);
 }
 
-void readOnWorker(ReadKind kind, const std::string &fullPath, CallbackHolder callback) {
+void readOnWorker(ReadKind kind, const std::string &fullPath, CallbackRef callback) {
     auto result = std::make_shared<ReadResult>();
     if (auto *files = qz::FileUtils::getInstance()) {
         qz::FileUtils::ReadStatus status;
@@ -91,16 +139,17 @@ void readOnWorker(ReadKind kind, const std::string &fullPath, CallbackHolder cal
     }
     std::shared_ptr<qz::Scheduler> scheduler = qz::getEngineScheduler();
     if (!scheduler) {
-        // No application is left to take the answer to the main thread: the callback is dropped, and its
-        // holder with it, without touching the script value here.
+        // No application is left to take the answer to the main thread: the callback is dropped; its holder
+        // parks the script value for the main thread.
         return;
     }
-    scheduler->postToEngineThread([kind, callback, result]() { deliver(kind, callback, *result); });
+    scheduler->postToEngineThread(
+        [kind, callback = std::move(callback), result]() { deliver(kind, *callback, *result); });
 }
 
 // The shared first step of the reads: false on bad arguments; true with an empty `fullPath` when the callback
 // was already answered.
-bool js_readFile_getParameters(se::CallState &s, std::string *fullPath, CallbackHolder *callback) {
+bool js_readFile_getParameters(se::CallState &s, std::string *fullPath, CallbackRef *callback) {
     const auto &args = s.args();
     if (args.size() != 2) {
         SE_REPORT_ARG_COUNT(kUnit, args.size(), 2);
@@ -122,13 +171,14 @@ bool js_readFile_getParameters(se::CallState &s, std::string *fullPath, Callback
     // A file that cannot be found resolves to the empty path, whose read then fails on the worker.
     auto *files = qz::FileUtils::getInstance();
     *fullPath = files ? files->fullPathForFilename(path) : std::string();
-    *callback = new se::Value(args[1]);
+    *callback = std::make_shared<CallbackHolder>(args[1]);
     return true;
 }
 
 bool readFile(se::CallState &s, ReadKind kind) {
+    CallbackHolder::releaseParked(); // what workers let go of since the last read
     std::string fullPath;
-    CallbackHolder callback = nullptr;
+    CallbackRef callback;
     if (!js_readFile_getParameters(s, &fullPath, &callback)) {
         return false;
     }
@@ -137,10 +187,12 @@ bool readFile(se::CallState &s, ReadKind kind) {
     }
     auto *pool = jsb::scriptCorePool();
     if (!pool) {
-        delete callback;
         return true;
     }
-    pool->pushTask([kind, fullPath, callback](int32_t /*threadId*/) { readOnWorker(kind, fullPath, callback); });
+    // The task hands its reference on, so the worker keeps none once the answer is posted.
+    pool->pushTask([kind, fullPath, callback = std::move(callback)](int32_t /*threadId*/) mutable {
+        readOnWorker(kind, fullPath, std::move(callback));
+    });
     return true;
 }
 
@@ -202,6 +254,8 @@ SE_BIND_FUNC(js_engine_FileUtils_listFilesRecursively)
 
 namespace jsb {
 
+size_t readCallbacksHeld() { return CallbackHolder::live(); }
+
 bool registerFileFunctions(se::Object *jsbObject) {
     se::ScriptClass *cls = fileUtilsClass(jsbObject);
     se::Object *proto = cls ? cls->prototypeObject() : nullptr;
@@ -212,6 +266,9 @@ bool registerFileFunctions(se::Object *jsbObject) {
     proto->attachFunction("readTextFile", _SE(js_readTextFile));
     proto->attachFunction("readDataFile", _SE(js_readDataFile));
     proto->attachFunction("readJsonFile", _SE(js_readJsonFile));
+    // Queued after the pool's own clean-up, which waits for the reads still running.
+    CallbackHolder::adoptMainThread();
+    se::ScriptEngine::instance()->queueBeforeCleanupHook([] { CallbackHolder::releaseParked(); });
     return true;
 }
 

@@ -270,7 +270,7 @@ bool Conv<qz::ValueMap>::from(const se::Value &v, qz::ValueMap &out) {
     object->ownPropertyNames(&keys);
     se::Value item;
     for (const std::string &key : keys) {
-        object->readPropertyByText(key.c_str(), &item);
+        object->readPropertyByText(key, &item);
         qz::Value value;
         if (!Conv<qz::Value>::from(item, value)) {
             out.clear();
@@ -292,7 +292,7 @@ bool Conv<qz::ValueMap>::to(const qz::ValueMap &value, se::Value &out) {
             ok = false;
             break;
         }
-        object->writeProperty(key.c_str(), item);
+        object->writeProperty(key, item);
     }
     if (ok) {
         out.assignObject(object);

@@ -1,16 +1,22 @@
 // sys.localStorage: the scripts' persistent key-value table on the local store.
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_nerova_manual.h"
+#include "core/event/EngineEvents.h"
 #include "platform/FileUtils.h"
 #include "storage/local-storage/LocalStorage.h"
 
 namespace {
 
 const char *const kUnit = "bindings/manual/jsb_nerova_manual";
+
+// The store writes its changes in batches; each frame's changes reach the database after the frame, where
+// other processes sharing it see them.
+std::unique_ptr<qz::event::Listener<qz::AfterTickEvent>> g_flushAfterFrame;
 
 #define QZ_STORAGE_COUNT(expected)                                  \
     if (s.argc() != (expected)) {                                   \
@@ -111,7 +117,11 @@ bool registerLocalStorage(se::Object *global) {
     // Without a writable folder the store stays in memory rather than landing at the file-system root.
     auto *files = qz::FileUtils::getInstance();
     qz::localStorageInit(qz::localStorageDatabasePath(files ? files->getWritablePath() : std::string()));
-    se::ScriptEngine::instance()->queueBeforeCleanupHook([]() { qz::localStorageFree(); });
+    g_flushAfterFrame = std::make_unique<qz::event::Listener<qz::AfterTickEvent>>([] { qz::localStorageFlush(); });
+    se::ScriptEngine::instance()->queueBeforeCleanupHook([]() {
+        g_flushAfterFrame.reset();
+        qz::localStorageFree();
+    });
     return true;
 }
 

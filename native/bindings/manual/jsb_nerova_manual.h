@@ -22,6 +22,8 @@ namespace jsb {
 // The pieces register_all_nerova_manual installs, each given the namespace object "jsb" or the global object.
 bool registerLocalStorage(se::Object *global);
 bool registerFileFunctions(se::Object *jsbObject);
+// Callbacks of asynchronous reads not yet released (in flight, or parked for the main thread); for tests.
+size_t readCallbacksHeld();
 bool registerPlistParser(se::Object *jsbObject);
 
 // The script class of the file utilities and of the property-list parser: the generated core bindings' when

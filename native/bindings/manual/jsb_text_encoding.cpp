@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
-#include <vector>
 
 #include "base/Log.h"
 #include "base/UTF.h"
@@ -50,6 +50,18 @@ SE_BIND_FUNC(js_TextEncoder_encode)
 bool js_TextDecoder_finalize(se::CallState & /*s*/) { return true; }
 SE_BIND_FINALIZE_FUNC(js_TextDecoder_finalize)
 
+// The option's truth as the script language judges it.
+bool isTruthy(const se::Value &v) {
+    switch (v.type()) {
+        case se::Value::Type::Boolean: return v.asBoolean();
+        case se::Value::Type::Number: return v.asDouble() != 0 && !std::isnan(v.asDouble());
+        case se::Value::Type::String: return !v.asString().empty();
+        case se::Value::Type::BigInt: return v.asInt64() != 0;
+        case se::Value::Type::Object: return true;
+        default: return false;
+    }
+}
+
 bool js_TextDecoder_constructor(se::CallState &s) {
     const auto &args = s.args();
     std::string encoding = "utf-8";
@@ -65,62 +77,76 @@ bool js_TextDecoder_constructor(se::CallState &s) {
             QZ_LOGW("TextDecoder only supports utf-8 and utf-16, but got: %s", label.c_str());
         }
     }
+    // The options' ignoreBOM keeps a leading byte-order mark in the text; there is no fatal mode.
+    bool ignoreBOM = false;
+    if (args.size() >= 2 && args[1].isObject()) {
+        se::Value option;
+        args[1].asObject()->readProperty("ignoreBOM", &option);
+        ignoreBOM = isTruthy(option);
+    }
     se::Object *self = s.thisObject();
     self->writeProperty("encoding", se::Value(encoding));
     self->writeProperty("fatal", se::Value(false));
-    self->writeProperty("ignoreBOM", se::Value(false));
+    self->writeProperty("ignoreBOM", se::Value(ignoreBOM));
     self->attachPrivateObject(nullptr);
     return true;
 }
 SE_BIND_CTOR(js_TextDecoder_constructor, g_decoderClass, js_TextDecoder_finalize)
 
-// UTF-16LE bytes to UTF-8; an odd last byte is dropped and an unpaired surrogate gives the empty text.
-std::string decodeUtf16le(const uint8_t *bytes, size_t byteLength) {
+// UTF-16LE bytes to UTF-8: an odd last byte is dropped and each unpaired surrogate becomes U+FFFD.
+std::string decodeUtf16le(const uint8_t *bytes, size_t byteLength, bool keepBOM) {
     std::u16string units(byteLength / 2, u'\0');
     for (size_t i = 0; i < units.size(); ++i) {
         units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
-    std::vector<unsigned char> out(units.size() * 3 + 1);
-    const char16_t *source = units.data();
-    unsigned char *target = out.data();
-    if (qz::convertUtf16ToUtf8(&source, units.data() + units.size(), &target, out.data() + out.size(), true) !=
-        qz::ConversionResult::OK) {
-        return {};
-    }
-    return std::string(reinterpret_cast<const char *>(out.data()), static_cast<size_t>(target - out.data()));
+    const size_t skip = !keepBOM && !units.empty() && units[0] == 0xFEFF ? 1 : 0;
+    return qz::utf16ToUtf8Replacing(units.data() + skip, units.size() - skip);
+}
+
+// UTF-8 bytes as they are; invalid sequences become U+FFFD when the text reaches script.
+std::string decodeUtf8(const uint8_t *bytes, size_t byteLength, bool keepBOM) {
+    const size_t skip = !keepBOM && byteLength >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+    return std::string(reinterpret_cast<const char *>(bytes) + skip, byteLength - skip);
 }
 
 bool js_TextDecoder_decode(se::CallState &s) {
     const auto &args = s.args();
-    if (args.size() != 1) {
+    // decode(input, options): the streaming option means nothing to a decoder without state and is ignored.
+    if (args.empty() || args.size() > 2) {
         SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
         return false;
     }
-    if (!args[0].isObject() || !args[0].asObject()->isTypedArray()) {
+    se::Object *input = args[0].isObject() ? args[0].asObject() : nullptr;
+    // Typed arrays, DataViews and whole ArrayBuffers (what readDataFile delivers).
+    const bool isBuffer = input && input->isArrayBuffer();
+    if (!input || (!isBuffer && !input->isArrayBufferView())) {
         SE_PRECONDITION_FAIL(kUnit, "js_TextDecoder_decode", "js_TextDecoder_decode, arg0 is not a Uint8Array");
         return false;
     }
     uint8_t *bytes = nullptr;
     size_t byteLength = 0;
-    if (!args[0].asObject()->typedArrayData(&bytes, &byteLength)) {
+    if (!(isBuffer ? input->arrayBufferData(&bytes, &byteLength) : input->arrayBufferViewData(&bytes, &byteLength))) {
         SE_PRECONDITION_FAIL(kUnit, "js_TextDecoder_decode", "js_TextDecoder_decode, get typedarray data failed!");
         return false;
     }
     se::Value encoding;
+    se::Value ignoreBOM;
     // A receiver without a script object of ours (decode called on a plain object or on nothing) has no
     // encoding to read.
     if (se::Object *self = s.thisObject()) {
         self->readProperty("encoding", &encoding);
+        self->readProperty("ignoreBOM", &ignoreBOM);
     }
     if (!encoding.isString()) {
         se::reportTagged(kUnit, __LINE__, "TextDecoder.encoding is not a string");
         return true;
     }
+    const bool keepBOM = isTruthy(ignoreBOM);
     const std::string &name = encoding.asString();
     if (name == "utf-8") {
-        s.rval().assignString(std::string(reinterpret_cast<const char *>(bytes), byteLength));
+        s.rval().assignString(decodeUtf8(bytes, byteLength, keepBOM));
     } else if (name == "utf-16le") {
-        s.rval().assignString(decodeUtf16le(bytes, byteLength));
+        s.rval().assignString(decodeUtf16le(bytes, byteLength, keepBOM));
     } else {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR,
                              " (%s, %d): Wrong encoding: %s, only utf-8 & utf-16 are supported", kUnit, __LINE__,

@@ -1,15 +1,29 @@
 #include "storage/local-storage/LocalStorage.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include <sqlite3.h>
 
 #include "base/Log.h"
+#include "storage/local-storage/PendingLog.h"
 
 namespace qz {
 
 namespace {
 
+using storage::PendingLog;
+using storage::StoreChange;
+
 constexpr const char *kSourceName = "storage/local-storage/LocalStorage.cpp";
+
+// Another process may hold the database (a second game, a second instance): wait for it this long before an
+// operation gives up.
+constexpr int kBusyTimeoutMilliseconds = 5000;
+// A batch goes to the database once it holds this many changes or bytes, and at the latest after the frame.
+constexpr size_t kBatchChanges = 1024;
+constexpr size_t kBatchBytes = 4u << 20;
 
 struct Store {
     bool initialised{false};
@@ -20,6 +34,12 @@ struct Store {
     sqlite3_stmt *clear{nullptr};
     sqlite3_stmt *keys{nullptr};
     sqlite3_stmt *count{nullptr};
+
+    // A database file takes its changes in batches. Each change is in the pending log before its call returns,
+    // so a process that is killed loses nothing: the next store to open replays the log.
+    PendingLog log;
+    std::vector<StoreChange> pending;
+    size_t pendingBytes{0};
 };
 
 Store store;
@@ -36,8 +56,112 @@ void printError(const char *text) {
 bool writeSucceeded(int code) { return code == SQLITE_OK || code == SQLITE_DONE; }
 bool readSucceeded(int code) { return code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW; }
 
+// Bound with its length: a key or value may hold zero bytes.
 int bindText(sqlite3_stmt *statement, int index, const std::string &text) {
-    return sqlite3_bind_text(statement, index, text.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void copyColumn(sqlite3_stmt *statement, std::string *out) {
+    const unsigned char *text = sqlite3_column_text(statement, 0);
+    out->assign(reinterpret_cast<const char *>(text), static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
+}
+
+const char *errorTextOf(StoreChange::Kind kind) {
+    switch (kind) {
+        case StoreChange::Kind::Set: return "Error in localStorage.setItem()\n";
+        case StoreChange::Kind::Remove: return "Error in localStorage.removeItem()\n";
+        case StoreChange::Kind::Clear: return "Error in localStorage.clear()\n";
+    }
+    return "Error in localStorage.setItem()\n";
+}
+
+// One change through its statement; false (after its own error text) when it failed.
+bool applyChange(const StoreChange &change) {
+    int ret = SQLITE_OK;
+    switch (change.kind) {
+        case StoreChange::Kind::Set:
+            ret = bindText(store.replace, 1, change.key);
+            ret |= bindText(store.replace, 2, change.value);
+            ret |= sqlite3_step(store.replace);
+            ret |= sqlite3_reset(store.replace);
+            break;
+        case StoreChange::Kind::Remove:
+            ret = bindText(store.remove, 1, change.key);
+            ret |= sqlite3_step(store.remove);
+            ret |= sqlite3_reset(store.remove);
+            break;
+        case StoreChange::Kind::Clear:
+            ret = sqlite3_step(store.clear);
+            ret |= sqlite3_reset(store.clear);
+            break;
+    }
+    if (writeSucceeded(ret)) return true;
+    printError(errorTextOf(change.kind));
+    return false;
+}
+
+// The changes in one transaction. A change that fails on its own is dropped with its error text, as it would be
+// without batching; false when the transaction itself could not be made (the database stayed busy, the disk is
+// full), and then nothing of it is in the database.
+bool applyInTransaction(const std::vector<StoreChange> &changes) {
+    if (sqlite3_exec(store.db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    for (const StoreChange &change : changes) {
+        // Some failures end the transaction by themselves; what follows must not run outside it.
+        if (!applyChange(change) && sqlite3_get_autocommit(store.db)) return false;
+    }
+    if (sqlite3_exec(store.db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(store.db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return false;
+}
+
+// Writes the batch; the changes stay pending (and in the log) when the database cannot take them now.
+bool flushPending() {
+    if (store.pending.empty()) return true;
+    if (!applyInTransaction(store.pending)) {
+        printError(errorTextOf(store.pending.front().kind));
+        return false;
+    }
+    store.pending.clear();
+    store.pendingBytes = 0;
+    // A process killed right here leaves changes that are already in the database; replaying them again later
+    // writes the same values. A log that cannot be emptied would do so for good: it goes.
+    if (!store.log.clear()) store.log.discard();
+    return true;
+}
+
+void change(StoreChange::Kind kind, const std::string &key, const std::string &value) {
+    StoreChange item{kind, key, value};
+    if (!store.log.isOpen()) {
+        applyChange(item); // a memory database, or a store that failed to open: written through
+        return;
+    }
+    if (!store.log.append(item) && flushPending()) {
+        // The log cannot grow (the disk is full): changes are written through from now on.
+        store.log.discard();
+        applyChange(item);
+        return;
+    }
+    store.pendingBytes += key.size() + value.size();
+    store.pending.push_back(std::move(item));
+    if (store.pending.size() >= kBatchChanges || store.pendingBytes >= kBatchBytes) flushPending();
+}
+
+// Readers see every change made before them.
+void beforeRead() {
+    if (!store.pending.empty()) flushPending();
+}
+
+// The journal mode answered by the database: "wal" once write-ahead logging is on.
+bool enableWriteAheadLog(sqlite3 *db) {
+    sqlite3_stmt *statement = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL;", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const auto *mode = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        wal = mode && strcmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(statement);
+    return wal;
 }
 
 } // namespace
@@ -52,6 +176,13 @@ void localStorageInit(const std::string &fullPath) {
 
     const char *name = fullPath.empty() ? ":memory:" : fullPath.c_str();
     int ret = sqlite3_open(name, &store.db);
+    sqlite3_busy_timeout(store.db, kBusyTimeoutMilliseconds);
+    // Write-ahead logging lets other processes read while one writes. A commit is then written without a sync:
+    // it survives the end of the process; the last ones may be lost when the machine loses power, never the
+    // database itself.
+    if (!fullPath.empty() && enableWriteAheadLog(store.db)) {
+        sqlite3_exec(store.db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    }
 
     sqlite3_stmt *schema = nullptr;
     int schemaRet = sqlite3_prepare_v2(store.db, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);", -1,
@@ -74,10 +205,26 @@ void localStorageInit(const std::string &fullPath) {
     // Open also after a failure: every later operation then meets a null statement, reports its own error and
     // behaves as on an empty store.
     store.initialised = true;
+
+    if (ret == SQLITE_OK && writeSucceeded(schemaRet) && !fullPath.empty()) {
+        // What processes that were killed before their last batch left behind comes first, then this store's
+        // own log.
+        PendingLog::recoverAbandoned(fullPath, [](const std::vector<StoreChange> &changes) {
+            return applyInTransaction(changes);
+        });
+        store.log.create(fullPath);
+    }
 }
 
 void localStorageFree() {
     if (!store.initialised) return;
+    if (store.log.isOpen()) {
+        // A batch that cannot be written now stays in the log for the next store that opens.
+        if (flushPending()) store.log.discard();
+        else store.log.close();
+    }
+    store.pending.clear();
+    store.pendingBytes = 0;
     for (sqlite3_stmt **statement : {&store.get, &store.remove, &store.replace, &store.clear, &store.keys, &store.count}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
@@ -91,75 +238,76 @@ void localStorageFree() {
     store.initialised = false;
 }
 
+void localStorageFlush() {
+    if (store.initialised) beforeRead();
+}
+
 void localStorageSetItem(const std::string &key, const std::string &value) {
-    int ret = bindText(store.replace, 1, key);
-    ret |= bindText(store.replace, 2, value);
-    ret |= sqlite3_step(store.replace);
-    ret |= sqlite3_reset(store.replace);
-    if (!writeSucceeded(ret)) printError("Error in localStorage.setItem()\n");
+    change(StoreChange::Kind::Set, key, value);
 }
 
 bool localStorageGetItem(const std::string &key, std::string *outItem) {
+    beforeRead();
     int ret = sqlite3_reset(store.get);
     ret |= bindText(store.get, 1, key);
     ret |= sqlite3_step(store.get);
-    const unsigned char *text = sqlite3_column_text(store.get, 0);
     if (!readSucceeded(ret)) {
+        sqlite3_reset(store.get);
         printError("Error in localStorage.getItem()\n");
         return false;
     }
-    if (!text) return false;
-    // The value may hold zero bytes when another writer stored it; take SQLite's own length.
-    outItem->assign(reinterpret_cast<const char *>(text), static_cast<size_t>(sqlite3_column_bytes(store.get, 0)));
-    return true;
+    const bool found = sqlite3_column_text(store.get, 0) != nullptr;
+    if (found) copyColumn(store.get, outItem);
+    // Reset at once: a statement left on its row keeps a read transaction open, which hides other processes'
+    // later writes from this connection and keeps them from checkpointing.
+    sqlite3_reset(store.get);
+    return found;
 }
 
-void localStorageRemoveItem(const std::string &key) {
-    int ret = bindText(store.remove, 1, key);
-    ret |= sqlite3_step(store.remove);
-    ret |= sqlite3_reset(store.remove);
-    if (!writeSucceeded(ret)) printError("Error in localStorage.removeItem()\n");
-}
+void localStorageRemoveItem(const std::string &key) { change(StoreChange::Kind::Remove, key, std::string()); }
 
-void localStorageClear() {
-    int ret = sqlite3_step(store.clear);
-    ret |= sqlite3_reset(store.clear);
-    if (!writeSucceeded(ret)) printError("Error in localStorage.clear()\n");
-}
+void localStorageClear() { change(StoreChange::Kind::Clear, std::string(), std::string()); }
 
 void localStorageGetKey(int32_t index, std::string *outKey) {
     if (index < 0) {
         printError("Error in input localStorage index Less than zero\n");
         return;
     }
+    beforeRead();
     int ret = sqlite3_reset(store.keys);
     ret |= sqlite3_step(store.keys);
     int32_t row = 0;
-    const unsigned char *found = nullptr;
+    bool found = false;
+    std::string key;
     while (ret == SQLITE_ROW) {
         if (row == index) {
-            found = sqlite3_column_text(store.keys, 0);
+            found = sqlite3_column_text(store.keys, 0) != nullptr;
+            if (found) copyColumn(store.keys, &key);
             break;
         }
         ret |= sqlite3_step(store.keys);
         ++row;
     }
+    sqlite3_reset(store.keys);
     if (!readSucceeded(ret)) {
         printError("Error in localStorage.key(n)\n");
     } else if (found) {
-        outKey->assign(reinterpret_cast<const char *>(found), static_cast<size_t>(sqlite3_column_bytes(store.keys, 0)));
+        *outKey = std::move(key);
     }
 }
 
 void localStorageGetLength(int32_t &outLength) {
+    beforeRead();
     int ret = sqlite3_reset(store.count);
     ret |= sqlite3_step(store.count);
     if (!readSucceeded(ret)) {
+        sqlite3_reset(store.count);
         printError("Error in localStorage.length\n");
         outLength = 0;
         return;
     }
     outLength = sqlite3_column_int(store.count, 0);
+    sqlite3_reset(store.count);
 }
 
 } // namespace qz

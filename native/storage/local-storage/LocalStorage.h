@@ -6,6 +6,10 @@
 // The persistent key-value table behind the scripts' localStorage: one SQLite database, one process-wide
 // connection, main thread only. Errors are printed to standard output; the callers get no status beyond
 // localStorageGetItem's result.
+//
+// Several processes may share the database: each waits for the others' transactions and reads while they write.
+// A change is safe from the end of the process once its call returned; a database file takes the changes in
+// batches, written before any read, when a batch is full, at localStorageFlush and at localStorageFree.
 namespace qz {
 
 // The database file inside the writable folder: the folder followed by "/jsb.sqlite", or empty (the private
@@ -16,6 +20,8 @@ std::string localStorageDatabasePath(const std::string &writablePath);
 // open is ignored, whatever the path.
 void localStorageInit(const std::string &fullPath);
 void localStorageFree();
+// Writes the changes not yet in the database; the bindings call it once per frame, so other processes see them.
+void localStorageFlush();
 
 void localStorageSetItem(const std::string &key, const std::string &value);
 // True and the value in outItem when the key exists; false and outItem untouched otherwise.

@@ -96,7 +96,65 @@ bool lengthOfArgument(se::CallState &s) {
     return true;
 }
 SE_BIND_FUNC(lengthOfArgument)
+std::string g_lastText;
+bool echoText(se::CallState &s) {
+    g_lastText = s.args()[0].asString();
+    s.rval().assignString(g_lastText);
+    return true;
+}
+SE_BIND_FUNC(echoText)
 } // namespace
+
+// Script text reaches native code as whole, valid UTF-8 and goes back whole: zero characters stay, each unpaired
+// surrogate becomes U+FFFD, pairs become one four-byte sequence. Checked on every way a string crosses: an
+// argument, a return value, a property value and a property name, an object's text form.
+TEST_F(EngineTest, WholeStringsCrossBothWays) {
+    se::ScopedHandleScope scope;
+    se::Object *global = engine->globalObject();
+    global->attachFunction("echoText", _SE(echoText));
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char *literal;  // script source of the text
+        std::string utf8;     // what native code receives
+        const char *backText; // script source of what comes back
+    } cases[] = {
+        {"'a\\0b'", std::string("a\0b", 3), "'a\\0b'"},
+        {"'\\0'", std::string("\0", 1), "'\\0'"},
+        {"'\\0\\0x\\0'", std::string("\0\0x\0", 4), "'\\0\\0x\\0'"},
+        {"'a\\uD800b'", "a" + fffd + "b", "'a\\uFFFDb'"},
+        {"'\\uDC00'", fffd, "'\\uFFFD'"},
+        {"'x\\uD83D'", "x" + fffd, "'x\\uFFFD'"},
+        {"'\\uDE00\\uD83D'", fffd + fffd, "'\\uFFFD\\uFFFD'"},
+        {"'\\uD800\\uD800\\uDC00'", fffd + "\xF0\x90\x80\x80", "'\\uFFFD\\uD800\\uDC00'"},
+        {"'\\uD83D\\uDE00'", "\xF0\x9F\x98\x80", "'\\uD83D\\uDE00'"},
+        {"'h\\u00e9\\0'", std::string("h\xC3\xA9\0", 4), "'h\\u00e9\\0'"},
+    };
+    for (const Case &c : cases) {
+        const std::string literal = c.literal;
+        SCOPED_TRACE(literal);
+        EXPECT_TRUE(eval("echoText(" + literal + ") === " + c.backText).asBoolean());
+        EXPECT_EQ(g_lastText, c.utf8);
+        EXPECT_EQ(eval(literal).asString(), c.utf8);
+        EXPECT_EQ(eval("({toString() { return " + literal + "; }})").asText(), c.utf8);
+
+        // As a property name, both ways.
+        se::Value object = eval("({[" + literal + "]: 1})");
+        std::vector<std::string> names;
+        ASSERT_TRUE(object.asObject()->ownPropertyNames(&names));
+        ASSERT_EQ(names.size(), 1U);
+        EXPECT_EQ(names[0], c.utf8);
+        se::Value read;
+        se::Value replaced = eval("({[" + std::string(c.backText) + "]: 1})");
+        EXPECT_TRUE(replaced.asObject()->readProperty(c.utf8, &read));
+        EXPECT_EQ(read.asInt32(), 1);
+        ASSERT_TRUE(global->writeProperty("crossed", se::Value(c.utf8)));
+        EXPECT_TRUE(eval("crossed === " + std::string(c.backText)).asBoolean());
+        se::Value named = eval("({})");
+        ASSERT_TRUE(named.asObject()->writeProperty(c.utf8, se::Value(2)));
+        global->writeProperty("named", named);
+        EXPECT_TRUE(eval("named[" + std::string(c.backText) + "] === 2 && Object.keys(named).length === 1").asBoolean());
+    }
+}
 
 TEST_F(EngineTest, NumbersCrossBothWaysExactly) {
     se::ScopedHandleScope scope;
@@ -143,7 +201,7 @@ TEST_F(EngineTest, ReturnValuesCrossIntoScript) {
     EXPECT_EQ(setest::countOf(log, "int64 value is out of range for double"), static_cast<size_t>(left + 1));
     EXPECT_EQ(se::internal::bigIntWarningsLeft(), 0);
 
-    EXPECT_EQ(number("returnNulString().length"), 2); // a return is cut at the NUL
+    EXPECT_TRUE(eval("returnNulString() === 'ab\\0cd'").asBoolean()); // a return keeps its zero byte
     EXPECT_EQ(eval("({toString() { return 'shown'; }})").asText(), "shown");
     EXPECT_EQ(eval("({toString() { throw new Error('no'); }})").asText(), "[object Object]");
     se::Value withNul(std::string("ab\0cd", 5));

@@ -14,6 +14,8 @@ TEST(FilesGame, ReadsAnswerOnALaterFrameWithTheirResultsOrErrorTexts) {
     folder.writeFile("data.bin", std::string("\x00\x01\x02\xff\x80", 5));
     folder.writeFile("empty.bin", "");
     folder.writeFile("badutf8.json", "{\"a\": \"\xff\xfe\"}");
+    folder.writeFile("nul.txt", std::string("a\0b\0", 4));
+    folder.writeFile("bom.json", "\xEF\xBB\xBF{\"bom\": \"\xC3\xA9\"}");
     const GameRun run = folder.run();
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0);
@@ -37,6 +39,8 @@ TEST(FilesGame, BadInputGetsItsMessageAndTheCallFails) {
     folder.writeFile("data.bin", "x");
     folder.writeFile("empty.bin", "");
     folder.writeFile("badutf8.json", "{}");
+    folder.writeFile("nul.txt", "");
+    folder.writeFile("bom.json", "{}");
     const GameRun run = folder.run();
     ASSERT_TRUE(run.finished()) << run.output;
     struct Case {

@@ -74,6 +74,8 @@ TEST_F(GlobalsGame, BadInputGetsItsMessageAndTheCallFails) {
         {"encode of a number", "js_TextEncoder_encode, arg0 is not a string", "js_TextEncoder_encode"},
         {"encode without arguments", "wrong number of arguments: 0, was expecting 1", "js_TextEncoder_encode"},
         {"decode of an array", "js_TextDecoder_decode, arg0 is not a Uint8Array", "js_TextDecoder_decode"},
+        {"decode without arguments", "wrong number of arguments: 0, was expecting 1", "js_TextDecoder_decode"},
+        {"decode with three arguments", "wrong number of arguments: 3, was expecting 1", "js_TextDecoder_decode"},
         {"openURL without arguments", "wrong number of arguments: 0, was expecting 1", "JSB_openURL"},
         {"openURL of an object", "url is invalid!", "JSB_openURL"},
         {"copyTextToClipboard of a boolean", "text is invalid!", "JSB_copyTextToClipboard"},

@@ -133,4 +133,18 @@ TEST_F(GlobalsInProcess, LocalStoreWithoutAWritableFolderStaysInMemory) {
     EXPECT_TRUE(out.isNull());
 }
 
+TEST_F(GlobalsInProcess, ReadsAnsweredWithNoSchedulerLeftReleaseTheirCallbacks) {
+    // This application's engine has no scheduler: a finished read has nowhere to post its answer.
+    engine->tearDown();
+    engine->queueRegistration(jsb::registerGlobals);
+    engine->queueRegistration([](se::Object *) { return jsb::registerFileFunctions(jsb::jsbObject()); });
+    ASSERT_TRUE(engine->boot());
+    const size_t before = jsb::readCallbacksHeld();
+    eval("for (var i = 0; i < 3; ++i) jsb.FileUtils.prototype.readTextFile('missing.txt', function () {});");
+    EXPECT_EQ(jsb::readCallbacksHeld(), before + 3);
+    // Tear-down waits for the reads, then releases their callbacks on this thread.
+    engine->tearDown();
+    EXPECT_EQ(jsb::readCallbacksHeld(), before);
+}
+
 } // namespace

@@ -2,7 +2,10 @@
 // reads and writes, and they survive the end of the process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <thread>
 
 #include "bindings/manual/GameRunner.h"
 
@@ -69,6 +72,66 @@ TEST(LocalStorageGame, BadInputGetsItsMessageAndChangesNothing) {
         EXPECT_NE(text.find(std::string("Failed to invoke ") + c.function), std::string::npos) << c.mark;
     }
     EXPECT_NE(section(run, "bad input").find("Error processing arguments"), std::string::npos);
+}
+
+// A run that ended by itself with every check passed.
+void expectAllChecksPassed(const GameRun &run) {
+    EXPECT_TRUE(run.finished()) << run.output;
+    for (const auto &line : run.failedChecks()) ADD_FAILURE() << line;
+}
+
+std::string hex(const std::string &bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+TEST(LocalStorageGame, ZerosAndSurrogatesAreStoredWholeAndSurviveTheProcess) {
+    GameFolder folder("storage");
+    expectAllChecksPassed(folder.run({"--phase=strings"}));
+
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> rows[] = {
+        {"a", "prefix"},
+        {"b", "prefix"},
+        {std::string("a\0b", 3), "after the zero"},
+        {"zero value", std::string("x\0y", 3)},
+        {std::string("\0", 1), std::string("\0\0", 2)},
+        {std::string("b\0", 2), "two"},
+        {"lone", "a" + fffd + "b"},
+        {"low", fffd},
+        {"pair", "\xF0\x9F\x98\x80"},
+        {"reversed", fffd + fffd},
+        {"k" + fffd, "v"},
+    };
+    std::string expected;
+    for (const auto &[key, value] : rows) expected += hex(key) + "=" + hex(value) + "\n";
+    EXPECT_EQ(sqlite(folder.writable() / "jsb.sqlite", "SELECT hex(key) || '=' || hex(value) FROM data ORDER BY rowid"),
+              expected);
+
+    expectAllChecksPassed(folder.run({"--phase=strings-read"}));
+}
+
+TEST(LocalStorageGame, AChangeReachesTheDatabaseAfterItsFrameWhileTheGameRuns) {
+    GameFolder folder("storage");
+    GameRun run;
+    std::thread game([&] { run = folder.run({"--phase=visible"}); });
+    const auto database = folder.writable() / "jsb.sqlite";
+    // Until the row is there: the database may not exist yet, or not hold its table yet.
+    const std::string expected = "seen by another process\n";
+    std::string seen;
+    for (int i = 0; i < 1000 && seen != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::filesystem::exists(database)) seen = sqlite(database, "SELECT value FROM data WHERE key='while running'");
+    }
+    std::ofstream(folder.writable() / "seen") << "yes";
+    game.join();
+    EXPECT_EQ(seen, expected);
+    expectAllChecksPassed(run);
 }
 
 } // namespace

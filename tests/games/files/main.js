@@ -80,6 +80,22 @@ expectLater('json not utf-8', function (cb) { files.readJsonFile('badutf8.json',
     checkEq('json not utf-8 error', err, 'readFile failed!');
     checkEq('json not utf-8 result', value, null);
 });
+// Whole contents: zero bytes stay in a text, and the decoder reads the ArrayBuffer that readDataFile gives.
+// nul.txt holds "a", 0, "b", 0; bom.json holds a byte-order mark, then {"bom": "\u00e9"}.
+var decoder = new TextDecoder();
+expectLater('text with zero bytes', function (cb) { files.readTextFile('nul.txt', cb); }, function (err, text) {
+    checkEq('text with zero bytes error', err, null);
+    checkEq('text with zero bytes, whole', text, 'a\0b\0');
+});
+expectLater('data with zero bytes', function (cb) { files.readDataFile('nul.txt', cb); }, function (err, buffer) {
+    checkEq('decoded data with zero bytes', buffer && decoder.decode(buffer), 'a\0b\0');
+});
+expectLater('data with a byte-order mark', function (cb) { files.readDataFile('bom.json', cb); }, function (err, buffer) {
+    var parsed;
+    try { parsed = JSON.parse(decoder.decode(buffer)); } catch (e) { parsed = e.message; }
+    checkEq('JSON.parse of a decoded file saved with a byte-order mark', parsed && parsed.bom, '\u00e9');
+    checkEq('the mark kept when asked', buffer && new TextDecoder('utf-8', { ignoreBOM: true }).decode(buffer).charCodeAt(0), 0xfeff);
+});
 syncCall = false;
 
 var dir = files.fullPathForFilename('dir/one.txt').replace(/one\.txt$/, '');

@@ -66,10 +66,65 @@ mark('labels done');
 var u16 = new TextDecoder('utf-16le');
 checkEq('utf-16le with an odd byte', u16.decode(new Uint8Array([0x41, 0x00, 0x42])), 'A');
 checkEq('utf-16le surrogate pair', u16.decode(new Uint8Array([0x3d, 0xd8, 0x00, 0xde])), '\ud83d\ude00');
-checkEq('utf-16le lone surrogate', u16.decode(new Uint8Array([0x3d, 0xd8, 0x41, 0x00])), '');
-checkEq('utf-16le keeps the byte-order mark', u16.decode(new Uint8Array([0xff, 0xfe, 0x41, 0x00])), '\ufeffA');
 checkEq('utf-16le of a Uint16Array', u16.decode(new Uint16Array([0x48, 0x69])), 'Hi');
 checkEq('utf-8 of a view', dec.decode(new Uint8Array([0x78, 0x41, 0x42, 0x79]).subarray(1, 3)), 'AB');
+
+// Whole texts: zero bytes, unpaired surrogates and byte-order marks, decoded from every kind of byte source.
+function bytesOf(list) { return new Uint8Array(list); }
+var keepBOM8 = new TextDecoder('utf-8', { ignoreBOM: true });
+var keepBOM16 = new TextDecoder('utf-16le', { ignoreBOM: true });
+checkEq('ignoreBOM option', [keepBOM8.ignoreBOM, new TextDecoder('utf-8', {}).ignoreBOM].join(), 'true,false');
+[
+    // name, decoder, bytes, text
+    ['utf-8 zero inside', dec, [0x61, 0x00, 0x62], 'a\0b'],
+    ['utf-8 zero first and last', dec, [0x00, 0x41, 0x00], '\0A\0'],
+    ['utf-8 only zeros', dec, [0, 0, 0], '\0\0\0'],
+    ['utf-8 byte-order mark dropped', dec, [0xef, 0xbb, 0xbf, 0x7b, 0x7d], '{}'],
+    ['utf-8 only a byte-order mark', dec, [0xef, 0xbb, 0xbf], ''],
+    ['utf-8 second byte-order mark kept', dec, [0xef, 0xbb, 0xbf, 0xef, 0xbb, 0xbf], '\ufeff'],
+    ['utf-8 byte-order mark kept when asked', keepBOM8, [0xef, 0xbb, 0xbf, 0x41], '\ufeffA'],
+    ['utf-8 invalid byte', dec, [0x61, 0xff, 0x62], 'a\ufffdb'],
+    ['utf-8 encoded surrogate', dec, [0xed, 0xa0, 0x80], '\ufffd\ufffd\ufffd'],
+    ['utf-16le zero unit inside', u16, [0x41, 0x00, 0x00, 0x00, 0x42, 0x00], 'A\0B'],
+    ['utf-16le lone high surrogate', u16, [0x3d, 0xd8, 0x41, 0x00], '\ufffdA'],
+    ['utf-16le lone low surrogate', u16, [0x41, 0x00, 0x00, 0xde, 0x42, 0x00], 'A\ufffdB'],
+    ['utf-16le high surrogate at the end', u16, [0x41, 0x00, 0x3d, 0xd8], 'A\ufffd'],
+    ['utf-16le pair in the wrong order', u16, [0x00, 0xde, 0x3d, 0xd8], '\ufffd\ufffd'],
+    ['utf-16le two highs, then a low', u16, [0x00, 0xd8, 0x00, 0xd8, 0x00, 0xdc], '\ufffd\ud800\udc00'],
+    ['utf-16le byte-order mark dropped', u16, [0xff, 0xfe, 0x41, 0x00], 'A'],
+    ['utf-16le byte-order mark kept when asked', keepBOM16, [0xff, 0xfe, 0x41, 0x00], '\ufeffA'],
+].forEach(function (c) {
+    var bytes = bytesOf(c[2]);
+    var padded = new Uint8Array(bytes.length + 2);
+    padded.set(bytes, 1);
+    var sources = [
+        ['Uint8Array', bytes],
+        ['ArrayBuffer', bytes.buffer],
+        ['DataView', new DataView(padded.buffer, 1, bytes.length)],
+        ['view into a larger buffer', padded.subarray(1, bytes.length + 1)],
+    ];
+    sources.forEach(function (source) {
+        checkEq('decode ' + c[0] + ' from a ' + source[0], c[1].decode(source[1]), c[3]);
+    });
+    checkEq('decode ' + c[0] + ' ignores a second argument', c[1].decode(bytes, { stream: true }), c[3]);
+});
+checkEq('JSON.parse of a decoded file with a byte-order mark',
+        JSON.parse(dec.decode(bytesOf([0xef, 0xbb, 0xbf, 0x7b, 0x22, 0x61, 0x22, 0x3a, 0x31, 0x7d]))).a, 1);
+
+// Text to UTF-8: zero characters are bytes like any other; each unpaired surrogate is EF BF BD.
+[
+    // name, text, bytes, the text decoded again
+    ['zero', 'a\0b', [0x61, 0x00, 0x62], 'a\0b'],
+    ['lone high surrogate', 'a\ud800b', [0x61, 0xef, 0xbf, 0xbd, 0x62], 'a\ufffdb'],
+    ['lone low surrogate', '\udc00', [0xef, 0xbf, 0xbd], '\ufffd'],
+    ['high surrogate at the end', 'x\ud83d', [0x78, 0xef, 0xbf, 0xbd], 'x\ufffd'],
+    ['pair in the wrong order', '\ude00\ud83d', [0xef, 0xbf, 0xbd, 0xef, 0xbf, 0xbd], '\ufffd\ufffd'],
+    ['pair', '\ud83d\ude00', [0xf0, 0x9f, 0x98, 0x80], '\ud83d\ude00'],
+].forEach(function (c) {
+    var encoded = enc.encode(c[1]);
+    checkEq('encode ' + c[0], Array.prototype.join.call(encoded), c[2].join());
+    checkEq('encode and decode ' + c[0], dec.decode(encoded), c[3]);
+});
 var changed = new TextDecoder();
 changed.encoding = 'UTF-8';
 mark('wrong encoding');
@@ -88,6 +143,8 @@ var bad = [
     ['encode of a number', function () { return enc.encode(5); }],
     ['encode without arguments', function () { return enc.encode(); }],
     ['decode of an array', function () { return dec.decode([65]); }],
+    ['decode without arguments', function () { return dec.decode(); }],
+    ['decode with three arguments', function () { return dec.decode(new Uint8Array(1), {}, {}); }],
     ['openURL without arguments', function () { return jsb.openURL(); }],
     ['openURL of an object', function () { return jsb.openURL({}); }],
     ['copyTextToClipboard of a boolean', function () { return jsb.copyTextToClipboard(true); }],

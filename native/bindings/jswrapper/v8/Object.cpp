@@ -23,11 +23,15 @@ uint64_t g_finalized = 0;
 
 v8::Local<v8::Context> currentContext() { return Object::isolate()->GetCurrentContext(); }
 
-v8::Local<v8::String> makeName(const char *name, bool interned) {
+v8::Local<v8::String> makeName(std::string_view name, bool interned) {
     ScriptEngine *engine = ScriptEngine::instance();
     if (interned && engine) return engine->internName(name);
     v8::Local<v8::String> key;
-    if (!v8::String::NewFromUtf8(Object::isolate(), name, v8::NewStringType::kNormal).ToLocal(&key)) return {};
+    if (!v8::String::NewFromUtf8(Object::isolate(), name.data(), v8::NewStringType::kNormal,
+                                 static_cast<int>(name.size()))
+             .ToLocal(&key)) {
+        return {};
+    }
     return key;
 }
 
@@ -268,7 +272,7 @@ Object *Object::parseJsonUtf16(std::u16string &&json) {
     return wrapHandle(nullptr, parsed.As<v8::Object>());
 }
 
-bool Object::readProperty(const char *name, Value *out, bool useInternedName) const {
+bool Object::readProperty(std::string_view name, Value *out, bool useInternedName) const {
     out->assignUndefined();
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
@@ -283,7 +287,7 @@ bool Object::readProperty(const char *name, Value *out, bool useInternedName) co
     return true;
 }
 
-bool Object::writeProperty(const char *name, const Value &value) {
+bool Object::writeProperty(std::string_view name, const Value &value) {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
     v8::Local<v8::String> key = makeName(name, true);
@@ -336,8 +340,7 @@ bool Object::ownPropertyNames(std::vector<std::string> *out) const {
             return false;
         }
         if (key->IsString()) {
-            v8::String::Utf8Value utf8(s_isolate, key);
-            out->emplace_back(*utf8 ? *utf8 : "");
+            internal::utf8Of(s_isolate, key.As<v8::String>(), &out->emplace_back());
         } else if (key->IsNumber()) {
             char buffer[16];
             snprintf(buffer, sizeof(buffer), "%d", key->Int32Value(context).FromMaybe(0));
@@ -387,14 +390,21 @@ bool Object::arrayBufferData(uint8_t **data, size_t *byteLength) const {
     return true;
 }
 
-bool Object::typedArrayData(uint8_t **data, size_t *byteLength) const {
+bool Object::typedArrayData(uint8_t **data, size_t *byteLength) const { return viewData(true, data, byteLength); }
+
+bool Object::arrayBufferViewData(uint8_t **data, size_t *byteLength) const {
+    return viewData(false, data, byteLength);
+}
+
+bool Object::viewData(bool typedArraysOnly, uint8_t **data, size_t *byteLength) const {
     *data = nullptr;
     if (byteLength) *byteLength = 0;
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
     v8::Local<v8::Object> self = handle();
-    if (!self->IsTypedArray()) return false;
-    auto view = self.As<v8::TypedArray>();
+    if (typedArraysOnly ? !self->IsTypedArray() : !self->IsArrayBufferView()) return false;
+    auto view = self.As<v8::ArrayBufferView>();
+    // A view of a detached buffer has no data and offset 0: null.
     *data = static_cast<uint8_t *>(view->Buffer()->Data()) + view->ByteOffset();
     if (byteLength) *byteLength = view->ByteLength();
     return true;
@@ -425,6 +435,7 @@ Object::TypedArrayType Object::typedArrayType() const {
 SE_OBJECT_TEST(isArray, IsArray)
 SE_OBJECT_TEST(isArrayBuffer, IsArrayBuffer)
 SE_OBJECT_TEST(isTypedArray, IsTypedArray)
+SE_OBJECT_TEST(isArrayBufferView, IsArrayBufferView)
 SE_OBJECT_TEST(isCallable, IsCallable)
 SE_OBJECT_TEST(isProxy, IsProxy)
 #undef SE_OBJECT_TEST

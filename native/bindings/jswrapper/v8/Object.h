@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <v8.h>
@@ -57,9 +58,10 @@ public:
     static Object *parseJsonUtf16(std::u16string &&json);
 
     // Properties, elements and tests.
-    bool readProperty(const char *name, Value *out, bool useInternedName = true) const;
-    bool readPropertyByText(const char *name, Value *out) const { return readProperty(name, out, false); }
-    bool writeProperty(const char *name, const Value &value);
+    // Names are whole texts: a name read from script may hold zero characters.
+    bool readProperty(std::string_view name, Value *out, bool useInternedName = true) const;
+    bool readPropertyByText(std::string_view name, Value *out) const { return readProperty(name, out, false); }
+    bool writeProperty(std::string_view name, const Value &value);
     bool attachFunction(const char *name, v8::FunctionCallback callback, void *data = nullptr);
     bool attachAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter,
                         void *data = nullptr);
@@ -69,10 +71,13 @@ public:
     bool arrayLength(uint32_t *out) const;
     bool arrayBufferData(uint8_t **data, size_t *byteLength = nullptr) const;
     bool typedArrayData(uint8_t **data, size_t *byteLength = nullptr) const;
+    // The bytes of a typed array's or a DataView's view.
+    bool arrayBufferViewData(uint8_t **data, size_t *byteLength = nullptr) const;
     TypedArrayType typedArrayType() const;
     bool isArray() const;
     bool isArrayBuffer() const;
     bool isTypedArray() const;
+    bool isArrayBufferView() const; // a typed array or a DataView
     bool isCallable() const;
     bool isProxy() const;
     bool invoke(Object *receiver, const ValueArray &args, Value *result = nullptr) const;
@@ -115,6 +120,7 @@ private:
     ~Object() override;
 
     bool isLive() const { return s_isolateUsable && _generation == s_generation && !_handle.IsEmpty(); }
+    bool viewData(bool typedArraysOnly, uint8_t **data, size_t *byteLength) const;
     bool ownsHandle() const { return s_isolateUsable && _generation == s_generation; }
     void makeWeak();
     void forgetHandle();

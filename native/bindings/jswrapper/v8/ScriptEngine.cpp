@@ -38,6 +38,8 @@ struct PendingEndpoint {
 
 // The console methods the context had before set-up replaced them: log, debug, info, warn, error, assert.
 Value g_savedConsole[6];
+// The console object itself: the saved methods are called on it, as a script call console.log(...) would.
+Value g_consoleObject;
 constexpr const char *kConsoleMethods[6] = {"log", "debug", "info", "warn", "error", "assert"};
 
 uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
@@ -52,10 +54,9 @@ void setTerminableIsolate(v8::Isolate *isolate) {
 }
 
 std::string toUtf8(v8::Isolate *isolate, v8::Local<v8::Value> value, const char *fallback) {
-    if (value.IsEmpty()) return fallback;
-    v8::String::Utf8Value utf8(isolate, value);
-    if (*utf8 == nullptr) return fallback;
-    return std::string(*utf8, static_cast<size_t>(utf8.length()));
+    std::string text;
+    if (!internal::utf8OfValue(isolate, value, &text)) return fallback;
+    return text;
 }
 
 v8::Local<v8::String> newString(v8::Isolate *isolate, const char *text, int length = -1) {
@@ -91,7 +92,9 @@ void printConsole(qz::LogLevel level, const ValueArray &args, size_t first) {
 }
 
 void callSaved(int index, const ValueArray &args) {
-    if (g_savedConsole[index].isObject()) g_savedConsole[index].asObject()->invoke(nullptr, args, nullptr);
+    if (g_savedConsole[index].isObject() && g_consoleObject.isObject()) {
+        g_savedConsole[index].asObject()->invoke(g_consoleObject.asObject(), args, nullptr);
+    }
 }
 
 bool consolePrint(CallState &s, int index, qz::LogLevel level) {
@@ -227,6 +230,7 @@ bool ScriptEngine::installGlobals() {
 
     Value console;
     if (_globalObject->readProperty("console", &console) && console.isObject()) {
+        g_consoleObject = console;
         for (int i = 0; i < 6; ++i) {
             console.asObject()->readProperty(kConsoleMethods[i], &g_savedConsole[i]);
             console.asObject()->attachFunction(kConsoleMethods[i], kConsoleCallbacks[i]);
@@ -291,6 +295,7 @@ void ScriptEngine::tearDown() {
         pumpPlatformTasks();
 
         for (Value &saved : g_savedConsole) saved.assignUndefined();
+        g_consoleObject.assignUndefined();
 
         v8::Local<v8::Context> ctx = context();
         ctx->Exit();
@@ -429,12 +434,13 @@ void ScriptEngine::pumpPlatformTasks() {
     }
 }
 
-v8::Local<v8::String> ScriptEngine::internName(const char *name) {
-    auto it = _internedNames.find(name);
+v8::Local<v8::String> ScriptEngine::internName(std::string_view name) {
+    std::string key(name);
+    auto it = _internedNames.find(key);
     if (it != _internedNames.end()) return v8::Local<v8::String>::New(_isolate, it->second);
-    v8::Local<v8::String> s = newString(_isolate, name);
+    v8::Local<v8::String> s = newString(_isolate, name.data(), static_cast<int>(name.size()));
     if (s.IsEmpty()) return {};
-    _internedNames.emplace(name, v8::Global<v8::String>(_isolate, s));
+    _internedNames.emplace(std::move(key), v8::Global<v8::String>(_isolate, s));
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -110,7 +111,7 @@ public:
     int64_t nowNanoseconds() const { return _clock(); }
     size_t pendingRejectionCount() const { return _pendingRejections.size(); }
 
-    v8::Local<v8::String> internName(const char *name);
+    v8::Local<v8::String> internName(std::string_view name);
 
     // Error reports (uncaught exceptions, fatal errors, memory exhaustion, promise rejections).
     void reportTryCatch(v8::Isolate *isolate, const v8::TryCatch &tryCatch);

@@ -130,6 +130,12 @@ void Value::assignString(const std::string &v) {
     *_u._string = v;
 }
 
+void Value::assignString(std::string &&v) {
+    if (_type == Type::String && _u._string == &v) return;
+    resetToType(Type::String);
+    *_u._string = std::move(v);
+}
+
 void Value::assignText(const char *v) {
     if (v == nullptr) {
         assignNull();
@@ -228,10 +234,9 @@ std::string Value::asText() const {
             v8::Local<v8::Context> context = isolate->GetCurrentContext();
             if (context.IsEmpty()) return "[object Object]";
             v8::TryCatch tryCatch(isolate); // a throwing toString must not escape into the caller's script
-            v8::Local<v8::String> text;
-            if (!handle->ToString(context).ToLocal(&text)) return "[object Object]";
-            v8::String::Utf8Value utf8(isolate, text);
-            return *utf8 ? std::string(*utf8, static_cast<size_t>(utf8.length())) : std::string("[object Object]");
+            std::string text;
+            if (!internal::utf8OfValue(isolate, handle, &text)) return "[object Object]";
+            return text;
         }
     }
     return "[[BadValueType]]";
@@ -249,6 +254,38 @@ bool sevalue_to_native(const Value &from, std::string *to) {
 
 namespace internal {
 
+void utf8Of(v8::Isolate *isolate, v8::Local<v8::String> text, std::string *out) {
+    // Utf8Length counts an unpaired surrogate as three bytes, the size of its replacement.
+    const int length = text->Utf8Length(isolate);
+    out->resize(static_cast<size_t>(length));
+    if (length > 0) {
+        text->WriteUtf8(isolate, out->data(), length, nullptr,
+                        v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8);
+    }
+}
+
+bool utf8OfValue(v8::Isolate *isolate, v8::Local<v8::Value> value, std::string *out) {
+    out->clear();
+    if (value.IsEmpty()) return false;
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::String> text;
+    if (value->IsString()) {
+        text = value.As<v8::String>();
+    } else {
+        v8::Local<v8::Context> context = isolate->GetCurrentContext();
+        if (context.IsEmpty()) return false;
+        v8::TryCatch tryCatch(isolate); // a throwing toString stays here
+        if (!value->ToString(context).ToLocal(&text)) return false;
+    }
+    utf8Of(isolate, text, out);
+    return true;
+}
+
+v8::MaybeLocal<v8::String> newString(v8::Isolate *isolate, const std::string &text) {
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return {}; // V8 refuses what is still too long itself
+    return v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal, static_cast<int>(text.size()));
+}
+
 void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out) {
     // Primitives make no handles; strings and objects get a scope of their own.
     if (jsValue->IsUndefined()) {
@@ -260,10 +297,10 @@ void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out)
     } else if (jsValue->IsBigInt()) {
         out->assignInt64(jsValue.As<v8::BigInt>()->Int64Value());
     } else if (jsValue->IsString()) {
-        v8::HandleScope scope(isolate);
-        v8::String::Utf8Value utf8(isolate, jsValue);
-        std::string text = *utf8 ? std::string(*utf8, static_cast<size_t>(utf8.length())) : std::string();
-        out->assignString(text);
+        v8::HandleScope scope(isolate); // flattening a string may make handles
+        std::string text;
+        utf8Of(isolate, jsValue.As<v8::String>(), &text);
+        out->assignString(std::move(text));
     } else if (jsValue->IsBoolean()) {
         out->assignBoolean(jsValue->BooleanValue(isolate));
     } else if (jsValue->IsObject()) {
@@ -287,10 +324,8 @@ void seToJsValue(v8::Isolate *isolate, const Value &value, v8::Local<v8::Value> 
         case Value::Type::Number: *out = v8::Number::New(isolate, value.asDouble()); break;
         case Value::Type::Boolean: *out = v8::Boolean::New(isolate, value.asBoolean()); break;
         case Value::Type::String: {
-            const std::string &s = value.asString();
             v8::Local<v8::String> str;
-            if (v8::String::NewFromUtf8(isolate, s.data(), v8::NewStringType::kNormal, static_cast<int>(s.size()))
-                    .ToLocal(&str)) {
+            if (newString(isolate, value.asString()).ToLocal(&str)) {
                 *out = str;
             } else {
                 *out = v8::Undefined(isolate);
@@ -319,7 +354,7 @@ void storeReturnValueSlow(const Value &value, v8::ReturnValue<v8::Value> slot) {
         case Value::Type::Number: slot.Set(value.asDouble()); break;
         case Value::Type::String: {
             v8::Local<v8::String> str;
-            if (v8::String::NewFromUtf8(slot.GetIsolate(), value.asString().c_str()).ToLocal(&str)) slot.Set(str);
+            if (newString(slot.GetIsolate(), value.asString()).ToLocal(&str)) slot.Set(str);
             break;
         }
         case Value::Type::Object: {

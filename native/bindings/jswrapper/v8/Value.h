@@ -74,6 +74,8 @@ public:
     void assignUint8(uint8_t v) { assignDouble(static_cast<double>(v)); }
     void assignInt64(int64_t v);
     void assignString(const std::string &v);
+    void assignString(std::string &&v);
+    // A C string from native code; null gives null. Text that may hold zero bytes goes through assignString.
     void assignText(const char *v);
     void assignObject(Object *object, bool autoRootUnroot = false);
     void assignObjectHandle(const ScopedObjectRoot &holder, bool autoRootUnroot = false);
@@ -129,6 +131,14 @@ extern ValueArray EmptyValueArray;
 bool sevalue_to_native(const Value &from, std::string *to);
 
 namespace internal {
+
+// The whole UTF-8 text of a script string, zero characters included; each unpaired surrogate becomes U+FFFD
+// (EF BF BD), so the text is always valid UTF-8. Every script string reaching native code goes through here.
+void utf8Of(v8::Isolate *isolate, v8::Local<v8::String> text, std::string *out);
+// The same for any value: its string form (ToString), or false when that throws (the exception is dropped).
+bool utf8OfValue(v8::Isolate *isolate, v8::Local<v8::Value> value, std::string *out);
+// A script string of the whole text (never cut at a zero byte); empty when V8 refuses it (too long).
+v8::MaybeLocal<v8::String> newString(v8::Isolate *isolate, const std::string &text);
 
 void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out);
 void seToJsValue(v8::Isolate *isolate, const Value &value, v8::Local<v8::Value> *out);
