@@ -1,12 +1,16 @@
-// Main-thread CPU time per draw call for a frame of N small draws on the headless GLES3 device, issued through the
-// device agent (recorded, replayed on the render thread) against the same draws issued to the device directly.
+// Cost per draw call for a frame of N small draws on the headless GLES3 device, issued through the device agent
+// (recorded, replayed on the render thread) against the same draws issued to the device directly.
 //
-// The time reported is the main thread's own CPU time (CLOCK_THREAD_CPUTIME_ID), so the agent's wait for the
-// render thread at present does not count; the render thread's work is what the direct case pays on the main
-// thread. After the run the medians of both are printed side by side with their ratio.
+// Three clocks per frame: the main thread's own CPU time (what the game's thread pays; the agent's wait for the
+// render thread at present does not count), the whole process's CPU time (main and render thread together, and
+// the rasteriser's own threads in both cases) and wall time. The benchmark's time column is the main thread's;
+// after the run the medians of all three are printed side by side with their agent-to-direct ratios.
 
 #include <benchmark/benchmark.h>
 
+#include "RatioMain.h"
+
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -32,11 +36,31 @@ precision mediump float;
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0, 0.5, 0.25, 1.0); })";
 
-double threadSeconds() {
+double seconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// The three clocks, read together.
+struct Clocks {
+    double main{0};
+    double process{0};
+    double wall{0};
+
+    static Clocks now() {
+        return {seconds(CLOCK_THREAD_CPUTIME_ID), seconds(CLOCK_PROCESS_CPUTIME_ID), seconds(CLOCK_MONOTONIC)};
+    }
+    Clocks operator-(const Clocks &o) const { return {main - o.main, process - o.process, wall - o.wall}; }
+    Clocks &operator+=(const Clocks &o) {
+        main += o.main;
+        process += o.process;
+        wall += o.wall;
+        return *this;
+    }
+};
+
+constexpr const char *kCounters[] = {"main_ns_per_draw", "process_ns_per_draw", "wall_ns_per_draw"};
 
 // One device with a tiny off-screen target and a one-triangle draw.
 struct Scene {
@@ -145,17 +169,19 @@ void runFrames(benchmark::State &state, bool throughAgent) {
     }
     const int64_t draws = state.range(0);
     for (int warm = 0; warm < 3; ++warm) scene.frame(draws);
-    double total = 0;
+    Clocks total;
     for (auto _ : state) {
-        const double begin = threadSeconds();
+        const Clocks begin = Clocks::now();
         scene.frame(draws);
-        const double spent = threadSeconds() - begin;
-        state.SetIterationTime(spent);
+        const Clocks spent = Clocks::now() - begin;
+        state.SetIterationTime(spent.main);
         total += spent;
     }
+    const double perDraw = 1e9 / (static_cast<double>(draws) * static_cast<double>(state.iterations()));
     state.counters["draws"] = static_cast<double>(draws);
-    state.counters["main_ns_per_draw"] =
-        total * 1e9 / (static_cast<double>(draws) * static_cast<double>(state.iterations()));
+    state.counters[kCounters[0]] = total.main * perDraw;
+    state.counters[kCounters[1]] = total.process * perDraw;
+    state.counters[kCounters[2]] = total.wall * perDraw;
     scene.stop();
 }
 
@@ -170,45 +196,45 @@ void frameSizes(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_DrawsDirect)->Apply(frameSizes);
 BENCHMARK(BM_DrawsThroughAgent)->Apply(frameSizes);
 
-// Keeps the medians of the per-draw counter and prints the agent-to-direct ratio per N at the end.
+// Keeps the medians of the per-draw counters and prints the agent-to-direct ratios per N at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (run.aggregate_name != "median") continue;
-            const auto counter = run.counters.find("main_ns_per_draw");
             const auto draws = run.counters.find("draws");
-            if (counter == run.counters.end() || draws == run.counters.end()) continue;
+            if (draws == run.counters.end()) continue;
             const bool agent = run.run_name.function_name.find("Agent") != std::string::npos;
-            (agent ? _agent : _direct)[static_cast<int64_t>(draws->second.value)] = counter->second.value;
+            PerDraw &figures = (agent ? _agent : _direct)[static_cast<int64_t>(draws->second.value)];
+            for (size_t i = 0; i < std::size(kCounters); ++i) {
+                const auto counter = run.counters.find(kCounters[i]);
+                if (counter != run.counters.end()) figures[i] = counter->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios() const {
-        std::printf("\nMedian main-thread CPU time per draw (ns):\n%8s %12s %12s %14s\n", "N", "direct", "agent",
-                    "agent/direct");
+        std::printf("\nMedian ns per draw (direct / agent / agent-to-direct):\n%8s %28s %28s %28s\n", "N",
+                    "main thread CPU", "process CPU", "wall");
         for (const auto &[n, direct] : _direct) {
             const auto agent = _agent.find(n);
-            if (agent == _agent.end() || direct <= 0) continue;
-            std::printf("%8lld %12.1f %12.1f %14.3f\n", static_cast<long long>(n), direct, agent->second,
-                        agent->second / direct);
+            if (agent == _agent.end()) continue;
+            std::printf("%8lld", static_cast<long long>(n));
+            for (size_t i = 0; i < std::size(kCounters); ++i) {
+                const double ratio = direct[i] > 0 ? agent->second[i] / direct[i] : 0;
+                std::printf(" %9.1f %9.1f %8.3fx", direct[i], agent->second[i], ratio);
+            }
+            std::printf("\n");
         }
     }
 
 private:
-    std::map<int64_t, double> _direct;
-    std::map<int64_t, double> _agent;
+    using PerDraw = std::array<double, std::size(kCounters)>;
+    std::map<int64_t, PerDraw> _direct;
+    std::map<int64_t, PerDraw> _agent;
 };
 
 } // namespace
 
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }

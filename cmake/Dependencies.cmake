@@ -17,6 +17,8 @@ pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(XFT REQUIRED IMPORTED_TARGET xft)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 find_package(Boost 1.74 REQUIRED)
 

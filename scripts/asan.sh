@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding tests and the network tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan and runs the network tests and the core binding unit's tests, the script-level ones included (they run the instrumented executable on
-# tests/games/bindings-core, which gets the sanitizer options below). V8 itself comes uninstrumented from the system packages, so leak detection is off:
-# its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
+# Builds the engine, the binding, network, asset and audio tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan and runs them: the core binding unit's tests, the script-level ones
+# included (they run the instrumented executable on tests/games/bindings-core, which gets the sanitizer options
+# below), the network, asset and audio tests. V8 itself comes uninstrumented from the system packages, so leak
+# detection is off for the script-level tests: its allocations would be reported as leaks of ours. Every other
+# ASan and UBSan finding fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
@@ -13,7 +15,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" --target halvorune tests_bindings tests_base tests_jswrapper tests_network
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_base tests_jswrapper tests_network tests_assets tests_audio
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -23,3 +25,9 @@ ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L network
+# Images, codecs and textures involve no script engine, so leaks count there; the drawing tests are left out
+# because the GL driver keeps memory until the process ends.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L assets -E 'GLES3'
+# Audio: callbacks that drop and replay their sound, decoders on damaged files, shutdown with decodes queued.
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L audio

@@ -30,6 +30,7 @@ mkdir -p "$artifacts"
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp"
 
 failed=()
 for target in "${targets[@]}"; do

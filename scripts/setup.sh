@@ -9,13 +9,13 @@ SUDO=""
 packages=(
   build-essential cmake ninja-build ccache pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libopenal-dev libopenal1 libmpg123-dev libvorbis-dev libcurl4-openssl-dev libuv1-dev
+  libsdl2-dev libopenal-dev libopenal1 libmpg123-dev libvorbis-dev libmp3lame-dev libcurl4-openssl-dev libuv1-dev
   libsqlite3-dev sqlite3 zlib1g-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libtinyxml2-dev
   rapidjson-dev libboost-container-dev libboost-graph-dev libtet1.5-dev libminizip-dev
   libmeshoptimizer-dev libconcurrentqueue-dev libicu-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth xdotool x11-utils imagemagick
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libx11-dev libxft-dev
   clang libclang-rt-14-dev
   libc-ares2 libnghttp2-14 libbrotli1 libuv1 libssl3 libicu72
 )

@@ -1,21 +1,23 @@
 // The services the running program's engine drives.
 #include <memory>
 
+#include "application/EngineDevice.h"
 #include "application/EnginePacing.h"
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
+#include "audio/AudioEngine.h"
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/ScriptEventDispatcher.h"
 #include "network/HttpClient.h"
+#include "bindings/manual/jsb_global_platform.h"
+#include "platform/EditBox.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/linux/Screen.h"
 #include "platform/interfaces/modules/IScreen.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 #include "platform/linux/FileUtils-linux.h"
-#include "renderer/gfx-device/DeviceManager.h"
-#include "renderer/gfx-gles3/GLES3Device.h"
-#include <mutex>
+#include "renderer/gfx-device/Device.h"
 
 namespace qz {
 
@@ -57,12 +59,7 @@ class DefaultEngineServices final : public EngineServices {
 public:
     void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
-    void createDevice() override {
-        // Backends are registered once per process, before the first device is made.
-        static std::once_flag backendsRegistered;
-        std::call_once(backendsRegistered, []() { gfx::registerGLES3Device(); });
-        device = gfx::DeviceManager::create();
-    }
+    void createDevice() override { device = createEngineDevice(); }
     void createProgramLib() override { programLib = std::make_unique<ProgramLib>(); }
     void createBuiltinResMgr() override { builtinResMgr = std::make_unique<BuiltinResMgr>(); }
     void initScriptEventDispatcher() override { ScriptEventDispatcher::init(); }
@@ -122,8 +119,14 @@ public:
             engine->evalString(statement.c_str(), statement.size(), &result);
             return result.isBoolean() && result.asBoolean();
         });
+        jsb::setInputBoxHandlers([](const jsb::InputBoxRequest &request) { EditBox::show(request); },
+                                 []() { EditBox::hide(); });
+        EditBox::setTextCallback(jsb::reportTextInput);
     }
     void deleteScriptEngine() override {
+        EditBox::hide();
+        EditBox::setTextCallback(nullptr);
+        jsb::setInputBoxHandlers(nullptr, nullptr);
         Screen::setScriptEvaluator(nullptr);
         scriptEngine.reset();
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-// Minimal stand-ins for the services of subsystems that are not built yet (audio, assets, the
+// Minimal stand-ins for the services of subsystems that are not built yet (the
 // render pipelines, the animation adapters). Each does the least the engine relies on under its real name;
 // the subsystem's own implementation replaces the matching block here when it lands.
 
+#include "assets/BuiltinResMgr.h"
 #include "core/QZObject.h"
 
 namespace qz {
@@ -16,25 +17,7 @@ public:
 };
 } // namespace pipeline
 
-class AudioEngine {
-public:
-    static void end() {}
-    static void stopAll() {}
-};
-
-// The built-in resources and the classic shader-program library: one each per engine life.
-class BuiltinResMgr {
-public:
-    BuiltinResMgr() { instance = this; }
-    ~BuiltinResMgr() { instance = nullptr; }
-    BuiltinResMgr(const BuiltinResMgr &) = delete;
-    BuiltinResMgr &operator=(const BuiltinResMgr &) = delete;
-    static BuiltinResMgr *getInstance() { return instance; }
-
-private:
-    static inline BuiltinResMgr *instance = nullptr;
-};
-
+// The classic shader-program library: one per engine life.
 class ProgramLib {
 public:
     ProgramLib() { instance = this; }

@@ -17,7 +17,8 @@ constexpr char32_t kMaxCodePoint = 0x10FFFF;
 bool isHighSurrogate(char32_t u) { return u >= kHighSurrogateFirst && u <= kHighSurrogateLast; }
 bool isLowSurrogate(char32_t u) { return u >= kLowSurrogateFirst && u <= kLowSurrogateLast; }
 
-// Decodes one UTF-8 sequence at s (s < end). Returns its length, or 0 when it is malformed.
+} // namespace
+
 size_t decodeUtf8(const unsigned char *s, const unsigned char *end, char32_t &codePoint) {
     unsigned char lead = s[0];
     if (lead < 0x80) {
@@ -75,7 +76,26 @@ void appendUtf8(std::string &out, char32_t cp) {
     }
 }
 
-} // namespace
+std::u32string utf8ToCodePoints(const std::string &text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const unsigned char *end = s + text.size();
+    while (s < end) {
+        char32_t cp = 0;
+        const size_t length = decodeUtf8(s, end, cp);
+        out += length == 0 ? char32_t{0xFFFD} : cp;
+        s += length == 0 ? 1 : length;
+    }
+    return out;
+}
+
+std::string codePointsToUtf8(const std::u32string &codePoints) {
+    std::string out;
+    out.reserve(codePoints.size());
+    for (char32_t cp : codePoints) appendUtf8(out, cp);
+    return out;
+}
 
 ConversionResult convertUtf16ToUtf8(const char16_t **sourceStart, const char16_t *sourceEnd, unsigned char **targetStart,
                                     unsigned char *targetEnd, bool strict) {

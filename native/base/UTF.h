@@ -23,6 +23,14 @@ enum class ConversionResult : int32_t {
 ConversionResult convertUtf16ToUtf8(const char16_t **sourceStart, const char16_t *sourceEnd, unsigned char **targetStart,
                                     unsigned char *targetEnd, bool strict);
 
+// One UTF-8 sequence at s (s < end): its length, or 0 when it is malformed.
+size_t decodeUtf8(const unsigned char *s, const unsigned char *end, char32_t &codePoint);
+// Appends the UTF-8 sequence of a code point (at most U+10FFFF).
+void appendUtf8(std::string &out, char32_t codePoint);
+// The code points of UTF-8 text, each byte of a malformed sequence read as U+FFFD; and back.
+std::u32string utf8ToCodePoints(const std::string &text);
+std::string codePointsToUtf8(const std::u32string &codePoints);
+
 // Whole-string conversions; false (and an emptied result) on malformed input.
 bool utf8ToUtf16(const std::string &utf8, std::u16string &out);
 bool utf16ToUtf8(const std::u16string &utf16, std::string &out);

@@ -135,7 +135,23 @@ MessageQueue::~MessageQueue() {
         _immediateMode = false;
         terminateConsumerThread();
     }
+    discardUnplayed();
     MemoryAllocator::getInstance().release(_writeChunk);
+}
+
+// Every message from the consumer's next one to the write position, published or not, is destroyed without being
+// run; the chunk switch records among them hand their chunks back as they go, so no chunk is left behind.
+void MessageQueue::discardUnplayed() {
+    auto *const end = reinterpret_cast<Message *>(_writeChunk + _writeOffset);
+    Message *message = _readNext;
+    while (message != end) {
+        Message *live = std::launder(message);
+        message = live->_next;
+        live->~Message();
+    }
+    _readNext = end;
+    _readableCount = 0;
+    _unpublishedCount = 0;
 }
 
 uint8_t *MessageQueue::allocate(uint32_t size) {

@@ -95,7 +95,8 @@ public:
     class MemoryAllocator;
 
     MessageQueue();
-    // The consumer must have been terminated before; the queue ends it if not.
+    // The consumer must have been terminated before; the queue ends it if not. Messages that never ran (a
+    // recording nobody played back, posts after the last kick) are destroyed unrun and their chunks handed back.
     ~MessageQueue();
     MessageQueue(const MessageQueue &) = delete;
     MessageQueue &operator=(const MessageQueue &) = delete;
@@ -179,6 +180,7 @@ private:
 
     void publish();
     void pullMessages();
+    void discardUnplayed();
     void executeOne();
     void consumerLoop();
 
@@ -218,6 +220,9 @@ public:
     void release(uint8_t *chunk);
     // Producer of `queue`: recycles on the queue's consumer (at once in immediate mode), then kicks.
     void freeByUser(MessageQueue *queue);
+    // Moves the free queue into the pool (the surplus over MAX_POOLED_CHUNKS to the heap). A chunk in the free
+    // queue may still hold a data block that a message of a later chunk reads, so this runs in order on a
+    // consumer (freeByUser), or where no consumer of any queue is running (a device's tear-down).
     void recycle();
 
     uint32_t getPooledChunkCount() const { return _chunkCount.load(); }

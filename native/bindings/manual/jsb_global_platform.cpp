@@ -8,6 +8,7 @@
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_text_encoding.h"
 #include "platform/BasePlatform.h"
 #include "platform/UrlOpener.h"
@@ -155,6 +156,9 @@ bool JSB_hideInputBox(se::CallState & /*s*/) {
     return true;
 }
 SE_BIND_FUNC(JSB_hideInputBox)
+
+// jsb.onTextInput while the script engine lives; undefined until the first report.
+se::Value g_onTextInput;
 
 // ---- Cursor, code caches, buffers, diagnostics ----
 
@@ -463,6 +467,24 @@ void defineIfAbsent(se::Object *target, const char *name, v8::FunctionCallback c
 void setInputBoxHandlers(std::function<void(const InputBoxRequest &)> show, std::function<void()> hide) {
     g_showInputBox = std::move(show);
     g_hideInputBox = std::move(hide);
+}
+
+void reportTextInput(const std::string &eventName, const std::string &text) {
+    auto *engine = se::ScriptEngine::instance();
+    if (!engine || !se::ScriptEngine::isRunning()) return;
+    se::ScopedHandleScope scope;
+    if (g_onTextInput.isUndefined()) {
+        se::Object *jsb = jsbObject();
+        se::Value function;
+        if (!jsb || !jsb->readProperty("onTextInput", &function) || !function.isObject() ||
+            !function.asObject()->isCallable()) {
+            // Nothing to tell yet; a function the scripts define later is found by the next report.
+            return;
+        }
+        g_onTextInput = se::Value(function.asObject(), true);
+        engine->queueBeforeCleanupHook([]() { g_onTextInput.assignUndefined(); });
+    }
+    g_onTextInput.asObject()->invoke(nullptr, se::ValueArray{se::Value(eventName), se::Value(text)});
 }
 
 bool registerGlobalPlatform(se::Object *global, se::Object *jsbObject) {

@@ -76,43 +76,30 @@ void CommandBufferAgent::record(Args &&...args) {
     _messageQueue->post<NamedMessage<Name, Replay>>(Replay{actor, {std::forward<Args>(args)...}});
 }
 
-#define QZ_GFX_RECORDED_CALL_DEFINE_(Name, operation, params, args)                                                    \
-    void CommandBufferAgent::operation params {                                                                        \
-        record<Name, static_cast<void(CommandBuffer::*) params>(&CommandBuffer::operation)> args;                      \
-    }
-QZ_GFX_RECORDED_CALLS(QZ_GFX_RECORDED_CALL_DEFINE_)
-#undef QZ_GFX_RECORDED_CALL_DEFINE_
-
-namespace {
-
-// Agents in, actors out, in a data block of the recording queue.
 template <typename T>
-T **actorsInQueue(MessageQueue *queue, T *const *agents, uint32_t count) {
-    T **actors = reserveInQueue<T *>(queue, count);
+T *const *CommandBufferAgent::actorsInQueue(T *const *agents, uint32_t count) const {
+    T **actors = reserveInQueue<T *>(_messageQueue, count);
     for (uint32_t i = 0; i < count; ++i) actors[i] = actorOf(agents[i]);
     return actors;
 }
 
-} // namespace
-
-void CommandBufferAgent::beginRenderPass(RenderPass *renderPass, Framebuffer *fbo, const Rect &renderArea,
-                                         const Color *colors, float depth, uint32_t stencil,
-                                         CommandBuffer *const *secondaryCBs, uint32_t secondaryCBCount) {
-    const auto colorCount = static_cast<uint32_t>(renderPass->getColorAttachments().size());
-    using Operation = void (CommandBuffer::*)(RenderPass *, Framebuffer *, const Rect &, const Color *, float,
-                                              uint32_t, CommandBuffer *const *, uint32_t);
-    record<"CommandBufferBeginRenderPass", static_cast<Operation>(&CommandBuffer::beginRenderPass)>(
-        actorOf(renderPass), actorOf(fbo), renderArea, copyToQueue(_messageQueue, colors, colorCount), depth,
-        stencil, static_cast<CommandBuffer *const *>(actorsInQueue(_messageQueue, secondaryCBs, secondaryCBCount)),
-        secondaryCBCount);
+uint32_t CommandBufferAgent::colorCount(const RenderPass *renderPass) {
+    return static_cast<uint32_t>(renderPass->getColorAttachments().size());
 }
 
-void CommandBufferAgent::bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
-                                           const uint32_t *dynamicOffsets) {
-    using Operation = void (CommandBuffer::*)(uint32_t, DescriptorSet *, uint32_t, const uint32_t *);
-    record<"CommandBufferBindDescriptorSet", static_cast<Operation>(&CommandBuffer::bindDescriptorSet)>(
-        set, actorOf(descriptorSet), dynamicOffsetCount, copyToQueue(_messageQueue, dynamicOffsets, dynamicOffsetCount));
-}
+#define QZ_GFX_RECORDED_CALL_DEFINE_(operation, params, base, carry, actorArgs, message)                               \
+    QZ_PP_IF(QZ_PP_CAT(QZ_GFX_IS_RECORD_, carry),                                                                      \
+             void CommandBufferAgent::operation params {                                                               \
+                 record<message, static_cast<void(CommandBuffer::*) params>(&CommandBuffer::operation)> actorArgs;     \
+             })
+#define QZ_GFX_IS_RECORD_RECORD YES
+#define QZ_GFX_IS_RECORD_OWN NO
+QZ_GFX_COMMAND_BUFFER_CALLS(QZ_GFX_RECORDED_CALL_DEFINE_)
+#undef QZ_GFX_IS_RECORD_OWN
+#undef QZ_GFX_IS_RECORD_RECORD
+#undef QZ_GFX_RECORDED_CALL_DEFINE_
+
+// ---- the calls with bodies of their own ----------------------------------------------------------------------------
 
 void CommandBufferAgent::updateBuffer(Buffer *buff, const void *data, uint32_t size) {
     auto *agent = static_cast<BufferAgent *>(buff);
@@ -127,50 +114,16 @@ void CommandBufferAgent::copyBuffersToTexture(const uint8_t *const *buffers, Tex
     doBufferTextureCopy(buffers, texture, regions, count, _messageQueue, _actor);
 }
 
-void CommandBufferAgent::blitTexture(Texture *srcTexture, Texture *dstTexture, const TextureBlit *regions,
-                                     uint32_t count, Filter filter) {
-    using Operation = void (CommandBuffer::*)(Texture *, Texture *, const TextureBlit *, uint32_t, Filter);
-    record<"CommandBufferBlitTexture", static_cast<Operation>(&CommandBuffer::blitTexture)>(
-        actorOf(srcTexture), actorOf(dstTexture), copyToQueue(_messageQueue, regions, count), count, filter);
-}
-
-void CommandBufferAgent::copyTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions,
-                                     uint32_t count) {
-    record<"CommandBufferBlitTexture", &CommandBuffer::copyTexture>(
-        actorOf(srcTexture), actorOf(dstTexture), copyToQueue(_messageQueue, regions, count), count);
-}
-
-void CommandBufferAgent::resolveTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions,
-                                        uint32_t count) {
-    record<"CommandBufferBlitTexture", &CommandBuffer::resolveTexture>(
-        actorOf(srcTexture), actorOf(dstTexture), copyToQueue(_messageQueue, regions, count), count);
-}
-
 void CommandBufferAgent::execute(CommandBuffer *const *cmdBuffs, uint32_t count) {
-    if (count == 0) return;
+    if (count == 0) return; // nothing to execute, nothing posted
     using Operation = void (CommandBuffer::*)(CommandBuffer *const *, uint32_t);
-    record<"CommandBufferExecute", static_cast<Operation>(&CommandBuffer::execute)>(
-        static_cast<CommandBuffer *const *>(actorsInQueue(_messageQueue, cmdBuffs, count)), count);
+    record<"CommandBufferExecute", static_cast<Operation>(&CommandBuffer::execute)>(actorsInQueue(cmdBuffs, count),
+                                                                                     count);
 }
 
 void CommandBufferAgent::customCommand(CustomCommand &&cmd) {
     enqueueMessage<"CommandBufferCompleteQueryPool">(
         _messageQueue, [actor = _actor, cmd = std::move(cmd)]() mutable { actor->customCommand(std::move(cmd)); });
-}
-
-void CommandBufferAgent::pipelineBarrier(const GeneralBarrier *barrier, const BufferBarrier *const *bufferBarriers,
-                                         const Buffer *const *buffers, uint32_t bufferBarrierCount,
-                                         const TextureBarrier *const *textureBarriers, const Texture *const *textures,
-                                         uint32_t textureBarrierCount) {
-    using Operation = void (CommandBuffer::*)(const GeneralBarrier *, const BufferBarrier *const *,
-                                              const Buffer *const *, uint32_t, const TextureBarrier *const *,
-                                              const Texture *const *, uint32_t);
-    record<"CommandBufferPipelineBarrier", static_cast<Operation>(&CommandBuffer::pipelineBarrier)>(
-        barrier, copyToQueue(_messageQueue, bufferBarriers, bufferBarrierCount),
-        static_cast<const Buffer *const *>(actorsInQueue(_messageQueue, buffers, bufferBarrierCount)),
-        bufferBarrierCount, copyToQueue(_messageQueue, textureBarriers, textureBarrierCount),
-        static_cast<const Texture *const *>(actorsInQueue(_messageQueue, textures, textureBarrierCount)),
-        textureBarrierCount);
 }
 
 } // namespace qz::gfx

@@ -7,36 +7,6 @@
 
 namespace qz::gfx {
 
-// The recording calls whose arguments are plain values or objects that map one to one onto their actors; each
-// becomes a message of the private queue that calls the same operation on the actor when it is replayed.
-// X(message name, operation, (parameters), (arguments for the actor))
-#define QZ_GFX_RECORDED_CALLS(X)                                                                                       \
-    X("CommandBufferBegin", begin, (RenderPass * renderPass, uint32_t subpass, Framebuffer * frameBuffer),            \
-      (actorOf(renderPass), subpass, actorOf(frameBuffer)))                                                            \
-    X("CommandBufferEnd", end, (), ())                                                                                 \
-    X("CommandBufferEndRenderPass", endRenderPass, (), ())                                                             \
-    X("CommandBufferInsertMarker", insertMarker, (const MarkerInfo &marker), (marker))                                 \
-    X("CommandBufferBeginMarker", beginMarker, (const MarkerInfo &marker), (marker))                                   \
-    X("CommandBufferEndMarker", endMarker, (), ())                                                                     \
-    X("CommandBufferBindPipelineState", bindPipelineState, (PipelineState * pso), (actorOf(pso)))                      \
-    X("CommandBufferBindInputAssembler", bindInputAssembler, (InputAssembler * ia), (actorOf(ia)))                     \
-    X("CommandBufferSetViewport", setViewport, (const Viewport &vp), (vp))                                             \
-    X("CommandBufferSetScissor", setScissor, (const Rect &rect), (rect))                                               \
-    X("CommandBufferSetLineWidth", setLineWidth, (float width), (width))                                               \
-    X("CommandBufferSetDepthBias", setDepthBias, (float constant, float clamp, float slope), (constant, clamp, slope)) \
-    X("CommandBufferSetBlendConstants", setBlendConstants, (const Color &constants), (constants))                      \
-    X("CommandBufferSetDepthBound", setDepthBound, (float minBounds, float maxBounds), (minBounds, maxBounds))         \
-    X("CommandBufferSetStencilWriteMask", setStencilWriteMask, (StencilFace face, uint32_t mask), (face, mask))        \
-    X("CommandBufferSetStencilCompareMask", setStencilCompareMask, (StencilFace face, uint32_t ref, uint32_t mask),    \
-      (face, ref, mask))                                                                                               \
-    X("CommandBufferNextSubpass", nextSubpass, (), ())                                                                 \
-    X("CommandBufferDraw", draw, (const DrawInfo &info), (info))                                                       \
-    X("CommandBufferDispatch", dispatch, (const DispatchInfo &info), (forActor(info)))                                 \
-    X("CommandBufferBeginQuery", beginQuery, (QueryPool * queryPool, uint32_t id), (actorOf(queryPool), id))           \
-    X("CommandBufferEndQuery", endQuery, (QueryPool * queryPool, uint32_t id), (actorOf(queryPool), id))               \
-    X("CommandBufferResetQueryPool", resetQueryPool, (QueryPool * queryPool), (actorOf(queryPool)))                    \
-    X("CommandBufferCompleteQueryPool", completeQueryPool, (QueryPool * queryPool), (actorOf(queryPool)))
-
 // The command buffer the render pipelines record into when the device agent is in use. Recording calls become
 // messages of a private queue (no consumer thread of its own); the render thread replays a frame's recording when
 // it executes the device agent's "DeviceFlushCommands", into the actor, which executes each command at once.
@@ -46,37 +16,11 @@ public:
     explicit CommandBufferAgent(CommandBuffer *actor);
     ~CommandBufferAgent() override;
 
-    using CommandBuffer::begin;
-    using CommandBuffer::beginRenderPass;
-    using CommandBuffer::bindDescriptorSet;
-    using CommandBuffer::blitTexture;
-    using CommandBuffer::draw;
-    using CommandBuffer::execute;
-    using CommandBuffer::pipelineBarrier;
-
-#define QZ_GFX_RECORDED_CALL_DECLARE_(Name, operation, params, args) void operation params override;
-    QZ_GFX_RECORDED_CALLS(QZ_GFX_RECORDED_CALL_DECLARE_)
+    QZ_GFX_COMMAND_BUFFER_FORMS(CommandBuffer)
+    // Every call, the ones the base leaves empty included: the actor decides what they do.
+#define QZ_GFX_RECORDED_CALL_DECLARE_(operation, params, base, carry, actorArgs, message) void operation params override;
+    QZ_GFX_COMMAND_BUFFER_CALLS(QZ_GFX_RECORDED_CALL_DECLARE_)
 #undef QZ_GFX_RECORDED_CALL_DECLARE_
-
-    void beginRenderPass(RenderPass *renderPass, Framebuffer *fbo, const Rect &renderArea, const Color *colors,
-                         float depth, uint32_t stencil, CommandBuffer *const *secondaryCBs,
-                         uint32_t secondaryCBCount) override;
-    void bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
-                           const uint32_t *dynamicOffsets) override;
-    void updateBuffer(Buffer *buff, const void *data, uint32_t size) override;
-    void copyBuffersToTexture(const uint8_t *const *buffers, Texture *texture, const BufferTextureCopy *regions,
-                              uint32_t count) override;
-    void blitTexture(Texture *srcTexture, Texture *dstTexture, const TextureBlit *regions, uint32_t count,
-                     Filter filter) override;
-    void copyTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions, uint32_t count) override;
-    void resolveTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions,
-                        uint32_t count) override;
-    void execute(CommandBuffer *const *cmdBuffs, uint32_t count) override;
-    void customCommand(CustomCommand &&cmd) override;
-    void pipelineBarrier(const GeneralBarrier *barrier, const BufferBarrier *const *bufferBarriers,
-                         const Buffer *const *buffers, uint32_t bufferBarrierCount,
-                         const TextureBarrier *const *textureBarriers, const Texture *const *textures,
-                         uint32_t textureBarrierCount) override;
 
     // What the render thread has replayed so far (normally the previous frame), read without a lock.
     uint32_t getNumDrawCalls() const override { return _actor->getNumDrawCalls(); }
@@ -103,6 +47,17 @@ protected:
 private:
     template <MessageName Name, auto Operation, typename... Args>
     void record(Args &&...args);
+
+    // What the argument columns of QZ_GFX_COMMAND_BUFFER_CALLS use: arrays copied into the private queue, agents
+    // replaced by their actors (null entries stay null).
+    template <typename T>
+    const T *inQueue(const T *source, uint32_t count) const {
+        return copyToQueue(_messageQueue, source, count);
+    }
+    template <typename T>
+    T *const *actorsInQueue(T *const *agents, uint32_t count) const;
+    // The clear colours of a render pass: one per colour attachment.
+    static uint32_t colorCount(const RenderPass *renderPass);
 
     MessageQueue *_messageQueue{nullptr};
 };

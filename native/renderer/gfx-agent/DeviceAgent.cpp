@@ -20,11 +20,7 @@ DeviceAgent::DeviceAgent(Device *actor) : Agent<Device>(actor) { instance = this
 DeviceAgent::~DeviceAgent() {
     // Normally doDestroy has already joined the render thread; an agent deleted without it stops the thread here,
     // before its actor goes.
-    if (_mainMessageQueue) {
-        _mainMessageQueue->terminateConsumerThread();
-        delete _mainMessageQueue;
-        _mainMessageQueue = nullptr;
-    }
+    closeDeviceQueue();
     delete _actor;
     _actor = nullptr;
     instance = nullptr;
@@ -88,12 +84,19 @@ void DeviceAgent::doDestroy() {
         _queue = nullptr;
     }
 
-    if (_mainMessageQueue) {
-        _mainMessageQueue->terminateConsumerThread();
-        delete _mainMessageQueue;
-        _mainMessageQueue = nullptr;
-    }
+    closeDeviceQueue();
     _multithreaded = false;
+}
+
+void DeviceAgent::closeDeviceQueue() {
+    if (_mainMessageQueue == nullptr) return;
+    _mainMessageQueue->terminateConsumerThread();
+    delete _mainMessageQueue;
+    _mainMessageQueue = nullptr;
+    // The render thread is gone and every queue of this device with it, so no message can still read a chunk
+    // that waits in the free queue: hand them all back now. Only a present recycles otherwise, and a device
+    // torn down before it ever presented (a restart from the first frames) would leave its chunks there.
+    MessageQueue::MemoryAllocator::getInstance().recycle();
 }
 
 void DeviceAgent::setMultithreaded(bool multithreaded) {
@@ -161,21 +164,11 @@ void DeviceAgent::flushCommands(CommandBuffer *const *cmdBuffs, uint32_t count) 
                                           [agents, count] { CommandBufferAgent::flushQueues(count, agents); });
 }
 
-#define QZ_GFX_AGENT_FACTORY_(Kind)                                                                                    \
-    Kind *DeviceAgent::create##Kind() { return new Kind##Agent(_actor->create##Kind()); }
-QZ_GFX_AGENT_FACTORY_(Queue)
-QZ_GFX_AGENT_FACTORY_(QueryPool)
-QZ_GFX_AGENT_FACTORY_(Swapchain)
-QZ_GFX_AGENT_FACTORY_(Buffer)
-QZ_GFX_AGENT_FACTORY_(Texture)
-QZ_GFX_AGENT_FACTORY_(Shader)
-QZ_GFX_AGENT_FACTORY_(InputAssembler)
-QZ_GFX_AGENT_FACTORY_(RenderPass)
-QZ_GFX_AGENT_FACTORY_(Framebuffer)
-QZ_GFX_AGENT_FACTORY_(DescriptorSet)
-QZ_GFX_AGENT_FACTORY_(DescriptorSetLayout)
-QZ_GFX_AGENT_FACTORY_(PipelineLayout)
-QZ_GFX_AGENT_FACTORY_(PipelineState)
+// Every object the agent hands out wraps the actor's object of the same kind.
+#define QZ_GFX_AGENT_FACTORY_(Kind, params, createArgs, factory, ...)                                                 \
+    QZ_PP_IF(QZ_PP_CAT(QZ_GFX_IS_PLAIN_, factory),                                                                     \
+             Kind *DeviceAgent::create##Kind() { return new Kind##Agent(_actor->create##Kind()); })
+QZ_GFX_OBJECT_KINDS(QZ_GFX_AGENT_FACTORY_)
 #undef QZ_GFX_AGENT_FACTORY_
 
 CommandBuffer *DeviceAgent::createCommandBuffer(const CommandBufferInfo &info, bool /*hasAgent*/) {

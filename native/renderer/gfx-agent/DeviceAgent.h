@@ -27,23 +27,7 @@ public:
     explicit DeviceAgent(Device *actor);
     ~DeviceAgent() override;
 
-    using Device::acquire;
-    using Device::copyBuffersToTexture;
-    using Device::createBuffer;
-    using Device::createCommandBuffer;
-    using Device::createDescriptorSet;
-    using Device::createDescriptorSetLayout;
-    using Device::createFramebuffer;
-    using Device::createInputAssembler;
-    using Device::createPipelineLayout;
-    using Device::createPipelineState;
-    using Device::createQueryPool;
-    using Device::createQueue;
-    using Device::createRenderPass;
-    using Device::createShader;
-    using Device::createSwapchain;
-    using Device::createTexture;
-    using Device::flushCommands;
+    QZ_GFX_DEVICE_OVERRIDES()
 
     void frameSync() override;
     void acquire(Swapchain *const *swapchains, uint32_t count) override;
@@ -53,21 +37,6 @@ public:
     uint32_t getNumDrawCalls() const override { return _actor->getNumDrawCalls(); }
     uint32_t getNumInstances() const override { return _actor->getNumInstances(); }
     uint32_t getNumTris() const override { return _actor->getNumTris(); }
-
-    CommandBuffer *createCommandBuffer(const CommandBufferInfo &info, bool hasAgent) override;
-    Queue *createQueue() override;
-    QueryPool *createQueryPool() override;
-    Swapchain *createSwapchain() override;
-    Buffer *createBuffer() override;
-    Texture *createTexture() override;
-    Shader *createShader() override;
-    InputAssembler *createInputAssembler() override;
-    RenderPass *createRenderPass() override;
-    Framebuffer *createFramebuffer() override;
-    DescriptorSet *createDescriptorSet() override;
-    DescriptorSetLayout *createDescriptorSetLayout() override;
-    PipelineLayout *createPipelineLayout() override;
-    PipelineState *createPipelineState() override;
 
     // The actor's own cached objects, handed out unwrapped.
     Sampler *getSampler(const SamplerInfo &info) override { return _actor->getSampler(info); }
@@ -109,6 +78,9 @@ protected:
     void doDestroy() override;
 
 private:
+    // Ends the render thread, deletes the device queue and recycles the chunks its queues left.
+    void closeDeviceQueue();
+
     static DeviceAgent *instance;
 
     bool _multithreaded{false};

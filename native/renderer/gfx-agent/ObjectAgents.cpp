@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "renderer/gfx-agent/CommandBufferAgent.h"
 
@@ -35,75 +36,33 @@ MessageQueue *deviceQueue() {
 
 // ---- info records for the actor ------------------------------------------------------------------------------------
 
-template <>
-BufferViewInfo forActor(const BufferViewInfo &info) {
-    BufferViewInfo copy = info;
-    copy.buffer = actorOf(info.buffer);
-    return copy;
+namespace {
+
+template <typename T>
+void replaceByActor(T *&object) {
+    object = actorOf(object);
+}
+template <typename T>
+void replaceByActor(std::vector<T *> &objects) {
+    for (T *&object : objects) object = actorOf(object);
 }
 
-template <>
-TextureViewInfo forActor(const TextureViewInfo &info) {
-    TextureViewInfo copy = info;
-    copy.texture = actorOf(info.texture);
-    return copy;
-}
+} // namespace
 
-template <>
-DescriptorSetInfo forActor(const DescriptorSetInfo &info) {
-    DescriptorSetInfo copy = info;
-    copy.layout = actorOf(info.layout);
-    return copy;
-}
-
-template <>
-FramebufferInfo forActor(const FramebufferInfo &info) {
-    FramebufferInfo copy = info;
-    copy.renderPass = actorOf(info.renderPass);
-    for (Texture *&texture : copy.colorTextures) texture = actorOf(texture);
-    copy.depthStencilTexture = actorOf(info.depthStencilTexture);
-    copy.depthStencilResolveTexture = actorOf(info.depthStencilResolveTexture);
-    return copy;
-}
-
-template <>
-InputAssemblerInfo forActor(const InputAssemblerInfo &info) {
-    InputAssemblerInfo copy = info;
-    for (Buffer *&buffer : copy.vertexBuffers) buffer = actorOf(buffer);
-    copy.indexBuffer = actorOf(info.indexBuffer);
-    copy.indirectBuffer = actorOf(info.indirectBuffer);
-    return copy;
-}
-
-template <>
-PipelineLayoutInfo forActor(const PipelineLayoutInfo &info) {
-    PipelineLayoutInfo copy = info;
-    for (DescriptorSetLayout *&layout : copy.setLayouts) layout = actorOf(layout);
-    return copy;
-}
-
-template <>
-PipelineStateInfo forActor(const PipelineStateInfo &info) {
-    PipelineStateInfo copy = info;
-    copy.shader = actorOf(info.shader);
-    copy.pipelineLayout = actorOf(info.pipelineLayout);
-    copy.renderPass = actorOf(info.renderPass);
-    return copy;
-}
-
-template <>
-CommandBufferInfo forActor(const CommandBufferInfo &info) {
-    CommandBufferInfo copy = info;
-    copy.queue = actorOf(info.queue);
-    return copy;
-}
-
-template <>
-DispatchInfo forActor(const DispatchInfo &info) {
-    DispatchInfo copy = info;
-    copy.indirectBuffer = actorOf(info.indirectBuffer);
-    return copy;
-}
+#define QZ_GFX_REPLACE_FIELD_(copy, field) replaceByActor(copy.field);
+#define QZ_GFX_FOR_ACTOR_VIEW_(Kind, Info, fields)                                                                     \
+    Info forActor(const Info &info) {                                                                                  \
+        Info copy = info;                                                                                              \
+        QZ_PP_FOR_EACH(QZ_GFX_REPLACE_FIELD_, copy, QZ_PP_EXPAND fields)                                              \
+        return copy;                                                                                                   \
+    }
+#define QZ_GFX_FOR_ACTOR_(Kind, params, createArgs, factory, Info, agent, fields) QZ_GFX_FOR_ACTOR_VIEW_(Kind, Info, fields)
+QZ_GFX_OBJECT_KINDS(QZ_GFX_FOR_ACTOR_)
+QZ_GFX_OBJECT_VIEWS(QZ_GFX_FOR_ACTOR_VIEW_)
+QZ_GFX_FOR_ACTOR_VIEW_(Dispatch, DispatchInfo, (indirectBuffer))
+#undef QZ_GFX_FOR_ACTOR_
+#undef QZ_GFX_FOR_ACTOR_VIEW_
+#undef QZ_GFX_REPLACE_FIELD_
 
 // ---- buffer --------------------------------------------------------------------------------------------------------
 

@@ -15,70 +15,28 @@
 
 namespace qz::gfx {
 
-class BufferAgent;
-class TextureAgent;
-class SwapchainAgent;
-class DescriptorSetAgent;
-class QueueAgent;
-class QueryPoolAgent;
-class CommandBufferAgent;
+template <typename Base, typename Info, MessageName Init, MessageName Destroy, MessageName Destruct>
+class PlainAgent;
 
 // ---- from an agent to its actor --------------------------------------------------------------------------------
 
 template <typename T>
 struct AgentOf;
 
-// Object kinds whose agents are all alike: an info record to initialise with and nothing else to forward.
-// X(Kind, Info, message prefix)
-#define QZ_GFX_PLAIN_AGENTS(X)                                                                                         \
-    X(Shader, ShaderInfo, "Shader")                                                                                    \
-    X(InputAssembler, InputAssemblerInfo, "InputAssembler")                                                            \
-    X(RenderPass, RenderPassInfo, "RenderPass")                                                                        \
-    X(Framebuffer, FramebufferInfo, "Framebuffer")                                                                     \
-    X(DescriptorSetLayout, DescriptorSetLayoutInfo, "DescriptorSetLayout")                                             \
-    X(PipelineLayout, PipelineLayoutInfo, "PipelineLayout")                                                            \
-    X(PipelineState, PipelineStateInfo, "PipelineState")
-
-template <typename Base, typename Info, MessageName Init, MessageName Destroy, MessageName Destruct>
-class PlainAgent;
-
-#define QZ_GFX_PLAIN_AGENT_ALIAS_(Kind, Info, Prefix)                                                                  \
-    using Kind##Agent = PlainAgent<Kind, Info, Prefix "Init", Prefix "Destroy", Prefix "Destruct">;                    \
-    template <>                                                                                                        \
+// Kind##Agent for every kind: PlainAgent for the kinds with nothing to forward but initialize, destroy and
+// deletion, a class of its own for the others.
+#define QZ_GFX_AGENT_OF_OWN_(Kind, Info) class Kind##Agent;
+#define QZ_GFX_AGENT_OF_PLAIN_(Kind, Info)                                                                             \
+    using Kind##Agent = PlainAgent<Kind, Info, #Kind "Init", #Kind "Destroy", #Kind "Destruct">;
+#define QZ_GFX_AGENT_OF_(Kind, params, createArgs, factory, Info, agent, fields)                                      \
+    QZ_GFX_AGENT_OF_##agent##_(Kind, Info) template <>                                                                 \
     struct AgentOf<Kind> {                                                                                             \
         using type = Kind##Agent;                                                                                      \
     };
-QZ_GFX_PLAIN_AGENTS(QZ_GFX_PLAIN_AGENT_ALIAS_)
-#undef QZ_GFX_PLAIN_AGENT_ALIAS_
-
-template <>
-struct AgentOf<Buffer> {
-    using type = BufferAgent;
-};
-template <>
-struct AgentOf<Texture> {
-    using type = TextureAgent;
-};
-template <>
-struct AgentOf<Swapchain> {
-    using type = SwapchainAgent;
-};
-template <>
-struct AgentOf<DescriptorSet> {
-    using type = DescriptorSetAgent;
-};
-template <>
-struct AgentOf<Queue> {
-    using type = QueueAgent;
-};
-template <>
-struct AgentOf<QueryPool> {
-    using type = QueryPoolAgent;
-};
-template <>
-struct AgentOf<CommandBuffer> {
-    using type = CommandBufferAgent;
-};
+QZ_GFX_OBJECT_KINDS(QZ_GFX_AGENT_OF_)
+#undef QZ_GFX_AGENT_OF_
+#undef QZ_GFX_AGENT_OF_PLAIN_
+#undef QZ_GFX_AGENT_OF_OWN_
 
 // The actor of an agent; null stays null. Only agents may be passed: the device agent hands out nothing else.
 template <typename T>
@@ -89,27 +47,12 @@ T *actorOf(T *object) {
 }
 
 // Info records as the backend must see them: every agent they name replaced by its actor.
-template <typename Info>
-Info forActor(const Info &info) {
-    return info;
-}
-template <>
-BufferViewInfo forActor(const BufferViewInfo &info);
-template <>
-TextureViewInfo forActor(const TextureViewInfo &info);
-template <>
-DescriptorSetInfo forActor(const DescriptorSetInfo &info);
-template <>
-FramebufferInfo forActor(const FramebufferInfo &info);
-template <>
-InputAssemblerInfo forActor(const InputAssemblerInfo &info);
-template <>
-PipelineLayoutInfo forActor(const PipelineLayoutInfo &info);
-template <>
-PipelineStateInfo forActor(const PipelineStateInfo &info);
-template <>
-CommandBufferInfo forActor(const CommandBufferInfo &info);
-template <>
+#define QZ_GFX_FOR_ACTOR_(Kind, params, createArgs, factory, Info, agent, fields) Info forActor(const Info &info);
+#define QZ_GFX_FOR_ACTOR_VIEW_(Kind, ViewInfo, fields) ViewInfo forActor(const ViewInfo &info);
+QZ_GFX_OBJECT_KINDS(QZ_GFX_FOR_ACTOR_)
+QZ_GFX_OBJECT_VIEWS(QZ_GFX_FOR_ACTOR_VIEW_)
+#undef QZ_GFX_FOR_ACTOR_VIEW_
+#undef QZ_GFX_FOR_ACTOR_
 DispatchInfo forActor(const DispatchInfo &info);
 
 // The device queue that object agents post to; null once the device agent is gone.

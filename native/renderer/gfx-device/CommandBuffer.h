@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/gfx-device/DeviceApi.h"
 #include "renderer/gfx-device/Object.h"
 #include "renderer/gfx-device/Records.h"
 
@@ -25,9 +26,10 @@ class TextureBarrier;
 
 using CustomCommand = std::function<void(void *)>;
 
-// Records (or, for immediate backends, executes) device commands. Every recording operation is pure here; the
-// statistics are counted by the backend while recording. Backends that override a slot with convenience
-// overloads below should add `using CommandBuffer::<name>;` to keep those forms visible.
+// Records (or, for immediate backends, executes) device commands. The recording operations come from
+// QZ_GFX_COMMAND_BUFFER_CALLS; all but two are pure here. The statistics are counted by the backend while
+// recording. Backends declare their overrides with QZ_GFX_COMMAND_BUFFER_OVERRIDES (or QZ_GFX_OVERRIDE_CALLS),
+// which also keeps the convenience forms below visible.
 class CommandBuffer : public RefCounted, public GFXObject {
 public:
     CommandBuffer();
@@ -36,49 +38,17 @@ public:
     void initialize(const CommandBufferInfo &info);
     void destroy();
 
-    virtual void begin(RenderPass *renderPass, uint32_t subpass, Framebuffer *frameBuffer) = 0;
-    virtual void end() = 0;
-    virtual void beginRenderPass(RenderPass *renderPass, Framebuffer *fbo, const Rect &renderArea,
-                                 const Color *colors, float depth, uint32_t stencil,
-                                 CommandBuffer *const *secondaryCBs, uint32_t secondaryCBCount) = 0;
-    virtual void endRenderPass() = 0;
-    virtual void insertMarker(const MarkerInfo &marker) = 0;
-    virtual void beginMarker(const MarkerInfo &marker) = 0;
-    virtual void endMarker() = 0;
-    virtual void bindPipelineState(PipelineState *pso) = 0;
-    virtual void bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
-                                   const uint32_t *dynamicOffsets) = 0;
-    virtual void bindInputAssembler(InputAssembler *ia) = 0;
-    virtual void setViewport(const Viewport &vp) = 0;
-    virtual void setScissor(const Rect &rect) = 0;
-    virtual void setLineWidth(float width) = 0;
-    virtual void setDepthBias(float constant, float clamp, float slope) = 0;
-    virtual void setBlendConstants(const Color &constants) = 0;
-    virtual void setDepthBound(float minBounds, float maxBounds) = 0;
-    virtual void setStencilWriteMask(StencilFace face, uint32_t mask) = 0;
-    virtual void setStencilCompareMask(StencilFace face, uint32_t ref, uint32_t mask) = 0;
-    virtual void nextSubpass() = 0;
-    virtual void draw(const DrawInfo &info) = 0;
-    virtual void updateBuffer(Buffer *buff, const void *data, uint32_t size) = 0;
-    virtual void copyBuffersToTexture(const uint8_t *const *buffers, Texture *texture,
-                                      const BufferTextureCopy *regions, uint32_t count) = 0;
-    virtual void blitTexture(Texture *srcTexture, Texture *dstTexture, const TextureBlit *regions, uint32_t count,
-                             Filter filter) = 0;
-    virtual void copyTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions,
-                             uint32_t count) = 0;
-    virtual void resolveTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions,
-                                uint32_t count) = 0;
-    virtual void execute(CommandBuffer *const *cmdBuffs, uint32_t count) = 0;
-    virtual void dispatch(const DispatchInfo &info) = 0;
-    virtual void beginQuery(QueryPool *queryPool, uint32_t id) = 0;
-    virtual void endQuery(QueryPool *queryPool, uint32_t id) = 0;
-    virtual void resetQueryPool(QueryPool *queryPool) = 0;
-    virtual void completeQueryPool(QueryPool * /*queryPool*/) {}
-    virtual void customCommand(CustomCommand &&cmd) { (void)cmd; }
-    virtual void pipelineBarrier(const GeneralBarrier *barrier, const BufferBarrier *const *bufferBarriers,
-                                 const Buffer *const *buffers, uint32_t bufferBarrierCount,
-                                 const TextureBarrier *const *textureBarriers, const Texture *const *textures,
-                                 uint32_t textureBarrierCount) = 0;
+#define QZ_GFX_COMMAND_BUFFER_VIRTUAL_(operation, params, base, carry, actorArgs, message)                             \
+    virtual void operation params QZ_PP_CAT(QZ_GFX_COMMAND_BUFFER_BASE_, base)
+#define QZ_GFX_COMMAND_BUFFER_BASE_PURE = 0;
+#define QZ_GFX_COMMAND_BUFFER_BASE_NOOP {}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter" // the bodies that do nothing
+    QZ_GFX_COMMAND_BUFFER_CALLS(QZ_GFX_COMMAND_BUFFER_VIRTUAL_)
+#pragma GCC diagnostic pop
+#undef QZ_GFX_COMMAND_BUFFER_BASE_NOOP
+#undef QZ_GFX_COMMAND_BUFFER_BASE_PURE
+#undef QZ_GFX_COMMAND_BUFFER_VIRTUAL_
     virtual uint32_t getNumDrawCalls() const { return _numDrawCalls; }
     virtual uint32_t getNumInstances() const { return _numInstances; }
     virtual uint32_t getNumTris() const { return _numTriangles; }
@@ -136,5 +106,12 @@ protected:
     uint32_t _numInstances{0};
     uint32_t _numTriangles{0};
 };
+
+// The signature of every recording call, for classes that override only some: QZ_GFX_OVERRIDE_CALLS.
+namespace calls {
+#define QZ_GFX_COMMAND_BUFFER_SIGNATURE_(operation, params, base, carry, actorArgs, message) using operation = void params;
+QZ_GFX_COMMAND_BUFFER_CALLS(QZ_GFX_COMMAND_BUFFER_SIGNATURE_)
+#undef QZ_GFX_COMMAND_BUFFER_SIGNATURE_
+} // namespace calls
 
 } // namespace qz::gfx

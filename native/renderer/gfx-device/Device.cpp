@@ -69,40 +69,24 @@ BufferBarrier *Device::getBufferBarrier(const BufferBarrierInfo &info) {
     return lookUpOrCreate(_bufferBarriers, info, [this](const BufferBarrierInfo &i) { return createBufferBarrier(i); });
 }
 
-CommandBuffer *Device::createCommandBuffer(const CommandBufferInfo &info) {
-    CommandBuffer *object = createCommandBuffer(info, false);
-    object->initialize(info);
-    return object;
-}
+namespace {
+// What a public create operation does with the new object after its initialize.
+void onCreated(std::vector<Swapchain *> &swapchains, Swapchain *swapchain) { swapchains.push_back(swapchain); }
+void onCreated(std::vector<Swapchain *> & /*swapchains*/, GFXObject * /*object*/) {}
+} // namespace
 
-#define QZ_GFX_DEVICE_CREATE_(Type, Info)                                                                              \
-    Type *Device::create##Type(const Info &info) {                                                                     \
-        Type *object = create##Type();                                                                                 \
+#define QZ_GFX_DEVICE_CREATE_(Kind, params, createArgs, factory, Info, agent, fields)                                  \
+    Kind *Device::create##Kind(const Info &info) {                                                                     \
+        Kind *object = create##Kind createArgs;                                                                        \
         object->initialize(info);                                                                                      \
+        onCreated(_swapchains, object);                                                                                \
         return object;                                                                                                 \
     }
-QZ_GFX_DEVICE_CREATE_(Queue, QueueInfo)
-QZ_GFX_DEVICE_CREATE_(QueryPool, QueryPoolInfo)
-QZ_GFX_DEVICE_CREATE_(Buffer, BufferInfo)
-QZ_GFX_DEVICE_CREATE_(Buffer, BufferViewInfo)
-QZ_GFX_DEVICE_CREATE_(Texture, TextureInfo)
-QZ_GFX_DEVICE_CREATE_(Texture, TextureViewInfo)
-QZ_GFX_DEVICE_CREATE_(Shader, ShaderInfo)
-QZ_GFX_DEVICE_CREATE_(InputAssembler, InputAssemblerInfo)
-QZ_GFX_DEVICE_CREATE_(RenderPass, RenderPassInfo)
-QZ_GFX_DEVICE_CREATE_(Framebuffer, FramebufferInfo)
-QZ_GFX_DEVICE_CREATE_(DescriptorSet, DescriptorSetInfo)
-QZ_GFX_DEVICE_CREATE_(DescriptorSetLayout, DescriptorSetLayoutInfo)
-QZ_GFX_DEVICE_CREATE_(PipelineLayout, PipelineLayoutInfo)
-QZ_GFX_DEVICE_CREATE_(PipelineState, PipelineStateInfo)
+#define QZ_GFX_DEVICE_CREATE_VIEW_(Kind, ViewInfo, fields) QZ_GFX_DEVICE_CREATE_(Kind, (), (), , ViewInfo, , )
+QZ_GFX_OBJECT_KINDS(QZ_GFX_DEVICE_CREATE_)
+QZ_GFX_OBJECT_VIEWS(QZ_GFX_DEVICE_CREATE_VIEW_)
+#undef QZ_GFX_DEVICE_CREATE_VIEW_
 #undef QZ_GFX_DEVICE_CREATE_
-
-Swapchain *Device::createSwapchain(const SwapchainInfo &info) {
-    Swapchain *object = createSwapchain();
-    object->initialize(info);
-    _swapchains.push_back(object);
-    return object;
-}
 
 bool Device::hasFeature(Feature feature) const {
     const auto index = static_cast<uint32_t>(feature);

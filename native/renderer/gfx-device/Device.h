@@ -52,20 +52,9 @@ public:
     virtual uint32_t getNumTris() const { return _numTriangles; }
 
     // ---- factory slots 9-22: a new object, not yet initialised ----
-    virtual CommandBuffer *createCommandBuffer(const CommandBufferInfo &info, bool hasAgent) = 0;
-    virtual Queue *createQueue() = 0;
-    virtual QueryPool *createQueryPool() = 0;
-    virtual Swapchain *createSwapchain() = 0;
-    virtual Buffer *createBuffer() = 0;
-    virtual Texture *createTexture() = 0;
-    virtual Shader *createShader() = 0;
-    virtual InputAssembler *createInputAssembler() = 0;
-    virtual RenderPass *createRenderPass() = 0;
-    virtual Framebuffer *createFramebuffer() = 0;
-    virtual DescriptorSet *createDescriptorSet() = 0;
-    virtual DescriptorSetLayout *createDescriptorSetLayout() = 0;
-    virtual PipelineLayout *createPipelineLayout() = 0;
-    virtual PipelineState *createPipelineState() = 0;
+#define QZ_GFX_DEVICE_FACTORY_(Kind, params, createArgs, factory, Info, agent, fields) virtual Kind *create##Kind params = 0;
+    QZ_GFX_OBJECT_KINDS(QZ_GFX_DEVICE_FACTORY_)
+#undef QZ_GFX_DEVICE_FACTORY_
 
     // ---- cached slots 23-26 ----
     virtual Sampler *getSampler(const SamplerInfo &info);
@@ -88,22 +77,13 @@ public:
     virtual void makeCurrent(bool /*bound*/) {}
 
     // ---- public create operations: factory slot, then the object's initialize ----
-    CommandBuffer *createCommandBuffer(const CommandBufferInfo &info);
-    Queue *createQueue(const QueueInfo &info);
-    QueryPool *createQueryPool(const QueryPoolInfo &info);
-    Swapchain *createSwapchain(const SwapchainInfo &info); // also appended to getSwapchains()
-    Buffer *createBuffer(const BufferInfo &info);
-    Buffer *createBuffer(const BufferViewInfo &info);
-    Texture *createTexture(const TextureInfo &info);
-    Texture *createTexture(const TextureViewInfo &info);
-    Shader *createShader(const ShaderInfo &info);
-    InputAssembler *createInputAssembler(const InputAssemblerInfo &info);
-    RenderPass *createRenderPass(const RenderPassInfo &info);
-    Framebuffer *createFramebuffer(const FramebufferInfo &info);
-    DescriptorSet *createDescriptorSet(const DescriptorSetInfo &info);
-    DescriptorSetLayout *createDescriptorSetLayout(const DescriptorSetLayoutInfo &info);
-    PipelineLayout *createPipelineLayout(const PipelineLayoutInfo &info);
-    PipelineState *createPipelineState(const PipelineStateInfo &info);
+#define QZ_GFX_DEVICE_CREATE_(Kind, params, createArgs, factory, Info, agent, fields) Kind *create##Kind(const Info &info);
+#define QZ_GFX_DEVICE_CREATE_VIEW_(Kind, ViewInfo, fields) Kind *create##Kind(const ViewInfo &info);
+    QZ_GFX_OBJECT_KINDS(QZ_GFX_DEVICE_CREATE_)
+    QZ_GFX_OBJECT_VIEWS(QZ_GFX_DEVICE_CREATE_VIEW_)
+#undef QZ_GFX_DEVICE_CREATE_VIEW_
+#undef QZ_GFX_DEVICE_CREATE_
+    // A new swapchain is also appended to getSwapchains().
 
     void acquire(const std::vector<Swapchain *> &swapchains) {
         acquire(swapchains.data(), static_cast<uint32_t>(swapchains.size()));

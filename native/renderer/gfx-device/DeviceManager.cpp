@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "renderer/gfx-empty/EmptyDevice.h"
 
 namespace qz::gfx {
 
@@ -26,6 +25,7 @@ namespace {
 struct Registry {
     std::vector<std::pair<std::string, DeviceCreator>> backends;
     DeviceWrapper wrapper{nullptr};
+    DeviceCreator fallback{nullptr};
 };
 
 Registry &registry() {
@@ -47,6 +47,8 @@ void DeviceManager::registerBackend(const char *name, DeviceCreator creator) {
 }
 
 void DeviceManager::setAgentWrapper(DeviceWrapper wrapper) { registry().wrapper = wrapper; }
+
+void DeviceManager::setFallback(DeviceCreator fallback) { registry().fallback = fallback; }
 
 void DeviceManager::resetRegistrations() {
     registry() = Registry{};
@@ -74,8 +76,9 @@ Device *DeviceManager::create(const DeviceInfo &info) {
         agentEnabled = false;
     }
 
-    // The empty device runs everything on the calling thread and is never wrapped.
-    Device *device = new EmptyDevice();
+    // The fallback (the empty device) runs everything on the calling thread and is never wrapped.
+    Device *device = reg.fallback ? reg.fallback() : nullptr;
+    if (device == nullptr) return nullptr;
     if (device->initialize(info)) return device;
     delete device;
     return nullptr;

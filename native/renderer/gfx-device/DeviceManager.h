@@ -15,13 +15,10 @@ using DeviceWrapper = Device *(*)(Device *backend);
 // Chooses the device once per process.
 //
 // Backends are tried in the order they were registered; a backend whose initialize fails is deleted and the next
-// one is tried, without the agent from then on. When none initialises (or none is registered) the empty device is
-// used, never wrapped. Registration must happen before the first create; a backend library typically offers one
-// function that the engine calls at start-up:
-//
-//     void registerGLES3Device() {
-//         DeviceManager::registerBackend("GLES3", [] () -> Device * { return new GLES3Device(); });
-//     }
+// one is tried, without the agent from then on. When none initialises (or none is registered) the fallback is
+// used, never wrapped; without a fallback create returns null. The manager knows no backend, agent or fallback of
+// its own: the application registers them, in one place, before the first create. Each library offers its
+// registration (registerGLES3Device, registerDeviceAgent, registerEmptyDeviceFallback).
 class DeviceManager {
 public:
     DeviceManager() = delete;
@@ -35,7 +32,9 @@ public:
     // Registering a name a second time replaces its creator and keeps its place in the order.
     static void registerBackend(const char *name, DeviceCreator creator);
     static void setAgentWrapper(DeviceWrapper wrapper);
-    // Forgets every registration and the agent wrapper and re-enables the agent; for tests.
+    // What is used, unwrapped, when no backend initialises (normally the empty device).
+    static void setFallback(DeviceCreator fallback);
+    // Forgets every registration, the agent wrapper and the fallback, and re-enables the agent; for tests.
     static void resetRegistrations();
 };
 

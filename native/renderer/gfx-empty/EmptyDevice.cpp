@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/MonotonicClock.h"
+#include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-empty/EmptyObjects.h"
 
 namespace qz::gfx {
@@ -46,21 +47,16 @@ void EmptyDevice::doDestroy() {
 
 void EmptyDevice::present() { sleepMonotonicNanoseconds(FRAME_NANOSECONDS); }
 
+void registerEmptyDeviceFallback() {
+    DeviceManager::setFallback([]() -> Device * { return new EmptyDevice(); });
+}
+
 CommandBuffer *EmptyDevice::createCommandBuffer(const CommandBufferInfo & /*info*/, bool /*hasAgent*/) {
     return new EmptyCommandBuffer();
 }
-Queue *EmptyDevice::createQueue() { return new EmptyQueue(); }
-QueryPool *EmptyDevice::createQueryPool() { return new EmptyQueryPool(); }
-Swapchain *EmptyDevice::createSwapchain() { return new EmptySwapchain(); }
-Buffer *EmptyDevice::createBuffer() { return new EmptyBuffer(); }
-Texture *EmptyDevice::createTexture() { return new EmptyTexture(); }
-Shader *EmptyDevice::createShader() { return new EmptyShader(); }
-InputAssembler *EmptyDevice::createInputAssembler() { return new EmptyInputAssembler(); }
-RenderPass *EmptyDevice::createRenderPass() { return new EmptyRenderPass(); }
-Framebuffer *EmptyDevice::createFramebuffer() { return new EmptyFramebuffer(); }
-DescriptorSet *EmptyDevice::createDescriptorSet() { return new EmptyDescriptorSet(); }
-DescriptorSetLayout *EmptyDevice::createDescriptorSetLayout() { return new EmptyDescriptorSetLayout(); }
-PipelineLayout *EmptyDevice::createPipelineLayout() { return new EmptyPipelineLayout(); }
-PipelineState *EmptyDevice::createPipelineState() { return new EmptyPipelineState(); }
+#define QZ_GFX_EMPTY_FACTORY_(Kind, params, createArgs, factory, ...)                                                 \
+    QZ_GFX_BACKEND_FACTORY_(EmptyDevice, Empty, Kind, factory)
+QZ_GFX_OBJECT_KINDS(QZ_GFX_EMPTY_FACTORY_)
+#undef QZ_GFX_EMPTY_FACTORY_
 
 } // namespace qz::gfx

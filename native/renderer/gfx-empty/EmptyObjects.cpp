@@ -29,4 +29,12 @@ void EmptySwapchain::doDestroy() {
     }
 }
 
+#define QZ_GFX_EMPTY_CALL_(operation, params, base, carry, actorArgs, message)                                        \
+    QZ_PP_IF(QZ_PP_CAT(QZ_GFX_IS_PURE_, base), void EmptyCommandBuffer::operation params {})
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter" // every call does nothing
+QZ_GFX_COMMAND_BUFFER_CALLS(QZ_GFX_EMPTY_CALL_)
+#pragma GCC diagnostic pop
+#undef QZ_GFX_EMPTY_CALL_
+
 } // namespace qz::gfx

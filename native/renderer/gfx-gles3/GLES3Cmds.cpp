@@ -21,67 +21,52 @@ void GLES3CmdAllocator::releaseCmds() {
 #undef QZ_GLES3_RELEASE_POOL
 }
 
+void GLES3CmdBeginRenderPass::replay(GLES3Device *device) const {
+    gles3BeginRenderPass(device, gpuRenderPass, gpuFBO, renderArea, clearColors, clearDepth, clearStencil);
+}
+
+void GLES3CmdBindStates::replay(GLES3Device *device) const {
+    gles3BindStates(device, gpuPipelineState, gpuInputAssembler, gpuDescriptorSets.data(),
+                    static_cast<uint32_t>(gpuDescriptorSets.size()), dynamicOffsets.data(),
+                    static_cast<uint32_t>(dynamicOffsets.size()), dynamicStates);
+    // Recorded viewports and scissors reach GL with the states they were recorded with.
+    if (dynamicStates.viewport.width && dynamicStates.viewport.height) gles3SetViewport(device, dynamicStates.viewport);
+    if (dynamicStates.scissor.width && dynamicStates.scissor.height) gles3SetScissor(device, dynamicStates.scissor);
+}
+
+void GLES3CmdDraw::replay(GLES3Device *device) const { gles3Draw(device, drawInfo); }
+
+void GLES3CmdUpdateBuffer::replay(GLES3Device *device) const {
+    gles3UpdateBuffer(device, gpuBuffer, buffer, offset, size);
+}
+
+void GLES3CmdCopyBufferToTexture::replay(GLES3Device *device) const {
+    gles3CopyBuffersToTexture(device, buffers, gpuTexture, regions, count);
+}
+
+void GLES3CmdBlitTexture::replay(GLES3Device *device) const {
+    if (gpuTextureSrcView && gpuTextureDstView) {
+        gles3BlitTexture(device, gpuTextureSrcView, gpuTextureDstView, regions, count, filter);
+    }
+}
+
+void GLES3CmdDispatch::replay(GLES3Device *device) const { gles3Dispatch(device, dispatchInfo, indirectBuffer); }
+
+void GLES3CmdBarrier::replay(GLES3Device *device) const { gles3MemoryBarrier(device, barriers, elementBarriers); }
+
+void GLES3CmdQuery::replay(GLES3Device *device) const { gles3Query(device, queryPool, type, id); }
+
 void gles3ExecuteCommands(GLES3Device *device, GLES3CmdPackage *package) {
     size_t next[static_cast<size_t>(GLES3CmdType::COUNT)] = {};
     for (GLES3CmdType type : package->cmds) {
         const size_t i = next[static_cast<size_t>(type)]++;
         switch (type) {
-            case GLES3CmdType::BEGIN_RENDER_PASS: {
-                const auto *cmd = package->beginRenderPassCmds[i];
-                gles3BeginRenderPass(device, cmd->gpuRenderPass, cmd->gpuFBO, cmd->renderArea, cmd->clearColors,
-                                     cmd->clearDepth, cmd->clearStencil);
-                break;
-            }
+#define QZ_GLES3_REPLAY_CASE(kind, Record, list)                                                                        \
+    case GLES3CmdType::kind: package->list[i]->replay(device); break;
+            QZ_GLES3_CMD_KINDS(QZ_GLES3_REPLAY_CASE)
+#undef QZ_GLES3_REPLAY_CASE
             case GLES3CmdType::END_RENDER_PASS: gles3EndRenderPass(device); break;
-            case GLES3CmdType::BIND_STATES: {
-                const auto *cmd = package->bindStatesCmds[i];
-                gles3BindStates(device, cmd->gpuPipelineState, cmd->gpuInputAssembler, cmd->gpuDescriptorSets.data(),
-                                static_cast<uint32_t>(cmd->gpuDescriptorSets.size()), cmd->dynamicOffsets.data(),
-                                static_cast<uint32_t>(cmd->dynamicOffsets.size()), cmd->dynamicStates);
-                // Recorded viewports and scissors reach GL with the states they were recorded with.
-                if (cmd->dynamicStates.viewport.width && cmd->dynamicStates.viewport.height) {
-                    gles3SetViewport(device, cmd->dynamicStates.viewport);
-                }
-                if (cmd->dynamicStates.scissor.width && cmd->dynamicStates.scissor.height) {
-                    gles3SetScissor(device, cmd->dynamicStates.scissor);
-                }
-                break;
-            }
-            case GLES3CmdType::DRAW: gles3Draw(device, package->drawCmds[i]->drawInfo); break;
-            case GLES3CmdType::UPDATE_BUFFER: {
-                const auto *cmd = package->updateBufferCmds[i];
-                gles3UpdateBuffer(device, cmd->gpuBuffer, cmd->buffer, cmd->offset, cmd->size);
-                break;
-            }
-            case GLES3CmdType::COPY_BUFFER_TO_TEXTURE: {
-                const auto *cmd = package->copyBufferToTextureCmds[i];
-                gles3CopyBuffersToTexture(device, cmd->buffers, cmd->gpuTexture, cmd->regions, cmd->count);
-                break;
-            }
-            case GLES3CmdType::BLIT_TEXTURE: {
-                const auto *cmd = package->blitTextureCmds[i];
-                if (cmd->gpuTextureSrcView && cmd->gpuTextureDstView) {
-                    gles3BlitTexture(device, cmd->gpuTextureSrcView, cmd->gpuTextureDstView, cmd->regions, cmd->count,
-                                     cmd->filter);
-                }
-                break;
-            }
-            case GLES3CmdType::DISPATCH: {
-                const auto *cmd = package->dispatchCmds[i];
-                gles3Dispatch(device, cmd->dispatchInfo, cmd->indirectBuffer);
-                break;
-            }
-            case GLES3CmdType::BARRIER: {
-                const auto *cmd = package->barrierCmds[i];
-                gles3MemoryBarrier(device, cmd->barriers, cmd->elementBarriers);
-                break;
-            }
-            case GLES3CmdType::QUERY: {
-                const auto *cmd = package->queryCmds[i];
-                gles3Query(device, cmd->queryPool, cmd->type, cmd->id);
-                break;
-            }
-            default: break;
+            case GLES3CmdType::COUNT: break;
         }
     }
 }

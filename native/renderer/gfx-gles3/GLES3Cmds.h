@@ -13,17 +13,24 @@
 
 namespace qz::gfx {
 
+// The kinds of recorded command that carry a record, in one X-list so that the command types, package, allocator,
+// merge and replay cannot disagree about them. X(type, record, the package's list of such records)
+#define QZ_GLES3_CMD_KINDS(X)                                  \
+    X(BEGIN_RENDER_PASS, GLES3CmdBeginRenderPass, beginRenderPassCmds) \
+    X(BIND_STATES, GLES3CmdBindStates, bindStatesCmds)         \
+    X(DRAW, GLES3CmdDraw, drawCmds)                            \
+    X(DISPATCH, GLES3CmdDispatch, dispatchCmds)                \
+    X(BARRIER, GLES3CmdBarrier, barrierCmds)                   \
+    X(UPDATE_BUFFER, GLES3CmdUpdateBuffer, updateBufferCmds)   \
+    X(COPY_BUFFER_TO_TEXTURE, GLES3CmdCopyBufferToTexture, copyBufferToTextureCmds) \
+    X(BLIT_TEXTURE, GLES3CmdBlitTexture, blitTextureCmds)      \
+    X(QUERY, GLES3CmdQuery, queryCmds)
+
 enum class GLES3CmdType : uint8_t {
-    BEGIN_RENDER_PASS,
-    END_RENDER_PASS,
-    BIND_STATES,
-    DRAW,
-    UPDATE_BUFFER,
-    COPY_BUFFER_TO_TEXTURE,
-    BLIT_TEXTURE,
-    DISPATCH,
-    BARRIER,
-    QUERY,
+#define QZ_GLES3_CMD_TYPE(kind, Record, list) kind,
+    QZ_GLES3_CMD_KINDS(QZ_GLES3_CMD_TYPE)
+#undef QZ_GLES3_CMD_TYPE
+    END_RENDER_PASS, // carries no record
     COUNT,
 };
 
@@ -51,6 +58,8 @@ struct GLES3CmdBeginRenderPass final : GLESCmd {
     float clearDepth{1.0F};
     uint32_t clearStencil{0};
     uint32_t subpassIdx{0};
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
 
 struct GLES3CmdBindStates final : GLESCmd {
@@ -66,11 +75,15 @@ struct GLES3CmdBindStates final : GLESCmd {
     std::vector<GLES3GPUDescriptorSet *> gpuDescriptorSets;
     std::vector<uint32_t> dynamicOffsets;
     DynamicStates dynamicStates;
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
 
 struct GLES3CmdDraw final : GLESCmd {
     GLES3CmdDraw() : GLESCmd(GLES3CmdType::DRAW) {}
     DrawInfo drawInfo;
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
 
 struct GLES3CmdDispatch final : GLESCmd {
@@ -81,6 +94,8 @@ struct GLES3CmdDispatch final : GLESCmd {
     }
     DispatchInfo dispatchInfo;
     GLES3GPUBuffer *indirectBuffer{nullptr};
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
 
 struct GLES3CmdBarrier final : GLESCmd {
@@ -88,6 +103,8 @@ struct GLES3CmdBarrier final : GLESCmd {
     void clear() override { barriers = elementBarriers = 0; }
     uint32_t barriers{0};
     uint32_t elementBarriers{0};
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
 
 struct GLES3CmdUpdateBuffer final : GLESCmd {
@@ -100,6 +117,8 @@ struct GLES3CmdUpdateBuffer final : GLESCmd {
     const uint8_t *buffer{nullptr};
     uint32_t size{0};
     uint32_t offset{0};
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
 
 struct GLES3CmdCopyBufferToTexture final : GLESCmd {
@@ -114,6 +133,8 @@ struct GLES3CmdCopyBufferToTexture final : GLESCmd {
     const BufferTextureCopy *regions{nullptr};
     uint32_t count{0};
     const uint8_t *const *buffers{nullptr};
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
 
 struct GLES3CmdBlitTexture final : GLESCmd {
@@ -128,6 +149,8 @@ struct GLES3CmdBlitTexture final : GLESCmd {
     const TextureBlit *regions{nullptr};
     uint32_t count{0};
     Filter filter{Filter::POINT};
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
 
 struct GLES3CmdQuery final : GLESCmd {
@@ -140,20 +163,9 @@ struct GLES3CmdQuery final : GLESCmd {
     GLES3QueryPool *queryPool{nullptr};
     GLES3QueryType type{GLES3QueryType::BEGIN};
     uint32_t id{0};
+    // Issues the recorded command through the command functions.
+    void replay(GLES3Device *device) const;
 };
-
-// The record lists of a package, one per kind with a record, in one X-list so that package, allocator, merge
-// and replay cannot disagree about the kinds.
-#define QZ_GLES3_CMD_KINDS(X)                                  \
-    X(BEGIN_RENDER_PASS, GLES3CmdBeginRenderPass, beginRenderPassCmds) \
-    X(BIND_STATES, GLES3CmdBindStates, bindStatesCmds)         \
-    X(DRAW, GLES3CmdDraw, drawCmds)                            \
-    X(DISPATCH, GLES3CmdDispatch, dispatchCmds)                \
-    X(BARRIER, GLES3CmdBarrier, barrierCmds)                   \
-    X(UPDATE_BUFFER, GLES3CmdUpdateBuffer, updateBufferCmds)   \
-    X(COPY_BUFFER_TO_TEXTURE, GLES3CmdCopyBufferToTexture, copyBufferToTextureCmds) \
-    X(BLIT_TEXTURE, GLES3CmdBlitTexture, blitTextureCmds)      \
-    X(QUERY, GLES3CmdQuery, queryCmds)
 
 struct GLES3CmdPackage {
     std::vector<GLES3CmdType> cmds;

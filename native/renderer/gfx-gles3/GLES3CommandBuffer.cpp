@@ -88,7 +88,7 @@ void GLES3CommandBuffer::beginRenderPass(RenderPass *renderPass, Framebuffer *fb
     cmd->gpuRenderPass = renderPass ? static_cast<GLES3RenderPass *>(renderPass)->gpuRenderPass() : nullptr;
     cmd->gpuFBO = fbo ? static_cast<GLES3Framebuffer *>(fbo)->gpuFramebuffer() : nullptr;
     cmd->renderArea = renderArea;
-    const size_t colorCount = cmd->gpuRenderPass ? std::min<size_t>(cmd->gpuRenderPass->colorAttachments.size(), 4) : 0;
+    const size_t colorCount = cmd->gpuRenderPass ? std::min<size_t>(cmd->gpuRenderPass->info.colorAttachments.size(), 4) : 0;
     for (size_t i = 0; i < colorCount && colors; ++i) cmd->clearColors[i] = colors[i];
     cmd->clearDepth = depth;
     cmd->clearStencil = stencil;
@@ -98,6 +98,15 @@ void GLES3CommandBuffer::beginRenderPass(RenderPass *renderPass, Framebuffer *fb
 }
 
 void GLES3CommandBuffer::endRenderPass() { _curCmdPackage->cmds.push_back(GLES3CmdType::END_RENDER_PASS); }
+
+// Markers reach GL only through the primary buffer; a recording ignores them, and copies and resolves.
+void GLES3CommandBuffer::insertMarker(const MarkerInfo & /*marker*/) {}
+void GLES3CommandBuffer::beginMarker(const MarkerInfo & /*marker*/) {}
+void GLES3CommandBuffer::endMarker() {}
+void GLES3CommandBuffer::copyTexture(Texture * /*src*/, Texture * /*dst*/, const TextureCopy * /*regions*/,
+                                     uint32_t /*count*/) {}
+void GLES3CommandBuffer::resolveTexture(Texture * /*src*/, Texture * /*dst*/, const TextureCopy * /*regions*/,
+                                        uint32_t /*count*/) {}
 
 void GLES3CommandBuffer::nextSubpass() {
     endRenderPass();
@@ -432,7 +441,7 @@ void GLES3PrimaryCommandBuffer::draw(const DrawInfo &info) {
 
 void GLES3PrimaryCommandBuffer::updateBuffer(Buffer *buff, const void *data, uint32_t size) {
     auto *gpu = buff ? static_cast<GLES3Buffer *>(buff)->gpuBuffer() : nullptr;
-    if (gpu) gles3UpdateBuffer(device(), gpu, data, gpu->glOffset, std::min(size, gpu->size));
+    if (gpu) gles3UpdateBuffer(device(), gpu, data, gpu->glOffset, std::min(size, gpu->info.size));
 }
 
 void GLES3PrimaryCommandBuffer::copyBuffersToTexture(const uint8_t *const *buffers, Texture *texture,

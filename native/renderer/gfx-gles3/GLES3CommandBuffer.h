@@ -18,53 +18,7 @@ public:
     GLES3CommandBuffer() = default;
     ~GLES3CommandBuffer() override;
 
-    void begin(RenderPass *renderPass, uint32_t subpass, Framebuffer *frameBuffer) override;
-    void end() override;
-    void beginRenderPass(RenderPass *renderPass, Framebuffer *fbo, const Rect &renderArea, const Color *colors,
-                         float depth, uint32_t stencil, CommandBuffer *const *secondaryCBs,
-                         uint32_t secondaryCBCount) override;
-    void endRenderPass() override;
-    void insertMarker(const MarkerInfo &) override {}
-    void beginMarker(const MarkerInfo &) override {}
-    void endMarker() override {}
-    void bindPipelineState(PipelineState *pso) override;
-    void bindDescriptorSet(uint32_t set, DescriptorSet *descriptorSet, uint32_t dynamicOffsetCount,
-                           const uint32_t *dynamicOffsets) override;
-    void bindInputAssembler(InputAssembler *ia) override;
-    void setViewport(const Viewport &vp) override;
-    void setScissor(const Rect &rect) override;
-    void setLineWidth(float width) override;
-    void setDepthBias(float constant, float clamp, float slope) override;
-    void setBlendConstants(const Color &constants) override;
-    void setDepthBound(float minBounds, float maxBounds) override;
-    void setStencilWriteMask(StencilFace face, uint32_t mask) override;
-    void setStencilCompareMask(StencilFace face, uint32_t ref, uint32_t mask) override;
-    void nextSubpass() override;
-    void draw(const DrawInfo &info) override;
-    void updateBuffer(Buffer *buff, const void *data, uint32_t size) override;
-    void copyBuffersToTexture(const uint8_t *const *buffers, Texture *texture, const BufferTextureCopy *regions,
-                              uint32_t count) override;
-    void blitTexture(Texture *srcTexture, Texture *dstTexture, const TextureBlit *regions, uint32_t count,
-                     Filter filter) override;
-    void copyTexture(Texture *, Texture *, const TextureCopy *, uint32_t) override {}
-    void resolveTexture(Texture *, Texture *, const TextureCopy *, uint32_t) override {}
-    void execute(CommandBuffer *const *cmdBuffs, uint32_t count) override;
-    void dispatch(const DispatchInfo &info) override;
-    void beginQuery(QueryPool *queryPool, uint32_t id) override;
-    void endQuery(QueryPool *queryPool, uint32_t id) override;
-    void resetQueryPool(QueryPool *queryPool) override;
-    void pipelineBarrier(const GeneralBarrier *barrier, const BufferBarrier *const *bufferBarriers,
-                         const Buffer *const *buffers, uint32_t bufferBarrierCount,
-                         const TextureBarrier *const *textureBarriers, const Texture *const *textures,
-                         uint32_t textureBarrierCount) override;
-
-    using CommandBuffer::begin;
-    using CommandBuffer::beginRenderPass;
-    using CommandBuffer::bindDescriptorSet;
-    using CommandBuffer::blitTexture;
-    using CommandBuffer::draw;
-    using CommandBuffer::execute;
-    using CommandBuffer::pipelineBarrier;
+    QZ_GFX_COMMAND_BUFFER_OVERRIDES(CommandBuffer)
 
     virtual void getQueryPoolResults(QueryPool *queryPool);
     virtual void bindStates();
@@ -98,47 +52,18 @@ protected:
     bool _isStateInvalid{false};
 };
 
-// The device's own command buffer: executes every call at once on the thread that owns the context.
+// The device's own command buffer: executes every call at once on the thread that owns the context. The calls it
+// does not override record state that the next draw binds.
 class GLES3PrimaryCommandBuffer final : public GLES3CommandBuffer {
 public:
-    void begin(RenderPass *renderPass, uint32_t subpass, Framebuffer *frameBuffer) override;
-    void end() override;
-    void beginRenderPass(RenderPass *renderPass, Framebuffer *fbo, const Rect &renderArea, const Color *colors,
-                         float depth, uint32_t stencil, CommandBuffer *const *secondaryCBs,
-                         uint32_t secondaryCBCount) override;
-    void endRenderPass() override;
-    void insertMarker(const MarkerInfo &marker) override;
-    void beginMarker(const MarkerInfo &marker) override;
-    void endMarker() override;
-    void setViewport(const Viewport &vp) override;
-    void setScissor(const Rect &rect) override;
-    void nextSubpass() override;
-    void draw(const DrawInfo &info) override;
-    void updateBuffer(Buffer *buff, const void *data, uint32_t size) override;
-    void copyBuffersToTexture(const uint8_t *const *buffers, Texture *texture, const BufferTextureCopy *regions,
-                              uint32_t count) override;
-    void blitTexture(Texture *srcTexture, Texture *dstTexture, const TextureBlit *regions, uint32_t count,
-                     Filter filter) override;
-    void copyTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions, uint32_t count) override;
-    void resolveTexture(Texture *srcTexture, Texture *dstTexture, const TextureCopy *regions, uint32_t count) override;
-    void execute(CommandBuffer *const *cmdBuffs, uint32_t count) override;
-    void dispatch(const DispatchInfo &info) override;
-    void beginQuery(QueryPool *queryPool, uint32_t id) override;
-    void endQuery(QueryPool *queryPool, uint32_t id) override;
-    void resetQueryPool(QueryPool *queryPool) override;
+    QZ_GFX_OVERRIDE_CALLS(begin, end, beginRenderPass, endRenderPass, insertMarker, beginMarker, endMarker)
+    QZ_GFX_OVERRIDE_CALLS(setViewport, setScissor, nextSubpass, draw, updateBuffer, copyBuffersToTexture)
+    QZ_GFX_OVERRIDE_CALLS(blitTexture, copyTexture, resolveTexture, execute, dispatch, beginQuery, endQuery)
+    QZ_GFX_OVERRIDE_CALLS(resetQueryPool, pipelineBarrier)
     void getQueryPoolResults(QueryPool *queryPool) override;
-    void pipelineBarrier(const GeneralBarrier *barrier, const BufferBarrier *const *bufferBarriers,
-                         const Buffer *const *buffers, uint32_t bufferBarrierCount,
-                         const TextureBarrier *const *textureBarriers, const Texture *const *textures,
-                         uint32_t textureBarrierCount) override;
     void bindStates() override;
 
-    using GLES3CommandBuffer::begin;
-    using GLES3CommandBuffer::beginRenderPass;
-    using GLES3CommandBuffer::blitTexture;
-    using GLES3CommandBuffer::draw;
-    using GLES3CommandBuffer::execute;
-    using GLES3CommandBuffer::pipelineBarrier;
+    QZ_GFX_COMMAND_BUFFER_FORMS(GLES3CommandBuffer)
 };
 
 } // namespace qz::gfx

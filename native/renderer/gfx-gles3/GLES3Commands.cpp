@@ -17,7 +17,7 @@ namespace {
 bool has(BufferUsageBit set, BufferUsageBit bit) { return hasFlag(set, bit); }
 
 GLenum bufferUsage(const GLES3GPUBuffer *b) {
-    return hasFlag(b->memUsage, MemoryUsageBit::HOST) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    return hasFlag(b->info.memUsage, MemoryUsageBit::HOST) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
 }
 
 // Any binding of GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER outside a draw must not land in a bound vertex array.
@@ -31,7 +31,7 @@ void unbindVertexArray(GLES3GPUStateCache *cache) {
 
 // Gives the buffer a data store of its current size: bound through the cache, then unbound again.
 void allocateBufferStore(GLES3GPUStateCache *cache, GLES3GPUBuffer *b) {
-    if (b->size == 0) return;
+    if (b->info.size == 0) return;
     uint32_t *cached = nullptr;
     switch (b->glTarget) {
         case GL_ARRAY_BUFFER:
@@ -47,7 +47,7 @@ void allocateBufferStore(GLES3GPUStateCache *cache, GLES3GPUBuffer *b) {
         default: return;
     }
     if (*cached != b->glBuffer) glBindBuffer(b->glTarget, b->glBuffer);
-    glBufferData(b->glTarget, b->size, nullptr, bufferUsage(b));
+    glBufferData(b->glTarget, b->info.size, nullptr, bufferUsage(b));
     glBindBuffer(b->glTarget, 0);
     *cached = 0;
 }
@@ -79,8 +79,8 @@ void renderbufferStorage(GLES3GPUStateCache *cache, GLES3GPUTexture *t) {
         glBindRenderbuffer(GL_RENDERBUFFER, t->glRenderbuffer);
         cache->glRenderbuffer = t->glRenderbuffer;
     }
-    glRenderbufferStorage(GL_RENDERBUFFER, t->glInternalFormat, static_cast<GLsizei>(t->width),
-                          static_cast<GLsizei>(t->height));
+    glRenderbufferStorage(GL_RENDERBUFFER, t->glInternalFormat, static_cast<GLsizei>(t->info.width),
+                          static_cast<GLsizei>(t->info.height));
 }
 
 const FormatInfo &infoOf(Format format) { return getFormatInfo(format); }
@@ -91,51 +91,51 @@ const FormatInfo &infoOf(Format format) { return getFormatInfo(format); }
 
 void gles3CreateBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
     auto *cache = device->stateCache();
-    b->glTarget = glTargetOfUsage(b->usage);
+    b->glTarget = glTargetOfUsage(b->info.usage);
     if (b->glTarget) {
         glGenBuffers(1, &b->glBuffer);
         allocateBufferStore(cache, b);
         return;
     }
-    if (!has(b->usage, BufferUsageBit::INDIRECT) &&
-        (has(b->usage, BufferUsageBit::TRANSFER_SRC) || has(b->usage, BufferUsageBit::TRANSFER_DST))) {
-        b->buffer = static_cast<uint8_t *>(std::malloc(b->size));
+    if (!has(b->info.usage, BufferUsageBit::INDIRECT) &&
+        (has(b->info.usage, BufferUsageBit::TRANSFER_SRC) || has(b->info.usage, BufferUsageBit::TRANSFER_DST))) {
+        b->buffer = static_cast<uint8_t *>(std::malloc(b->info.size));
     }
 }
 
 void gles3ResizeBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
-    b->glTarget = glTargetOfUsage(b->usage);
+    b->glTarget = glTargetOfUsage(b->info.usage);
     if (b->glTarget) {
         allocateBufferStore(device->stateCache(), b);
         return;
     }
-    if (has(b->usage, BufferUsageBit::INDIRECT)) {
+    if (has(b->info.usage, BufferUsageBit::INDIRECT)) {
         b->indirects.resize(b->count);
-    } else if (has(b->usage, BufferUsageBit::TRANSFER_SRC) || has(b->usage, BufferUsageBit::TRANSFER_DST)) {
+    } else if (has(b->info.usage, BufferUsageBit::TRANSFER_SRC) || has(b->info.usage, BufferUsageBit::TRANSFER_DST)) {
         std::free(b->buffer);
-        b->buffer = static_cast<uint8_t *>(std::malloc(b->size));
+        b->buffer = static_cast<uint8_t *>(std::malloc(b->info.size));
     }
 }
 
 void gles3DestroyBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
     auto *cache = device->stateCache();
     if (b->glBuffer) {
-        if (has(b->usage, BufferUsageBit::VERTEX)) {
+        if (has(b->info.usage, BufferUsageBit::VERTEX)) {
             unbindVertexArray(cache);
             if (cache->glArrayBuffer == b->glBuffer) {
                 glBindBuffer(GL_ARRAY_BUFFER, 0);
                 cache->glArrayBuffer = 0;
             }
-        } else if (has(b->usage, BufferUsageBit::INDEX)) {
+        } else if (has(b->info.usage, BufferUsageBit::INDEX)) {
             unbindVertexArray(cache);
             if (cache->glElementArrayBuffer == b->glBuffer) {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
                 cache->glElementArrayBuffer = 0;
             }
-        } else if (has(b->usage, BufferUsageBit::UNIFORM)) {
+        } else if (has(b->info.usage, BufferUsageBit::UNIFORM)) {
             unbindIndexedBuffer(GL_UNIFORM_BUFFER, b->glBuffer, cache->glBindUBOs, cache->glUniformBuffer);
         }
-        if (has(b->usage, BufferUsageBit::STORAGE)) {
+        if (has(b->info.usage, BufferUsageBit::STORAGE)) {
             unbindIndexedBuffer(GL_SHADER_STORAGE_BUFFER, b->glBuffer, cache->glBindSSBOs, cache->glShaderStorageBuffer);
         }
         glDeleteBuffers(1, &b->glBuffer);
@@ -160,17 +160,17 @@ void gles3UploadBufferData(uint32_t target, uint32_t offset, uint32_t size, cons
 // ---- textures ------------------------------------------------------------------------------------------------------
 
 bool gles3IsExternalTexture(const GLES3GPUTexture *t) {
-    return hasFlag(t->flags, TextureFlagBit::EXTERNAL_OES | TextureFlagBit::EXTERNAL_NORMAL);
+    return hasFlag(t->info.flags, TextureFlagBit::EXTERNAL_OES | TextureFlagBit::EXTERNAL_NORMAL);
 }
 
 bool gles3CreateTexture(GLES3Device *device, GLES3GPUTexture *t) {
-    t->glInternalFormat = mapGLInternalFormat(t->format);
-    t->glFormat = mapGLFormat(t->format);
-    t->glType = mapGLType(t->format);
+    t->glInternalFormat = mapGLInternalFormat(t->info.format);
+    t->glFormat = mapGLFormat(t->info.format);
+    t->glType = mapGLType(t->info.format);
 
     const auto attachmentBits = TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
-    t->useRenderbuffer = !device->isTextureOnly(t->format) &&
-                         static_cast<uint32_t>(t->usage & ~attachmentBits) == 0 && t->glSamples < 2;
+    t->useRenderbuffer = !device->isTextureOnly(t->info.format) &&
+                         static_cast<uint32_t>(t->info.usage & ~attachmentBits) == 0 && t->glSamples < 2;
 
     if (t->glTexture) return true; // an external texture supplied by its info: wrapped, not made
     if (gles3IsExternalTexture(t)) {
@@ -194,14 +194,14 @@ void gles3RenderbufferStorage(GLES3Device *device, GLES3GPUTexture *t) { renderb
 void gles3TextureStorage(GLES3Device *device, GLES3GPUTexture *t) {
     auto *cache = device->stateCache();
     if (cache->texUnit < cache->glTextures.size()) cache->glTextures[cache->texUnit] = t->glTexture;
-    const auto w = static_cast<GLsizei>(t->width);
-    const auto h = static_cast<GLsizei>(t->height);
-    const auto levels = static_cast<GLsizei>(t->mipLevel);
-    switch (t->type) {
+    const auto w = static_cast<GLsizei>(t->info.width);
+    const auto h = static_cast<GLsizei>(t->info.height);
+    const auto levels = static_cast<GLsizei>(t->info.levelCount);
+    switch (t->info.type) {
         case TextureType::TEX2D:
-            glBindTexture(hasFlag(t->flags, TextureFlagBit::EXTERNAL_OES) ? GL_TEXTURE_EXTERNAL_OES : GL_TEXTURE_2D,
+            glBindTexture(hasFlag(t->info.flags, TextureFlagBit::EXTERNAL_OES) ? GL_TEXTURE_EXTERNAL_OES : GL_TEXTURE_2D,
                           t->glTexture);
-            if (hasFlag(t->flags, TextureFlagBit::MUTABLE_STORAGE)) {
+            if (hasFlag(t->info.flags, TextureFlagBit::MUTABLE_STORAGE)) {
                 glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(t->glInternalFormat), w, h, 0, t->glFormat, t->glType,
                              nullptr);
             } else {
@@ -210,7 +210,7 @@ void gles3TextureStorage(GLES3Device *device, GLES3GPUTexture *t) {
             break;
         case TextureType::TEX3D:
             glBindTexture(GL_TEXTURE_3D, t->glTexture);
-            glTexStorage3D(GL_TEXTURE_3D, levels, t->glInternalFormat, w, h, static_cast<GLsizei>(t->depth));
+            glTexStorage3D(GL_TEXTURE_3D, levels, t->glInternalFormat, w, h, static_cast<GLsizei>(t->info.depth));
             break;
         case TextureType::CUBE:
             glBindTexture(GL_TEXTURE_CUBE_MAP, t->glTexture);
@@ -218,7 +218,7 @@ void gles3TextureStorage(GLES3Device *device, GLES3GPUTexture *t) {
             break;
         case TextureType::TEX2D_ARRAY:
             glBindTexture(GL_TEXTURE_2D_ARRAY, t->glTexture);
-            glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, t->glInternalFormat, w, h, static_cast<GLsizei>(t->arrayLayer));
+            glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, t->glInternalFormat, w, h, static_cast<GLsizei>(t->info.layerCount));
             break;
         default: break;
     }
@@ -256,12 +256,12 @@ void gles3ResizeTexture(GLES3Device *device, GLES3GPUTexture *t) {
 
 void gles3CreateTextureView(GLES3Device * /*device*/, GLES3GPUTextureView *v) {
     const GLES3GPUTexture *t = v->gpuTexture;
-    switch (v->type) {
+    switch (v->info.type) {
         case TextureType::TEX2D:
-            if (t && hasFlag(t->flags, TextureFlagBit::EXTERNAL_OES)) {
+            if (t && hasFlag(t->info.flags, TextureFlagBit::EXTERNAL_OES)) {
                 v->glTarget = GL_TEXTURE_EXTERNAL_OES;
-            } else if (t && t->type == TextureType::CUBE) {
-                v->glTarget = GL_TEXTURE_CUBE_MAP_POSITIVE_X + v->baseLayer;
+            } else if (t && t->info.type == TextureType::CUBE) {
+                v->glTarget = GL_TEXTURE_CUBE_MAP_POSITIVE_X + v->info.baseLayer;
             } else {
                 v->glTarget = GL_TEXTURE_2D;
             }
@@ -276,16 +276,16 @@ void gles3CreateTextureView(GLES3Device * /*device*/, GLES3GPUTextureView *v) {
 // ---- samplers, input assemblers, queries, barriers ------------------------------------------------------------------
 
 void gles3CreateSampler(GLES3Device * /*device*/, GLES3GPUSampler *s) {
-    s->glMinFilter = mapGLMinFilter(s->minFilter, s->mipFilter);
-    s->glMagFilter = mapGLMagFilter(s->magFilter);
-    s->glWrapS = mapGLWrap(s->addressU);
-    s->glWrapT = mapGLWrap(s->addressV);
-    s->glWrapR = mapGLWrap(s->addressW);
+    s->glMinFilter = mapGLMinFilter(s->info.minFilter, s->info.mipFilter);
+    s->glMagFilter = mapGLMagFilter(s->info.magFilter);
+    s->glWrapS = mapGLWrap(s->info.addressU);
+    s->glWrapT = mapGLWrap(s->info.addressV);
+    s->glWrapR = mapGLWrap(s->info.addressW);
 }
 
 void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {
     if (ia->gpuIndexBuffer) {
-        switch (ia->gpuIndexBuffer->stride) {
+        switch (ia->gpuIndexBuffer->info.stride) {
             case 1: ia->glIndexType = GL_UNSIGNED_BYTE; break;
             case 2: ia->glIndexType = GL_UNSIGNED_SHORT; break;
             case 4: ia->glIndexType = GL_UNSIGNED_INT; break;
@@ -309,7 +309,7 @@ void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) 
         a.offset = streamOffsets[attribute.stream];
         if (attribute.stream < ia->gpuVertexBuffers.size() && ia->gpuVertexBuffers[attribute.stream]) {
             a.glBuffer = ia->gpuVertexBuffers[attribute.stream]->glBuffer;
-            a.stride = ia->gpuVertexBuffers[attribute.stream]->stride;
+            a.stride = ia->gpuVertexBuffers[attribute.stream]->info.stride;
         } else {
             a.glBuffer = 0;
             a.stride = 0;
@@ -334,8 +334,8 @@ void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia)
 }
 
 void gles3CreateQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {
-    pool->glQueryIds.assign(pool->maxQueryObjects, 0);
-    if (pool->maxQueryObjects) glGenQueries(static_cast<GLsizei>(pool->maxQueryObjects), pool->glQueryIds.data());
+    pool->glQueryIds.assign(pool->info.maxQueryObjects, 0);
+    if (pool->info.maxQueryObjects) glGenQueries(static_cast<GLsizei>(pool->info.maxQueryObjects), pool->glQueryIds.data());
 }
 
 void gles3DestroyQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {
@@ -349,8 +349,8 @@ void gles3CreateGeneralBarrier(GLES3Device * /*device*/, GLES3GPUGeneralBarrier 
     barrier->glBarriers = 0;
     barrier->glBarriersByRegion = 0;
     constexpr uint32_t writes = 0x80000 | 0x100000 | 0x200000 | 0x400000 | 0x800000;
-    if (static_cast<uint32_t>(barrier->prevAccesses) & writes) {
-        GLES3BarrierMasks masks = mapGLBarriers(barrier->nextAccesses);
+    if (static_cast<uint32_t>(barrier->info.prevAccesses) & writes) {
+        GLES3BarrierMasks masks = mapGLBarriers(barrier->info.nextAccesses);
         barrier->glBarriers = masks.glBarriers;
         barrier->glBarriersByRegion = masks.glBarriersByRegion;
     }

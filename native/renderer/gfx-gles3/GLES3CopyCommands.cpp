@@ -47,7 +47,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
     if (cache->texUnit < cache->glTextures.size()) cache->glTextures[cache->texUnit] = t->glTexture;
 
     GLenum target = 0;
-    switch (t->type) {
+    switch (t->info.type) {
         case TextureType::TEX2D: target = GL_TEXTURE_2D; break;
         case TextureType::TEX3D: target = GL_TEXTURE_3D; break;
         case TextureType::CUBE: target = GL_TEXTURE_CUBE_MAP; break;
@@ -56,8 +56,8 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
     }
     glBindTexture(target, t->glTexture);
 
-    const FormatAlignment block = formatAlignment(t->format);
-    const bool compressed = getFormatInfo(t->format).isCompressed;
+    const FormatAlignment block = formatAlignment(t->info.format);
+    const bool compressed = getFormatInfo(t->info.format).isCompressed;
     uint32_t n = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const BufferTextureCopy &region = regions[i];
@@ -68,26 +68,26 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
         const uint32_t H = alignUp(region.texExtent.height, block.height);
         const uint32_t rowLength = region.buffStride ? region.buffStride : W;
         const uint32_t imageHeight = region.buffTexHeight ? region.buffTexHeight : H;
-        const auto copyW = static_cast<GLsizei>(static_cast<uint32_t>(x) + region.texExtent.width == (t->width >> mip)
+        const auto copyW = static_cast<GLsizei>(static_cast<uint32_t>(x) + region.texExtent.width == (t->info.width >> mip)
                                                     ? region.texExtent.width
                                                     : W);
-        const auto copyH = static_cast<GLsizei>(static_cast<uint32_t>(y) + region.texExtent.height == (t->height >> mip)
+        const auto copyH = static_cast<GLsizei>(static_cast<uint32_t>(y) + region.texExtent.height == (t->info.height >> mip)
                                                     ? region.texExtent.height
                                                     : H);
-        const uint32_t D = t->type == TextureType::TEX3D ? region.texExtent.depth : 1;
+        const uint32_t D = t->info.type == TextureType::TEX3D ? region.texExtent.depth : 1;
         auto source = [&](const uint8_t *base) -> const uint8_t * {
             const uint8_t *p = base + region.buffOffset;
             if (rowLength == W && imageHeight == H) return p;
-            return gles3RepackRegion(device, p, t->format, rowLength, imageHeight, W, H, D);
+            return gles3RepackRegion(device, p, t->info.format, rowLength, imageHeight, W, H, D);
         };
 
-        switch (t->type) {
+        switch (t->info.type) {
             case TextureType::TEX2D: {
                 const uint8_t *data = source(buffers[n++]);
                 if (compressed) {
                     glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat,
-                                              static_cast<GLsizei>(sizeOf(t->format, W, H, 1)), data);
-                } else if (hasFlag(t->flags, TextureFlagBit::MUTABLE_STORAGE)) {
+                                              static_cast<GLsizei>(sizeOf(t->info.format, W, H, 1)), data);
+                } else if (hasFlag(t->info.flags, TextureFlagBit::MUTABLE_STORAGE)) {
                     glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), static_cast<GLint>(t->glInternalFormat), copyW,
                                  copyH, 0, t->glFormat, t->glType, data);
                 } else {
@@ -101,7 +101,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
                 if (compressed) {
                     glCompressedTexSubImage3D(GL_TEXTURE_3D, static_cast<GLint>(mip), x, y, region.texOffset.z, copyW,
                                               copyH, depth, t->glFormat,
-                                              static_cast<GLsizei>(sizeOf(t->format, W, H, region.texExtent.depth)), data);
+                                              static_cast<GLsizei>(sizeOf(t->info.format, W, H, region.texExtent.depth)), data);
                 } else {
                     glTexSubImage3D(GL_TEXTURE_3D, static_cast<GLint>(mip), x, y, region.texOffset.z, copyW, copyH, depth,
                                     t->glFormat, t->glType, data);
@@ -115,7 +115,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
                     const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + f;
                     if (compressed) {
                         glCompressedTexSubImage2D(face, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat,
-                                                  static_cast<GLsizei>(sizeOf(t->format, W, H, 1)), data);
+                                                  static_cast<GLsizei>(sizeOf(t->info.format, W, H, 1)), data);
                     } else {
                         glTexSubImage2D(face, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat, t->glType, data);
                     }
@@ -128,7 +128,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
                     if (compressed) {
                         glCompressedTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(mip), x, y, static_cast<GLint>(l),
                                                   copyW, copyH, 1, t->glFormat,
-                                                  static_cast<GLsizei>(sizeOf(t->format, W, H, 1)), data);
+                                                  static_cast<GLsizei>(sizeOf(t->info.format, W, H, 1)), data);
                     } else {
                         glTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(mip), x, y, static_cast<GLint>(l), copyW,
                                         copyH, 1, t->glFormat, t->glType, data);
@@ -138,7 +138,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
             default: break;
         }
     }
-    if (!compressed && hasFlag(t->flags, TextureFlagBit::GEN_MIPMAP)) {
+    if (!compressed && hasFlag(t->info.flags, TextureFlagBit::GEN_MIPMAP)) {
         glBindTexture(target, t->glTexture);
         glGenerateMipmap(target);
     }
@@ -164,7 +164,7 @@ void gles3CopyTextureToBuffers(GLES3Device *device, GLES3GPUTextureView *view, u
 void gles3BlitTexture(GLES3Device *device, GLES3GPUTextureView *src, GLES3GPUTextureView *dst, const TextureBlit *regions,
                       uint32_t count, Filter filter) {
     auto *cache = device->stateCache();
-    const FormatInfo &info = getFormatInfo(src->gpuTexture->format);
+    const FormatInfo &info = getFormatInfo(src->gpuTexture->info.format);
     GLbitfield mask = 0;
     if (info.hasDepth) mask |= GL_DEPTH_BUFFER_BIT;
     if (info.hasStencil) mask |= GL_STENCIL_BUFFER_BIT;

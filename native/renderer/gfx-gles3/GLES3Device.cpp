@@ -1,7 +1,6 @@
 #include "renderer/gfx-gles3/GLES3Device.h"
 
 #include "base/Log.h"
-#include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-gles3/GLES3CommandBuffer.h"
 #include "renderer/gfx-gles3/GLES3Detection.h"
@@ -206,19 +205,10 @@ CommandBuffer *GLES3Device::createCommandBuffer(const CommandBufferInfo &info, b
     if (hasAgent || info.type == CommandBufferType::PRIMARY) return new GLES3PrimaryCommandBuffer();
     return new GLES3CommandBuffer();
 }
-Queue *GLES3Device::createQueue() { return new GLES3Queue(); }
-QueryPool *GLES3Device::createQueryPool() { return new GLES3QueryPool(); }
-Swapchain *GLES3Device::createSwapchain() { return new GLES3Swapchain(); }
-Buffer *GLES3Device::createBuffer() { return new GLES3Buffer(); }
-Texture *GLES3Device::createTexture() { return new GLES3Texture(); }
-Shader *GLES3Device::createShader() { return new GLES3Shader(); }
-InputAssembler *GLES3Device::createInputAssembler() { return new GLES3InputAssembler(); }
-RenderPass *GLES3Device::createRenderPass() { return new GLES3RenderPass(); }
-Framebuffer *GLES3Device::createFramebuffer() { return new GLES3Framebuffer(); }
-DescriptorSet *GLES3Device::createDescriptorSet() { return new GLES3DescriptorSet(); }
-DescriptorSetLayout *GLES3Device::createDescriptorSetLayout() { return new GLES3DescriptorSetLayout(); }
-PipelineLayout *GLES3Device::createPipelineLayout() { return new GLES3PipelineLayout(); }
-PipelineState *GLES3Device::createPipelineState() { return new GLES3PipelineState(); }
+#define QZ_GFX_GLES3_FACTORY_(Kind, params, createArgs, factory, ...)                                                 \
+    QZ_GFX_BACKEND_FACTORY_(GLES3Device, GLES3, Kind, factory)
+QZ_GFX_OBJECT_KINDS(QZ_GFX_GLES3_FACTORY_)
+#undef QZ_GFX_GLES3_FACTORY_
 Sampler *GLES3Device::createSampler(const SamplerInfo &info) { return new GLES3Sampler(info); }
 GeneralBarrier *GLES3Device::createGeneralBarrier(const GeneralBarrierInfo &info) { return new GLES3GeneralBarrier(info); }
 
@@ -260,8 +250,6 @@ uint8_t *GLES3Device::stagingBuffer(uint32_t size) {
 
 void registerGLES3Device() {
     DeviceManager::registerBackend("GLES3", []() -> Device * { return new GLES3Device(); });
-    // The GLES3 device runs behind the device agent, on the render thread; the empty fallback is never wrapped.
-    registerDeviceAgent();
 }
 
 } // namespace qz::gfx

@@ -29,20 +29,7 @@ public:
     void acquire(Swapchain *const *swapchains, uint32_t count) override;
     void present() override;
 
-    CommandBuffer *createCommandBuffer(const CommandBufferInfo &info, bool hasAgent) override;
-    Queue *createQueue() override;
-    QueryPool *createQueryPool() override;
-    Swapchain *createSwapchain() override;
-    Buffer *createBuffer() override;
-    Texture *createTexture() override;
-    Shader *createShader() override;
-    InputAssembler *createInputAssembler() override;
-    RenderPass *createRenderPass() override;
-    Framebuffer *createFramebuffer() override;
-    DescriptorSet *createDescriptorSet() override;
-    DescriptorSetLayout *createDescriptorSetLayout() override;
-    PipelineLayout *createPipelineLayout() override;
-    PipelineState *createPipelineState() override;
+    QZ_GFX_DEVICE_OVERRIDES()
 
     void copyBuffersToTexture(const uint8_t *const *buffers, Texture *dst, const BufferTextureCopy *regions,
                               uint32_t count) override;
@@ -51,23 +38,6 @@ public:
     void getQueryPoolResults(QueryPool *queryPool) override;
     SampleCount getMaxSampleCount(Format format, TextureUsageBit usage, TextureFlagBit flags) const override;
     void makeCurrent(bool bound) override;
-
-    using Device::copyBuffersToTexture;
-    using Device::createBuffer;
-    using Device::createCommandBuffer;
-    using Device::createFramebuffer;
-    using Device::createInputAssembler;
-    using Device::createPipelineLayout;
-    using Device::createPipelineState;
-    using Device::createQueryPool;
-    using Device::createQueue;
-    using Device::createRenderPass;
-    using Device::createShader;
-    using Device::createSwapchain;
-    using Device::createTexture;
-    using Device::createDescriptorSet;
-    using Device::createDescriptorSetLayout;
-    using Device::acquire;
 
     bool hasExtension(const char *text) const;
     void detectFormatFeatures();
@@ -125,8 +95,8 @@ private:
     std::unordered_set<GLES3GPUInputAssembler *> _inputAssemblers;
 };
 
-// Adds the GLES3 device to the device manager's backends; the engine calls it once at start-up, before the first
-// DeviceManager::create.
+// Adds the GLES3 device to the device manager's backends; the application calls it once at start-up, before the
+// first DeviceManager::create.
 void registerGLES3Device();
 
 } // namespace qz::gfx

@@ -28,12 +28,12 @@ void attach(GLES3GPUStateCache *cache, GLenum point, GLES3GPUTextureView *view) 
                 glBindRenderbuffer(GL_RENDERBUFFER, t->glRenderbuffer);
                 cache->glRenderbuffer = t->glRenderbuffer;
             }
-            glRenderbufferStorage(GL_RENDERBUFFER, t->glInternalFormat, static_cast<GLsizei>(t->width),
-                                  static_cast<GLsizei>(t->height));
+            glRenderbufferStorage(GL_RENDERBUFFER, t->glInternalFormat, static_cast<GLsizei>(t->info.width),
+                                  static_cast<GLsizei>(t->info.height));
         }
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, point, GL_RENDERBUFFER, t->glRenderbuffer);
     } else {
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, point, view->glTarget, t->glTexture, static_cast<GLint>(view->baseLevel));
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, point, view->glTarget, t->glTexture, static_cast<GLint>(view->info.baseLevel));
     }
 }
 
@@ -64,15 +64,15 @@ bool gles3CheckFramebufferStatus() {
 // ---- render passes -------------------------------------------------------------------------------------------------
 
 void gles3CreateRenderPass(GLES3Device * /*device*/, GLES3GPURenderPass *rp) {
-    const auto colorCount = static_cast<uint32_t>(rp->colorAttachments.size());
-    const bool hasDepthStencil = rp->depthStencilAttachment.format != Format::UNKNOWN;
-    rp->drawBuffers.assign(rp->subpasses.size(), {});
+    const auto colorCount = static_cast<uint32_t>(rp->info.colorAttachments.size());
+    const bool hasDepthStencil = rp->info.depthStencilAttachment.format != Format::UNKNOWN;
+    rp->drawBuffers.assign(rp->info.subpasses.size(), {});
     rp->indices.assign(colorCount + (hasDepthStencil ? 1 : 0), INVALID_INDEX);
     rp->colors.clear();
     rp->resolves.clear();
 
-    for (size_t s = 0; s < rp->subpasses.size(); ++s) {
-        const SubpassInfo &sub = rp->subpasses[s];
+    for (size_t s = 0; s < rp->info.subpasses.size(); ++s) {
+        const SubpassInfo &sub = rp->info.subpasses[s];
         std::vector<bool> isInput(rp->indices.size() + 1, false);
         for (uint32_t input : sub.inputs) {
             if (input < isInput.size()) isInput[input] = true;
@@ -115,7 +115,7 @@ void GLES3GPUFramebufferObject::bindColor(GLES3GPUTextureView *view, uint32_t sl
 
 void GLES3GPUFramebufferObject::bindDepthStencil(GLES3GPUTextureView *view, int32_t samples,
                                                  const DepthStencilAttachment &attachment) {
-    const FormatInfo &info = infoOf(view->gpuTexture->format);
+    const FormatInfo &info = infoOf(view->gpuTexture->info.format);
     dsAttachment = (info.hasDepth && info.hasStencil) ? GL_DEPTH_STENCIL_ATTACHMENT
                    : info.hasDepth                   ? GL_DEPTH_ATTACHMENT
                                                      : GL_STENCIL_ATTACHMENT;
@@ -207,11 +207,11 @@ void gles3CreateFramebuffer(GLES3Device *device, GLES3GPUFramebuffer *fb) {
 
     // The extent of the first colour texture, else of the depth-stencil texture.
     if (!fb->gpuColorViews.empty() && fb->gpuColorViews[0] && fb->gpuColorViews[0]->gpuTexture) {
-        fb->width = fb->gpuColorViews[0]->gpuTexture->width;
-        fb->height = fb->gpuColorViews[0]->gpuTexture->height;
+        fb->width = fb->gpuColorViews[0]->gpuTexture->info.width;
+        fb->height = fb->gpuColorViews[0]->gpuTexture->info.height;
     } else if (fb->gpuDepthStencilView && fb->gpuDepthStencilView->gpuTexture) {
-        fb->width = fb->gpuDepthStencilView->gpuTexture->width;
-        fb->height = fb->gpuDepthStencilView->gpuTexture->height;
+        fb->width = fb->gpuDepthStencilView->gpuTexture->info.width;
+        fb->height = fb->gpuDepthStencilView->gpuTexture->info.height;
     }
 
     uint32_t k = 0;
@@ -221,12 +221,12 @@ void gles3CreateFramebuffer(GLES3Device *device, GLES3GPUFramebuffer *fb) {
         if (!view || !view->gpuTexture) continue;
         const uint32_t r = a < rp->resolves.size() ? rp->resolves[a] : INVALID_INDEX;
         if (view->gpuTexture->glSamples < 2 || r == INVALID_INDEX) {
-            fb->framebuffer.bindColor(view, slot, 1, rp->colorAttachments[a]);
+            fb->framebuffer.bindColor(view, slot, 1, rp->info.colorAttachments[a]);
         } else {
             fb->colorBlitPairs.emplace_back(slot, k);
-            fb->framebuffer.bindColor(view, slot, 1, rp->colorAttachments[a]);
+            fb->framebuffer.bindColor(view, slot, 1, rp->info.colorAttachments[a]);
             if (GLES3GPUTextureView *resolveView = viewAt(r)) {
-                fb->resolveFramebuffer.bindColor(resolveView, k, 1, rp->colorAttachments[r]);
+                fb->resolveFramebuffer.bindColor(resolveView, k, 1, rp->info.colorAttachments[r]);
             }
             ++k;
         }
@@ -234,17 +234,17 @@ void gles3CreateFramebuffer(GLES3Device *device, GLES3GPUFramebuffer *fb) {
 
     if (rp->depthStencil != INVALID_INDEX && fb->gpuDepthStencilView && fb->gpuDepthStencilView->gpuTexture) {
         if (fb->gpuDepthStencilView->gpuTexture->glSamples < 2 || rp->depthStencilResolve == INVALID_INDEX) {
-            fb->framebuffer.bindDepthStencil(fb->gpuDepthStencilView, 1, rp->depthStencilAttachment);
+            fb->framebuffer.bindDepthStencil(fb->gpuDepthStencilView, 1, rp->info.depthStencilAttachment);
         } else {
-            const FormatInfo &info = infoOf(rp->depthStencilAttachment.format);
+            const FormatInfo &info = infoOf(rp->info.depthStencilAttachment.format);
             fb->dsResolveMask = (info.hasDepth && info.hasStencil) ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)
                                 : info.hasStencil                  ? GL_STENCIL_BUFFER_BIT
                                 : info.hasDepth                    ? GL_DEPTH_BUFFER_BIT
                                                                    : GL_COLOR_BUFFER_BIT;
-            fb->framebuffer.bindDepthStencil(fb->gpuDepthStencilView, 1, rp->depthStencilAttachment);
+            fb->framebuffer.bindDepthStencil(fb->gpuDepthStencilView, 1, rp->info.depthStencilAttachment);
             if (fb->gpuDepthStencilResolveView) {
                 fb->resolveFramebuffer.bindDepthStencil(fb->gpuDepthStencilResolveView, 1,
-                                                        rp->depthStencilResolveAttachment);
+                                                        rp->info.depthStencilResolveAttachment);
             }
         }
     }
@@ -286,14 +286,14 @@ uint32_t GLES3GPUFramebufferCacheMap::getFramebufferByTexture(const GLES3GPUText
     const uint32_t level = isTexture ? subres.mipLevel : 0;
 
     auto &levels = map[key];
-    if (levels.empty()) levels.assign(std::max<uint32_t>(t->mipLevel, 1), 0);
+    if (levels.empty()) levels.assign(std::max<uint32_t>(t->info.levelCount, 1), 0);
     if (level >= levels.size()) levels.resize(level + 1, 0);
 
     if (levels[level] == 0) {
         GLuint framebuffer = 0;
         glGenFramebuffers(1, &framebuffer);
         bindDrawFramebuffer(_cache, framebuffer);
-        const FormatInfo &info = infoOf(t->format);
+        const FormatInfo &info = infoOf(t->info.format);
         const GLenum point = info.hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT
                              : info.hasDepth ? GL_DEPTH_ATTACHMENT
                                              : GL_COLOR_ATTACHMENT0;

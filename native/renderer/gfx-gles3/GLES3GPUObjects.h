@@ -1,7 +1,8 @@
 #pragma once
 
-// Plain GPU records of the GLES3 objects: what the GL calls need, filled from an object's info and handed to the
-// command functions. A pointer to another record does not own it; the owning object creates and frees a record.
+// Plain GPU records of the GLES3 objects: what the GL calls need, handed to the command functions. A record that
+// is made from an info record holds that record whole (its defaults included) and adds what GL needs beside it.
+// A pointer to another record does not own it; the owning object creates and frees a record.
 
 #include <cstdint>
 #include <string>
@@ -17,10 +18,7 @@ namespace qz::gfx {
 class GLES3GPUStateCache;
 
 struct GLES3GPUBuffer {
-    BufferUsageBit usage{BufferUsageBit::NONE};
-    MemoryUsageBit memUsage{MemoryUsageBit::NONE};
-    uint32_t size{0};
-    uint32_t stride{0};
+    BufferInfo info; // a view's size is its range
     uint32_t count{0};
     uint32_t glTarget{0}; // 0: kept in host memory only
     uint32_t glBuffer{0};
@@ -30,16 +28,8 @@ struct GLES3GPUBuffer {
 };
 
 struct GLES3GPUTexture {
-    TextureType type{TextureType::TEX2D};
-    Format format{Format::UNKNOWN};
-    TextureUsageBit usage{TextureUsageBit::NONE};
-    uint32_t width{0};
-    uint32_t height{0};
-    uint32_t depth{1};
+    TextureInfo info;
     uint32_t size{0}; // 0: no GL object is made
-    uint32_t arrayLayer{1};
-    uint32_t mipLevel{1};
-    TextureFlagBit flags{TextureFlagBit::NONE};
     bool isPowerOf2{false};
     bool useRenderbuffer{false};
     bool memoryAllocated{true};
@@ -52,26 +42,15 @@ struct GLES3GPUTexture {
     GLES3GPUSwapchain *swapchain{nullptr};
 };
 
+// The view's own info record, its texture field unused: the view names the GPU record it reads.
 struct GLES3GPUTextureView {
     GLES3GPUTexture *gpuTexture{nullptr};
-    TextureType type{TextureType::TEX2D};
-    Format format{Format::UNKNOWN};
-    uint32_t baseLevel{0};
-    uint32_t levelCount{1};
-    uint32_t baseLayer{0};
-    uint32_t layerCount{1};
-    uint32_t basePlane{0};
-    uint32_t planeCount{1};
+    TextureViewInfo info;
     uint32_t glTarget{0};
 };
 
 struct GLES3GPUSampler {
-    Filter minFilter{Filter::NONE};
-    Filter magFilter{Filter::NONE};
-    Filter mipFilter{Filter::NONE};
-    Address addressU{Address::WRAP};
-    Address addressV{Address::WRAP};
-    Address addressW{Address::WRAP};
+    SamplerInfo info;
     uint32_t glMinFilter{0};
     uint32_t glMagFilter{0};
     uint32_t glWrapS{0};
@@ -135,15 +114,12 @@ struct GLES3GPUDescriptorSet {
 };
 
 struct GLES3GPUQueryPool {
-    QueryType type{QueryType::OCCLUSION};
-    uint32_t maxQueryObjects{0};
-    bool forceWait{true};
+    QueryPoolInfo info;
     std::vector<uint32_t> glQueryIds;
 };
 
 struct GLES3GPUGeneralBarrier {
-    AccessFlagBit prevAccesses{AccessFlagBit::NONE};
-    AccessFlagBit nextAccesses{AccessFlagBit::NONE};
+    GeneralBarrierInfo info;
     uint32_t glBarriers{0};
     uint32_t glBarriersByRegion{0};
 };
@@ -199,17 +175,9 @@ struct GLES3GPUUniformStorageImage {
 };
 
 struct GLES3GPUShader {
-    std::string name;
-    std::vector<UniformBlock> blocks;
-    std::vector<UniformStorageBuffer> buffers;
-    std::vector<UniformSamplerTexture> samplerTextures;
-    std::vector<UniformSampler> samplers;
-    std::vector<UniformTexture> textures;
-    std::vector<UniformStorageImage> images;
-    std::vector<UniformInputAttachment> subpassInputs;
+    ShaderInfo info; // its stages are empty: their sources moved into gpuStages
     std::vector<GLES3GPUShaderStage> gpuStages;
     uint32_t glProgram{0};
-    uint32_t hash{0xFFFFFFFFu};
     std::vector<GLES3GPUInput> glInputs;
     std::vector<GLES3GPUUniformBuffer> glBuffers;
     std::vector<GLES3GPUUniformSamplerTexture> glSamplerTextures;
@@ -219,11 +187,7 @@ struct GLES3GPUShader {
 // ---- render passes and framebuffers --------------------------------------------------------------------------------
 
 struct GLES3GPURenderPass {
-    std::vector<ColorAttachment> colorAttachments;
-    DepthStencilAttachment depthStencilAttachment;
-    DepthStencilAttachment depthStencilResolveAttachment;
-    std::vector<SubpassInfo> subpasses;
-    std::vector<SubpassDependency> dependencies;
+    RenderPassInfo info;
     std::vector<uint32_t> colors;   // attachment index per colour slot of the main framebuffer
     std::vector<uint32_t> resolves; // attachment index per slot of the resolve framebuffer
     uint32_t depthStencil{INVALID_INDEX};

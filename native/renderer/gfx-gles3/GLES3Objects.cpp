@@ -36,12 +36,10 @@ GLES3GPUTextureView *viewOf(Texture *texture) {
 
 // ---- buffers -------------------------------------------------------------------------------------------------------
 
-void GLES3Buffer::doInit(const BufferInfo & /*info*/) {
+void GLES3Buffer::doInit(const BufferInfo &info) {
     _gpuBuffer = std::make_unique<GLES3GPUBuffer>();
-    _gpuBuffer->usage = _usage;
-    _gpuBuffer->memUsage = _memUsage;
-    _gpuBuffer->size = _size;
-    _gpuBuffer->stride = std::max<uint32_t>(_stride, 1);
+    _gpuBuffer->info = info;
+    _gpuBuffer->info.stride = std::max<uint32_t>(info.stride, 1);
     _gpuBuffer->count = _count;
     if (hasFlag(_usage, BufferUsageBit::INDIRECT)) _gpuBuffer->indirects.resize(_count);
     gles3CreateBuffer(device(), _gpuBuffer.get());
@@ -52,7 +50,7 @@ void GLES3Buffer::doInit(const BufferInfo & /*info*/) {
 void GLES3Buffer::doInit(const BufferViewInfo &info) {
     auto *source = static_cast<GLES3Buffer *>(info.buffer)->gpuBuffer();
     _gpuBuffer = std::make_unique<GLES3GPUBuffer>(*source);
-    _gpuBuffer->size = _size;
+    _gpuBuffer->info.size = _size;
     _gpuBuffer->count = _count;
     _gpuBuffer->glOffset = source->glOffset + info.offset;
     _ownsRecord = false; // the GL name and host memory belong to the source
@@ -60,8 +58,8 @@ void GLES3Buffer::doInit(const BufferViewInfo &info) {
 
 void GLES3Buffer::doResize(uint32_t size, uint32_t count) {
     if (!_gpuBuffer || !_ownsRecord) return;
-    device()->memoryStatus().bufferSize -= _gpuBuffer->size;
-    _gpuBuffer->size = size;
+    device()->memoryStatus().bufferSize -= _gpuBuffer->info.size;
+    _gpuBuffer->info.size = size;
     _gpuBuffer->count = count;
     gles3ResizeBuffer(device(), _gpuBuffer.get());
     device()->memoryStatus().bufferSize += size;
@@ -70,7 +68,7 @@ void GLES3Buffer::doResize(uint32_t size, uint32_t count) {
 void GLES3Buffer::doDestroy() {
     if (_gpuBuffer && _ownsRecord && liveDevice()) {
         gles3DestroyBuffer(device(), _gpuBuffer.get());
-        device()->memoryStatus().bufferSize -= _gpuBuffer->size;
+        device()->memoryStatus().bufferSize -= _gpuBuffer->info.size;
     }
     _gpuBuffer.reset();
 }
@@ -78,41 +76,28 @@ void GLES3Buffer::doDestroy() {
 // Writes at the view's place in the shared buffer (offset 0 of a plain buffer).
 void GLES3Buffer::update(const void *data, uint32_t size) {
     if (!_gpuBuffer || !data) return;
-    gles3UpdateBuffer(device(), _gpuBuffer.get(), data, _gpuBuffer->glOffset, std::min(size, _gpuBuffer->size));
+    gles3UpdateBuffer(device(), _gpuBuffer.get(), data, _gpuBuffer->glOffset, std::min(size, _gpuBuffer->info.size));
 }
 
 // ---- textures ------------------------------------------------------------------------------------------------------
 
-void GLES3Texture::createView(TextureType type, Format format, uint32_t baseLevel, uint32_t levelCount,
-                              uint32_t baseLayer, uint32_t layerCount) {
+void GLES3Texture::createView(const TextureViewInfo &view) {
     _gpuTextureView = std::make_unique<GLES3GPUTextureView>();
     _gpuTextureView->gpuTexture = _gpuTexture;
-    _gpuTextureView->type = type;
-    _gpuTextureView->format = format;
-    _gpuTextureView->baseLevel = baseLevel;
-    _gpuTextureView->levelCount = levelCount;
-    _gpuTextureView->baseLayer = baseLayer;
-    _gpuTextureView->layerCount = layerCount;
+    _gpuTextureView->info = view;
+    _gpuTextureView->info.texture = nullptr; // the view reads gpuTexture
     gles3CreateTextureView(device(), _gpuTextureView.get());
 }
 
 void GLES3Texture::doInit(const TextureInfo &info) {
     _gpuTexture = new GLES3GPUTexture();
-    _gpuTexture->type = info.type;
-    _gpuTexture->format = info.format;
-    _gpuTexture->usage = info.usage;
-    _gpuTexture->width = info.width;
-    _gpuTexture->height = info.height;
-    _gpuTexture->depth = info.depth;
+    _gpuTexture->info = info;
     _gpuTexture->size = _size;
-    _gpuTexture->arrayLayer = info.layerCount;
-    _gpuTexture->mipLevel = info.levelCount;
-    _gpuTexture->flags = info.flags;
     _gpuTexture->glSamples = static_cast<int32_t>(info.samples);
     _gpuTexture->isPowerOf2 = isPowerOf2(info.width) && isPowerOf2(info.height);
     const auto externalBits = TextureFlagBit::EXTERNAL_OES | TextureFlagBit::EXTERNAL_NORMAL;
-    if (info.externalRes && !hasFlag(info.flags, externalBits)) _gpuTexture->flags |= TextureFlagBit::EXTERNAL_OES;
-    if (hasFlag(_gpuTexture->flags, externalBits)) {
+    if (info.externalRes && !hasFlag(info.flags, externalBits)) _gpuTexture->info.flags |= TextureFlagBit::EXTERNAL_OES;
+    if (hasFlag(_gpuTexture->info.flags, externalBits)) {
         _gpuTexture->glTexture = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.externalRes));
     }
     if (!gles3CreateTexture(device(), _gpuTexture)) {
@@ -121,30 +106,37 @@ void GLES3Texture::doInit(const TextureInfo &info) {
         return;
     }
     device()->memoryStatus().textureSize += _size;
-    createView(info.type, info.format, 0, info.levelCount, 0, info.layerCount);
+    TextureViewInfo whole;
+    whole.type = info.type;
+    whole.format = info.format;
+    whole.levelCount = info.levelCount;
+    whole.layerCount = info.layerCount;
+    createView(whole);
 }
 
 void GLES3Texture::doInit(const TextureViewInfo &info) {
     auto *source = static_cast<GLES3Texture *>(info.texture);
     _gpuTexture = source ? source->gpuTexture() : nullptr;
     if (!_gpuTexture) return;
-    createView(info.type, info.format, info.baseLevel, info.levelCount, info.baseLayer, info.layerCount);
+    createView(info);
 }
 
 void GLES3Texture::doInitForSwapchain(const SwapchainTextureInfo &info) {
     _gpuTexture = new GLES3GPUTexture();
-    _gpuTexture->format = info.format;
-    _gpuTexture->width = info.width;
-    _gpuTexture->height = info.height;
+    _gpuTexture->info.format = info.format;
+    _gpuTexture->info.width = info.width;
+    _gpuTexture->info.height = info.height;
     _gpuTexture->size = _size;
     _gpuTexture->memoryAllocated = false;
-    _gpuTexture->usage = getFormatInfo(info.format).hasDepth ? TextureUsageBit::DEPTH_STENCIL_ATTACHMENT
+    _gpuTexture->info.usage = getFormatInfo(info.format).hasDepth ? TextureUsageBit::DEPTH_STENCIL_ATTACHMENT
                                                              : TextureUsageBit::COLOR_ATTACHMENT;
     _gpuTexture->glInternalFormat = mapGLInternalFormat(info.format);
     _gpuTexture->glFormat = mapGLFormat(info.format);
     _gpuTexture->glType = mapGLType(info.format);
     if (auto *swapchain = dynamic_cast<GLES3Swapchain *>(info.swapchain)) _gpuTexture->swapchain = swapchain->gpuSwapchain();
-    createView(TextureType::TEX2D, info.format, 0, 1, 0, 1);
+    TextureViewInfo whole;
+    whole.format = info.format;
+    createView(whole);
 }
 
 void GLES3Texture::doDestroy() {
@@ -163,10 +155,10 @@ void GLES3Texture::doDestroy() {
 void GLES3Texture::doResize(uint32_t width, uint32_t height, uint32_t size) {
     if (!_gpuTexture || _isTextureView) return;
     if (_gpuTexture->memoryAllocated) device()->memoryStatus().textureSize -= _gpuTexture->size;
-    _gpuTexture->width = width;
-    _gpuTexture->height = height;
+    _gpuTexture->info.width = width;
+    _gpuTexture->info.height = height;
     _gpuTexture->size = size;
-    _gpuTexture->mipLevel = _info.levelCount;
+    _gpuTexture->info.levelCount = _info.levelCount;
     _gpuTexture->isPowerOf2 = isPowerOf2(width) && isPowerOf2(height);
     gles3ResizeTexture(device(), _gpuTexture);
     gles3UpdateFramebuffers(device(), device()->textureFramebuffers(), _gpuTexture);
@@ -176,12 +168,7 @@ void GLES3Texture::doResize(uint32_t width, uint32_t height, uint32_t size) {
 // ---- samplers and barriers -----------------------------------------------------------------------------------------
 
 GLES3Sampler::GLES3Sampler(const SamplerInfo &info) : Sampler(info), _gpuSampler(std::make_unique<GLES3GPUSampler>()) {
-    _gpuSampler->minFilter = info.minFilter;
-    _gpuSampler->magFilter = info.magFilter;
-    _gpuSampler->mipFilter = info.mipFilter;
-    _gpuSampler->addressU = info.addressU;
-    _gpuSampler->addressV = info.addressV;
-    _gpuSampler->addressW = info.addressW;
+    _gpuSampler->info = info;
     gles3CreateSampler(device(), _gpuSampler.get());
 }
 
@@ -193,24 +180,17 @@ GLES3Sampler::~GLES3Sampler() {
 
 GLES3GeneralBarrier::GLES3GeneralBarrier(const GeneralBarrierInfo &info)
     : GeneralBarrier(info), _gpuBarrier(std::make_unique<GLES3GPUGeneralBarrier>()) {
-    _gpuBarrier->prevAccesses = info.prevAccesses;
-    _gpuBarrier->nextAccesses = info.nextAccesses;
+    _gpuBarrier->info = info;
     gles3CreateGeneralBarrier(device(), _gpuBarrier.get());
 }
 
 // ---- shaders -------------------------------------------------------------------------------------------------------
 
-void GLES3Shader::doInit(const ShaderInfo & /*info*/) {
+void GLES3Shader::doInit(const ShaderInfo &info) {
     _gpuShader = std::make_unique<GLES3GPUShader>();
-    _gpuShader->name = _name;
-    _gpuShader->blocks = _blocks;
-    _gpuShader->buffers = _buffers;
-    _gpuShader->samplerTextures = _samplerTextures;
-    _gpuShader->samplers = _samplers;
-    _gpuShader->textures = _textures;
-    _gpuShader->images = _images;
-    _gpuShader->subpassInputs = _subpassInputs;
-    _gpuShader->hash = _hash;
+    ShaderInfo &record = _gpuShader->info;
+    record = info;
+    record.stages.clear();
     for (auto &stage : _stages) {
         _gpuShader->gpuStages.push_back({stage.stage, stage.source, 0});
         std::string().swap(stage.source); // the text lives in the GPU record only
@@ -246,24 +226,20 @@ void GLES3InputAssembler::doDestroy() {
 
 // ---- render passes and framebuffers --------------------------------------------------------------------------------
 
-void GLES3RenderPass::doInit(const RenderPassInfo & /*info*/) {
+void GLES3RenderPass::doInit(const RenderPassInfo &info) {
     _gpuRenderPass = std::make_unique<GLES3GPURenderPass>();
     auto *rp = _gpuRenderPass.get();
-    rp->colorAttachments = _colorAttachments;
-    rp->depthStencilAttachment = _depthStencilAttachment;
-    rp->depthStencilResolveAttachment = _depthStencilResolveAttachment;
-    rp->subpasses = _subpasses;
-    rp->dependencies = _dependencies;
-    const auto n = static_cast<uint32_t>(rp->colorAttachments.size());
-    if (rp->subpasses.empty()) {
+    rp->info = info;
+    const auto n = static_cast<uint32_t>(rp->info.colorAttachments.size());
+    if (rp->info.subpasses.empty()) {
         // One subpass that writes every colour attachment and the depth-stencil attachment.
         SubpassInfo subpass;
         for (uint32_t i = 0; i < n; ++i) subpass.colors.push_back(i);
-        if (rp->depthStencilAttachment.format != Format::UNKNOWN) subpass.depthStencil = n;
-        if (rp->depthStencilResolveAttachment.format != Format::UNKNOWN) subpass.depthStencilResolve = n + 1;
-        rp->subpasses.push_back(subpass);
+        if (rp->info.depthStencilAttachment.format != Format::UNKNOWN) subpass.depthStencil = n;
+        if (rp->info.depthStencilResolveAttachment.format != Format::UNKNOWN) subpass.depthStencilResolve = n + 1;
+        rp->info.subpasses.push_back(subpass);
     } else {
-        for (auto &subpass : rp->subpasses) {
+        for (auto &subpass : rp->info.subpasses) {
             if (subpass.depthStencil != INVALID_INDEX && subpass.depthStencil >= n) subpass.depthStencil = n;
             if (subpass.depthStencilResolve != INVALID_INDEX && subpass.depthStencil >= n) subpass.depthStencilResolve = n + 1;
         }
@@ -433,7 +409,7 @@ void GLES3PipelineState::doInit(const PipelineStateInfo & /*info*/) {
 }
 
 bool GLES3PipelineState::patchSubpassOutputs(GLES3GPUShader *shader, const GLES3GPURenderPass *rp, uint32_t subpass) {
-    if (!rp || rp->subpasses.size() < 2) return true;
+    if (!rp || rp->info.subpasses.size() < 2) return true;
     auto stage = std::find_if(shader->gpuStages.begin(), shader->gpuStages.end(),
                               [](const GLES3GPUShaderStage &s) { return s.type == ShaderStageFlagBit::FRAGMENT; });
     if (stage == shader->gpuStages.end()) return true;
@@ -460,12 +436,10 @@ void GLES3PipelineState::doDestroy() { _gpuPipelineState.reset(); }
 
 // ---- queries and queues --------------------------------------------------------------------------------------------
 
-void GLES3QueryPool::doInit(const QueryPoolInfo & /*info*/) {
+void GLES3QueryPool::doInit(const QueryPoolInfo &info) {
     if (!device()->getCapabilities().supportQuery) return;
     _gpuQueryPool = std::make_unique<GLES3GPUQueryPool>();
-    _gpuQueryPool->type = _type;
-    _gpuQueryPool->maxQueryObjects = _maxQueryObjects;
-    _gpuQueryPool->forceWait = _forceWait;
+    _gpuQueryPool->info = info;
     gles3CreateQueryPool(device(), _gpuQueryPool.get());
 }
 

@@ -50,8 +50,8 @@ protected:
     void doResize(uint32_t width, uint32_t height, uint32_t size) override;
 
 private:
-    void createView(TextureType type, Format format, uint32_t baseLevel, uint32_t levelCount, uint32_t baseLayer,
-                    uint32_t layerCount);
+    // The GPU view of the record's levels and layers; its texture field is not read.
+    void createView(const TextureViewInfo &view);
     GLES3GPUTexture *_gpuTexture{nullptr}; // owned unless this is a view
     std::unique_ptr<GLES3GPUTextureView> _gpuTextureView;
 };

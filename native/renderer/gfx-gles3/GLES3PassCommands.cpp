@@ -56,7 +56,7 @@ void gles3BeginRenderPass(GLES3Device *device, GLES3GPURenderPass *rp, GLES3GPUF
     cache->gpuFramebuffer = fb;
     cache->renderArea = area;
     cache->clearColors.clear();
-    if (rp && clearColors) cache->clearColors.assign(clearColors, clearColors + rp->colorAttachments.size());
+    if (rp && clearColors) cache->clearColors.assign(clearColors, clearColors + rp->info.colorAttachments.size());
     cache->clearDepth = clearDepth;
     cache->clearStencil = clearStencil;
     if (!rp || !fb) return;
@@ -87,8 +87,8 @@ void gles3BeginRenderPass(GLES3Device *device, GLES3GPURenderPass *rp, GLES3GPUF
     GLbitfield mask = 0;
     bool maskOpened = false;
     const ColorMask cachedMask = cache->bs.targets.empty() ? ColorMask::ALL : cache->bs.targets[0].blendColorMask;
-    for (size_t i = 0; i < rp->colorAttachments.size(); ++i) {
-        const ColorAttachment &attachment = rp->colorAttachments[i];
+    for (size_t i = 0; i < rp->info.colorAttachments.size(); ++i) {
+        const ColorAttachment &attachment = rp->info.colorAttachments[i];
         if (attachment.format == Format::UNKNOWN || attachment.loadOp != LoadOp::CLEAR) continue;
         if (!maskOpened && cachedMask != ColorMask::ALL) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -105,9 +105,9 @@ void gles3BeginRenderPass(GLES3Device *device, GLES3GPURenderPass *rp, GLES3GPUF
     }
 
     if (rp->depthStencil != INVALID_INDEX) {
-        const DepthStencilAttachment &ds = rp->depthStencilAttachment;
-        const Format format = rp->depthStencil < rp->colorAttachments.size()
-                                  ? rp->colorAttachments[rp->depthStencil].format
+        const DepthStencilAttachment &ds = rp->info.depthStencilAttachment;
+        const Format format = rp->depthStencil < rp->info.colorAttachments.size()
+                                  ? rp->info.colorAttachments[rp->depthStencil].format
                                   : ds.format;
         if (ds.depthLoadOp == LoadOp::CLEAR) {
             if (!cache->dss.depthWrite) glDepthMask(GL_TRUE);
@@ -192,7 +192,7 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
         const uint32_t count = ia->gpuIndexBuffer ? d.indexCount : d.vertexCount;
         if (count == 0) return;
         if (ia->gpuIndexBuffer) {
-            const auto *offset = reinterpret_cast<const void *>(static_cast<uintptr_t>(ia->gpuIndexBuffer->stride) * d.firstIndex);
+            const auto *offset = reinterpret_cast<const void *>(static_cast<uintptr_t>(ia->gpuIndexBuffer->info.stride) * d.firstIndex);
             if (d.instanceCount) {
                 glDrawElementsInstanced(mode, static_cast<GLsizei>(count), ia->glIndexType, offset,
                                         static_cast<GLsizei>(d.instanceCount));
@@ -220,15 +220,15 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
 }
 
 void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *b, const void *data, uint32_t offset, uint32_t size) {
-    if (hasFlag(b->usage, BufferUsageBit::INDIRECT)) {
+    if (hasFlag(b->info.usage, BufferUsageBit::INDIRECT)) {
         const size_t capacity = b->indirects.size() * sizeof(DrawInfo);
         if (offset < capacity) {
             std::memcpy(reinterpret_cast<uint8_t *>(b->indirects.data()) + offset, data, std::min<size_t>(size, capacity - offset));
         }
         return;
     }
-    if (hasFlag(b->usage, BufferUsageBit::TRANSFER_SRC) && b->buffer) {
-        if (offset < b->size) std::memcpy(b->buffer + offset, data, std::min<uint32_t>(size, b->size - offset));
+    if (hasFlag(b->info.usage, BufferUsageBit::TRANSFER_SRC) && b->buffer) {
+        if (offset < b->info.size) std::memcpy(b->buffer + offset, data, std::min<uint32_t>(size, b->info.size - offset));
         return;
     }
     auto *cache = device->stateCache();
@@ -271,7 +271,7 @@ void gles3Query(GLES3Device * /*device*/, GLES3QueryPool *pool, GLES3QueryType t
     GLES3GPUQueryPool *gpu = pool ? pool->gpuQueryPool() : nullptr;
     if (!gpu) return;
     const auto i = static_cast<uint32_t>(pool->ids.size());
-    const bool usable = i < gpu->maxQueryObjects && gpu->glQueryIds[i] != 0xFFFFFFFFu;
+    const bool usable = i < gpu->info.maxQueryObjects && gpu->glQueryIds[i] != 0xFFFFFFFFu;
     switch (type) {
         case GLES3QueryType::BEGIN:
             if (usable) glBeginQuery(GL_ANY_SAMPLES_PASSED, gpu->glQueryIds[i]);
@@ -287,7 +287,7 @@ void gles3Query(GLES3Device * /*device*/, GLES3QueryPool *pool, GLES3QueryType t
             std::unordered_map<uint32_t, uint64_t> results;
             for (uint32_t k = 0; k < pool->ids.size(); ++k) {
                 GLuint result = 1;
-                if (k < gpu->maxQueryObjects && gpu->glQueryIds[k] != 0xFFFFFFFFu) {
+                if (k < gpu->info.maxQueryObjects && gpu->glQueryIds[k] != 0xFFFFFFFFu) {
                     glGetQueryObjectuiv(gpu->glQueryIds[k], GL_QUERY_RESULT, &result);
                 }
                 results[pool->ids[k]] += result;

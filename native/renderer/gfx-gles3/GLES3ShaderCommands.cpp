@@ -44,14 +44,14 @@ void assignTextureUnits(GLES3Device *device, GLES3GPUShader *s) {
     const auto &samplerOffsets = device->samplerOffsets();
 
     uint32_t flexibleBlocks = 0;
-    for (const auto &block : s->blocks) {
+    for (const auto &block : s->info.blocks) {
         if (block.set == flexibleSet) ++flexibleBlocks;
     }
 
     std::vector<GLES3GPUUniformSamplerTexture> active;
     uint32_t arrayOffset = 0;
-    for (size_t i = 0; i < s->samplerTextures.size(); ++i) {
-        const auto &info = s->samplerTextures[i];
+    for (size_t i = 0; i < s->info.samplerTextures.size(); ++i) {
+        const auto &info = s->info.samplerTextures[i];
         GLint location = glGetUniformLocation(s->glProgram, info.name.c_str());
         if (location < 0) continue;
         active.push_back(s->glSamplerTextures[i]);
@@ -82,7 +82,7 @@ void assignTextureUnits(GLES3Device *device, GLES3GPUShader *s) {
         }
     }
     if (exhausted) {
-        QZ_LOGE_AT_SOURCE("Shader [%s] needs more texture units than the device has (%u).", s->name.c_str(), unitCount);
+        QZ_LOGE_AT_SOURCE("Shader [%s] needs more texture units than the device has (%u).", s->info.name.c_str(), unitCount);
     }
 
     if (s->glProgram != cache->glProgram) glUseProgram(s->glProgram);
@@ -119,7 +119,7 @@ bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
             glGetShaderiv(stage.glShader, GL_INFO_LOG_LENGTH, &length);
             std::vector<GLchar> log(static_cast<size_t>(std::max(length, 0)) + 1, 0);
             glGetShaderInfoLog(stage.glShader, length, nullptr, log.data());
-            QZ_LOGE_AT_SOURCE("%s in %s compilation failed.", kind.name, s->name.c_str());
+            QZ_LOGE_AT_SOURCE("%s in %s compilation failed.", kind.name, s->info.name.c_str());
             QZ_LOGE_AT_SOURCE("%s", log.data());
             glDeleteShader(stage.glShader);
             stage.glShader = 0;
@@ -141,7 +141,7 @@ bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
     GLint status = GL_FALSE;
     glGetProgramiv(s->glProgram, GL_LINK_STATUS, &status);
     if (status != GL_TRUE) {
-        QZ_LOGE_AT_SOURCE("Failed to link Shader [%s].", s->name.c_str());
+        QZ_LOGE_AT_SOURCE("Failed to link Shader [%s].", s->info.name.c_str());
         GLint length = 0;
         glGetProgramiv(s->glProgram, GL_INFO_LOG_LENGTH, &length);
         if (length > 0) {
@@ -156,7 +156,7 @@ bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
 
 void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineLayout * /*gpuPipelineLayout*/) {
     if (!gles3CompileProgram(device, s)) return;
-    QZ_LOGI("Shader '%s' compilation succeeded.", s->name.c_str());
+    QZ_LOGI("Shader '%s' compilation succeeded.", s->info.name.c_str());
     const bool es31 = device->constants()->glMinorVersion != 0;
 
     // Vertex inputs.
@@ -194,8 +194,8 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
         auto &entry = s->glBuffers[i];
         entry.name = cutAtBracket(name);
         entry.set = entry.binding = INVALID_BINDING;
-        auto match = std::find_if(s->blocks.begin(), s->blocks.end(), [&](const UniformBlock &b) { return b.name == entry.name; });
-        if (match != s->blocks.end()) {
+        auto match = std::find_if(s->info.blocks.begin(), s->info.blocks.end(), [&](const UniformBlock &b) { return b.name == entry.name; });
+        if (match != s->info.blocks.end()) {
             entry.set = match->set;
             entry.binding = match->binding;
             entry.glBinding = nextBinding;
@@ -210,9 +210,9 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
         entry.name = cutAtBracket(name);
         entry.set = entry.binding = INVALID_BINDING;
         entry.isStorage = true;
-        auto match = std::find_if(s->buffers.begin(), s->buffers.end(),
+        auto match = std::find_if(s->info.buffers.begin(), s->info.buffers.end(),
                                   [&](const UniformStorageBuffer &b) { return b.name == entry.name; });
-        if (match != s->buffers.end()) {
+        if (match != s->info.buffers.end()) {
             entry.set = match->set;
             entry.binding = match->binding;
             const GLenum property = GL_BUFFER_BINDING;
@@ -225,19 +225,19 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
 
     // Without framebuffer fetch, subpass inputs are read as 2D samplers.
     if (device->constants()->fbfLevel == 0) {
-        for (const auto &input : s->subpassInputs) {
+        for (const auto &input : s->info.subpassInputs) {
             UniformSamplerTexture sampler;
             sampler.set = input.set;
             sampler.binding = input.binding;
             sampler.name = input.name;
             sampler.type = Type::SAMPLER2D;
             sampler.count = input.count;
-            s->samplerTextures.push_back(sampler);
+            s->info.samplerTextures.push_back(sampler);
         }
     }
 
     s->glSamplerTextures.clear();
-    for (const auto &info : s->samplerTextures) {
+    for (const auto &info : s->info.samplerTextures) {
         GLES3GPUUniformSamplerTexture entry;
         entry.set = info.set;
         entry.binding = info.binding;
@@ -251,7 +251,7 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
     assignTextureUnits(device, s);
 
     s->glImages.clear();
-    for (const auto &image : s->images) {
+    for (const auto &image : s->info.images) {
         GLint location = glGetUniformLocation(s->glProgram, image.name.c_str());
         if (location < 0) continue;
         GLES3GPUUniformStorageImage entry;

@@ -232,7 +232,7 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
         if (p >= buffers.size()) continue;
         if (buffers[p] != d->gpuBuffer->glBuffer || offsets[p] != offset) {
             if (offset) {
-                glBindBufferRange(target, p, d->gpuBuffer->glBuffer, offset, d->gpuBuffer->size);
+                glBindBufferRange(target, p, d->gpuBuffer->glBuffer, offset, d->gpuBuffer->info.size);
             } else {
                 glBindBufferBase(target, p, d->gpuBuffer->glBuffer);
             }
@@ -259,7 +259,7 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
                 glBindTexture(view->glTarget, view->gpuTexture->glTexture);
                 cache->glTextures[u] = view->gpuTexture->glTexture;
             }
-            const uint32_t key = (view->baseLevel % 65536) * 65536 + ((view->baseLevel + view->levelCount) % 65536);
+            const uint32_t key = (view->info.baseLevel % 65536) * 65536 + ((view->info.baseLevel + view->info.levelCount) % 65536);
             uint32_t &glSampler = sampler->glSamplers[key];
             if (glSampler == 0) {
                 glGenSamplers(1, &glSampler);

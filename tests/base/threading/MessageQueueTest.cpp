@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -196,6 +198,62 @@ TEST(MessageQueue, ReleasedChunksComeBackThroughTheRecycleMessage) {
     queue.post<SizedMessage<32000>>(&recorder, 0);
     EXPECT_EQ(allocator.getPooledChunkCount(), pooled - 1);
     queue.terminateConsumerThread();
+}
+
+// Owns a share of a counter, as a message holding a heap block or a staging allocator owns it.
+class OwningMessage final : public Message {
+public:
+    OwningMessage(std::shared_ptr<int> share, int *ran) : _share(std::move(share)), _ran(ran) {}
+    void execute() override { ++*_ran; }
+    const char *getName() const noexcept override { return "Owning"; }
+
+private:
+    std::shared_ptr<int> _share;
+    int *_ran;
+    char _pad[4000]{}; // a few per chunk, so the unplayed ones span chunks
+};
+
+TEST(MessageQueue, DeletedQueueDestroysWhatNeverRanAndHandsEveryChunkBack) {
+    auto &allocator = MessageQueue::MemoryAllocator::getInstance();
+    struct Case {
+        const char *name;
+        int played;    // played back before the rest is posted
+        int published; // posted and kicked, never played
+        int unkicked;  // posted after the last kick
+    };
+    for (const Case &c : {Case{"nothing played", 0, 40, 10}, Case{"part played", 12, 30, 0},
+                          Case{"only unkicked", 0, 0, 35}}) {
+        SCOPED_TRACE(c.name);
+        // An empty pool, so that the chunks counted afterwards are this queue's.
+        allocator.recycle();
+        while (allocator.getPooledChunkCount() > 0) std::free(allocator.request());
+        auto share = std::make_shared<int>(0);
+        int ran = 0;
+        std::set<const uint8_t *> chunks;
+        {
+            MessageQueue queue; // a recording that no consumer thread drains
+            queue.setImmediateMode(false);
+            chunks.insert(queue.getWriteChunk());
+            for (int i = 0; i < c.played; ++i) queue.post<OwningMessage>(share, &ran);
+            queue.finishWriting();
+            queue.playBack();
+            for (int i = 0; i < c.published; ++i) {
+                queue.post<OwningMessage>(share, &ran);
+                chunks.insert(queue.getWriteChunk());
+            }
+            queue.kick();
+            for (int i = 0; i < c.unkicked; ++i) {
+                queue.post<OwningMessage>(share, &ran);
+                chunks.insert(queue.getWriteChunk());
+            }
+            EXPECT_EQ(share.use_count(), 1 + c.published + c.unkicked);
+        }
+        EXPECT_EQ(ran, c.played);
+        EXPECT_EQ(share.use_count(), 1); // every unplayed message was destroyed
+        // Every chunk the queue wrote into waits in the free queue; a recycle pools them.
+        allocator.recycle();
+        EXPECT_EQ(allocator.getPooledChunkCount(), chunks.size());
+    }
 }
 
 TEST(MessageQueue, PlayBackStopsAtTheEndOfFrameMarker) {

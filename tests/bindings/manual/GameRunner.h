@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bindings/manual/XServerSupport.h"
 
 namespace qztest {
 
@@ -74,10 +77,22 @@ public:
         std::ofstream(_root / relative, std::ios::binary) << bytes;
     }
 
+    // Starts the game on an X display, in its own process group, and goes on; its output collects in
+    // output(). The test waits for it with waitFor and kills the group when it has to.
+    pid_t start(const std::string &display, const std::vector<std::string> &args = {}) const {
+        std::vector<std::string> all{(_root / _exeName).string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return spawn(all, {"HOME=" + home().string(), "PATH=/usr/bin:/bin", "DISPLAY=" + display}, _root,
+                     _root / "output.txt");
+    }
+    std::string output() const { return readAll(_root / "output.txt"); }
+
     // Runs the game with the given arguments and extra environment entries ("NAME=value"); a run that has not
-    // ended after `timeout` is killed.
+    // ended after `timeout` is killed. `whileRunning`, when given, is called with the game's process id every
+    // 10 ms until it ends.
     GameRun run(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
-                std::chrono::seconds timeout = std::chrono::seconds(30)) const {
+                std::chrono::seconds timeout = std::chrono::seconds(30),
+                const std::function<void(pid_t)> &whileRunning = {}) const {
         GameRun result;
         const std::string exe = (_root / _exeName).string();
         const std::string outPath = (_root / "output.txt").string();
@@ -114,6 +129,7 @@ public:
                 result.timedOut = true;
                 break;
             }
+            if (whileRunning) whileRunning(pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

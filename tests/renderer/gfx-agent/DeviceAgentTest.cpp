@@ -600,6 +600,7 @@ TEST(DeviceAgentChoice, TheManagerWrapsWorkingBackendsAndFallsBackWithoutTheAgen
     DeviceManager::resetRegistrations();
     DeviceManager::registerBackend("StandIn", []() -> Device * { return new StandInDevice(); });
     registerDeviceAgent();
+    registerEmptyDeviceFallback();
     testing::internal::CaptureStdout();
     Device *device = DeviceManager::create();
     auto *wrapped = dynamic_cast<DeviceAgent *>(device);
@@ -611,6 +612,7 @@ TEST(DeviceAgentChoice, TheManagerWrapsWorkingBackendsAndFallsBackWithoutTheAgen
     DeviceManager::resetRegistrations();
     DeviceManager::registerBackend("Failing", []() -> Device * { return new FailingStandIn(&failingDeleted); });
     registerDeviceAgent();
+    registerEmptyDeviceFallback();
     device = DeviceManager::create();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(failingDeleted.load()); // the agent deletes the backend it wraps

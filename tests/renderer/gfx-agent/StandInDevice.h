@@ -15,6 +15,7 @@
 #include "base/threading/Semaphore.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
+#include "renderer/gfx-empty/EmptyObjects.h"
 
 namespace qz::gfx::test {
 
@@ -75,18 +76,13 @@ private:
     Journal &_journal;
 };
 
-class StandInCommandBuffer final : public CommandBuffer {
+// Journals the calls the tests look at; the others do nothing, as the empty command buffer's.
+class StandInCommandBuffer final : public EmptyCommandBuffer {
 public:
     explicit StandInCommandBuffer(Journal &journal) : _journal(journal) {}
     ~StandInCommandBuffer() override { _journal.add("delete cmd " + id(this)); }
 
-    using CommandBuffer::begin;
-    using CommandBuffer::beginRenderPass;
-    using CommandBuffer::bindDescriptorSet;
-    using CommandBuffer::blitTexture;
-    using CommandBuffer::draw;
-    using CommandBuffer::execute;
-    using CommandBuffer::pipelineBarrier;
+    QZ_GFX_COMMAND_BUFFER_FORMS(EmptyCommandBuffer)
 
     void begin(RenderPass *, uint32_t, Framebuffer *) override { _journal.add("begin " + id(this)); }
     void end() override { _journal.add("end " + id(this)); }
@@ -99,8 +95,6 @@ public:
     }
     void endRenderPass() override { _journal.add("endRenderPass"); }
     void insertMarker(const MarkerInfo &marker) override { _journal.add("marker " + marker.name); }
-    void beginMarker(const MarkerInfo &) override {}
-    void endMarker() override {}
     void bindPipelineState(PipelineState *pso) override { _journal.add("bindPipelineState " + id(pso)); }
     void bindDescriptorSet(uint32_t set, DescriptorSet *ds, uint32_t count, const uint32_t *offsets) override {
         std::string entry = "bindDescriptorSet " + std::to_string(set) + " " + id(ds);
@@ -108,15 +102,7 @@ public:
         _journal.add(entry);
     }
     void bindInputAssembler(InputAssembler *ia) override { _journal.add("bindInputAssembler " + id(ia)); }
-    void setViewport(const Viewport &) override {}
     void setScissor(const Rect &rect) override { _journal.add("scissor " + std::to_string(rect.x)); }
-    void setLineWidth(float) override {}
-    void setDepthBias(float, float, float) override {}
-    void setBlendConstants(const Color &) override {}
-    void setDepthBound(float, float) override {}
-    void setStencilWriteMask(StencilFace, uint32_t) override {}
-    void setStencilCompareMask(StencilFace, uint32_t, uint32_t) override {}
-    void nextSubpass() override {}
     void draw(const DrawInfo &info) override {
         ++_numDrawCalls;
         _journal.add("draw " + std::to_string(info.firstVertex));
@@ -142,10 +128,6 @@ public:
         for (uint32_t i = 0; i < count; ++i) entry += " " + id(cmdBuffs[i]);
         _journal.add(entry);
     }
-    void dispatch(const DispatchInfo &) override {}
-    void beginQuery(QueryPool *, uint32_t) override {}
-    void endQuery(QueryPool *, uint32_t) override {}
-    void resetQueryPool(QueryPool *) override {}
     void customCommand(CustomCommand &&cmd) override {
         _journal.add("custom");
         cmd(nullptr);

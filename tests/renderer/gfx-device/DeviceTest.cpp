@@ -116,6 +116,7 @@ protected:
         ASSERT_EQ(Device::getInstance(), nullptr);
         DeviceManager::resetRegistrations();
         DeviceManager::setAgentWrapper(&wrapInStandInAgent);
+        registerEmptyDeviceFallback();
         failingDevicesDeleted = 0;
         wrapperCalls = 0;
     }

@@ -10,6 +10,7 @@
 #include "base/RefCounted.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/DeviceManager.h"
+#include "renderer/gfx-empty/EmptyDevice.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 
 namespace qz::gfx {
@@ -185,6 +186,8 @@ int countLines(const std::string &log, const std::string &message) {
 TEST(GLES3AgentPictures, TheDeviceManagerStartsTheGLES3DeviceBehindTheAgent) {
     DeviceManager::resetRegistrations();
     registerGLES3Device();
+    registerDeviceAgent();
+    registerEmptyDeviceFallback();
     testing::internal::CaptureStdout();
     Device *device = DeviceManager::create();
     auto *agent = dynamic_cast<DeviceAgent *>(device);

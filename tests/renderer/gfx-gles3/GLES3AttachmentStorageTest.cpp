@@ -52,14 +52,14 @@ TEST_F(GLES3AttachmentStorageTest, StorageOfEachTextureKind) {
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<uint32_t>(c.type) * 1000 + static_cast<uint32_t>(c.flags));
         GLES3GPUTexture t;
-        t.type = c.type;
-        t.flags = c.flags;
-        t.format = Format::RGBA8;
-        t.usage = TextureUsageBit::SAMPLED;
-        t.width = t.height = 8;
-        t.depth = c.type == TextureType::TEX3D ? 2 : 1;
-        t.arrayLayer = c.type == TextureType::TEX2D_ARRAY ? 5 : 1;
-        t.mipLevel = 3;
+        t.info.type = c.type;
+        t.info.flags = c.flags;
+        t.info.format = Format::RGBA8;
+        t.info.usage = TextureUsageBit::SAMPLED;
+        t.info.width = t.info.height = 8;
+        t.info.depth = c.type == TextureType::TEX3D ? 2 : 1;
+        t.info.layerCount = c.type == TextureType::TEX2D_ARRAY ? 5 : 1;
+        t.info.levelCount = 3;
         t.size = 8 * 8 * 4 * 5;
         gles3CreateTexture(device, &t);
         ASSERT_NE(t.glTexture, 0U);
@@ -82,9 +82,9 @@ TEST_F(GLES3AttachmentStorageTest, SrgbTexturesGetStorageAndKeepTheirBytes) {
     for (Format format : {Format::SRGB8, Format::SRGB8_A8}) {
         SCOPED_TRACE(static_cast<uint32_t>(format));
         GLES3GPUTexture t;
-        t.format = format;
-        t.usage = TextureUsageBit::SAMPLED;
-        t.width = t.height = 4;
+        t.info.format = format;
+        t.info.usage = TextureUsageBit::SAMPLED;
+        t.info.width = t.info.height = 4;
         t.size = 4 * 4 * 4;
         gles3CreateTexture(device, &t);
         ASSERT_NE(t.glTexture, 0U);
@@ -108,12 +108,12 @@ TEST_F(GLES3AttachmentStorageTest, ResolvedColourGoesToTheResolveFramebuffer) {
     views[0]->gpuTexture->glSamples = 4; // as a multisampled colour target describes itself
 
     GLES3GPURenderPass rp;
-    rp.colorAttachments.resize(4);
-    for (auto &c : rp.colorAttachments) c.format = Format::RGBA8;
+    rp.info.colorAttachments.resize(4);
+    for (auto &c : rp.info.colorAttachments) c.format = Format::RGBA8;
     SubpassInfo sub;
     sub.colors = {0, 1};
     sub.resolves = {2, INVALID_INDEX};
-    rp.subpasses = {sub};
+    rp.info.subpasses = {sub};
     gles3CreateRenderPass(device, &rp);
     EXPECT_EQ(rp.colors, (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(rp.resolves, (std::vector<uint32_t>{2, INVALID_INDEX}));
@@ -148,7 +148,7 @@ TEST_F(GLES3AttachmentStorageTest, ResolvedColourGoesToTheResolveFramebuffer) {
 
 TEST_F(GLES3AttachmentStorageTest, FramebufferWithoutAttachmentsMakesNoGLObject) {
     GLES3GPURenderPass rp;
-    rp.subpasses.resize(1);
+    rp.info.subpasses.resize(1);
     gles3CreateRenderPass(device, &rp);
     GLES3GPUFramebuffer fb;
     fb.gpuRenderPass = &rp;

@@ -31,9 +31,9 @@ TEST_F(GLES3CommandsTest, BufferTargetsAndHostMemory) {
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<uint32_t>(c.usage));
         GLES3GPUBuffer b;
-        b.usage = c.usage;
-        b.size = 64;
-        b.stride = 16;
+        b.info.usage = c.usage;
+        b.info.size = 64;
+        b.info.stride = 16;
         b.count = 4;
         gles3CreateBuffer(device, &b);
         EXPECT_EQ(b.glTarget, c.target);
@@ -51,7 +51,7 @@ TEST_F(GLES3CommandsTest, BufferTargetsAndHostMemory) {
 
 TEST_F(GLES3CommandsTest, IndirectResizeKeepsDrawsAndUniformDestroyUnbindsItsPoints) {
     GLES3GPUBuffer indirect;
-    indirect.usage = BufferUsageBit::INDIRECT;
+    indirect.info.usage = BufferUsageBit::INDIRECT;
     indirect.count = 2;
     indirect.indirects.resize(2);
     indirect.indirects[1].vertexCount = 6;
@@ -63,8 +63,8 @@ TEST_F(GLES3CommandsTest, IndirectResizeKeepsDrawsAndUniformDestroyUnbindsItsPoi
     EXPECT_EQ(indirect.indirects[3].vertexCount, 0U);
 
     GLES3GPUBuffer ubo, other;
-    ubo.usage = other.usage = BufferUsageBit::UNIFORM;
-    ubo.size = other.size = 256;
+    ubo.info.usage = other.info.usage = BufferUsageBit::UNIFORM;
+    ubo.info.size = other.info.size = 256;
     gles3CreateBuffer(device, &ubo);
     gles3CreateBuffer(device, &other);
     auto *cache = device->stateCache();
@@ -90,9 +90,9 @@ TEST_F(GLES3CommandsTest, IndirectResizeKeepsDrawsAndUniformDestroyUnbindsItsPoi
 
 TEST_F(GLES3CommandsTest, TextureStorageKinds) {
     GLES3GPUTexture multisampled;
-    multisampled.format = Format::RGBA8;
-    multisampled.usage = TextureUsageBit::SAMPLED;
-    multisampled.width = multisampled.height = 4;
+    multisampled.info.format = Format::RGBA8;
+    multisampled.info.usage = TextureUsageBit::SAMPLED;
+    multisampled.info.width = multisampled.info.height = 4;
     multisampled.size = 64;
     multisampled.glSamples = 4;
     gles3CreateTexture(device, &multisampled);
@@ -100,33 +100,33 @@ TEST_F(GLES3CommandsTest, TextureStorageKinds) {
     EXPECT_NE(multisampled.glTexture, 0U); // single-sampled 2D storage: the sample count is not used
 
     GLES3GPUTexture empty;
-    empty.format = Format::RGBA8;
-    empty.usage = TextureUsageBit::SAMPLED;
+    empty.info.format = Format::RGBA8;
+    empty.info.usage = TextureUsageBit::SAMPLED;
     gles3CreateTexture(device, &empty);
     EXPECT_EQ(empty.glTexture, 0U);
     EXPECT_EQ(empty.glRenderbuffer, 0U);
 
     GLES3GPUTexture depth;
-    depth.format = Format::DEPTH;
-    depth.usage = TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
-    depth.width = depth.height = 4;
+    depth.info.format = Format::DEPTH;
+    depth.info.usage = TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
+    depth.info.width = depth.info.height = 4;
     depth.size = 64;
     gles3CreateTexture(device, &depth);
     EXPECT_TRUE(depth.useRenderbuffer);
     EXPECT_NE(depth.glRenderbuffer, 0U);
 
     GLES3GPUTexture cube;
-    cube.type = TextureType::CUBE;
-    cube.format = Format::RGBA8;
-    cube.usage = TextureUsageBit::SAMPLED;
-    cube.width = cube.height = 4;
-    cube.arrayLayer = 6;
+    cube.info.type = TextureType::CUBE;
+    cube.info.format = Format::RGBA8;
+    cube.info.usage = TextureUsageBit::SAMPLED;
+    cube.info.width = cube.info.height = 4;
+    cube.info.layerCount = 6;
     cube.size = 64 * 6;
     gles3CreateTexture(device, &cube);
     GLES3GPUTextureView face;
     face.gpuTexture = &cube;
-    face.type = TextureType::TEX2D;
-    face.baseLayer = 4;
+    face.info.type = TextureType::TEX2D;
+    face.info.baseLayer = 4;
     gles3CreateTextureView(device, &face);
     EXPECT_EQ(face.glTarget, static_cast<uint32_t>(GL_TEXTURE_CUBE_MAP_POSITIVE_Z));
 
@@ -137,11 +137,11 @@ TEST_F(GLES3CommandsTest, TextureStorageKinds) {
 
 TEST_F(GLES3CommandsTest, InputAssemblerPacksStreamsAndRejectsOddIndexStrides) {
     GLES3GPUBuffer stream0, stream1, index;
-    stream0.stride = 16;
+    stream0.info.stride = 16;
     stream0.glBuffer = 11;
-    stream1.stride = 8;
+    stream1.info.stride = 8;
     stream1.glBuffer = 12;
-    index.stride = 3;
+    index.info.stride = 3;
     GLES3GPUInputAssembler ia;
     ia.attributes = {{"a", Format::RGB32F, false, 0, false, 0},
                      {"b", Format::RG32F, false, 1, true, 1},
@@ -166,15 +166,15 @@ TEST_F(GLES3CommandsTest, InputAssemblerPacksStreamsAndRejectsOddIndexStrides) {
 
 TEST_F(GLES3CommandsTest, GeneralBarrierNeedsAPriorWrite) {
     GLES3GPUGeneralBarrier transferOnly;
-    transferOnly.prevAccesses = AccessFlagBit::TRANSFER_WRITE;
-    transferOnly.nextAccesses = AccessFlagBit::VERTEX_BUFFER;
+    transferOnly.info.prevAccesses = AccessFlagBit::TRANSFER_WRITE;
+    transferOnly.info.nextAccesses = AccessFlagBit::VERTEX_BUFFER;
     gles3CreateGeneralBarrier(device, &transferOnly);
     EXPECT_EQ(transferOnly.glBarriers, 0U);
     EXPECT_EQ(transferOnly.glBarriersByRegion, 0U);
 
     GLES3GPUGeneralBarrier shaderWrite;
-    shaderWrite.prevAccesses = AccessFlagBit::VERTEX_SHADER_WRITE;
-    shaderWrite.nextAccesses = AccessFlagBit::VERTEX_BUFFER | AccessFlagBit::VERTEX_SHADER_READ_UNIFORM_BUFFER;
+    shaderWrite.info.prevAccesses = AccessFlagBit::VERTEX_SHADER_WRITE;
+    shaderWrite.info.nextAccesses = AccessFlagBit::VERTEX_BUFFER | AccessFlagBit::VERTEX_SHADER_READ_UNIFORM_BUFFER;
     gles3CreateGeneralBarrier(device, &shaderWrite);
     EXPECT_EQ(shaderWrite.glBarriers, static_cast<uint32_t>(GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT));
     EXPECT_EQ(shaderWrite.glBarriersByRegion, static_cast<uint32_t>(GL_UNIFORM_BARRIER_BIT));
@@ -182,11 +182,11 @@ TEST_F(GLES3CommandsTest, GeneralBarrierNeedsAPriorWrite) {
 
 TEST_F(GLES3CommandsTest, RenderPassSlotTables) {
     GLES3GPURenderPass rp;
-    rp.colorAttachments.resize(4);
+    rp.info.colorAttachments.resize(4);
     SubpassInfo sub;
     sub.colors = {0, 1};
     sub.resolves = {2, 3};
-    rp.subpasses = {sub};
+    rp.info.subpasses = {sub};
     gles3CreateRenderPass(device, &rp);
     EXPECT_EQ(rp.colors, (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(rp.resolves, (std::vector<uint32_t>{2, 3}));
@@ -195,14 +195,14 @@ TEST_F(GLES3CommandsTest, RenderPassSlotTables) {
 
     // A second subpass reading attachment 0 as an input and writing 1.
     GLES3GPURenderPass two;
-    two.colorAttachments.resize(2);
-    two.depthStencilAttachment.format = Format::DEPTH_STENCIL;
+    two.info.colorAttachments.resize(2);
+    two.info.depthStencilAttachment.format = Format::DEPTH_STENCIL;
     SubpassInfo first, second;
     first.colors = {0};
     first.depthStencil = 2;
     second.inputs = {0};
     second.colors = {0, 1};
-    two.subpasses = {first, second};
+    two.info.subpasses = {first, second};
     gles3CreateRenderPass(device, &two);
     EXPECT_EQ(two.drawBuffers[1], (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(two.depthStencil, 2U);
@@ -211,7 +211,7 @@ TEST_F(GLES3CommandsTest, RenderPassSlotTables) {
 
 TEST_F(GLES3CommandsTest, DepthStencilDiscardsAreSeparateInvalidates) {
     GLES3GPUTexture t;
-    t.format = Format::DEPTH_STENCIL;
+    t.info.format = Format::DEPTH_STENCIL;
     GLES3GPUTextureView view;
     view.gpuTexture = &t;
     DepthStencilAttachment attachment;

@@ -307,6 +307,7 @@ TEST(GLES3DeviceStart, MissingEntryPointFailsInitialisation) {
     // The engine's device choice then falls back to the empty device.
     DeviceManager::resetRegistrations();
     registerGLES3Device();
+    registerEmptyDeviceFallback();
     testing::internal::CaptureStdout();
     Device *chosen = DeviceManager::create();
     log = testing::internal::GetCapturedStdout();
@@ -348,6 +349,7 @@ TEST(GLES3DeviceStart, ChildWithoutEGLVendor) {
     if (!std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES")) GTEST_SKIP() << "run by FallsBackWhenEGLCannotStart";
     DeviceManager::resetRegistrations();
     registerGLES3Device();
+    registerEmptyDeviceFallback();
     Device *chosen = DeviceManager::create();
     ASSERT_NE(chosen, nullptr);
     EXPECT_NE(dynamic_cast<EmptyDevice *>(chosen), nullptr);

@@ -54,16 +54,16 @@ TEST_F(GLES3ObjectsTest, RenderPassWithoutSubpassesGetsADefaultOne) {
     for (auto &c : info.colorAttachments) c.format = Format::RGBA8;
     info.depthStencilAttachment.format = Format::DEPTH_STENCIL;
     auto *rp = static_cast<GLES3RenderPass *>(keep(device->createRenderPass(info)))->gpuRenderPass();
-    ASSERT_EQ(rp->subpasses.size(), 1U);
-    EXPECT_EQ(rp->subpasses[0].colors, (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(rp->subpasses[0].depthStencil, 2U);
-    EXPECT_EQ(rp->subpasses[0].depthStencilResolve, INVALID_INDEX);
+    ASSERT_EQ(rp->info.subpasses.size(), 1U);
+    EXPECT_EQ(rp->info.subpasses[0].colors, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(rp->info.subpasses[0].depthStencil, 2U);
+    EXPECT_EQ(rp->info.subpasses[0].depthStencilResolve, INVALID_INDEX);
     EXPECT_EQ(rp->indices, (std::vector<uint32_t>{0, 1, 2}));
 }
 
 TEST_F(GLES3ObjectsTest, SubpassOutputsAreRewrittenToTheirSlots) {
     GLES3GPURenderPass rp;
-    rp.subpasses.resize(2);
+    rp.info.subpasses.resize(2);
     rp.drawBuffers = {{0, 1}, {1, 0}};
     GLES3GPUShader shader;
     const std::string source = "layout(location = 0) out vec4 a;\nlayout(location = 1) inout vec4 b;\nvoid main() {}";
@@ -75,7 +75,7 @@ TEST_F(GLES3ObjectsTest, SubpassOutputsAreRewrittenToTheirSlots) {
     EXPECT_EQ(shader.gpuStages[0].source, "layout(location = 0) out vec4 v;"); // only the fragment stage
 
     GLES3GPURenderPass single;
-    single.subpasses.resize(1);
+    single.info.subpasses.resize(1);
     single.drawBuffers = {{1}};
     shader.gpuStages[1].source = source;
     EXPECT_TRUE(GLES3PipelineState::patchSubpassOutputs(&shader, &single, 0));

@@ -127,8 +127,8 @@ protected:
         GLES3Swapchain *own = backendOf(s);
         for (Texture *t : {own->getColorTexture(), own->getDepthStencilTexture()}) {
             const GLES3GPUTexture *gpu = static_cast<GLES3Texture *>(t)->gpuTexture();
-            EXPECT_EQ(gpu->width, w);
-            EXPECT_EQ(gpu->height, h);
+            EXPECT_EQ(gpu->info.width, w);
+            EXPECT_EQ(gpu->info.height, h);
         }
         const auto [sw, sh] = surfaceSize(s);
         if (sw != 0) {

@@ -303,6 +303,9 @@ void ScriptEngine::tearDown() {
     }
     setTerminableIsolate(nullptr);
     _isolate->Exit();
+    // The platform keeps a task runner per isolate until it is told the isolate is gone; without this every
+    // restart of the virtual machine would leave one behind.
+    v8::platform::NotifyIsolateShutdown(g_platform, _isolate);
     _isolate->Dispose();
     _isolate = nullptr;
     Object::setIsolate(nullptr, 0);

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/BasePlatform.h"
+#include "platform/EditBox.h"
 #include "platform/SDLHelper.h"
 #include "platform/interfaces/linux/SystemWindow.h"
 
@@ -46,8 +47,13 @@ int SystemWindowManager::processEvent() {
                 }
             }
         }
+        // A left click on the main window finishes the text input before the game sees the click.
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && windowId == 1) {
+            EditBox::onMainWindowPress();
+        }
         SDLHelper::dispatchSDLEvent(windowId, event);
     }
+    EditBox::processEvents();
     return 0;
 }
 

@@ -1,0 +1,250 @@
+#pragma once
+
+// Pictures drawn off-screen with the device interface only (so on the GLES3 backend or on the agent in front of it)
+// and read back, and their comparison with an image a test computes.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "renderer/gfx-device/Device.h"
+
+namespace qz::gfx::drawing {
+
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kTexels = 8;
+using Rgba = std::array<uint8_t, 4>;
+constexpr Rgba kClear = {0, 0, 255, 255};
+
+inline constexpr const char *kVS = R"(
+in vec3 a_position;
+in vec2 a_uv;
+in vec4 a_color;
+out vec2 v_uv;
+out vec4 v_color;
+void main() { v_uv = a_uv; v_color = a_color; gl_Position = vec4(a_position, 1.0); })";
+
+inline constexpr const char *kColorFS = R"(
+precision mediump float;
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; })";
+
+inline constexpr const char *kTexturedFS = R"(
+precision mediump float;
+uniform sampler2D mainTexture;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = texture(mainTexture, v_uv); })";
+
+struct Vertex {
+    float x, y, z;
+    float u, v;
+    uint8_t rgba[4];
+};
+
+// Two triangles over [x0, x1] x [y0, y1] in clip space at depth z, the texture spread over them once.
+inline std::vector<Vertex> quad(float x0, float y0, float x1, float y1, float z, Rgba c) {
+    auto at = [&](float x, float y, float u, float v) { return Vertex{x, y, z, u, v, {c[0], c[1], c[2], c[3]}}; };
+    return {at(x0, y0, 0, 0), at(x1, y0, 1, 0), at(x0, y1, 0, 1), at(x0, y1, 0, 1), at(x1, y0, 1, 0), at(x1, y1, 1, 1)};
+}
+
+// A texture where every texel differs from its neighbours in each direction, so a flipped, shifted or filtered
+// lookup shows.
+inline Rgba texel(uint32_t tx, uint32_t ty) {
+    return {static_cast<uint8_t>(tx * 32 + 16), static_cast<uint8_t>(ty * 32 + 16),
+            static_cast<uint8_t>((tx + ty) % 2 ? 255 : 0), 255};
+}
+
+// Pixel column or row p lies in the clip-space span [a, b) of the target when its centre does.
+inline bool covers(float a, float b, uint32_t p) {
+    const float centre = (static_cast<float>(p) + 0.5F) / kSize * 2.0F - 1.0F;
+    return centre >= a && centre < b;
+}
+
+struct Picture {
+    const char *name;
+    const char *fs;
+    std::vector<std::vector<Vertex>> quads; // one draw call each, in this order
+    bool textured{false};
+    bool depthAttachment{false};
+    uint32_t depthTest{0};
+    std::function<Rgba(uint32_t x, uint32_t y)> expected; // row 0 is the bottom row
+    // A textured picture samples this texture through this sampler when they are set, else an 8 x 8 texture of
+    // texel() through a point sampler.
+    Texture *texture{nullptr};
+    Sampler *sampler{nullptr};
+};
+
+// Draws the picture with the device interface only, so `device` may be the backend or the agent in front of it,
+// and reads the colour target back.
+inline std::vector<uint8_t> draw(Device *device, const Picture &picture) {
+    std::vector<IntrusivePtr<RefCounted>> objects;
+    auto keep = [&objects](auto *object) {
+        objects.emplace_back(object);
+        return object;
+    };
+
+    TextureInfo targetInfo;
+    targetInfo.format = Format::RGBA8;
+    targetInfo.width = targetInfo.height = kSize;
+    targetInfo.usage = TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::TRANSFER_SRC;
+    Texture *target = keep(device->createTexture(targetInfo));
+
+    RenderPassInfo passInfo;
+    ColorAttachment color;
+    color.format = Format::RGBA8;
+    passInfo.colorAttachments.push_back(color);
+    FramebufferInfo fbInfo;
+    fbInfo.colorTextures = {target};
+    if (picture.depthAttachment) {
+        passInfo.depthStencilAttachment.format = Format::DEPTH_STENCIL;
+        TextureInfo depthInfo;
+        depthInfo.format = Format::DEPTH_STENCIL;
+        depthInfo.width = depthInfo.height = kSize;
+        depthInfo.usage = TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
+        fbInfo.depthStencilTexture = keep(device->createTexture(depthInfo));
+    }
+    RenderPass *pass = keep(device->createRenderPass(passInfo));
+    fbInfo.renderPass = pass;
+    Framebuffer *fb = keep(device->createFramebuffer(fbInfo));
+
+    ShaderInfo shaderInfo;
+    shaderInfo.name = picture.name;
+    shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, kVS});
+    shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, picture.fs});
+
+    PipelineLayout *layout = nullptr;
+    DescriptorSet *set = nullptr;
+    if (picture.textured) {
+        shaderInfo.samplerTextures = {{0, 0, "mainTexture", Type::SAMPLER2D, 1, 0}};
+        DescriptorSetLayoutInfo setLayoutInfo;
+        DescriptorSetLayoutBinding binding;
+        binding.binding = 0;
+        binding.descriptorType = DescriptorType::SAMPLER_TEXTURE;
+        binding.count = 1;
+        binding.stageFlags = ShaderStageFlagBit::FRAGMENT;
+        setLayoutInfo.bindings = {binding};
+        DescriptorSetLayout *setLayout = keep(device->createDescriptorSetLayout(setLayoutInfo));
+        PipelineLayoutInfo layoutInfo;
+        layoutInfo.setLayouts = {setLayout};
+        layout = keep(device->createPipelineLayout(layoutInfo));
+
+        Texture *texture = picture.texture;
+        Sampler *sampler = picture.sampler;
+        if (texture == nullptr) {
+            TextureInfo texInfo;
+            texInfo.format = Format::RGBA8;
+            texInfo.width = texInfo.height = kTexels;
+            texInfo.usage = TextureUsageBit::SAMPLED | TextureUsageBit::TRANSFER_DST;
+            texture = keep(device->createTexture(texInfo));
+            std::vector<uint8_t> texels;
+            for (uint32_t ty = 0; ty < kTexels; ++ty) {
+                for (uint32_t tx = 0; tx < kTexels; ++tx) {
+                    const Rgba t = texel(tx, ty);
+                    texels.insert(texels.end(), t.begin(), t.end());
+                }
+            }
+            BufferTextureCopy region;
+            region.texExtent = {kTexels, kTexels, 1};
+            const uint8_t *sources[] = {texels.data()};
+            device->copyBuffersToTexture(sources, texture, &region, 1);
+
+            SamplerInfo point;
+            point.minFilter = point.magFilter = Filter::POINT;
+            point.addressU = point.addressV = point.addressW = Address::CLAMP;
+            sampler = device->getSampler(point);
+        }
+        DescriptorSetInfo setInfo;
+        setInfo.layout = setLayout;
+        set = keep(device->createDescriptorSet(setInfo));
+        set->bindTexture(0, texture, 0);
+        set->bindSampler(0, sampler, 0);
+        set->update();
+    }
+    Shader *shader = keep(device->createShader(shaderInfo));
+
+    std::vector<Vertex> vertices;
+    for (const auto &q : picture.quads) vertices.insert(vertices.end(), q.begin(), q.end());
+    BufferInfo vbInfo;
+    vbInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
+    vbInfo.memUsage = MemoryUsageBit::DEVICE;
+    vbInfo.size = static_cast<uint32_t>(vertices.size() * sizeof(Vertex));
+    vbInfo.stride = sizeof(Vertex);
+    Buffer *vb = keep(device->createBuffer(vbInfo));
+    vb->update(vertices.data(), vbInfo.size);
+
+    const std::vector<Attribute> attributes = {{"a_position", Format::RGB32F, false, 0, false, 0},
+                                               {"a_uv", Format::RG32F, false, 0, false, 1},
+                                               {"a_color", Format::RGBA8, true, 0, false, 2}};
+    InputAssemblerInfo iaInfo;
+    iaInfo.attributes = attributes;
+    iaInfo.vertexBuffers = {vb};
+    InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
+
+    PipelineStateInfo psoInfo;
+    psoInfo.shader = shader;
+    psoInfo.pipelineLayout = layout;
+    psoInfo.renderPass = pass;
+    psoInfo.inputState.attributes = attributes;
+    psoInfo.rasterizerState.cullMode = CullMode::NONE;
+    psoInfo.depthStencilState.depthTest = picture.depthTest;
+    psoInfo.depthStencilState.depthFunc = ComparisonFunc::LESS;
+    PipelineState *pso = keep(device->createPipelineState(psoInfo));
+
+    CommandBuffer *cmd = device->getCommandBuffer();
+    const Color clear{kClear[0] / 255.0F, kClear[1] / 255.0F, kClear[2] / 255.0F, kClear[3] / 255.0F};
+    cmd->begin();
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+    cmd->bindPipelineState(pso);
+    if (set) cmd->bindDescriptorSet(0, set);
+    cmd->bindInputAssembler(ia);
+    for (size_t i = 0; i < picture.quads.size(); ++i) {
+        DrawInfo six;
+        six.vertexCount = 6;
+        six.firstVertex = static_cast<uint32_t>(i * 6);
+        cmd->draw(six);
+    }
+    cmd->endRenderPass();
+    cmd->end();
+    device->flushCommands(&cmd, 1);
+    device->getQueue()->submit(&cmd, 1);
+    device->present();
+
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0xCD);
+    BufferTextureCopy readRegion;
+    readRegion.texExtent = {kSize, kSize, 1};
+    uint8_t *destinations[] = {pixels.data()};
+    device->copyTextureToBuffers(target, destinations, &readRegion, 1);
+    return pixels;
+}
+
+
+// Pixels whose channels differ from the expected image by more than `tolerance` in any channel.
+inline uint32_t pixelsOff(const std::vector<uint8_t> &pixels, const Picture &picture, int tolerance, std::string &firstOff) {
+    uint32_t off = 0;
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const uint8_t *p = &pixels[(static_cast<size_t>(y) * kSize + x) * 4];
+            const Rgba e = picture.expected(x, y);
+            bool bad = false;
+            for (int c = 0; c < 4; ++c) bad = bad || std::abs(int{p[c]} - int{e[c]}) > tolerance;
+            if (bad && off++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof(text), "(%u, %u) is %u %u %u %u, expected %u %u %u %u", x, y, p[0], p[1], p[2],
+                              p[3], e[0], e[1], e[2], e[3]);
+                firstOff = text;
+            }
+        }
+    }
+    return off;
+}
+
+
+} // namespace qz::gfx::drawing
