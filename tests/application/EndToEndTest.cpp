@@ -191,6 +191,10 @@ TEST_F(EndToEndTest, TerminationSignalsEndAnIdleGameAndOneStuckInItsFrame) {
             ASSERT_TRUE(waitForOutput(c.ready)) << output();
             kill(game, sig);
             EXPECT_EQ(finish(5000ms), 128 + sig) << output();
+            if (game > 0) { // still running: not left behind by the next case
+                kill(-game, SIGKILL);
+                finish(2000ms);
+            }
         }
     }
 }
