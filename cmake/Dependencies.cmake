@@ -44,7 +44,10 @@ file(STRINGS "${QZ_V8_INCLUDE}/v8-version.h" _qz_v8_major REGEX "#define V8_MAJO
 if(NOT _qz_v8_major MATCHES " 10$")
   message(FATAL_ERROR "expected V8 10.x in ${QZ_V8_INCLUDE}, found ${_qz_v8_major}")
 endif()
-add_library(qz_dep_v8 INTERFACE)
-target_include_directories(qz_dep_v8 SYSTEM INTERFACE "${QZ_V8_INCLUDE}")
-target_link_libraries(qz_dep_v8 INTERFACE "${QZ_V8_LIBDIR}/libnode.so.108")
-target_link_options(qz_dep_v8 INTERFACE "-Wl,-rpath,${QZ_V8_LIBDIR}")
+# An imported shared library: executables in the build tree find it through their build RUNPATH, installed ones
+# through their own (see app/CMakeLists.txt).
+add_library(qz_dep_v8 SHARED IMPORTED GLOBAL)
+set_target_properties(qz_dep_v8 PROPERTIES
+  IMPORTED_LOCATION "${QZ_V8_LIBDIR}/libnode.so.108"
+  IMPORTED_SONAME "libnode.so.108"
+  INTERFACE_INCLUDE_DIRECTORIES "${QZ_V8_INCLUDE}")

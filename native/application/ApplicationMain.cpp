@@ -2,9 +2,8 @@
 
 #include <csignal>
 
+#include "application/StartupFailure.h"
 #include "base/Log.h"
-#include "base/Scheduler.h"
-#include "application/Engine.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace qz {
@@ -12,21 +11,22 @@ namespace qz {
 int platformMain(int argc, const char **argv, ApplicationMainFunction applicationMain) {
     BasePlatform *platform = BasePlatform::getInstance();
     platform->setApplicationHooks(applicationMain, []() { ApplicationRegistry::getInstance()->destroyApplications(); });
-    setEngineSchedulerProvider([]() -> std::shared_ptr<Scheduler> {
-        auto app = ApplicationRegistry::getInstance()->getCurrentApp();
-        auto engine = app ? app->getEngine() : nullptr;
-        return engine ? engine->getScheduler() : nullptr;
-    });
-    setEngineStatusProvider([]() {
-        auto app = ApplicationRegistry::getInstance()->getCurrentApp();
-        return Engine::statusOf(app ? app->getEngine() : nullptr);
-    });
 
-    if (platform->init() != 0) {
+    int status = 0;
+    try {
+        runStartupStep("platform init", [&]() { status = platform->init(); });
+    } catch (...) {
+        endFailedStartup();
+    }
+    if (status != 0) {
         QZ_LOGF("Platform initialization failed");
         return -1;
     }
-    int status = platform->run(argc, argv);
+    try {
+        status = platform->run(argc, argv);
+    } catch (const StartupError &) {
+        endFailedStartup(); // a restart that could not start the application again
+    }
 
     if (int sig = LinuxPlatform::pendingTerminationSignal(); sig != 0) {
         std::signal(sig, SIG_DFL);

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "application/EngineDevice.h"
+#include "application/EnginePacing.h"
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
 #include "audio/AudioEngine.h"
@@ -104,8 +105,12 @@ public:
     }
     void dropScheduler() override { scheduler.reset(); }
 
+    void useClock(const std::shared_ptr<TickClock> &engineClock) override { clock = engineClock; }
     void createScriptEngine() override {
         scriptEngine = std::make_unique<se::ScriptEngine>();
+        if (clock) {
+            scriptEngine->setClock([tickClock = clock]() { return tickClock->nowNanoseconds(); });
+        }
         Screen::setScriptEvaluator([](const std::string &statement) {
             auto *engine = se::ScriptEngine::instance();
             if (!engine || !engine->isInitialised()) return false;
@@ -145,6 +150,7 @@ public:
     std::shared_ptr<Scheduler> getScheduler() const override { return scheduler; }
 
 private:
+    std::shared_ptr<TickClock> clock;
     std::shared_ptr<Scheduler> scheduler;
     FileUtils *fileUtils{nullptr};
     gfx::Device *device{nullptr};

@@ -2,6 +2,7 @@
 
 #include "application/ApplicationRegistry.h"
 #include "application/BaseApplication.h"
+#include "application/StartupFailure.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 
@@ -25,6 +26,7 @@ Engine::Engine(std::unique_ptr<EngineServices> engineServices, std::shared_ptr<T
 : services(std::move(engineServices)), clock(std::move(tickClock)) {
     windowEventListener = std::make_unique<event::Listener<WindowEvent>>(
         [this](const WindowEvent &ev) { handleWindowEvent(ev); });
+    services->useClock(clock);
     services->createScriptEngine();
 }
 
@@ -36,7 +38,7 @@ Engine::~Engine() {
 }
 
 int Engine::init() {
-#define QZ_ENGINE_CALL(name) services->name();
+#define QZ_ENGINE_CALL(name) runStartupStep(#name, [this]() { services->name(); });
     QZ_ENGINE_INIT_STEPS(QZ_ENGINE_CALL)
 #undef QZ_ENGINE_CALL
     // Emptied after every boot, so every init queues it again; it runs ahead of the module registrations.
@@ -112,7 +114,7 @@ void Engine::doRestart() {
     EventBus::broadcast<RestartVMEvent>();
     destroy();
     if (auto app = ApplicationRegistry::getInstance()->getCurrentApp()) {
-        app->init();
+        runStartupStep("restart", [&app]() { app->init(); });
     }
 }
 

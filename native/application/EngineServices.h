@@ -5,6 +5,7 @@
 namespace qz {
 
 class Scheduler;
+class TickClock;
 
 // The engine's calls into the services of other subsystems, one method per step, in the order the engine makes
 // them. The engine owns one; the default set drives the real services, and a recording set lets tests check
@@ -54,6 +55,9 @@ public:
     QZ_ENGINE_OTHER_STEPS(QZ_ENGINE_STEP)
 #undef QZ_ENGINE_STEP
 
+    // The clock the engine paces against, handed over before the script engine is made: the script side reads
+    // the same clock (its start time, the milliseconds handed to gameTick).
+    virtual void useClock(const std::shared_ptr<TickClock> & /*clock*/) {}
     // The scheduler's timers, then its main-thread queue.
     virtual void updateScheduler(float dt) = 0;
     virtual std::shared_ptr<Scheduler> getScheduler() const = 0;

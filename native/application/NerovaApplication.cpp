@@ -1,5 +1,7 @@
 #include "application/NerovaApplication.h"
 
+#include "application/ApplicationHooks.h"
+#include "application/StartupFailure.h"
 #include "base/Log.h"
 #include "bindings/jswrapper/v8/ScriptEngine.h"
 #include "bindings/manual/jsb_global_init.h"
@@ -9,9 +11,11 @@
 
 namespace qz {
 
-NerovaApplication::NerovaApplication() : engine(std::make_shared<Engine>()) {}
+NerovaApplication::NerovaApplication() : engine(std::make_shared<Engine>()) { installApplicationHooks(); }
 
-NerovaApplication::NerovaApplication(const EngineFactory &engineFactory) : engine(engineFactory()) {}
+NerovaApplication::NerovaApplication(const EngineFactory &engineFactory) : engine(engineFactory()) {
+    installApplicationHooks();
+}
 
 NerovaApplication::~NerovaApplication() {
     if (engine && engineStatusListenerId != 0) {
@@ -49,7 +53,7 @@ int NerovaApplication::init() {
         });
         jsb::registerModules();
         // A failed boot is reported by the script engine; start-up goes on.
-        scriptEngine->boot();
+        runStartupStep("script engine boot", [scriptEngine]() { scriptEngine->boot(); });
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "audio/oalsoft/AudioEngine-soft.h"
 #include "base/Log.h"
+#include "base/MonotonicClock.h"
 #include "base/Scheduler.h"
 #include "core/event/EngineEvents.h"
 #include "platform/FileUtils.h"
@@ -135,7 +136,7 @@ int AudioEngine::play2d(const std::string &filePath, bool loop, float volume, co
             return INVALID_AUDIO_ID;
         }
         if (limits.minDelay > MIN_DELAY_CHECKED) {
-            const int64_t now = Scheduler::steadyNanoseconds();
+            const int64_t now = monotonicNanoseconds();
             const float elapsed = static_cast<float>((now - profileState->lastPlayTime) / 1000) / 1000000.0F;
             if (profileState->lastPlayTime != 0 && limits.minDelay >= elapsed) {
                 QZ_LOGI("Fail to play %s cause by limited minimum delay", filePath.c_str());
@@ -159,7 +160,7 @@ int AudioEngine::play2d(const std::string &filePath, bool loop, float volume, co
     info.state = AudioState::PLAYING;
 
     if (profileState != nullptr) {
-        profileState->lastPlayTime = Scheduler::steadyNanoseconds();
+        profileState->lastPlayTime = monotonicNanoseconds();
         profileState->audioIDs.push_back(audioID);
     }
     info.profileState = profileState;

@@ -1,10 +1,10 @@
 #include "base/Scheduler.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 
 #include "base/Log.h"
+#include "base/MonotonicClock.h"
 
 namespace qz {
 
@@ -16,7 +16,7 @@ void TimerTargetCallback::cancel() {
     if (scheduler != nullptr) scheduler->cancelTimer(this);
 }
 
-Scheduler::Scheduler() : _clock(&Scheduler::steadyNanoseconds) {
+Scheduler::Scheduler() : _clock(&monotonicNanoseconds) {
     _postedFunctions.reserve(30);
 }
 
@@ -24,12 +24,8 @@ Scheduler::~Scheduler() {
     unscheduleAll();
 }
 
-int64_t Scheduler::steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void Scheduler::setClock(Clock clock) {
-    _clock = clock ? std::move(clock) : Clock(&Scheduler::steadyNanoseconds);
+    _clock = clock ? std::move(clock) : Clock(&monotonicNanoseconds);
 }
 
 Scheduler::TargetEntry *Scheduler::findEntry(void *target) const {

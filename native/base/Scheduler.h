@@ -103,7 +103,6 @@ public:
     size_t getPostedFunctionCount() const;
 
     void setClock(Clock clock);
-    static int64_t steadyNanoseconds();
 
 private:
     friend class TimerTargetCallback;

@@ -1,20 +1,17 @@
 #include "base/ThreadPool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+
+#include "base/MonotonicClock.h"
 
 namespace qz {
 
 namespace {
 
-int64_t nowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Whole milliseconds, as seconds.
 float secondsSince(int64_t startNanoseconds) {
-    return static_cast<float>((nowNanoseconds() - startNanoseconds) / 1'000'000) / 1000.0F;
+    return static_cast<float>((monotonicNanoseconds() - startNanoseconds) / 1'000'000) / 1000.0F;
 }
 
 } // namespace
@@ -27,23 +24,30 @@ ThreadPool *ThreadPool::newFixedPool(int32_t threadCount) {
 
 ThreadPool::ThreadPool(int32_t minThreadCount, int32_t maxThreadCount)
     : _minThreadCount(minThreadCount), _maxThreadCount(maxThreadCount < minThreadCount ? minThreadCount : maxThreadCount) {
-    _lastShrinkTime = nowNanoseconds();
+    _lastShrinkTime = monotonicNanoseconds();
     const auto slots = static_cast<size_t>(_maxThreadCount);
     _workers.resize(slots);
     _quitFlags.resize(slots);
     _waitingFlags.resize(slots);
     _liveFlags.resize(slots);
-    std::lock_guard<std::mutex> resize(_resizeMutex);
     for (int32_t i = 0; i < _maxThreadCount; ++i) {
         const auto slot = static_cast<size_t>(i);
         _waitingFlags[slot] = std::make_shared<std::atomic<bool>>(false);
         _quitFlags[slot] = std::make_shared<std::atomic<bool>>(i >= _minThreadCount);
         _liveFlags[slot] = std::make_shared<std::atomic<bool>>(false);
-        if (i < _minThreadCount) {
+    }
+    try {
+        std::lock_guard<std::mutex> resize(_resizeMutex);
+        for (int32_t i = 0; i < _minThreadCount; ++i) {
             addThread(i);
-            _liveFlags[slot]->store(true);
+            _liveFlags[static_cast<size_t>(i)]->store(true);
             ++_liveThreadCount;
         }
+    } catch (...) {
+        // A thread could not be started. The ones that were wait on members about to be destroyed: join them
+        // first, so that the failure reaches the caller instead of hanging or ending the process.
+        stop();
+        throw;
     }
 }
 
@@ -118,10 +122,10 @@ void ThreadPool::pushTask(const Task &task, int32_t type) {
     if (!_fixedSize && !_stopping.load()) {
         const int32_t idle = getIdleThreadNum();
         if (idle > _minThreadCount && queueEmpty()) {
-            const int64_t now = nowNanoseconds();
+            const int64_t now = monotonicNanoseconds();
             if (static_cast<float>((now - _lastShrinkTime) / 1'000'000) / 1000.0F > _shrinkPeriod) {
                 shrink();
-                _lastShrinkTime = nowNanoseconds();
+                _lastShrinkTime = monotonicNanoseconds();
             }
         } else if (idle == 0) {
             stretch();
@@ -138,7 +142,7 @@ void ThreadPool::pushTask(const Task &task, int32_t type) {
 void ThreadPool::stretch() {
     std::lock_guard<std::mutex> resize(_resizeMutex);
     if (_stopping.load()) return;
-    const int64_t start = nowNanoseconds();
+    const int64_t start = monotonicNanoseconds();
     const int32_t before = _liveThreadCount;
     int32_t started = 0;
     // A slot is reused only once its old worker has been joined (its live flag is cleared after the join).
@@ -160,7 +164,7 @@ void ThreadPool::stretch() {
 
 void ThreadPool::shrink() {
     std::printf("shrink pool, _idleThreadNum = %d \n", getIdleThreadNum());
-    const int64_t start = nowNanoseconds();
+    const int64_t start = monotonicNanoseconds();
     std::vector<std::pair<size_t, std::thread>> picked;
     {
         std::lock_guard<std::mutex> resize(_resizeMutex);

@@ -107,6 +107,23 @@ SDL_Window *SDLHelper::createWindowInUsableBounds(const char *title, int32_t wid
     return createWindow(title, bounds.x, bounds.y + bounds.h - height, width, height, flags);
 }
 
+int SDLHelper::getEventDescriptor(SDL_Window *window) {
+    if (!window) {
+        return -1;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
+        return -1;
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+        return ConnectionNumber(info.info.x11.display);
+    }
+#endif
+    return -1;
+}
+
 uintptr_t SDLHelper::getWindowHandle(SDL_Window *window) {
     if (!window) {
         return 0;

@@ -22,6 +22,9 @@ public:
                                                   ISystemWindow::WindowFlags flags);
     // The X11 window of an SDL window; 0 when SDL cannot tell.
     static uintptr_t getWindowHandle(SDL_Window *window);
+    // The descriptor of the X connection SDL reads the window's events from; -1 when there is none (the dummy
+    // video driver) or SDL cannot tell.
+    static int getEventDescriptor(SDL_Window *window);
     // Translates one SDL event and broadcasts the engine event it becomes; other events are ignored.
     static void dispatchSDLEvent(uint32_t windowId, const SDL_Event &event);
     static int32_t mapKeyCode(int32_t sdlKeyCode);

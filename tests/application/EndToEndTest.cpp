@@ -59,7 +59,8 @@ protected:
     }
 
     void useGame(const std::string &name) {
-        fs::copy(fs::path(QZ_SOURCE_DIR) / "tests" / "games" / name, root, fs::copy_options::recursive);
+        fs::copy(fs::path(QZ_SOURCE_DIR) / "tests" / "games" / name, root,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     void writeFile(const std::string &relative, const std::string &bytes) {
         std::ofstream(root / relative, std::ios::binary) << bytes;
@@ -175,13 +176,26 @@ TEST_F(EndToEndTest, RestartRunsTheStartUpAgainAndCloseKeepsTheLoopRunning) {
     EXPECT_LT(firstTicks[1], 1000);
 }
 
-TEST_F(EndToEndTest, TerminationSignalsEndAGameThatNeverExits) {
-    useGame("runtime-lifecycle");
-    for (int sig : {SIGTERM, SIGINT}) {
-        launch();
-        ASSERT_TRUE(waitForOutput("READY")) << output();
-        kill(game, sig);
-        EXPECT_EQ(finish(5000ms), 128 + sig) << output();
+TEST_F(EndToEndTest, TerminationSignalsEndAnIdleGameAndOneStuckInItsFrame) {
+    struct Case {
+        const char *game;
+        const char *ready;
+    };
+    // The busy game never returns from its third gameTick, so the loop never sees the request by itself.
+    const Case cases[] = {{"runtime-lifecycle", "READY"}, {"runtime-busy", "BUSY"}};
+    for (const Case &c : cases) {
+        useGame(c.game);
+        for (int sig : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(testing::Message() << c.game << ", signal " << sig);
+            launch();
+            ASSERT_TRUE(waitForOutput(c.ready)) << output();
+            kill(game, sig);
+            EXPECT_EQ(finish(5000ms), 128 + sig) << output();
+            if (game > 0) { // still running: not left behind by the next case
+                kill(-game, SIGKILL);
+                finish(2000ms);
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The script side of the engine's start-up: a restart through the engine boots a fresh virtual machine whose
-// module registrations all run again (the window-size hook first), with one status listener left; and the
-// debugger endpoint keeps the port found free on the configured address.
+// module registrations all run again (the window-size hook first), with one status listener left; the script
+// side reads the clock the engine paces against; and the debugger endpoint keeps the port found free on the
+// configured address.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -39,28 +40,22 @@ bool recordingWindowSizeHook(se::Object *global) {
 }
 
 // Recording stand-ins, except that the script engine, its window-size hook and the event dispatcher are real.
-class ScriptedServices final : public EngineServices {
+class ScriptedServices final : public StepServices {
 public:
     explicit ScriptedServices(std::shared_ptr<StepLog> stepLog) : log(std::move(stepLog)) {}
 
-#define QZ_SCRIPTED_STEP(name) \
-    void name() override { step(#name); }
-    QZ_ENGINE_INIT_STEPS(QZ_SCRIPTED_STEP)
-    QZ_ENGINE_DESTROY_STEPS(QZ_SCRIPTED_STEP)
-    QZ_ENGINE_OTHER_STEPS(QZ_SCRIPTED_STEP)
-#undef QZ_SCRIPTED_STEP
-
     void updateScheduler(float) override { log->steps.emplace_back("updateScheduler"); }
-    std::shared_ptr<Scheduler> getScheduler() const override { return nullptr; }
+    void useClock(const std::shared_ptr<TickClock> &engineClock) override { clock = engineClock; }
 
     // Classes left in the class registry right after each tear-down of the virtual machine.
     std::vector<size_t> classesAfterTearDown;
 
 private:
-    void step(const std::string &name) {
+    void step(const std::string &name) override {
         log->steps.push_back(name);
         if (name == "createScriptEngine") {
             scriptEngine = std::make_unique<se::ScriptEngine>();
+            scriptEngine->setClock([tickClock = clock]() { return tickClock->nowNanoseconds(); });
         } else if (name == "deleteScriptEngine") {
             scriptEngine.reset();
         } else if (name == "queueWindowSizeHook") {
@@ -76,6 +71,7 @@ private:
     }
 
     std::shared_ptr<StepLog> log;
+    std::shared_ptr<TickClock> clock;
     std::unique_ptr<se::ScriptEngine> scriptEngine;
 };
 
@@ -84,13 +80,21 @@ ScriptedServices *&lastServices() {
     return services;
 }
 
+// The clock the next application's engine paces against; the monotonic clock when empty.
+std::shared_ptr<TickClock> &clockOfNextApp() {
+    static std::shared_ptr<TickClock> clock;
+    return clock;
+}
+
 class ScriptedApp final : public NerovaApplication {
 public:
     ScriptedApp()
     : NerovaApplication([]() {
           auto services = std::make_unique<ScriptedServices>(std::make_shared<StepLog>());
           lastServices() = services.get();
-          return std::make_shared<Engine>(std::move(services), std::make_shared<MonotonicTickClock>());
+          std::shared_ptr<TickClock> clock = clockOfNextApp();
+          if (!clock) clock = std::make_shared<MonotonicTickClock>();
+          return std::make_shared<Engine>(std::move(services), std::move(clock));
       }) {}
     void onClose() override {
         ++closes;
@@ -170,6 +174,59 @@ TEST_F(ScriptStartUpTest, RestartBootsAFreshMachineThatRunsEveryRegistrationAgai
     engine->handleWindowEvent(close);
     EXPECT_EQ(app->closes, 1);
     engine->setPreferredFramesPerSecond(60);
+}
+
+// A clock that moves only when the test or the tick's pacing sleep moves it.
+class SteppedClock final : public TickClock {
+public:
+    int64_t nowNanoseconds() override { return time; }
+    void sleepNanoseconds(int64_t ns) override { time += ns; }
+    int64_t time{0};
+};
+
+TEST(ScriptClock, GameTickMillisecondsAndPerformanceNowFollowTheEngineClock) {
+    auto clock = std::make_shared<SteppedClock>();
+    const int64_t boot = 7'000'999'999; // the machine boots 0.999999 ms past a whole millisecond
+    clock->time = boot;
+    clockOfNextApp() = clock;
+    const char *argv[] = {"halvorune"};
+    auto app = ApplicationRegistry::getInstance()->createApplication<ScriptedApp>(1, argv);
+    clockOfNextApp() = nullptr;
+    ASSERT_EQ(app->init(), 0);
+    std::shared_ptr<Engine> engine = app->getEngine();
+    auto eval = [](const char *source) {
+        se::ScopedHandleScope scope;
+        se::Value result;
+        EXPECT_TRUE(se::ScriptEngine::instance()->evalString(source, 0, &result)) << source;
+        return result.asText();
+    };
+    eval("var seen = []; gameTick = function (ms) { seen.push(ms); };");
+
+    // Steps far beyond what the real clock could show in a test, with sub-millisecond remainders; the pacing
+    // sleeps of the tick move the clock as well.
+    std::vector<int64_t> expected;
+    for (int64_t step : {int64_t{0}, int64_t{1}, int64_t{250'400'000}, int64_t{3'600'000'000'000}}) {
+        clock->time += step;
+        engine->tick();
+        expected.push_back((clock->time - boot) / 1'000'000);
+    }
+    std::string want;
+    for (int64_t ms : expected) want += (want.empty() ? "" : ",") + std::to_string(ms);
+    EXPECT_EQ(eval("seen.join(',')"), want);
+    EXPECT_EQ(expected.front(), 0);
+    EXPECT_GE(expected.back(), 3'600'250);
+
+    // The script clock: whole microseconds since boot, in milliseconds.
+    clock->time += 1'234'567;
+    char check[96];
+    snprintf(check, sizeof(check), "String(performance.now() === %.17g)",
+             static_cast<double>((clock->time - boot) / 1000) * 0.001);
+    EXPECT_EQ(eval(check), "true");
+
+    engine.reset();
+    app.reset();
+    ApplicationRegistry::getInstance()->destroyApplications();
+    Engine::resetTickState();
 }
 
 // Holds a listening TCP socket on an IPv4 address and port until destroyed.

@@ -22,6 +22,7 @@
 
 #include "audio/common/utils/SoundFile.h"
 #include "base/LogCapture.h"
+#include "base/MonotonicClock.h"
 #include "base/Scheduler.h"
 #include "platform/FileUtilsTestSupport.h"
 
@@ -328,7 +329,7 @@ inline bool hasLine(const std::vector<testing::LoggedLine> &lines, const std::st
 }
 
 inline double nowSeconds() {
-    return static_cast<double>(Scheduler::steadyNanoseconds()) / 1e9;
+    return static_cast<double>(monotonicNanoseconds()) / 1e9;
 }
 
 // A scratch folder of the test's own with the file utilities rooted there.

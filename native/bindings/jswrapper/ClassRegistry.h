@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>

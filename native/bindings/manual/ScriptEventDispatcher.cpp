@@ -1,6 +1,5 @@
 #include "bindings/manual/ScriptEventDispatcher.h"
 
-#include <ctime>
 #include <vector>
 
 #include "bindings/jswrapper/SeApi.h"
@@ -237,12 +236,6 @@ void onOrientation(int orientation) {
     callJsbHandler("onOrientationChanged", se::ValueArray{se::Value(object)});
 }
 
-int64_t monotonicNanoseconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 void onTick(float /*dt*/) {
     auto *engine = se::ScriptEngine::instance();
     if (!se::ScriptEngine::isRunning()) return;
@@ -253,8 +246,8 @@ void onTick(float /*dt*/) {
             gameTickFunction.assignObject(gameTickFunction.asObject(), true);
         }
     }
-    // Whole milliseconds since this virtual machine's boot.
-    const int64_t elapsedMs = (monotonicNanoseconds() - engine->startTimeNanoseconds()) / 1000000;
+    // Whole milliseconds since this virtual machine's boot, on the clock the engine paces against.
+    const int64_t elapsedMs = (engine->nowNanoseconds() - engine->startTimeNanoseconds()) / 1000000;
     tickArguments[0].assignDouble(static_cast<double>(elapsedMs));
     if (gameTickFunction.isObject() && gameTickFunction.asObject()->isCallable()) {
         gameTickFunction.asObject()->invoke(nullptr, tickArguments);

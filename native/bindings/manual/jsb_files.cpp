@@ -6,8 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "application/ApplicationRegistry.h"
-#include "application/Engine.h"
 #include "base/Data.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
@@ -139,9 +137,7 @@ void readOnWorker(ReadKind kind, const std::string &fullPath, CallbackRef callba
             result->text.clear();
         }
     }
-    auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp();
-    auto engine = app ? app->getEngine() : nullptr;
-    auto scheduler = engine ? engine->getScheduler() : nullptr;
+    std::shared_ptr<qz::Scheduler> scheduler = qz::getEngineScheduler();
     if (!scheduler) {
         // No application is left to take the answer to the main thread: the callback is dropped; its holder
         // parks the script value for the main thread.

@@ -1,9 +1,5 @@
 #include "bindings/manual/jsb_global.h"
 
-#include <ctime>
-
-#include "application/ApplicationRegistry.h"
-#include "application/Engine.h"
 #include "base/Scheduler.h"
 #include "base/ThreadPool.h"
 #include "bindings/jswrapper/SeApi.h"
@@ -20,6 +16,7 @@ const char *const kUnit = "bindings/manual/jsb_global";
 
 se::Object *g_jsbObject = nullptr;
 qz::ThreadPool *g_scriptCorePool = nullptr;
+ApplicationHooks g_applicationHooks;
 
 qz::ISystem *findSystemInterface() { return qz::platformInterface<qz::ISystem>(); }
 
@@ -102,16 +99,16 @@ bool JSBCore_getCurrentLanguageCode(se::CallState &s) {
 SE_BIND_FUNC(JSBCore_getCurrentLanguageCode);
 
 bool JSB_core_restartVM(se::CallState & /*s*/) {
-    if (auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp()) {
-        app->restart();
+    if (g_applicationHooks.restart) {
+        g_applicationHooks.restart();
     }
     return true;
 }
 SE_BIND_FUNC(JSB_core_restartVM);
 
 bool JSB_closeWindow(se::CallState & /*s*/) {
-    if (auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp()) {
-        app->close();
+    if (g_applicationHooks.close) {
+        g_applicationHooks.close();
     }
     return true;
 }
@@ -137,10 +134,8 @@ bool JSB_exit(se::CallState & /*s*/) {
 SE_BIND_FUNC(JSB_exit);
 
 bool js_performance_now(se::CallState &s) {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    const int64_t micros = (now - se::ScriptEngine::instance()->startTimeNanoseconds()) / 1000;
+    auto *engine = se::ScriptEngine::instance();
+    const int64_t micros = (engine->nowNanoseconds() - engine->startTimeNanoseconds()) / 1000;
     s.rval().assignDouble(static_cast<double>(micros) * 0.001);
     return true;
 }
@@ -158,22 +153,23 @@ bool JSB_setPreferredFramesPerSecond(se::CallState &s) {
         SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
         return false;
     }
-    auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp();
-    auto engine = app ? app->getEngine() : nullptr;
-    if (engine) {
-        engine->setPreferredFramesPerSecond(args[0].asInt32());
+    if (g_applicationHooks.setPreferredFramesPerSecond) {
+        g_applicationHooks.setPreferredFramesPerSecond(args[0].asInt32());
     }
     return true;
 }
 SE_BIND_FUNC(JSB_setPreferredFramesPerSecond);
 
 bool JSB_process_get_argv(se::CallState &s) {
-    auto app = qz::ApplicationRegistry::getInstance()->getCurrentApp();
-    if (!app) {
+    std::optional<std::vector<std::string>> found;
+    if (g_applicationHooks.arguments) {
+        found = g_applicationHooks.arguments();
+    }
+    if (!found) {
         s.rval().assignNull();
         return true;
     }
-    const auto &arguments = app->getArguments();
+    const std::vector<std::string> &arguments = *found;
     se::Object *array = se::Object::newArray(static_cast<uint32_t>(arguments.size()));
     for (uint32_t i = 0; i < arguments.size(); ++i) {
         array->setElementAt(i, se::Value(arguments[i]));
@@ -189,6 +185,8 @@ SE_BIND_PROP_GET(JSB_process_get_argv);
 se::Object *jsbObject() { return g_jsbObject; }
 
 qz::ThreadPool *scriptCorePool() { return g_scriptCorePool; }
+
+void setApplicationHooks(ApplicationHooks hooks) { g_applicationHooks = std::move(hooks); }
 
 bool registerGlobals(se::Object *global) {
     g_scriptCorePool = qz::ThreadPool::newFixedPool(5);

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace se {
 class Object;
 }
@@ -19,5 +25,16 @@ se::Object *jsbObject();
 
 // The five worker threads of the script bindings, made at every boot; null outside a boot.
 qz::ThreadPool *scriptCorePool();
+
+// What the script globals ask of the current application. The application layer installs these, so the bindings
+// never reach up into it; a hook that is not set does nothing.
+struct ApplicationHooks {
+    std::function<void()> restart;                       // __restartVM
+    std::function<void()> close;                         // __close
+    std::function<void(int32_t fps)> setPreferredFramesPerSecond;
+    // The command line for jsb.process.argv; empty while there is no application (argv reads null then).
+    std::function<std::optional<std::vector<std::string>>()> arguments;
+};
+void setApplicationHooks(ApplicationHooks hooks);
 
 } // namespace jsb

@@ -1,7 +1,12 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include <semaphore.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/interfaces/linux/Accelerometer.h"
 #include "platform/interfaces/linux/Battery.h"
@@ -16,6 +21,36 @@ namespace qz {
 
 std::atomic<int> LinuxPlatform::terminationSignal{0};
 
+namespace {
+
+// The signal handler only records the signal and posts this semaphore (both async-signal-safe); the watcher
+// thread then tells the listener.
+sem_t terminationPosted;
+std::mutex listenerMutex;
+std::function<void(int)> terminationListener;
+
+void watchTerminationSignals() {
+    for (;;) {
+        while (sem_wait(&terminationPosted) != 0 && errno == EINTR) {
+        }
+        std::function<void(int)> listener;
+        {
+            std::lock_guard<std::mutex> lock(listenerMutex);
+            listener = terminationListener;
+        }
+        if (listener) {
+            listener(LinuxPlatform::pendingTerminationSignal());
+        }
+    }
+}
+
+} // namespace
+
+void LinuxPlatform::setTerminationListener(std::function<void(int sig)> listener) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    terminationListener = std::move(listener);
+}
+
 BasePlatform *BasePlatform::getInstance() {
     static LinuxPlatform platform;
     return &platform;
@@ -29,11 +64,20 @@ LinuxPlatform::~LinuxPlatform() {
     clearInterfaces();
 }
 
-void LinuxPlatform::onTerminationSignal(int sig) { terminationSignal.store(sig); }
+void LinuxPlatform::onTerminationSignal(int sig) {
+    terminationSignal.store(sig);
+    sem_post(&terminationPosted);
+}
 
 void LinuxPlatform::installTerminationHandlers() {
-    // SDL is told not to take these signals; the loop ends on the first one, and SA_RESETHAND lets a second one
-    // end the process at once when the main thread is stuck in a script.
+    // The watcher lives for the rest of the process; it exists before the first signal can be taken.
+    static std::once_flag watcherStarted;
+    std::call_once(watcherStarted, []() {
+        sem_init(&terminationPosted, 0, 0);
+        std::thread(watchTerminationSignals).detach();
+    });
+    // SDL is told not to take these signals; the loop ends on the first one (the listener stops a script that
+    // keeps the main thread from the loop's check), and SA_RESETHAND lets a second one end the process at once.
     struct sigaction action {};
     action.sa_handler = &LinuxPlatform::onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -93,6 +137,12 @@ int LinuxPlatform::loop() {
             const int32_t ms = pacing::loopSleepMilliseconds(ticksPerFrame, elapsed, freq);
             if (ms > 1) {
                 clock.sleepMilliseconds(ms);
+            } else {
+                // The last few milliseconds: rather than pumping on every turn, wait for the window system's
+                // next event or the due time, whichever comes first, so events are still taken at once and the
+                // frame still starts on time.
+                const int descriptor = windowManager ? windowManager->eventDescriptor() : -1;
+                clock.waitReadable(descriptor, pacing::loopWaitMicroseconds(ticksPerFrame, elapsed, freq));
             }
         }
     }

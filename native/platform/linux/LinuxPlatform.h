@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include "platform/BasePlatform.h"
@@ -29,11 +30,17 @@ public:
 
     // The clock the loop paces against (the monotonic clock unless replaced).
     void setLoopClock(std::shared_ptr<LoopClock> clock) { loopClock = std::move(clock); }
+    // The window manager the loop pumps and waits on; init makes the real one.
+    void setWindowManager(std::shared_ptr<SystemWindowManager> manager) { windowManager = std::move(manager); }
     bool isQuitRequested() const { return quitRequested; }
 
     // Set by SIGINT and SIGTERM; the loop ends at its next check and the process then ends by that signal.
     static int pendingTerminationSignal() { return terminationSignal.load(); }
     static void clearTerminationSignal() { terminationSignal.store(0); }
+    // Called with the signal on a thread of the platform's own (never inside the signal handler, so it may take
+    // locks) when SIGINT or SIGTERM arrives: a main thread busy in a script never comes back to the loop's
+    // check, so the application uses this to stop the script.
+    static void setTerminationListener(std::function<void(int sig)> listener);
 
 private:
     static void installTerminationHandlers();

@@ -1,10 +1,7 @@
 #include "renderer/gfx-empty/EmptyDevice.h"
 
-#include <cerrno>
-#include <ctime>
-#include <limits>
-
 #include "base/Log.h"
+#include "base/MonotonicClock.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-empty/EmptyObjects.h"
 
@@ -12,24 +9,7 @@ namespace qz::gfx {
 
 namespace {
 
-constexpr long FRAME_NANOSECONDS = 16'000'000;
-
-// Sleeps until the monotonic clock has advanced by one frame, sleeping again after an early wake-up.
-void sleepOneFrame() {
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_nsec += FRAME_NANOSECONDS;
-    if (until.tv_nsec >= 1'000'000'000L) {
-        until.tv_nsec -= 1'000'000'000L;
-        if (until.tv_sec == std::numeric_limits<time_t>::max()) {
-            until.tv_nsec = 999'999'999L; // saturate at the largest representable time
-        } else {
-            ++until.tv_sec;
-        }
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
+constexpr int64_t FRAME_NANOSECONDS = 16'000'000;
 
 template <typename T>
 void destroyAndDelete(T *&object) {
@@ -65,7 +45,7 @@ void EmptyDevice::doDestroy() {
     destroyAndDelete(_queue);
 }
 
-void EmptyDevice::present() { sleepOneFrame(); }
+void EmptyDevice::present() { sleepMonotonicNanoseconds(FRAME_NANOSECONDS); }
 
 void registerEmptyDeviceFallback() {
     DeviceManager::setFallback([]() -> Device * { return new EmptyDevice(); });

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <fstream>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -100,6 +107,44 @@ TEST(ThreadPool, GrowingPoolStretchesByTwoWhenNoWorkerWaits) {
     release.signal();
     pool.stop();
     EXPECT_TRUE(secondRan);
+}
+
+// A thread that cannot be started fails the construction with the system error, after the workers started
+// before it are joined: left waiting, they kept the pool's members from being destroyed (the process hung).
+TEST(ThreadPool, ThreadThatCannotStartFailsTheConstructionWithoutHanging) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own mappings do not live under an address-space limit";
+#endif
+    const pid_t child = fork();
+    if (child == 0) {
+        // Room for one more thread stack (8 MB by default), not for two.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (12U << 20);
+        const rlimit bound{limit, limit};
+        if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(4);
+        try {
+            ThreadPool pool(8, 8);
+            _exit(2); // every thread started: the limit did not bite
+        } catch (const std::system_error &) {
+            _exit(0);
+        } catch (...) {
+            _exit(3);
+        }
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the failed construction hung";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The globals that need a look inside the process: the engine's frame time, the input box request, the pool of
-// each boot and the local store without a writable folder.
+// The globals that need a look inside the process: the frame rate handed to the application, the input box
+// request, the pool of each boot and the local store without a writable folder.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,11 +7,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "application/ApplicationRegistry.h"
-#include "application/Engine.h"
-#include "application/EnginePacing.h"
-#include "application/EngineServices.h"
-#include "application/NerovaApplication.h"
 #include "base/ThreadPool.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
@@ -21,53 +16,41 @@
 
 namespace {
 
-// Services that do nothing: the engine only has to exist for the bindings to reach it.
-class IdleServices final : public qz::EngineServices {
-public:
-#define QZ_IDLE_STEP(name) \
-    void name() override {}
-    QZ_ENGINE_INIT_STEPS(QZ_IDLE_STEP)
-    QZ_ENGINE_DESTROY_STEPS(QZ_IDLE_STEP)
-    QZ_ENGINE_OTHER_STEPS(QZ_IDLE_STEP)
-#undef QZ_IDLE_STEP
-    void updateScheduler(float) override {}
-    std::shared_ptr<qz::Scheduler> getScheduler() const override { return nullptr; }
-};
-
-class IdleApp final : public qz::NerovaApplication {
-public:
-    IdleApp() : NerovaApplication([]() { return std::make_shared<qz::Engine>(std::make_unique<IdleServices>()); }) {}
-};
-
 class GlobalsInProcess : public testing::Test {
 protected:
     void SetUp() override {
-        const char *argv[] = {"halvorune"};
-        app = qz::ApplicationRegistry::getInstance()->createApplication<IdleApp>(1, argv);
         engine = std::make_unique<se::ScriptEngine>();
         engine->queueRegistration(jsb::registerGlobals);
         ASSERT_TRUE(engine->boot());
     }
     void TearDown() override {
         jsb::setInputBoxHandlers(nullptr, nullptr);
+        jsb::setApplicationHooks({});
         engine.reset();
-        app.reset();
-        qz::ApplicationRegistry::getInstance()->destroyApplications();
     }
     void eval(const std::string &source) {
         ASSERT_TRUE(engine->evalString(source.c_str(), source.size(), nullptr, "test.js")) << source;
     }
 
-    std::shared_ptr<IdleApp> app;
     std::unique_ptr<se::ScriptEngine> engine;
 };
 
-TEST_F(GlobalsInProcess, FrameRateIsCutToAWholeNumberAndZeroChangesNothing) {
-    eval("jsb.setPreferredFramesPerSecond(30.9)");
-    EXPECT_EQ(app->getEngine()->getPreferredNanosecondsPerFrame(), qz::pacing::preferredNanosecondsPerFrame(30));
-    eval("jsb.setPreferredFramesPerSecond(0)");
-    EXPECT_EQ(app->getEngine()->getPreferredNanosecondsPerFrame(), qz::pacing::preferredNanosecondsPerFrame(30));
-    eval("jsb.setPreferredFramesPerSecond(60)");
+TEST_F(GlobalsInProcess, ApplicationRequestsGoThroughTheHooksAndDoNothingWithoutThem) {
+    // No application: every request is quiet and argv reads null.
+    eval("__restartVM(); __close(); jsb.setPreferredFramesPerSecond(30);"
+         "if (jsb.process.argv !== null) throw new Error('argv without an application');");
+
+    std::vector<std::string> calls;
+    jsb::ApplicationHooks hooks;
+    hooks.restart = [&]() { calls.emplace_back("restart"); };
+    hooks.close = [&]() { calls.emplace_back("close"); };
+    hooks.setPreferredFramesPerSecond = [&](int32_t fps) { calls.push_back("fps " + std::to_string(fps)); };
+    hooks.arguments = []() { return std::vector<std::string>{"halvorune", "--frames=3"}; };
+    jsb::setApplicationHooks(hooks);
+    // The rate is cut to a whole number; 0 is handed on (the engine ignores it).
+    eval("__restartVM(); __close(); jsb.setPreferredFramesPerSecond(30.9); jsb.setPreferredFramesPerSecond(0);"
+         "if (jsb.process.argv.join(' ') !== 'halvorune --frames=3') throw new Error(jsb.process.argv);");
+    EXPECT_EQ(calls, (std::vector<std::string>{"restart", "close", "fps 30", "fps 0"}));
 }
 
 TEST_F(GlobalsInProcess, InputBoxGetsTheOptionsWithItsDefaultsOnlyWhenEveryCheckPasses) {

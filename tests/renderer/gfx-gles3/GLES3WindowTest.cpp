@@ -64,7 +64,9 @@ void presentToWindow(bool throughAgent, const Color &colour, const char *expecte
     auto *agent = throughAgent ? new DeviceAgent(gles3) : nullptr;
     Device *device = agent ? static_cast<Device *>(agent) : gles3;
     ASSERT_TRUE(device->initialize(DeviceInfo{}));
-    if (!agent) EXPECT_FALSE(gles3->context()->surfaceless); // the window system's display
+    if (!agent) {
+        EXPECT_FALSE(gles3->context()->surfaceless); // the window system's display
+    }
     SwapchainInfo swapchainInfo;
     swapchainInfo.windowHandle = reinterpret_cast<void *>(xwindow);
     swapchainInfo.width = 64;

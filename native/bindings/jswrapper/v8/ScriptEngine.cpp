@@ -2,13 +2,14 @@
 
 #include <libplatform/libplatform.h>
 
-#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "base/Log.h"
+#include "base/MonotonicClock.h"
 #include "core/plugin/PluginEventBus.h"
 #include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/Class.h"
@@ -47,9 +48,13 @@ constexpr const char *kConsoleMethods[6] = {"log", "debug", "info", "warn", "err
 
 uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
-int64_t monotonicNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// The isolate a termination request may reach from another thread; set while it exists.
+std::mutex g_terminationMutex;
+v8::Isolate *g_terminableIsolate = nullptr;
+
+void setTerminableIsolate(v8::Isolate *isolate) {
+    std::lock_guard<std::mutex> lock(g_terminationMutex);
+    g_terminableIsolate = isolate;
 }
 
 std::string toUtf8(v8::Isolate *isolate, v8::Local<v8::Value> value, const char *fallback) {
@@ -157,9 +162,18 @@ void ScriptEngine::startPlatform() {
     v8::V8::Initialize();
 }
 
-ScriptEngine::ScriptEngine() {
+ScriptEngine::ScriptEngine() : _clock(&qz::monotonicNanoseconds) {
     startPlatform();
     s_instance = this;
+}
+
+void ScriptEngine::setClock(Clock clock) { _clock = clock ? std::move(clock) : Clock(&qz::monotonicNanoseconds); }
+
+void ScriptEngine::terminateRunningScript() {
+    std::lock_guard<std::mutex> lock(g_terminationMutex);
+    if (g_terminableIsolate) {
+        g_terminableIsolate->TerminateExecution();
+    }
 }
 
 ScriptEngine::~ScriptEngine() {
@@ -189,6 +203,7 @@ bool ScriptEngine::setUp() {
     v8::Isolate::CreateParams params;
     params.array_buffer_allocator = g_allocator;
     _isolate = v8::Isolate::New(params);
+    setTerminableIsolate(_isolate);
     _isolate->Enter();
     {
         v8::HandleScope scope(_isolate);
@@ -249,7 +264,7 @@ bool ScriptEngine::boot() {
             g_pendingEndpoint = PendingEndpoint{};
         }
     }
-    _startTime = monotonicNanoseconds();
+    _startTime = _clock();
     bool ok = false;
     // Callbacks may queue more registrations while running; index instead of iterating.
     for (size_t i = 0; i < _registrations.size(); ++i) {
@@ -290,6 +305,7 @@ void ScriptEngine::tearDown() {
         ctx->Exit();
         _context.Reset();
     }
+    setTerminableIsolate(nullptr);
     _isolate->Exit();
     // The platform keeps a task runner per isolate until it is told the isolate is gone; without this every
     // restart of the virtual machine would leave one behind.

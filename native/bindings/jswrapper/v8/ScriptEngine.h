@@ -50,6 +50,8 @@ public:
     using RegisterCallback = bool (*)(Object *global);
     using Hook = std::function<void()>;
     using ExceptionCallback = std::function<void(const char *location, const char *message, const char *stack)>;
+    // Nanoseconds of a monotonic clock.
+    using Clock = std::function<int64_t()>;
 
     ScriptEngine();
     ~ScriptEngine();
@@ -58,6 +60,9 @@ public:
 
     static ScriptEngine *instance() { return s_instance; }
     static bool isRunning() { return s_instance != nullptr && s_instance->_initialised; }
+    // Asks V8 to stop the script running now, from any thread: a script stuck in a loop never returns to see a
+    // quit request. Nothing happens while no virtual machine exists.
+    static void terminateRunningScript();
 
     Object *globalObject() const { return _globalObject; }
     v8::Local<v8::Context> context() const;
@@ -99,6 +104,11 @@ public:
     bool isInitialised() const { return _initialised; }
     int32_t generation() const { return _generation; }
     int64_t startTimeNanoseconds() const { return _startTime; }
+    // The clock of the script side: the start time, the milliseconds handed to gameTick and "performance.now"
+    // read it. The monotonic clock unless the engine hands over the one it paces against; an empty clock
+    // restores the monotonic one.
+    void setClock(Clock clock);
+    int64_t nowNanoseconds() const { return _clock(); }
     size_t pendingRejectionCount() const { return _pendingRejections.size(); }
 
     v8::Local<v8::String> internName(std::string_view name);
@@ -123,6 +133,7 @@ private:
 
     std::list<PendingRejection> _pendingRejections;
     int64_t _startTime{0};
+    Clock _clock;
     std::vector<RegisterCallback> _registrations;
     std::vector<Hook> _beforeCleanupHooks;
     std::vector<Hook> _afterCleanupHooks;

@@ -71,6 +71,22 @@ ISystemWindow *SystemWindowManager::createWindow(const ISystemWindowInfo &info) 
     return window;
 }
 
+int SystemWindowManager::eventDescriptor() const {
+    if (descriptorKnown) {
+        return descriptor;
+    }
+    // Every window shares the one connection of the video driver: the first SDL window tells.
+    for (const auto &[id, window] : windows) {
+        auto *systemWindow = dynamic_cast<SystemWindow *>(window.get());
+        if (systemWindow && systemWindow->getSDLWindow()) {
+            descriptor = SDLHelper::getEventDescriptor(systemWindow->getSDLWindow());
+            descriptorKnown = true;
+            break;
+        }
+    }
+    return descriptor;
+}
+
 ISystemWindow *SystemWindowManager::getWindow(uint32_t windowId) const {
     auto it = windows.find(windowId);
     return it == windows.end() ? nullptr : it->second.get();

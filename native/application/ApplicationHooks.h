@@ -1,0 +1,12 @@
+#pragma once
+
+namespace qz {
+
+// Installs what the layers below reach the running application through: the engine's scheduler for workers,
+// restart, close, the frame rate and the command line for the script globals, and the stop of a running script
+// when a termination signal arrives. Each hook looks up the registry's
+// current application when it is called, so installing them again (every application does when it is made)
+// changes nothing.
+void installApplicationHooks();
+
+} // namespace qz

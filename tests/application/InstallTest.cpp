@@ -1,0 +1,64 @@
+// The installed folder is relocatable: moved elsewhere, the executable still finds V8 in its own lib/ folder and
+// runs the game put beside it.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command; its standard output and error, and its exit status.
+std::string shell(const std::string &command, int *status) {
+    std::string out;
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
+    const int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+TEST(InstalledFolder, MovedElsewhereRunsTheGameAddedToIt) {
+    char pattern[] = "/tmp/qz-install-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const fs::path installed = root / "first" / "halvorune";
+    int status = -1;
+    const std::string install = shell(std::string("'") + QZ_CMAKE_COMMAND + "' --install '" + QZ_BINARY_DIR +
+                                          "' --prefix '" + installed.string() + "'",
+                                      &status);
+    ASSERT_EQ(status, 0) << install;
+    EXPECT_TRUE(fs::exists(installed / "lib" / "libnode.so.108"));
+    EXPECT_TRUE(fs::exists(installed / "jsb-adapter" / "web-adapter.js"));
+    EXPECT_TRUE(fs::exists(installed / "main.js"));
+
+    // Moved to another depth and name; the game's own files replace the sample.
+    const fs::path moved = root / "elsewhere" / "deeper" / "shipped";
+    fs::create_directories(moved.parent_path());
+    fs::rename(installed, moved);
+    std::ofstream(moved / "main.js") << "var ticks = 0;\n"
+                                        "window.gameTick = function () {\n"
+                                        "    if (++ticks === 3) { console.log('SHIPPED GAME TICKED 3'); __exit(); }\n"
+                                        "};\n";
+
+    const std::string libraries = shell("cd '" + moved.string() + "' && LD_TRACE_LOADED_OBJECTS=1 ./halvorune", &status);
+    EXPECT_NE(libraries.find("libnode.so.108 => " + (moved / "lib" / "libnode.so.108").string()), std::string::npos)
+        << libraries;
+
+    const std::string run = shell("cd '" + moved.string() + "' && HOME='" + (root / "home").string() +
+                                      "' SDL_VIDEODRIVER=dummy timeout -k 5 60 ./halvorune",
+                                  &status);
+    EXPECT_EQ(status, 0) << run;
+    EXPECT_NE(run.find("SHIPPED GAME TICKED 3"), std::string::npos) << run;
+
+    std::error_code ignored;
+    fs::remove_all(root, ignored); // the writable folder too: it is below the run's own HOME
+}
+
+} // namespace
