@@ -118,8 +118,31 @@ TEST_F(ArchiveExtraction, DamagedArchivesFail) {
         writeAll(folder / "work/pack.zip", c.bytes);
         EXPECT_FALSE(extractArchive(*files, archive()));
     }
+    // Stored data read whole without complaint: only the checksum tells the damage.
+    writeZip(archive(), {{"stored.txt", "plain stored bytes"}}, 0);
+    std::string stored = readAll(folder / "work/pack.zip");
+    const size_t at = stored.find("plain stored bytes");
+    ASSERT_NE(at, std::string::npos);
+    stored[at] = 'P';
+    writeAll(folder / "work/pack.zip", stored);
+    EXPECT_FALSE(extractArchive(*files, archive())) << "a failed checksum";
     EXPECT_FALSE(extractArchive(*files, "pack.zip")) << "a path without a folder";
     EXPECT_FALSE(extractArchive(*files, root + "work/missing.zip"));
+}
+
+// Files opened for writing land on a full disk.
+class FullDiskFileUtils : public qz::test::TestFileUtils {
+public:
+    std::string getSuitableFOpen(const std::string &path) const override {
+        return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0 ? "/dev/full" : path;
+    }
+};
+
+class ArchiveOnFullDisk : public ::testing::Test, public qz::test::BasicFilesFixture<FullDiskFileUtils> {};
+
+TEST_F(ArchiveOnFullDisk, AFailedWriteFailsTheExtraction) {
+    writeZip(root + "pack.zip", {{"a.txt", std::string(100000, 'a')}});
+    EXPECT_FALSE(extractArchive(*files, root + "pack.zip"));
 }
 
 } // namespace

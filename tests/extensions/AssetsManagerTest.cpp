@@ -85,6 +85,10 @@ TEST_F(HotUpdate, NewerVersionIsCheckedDownloadedAndInstalled) {
     EXPECT_EQ(manager->getState(), M::UPDATE_PREPARED);
     EXPECT_EQ(manager->getTotalFiles(), 2);
     EXPECT_EQ(cdn->gets(), (Names{"version.manifest", "project.manifest"}));
+    forgetEvents();
+    manager->checkUpdate(); // answered at once from the prepared list, leaving update() free to start
+    EXPECT_EQ(recorder.milestones(), (Codes{E::NEWER_VERSION_FOUND}));
+    EXPECT_EQ(cdn->gets().size(), 2U);
 
     forgetEvents();
     IntrusivePtr<EventAssetsManagerEx> kept;

@@ -209,15 +209,17 @@ private:
     }
 };
 
-// A zip archive written with minizip; entries are (name, bytes), folder names end in '/'.
-inline void writeZip(const fs::path &path, const std::vector<std::pair<std::string, std::string>> &entries) {
+// A zip archive written with minizip; entries are (name, bytes), folder names end in '/'; deflated unless the
+// method is 0 (stored).
+inline void writeZip(const fs::path &path, const std::vector<std::pair<std::string, std::string>> &entries,
+                     int method = Z_DEFLATED) {
     fs::create_directories(path.parent_path());
     zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(archive, nullptr);
     for (const auto &[name, bytes] : entries) {
         zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0),
+        ASSERT_EQ(zipOpenNewFileInZip64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                        method == 0 ? 0 : Z_DEFAULT_COMPRESSION, 0),
                   ZIP_OK);
         if (!bytes.empty()) {
             ASSERT_EQ(zipWriteInFileInZip(archive, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);

@@ -268,9 +268,8 @@ void Manifest::readManifest() {
         for (const auto &member : assets->GetObject()) {
             // An entry that is no object describes no file.
             if (!member.value.IsObject()) continue;
-            std::string key = textOf(member.name);
-            if (_assets.find(key) != _assets.end()) continue;
-            _assets.emplace(std::move(key), readAsset(member.name, member.value));
+            auto [entry, inserted] = _assets.try_emplace(textOf(member.name));
+            if (inserted) entry->second = readAsset(member.name, member.value);
         }
     }
     if (const JsonValue *paths = memberOf(_json, KEY_SEARCH_PATHS, [](const JsonValue &v) { return v.IsArray(); })) {
@@ -350,12 +349,16 @@ void Manifest::setAssetDownloadState(const std::string &key, int32_t state) {
     auto found = _assets.find(key);
     if (found == _assets.end()) return;
     found->second.downloadState = state;
-    if (!_json.IsObject()) return;
-    auto assets = _json.FindMember(KEY_ASSETS);
-    if (assets == _json.MemberEnd() || !assets->value.IsObject()) return;
+    // Members are reached through HasMember and operator[] (both take the first of a name) and by index: the
+    // library's mutable iterators compare ambiguously under C++20.
+    if (!_json.IsObject() || !_json.HasMember(KEY_ASSETS)) return;
+    JsonValue &assets = _json[KEY_ASSETS];
+    if (!assets.IsObject()) return;
     // The entry read into the map is the first object under the key.
     JsonValue *entry = nullptr;
-    for (auto &member : assets->value.GetObject()) {
+    const auto members = assets.MemberBegin();
+    for (rapidjson::SizeType i = 0; i < assets.MemberCount(); ++i) {
+        auto &member = members[i];
         if (member.value.IsObject() && member.name.GetStringLength() == key.size() &&
             memcmp(member.name.GetString(), key.data(), key.size()) == 0) {
             entry = &member.value;
@@ -363,9 +366,8 @@ void Manifest::setAssetDownloadState(const std::string &key, int32_t state) {
         }
     }
     if (!entry) return;
-    auto stateMember = entry->FindMember(KEY_DOWNLOAD_STATE);
-    if (stateMember != entry->MemberEnd() && stateMember->value.IsInt()) {
-        stateMember->value.SetInt(state);
+    if (entry->HasMember(KEY_DOWNLOAD_STATE) && (*entry)[KEY_DOWNLOAD_STATE].IsInt()) {
+        (*entry)[KEY_DOWNLOAD_STATE].SetInt(state);
     } else {
         entry->AddMember(JsonValue(KEY_DOWNLOAD_STATE, _json.GetAllocator()), JsonValue(state), _json.GetAllocator());
     }
@@ -373,9 +375,8 @@ void Manifest::setAssetDownloadState(const std::string &key, int32_t state) {
 
 void Manifest::setUpdating(bool isUpdating) {
     if (!_loaded || !_json.IsObject()) return;
-    auto member = _json.FindMember(KEY_UPDATING);
-    if (member != _json.MemberEnd() && member->value.IsBool()) {
-        member->value.SetBool(isUpdating);
+    if (_json.HasMember(KEY_UPDATING) && _json[KEY_UPDATING].IsBool()) {
+        _json[KEY_UPDATING].SetBool(isUpdating);
     } else {
         _json.AddMember(JsonValue(KEY_UPDATING, _json.GetAllocator()), JsonValue(isUpdating), _json.GetAllocator());
     }
