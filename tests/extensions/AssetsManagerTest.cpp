@@ -183,6 +183,33 @@ TEST_F(HotUpdate, NewerVersionIsCheckedDownloadedAndInstalled) {
     EXPECT_EQ(files->fullPathForFilename("b.txt"), this->game.string() + "/b.txt");
 }
 
+TEST_F(HotUpdate, ManifestsGivenAsObjects) {
+    publish(manifest("2.0", {{"a.txt", "a2", 1}}), {{"a.txt", "A"}});
+    IntrusivePtr<AssetsManagerEx> manager(new AssetsManagerEx("", storagePath() + "unused"));
+    recorder.attach(*manager);
+    IntrusivePtr<Manifest> local(new Manifest(manifest("1.0").full(), game.string() + "/"));
+    IntrusivePtr<Manifest> remote(new Manifest(manifest("2.0", {{"a.txt", "a2", 1}}).full(), "/cdn/"));
+    IntrusivePtr<Manifest> unread(new Manifest());
+    EXPECT_FALSE(manager->loadRemoteManifest(remote.get())) << "no local manifest yet";
+    EXPECT_FALSE(manager->loadLocalManifest(unread.get(), storagePath()));
+    ASSERT_TRUE(manager->loadLocalManifest(local.get(), storagePath()));
+    EXPECT_EQ(manager->getStoragePath(), storagePath());
+    EXPECT_EQ(manager->getLocalManifest(), local.get());
+    EXPECT_FALSE(manager->loadLocalManifest(local.get(), storagePath()));
+    EXPECT_FALSE(manager->loadRemoteManifest(unread.get()));
+
+    ASSERT_TRUE(manager->loadRemoteManifest(remote.get()));
+    EXPECT_EQ(recorder.milestones(), (Codes{E::NEWER_VERSION_FOUND}));
+    EXPECT_EQ(manager->getState(), M::UPDATE_AVAILABLE);
+    EXPECT_FALSE(manager->loadRemoteManifest(remote.get())) << "only before a check";
+    manager->update();
+    ASSERT_TRUE(runUntilSettled(recorder));
+    EXPECT_EQ(recorder.milestones(), (Codes{E::NEWER_VERSION_FOUND, E::ASSET_DONE, E::UPDATE_DONE}));
+    EXPECT_EQ(readAll(storage / "a.txt"), "A");
+    EXPECT_EQ(manager->getLocalManifest(), remote.get());
+    EXPECT_EQ(remote->getManifestRoot(), storagePath());
+}
+
 TEST_F(HotUpdate, WithoutVersionUrlOnlyTheManifestIsFetched) {
     ManifestText shipped = manifest("1.0", {{"a.txt", "a1", 5}});
     shipped.remoteVersionUrl.clear();

@@ -163,17 +163,7 @@ bool AssetsManagerEx::loadLocalManifest(const std::string &manifestUrl) {
     }
 
     if (_localManifest->isLoaded()) {
-        if (cached) {
-            if (_localManifest->isNewerThan(*cached, _versionCompareHandle)) {
-                // The game's own content is newer than what earlier updates installed.
-                _fileUtils->removeDirectory(_storagePath);
-                _fileUtils->createDirectory(_storagePath);
-            } else {
-                _localManifest = cached;
-            }
-        }
-        _localManifest->prependSearchPaths();
-        createManifests();
+        settleLocalManifest(cached);
         _state = READY_TO_CHECK;
         return true;
     }
@@ -192,8 +182,16 @@ bool AssetsManagerEx::loadLocalManifest(Manifest *localManifest, const std::stri
         formFilePaths();
     }
     _localManifest = localManifest;
-    if (IntrusivePtr<Manifest> cached = readCachedManifest()) {
+    settleLocalManifest(readCachedManifest());
+    if (!_inited) return false;
+    _state = READY_TO_CHECK;
+    return true;
+}
+
+void AssetsManagerEx::settleLocalManifest(const IntrusivePtr<Manifest> &cached) {
+    if (cached) {
         if (_localManifest->isNewerThan(*cached, _versionCompareHandle)) {
+            // The game's own content is newer than what earlier updates installed.
             _fileUtils->removeDirectory(_storagePath);
             _fileUtils->createDirectory(_storagePath);
         } else {
@@ -202,9 +200,6 @@ bool AssetsManagerEx::loadLocalManifest(Manifest *localManifest, const std::stri
     }
     _localManifest->prependSearchPaths();
     createManifests();
-    if (!_inited) return false;
-    _state = READY_TO_CHECK;
-    return true;
 }
 
 void AssetsManagerEx::createManifests() {

@@ -28,6 +28,8 @@ namespace qz::extension {
 // records each file's progress so an interrupted update resumes, and installs everything into the storage folder,
 // which then leads the search paths. Every outcome reaches the event callback. Main thread only; the list
 // building and the extraction run on the hot-update background queue and report back to the main thread.
+// Managers are counted: made with new and held through references, since a background step holds one of its own
+// until its completion has run.
 class AssetsManagerEx : public RefCounted {
 public:
     enum State : int32_t {
@@ -119,6 +121,8 @@ private:
     void setStoragePath(const std::string &path);
     void formFilePaths();
     IntrusivePtr<Manifest> readCachedManifest();
+    // The cached manifest is the local one unless the given one is newer, which empties the storage folder.
+    void settleLocalManifest(const IntrusivePtr<Manifest> &cached);
     void createManifests();
     bool refusedBeforeStart(const char *operation);
 
