@@ -141,7 +141,10 @@ TEST_F(GlobalsInProcess, ReadsAnsweredWithNoSchedulerLeftReleaseTheirCallbacks) 
     ASSERT_TRUE(engine->boot());
     const size_t before = jsb::readCallbacksHeld();
     eval("for (var i = 0; i < 3; ++i) jsb.FileUtils.prototype.readTextFile('missing.txt', function () {});");
-    EXPECT_EQ(jsb::readCallbacksHeld(), before + 3);
+    // Each read first releases what workers parked since the one before, so an earlier read that already
+    // finished may be gone; the last one's holder cannot be.
+    EXPECT_GE(jsb::readCallbacksHeld(), before + 1);
+    EXPECT_LE(jsb::readCallbacksHeld(), before + 3);
     // Tear-down waits for the reads, then releases their callbacks on this thread.
     engine->tearDown();
     EXPECT_EQ(jsb::readCallbacksHeld(), before);
