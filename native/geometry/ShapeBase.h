@@ -46,7 +46,7 @@ public:
     alignas(8) int32_t _type;
 
 private:
-    int32_t _reserved{0};
+    [[maybe_unused]] int32_t _reserved{0};
 };
 
 QZ_LAYOUT_CHECKS_BEGIN

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "renderer/gfx-device/Gfx.h"
@@ -13,10 +14,37 @@
 
 namespace qz::gfx::test {
 
-// The empty device with chosen capabilities; copyBuffersToTexture records every upload with a copy of the bytes
-// the region covers, read during the call as a real device would.
+// A buffer that keeps its creation record and the bytes of its last update, and notes whether it was destroyed.
+class RecordingBuffer final : public Buffer {
+public:
+    using Buffer::update;
+    void update(const void *data, uint32_t size) override {
+        const auto *bytes = static_cast<const uint8_t *>(data);
+        contents.assign(bytes, bytes + size);
+        ++updates;
+    }
+
+    BufferInfo info;
+    std::vector<uint8_t> contents;
+    int updates = 0;
+    bool destroyed = false;
+
+protected:
+    void doInit(const BufferInfo &bufferInfo) override { info = bufferInfo; }
+    void doInit(const BufferViewInfo & /*info*/) override {}
+    void doResize(uint32_t /*size*/, uint32_t /*count*/) override {}
+    void doDestroy() override { destroyed = true; }
+};
+
+// The empty device with chosen capabilities, features and format features; copyBuffersToTexture records every
+// upload with a copy of the bytes the region covers, read during the call as a real device would, and buffers
+// are RecordingBuffers.
 class RecordingDevice : public EmptyDevice {
 public:
+    // Features reported present (the empty device reports none) and format features replacing the full set.
+    std::vector<Feature> chosenFeatures;
+    std::vector<std::pair<Format, FormatFeatureBit>> chosenFormatFeatures;
+
     struct Upload {
         Texture *texture;
         BufferTextureCopy region;
@@ -52,13 +80,15 @@ public:
     }
     Buffer *createBuffer() override {
         events.push_back({"buffer", 0});
-        return EmptyDevice::createBuffer();
+        return new RecordingBuffer();
     }
 
 protected:
     bool doInit(const DeviceInfo &info) override {
         const bool ok = EmptyDevice::doInit(info);
         _caps = chosenCaps;
+        for (Feature f : chosenFeatures) _features[static_cast<uint32_t>(f)] = true;
+        for (const auto &[format, bits] : chosenFormatFeatures) _formatFeatures[static_cast<uint32_t>(format)] = bits;
         return ok;
     }
     Sampler *createSampler(const SamplerInfo &info) override {
