@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding, network, asset, audio and scene tests with AddressSanitizer and
+# Builds the engine, the binding, network, asset, audio, scene and light-probe tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
 # script-level ones included (they run the instrumented executable on tests/games/bindings-core and
-# tests/games/hand-members, which get the sanitizer options below), the network, asset, audio and scene tests. V8
-# itself comes uninstrumented from the system packages, so leak detection is off for the script-level tests: its
-# allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
+# tests/games/hand-members, which get the sanitizer options below), the network, asset, audio, scene and
+# light-probe tests. V8 itself comes uninstrumented from the system packages, so leak detection is off for the
+# script-level tests: its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails
+# the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
@@ -15,7 +16,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_audio tests_scene
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_audio tests_scene tests_gi
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -33,3 +34,7 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L audio
 # The scene graph: nodes hold plain parent links and may lose their last reference while being moved.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L scene
+# Light probes, with leaks counted: no script engine there, and the tetrahedralisation library runs in child
+# processes.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L gi
