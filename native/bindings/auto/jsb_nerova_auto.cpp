@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "bindings/manual/jsb_math_conversions.h"
 #include "core/QZObject.h"
 #include "platform/BasePlatform.h"
+#include "platform/CanvasRenderingContext2D.h"
 #include "platform/Device.h"
 #include "platform/FileUtils.h"
 #include "platform/SAXParser.h"
@@ -246,7 +248,67 @@ constexpr Row kHolderRows[] = {
     JSB_METHOD(destroy, &qz::JSBNativeDataHolder::destroy),
 };
 
-// The canvas classes (gradient, context and their interfaces) take their rows here once the canvas exists.
+// The canvas: the interfaces carry the drawing members (the context's style setters have no getters; its text
+// and rectangle calls are hand-written on the interface's prototype), the concrete classes their constructors
+// and the context's state fields, which the underscore accessors read and write without telling the rasteriser.
+constexpr Row kGradientRows[] = {
+    JSB_METHOD(addColorStop, &qz::ICanvasGradient::addColorStop),
+};
+
+using Canvas = qz::ICanvasRenderingContext2D;
+constexpr Row kCanvasRows[] = {
+    JSB_SETTER(width, &Canvas::setWidth),
+    JSB_SETTER(height, &Canvas::setHeight),
+    JSB_SETTER(lineWidth, &Canvas::setLineWidth),
+    JSB_SETTER(fillStyle, &Canvas::setFillStyle),
+    JSB_SETTER(font, &Canvas::setFont),
+    JSB_SETTER(globalCompositeOperation, &Canvas::setGlobalCompositeOperation),
+    JSB_SETTER(lineCap, &Canvas::setLineCap),
+    JSB_SETTER(strokeStyle, &Canvas::setStrokeStyle),
+    JSB_SETTER(lineJoin, &Canvas::setLineJoin),
+    JSB_SETTER(textAlign, &Canvas::setTextAlign),
+    JSB_SETTER(textBaseline, &Canvas::setTextBaseline),
+    JSB_METHOD(rect, &Canvas::rect),
+    JSB_METHOD(clearRect, &Canvas::clearRect),
+    JSB_METHOD(createLinearGradient, &Canvas::createLinearGradient), // wrapped by its dynamic type, never owned
+    JSB_METHOD(save, &Canvas::save),
+    JSB_METHOD(beginPath, &Canvas::beginPath),
+    JSB_METHOD(closePath, &Canvas::closePath),
+    JSB_METHOD(moveTo, &Canvas::moveTo),
+    JSB_METHOD(lineTo, &Canvas::lineTo),
+    JSB_METHOD(fill, &Canvas::fill),
+    JSB_METHOD(stroke, &Canvas::stroke),
+    JSB_METHOD(restore, &Canvas::restore),
+    JSB_METHOD(setShadowBlur, &Canvas::setShadowBlur),
+    JSB_METHOD(setShadowColor, &Canvas::setShadowColor),
+    JSB_METHOD(setShadowOffsetX, &Canvas::setShadowOffsetX),
+    JSB_METHOD(setShadowOffsetY, &Canvas::setShadowOffsetY),
+    JSB_METHOD(fillImageData, &Canvas::fillImageData),
+    JSB_METHOD(translate, &Canvas::translate),
+    JSB_METHOD(scale, &Canvas::scale),
+    JSB_METHOD(rotate, &Canvas::rotate),
+    JSB_METHOD(transform, &Canvas::transform),
+    JSB_METHOD(setTransform, &Canvas::setTransform),
+    JSB_METHOD(fetchData, &Canvas::fetchData),
+};
+
+constexpr Row kCanvasGradientNew = JSB_NEW_ANY(qz::CanvasGradient);
+
+using Context = qz::CanvasRenderingContext2D;
+constexpr Row kContextNew = JSB_NEW_EXACT(Context, float, float);
+constexpr Row kContextRows[] = {
+    JSB_ACCESSOR(_width, &Context::_width),
+    JSB_ACCESSOR(_height, &Context::_height),
+    JSB_ACCESSOR(_lineWidth, &Context::_lineWidth),
+    JSB_ACCESSOR(_lineJoin, &Context::_lineJoin),
+    JSB_ACCESSOR(_lineCap, &Context::_lineCap),
+    JSB_ACCESSOR(_font, &Context::_font),
+    JSB_ACCESSOR(_textAlign, &Context::_textAlign),
+    JSB_ACCESSOR(_textBaseline, &Context::_textBaseline),
+    JSB_ACCESSOR(_fillStyle, &Context::_fillStyle),
+    JSB_ACCESSOR(_strokeStyle, &Context::_strokeStyle),
+    JSB_ACCESSOR(_globalCompositeOperation, &Context::_globalCompositeOperation),
+};
 
 constexpr Row kDeviceRows[] = {
     JSB_STATIC(getDPI, &qz::Device::getDPI),
@@ -344,6 +406,10 @@ constexpr Row kPlistRows[] = {
     JSB_METHOD(parse, static_cast<bool (qz::SAXParser::*)(const std::string &)>(&qz::SAXParser::parse)),
 };
 
+// The canvas classes' parents, by their places in the table below.
+constexpr int kParentGradient = 9;
+constexpr int kParentCanvas = 10;
+
 constexpr ClassDef kClasses[] = {
     classOf<qz::Vec2>("Vec2", "Vec2", &kVec2New),
     classOf<qz::Color>("Color", "Color", &kColorNew),
@@ -354,6 +420,11 @@ constexpr ClassDef kClasses[] = {
     classOf<qz::Quaternion>("Quat", "Quaternion", &kQuatNew),
     classOf<qz::QZObject>("QZObject", "QZObject", &kQZObjectNew, kQZObjectRows),
     classOf<qz::JSBNativeDataHolder>("JSBNativeDataHolder", "JSBNativeDataHolder", &kHolderNew, kHolderRows),
+    classOf<qz::ICanvasGradient>("ICanvasGradient", "ICanvasGradient", nullptr, kGradientRows),
+    classOf<Canvas>("ICanvasRenderingContext2D", "ICanvasRenderingContext2D", nullptr, kCanvasRows),
+    classOf<qz::CanvasGradient>("CanvasGradient", "CanvasGradient", &kCanvasGradientNew, kParentGradient),
+    classOf<Context>("CanvasRenderingContext2D", "CanvasRenderingContext2D", &kContextNew, kContextRows,
+                     kParentCanvas),
     classOf<qz::Device>("Device", "Device", nullptr, kDeviceRows),
     classOf<qz::ISystemWindow>("ISystemWindow", "ISystemWindow", nullptr, kWindowRows),
     classOf<qz::ISystemWindowInfo>("ISystemWindowInfo", "ISystemWindowInfo", &kWindowInfoNew,
@@ -362,6 +433,8 @@ constexpr ClassDef kClasses[] = {
     classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
     classOf<qz::SAXParser>("PlistParser", "SAXParser", &kPlistNew, kPlistRows),
 };
+static_assert(std::string_view(kClasses[kParentGradient].script) == "ICanvasGradient");
+static_assert(std::string_view(kClasses[kParentCanvas].script) == "ICanvasRenderingContext2D");
 
 constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
 

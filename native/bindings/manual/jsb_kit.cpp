@@ -231,11 +231,14 @@ bool Unit::registerAll(se::Object *global) {
                 case RowKind::Static:
                     cls->addStaticMethod(row.name, row.callback ? row.callback : bodyMethodCallback, data);
                     break;
-                case RowKind::Accessor:
-                    cls->addAccessor(row.name, row.callback ? row.callback : bodyGetterCallback,
-                                     row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr,
-                                     data, row.setBody ? data : nullptr);
+                case RowKind::Accessor: {
+                    // A setter-only accessor has no getter body: reading it gives undefined.
+                    se::NativeCallback get = row.body ? (row.callback ? row.callback : bodyGetterCallback) : nullptr;
+                    se::NativeCallback set =
+                        row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr;
+                    cls->addAccessor(row.name, get, set, row.body ? data : nullptr, row.setBody ? data : nullptr);
                     break;
+                }
                 case RowKind::Form:
                 case RowKind::Constructor: break; // only reached through their owner
             }

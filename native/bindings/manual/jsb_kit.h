@@ -25,10 +25,12 @@
 //        constexpr Row kInfoRows[] = {
 //            JSB_ACCESSOR(width, &qz::Info::width),                  // a data member
 //            JSB_PROPERTY(name, &qz::Info::getName, &qz::Info::setName), // a getter and a setter
+//            JSB_SETTER(scale, &qz::Info::setScale),                 // a setter only: reads give undefined
 //            JSB_METHOD_WITH(reserve, Default, Args<Size>, &qz::Info::reserve), // a size from script
 //        };
 //    Constructors are rows as well: JSB_NEW(number, T, Args...) makes a T from the converted arguments,
-//    JSB_MAKE(number, factory) attaches what a factory returns, JSB_NEW_ANY(T) does not look at its arguments, and
+//    JSB_MAKE(number, factory) attaches what a factory returns, JSB_NEW_ANY(T) does not look at its arguments,
+//    JSB_NEW_EXACT(T, Args...) is the one form of a class and checks the count, and
 //    JSB_CONSTRUCTORS(forms) tries the forms of the call's count in order and ends in "Illegal arguments for
 //    construction of <Class>". Engine objects (qz::RefCounted) are held counted, everything else shared.
 //    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body): a body of its own in the unit,
@@ -951,6 +953,15 @@ template <typename Tag = Default, typename G>
 constexpr Row getter(const char *name, int line, const G *get) {
     return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &propertyGetBody<G, Tag>, .target = get};
 }
+// An accessor with a setter only: reading it gives undefined.
+template <typename Tag = Default, typename P>
+constexpr Row setter(const char *name, int line, const P *set) {
+    return Row{.kind = RowKind::Accessor,
+               .name = name,
+               .line = line,
+               .setBody = &propertySetBody<P, Tag>,
+               .setTarget = set};
+}
 template <typename Tag = Default, typename G, typename P>
 constexpr Row property(const char *name, int line, const G *get, const P *set) {
     Row row = getter<Tag>(name, line, get);
@@ -1010,6 +1021,16 @@ constexpr Row repeatedNewForm(int number, int line, std::index_sequence<I...>) {
 template <typename T>
 constexpr Row newAny(int line) {
     return Row{.kind = RowKind::Constructor, .line = line, .body = &newBody<T>};
+}
+// A constructor of one form: another count writes the count line and leaves the object without native object.
+template <typename T, typename... A>
+bool newExactBody(se::CallState &s, const Row &r) {
+    if (s.argc() != sizeof...(A)) return countMismatch(s, r, sizeof...(A));
+    return newBody<T, A...>(s, r);
+}
+template <typename T, typename... A>
+constexpr Row newExact(int line) {
+    return Row{.kind = RowKind::Constructor, .line = line, .body = &newExactBody<T, A...>};
 }
 template <size_t N>
 constexpr Row constructors(int line, const Row (&forms)[N]) {
@@ -1075,6 +1096,7 @@ inline constexpr auto recordRows =
 #define JSB_ACCESSOR_AS(name, Tag, ...) \
     ::jsb::kit::accessor<Tag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_GETTER(name, get) ::jsb::kit::getter(#name, __LINE__, &::jsb::kit::constant<get>)
+#define JSB_SETTER(name, set) ::jsb::kit::setter(#name, __LINE__, &::jsb::kit::constant<set>)
 #define JSB_PROPERTY(name, get, set) \
     ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
@@ -1084,6 +1106,7 @@ inline constexpr auto recordRows =
 #define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_NEW_N(number, T, E, n) ::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{})
 #define JSB_NEW_ANY(T) ::jsb::kit::newAny<T>(__LINE__)
+#define JSB_NEW_EXACT(...) ::jsb::kit::newExact<__VA_ARGS__>(__LINE__)
 #define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
 #define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
 #define JSB_CUSTOM_FORM(number, argc, body) \

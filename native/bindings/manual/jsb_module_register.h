@@ -10,7 +10,7 @@ class Object;
     X(jsb::registerGlobals, nullptr, false)                          \
     X(register_all_nerova, "jsb", false)                             \
     X(register_all_nerova_manual, "jsb", false)                      \
-    X(register_platform_bindings, "jsb", true)                       \
+    X(register_platform_bindings, "jsb", false)                      \
     X(register_all_gfx, "gfx", true)                                 \
     X(register_all_gfx_manual, "gfx", true)                          \
     X(register_all_network, "jsb", true)                             \

@@ -72,5 +72,6 @@ bool register_all_nerova_manual(se::Object *global) {
     jsb::registerPlistParser(jsbObject);
     jsb::registerLocalStorage(global);
     jsb::registerFileFunctions(jsbObject);
+    jsb::registerCanvasBindings();
     return true;
 }

@@ -14,7 +14,8 @@ class SAXParser;
 } // namespace qz
 
 // Registration callback 3: the engine module's hand-written bindings (the local store as sys.localStorage, the
-// asynchronous file reads and the folder listing on the file utilities, the property-list parser).
+// asynchronous file reads and the folder listing on the file utilities, the property-list parser, the canvas's
+// drawing calls with attribute sets).
 bool register_all_nerova_manual(se::Object *global);
 
 namespace jsb {
@@ -25,6 +26,8 @@ bool registerFileFunctions(se::Object *jsbObject);
 // Callbacks of asynchronous reads not yet released (in flight, or parked for the main thread); for tests.
 size_t readCallbacksHeld();
 bool registerPlistParser(se::Object *jsbObject);
+// The canvas calls that take a whole attribute set, and the pixel callback, on the context interface's prototype.
+bool registerCanvasBindings();
 
 // The script class of the file utilities and of the property-list parser: the generated core bindings' when
 // they registered one, else a small class of our own on `jsb` with a static getInstance.

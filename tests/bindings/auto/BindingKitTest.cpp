@@ -70,11 +70,13 @@ TEST_F(CoreUnitEngine, ClassAndMemberTotalsMatchTheUnitsTable) {
         int prototypeMembers; // methods and accessors
         int statics;
     };
-    // The unit's classes in registration order; the canvas classes join later.
+    // The unit's classes in registration order.
     const Totals expected[] = {
         {"Vec2", 0, 0},       {"Color", 0, 0},        {"Vec3", 0, 0},
         {"Vec4", 0, 0},       {"Mat3", 0, 0},         {"Mat4", 0, 0},
         {"Quat", 0, 0},       {"QZObject", 9, 1},     {"JSBNativeDataHolder", 1, 0},
+        {"ICanvasGradient", 1, 0}, {"ICanvasRenderingContext2D", 33, 0}, {"CanvasGradient", 0, 0},
+        {"CanvasRenderingContext2D", 11, 0},
         {"Device", 0, 11},    {"ISystemWindow", 7, 0}, {"ISystemWindowInfo", 7, 0},
         {"ISystemWindowManager", 5, 0}, {"FileUtils", 35, 1}, {"PlistParser", 2, 0},
     };
@@ -100,7 +102,7 @@ TEST_F(CoreUnitEngine, ClassAndMemberTotalsMatchTheUnitsTable) {
         members += t.prototypeMembers + t.statics;
     }
     EXPECT_EQ(static_cast<int>(unit.memberCount()), members);
-    EXPECT_EQ(members, 79);
+    EXPECT_EQ(members, 124);
 }
 
 TEST_F(CoreUnitEngine, CopiesReturnedByValueDieWithTheirScriptObjects) {

@@ -100,12 +100,7 @@ TEST_F(CoreUnitGame, EachFailureWritesItsLinesInOrder) {
     for (const Case &c : cases) {
         const std::string text = section(*run, c.mark);
         ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        size_t at = 0;
-        for (const std::string &line : c.lines) {
-            const size_t found = text.find(line, at);
-            EXPECT_NE(found, std::string::npos) << c.mark << ": missing or out of order: " << line << "\n" << text;
-            if (found != std::string::npos) at = found + line.size();
-        }
+        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
         const std::string invokeLine = std::string("[ERROR] Failed to invoke ") + c.invoked + "\n";
         EXPECT_EQ(text.find(invokeLine) != std::string::npos, c.invokeFails) << c.mark << "\n" << text;
         // Count and construction lines carry the unit's place; argument errors name the unit's file.

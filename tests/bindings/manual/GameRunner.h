@@ -157,4 +157,15 @@ inline std::string section(const GameRun &run, const std::string &name) {
     return run.output.substr(body, to == std::string::npos ? std::string::npos : to - body);
 }
 
+// The first of `lines` that `text` does not hold after the ones before it; empty when all are there in order.
+inline std::string missingInOrder(const std::string &text, const std::vector<std::string> &lines) {
+    size_t at = 0;
+    for (const std::string &line : lines) {
+        const size_t found = text.find(line, at);
+        if (found == std::string::npos) return line;
+        at = found + line.size();
+    }
+    return {};
+}
+
 } // namespace qztest

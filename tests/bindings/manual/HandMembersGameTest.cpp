@@ -44,10 +44,17 @@ TEST_F(HandMembersGame, AForeignReceiverIsTheMembersMessageAndAFailedCall) {
         {"NativeBufferAllocator.alloc", "Invalid Native Object", "jsb_BufferAllocator_alloc"},
         {"NativeBufferAllocator.free", "Invalid Native Object", "jsb_BufferAllocator_free"},
         {"NativeBufferPool.allocateNewChunk", "Invalid Native Object", "jsb_BufferPool_allocateNewChunk"},
+        {"canvas._setCanvasBufferUpdatedCallback", "Invalid Native Object",
+         "js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback"},
+        {"canvas.fillRect", "Invalid Native Object", "js_engine_CanvasRenderingContext2D_fillRect"},
+        {"canvas.fillText", "Invalid Native Object", "js_engine_CanvasRenderingContext2D_fillText"},
+        {"canvas.strokeText", "Invalid Native Object", "js_engine_CanvasRenderingContext2D_strokeText"},
+        {"canvas.measureText", "Invalid Native Object", "js_engine_CanvasRenderingContext2D_measureText"},
     };
     // Receivers that wrap a native object of another class; the own class of each member is left out by the game.
     const char *receivers[] = {"Vec3", "Mat4",   "Color",       "QZObject",       "buffer pool",
-                               "buffer allocator", "window info", "window", "data holder", "file utilities"};
+                               "buffer allocator", "window info", "window", "data holder", "file utilities",
+                               "canvas"};
     for (const Member &m : members) {
         for (const char *r : receivers) {
             const std::string mark = std::string(m.name) + " on " + r;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
@@ -55,6 +56,15 @@ struct Gadget {
     static int32_t twice(int32_t v) { return 2 * v; }
 };
 
+// A class of one constructor form with a setter-only accessor.
+struct Dial {
+    Dial(int32_t start, std::string unit) : level(start), unit(std::move(unit)) {}
+    int32_t level;
+    std::string unit;
+    void setLabel(const std::string &label) { unit = label; }
+    std::string read() { return std::to_string(level) + " " + unit; }
+};
+
 } // namespace
 
 template <>
@@ -100,9 +110,15 @@ constexpr Row kGadgetRows[] = {
     JSB_METHOD(none, &Gadget::none),
     JSB_STATIC(twice, &Gadget::twice),
 };
+constexpr Row kDialNew = JSB_NEW_EXACT(Dial, int32_t, std::string);
+constexpr Row kDialRows[] = {
+    JSB_SETTER(label, &Dial::setLabel),
+    JSB_METHOD(read, &Dial::read),
+};
 constexpr ClassDef kClasses[] = {
     classOf<Kept>("Kept", "Kept", &kKeptNew, recordRows<Kept>),
     classOf<Gadget>("Gadget", "Gadget", &kGadgetNew, kGadgetRows),
+    classOf<Dial>("Dial", "Dial", &kDialNew, kDialRows),
 };
 // Bound names of another native namespace than the core unit's.
 constinit Unit g_unit{kTestUnit, "kitTest", "qz_gfx", kClasses};
@@ -270,6 +286,40 @@ TEST_F(KitTest, BoundNamesComeFromTheUnitsNativePath) {
     }
     EXPECT_EQ(eval("g.pick('a')").asString(), "text a");
     EXPECT_EQ(number("g.pick(2, 3)"), 5);
+}
+
+TEST_F(KitTest, SetterOnlyAccessorsReadUndefinedAndOneFormConstructorsCheckTheCount) {
+    se::ScopedHandleScope scope;
+    eval("var d = new kitTest.Dial(3, 'px');");
+    EXPECT_EQ(eval("d.read()").asString(), "3 px");
+    EXPECT_TRUE(eval("d.label").isUndefined());
+    EXPECT_TRUE(eval("Object.getOwnPropertyDescriptor(kitTest.Dial.prototype, 'label').get").isUndefined());
+    eval("d.label = 'em';");
+    EXPECT_EQ(eval("d.read()").asString(), "3 em");
+    {
+        LogCapture log;
+        eval("d.label = {};");
+        const std::string text = log.take();
+        EXPECT_NE(text.find("Function: js_qz_gfx_Dial_label_set\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Failed to invoke js_qz_gfx_Dial_label_set\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(eval("d.read()").asString(), "3 em") << "a setter whose value fails is not called";
+    const std::pair<const char *, const char *> counts[] = {{"new kitTest.Dial(3)", "1"},
+                                                            {"new kitTest.Dial(3, 'a', 4)", "3"}};
+    for (const auto &[source, given] : counts) {
+        LogCapture log;
+        eval(std::string("var half = ") + source + ";");
+        const std::string text = log.take();
+        const std::string count = std::string("wrong number of arguments: ") + given + ", was expecting 2";
+        EXPECT_NE(text.find(count), std::string::npos) << source << "\n" << text;
+        EXPECT_NE(text.find("Failed to invoke js_new_qz_gfx_Dial\n"), std::string::npos) << source << "\n" << text;
+        EXPECT_EQ(text.find("Illegal arguments"), std::string::npos) << source;
+        // Without a native object its members do nothing, silently.
+        LogCapture quiet;
+        EXPECT_TRUE(eval("half.read()").isUndefined()) << source;
+        eval("half.label = 'x';");
+        EXPECT_EQ(quiet.take(), "") << source;
+    }
 }
 
 TEST_F(KitTest, MathValuesRejectNonObjectsWithTheirOwnTextAndMatricesFallBackToTheIdentity) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // One run of a test game shared by the tests of a suite: `class MyGame : public qztest::SharedGameRun<MyGame>`
-// with `static constexpr const char *kGame = "folder under tests/games"`. The sanitizer options of a sanitizer
-// build reach the game, whose executable is instrumented as well.
+// with `static constexpr const char *kGame = "folder under tests/games"`, and optionally
+// `static void prepare(const GameFolder &)` to add files the game needs before it runs. The sanitizer options of
+// a sanitizer build reach the game, whose executable is instrumented as well.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,6 +27,7 @@ class SharedGameRun : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new GameFolder(Suite::kGame);
+        if constexpr (requires { Suite::prepare(*folder); }) Suite::prepare(*folder);
         run = new GameRun(folder->run({}, sanitizerEnvironment()));
     }
     static void TearDownTestSuite() {

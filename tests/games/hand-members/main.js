@@ -15,11 +15,13 @@ var receivers = [
     ['window', function () { return manager.getWindow(1); }],
     ['data holder', function () { return new jsb.JSBNativeDataHolder(new Uint8Array([5, 6, 7, 8])); }],
     ['file utilities', function () { return jsb.FileUtils.getInstance(); }],
+    ['canvas', function () { return new jsb.CanvasRenderingContext2D(4, 4); }],
     ['plain object', function () { return {}; }],
 ];
 
 function accessor(cls, name, half) { return Object.getOwnPropertyDescriptor(cls.prototype, name)[half]; }
 var files = jsb.FileUtils.prototype;
+var canvas = jsb.ICanvasRenderingContext2D.prototype;
 // Name, member, arguments, the receiver of its own class.
 var members = [
     ['FileUtils.listFilesRecursively', files.listFilesRecursively, function () { return ['.', []]; }, 'file utilities'],
@@ -32,6 +34,11 @@ var members = [
     ['NativeBufferAllocator.alloc', jsb.NativeBufferAllocator.prototype.alloc, function () { return [0, 8]; }, 'buffer allocator'],
     ['NativeBufferAllocator.free', jsb.NativeBufferAllocator.prototype.free, function () { return [0]; }, 'buffer allocator'],
     ['NativeBufferPool.allocateNewChunk', jsb.NativeBufferPool.prototype.allocateNewChunk, function () { return []; }, 'buffer pool'],
+    ['canvas._setCanvasBufferUpdatedCallback', canvas._setCanvasBufferUpdatedCallback, function () { return [function () {}]; }, 'canvas'],
+    ['canvas.fillRect', canvas.fillRect, function () { return [0, 0, 4, 4, { fillStyle: '#f00' }]; }, 'canvas'],
+    ['canvas.fillText', canvas.fillText, function () { return ['a', 0, 4, undefined, { font: '4px sans-serif' }]; }, 'canvas'],
+    ['canvas.strokeText', canvas.strokeText, function () { return ['a', 0, 4, 10, {}]; }, 'canvas'],
+    ['canvas.measureText', canvas.measureText, function () { return ['a', {}]; }, 'canvas'],
 ];
 
 var made = {};
@@ -64,6 +71,12 @@ checkEq('data holder kept its bytes', JSON.stringify(Array.prototype.slice.call(
 var listing = [];
 files.listFilesRecursively.call(made['file utilities'], fileDir(), listing);
 check('file utilities still list', listing.length > 0, listing.length);
+var canvasPixels = null;
+made['canvas']._setCanvasBufferUpdatedCallback(function (p) { canvasPixels = Array.prototype.slice.call(p); });
+made['canvas'].fillRect(0, 0, 4, 4, { fillStyle: '#0f0' });
+made['canvas'].fetchData();
+checkEq('canvas still draws', canvasPixels && canvasPixels.slice(0, 4).join(','), '0,255,0,255');
+checkEq('canvas kept its font', made['canvas']._font, '10px sans-serif');
 function fileDir() { return jsb.FileUtils.getInstance().getDefaultResourceRootPath(); }
 for (var round = 0; round < 3; ++round) {
     __jsb_gc__();

@@ -1,0 +1,153 @@
+// The canvas bindings run by the real executable on tests/games/canvas, with two font files copied into the game
+// first: every script check passes, each bad call writes its lines with the bound name of its member, and the
+// good calls write none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class CanvasGame : public qztest::SharedGameRun<CanvasGame> {
+public:
+    static constexpr const char *kGame = "canvas";
+    static void prepare(const qztest::GameFolder &folder) {
+        namespace fs = std::filesystem;
+        const fs::path fonts = "/usr/share/fonts/truetype/dejavu";
+        fs::create_directories(folder.root() / "fonts");
+        fs::copy_file(fonts / "DejaVuSans.ttf", folder.root() / "fonts" / "t.ttf");
+        fs::copy_file(fonts / "DejaVuSansMono.ttf", folder.root() / "fonts" / "mono.ttf");
+    }
+};
+
+TEST_F(CanvasGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(CanvasGame, EachFailureWritesItsLinesInOrder) {
+    struct Case {
+        const char *mark;
+        std::vector<std::string> lines; // in this order within the section
+        const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
+    };
+    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_nerova_auto.cpp: Line: ";
+    const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_canvas.cpp: Line: ";
+    const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_canvas.cpp, ";
+    const std::string fontFile = "jsb: ERROR: File bindings/manual/linux/jsb_platform-linux.cpp: Line: ";
+    const Case cases[] = {
+        {"setTransform with five arguments",
+         {"[SE_ERROR]  (bindings/auto/jsb_nerova_auto.cpp, ", "wrong number of arguments: 5, was expecting 6"},
+         "js_qz_ICanvasRenderingContext2D_setTransform"},
+        {"fillImageData with an array",
+         {"Convert parameter to Data failed!", unitFile, "Function: js_qz_ICanvasRenderingContext2D_fillImageData\n",
+          "Error processing arguments"},
+         "js_qz_ICanvasRenderingContext2D_fillImageData"},
+        {"context with one argument", {"wrong number of arguments: 1, was expecting 2"},
+         "js_new_qz_CanvasRenderingContext2D"},
+        {"fillStyle of an object",
+         {unitFile, "Function: js_qz_ICanvasRenderingContext2D_fillStyle_set\n", "Error processing arguments"},
+         "js_qz_ICanvasRenderingContext2D_fillStyle_set"},
+        {"_fillStyle of an object",
+         {"Function: js_qz_CanvasRenderingContext2D__fillStyle_set\n", "Error processing arguments"},
+         "js_qz_CanvasRenderingContext2D__fillStyle_set"},
+        {"addColorStop of an object", {"Function: js_qz_ICanvasGradient_addColorStop\n", "Error processing arguments"},
+         "js_qz_ICanvasGradient_addColorStop"},
+        {"fillRect without attributes",
+         {handFile, "Function: js_engine_CanvasRenderingContext2D_fillRect\n", "no attributes set."},
+         "js_engine_CanvasRenderingContext2D_fillRect"},
+        {"fillRect with four arguments", {handPlace, "wrong number of arguments: 4, was expecting 5"},
+         "js_engine_CanvasRenderingContext2D_fillRect"},
+        {"fillText of a boolean",
+         {"Function: js_engine_CanvasRenderingContext2D_fillText\n", "Error processing arguments"},
+         "js_engine_CanvasRenderingContext2D_fillText"},
+        {"strokeText with three arguments", {"wrong number of arguments: 3, was expecting 5"},
+         "js_engine_CanvasRenderingContext2D_strokeText"},
+        {"measureText with one argument", {"wrong number of arguments: 1, was expecting 2"},
+         "js_engine_CanvasRenderingContext2D_measureText"},
+        {"measureText of an object",
+         {"Function: js_engine_CanvasRenderingContext2D_measureText\n", "Error processing arguments"},
+         "js_engine_CanvasRenderingContext2D_measureText"},
+        {"hand-written member of a context without native object",
+         {"Function: js_engine_CanvasRenderingContext2D_fillRect\n", "Invalid Native Object"},
+         "js_engine_CanvasRenderingContext2D_fillRect"},
+        {"loadFont of a bare path", {"E/ Font () doesn't exist!"}, ""},
+        {"loadFont of a missing file", {"E/ Font () doesn't exist!"}, ""},
+        {"loadFont of a family only", {"E/ Font () doesn't exist!"}, ""},
+        {"loadFont without arguments", {"wrong number of arguments: 0, was expecting 1"}, "jsbLoadFont"},
+        {"loadFont of a boolean family",
+         {fontFile, "Function: jsbLoadFont\n", "Error processing argument: originalFamilyName"}, "jsbLoadFont"},
+        {"loadFont of an object source", {"Function: jsbLoadFont\n", "Error processing argument: source"},
+         "jsbLoadFont"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = section(*run, c.mark);
+        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
+        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
+        if (*c.invoked) {
+            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
+                << c.mark << "\n" << text;
+        } else {
+            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
+        }
+    }
+}
+
+TEST_F(CanvasGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark :
+         {"quiet pixels", "quiet members", "quiet fonts", "members of a context without native object"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "doesn't exist"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+// Every call of a canvas member on a receiver of another class fails, and for each member one of the calls (the
+// one with its count) fails at the receiver with the member's argument-error lines.
+TEST_F(CanvasGame, MembersOnForeignReceiversFailAtTheReceiver) {
+    const std::pair<const char *, const char *> sections[] = {
+        {"context members on a Vec3", "js_qz_ICanvasRenderingContext2D_"},
+        {"context members on a gradient", "js_qz_ICanvasRenderingContext2D_"},
+        {"context fields members on a Vec3", "js_qz_CanvasRenderingContext2D_"},
+        {"context fields members on a gradient", "js_qz_CanvasRenderingContext2D_"},
+        {"gradient members on a Vec3", "js_qz_ICanvasGradient_"},
+        {"gradient members on a context", "js_qz_ICanvasGradient_"},
+    };
+    for (const auto &[mark, prefix] : sections) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        std::map<std::string, bool> refusedAtReceiver; // member -> one call named it in its argument-error lines
+        size_t calls = 0;
+        for (size_t at = text.find("JS: CALL "); at != std::string::npos;) {
+            const size_t next = text.find("JS: CALL ", at + 1);
+            const std::string chunk = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            const std::string head = chunk.substr(0, chunk.find('\n'));
+            const std::string member = head.substr(head.rfind(' ') + 1);
+            ++calls;
+            EXPECT_NE(chunk.find("[ERROR] Failed to invoke " + std::string(prefix) + member), std::string::npos)
+                << mark << "\n" << chunk;
+            if (chunk.find("Function: " + std::string(prefix) + member) != std::string::npos &&
+                chunk.find("Error processing arguments") != std::string::npos) {
+                refusedAtReceiver[member] = true;
+            } else {
+                refusedAtReceiver.try_emplace(member, false);
+            }
+            at = next;
+        }
+        EXPECT_GT(calls, 0U) << mark;
+        for (const auto &[member, refused] : refusedAtReceiver) EXPECT_TRUE(refused) << mark << ": " << member;
+    }
+}
+
+} // namespace
