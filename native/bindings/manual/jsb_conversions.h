@@ -261,6 +261,9 @@ struct Conv<std::vector<E>> {
     static bool to(const std::vector<E> &value, se::Value &out) {
         se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
         if (!array) return false;
+        // Rooted while it is filled: converting an element allocates, and an allocation may collect.
+        se::Value keep(array, true);
+        se::dropReference(array);
         se::Value element;
         bool ok = true;
         for (size_t i = 0; i < value.size(); ++i) {
@@ -268,7 +271,6 @@ struct Conv<std::vector<E>> {
             array->setElementAt(static_cast<uint32_t>(i), element);
         }
         out.assignObject(array);
-        se::dropReference(array);
         return ok;
     }
 

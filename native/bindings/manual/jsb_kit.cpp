@@ -398,6 +398,8 @@ bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
         case T::INT_KEY_MAP: {
             se::Object *object = se::Object::newPlainObject();
             if (!object) return false;
+            se::Value keep(object, true); // rooted while it is filled: converting an entry may collect
+            se::dropReference(object);
             se::Value element;
             bool ok = true;
             for (const auto &[key, item] : value.asIntKeyMap()) {
@@ -405,7 +407,6 @@ bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
                 object->writeProperty(std::to_string(key).c_str(), element);
             }
             out.assignObject(object);
-            se::dropReference(object);
             return ok;
         }
     }
@@ -436,6 +437,8 @@ bool Conv<qz::ValueMap>::from(const se::Value &v, qz::ValueMap &out) {
 bool Conv<qz::ValueMap>::to(const qz::ValueMap &value, se::Value &out) {
     se::Object *object = se::Object::newPlainObject();
     if (!object) return false;
+    se::Value keep(object, true); // rooted while it is filled: converting an entry may collect
+    se::dropReference(object);
     se::Value item;
     bool ok = true;
     for (const auto &[key, entry] : value) {
@@ -451,7 +454,6 @@ bool Conv<qz::ValueMap>::to(const qz::ValueMap &value, se::Value &out) {
     } else {
         out.assignUndefined();
     }
-    se::dropReference(object);
     return ok;
 }
 
