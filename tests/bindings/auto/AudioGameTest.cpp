@@ -1,8 +1,8 @@
 // The audio bindings run by the real executable on tests/games/audio, mixing through OpenAL's wave backend: the
 // alsoft.conf beside the run's copy of the executable sends the mix to mix.wav in the run folder. Every script
 // check passes, the refusals and bad calls write their lines, and the tone the game plays last at volume 0.5 is
-// in both channels of the recording at half its amplitude. A second run hides and shows the game's window under
-// a private X server.
+// in both channels of the recording at half its amplitude. Further runs restart the virtual machine with sounds
+// in flight, and hide and show the game's window under a private X server.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -153,6 +153,23 @@ TEST_F(AudioGame, TheToneAtHalfVolumeIsInBothChannelsOfTheMix) {
         EXPECT_NEAR(tone.frequency, 440.0, 0.5);
         EXPECT_NEAR(tone.amplitude, 10000.0, 200.0);
     }
+}
+
+// A restart of the virtual machine while a decode, a short sound and a looping stream are in flight: the engine
+// ends before the old script context goes, none of the old callbacks is called, and the new context starts again
+// from id 0.
+TEST(AudioGameRestart, NoCallbackOfTheOldContextRunsAfterARestart) {
+    qztest::GameFolder folder("audio");
+    prepareAudio(folder);
+    const qztest::GameRun run = folder.run({"--restart"}, qztest::sanitizerEnvironment());
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.finished()) << run.output;
+    for (const std::string &line : run.failedChecks()) ADD_FAILURE() << line;
+    EXPECT_EQ(qztest::missingInOrder(run.output, {"AUDIO BOOT 1", "AUDIO BOOT 2"}), "") << run.output;
+    const size_t second = run.output.find("AUDIO BOOT 2");
+    ASSERT_NE(second, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("OLD ", second), std::string::npos) << run.output;
 }
 
 // The window hidden (unmapped) and shown again under a private X server: only the instance that played is paused,

@@ -2,7 +2,8 @@
 // executable and the sound files under sounds/ before the run): ids, limits, profiles and their views, finish and
 // preload callbacks, whole and streamed sounds, a looping stream, the PCM queries, bad calls and bad files, and at
 // the end a tone whose recorded mix the test reads. With --hide the game only plays two looping sounds, one of
-// them paused, while the test hides and shows its window.
+// them paused, while the test hides and shows its window; with --restart it restarts the virtual machine with
+// callbacks and a stream in flight.
 require('check.js');
 
 var AE = jsb.AudioEngine;
@@ -61,8 +62,36 @@ function preloaded(path) {
     run(function () { checkEq('preload of ' + path + ' succeeds', outcome, true); });
 }
 
+// ---- a restart with callbacks and a stream in flight: none of them reaches the next script context ----------------
+function restartRun() {
+    var ls = sys.localStorage;
+    if (ls.getItem('audio-booted') !== '1') {
+        ls.setItem('audio-booted', '1');
+        console.log('AUDIO BOOT 1');
+        AE.preload(WHOLE, function () { console.log('OLD PRELOAD CALLBACK'); });
+        AE.setFinishCallback(AE.play2d(SHORT), function () { console.log('OLD FINISH CALLBACK'); });
+        AE.setFinishCallback(AE.play2d(STREAM, true), function () { console.log('OLD FINISH CALLBACK'); });
+        run(__restartVM);
+        return;
+    }
+    console.log('AUDIO BOOT 2');
+    checkEq('after the restart no instance is known', AE.getPlayingAudioCount(), 0);
+    preloaded(SHORT);
+    var ended = false;
+    run(function () {
+        var id = AE.play2d(SHORT);
+        checkEq('the restarted engine counts ids from 0', id, 0);
+        AE.setFinishCallback(id, function () { ended = true; });
+    });
+    waitUntil('the new context\'s finish callback', function () { return ended; });
+    wait(0.3);
+    run(finish);
+}
+
 // ---- the window hidden and shown by the test --------------------------------------------------------------------
-if (jsb.process.argv.indexOf('--hide') >= 0) {
+if (jsb.process.argv.indexOf('--restart') >= 0) {
+    restartRun();
+} else if (jsb.process.argv.indexOf('--hide') >= 0) {
     var playing = -1, pausedByGame = -1, hidden = false, shown = false;
     window.addEventListener('pause', function () { hidden = true; });
     window.addEventListener('resume', function () { shown = true; });
@@ -109,6 +138,7 @@ function mainRun() {
         return n !== 'constructor';
     }).join(','), 'name,maxInstances,minDelay');
 
+    check('an AudioEngine instance can be made', new AE() instanceof AE);
     var fresh = new Profile(1, 'ignored');
     checkEq('a new profile has the empty name', fresh.name, '');
     checkEq('a new profile has no instance limit', fresh.maxInstances, 0);
