@@ -20,8 +20,8 @@ cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_binding
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# CanvasGame runs tests/games/canvas the same way; AudioGame, AudioGameRestart and AudioGameWindow run tests/games/audio on OpenAL's
-# wave backend.
+# CanvasGame runs tests/games/canvas the same way; AudioGame, AudioGameRestart and AudioGameWindow run
+# tests/games/audio on OpenAL's wave backend.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
 # The script engine's own tests, on a real isolate.

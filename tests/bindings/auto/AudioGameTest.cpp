@@ -180,7 +180,7 @@ TEST(AudioGameWindow, HidingTheWindowPausesOnlyThePlayingInstances) {
     ASSERT_TRUE(server.start());
     qztest::GameFolder folder("audio");
     prepareAudio(folder);
-    const pid_t game = folder.start(server.display, {"--hide"});
+    const pid_t game = folder.start(server.display, {"--hide"}, qztest::sanitizerEnvironment());
     auto waitForOutput = [&folder](const std::string &text) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
