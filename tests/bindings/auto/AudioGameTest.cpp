@@ -91,7 +91,8 @@ TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
         {"getPCMHeader of an object",
          {handFile, "Function: js_audio_AudioEngine_getPCMHeader\n", "Error processing arguments"},
          "js_audio_AudioEngine_getPCMHeader"},
-        {"play2d with five arguments", {unitPlace, "wrong number of arguments: 5\n"}, "js_qz_AudioEngine_play2d_static"},
+        {"play2d with five arguments", {unitPlace, "wrong number of arguments: 5\n"},
+         "js_qz_AudioEngine_play2d_static"},
         {"play2d without arguments", {unitPlace, "wrong number of arguments: 0\n"}, "js_qz_AudioEngine_play2d_static"},
         {"play2d of an object path",
          {"Function: js_qz_AudioEngine_play2d_static__SWIG_2\n", "Error processing arguments", unitPlace,
@@ -124,9 +125,10 @@ TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
 }
 
 TEST_F(AudioGame, GoodCallsAndBadFilesWriteNoBindingErrors) {
-    for (const char *mark : {"quiet limits", "after instance limit", "after profile limit", "after minimum delay",
-                             "after default profile limit", "after finish callback of a number", "bad files", "after bad files", "quiet calls",
-                             "a view after end"}) {
+    for (const char *mark :
+         {"quiet limits", "after instance limit", "after profile limit", "after minimum delay",
+          "after default profile limit", "after finish callback of a number", "bad files", "after bad files",
+          "quiet calls", "a view after end"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;
         for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "Fail to play"}) {

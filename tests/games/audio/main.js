@@ -53,7 +53,8 @@ window.gameTick = function () {
     }
 };
 function near(name, actual, expected, tolerance) {
-    check(name, Math.abs(actual - expected) <= tolerance, 'got ' + actual + ', expected ' + expected + ' +- ' + tolerance);
+    check(name, Math.abs(actual - expected) <= tolerance,
+          'got ' + actual + ', expected ' + expected + ' +- ' + tolerance);
 }
 function preloaded(path) {
     var outcome = null;
@@ -123,7 +124,8 @@ function mainRun() {
     // ---- the classes ---------------------------------------------------------------------------------------------
     checkEq('__isJSB on AudioEngine', AE.__isJSB, true);
     checkEq('__isJSB on AudioProfile', Profile.__isJSB, true);
-    var statics = ['lazyInit', 'end', 'getDefaultProfile', 'play2d', 'setLoop', 'isLoop', 'setVolume', 'setVolumeFactor',
+    var statics = ['lazyInit', 'end', 'getDefaultProfile', 'play2d', 'setLoop', 'isLoop', 'setVolume',
+                   'setVolumeFactor',
                    'getVolume', 'pause', 'pauseAll', 'resume', 'resumeAll', 'stop', 'stopAll', 'setCurrentTime',
                    'getCurrentTime', 'getDuration', 'getDurationFromFile', 'getState', 'setFinishCallback',
                    'getMaxAudioInstance', 'setMaxAudioInstance', 'uncache', 'uncacheAll', 'getProfile', 'preload',
@@ -276,6 +278,46 @@ function mainRun() {
         checkEq('no finish callback after null, none for an unknown id', clearedCalls, 0);
         checkEq('no instance left', AE.getPlayingAudioCount(), 0);
     });
+
+    // ---- the switches, loops, volumes and uncaching ---------------------------------------------------------
+    var uncachedCalls = 0;
+    run(function () {
+        var a = AE.play2d(LOOP, true), b = AE.play2d(LOOP, true, 0.8);
+        checkEq('isLoop of a looping start', AE.isLoop(a), true);
+        AE.setLoop(a, false);
+        checkEq('setLoop', AE.isLoop(a), false);
+        AE.setLoop(a, true);
+        near('getVolume gives the instance\'s own volume', AE.getVolume(b), 0.8, 1e-6);
+        AE.setVolumeFactor(0.5);
+        near('also under a volume factor', AE.getVolume(b), 0.8, 1e-6);
+        AE.setVolumeFactor(1);
+        AE.setVolume(b, -0.2);
+        checkEq('setVolume clamps', AE.getVolume(b), 0);
+        AE.pauseAll();
+        check('pauseAll', AE.getState(a) === 2 && AE.getState(b) === 2);
+        AE.resume(b);
+        check('resume of one', AE.getState(a) === 2 && AE.getState(b) === 1);
+        AE.resumeAll();
+        check('resumeAll', AE.getState(a) === 1 && AE.getState(b) === 1);
+        AE.setLoop(a, false); // it would end within 0.2 s
+        AE.setFinishCallback(a, function () { uncachedCalls++; });
+        AE.uncache(LOOP);
+        check('uncache forgets the file\'s instances', AE.getState(a) === -1 && AE.getState(b) === -1);
+        AE.setEnabled(false);
+        checkEq('disabled', AE.isEnabled(), false);
+        checkEq('a disabled engine plays nothing', AE.play2d(SHORT), -1);
+        var disabledOutcome = null;
+        AE.preload(SHORT, function (ok) { disabledOutcome = ok; });
+        checkEq('and preloads nothing', disabledOutcome, false);
+        AE.setEnabled(true);
+        check('enabled again', AE.isEnabled() && AE.play2d(SHORT) >= 0);
+        AE.uncacheAll();
+        checkEq('uncacheAll forgets every instance', AE.getPlayingAudioCount(), 0);
+    });
+    preloaded(LOOP);
+    preloaded(SHORT);
+    wait(0.3);
+    run(function () { checkEq('an uncached instance never finishes', uncachedCalls, 0); });
 
     // ---- preload callbacks and bad files --------------------------------------------------------------------
     run(function () {
