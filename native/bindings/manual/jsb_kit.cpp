@@ -139,6 +139,19 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls) {
     return found;
 }
 
+void detachViews(void *native) {
+    if (!native || !se::NativePtrToSeObjectMap::isValid()) return;
+    std::vector<se::Object *> wrappers;
+    auto range = se::NativePtrToSeObjectMap::findAll(native);
+    for (auto it = range.first; it != range.second; ++it) wrappers.push_back(it->second);
+    se::NativePtrToSeObjectMap::erase(native);
+    for (se::Object *object : wrappers) {
+        se::PrivateObjectBase *priv = object->privateObject();
+        object->attachPrivateObject(nullptr);
+        delete priv; // a view owns nothing: only the private object goes
+    }
+}
+
 void runCtorHook(se::ScriptClass *cls, se::Object *object) {
     if (!cls) return;
     if (!cls->ctorLookedUp()) {

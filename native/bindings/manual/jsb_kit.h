@@ -21,6 +21,7 @@
 //            JSB_METHOD_AS(getFileSize, As<int32_t>, &qz::FileUtils::getFileSize),  // result as 32 bits
 //            JSB_OVERLOADS(renameFile, kRenameForms), // JSB_FORM(number, fn) rows, tried by count in order
 //            JSB_STATIC(getInstance, &qz::FileUtils::getInstance),
+//            JSB_STATIC_OVERLOADS(play, kPlayForms),   // forms of a static member
 //        };
 //        constexpr Row kInfoRows[] = {
 //            JSB_ACCESSOR(width, &qz::Info::width),                  // a data member
@@ -149,6 +150,10 @@ enum class Hold : uint8_t {
 
 // The last script object of `cls` (any class when null) that wraps `native`, or null.
 se::Object *findWrapper(void *native, se::ScriptClass *cls);
+// Native code is about to delete `native`, which script holds only as views (raw, unowned wrappers): every script
+// object wrapping it loses its native object (its members then do nothing) and leaves the pointer map, so that
+// nothing reaches the freed memory and a later object at the same address gets a script object of its own.
+void detachViews(void *native);
 void runCtorHook(se::ScriptClass *cls, se::Object *object);
 
 // Wrap or reuse, the one way native objects go to script: null gives null; a live script object of the class for
@@ -978,6 +983,12 @@ constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
                .forms = forms,
                .formCount = static_cast<uint16_t>(N)};
 }
+template <size_t N>
+constexpr Row staticOverloads(const char *name, int line, const Row (&forms)[N]) {
+    Row row = overloads(name, line, forms);
+    row.kind = RowKind::Static;
+    return row;
+}
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row form(int number, int line, const F *target) {
     return Row{.kind = RowKind::Form,
@@ -1100,6 +1111,7 @@ inline constexpr auto recordRows =
 #define JSB_PROPERTY(name, get, set) \
     ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
+#define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
 #define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)

@@ -29,8 +29,8 @@ class Object;
     X(register_all_scene_manual, "jsb", true)                        \
     X(register_all_render, "render", true)                           \
     X(register_all_2d, "n2d", true)                                  \
-    X(register_all_audio, "jsb", true)                               \
-    X(register_all_audio_manual, "jsb", true)                        \
+    X(register_all_audio, "jsb", false)                              \
+    X(register_all_audio_manual, "jsb", false)                       \
     X(register_all_editor_support, "middleware", true)               \
     X(register_all_spine, "spine", true)                             \
     X(register_all_spine_manual, "spine", true)                      \
