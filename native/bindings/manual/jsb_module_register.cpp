@@ -4,6 +4,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/auto/jsb_gi_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "bindings/manual/jsb_platform.h"
