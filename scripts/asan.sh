@@ -20,10 +20,10 @@ cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_binding
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# CanvasGame runs tests/games/canvas the same way; AudioGame, AudioGameRestart and AudioGameWindow run
-# tests/games/audio on OpenAL's wave backend.
+# Every unit's script games run the same way, each on its own folder under tests/games (audio on OpenAL's wave
+# backend, the light-probe unit's views after their owners are dropped among them).
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.

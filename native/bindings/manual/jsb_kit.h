@@ -13,7 +13,7 @@
 // 1. Declare each record once: its fields with their converters, its rejection text and what a missing property
 //    does (Record<T>, below; the math values are in jsb_math_conversions.h). The kit derives the plain-object
 //    reading, the copy of a wrapped record, the record's script form and the accessors of its class
-//    (recordRows<T>).
+//    (recordRows<T>; joinRows(recordRows<T>, rows) when the class has other members too).
 // 2. Write one constant array of rows per class, one row per member, in the order the class adds them. A row names
 //    its member and the native member it calls; a tag after the name changes a conversion (jsb_conversions.h):
 //        constexpr Row kFileUtilsRows[] = {
@@ -31,7 +31,8 @@
 //        };
 //    Constructors are rows as well: JSB_NEW(number, T, Args...) makes a T from the converted arguments,
 //    JSB_MAKE(number, factory) attaches what a factory returns, JSB_NEW_ANY(T) does not look at its arguments,
-//    JSB_NEW_EXACT(T, Args...) is the one form of a class and checks the count, and
+//    JSB_NEW_EXACT(T, Args...) is the one form of a class and checks the count (JSB_MAKE_EXACT(factory) the same
+//    for a factory), and
 //    JSB_CONSTRUCTORS(forms) tries the forms of the call's count in order and ends in "Illegal arguments for
 //    construction of <Class>". Engine objects (qz::RefCounted) are held counted, everything else shared.
 //    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body): a body of its own in the unit,
@@ -65,6 +66,7 @@
 #include <typeindex>
 #include <utility>
 
+#include "base/RefCounted.h"
 #include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/manual/JSBNativeDataHolder.h"
 #include "bindings/manual/jsb_conversions.h"
@@ -268,6 +270,48 @@ template <typename T>
 struct Conv<std::shared_ptr<T>> {
     static constexpr bool fallible = true;
     static bool to(const std::shared_ptr<T> &value, se::Value &out) { return wrapShared(value, out); }
+};
+
+// A counted field: to script its object (counted); from script an object of the class replaces it (a reference
+// taken on the new one, the old one released). Undefined and null leave the field as it was; an object without
+// native object, one of another class and any other value fail.
+template <typename T>
+struct Conv<qz::IntrusivePtr<T>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::IntrusivePtr<T> &out) {
+        if (v.isNullOrUndefined()) return true;
+        T *native = nullptr;
+        if (!Conv<T *>::from(v, native) || !native) return false;
+        out = native;
+        return true;
+    }
+    static bool to(const qz::IntrusivePtr<T> &value, se::Value &out) { return wrap<T>(value.get(), out); }
+};
+
+// A native object that the member's native object remembers by plain pointer: the this-object keeps the
+// argument's script object alive (Remembered), or lets it go (Forgotten), so that what is remembered cannot be collected
+// while it is used.
+template <typename T>
+struct Remembered {};
+template <typename T>
+struct Forgotten {};
+template <typename T>
+struct Conv<Remembered<T *>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, T *&out, se::Object *owner) {
+        if (!Conv<T *>::from(v, out)) return false;
+        if (out && owner) se::Object::keepAlive(owner, v.asObject());
+        return true;
+    }
+};
+template <typename T>
+struct Conv<Forgotten<T *>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, T *&out, se::Object *owner) {
+        if (!Conv<T *>::from(v, out)) return false;
+        if (out && owner) se::Object::releaseKept(owner, v.asObject());
+        return true;
+    }
 };
 
 // ---- records ----------------------------------------------------------------------------------------------------
@@ -639,6 +683,18 @@ struct FieldOf<T C::*> {
     using Type = T;
 };
 
+// Whether a field of type T is shown as a view under a tag: with View, or by default a record without plain form.
+template <typename Tag, typename T>
+constexpr bool isView() {
+    if constexpr (std::is_same_v<Tag, View>) {
+        return true;
+    } else if constexpr (std::is_same_v<Tag, Default> && HasRecord<T>) {
+        return !Record<T>::plain;
+    } else {
+        return false;
+    }
+}
+
 template <typename P, typename Tag = Default, auto Fixed = nullptr>
 bool fieldGetBody(se::CallState &s, const Row &r) {
     using F = FieldOf<P>;
@@ -647,20 +703,18 @@ bool fieldGetBody(se::CallState &s, const Row &r) {
     if (!self) return ok;
     const P member = calleeOf<P, Fixed>(r.target);
     using T = typename F::Type;
-    if constexpr (std::is_same_v<Tag, Default> && HasRecord<T>) {
-        if constexpr (!Record<T>::plain) {
-            // A record field without a plain form is a view of the field itself: changes made through it reach
-            // the native object, reading again gives the same script object, and the view keeps its owner's
-            // script object (so the memory it views) alive.
-            if (!wrap<T>(&(self->*member), s.rval())) {
-                reportArguments(r);
-                return false;
-            }
-            if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-            return true;
+    if constexpr (isView<Tag, T>()) {
+        // A view of the field itself: changes made through it reach the native object, reading again gives the
+        // same script object, and the view keeps its owner's script object (so the memory it views) alive.
+        if (!wrap<T>(&(self->*member), s.rval())) {
+            reportArguments(r);
+            return false;
         }
+        if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
+        return true;
+    } else {
+        return storeResult<Tag>(s, r, Half::Main, self->*member);
     }
-    return storeResult<Tag>(s, r, Half::Main, self->*member);
 }
 
 template <typename P, typename Tag = Default, auto Fixed = nullptr>
@@ -1043,6 +1097,16 @@ template <typename T, typename... A>
 constexpr Row newExact(int line) {
     return Row{.kind = RowKind::Constructor, .line = line, .body = &newExactBody<T, A...>};
 }
+// A factory of one form, counted like JSB_NEW_EXACT.
+template <typename F>
+bool makeExactBody(se::CallState &s, const Row &r) {
+    if (s.argc() != Sig<F>::arity) return countMismatch(s, r, Sig<F>::arity);
+    return makeBody<F>(s, r);
+}
+template <typename F>
+constexpr Row makeExact(int line, const F *factory) {
+    return Row{.kind = RowKind::Constructor, .line = line, .body = &makeExactBody<F>, .target = factory};
+}
 template <size_t N>
 constexpr Row constructors(int line, const Row (&forms)[N]) {
     return Row{.kind = RowKind::Constructor,
@@ -1088,6 +1152,15 @@ template <typename R>
 inline constexpr auto recordRows =
     makeRecordRows<R>(std::make_index_sequence<std::tuple_size_v<decltype(Record<R>::fields)>>{});
 
+// A record's accessors followed by the other members of its class.
+template <size_t N, size_t M>
+constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, const Row (&members)[M]) {
+    std::array<Row, N + M> rows{};
+    for (size_t i = 0; i < N; ++i) rows[i] = fields[i];
+    for (size_t i = 0; i < M; ++i) rows[N + i] = members[i];
+    return rows;
+}
+
 } // namespace jsb::kit
 
 // One line per member; each captures its own line for the messages. The native member may be any constant
@@ -1119,6 +1192,7 @@ inline constexpr auto recordRows =
 #define JSB_NEW_N(number, T, E, n) ::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{})
 #define JSB_NEW_ANY(T) ::jsb::kit::newAny<T>(__LINE__)
 #define JSB_NEW_EXACT(...) ::jsb::kit::newExact<__VA_ARGS__>(__LINE__)
+#define JSB_MAKE_EXACT(...) ::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
 #define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
 #define JSB_CUSTOM_FORM(number, argc, body) \

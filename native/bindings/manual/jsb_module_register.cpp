@@ -6,6 +6,7 @@
 #include "bindings/manual/jsb_audio_manual.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/auto/jsb_audio_auto.h"
+#include "bindings/auto/jsb_gi_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "bindings/manual/jsb_platform.h"

@@ -25,7 +25,7 @@ class Object;
     X(register_all_geometry, "ns", true)                             \
     X(register_all_geometry_manual, "ns", true)                      \
     X(register_all_scene, "jsb", true)                               \
-    X(register_all_gi, "jsb", true)                                  \
+    X(register_all_gi, "jsb", false)                                 \
     X(register_all_scene_manual, "jsb", true)                        \
     X(register_all_render, "render", true)                           \
     X(register_all_2d, "n2d", true)                                  \

@@ -524,6 +524,41 @@ bool Object::tieLifetime(Object *owner, Object *target) {
         .FromMaybe(false);
 }
 
+namespace {
+// The set of what an owner keeps, under a hidden property of its script object; made on first use.
+v8::Local<v8::Set> keptSet(v8::Isolate *isolate, v8::Local<v8::Object> owner, bool make) {
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Private> key =
+        v8::Private::ForApi(isolate, v8::String::NewFromUtf8Literal(isolate, "jsb.keptObjects"));
+    v8::Local<v8::Value> held;
+    if (owner->GetPrivate(context, key).ToLocal(&held) && held->IsSet()) return held.As<v8::Set>();
+    if (!make) return {};
+    v8::Local<v8::Set> set = v8::Set::New(isolate);
+    if (!owner->SetPrivate(context, key, set).FromMaybe(false)) return {};
+    return set;
+}
+} // namespace
+
+bool Object::keepAlive(Object *owner, Object *target) {
+    if (!owner || !target || !s_isolateUsable) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> ownerHandle = owner->handle();
+    v8::Local<v8::Object> targetHandle = target->handle();
+    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
+    v8::Local<v8::Set> set = keptSet(s_isolate, ownerHandle, true);
+    return !set.IsEmpty() && !set->Add(currentContext(), targetHandle).IsEmpty();
+}
+
+bool Object::releaseKept(Object *owner, Object *target) {
+    if (!owner || !target || !s_isolateUsable) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> ownerHandle = owner->handle();
+    v8::Local<v8::Object> targetHandle = target->handle();
+    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
+    v8::Local<v8::Set> set = keptSet(s_isolate, ownerHandle, false);
+    return !set.IsEmpty() && set->Delete(currentContext(), targetHandle).FromMaybe(false);
+}
+
 void Object::addRoot() {
     if (_rootCount > 0) {
         ++_rootCount;
