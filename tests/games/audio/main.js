@@ -452,11 +452,19 @@ function mainRun() {
         mark('after quiet calls');
     });
 
-    // ---- end: views of the default profile lose their record -----------------------------------------------
+    // ---- end, from a finish callback: views of the default profile lose their record ----------------------
+    var view = null, endedInCallback = false, otherFinished = 0;
     run(function () {
-        var view = AE.getDefaultProfile();
+        view = AE.getDefaultProfile();
         view.maxInstances = 3;
-        AE.end();
+        AE.setFinishCallback(AE.play2d(SHORT), function () { AE.end(); endedInCallback = true; });
+        AE.setFinishCallback(AE.play2d(SHORT), function () { otherFinished++; });
+    });
+    waitUntil('the finish callback that ends the engine', function () { return endedInCallback; });
+    wait(0.2);
+    run(function () {
+        checkEq('the instance ending with it never called back', otherFinished, 0);
+        checkEq('no instance is known after end', AE.getPlayingAudioCount(), 0);
         mark('a view after end');
         checkEq('a view of the deleted default profile reads nothing', view.maxInstances, undefined);
         view.maxInstances = 7;
