@@ -85,6 +85,7 @@ TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
         {"finish callback of a number",
          {unitFile, "Function: js_qz_AudioEngine_setFinishCallback_static\n", "Error processing arguments"},
          "js_qz_AudioEngine_setFinishCallback_static"},
+        {"a finish callback that throws", {"thrown at the end", "[SE_ERROR]", "Invoking function"}, ""},
         {"channel 1 of a mono file", {"channelID invalid, total channel count is 1 but 1 is required"}, ""},
         {"getOriginalPCMBuffer with a URL alone", {handPlace, "wrong number of arguments: 1, was expecting 2"},
          "js_audio_AudioEngine_getOriginalPCMBuffer"},
@@ -127,7 +128,7 @@ TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
 TEST_F(AudioGame, GoodCallsAndBadFilesWriteNoBindingErrors) {
     for (const char *mark :
          {"quiet limits", "after instance limit", "after profile limit", "after minimum delay",
-          "after default profile limit", "after finish callback of a number", "bad files", "after bad files",
+          "after default profile limit", "after a finish callback that throws", "bad files", "after bad files",
           "quiet calls", "a view after end"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;

@@ -243,7 +243,7 @@ function mainRun() {
     });
 
     // ---- the finish callback --------------------------------------------------------------------------------
-    var finished = [], started = 0, stoppedCalls = 0, clearedCalls = 0;
+    var finished = [], started = 0, stoppedCalls = 0, clearedCalls = 0, throwingCalls = 0;
     run(function () {
         started = now();
         var id = AE.play2d(SHORT);
@@ -260,11 +260,14 @@ function mainRun() {
         AE.setFinishCallback(12345, function () { clearedCalls++; }); // an unknown id stores nothing
         mark('finish callback of a number');
         AE.setFinishCallback(cleared, 5);
-        mark('after finish callback of a number');
+        mark('a finish callback that throws');
+        AE.setFinishCallback(AE.play2d(SHORT), function () { throwingCalls++; throw new Error('thrown at the end'); });
     });
     waitUntil('the finish callback', function () { return finished.length > 0; });
     wait(0.4);
     run(function () {
+        mark('after a finish callback that throws');
+        checkEq('a callback that threw was called once', throwingCalls, 1);
         checkEq('the finish callback ran once', finished.length, 1);
         var f = finished[0];
         checkEq('it gets the instance\'s id', f.id, f.expected);
@@ -452,11 +455,19 @@ function mainRun() {
         mark('after quiet calls');
     });
 
-    // ---- end: views of the default profile lose their record -----------------------------------------------
+    // ---- end, from a finish callback: views of the default profile lose their record ----------------------
+    var view = null, endedInCallback = false, otherFinished = 0;
     run(function () {
-        var view = AE.getDefaultProfile();
+        view = AE.getDefaultProfile();
         view.maxInstances = 3;
-        AE.end();
+        AE.setFinishCallback(AE.play2d(SHORT), function () { AE.end(); endedInCallback = true; });
+        AE.setFinishCallback(AE.play2d(SHORT), function () { otherFinished++; });
+    });
+    waitUntil('the finish callback that ends the engine', function () { return endedInCallback; });
+    wait(0.2);
+    run(function () {
+        checkEq('the instance ending with it never called back', otherFinished, 0);
+        checkEq('no instance is known after end', AE.getPlayingAudioCount(), 0);
         mark('a view after end');
         checkEq('a view of the deleted default profile reads nothing', view.maxInstances, undefined);
         view.maxInstances = 7;
