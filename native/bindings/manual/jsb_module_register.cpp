@@ -5,8 +5,11 @@
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/auto/jsb_network_auto.h"
 #include "bindings/manual/jsb_nerova_manual.h"
+#include "bindings/manual/jsb_network_manual.h"
 #include "bindings/manual/jsb_platform.h"
+#include "bindings/manual/jsb_xmlhttprequest.h"
 
 namespace {
 
