@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine, the binding, network, asset, audio, scene and light-probe tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
-# script-level ones included (they run the instrumented executable on tests/games/bindings-core and
-# tests/games/hand-members, which get the sanitizer options below), the network, asset, audio, scene and
+# script-level ones included (they run the instrumented executable on tests/games/bindings-core,
+# tests/games/hand-members, tests/games/xhr and tests/games/downloader, which get the sanitizer options below), the network, asset, audio, scene and
 # light-probe tests. V8 itself comes uninstrumented from the system packages, so leak detection is off for the
 # script-level tests: its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails
 # the run.
@@ -20,9 +20,10 @@ cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_binding
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# CanvasGame runs tests/games/canvas the same way.
+# CanvasGame runs tests/games/canvas the same way; XhrGame and DownloaderGame run tests/games/xhr and
+# tests/games/downloader against loopback servers of their own, NetworkUnit the network units in process.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|XhrGame|DownloaderGame|NetworkUnit|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.
