@@ -2,8 +2,8 @@
 # Builds the engine, the binding, network, asset, audio, scene and light-probe tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
 # script-level ones included (they run the instrumented executable on tests/games/bindings-core,
-# tests/games/hand-members, tests/games/xhr and tests/games/downloader, which get the sanitizer options below), the network, asset, audio, scene and
-# light-probe tests. V8 itself comes uninstrumented from the system packages, so leak detection is off for the
+# tests/games/hand-members, tests/games/xhr and tests/games/downloader, which get the sanitizer options below),
+# the network, asset, audio, scene and light-probe tests. V8 itself comes uninstrumented from the system packages, so leak detection is off for the
 # script-level tests: its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails
 # the run.
 set -euo pipefail
