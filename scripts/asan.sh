@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the engine, the binding, network, asset, audio, scene and light-probe tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
-# script-level ones included (they run the instrumented executable on tests/games/bindings-core and
-# tests/games/hand-members, which get the sanitizer options below), the network, asset, audio, scene and
-# light-probe tests. V8 itself comes uninstrumented from the system packages, so leak detection is off for the
-# script-level tests: its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails
+# script-level ones included (they run the instrumented executable on their games under tests/games, which get
+# the sanitizer options below), the network, asset, audio, scene and light-probe tests. V8 itself comes
+# uninstrumented from the system packages, so leak detection is off for the script-level tests: its allocations
+# would be reported as leaks of ours. Every other ASan and UBSan finding fails
 # the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,7 +23,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Every unit's script games run the same way, each on its own folder under tests/games (audio on OpenAL's wave
 # backend, the light-probe unit's views after their owners are dropped among them).
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.

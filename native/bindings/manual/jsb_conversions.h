@@ -316,6 +316,46 @@ struct Conv<std::array<E, N>> {
     }
 };
 
+// Byte vectors: from a typed array (its view), an ArrayBuffer or an array of numbers (each element's low 8 bits);
+// undefined and null give an empty vector, anything else fails with its line. Out, a new Uint8Array over a copy.
+template <>
+struct Conv<std::vector<unsigned char>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<unsigned char> &out) {
+        out.clear();
+        if (v.isNullOrUndefined()) return true;
+        if (v.isObject()) {
+            se::Object *object = v.asObject();
+            uint8_t *bytes = nullptr;
+            size_t length = 0;
+            if (object->typedArrayData(&bytes, &length) || object->arrayBufferData(&bytes, &length)) {
+                out.assign(bytes, bytes + length);
+                return true;
+            }
+            uint32_t count = 0;
+            if (object->isArray() && object->arrayLength(&count)) {
+                out.resize(count);
+                se::Value element;
+                for (size_t i = 0; i < out.size(); ++i) {
+                    object->elementAt(static_cast<uint32_t>(i), &element);
+                    out[i] = static_cast<unsigned char>(wrapToUint32(valueToDouble(element)) & 0xFFU);
+                }
+                return true;
+            }
+        }
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "type error, ArrayBuffer/TypedArray/Array expected!");
+        return false;
+    }
+    static bool to(const std::vector<unsigned char> &value, se::Value &out) {
+        se::Object *array =
+            se::Object::createTypedArray(se::Object::TypedArrayType::UINT8, value.data(), value.size());
+        if (!array) return false;
+        out.assignObject(array);
+        se::dropReference(array);
+        return true;
+    }
+};
+
 template <>
 struct ElementName<std::string> {
     static const char *get() { return "std::string"; }
@@ -559,6 +599,36 @@ struct Conv<std::function<R(A...)>> {
         } else {
             out.assignUndefined();
         }
+        return true;
+    }
+};
+
+// A callback slot that script only assigns: set as a script function (undefined and null clear it, anything else
+// fails); reading it writes that a native callable has no script form, and fails.
+struct CallbackSlot {};
+template <>
+struct Conv<CallbackSlot> {
+    static constexpr bool fallible = true;
+    template <typename F>
+    static bool from(const se::Value &v, F &out, se::Object *owner = nullptr) {
+        return Conv<F>::from(v, out, owner);
+    }
+    template <typename F>
+    static bool to(const F &, se::Value &out) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "Can not convert a native callable to a script object\n");
+        out.assignUndefined();
+        return false;
+    }
+};
+
+// A callback taken from any value: a script function sets it, anything else clears it; never fails.
+struct CallableOrNone {};
+template <>
+struct Conv<CallableOrNone> {
+    static constexpr bool fallible = false;
+    template <typename F>
+    static bool from(const se::Value &v, F &out, se::Object *owner = nullptr) {
+        if (!v.isObject() || !v.asObject()->isCallable() || !Conv<F>::from(v, out, owner)) out = nullptr;
         return true;
     }
 };

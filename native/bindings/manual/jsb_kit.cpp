@@ -53,6 +53,25 @@ void finalizeAny(se::Object *object) {
     if (object) se::callNativeFinalizer(object, alwaysTrue, "js_delete");
 }
 
+// The rows of an extension on the existing prototype, with the callbacks ScriptClass would give them.
+void attachRows(se::Object *proto, const ClassDef &def) {
+    for (uint16_t m = 0; m < def.rowCount; ++m) {
+        const Row &row = def.rows[m];
+        auto *data = const_cast<Row *>(&row);
+        switch (row.kind) {
+            case RowKind::Method:
+                proto->attachFunction(row.name, row.callback ? row.callback : bodyMethodCallback, data);
+                break;
+            case RowKind::Accessor:
+                proto->attachAccessor(row.name, row.body ? (row.callback ? row.callback : bodyGetterCallback) : nullptr,
+                                      row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr,
+                                      data);
+                break;
+            default: break; // statics and constructors belong to the class's own unit
+        }
+    }
+}
+
 bool constructorEntry(se::CallState &s) {
     auto *slot = static_cast<se::BoundConstructor *>(s.data());
     const Row &row = *static_cast<const Row *>(slot->member.userData);
@@ -101,6 +120,8 @@ const Names &namesOf(const Row &row) {
                 default: names.main = base; break;
             }
         }
+        if (row.bound) names.main = row.bound;
+        if (row.boundSet) names.setter = row.boundSet;
         if (row.kind == RowKind::Constructor) names.text = std::string("Illegal arguments for construction of ") + cls->script;
         break;
     }
@@ -217,6 +238,12 @@ bool Unit::registerAll(se::Object *global) {
         Stored &stored = _stored[i];
         stored.cls = nullptr;
         stored.proto = nullptr;
+        if (def.existing) {
+            stored.cls = def.existing();
+            stored.proto = stored.cls ? stored.cls->prototypeObject() : nullptr;
+            if (stored.proto) attachRows(stored.proto, def);
+            continue;
+        }
         se::Object *parent = def.parent >= 0 ? _stored[static_cast<size_t>(def.parent)].proto : nullptr;
         if (def.ctor) {
             stored.ctorName = boundName(*def.ctor);

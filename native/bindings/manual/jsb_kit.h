@@ -106,6 +106,10 @@ struct Row {
     // its setter's; null: the callback of the row's kind, which calls the body.
     se::NativeCallback callback{nullptr};
     se::NativeCallback setCallback{nullptr};
+    // A bound name of the member's own (hand-written classes keep the names their messages always had), and its
+    // setter's; null: composed from the unit's native path.
+    const char *bound{nullptr};
+    const char *boundSet{nullptr};
 };
 
 // Which half of an accessor a message is about.
@@ -205,7 +209,7 @@ bool wrapShared(const std::shared_ptr<T> &native, se::Value &out) {
         return true;
     }
     se::ScriptClass *cls = lookupClass<T>(native.get());
-    if (se::Object *found = findWrapper(native.get(), cls)) {
+    if (se::Object *found = findWrapper(const_cast<std::remove_const_t<T> *>(native.get()), cls)) {
         out.assignObject(found);
         return true;
     }
@@ -265,10 +269,25 @@ struct Conv<T *> {
     static bool to(T *value, se::Value &out) { return wrap<T>(value, out); }
 };
 
-// An object a native holder shares with script.
+// An object a native holder shares with script. From script, only an object of the class (or a subclass) whose
+// script object shares its native object gives it; undefined, null and anything else fail.
 template <typename T>
 struct Conv<std::shared_ptr<T>> {
     static constexpr bool fallible = true;
+    using M = std::remove_const_t<T>;
+    static bool from(const se::Value &v, std::shared_ptr<T> &out) {
+        out.reset();
+        if (!v.isObject() || !se::nativeOf<M>(v.asObject())) return false;
+        se::PrivateObjectBase *priv = v.asObject()->privateObject();
+        if (auto *shared = dynamic_cast<se::SharedPtrPrivateObject<M> *>(priv)) {
+            out = shared->sharedPointer();
+        } else if constexpr (std::is_const_v<T>) {
+            if (auto *sharedConst = dynamic_cast<se::SharedPtrPrivateObject<const M> *>(priv)) {
+                out = sharedConst->sharedPointer();
+            }
+        }
+        return out != nullptr;
+    }
     static bool to(const std::shared_ptr<T> &value, se::Value &out) { return wrapShared(value, out); }
 };
 
@@ -1139,6 +1158,27 @@ constexpr Row custom(RowKind kind, const char *name, int line, Body body, int ar
                .number = static_cast<uint16_t>(number)};
 }
 
+// A member without parameters that ignores whatever arguments it is given.
+template <typename F>
+constexpr Row methodIgnoringArguments(const char *name, int line, const F *target) {
+    static_assert(Sig<F>::arity == 0, "only members without parameters ignore their arguments");
+    Row row = method(name, line, target);
+    row.body = &methodBody<F, Default, Args<>, false>;
+    row.argc = -1;
+    row.callback = nullptr;
+    return row;
+}
+// An accessor whose halves are hand-written bodies; a null setter makes it read-only.
+constexpr Row customAccessor(const char *name, int line, Body get, Body set) {
+    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = get, .setBody = set};
+}
+// A row under a bound name of its own (and its setter's, for accessors).
+constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) {
+    row.bound = bound;
+    row.boundSet = boundSet;
+    return row;
+}
+
 // The accessors of a record's class, one per field, in declaration order.
 template <typename P, typename Tag>
 constexpr Row recordRow(const Field<P, Tag> &f) {
@@ -1195,6 +1235,11 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 #define JSB_MAKE_EXACT(...) ::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
 #define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
+#define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
+    ::jsb::kit::methodIgnoringArguments(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)
+// A row of any kind under the bound names given (the member's, then its setter's).
+#define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)
 #define JSB_CUSTOM_FORM(number, argc, body) \
     ::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number)
 
@@ -1211,11 +1256,24 @@ struct ClassDef {
     int16_t parent;            // index of the parent class in the unit's table, -1 for none
     void (*enter)(se::ScriptClass *); // enters the class in se::ClassRegistry under its native type
     const char *nativePath;    // the native namespace path of the bound names; null: the unit's
+    // Set for members added to a class another unit registered: finds that class, whose prototype gets the rows.
+    se::ScriptClass *(*existing)(){nullptr};
 };
 
 template <typename T>
 void enterClass(se::ScriptClass *cls) {
     se::ClassRegistry::set<T>(cls);
+}
+template <typename T>
+se::ScriptClass *registeredClass() {
+    return se::ClassRegistry::get<T>();
+}
+
+// Members a unit adds to the prototype of a class an earlier registration made for T (nothing when there is
+// none); the rows' messages name this unit.
+template <typename T, size_t N>
+constexpr ClassDef extensionOf(const char *script, const Row (&rows)[N]) {
+    return ClassDef{script, script, nullptr, rows, static_cast<uint16_t>(N), -1, nullptr, nullptr, &registeredClass<T>};
 }
 
 template <typename T, size_t N>

@@ -8,8 +8,11 @@
 #include "bindings/auto/jsb_audio_auto.h"
 #include "bindings/auto/jsb_gi_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/auto/jsb_network_auto.h"
 #include "bindings/manual/jsb_nerova_manual.h"
+#include "bindings/manual/jsb_network_manual.h"
 #include "bindings/manual/jsb_platform.h"
+#include "bindings/manual/jsb_xmlhttprequest.h"
 
 namespace {
 

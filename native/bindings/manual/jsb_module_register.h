@@ -13,9 +13,9 @@ class Object;
     X(register_platform_bindings, "jsb", false)                      \
     X(register_all_gfx, "gfx", true)                                 \
     X(register_all_gfx_manual, "gfx", true)                          \
-    X(register_all_network, "jsb", true)                             \
-    X(register_all_network_manual, "jsb", true)                      \
-    X(register_all_xmlhttprequest, "jsb", true)                      \
+    X(register_all_network, "jsb", false)                            \
+    X(register_all_network_manual, "jsb", false)                     \
+    X(register_all_xmlhttprequest, "jsb", false)                     \
     X(register_all_extension, "jsb", true)                           \
     X(register_all_dop, "jsb", false)                                \
     X(register_all_assets, "jsb", true)                              \

@@ -340,8 +340,17 @@ bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::F
     v8::Local<v8::Function> set;
     if (getter && !v8::Function::New(context, getter, external).ToLocal(&get)) return false;
     if (setter && !v8::Function::New(context, setter, external).ToLocal(&set)) return false;
-    handle()->SetAccessorProperty(key, get, set);
-    return true;
+    if (!get.IsEmpty()) {
+        handle()->SetAccessorProperty(key, get, set);
+        return true;
+    }
+    // A setter alone: V8 takes no accessor pair without a getter, so the missing half is written as undefined
+    // (reading gives undefined).
+    v8::PropertyDescriptor descriptor(v8::Undefined(s_isolate), set.IsEmpty() ? v8::Local<v8::Value>(v8::Undefined(s_isolate))
+                                                                             : v8::Local<v8::Value>(set));
+    descriptor.set_enumerable(true);
+    descriptor.set_configurable(true);
+    return handle()->DefineProperty(context, key, descriptor).FromMaybe(false);
 }
 
 bool Object::ownPropertyNames(std::vector<std::string> *out) const {
