@@ -204,7 +204,9 @@ bool Unit::registerAll(se::Object *global) {
         Stored &stored = _stored[i];
         stored.cls = nullptr;
         stored.proto = nullptr;
-        se::Object *parent = def.parent >= 0 ? _stored[static_cast<size_t>(def.parent)].proto : nullptr;
+        se::Object *parent = def.parent >= 0        ? _stored[static_cast<size_t>(def.parent)].proto
+                             : def.externalParent ? def.externalParent()
+                                                  : nullptr;
         if (def.ctor) {
             stored.ctorName = boundName(*def.ctor);
             stored.ctor = se::BoundConstructor{};
@@ -215,9 +217,11 @@ bool Unit::registerAll(se::Object *global) {
             stored.ctor.member.userData = const_cast<Row *>(def.ctor);
             stored.ctor.finalizer = finalizeAny;
         }
-        se::ScriptClass *cls = se::ScriptClass::create(def.script, ns, parent,
-                                                       def.ctor ? se::boundConstructorCallback : nullptr,
-                                                       def.ctor ? &stored.ctor : nullptr);
+        se::NativeCallback ctor = def.ctor ? se::boundConstructorCallback : nullptr;
+        void *ctorData = def.ctor ? &stored.ctor : nullptr;
+        se::ScriptClass *cls = def.nestedIn
+                                   ? se::ScriptClass::createNested({def.nestedIn, def.script}, ns, parent, ctor, ctorData)
+                                   : se::ScriptClass::create(def.script, ns, parent, ctor, ctorData);
         if (!cls) continue;
         stored.ctor.cls = cls;
         cls->addStaticValue("__isJSB", se::Value(true), 7);

@@ -163,6 +163,14 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
         return true;
     }
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) hold = Hold::Counted;
+    if constexpr (se::internal::KeepsScriptObject<T>) {
+        // An engine object that keeps its script object gives that one while it lives.
+        if (se::Object *own = native->getScriptObject(); own && !own->isEmpty()) {
+            out.assignObject(own);
+            if (reused) *reused = true;
+            return true;
+        }
+    }
     if (!cls) cls = lookupClass<T>(native);
     if (se::Object *found = findWrapper(const_cast<std::remove_const_t<T> *>(native), cls)) {
         out.assignObject(found);
@@ -180,6 +188,7 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
     using M = std::remove_const_t<T>;
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
         object->attachPrivateObject(se::intrusive_private_object(const_cast<M *>(native)));
+        if constexpr (se::internal::KeepsScriptObject<T>) const_cast<M *>(native)->setScriptObject(object);
     } else {
         auto *priv = new se::RawRefPrivateObject<M>(const_cast<M *>(native));
         if (hold == Hold::RawOwned) priv->grantCollectorOwnership();
@@ -340,7 +349,11 @@ struct Conv<R> {
     static constexpr bool fallible = true;
     using D = Record<R>;
 
-    static bool from(const se::Value &v, R &out) {
+    static bool from(const se::Value &v, R &out) { return readAs<D::absent>(v, out); }
+
+    // The reading with another rule for absent properties (Lenient<R> reads with Absent::Report).
+    template <Absent A>
+    static bool readAs(const se::Value &v, R &out) {
         if (!v.isObject()) {
             if (D::name) reportRejection(D::name);
             return false;
@@ -352,7 +365,7 @@ struct Conv<R> {
             out = *native;
             return true;
         }
-        return readFields(object, out, std::make_index_sequence<std::tuple_size_v<decltype(D::fields)>>{});
+        return readFields<A>(object, out, std::make_index_sequence<std::tuple_size_v<decltype(D::fields)>>{});
     }
 
     static bool to(const R &value, se::Value &out) {
@@ -376,28 +389,28 @@ struct Conv<R> {
     }
 
 private:
-    template <size_t... I>
+    template <Absent A, size_t... I>
     static bool readFields(se::Object *object, R &out, std::index_sequence<I...>) {
         bool ok = true;
         bool absent = false;
-        ((readField(object, std::get<I>(D::fields), out, ok, absent)), ...);
-        if (absent && D::absent == Absent::Fail) {
+        ((readField<A>(object, std::get<I>(D::fields), out, ok, absent)), ...);
+        if (absent && A == Absent::Fail) {
             if (D::name) reportRejection(D::name);
             return false;
         }
         return ok;
     }
-    template <typename F>
+    template <Absent A, typename F>
     static void readField(se::Object *object, const F &f, R &out, bool &ok, bool &absent) {
         se::Value v;
         if (!readRecordProperty(object, f.name, v)) {
-            if constexpr (D::absent != Absent::Keep) reportPropertyNotSet(f.name);
+            if constexpr (A != Absent::Keep) reportPropertyNotSet(f.name);
             absent = true;
             return;
         }
         using C = ConvOf<typename FieldTag<F>::type, decltype(out.*(f.member))>;
         if (!C::from(v, out.*(f.member))) {
-            if constexpr (D::absent == Absent::Report) {
+            if constexpr (A == Absent::Report) {
                 reportPropertyFailed(f.name);
             } else {
                 ok = false;
@@ -418,6 +431,22 @@ private:
         using type = Tag;
     };
 };
+
+// A record read with the lenient rule whatever its own: a missing property writes "Property '%s' is not set" and
+// leaves its field as it was, and the record converts (the vector and quaternion arguments and fields of the
+// scene and geometry classes). Fields of a record class read under this tag are views, as under Default.
+template <typename R>
+struct Lenient {};
+template <typename R>
+struct Conv<Lenient<R>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, R &out) { return Conv<R>::template readAs<Absent::Report>(v, out); }
+    static bool to(const R &value, se::Value &out) { return Conv<R>::to(value, out); }
+};
+template <typename Tag>
+inline constexpr bool kViewTag = std::is_same_v<Tag, Default>;
+template <typename R>
+inline constexpr bool kViewTag<Lenient<R>> = true;
 
 // ---- argument storage -----------------------------------------------------------------------------------------
 
@@ -642,7 +671,7 @@ bool fieldGetBody(se::CallState &s, const Row &r) {
     if (!self) return ok;
     const P member = calleeOf<P, Fixed>(r.target);
     using T = typename F::Type;
-    if constexpr (std::is_same_v<Tag, Default> && HasRecord<T>) {
+    if constexpr (kViewTag<Tag> && HasRecord<T>) {
         if constexpr (!Record<T>::plain) {
             // A record field without a plain form is a view of the field itself: changes made through it reach
             // the native object, reading again gives the same script object, and the view keeps its owner's
@@ -978,6 +1007,12 @@ constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
                .forms = forms,
                .formCount = static_cast<uint16_t>(N)};
 }
+template <size_t N>
+constexpr Row staticOverloads(const char *name, int line, const Row (&forms)[N]) {
+    Row row = overloads(name, line, forms);
+    row.kind = RowKind::Static;
+    return row;
+}
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row form(int number, int line, const F *target) {
     return Row{.kind = RowKind::Form,
@@ -992,6 +1027,15 @@ constexpr Row formOn(int number, int line, const F *target) {
     Row row = form<Default, Args<>>(number, line, target);
     row.body = &methodBody<OnThis<F>, Default, Args<>, false>;
     row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+    return row;
+}
+// A method over a free function that takes the native this first.
+template <typename F>
+constexpr Row methodOn(const char *name, int line, const F *target) {
+    Row row = method<Default, Args<>>(name, line, target);
+    row.body = &methodBody<OnThis<F>, Default, Args<>>;
+    row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+    row.callback = nullptr;
     return row;
 }
 template <typename T, typename... A>
@@ -1033,6 +1077,14 @@ constexpr Row newExact(int line) {
     return Row{.kind = RowKind::Constructor, .line = line, .body = &newExactBody<T, A...>};
 }
 template <size_t N>
+constexpr Row constructors(int line, const std::array<Row, N> &forms) {
+    return Row{.kind = RowKind::Constructor,
+               .line = line,
+               .body = &constructorBody,
+               .forms = forms.data(),
+               .formCount = static_cast<uint16_t>(N)};
+}
+template <size_t N>
 constexpr Row constructors(int line, const Row (&forms)[N]) {
     return Row{.kind = RowKind::Constructor,
                .line = line,
@@ -1064,6 +1116,11 @@ constexpr Row custom(RowKind kind, const char *name, int line, Body body, int ar
                .number = static_cast<uint16_t>(number)};
 }
 
+// A hand-written accessor: a getter body and an optional setter body.
+constexpr Row customAccessor(const char *name, int line, Body get, Body set) {
+    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = get, .setBody = set};
+}
+
 // The accessors of a record's class, one per field, in declaration order.
 template <typename P, typename Tag>
 constexpr Row recordRow(const Field<P, Tag> &f) {
@@ -1086,6 +1143,7 @@ inline constexpr auto recordRows =
     ::jsb::kit::method<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_METHOD_WITH(name, ResultTag, ArgTags, ...) \
     ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_STATIC_AS(name, ResultTag, ...) \
     ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
@@ -1100,6 +1158,7 @@ inline constexpr auto recordRows =
 #define JSB_PROPERTY(name, get, set) \
     ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
+#define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
 #define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
@@ -1109,6 +1168,7 @@ inline constexpr auto recordRows =
 #define JSB_NEW_EXACT(...) ::jsb::kit::newExact<__VA_ARGS__>(__LINE__)
 #define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
 #define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
+#define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)
 #define JSB_CUSTOM_FORM(number, argc, body) \
     ::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number)
 
@@ -1125,7 +1185,20 @@ struct ClassDef {
     int16_t parent;            // index of the parent class in the unit's table, -1 for none
     void (*enter)(se::ScriptClass *); // enters the class in se::ClassRegistry under its native type
     const char *nativePath;    // the native namespace path of the bound names; null: the unit's
+    // A class of another unit registered earlier as the parent (its stored prototype), when `parent` is -1.
+    se::Object *(*externalParent)(){nullptr};
+    // The class placed as a property of another class of the table (by script name) instead of the namespace.
+    const char *nestedIn{nullptr};
 };
+
+constexpr ClassDef withParent(ClassDef def, se::Object *(*parentProto)()) {
+    def.externalParent = parentProto;
+    return def;
+}
+constexpr ClassDef nestedIn(ClassDef def, const char *outer) {
+    def.nestedIn = outer;
+    return def;
+}
 
 template <typename T>
 void enterClass(se::ScriptClass *cls) {

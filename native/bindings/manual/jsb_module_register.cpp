@@ -4,7 +4,9 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/auto/jsb_geometry_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/manual/jsb_geometry_manual.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "bindings/manual/jsb_platform.h"
 
