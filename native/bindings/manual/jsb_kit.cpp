@@ -341,11 +341,26 @@ bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
     return object->readProperty(name, &out) && !out.isNullOrUndefined();
 }
 
+bool callReportingExceptions(const std::function<bool()> &call) {
+    se::ScriptEngine *engine = se::ScriptEngine::instance();
+    v8::Isolate *isolate = engine ? engine->isolate() : nullptr;
+    if (!isolate) return call();
+    v8::TryCatch tryCatch(isolate);
+    const bool called = call();
+    if (!tryCatch.HasCaught()) return called;
+    if (tryCatch.HasTerminated() || isolate->IsExecutionTerminating()) {
+        tryCatch.ReThrow(); // a stopped script stays stopped
+        return false;
+    }
+    engine->reportTryCatch(isolate, tryCatch);
+    return false;
+}
+
 bool ScriptCallable::call(const se::ValueArray &args, se::Value *result) const {
     if (!_function.isObject()) return false;
     // A this-object collected since gives the call no receiver rather than a dangling one.
     se::Object *self = _self && !_self->isEmpty() ? _self : nullptr;
-    return _function.asObject()->invoke(self, args, result);
+    return callReportingExceptions([&] { return _function.asObject()->invoke(self, args, result); });
 }
 
 bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {

@@ -267,6 +267,20 @@ struct Conv<T *> {
     static bool to(T *value, se::Value &out) { return wrap<T>(value, out); }
 };
 
+// A counted reference to an engine object: read as the plain pointer (the holder takes the reference), given to
+// script as the object.
+template <typename T>
+struct Conv<qz::IntrusivePtr<T>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::IntrusivePtr<T> &out) {
+        T *native = nullptr;
+        if (!Conv<T *>::from(v, native)) return false;
+        out = native;
+        return true;
+    }
+    static bool to(const qz::IntrusivePtr<T> &value, se::Value &out) { return wrap<T>(value.get(), out); }
+};
+
 // An object a native holder shares with script.
 template <typename T>
 struct Conv<std::shared_ptr<T>> {
@@ -1022,10 +1036,10 @@ constexpr Row form(int number, int line, const F *target) {
                .argc = static_cast<int16_t>(Sig<F>::arity),
                .number = static_cast<uint16_t>(number)};
 }
-template <typename F>
+template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row formOn(int number, int line, const F *target) {
-    Row row = form<Default, Args<>>(number, line, target);
-    row.body = &methodBody<OnThis<F>, Default, Args<>, false>;
+    Row row = form<ResultTag, Args<>>(number, line, target);
+    row.body = &methodBody<OnThis<F>, ResultTag, Tags, false>;
     row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
     return row;
 }
@@ -1159,7 +1173,11 @@ inline constexpr auto recordRows =
     ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
 #define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
+#define JSB_FORM_WITH(number, ResultTag, ArgTags, ...) \
+    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_FORM_ON_WITH(number, ResultTag, ArgTags, fn) \
+    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
 #define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)

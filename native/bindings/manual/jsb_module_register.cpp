@@ -6,9 +6,11 @@
 #include "bindings/manual/jsb_global.h"
 #include "bindings/auto/jsb_geometry_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/manual/jsb_geometry_manual.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "bindings/manual/jsb_platform.h"
+#include "bindings/manual/jsb_scene_manual.h"
 
 namespace {
 

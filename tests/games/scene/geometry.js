@@ -284,3 +284,4 @@ mark('quiet shape lifetime');
     check('splines and their knot copies are collected without trouble', true);
 })();
 mark('end of shape lifetime');
+globalThis.geometryDone = true;
