@@ -533,6 +533,11 @@ struct Conv<std::unordered_map<K, V, H, E, A>> {
 
 // ---- script callables ---------------------------------------------------------------------------------------
 
+// Runs a call into script from native code: an exception it throws is reported as uncaught and does not reach
+// the native caller's own caller, so the native operation goes on (a stopped script stays stopped). False when
+// the call failed or threw.
+bool callReportingExceptions(const std::function<bool()> &call);
+
 // What a native callable made from a script function holds: the function, rooted so that it lives as long as
 // the callable, and the this-object it was given with (the object the member was called on), referenced so
 // that a collected receiver reads as empty instead of dangling.

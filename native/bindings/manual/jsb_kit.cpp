@@ -244,7 +244,9 @@ bool Unit::registerAll(se::Object *global) {
             if (stored.proto) attachRows(stored.proto, def);
             continue;
         }
-        se::Object *parent = def.parent >= 0 ? _stored[static_cast<size_t>(def.parent)].proto : nullptr;
+        se::Object *parent = def.parent >= 0        ? _stored[static_cast<size_t>(def.parent)].proto
+                             : def.externalParent ? def.externalParent()
+                                                  : nullptr;
         if (def.ctor) {
             stored.ctorName = boundName(*def.ctor);
             stored.ctor = se::BoundConstructor{};
@@ -255,9 +257,11 @@ bool Unit::registerAll(se::Object *global) {
             stored.ctor.member.userData = const_cast<Row *>(def.ctor);
             stored.ctor.finalizer = finalizeAny;
         }
-        se::ScriptClass *cls = se::ScriptClass::create(def.script, ns, parent,
-                                                       def.ctor ? se::boundConstructorCallback : nullptr,
-                                                       def.ctor ? &stored.ctor : nullptr);
+        se::NativeCallback ctor = def.ctor ? se::boundConstructorCallback : nullptr;
+        void *ctorData = def.ctor ? &stored.ctor : nullptr;
+        se::ScriptClass *cls = def.nestedIn
+                                   ? se::ScriptClass::createNested({def.nestedIn, def.script}, ns, parent, ctor, ctorData)
+                                   : se::ScriptClass::create(def.script, ns, parent, ctor, ctorData);
         if (!cls) continue;
         stored.ctor.cls = cls;
         cls->addStaticValue("__isJSB", se::Value(true), 7);
@@ -377,11 +381,27 @@ bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
     return object->readProperty(name, &out) && !out.isNullOrUndefined();
 }
 
+bool callReportingExceptions(const std::function<bool()> &call) {
+    se::ScriptEngine *engine = se::ScriptEngine::instance();
+    v8::Isolate *isolate = engine ? engine->isolate() : nullptr;
+    if (!isolate) return call();
+    // Verbose: the exception is reported when it is thrown, as an uncaught one would be (so before the failed
+    // call's own line), and then goes no further.
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetVerbose(true);
+    const bool called = call();
+    if (!tryCatch.HasCaught()) return called;
+    if (tryCatch.HasTerminated() || isolate->IsExecutionTerminating()) {
+        tryCatch.ReThrow(); // a stopped script stays stopped
+    }
+    return false;
+}
+
 bool ScriptCallable::call(const se::ValueArray &args, se::Value *result) const {
     if (!_function.isObject()) return false;
     // A this-object collected since gives the call no receiver rather than a dangling one.
     se::Object *self = _self && !_self->isEmpty() ? _self : nullptr;
-    return _function.asObject()->invoke(self, args, result);
+    return callReportingExceptions([&] { return _function.asObject()->invoke(self, args, result); });
 }
 
 bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {

@@ -174,6 +174,14 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
         return true;
     }
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) hold = Hold::Counted;
+    if constexpr (se::internal::KeepsScriptObject<T>) {
+        // An engine object that keeps its script object gives that one while it lives.
+        if (se::Object *own = native->getScriptObject(); own && !own->isEmpty()) {
+            out.assignObject(own);
+            if (reused) *reused = true;
+            return true;
+        }
+    }
     if (!cls) cls = lookupClass<T>(native);
     if (se::Object *found = findWrapper(const_cast<std::remove_const_t<T> *>(native), cls)) {
         out.assignObject(found);
@@ -191,6 +199,7 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
     using M = std::remove_const_t<T>;
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
         object->attachPrivateObject(se::intrusive_private_object(const_cast<M *>(native)));
+        if constexpr (se::internal::KeepsScriptObject<T>) const_cast<M *>(native)->setScriptObject(object);
     } else {
         auto *priv = new se::RawRefPrivateObject<M>(const_cast<M *>(native));
         if (hold == Hold::RawOwned) priv->grantCollectorOwnership();
@@ -408,7 +417,11 @@ struct Conv<R> {
     static constexpr bool fallible = true;
     using D = Record<R>;
 
-    static bool from(const se::Value &v, R &out) {
+    static bool from(const se::Value &v, R &out) { return readAs<D::absent>(v, out); }
+
+    // The reading with another rule for absent properties (Lenient<R> reads with Absent::Report).
+    template <Absent A>
+    static bool readAs(const se::Value &v, R &out) {
         if (!v.isObject()) {
             if (D::name) reportRejection(D::name);
             return false;
@@ -420,7 +433,7 @@ struct Conv<R> {
             out = *native;
             return true;
         }
-        return readFields(object, out, std::make_index_sequence<std::tuple_size_v<decltype(D::fields)>>{});
+        return readFields<A>(object, out, std::make_index_sequence<std::tuple_size_v<decltype(D::fields)>>{});
     }
 
     static bool to(const R &value, se::Value &out) {
@@ -444,28 +457,28 @@ struct Conv<R> {
     }
 
 private:
-    template <size_t... I>
+    template <Absent A, size_t... I>
     static bool readFields(se::Object *object, R &out, std::index_sequence<I...>) {
         bool ok = true;
         bool absent = false;
-        ((readField(object, std::get<I>(D::fields), out, ok, absent)), ...);
-        if (absent && D::absent == Absent::Fail) {
+        ((readField<A>(object, std::get<I>(D::fields), out, ok, absent)), ...);
+        if (absent && A == Absent::Fail) {
             if (D::name) reportRejection(D::name);
             return false;
         }
         return ok;
     }
-    template <typename F>
+    template <Absent A, typename F>
     static void readField(se::Object *object, const F &f, R &out, bool &ok, bool &absent) {
         se::Value v;
         if (!readRecordProperty(object, f.name, v)) {
-            if constexpr (D::absent != Absent::Keep) reportPropertyNotSet(f.name);
+            if constexpr (A != Absent::Keep) reportPropertyNotSet(f.name);
             absent = true;
             return;
         }
         using C = ConvOf<typename FieldTag<F>::type, decltype(out.*(f.member))>;
         if (!C::from(v, out.*(f.member))) {
-            if constexpr (D::absent == Absent::Report) {
+            if constexpr (A == Absent::Report) {
                 reportPropertyFailed(f.name);
             } else {
                 ok = false;
@@ -486,6 +499,22 @@ private:
         using type = Tag;
     };
 };
+
+// A record read with the lenient rule whatever its own: a missing property writes "Property '%s' is not set" and
+// leaves its field as it was, and the record converts (the vector and quaternion arguments and fields of the
+// scene and geometry classes). Fields of a record class read under this tag are views, as under Default.
+template <typename R>
+struct Lenient {};
+template <typename R>
+struct Conv<Lenient<R>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, R &out) { return Conv<R>::template readAs<Absent::Report>(v, out); }
+    static bool to(const R &value, se::Value &out) { return Conv<R>::to(value, out); }
+};
+template <typename Tag>
+inline constexpr bool kViewTag = std::is_same_v<Tag, Default>;
+template <typename R>
+inline constexpr bool kViewTag<Lenient<R>> = true;
 
 // ---- argument storage -----------------------------------------------------------------------------------------
 
@@ -702,12 +731,13 @@ struct FieldOf<T C::*> {
     using Type = T;
 };
 
-// Whether a field of type T is shown as a view under a tag: with View, or by default a record without plain form.
+// Whether a field of type T is shown as a view under a tag: with View, or by default (or leniently read) a record
+// without plain form.
 template <typename Tag, typename T>
 constexpr bool isView() {
     if constexpr (std::is_same_v<Tag, View>) {
         return true;
-    } else if constexpr (std::is_same_v<Tag, Default> && HasRecord<T>) {
+    } else if constexpr (kViewTag<Tag> && HasRecord<T>) {
         return !Record<T>::plain;
     } else {
         return false;
@@ -1071,11 +1101,20 @@ constexpr Row form(int number, int line, const F *target) {
                .argc = static_cast<int16_t>(Sig<F>::arity),
                .number = static_cast<uint16_t>(number)};
 }
-template <typename F>
+template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row formOn(int number, int line, const F *target) {
-    Row row = form<Default, Args<>>(number, line, target);
-    row.body = &methodBody<OnThis<F>, Default, Args<>, false>;
+    Row row = form<ResultTag, Args<>>(number, line, target);
+    row.body = &methodBody<OnThis<F>, ResultTag, Tags, false>;
     row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+    return row;
+}
+// A method over a free function that takes the native this first.
+template <typename F>
+constexpr Row methodOn(const char *name, int line, const F *target) {
+    Row row = method<Default, Args<>>(name, line, target);
+    row.body = &methodBody<OnThis<F>, Default, Args<>>;
+    row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+    row.callback = nullptr;
     return row;
 }
 template <typename T, typename... A>
@@ -1125,6 +1164,14 @@ bool makeExactBody(se::CallState &s, const Row &r) {
 template <typename F>
 constexpr Row makeExact(int line, const F *factory) {
     return Row{.kind = RowKind::Constructor, .line = line, .body = &makeExactBody<F>, .target = factory};
+}
+template <size_t N>
+constexpr Row constructors(int line, const std::array<Row, N> &forms) {
+    return Row{.kind = RowKind::Constructor,
+               .line = line,
+               .body = &constructorBody,
+               .forms = forms.data(),
+               .formCount = static_cast<uint16_t>(N)};
 }
 template <size_t N>
 constexpr Row constructors(int line, const Row (&forms)[N]) {
@@ -1210,6 +1257,7 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
     ::jsb::kit::method<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_METHOD_WITH(name, ResultTag, ArgTags, ...) \
     ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_STATIC_AS(name, ResultTag, ...) \
     ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
@@ -1225,7 +1273,11 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
     ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
 #define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
+#define JSB_FORM_WITH(number, ResultTag, ArgTags, ...) \
+    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_FORM_ON_WITH(number, ResultTag, ArgTags, fn) \
+    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
 #define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
@@ -1258,7 +1310,20 @@ struct ClassDef {
     const char *nativePath;    // the native namespace path of the bound names; null: the unit's
     // Set for members added to a class another unit registered: finds that class, whose prototype gets the rows.
     se::ScriptClass *(*existing)(){nullptr};
+    // A class of another unit registered earlier as the parent (its stored prototype), when `parent` is -1.
+    se::Object *(*externalParent)(){nullptr};
+    // The class placed as a property of another class of the table (by script name) instead of the namespace.
+    const char *nestedIn{nullptr};
 };
+
+constexpr ClassDef withParent(ClassDef def, se::Object *(*parentProto)()) {
+    def.externalParent = parentProto;
+    return def;
+}
+constexpr ClassDef nestedIn(ClassDef def, const char *outer) {
+    def.nestedIn = outer;
+    return def;
+}
 
 template <typename T>
 void enterClass(se::ScriptClass *cls) {

@@ -22,11 +22,11 @@ class Object;
     X(register_all_assets_manual, "jsb", true)                       \
     X(register_all_pipeline, "nr", true)                             \
     X(register_all_pipeline_manual, "nr", true)                      \
-    X(register_all_geometry, "ns", true)                             \
-    X(register_all_geometry_manual, "ns", true)                      \
-    X(register_all_scene, "jsb", true)                               \
+    X(register_all_geometry, "ns", false)                            \
+    X(register_all_geometry_manual, "ns", false)                     \
+    X(register_all_scene, "jsb", false)                              \
     X(register_all_gi, "jsb", false)                                 \
-    X(register_all_scene_manual, "jsb", true)                        \
+    X(register_all_scene_manual, "jsb", false)                       \
     X(register_all_render, "render", true)                           \
     X(register_all_2d, "n2d", true)                                  \
     X(register_all_audio, "jsb", false)                              \
