@@ -23,7 +23,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # CanvasGame runs tests/games/canvas the same way, and SceneGame tests/games/scene (nodes, their events and fast
 # paths, the geometry shapes, their views and shared memory, lifetime under forced collection).
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|SceneGame|SceneUnitEngine|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|SceneGame|SceneUnitEngine|ShapeConversions|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.
