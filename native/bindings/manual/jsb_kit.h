@@ -109,6 +109,8 @@ struct Row {
     // its setter's; null: the callback of the row's kind, which calls the body.
     se::NativeCallback callback{nullptr};
     se::NativeCallback setCallback{nullptr};
+    // A form over a free function among the forms of a method: it is named as a static ("_static__SWIG_<n>").
+    bool staticForm{false};
 };
 
 // Which half of an accessor a message is about.
@@ -1041,12 +1043,14 @@ constexpr Row form(int number, int line, const F *target) {
                .body = &methodBody<F, ResultTag, Tags, false>,
                .target = target,
                .argc = static_cast<int16_t>(Sig<F>::arity),
-               .number = static_cast<uint16_t>(number)};
+               .number = static_cast<uint16_t>(number),
+               .staticForm = std::is_void_v<typename Sig<F>::Class>};
 }
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row formOn(int number, int line, const F *target) {
     Row row = form<ResultTag, Args<>>(number, line, target);
     row.body = &methodBody<OnThis<F>, ResultTag, Tags, false>;
+    row.staticForm = false;
     row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
     return row;
 }
