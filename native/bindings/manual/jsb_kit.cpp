@@ -106,7 +106,9 @@ const Names &namesOf(const Row &row) {
         names.unit = unit->path();
         const std::string path = pathOf(*unit, *cls);
         if (owner) {
-            names.main = namesOf(*owner).main + "__SWIG_" + std::to_string(row.number);
+            const bool staticAmongMethods = row.staticForm && owner->kind == RowKind::Method;
+            names.main = namesOf(*owner).main + (staticAmongMethods ? "_static" : "") + "__SWIG_" +
+                         std::to_string(row.number);
         } else if (row.kind == RowKind::Constructor) {
             names.main = "js_new_" + path + "_" + cls->native;
         } else {

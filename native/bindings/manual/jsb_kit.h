@@ -35,14 +35,20 @@
 //    for a factory), and
 //    JSB_CONSTRUCTORS(forms) tries the forms of the call's count in order and ends in "Illegal arguments for
 //    construction of <Class>". Engine objects (qz::RefCounted) are held counted, everything else shared.
-//    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body): a body of its own in the unit,
-//    reported under the member's bound name like every other.
+//    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body) (JSB_CUSTOM_ACCESSOR("name", get,
+//    set) for an accessor): a body of its own in the unit, reported under the member's bound name like every
+//    other. JSB_METHOD_ON and JSB_FORM_ON bind a free function taking the native this first (a default argument
+//    filled in); JSB_STATIC_OVERLOADS are overloads on the constructor; Lenient<T> as a tag reads a record with
+//    the lenient rule for missing properties whatever its own (the vector arguments of the scene classes).
 // 3. List the classes in registration order and make the unit; its registerAll is the registration callback:
 //        constexpr ClassDef kClasses[] = {
 //            classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
 //            classOf<qz::Info>("Info", "Info", &kInfoNew, kInfoRows),
 //        };
 //        constinit Unit g_unit{"bindings/auto/jsb_x_auto.cpp", "jsb", "qz", kClasses};
+//
+// A class whose parent belongs to a unit registered earlier names it with withParent(classOf<...>(...), function
+// giving its stored prototype); nestedIn(classOf<...>(...), "Outer") places a class on another class of the table.
 //
 // Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
 // "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
@@ -110,6 +116,8 @@ struct Row {
     // setter's; null: composed from the unit's native path.
     const char *bound{nullptr};
     const char *boundSet{nullptr};
+    // A form over a free function among the forms of a method: it is named as a static ("_static__SWIG_<n>").
+    bool staticForm{false};
 };
 
 // Which half of an accessor a message is about.
@@ -162,8 +170,9 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls);
 void detachViews(void *native);
 void runCtorHook(se::ScriptClass *cls, se::Object *object);
 
-// Wrap or reuse, the one way native objects go to script: null gives null; a live script object of the class for
-// the same native object is reused; otherwise a new instance of the class (`cls`, or the lookup's) gets the
+// Wrap or reuse, the one way native objects go to script: null gives null; an engine object that keeps its
+// script object (qz::QZObject) gives that one while it lives, and records the one made here; a live script object
+// of the class for the same native object is reused; otherwise a new instance of the class (`cls`, or the lookup's) gets the
 // private object of the requested kind and the class's "_ctor" hook runs. Engine objects (qz::RefCounted) are
 // always held counted.
 template <typename T>
@@ -1099,12 +1108,14 @@ constexpr Row form(int number, int line, const F *target) {
                .body = &methodBody<F, ResultTag, Tags, false>,
                .target = target,
                .argc = static_cast<int16_t>(Sig<F>::arity),
-               .number = static_cast<uint16_t>(number)};
+               .number = static_cast<uint16_t>(number),
+               .staticForm = std::is_void_v<typename Sig<F>::Class>};
 }
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row formOn(int number, int line, const F *target) {
     Row row = form<ResultTag, Args<>>(number, line, target);
     row.body = &methodBody<OnThis<F>, ResultTag, Tags, false>;
+    row.staticForm = false;
     row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
     return row;
 }

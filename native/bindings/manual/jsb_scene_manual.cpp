@@ -61,35 +61,35 @@ void forward(Node *node, const char *method, const A &...values) {
     }
 }
 
-se::Value nodeValue(Node *node) {
-    se::Value value;
-    kit::wrap<Node>(node, value);
-    return value;
+// An event whose argument is a node (a child, the previous parent): the argument is wrapped only when the
+// emitting node has a script object to receive it.
+void forwardNode(Node *node, const char *method, Node *argument) {
+    se::Object *target = scriptObjectOf(node);
+    if (!target) return;
+    se::ScopedHandleScope scope;
+    se::Value args[1];
+    kit::wrap<Node>(argument, args[0]);
+    callMethod(target, method, args);
 }
 
 void forwardVector(Node *node, const char *method, const Vec3 &v) { forward(node, method, v.x, v.y, v.z); }
 
 void registerDefaultListeners(Node *node) {
     node->addEventListener<Node::ActiveNode>([](Node *n, bool active) { forward(n, "_onActiveNode", active); });
-    node->addEventListener<Node::ChildAdded>([](Node *n, Node *child) {
-        se::ScopedHandleScope scope;
-        se::Value args[] = {nodeValue(child)};
-        callMethod(scriptObjectOf(n), "_onChildAdded", args);
-    });
-    node->addEventListener<Node::ChildRemoved>([](Node *n, Node *child) {
-        se::ScopedHandleScope scope;
-        se::Value args[] = {nodeValue(child)};
-        callMethod(scriptObjectOf(n), "_onChildRemoved", args);
-    });
+    node->addEventListener<Node::ChildAdded>([](Node *n, Node *child) { forwardNode(n, "_onChildAdded", child); });
+    node->addEventListener<Node::ChildRemoved>(
+        [](Node *n, Node *child) { forwardNode(n, "_onChildRemoved", child); });
     node->addEventListener<Node::Reattach>([](Node *n) { forward(n, "_onReAttach"); });
     node->addEventListener<Node::RemovePersistRootNode>([](Node *n) { forward(n, "_onRemovePersistRootNode"); });
     node->addEventListener<Node::SiblingIndexChanged>(
         [](Node *n, int32_t index) { forward(n, "_onSiblingIndexChanged", index); });
     // No scene class exists yet: the scene reaches script as null.
     node->addEventListener<Node::SceneUpdated>([](Node *n, qz::Scene * /*scene*/) {
+        se::Object *target = scriptObjectOf(n);
+        if (!target) return;
         se::ScopedHandleScope scope;
         se::Value args[] = {se::Value::Null};
-        callMethod(scriptObjectOf(n), "_onSceneUpdated", args);
+        callMethod(target, "_onSceneUpdated", args);
     });
     node->addEventListener<Node::LocalPositionUpdated>(
         [](Node *n, const Vec3 &p) { forwardVector(n, "_onLocalPositionUpdated", p); });
@@ -131,11 +131,8 @@ SE_BIND_FUNC(js_scene_Node_registerOnTransformChanged);
 bool js_scene_Node_registerOnParentChanged(se::CallState &s) {
     Node *node = nodeOf(s, "js_scene_Node_registerOnParentChanged");
     if (!node) return false;
-    node->addEventListener<Node::ParentChanged>([](Node *n, Node *oldParent) {
-        se::ScopedHandleScope scope;
-        se::Value args[] = {nodeValue(oldParent)};
-        callMethod(scriptObjectOf(n), "_onParentChanged", args);
-    });
+    node->addEventListener<Node::ParentChanged>(
+        [](Node *n, Node *oldParent) { forwardNode(n, "_onParentChanged", oldParent); });
     return true;
 }
 SE_BIND_FUNC(js_scene_Node_registerOnParentChanged);

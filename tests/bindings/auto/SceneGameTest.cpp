@@ -97,7 +97,7 @@ TEST_F(SceneGame, ShapeFailuresWriteTheirLinesInOrder) {
           "wrong number of arguments: 5\n"},
          "js_qz_geometry_Frustum_createOrthographic"},
         {"createOrthographic of a box target",
-         {"Function: js_qz_geometry_Frustum_createOrthographic__SWIG_0\n", "Error processing arguments"},
+         {"Function: js_qz_geometry_Frustum_createOrthographic_static__SWIG_0\n", "Error processing arguments"},
          "js_qz_geometry_Frustum_createOrthographic"},
         {"bezier spline with six knots", {"Spline error: less than 4 knots or not a multiple of 4."}, ""},
         {"spline knots of a number",

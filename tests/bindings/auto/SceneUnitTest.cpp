@@ -155,4 +155,30 @@ TEST_F(SceneUnitEngine, ParentsKeepChildrenWhoseScriptObjectsWentAndChildrenNeve
     EXPECT_EQ(CountedNode::alive, before);
 }
 
+TEST_F(SceneUnitEngine, EventsOfANodeWithoutScriptObjectAreDroppedWithoutWrappingTheirArguments) {
+    qz::IntrusivePtr<qz::Node> parent(new CountedNode("parent"));
+    {
+        se::ScopedHandleScope scope;
+        se::Value wrapped;
+        ASSERT_TRUE(jsb::kit::wrap<qz::Node>(parent.get(), wrapped));
+        engine->globalObject()->writeProperty("parent", wrapped);
+    }
+    number("var added = []; jsb.Node.prototype._onChildAdded = function (c) { added.push(c.name); };"
+           "parent._initAndReturnSharedBuffer(); 0");
+    qz::IntrusivePtr<qz::Node> first(new CountedNode("first"));
+    parent->addChild(first);
+    EXPECT_EQ(number("added.length"), 1);
+    EXPECT_NE(first->getScriptObject(), nullptr) << "the child reached script as an object of its own";
+
+    number("parent = null; 0");
+    collect();
+    ASSERT_EQ(parent->getScriptObject(), nullptr);
+    qz::IntrusivePtr<qz::Node> second(new CountedNode("second"));
+    parent->addChild(second);
+    EXPECT_EQ(number("added.length"), 1) << "no script object, no call";
+    EXPECT_EQ(second->getScriptObject(), nullptr) << "and no script object made for the argument";
+    EXPECT_EQ(se::NativePtrToSeObjectMap::findAll(second.get()).first,
+              se::NativePtrToSeObjectMap::findAll(second.get()).second);
+}
+
 } // namespace
