@@ -538,13 +538,21 @@ struct Conv<std::unordered_map<K, V, H, E, A>> {
 // the call failed or threw.
 bool callReportingExceptions(const std::function<bool()> &call);
 
-// What a native callable made from a script function holds: the function, rooted so that it lives as long as
-// the callable, and the this-object it was given with (the object the member was called on), referenced so
-// that a collected receiver reads as empty instead of dangling.
+// What a native callable made from a script function holds: the function, kept alive as long as the callable
+// (rooted, or by the this-object when the callable lives in that object's native object), and the this-object it
+// was given with (the object the member was called on), referenced so that a collected receiver reads as empty
+// instead of dangling.
 class ScriptCallable {
 public:
-    ScriptCallable(se::Object *function, se::Object *self) : _function(function, true), _self(self) {
+    // How the function is kept: rooted, or alive with the this-object's script object (for callables that live in
+    // that object's native object: a root would keep an object whose function closes over it alive for ever).
+    enum class Keep : uint8_t { Rooted, WithSelf };
+    ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted)
+        : _function(function, keep == Keep::Rooted), _self(self) {
         if (_self) se::takeReference(_self);
+        // Kept in the this-object's set rather than its single tie, so that every callback an object holds stays
+        // alive with it, not only the last one set. A replaced function stays kept until the object goes.
+        if (keep == Keep::WithSelf && _self) se::Object::keepAlive(_self, function);
     }
     ~ScriptCallable() {
         if (_self) se::dropReference(_self);
@@ -626,14 +634,20 @@ struct Conv<CallbackSlot> {
     }
 };
 
-// A callback taken from any value: a script function sets it, anything else clears it; never fails.
+// A callback taken from any value: a script function sets it, anything else clears it; never fails. The function
+// is kept alive by the this-object's script object, not rooted: the callback lives in that object's native object.
 struct CallableOrNone {};
 template <>
 struct Conv<CallableOrNone> {
     static constexpr bool fallible = false;
-    template <typename F>
-    static bool from(const se::Value &v, F &out, se::Object *owner = nullptr) {
-        if (!v.isObject() || !v.asObject()->isCallable() || !Conv<F>::from(v, out, owner)) out = nullptr;
+    template <typename R, typename... A>
+    static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
+        if (v.isObject() && v.asObject()->isCallable() && owner) {
+            out = ScriptFunction<R, A...>{
+                std::make_shared<ScriptCallable>(v.asObject(), owner, ScriptCallable::Keep::WithSelf)};
+        } else {
+            out = nullptr;
+        }
         return true;
     }
 };

@@ -74,8 +74,11 @@ TEST_F(NetworkUnit, EachAcceptedTaskRootsTheDownloaderUntilItEndsWhateverSetTheC
     const Case cases[] = {
         {"d.onFileTaskSuccess = function (t) { ended.push(t.identifier); };"
          "d.onTaskError = function (t) { ended.push(t.identifier); };"},
-        {"d.onSuccess = function (t) { ended.push(t.identifier); };"
-         "d.onError = function (t) { ended.push(t.identifier); };"},
+        // Callbacks that close over their downloader: the hand-written setters do not root them.
+        {"(function (own) {"
+         "  own.onSuccess = function (t) { ended.push(t.identifier + (own === this ? '' : '?')); };"
+         "  own.onError = function (t) { ended.push(t.identifier + (own === this ? '' : '?')); };"
+         "})(d);"},
         {""}, // none: the tasks still end and give their roots back
     };
     int round = 0;
@@ -104,7 +107,7 @@ TEST_F(NetworkUnit, EachAcceptedTaskRootsTheDownloaderUntilItEndsWhateverSetTheC
     }
     eval("d = null;");
     collect();
-    EXPECT_EQ(wrappers("Downloader"), 0);
+    EXPECT_EQ(wrappers("Downloader"), 0); // all three, the one whose callbacks close over it included
 }
 
 TEST_F(NetworkUnit, ADataTaskReachesScriptAsACopyInAUint8ArrayWithAFreshPlainTask) {
