@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the engine, the binding, network, asset, audio, scene and light-probe tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
-# script-level ones included (they run the instrumented executable on tests/games/bindings-core,
-# tests/games/hand-members and tests/games/sweep, which get the sanitizer options below), the network, asset,
-# audio, scene and light-probe tests. V8 itself comes uninstrumented from the system packages, so leak detection is off for the
-# script-level tests: its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails
+# script-level ones included (they run the instrumented executable on their games under tests/games, which get
+# the sanitizer options below), the network, asset, audio, scene and light-probe tests. V8 itself comes
+# uninstrumented from the system packages, so leak detection is off for the script-level tests: its allocations
+# would be reported as leaks of ours. Every other ASan and UBSan finding fails
 # the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,10 +20,11 @@ cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_binding
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# CanvasGame runs tests/games/canvas the same way, and SweepGame tests/games/sweep: every registered member called
-# with foreign receivers and bad values.
+# Every unit's script games run the same way, each on its own folder under tests/games (audio on OpenAL's wave
+# backend, the light-probe unit's views after their owners are dropped among them, and the sweep, which calls every
+# registered member with foreign receivers and bad values).
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|SweepGame|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|SweepGame|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.

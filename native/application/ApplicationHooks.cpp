@@ -6,9 +6,11 @@
 #include "application/Engine.h"
 #include "base/Scheduler.h"
 #include "core/event/EngineStatus.h"
+#include "gi/LightProbe.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "scene/Node.h"
 
 namespace qz {
 
@@ -19,9 +21,24 @@ std::shared_ptr<Engine> currentEngine() {
     return app ? app->getEngine() : nullptr;
 }
 
+// Probe groups sit at their nodes' world positions. The scene-wide calls need a scene with its render scene and
+// models, which the scene layer does not have yet: until then they have nothing to reach.
+class ProbeSceneHooks final : public gi::LightProbeSceneHooks {
+public:
+    Vec3 getWorldPosition(const Node *node) override {
+        return const_cast<Node *>(node)->getWorldPosition(); // brings the node's cached world transform up to date
+    }
+    void resetModelTetrahedra(Scene * /*scene*/) override {}
+    void clearModelSH(Scene * /*scene*/) override {}
+    void emitProbeBakeChanged(Scene * /*scene*/) override {}
+};
+
 } // namespace
 
 void installApplicationHooks() {
+    static ProbeSceneHooks probeSceneHooks;
+    gi::setLightProbeSceneHooks(&probeSceneHooks);
+
     setEngineSchedulerProvider([]() -> std::shared_ptr<Scheduler> {
         auto engine = currentEngine();
         return engine ? engine->getScheduler() : nullptr;

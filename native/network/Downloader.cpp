@@ -15,6 +15,8 @@ Downloader::Downloader(const DownloaderHints &hints) : _impl(std::make_unique<Do
     };
     _impl->onTaskFinish = [this](const DownloadTask &task, int32_t errorCode, int32_t errorCodeInternal,
                                  const std::string &errorStr, const std::vector<unsigned char> &data) {
+        // A callback may replace it, or destroy this downloader.
+        const std::function<void(const DownloadTask &)> done = onTaskDone;
         if (errorCode != 0) {
             if (onTaskError) onTaskError(task, errorCode, errorCodeInternal, errorStr);
         } else if (!task.storagePath.empty()) {
@@ -22,6 +24,7 @@ Downloader::Downloader(const DownloaderHints &hints) : _impl(std::make_unique<Do
         } else if (onDataTaskSuccess) {
             onDataTaskSuccess(task, data);
         }
+        if (done) done(task);
     };
 }
 

@@ -91,14 +91,21 @@ public:
     // A started task runs to its end: the implementation ignores this.
     void abort(const std::shared_ptr<const DownloadTask> &task);
 
+    using ProgressCallback = std::function<void(const DownloadTask &task, uint32_t bytesReceived,
+                                                uint32_t totalBytesReceived, uint32_t totalBytesExpected)>;
+    // Stores a copy of `callback` as onTaskProgress.
+    void setOnTaskProgress(const ProgressCallback &callback) { onTaskProgress = callback; }
+
     std::function<void(const DownloadTask &task, const std::vector<unsigned char> &data)> onDataTaskSuccess;
     std::function<void(const DownloadTask &task)> onFileTaskSuccess;
-    std::function<void(const DownloadTask &task, uint32_t bytesReceived, uint32_t totalBytesReceived,
-                       uint32_t totalBytesExpected)>
-        onTaskProgress;
+    ProgressCallback onTaskProgress;
     std::function<void(const DownloadTask &task, int32_t errorCode, int32_t errorCodeInternal,
                        const std::string &errorStr)>
         onTaskError;
+    // Told once for every task that was accepted, after its success or error callback ran (whoever set those, and
+    // also when none is set): for an owner that holds something per task until the task has finished. Refused
+    // tasks never reach it. The copy in force when the task finished is called, so it may outlive this downloader.
+    std::function<void(const DownloadTask &task)> onTaskDone;
 
 private:
     std::shared_ptr<const DownloadTask> startTask(std::shared_ptr<DownloadTask> task, bool valid,

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "application/ApplicationHooks.h"
 #include "application/ApplicationRegistry.h"
 #include "application/Engine.h"
 #include "application/EnginePacing.h"
@@ -12,6 +13,9 @@
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
+#include "gi/LightProbe.h"
+#include "math/Quaternion.h"
+#include "scene/Node.h"
 
 
 namespace qz {
@@ -62,6 +66,45 @@ TEST(ApplicationHooks, ScriptRequestsAndTheSchedulerReachTheCurrentApplicationOn
     EXPECT_EQ(eval("String(jsb.process.argv)"), "null");
     eval("__restartVM(); __close(); jsb.setPreferredFramesPerSecond(30)");
     scriptEngine.reset();
+}
+
+// Probe groups follow their nodes: a probe sits at its node's world position plus its offset, the node's
+// rotation left out, also after the node has moved.
+TEST(ApplicationHooks, ProbeGroupsSitAtTheirNodesWorldPositions) {
+    gi::setLightProbeSceneHooks(nullptr);
+    installApplicationHooks();
+    ASSERT_NE(gi::getLightProbeSceneHooks(), nullptr);
+
+    IntrusivePtr<Node> root = new Node("root");
+    IntrusivePtr<Node> group = new Node("group");
+    group->setParent(root.get());
+    root->setPosition(Vec3(10.0F, 0.0F, 0.0F));
+    group->setPosition(Vec3(0.0F, 5.0F, 0.0F));
+    Quaternion turned;
+    Quaternion::fromAngleZ(60.0F, &turned);
+    group->setRotation(turned);
+
+    IntrusivePtr<gi::LightProbeInfo> info = new gi::LightProbeInfo();
+    ASSERT_TRUE(info->addNode(group.get()));
+    const std::vector<Vec3> offsets{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    info->syncData(group.get(), offsets);
+    auto expectAt = [&](const Vec3 &base) {
+        ASSERT_NE(info->getData(), nullptr);
+        const auto &probes = info->getData()->getProbes();
+        ASSERT_EQ(probes.size(), offsets.size());
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            EXPECT_FLOAT_EQ(probes[i].position.x, base.x + offsets[i].x) << i;
+            EXPECT_FLOAT_EQ(probes[i].position.y, base.y + offsets[i].y) << i;
+            EXPECT_FLOAT_EQ(probes[i].position.z, base.z + offsets[i].z) << i;
+        }
+        EXPECT_EQ(info->getData()->getTetrahedrons().size(), 5U);
+    };
+    info->update();
+    expectAt(Vec3(10.0F, 5.0F, 0.0F));
+    root->setPosition(Vec3(-2.0F, 0.0F, 3.0F));
+    info->update();
+    expectAt(Vec3(-2.0F, 5.0F, 3.0F));
+    gi::setLightProbeSceneHooks(nullptr);
 }
 
 } // namespace

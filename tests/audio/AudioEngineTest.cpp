@@ -259,6 +259,27 @@ TEST_F(AudioEngineTest, AFinishCallbackMayDropItsSoundAndPlayItAgain) {
     EXPECT_EQ(second.path, path);
 }
 
+// A finish callback that ends the engine, with another instance ending in the same update: the update stops at
+// once, the other instance goes without its callback, and a start from inside the callback gets a new engine.
+TEST_F(AudioEngineTest, AFinishCallbackMayEndTheEngine) {
+    const std::string path = tone("last.wav", 0.15);
+    ASSERT_TRUE(preloadAndWait(path));
+    int restarted = -2;
+    int otherCalls = 0;
+    const int first = AudioEngine::play2d(path);
+    const int second = AudioEngine::play2d(path);
+    AudioEngine::setFinishCallback(first, [&](int, const std::string &file) {
+        AudioEngine::end();
+        restarted = AudioEngine::play2d(file);
+    });
+    AudioEngine::setFinishCallback(second, [&](int, const std::string &) { ++otherCalls; });
+    ASSERT_TRUE(pumpUntil([&restarted]() { return restarted != -2; }));
+    EXPECT_EQ(restarted, 0) << "a new engine counts from 0";
+    pumpFor(0.3);
+    EXPECT_EQ(otherCalls, 0);
+    EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
+}
+
 TEST_F(AudioEngineTest, TwoStartsBeforeTheDecodingEndsShareOneCache) {
     const std::string path = tone("shared.wav", 0.2);
     std::vector<int> order;

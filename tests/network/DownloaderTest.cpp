@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -483,6 +484,35 @@ TEST_F(DownloaderTest, AbortChangesNothingAndAFileTaskFinishesWithoutItsCallback
     ASSERT_TRUE(loop.runUntil([&]() { return fs::exists(root + "aborted"); }));
     EXPECT_EQ(slurp(root + "aborted"), "complete");
     EXPECT_TRUE(reports.finished.empty());
+}
+
+// The per-task notice an owner holds things by: once per accepted task, after its result callback, whichever way
+// the task ended and whether or not a result callback is set; never for a refused task.
+TEST_F(DownloaderTest, EveryAcceptedTaskIsDoneOnceAfterItsCallbackAndRefusedOnesNever) {
+    LoopbackServer server([](const HttpExchange &request, Reply &reply) {
+        reply.respond(request.target == "/missing" ? 404 : 200, "", {}, request.target);
+    });
+    Downloader downloader;
+    Reports reports;
+    reports.attach(downloader);
+    std::vector<std::string> done;
+    downloader.onTaskDone = [&](const DownloadTask &task) {
+        EXPECT_TRUE(reports.hasFinished(task.identifier) || task.identifier == "unheard") << task.identifier;
+        done.push_back(task.identifier);
+    };
+    EXPECT_FALSE(downloader.createDownloadDataTask("", "refused"));
+    EXPECT_FALSE(downloader.createDownloadFileTask(server.url("/f"), "", "refused-file"));
+    ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/data"), "data"));
+    ASSERT_TRUE(downloader.createDownloadFileTask(server.url("/file"), root + "file", "file"));
+    ASSERT_TRUE(downloader.createDownloadFileTask(server.url("/missing"), root + "missing", "missing"));
+    ASSERT_TRUE(downloader.createDownloadFileTask(server.url("/same"), root + "file", "same-target"));
+    ASSERT_TRUE(loop.runUntil([&]() { return done.size() >= 4; }));
+    downloader.onFileTaskSuccess = nullptr;
+    ASSERT_TRUE(downloader.createDownloadFileTask(server.url("/unheard"), root + "unheard", "unheard"));
+    ASSERT_TRUE(loop.runUntil([&]() { return done.size() >= 5; }));
+    loop.runFor(0.2);
+    std::sort(done.begin(), done.end());
+    EXPECT_EQ(done, (std::vector<std::string>{"data", "file", "missing", "same-target", "unheard"}));
 }
 
 TEST_F(DownloaderTest, TasksMadeByCallbacksAllFinish) {

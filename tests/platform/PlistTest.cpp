@@ -211,4 +211,21 @@ TEST_F(PlistTest, ARootOfTheOtherKindGivesAnEmptyResultAndAnError) {
     EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root array\n"));
 }
 
+TEST_F(PlistTest, ContentAfterTheRootNeverReachesAContainerThatWasReplaced) {
+    // The array under "l" is closed, then replaced by a string; the stray array after the root must not be
+    // written into the freed one (AddressSanitizer saw exactly that in the fuzzing corpus).
+    const std::string dictFirst = plist("<dict><key>l</key><array><false/></array><key>l</key><string>x</string></dict>"
+                                        "<array><false/><dict><key>k</key><true/></dict></array>");
+    const std::string arrayFirst = plist("<array><dict><key>d</key><dict><key>k</key><true/></dict>"
+                                         "<key>d</key><string>x</string></dict></array>"
+                                         "<dict><key>k</key><false/></dict>");
+    writeAll(folder / "array-first.plist", arrayFirst);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(readMap(dictFirst).empty());
+    EXPECT_TRUE(files->getValueVectorFromFile("array-first.plist").empty());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root dict\n"));
+    EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root array\n"));
+}
+
 } // namespace

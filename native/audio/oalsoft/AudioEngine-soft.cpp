@@ -328,6 +328,7 @@ void AudioEngineImpl::uncacheAll() { _audioCaches.clear(); }
 void AudioEngineImpl::update(float dt) {
     // A finish callback may start or stop instances, and stop runs this update again: walk a copy of the ids and
     // look each one up again.
+    const std::weak_ptr<bool> alive = _alive;
     std::vector<int> audioIDs;
     audioIDs.swap(_updateIDs); // kept between updates for its storage; a nested update finds it empty
     audioIDs.clear();
@@ -363,7 +364,11 @@ void AudioEngineImpl::update(float dt) {
         // Deleted before the callback runs: the callback may uncache the file, and the player reads its cache.
         delete player;
         _alSourceUsed[static_cast<size_t>(std::find(std::begin(_alSources), std::end(_alSources), source) - std::begin(_alSources))] = false;
-        if (finishCallback) finishCallback(audioID, filePath);
+        if (finishCallback) {
+            finishCallback(audioID, filePath);
+            // The callback may have ended the engine, which deleted this object: nothing of it may be touched.
+            if (alive.expired()) return;
+        }
     }
 
     if (_updateIDs.capacity() < audioIDs.capacity()) _updateIDs.swap(audioIDs);

@@ -6,6 +6,7 @@
 // C++ type's default, the member names a tag instead, and `Conv<Tag>` converts the member's own type:
 //   As<T>        read and written as a T (an unsigned field shown signed, a 64-bit size shown as 32 bits)
 //   Ignored      a result the script does not see
+//   View         a field shown as a view of itself (matrices; records are views by default)
 //   Size         a size or count: a whole number from 0 to the target's maximum, anything else refused
 //   RawBytes     script memory (ArrayBuffer, typed array at its offset, native data holder) with its length
 //   RawCopy<T>   a T copied from the start of script memory, refused when the memory is shorter
@@ -14,6 +15,7 @@
 // and by type: std::optional<T> (undefined and null are empty), std::function (script callables), vectors,
 // maps, engine values and bytes.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +92,10 @@ struct Size {};
 
 // A result the script does not see (it gets undefined).
 struct Ignored {};
+
+// A field shown to script as a view: the script object of the field's class over the field itself (records other
+// than plain ones are views by default; matrices need the tag). Written as the field's type converts.
+struct View {};
 
 // Raw memory handed in by script: an ArrayBuffer, a typed array at its byte offset, or a native data holder.
 // The length travels with the pointer so that readers never go past the end.
@@ -220,14 +226,18 @@ struct ElementName {
     static const char *get() { return typeid(T).name(); }
 };
 
-// Arrays: undefined and null give an empty vector; a proxy is read through its target; an element that fails is
-// logged and left at its default.
+// Arrays, read into the vector as it stands: undefined and null empty it; an array (a proxy is read through its
+// target) sets its length and converts each element over the one at its index, so that a record element keeps
+// what the script element leaves out; an element that fails is logged and the reading goes on. Anything else
+// warns and fails with the vector unchanged.
 template <typename E>
 struct Conv<std::vector<E>> {
     static constexpr bool fallible = true;
     static bool from(const se::Value &v, std::vector<E> &out) {
-        out.clear();
-        if (v.isNullOrUndefined()) return true;
+        if (v.isNullOrUndefined()) {
+            out.clear();
+            return true;
+        }
         if (!v.isObject()) {
             qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
             return false;
@@ -248,8 +258,7 @@ struct Conv<std::vector<E>> {
             se::Value element;
             for (uint32_t i = 0; i < length; ++i) {
                 array->elementAt(i, &element);
-                if (!elementFrom(element, out[i])) {
-                    out[i] = E{};
+                if (!Conv<E>::from(element, out[i])) {
                     qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "vector %s convert error at %d\n",
                                          ElementName<E>::get(), static_cast<int>(i));
                 }
@@ -273,10 +282,80 @@ struct Conv<std::vector<E>> {
         out.assignObject(array);
         return ok;
     }
+};
 
-private:
-    // A string element takes undefined and null as empty, as a string argument does; other kinds fail.
-    static bool elementFrom(const se::Value &v, E &out) { return Conv<E>::from(v, out); }
+// Fixed-size arrays (a tetrahedron's four neighbours): to script a new array; from script an array with at least
+// as many elements, each converted into its slot. Any other value, or a shorter array, fails and changes nothing.
+template <typename E, size_t N>
+struct Conv<std::array<E, N>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::array<E, N> &out) {
+        uint32_t length = 0;
+        if (!v.isObject() || !v.asObject()->isArray() || !v.asObject()->arrayLength(&length) || length < N) {
+            return false;
+        }
+        std::array<E, N> read = out;
+        se::Value element;
+        for (uint32_t i = 0; i < N; ++i) {
+            v.asObject()->elementAt(i, &element);
+            if (!Conv<E>::from(element, read[i])) return false;
+        }
+        out = read;
+        return true;
+    }
+    static bool to(const std::array<E, N> &value, se::Value &out) {
+        se::Object *array = se::Object::newArray(static_cast<uint32_t>(N));
+        if (!array) return false;
+        se::Value element;
+        bool ok = true;
+        for (size_t i = 0; i < N; ++i) {
+            ok = Conv<E>::to(value[i], element) && ok;
+            array->setElementAt(static_cast<uint32_t>(i), element);
+        }
+        out.assignObject(array);
+        se::dropReference(array);
+        return ok;
+    }
+};
+
+// Byte vectors: from a typed array (its view), an ArrayBuffer or an array of numbers (each element's low 8 bits);
+// undefined and null give an empty vector, anything else fails with its line. Out, a new Uint8Array over a copy.
+template <>
+struct Conv<std::vector<unsigned char>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<unsigned char> &out) {
+        out.clear();
+        if (v.isNullOrUndefined()) return true;
+        if (v.isObject()) {
+            se::Object *object = v.asObject();
+            uint8_t *bytes = nullptr;
+            size_t length = 0;
+            if (object->typedArrayData(&bytes, &length) || object->arrayBufferData(&bytes, &length)) {
+                out.assign(bytes, bytes + length);
+                return true;
+            }
+            uint32_t count = 0;
+            if (object->isArray() && object->arrayLength(&count)) {
+                out.resize(count);
+                se::Value element;
+                for (size_t i = 0; i < out.size(); ++i) {
+                    object->elementAt(static_cast<uint32_t>(i), &element);
+                    out[i] = static_cast<unsigned char>(wrapToUint32(valueToDouble(element)) & 0xFFU);
+                }
+                return true;
+            }
+        }
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "type error, ArrayBuffer/TypedArray/Array expected!");
+        return false;
+    }
+    static bool to(const std::vector<unsigned char> &value, se::Value &out) {
+        se::Object *array =
+            se::Object::createTypedArray(se::Object::TypedArrayType::UINT8, value.data(), value.size());
+        if (!array) return false;
+        out.assignObject(array);
+        se::dropReference(array);
+        return true;
+    }
 };
 
 template <>
@@ -341,6 +420,15 @@ struct Conv<As<T>> {
     template <typename N>
     static bool to(const N &value, se::Value &out) {
         return Conv<T>::to(static_cast<T>(value), out);
+    }
+};
+
+template <>
+struct Conv<View> {
+    static constexpr bool fallible = true;
+    template <typename N>
+    static bool from(const se::Value &v, N &out) {
+        return Conv<N>::from(v, out);
     }
 };
 
@@ -447,13 +535,26 @@ struct Conv<std::unordered_map<K, V, H, E, A>> {
 
 // ---- script callables ---------------------------------------------------------------------------------------
 
-// What a native callable made from a script function holds: the function, rooted so that it lives as long as
-// the callable, and the this-object it was given with (the object the member was called on), referenced so
-// that a collected receiver reads as empty instead of dangling.
+// Runs a call into script from native code: an exception it throws is reported as uncaught and does not reach
+// the native caller's own caller, so the native operation goes on (a stopped script stays stopped). False when
+// the call failed or threw.
+bool callReportingExceptions(const std::function<bool()> &call);
+
+// What a native callable made from a script function holds: the function, kept alive as long as the callable
+// (rooted, or by the this-object when the callable lives in that object's native object), and the this-object it
+// was given with (the object the member was called on), referenced so that a collected receiver reads as empty
+// instead of dangling.
 class ScriptCallable {
 public:
-    ScriptCallable(se::Object *function, se::Object *self) : _function(function, true), _self(self) {
+    // How the function is kept: rooted, or alive with the this-object's script object (for callables that live in
+    // that object's native object: a root would keep an object whose function closes over it alive for ever).
+    enum class Keep : uint8_t { Rooted, WithSelf };
+    ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted)
+        : _function(function, keep == Keep::Rooted), _self(self) {
         if (_self) se::takeReference(_self);
+        // Kept in the this-object's set rather than its single tie, so that every callback an object holds stays
+        // alive with it, not only the last one set. A replaced function stays kept until the object goes.
+        if (keep == Keep::WithSelf && _self) se::Object::keepAlive(_self, function);
     }
     ~ScriptCallable() {
         if (_self) se::dropReference(_self);
@@ -512,6 +613,42 @@ struct Conv<std::function<R(A...)>> {
             out = f->callable->function();
         } else {
             out.assignUndefined();
+        }
+        return true;
+    }
+};
+
+// A callback slot that script only assigns: set as a script function (undefined and null clear it, anything else
+// fails); reading it writes that a native callable has no script form, and fails.
+struct CallbackSlot {};
+template <>
+struct Conv<CallbackSlot> {
+    static constexpr bool fallible = true;
+    template <typename F>
+    static bool from(const se::Value &v, F &out, se::Object *owner = nullptr) {
+        return Conv<F>::from(v, out, owner);
+    }
+    template <typename F>
+    static bool to(const F &, se::Value &out) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "Can not convert a native callable to a script object\n");
+        out.assignUndefined();
+        return false;
+    }
+};
+
+// A callback taken from any value: a script function sets it, anything else clears it; never fails. The function
+// is kept alive by the this-object's script object, not rooted: the callback lives in that object's native object.
+struct CallableOrNone {};
+template <>
+struct Conv<CallableOrNone> {
+    static constexpr bool fallible = false;
+    template <typename R, typename... A>
+    static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
+        if (v.isObject() && v.asObject()->isCallable() && owner) {
+            out = ScriptFunction<R, A...>{
+                std::make_shared<ScriptCallable>(v.asObject(), owner, ScriptCallable::Keep::WithSelf)};
+        } else {
+            out = nullptr;
         }
         return true;
     }

@@ -53,6 +53,25 @@ void finalizeAny(se::Object *object) {
     if (object) se::callNativeFinalizer(object, alwaysTrue, "js_delete");
 }
 
+// The rows of an extension on the existing prototype, with the callbacks ScriptClass would give them.
+void attachRows(se::Object *proto, const ClassDef &def) {
+    for (uint16_t m = 0; m < def.rowCount; ++m) {
+        const Row &row = def.rows[m];
+        auto *data = const_cast<Row *>(&row);
+        switch (row.kind) {
+            case RowKind::Method:
+                proto->attachFunction(row.name, row.callback ? row.callback : bodyMethodCallback, data);
+                break;
+            case RowKind::Accessor:
+                proto->attachAccessor(row.name, row.body ? (row.callback ? row.callback : bodyGetterCallback) : nullptr,
+                                      row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr,
+                                      data);
+                break;
+            default: break; // statics and constructors belong to the class's own unit
+        }
+    }
+}
+
 bool constructorEntry(se::CallState &s) {
     auto *slot = static_cast<se::BoundConstructor *>(s.data());
     const Row &row = *static_cast<const Row *>(slot->member.userData);
@@ -87,7 +106,9 @@ const Names &namesOf(const Row &row) {
         names.unit = unit->path();
         const std::string path = pathOf(*unit, *cls);
         if (owner) {
-            names.main = namesOf(*owner).main + "__SWIG_" + std::to_string(row.number);
+            const bool staticAmongMethods = row.staticForm && owner->kind == RowKind::Method;
+            names.main = namesOf(*owner).main + (staticAmongMethods ? "_static" : "") + "__SWIG_" +
+                         std::to_string(row.number);
         } else if (row.kind == RowKind::Constructor) {
             names.main = "js_new_" + path + "_" + cls->native;
         } else {
@@ -101,6 +122,8 @@ const Names &namesOf(const Row &row) {
                 default: names.main = base; break;
             }
         }
+        if (row.bound) names.main = row.bound;
+        if (row.boundSet) names.setter = row.boundSet;
         if (row.kind == RowKind::Constructor) names.text = std::string("Illegal arguments for construction of ") + cls->script;
         break;
     }
@@ -137,6 +160,19 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls) {
         if (!cls || it->second->scriptClass() == cls) found = it->second;
     }
     return found;
+}
+
+void detachViews(void *native) {
+    if (!native || !se::NativePtrToSeObjectMap::isValid()) return;
+    std::vector<se::Object *> wrappers;
+    auto range = se::NativePtrToSeObjectMap::findAll(native);
+    for (auto it = range.first; it != range.second; ++it) wrappers.push_back(it->second);
+    se::NativePtrToSeObjectMap::erase(native);
+    for (se::Object *object : wrappers) {
+        se::PrivateObjectBase *priv = object->privateObject();
+        object->attachPrivateObject(nullptr);
+        delete priv; // a view owns nothing: only the private object goes
+    }
 }
 
 void runCtorHook(se::ScriptClass *cls, se::Object *object) {
@@ -204,7 +240,15 @@ bool Unit::registerAll(se::Object *global) {
         Stored &stored = _stored[i];
         stored.cls = nullptr;
         stored.proto = nullptr;
-        se::Object *parent = def.parent >= 0 ? _stored[static_cast<size_t>(def.parent)].proto : nullptr;
+        if (def.existing) {
+            stored.cls = def.existing();
+            stored.proto = stored.cls ? stored.cls->prototypeObject() : nullptr;
+            if (stored.proto) attachRows(stored.proto, def);
+            continue;
+        }
+        se::Object *parent = def.parent >= 0        ? _stored[static_cast<size_t>(def.parent)].proto
+                             : def.externalParent ? def.externalParent()
+                                                  : nullptr;
         if (def.ctor) {
             stored.ctorName = boundName(*def.ctor);
             stored.ctor = se::BoundConstructor{};
@@ -215,9 +259,11 @@ bool Unit::registerAll(se::Object *global) {
             stored.ctor.member.userData = const_cast<Row *>(def.ctor);
             stored.ctor.finalizer = finalizeAny;
         }
-        se::ScriptClass *cls = se::ScriptClass::create(def.script, ns, parent,
-                                                       def.ctor ? se::boundConstructorCallback : nullptr,
-                                                       def.ctor ? &stored.ctor : nullptr);
+        se::NativeCallback ctor = def.ctor ? se::boundConstructorCallback : nullptr;
+        void *ctorData = def.ctor ? &stored.ctor : nullptr;
+        se::ScriptClass *cls = def.nestedIn
+                                   ? se::ScriptClass::createNested({def.nestedIn, def.script}, ns, parent, ctor, ctorData)
+                                   : se::ScriptClass::create(def.script, ns, parent, ctor, ctorData);
         if (!cls) continue;
         stored.ctor.cls = cls;
         cls->addStaticValue("__isJSB", se::Value(true), 7);
@@ -337,11 +383,27 @@ bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
     return object->readProperty(name, &out) && !out.isNullOrUndefined();
 }
 
+bool callReportingExceptions(const std::function<bool()> &call) {
+    se::ScriptEngine *engine = se::ScriptEngine::instance();
+    v8::Isolate *isolate = engine ? engine->isolate() : nullptr;
+    if (!isolate) return call();
+    // Verbose: the exception is reported when it is thrown, as an uncaught one would be (so before the failed
+    // call's own line), and then goes no further.
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetVerbose(true);
+    const bool called = call();
+    if (!tryCatch.HasCaught()) return called;
+    if (tryCatch.HasTerminated() || isolate->IsExecutionTerminating()) {
+        tryCatch.ReThrow(); // a stopped script stays stopped
+    }
+    return false;
+}
+
 bool ScriptCallable::call(const se::ValueArray &args, se::Value *result) const {
     if (!_function.isObject()) return false;
     // A this-object collected since gives the call no receiver rather than a dangling one.
     se::Object *self = _self && !_self->isEmpty() ? _self : nullptr;
-    return _function.asObject()->invoke(self, args, result);
+    return callReportingExceptions([&] { return _function.asObject()->invoke(self, args, result); });
 }
 
 bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {

@@ -13,7 +13,7 @@
 // 1. Declare each record once: its fields with their converters, its rejection text and what a missing property
 //    does (Record<T>, below; the math values are in jsb_math_conversions.h). The kit derives the plain-object
 //    reading, the copy of a wrapped record, the record's script form and the accessors of its class
-//    (recordRows<T>).
+//    (recordRows<T>; joinRows(recordRows<T>, rows) when the class has other members too).
 // 2. Write one constant array of rows per class, one row per member, in the order the class adds them. A row names
 //    its member and the native member it calls; a tag after the name changes a conversion (jsb_conversions.h):
 //        constexpr Row kFileUtilsRows[] = {
@@ -21,6 +21,7 @@
 //            JSB_METHOD_AS(getFileSize, As<int32_t>, &qz::FileUtils::getFileSize),  // result as 32 bits
 //            JSB_OVERLOADS(renameFile, kRenameForms), // JSB_FORM(number, fn) rows, tried by count in order
 //            JSB_STATIC(getInstance, &qz::FileUtils::getInstance),
+//            JSB_STATIC_OVERLOADS(play, kPlayForms),   // forms of a static member
 //        };
 //        constexpr Row kInfoRows[] = {
 //            JSB_ACCESSOR(width, &qz::Info::width),                  // a data member
@@ -30,17 +31,24 @@
 //        };
 //    Constructors are rows as well: JSB_NEW(number, T, Args...) makes a T from the converted arguments,
 //    JSB_MAKE(number, factory) attaches what a factory returns, JSB_NEW_ANY(T) does not look at its arguments,
-//    JSB_NEW_EXACT(T, Args...) is the one form of a class and checks the count, and
+//    JSB_NEW_EXACT(T, Args...) is the one form of a class and checks the count (JSB_MAKE_EXACT(factory) the same
+//    for a factory), and
 //    JSB_CONSTRUCTORS(forms) tries the forms of the call's count in order and ends in "Illegal arguments for
 //    construction of <Class>". Engine objects (qz::RefCounted) are held counted, everything else shared.
-//    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body): a body of its own in the unit,
-//    reported under the member's bound name like every other.
+//    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body) (JSB_CUSTOM_ACCESSOR("name", get,
+//    set) for an accessor): a body of its own in the unit, reported under the member's bound name like every
+//    other. JSB_METHOD_ON and JSB_FORM_ON bind a free function taking the native this first (a default argument
+//    filled in); JSB_STATIC_OVERLOADS are overloads on the constructor; Lenient<T> as a tag reads a record with
+//    the lenient rule for missing properties whatever its own (the vector arguments of the scene classes).
 // 3. List the classes in registration order and make the unit; its registerAll is the registration callback:
 //        constexpr ClassDef kClasses[] = {
 //            classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
 //            classOf<qz::Info>("Info", "Info", &kInfoNew, kInfoRows),
 //        };
 //        constinit Unit g_unit{"bindings/auto/jsb_x_auto.cpp", "jsb", "qz", kClasses};
+//
+// A class whose parent belongs to a unit registered earlier names it with withParent(classOf<...>(...), function
+// giving its stored prototype); nestedIn(classOf<...>(...), "Outer") places a class on another class of the table.
 //
 // Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
 // "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
@@ -64,6 +72,7 @@
 #include <typeindex>
 #include <utility>
 
+#include "base/RefCounted.h"
 #include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/manual/JSBNativeDataHolder.h"
 #include "bindings/manual/jsb_conversions.h"
@@ -103,6 +112,12 @@ struct Row {
     // its setter's; null: the callback of the row's kind, which calls the body.
     se::NativeCallback callback{nullptr};
     se::NativeCallback setCallback{nullptr};
+    // A bound name of the member's own (hand-written classes keep the names their messages always had), and its
+    // setter's; null: composed from the unit's native path.
+    const char *bound{nullptr};
+    const char *boundSet{nullptr};
+    // A form over a free function among the forms of a method: it is named as a static ("_static__SWIG_<n>").
+    bool staticForm{false};
 };
 
 // Which half of an accessor a message is about.
@@ -149,10 +164,15 @@ enum class Hold : uint8_t {
 
 // The last script object of `cls` (any class when null) that wraps `native`, or null.
 se::Object *findWrapper(void *native, se::ScriptClass *cls);
+// Native code is about to delete `native`, which script holds only as views (raw, unowned wrappers): every script
+// object wrapping it loses its native object (its members then do nothing) and leaves the pointer map, so that
+// nothing reaches the freed memory and a later object at the same address gets a script object of its own.
+void detachViews(void *native);
 void runCtorHook(se::ScriptClass *cls, se::Object *object);
 
-// Wrap or reuse, the one way native objects go to script: null gives null; a live script object of the class for
-// the same native object is reused; otherwise a new instance of the class (`cls`, or the lookup's) gets the
+// Wrap or reuse, the one way native objects go to script: null gives null; an engine object that keeps its
+// script object (qz::QZObject) gives that one while it lives, and records the one made here; a live script object
+// of the class for the same native object is reused; otherwise a new instance of the class (`cls`, or the lookup's) gets the
 // private object of the requested kind and the class's "_ctor" hook runs. Engine objects (qz::RefCounted) are
 // always held counted.
 template <typename T>
@@ -163,6 +183,14 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
         return true;
     }
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) hold = Hold::Counted;
+    if constexpr (se::internal::KeepsScriptObject<T>) {
+        // An engine object that keeps its script object gives that one while it lives.
+        if (se::Object *own = native->getScriptObject(); own && !own->isEmpty()) {
+            out.assignObject(own);
+            if (reused) *reused = true;
+            return true;
+        }
+    }
     if (!cls) cls = lookupClass<T>(native);
     if (se::Object *found = findWrapper(const_cast<std::remove_const_t<T> *>(native), cls)) {
         out.assignObject(found);
@@ -180,6 +208,7 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
     using M = std::remove_const_t<T>;
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
         object->attachPrivateObject(se::intrusive_private_object(const_cast<M *>(native)));
+        if constexpr (se::internal::KeepsScriptObject<T>) const_cast<M *>(native)->setScriptObject(object);
     } else {
         auto *priv = new se::RawRefPrivateObject<M>(const_cast<M *>(native));
         if (hold == Hold::RawOwned) priv->grantCollectorOwnership();
@@ -198,7 +227,7 @@ bool wrapShared(const std::shared_ptr<T> &native, se::Value &out) {
         return true;
     }
     se::ScriptClass *cls = lookupClass<T>(native.get());
-    if (se::Object *found = findWrapper(native.get(), cls)) {
+    if (se::Object *found = findWrapper(const_cast<std::remove_const_t<T> *>(native.get()), cls)) {
         out.assignObject(found);
         return true;
     }
@@ -258,11 +287,68 @@ struct Conv<T *> {
     static bool to(T *value, se::Value &out) { return wrap<T>(value, out); }
 };
 
-// An object a native holder shares with script.
+// An object a native holder shares with script. From script, only an object of the class (or a subclass) whose
+// script object shares its native object gives it; undefined, null and anything else fail.
 template <typename T>
 struct Conv<std::shared_ptr<T>> {
     static constexpr bool fallible = true;
+    using M = std::remove_const_t<T>;
+    static bool from(const se::Value &v, std::shared_ptr<T> &out) {
+        out.reset();
+        if (!v.isObject() || !se::nativeOf<M>(v.asObject())) return false;
+        se::PrivateObjectBase *priv = v.asObject()->privateObject();
+        if (auto *shared = dynamic_cast<se::SharedPtrPrivateObject<M> *>(priv)) {
+            out = shared->sharedPointer();
+        } else if constexpr (std::is_const_v<T>) {
+            if (auto *sharedConst = dynamic_cast<se::SharedPtrPrivateObject<const M> *>(priv)) {
+                out = sharedConst->sharedPointer();
+            }
+        }
+        return out != nullptr;
+    }
     static bool to(const std::shared_ptr<T> &value, se::Value &out) { return wrapShared(value, out); }
+};
+
+// A counted field: to script its object (counted); from script an object of the class replaces it (a reference
+// taken on the new one, the old one released). Undefined and null leave the field as it was; an object without
+// native object, one of another class and any other value fail.
+template <typename T>
+struct Conv<qz::IntrusivePtr<T>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::IntrusivePtr<T> &out) {
+        if (v.isNullOrUndefined()) return true;
+        T *native = nullptr;
+        if (!Conv<T *>::from(v, native) || !native) return false;
+        out = native;
+        return true;
+    }
+    static bool to(const qz::IntrusivePtr<T> &value, se::Value &out) { return wrap<T>(value.get(), out); }
+};
+
+// A native object that the member's native object remembers by plain pointer: the this-object keeps the
+// argument's script object alive (Remembered), or lets it go (Forgotten), so that what is remembered cannot be collected
+// while it is used.
+template <typename T>
+struct Remembered {};
+template <typename T>
+struct Forgotten {};
+template <typename T>
+struct Conv<Remembered<T *>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, T *&out, se::Object *owner) {
+        if (!Conv<T *>::from(v, out)) return false;
+        if (out && owner) se::Object::keepAlive(owner, v.asObject());
+        return true;
+    }
+};
+template <typename T>
+struct Conv<Forgotten<T *>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, T *&out, se::Object *owner) {
+        if (!Conv<T *>::from(v, out)) return false;
+        if (out && owner) se::Object::releaseKept(owner, v.asObject());
+        return true;
+    }
 };
 
 // ---- records ----------------------------------------------------------------------------------------------------
@@ -340,7 +426,11 @@ struct Conv<R> {
     static constexpr bool fallible = true;
     using D = Record<R>;
 
-    static bool from(const se::Value &v, R &out) {
+    static bool from(const se::Value &v, R &out) { return readAs<D::absent>(v, out); }
+
+    // The reading with another rule for absent properties (Lenient<R> reads with Absent::Report).
+    template <Absent A>
+    static bool readAs(const se::Value &v, R &out) {
         if (!v.isObject()) {
             if (D::name) reportRejection(D::name);
             return false;
@@ -352,7 +442,7 @@ struct Conv<R> {
             out = *native;
             return true;
         }
-        return readFields(object, out, std::make_index_sequence<std::tuple_size_v<decltype(D::fields)>>{});
+        return readFields<A>(object, out, std::make_index_sequence<std::tuple_size_v<decltype(D::fields)>>{});
     }
 
     static bool to(const R &value, se::Value &out) {
@@ -377,28 +467,28 @@ struct Conv<R> {
     }
 
 private:
-    template <size_t... I>
+    template <Absent A, size_t... I>
     static bool readFields(se::Object *object, R &out, std::index_sequence<I...>) {
         bool ok = true;
         bool absent = false;
-        ((readField(object, std::get<I>(D::fields), out, ok, absent)), ...);
-        if (absent && D::absent == Absent::Fail) {
+        ((readField<A>(object, std::get<I>(D::fields), out, ok, absent)), ...);
+        if (absent && A == Absent::Fail) {
             if (D::name) reportRejection(D::name);
             return false;
         }
         return ok;
     }
-    template <typename F>
+    template <Absent A, typename F>
     static void readField(se::Object *object, const F &f, R &out, bool &ok, bool &absent) {
         se::Value v;
         if (!readRecordProperty(object, f.name, v)) {
-            if constexpr (D::absent != Absent::Keep) reportPropertyNotSet(f.name);
+            if constexpr (A != Absent::Keep) reportPropertyNotSet(f.name);
             absent = true;
             return;
         }
         using C = ConvOf<typename FieldTag<F>::type, decltype(out.*(f.member))>;
         if (!C::from(v, out.*(f.member))) {
-            if constexpr (D::absent == Absent::Report) {
+            if constexpr (A == Absent::Report) {
                 reportPropertyFailed(f.name);
             } else {
                 ok = false;
@@ -419,6 +509,22 @@ private:
         using type = Tag;
     };
 };
+
+// A record read with the lenient rule whatever its own: a missing property writes "Property '%s' is not set" and
+// leaves its field as it was, and the record converts (the vector and quaternion arguments and fields of the
+// scene and geometry classes). Fields of a record class read under this tag are views, as under Default.
+template <typename R>
+struct Lenient {};
+template <typename R>
+struct Conv<Lenient<R>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, R &out) { return Conv<R>::template readAs<Absent::Report>(v, out); }
+    static bool to(const R &value, se::Value &out) { return Conv<R>::to(value, out); }
+};
+template <typename Tag>
+inline constexpr bool kViewTag = std::is_same_v<Tag, Default>;
+template <typename R>
+inline constexpr bool kViewTag<Lenient<R>> = true;
 
 // ---- argument storage -----------------------------------------------------------------------------------------
 
@@ -635,6 +741,19 @@ struct FieldOf<T C::*> {
     using Type = T;
 };
 
+// Whether a field of type T is shown as a view under a tag: with View, or by default (or leniently read) a record
+// without plain form.
+template <typename Tag, typename T>
+constexpr bool isView() {
+    if constexpr (std::is_same_v<Tag, View>) {
+        return true;
+    } else if constexpr (kViewTag<Tag> && HasRecord<T>) {
+        return !Record<T>::plain;
+    } else {
+        return false;
+    }
+}
+
 template <typename P, typename Tag = Default, auto Fixed = nullptr>
 bool fieldGetBody(se::CallState &s, const Row &r) {
     using F = FieldOf<P>;
@@ -643,20 +762,18 @@ bool fieldGetBody(se::CallState &s, const Row &r) {
     if (!self) return ok;
     const P member = calleeOf<P, Fixed>(r.target);
     using T = typename F::Type;
-    if constexpr (std::is_same_v<Tag, Default> && HasRecord<T>) {
-        if constexpr (!Record<T>::plain) {
-            // A record field without a plain form is a view of the field itself: changes made through it reach
-            // the native object, reading again gives the same script object, and the view keeps its owner's
-            // script object (so the memory it views) alive.
-            if (!wrap<T>(&(self->*member), s.rval())) {
-                reportArguments(r);
-                return false;
-            }
-            if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-            return true;
+    if constexpr (isView<Tag, T>()) {
+        // A view of the field itself: changes made through it reach the native object, reading again gives the
+        // same script object, and the view keeps its owner's script object (so the memory it views) alive.
+        if (!wrap<T>(&(self->*member), s.rval())) {
+            reportArguments(r);
+            return false;
         }
+        if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
+        return true;
+    } else {
+        return storeResult<Tag>(s, r, Half::Main, self->*member);
     }
-    return storeResult<Tag>(s, r, Half::Main, self->*member);
 }
 
 template <typename P, typename Tag = Default, auto Fixed = nullptr>
@@ -979,6 +1096,12 @@ constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
                .forms = forms,
                .formCount = static_cast<uint16_t>(N)};
 }
+template <size_t N>
+constexpr Row staticOverloads(const char *name, int line, const Row (&forms)[N]) {
+    Row row = overloads(name, line, forms);
+    row.kind = RowKind::Static;
+    return row;
+}
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row form(int number, int line, const F *target) {
     return Row{.kind = RowKind::Form,
@@ -986,13 +1109,24 @@ constexpr Row form(int number, int line, const F *target) {
                .body = &methodBody<F, ResultTag, Tags, false>,
                .target = target,
                .argc = static_cast<int16_t>(Sig<F>::arity),
-               .number = static_cast<uint16_t>(number)};
+               .number = static_cast<uint16_t>(number),
+               .staticForm = std::is_void_v<typename Sig<F>::Class>};
 }
-template <typename F>
+template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row formOn(int number, int line, const F *target) {
-    Row row = form<Default, Args<>>(number, line, target);
-    row.body = &methodBody<OnThis<F>, Default, Args<>, false>;
+    Row row = form<ResultTag, Args<>>(number, line, target);
+    row.body = &methodBody<OnThis<F>, ResultTag, Tags, false>;
+    row.staticForm = false;
     row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+    return row;
+}
+// A method over a free function that takes the native this first.
+template <typename F>
+constexpr Row methodOn(const char *name, int line, const F *target) {
+    Row row = method<Default, Args<>>(name, line, target);
+    row.body = &methodBody<OnThis<F>, Default, Args<>>;
+    row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+    row.callback = nullptr;
     return row;
 }
 template <typename T, typename... A>
@@ -1033,6 +1167,24 @@ template <typename T, typename... A>
 constexpr Row newExact(int line) {
     return Row{.kind = RowKind::Constructor, .line = line, .body = &newExactBody<T, A...>};
 }
+// A factory of one form, counted like JSB_NEW_EXACT.
+template <typename F>
+bool makeExactBody(se::CallState &s, const Row &r) {
+    if (s.argc() != Sig<F>::arity) return countMismatch(s, r, Sig<F>::arity);
+    return makeBody<F>(s, r);
+}
+template <typename F>
+constexpr Row makeExact(int line, const F *factory) {
+    return Row{.kind = RowKind::Constructor, .line = line, .body = &makeExactBody<F>, .target = factory};
+}
+template <size_t N>
+constexpr Row constructors(int line, const std::array<Row, N> &forms) {
+    return Row{.kind = RowKind::Constructor,
+               .line = line,
+               .body = &constructorBody,
+               .forms = forms.data(),
+               .formCount = static_cast<uint16_t>(N)};
+}
 template <size_t N>
 constexpr Row constructors(int line, const Row (&forms)[N]) {
     return Row{.kind = RowKind::Constructor,
@@ -1065,6 +1217,27 @@ constexpr Row custom(RowKind kind, const char *name, int line, Body body, int ar
                .number = static_cast<uint16_t>(number)};
 }
 
+// A member without parameters that ignores whatever arguments it is given.
+template <typename F>
+constexpr Row methodIgnoringArguments(const char *name, int line, const F *target) {
+    static_assert(Sig<F>::arity == 0, "only members without parameters ignore their arguments");
+    Row row = method(name, line, target);
+    row.body = &methodBody<F, Default, Args<>, false>;
+    row.argc = -1;
+    row.callback = nullptr;
+    return row;
+}
+// An accessor whose halves are hand-written bodies; a null setter makes it read-only.
+constexpr Row customAccessor(const char *name, int line, Body get, Body set) {
+    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = get, .setBody = set};
+}
+// A row under a bound name of its own (and its setter's, for accessors).
+constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) {
+    row.bound = bound;
+    row.boundSet = boundSet;
+    return row;
+}
+
 // The accessors of a record's class, one per field, in declaration order.
 template <typename P, typename Tag>
 constexpr Row recordRow(const Field<P, Tag> &f) {
@@ -1078,6 +1251,15 @@ template <typename R>
 inline constexpr auto recordRows =
     makeRecordRows<R>(std::make_index_sequence<std::tuple_size_v<decltype(Record<R>::fields)>>{});
 
+// A record's accessors followed by the other members of its class.
+template <size_t N, size_t M>
+constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, const Row (&members)[M]) {
+    std::array<Row, N + M> rows{};
+    for (size_t i = 0; i < N; ++i) rows[i] = fields[i];
+    for (size_t i = 0; i < M; ++i) rows[N + i] = members[i];
+    return rows;
+}
+
 } // namespace jsb::kit
 
 // One line per member; each captures its own line for the messages. The native member may be any constant
@@ -1087,6 +1269,7 @@ inline constexpr auto recordRows =
     ::jsb::kit::method<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_METHOD_WITH(name, ResultTag, ArgTags, ...) \
     ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_STATIC_AS(name, ResultTag, ...) \
     ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
@@ -1101,15 +1284,26 @@ inline constexpr auto recordRows =
 #define JSB_PROPERTY(name, get, set) \
     ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
+#define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
+#define JSB_FORM_WITH(number, ResultTag, ArgTags, ...) \
+    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_FORM_ON_WITH(number, ResultTag, ArgTags, fn) \
+    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, &::jsb::kit::constant<fn>)
 #define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
 #define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_NEW_N(number, T, E, n) ::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{})
 #define JSB_NEW_ANY(T) ::jsb::kit::newAny<T>(__LINE__)
 #define JSB_NEW_EXACT(...) ::jsb::kit::newExact<__VA_ARGS__>(__LINE__)
+#define JSB_MAKE_EXACT(...) ::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
 #define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
+#define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
+    ::jsb::kit::methodIgnoringArguments(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)
+// A row of any kind under the bound names given (the member's, then its setter's).
+#define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)
 #define JSB_CUSTOM_FORM(number, argc, body) \
     ::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number)
 
@@ -1126,11 +1320,37 @@ struct ClassDef {
     int16_t parent;            // index of the parent class in the unit's table, -1 for none
     void (*enter)(se::ScriptClass *); // enters the class in se::ClassRegistry under its native type
     const char *nativePath;    // the native namespace path of the bound names; null: the unit's
+    // Set for members added to a class another unit registered: finds that class, whose prototype gets the rows.
+    se::ScriptClass *(*existing)(){nullptr};
+    // A class of another unit registered earlier as the parent (its stored prototype), when `parent` is -1.
+    se::Object *(*externalParent)(){nullptr};
+    // The class placed as a property of another class of the table (by script name) instead of the namespace.
+    const char *nestedIn{nullptr};
 };
+
+constexpr ClassDef withParent(ClassDef def, se::Object *(*parentProto)()) {
+    def.externalParent = parentProto;
+    return def;
+}
+constexpr ClassDef nestedIn(ClassDef def, const char *outer) {
+    def.nestedIn = outer;
+    return def;
+}
 
 template <typename T>
 void enterClass(se::ScriptClass *cls) {
     se::ClassRegistry::set<T>(cls);
+}
+template <typename T>
+se::ScriptClass *registeredClass() {
+    return se::ClassRegistry::get<T>();
+}
+
+// Members a unit adds to the prototype of a class an earlier registration made for T (nothing when there is
+// none); the rows' messages name this unit.
+template <typename T, size_t N>
+constexpr ClassDef extensionOf(const char *script, const Row (&rows)[N]) {
+    return ClassDef{script, script, nullptr, rows, static_cast<uint16_t>(N), -1, nullptr, nullptr, &registeredClass<T>};
 }
 
 template <typename T, size_t N>

@@ -74,6 +74,11 @@ struct jsb::kit::Record<qz::Rect> : jsb::kit::RecordTraits<qz::Rect> {
 
 namespace jsb::kit {
 
+template <>
+struct ElementName<qz::Vec3> {
+    static const char *get() { return "qz::Vec3"; }
+};
+
 // Matrices: a wrapped matrix of the class is copied; a typed array's bytes fill the elements in storage order (a
 // shorter array leaves the rest); otherwise the elements are read from "m00", "m01", ... in order. A missing
 // element gives the identity and false; one that is not a number writes " (%s, %d): %u, not supported type in

@@ -3,10 +3,20 @@
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/dop/jsb_dop.h"
+#include "bindings/manual/jsb_audio_manual.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/auto/jsb_audio_auto.h"
+#include "bindings/auto/jsb_geometry_auto.h"
+#include "bindings/auto/jsb_gi_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/auto/jsb_network_auto.h"
+#include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/manual/jsb_geometry_manual.h"
 #include "bindings/manual/jsb_nerova_manual.h"
+#include "bindings/manual/jsb_network_manual.h"
 #include "bindings/manual/jsb_platform.h"
+#include "bindings/manual/jsb_scene_manual.h"
+#include "bindings/manual/jsb_xmlhttprequest.h"
 
 namespace {
 

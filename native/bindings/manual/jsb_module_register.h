@@ -13,24 +13,24 @@ class Object;
     X(register_platform_bindings, "jsb", false)                      \
     X(register_all_gfx, "gfx", true)                                 \
     X(register_all_gfx_manual, "gfx", true)                          \
-    X(register_all_network, "jsb", true)                             \
-    X(register_all_network_manual, "jsb", true)                      \
-    X(register_all_xmlhttprequest, "jsb", true)                      \
+    X(register_all_network, "jsb", false)                            \
+    X(register_all_network_manual, "jsb", false)                     \
+    X(register_all_xmlhttprequest, "jsb", false)                     \
     X(register_all_extension, "jsb", true)                           \
     X(register_all_dop, "jsb", false)                                \
     X(register_all_assets, "jsb", true)                              \
     X(register_all_assets_manual, "jsb", true)                       \
     X(register_all_pipeline, "nr", true)                             \
     X(register_all_pipeline_manual, "nr", true)                      \
-    X(register_all_geometry, "ns", true)                             \
-    X(register_all_geometry_manual, "ns", true)                      \
-    X(register_all_scene, "jsb", true)                               \
-    X(register_all_gi, "jsb", true)                                  \
-    X(register_all_scene_manual, "jsb", true)                        \
+    X(register_all_geometry, "ns", false)                            \
+    X(register_all_geometry_manual, "ns", false)                     \
+    X(register_all_scene, "jsb", false)                              \
+    X(register_all_gi, "jsb", false)                                 \
+    X(register_all_scene_manual, "jsb", false)                       \
     X(register_all_render, "render", true)                           \
     X(register_all_2d, "n2d", true)                                  \
-    X(register_all_audio, "jsb", true)                               \
-    X(register_all_audio_manual, "jsb", true)                        \
+    X(register_all_audio, "jsb", false)                              \
+    X(register_all_audio_manual, "jsb", false)                       \
     X(register_all_editor_support, "middleware", true)               \
     X(register_all_spine, "spine", true)                             \
     X(register_all_spine_manual, "spine", true)                      \

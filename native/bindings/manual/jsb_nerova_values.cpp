@@ -24,20 +24,6 @@ bool invalidNative(const char *function) {
     return false;
 }
 
-// An ArrayBuffer over the native value's own bytes. The buffer keeps the value's script object alive, so the
-// memory it views cannot be freed while script can still reach it.
-template <typename T>
-bool underlyingData(se::CallState &s) {
-    T *native = s.nativeThis<T>();
-    if (!native) return false;
-    se::Object *buffer = se::Object::newExternalArrayBuffer(native, sizeof(T), nullptr, nullptr);
-    if (!buffer) return false;
-    se::Object::tieLifetime(buffer, s.thisObject());
-    s.rval().assignObject(buffer);
-    se::dropReference(buffer);
-    return true;
-}
-
 #define JSB_UNDERLYING(T, bound)                                                            \
     bool bound(se::CallState &s) { return underlyingData<T>(s); }                           \
     SE_BIND_FUNC(bound);

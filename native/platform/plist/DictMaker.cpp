@@ -83,8 +83,17 @@ ValueVector DictMaker::arrayWithDataOfFile(const char *filedata, int32_t filesiz
 
 void DictMaker::startElement(void * /*parser*/, const char *name, const char ** /*attributes*/) {
     if (strcmp(name, "dict") == 0) {
-        if (_stateStack.empty() && _resultKind != ResultKind::Dictionary) _strayContent = true;
-        if (_resultKind == ResultKind::Dictionary && _rootDict.empty()) _curDict = &_rootDict;
+        if (_stateStack.empty()) {
+            // At the top level only the root dictionary may take content; anything else stands outside it.
+            if (_resultKind != ResultKind::Dictionary) {
+                _strayContent = true;
+                _curDict = nullptr;
+            } else {
+                _curDict = &_rootDict;
+            }
+        } else if (_resultKind == ResultKind::Dictionary && _rootDict.empty()) {
+            _curDict = &_rootDict;
+        }
         _state = ElementKind::Dictionary;
         if (!_stateStack.empty()) {
             if (_stateStack.top() == ElementKind::Array) {
@@ -118,9 +127,17 @@ void DictMaker::startElement(void * /*parser*/, const char *name, const char ** 
     } else if (strcmp(name, "string") == 0) {
         _state = ElementKind::String;
     } else if (strcmp(name, "array") == 0) {
-        if (_stateStack.empty() && _resultKind != ResultKind::Array) _strayContent = true;
         _state = ElementKind::Array;
-        if (_resultKind == ResultKind::Array && _rootArray.empty()) _curArray = &_rootArray;
+        if (_stateStack.empty()) {
+            if (_resultKind != ResultKind::Array) {
+                _strayContent = true;
+                _curArray = nullptr;
+            } else {
+                _curArray = &_rootArray;
+            }
+        } else if (_resultKind == ResultKind::Array && _rootArray.empty()) {
+            _curArray = &_rootArray;
+        }
         if (!_stateStack.empty()) {
             if (_stateStack.top() == ElementKind::Dictionary) {
                 if (_curDict) {
@@ -136,6 +153,7 @@ void DictMaker::startElement(void * /*parser*/, const char *name, const char ** 
                 _curArray = &_curArray->back().asValueVector();
             } else {
                 _strayContent = true;
+                _curArray = nullptr;
             }
         }
         _stateStack.push(ElementKind::Array);
@@ -164,11 +182,13 @@ void DictMaker::endElement(void * /*parser*/, const char *name) {
     if (strcmp(name, "dict") == 0) {
         if (!_stateStack.empty()) _stateStack.pop();
         if (!_dictStack.empty()) _dictStack.pop();
-        if (!_dictStack.empty()) _curDict = _dictStack.top();
+        // A container that was closed may be replaced (and freed) by a later value of its key, so nothing may
+        // keep pointing at it: back at the top level only the root remains.
+        _curDict = _dictStack.empty() ? (_resultKind == ResultKind::Dictionary ? &_rootDict : nullptr) : _dictStack.top();
     } else if (strcmp(name, "array") == 0) {
         if (!_stateStack.empty()) _stateStack.pop();
         if (!_arrayStack.empty()) _arrayStack.pop();
-        if (!_arrayStack.empty()) _curArray = _arrayStack.top();
+        _curArray = _arrayStack.empty() ? (_resultKind == ResultKind::Array ? &_rootArray : nullptr) : _arrayStack.top();
     } else if (strcmp(name, "true") == 0) {
         store(parent, Value(true));
     } else if (strcmp(name, "false") == 0) {

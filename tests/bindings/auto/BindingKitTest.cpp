@@ -171,10 +171,13 @@ TEST_F(CoreUnitEngine, ConvertersFollowTheirRulesPerKind) {
         std::vector<std::string> out{"kept"};
         EXPECT_TRUE(Conv<std::vector<std::string>>::from(se::Value(), out));
         EXPECT_TRUE(out.empty());
+        out = {"a", "b"};
         testing::internal::CaptureStdout();
         EXPECT_FALSE(Conv<std::vector<std::string>>::from(se::Value(5), out));
+        EXPECT_FALSE(Conv<std::vector<std::string>>::from(value("({length: 1})"), out));
         EXPECT_NE(testing::internal::GetCapturedStdout().find("[warn] failed to convert to qzstd::vector"),
                   std::string::npos);
+        EXPECT_EQ(out, (std::vector<std::string>{"a", "b"})) << "a value that is no array leaves the vector";
         EXPECT_TRUE(Conv<std::vector<std::string>>::from(value("new Proxy(['p', 'q'], {})"), out));
         EXPECT_EQ(out, (std::vector<std::string>{"p", "q"}));
     }

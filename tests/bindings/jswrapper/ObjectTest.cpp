@@ -208,3 +208,25 @@ TEST_F(EngineTest, ProxyTargetsAndKeepAliveThroughScript) {
     engine->globalObject()->writeProperty("kept", kept);
     EXPECT_TRUE(eval("jsb.refs.length === 1 && jsb.refs[0][1] === kept").asBoolean());
 }
+
+// Accessors attached to an existing object: a setter alone reads as undefined and still receives assignments.
+namespace {
+double g_lastAssigned = 0;
+void recordAssignment(const se::CallbackInfo &info) { g_lastAssigned = info[0]->NumberValue(info.GetIsolate()->GetCurrentContext()).FromMaybe(-1); }
+void answerSeven(const se::CallbackInfo &info) { info.GetReturnValue().Set(7); }
+} // namespace
+
+TEST_F(EngineTest, AttachedAccessorsWithAndWithoutGetter) {
+    se::ScopedHandleScope scope;
+    se::Object *target = se::Object::newPlainObject();
+    engine->globalObject()->writeProperty("target", se::Value(target));
+    ASSERT_TRUE(target->attachAccessor("onlySet", nullptr, recordAssignment));
+    ASSERT_TRUE(target->attachAccessor("both", answerSeven, recordAssignment));
+    EXPECT_TRUE(eval("target.onlySet === undefined && 'onlySet' in target").asBoolean());
+    number("target.onlySet = 42");
+    EXPECT_EQ(g_lastAssigned, 42);
+    EXPECT_EQ(number("target.both"), 7);
+    number("target.both = 3");
+    EXPECT_EQ(g_lastAssigned, 3);
+    target->decRef();
+}

@@ -78,12 +78,15 @@ public:
     }
 
     // Starts the game on an X display, in its own process group, and goes on; its output collects in
-    // output(). The test waits for it with waitFor and kills the group when it has to.
-    pid_t start(const std::string &display, const std::vector<std::string> &args = {}) const {
+    // output(). The test waits for it with waitFor and kills the group when it has to. `env` adds entries
+    // ("NAME=value").
+    pid_t start(const std::string &display, const std::vector<std::string> &args = {},
+                const std::vector<std::string> &env = {}) const {
         std::vector<std::string> all{(_root / _exeName).string()};
         all.insert(all.end(), args.begin(), args.end());
-        return spawn(all, {"HOME=" + home().string(), "PATH=/usr/bin:/bin", "DISPLAY=" + display}, _root,
-                     _root / "output.txt");
+        std::vector<std::string> environment{"HOME=" + home().string(), "PATH=/usr/bin:/bin", "DISPLAY=" + display};
+        environment.insert(environment.end(), env.begin(), env.end());
+        return spawn(all, environment, _root, _root / "output.txt");
     }
     std::string output() const { return readAll(_root / "output.txt"); }
 

@@ -346,8 +346,17 @@ bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::F
     v8::Local<v8::Function> set;
     if (getter && !v8::Function::New(context, getter, external).ToLocal(&get)) return false;
     if (setter && !v8::Function::New(context, setter, external).ToLocal(&set)) return false;
-    self->SetAccessorProperty(key, get, set);
-    return true;
+    if (!get.IsEmpty()) {
+        self->SetAccessorProperty(key, get, set);
+        return true;
+    }
+    // A setter alone: V8 takes no accessor pair without a getter, so the missing half is written as undefined
+    // (reading gives undefined).
+    v8::PropertyDescriptor descriptor(v8::Undefined(s_isolate), set.IsEmpty() ? v8::Local<v8::Value>(v8::Undefined(s_isolate))
+                                                                             : v8::Local<v8::Value>(set));
+    descriptor.set_enumerable(true);
+    descriptor.set_configurable(true);
+    return self->DefineProperty(context, key, descriptor).FromMaybe(false);
 }
 
 bool Object::ownPropertyNames(std::vector<std::string> *out) const {
@@ -529,6 +538,41 @@ bool Object::tieLifetime(Object *owner, Object *target) {
     v8::Local<v8::String> name = v8::String::NewFromUtf8Literal(s_isolate, "jsb.keepAlive");
     return ownerHandle->SetPrivate(currentContext(), v8::Private::ForApi(s_isolate, name), targetHandle)
         .FromMaybe(false);
+}
+
+namespace {
+// The set of what an owner keeps, under a hidden property of its script object; made on first use.
+v8::Local<v8::Set> keptSet(v8::Isolate *isolate, v8::Local<v8::Object> owner, bool make) {
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Private> key =
+        v8::Private::ForApi(isolate, v8::String::NewFromUtf8Literal(isolate, "jsb.keptObjects"));
+    v8::Local<v8::Value> held;
+    if (owner->GetPrivate(context, key).ToLocal(&held) && held->IsSet()) return held.As<v8::Set>();
+    if (!make) return {};
+    v8::Local<v8::Set> set = v8::Set::New(isolate);
+    if (!owner->SetPrivate(context, key, set).FromMaybe(false)) return {};
+    return set;
+}
+} // namespace
+
+bool Object::keepAlive(Object *owner, Object *target) {
+    if (!owner || !target || !s_isolateUsable) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> ownerHandle = owner->handle();
+    v8::Local<v8::Object> targetHandle = target->handle();
+    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
+    v8::Local<v8::Set> set = keptSet(s_isolate, ownerHandle, true);
+    return !set.IsEmpty() && !set->Add(currentContext(), targetHandle).IsEmpty();
+}
+
+bool Object::releaseKept(Object *owner, Object *target) {
+    if (!owner || !target || !s_isolateUsable) return false;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> ownerHandle = owner->handle();
+    v8::Local<v8::Object> targetHandle = target->handle();
+    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
+    v8::Local<v8::Set> set = keptSet(s_isolate, ownerHandle, false);
+    return !set.IsEmpty() && set->Delete(currentContext(), targetHandle).FromMaybe(false);
 }
 
 void Object::addRoot() {

@@ -87,6 +87,10 @@ public:
     static bool keepAliveWith(Object *owner, Object *target);
     // Keeps `target` alive for as long as `owner` lives, through a hidden property of the owner's script object.
     static bool tieLifetime(Object *owner, Object *target);
+    // Keeps any number of targets alive for as long as `owner` lives (each once, however often it is kept), until
+    // it is released: for native objects that the owner's native object remembers by plain pointer.
+    static bool keepAlive(Object *owner, Object *target);
+    static bool releaseKept(Object *owner, Object *target);
 
     // Rooting, private data and life.
     void addRoot();

@@ -1,0 +1,329 @@
+#include "bindings/auto/jsb_geometry_auto.h"
+
+#include <array>
+#include <string_view>
+
+#include "bindings/manual/jsb_geometry_conversions.h"
+#include "geometry/AABB.h"
+#include "geometry/Capsule.h"
+#include "geometry/Frustum.h"
+#include "geometry/Line.h"
+#include "geometry/Plane.h"
+#include "geometry/Ray.h"
+#include "geometry/ShapeBase.h"
+#include "geometry/Sphere.h"
+#include "geometry/Spline.h"
+#include "geometry/Triangle.h"
+#include "math/Mat4.h"
+
+namespace jsb::kit {
+namespace {
+
+constexpr const char *kUnit = "bindings/auto/jsb_geometry_auto.cpp";
+
+using namespace qz::geometry; // NOLINT(google-build-using-namespace): the unit binds this namespace only
+using V3 = Lenient<qz::Vec3>;
+using Q = Lenient<qz::Quaternion>;
+using IndexAndKnot = Args<Default, V3>;
+
+// ---- constructors whose trailing arguments default -----------------------------------------------------------
+
+// A shape made from the first K of its N float arguments, the rest from its defaults.
+template <typename S, size_t N, const std::array<float, N> &Defaults, typename... F>
+S *makeShape(F... given) {
+    std::array<float, N> values = Defaults;
+    size_t i = 0;
+    ((values[i++] = given), ...);
+    return std::apply([](auto... v) { return new S(v...); }, values);
+}
+template <typename S, size_t N, const std::array<float, N> &Defaults, size_t... I>
+constexpr Row partialForm(int line, std::index_sequence<I...>) {
+    return makeForm(static_cast<int>(sizeof...(I)), line, &constant<&makeShape<S, N, Defaults, Repeat<I, float>...>>);
+}
+// Forms for every count from 0 to N.
+template <typename S, size_t N, const std::array<float, N> &Defaults, size_t... K>
+constexpr std::array<Row, N + 1> partialForms(int line, std::index_sequence<K...>) {
+    return {partialForm<S, N, Defaults>(line, std::make_index_sequence<K>{})...};
+}
+template <typename S, size_t N, const std::array<float, N> &Defaults>
+constexpr std::array<Row, N + 1> partialForms(int line) {
+    return partialForms<S, N, Defaults>(line, std::make_index_sequence<N + 1>{});
+}
+
+constexpr std::array<float, 6> kLineDefaults{0, 0, 0, 0, 0, -1};
+constexpr std::array<float, 6> kRayDefaults{0, 0, 0, 0, 0, -1};
+constexpr std::array<float, 4> kSphereDefaults{0, 0, 0, 1};
+constexpr std::array<float, 9> kTriangleDefaults{0, 0, 0, 1, 0, 0, 0, 1, 0};
+
+// ---- members no row carries --------------------------------------------------------------------------------------
+
+// The eight vertices as views of the frustum's own vectors, vertex 0 first; each view keeps the frustum's script
+// object alive.
+bool frustumVerticesGet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *frustum = thisOf<Frustum>(s, r, Half::Main, &ok);
+    if (!frustum) return ok;
+    se::Object *array = se::Object::newArray(Frustum::VERTEX_COUNT);
+    if (!array) return false;
+    se::Value keep(array, true);
+    se::dropReference(array);
+    se::Value view;
+    for (uint32_t i = 0; i < Frustum::VERTEX_COUNT; ++i) {
+        if (!wrap(&frustum->vertices[i], view)) {
+            reportArguments(r);
+            return false;
+        }
+        se::Object::tieLifetime(view.asObject(), s.thisObject());
+        array->setElementAt(i, view);
+    }
+    s.rval() = keep;
+    return true;
+}
+
+// Elements 0 to 7 into the vertices; elements that do not convert are reported and leave their vertex.
+bool frustumVerticesSet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *frustum = thisOf<Frustum>(s, r, Half::Setter, &ok);
+    if (!frustum) return ok;
+    const se::Value &v = s.args()[0];
+    if (!v.isObject()) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    readVertices(v.asObject(), frustum->vertices);
+    return true;
+}
+
+// The six planes, shared with the frustum (null for an empty slot).
+bool frustumPlanesGet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *frustum = thisOf<Frustum>(s, r, Half::Main, &ok);
+    if (!frustum) return ok;
+    se::Object *array = se::Object::newArray(Frustum::PLANE_COUNT);
+    if (!array) return false;
+    se::Value keep(array, true);
+    se::dropReference(array);
+    se::Value plane;
+    for (uint32_t i = 0; i < Frustum::PLANE_COUNT; ++i) {
+        if (!wrap(frustum->planes[i].get(), plane)) {
+            reportArguments(r);
+            return false;
+        }
+        array->setElementAt(i, plane);
+    }
+    s.rval() = keep;
+    return true;
+}
+
+// Elements 0 to 5 into the frustum's own plane objects: script planes taken from the getter see the change.
+bool frustumPlanesSet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *frustum = thisOf<Frustum>(s, r, Half::Setter, &ok);
+    if (!frustum) return ok;
+    const se::Value &v = s.args()[0];
+    if (!v.isObject()) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    readPlanes(v.asObject(), *frustum);
+    return true;
+}
+
+// The static builders name their target first; undefined and null give none, and nothing is built.
+void orthographicInto(Frustum *out, float width, float height, float near, float far, const qz::Mat4 &transform) {
+    if (out) Frustum::createOrthographic(out, width, height, near, far, transform);
+}
+void perspectiveInto(Frustum *out, float fov, float aspect, float near, float far, const qz::Mat4 &transform) {
+    if (out) Frustum::createPerspective(out, fov, aspect, near, far, transform);
+}
+
+// A knot is handed out as a copy: a view into the knot storage would point into freed memory after the next
+// change of the knots, and script may keep it that long.
+qz::Vec3 knotAt(Spline *spline, uint32_t index) {
+    const qz::Vec3 *knot = spline->getKnot(index);
+    return knot ? *knot : qz::Vec3::ZERO;
+}
+qz::Vec3 pointOnCurve(Spline *spline, float t) { return spline->getPoint(t); }
+std::vector<qz::Vec3> pointsOnCurve(Spline *spline, uint32_t count) { return spline->getPoints(count); }
+Spline *createWithMode(SplineMode mode) { return Spline::create(mode); }
+Spline *copyInto(Spline *out, const Spline &source) { return out ? Spline::copy(out, source) : nullptr; }
+
+// ---- the class table ---------------------------------------------------------------------------------------------
+
+constexpr Row kShapeBaseNew = JSB_NEW_EXACT(ShapeBase, int32_t);
+constexpr Row kShapeBaseRows[] = {
+    JSB_ACCESSOR(_type, &ShapeBase::_type),
+};
+
+constexpr Row kAABBForms[] = {
+    JSB_NEW(0, AABB),
+    JSB_NEW(1, AABB, float, float, float, float, float, float),
+};
+constexpr Row kAABBNew = JSB_CONSTRUCTORS(kAABBForms);
+constexpr Row kAABBRows[] = {
+    JSB_ACCESSOR_AS(center, V3, &AABB::center),
+    JSB_ACCESSOR_AS(halfExtents, V3, &AABB::halfExtents),
+};
+
+constexpr auto kLineForms = partialForms<Line, 6, kLineDefaults>(__LINE__);
+constexpr Row kLineNew = constructors(__LINE__, kLineForms);
+constexpr Row kLineRows[] = {
+    JSB_ACCESSOR_AS(s, V3, &Line::s),
+    JSB_ACCESSOR_AS(e, V3, &Line::e),
+};
+
+constexpr Row kPlaneForms[] = {
+    JSB_NEW(0, Plane),
+    JSB_NEW(1, Plane, float, float, float, float),
+};
+constexpr Row kPlaneNew = JSB_CONSTRUCTORS(kPlaneForms);
+constexpr Row kPlaneRows[] = {
+    JSB_ACCESSOR_AS(n, V3, &Plane::n),
+    JSB_ACCESSOR(d, &Plane::d),
+};
+
+constexpr Row kFrustumForms[] = {
+    JSB_NEW(0, Frustum),
+    JSB_NEW(1, Frustum, Frustum),
+};
+constexpr Row kFrustumNew = JSB_CONSTRUCTORS(kFrustumForms);
+constexpr Row kOrthographicForms[] = {
+    JSB_FORM(0, &orthographicInto),
+    JSB_FORM(1, static_cast<void (Frustum::*)(float, float, float, float, const qz::Mat4 &)>(
+                    &Frustum::createOrthographic)),
+};
+constexpr Row kFrustumRows[] = {
+    JSB_CUSTOM_ACCESSOR("vertices", &frustumVerticesGet, &frustumVerticesSet),
+    JSB_CUSTOM_ACCESSOR("planes", &frustumPlanesGet, &frustumPlanesSet),
+    JSB_OVERLOADS(createOrthographic, kOrthographicForms),
+    JSB_STATIC(createPerspective, &perspectiveInto),
+};
+
+constexpr Row kCapsuleForms[] = {
+    JSB_NEW(0, Capsule),
+    JSB_NEW(1, Capsule, float),
+    JSB_NEW(2, Capsule, float, float),
+    JSB_NEW(3, Capsule, float, float, int32_t),
+};
+constexpr Row kCapsuleNew = JSB_CONSTRUCTORS(kCapsuleForms);
+constexpr Row kCapsuleRows[] = {
+    JSB_ACCESSOR(radius, &Capsule::radius),
+    JSB_ACCESSOR(halfHeight, &Capsule::halfHeight),
+    JSB_ACCESSOR(axis, &Capsule::axis),
+    JSB_ACCESSOR_AS(center, V3, &Capsule::center),
+    JSB_ACCESSOR_AS(rotation, Q, &Capsule::rotation),
+    JSB_ACCESSOR_AS(ellipseCenter0, V3, &Capsule::ellipseCenter0),
+    JSB_ACCESSOR_AS(ellipseCenter1, V3, &Capsule::ellipseCenter1),
+};
+
+// A sphere against a plane object is the plane test; anything else is tried as a frustum first, then as a plane.
+bool sphereIntersect(se::CallState &s, const Row &r) {
+    if (s.argc() == 1 && s.args()[0].isObject()) {
+        if (se::nativeOf<Plane>(s.args()[0].asObject())) return r.forms[1].body(s, r.forms[1]);
+    }
+    return overloadBody(s, r);
+}
+constexpr Row withBody(Row row, Body body) {
+    row.body = body;
+    return row;
+}
+
+constexpr auto kSphereForms = partialForms<Sphere, 4, kSphereDefaults>(__LINE__);
+constexpr Row kSphereNew = constructors(__LINE__, kSphereForms);
+constexpr Row kIntersectForms[] = {
+    JSB_FORM(0, static_cast<bool (Sphere::*)(const Frustum &) const>(&Sphere::intersect)),
+    JSB_FORM(1, static_cast<int32_t (Sphere::*)(const Plane &) const>(&Sphere::intersect)),
+};
+constexpr Row kSphereRows[] = {
+    JSB_ACCESSOR(_radius, &Sphere::_radius),
+    JSB_ACCESSOR_AS(_center, V3, &Sphere::_center),
+    withBody(JSB_OVERLOADS(intersect, kIntersectForms), &sphereIntersect),
+};
+
+constexpr auto kTriangleForms = partialForms<Triangle, 9, kTriangleDefaults>(__LINE__);
+constexpr Row kTriangleNew = constructors(__LINE__, kTriangleForms);
+constexpr Row kTriangleRows[] = {
+    JSB_ACCESSOR_AS(a, V3, &Triangle::a),
+    JSB_ACCESSOR_AS(b, V3, &Triangle::b),
+    JSB_ACCESSOR_AS(c, V3, &Triangle::c),
+};
+
+constexpr auto kRayForms = partialForms<Ray, 6, kRayDefaults>(__LINE__);
+constexpr Row kRayNew = constructors(__LINE__, kRayForms);
+constexpr Row kRayRows[] = {
+    JSB_ACCESSOR_AS(o, V3, &Ray::o),
+    JSB_ACCESSOR_AS(d, V3, &Ray::d),
+};
+
+constexpr Row kSplineForms[] = {
+    JSB_NEW(1, Spline),
+    JSB_NEW(2, Spline, SplineMode),
+    JSB_NEW(0, Spline, SplineMode, std::vector<qz::Vec3>),
+};
+constexpr Row kSplineNew = JSB_CONSTRUCTORS(kSplineForms);
+constexpr Row kGetPointForms[] = {
+    JSB_FORM(0, &Spline::getPoint),
+    JSB_FORM_ON(1, &pointOnCurve),
+};
+constexpr Row kGetPointsForms[] = {
+    JSB_FORM(0, &Spline::getPoints),
+    JSB_FORM_ON(1, &pointsOnCurve),
+};
+constexpr Row kCreateForms[] = {
+    JSB_FORM(0, &Spline::create),
+    JSB_FORM(1, &createWithMode),
+};
+constexpr Row kSplineRows[] = {
+    JSB_METHOD(setMode, &Spline::setMode),
+    JSB_METHOD(getMode, &Spline::getMode),
+    JSB_METHOD(setKnots, &Spline::setKnots),
+    JSB_METHOD(getKnots, &Spline::getKnots),
+    JSB_METHOD(clearKnots, &Spline::clearKnots),
+    JSB_METHOD(getKnotCount, &Spline::getKnotCount),
+    JSB_METHOD_WITH(addKnot, Default, Args<V3>, &Spline::addKnot),
+    JSB_METHOD(setModeAndKnots, &Spline::setModeAndKnots),
+    JSB_METHOD_WITH(insertKnot, Default, IndexAndKnot, &Spline::insertKnot),
+    JSB_METHOD(removeKnot, &Spline::removeKnot),
+    JSB_METHOD_WITH(setKnot, Default, IndexAndKnot, &Spline::setKnot),
+    JSB_METHOD_ON(getKnot, &knotAt),
+    JSB_OVERLOADS(getPoint, kGetPointForms),
+    JSB_OVERLOADS(getPoints, kGetPointsForms),
+    JSB_STATIC_OVERLOADS(create, kCreateForms),
+    JSB_STATIC(clone, &Spline::clone),
+    JSB_STATIC(copy, &copyInto),
+};
+
+constexpr int kParentShape = 0;
+
+constexpr ClassDef kClasses[] = {
+    classOf<ShapeBase>("ShapeBase", "ShapeBase", &kShapeBaseNew, kShapeBaseRows),
+    classOf<AABB>("AABB", "AABB", &kAABBNew, kAABBRows, kParentShape),
+    classOf<Line>("Line", "Line", &kLineNew, kLineRows, kParentShape),
+    classOf<Plane>("Plane", "Plane", &kPlaneNew, kPlaneRows, kParentShape),
+    classOf<Frustum>("Frustum", "Frustum", &kFrustumNew, kFrustumRows, kParentShape),
+    classOf<Capsule>("Capsule", "Capsule", &kCapsuleNew, kCapsuleRows, kParentShape),
+    classOf<Sphere>("Sphere", "Sphere", &kSphereNew, kSphereRows, kParentShape),
+    classOf<Triangle>("Triangle", "Triangle", &kTriangleNew, kTriangleRows, kParentShape),
+    classOf<Ray>("Ray", "Ray", &kRayNew, kRayRows, kParentShape),
+    classOf<Spline>("Spline", "Spline", &kSplineNew, kSplineRows, kParentShape),
+};
+static_assert(std::string_view(kClasses[kParentShape].script) == "ShapeBase");
+
+constinit Unit g_unit{kUnit, "ns", "qz_geometry", kClasses};
+
+} // namespace
+} // namespace jsb::kit
+
+namespace jsb {
+kit::Unit &geometryUnit() { return kit::g_unit; }
+} // namespace jsb
+
+bool register_all_geometry(se::Object *global) {
+    jsb::kit::Unit &unit = jsb::geometryUnit();
+    unit.registerAll(global);
+    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
+        // The classes die with the virtual machine: nothing may find them afterwards.
+        engine->queueAfterCleanupHook([] { jsb::geometryUnit().clearStored(); });
+    }
+    return true;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "bindings/manual/jsb_kit.h"
+
+// Module registration callback of the light probes: the probe mesh and settings classes under the "jsb" object.
+bool register_all_gi(se::Object *global);
+
+namespace jsb {
+// The light-probe unit's class table and what its registration stored (for tests).
+kit::Unit &giUnit();
+} // namespace jsb

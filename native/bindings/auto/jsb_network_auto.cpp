@@ -1,0 +1,98 @@
+#include "bindings/auto/jsb_network_auto.h"
+
+#include <array>
+#include <vector>
+
+namespace jsb::kit {
+
+bool Conv<HeaderMap>::from(const se::Value &v, std::map<std::string, std::string> &out) {
+    if (!v.isObject()) return false;
+    se::Object *object = v.asObject();
+    std::vector<std::string> names;
+    object->ownPropertyNames(&names);
+    se::Value item;
+    for (const std::string &name : names) {
+        if (!object->readPropertyByText(name, &item)) continue;
+        std::string &entry = out[name];
+        if (item.isString() || item.isNumber()) {
+            se::sevalue_to_native(item, &entry);
+        } else {
+            entry.clear();
+        }
+    }
+    return true;
+}
+
+bool Conv<HeaderMap>::to(const std::map<std::string, std::string> &value, se::Value &out) {
+    se::Object *object = se::Object::newPlainObject();
+    if (!object) return false;
+    for (const auto &[name, entry] : value) object->writeProperty(name, se::Value(entry));
+    out.assignObject(object);
+    se::dropReference(object);
+    return true;
+}
+
+namespace {
+
+constexpr const char *kUnit = "bindings/auto/jsb_network_auto.cpp";
+
+using qz::network::Downloader;
+using qz::network::DownloaderHints;
+using qz::network::DownloadTask;
+
+template <size_t N, size_t M>
+constexpr std::array<Row, N + M> joined(const std::array<Row, N> &first, const Row (&second)[M]) {
+    std::array<Row, N + M> rows{};
+    for (size_t i = 0; i < N; ++i) rows[i] = first[i];
+    for (size_t i = 0; i < M; ++i) rows[N + i] = second[i];
+    return rows;
+}
+
+// A task's three texts come from its record; the header travels with it and merges what script assigns.
+constexpr Row kTaskHeaderRows[] = {
+    JSB_ACCESSOR_AS(header, HeaderMap, &DownloadTask::header),
+};
+constexpr auto kTaskRows = joined(recordRows<DownloadTask>, kTaskHeaderRows);
+constexpr Row kTaskNew = JSB_NEW_ANY(DownloadTask);
+
+constexpr Row kHintsNew = JSB_NEW_ANY(DownloaderHints);
+
+// The four result slots are assigned script functions (called with the downloader as this-object and the task as
+// a plain object); reading one back fails, a native callable having no script form.
+constexpr Row kDownloaderForms[] = {
+    JSB_NEW(0, Downloader),
+    JSB_NEW(1, Downloader, DownloaderHints),
+};
+constexpr Row kDownloaderNew = JSB_CONSTRUCTORS(kDownloaderForms);
+constexpr Row kDownloaderRows[] = {
+    JSB_ACCESSOR_AS(onDataTaskSuccess, CallbackSlot, &Downloader::onDataTaskSuccess),
+    JSB_ACCESSOR_AS(onFileTaskSuccess, CallbackSlot, &Downloader::onFileTaskSuccess),
+    JSB_ACCESSOR_AS(onTaskProgress, CallbackSlot, &Downloader::onTaskProgress),
+    JSB_ACCESSOR_AS(onTaskError, CallbackSlot, &Downloader::onTaskError),
+    JSB_SETTER(onProgress, &Downloader::setOnTaskProgress),
+    JSB_METHOD(setOnTaskProgress, &Downloader::setOnTaskProgress),
+    JSB_METHOD(abort, &Downloader::abort), // a task object only: undefined and null never reach the downloader
+};
+
+constexpr ClassDef kClasses[] = {
+    classOf<DownloadTask>("DownloadTask", "DownloadTask", &kTaskNew, kTaskRows),
+    classOf<DownloaderHints>("DownloaderHints", "DownloaderHints", &kHintsNew, recordRows<DownloaderHints>),
+    classOf<Downloader>("Downloader", "Downloader", &kDownloaderNew, kDownloaderRows),
+};
+
+constinit Unit g_unit{kUnit, "jsb", "qz_network", kClasses};
+
+} // namespace
+} // namespace jsb::kit
+
+namespace jsb {
+kit::Unit &networkUnit() { return kit::g_unit; }
+} // namespace jsb
+
+bool register_all_network(se::Object *global) {
+    jsb::networkUnit().registerAll(global);
+    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
+        engine->queueAfterCleanupHook([] { jsb::networkUnit().clearStored(); });
+    }
+    return true;
+}

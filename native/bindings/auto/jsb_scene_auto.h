@@ -1,0 +1,11 @@
+#pragma once
+
+#include "bindings/manual/jsb_kit.h"
+
+// Module registration callback 18: the scene classes under the "jsb" object (Layers, Node and Node.UserData).
+bool register_all_scene(se::Object *global);
+
+namespace jsb {
+// The scene unit's class table and what its registration stored (for the hand-written additions and tests).
+kit::Unit &sceneUnit();
+} // namespace jsb

@@ -1,0 +1,396 @@
+#include "bindings/manual/jsb_scene_manual.h"
+
+#include <cmath>
+
+#include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_kit.h"
+#include "scene/Node.h"
+
+namespace jsb {
+
+namespace {
+
+constexpr const char *kUnit = "bindings/manual/jsb_scene_manual.cpp";
+
+using qz::Node;
+using qz::Quaternion;
+using qz::Vec3;
+
+// ---- node events to script methods ------------------------------------------------------------------------------
+
+// The node's script object: the one it keeps, else the first the native-pointer map holds for it (kept from then
+// on); null when script has none, and the event is dropped.
+se::Object *scriptObjectOf(Node *node) {
+    if (se::Object *own = node->getScriptObject(); own && !own->isEmpty()) return own;
+    if (!se::NativePtrToSeObjectMap::isValid()) return nullptr;
+    auto range = se::NativePtrToSeObjectMap::findAll(node);
+    if (range.first == range.second) return nullptr;
+    node->setScriptObject(range.first->second);
+    return range.first->second;
+}
+
+// Calls `method` on the script object with the arguments; the object is held for the call, which may drop the
+// script's last hold of it. A method that throws is reported and the native operation that announced goes on.
+template <size_t N>
+void callMethod(se::Object *target, const char *method, se::Value (&args)[N]) {
+    se::ScriptEngine *engine = se::ScriptEngine::instance();
+    if (!engine || !target) return;
+    se::takeReference(target);
+    kit::callReportingExceptions([&] { return engine->callFunction(target, method, N, args); });
+    se::dropReference(target);
+}
+void callMethod(se::Object *target, const char *method) {
+    se::ScriptEngine *engine = se::ScriptEngine::instance();
+    if (!engine || !target) return;
+    se::takeReference(target);
+    kit::callReportingExceptions([&] { return engine->callFunction(target, method, 0, nullptr); });
+    se::dropReference(target);
+}
+
+template <typename... A>
+void forward(Node *node, const char *method, const A &...values) {
+    se::Object *target = scriptObjectOf(node);
+    if (!target) return;
+    se::ScopedHandleScope scope;
+    if constexpr (sizeof...(A) == 0) {
+        callMethod(target, method);
+    } else {
+        se::Value args[] = {se::Value(values)...};
+        callMethod(target, method, args);
+    }
+}
+
+// An event whose argument is a node (a child, the previous parent): the argument is wrapped only when the
+// emitting node has a script object to receive it.
+void forwardNode(Node *node, const char *method, Node *argument) {
+    se::Object *target = scriptObjectOf(node);
+    if (!target) return;
+    se::ScopedHandleScope scope;
+    se::Value args[1];
+    kit::wrap<Node>(argument, args[0]);
+    callMethod(target, method, args);
+}
+
+void forwardVector(Node *node, const char *method, const Vec3 &v) { forward(node, method, v.x, v.y, v.z); }
+
+void registerDefaultListeners(Node *node) {
+    node->addEventListener<Node::ActiveNode>([](Node *n, bool active) { forward(n, "_onActiveNode", active); });
+    node->addEventListener<Node::ChildAdded>([](Node *n, Node *child) { forwardNode(n, "_onChildAdded", child); });
+    node->addEventListener<Node::ChildRemoved>(
+        [](Node *n, Node *child) { forwardNode(n, "_onChildRemoved", child); });
+    node->addEventListener<Node::Reattach>([](Node *n) { forward(n, "_onReAttach"); });
+    node->addEventListener<Node::RemovePersistRootNode>([](Node *n) { forward(n, "_onRemovePersistRootNode"); });
+    node->addEventListener<Node::SiblingIndexChanged>(
+        [](Node *n, int32_t index) { forward(n, "_onSiblingIndexChanged", index); });
+    // No scene class exists yet: the scene reaches script as null.
+    node->addEventListener<Node::SceneUpdated>([](Node *n, qz::Scene * /*scene*/) {
+        se::Object *target = scriptObjectOf(n);
+        if (!target) return;
+        se::ScopedHandleScope scope;
+        se::Value args[] = {se::Value::Null};
+        callMethod(target, "_onSceneUpdated", args);
+    });
+    node->addEventListener<Node::LocalPositionUpdated>(
+        [](Node *n, const Vec3 &p) { forwardVector(n, "_onLocalPositionUpdated", p); });
+    node->addEventListener<Node::LocalRotationUpdated>(
+        [](Node *n, const Quaternion &q) { forward(n, "_onLocalRotationUpdated", q.x, q.y, q.z, q.w); });
+    node->addEventListener<Node::LocalScaleUpdated>(
+        [](Node *n, const Vec3 &s) { forwardVector(n, "_onLocalScaleUpdated", s); });
+    node->addEventListener<Node::LocalRTSUpdated>([](Node *n, const Vec3 &p, const Quaternion &q, const Vec3 &s) {
+        forward(n, "_onLocalPositionRotationScaleUpdated", p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z);
+    });
+}
+
+// The node of the this-object; without one "Invalid Native Object" and the call fails.
+Node *nodeOf(se::CallState &s, const char *function) {
+    Node *node = s.nativeThis<Node>();
+    if (!node) se::reportAtSource(kUnit, __LINE__, function, "Invalid Native Object");
+    return node;
+}
+
+bool js_qz_Node_initAndReturnSharedBuffer(se::CallState &s) {
+    Node *node = nodeOf(s, "js_qz_Node_initAndReturnSharedBuffer");
+    if (!node) return false;
+    registerDefaultListeners(node);
+    if (se::Object *buffer = node->getSharedBufferObject()) s.rval().assignObject(buffer);
+    return true;
+}
+SE_BIND_FUNC(js_qz_Node_initAndReturnSharedBuffer);
+
+bool js_scene_Node_registerOnTransformChanged(se::CallState &s) {
+    Node *node = nodeOf(s, "js_scene_Node_registerOnTransformChanged");
+    if (!node) return false;
+    node->addEventListener<Node::TransformChanged>([](Node *n, qz::TransformBit bits) {
+        forward(n, "_onTransformChanged", static_cast<int32_t>(qz::toBits(bits)));
+    });
+    return true;
+}
+SE_BIND_FUNC(js_scene_Node_registerOnTransformChanged);
+
+bool js_scene_Node_registerOnParentChanged(se::CallState &s) {
+    Node *node = nodeOf(s, "js_scene_Node_registerOnParentChanged");
+    if (!node) return false;
+    node->addEventListener<Node::ParentChanged>(
+        [](Node *n, Node *oldParent) { forwardNode(n, "_onParentChanged", oldParent); });
+    return true;
+}
+SE_BIND_FUNC(js_scene_Node_registerOnParentChanged);
+
+bool js_scene_Node_registerOnMobilityChanged(se::CallState &s) {
+    Node *node = nodeOf(s, "js_scene_Node_registerOnMobilityChanged");
+    if (!node) return false;
+    node->addEventListener<Node::MobilityChanged>([](Node *n) { forward(n, "_onMobilityChanged"); });
+    return true;
+}
+SE_BIND_FUNC(js_scene_Node_registerOnMobilityChanged);
+
+bool js_scene_Node_registerOnLayerChanged(se::CallState &s) {
+    Node *node = nodeOf(s, "js_scene_Node_registerOnLayerChanged");
+    if (!node) return false;
+    node->addEventListener<Node::LayerChanged>([](Node *n, uint32_t layer) { forward(n, "_onLayerChanged", layer); });
+    return true;
+}
+SE_BIND_FUNC(js_scene_Node_registerOnLayerChanged);
+
+bool js_scene_Node_registerOnSiblingOrderChanged(se::CallState &s) {
+    Node *node = nodeOf(s, "js_scene_Node_registerOnSiblingOrderChanged");
+    if (!node) return false;
+    node->addEventListener<Node::SiblingOrderChanged>([](Node *n) { forward(n, "_onSiblingOrderChanged"); });
+    return true;
+}
+SE_BIND_FUNC(js_scene_Node_registerOnSiblingOrderChanged);
+
+// The this-object of the registering call is the one called. The listener holds no reference to it (that would
+// keep the node's own script object from its finalizer): before each call it makes sure the object is still one
+// of the node's live script objects, and drops the event once it is gone.
+bool isLiveWrapperOf(Node *node, se::Object *object) {
+    if (!se::NativePtrToSeObjectMap::isValid()) return false;
+    auto range = se::NativePtrToSeObjectMap::findAll(node);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == object) return !object->isEmpty();
+    }
+    return false;
+}
+
+bool js_scene_Node_registerOnLightProbeBakingChanged(se::CallState &s) {
+    Node *node = nodeOf(s, "js_scene_Node_registerOnLightProbeBakingChanged");
+    if (!node) return false;
+    node->addEventListener<Node::LightProbeBakingChanged>([captured = s.thisObject()](Node *n) {
+        if (!isLiveWrapperOf(n, captured)) return;
+        se::ScopedHandleScope scope;
+        callMethod(captured, "_onLightProbeBakingChanged");
+    });
+    return true;
+}
+SE_BIND_FUNC(js_scene_Node_registerOnLightProbeBakingChanged);
+
+// ---- the transform fast paths ---------------------------------------------------------------------------------
+
+// The float array the fast paths read their inputs from and write their outputs to. The ArrayBuffer is held rooted
+// while it is the array, so that script cannot free memory the fast paths still write, and it is let go when the
+// script engine tears down.
+constexpr size_t kTempFloats = 18;
+se::Object *g_tempBuffer = nullptr;
+float *g_temp = nullptr;
+
+void releaseTempBuffer() {
+    if (g_tempBuffer) {
+        g_tempBuffer->removeRoot();
+        se::dropReference(g_tempBuffer);
+    }
+    g_tempBuffer = nullptr;
+    g_temp = nullptr;
+}
+
+// One ArrayBuffer of at least 18 floats; anything else is refused and the array stays as it was.
+bool js_scene_Node_setTempFloatArray(se::CallState &s) {
+    if (s.argc() != 1) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc(), 1);
+        return false;
+    }
+    const se::Value &v = s.args()[0];
+    uint8_t *data = nullptr;
+    size_t length = 0;
+    if (!v.isObject() || !v.asObject()->isArrayBuffer() || !v.asObject()->arrayBufferData(&data, &length) ||
+        data == nullptr || length < kTempFloats * sizeof(float) ||
+        reinterpret_cast<uintptr_t>(data) % alignof(float) != 0) {
+        se::reportAtSource(kUnit, __LINE__, "js_scene_Node_setTempFloatArray", "Error processing arguments");
+        return false;
+    }
+    se::Object *buffer = v.asObject();
+    se::takeReference(buffer);
+    buffer->addRoot();
+    releaseTempBuffer();
+    g_tempBuffer = buffer;
+    g_temp = reinterpret_cast<float *>(data);
+    return true;
+}
+SE_BIND_FUNC(js_scene_Node_setTempFloatArray);
+
+// The fast paths take no arguments, report nothing and do nothing without a node receiver or a float array.
+Node *fastNode(const se::CallbackInfo &info) {
+    if (!g_temp) return nullptr;
+    return se::nativeOf<Node>(se::internal::receiverOf(info));
+}
+
+void writeVec3(const Vec3 &v) {
+    g_temp[0] = v.x;
+    g_temp[1] = v.y;
+    g_temp[2] = v.z;
+}
+void writeQuat(const Quaternion &q) {
+    g_temp[0] = q.x;
+    g_temp[1] = q.y;
+    g_temp[2] = q.z;
+    g_temp[3] = q.w;
+}
+void writeMat4(const qz::Mat4 &m) {
+    for (int i = 0; i < 16; ++i) g_temp[i] = m.m[i];
+}
+// Counts and flags travel as floats, truncated toward zero.
+int32_t slotInt(float f) { return std::isfinite(f) ? static_cast<int32_t>(std::trunc(f)) : 0; }
+
+void fastSetPosition(const se::CallbackInfo &info) {
+    Node *node = fastNode(info);
+    if (!node) return;
+    const float *t = g_temp;
+    node->setPositionInternal(t[1], t[2], slotInt(t[0]) == 2 ? node->getPosition().z : t[3], true);
+}
+void fastSetScale(const se::CallbackInfo &info) {
+    Node *node = fastNode(info);
+    if (!node) return;
+    const float *t = g_temp;
+    node->setScaleInternal(t[1], t[2], slotInt(t[0]) == 2 ? node->getScale().z : t[3], true);
+}
+void fastSetRotation(const se::CallbackInfo &info) {
+    Node *node = fastNode(info);
+    if (!node) return;
+    const float *t = g_temp;
+    node->setRotationInternal(t[0], t[1], t[2], t[3], true);
+}
+void fastSetRotationFromEuler(const se::CallbackInfo &info) {
+    Node *node = fastNode(info);
+    if (!node) return;
+    const float *t = g_temp;
+    node->setEulerAngles(t[0], t[1], t[2]);
+}
+void fastRotate(const se::CallbackInfo &info) {
+    Node *node = fastNode(info);
+    if (!node) return;
+    const float *t = g_temp;
+    const Quaternion q(t[1], t[2], t[3], t[4]);
+    int32_t space = 0;
+    if (slotInt(t[0]) != 4 && slotInt(t[5]) != 0) space = static_cast<int32_t>(std::round(t[5]));
+    node->rotate(q, static_cast<qz::NodeSpace>(space), true);
+    if (g_temp) writeQuat(node->getRotation());
+}
+void fastGetEulerAngles(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeVec3(node->getEulerAngles());
+}
+void fastGetForward(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeVec3(node->getForward());
+}
+void fastGetUp(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeVec3(node->getUp());
+}
+void fastGetRight(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeVec3(node->getRight());
+}
+void fastGetWorldPosition(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeVec3(node->getWorldPosition());
+}
+void fastGetWorldRotation(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeQuat(node->getWorldRotation());
+}
+void fastGetWorldScale(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeVec3(node->getWorldScale());
+}
+void fastGetWorldMatrix(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeMat4(node->getWorldMatrix());
+}
+void fastGetWorldRS(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeMat4(node->getWorldRS());
+}
+void fastGetWorldRT(const se::CallbackInfo &info) {
+    if (Node *node = fastNode(info)) writeMat4(node->getWorldRT());
+}
+void fastSetRTS(const se::CallbackInfo &info) {
+    Node *node = fastNode(info);
+    if (!node) return;
+    const float *t = g_temp;
+    const Quaternion rotation(t[1], t[2], t[3], t[4]);
+    const Vec3 position(t[6], t[7], t[8]);
+    const Vec3 scale(t[10], t[11], t[12]);
+    node->setRTS(slotInt(t[0]) > 0 ? &rotation : nullptr, slotInt(t[5]) > 0 ? &position : nullptr,
+                 slotInt(t[9]) > 0 ? &scale : nullptr, true);
+}
+void fastInverseTransformPoint(const se::CallbackInfo &info) {
+    Node *node = fastNode(info);
+    if (!node) return;
+    writeVec3(node->inverseTransformPoint(Vec3(g_temp[0], g_temp[1], g_temp[2])));
+}
+void fastSet2DTransform(const se::CallbackInfo &info) {
+    Node *node = fastNode(info);
+    if (!node) return;
+    const float x = g_temp[0], y = g_temp[1], angle = g_temp[2];
+    node->setWorldPosition(x, y, 0.0F);
+    node->setWorldRotationFromEuler(0.0F, 0.0F, angle);
+}
+
+} // namespace
+
+} // namespace jsb
+
+bool register_all_scene_manual(se::Object *global) {
+    using namespace jsb; // NOLINT(google-build-using-namespace)
+    se::Value ns;
+    if (!global->readProperty("ns", &ns)) {
+        se::Object *object = se::Object::newPlainObject();
+        global->writeProperty("ns", se::Value(object));
+        se::dropReference(object);
+    }
+    se::Object *proto = sceneUnit().protoNamed("Node");
+    if (!proto) return true;
+    const std::pair<const char *, se::NativeCallback> wrapped[] = {
+        {"_initAndReturnSharedBuffer", _SE(js_qz_Node_initAndReturnSharedBuffer)},
+        {"_registerOnTransformChanged", _SE(js_scene_Node_registerOnTransformChanged)},
+        {"_registerOnParentChanged", _SE(js_scene_Node_registerOnParentChanged)},
+        {"_registerOnMobilityChanged", _SE(js_scene_Node_registerOnMobilityChanged)},
+        {"_registerOnLayerChanged", _SE(js_scene_Node_registerOnLayerChanged)},
+        {"_registerOnSiblingOrderChanged", _SE(js_scene_Node_registerOnSiblingOrderChanged)},
+        {"_registerOnLightProbeBakingChanged", _SE(js_scene_Node_registerOnLightProbeBakingChanged)},
+    };
+    for (const auto &[name, callback] : wrapped) proto->attachFunction(name, callback);
+    se::Value jsbValue, nodeClass;
+    if (global->readProperty("jsb", &jsbValue) && jsbValue.isObject() &&
+        jsbValue.asObject()->readProperty("Node", &nodeClass) && nodeClass.isObject()) {
+        nodeClass.asObject()->attachFunction("_setTempFloatArray", _SE(js_scene_Node_setTempFloatArray));
+    }
+    const std::pair<const char *, se::NativeCallback> fast[] = {
+        {"_setPosition", &fastSetPosition},
+        {"_setScale", &fastSetScale},
+        {"_setRotation", &fastSetRotation},
+        {"_setRotationFromEuler", &fastSetRotationFromEuler},
+        {"_rotateForJS", &fastRotate},
+        {"_getEulerAngles", &fastGetEulerAngles},
+        {"_getForward", &fastGetForward},
+        {"_getUp", &fastGetUp},
+        {"_getRight", &fastGetRight},
+        {"_getWorldPosition", &fastGetWorldPosition},
+        {"_getWorldRotation", &fastGetWorldRotation},
+        {"_getWorldScale", &fastGetWorldScale},
+        {"_getWorldMatrix", &fastGetWorldMatrix},
+        {"_getWorldRS", &fastGetWorldRS},
+        {"_getWorldRT", &fastGetWorldRT},
+        {"_setRTS", &fastSetRTS},
+        {"_inverseTransformPoint", &fastInverseTransformPoint},
+        {"_set2DTransform", &fastSet2DTransform},
+    };
+    for (const auto &[name, callback] : fast) proto->attachFunction(name, callback);
+    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
+        // The array belongs to this boot's virtual machine.
+        engine->queueBeforeCleanupHook([] { releaseTempBuffer(); });
+    }
+    return true;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace se {
+class Object;
+}
+
+// Module registration callback 20: the hand-written node members on the scene unit's Node prototype (the shared
+// block and the registrations that forward node events to script methods, the transform fast paths over the
+// shared float array) and "_setTempFloatArray" on the Node class.
+bool register_all_scene_manual(se::Object *global);

@@ -1,0 +1,306 @@
+#include "bindings/manual/jsb_xmlhttprequest.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bindings/manual/jsb_kit.h"
+#include "network/XMLHttpRequest.h"
+
+namespace jsb::kit {
+namespace {
+
+constexpr const char *kUnit = "bindings/manual/jsb_xmlhttprequest.cpp";
+
+using Xhr = XMLHttpRequest;
+
+// ---- the native handlers ------------------------------------------------------------------------------------
+
+// Calls the script object's handler property of that name as it stands at the moment of the event: a callable
+// gets no arguments and the object as this-object; anything else is skipped.
+void callHandler(se::Object *self, const char *name) {
+    se::ScopedHandleScope scope;
+    se::Value handler;
+    if (!self->readProperty(name, &handler) || !handler.isObject() || !handler.asObject()->isCallable()) return;
+    handler.asObject()->invoke(self, se::EmptyValueArray, nullptr); // what the handler throws is the engine's to report
+}
+
+// Keeps the script object alive from the start of a load to its end, so that a request under way is never
+// collected with its handlers; one root at most, however the starts and ends pair up.
+struct LoadRoot {
+    se::Object *self;
+    bool rooted{false};
+    void take() {
+        if (rooted) return;
+        rooted = true;
+        self->addRoot();
+    }
+    void drop() {
+        if (!rooted) return;
+        rooted = false;
+        self->removeRoot();
+    }
+};
+
+constexpr std::pair<Xhr::Handler Xhr::*, const char *> kPlainHandlers[] = {
+    {&Xhr::onload, "onload"},   {&Xhr::onreadystatechange, "onreadystatechange"}, {&Xhr::onabort, "onabort"},
+    {&Xhr::onerror, "onerror"}, {&Xhr::ontimeout, "ontimeout"},
+};
+
+// The native object, attached counted, with its seven handlers tied to the script object's properties. Neither
+// holds the script object: the handlers die with the native object, which dies with the script object.
+bool construct(se::CallState &s, const Row &) {
+    se::Object *self = s.thisObject();
+    Xhr *xhr = attachNew<Xhr>(s);
+    auto root = std::make_shared<LoadRoot>(LoadRoot{self});
+    xhr->onloadstart = [root]() {
+        root->take();
+        callHandler(root->self, "onloadstart");
+    };
+    xhr->onloadend = [root]() {
+        callHandler(root->self, "onloadend");
+        root->drop();
+    };
+    for (const auto &[handler, name] : kPlainHandlers) {
+        xhr->*handler = [self, name = name]() { callHandler(self, name); };
+    }
+    return true;
+}
+
+// ---- members with messages of their own ------------------------------------------------------------------------
+
+void reportAt(const Row &r, Half half, const char *reason) {
+    se::reportAtSource(unitPathOf(r), r.line, boundName(r, half), reason);
+}
+
+// " (<unit>, <line>): wrong number of arguments: <n>, was expecting <expected>" under "[SE_ERROR]".
+bool countRefused(const se::CallState &s, const Row &r, const char *expected) {
+    char text[96];
+    snprintf(text, sizeof(text), "wrong number of arguments: %d, was expecting %s", static_cast<int>(s.argc()), expected);
+    se::reportTagged(unitPathOf(r), r.line, text);
+    return false;
+}
+
+// Converts arguments 0..count-1 by the string rule; the first that fails writes "args[i] <what>" and fails.
+bool stringArgs(const se::CallState &s, const Row &r, std::string *out, size_t count, bool stringsOnly,
+                const char *what) {
+    for (size_t i = 0; i < count; ++i) {
+        const se::Value &v = s.args()[i];
+        const bool converted = stringsOnly ? v.isString() && Conv<std::string>::from(v, out[i])
+                                           : Conv<std::string>::from(v, out[i]);
+        if (!converted) {
+            char text[64];
+            snprintf(text, sizeof(text), "args[%d] %s", static_cast<int>(i), what);
+            reportAt(r, Half::Main, text);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool open(se::CallState &s, const Row &r) {
+    if (s.argc() < 2) return countRefused(s, r, ">=2");
+    bool ok = true;
+    Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
+    if (!xhr) return ok;
+    std::string text[2];
+    if (!stringArgs(s, r, text, 2, true, "isn't a string.")) return false;
+    s.rval().assignBoolean(xhr->open(text[0], text[1]));
+    return true;
+}
+
+bool setRequestHeader(se::CallState &s, const Row &r) {
+    if (s.argc() < 2) return countRefused(s, r, ">=2");
+    bool ok = true;
+    Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
+    if (!xhr) return ok;
+    std::string text[2];
+    if (!stringArgs(s, r, text, 2, false, "couldn't be converted to string.")) return false;
+    xhr->setRequestHeader(text[0], text[1]);
+    return true;
+}
+
+bool getResponseHeader(se::CallState &s, const Row &r) {
+    if (s.argc() == 0) return countRefused(s, r, "> 0");
+    bool ok = true;
+    Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
+    if (!xhr) return ok;
+    std::string name;
+    if (!stringArgs(s, r, &name, 1, false, "couldn't be converted to string.")) return false;
+    s.rval().assignString(xhr->getResponseHeader(name));
+    return true;
+}
+
+bool overrideMimeType(se::CallState &s, const Row &r) {
+    bool ok = true;
+    Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
+    if (!xhr) return ok;
+    if (s.argc() > 0 && s.args()[0].isString()) xhr->overrideMimeType(s.args()[0].asString());
+    return true;
+}
+
+// The body: none for a missing, undefined or null argument; the text of a string; a copy of the bytes of a typed
+// array or an array buffer. Any other value writes why and sends nothing.
+bool send(se::CallState &s, const Row &r) {
+    bool ok = true;
+    Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
+    if (!xhr) return ok;
+    if (s.argc() > 0 && !s.args()[0].isNullOrUndefined()) {
+        const se::Value &body = s.args()[0];
+        if (body.isString()) {
+            const std::string &text = body.asString();
+            xhr->setRequestBody(text.data(), text.size());
+        } else if (body.isObject()) {
+            se::Object *object = body.asObject();
+            uint8_t *bytes = nullptr;
+            size_t length = 0;
+            if (object->isTypedArray()) {
+                if (!object->typedArrayData(&bytes, &length)) {
+                    se::reportTagged(unitPathOf(r), r.line, "Failed to get data of TypedArray!");
+                    return false;
+                }
+            } else if (object->isArrayBuffer()) {
+                if (!object->arrayBufferData(&bytes, &length)) {
+                    se::reportTagged(unitPathOf(r), r.line, "Failed to get data of ArrayBufferObject!");
+                    return false;
+                }
+            } else {
+                se::reportTagged(unitPathOf(r), r.line, "args[0] isn't a typed array or an array buffer");
+                return false;
+            }
+            xhr->setRequestBody(reinterpret_cast<const char *>(bytes), length);
+        } else {
+            const char *kind = body.isNumber() ? "number" : body.isBoolean() ? "boolean" : "UNKNOWN";
+            char text[64];
+            snprintf(text, sizeof(text), "args[0] type: %s isn't supported!", kind);
+            se::reportTagged(unitPathOf(r), r.line, text);
+            return false;
+        }
+    }
+    // Refused (nothing fires, nothing is rooted) while a request is in flight and before open.
+    xhr->send();
+    return true;
+}
+
+bool responseXML(se::CallState &s, const Row &) {
+    s.rval().assignNull();
+    return true;
+}
+
+bool withCredentials(se::CallState &, const Row &) { return true; }
+
+bool response(se::CallState &s, const Row &r) {
+    bool ok = true;
+    Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
+    if (!xhr) return ok;
+    const Xhr::ResponseType type = xhr->getResponseType();
+    if (type == Xhr::ResponseType::STRING) {
+        s.rval().assignString(xhr->getResponseText());
+        return true;
+    }
+    if (xhr->getReadyState() != Xhr::ReadyState::DONE) {
+        s.rval().assignNull();
+        return true;
+    }
+    switch (type) {
+        case Xhr::ResponseType::JSON: {
+            se::Object *parsed = se::Object::parseJson(xhr->getResponseText());
+            if (parsed) {
+                s.rval().assignObject(parsed);
+                se::dropReference(parsed);
+            } else {
+                s.rval().assignNull();
+            }
+            return true;
+        }
+        case Xhr::ResponseType::ARRAY_BUFFER: return Conv<qz::Data>::to(xhr->getResponseData(), s.rval());
+        case Xhr::ResponseType::BLOB: reportAt(r, Half::Main, "Don't support blob response type"); return false;
+        default: reportAt(r, Half::Main, "Invalid response type"); return false;
+    }
+}
+
+struct ResponseTypeName {
+    Xhr::ResponseType type;
+    const char *name;
+};
+constexpr ResponseTypeName kResponseTypes[] = {
+    {Xhr::ResponseType::STRING, "text"},     {Xhr::ResponseType::ARRAY_BUFFER, "arraybuffer"},
+    {Xhr::ResponseType::BLOB, "blob"},       {Xhr::ResponseType::DOCUMENT, "document"},
+    {Xhr::ResponseType::JSON, "json"},
+};
+
+// Blob and document have no name to read back: undefined.
+bool getResponseType(se::CallState &s, const Row &r) {
+    bool ok = true;
+    Xhr *xhr = thisOf<Xhr>(s, r, Half::Main, &ok);
+    if (!xhr) return ok;
+    const Xhr::ResponseType type = xhr->getResponseType();
+    if (type == Xhr::ResponseType::BLOB || type == Xhr::ResponseType::DOCUMENT) return true;
+    for (const ResponseTypeName &t : kResponseTypes) {
+        if (t.type == type) s.rval().assignString(t.name);
+    }
+    return true;
+}
+
+bool setResponseType(se::CallState &s, const Row &r) {
+    if (s.argc() == 0) return countRefused(s, r, "> 0");
+    bool ok = true;
+    Xhr *xhr = thisOf<Xhr>(s, r, Half::Setter, &ok);
+    if (!xhr) return ok;
+    if (!s.args()[0].isString()) {
+        reportAt(r, Half::Setter, "args[0] couldn't be converted to string!");
+        return false;
+    }
+    const std::string &name = s.args()[0].asString();
+    for (const ResponseTypeName &t : kResponseTypes) {
+        if (name == t.name) {
+            xhr->setResponseType(t.type);
+            return true;
+        }
+    }
+    reportAt(r, Half::Setter, "The response type isn't supported!");
+    return false;
+}
+
+// ---- the class table ----------------------------------------------------------------------------------------
+
+constexpr Row kXhrNew = JSB_NAMED(JSB_CUSTOM(Constructor, nullptr, &construct), "XMLHttpRequest_constructor");
+constexpr Row kXhrRows[] = {
+    JSB_NAMED(JSB_CUSTOM(Method, "open", &open), "XMLHttpRequest_open"),
+    JSB_NAMED(JSB_METHOD_IGNORING_ARGUMENTS(abort, &Xhr::abort), "XMLHttpRequest_abort"),
+    JSB_NAMED(JSB_CUSTOM(Method, "send", &send), "XMLHttpRequest_send"),
+    JSB_NAMED(JSB_CUSTOM(Method, "setRequestHeader", &setRequestHeader), "XMLHttpRequest_setRequestHeader"),
+    JSB_NAMED(JSB_METHOD_IGNORING_ARGUMENTS(getAllResponseHeaders, &Xhr::getAllResponseHeaders),
+              "XMLHttpRequest_getAllResponseHeaders"),
+    JSB_NAMED(JSB_CUSTOM(Method, "getResponseHeader", &getResponseHeader), "XMLHttpRequest_getResonpseHeader"),
+    JSB_NAMED(JSB_CUSTOM(Method, "overrideMimeType", &overrideMimeType), "XMLHttpRequest_overrideMimeType"),
+    JSB_NAMED(JSB_GETTER(__mimeType, &Xhr::getMIMEType), "XMLHttpRequest_getMIMEType"),
+    JSB_NAMED(JSB_GETTER(readyState, &Xhr::getReadyState), "XMLHttpRequest_getReadyState"),
+    JSB_NAMED(JSB_GETTER(status, &Xhr::getStatus), "XMLHttpRequest_getStatus"),
+    JSB_NAMED(JSB_GETTER(statusText, &Xhr::getStatusText), "XMLHttpRequest_getStatusText"),
+    JSB_NAMED(JSB_GETTER(responseText, &Xhr::getResponseText), "XMLHttpRequest_getResponseText"),
+    JSB_NAMED(JSB_CUSTOM_ACCESSOR("responseXML", &responseXML, nullptr), "XMLHttpRequest_getResponseXML"),
+    JSB_NAMED(JSB_CUSTOM_ACCESSOR("response", &response, nullptr), "XMLHttpRequest_getResponse"),
+    JSB_NAMED(JSB_PROPERTY(timeout, &Xhr::getTimeout, &Xhr::setTimeout), "XMLHttpRequest_getTimeout",
+              "XMLHttpRequest_setTimeout"),
+    JSB_NAMED(JSB_CUSTOM_ACCESSOR("responseType", &getResponseType, &setResponseType), "XMLHttpRequest_getResponseType",
+              "XMLHttpRequest_setResponseType"),
+    JSB_NAMED(JSB_CUSTOM_ACCESSOR("withCredentials", &withCredentials, nullptr), "XMLHttpRequest_getWithCredentials"),
+};
+
+constexpr ClassDef kClasses[] = {
+    classOf<Xhr>("XMLHttpRequest", "XMLHttpRequest", &kXhrNew, kXhrRows),
+};
+
+constinit Unit g_unit{kUnit, "jsb", "XMLHttpRequest", kClasses};
+
+} // namespace
+} // namespace jsb::kit
+
+bool register_all_xmlhttprequest(se::Object *global) {
+    jsb::kit::g_unit.registerAll(global);
+    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
+        engine->queueAfterCleanupHook([] { jsb::kit::g_unit.clearStored(); });
+    }
+    return true;
+}

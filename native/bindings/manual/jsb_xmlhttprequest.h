@@ -1,0 +1,9 @@
+#pragma once
+
+namespace se {
+class Object;
+}
+
+// Registration callback 9: the class "XMLHttpRequest" on `jsb` (made when the scripts have none), over the native
+// XMLHttpRequest.
+bool register_all_xmlhttprequest(se::Object *global);

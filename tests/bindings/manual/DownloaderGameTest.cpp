@@ -1,0 +1,147 @@
+// The downloader from script, run by the real executable on tests/games/downloader against a server of the
+// test's own on 127.0.0.1: every script check passes, each bad call writes its lines under its bound name (refused
+// hints, headers, task arguments and abort targets included), and no refused call reached the server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bindings/manual/SharedGameRun.h"
+#include "network/LoopbackServer.h"
+
+namespace {
+
+using qz::test::HttpExchange;
+using qz::test::LoopbackServer;
+using qz::test::Reply;
+using qztest::section;
+
+void answer(const HttpExchange &request, Reply &reply) {
+    const std::string path = request.target.substr(0, request.target.find('?'));
+    if (path == "/missing") {
+        reply.respond(404, "Not Found", {}, "");
+    } else if (path == "/big") {
+        std::string body(300000, '\0');
+        for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);
+        qz::test::serveResource(request, reply, body, false);
+    } else {
+        qz::test::serveResource(request, reply, request.target, false);
+    }
+}
+
+LoopbackServer *server() {
+    static auto *instance = new LoopbackServer(answer); // lives to the end of the process, past the game
+    return instance;
+}
+
+class DownloaderGame : public qztest::SharedGameRun<DownloaderGame> {
+public:
+    static constexpr const char *kGame = "downloader";
+    static void prepare(const qztest::GameFolder &folder) {
+        ASSERT_TRUE(server()->listening());
+        folder.writeFile("server.js", "var serverBase = '" + server()->url("") + "';\n");
+    }
+};
+
+TEST_F(DownloaderGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
+    struct Case {
+        const char *mark;
+        std::vector<std::string> lines; // in this order within the section
+        const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
+    };
+    const std::string autoFile = "jsb: ERROR: File bindings/auto/jsb_network_auto.cpp: Line: ";
+    const std::string autoPlace = "[SE_ERROR]  (bindings/auto/jsb_network_auto.cpp, ";
+    const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_network_manual.cpp: Line: ";
+    const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_network_manual.cpp, ";
+    const Case cases[] = {
+        {"a task identifier of an object",
+         {autoFile, "Function: js_qz_network_DownloadTask_identifier_set\n", "Error processing arguments"},
+         "js_qz_network_DownloadTask_identifier_set"},
+        {"a header of a number",
+         {autoFile, "Function: js_qz_network_DownloadTask_header_set\n", "Error processing arguments"},
+         "js_qz_network_DownloadTask_header_set"},
+        {"a suffix of a boolean",
+         {autoFile, "Function: js_qz_network_DownloaderHints_tempFileNameSuffix_set\n", "Error processing arguments"},
+         "js_qz_network_DownloaderHints_tempFileNameSuffix_set"},
+        {"a downloader of two arguments", {autoPlace, "Illegal arguments for construction of Downloader"},
+         "js_new_qz_network_Downloader"},
+        {"a downloader of a number",
+         {"Convert parameter to DownloaderHints failed!", autoFile, "Function: js_new_qz_network_Downloader__SWIG_1\n",
+          "Error processing arguments", autoPlace, "Illegal arguments for construction of Downloader"},
+         "js_new_qz_network_Downloader"},
+        {"a downloader of a foreign object",
+         {autoFile, "Function: js_new_qz_network_Downloader__SWIG_1\n", "Error processing arguments", autoPlace,
+          "Illegal arguments for construction of Downloader"},
+         "js_new_qz_network_Downloader"},
+        {"a downloader with a boolean suffix",
+         {autoFile, "Function: js_new_qz_network_Downloader__SWIG_1\n", "Error processing arguments", autoPlace,
+          "Illegal arguments for construction of Downloader"},
+         "js_new_qz_network_Downloader"},
+        {"reading onTaskError",
+         {"E/ Can not convert a native callable to a script object", autoFile,
+          "Function: js_qz_network_Downloader_onTaskError_get\n", "Error processing arguments"},
+         "js_qz_network_Downloader_onTaskError_get"},
+        {"onTaskError of a number",
+         {autoFile, "Function: js_qz_network_Downloader_onTaskError_set\n", "Error processing arguments"},
+         "js_qz_network_Downloader_onTaskError_set"},
+        {"setOnTaskProgress with two arguments", {autoPlace, "wrong number of arguments: 2, was expecting 1"},
+         "js_qz_network_Downloader_setOnTaskProgress"},
+        {"abort of undefined", {autoFile, "Function: js_qz_network_Downloader_abort\n", "Error processing arguments"},
+         "js_qz_network_Downloader_abort"},
+        {"abort of a foreign object",
+         {autoFile, "Function: js_qz_network_Downloader_abort\n", "Error processing arguments"},
+         "js_qz_network_Downloader_abort"},
+        {"createDownloadTask with one argument", {handPlace, "wrong number of arguments: 1, was expecting 3"},
+         "js_network_Downloader_createDownloadTask"},
+        {"createDownloadTask with a number third",
+         {handFile, "Function: js_network_Downloader_createDownloadTask\n",
+          "js_network_Downloader_createDownloadTask : Error processing arguments"},
+         "js_network_Downloader_createDownloadTask"},
+        {"createDownloadTask of a boolean URL",
+         {handFile, "js_network_Downloader_createDownloadTask : Error processing arguments"},
+         "js_network_Downloader_createDownloadTask"},
+        {"createDownloadTask of a number header",
+         {handFile, "js_network_Downloader_createDownloadTask : Error processing arguments"},
+         "js_network_Downloader_createDownloadTask"},
+        {"a hand-written member without native object",
+         {handFile, "Function: js_network_Downloader_setOnTaskError\n", "Invalid Native Object"},
+         "js_network_Downloader_setOnTaskError"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = section(*run, c.mark);
+        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
+        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
+        if (*c.invoked) {
+            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
+                << c.mark << "\n" << text;
+        } else {
+            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
+        }
+    }
+}
+
+TEST_F(DownloaderGame, GoodCallsWriteNoErrorsAndRefusedTasksNeverReachTheServer) {
+    for (const char *mark : {"quiet records", "quiet constructors", "quiet slots", "downloads"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+    for (const HttpExchange &request : server()->requests()) {
+        EXPECT_NE(request.target.rfind("/file", 0) == 0 && request.target.find('?') == std::string::npos, true)
+            << "a refused task reached the server: " << request.target;
+        // The task's header travels with it; the transfer does not send it.
+        EXPECT_FALSE(request.hasHeader("X-Wanted")) << request.target;
+    }
+    EXPECT_GE(server()->requestCount(), 5U);
+}
+
+} // namespace

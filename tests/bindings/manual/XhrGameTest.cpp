@@ -1,0 +1,179 @@
+// XMLHttpRequest from script, run by the real executable on tests/games/xhr against a server of the test's own on
+// 127.0.0.1: every script check passes (methods, headers, status texts, errors, time-outs, response types, bodies,
+// states, handlers read at event time, lifetime under collection), each bad call writes its lines under the
+// member's wrapper name, and the server saw the requests the script made and none of the refused ones.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bindings/manual/SharedGameRun.h"
+#include "network/LoopbackServer.h"
+
+namespace {
+
+using qz::test::HttpExchange;
+using qz::test::LoopbackServer;
+using qz::test::Reply;
+using qztest::section;
+
+std::string pathOf(const std::string &target) { return target.substr(0, target.find('?')); }
+
+LoopbackServer *server();
+
+void answer(const HttpExchange &request, Reply &reply) {
+    const std::string path = pathOf(request.target);
+    if (path == "/echo") {
+        std::string body = "method:" + request.method + "\nbody:" + request.body + "\n";
+        for (const auto &[name, value] : request.headers) body += "h:" + name + ": " + value + "\n";
+        reply.respond(200, "OK", {{"Content-Type", "text/plain"}}, body);
+    } else if (path == "/log") {
+        std::string body;
+        for (const HttpExchange &seen : server()->requests()) body += seen.target + "\n";
+        reply.respond(200, "OK", {}, body);
+    } else if (path == "/headers") {
+        reply.send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\ncontent-type: text/html\r\nX-Extra: a b\r\n"
+                   "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+    } else if (path == "/bare200" || path == "/bare299") {
+        reply.send("HTTP/1.1 " + path.substr(5) + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    } else if (path == "/missing") {
+        reply.respond(404, "", {}, "missing");
+    } else if (path == "/stall") {
+        reply.stall(6000);
+    } else if (path == "/slow") {
+        if (reply.stall(700)) reply.respond(200, "OK", {}, "slow-body");
+    } else if (path == "/bytes") {
+        reply.respond(200, "OK", {}, std::string("\0\1\2\xff\x80", 5));
+    } else if (path == "/json") {
+        reply.respond(200, "OK", {{"Content-Type", "application/json"}}, R"({"a":1,"b":[2,3]})");
+    } else if (path == "/badjson") {
+        reply.respond(200, "OK", {}, "{nope");
+    } else {
+        reply.respond(200, "OK", {}, "OK-body");
+    }
+}
+
+LoopbackServer *server() {
+    static auto *instance = new LoopbackServer(answer); // lives to the end of the process, past the game
+    return instance;
+}
+
+class XhrGame : public qztest::SharedGameRun<XhrGame> {
+public:
+    static constexpr const char *kGame = "xhr";
+    static void prepare(const qztest::GameFolder &folder) {
+        ASSERT_TRUE(server()->listening());
+        folder.writeFile("server.js", "var serverBase = '" + server()->url("") +
+                                          "'; var closedPort = " + std::to_string(LoopbackServer::closedPort()) + ";\n");
+    }
+};
+
+TEST_F(XhrGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(XhrGame, EachFailureWritesItsLinesInOrder) {
+    struct Case {
+        const char *mark;
+        std::vector<std::string> lines; // in this order within the section
+        const char *invoked;            // wrapper name in the "Failed to invoke" line; empty: no such line
+    };
+    const std::string file = "jsb: ERROR: File bindings/manual/jsb_xmlhttprequest.cpp: Line: ";
+    const std::string place = "[SE_ERROR]  (bindings/manual/jsb_xmlhttprequest.cpp, ";
+    const Case cases[] = {
+        {"a 404", {"[ERROR] file network/HttpClient: line ", "Curl curl_easy_getinfo failed: No error"}, ""},
+        {"a timeout too small",
+         {"E/ The timeout value (10 ms) is too small, please note that timeout unit is milliseconds!"}, ""},
+        {"response type not supported",
+         {file, "Function: XMLHttpRequest_setResponseType\n", "The response type isn't supported!"},
+         "XMLHttpRequest_setResponseType"},
+        {"response type of a number",
+         {file, "Function: XMLHttpRequest_setResponseType\n", "args[0] couldn't be converted to string!"},
+         "XMLHttpRequest_setResponseType"},
+        {"blob response", {file, "Function: XMLHttpRequest_getResponse\n", "Don't support blob response type"},
+         "XMLHttpRequest_getResponse"},
+        {"document response", {file, "Function: XMLHttpRequest_getResponse\n", "Invalid response type"},
+         "XMLHttpRequest_getResponse"},
+        {"a number body", {place, "args[0] type: number isn't supported!"}, "XMLHttpRequest_send"},
+        {"a boolean body", {place, "args[0] type: boolean isn't supported!"}, "XMLHttpRequest_send"},
+        {"an object body", {place, "args[0] isn't a typed array or an array buffer"}, "XMLHttpRequest_send"},
+        {"open with one argument", {place, "wrong number of arguments: 1, was expecting >=2"}, "XMLHttpRequest_open"},
+        {"open of a number method", {file, "Function: XMLHttpRequest_open\n", "args[0] isn't a string."},
+         "XMLHttpRequest_open"},
+        {"open of an object URL", {file, "Function: XMLHttpRequest_open\n", "args[1] isn't a string."},
+         "XMLHttpRequest_open"},
+        {"setRequestHeader with one argument", {place, "wrong number of arguments: 1, was expecting >=2"},
+         "XMLHttpRequest_setRequestHeader"},
+        {"setRequestHeader of an object name",
+         {file, "Function: XMLHttpRequest_setRequestHeader\n", "args[0] couldn't be converted to string."},
+         "XMLHttpRequest_setRequestHeader"},
+        {"setRequestHeader of an object value",
+         {file, "Function: XMLHttpRequest_setRequestHeader\n", "args[1] couldn't be converted to string."},
+         "XMLHttpRequest_setRequestHeader"},
+        {"getResponseHeader without arguments", {place, "wrong number of arguments: 0, was expecting > 0"},
+         "XMLHttpRequest_getResonpseHeader"},
+        {"getResponseHeader of an object",
+         {file, "Function: XMLHttpRequest_getResonpseHeader\n", "args[0] couldn't be converted to string."},
+         "XMLHttpRequest_getResonpseHeader"},
+        {"a member on a foreign receiver", {file, "Function: XMLHttpRequest_open\n", "Error processing arguments"},
+         "XMLHttpRequest_open"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = section(*run, c.mark);
+        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
+        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
+        if (*c.invoked) {
+            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
+                << c.mark << "\n" << text;
+        } else {
+            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
+        }
+    }
+}
+
+// Good calls write nothing; the 299 status line's notice is a DEBUG line, below the log's fixed level INFO.
+TEST_F(XhrGame, GoodCallsWriteNoErrors) {
+    for (const char *mark : {"methods", "request headers", "response headers", "status text of a bare 200",
+                             "status text of a bare 299", "quiet timeouts", "quiet types", "array buffer response",
+                             "json responses", "bodies", "quiet after bad bodies", "quiet members", "states",
+                             "handlers read at event time", "an object in flight survives collection"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[ERROR]", "invalid response code"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+TEST_F(XhrGame, TheServerSawTheScriptsRequestsAndNoneOfTheRefusedOnes) {
+    std::vector<HttpExchange> seen = server()->requests();
+    auto find = [&](const std::string &target) -> const HttpExchange * {
+        for (const HttpExchange &request : seen) {
+            if (request.target == target) return &request;
+        }
+        return nullptr;
+    };
+    for (const char *method : {"GET", "POST", "PUT", "DELETE", "HEAD", "PATCH"}) {
+        const HttpExchange *request = find(std::string("/echo?method=") + method);
+        ASSERT_NE(request, nullptr) << method;
+        EXPECT_EQ(request->method, method);
+    }
+    EXPECT_EQ(find("/echo?method=Get"), nullptr);
+    EXPECT_EQ(find("/echo?bad-body"), nullptr);
+    size_t withX = 0;
+    for (const HttpExchange &request : seen) {
+        for (const auto &[name, value] : request.headers) {
+            if (name == "X") {
+                ++withX;
+                EXPECT_EQ(value, "1,2");
+            }
+        }
+    }
+    EXPECT_EQ(withX, 1U);
+}
+
+} // namespace
