@@ -427,7 +427,7 @@ bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
     se::Object *object = v.asObject();
     if (object->isArray()) {
         uint32_t length = 0;
-        object->arrayLength(&length);
+        if (!readArrayLength(object, &length)) return false;
         qz::ValueVector list(length);
         se::Value element;
         for (uint32_t i = 0; i < length; ++i) {

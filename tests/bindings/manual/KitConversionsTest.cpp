@@ -441,4 +441,30 @@ TEST_F(KitTest, ResultsFilledForScriptSurviveACollectionOnTheWay) {
     EXPECT_EQ(eval("JSON.stringify(filledRecord)").asString(), "{\"first\":4,\"second\":5}");
 }
 
+// An array whose length was set far beyond what it holds is refused before anything is allocated for it; one of
+// the same elements and a plain length converts.
+TEST_F(KitTest, ArraysOfHolesLongerThanAnyBackingStoreAreRefused) {
+    se::ScopedHandleScope scope;
+    eval("var hollow = [1, 2]; hollow.length = 4294967295; var wide = [1, 2]; wide.length = 134217729;");
+    for (const char *source : {"hollow", "wide"}) {
+        std::vector<int32_t> numbers{7};
+        std::vector<unsigned char> bytes{7};
+        qz::Value value;
+        LogCapture log;
+        const bool numbersRead = from(source, numbers);
+        const bool bytesRead = from(source, bytes);
+        const bool valueRead = from(source, value);
+        const std::string text = log.take();
+        EXPECT_FALSE(numbersRead) << source;
+        EXPECT_EQ(numbers, std::vector<int32_t>{7}) << source; // a failed conversion leaves it as it was
+        EXPECT_FALSE(bytesRead) << source;
+        EXPECT_FALSE(valueRead) << source;
+        EXPECT_NE(text.find("[warn] failed to convert to qzstd::vector"), std::string::npos) << text;
+        EXPECT_NE(text.find("type error, ArrayBuffer/TypedArray/Array expected!"), std::string::npos) << text;
+    }
+    std::vector<int32_t> numbers;
+    EXPECT_TRUE(from("var short = [1, 2]; short.length = 3; short", numbers));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 0}));
+}
+
 } // namespace

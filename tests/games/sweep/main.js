@@ -240,10 +240,13 @@ accessorNames.forEach(function (n) {
 Object.defineProperty(THROWING, Symbol.toPrimitive, { get: thrower('Symbol.toPrimitive') });
 
 var BIG = 'x'.repeat(10 * 1024 * 1024);
+// An array that claims the largest length and holds nothing.
+var HOLLOW = [];
+HOLLOW.length = 4294967295;
 
 var VALUES = [
     undefined, null, NaN, -1, Math.pow(2, 53), 1e300, Symbol('sweep'), -(2n ** 70n) - 3n, detachedBuffer,
-    detachedView, PROXY, THROWING, { a: 1, b: 'two', c: [3] }, [NaN, null, PROXY, -1, 'text'],
+    detachedView, PROXY, THROWING, { a: 1, b: 'two', c: [3] }, [NaN, null, PROXY, -1, 'text'], HOLLOW,
     'an instance of another class', // replaced per member
 ];
 var FOREIGN_SLOT = VALUES.length - 1;
