@@ -247,6 +247,7 @@ HOLLOW.length = 4294967295;
 var VALUES = [
     undefined, null, NaN, -1, Math.pow(2, 53), 1e300, Symbol('sweep'), -(2n ** 70n) - 3n, detachedBuffer,
     detachedView, PROXY, THROWING, { a: 1, b: 'two', c: [3] }, [NaN, null, PROXY, -1, 'text'], HOLLOW,
+    '', 'a\u0000\uD800', Object.create(null),
     'an instance of another class', // replaced per member
 ];
 var FOREIGN_SLOT = VALUES.length - 1;
