@@ -136,6 +136,8 @@ var created = [
     loader.createDownloadTask(serverBase + '/big', folder + 'big.bin', { k: 'v' }, 'four'),
     loader.createDownloadTask(serverBase + '/missing', folder + 'missing.txt', 'missing'),
 ];
+// The three callbacks live only as long as the downloader: a collection keeps every one of them, not the last.
+__jsb_gc__();
 created.forEach(function (t, i) { check('task ' + i + ' is a DownloadTask', t instanceof jsb.DownloadTask); });
 checkEq('the identifier of the string form', created[1].identifier, 'by-id');
 checkEq('the header of the object form', JSON.stringify(created[2].header), '{"X-Wanted":"no","n":"2"}');
