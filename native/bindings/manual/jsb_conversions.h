@@ -446,26 +446,30 @@ struct Conv<std::unordered_map<K, V, H, E, A>> {
 // ---- script callables ---------------------------------------------------------------------------------------
 
 // What a native callable made from a script function holds: the function, rooted so that it lives as long as
-// the callable, and the this-object it was given with (the object the member was called on), referenced so
-// that a collected receiver reads as empty instead of dangling.
+// the callable, and the this-object it was given with (the object the member was called on). The this-object is
+// watched through a weak handle, never kept: the callable usually belongs to the very native object that script
+// object wraps, and a reference would keep both alive for ever. Once the script object is collected the call goes
+// without receiver instead of to a dead one.
 class ScriptCallable {
 public:
-    ScriptCallable(se::Object *function, se::Object *self) : _function(function, true), _self(self) {
-        if (_self) se::takeReference(_self);
-    }
-    ~ScriptCallable() {
-        if (_self) se::dropReference(_self);
-    }
+    ScriptCallable(se::Object *function, se::Object *self);
+    ~ScriptCallable();
     ScriptCallable(const ScriptCallable &) = delete;
     ScriptCallable &operator=(const ScriptCallable &) = delete;
     // Calls the function on the main thread; false when an argument did not convert or the call failed (the
-    // script engine has reported it), with the result left undefined.
+    // script engine has reported it, a throw included: it does not reach the script running), with the result
+    // left undefined.
     bool call(const se::ValueArray &args, se::Value *result) const;
     const se::Value &function() const { return _function; }
+    // The this-object while its script object lives, else null.
+    se::Object *receiver() const;
 
 private:
     se::Value _function;
-    se::Object *_self;
+    se::Object *_self{nullptr};
+    v8::Global<v8::Object> *_selfHandle{nullptr}; // weak: emptied by the collector
+    uint32_t _generation{0};
+    bool _selfReferenced{false}; // a receiver without class, whose wrapper its holders own
 };
 
 // The native side of a script function: what a std::function made from it holds.

@@ -41,6 +41,8 @@
 //            classOf<qz::Info>("Info", "Info", &kInfoNew, kInfoRows),
 //        };
 //        constinit Unit g_unit{"bindings/auto/jsb_x_auto.cpp", "jsb", "qz", kClasses};
+//    A class that hangs on an earlier class's class object rather than on the namespace object is
+//    nestedIn(classOf<T>(...), index of that class); its bound names start with the outer class's name.
 //
 // Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
 // "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
@@ -1125,7 +1127,16 @@ struct ClassDef {
     int16_t parent;            // index of the parent class in the unit's table, -1 for none
     void (*enter)(se::ScriptClass *); // enters the class in se::ClassRegistry under its native type
     const char *nativePath;    // the native namespace path of the bound names; null: the unit's
+    // Index of the class (earlier in the table) whose class object holds this one as a property, -1 for the
+    // namespace object; a nested class's bound names start with the outer class's script name.
+    int16_t outer{-1};
 };
+
+// The same class, installed on the class object of the class at `outer` instead of the namespace object.
+constexpr ClassDef nestedIn(ClassDef def, int outer) {
+    def.outer = static_cast<int16_t>(outer);
+    return def;
+}
 
 template <typename T>
 void enterClass(se::ScriptClass *cls) {
