@@ -161,6 +161,9 @@ TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
         {"ManifestAsset md5 of an object",
          {unitFile, "Function: js_qz_extension_ManifestAsset_md5_set\n", "Error processing arguments"},
          "js_qz_extension_ManifestAsset_md5_set"},
+        {"AssetDiff asset of a number",
+         {unitFile, "Function: js_qz_extension_Manifest_AssetDiff_asset_set\n", "Error processing arguments"},
+         "js_qz_extension_Manifest_AssetDiff_asset_set"},
         {"AssetsManager with one argument", {unitPlace, "): Illegal arguments for construction of AssetsManager"},
          "js_new_qz_extension_AssetsManagerEx"},
         {"EventAssetsManager with two arguments",
@@ -196,7 +199,7 @@ TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(HotUpdateGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet callbacks", "quiet versions", "network"}) {
+    for (const char *mark : {"quiet records", "quiet diffs", "quiet callbacks", "quiet versions", "network"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;
         for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {

@@ -193,6 +193,10 @@ if (cfg.mode === 'resume') {
     checkEq('the diff holds its own copy', diff.asset.md5, 'abc');
     diff.type = 2;
     checkEq('the diff type', diff.type, 2);
+    mark('AssetDiff asset of a number');
+    diff.asset = 5;
+    mark('quiet diffs');
+    checkEq('a number leaves the asset', diff.asset.md5, 'abc');
 
     // ---- constructors --------------------------------------------------------------------------------------
     var empty = new jsb.Manifest();
@@ -255,6 +259,9 @@ if (cfg.mode === 'resume') {
     check('create gives a manager', made instanceof jsb.AssetsManager);
     checkEq('its storage folder ends in a slash', made.getStoragePath(), writable + 'hot-made/');
     keep.made = made;
+    var told = new jsb.EventAssetsManager('name', made, 5, 'x');
+    checkEq('an event made for a manager gives that manager', told.getAssetsManagerEx(), made);
+    checkEq('and reads its counters', told.getTotalFiles(), 0);
 
     // ---- version comparison through loadRemoteManifest ------------------------------------------------------
     var comparisons = 0;
