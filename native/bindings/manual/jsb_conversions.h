@@ -539,34 +539,32 @@ struct Conv<std::unordered_map<K, V, H, E, A>> {
 bool callReportingExceptions(const std::function<bool()> &call);
 
 // What a native callable made from a script function holds: the function, kept alive as long as the callable
-// (rooted, or by the this-object when the callable lives in that object's native object), and the this-object it
-// was given with (the object the member was called on), referenced so that a collected receiver reads as empty
-// instead of dangling.
+// (rooted, or by the this-object when the callable lives in that object's native object: a root would keep an
+// object whose function closes over it alive for ever), and the this-object it was given with (the object the
+// member was called on). The this-object is watched through a weak handle, never kept: the callable usually
+// belongs to the very native object that script object wraps, and a reference would keep both alive for ever.
+// Once the script object is collected the call goes without receiver instead of to a dead one.
 class ScriptCallable {
 public:
-    // How the function is kept: rooted, or alive with the this-object's script object (for callables that live in
-    // that object's native object: a root would keep an object whose function closes over it alive for ever).
     enum class Keep : uint8_t { Rooted, WithSelf };
-    ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted)
-        : _function(function, keep == Keep::Rooted), _self(self) {
-        if (_self) se::takeReference(_self);
-        // Kept in the this-object's set rather than its single tie, so that every callback an object holds stays
-        // alive with it, not only the last one set. A replaced function stays kept until the object goes.
-        if (keep == Keep::WithSelf && _self) se::Object::keepAlive(_self, function);
-    }
-    ~ScriptCallable() {
-        if (_self) se::dropReference(_self);
-    }
+    ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted);
+    ~ScriptCallable();
     ScriptCallable(const ScriptCallable &) = delete;
     ScriptCallable &operator=(const ScriptCallable &) = delete;
     // Calls the function on the main thread; false when an argument did not convert or the call failed (the
-    // script engine has reported it), with the result left undefined.
+    // script engine has reported it, a throw included: it does not reach the script running), with the result
+    // left undefined.
     bool call(const se::ValueArray &args, se::Value *result) const;
     const se::Value &function() const { return _function; }
+    // The this-object while its script object lives, else null.
+    se::Object *receiver() const;
 
 private:
     se::Value _function;
-    se::Object *_self;
+    se::Object *_self{nullptr};
+    v8::Global<v8::Object> *_selfHandle{nullptr}; // weak: emptied by the collector
+    uint32_t _generation{0};
+    bool _selfReferenced{false}; // a receiver without class, whose wrapper its holders own
 };
 
 // The native side of a script function: what a std::function made from it holds.

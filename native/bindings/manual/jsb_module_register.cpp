@@ -2,6 +2,7 @@
 
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/auto/jsb_extension_auto.h"
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/manual/jsb_audio_manual.h"
 #include "bindings/manual/jsb_global.h"

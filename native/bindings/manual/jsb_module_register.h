@@ -16,7 +16,7 @@ class Object;
     X(register_all_network, "jsb", false)                            \
     X(register_all_network_manual, "jsb", false)                     \
     X(register_all_xmlhttprequest, "jsb", false)                     \
-    X(register_all_extension, "jsb", true)                           \
+    X(register_all_extension, "jsb", false)                          \
     X(register_all_dop, "jsb", false)                                \
     X(register_all_assets, "jsb", true)                              \
     X(register_all_assets_manual, "jsb", true)                       \
