@@ -9,6 +9,7 @@
 #include "bindings/auto/jsb_network_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_network_manual.h"
+#include "bindings/manual/jsb_xmlhttprequest.h"
 #include "network/LoopbackServer.h"
 #include "network/NetworkTestSupport.h"
 #include "platform/FileUtilsTestSupport.h"
@@ -63,6 +64,33 @@ protected:
         }
     }};
 };
+
+// The classes and members each unit is meant to have, all reachable from script after registration.
+TEST_F(NetworkUnit, TheUnitsHoldTheirClassesAndMembers) {
+    struct Case {
+        jsb::kit::Unit &unit;
+        size_t classes;
+        size_t members;
+    };
+    const Case cases[] = {{jsb::networkUnit(), 3, 4 + 3 + 7}, {jsb::networkManualUnit(), 1, 6}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.unit.classCount(), c.classes) << c.unit.path();
+        EXPECT_EQ(c.unit.memberCount(), c.members) << c.unit.path();
+    }
+    EXPECT_EQ(jsb::xmlHttpRequestUnit().classCount(), 1U);
+    EXPECT_EQ(jsb::xmlHttpRequestUnit().memberCount(), 17U);
+    se::ScopedHandleScope scope;
+    EXPECT_EQ(eval("['identifier', 'requestURL', 'storagePath', 'header'].filter(function (n) {"
+                   "  return n in jsb.DownloadTask.prototype; }).length")
+                  .asDouble(),
+              4);
+    EXPECT_EQ(eval("['onDataTaskSuccess', 'onFileTaskSuccess', 'onTaskProgress', 'onTaskError', 'onProgress',"
+                   " 'setOnTaskProgress', 'abort', 'onSuccess', 'onError', 'setOnFileTaskSuccess', 'setOnTaskError',"
+                   " 'createDownloadTask', 'createDownloadFileTask'].filter(function (n) {"
+                   "  return n in jsb.Downloader.prototype; }).length")
+                  .asDouble(),
+              13);
+}
 
 TEST_F(NetworkUnit, EachAcceptedTaskRootsTheDownloaderUntilItEndsWhateverSetTheCallbacks) {
     se::ScopedHandleScope scope;
