@@ -491,16 +491,21 @@ struct Conv<std::unordered_map<K, V, H, E, A>> {
 // instead of dangling.
 class ScriptCallable {
 public:
-    // How the function is kept: rooted, or alive with the this-object's script object (for callables that live in
-    // that object's native object: a root would keep an object whose function closes over it alive for ever).
-    enum class Keep : uint8_t { Rooted, WithSelf };
+    // How the function and the this-object are kept. A callable that lives in the this-object's own native object
+    // must not reference that object: the reference would keep the object, and with it the callable, for ever.
+    enum class Keep : uint8_t {
+        Rooted,       // the function rooted, the this-object referenced
+        RootedInSelf, // the function rooted; the callable lives in the this-object's native object
+        WithSelf,     // the function alive as long as the this-object, in whose native object the callable lives (a
+                      // root would keep an object whose function closes over it alive for ever)
+    };
     ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted)
-        : _function(function, keep == Keep::Rooted), _self(self) {
-        if (_self) se::takeReference(_self);
+        : _function(function, keep != Keep::WithSelf), _self(self), _referencesSelf(keep == Keep::Rooted) {
+        if (_self && _referencesSelf) se::takeReference(_self);
         if (keep == Keep::WithSelf && _self) se::Object::tieLifetime(_self, function);
     }
     ~ScriptCallable() {
-        if (_self) se::dropReference(_self);
+        if (_self && _referencesSelf) se::dropReference(_self);
     }
     ScriptCallable(const ScriptCallable &) = delete;
     ScriptCallable &operator=(const ScriptCallable &) = delete;
@@ -512,6 +517,7 @@ public:
 private:
     se::Value _function;
     se::Object *_self;
+    bool _referencesSelf;
 };
 
 // The native side of a script function: what a std::function made from it holds.
@@ -561,15 +567,23 @@ struct Conv<std::function<R(A...)>> {
     }
 };
 
-// A callback slot that script only assigns: set as a script function (undefined and null clear it, anything else
-// fails); reading it writes that a native callable has no script form, and fails.
+// A callback slot of the this-object's native object that script only assigns: a script function (rooted, with
+// the this-object as its receiver) sets it, undefined and null clear it, anything else fails; reading it writes
+// that a native callable has no script form, and fails.
 struct CallbackSlot {};
 template <>
 struct Conv<CallbackSlot> {
     static constexpr bool fallible = true;
-    template <typename F>
-    static bool from(const se::Value &v, F &out, se::Object *owner = nullptr) {
-        return Conv<F>::from(v, out, owner);
+    template <typename R, typename... A>
+    static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
+        if (v.isNullOrUndefined()) {
+            out = nullptr;
+            return true;
+        }
+        if (!v.isObject() || !v.asObject()->isCallable()) return false;
+        out = ScriptFunction<R, A...>{
+            std::make_shared<ScriptCallable>(v.asObject(), owner, ScriptCallable::Keep::RootedInSelf)};
+        return true;
     }
     template <typename F>
     static bool to(const F &, se::Value &out) {

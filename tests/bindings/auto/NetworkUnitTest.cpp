@@ -4,6 +4,7 @@
 // reach script as a Uint8Array over a copy of the bytes, with the task as a fresh plain object.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "bindings/auto/jsb_network_auto.h"
@@ -136,6 +137,33 @@ TEST_F(NetworkUnit, EachAcceptedTaskRootsTheDownloaderUntilItEndsWhateverSetTheC
     eval("d = null;");
     collect();
     EXPECT_EQ(wrappers("Downloader"), 0); // all three, the one whose callbacks close over it included
+}
+
+// A downloader collected by script is destroyed with its callbacks, whichever way script set them: a callback
+// living in the downloader holds no reference on the downloader's script object.
+TEST_F(NetworkUnit, ACollectedDownloaderIsDestroyedWithTheCallbacksScriptGaveIt) {
+    const char *setters[] = {
+        "d.onTaskError = function () {}; d.onFileTaskSuccess = function () {};",
+        "d.onProgress = function () {}; d.setOnTaskProgress(function () {});",
+        "d.onSuccess = function () {}; d.setOnTaskError(function () {});",
+        "",
+    };
+    for (const char *setter : setters) {
+        SCOPED_TRACE(setter);
+        std::weak_ptr<int> alive;
+        {
+            se::ScopedHandleScope scope;
+            eval(std::string("var d = new jsb.Downloader();") + setter);
+            auto *downloader = se::nativeOf<qz::network::Downloader>(eval("d").asObject());
+            ASSERT_NE(downloader, nullptr);
+            auto token = std::make_shared<int>(0);
+            alive = token;
+            downloader->onDataTaskSuccess = [token](const qz::network::DownloadTask &, const std::vector<unsigned char> &) {};
+            eval("d = null;");
+        }
+        collect();
+        EXPECT_TRUE(alive.expired()) << "the native downloader outlived its collected script object";
+    }
 }
 
 TEST_F(NetworkUnit, ADataTaskReachesScriptAsACopyInAUint8ArrayWithAFreshPlainTask) {
