@@ -546,7 +546,13 @@ bool callReportingExceptions(const std::function<bool()> &call);
 // Once the script object is collected the call goes without receiver instead of to a dead one.
 class ScriptCallable {
 public:
-    enum class Keep : uint8_t { Rooted, WithSelf };
+    // How the function is kept (the this-object is only watched, whatever the mode).
+    enum class Keep : uint8_t {
+        Rooted,       // the function rooted
+        RootedInSelf, // the function rooted; the callable lives in the this-object's native object
+        WithSelf,     // the function alive as long as the this-object, in whose native object the callable lives (a
+                      // root would keep an object whose function closes over it alive for ever)
+    };
     ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted);
     ~ScriptCallable();
     ScriptCallable(const ScriptCallable &) = delete;
@@ -614,15 +620,23 @@ struct Conv<std::function<R(A...)>> {
     }
 };
 
-// A callback slot that script only assigns: set as a script function (undefined and null clear it, anything else
-// fails); reading it writes that a native callable has no script form, and fails.
+// A callback slot of the this-object's native object that script only assigns: a script function (rooted, with
+// the this-object as its receiver) sets it, undefined and null clear it, anything else fails; reading it writes
+// that a native callable has no script form, and fails.
 struct CallbackSlot {};
 template <>
 struct Conv<CallbackSlot> {
     static constexpr bool fallible = true;
-    template <typename F>
-    static bool from(const se::Value &v, F &out, se::Object *owner = nullptr) {
-        return Conv<F>::from(v, out, owner);
+    template <typename R, typename... A>
+    static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
+        if (v.isNullOrUndefined()) {
+            out = nullptr;
+            return true;
+        }
+        if (!v.isObject() || !v.asObject()->isCallable()) return false;
+        out = ScriptFunction<R, A...>{
+            std::make_shared<ScriptCallable>(v.asObject(), owner, ScriptCallable::Keep::RootedInSelf)};
+        return true;
     }
     template <typename F>
     static bool to(const F &, se::Value &out) {

@@ -405,7 +405,7 @@ bool callReportingExceptions(const std::function<bool()> &call) {
 }
 
 ScriptCallable::ScriptCallable(se::Object *function, se::Object *self, Keep keep)
-    : _function(function, keep == Keep::Rooted) {
+    : _function(function, keep != Keep::WithSelf) {
     if (!self || self->isEmpty()) return;
     // Kept in the this-object's set rather than its single tie, so that every callback an object holds stays
     // alive with it, not only the last one set. A replaced function stays kept until the object goes.

@@ -175,5 +175,8 @@ window.gameTick = function () {
     var sum = big.reduce(function (s, p) { return s + p[0]; }, 0);
     checkEq('the steps add up', sum, 300000);
     check('two calls for the same task pass different objects', results.success[0] !== results.success[1]);
+    // The game ends with a transfer still running: nothing may be called once the engine is gone.
+    loader.onSuccess = loader.onError = function () { check('no callback runs after the end', false); };
+    check('a task in flight at the end', loader.createDownloadTask(serverBase + '/held', folder + 'held.bin') !== null);
     finish();
 };
