@@ -57,12 +57,14 @@ function recorder(tag) {
         if (r.onEvent) r.onEvent.call(this, e, ev);
     };
     r.milestones = function () {
-        return r.events.filter(function (e) { return e.code !== E.PROGRESS; }).map(function (e) { return e.code; }).join(',');
+        return r.events.filter(function (e) { return e.code !== E.PROGRESS; })
+            .map(function (e) { return e.code; }).join(',');
     };
     r.has = function (code) { return r.events.some(function (e) { return e.code === code; }); };
     r.count = function (code) { return r.events.filter(function (e) { return e.code === code; }).length; };
     r.ids = function (code) {
-        return r.events.filter(function (e) { return e.code === code; }).map(function (e) { return e.id; }).sort().join(',');
+        return r.events.filter(function (e) { return e.code === code; })
+            .map(function (e) { return e.id; }).sort().join(',');
     };
     r.progressIds = function () {
         var seen = {};
@@ -172,7 +174,8 @@ if (cfg.mode === 'resume') {
             '["","","",0]');
     unit.srcUrl = 'http://x/a'; unit.storagePath = '/tmp/a'; unit.customId = 7; unit.size = '12';
     checkEq('a download unit written and read back',
-            JSON.stringify([unit.srcUrl, unit.storagePath, unit.customId, unit.size]), '["http://x/a","/tmp/a","7",12]');
+            JSON.stringify([unit.srcUrl, unit.storagePath, unit.customId, unit.size]),
+            '["http://x/a","/tmp/a","7",12]');
     var diff = new jsb.Manifest.AssetDiff();
     checkEq('a new diff', JSON.stringify([diff.asset, diff.type]),
             '[{"md5":"","path":"","compressed":false,"size":0,"downloadState":0},0]');
@@ -234,7 +237,8 @@ if (cfg.mode === 'resume') {
     new jsb.Manifest('a', 'b', 'c');
     mark('loadLocalManifest with three arguments');
     var probe = new jsb.AssetsManager('', '');
-    checkEq('loadLocalManifest with three arguments gives undefined', probe.loadLocalManifest('a', 'b', 'c'), undefined);
+    checkEq('loadLocalManifest with three arguments gives undefined', probe.loadLocalManifest('a', 'b', 'c'),
+            undefined);
     mark('setEventCallback with a number');
     var probeCodes = [];
     probe.setEventCallback(function (e) { probeCodes.push(e.getEventCode()); });
