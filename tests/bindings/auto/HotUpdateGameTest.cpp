@@ -88,6 +88,8 @@ public:
                 {{"v1.txt", "one"}, {"v2.txt", "two"}});
         publish(*cdn, root, "slow", "2.0", {{"s1.bin", "md5-s1", 4096}, {"s2.bin", "md5-s2", 4096}},
                 {{"s1.bin", std::string(4096, '1')}, {"s2.bin", std::string(4096, '2')}});
+        publish(*cdn, root, "held", "2.0", {{"h.bin", "md5-h", 4096}}, {{"h.bin", std::string(4096, 'h')}});
+        cdn->setMode("held/files/h.bin", CdnServer::Mode::Stall);
         folder.writeFile("scenario.json", scenario(*cdn, root, "full"));
     }
     static void TearDownTestSuite() {
@@ -98,9 +100,12 @@ public:
     static inline CdnServer *cdn = nullptr;
 };
 
+// The game ends with a transfer the server still holds: the engine goes down around it without waiting for it.
 TEST_F(HotUpdateGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     EXPECT_FALSE(run->timedOut);
     EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_NE(run->output.find("EXIT WITH A TRANSFER IN FLIGHT"), std::string::npos);
+    EXPECT_EQ(cdn->getsOf("held/files/h.bin").size(), 1U);
     EXPECT_TRUE(run->finished()) << run->output;
     for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
 }

@@ -131,6 +131,10 @@ if (cfg.mode === 'resume') {
         waitFor(function () { return false; }); // runs until the test kills it
     }
 } else {
+    // The class's _ctor hook runs on every new event object, those native code wraps included. (It is looked up
+    // once, at the first one: hence here.)
+    jsb.EventAssetsManager.prototype._ctor = function () { this.hooked = true; };
+
     // ---- registration ------------------------------------------------------------------------------------
     var classes = ['EventAssetsManager', 'DownloadUnit', 'ManifestAsset', 'Manifest', 'AssetsManager'];
     checkEq('classes on jsb in registration order', Object.keys(jsb).filter(function (n) {
@@ -150,7 +154,7 @@ if (cfg.mode === 'resume') {
               d && !d.writable && !d.enumerable && !d.configurable);
         checkEq(name + ' has no parent class', Object.getPrototypeOf(C.prototype), Object.prototype);
         checkEq(name + ' members', Object.getOwnPropertyNames(C.prototype).filter(function (n) {
-            return n !== 'constructor';
+            return n !== 'constructor' && n !== '_ctor';
         }).length, counts[name]);
     });
     checkEq('create is a static method', typeof jsb.AssetsManager.create, 'function');
@@ -240,11 +244,13 @@ if (cfg.mode === 'resume') {
     checkEq('loadLocalManifest with three arguments gives undefined', probe.loadLocalManifest('a', 'b', 'c'),
             undefined);
     mark('setEventCallback with a number');
-    var probeCodes = [];
-    probe.setEventCallback(function (e) { probeCodes.push(e.getEventCode()); });
+    var probeCodes = [], probeHooked = [];
+    probe.setEventCallback(function (e) { probeCodes.push(e.getEventCode()); probeHooked.push(e.hooked); });
     probe.setEventCallback(5);
     probe.checkUpdate(); // no storage folder: the manifests are missing
     checkEq('a number keeps the callback before', probeCodes.join(','), '0');
+    checkEq('the event the manager made ran the _ctor hook', probeHooked[0], true);
+    checkEq('so did the one made by script', event.hooked, true);
     mark('setVerifyCallback with a string');
     probe.setVerifyCallback('no');
     mark('quiet callbacks');
@@ -270,7 +276,9 @@ if (cfg.mode === 'resume') {
     // ---- every member on receivers of other classes: refused at the receiver, nothing runs -------------------
     function callEach(proto, receiver, label) {
         var threw = 0;
-        Object.getOwnPropertyNames(proto).filter(function (n) { return n !== 'constructor'; }).forEach(function (name) {
+        Object.getOwnPropertyNames(proto).filter(function (n) {
+            return n !== 'constructor' && n !== '_ctor';
+        }).forEach(function (name) {
             var d = Object.getOwnPropertyDescriptor(proto, name);
             var calls = [];
             if (typeof d.value === 'function') {
@@ -521,5 +529,17 @@ if (cfg.mode === 'resume') {
                                                  doneEvent.isResuming()]),
                 '[0,0,0,0,0,0,false]');
         checkEq('its own fields stay', JSON.stringify([doneEvent.getEventCode(), doneEvent.getAssetId()]), '[8,""]');
+    });
+
+    // ---- the game ends while a transfer is under way: the server holds it, the engine goes down around it ----
+    var held, heldTicks = 0;
+    step('exit with a transfer in flight', function () {
+        held = manager('held', 'held', true);
+        keep.held.update();
+        waitFor(function () { return held.first(E.PROGRESS, true) !== null && ++heldTicks > 15; });
+    });
+    step('exit', function () {
+        checkEq('held: downloading', keep.held.getState(), 11);
+        console.log('EXIT WITH A TRANSFER IN FLIGHT');
     });
 }
