@@ -113,7 +113,9 @@ const Names &namesOf(const Row &row) {
             names.main = "js_new_" + path + "_" + cls->native;
         } else {
             std::string script = cls->script;
-            if (cls->outer >= 0) script = std::string(unit->classAt(static_cast<size_t>(cls->outer)).script) + "_" + script;
+            if (cls->outer >= 0) {
+                script = std::string(unit->classAt(static_cast<size_t>(cls->outer)).script) + "_" + script;
+            }
             const std::string base = "js_" + path + "_" + script + "_" + (row.name ? row.name : "");
             switch (row.kind) {
                 case RowKind::Static: names.main = base + "_static"; break;

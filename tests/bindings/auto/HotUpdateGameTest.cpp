@@ -69,20 +69,27 @@ std::string scenario(const CdnServer &cdn, const fs::path &cdnFolder, const char
 class HotUpdateGame : public qztest::SharedGameRun<HotUpdateGame> {
 public:
     static constexpr const char *kGame = "hotupdate";
+    // Each scenario waits for the downloads' reports, which come every tenth of a second.
+    static constexpr std::chrono::seconds kTimeout{120};
     static void prepare(const qztest::GameFolder &folder) {
         const fs::path root = folder.root() / "cdn";
         fs::create_directories(root);
         cdn = new CdnServer(root);
         publish(*cdn, root, "cur", "1.0", {}, {});
         publish(*cdn, root, "bad", "2.0", {}, {}, false);
-        const std::string zip = makeZip(root / "new" / "files" / "pack.zip", {{"pack/c.txt", "gamma"}, {"pack/d.txt", "delta"}});
+        const std::string zip =
+            makeZip(root / "new" / "files" / "pack.zip", {{"pack/c.txt", "gamma"}, {"pack/d.txt", "delta"}});
         publish(*cdn, root, "new", "2.0",
-                {{"a.txt", "md5-a", 5}, {"sub/b.txt", "md5-b", 4}, {"pack.zip", "md5-p", static_cast<int>(zip.size()), true}},
+                {{"a.txt", "md5-a", 5},
+                 {"sub/b.txt", "md5-b", 4},
+                 {"pack.zip", "md5-p", static_cast<int>(zip.size()), true}},
                 {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}});
         publish(*cdn, root, "ver", "2.0", {{"v1.txt", "md5-1", 3}, {"v2.txt", "md5-2", 3}},
                 {{"v1.txt", "one"}, {"v2.txt", "two"}});
         publish(*cdn, root, "slow", "2.0", {{"s1.bin", "md5-s1", 4096}, {"s2.bin", "md5-s2", 4096}},
                 {{"s1.bin", std::string(4096, '1')}, {"s2.bin", std::string(4096, '2')}});
+        publish(*cdn, root, "held", "2.0", {{"h.bin", "md5-h", 4096}}, {{"h.bin", std::string(4096, 'h')}});
+        cdn->setMode("held/files/h.bin", CdnServer::Mode::Stall);
         folder.writeFile("scenario.json", scenario(*cdn, root, "full"));
     }
     static void TearDownTestSuite() {
@@ -93,9 +100,12 @@ public:
     static inline CdnServer *cdn = nullptr;
 };
 
+// The game ends with a transfer the server still holds: the engine goes down around it without waiting for it.
 TEST_F(HotUpdateGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     EXPECT_FALSE(run->timedOut);
     EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_NE(run->output.find("EXIT WITH A TRANSFER IN FLIGHT"), std::string::npos);
+    EXPECT_EQ(cdn->getsOf("held/files/h.bin").size(), 1U);
     EXPECT_TRUE(run->finished()) << run->output;
     for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
 }
@@ -266,17 +276,16 @@ TEST(HotUpdateResumeGame, AKilledUpdateResumesAtTheNextStart) {
         std::error_code error;
         if (!fs::exists(tempManifest, error)) return 0;
         const std::string text = qz::test::readAll(tempManifest);
-        int finished = 0;
-        for (size_t at = text.find("\"downloadState\": 2"); at != std::string::npos; at = text.find("\"downloadState\": 2", at + 1)) {
-            ++finished;
-        }
-        return finished;
+        const std::string finished = "\"downloadState\": 2";
+        int count = 0;
+        for (size_t at = text.find(finished); at != std::string::npos; at = text.find(finished, at + 1)) ++count;
+        return count;
     };
     bool released = false;
     bool killed = false;
     std::chrono::steady_clock::time_point savedAt{};
     Names finishedFirst;
-    const qztest::GameRun first = folder.run({}, qztest::sanitizerEnvironment(), std::chrono::seconds(40), [&](pid_t pid) {
+    const auto whileRunning = [&](pid_t pid) {
         if (killed) return;
         if (!released && cdn.stalledPaths().size() == 3) {
             const Names held = cdn.stalledPaths();
@@ -294,7 +303,9 @@ TEST(HotUpdateResumeGame, AKilledUpdateResumesAtTheNextStart) {
             kill(pid, SIGKILL);
             killed = true;
         }
-    });
+    };
+    const qztest::GameRun first =
+        folder.run({}, qztest::sanitizerEnvironment(), std::chrono::seconds(90), whileRunning);
     ASSERT_TRUE(killed) << first.output;
     EXPECT_EQ(first.exitCode, 128 + SIGKILL);
     EXPECT_NE(first.output.find("RESUME PHASE 1"), std::string::npos) << first.output;
@@ -302,7 +313,7 @@ TEST(HotUpdateResumeGame, AKilledUpdateResumesAtTheNextStart) {
     const size_t firstGets = cdn.gets().size();
 
     cdn.release();
-    const qztest::GameRun second = folder.run({}, qztest::sanitizerEnvironment(), std::chrono::seconds(40));
+    const qztest::GameRun second = folder.run({}, qztest::sanitizerEnvironment(), std::chrono::seconds(90));
     EXPECT_FALSE(second.timedOut);
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_TRUE(second.finished()) << second.output;
@@ -321,7 +332,9 @@ TEST(HotUpdateResumeGame, AKilledUpdateResumesAtTheNextStart) {
     Names expected = {"res/project.manifest", "res/version.manifest"};
     for (const auto &[name, bytes] : files) {
         const std::string path = "res/files/" + name;
-        if (std::find(finishedFirst.begin(), finishedFirst.end(), path) == finishedFirst.end()) expected.push_back(path);
+        if (std::find(finishedFirst.begin(), finishedFirst.end(), path) == finishedFirst.end()) {
+            expected.push_back(path);
+        }
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(fetchedAgain, expected);

@@ -2,10 +2,12 @@
 
 // One run of a test game shared by the tests of a suite: `class MyGame : public qztest::SharedGameRun<MyGame>`
 // with `static constexpr const char *kGame = "folder under tests/games"`, and optionally
-// `static void prepare(const GameFolder &)` to add files the game needs before it runs. The sanitizer options of
-// a sanitizer build reach the game, whose executable is instrumented as well.
+// `static void prepare(const GameFolder &)` to add files the game needs before it runs, and
+// `static constexpr std::chrono::seconds kTimeout` for a game that needs longer than 30 seconds. The sanitizer
+// options of a sanitizer build reach the game, whose executable is instrumented as well.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,7 +30,9 @@ protected:
     static void SetUpTestSuite() {
         folder = new GameFolder(Suite::kGame);
         if constexpr (requires { Suite::prepare(*folder); }) Suite::prepare(*folder);
-        run = new GameRun(folder->run({}, sanitizerEnvironment()));
+        std::chrono::seconds timeout(30);
+        if constexpr (requires { Suite::kTimeout; }) timeout = Suite::kTimeout;
+        run = new GameRun(folder->run({}, sanitizerEnvironment(), timeout));
     }
     static void TearDownTestSuite() {
         delete run;

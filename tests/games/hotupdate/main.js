@@ -57,12 +57,14 @@ function recorder(tag) {
         if (r.onEvent) r.onEvent.call(this, e, ev);
     };
     r.milestones = function () {
-        return r.events.filter(function (e) { return e.code !== E.PROGRESS; }).map(function (e) { return e.code; }).join(',');
+        return r.events.filter(function (e) { return e.code !== E.PROGRESS; })
+            .map(function (e) { return e.code; }).join(',');
     };
     r.has = function (code) { return r.events.some(function (e) { return e.code === code; }); };
     r.count = function (code) { return r.events.filter(function (e) { return e.code === code; }).length; };
     r.ids = function (code) {
-        return r.events.filter(function (e) { return e.code === code; }).map(function (e) { return e.id; }).sort().join(',');
+        return r.events.filter(function (e) { return e.code === code; })
+            .map(function (e) { return e.id; }).sort().join(',');
     };
     r.progressIds = function () {
         var seen = {};
@@ -129,6 +131,10 @@ if (cfg.mode === 'resume') {
         waitFor(function () { return false; }); // runs until the test kills it
     }
 } else {
+    // The class's _ctor hook runs on every new event object, those native code wraps included. (It is looked up
+    // once, at the first one: hence here.)
+    jsb.EventAssetsManager.prototype._ctor = function () { this.hooked = true; };
+
     // ---- registration ------------------------------------------------------------------------------------
     var classes = ['EventAssetsManager', 'DownloadUnit', 'ManifestAsset', 'Manifest', 'AssetsManager'];
     checkEq('classes on jsb in registration order', Object.keys(jsb).filter(function (n) {
@@ -148,7 +154,7 @@ if (cfg.mode === 'resume') {
               d && !d.writable && !d.enumerable && !d.configurable);
         checkEq(name + ' has no parent class', Object.getPrototypeOf(C.prototype), Object.prototype);
         checkEq(name + ' members', Object.getOwnPropertyNames(C.prototype).filter(function (n) {
-            return n !== 'constructor';
+            return n !== 'constructor' && n !== '_ctor';
         }).length, counts[name]);
     });
     checkEq('create is a static method', typeof jsb.AssetsManager.create, 'function');
@@ -172,7 +178,8 @@ if (cfg.mode === 'resume') {
             '["","","",0]');
     unit.srcUrl = 'http://x/a'; unit.storagePath = '/tmp/a'; unit.customId = 7; unit.size = '12';
     checkEq('a download unit written and read back',
-            JSON.stringify([unit.srcUrl, unit.storagePath, unit.customId, unit.size]), '["http://x/a","/tmp/a","7",12]');
+            JSON.stringify([unit.srcUrl, unit.storagePath, unit.customId, unit.size]),
+            '["http://x/a","/tmp/a","7",12]');
     var diff = new jsb.Manifest.AssetDiff();
     checkEq('a new diff', JSON.stringify([diff.asset, diff.type]),
             '[{"md5":"","path":"","compressed":false,"size":0,"downloadState":0},0]');
@@ -234,13 +241,16 @@ if (cfg.mode === 'resume') {
     new jsb.Manifest('a', 'b', 'c');
     mark('loadLocalManifest with three arguments');
     var probe = new jsb.AssetsManager('', '');
-    checkEq('loadLocalManifest with three arguments gives undefined', probe.loadLocalManifest('a', 'b', 'c'), undefined);
+    checkEq('loadLocalManifest with three arguments gives undefined', probe.loadLocalManifest('a', 'b', 'c'),
+            undefined);
     mark('setEventCallback with a number');
-    var probeCodes = [];
-    probe.setEventCallback(function (e) { probeCodes.push(e.getEventCode()); });
+    var probeCodes = [], probeHooked = [];
+    probe.setEventCallback(function (e) { probeCodes.push(e.getEventCode()); probeHooked.push(e.hooked); });
     probe.setEventCallback(5);
     probe.checkUpdate(); // no storage folder: the manifests are missing
     checkEq('a number keeps the callback before', probeCodes.join(','), '0');
+    checkEq('the event the manager made ran the _ctor hook', probeHooked[0], true);
+    checkEq('so did the one made by script', event.hooked, true);
     mark('setVerifyCallback with a string');
     probe.setVerifyCallback('no');
     mark('quiet callbacks');
@@ -266,7 +276,9 @@ if (cfg.mode === 'resume') {
     // ---- every member on receivers of other classes: refused at the receiver, nothing runs -------------------
     function callEach(proto, receiver, label) {
         var threw = 0;
-        Object.getOwnPropertyNames(proto).filter(function (n) { return n !== 'constructor'; }).forEach(function (name) {
+        Object.getOwnPropertyNames(proto).filter(function (n) {
+            return n !== 'constructor' && n !== '_ctor';
+        }).forEach(function (name) {
             var d = Object.getOwnPropertyDescriptor(proto, name);
             var calls = [];
             if (typeof d.value === 'function') {
@@ -517,5 +529,17 @@ if (cfg.mode === 'resume') {
                                                  doneEvent.isResuming()]),
                 '[0,0,0,0,0,0,false]');
         checkEq('its own fields stay', JSON.stringify([doneEvent.getEventCode(), doneEvent.getAssetId()]), '[8,""]');
+    });
+
+    // ---- the game ends while a transfer is under way: the server holds it, the engine goes down around it ----
+    var held, heldTicks = 0;
+    step('exit with a transfer in flight', function () {
+        held = manager('held', 'held', true);
+        keep.held.update();
+        waitFor(function () { return held.first(E.PROGRESS, true) !== null && ++heldTicks > 15; });
+    });
+    step('exit', function () {
+        checkEq('held: downloading', keep.held.getState(), 11);
+        console.log('EXIT WITH A TRANSFER IN FLIGHT');
     });
 }
