@@ -1,0 +1,11 @@
+#pragma once
+
+#include "bindings/manual/jsb_kit.h"
+
+// Module registration callback 5: the graphics device's classes under the "gfx" object.
+bool register_all_gfx(se::Object *global);
+
+namespace jsb {
+// The device unit's class table and what its registration stored (for the hand-written device bindings and tests).
+kit::Unit &gfxUnit();
+} // namespace jsb
