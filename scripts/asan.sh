@@ -20,9 +20,10 @@ cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_binding
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# CanvasGame runs tests/games/canvas the same way.
+# CanvasGame runs tests/games/canvas the same way; GfxGame and GfxEmptyGame run tests/games/gfx on the GLES3
+# device (llvmpipe, whose memory is no concern with leak detection off) and on the empty device.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|GfxGame|GfxEmptyGame|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.

@@ -40,6 +40,25 @@ bool copyBody(se::CallState &s, const Row &r) {
     return true;
 }
 
+// Rect.copy(other): the rectangle takes the converted values and the result is a new plain object with them.
+bool rectCopyBody(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    gfx::Rect *self = thisOf<gfx::Rect>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    gfx::Rect scratch{};
+    if (!Conv<gfx::Rect>::from(s.args()[0], scratch)) {
+        reportArguments(r);
+        return false;
+    }
+    *self = scratch;
+    if (!Conv<PlainRect>::to(*self, s.rval())) {
+        reportArguments(r);
+        return false;
+    }
+    return true;
+}
+
 // A record held inside the native object, handed out as a view of that storage: writes reach the object, the
 // same script object comes back while it lives, and it keeps the owner's script object alive.
 template <typename G, bool IsMethod>
@@ -305,6 +324,11 @@ bool beginRenderPassBody(se::CallState &s, const Row &r) {
     if (a[3].isObject() && a[3].asObject()->isArray()) {
         if (!Conv<std::vector<gfx::Color>>::from(a[3], colors)) return failArguments(r);
     } else if (!a[3].isNullOrUndefined()) {
+        // The six-argument form tries the colours as a list first: that candidate's lines come before the pass.
+        if (argc == 6) {
+            se::reportAtSource(unitPathOf(r), r.line, "js_qz_gfx_CommandBuffer_beginRenderPass__SWIG_2",
+                               "Error processing arguments");
+        }
         gfx::Color color;
         if (!Conv<gfx::Color>::from(a[3], color)) return failArguments(r);
         colors.push_back(color);
@@ -498,6 +522,8 @@ namespace {
 using I32 = As<int32_t>;
 
 // Records with methods beyond copy.
+constexpr Row kRectMethods[] = {JSB_CUSTOM(Method, "copy", &rectCopyBody)};
+constexpr auto kRectRows = joinRows(recordRows<gfx::Rect>, kRectMethods);
 constexpr Row kViewportMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::Viewport>),
                                     JSB_METHOD(reset, &gfx::Viewport::reset)};
 constexpr Row kRasterizerMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::RasterizerState>),
@@ -915,7 +941,7 @@ constexpr ClassDef kClasses[] = {
     GFX_RECORD_CLASS(DeviceCaps),
     GFX_PLAIN_RECORD_CLASS(DeviceOptions),
     GFX_RECORD_CLASS(Offset),
-    GFX_RECORD_CLASS(Rect),
+    recordClass<gfx::Rect>("Rect", kRectRows),
     GFX_RECORD_CLASS(Extent),
     GFX_RECORD_CLASS(TextureSubresLayers),
     GFX_RECORD_CLASS(TextureSubresRange),

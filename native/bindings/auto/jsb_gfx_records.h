@@ -23,6 +23,8 @@ struct GLName {};
 struct WindowHandle {};
 // A new object whose script object owns it (deleted when the script object is collected).
 struct Owned {};
+// A rectangle handed to script as a new plain object with its four fields (a copy), read by the rectangle's rule.
+struct PlainRect {};
 // A name the device's format table points to: read-only from script.
 struct TableText {};
 
@@ -242,7 +244,7 @@ GFX_RECORD(FormatInfo, JSB_FIELD_AS(name, ::jsb::kit::TableText), F(size), F(cou
            F(hasDepth), F(hasStencil), F(isCompressed))
 GFX_RECORD(MemoryStatus, F(bufferSize), F(textureSize))
 GFX_RECORD(DynamicStencilStates, F(writeMask), F(compareMask), F(reference))
-GFX_RECORD(DynamicStates, F(viewport), F(scissor), F(blendConstant), F(lineWidth), F(depthBiasConstant),
+GFX_RECORD(DynamicStates, F(viewport), JSB_FIELD_AS(scissor, ::jsb::kit::PlainRect), F(blendConstant), F(lineWidth), F(depthBiasConstant),
            F(depthBiasClamp), F(depthBiasSlope), F(depthMinBounds), F(depthMaxBounds), F(stencilStatesFront),
            F(stencilStatesBack))
 
@@ -252,6 +254,23 @@ struct jsb::kit::Record<qz::gfx::Rect> : jsb::kit::RecordTraits<qz::gfx::Rect> {
     static constexpr const char *name = "Rect";
     static constexpr Absent absent = Absent::Report;
     static constexpr auto fields = std::make_tuple(F(x), F(y), F(width), F(height));
+};
+
+template <>
+struct jsb::kit::Conv<jsb::kit::PlainRect> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::gfx::Rect &out) { return Conv<qz::gfx::Rect>::from(v, out); }
+    static bool to(const qz::gfx::Rect &rect, se::Value &out) {
+        se::Object *object = se::Object::newPlainObject();
+        if (!object) return false;
+        object->writeProperty("x", se::Value(rect.x));
+        object->writeProperty("y", se::Value(rect.y));
+        object->writeProperty("width", se::Value(rect.width));
+        object->writeProperty("height", se::Value(rect.height));
+        out.assignObject(object);
+        se::dropReference(object);
+        return true;
+    }
 };
 
 #undef L

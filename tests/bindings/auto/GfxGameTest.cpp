@@ -72,6 +72,9 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
     const std::string vectorWarning = "E/ [warn] failed to convert to qzstd::vector\n";
     const std::string handleWarning = "E/ [warn] failed to convert to void *\n";
     const Case cases[] = {
+        {"scissor of two properties", {"Property 'width' is not set", "Property 'height' is not set"}, ""},
+        {"render pass with one colour object",
+         {unitFile, "Function: js_qz_gfx_CommandBuffer_beginRenderPass__SWIG_2\n", "Error processing arguments"}, ""},
         {"list setter given a plain object",
          {vectorWarning, unitFile, "Function: js_qz_gfx_BindingMappingInfo_maxBlockCounts_set\n",
           "Error processing arguments"},

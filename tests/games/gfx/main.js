@@ -29,6 +29,29 @@ classes.forEach(function (name) { checkEq('__isJSB on ' + name, gfx[name] && gfx
     check(name + ' derives from GFXObject', gfx[name].prototype instanceof gfx.GFXObject);
 });
 
+// Members on the prototypes (the hand-written device members included: five on Device, two on Buffer, three on
+// CommandBuffer, and Texture's initialize in place of the generated one), accessors and statics.
+var totals = { proto: 0, accessors: 0, readOnly: 0, statics: 0 };
+classes.forEach(function (name) {
+    var proto = gfx[name].prototype;
+    Object.getOwnPropertyNames(proto).forEach(function (n) {
+        if (n === 'constructor') return;
+        totals.proto++;
+        var d = Object.getOwnPropertyDescriptor(proto, n);
+        if (d.get) {
+            totals.accessors++;
+            if (!d.set) totals.readOnly++;
+        }
+    });
+    totals.statics += Object.getOwnPropertyNames(gfx[name]).filter(function (n) {
+        return ['length', 'name', 'prototype', 'arguments', 'caller', '__isJSB'].indexOf(n) < 0;
+    }).length;
+});
+checkEq('443 accessors', totals.accessors, 443);
+checkEq('68 of them read-only', totals.readOnly, 68);
+checkEq('200 methods and 10 hand-written ones', totals.proto - totals.accessors, 210);
+checkEq('11 static methods', totals.statics, 11);
+
 function same(a, b) { return JSON.stringify(a) === JSON.stringify(b); }
 function fields(record, names) {
     var out = {};
@@ -187,6 +210,22 @@ var tex = new gfx.TextureInfo();
 tex.externalRes = 7;
 checkEq('a texture name reads back', tex.externalRes, 7);
 
+var rect = new gfx.Rect();
+var plain = rect.copy({ x: 1, y: -2, width: 3, height: 4 });
+check('Rect.copy gives a new plain object', plain !== rect && Object.getPrototypeOf(plain) === Object.prototype &&
+                                            same(plain, { x: 1, y: -2, width: 3, height: 4 }));
+check('and the rectangle holds the values', same(fields(rect, ['x', 'y', 'width', 'height']), plain));
+var dyn = new gfx.DynamicStates();
+var scissor = dyn.scissor;
+check('the scissor reads back as a new plain object', scissor !== dyn.scissor && scissor.width === 0);
+scissor.x = 5;
+checkEq('changing it leaves the record', dyn.scissor.x, 0);
+dyn.scissor = { x: 1, y: 2, width: 30, height: 40 };
+check('assigning a whole rectangle sets it', same(dyn.scissor, { x: 1, y: 2, width: 30, height: 40 }));
+
+mark('scissor of two properties');
+dyn.scissor = { x: 7, y: 8 };
+check('the missing properties keep their values', same(dyn.scissor, { x: 7, y: 8, width: 30, height: 40 }));
 mark('list setter given a plain object');
 mapping.maxBlockCounts = [1, 2];
 mapping.maxBlockCounts = {};
@@ -332,6 +371,11 @@ if (onGL) {
     checkEq('the empty device reads nothing back', pixel(2, 2), '7,7,7,7');
 }
 
+mark('render pass with one colour object');
+cmd.begin();
+cmd.beginRenderPass(rp, fb, { x: 0, y: 0, width: SIZE, height: SIZE }, clear, 1, 0);
+cmd.endRenderPass();
+cmd.end();
 mark('frame with a short colour list');
 cmd.begin();
 cmd.beginRenderPass(rp, fb, { x: 0, y: 0, width: SIZE, height: SIZE }, [], 1, 0);
