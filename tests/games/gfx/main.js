@@ -274,6 +274,22 @@ check('a general barrier keeps its info', gb.info.type === 1 && gb.info.prevAcce
 checkEq('Buffer.computeHash of an empty object hashes the defaults', gfx.Buffer.computeHash({}),
         gfx.Buffer.computeHash(new gfx.BufferInfo()));
 
+// ---- lifetime: a view keeps what it views ---------------------------------------------------------------------
+var heldView = (function () {
+    var holder = new gfx.TextureCopy();
+    holder.srcOffset.x = 9;
+    return holder.srcOffset;
+})();
+var heldCaps = (function () { return new gfx.DeviceCaps().maxComputeWorkGroupCount; })();
+for (var round = 0; round < 3; ++round) {
+    __jsb_gc__();
+    var junk = [];
+    for (var n = 0; n < 2000; ++n) junk.push(new gfx.TextureCopy());
+}
+checkEq('a view outlives the script object of its record', heldView.x, 9);
+heldCaps.y = 4;
+checkEq('and stays writable', heldCaps.y, 4);
+
 // ---- the device ---------------------------------------------------------------------------------------------------
 mark('device');
 check('the device manager gives the engine device', device instanceof gfx.Device);
@@ -315,6 +331,14 @@ check('createTexture gives a texture', target instanceof gfx.Texture);
 check('the texture has the info it was made with', target.width === SIZE && target.height === SIZE &&
                                                    target.format === 35 && target.info.levelCount === 1);
 check('the texture info is a view', target.info === target.info);
+var lonelyInfo = (function () {
+    return device.createTexture({ usage: 0x4, format: 35, width: 4, height: 2 }, false).info;
+})();
+__jsb_gc__();
+__jsb_gc__();
+check('a texture info view keeps its texture', lonelyInfo.width === 4 && lonelyInfo.height === 2);
+var viewTexture = device.createTexture({ texture: target, format: 35 }, true);
+check('createTexture with the view flag makes a view', viewTexture.isTextureView() && viewTexture.viewInfo.texture === target);
 var rp = device.createRenderPass({ colorAttachments: [{ format: 35 }] });
 check('createRenderPass', rp instanceof gfx.RenderPass && rp.getColorAttachments().length === 1);
 check('its attachments are copies', rp.getColorAttachments()[0] !== rp.getColorAttachments()[0]);
