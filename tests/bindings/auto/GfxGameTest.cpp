@@ -96,6 +96,14 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
          "js_new_qz_gfx_Sampler"},
         {"GFXObject members on a record", {"Function: js_qz_gfx_GFXObject_objectID_get\n", "Error processing arguments"},
          "js_qz_gfx_GFXObject_objectID_get"},
+        {"bindBuffer with five arguments", {unitPlace, "wrong number of arguments: 5\n"},
+         "js_qz_gfx_DescriptorSet_bindBuffer"},
+        {"pipelineBarrier with a buffer list shorter than its barriers",
+         {"Function: js_qz_gfx_CommandBuffer_pipelineBarrier__SWIG_1\n", "Error processing arguments",
+          "wrong number of arguments: 5\n"},
+         "js_qz_gfx_CommandBuffer_pipelineBarrier"},
+        {"a texture member on a buffer", {"Function: js_qz_gfx_Texture_resize\n", "Error processing arguments"},
+         "js_qz_gfx_Texture_resize"},
         {"frame with a short colour list",
          {"Function: js_qz_gfx_CommandBuffer_beginRenderPass\n", "Error processing arguments"},
          "js_qz_gfx_CommandBuffer_beginRenderPass"},
@@ -136,7 +144,7 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(GfxGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet lists", "device", "frame", "quiet end"}) {
+    for (const char *mark : {"quiet records", "quiet lists", "device", "quiet objects", "frame", "quiet end"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;
         for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]"}) {

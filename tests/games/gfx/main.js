@@ -367,6 +367,65 @@ check('createPipelineState', state instanceof gfx.PipelineState && state.shader 
 checkEq('the pipeline state keeps its rasterizer state', state.rasterizerState.cullMode, 0);
 checkEq('and the default blend target', state.blendState.targets[0].blendColorMask, 15);
 
+// ---- descriptor sets, barriers, queues and record lists -----------------------------------------------------------
+mark('quiet objects');
+var setLayout = device.createDescriptorSetLayout({ bindings: [{ binding: 0, descriptorType: 0x10, count: 1,
+                                                                stageFlags: 16 }] });
+check('a layout keeps its bindings', setLayout.bindings.length === 1 && setLayout.bindings[0].binding === 0 &&
+                                     setLayout.getDescriptorCount() === 1);
+var set = device.createDescriptorSet({ layout: setLayout });
+check('a descriptor set keeps its layout', set.layout === setLayout);
+checkEq('a binding with nothing bound gives null', set.getTexture(0), null);
+set.bindTexture(0, target);
+set.bindSampler(0, cached);
+check('bound objects come back as their script objects', set.getTexture(0) === target && set.getTexture(0, 0) === target &&
+                                                        set.getSampler(0) === cached);
+checkEq('the JSB form reports the dirty flag', set.bindTextureJSB(0, target, 0, 0), true);
+set.update();
+var general = device.getGeneralBarrier({ type: 1 });
+check('the barrier cache gives one barrier per record', general === device.getGeneralBarrier({ type: 1 }) &&
+                                                        general.info.type === 1);
+var bufferBarrier = device.getBufferBarrier({ size: 4 });
+checkEq('a buffer barrier answers through methods', bufferBarrier.getInfo().size, 4);
+checkEq('its hash is the record hash', bufferBarrier.getHash(), gfx.BufferBarrier.computeHash({ size: 4 }));
+device.queue.submit([]);
+device.queue.submit(null, 0);
+var drawn = device.createInputAssembler({ attributes: [{ name: 'a_position', format: 21 }], vertexBuffers: [vb] });
+drawn.vertexCount = 9;
+drawn.drawInfo = { firstVertex: 2 };
+check('assigning a draw record replaces it whole', drawn.vertexCount === 0 && drawn.firstVertex === 2);
+drawn.vertexOffset = -1;
+checkEq('vertexOffset of an input assembler reads unsigned', drawn.vertexOffset, U32);
+var fbA = new gfx.FramebufferInfo();
+var fbB = new gfx.FramebufferInfo();
+fbB.colorTextures = [target, null];
+fbA.copy(fbB);
+fbB.colorTextures = [];
+check('a copied texture list is the copy\'s own', fbA.colorTextures.length === 2 && fbA.colorTextures[0] === target &&
+                                                  fbA.colorTextures[1] === null);
+var layoutBinding = new gfx.DescriptorSetLayoutBinding();
+layoutBinding.binding = 3;
+layoutBinding.copy({ count: 2 });
+check('copy of a layout binding resets its binding', layoutBinding.binding === U32 && layoutBinding.count === 2);
+var indirect = new gfx.IndirectBuffer();
+indirect.drawInfos = [{ vertexCount: 3 }, { vertexCount: 6 }];
+checkEq('draw infos convert in place', indirect.drawInfos[1].vertexCount, 6);
+indirect.copy({});
+checkEq('copy without drawInfos empties the list', indirect.drawInfos.length, 0);
+var depthState = new gfx.DepthStencilState();
+depthState.depthFunc = 3;
+depthState.copy({ depthTest: 0 });
+check('copy with one field resets the others', depthState.depthTest === 0 && depthState.depthFunc === 1);
+checkEq('a device object on a record member is the script object',
+        new gfx.PipelineStateInfo().copy({ shader: shader }).shader, shader);
+
+mark('bindBuffer with five arguments');
+set.bindBuffer(0, null, 0, 0, 0);
+mark('pipelineBarrier with a buffer list shorter than its barriers');
+device.commandBuffer.pipelineBarrier(null, [bufferBarrier], [], [], []);
+mark('a texture member on a buffer');
+gfx.Texture.prototype.resize.call(vb, 1, 1);
+
 // ---- a frame recorded from script ---------------------------------------------------------------------------------
 mark('frame');
 var cmd = device.commandBuffer;
