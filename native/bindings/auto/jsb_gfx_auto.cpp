@@ -238,29 +238,46 @@ bool gfxGetObjectID(se::CallState &s, const Row &r) {
 using Dev = gfx::Device;
 using CB = gfx::CommandBuffer;
 
-// A list and a count: the list must hold at least `count` entries (the device reads that many).
-template <typename T>
-bool listWithCount(se::CallState &s, const Row &r, std::vector<T *> &list, uint32_t &count) {
-    if (!Conv<std::vector<T *>>::from(s.args()[0], list)) {
-        reportArguments(r);
-        return false;
-    }
-    Conv<uint32_t>::from(s.args()[1], count);
-    if (count > list.size()) {
-        reportArguments(r);
-        return false;
-    }
-    return true;
-}
+// A list of device objects, and with two arguments a count: the device reads `count` entries (the whole list
+// without a count) and dereferences each, so the list must hold that many and none of them empty.
 template <typename C, typename T, void (C::*Call)(T *const *, uint32_t)>
-bool listCountForm(se::CallState &s, const Row &r) {
+bool listForm(se::CallState &s, const Row &r) {
     bool ok = true;
     C *self = thisOf<C>(s, r, Half::Main, &ok);
     if (!self) return ok;
     std::vector<T *> list;
-    uint32_t count = 0;
-    if (!listWithCount(s, r, list, count)) return false;
+    if (!Conv<std::vector<T *>>::from(s.args()[0], list)) {
+        reportArguments(r);
+        return false;
+    }
+    auto count = static_cast<uint32_t>(list.size());
+    if (s.argc() == 2) Conv<uint32_t>::from(s.args()[1], count);
+    if (count > list.size()) {
+        reportArguments(r);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!list[i]) {
+            reportArguments(r);
+            return false;
+        }
+    }
     (self->*Call)(count ? list.data() : nullptr, count);
+    return true;
+}
+
+// draw(inputAssembler): the assembler's own draw record; no assembler is refused.
+bool drawAssembler(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    CB *self = thisOf<CB>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    gfx::InputAssembler *ia = nullptr;
+    if (!Conv<gfx::InputAssembler *>::from(s.args()[0], ia) || !ia) {
+        reportArguments(r);
+        return false;
+    }
+    self->draw(ia->getDrawInfo());
     return true;
 }
 
@@ -504,13 +521,16 @@ bool customCommandBody(se::CallState &s, const Row &r) {
     return true;
 }
 
-bool queueSubmitCount(se::CallState &s, const Row &r) { return listCountForm<gfx::Queue, CB, &gfx::Queue::submit>(s, r); }
-bool deviceAcquireCount(se::CallState &s, const Row &r) {
-    return listCountForm<Dev, gfx::Swapchain, static_cast<void (Dev::*)(gfx::Swapchain *const *, uint32_t)>(&Dev::acquire)>(s, r);
+bool queueSubmit(se::CallState &s, const Row &r) { return listForm<gfx::Queue, CB, &gfx::Queue::submit>(s, r); }
+bool deviceAcquire(se::CallState &s, const Row &r) {
+    return listForm<Dev, gfx::Swapchain, static_cast<void (Dev::*)(gfx::Swapchain *const *, uint32_t)>(&Dev::acquire)>(s, r);
 }
-bool deviceFlushCount(se::CallState &s, const Row &r) {
-    return listCountForm<Dev, CB, static_cast<void (Dev::*)(CB *const *, uint32_t)>(&Dev::flushCommands)>(s, r);
+bool deviceFlush(se::CallState &s, const Row &r) {
+    return listForm<Dev, CB, static_cast<void (Dev::*)(CB *const *, uint32_t)>(&Dev::flushCommands)>(s, r);
 }
+
+// A script object without native object: the device manager is a set of statics.
+bool noNativeObject(se::CallState &, const Row &) { return true; }
 } // namespace
 } // namespace jsb::kit
 
@@ -799,7 +819,7 @@ constexpr Row kCommandBufferRows[] = {
     JSB_METHOD(setStencilWriteMask, &CB::setStencilWriteMask),
     JSB_METHOD(setStencilCompareMask, &CB::setStencilCompareMask),
     JSB_METHOD(nextSubpass, &CB::nextSubpass),
-    JSB_METHOD(draw, static_cast<void (CB::*)(gfx::InputAssembler *)>(&CB::draw)),
+    JSB_CUSTOM(Method, "draw", &drawAssembler),
     JSB_METHOD(drawWithInfo, static_cast<void (CB::*)(const gfx::DrawInfo &)>(&CB::draw)),
     JSB_OVERLOADS(blitTexture, kBlitTextureForms),
     JSB_CUSTOM(Method, "copyTexture", &copyTextureBody),
@@ -814,8 +834,8 @@ constexpr Row kCommandBufferRows[] = {
 
 using Q = gfx::Queue;
 constexpr Row kSubmitForms[] = {
-    JSB_FORM(0, static_cast<void (Q::*)(const std::vector<CB *> &)>(&Q::submit)),
-    JSB_CUSTOM_FORM(1, 2, &queueSubmitCount),
+    JSB_CUSTOM_FORM(0, 1, &queueSubmit),
+    JSB_CUSTOM_FORM(1, 2, &queueSubmit),
 };
 constexpr Row kQueueRows[] = {
     JSB_GETTER(type, &Q::getType),
@@ -854,12 +874,12 @@ constexpr Row kSwapchainRows[] = {
 };
 
 constexpr Row kAcquireForms[] = {
-    JSB_FORM(0, static_cast<void (Dev::*)(const std::vector<gfx::Swapchain *> &)>(&Dev::acquire)),
-    JSB_CUSTOM_FORM(1, 2, &deviceAcquireCount),
+    JSB_CUSTOM_FORM(0, 1, &deviceAcquire),
+    JSB_CUSTOM_FORM(1, 2, &deviceAcquire),
 };
 constexpr Row kFlushForms[] = {
-    JSB_FORM(0, static_cast<void (Dev::*)(const std::vector<CB *> &)>(&Dev::flushCommands)),
-    JSB_CUSTOM_FORM(1, 2, &deviceFlushCount),
+    JSB_CUSTOM_FORM(0, 1, &deviceFlush),
+    JSB_CUSTOM_FORM(1, 2, &deviceFlush),
 };
 #define GFX_CREATE(Kind) \
     JSB_METHOD(create##Kind, static_cast<gfx::Kind *(Dev::*)(const gfx::Kind##Info &)>(&Dev::create##Kind))
@@ -913,6 +933,7 @@ constexpr Row kDeviceManagerCreateForms[] = {
     JSB_FORM(0, static_cast<Dev *(*)()>(&gfx::DeviceManager::create)),
     JSB_FORM(1, static_cast<Dev *(*)(const gfx::DeviceInfo &)>(&gfx::DeviceManager::create)),
 };
+constexpr Row kDeviceManagerNew = JSB_CUSTOM(Constructor, nullptr, &noNativeObject);
 constexpr Row kDeviceManagerRows[] = {
     asStatic(JSB_OVERLOADS(create, kDeviceManagerCreateForms)),
 };
@@ -1021,7 +1042,7 @@ constexpr ClassDef kClasses[] = {
     GFX_OBJECT_CLASS(TextureBarrier, &kTextureBarrierNew, kTextureBarrierRows),
     GFX_OBJECT_CLASS(BufferBarrier, nullptr, kBufferBarrierRows),
     classOf<gfx::Device>("Device", "Device", nullptr, kDeviceRows),
-    classOf<gfx::DeviceManager>("DeviceManager", "DeviceManager", nullptr, kDeviceManagerRows),
+    classOf<gfx::DeviceManager>("DeviceManager", "DeviceManager", &kDeviceManagerNew, kDeviceManagerRows),
 };
 #undef GFX_OBJECT_CLASS
 #undef GFX_PLAIN_RECORD_CLASS

@@ -294,6 +294,7 @@ checkEq('and stays writable', heldCaps.y, 4);
 mark('device');
 check('the device manager gives the engine device', device instanceof gfx.Device);
 check('the device manager gives one device', gfx.DeviceManager.create() === device);
+check('a device manager made by script is a bare object', new gfx.DeviceManager() instanceof gfx.DeviceManager);
 check('the device queue is one script object', device.queue === device.queue && device.queue instanceof gfx.Queue);
 check('the device command buffer is one script object', device.commandBuffer === device.commandBuffer);
 check('capabilities are a view', device.capabilities === device.capabilities);
@@ -423,6 +424,10 @@ mark('bindBuffer with five arguments');
 set.bindBuffer(0, null, 0, 0, 0);
 mark('pipelineBarrier with a buffer list shorter than its barriers');
 device.commandBuffer.pipelineBarrier(null, [bufferBarrier], [], [], []);
+mark('draw without an input assembler');
+device.commandBuffer.draw(null);
+mark('submit of an empty entry');
+device.queue.submit([null]);
 mark('a texture member on a buffer');
 gfx.Texture.prototype.resize.call(vb, 1, 1);
 
