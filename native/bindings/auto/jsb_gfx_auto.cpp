@@ -7,8 +7,8 @@
 
 namespace gfx = qz::gfx;
 
-// The graphics device seen from script: the 64 records of jsb_gfx_records.h (their accessors, plain-object reading
-// and copy come from the declaration) and 21 object classes as tables of rows. Results that are records inside a
+// The graphics device seen from script: 21 object classes as tables of rows, registered after the 64 record classes
+// of jsb_gfx_auto_records.cpp (the two units compile apart). Results that are records inside a
 // native object are views of that storage which keep the owner's script object alive; list results are copies.
 
 
@@ -18,46 +18,6 @@ namespace {
 constexpr const char *kUnit = "bindings/auto/jsb_gfx_auto.cpp";
 
 // ---- bodies no plain row carries --------------------------------------------------------------------------------
-
-// copy(other): `other` converted into a record holding the defaults, then assigned whole (so absent properties
-// return to their defaults); the result is this record's own script object.
-template <typename R>
-bool copyBody(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    R *self = thisOf<R>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    R scratch{};
-    if (!Conv<R>::from(s.args()[0], scratch)) {
-        reportArguments(r);
-        return false;
-    }
-    *self = std::move(scratch);
-    if (!wrap<R>(self, s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    return true;
-}
-
-// Rect.copy(other): the rectangle takes the converted values and the result is a new plain object with them.
-bool rectCopyBody(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    gfx::Rect *self = thisOf<gfx::Rect>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    gfx::Rect scratch{};
-    if (!Conv<gfx::Rect>::from(s.args()[0], scratch)) {
-        reportArguments(r);
-        return false;
-    }
-    *self = scratch;
-    if (!Conv<PlainRect>::to(*self, s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    return true;
-}
 
 // A record held inside the native object, handed out as a view of that storage: writes reach the object, the
 // same script object comes back while it lives, and it keeps the owner's script object alive.
@@ -121,22 +81,6 @@ constexpr Row viewProperty(const char *name, int line, const G *get, const P *se
     row.setTarget = set;
     return row;
 }
-// A free function taking the native this first, bound as a method.
-template <typename F>
-constexpr Row methodOn(const char *name, int line, const F *target) {
-    return Row{.kind = RowKind::Method,
-               .name = name,
-               .line = line,
-               .body = &methodBody<OnThis<F>, Default, Args<>>,
-               .target = target,
-               .argc = static_cast<int16_t>(Sig<OnThis<F>>::arity)};
-}
-template <typename ResultTag, typename F>
-constexpr Row methodOnAs(const char *name, int line, const F *target) {
-    Row row = methodOn(name, line, target);
-    row.body = &methodBody<OnThis<F>, ResultTag, Args<>>;
-    return row;
-}
 constexpr Row asStatic(Row row) {
     row.kind = RowKind::Static;
     return row;
@@ -144,23 +88,8 @@ constexpr Row asStatic(Row row) {
 
 #define GFX_VIEW(name, ...) viewGetter(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define GFX_VIEW_METHOD(name, ...) viewMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define GFX_ON(name, fn) methodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
-#define GFX_ON_AS(name, Tag, fn) methodOnAs<Tag>(#name, __LINE__, &::jsb::kit::constant<fn>)
 #define GFX_GETTER(name, ...) ::jsb::kit::getter(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define GFX_GETTER_AS(name, Tag, ...) ::jsb::kit::getter<Tag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-
-// The accessors of a record followed by its methods.
-template <size_t N, size_t M>
-constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, const Row (&methods)[M]) {
-    std::array<Row, N + M> rows{};
-    for (size_t i = 0; i < N; ++i) rows[i] = fields[i];
-    for (size_t i = 0; i < M; ++i) rows[N + i] = methods[i];
-    return rows;
-}
-template <typename R>
-inline constexpr Row kCopyRow[] = {JSB_CUSTOM(Method, "copy", &copyBody<R>)};
-template <typename R>
-inline constexpr auto kRecordRows = joinRows(recordRows<R>, kCopyRow<R>);
 
 // ---- the base object ---------------------------------------------------------------------------------------------
 
@@ -278,16 +207,6 @@ bool drawAssembler(se::CallState &s, const Row &r) {
         return false;
     }
     self->draw(ia->getDrawInfo());
-    return true;
-}
-
-bool setTargetChecked(gfx::BlendState *state, int32_t index, const gfx::BlendTarget &target) {
-    // A colour attachment index: anything else would grow the list without bound.
-    if (index < 0 || index >= 32) {
-        QZ_LOGE("BlendState.setTarget: index %d is out of range.", index);
-        return false;
-    }
-    state->setTarget(static_cast<uint32_t>(index), target);
     return true;
 }
 
@@ -541,29 +460,6 @@ namespace {
 
 using I32 = As<int32_t>;
 
-// Records with methods beyond copy.
-constexpr Row kRectMethods[] = {JSB_CUSTOM(Method, "copy", &rectCopyBody)};
-constexpr auto kRectRows = joinRows(recordRows<gfx::Rect>, kRectMethods);
-constexpr Row kViewportMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::Viewport>),
-                                    JSB_METHOD(reset, &gfx::Viewport::reset)};
-constexpr Row kRasterizerMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::RasterizerState>),
-                                      JSB_METHOD(reset, &gfx::RasterizerState::reset)};
-constexpr Row kDepthStencilMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::DepthStencilState>),
-                                        JSB_METHOD(reset, &gfx::DepthStencilState::reset)};
-constexpr Row kBlendTargetMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::BlendTarget>),
-                                       JSB_METHOD(reset, &gfx::BlendTarget::reset)};
-constexpr Row kBlendStateMethods[] = {
-    JSB_CUSTOM(Method, "copy", &copyBody<gfx::BlendState>),
-    JSB_METHOD(reset, &gfx::BlendState::reset),
-    GFX_ON_AS(setTarget, Ignored, &setTargetChecked),
-    JSB_METHOD(destroy, &gfx::BlendState::destroy),
-};
-constexpr auto kViewportRows = joinRows(recordRows<gfx::Viewport>, kViewportMethods);
-constexpr auto kRasterizerRows = joinRows(recordRows<gfx::RasterizerState>, kRasterizerMethods);
-constexpr auto kDepthStencilRows = joinRows(recordRows<gfx::DepthStencilState>, kDepthStencilMethods);
-constexpr auto kBlendTargetRows = joinRows(recordRows<gfx::BlendTarget>, kBlendTargetMethods);
-constexpr auto kBlendStateRows = joinRows(recordRows<gfx::BlendState>, kBlendStateMethods);
-
 // GFXObject
 constexpr Row kGFXObjectNew = JSB_NEW_EXACT(gfx::GFXObject, gfx::ObjectType);
 constexpr Row kGFXObjectRows[] = {
@@ -766,7 +662,7 @@ constexpr Row kTextureBarrierRows[] = {
 };
 constexpr Row kBufferBarrierRows[] = {
     viewMethodOn("getInfo", __LINE__, &constant<&bufferInfo>),
-    GFX_ON(getHash, &bufferHash),
+    methodOn("getHash", __LINE__, &constant<&bufferHash>),
     JSB_STATIC(computeHash, &BB::computeHash),
 };
 
@@ -938,90 +834,12 @@ constexpr Row kDeviceManagerRows[] = {
     asStatic(JSB_OVERLOADS(create, kDeviceManagerCreateForms)),
 };
 
-// Every record has a constructor that does not look at its arguments.
-template <typename R>
-inline constexpr Row kRecordNew = JSB_NEW_ANY(R);
+// The base object's place in the table below: the 18 device-object classes name it as their parent. The 64
+// records come before these classes, from the record unit (jsb_gfx_auto_records.cpp).
+constexpr int kGFXObject = 0;
 
-template <typename R>
-constexpr ClassDef recordClass(const char *name) {
-    return classOf<R>(name, name, &kRecordNew<R>, kRecordRows<R>);
-}
-template <typename R, size_t N>
-constexpr ClassDef recordClass(const char *name, const std::array<Row, N> &rows) {
-    return classOf<R>(name, name, &kRecordNew<R>, rows);
-}
-
-// The base object's place in the table below: the 18 device-object classes name it as their parent.
-constexpr int kGFXObject = 64;
-
-#define GFX_RECORD_CLASS(T) recordClass<gfx::T>(#T)
-#define GFX_PLAIN_RECORD_CLASS(T) recordClass<gfx::T>(#T, recordRows<gfx::T>)
 #define GFX_OBJECT_CLASS(T, ctor, rows) classOf<gfx::T>(#T, #T, ctor, rows, kGFXObject)
 constexpr ClassDef kClasses[] = {
-    GFX_RECORD_CLASS(Size),
-    GFX_RECORD_CLASS(DeviceCaps),
-    GFX_PLAIN_RECORD_CLASS(DeviceOptions),
-    GFX_RECORD_CLASS(Offset),
-    recordClass<gfx::Rect>("Rect", kRectRows),
-    GFX_RECORD_CLASS(Extent),
-    GFX_RECORD_CLASS(TextureSubresLayers),
-    GFX_RECORD_CLASS(TextureSubresRange),
-    GFX_RECORD_CLASS(TextureCopy),
-    GFX_RECORD_CLASS(TextureBlit),
-    GFX_RECORD_CLASS(BufferTextureCopy),
-    recordClass<gfx::Viewport>("Viewport", kViewportRows),
-    GFX_RECORD_CLASS(Color),
-    GFX_PLAIN_RECORD_CLASS(MarkerInfo),
-    GFX_RECORD_CLASS(BindingMappingInfo),
-    GFX_RECORD_CLASS(SwapchainInfo),
-    GFX_RECORD_CLASS(DeviceInfo),
-    GFX_RECORD_CLASS(BufferInfo),
-    GFX_RECORD_CLASS(BufferViewInfo),
-    GFX_RECORD_CLASS(DrawInfo),
-    GFX_RECORD_CLASS(DispatchInfo),
-    GFX_RECORD_CLASS(IndirectBuffer),
-    GFX_RECORD_CLASS(TextureInfo),
-    GFX_RECORD_CLASS(TextureViewInfo),
-    GFX_RECORD_CLASS(SamplerInfo),
-    GFX_RECORD_CLASS(Uniform),
-    GFX_RECORD_CLASS(UniformBlock),
-    GFX_RECORD_CLASS(UniformSamplerTexture),
-    GFX_RECORD_CLASS(UniformSampler),
-    GFX_RECORD_CLASS(UniformTexture),
-    GFX_RECORD_CLASS(UniformStorageImage),
-    GFX_RECORD_CLASS(UniformStorageBuffer),
-    GFX_RECORD_CLASS(UniformInputAttachment),
-    GFX_RECORD_CLASS(ShaderStage),
-    GFX_RECORD_CLASS(Attribute),
-    GFX_RECORD_CLASS(ShaderInfo),
-    GFX_RECORD_CLASS(InputAssemblerInfo),
-    GFX_RECORD_CLASS(ColorAttachment),
-    GFX_RECORD_CLASS(DepthStencilAttachment),
-    GFX_RECORD_CLASS(SubpassInfo),
-    GFX_RECORD_CLASS(SubpassDependency),
-    GFX_RECORD_CLASS(RenderPassInfo),
-    GFX_PLAIN_RECORD_CLASS(ResourceRange),
-    GFX_RECORD_CLASS(GeneralBarrierInfo),
-    GFX_RECORD_CLASS(TextureBarrierInfo),
-    GFX_RECORD_CLASS(BufferBarrierInfo),
-    GFX_RECORD_CLASS(FramebufferInfo),
-    GFX_RECORD_CLASS(DescriptorSetLayoutBinding),
-    GFX_RECORD_CLASS(DescriptorSetLayoutInfo),
-    GFX_RECORD_CLASS(DescriptorSetInfo),
-    GFX_RECORD_CLASS(PipelineLayoutInfo),
-    GFX_RECORD_CLASS(InputState),
-    recordClass<gfx::RasterizerState>("RasterizerState", kRasterizerRows),
-    recordClass<gfx::DepthStencilState>("DepthStencilState", kDepthStencilRows),
-    recordClass<gfx::BlendTarget>("BlendTarget", kBlendTargetRows),
-    recordClass<gfx::BlendState>("BlendState", kBlendStateRows),
-    GFX_RECORD_CLASS(PipelineStateInfo),
-    GFX_RECORD_CLASS(CommandBufferInfo),
-    GFX_RECORD_CLASS(QueueInfo),
-    GFX_RECORD_CLASS(QueryPoolInfo),
-    GFX_PLAIN_RECORD_CLASS(FormatInfo),
-    GFX_RECORD_CLASS(MemoryStatus),
-    GFX_RECORD_CLASS(DynamicStencilStates),
-    GFX_RECORD_CLASS(DynamicStates),
     classOf<gfx::GFXObject>("GFXObject", "GFXObject", &kGFXObjectNew, kGFXObjectRows),
     GFX_OBJECT_CLASS(Buffer, nullptr, kBufferRows),
     GFX_OBJECT_CLASS(CommandBuffer, nullptr, kCommandBufferRows),
@@ -1045,9 +863,7 @@ constexpr ClassDef kClasses[] = {
     classOf<gfx::DeviceManager>("DeviceManager", "DeviceManager", &kDeviceManagerNew, kDeviceManagerRows),
 };
 #undef GFX_OBJECT_CLASS
-#undef GFX_PLAIN_RECORD_CLASS
-#undef GFX_RECORD_CLASS
-static_assert(std::size(kClasses) == 85);
+static_assert(std::size(kClasses) == 21);
 static_assert(std::string_view(kClasses[kGFXObject].script) == "GFXObject");
 
 constinit Unit g_unit{kUnit, "gfx", "qz_gfx", kClasses};
@@ -1059,11 +875,15 @@ namespace jsb {
 kit::Unit &gfxUnit() { return kit::g_unit; }
 } // namespace jsb
 
+// The records first, then the device objects: together the 85 classes in their registration order.
 bool register_all_gfx(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::gfxUnit();
-    unit.registerAll(global);
+    jsb::gfxRecordUnit().registerAll(global);
+    jsb::gfxUnit().registerAll(global);
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::gfxUnit().clearStored(); });
+        engine->queueAfterCleanupHook([] {
+            jsb::gfxRecordUnit().clearStored();
+            jsb::gfxUnit().clearStored();
+        });
     }
     return true;
 }

@@ -6,6 +6,9 @@
 bool register_all_gfx(se::Object *global);
 
 namespace jsb {
-// The device unit's class table and what its registration stored (for the hand-written device bindings and tests).
+// The device unit's object classes and what their registration stored (for the hand-written device bindings and
+// tests).
 kit::Unit &gfxUnit();
+// The unit of the 64 record classes, registered just before the object classes.
+kit::Unit &gfxRecordUnit();
 } // namespace jsb

@@ -256,6 +256,25 @@ struct jsb::kit::Record<qz::gfx::Rect> : jsb::kit::RecordTraits<qz::gfx::Rect> {
     static constexpr auto fields = std::make_tuple(F(x), F(y), F(width), F(height));
 };
 
+namespace jsb::kit {
+// A free function taking the native this first, bound as a method (both units bind a few).
+template <typename F>
+constexpr Row methodOn(const char *name, int line, const F *target) {
+    return Row{.kind = RowKind::Method,
+               .name = name,
+               .line = line,
+               .body = &methodBody<OnThis<F>, Default, Args<>>,
+               .target = target,
+               .argc = static_cast<int16_t>(Sig<OnThis<F>>::arity)};
+}
+template <typename ResultTag, typename F>
+constexpr Row methodOnAs(const char *name, int line, const F *target) {
+    Row row = methodOn(name, line, target);
+    row.body = &methodBody<OnThis<F>, ResultTag, Args<>>;
+    return row;
+}
+} // namespace jsb::kit
+
 template <>
 struct jsb::kit::Conv<jsb::kit::PlainRect> {
     static constexpr bool fallible = true;
