@@ -173,8 +173,14 @@ struct Conv<T> {
         out = static_cast<T>(wrapToInt32(valueToDouble(v)));
         return true;
     }
+    // 32-bit enumerations (flag sets included) reach script as signed numbers, as every binding unit shows them.
     static bool to(T value, se::Value &out) {
-        out.assignDouble(static_cast<double>(static_cast<std::underlying_type_t<T>>(value)));
+        using U = std::underlying_type_t<T>;
+        if constexpr (sizeof(U) == 4) {
+            out.assignDouble(static_cast<double>(static_cast<int32_t>(static_cast<U>(value))));
+        } else {
+            out.assignDouble(static_cast<double>(static_cast<U>(value)));
+        }
         return true;
     }
 };

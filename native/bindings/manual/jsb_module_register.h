@@ -11,8 +11,8 @@ class Object;
     X(register_all_nerova, "jsb", false)                             \
     X(register_all_nerova_manual, "jsb", false)                      \
     X(register_platform_bindings, "jsb", false)                      \
-    X(register_all_gfx, "gfx", true)                                 \
-    X(register_all_gfx_manual, "gfx", true)                          \
+    X(register_all_gfx, "gfx", false)                                \
+    X(register_all_gfx_manual, "gfx", false)                         \
     X(register_all_network, "jsb", false)                            \
     X(register_all_network_manual, "jsb", false)                     \
     X(register_all_xmlhttprequest, "jsb", false)                     \
