@@ -332,6 +332,10 @@ check('createTexture gives a texture', target instanceof gfx.Texture);
 check('the texture has the info it was made with', target.width === SIZE && target.height === SIZE &&
                                                    target.format === 35 && target.info.levelCount === 1);
 check('the texture info is a view', target.info === target.info);
+check('getRaw gives the texture script can use', target.getRaw() === target);
+var swapchain = device.createSwapchain({ width: 8, height: 8 });
+check('createSwapchain', swapchain instanceof gfx.Swapchain && swapchain.getWindowHandle() === undefined);
+check('the device lists the swapchain', device.getSwapchains().indexOf(swapchain) >= 0);
 var lonelyInfo = (function () {
     return device.createTexture({ usage: 0x4, format: 35, width: 4, height: 2 }, false).info;
 })();
