@@ -210,6 +210,11 @@ bool drawAssembler(se::CallState &s, const Row &r) {
     return true;
 }
 
+// Behind the device agent the raw texture is the render thread's: a script object holding it would take its last
+// reference on the main thread, and touching it there races the render thread. Script gets the texture it can use,
+// which is the raw one wherever no agent stands in between.
+const gfx::Texture *scriptRaw(gfx::Texture *texture) { return texture; }
+
 void bindBufferAt0(gfx::DescriptorSet *set, uint32_t binding, gfx::Buffer *buffer) { set->bindBuffer(binding, buffer, 0); }
 void bindTextureAt0(gfx::DescriptorSet *set, uint32_t binding, gfx::Texture *texture) {
     set->bindTexture(binding, texture, 0);
@@ -504,7 +509,7 @@ constexpr Row kTextureRows[] = {
     JSB_METHOD(resize, &Tex::resize),
     JSB_METHOD(destroy, &Tex::destroy),
     JSB_METHOD(isTextureView, &Tex::isTextureView),
-    JSB_METHOD(getRaw, &Tex::getRaw),
+    methodOn("getRaw", __LINE__, &constant<&scriptRaw>),
     JSB_METHOD(getGLTextureHandle, &Tex::getGLTextureHandle),
     asStatic(JSB_OVERLOADS(computeHash, kTextureHashForms)),
 };

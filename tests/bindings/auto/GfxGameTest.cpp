@@ -109,6 +109,13 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_gfx_Queue_submit"},
         {"a texture member on a buffer", {"Function: js_qz_gfx_Texture_resize\n", "Error processing arguments"},
          "js_qz_gfx_Texture_resize"},
+        {"copyBuffersToTexture of a plain object",
+         {handFile, "Function: js_gfx_Device_copyBuffersToTexture\n", "Buffers must be an array!"},
+         "js_gfx_Device_copyBuffersToTexture"},
+        {"execute past the list", {"Function: js_gfx_CommandBuffer_execute\n", "Error processing arguments"},
+         "js_gfx_CommandBuffer_execute"},
+        {"updateBuffer past the buffer", {"Function: js_gfx_CommandBuffer_updateBuffer\n", "Error processing arguments"},
+         "js_gfx_CommandBuffer_updateBuffer"},
         {"frame with a short colour list",
          {"Function: js_qz_gfx_CommandBuffer_beginRenderPass\n", "Error processing arguments"},
          "js_qz_gfx_CommandBuffer_beginRenderPass"},
@@ -149,7 +156,7 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(GfxGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet lists", "device", "quiet objects", "frame", "quiet end"}) {
+    for (const char *mark : {"quiet records", "quiet lists", "device", "quiet objects", "frame", "quiet uploads", "quiet end"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;
         for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]"}) {

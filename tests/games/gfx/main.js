@@ -332,6 +332,10 @@ check('createTexture gives a texture', target instanceof gfx.Texture);
 check('the texture has the info it was made with', target.width === SIZE && target.height === SIZE &&
                                                    target.format === 35 && target.info.levelCount === 1);
 check('the texture info is a view', target.info === target.info);
+check('getRaw gives the texture script can use', target.getRaw() === target);
+var swapchain = device.createSwapchain({ width: 8, height: 8 });
+check('createSwapchain', swapchain instanceof gfx.Swapchain && swapchain.getWindowHandle() === undefined);
+check('the device lists the swapchain', device.getSwapchains().indexOf(swapchain) >= 0);
 var lonelyInfo = (function () {
     return device.createTexture({ usage: 0x4, format: 35, width: 4, height: 2 }, false).info;
 })();
@@ -464,6 +468,31 @@ cmd.begin();
 cmd.beginRenderPass(rp, fb, { x: 0, y: 0, width: SIZE, height: SIZE }, clear, 1, 0);
 cmd.endRenderPass();
 cmd.end();
+mark('quiet uploads');
+var small = device.createTexture({ usage: 0x4 | 0x2 | 0x1, format: 35, width: 4, height: 4 }, false);
+var texels = new Uint8Array(64);
+for (var i = 0; i < 64; ++i) texels[i] = (i * 7) % 256;
+var region = new gfx.BufferTextureCopy();
+region.texExtent = { width: 4, height: 4, depth: 1 };
+device.copyBuffersToTexture([texels], small, [region]);
+var back = new Uint8Array(64);
+device.copyTextureToBuffers(small, [back.buffer], [region]);
+if (onGL) {
+    check('texels written from script read back unchanged', Array.prototype.join.call(back) === Array.prototype.join.call(texels));
+} else {
+    checkEq('the empty device copies nothing back', back[5], 0);
+}
+cmd.begin();
+cmd.updateBuffer(vb, vertices);
+cmd.copyBuffersToTexture([texels], small, [region]);
+cmd.end();
+check('the one-argument device manager form gives the same device', gfx.DeviceManager.create(new gfx.DeviceInfo()) === device);
+mark('copyBuffersToTexture of a plain object');
+device.copyBuffersToTexture({}, small, [region]);
+mark('execute past the list');
+cmd.execute([cmd], 2);
+mark('updateBuffer past the buffer');
+cmd.updateBuffer(vb, new Uint8Array(100));
 mark('frame with a short colour list');
 cmd.begin();
 cmd.beginRenderPass(rp, fb, { x: 0, y: 0, width: SIZE, height: SIZE }, [], 1, 0);
