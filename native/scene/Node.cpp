@@ -271,6 +271,11 @@ void Node::walk(const WalkCallback &pre, const WalkCallback &post) {
     if (post) post(this);
 }
 
+void Node::_setChildren(std::vector<IntrusivePtr<Node>> children) {
+    std::erase_if(children, [](const IntrusivePtr<Node> &child) { return child.get() == nullptr; });
+    _children = std::move(children);
+}
+
 void Node::destroyAllChildren() {
     for (size_t i = 0; i < _children.size(); ++i) _children[i]->_destroy();
 }

@@ -160,8 +160,9 @@ public:
     void removeChild(Node *child);
     void removeFromParent();
     void removeAllChildren();
-    // Replaces the children list; parent links, indices and events are left alone.
-    void _setChildren(std::vector<IntrusivePtr<Node>> children) { _children = std::move(children); }
+    // Replaces the children list; parent links, indices and events are left alone. Empty entries (a null or an
+    // element that was no node) are dropped: every walk over the children takes each entry for a node.
+    void _setChildren(std::vector<IntrusivePtr<Node>> children);
     const std::vector<IntrusivePtr<Node>> &getChildren() const { return _children; }
 
     int32_t getSiblingIndex() const { return _shared.siblingIndex; }

@@ -336,6 +336,19 @@ TEST_F(NodeTest, RemovingChildrenAndWalking) {
                                     "p ChildRemoved(y)", "p SiblingOrderChanged()", "p ChildRemoved(x)"}));
     EXPECT_TRUE(p->getChildren().empty());
     EXPECT_EQ(Node::instantiate(nullptr, false), nullptr);
+
+    // A replaced list keeps its nodes in order and drops empty entries (script's null, or an element that was no
+    // node): walking and destroying the children take every entry for a node.
+    IntrusivePtr<Node> a = make("a");
+    IntrusivePtr<Node> b = make("b");
+    p->_setChildren({nullptr, a, nullptr, b, nullptr});
+    EXPECT_EQ(childNames(p.get()), "a:0 b:0 ");
+    visits.clear();
+    p->walk([&](Node *n) { visits += n->_name; }, nullptr);
+    EXPECT_EQ(visits, "pab");
+    p->destroyAllChildren();
+    EXPECT_TRUE(a->_objFlags & QZObject::ToDestroy);
+    EXPECT_TRUE(b->_objFlags & QZObject::ToDestroy);
 }
 
 TEST_F(NodeTest, DestructionDetachesOnceAndLeavesNoStaleLinks) {

@@ -265,9 +265,10 @@ constexpr Row kGetPointForms[] = {
     JSB_FORM(0, &Spline::getPoint),
     JSB_FORM_ON(1, &pointOnCurve),
 };
+// The count is a size: a negative one must not wrap to four billion points (48 GB asked for at once).
 constexpr Row kGetPointsForms[] = {
-    JSB_FORM(0, &Spline::getPoints),
-    JSB_FORM_ON(1, &pointsOnCurve),
+    JSB_FORM_WITH(0, Default, Args<Size>, &Spline::getPoints),
+    JSB_FORM_ON_WITH(1, Default, Args<Size>, &pointsOnCurve),
 };
 constexpr Row kCreateForms[] = {
     JSB_FORM(0, &Spline::create),

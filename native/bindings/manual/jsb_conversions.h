@@ -227,6 +227,18 @@ struct Conv<std::string> {
 
 // ---- containers ---------------------------------------------------------------------------------------------
 
+// The longest script array read element by element. V8 keeps at most about 2^27 elements in one array's backing
+// store, so a longer length belongs to an array of holes (one whose length was set): reading it would allocate
+// for, and walk, billions of elements it does not hold.
+inline constexpr uint32_t kMaxArrayElements = 1U << 27;
+inline bool readArrayLength(se::Object *array, uint32_t *length) {
+    *length = 0;
+    if (!array->isArray() || !array->arrayLength(length)) return false;
+    if (*length <= kMaxArrayElements) return true;
+    *length = 0;
+    return false;
+}
+
 template <typename T>
 struct ElementName {
     static const char *get() { return typeid(T).name(); }
@@ -256,7 +268,7 @@ struct Conv<std::vector<E>> {
         }
         bool ok = true;
         uint32_t length = 0;
-        if (!array->isArray() || !array->arrayLength(&length)) {
+        if (!readArrayLength(array, &length)) {
             qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
             ok = false;
         } else {
@@ -276,6 +288,9 @@ struct Conv<std::vector<E>> {
     static bool to(const std::vector<E> &value, se::Value &out) {
         se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
         if (!array) return false;
+        // Rooted while it is filled: converting an element allocates, and an allocation may collect.
+        se::Value keep(array, true);
+        se::dropReference(array);
         se::Value element;
         bool ok = true;
         for (size_t i = 0; i < value.size(); ++i) {
@@ -283,7 +298,6 @@ struct Conv<std::vector<E>> {
             array->setElementAt(static_cast<uint32_t>(i), element);
         }
         out.assignObject(array);
-        se::dropReference(array);
         return ok;
     }
 };
@@ -310,6 +324,8 @@ struct Conv<std::array<E, N>> {
     static bool to(const std::array<E, N> &value, se::Value &out) {
         se::Object *array = se::Object::newArray(static_cast<uint32_t>(N));
         if (!array) return false;
+        se::Value keep(array, true); // rooted while it is filled, as vectors are
+        se::dropReference(array);
         se::Value element;
         bool ok = true;
         for (size_t i = 0; i < N; ++i) {
@@ -317,7 +333,6 @@ struct Conv<std::array<E, N>> {
             array->setElementAt(static_cast<uint32_t>(i), element);
         }
         out.assignObject(array);
-        se::dropReference(array);
         return ok;
     }
 };
@@ -339,7 +354,7 @@ struct Conv<std::vector<unsigned char>> {
                 return true;
             }
             uint32_t count = 0;
-            if (object->isArray() && object->arrayLength(&count)) {
+            if (readArrayLength(object, &count)) {
                 out.resize(count);
                 se::Value element;
                 for (size_t i = 0; i < out.size(); ++i) {

@@ -475,7 +475,7 @@ bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
     se::Object *object = v.asObject();
     if (object->isArray()) {
         uint32_t length = 0;
-        object->arrayLength(&length);
+        if (!readArrayLength(object, &length)) return false;
         qz::ValueVector list(length);
         se::Value element;
         for (uint32_t i = 0; i < length; ++i) {
@@ -508,6 +508,8 @@ bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
         case T::INT_KEY_MAP: {
             se::Object *object = se::Object::newPlainObject();
             if (!object) return false;
+            se::Value keep(object, true); // rooted while it is filled: converting an entry may collect
+            se::dropReference(object);
             se::Value element;
             bool ok = true;
             for (const auto &[key, item] : value.asIntKeyMap()) {
@@ -515,7 +517,6 @@ bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
                 object->writeProperty(std::to_string(key).c_str(), element);
             }
             out.assignObject(object);
-            se::dropReference(object);
             return ok;
         }
     }
@@ -546,6 +547,8 @@ bool Conv<qz::ValueMap>::from(const se::Value &v, qz::ValueMap &out) {
 bool Conv<qz::ValueMap>::to(const qz::ValueMap &value, se::Value &out) {
     se::Object *object = se::Object::newPlainObject();
     if (!object) return false;
+    se::Value keep(object, true); // rooted while it is filled: converting an entry may collect
+    se::dropReference(object);
     se::Value item;
     bool ok = true;
     for (const auto &[key, entry] : value) {
@@ -561,7 +564,6 @@ bool Conv<qz::ValueMap>::to(const qz::ValueMap &value, se::Value &out) {
     } else {
         out.assignUndefined();
     }
-    se::dropReference(object);
     return ok;
 }
 

@@ -451,6 +451,8 @@ struct Conv<R> {
         if constexpr (D::plain) {
             se::Object *object = se::Object::newPlainObject();
             if (!object) return false;
+            se::Value keep(object, true); // rooted while it is filled: a field's conversion may collect
+            se::dropReference(object);
             bool ok = true;
             se::Value item;
             std::apply(
@@ -460,7 +462,6 @@ struct Conv<R> {
                 D::fields);
             if constexpr (D::typeTag >= 0) object->writeProperty("type", se::Value(static_cast<int32_t>(D::typeTag)));
             out.assignObject(object);
-            se::dropReference(object);
             return ok;
         } else {
             return wrap<R>(new R(value), out, Hold::RawOwned);

@@ -15,7 +15,8 @@ bool matrixFrom(const se::Value &v, float *elements, size_t count, const char *n
     uint8_t *bytes = nullptr;
     size_t length = 0;
     if (object->typedArrayData(&bytes, &length)) {
-        std::memcpy(elements, bytes, std::min(length, count * sizeof(float)));
+        // A view of a detached buffer has no bytes at all (null, 0): nothing to copy.
+        if (length > 0) std::memcpy(elements, bytes, std::min(length, count * sizeof(float)));
         return true;
     }
     char key[4] = "m00";

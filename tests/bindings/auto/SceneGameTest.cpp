@@ -105,6 +105,15 @@ TEST_F(SceneGame, ShapeFailuresWriteTheirLinesInOrder) {
          "js_qz_geometry_Spline_setKnots"},
         {"getPoint with three arguments", {kGeometryPlace, "wrong number of arguments: 3\n"},
          "js_qz_geometry_Spline_getPoint"},
+        {"getPoints of -1",
+         {"Function: js_qz_geometry_Spline_getPoints__SWIG_1\n", "Error processing arguments", kGeometryPlace,
+          "wrong number of arguments: 1\n", "Function: js_qz_geometry_Spline_getPoints__SWIG_0\n",
+          "Error processing arguments", kGeometryPlace, "wrong number of arguments: 2\n"},
+         "js_qz_geometry_Spline_getPoints"},
+        {"getPoints of 2^32",
+         {"Function: js_qz_geometry_Spline_getPoints__SWIG_1\n", "Error processing arguments",
+          "Function: js_qz_geometry_Spline_getPoints__SWIG_0\n", "Error processing arguments"},
+         "js_qz_geometry_Spline_getPoints"},
         {"underlyingData without native object", {}, "js_qz_geometry_Sphere_underlyingData"},
     });
 }

@@ -217,6 +217,35 @@ TEST_F(ClassTest, ConstructorOnAConstructedInstanceIsRefused) {
     EXPECT_EQ(Counter::alive, before);
 }
 
+// Constructors called on receivers they did not make: an instance keeps its native object whichever class's
+// constructor (one without a callback included) is called on it; a receiver that cannot link a native object
+// gets none made for it; another new.target still gives an instance that links its native object.
+TEST_F(ClassTest, ConstructorsOnOtherReceiversLeaveThemAsTheyWere) {
+    se::ScopedHandleScope scope;
+    const int before = Counter::alive;
+    EXPECT_EQ(number("var r = new Counter(1); Bare.call(r); Bare.call(r, 2); r.add(1)"), 2);
+    EXPECT_EQ(number("var d = new Derived(4); Bare.call(d); Counter.call(d, 9); d.add(1)"), 5);
+    EXPECT_EQ(Counter::alive, before + 2);
+
+    LogCapture capture;
+    EXPECT_EQ(eval("var plain = {}; Counter.call(plain, 3); Counter.prototype.add.call(plain, 1)").asString(),
+              "no native");
+    EXPECT_TRUE(eval("Counter(5) === undefined").asBoolean());
+    EXPECT_TRUE(eval("var space = {Counter: Counter}; space.Counter(6) === undefined").asBoolean());
+    eval("Counter.call(Counter.prototype, 7)");
+    EXPECT_EQ(Counter::alive, before + 2);
+    const std::string log = capture.take();
+    EXPECT_NE(log.find("Counter_constructor: the receiver cannot hold a native object"), std::string::npos) << log;
+
+    EXPECT_EQ(number("var other = Reflect.construct(Counter, [10], function () {}); "
+                     "Counter.prototype.add.call(other, 1)"),
+              11);
+    EXPECT_EQ(number("class Sub extends Counter {} new Sub(20).add(2)"), 22);
+    EXPECT_EQ(Counter::alive, before + 4);
+    engine.reset();
+    EXPECT_EQ(Counter::alive, before);
+}
+
 TEST_F(ClassTest, MethodsAccessorsAndStatics) {
     se::ScopedHandleScope scope;
     EXPECT_EQ(number("var c = new Counter(2); c.add(3)"), 5);

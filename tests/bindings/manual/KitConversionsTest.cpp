@@ -56,6 +56,15 @@ struct Gadget {
     static int32_t twice(int32_t v) { return 2 * v; }
 };
 
+// An element whose conversion to script runs a full collection, as any allocation may.
+struct Collecting {
+    int32_t value{0};
+};
+struct CollectingPair {
+    Collecting first;
+    Collecting second;
+};
+
 // A class of one constructor form with a setter-only accessor.
 struct Dial {
     Dial(int32_t start, std::string unit) : level(start), unit(std::move(unit)) {}
@@ -83,6 +92,25 @@ struct jsb::kit::Record<Required> : jsb::kit::RecordTraits<Required> {
     static constexpr const char *name = "Required";
     static constexpr Absent absent = Absent::Fail;
     static constexpr auto fields = std::make_tuple(JSB_FIELD(a), JSB_FIELD(b));
+};
+
+template <>
+struct jsb::kit::Conv<Collecting> {
+    static constexpr bool fallible = false;
+    static bool from(const se::Value &v, Collecting &out) {
+        out.value = v.asInt32();
+        return true;
+    }
+    static bool to(const Collecting &value, se::Value &out) {
+        se::ScriptEngine::instance()->garbageCollect();
+        out.assignInt32(value.value);
+        return true;
+    }
+};
+template <>
+struct jsb::kit::Record<CollectingPair> : jsb::kit::RecordTraits<CollectingPair> {
+    static constexpr bool plain = true;
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(first), JSB_FIELD(second));
 };
 
 namespace {
@@ -382,6 +410,12 @@ TEST_F(KitTest, MathValuesRejectNonObjectsWithTheirOwnTextAndMatricesFallBackToT
     EXPECT_TRUE(from("new Float32Array([3, 3, 3, 3])", m4));
     EXPECT_EQ(m4.m[3], 3);
     EXPECT_EQ(m4.m[4], 6);
+    // A view of a detached buffer has no bytes: the matrix stays as it was.
+    EXPECT_TRUE(from("var memory = new WebAssembly.Memory({initial: 1}); var view = new Float32Array(memory.buffer);"
+                     "memory.grow(1); view",
+                     m4));
+    EXPECT_EQ(m4.m[3], 3);
+    EXPECT_EQ(m4.m[4], 6);
 
     // In a constructor form the rejection comes before the form's own lines.
     LogCapture log;
@@ -390,6 +424,47 @@ TEST_F(KitTest, MathValuesRejectNonObjectsWithTheirOwnTextAndMatricesFallBackToT
     const size_t rejected = text.find("Convert parameter to Vec3 failed!");
     EXPECT_NE(rejected, std::string::npos) << text;
     EXPECT_NE(text.find("Function: js_new_qz_Quaternion__SWIG_4", rejected), std::string::npos) << text;
+}
+
+// Arrays and plain records made for script are held while they are filled: a collection between two elements
+// (any allocation may run one) leaves every element in place.
+TEST_F(KitTest, ResultsFilledForScriptSurviveACollectionOnTheWay) {
+    se::ScopedHandleScope scope;
+    // Each result is handed to script at once: results themselves are not rooted.
+    se::Value array;
+    ASSERT_TRUE((Conv<std::vector<Collecting>>::to({{1}, {2}, {3}}, array)));
+    engine->globalObject()->writeProperty("filledArray", array);
+    se::Value record;
+    ASSERT_TRUE(Conv<CollectingPair>::to(CollectingPair{{4}, {5}}, record));
+    engine->globalObject()->writeProperty("filledRecord", record);
+    EXPECT_EQ(eval("String(filledArray)").asString(), "1,2,3");
+    EXPECT_EQ(eval("JSON.stringify(filledRecord)").asString(), "{\"first\":4,\"second\":5}");
+}
+
+// An array whose length was set far beyond what it holds is refused before anything is allocated for it; one of
+// the same elements and a plain length converts.
+TEST_F(KitTest, ArraysOfHolesLongerThanAnyBackingStoreAreRefused) {
+    se::ScopedHandleScope scope;
+    eval("var hollow = [1, 2]; hollow.length = 4294967295; var wide = [1, 2]; wide.length = 134217729;");
+    for (const char *source : {"hollow", "wide"}) {
+        std::vector<int32_t> numbers{7};
+        std::vector<unsigned char> bytes{7};
+        qz::Value value;
+        LogCapture log;
+        const bool numbersRead = from(source, numbers);
+        const bool bytesRead = from(source, bytes);
+        const bool valueRead = from(source, value);
+        const std::string text = log.take();
+        EXPECT_FALSE(numbersRead) << source;
+        EXPECT_EQ(numbers, std::vector<int32_t>{7}) << source; // a failed conversion leaves it as it was
+        EXPECT_FALSE(bytesRead) << source;
+        EXPECT_FALSE(valueRead) << source;
+        EXPECT_NE(text.find("[warn] failed to convert to qzstd::vector"), std::string::npos) << text;
+        EXPECT_NE(text.find("type error, ArrayBuffer/TypedArray/Array expected!"), std::string::npos) << text;
+    }
+    std::vector<int32_t> numbers;
+    EXPECT_TRUE(from("var short = [1, 2]; short.length = 3; short", numbers));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 0}));
 }
 
 } // namespace

@@ -198,6 +198,12 @@ mark('spline knots of a number');
 lin.setKnots(5);
 mark('getPoint with three arguments');
 lin.getPoint(1, 2, 3);
+// A count is a whole number from 0: -1 must not become four billion points.
+[['-1', -1], ['1.5', 1.5], ['NaN', NaN], ['2^32', 4294967296]].forEach(function (c) {
+    mark('getPoints of ' + c[0]);
+    checkEq('getPoints of ' + c[0] + ' gives nothing', lin.getPoints(c[1]), undefined);
+    checkEq('getPoints of ' + c[0] + ' on segment 0 gives nothing', lin.getPoints(c[1], 0), undefined);
+});
 
 // ---- shared memory and field tables ------------------------------------------------------------------------
 mark('quiet memory');

@@ -36,10 +36,14 @@ v8::Local<v8::FunctionTemplate> templateOf(v8::FunctionCallback callback, const 
     return v8::FunctionTemplate::New(isolate(), callback, externalOf(data));
 }
 
-// A class made without a constructor callback: construction gives an instance that links no native object.
+// A class made without a constructor callback: construction gives an instance that links no native object. A
+// receiver that already links one (the constructor called without `new` on an instance of any class) keeps it:
+// clearing the field would cut the script object off from its native object.
 void defaultConstructor(const v8::FunctionCallbackInfo<v8::Value> &info) {
     v8::Local<v8::Object> self = info.This();
-    if (self->InternalFieldCount() == 1) self->SetAlignedPointerInInternalField(0, nullptr);
+    if (internal::hasOneInternalField(self) && !internal::linkedObjectOf(self)) {
+        self->SetAlignedPointerInInternalField(0, nullptr);
+    }
 }
 
 } // namespace
@@ -307,6 +311,14 @@ void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, Nati
     // `new` on an instance) is left as it is: linking it again would orphan its native object.
     if (internal::linkedObjectOf(self)) {
         QZ_LOGE("%s: the object is already constructed", name);
+        reportInvokeFailure(name);
+        return;
+    }
+    // A receiver without the one internal field (a plain object, a namespace, the global object: the constructor
+    // called without `new`) cannot link a native object: one made for it could never be reached from script, and
+    // the tear-down visit, which finds native objects through that field, would never release it.
+    if (!internal::hasOneInternalField(self)) {
+        QZ_LOGE("%s: the receiver cannot hold a native object", name);
         reportInvokeFailure(name);
         return;
     }

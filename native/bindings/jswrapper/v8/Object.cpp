@@ -158,6 +158,9 @@ Object *Object::wrapHandle(ScriptClass *cls, v8::Local<v8::Object> object) {
     return o;
 }
 
+// The operations below take their handle before anything else in their handle scope: an object that only a weak
+// handle holds (a plain object or array being filled) could otherwise be collected by the allocation of a name
+// or a value, and its handle read empty halfway through the operation.
 v8::Local<v8::Object> Object::handle() const {
     if (!isLive()) return {};
     return v8::Local<v8::Object>::New(s_isolate, _handle);
@@ -293,10 +296,10 @@ bool Object::readProperty(std::string_view name, Value *out, bool useInternedNam
     out->assignUndefined();
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
     v8::Local<v8::String> key = makeName(name, useInternedName);
     if (key.IsEmpty()) return false;
     v8::Local<v8::Context> context = currentContext();
-    v8::Local<v8::Object> self = handle();
     if (!self->Has(context, key).FromMaybe(false)) return false;
     v8::Local<v8::Value> value;
     if (!self->Get(context, key).ToLocal(&value)) return false;
@@ -307,16 +310,18 @@ bool Object::readProperty(std::string_view name, Value *out, bool useInternedNam
 bool Object::writeProperty(std::string_view name, const Value &value) {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
     v8::Local<v8::String> key = makeName(name, true);
     if (key.IsEmpty()) return false;
     v8::Local<v8::Value> jsValue;
     internal::seToJsValue(s_isolate, value, &jsValue);
-    return handle()->Set(currentContext(), key, jsValue).FromMaybe(false);
+    return self->Set(currentContext(), key, jsValue).FromMaybe(false);
 }
 
 bool Object::attachFunction(const char *name, v8::FunctionCallback callback, void *data) {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
     v8::Local<v8::String> key = makeName(name, false);
     if (key.IsEmpty()) return false;
     v8::Local<v8::Context> context = currentContext();
@@ -326,12 +331,13 @@ bool Object::attachFunction(const char *name, v8::FunctionCallback callback, voi
         return false;
     }
     fn->SetName(key);
-    return handle()->Set(context, key, fn).FromMaybe(false);
+    return self->Set(context, key, fn).FromMaybe(false);
 }
 
 bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter, void *data) {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
     v8::Local<v8::String> key = makeName(name, false);
     if (key.IsEmpty()) return false;
     v8::Local<v8::Context> context = currentContext();
@@ -341,7 +347,7 @@ bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::F
     if (getter && !v8::Function::New(context, getter, external).ToLocal(&get)) return false;
     if (setter && !v8::Function::New(context, setter, external).ToLocal(&set)) return false;
     if (!get.IsEmpty()) {
-        handle()->SetAccessorProperty(key, get, set);
+        self->SetAccessorProperty(key, get, set);
         return true;
     }
     // A setter alone: V8 takes no accessor pair without a getter, so the missing half is written as undefined
@@ -350,7 +356,7 @@ bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::F
                                                                              : v8::Local<v8::Value>(set));
     descriptor.set_enumerable(true);
     descriptor.set_configurable(true);
-    return handle()->DefineProperty(context, key, descriptor).FromMaybe(false);
+    return self->DefineProperty(context, key, descriptor).FromMaybe(false);
 }
 
 bool Object::ownPropertyNames(std::vector<std::string> *out) const {
@@ -388,9 +394,10 @@ bool Object::elementAt(uint32_t index, Value *out) const {
 bool Object::setElementAt(uint32_t index, const Value &value) {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
     v8::Local<v8::Value> jsValue;
     internal::seToJsValue(s_isolate, value, &jsValue);
-    return handle()->Set(currentContext(), index, jsValue).FromMaybe(false);
+    return self->Set(currentContext(), index, jsValue).FromMaybe(false);
 }
 
 bool Object::arrayLength(uint32_t *out) const {
@@ -469,6 +476,7 @@ SE_OBJECT_TEST(isProxy, IsProxy)
 bool Object::invoke(Object *receiver, const ValueArray &args, Value *result) const {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Object> self = handle();
     constexpr size_t kFixedArgs = 10;
     v8::Local<v8::Value> fixed[kFixedArgs];
     std::vector<v8::Local<v8::Value>> heap;
@@ -487,7 +495,6 @@ bool Object::invoke(Object *receiver, const ValueArray &args, Value *result) con
     for (size_t i = 0; i < args.size(); ++i) {
         if (argv[i].IsEmpty()) return false;
     }
-    v8::Local<v8::Object> self = handle();
     ScriptEngine *engine = ScriptEngine::instance();
     v8::Local<v8::Context> context = engine ? engine->context() : currentContext();
     v8::MaybeLocal<v8::Value> maybe;
