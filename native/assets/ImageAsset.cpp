@@ -11,7 +11,8 @@ namespace qz {
 ImageAsset::~ImageAsset() { releaseData(); }
 
 void ImageAsset::releaseData() {
-    if (_needFreeData) free(_data);
+    // Memory inside a buffer belongs to the buffer, whatever the need-free flag says.
+    if (_needFreeData && !_arrayBuffer) free(_data);
     _data = nullptr;
     _dataLength = 0;
     _needFreeData = false;
