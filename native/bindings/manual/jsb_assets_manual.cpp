@@ -1,5 +1,7 @@
 #include "bindings/manual/jsb_assets_manual.h"
 
+#include <memory>
+
 #include "assets/ImageAsset.h"
 #include "assets/SimpleTexture.h"
 #include "assets/TextureBase.h"
@@ -16,14 +18,22 @@ constexpr const char *kUnit = "bindings/manual/jsb_assets_manual.cpp";
 
 // ---- asset events to script methods ----------------------------------------------------------------------------
 
-// The listeners capture the script object that subscribed, without a reference (that would keep the asset's own
-// script object from its finalizer). The asset may outlive it (a texture or a material holding it), so before
-// each call the listener makes sure the object is still the asset's script object, and drops the event once it
-// is gone.
-se::Object *liveSubscriber(const qz::QZObject *asset, se::Object *captured) {
-    se::Object *own = asset->getScriptObject();
-    return own == captured && own && !own->isEmpty() ? own : nullptr;
-}
+// The script object that subscribed, as a listener remembers it: a plain pointer, neither referenced nor rooted
+// (the script object owns the asset, and must still go to its finalizer), with the asset's script-object serial
+// at that moment. The asset may outlive it (a texture or a material holding it), and a later script object may
+// take its address, so before each call the listener makes sure the asset's script object is still that one, and
+// drops the event once it is gone.
+struct Subscriber {
+    se::Object *object;
+    uint32_t serial;
+
+    Subscriber(const qz::QZObject *asset, se::Object *subscriber)
+        : object(subscriber), serial(asset->getScriptObjectSerial()) {}
+    se::Object *liveFor(const qz::QZObject *asset) const {
+        const bool same = asset->getScriptObject() == object && asset->getScriptObjectSerial() == serial;
+        return same && object && !object->isEmpty() ? object : nullptr;
+    }
+};
 
 // Calls `method` with one argument; the object is held for the call, which may drop the script's last hold of it.
 // A method that throws, or a missing one, is reported and the native operation that announced goes on.
@@ -55,18 +65,18 @@ T *assetOf(se::CallState &s, const char *function, int line) {
 bool js_assets_SimpleTexture_registerListeners(se::CallState &s) {
     auto *texture = assetOf<qz::SimpleTexture>(s, "js_assets_SimpleTexture_registerListeners", __LINE__);
     if (!texture) return false;
-    se::Object *captured = s.thisObject();
+    const Subscriber captured(texture, s.thisObject());
     auto &target = texture->getEventTarget();
     target.addEventListener<qz::SimpleTexture::TextureUpdated>(
         [captured](qz::SimpleTexture *t, qz::gfx::Texture *gfxTexture) {
-            se::Object *subscriber = liveSubscriber(t, captured);
+            se::Object *subscriber = captured.liveFor(t);
             if (!subscriber) return;
             se::ScopedHandleScope scope;
             callMethod(subscriber, "_onGFXTextureUpdated", scriptValueOf(gfxTexture));
         });
     target.addEventListener<qz::SimpleTexture::AfterAssignImage>(
         [captured](qz::SimpleTexture *t, qz::ImageAsset *image) {
-            se::Object *subscriber = liveSubscriber(t, captured);
+            se::Object *subscriber = captured.liveFor(t);
             if (!subscriber) return;
             se::ScopedHandleScope scope;
             callMethod(subscriber, "_onAfterAssignImage", scriptValueOf(image));
@@ -79,8 +89,8 @@ bool js_assets_TextureBase_registerGFXSamplerUpdatedListener(se::CallState &s) {
     auto *texture = assetOf<qz::TextureBase>(s, "js_assets_TextureBase_registerGFXSamplerUpdatedListener", __LINE__);
     if (!texture) return false;
     texture->getEventTarget().addEventListener<qz::TextureBase::SamplerUpdated>(
-        [captured = s.thisObject()](qz::TextureBase *t, qz::gfx::Sampler *sampler) {
-            se::Object *subscriber = liveSubscriber(t, captured);
+        [captured = Subscriber(texture, s.thisObject())](qz::TextureBase *t, qz::gfx::Sampler *sampler) {
+            se::Object *subscriber = captured.liveFor(t);
             if (!subscriber) return;
             se::ScopedHandleScope scope;
             callMethod(subscriber, "_onGFXSamplerUpdated", scriptValueOf(sampler));

@@ -393,6 +393,10 @@ window.gameTick = function () {
         checkEq('the short save never called back', shortAnswered, false);
         check('the short save wrote nothing', !jsb.FileUtils.getInstance().isFileExist(shortPath));
         check('a texture was made from a loaded image', loadedTexture !== null);
+        // The game ends with a load and a save still running: the script engine goes down with them in flight.
+        jsb.loadImage('rgba.png', function () {});
+        jsb.saveImageData(new Uint8Array(patternOf(3, 2)), 3, 2,
+                          jsb.FileUtils.getInstance().getWritablePath() + 'late.png', function () {});
         finish();
     }
 };
