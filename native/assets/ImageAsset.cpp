@@ -17,6 +17,7 @@ void ImageAsset::releaseData() {
     _dataLength = 0;
     _needFreeData = false;
     _arrayBuffer = nullptr;
+    _viewOf = nullptr;
 }
 
 void ImageAsset::setNativeAsset(const boost::any &value) {
@@ -75,6 +76,7 @@ IntrusivePtr<ImageAsset> ImageAsset::makeView(uint64_t offset, uint32_t length, 
     if (_data != nullptr && offset <= _dataLength) {
         view->_data = _data + offset;
         view->_dataLength = std::min<uint64_t>(length, _dataLength - offset);
+        view->_viewOf = const_cast<ImageAsset *>(this);
     }
     view->_width = width;
     view->_height = height;

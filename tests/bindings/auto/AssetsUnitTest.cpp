@@ -95,6 +95,23 @@ TEST_F(AssetsUnit, AnImageAssetKeepsTheScriptMemoryItPointsAt) {
     EXPECT_EQ(image->getArrayBuffer(), nullptr);
 }
 
+// Level views of a chain keep the chain's asset, whose memory they point into, after script let go of it.
+TEST_F(AssetsUnit, LevelViewsOutliveTheScriptsHoldOfTheirChain) {
+    auto *block = static_cast<uint8_t *>(malloc(20));
+    for (int i = 0; i < 20; ++i) block[i] = static_cast<uint8_t>(i);
+    se::Value holder;
+    jsb::kit::wrapShared(std::make_shared<qz::JSBNativeDataHolder>(block, 20), holder);
+    engine->globalObject()->writeProperty("holder", holder);
+    eval("var levels = (function () {"
+         "  var chain = new jsb.ImageAsset(); chain.setData(holder); chain.setWidth(2); chain.setHeight(2);"
+         "  chain.setMipmapLevelDataSize([16, 4]); return chain.extractMipmaps();"
+         "})(); var first = levels[0].extractMipmap0(); holder = null;");
+    collect();
+    EXPECT_TRUE(truth("Array.prototype.slice.call(levels[1].getData()).join(',') === '16,17,18,19'"))
+        << eval("String(levels[1].getData())").asString();
+    EXPECT_TRUE(truth("first.getData().length === 16 && first.getData()[15] === 15"));
+}
+
 // A need-free flag set from script never frees memory the asset only points into.
 TEST_F(AssetsUnit, NeedFreeDataLeavesBufferMemoryAlone) {
     eval("var image = new jsb.ImageAsset(); image.setData(new Uint8Array(32)); image.setNeedFreeData(true);"
