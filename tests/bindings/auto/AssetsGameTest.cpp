@@ -9,6 +9,7 @@
 
 #include "bindings/manual/SharedGameRun.h"
 #include "image/ImageFixtures.h"
+#include "network/LoopbackServer.h"
 
 namespace {
 
@@ -30,6 +31,22 @@ std::string base64(const qz::test::Bytes &bytes) {
 
 std::string text(const qz::test::Bytes &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// Remote images: rgba.png, a 404 and an empty body.
+void answer(const qz::test::HttpExchange &request, qz::test::Reply &reply) {
+    if (request.target == "/rgba.png") {
+        qz::test::serveResource(request, reply, text(qz::test::rgbaPng(4, 2, qz::test::patternRgba(4, 2))), false);
+    } else if (request.target == "/empty.png") {
+        qz::test::serveResource(request, reply, "", false);
+    } else {
+        reply.respond(404, "Not Found", {}, "");
+    }
+}
+
+qz::test::LoopbackServer *server() {
+    static auto *instance = new qz::test::LoopbackServer(answer); // lives to the end of the process, past the game
+    return instance;
+}
+
 class AssetsGame : public qztest::SharedGameRun<AssetsGame> {
 public:
     static constexpr const char *kGame = "assets";
@@ -37,8 +54,10 @@ public:
         using namespace qz::test; // NOLINT(google-build-using-namespace)
         folder.writeFile("rgba.png", text(rgbaPng(4, 2, patternRgba(4, 2))));
         folder.writeFile("grey.png", text(png(2, 1, PNG_COLOR_TYPE_GRAY, {7, 200})));
-        folder.writeFile("fixtures.js",
-                         "var inlinePng = 'data:image/png;base64," + base64(rgbaPng(2, 2, patternRgba(2, 2))) + "';\n");
+        ASSERT_TRUE(server()->listening());
+        folder.writeFile("fixtures.js", "var inlinePng = 'data:image/png;base64," +
+                                            base64(rgbaPng(2, 2, patternRgba(2, 2))) + "';\nvar serverBase = '" +
+                                            server()->url("") + "';\n");
     }
 };
 
@@ -114,12 +133,16 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
     }
 }
 
-// The answers that come on later frames write their lines there: a decoding that fails, and a download that
-// cannot connect (whose callback is never called).
+// The answers that come on later frames write their lines there: a decoding that fails, and downloads that
+// cannot connect, find nothing or bring no bytes (whose callbacks are never called).
 TEST_F(AssetsGame, LateFailuresAreReportedWhenTheyHappen) {
     const std::string late = run->output.substr(run->output.find("JS: MARK bad calls done"));
     EXPECT_NE(late.find("initWithImageFile: data:image/png;base64,aGVsbG8= failed!"), std::string::npos) << late;
-    EXPECT_NE(late.find("Getting image from (http://127.0.0.1:1/x.png) failed!"), std::string::npos) << late;
+    for (const std::string &url :
+         {std::string("http://127.0.0.1:1/x.png"), server()->url("/missing.png"), server()->url("/empty.png")}) {
+        EXPECT_NE(late.find("Getting image from (" + url + ") failed!"), std::string::npos) << url << "\n" << late;
+    }
+    EXPECT_EQ(late.find("Getting image from (" + server()->url("/rgba.png") + ")"), std::string::npos) << late;
 }
 
 TEST_F(AssetsGame, GoodCallsWriteNoBindingErrors) {

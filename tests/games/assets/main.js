@@ -319,9 +319,18 @@ checkEq('a missing file fails at once', jsb.loadImage('missing.png', function ()
 mark('bad base64');
 jsb.loadImage('data:image/png;base64,', function () { check('no answer for bad base64', false); });
 mark('remote image');
+loadLater('an image over HTTP', serverBase + '/rgba.png', function (record) {
+    checkEq('remote size', record && record.width + 'x' + record.height, '4x2');
+    var img = new jsb.ImageAsset();
+    img.setData(record.data);
+    checkEq('remote pixels', sameBytes(bytesOf(img.getData()), patternOf(4, 2)), true);
+});
+// Downloads that fail never call back: a refused connection, a missing file, a body without bytes.
 pending++;
 var remoteAnswered = false;
-jsb.loadImage('http://127.0.0.1:1/x.png', function () { remoteAnswered = true; });
+['http://127.0.0.1:1/x.png', serverBase + '/missing.png', serverBase + '/empty.png'].forEach(function (url) {
+    jsb.loadImage(url, function () { remoteAnswered = true; });
+});
 mark('empty path');
 var emptyCalls = [];
 jsb.loadImage('', function () { emptyCalls.push(arguments.length); });
@@ -389,7 +398,7 @@ window.gameTick = function () {
     if (remoteAnswered === false && frame === 200) pending--; // the remote load never answers
     if ((pending === 0 && frame > 200) || frame > 600) {
         checkEq('every load and save answered', pending, 0);
-        checkEq('the remote load never called back', remoteAnswered, false);
+        checkEq('the failed downloads never called back', remoteAnswered, false);
         checkEq('the short save never called back', shortAnswered, false);
         check('the short save wrote nothing', !jsb.FileUtils.getInstance().isFileExist(shortPath));
         check('a texture was made from a loaded image', loadedTexture !== null);
