@@ -196,6 +196,25 @@ struct Conv<PixelCopy> {
 
 namespace {
 
+// An optional result that reads null when it is empty.
+struct NullWhenEmpty {};
+
+} // namespace
+
+template <>
+struct Conv<NullWhenEmpty> {
+    template <typename T>
+    static bool to(const std::optional<T> &value, se::Value &out) {
+        if (!value) {
+            out.assignNull();
+            return true;
+        }
+        return Conv<T>::to(*value, out);
+    }
+};
+
+namespace {
+
 using qz::Asset;
 using qz::BufferAsset;
 using qz::BuiltinResMgr;
@@ -374,7 +393,7 @@ constexpr Row kTextureCubeNew = JSB_NEW_ANY(TextureCube);
 constexpr Row kTextureCubeRows[] = {
     JSB_ACCESSOR_AS(_mipmapMode, As<int32_t>, &TextureCube::_mipmapMode),
     JSB_ACCESSOR(isRGBE, &TextureCube::isRGBE),
-    JSB_METHOD(getImage, &TextureCube::getImage),
+    JSB_METHOD_AS(getImage, NullWhenEmpty, &TextureCube::getImage),
     JSB_METHOD(setImage, &TextureCube::setImage),
     JSB_METHOD(getMipmaps, &TextureCube::getMipmaps),
     JSB_METHOD(setMipmaps, &TextureCube::setMipmaps),

@@ -244,6 +244,29 @@ texture._registerGFXSamplerUpdatedListener();
 texture.setFilters(1, 1);
 checkEq('a sampler setter announces the sampler once', samplerUpdates.length, 1);
 
+// Cubes from groups of six 2D textures, one group per level.
+var seven = [];
+for (var n = 0; n < 7; ++n) {
+    var flat = new jsb.Texture2D();
+    var pixel = new jsb.ImageAsset();
+    pixel.setData(new Uint8Array(4));
+    pixel.setWidth(1);
+    pixel.setHeight(1);
+    flat.setImage(pixel);
+    seven.push(flat);
+}
+var cube = jsb.TextureCube.fromTexture2DArray(seven);
+check('fromTexture2DArray gives a cube', cube instanceof jsb.TextureCube);
+checkEq('seven textures make one level', cube.getMipmaps().length, 1);
+checkEq('the fifth texture gives the front face', cube.getMipmaps()[0].front, seven[4].getImage());
+checkEq('the first gives the right face', cube.getImage().right, seven[0].getImage());
+checkEq('an empty array makes a cube without levels', jsb.TextureCube.fromTexture2DArray([]).getMipmaps().length, 0);
+checkEq('getImage of a cube without levels', new jsb.TextureCube().getImage(), null);
+var synced = new jsb.Texture2D();
+synced.syncMipmapsForJS([seven[0].getImage(), seven[1].getImage()]);
+checkEq('syncMipmapsForJS replaces the list only', synced.getMipmaps()[1], seven[1].getImage());
+checkEq('getImage of a texture without mipmaps', new jsb.Texture2D().getImage(), null);
+
 // ---- image loading ----------------------------------------------------------------------------------------------
 var loadedTexture = null;
 var textureEvents = [];
@@ -375,6 +398,8 @@ mark('setNativeAsset');
 asset.setNativeAsset({});
 mark('uploadData of a string');
 texture.uploadData('text');
+mark('fromTexture2DArray of a number');
+jsb.TextureCube.fromTexture2DArray(5);
 mark('create with one argument');
 texture.create(16);
 mark('NativeDep with two arguments');
