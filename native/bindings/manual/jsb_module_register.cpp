@@ -1,6 +1,7 @@
 #include "bindings/manual/jsb_module_register.h"
 
 #include "base/Scheduler.h"
+#include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_audio_auto.h"
 #include "bindings/auto/jsb_extension_auto.h"
 #include "bindings/auto/jsb_geometry_auto.h"
@@ -11,6 +12,7 @@
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_assets_manual.h"
 #include "bindings/manual/jsb_audio_manual.h"
 #include "bindings/manual/jsb_geometry_manual.h"
 #include "bindings/manual/jsb_gfx_manual.h"

@@ -18,8 +18,8 @@ class Object;
     X(register_all_xmlhttprequest, "jsb", false)                     \
     X(register_all_extension, "jsb", false)                          \
     X(register_all_dop, "jsb", false)                                \
-    X(register_all_assets, "jsb", true)                              \
-    X(register_all_assets_manual, "jsb", true)                       \
+    X(register_all_assets, "jsb", false)                             \
+    X(register_all_assets_manual, "jsb", false)                      \
     X(register_all_pipeline, "nr", true)                             \
     X(register_all_pipeline_manual, "nr", true)                      \
     X(register_all_geometry, "ns", false)                            \
