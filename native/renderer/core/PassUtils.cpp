@@ -59,8 +59,9 @@ void writeVec4(float *buffer, const MaterialProperty &value, int32_t offset) {
 
 // Four floats from a vector, a quaternion or an 8-bit colour (each channel / 255).
 void writeFloat4(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (std::holds_alternative<Vec4>(value)) {
-        writeVec4(buffer, value, offset);
+    if (const auto *v = std::get_if<Vec4>(&value)) {
+        const float floats[4] = {v->x, v->y, v->z, v->w};
+        writeFloats(buffer, offset, floats, 4);
     } else if (const auto *q = std::get_if<Quaternion>(&value)) {
         const float floats[4] = {q->x, q->y, q->z, q->w};
         writeFloats(buffer, offset, floats, 4);
