@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding, network, asset, audio, scene and light-probe tests with AddressSanitizer and
+# Builds the engine, the binding, network, asset, pipeline, audio, scene and light-probe tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
 # script-level ones included (they run the instrumented executable on their games under tests/games, which get
-# the sanitizer options below), the network, asset, audio, scene and light-probe tests. V8 itself comes
+# the sanitizer options below), the network, asset, pipeline, audio, scene and light-probe tests. V8 itself comes
 # uninstrumented from the system packages, so leak detection is off for the script-level tests: its allocations
 # would be reported as leaks of ours. Every other ASan and UBSan finding fails
 # the run.
@@ -16,7 +16,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_audio tests_scene tests_gi
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -24,7 +24,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # backend, the light-probe unit's views after their owners are dropped among them, and the sweep, which calls every
 # registered member with foreign receivers and bad values).
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|SweepGame|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions|HotUpdateGame|HotUpdateResumeGame|HotUpdateUnit|GfxGame|GfxEmptyGame|SweepGame|AssetsGame|AssetsUnit)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.
@@ -33,6 +33,10 @@ ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L networ
 # because the GL driver keeps memory until the process ends.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
   ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L assets -E 'GLES3'
+# The pipeline's built-in tables, descriptor sets, program and pass utilities and the program library, with leaks
+# counted; the tests that compile on the GL driver stay out, as for the assets.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L pipeline -E 'GLES3'
 # Audio: callbacks that drop and replay their sound, decoders on damaged files, shutdown with decodes queued.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L audio
 # The scene graph: nodes hold plain parent links and may lose their last reference while being moved.

@@ -1,8 +1,8 @@
 #include "application/BaseGame.h"
 
-#include "application/LaterSubsystems.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
+#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 
 namespace qz {
 

@@ -17,6 +17,7 @@
 #include "platform/interfaces/modules/IScreen.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 #include "platform/linux/FileUtils-linux.h"
+#include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Device.h"
 
 namespace qz {

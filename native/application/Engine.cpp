@@ -14,12 +14,14 @@ double Engine::smoothedFrameNanoseconds = static_cast<double>(pacing::DEFAULT_NA
 float Engine::frameDeltaSeconds = 0.F;
 int64_t Engine::tickStartNanoseconds = 0;
 int64_t Engine::tickEndNanoseconds = 0;
+int64_t Engine::previousTickStartNanoseconds = -1;
 
 void Engine::resetTickState() {
     smoothedFrameNanoseconds = static_cast<double>(pacing::DEFAULT_NANOSECONDS_PER_FRAME);
     frameDeltaSeconds = 0.F;
     tickStartNanoseconds = 0;
     tickEndNanoseconds = 0;
+    previousTickStartNanoseconds = -1;
 }
 
 Engine::Engine(std::unique_ptr<EngineServices> engineServices, std::shared_ptr<TickClock> tickClock)
@@ -90,6 +92,13 @@ void Engine::tick() {
 
     EventBus::broadcast<BeforeTickEvent>();
     tickStartNanoseconds = clock->nowNanoseconds();
+    // dt is the time since the previous tick's start on the engine's clock, so that timers and script animation
+    // follow the wall clock; the smoothed work time paces the sleep only (as dt it made every timer of a light
+    // game run several times too slow). The first tick of the process has dt 0.
+    frameDeltaSeconds = previousTickStartNanoseconds < 0
+                            ? 0.F
+                            : pacing::frameDeltaSeconds(static_cast<double>(tickStartNanoseconds - previousTickStartNanoseconds));
+    previousTickStartNanoseconds = tickStartNanoseconds;
     services->updateScheduler(frameDeltaSeconds);
     services->reportRejections();
     EventBus::broadcast<TickEvent>(frameDeltaSeconds);
@@ -99,7 +108,6 @@ void Engine::tick() {
 
     smoothedFrameNanoseconds =
         pacing::smoothFrameNanoseconds(tickEndNanoseconds - tickStartNanoseconds, smoothedFrameNanoseconds);
-    frameDeltaSeconds = pacing::frameDeltaSeconds(smoothedFrameNanoseconds);
     EventBus::broadcast<AfterTickEvent>();
 }
 

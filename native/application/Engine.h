@@ -66,6 +66,7 @@ private:
     static float frameDeltaSeconds;
     static int64_t tickStartNanoseconds;
     static int64_t tickEndNanoseconds;
+    static int64_t previousTickStartNanoseconds; // -1 before the first tick of the process
 };
 
 } // namespace qz

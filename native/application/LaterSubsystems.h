@@ -6,17 +6,8 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "core/QZObject.h"
-#include "renderer/pipeline/ProgramLib.h"
 
 namespace qz {
-
-namespace pipeline {
-class GlobalDSManager {
-public:
-    // Fills the global descriptor-set layout; nothing to fill until the pipelines exist.
-    static void setDescriptorSetLayout() {}
-};
-} // namespace pipeline
 
 class SkeletonCacheMgr {
 public:

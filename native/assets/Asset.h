@@ -13,11 +13,15 @@ namespace qz {
 // their device objects. Main thread only.
 class Asset : public QZObject {
 public:
-    // The native dependency record; the scripts see it as { uuid, ext, __isNative__ }.
+    // The native dependency record; the scripts see it as { uuid, ext, __isNative__ }. Only a record made from
+    // its three values is valid.
     struct NativeDep {
         std::string uuid;
         std::string ext;
         bool isNative{false};
+        bool valid{false};
+
+        bool isValid() const { return valid; }
     };
 
     Asset() = default;

@@ -7,7 +7,7 @@
 #include "core/event/EngineStatus.h"
 #include "core/platform/Debug.h"
 #include "renderer/gfx-device/Device.h"
-#include "renderer/pipeline/ProgramLib.h"
+#include "renderer/core/ProgramLib.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 
 namespace qz {
@@ -109,7 +109,7 @@ void EffectAsset::precompile() {
     for (size_t i = 0; i < _shaders.size(); ++i) {
         // Precompiling serves the classic library only.
         if (i >= _combinations.size() || _combinations[i].empty() || render::getProgramLibrary()) continue;
-        for (const MacroRecord &defines : expandCombination(_combinations[i])) {
+        for (MacroRecord &defines : expandCombination(_combinations[i])) {
             library->getGFXShader(device, _shaders[i].name, defines, nullptr, nullptr);
         }
     }

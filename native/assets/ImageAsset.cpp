@@ -11,11 +11,13 @@ namespace qz {
 ImageAsset::~ImageAsset() { releaseData(); }
 
 void ImageAsset::releaseData() {
-    if (_needFreeData) free(_data);
+    // Memory inside a buffer belongs to the buffer, whatever the need-free flag says.
+    if (_needFreeData && !_arrayBuffer) free(_data);
     _data = nullptr;
     _dataLength = 0;
     _needFreeData = false;
     _arrayBuffer = nullptr;
+    _viewOf = nullptr;
 }
 
 void ImageAsset::setNativeAsset(const boost::any &value) {
@@ -74,6 +76,7 @@ IntrusivePtr<ImageAsset> ImageAsset::makeView(uint64_t offset, uint32_t length, 
     if (_data != nullptr && offset <= _dataLength) {
         view->_data = _data + offset;
         view->_dataLength = std::min<uint64_t>(length, _dataLength - offset);
+        view->_viewOf = const_cast<ImageAsset *>(this);
     }
     view->_width = width;
     view->_height = height;

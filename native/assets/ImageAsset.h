@@ -73,8 +73,9 @@ public:
     ArrayBuffer *getArrayBuffer() const { return _arrayBuffer.get(); }
     bool isCompressed() const { return PixelFormat::isCompressed(_format); }
 
-    // Views of level 0 and of every level of this asset's memory. They hold no reference to this asset: the
-    // caller keeps it alive while it uses them. Without level sizes extractMipmaps gives this asset itself.
+    // Views of level 0 and of every level of this asset's memory. Each holds a reference to this asset, so that
+    // the memory it points into lives as long as the view. Without level sizes extractMipmaps gives this asset
+    // itself.
     IntrusivePtr<ImageAsset> extractMipmap0();
     std::vector<IntrusivePtr<ImageAsset>> extractMipmaps();
 
@@ -90,6 +91,7 @@ private:
     bool _isFormatFixed{false};
     bool _needFreeData{false};
     IntrusivePtr<ArrayBuffer> _arrayBuffer;
+    IntrusivePtr<ImageAsset> _viewOf; // the asset whose memory a level view points into
     std::string _url;
     std::vector<uint32_t> _mipmapLevelDataSize;
 };

@@ -49,6 +49,7 @@ struct TextureCubeSerializeData {
     bool rgbe{false};
     uint32_t mipmapMode{0};
     std::vector<ITextureCubeSerializeMipmapData> mipmaps;
+    TextureCubeMipmapAtlasInfo mipmapAtlas; // the atlas form of the faces, for the atlas mipmap mode
 };
 
 // A cube map: six faces per level, uploaded as the six layers of one device cube texture. The faces come as one

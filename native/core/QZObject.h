@@ -44,11 +44,18 @@ public:
     std::string _name;
 
     // The script object made for this object by a script constructor; cleared when that object dies.
-    void setScriptObject(se::Object *object) { _scriptObject = object; }
+    void setScriptObject(se::Object *object) {
+        _scriptObject = object;
+        ++_scriptObjectSerial;
+    }
     se::Object *getScriptObject() const { return _scriptObject; }
+    // Changes with every change of the script object, so that a holder of an earlier one can tell it is gone even
+    // when a later one takes its address.
+    uint32_t getScriptObjectSerial() const { return _scriptObjectSerial; }
 
 private:
     se::Object *_scriptObject{nullptr};
+    uint32_t _scriptObjectSerial{0};
 };
 
 } // namespace qz

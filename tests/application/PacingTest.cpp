@@ -1,6 +1,7 @@
 // The engine tick's pacing: its smoothed sleep, driven by a scripted clock so that every figure is exact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "application/Engine.h"
@@ -45,6 +46,7 @@ protected:
         auto services = std::make_unique<RecordingServices>(log);
         services->onUpdate = [this](float dt) {
             dts.push_back(dt);
+            updateTimes.push_back(clock->time);
             clock->time += work;
         };
         engine = std::make_shared<Engine>(std::move(services), clock);
@@ -60,6 +62,7 @@ protected:
     std::shared_ptr<Engine> engine;
     std::vector<float> dts;
     std::vector<float> tickDts;
+    std::vector<int64_t> updateTimes;
     int64_t work{4000000};
 };
 
@@ -76,8 +79,34 @@ TEST_F(EngineTickTest, FirstTickHasZeroDtThenSleepsThePreferredTimeMinusSmoothed
     ASSERT_EQ(clock->sleeps.size(), 2U);
     EXPECT_EQ(clock->sleeps[0], 11400001);
     EXPECT_EQ(clock->sleeps[1], 11400001);
-    EXPECT_FLOAT_EQ(dts[1], static_cast<float>(5266666.7) / 1e9F);
+    // dt is the time between the ticks' starts: 4 ms of work and the 11,400,001 ns sleep, not the smoothed work.
+    EXPECT_FLOAT_EQ(dts[1], 15400001.F / 1e9F);
+    EXPECT_FLOAT_EQ(dts[2], 15400001.F / 1e9F);
     EXPECT_EQ(engine->getTotalFrames(), 3U);
+}
+
+TEST_F(EngineTickTest, TimersFollowTheClockWhateverTheWorkPerFrame) {
+    // A light game (1 ms of work per frame, the platform loop waiting out the rest) and a heavy one (25 ms):
+    // either way the scheduler is told the time that passed since the previous tick, so timers keep time.
+    for (int64_t perFrameWork : {int64_t{1000000}, int64_t{25000000}}) {
+        Engine::resetTickState();
+        dts.clear();
+        updateTimes.clear();
+        work = perFrameWork;
+        for (int i = 0; i < 61; ++i) {
+            engine->tick();
+            clock->time += 3000000; // the platform loop's own wait before the next frame
+        }
+        ASSERT_EQ(dts.size(), 61U);
+        EXPECT_EQ(dts[0], 0.F);
+        double total = 0;
+        for (size_t i = 1; i < dts.size(); ++i) {
+            EXPECT_NEAR(dts[i], static_cast<double>(updateTimes[i] - updateTimes[i - 1]) / 1e9, 1e-6) << i;
+            total += dts[i];
+        }
+        EXPECT_NEAR(total, static_cast<double>(updateTimes.back() - updateTimes.front()) / 1e9, 1e-4);
+        EXPECT_GT(total, 60 * 0.016) << perFrameWork; // whole frames, not the work inside them
+    }
 }
 
 TEST_F(EngineTickTest, SlowWorkSkipsTheSleepAndWorkOfExactlyPStopsSleeping) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "assets/EffectAsset.h"
-#include "renderer/pipeline/ProgramLib.h"
+#include "renderer/core/ProgramLib.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 
 namespace qz::test {
@@ -21,8 +21,8 @@ public:
         registered.push_back(effect);
         ProgramLib::registerEffect(effect);
     }
-    gfx::Shader *getGFXShader(gfx::Device *device, const std::string &name, const MacroRecord &defines,
-                              pipeline::RenderPipeline *pipeline, std::string *key) override {
+    gfx::Shader *getGFXShader(gfx::Device *device, const std::string &name, MacroRecord &defines,
+                              render::PipelineRuntime *pipeline, const std::string *key) override {
         requests.push_back({name, defines});
         return ProgramLib::getGFXShader(device, name, defines, pipeline, key);
     }

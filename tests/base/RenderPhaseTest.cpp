@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/RenderPhase.h"
-#include "base/SkinningBlock.h"
 #include "math/MathUtil.h"
 
 namespace {
@@ -35,57 +34,6 @@ TEST(PhaseRegistryTest, ProcessWideRegistryKeepsItsIds) {
     EXPECT_NE(first, 0U);
     EXPECT_EQ(second, first == 0x80000000U ? 1U : first << 1);
     EXPECT_EQ(getPhaseID("phase-test-process-a"), first);
-}
-
-class SkinningBlockTest : public ::testing::Test {
-protected:
-    void SetUp() override { localDescriptorSetLayout = DescriptorSetLayoutInfo{}; }
-    void TearDown() override { localDescriptorSetLayout = DescriptorSetLayoutInfo{}; }
-};
-
-TEST_F(SkinningBlockTest, SizesTheBlockAndStoresItInTheLocalLayout) {
-    resizeSkinningBlock(30);
-    EXPECT_EQ(UBOSkinning::count, 360U);
-    EXPECT_EQ(UBOSkinning::size, 1440U);
-    ASSERT_EQ(UBOSkinning::layout.members.size(), 1U);
-    EXPECT_EQ(UBOSkinning::layout.members[0].name, "qz_joints");
-    EXPECT_EQ(UBOSkinning::layout.members[0].count, 90U);
-
-    const auto it = localDescriptorSetLayout.blocks.find("QZSkinning");
-    ASSERT_NE(it, localDescriptorSetLayout.blocks.end());
-    EXPECT_EQ(it->second.set, LOCAL_SET);
-    EXPECT_EQ(it->second.binding, 3U);
-    EXPECT_EQ(it->second.name, "QZSkinning");
-    EXPECT_EQ(it->second.count, 1U);
-    ASSERT_EQ(it->second.members.size(), 1U);
-    EXPECT_EQ(it->second.members[0].count, 90U);
-
-    ASSERT_EQ(localDescriptorSetLayout.bindings.size(), 4U);
-    const DescriptorSetLayoutBinding expected{3, DescriptorType::UNIFORM_BUFFER, 1, ShaderStageFlags::VERTEX};
-    EXPECT_EQ(localDescriptorSetLayout.bindings[3], expected);
-}
-
-TEST_F(SkinningBlockTest, ResizingOverwritesAndKeepsOtherEntries) {
-    localDescriptorSetLayout.bindings.resize(8);
-    localDescriptorSetLayout.bindings[4] = {4, DescriptorType::UNIFORM_BUFFER, 1, ShaderStageFlags::VERTEX};
-    localDescriptorSetLayout.blocks["QZMorph"] = UniformBlock{LOCAL_SET, 4, "QZMorph", {}, 1};
-
-    resizeSkinningBlock(30);
-    resizeSkinningBlock(256);
-    EXPECT_EQ(UBOSkinning::size, 12288U);
-    EXPECT_EQ(localDescriptorSetLayout.blocks.at("QZSkinning").members[0].count, 768U);
-    EXPECT_EQ(localDescriptorSetLayout.bindings.size(), 8U);
-    EXPECT_EQ(localDescriptorSetLayout.bindings[4].binding, 4U);
-    EXPECT_EQ(localDescriptorSetLayout.bindings[3].binding, 3U);
-    EXPECT_EQ(localDescriptorSetLayout.blocks.count("QZMorph"), 1U);
-}
-
-TEST_F(SkinningBlockTest, NegativeCapacityGivesAnEmptyBlockNotAWrappedSize) {
-    // (60 - 74) / 3: a device with fewer than 74 vertex uniform vectors.
-    resizeSkinningBlock((60 - 74) / 3);
-    EXPECT_EQ(UBOSkinning::count, 0U);
-    EXPECT_EQ(UBOSkinning::size, 0U);
-    EXPECT_EQ(localDescriptorSetLayout.blocks.at("QZSkinning").members[0].count, 0U);
 }
 
 TEST(NextPowerOfTwoTest, RoundsUpAndWrapsAbove2To31) {

@@ -14,14 +14,7 @@
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 
 namespace jsb::kit {
-namespace {
 
-constexpr const char *kUnit = "bindings/auto/jsb_nerova_auto.cpp";
-
-// ---- the window handle of a window-info record ----------------------------------------------------------------
-
-// Only handles of windows the window manager knows become native window handles: any other integer would reach
-// the window system as a window to adopt.
 bool knownWindowHandle(uintptr_t handle) {
     if (handle == 0) return true;
     auto *manager = qz::platformInterface<qz::ISystemWindowManager>();
@@ -31,6 +24,12 @@ bool knownWindowHandle(uintptr_t handle) {
     }
     return false;
 }
+
+namespace {
+
+constexpr const char *kUnit = "bindings/auto/jsb_nerova_auto.cpp";
+
+// ---- the window handle of a window-info record ----------------------------------------------------------------
 
 void warnHandle() { qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to void *\n"); }
 

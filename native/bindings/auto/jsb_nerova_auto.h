@@ -6,6 +6,11 @@
 bool register_all_nerova(se::Object *global);
 
 namespace jsb {
+namespace kit {
+// True for 0 and for the native handle of a window the window manager knows; any other integer would reach the
+// window system as a window to adopt.
+bool knownWindowHandle(uintptr_t handle);
+} // namespace kit
 // The core unit's class table and what its registration stored (for the hand-written bindings and tests).
 kit::Unit &nerovaUnit();
 } // namespace jsb

@@ -69,8 +69,8 @@ constexpr Row kDownloaderRows[] = {
     JSB_ACCESSOR_AS(onFileTaskSuccess, CallbackSlot, &Downloader::onFileTaskSuccess),
     JSB_ACCESSOR_AS(onTaskProgress, CallbackSlot, &Downloader::onTaskProgress),
     JSB_ACCESSOR_AS(onTaskError, CallbackSlot, &Downloader::onTaskError),
-    JSB_SETTER(onProgress, &Downloader::setOnTaskProgress),
-    JSB_METHOD(setOnTaskProgress, &Downloader::setOnTaskProgress),
+    setter<CallbackSlot>("onProgress", __LINE__, &constant<&Downloader::setOnTaskProgress>),
+    JSB_METHOD_WITH(setOnTaskProgress, Default, Args<CallbackSlot>, &Downloader::setOnTaskProgress),
     JSB_METHOD(abort, &Downloader::abort), // a task object only: undefined and null never reach the downloader
 };
 

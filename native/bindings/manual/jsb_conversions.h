@@ -173,8 +173,14 @@ struct Conv<T> {
         out = static_cast<T>(wrapToInt32(valueToDouble(v)));
         return true;
     }
+    // 32-bit enumerations (flag sets included) reach script as signed numbers, as every binding unit shows them.
     static bool to(T value, se::Value &out) {
-        out.assignDouble(static_cast<double>(static_cast<std::underlying_type_t<T>>(value)));
+        using U = std::underlying_type_t<T>;
+        if constexpr (sizeof(U) == 4) {
+            out.assignDouble(static_cast<double>(static_cast<int32_t>(static_cast<U>(value))));
+        } else {
+            out.assignDouble(static_cast<double>(static_cast<U>(value)));
+        }
         return true;
     }
 };
@@ -554,34 +560,38 @@ struct Conv<std::unordered_map<K, V, H, E, A>> {
 bool callReportingExceptions(const std::function<bool()> &call);
 
 // What a native callable made from a script function holds: the function, kept alive as long as the callable
-// (rooted, or by the this-object when the callable lives in that object's native object), and the this-object it
-// was given with (the object the member was called on), referenced so that a collected receiver reads as empty
-// instead of dangling.
+// (rooted, or by the this-object when the callable lives in that object's native object: a root would keep an
+// object whose function closes over it alive for ever), and the this-object it was given with (the object the
+// member was called on). The this-object is watched through a weak handle, never kept: the callable usually
+// belongs to the very native object that script object wraps, and a reference would keep both alive for ever.
+// Once the script object is collected the call goes without receiver instead of to a dead one.
 class ScriptCallable {
 public:
-    // How the function is kept: rooted, or alive with the this-object's script object (for callables that live in
-    // that object's native object: a root would keep an object whose function closes over it alive for ever).
-    enum class Keep : uint8_t { Rooted, WithSelf };
-    ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted)
-        : _function(function, keep == Keep::Rooted), _self(self) {
-        if (_self) se::takeReference(_self);
-        // Kept in the this-object's set rather than its single tie, so that every callback an object holds stays
-        // alive with it, not only the last one set. A replaced function stays kept until the object goes.
-        if (keep == Keep::WithSelf && _self) se::Object::keepAlive(_self, function);
-    }
-    ~ScriptCallable() {
-        if (_self) se::dropReference(_self);
-    }
+    // How the function is kept (the this-object is only watched, whatever the mode).
+    enum class Keep : uint8_t {
+        Rooted,       // the function rooted
+        RootedInSelf, // the function rooted; the callable lives in the this-object's native object
+        WithSelf,     // the function alive as long as the this-object, in whose native object the callable lives (a
+                      // root would keep an object whose function closes over it alive for ever)
+    };
+    ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted);
+    ~ScriptCallable();
     ScriptCallable(const ScriptCallable &) = delete;
     ScriptCallable &operator=(const ScriptCallable &) = delete;
     // Calls the function on the main thread; false when an argument did not convert or the call failed (the
-    // script engine has reported it), with the result left undefined.
+    // script engine has reported it, a throw included: it does not reach the script running), with the result
+    // left undefined.
     bool call(const se::ValueArray &args, se::Value *result) const;
     const se::Value &function() const { return _function; }
+    // The this-object while its script object lives, else null.
+    se::Object *receiver() const;
 
 private:
     se::Value _function;
-    se::Object *_self;
+    se::Object *_self{nullptr};
+    v8::Global<v8::Object> *_selfHandle{nullptr}; // weak: emptied by the collector
+    uint32_t _generation{0};
+    bool _selfReferenced{false}; // a receiver without class, whose wrapper its holders own
 };
 
 // The native side of a script function: what a std::function made from it holds.
@@ -631,15 +641,23 @@ struct Conv<std::function<R(A...)>> {
     }
 };
 
-// A callback slot that script only assigns: set as a script function (undefined and null clear it, anything else
-// fails); reading it writes that a native callable has no script form, and fails.
+// A callback slot of the this-object's native object that script only assigns: a script function (rooted, with
+// the this-object as its receiver) sets it, undefined and null clear it, anything else fails; reading it writes
+// that a native callable has no script form, and fails.
 struct CallbackSlot {};
 template <>
 struct Conv<CallbackSlot> {
     static constexpr bool fallible = true;
-    template <typename F>
-    static bool from(const se::Value &v, F &out, se::Object *owner = nullptr) {
-        return Conv<F>::from(v, out, owner);
+    template <typename R, typename... A>
+    static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
+        if (v.isNullOrUndefined()) {
+            out = nullptr;
+            return true;
+        }
+        if (!v.isObject() || !v.asObject()->isCallable()) return false;
+        out = ScriptFunction<R, A...>{
+            std::make_shared<ScriptCallable>(v.asObject(), owner, ScriptCallable::Keep::RootedInSelf)};
+        return true;
     }
     template <typename F>
     static bool to(const F &, se::Value &out) {

@@ -3,6 +3,7 @@
 #include "base/Scheduler.h"
 #include "base/ThreadPool.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_global_image.h"
 #include "bindings/manual/jsb_global_platform.h"
 #include "bindings/manual/jsb_module_loader.h"
 #include "platform/BasePlatform.h"
@@ -214,6 +215,7 @@ bool registerGlobals(se::Object *global) {
     g_jsbObject->writeProperty("process", se::Value(process));
     se::dropReference(process);
     registerGlobalPlatform(global, g_jsbObject);
+    registerImageFunctions(g_jsbObject);
 
     global->attachFunction("__getPlatform", _SE(JSBCore_platform));
     global->attachFunction("__getOS", _SE(JSBCore_os));

@@ -112,7 +112,11 @@ const Names &namesOf(const Row &row) {
         } else if (row.kind == RowKind::Constructor) {
             names.main = "js_new_" + path + "_" + cls->native;
         } else {
-            const std::string base = "js_" + path + "_" + cls->script + "_" + (row.name ? row.name : "");
+            std::string script = cls->script;
+            if (cls->outer >= 0) {
+                script = std::string(unit->classAt(static_cast<size_t>(cls->outer)).script) + "_" + script;
+            }
+            const std::string base = "js_" + path + "_" + script + "_" + (row.name ? row.name : "");
             switch (row.kind) {
                 case RowKind::Static: names.main = base + "_static"; break;
                 case RowKind::Accessor:
@@ -261,9 +265,12 @@ bool Unit::registerAll(se::Object *global) {
         }
         se::NativeCallback ctor = def.ctor ? se::boundConstructorCallback : nullptr;
         void *ctorData = def.ctor ? &stored.ctor : nullptr;
-        se::ScriptClass *cls = def.nestedIn
-                                   ? se::ScriptClass::createNested({def.nestedIn, def.script}, ns, parent, ctor, ctorData)
-                                   : se::ScriptClass::create(def.script, ns, parent, ctor, ctorData);
+        se::ScriptClass *cls =
+            def.outer >= 0
+                ? se::ScriptClass::createNested({_classes[static_cast<size_t>(def.outer)].script, def.script}, ns,
+                                                parent, ctor, ctorData)
+            : def.nestedIn ? se::ScriptClass::createNested({def.nestedIn, def.script}, ns, parent, ctor, ctorData)
+                           : se::ScriptClass::create(def.script, ns, parent, ctor, ctorData);
         if (!cls) continue;
         stored.ctor.cls = cls;
         cls->addStaticValue("__isJSB", se::Value(true), 7);
@@ -399,10 +406,51 @@ bool callReportingExceptions(const std::function<bool()> &call) {
     return false;
 }
 
+ScriptCallable::ScriptCallable(se::Object *function, se::Object *self, Keep keep)
+    : _function(function, keep != Keep::WithSelf) {
+    if (!self || self->isEmpty()) return;
+    // Kept in the this-object's set rather than its single tie, so that every callback an object holds stays
+    // alive with it, not only the last one set. A replaced function stays kept until the object goes.
+    if (keep == Keep::WithSelf) se::Object::keepAlive(self, function);
+    _self = self;
+    if (!self->scriptClass()) {
+        // Plain objects' wrappers belong to whoever made them: keep this one, it keeps nothing native alive.
+        se::takeReference(self);
+        _selfReferenced = true;
+        return;
+    }
+    // An instance's wrapper lives exactly as long as its script object, which the weak handle watches.
+    v8::Isolate *isolate = se::Object::isolate();
+    v8::HandleScope scope(isolate);
+    _selfHandle = new v8::Global<v8::Object>(isolate, self->handle());
+    _selfHandle->SetWeak();
+    _generation = se::Object::currentGeneration();
+}
+
+ScriptCallable::~ScriptCallable() {
+    if (_selfReferenced) se::dropReference(_self);
+    if (!_selfHandle) return;
+    if (se::Object::isolateUsable() && _generation == se::Object::currentGeneration()) {
+        delete _selfHandle;
+    } else {
+        // Its isolate is gone: the slot must not be handed back to it.
+        ::operator delete(static_cast<void *>(_selfHandle));
+    }
+}
+
+se::Object *ScriptCallable::receiver() const {
+    if (_selfReferenced) return _self->isEmpty() ? nullptr : _self;
+    if (!_selfHandle || !se::Object::isolateUsable() || _generation != se::Object::currentGeneration() ||
+        _selfHandle->IsEmpty()) {
+        return nullptr;
+    }
+    return _self;
+}
+
 bool ScriptCallable::call(const se::ValueArray &args, se::Value *result) const {
     if (!_function.isObject()) return false;
-    // A this-object collected since gives the call no receiver rather than a dangling one.
-    se::Object *self = _self && !_self->isEmpty() ? _self : nullptr;
+    // A this-object collected since gives the call no receiver rather than a dead one.
+    se::Object *self = receiver();
     return callReportingExceptions([&] { return _function.asObject()->invoke(self, args, result); });
 }
 

@@ -46,6 +46,8 @@
 //            classOf<qz::Info>("Info", "Info", &kInfoNew, kInfoRows),
 //        };
 //        constinit Unit g_unit{"bindings/auto/jsb_x_auto.cpp", "jsb", "qz", kClasses};
+//    A class that hangs on an earlier class's class object rather than on the namespace object is
+//    nestedIn(classOf<T>(...), index of that class); its bound names start with the outer class's name.
 //
 // A class whose parent belongs to a unit registered earlier names it with withParent(classOf<...>(...), function
 // giving its stored prototype); nestedIn(classOf<...>(...), "Outer") places a class on another class of the table.
@@ -1326,8 +1328,16 @@ struct ClassDef {
     se::Object *(*externalParent)(){nullptr};
     // The class placed as a property of another class of the table (by script name) instead of the namespace.
     const char *nestedIn{nullptr};
+    // Index of the class (earlier in the table) whose class object holds this one as a property, -1 for the
+    // namespace object; a nested class's bound names start with the outer class's script name.
+    int16_t outer{-1};
 };
 
+// The same class, installed on the class object of the class at `outer` instead of the namespace object.
+constexpr ClassDef nestedIn(ClassDef def, int outer) {
+    def.outer = static_cast<int16_t>(outer);
+    return def;
+}
 constexpr ClassDef withParent(ClassDef def, se::Object *(*parentProto)()) {
     def.externalParent = parentProto;
     return def;

@@ -11,15 +11,15 @@ class Object;
     X(register_all_nerova, "jsb", false)                             \
     X(register_all_nerova_manual, "jsb", false)                      \
     X(register_platform_bindings, "jsb", false)                      \
-    X(register_all_gfx, "gfx", true)                                 \
-    X(register_all_gfx_manual, "gfx", true)                          \
+    X(register_all_gfx, "gfx", false)                                \
+    X(register_all_gfx_manual, "gfx", false)                         \
     X(register_all_network, "jsb", false)                            \
     X(register_all_network_manual, "jsb", false)                     \
     X(register_all_xmlhttprequest, "jsb", false)                     \
-    X(register_all_extension, "jsb", true)                           \
+    X(register_all_extension, "jsb", false)                          \
     X(register_all_dop, "jsb", false)                                \
-    X(register_all_assets, "jsb", true)                              \
-    X(register_all_assets_manual, "jsb", true)                       \
+    X(register_all_assets, "jsb", false)                             \
+    X(register_all_assets_manual, "jsb", false)                      \
     X(register_all_pipeline, "nr", true)                             \
     X(register_all_pipeline_manual, "nr", true)                      \
     X(register_all_geometry, "ns", false)                            \

@@ -95,10 +95,14 @@ constinit Unit g_unit{kUnit, "jsb", "network", kClasses};
 } // namespace
 } // namespace jsb::kit
 
+namespace jsb {
+kit::Unit &networkManualUnit() { return kit::g_unit; }
+} // namespace jsb
+
 bool register_all_network_manual(se::Object *global) {
-    jsb::kit::g_unit.registerAll(global);
+    jsb::networkManualUnit().registerAll(global);
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::kit::g_unit.clearStored(); });
+        engine->queueAfterCleanupHook([] { jsb::networkManualUnit().clearStored(); });
     }
     return true;
 }

@@ -3,7 +3,14 @@
 namespace se {
 class Object;
 }
+namespace jsb::kit {
+class Unit;
+}
 
 // Registration callback 8: task creation and the file-success and error callbacks on the prototype of the
 // "Downloader" class that register_all_network made.
 bool register_all_network_manual(se::Object *global);
+
+namespace jsb {
+kit::Unit &networkManualUnit();
+} // namespace jsb

@@ -297,10 +297,14 @@ constinit Unit g_unit{kUnit, "jsb", "XMLHttpRequest", kClasses};
 } // namespace
 } // namespace jsb::kit
 
+namespace jsb {
+kit::Unit &xmlHttpRequestUnit() { return kit::g_unit; }
+} // namespace jsb
+
 bool register_all_xmlhttprequest(se::Object *global) {
-    jsb::kit::g_unit.registerAll(global);
+    jsb::xmlHttpRequestUnit().registerAll(global);
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::kit::g_unit.clearStored(); });
+        engine->queueAfterCleanupHook([] { jsb::xmlHttpRequestUnit().clearStored(); });
     }
     return true;
 }

@@ -4,11 +4,13 @@
 // reach script as a Uint8Array over a copy of the bytes, with the task as a fresh plain object.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "bindings/auto/jsb_network_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_network_manual.h"
+#include "bindings/manual/jsb_xmlhttprequest.h"
 #include "network/LoopbackServer.h"
 #include "network/NetworkTestSupport.h"
 #include "platform/FileUtilsTestSupport.h"
@@ -64,6 +66,33 @@ protected:
     }};
 };
 
+// The classes and members each unit is meant to have, all reachable from script after registration.
+TEST_F(NetworkUnit, TheUnitsHoldTheirClassesAndMembers) {
+    struct Case {
+        jsb::kit::Unit &unit;
+        size_t classes;
+        size_t members;
+    };
+    const Case cases[] = {{jsb::networkUnit(), 3, 4 + 3 + 7}, {jsb::networkManualUnit(), 1, 6}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.unit.classCount(), c.classes) << c.unit.path();
+        EXPECT_EQ(c.unit.memberCount(), c.members) << c.unit.path();
+    }
+    EXPECT_EQ(jsb::xmlHttpRequestUnit().classCount(), 1U);
+    EXPECT_EQ(jsb::xmlHttpRequestUnit().memberCount(), 17U);
+    se::ScopedHandleScope scope;
+    EXPECT_EQ(eval("['identifier', 'requestURL', 'storagePath', 'header'].filter(function (n) {"
+                   "  return n in jsb.DownloadTask.prototype; }).length")
+                  .asDouble(),
+              4);
+    EXPECT_EQ(eval("['onDataTaskSuccess', 'onFileTaskSuccess', 'onTaskProgress', 'onTaskError', 'onProgress',"
+                   " 'setOnTaskProgress', 'abort', 'onSuccess', 'onError', 'setOnFileTaskSuccess', 'setOnTaskError',"
+                   " 'createDownloadTask', 'createDownloadFileTask'].filter(function (n) {"
+                   "  return n in jsb.Downloader.prototype; }).length")
+                  .asDouble(),
+              13);
+}
+
 TEST_F(NetworkUnit, EachAcceptedTaskRootsTheDownloaderUntilItEndsWhateverSetTheCallbacks) {
     se::ScopedHandleScope scope;
     define("base", server.url(""));
@@ -108,6 +137,33 @@ TEST_F(NetworkUnit, EachAcceptedTaskRootsTheDownloaderUntilItEndsWhateverSetTheC
     eval("d = null;");
     collect();
     EXPECT_EQ(wrappers("Downloader"), 0); // all three, the one whose callbacks close over it included
+}
+
+// A downloader collected by script is destroyed with its callbacks, whichever way script set them: a callback
+// living in the downloader holds no reference on the downloader's script object.
+TEST_F(NetworkUnit, ACollectedDownloaderIsDestroyedWithTheCallbacksScriptGaveIt) {
+    const char *setters[] = {
+        "d.onTaskError = function () {}; d.onFileTaskSuccess = function () {};",
+        "d.onProgress = function () {}; d.setOnTaskProgress(function () {});",
+        "d.onSuccess = function () {}; d.setOnTaskError(function () {});",
+        "",
+    };
+    for (const char *setter : setters) {
+        SCOPED_TRACE(setter);
+        std::weak_ptr<int> alive;
+        {
+            se::ScopedHandleScope scope;
+            eval(std::string("var d = new jsb.Downloader();") + setter);
+            auto *downloader = se::nativeOf<qz::network::Downloader>(eval("d").asObject());
+            ASSERT_NE(downloader, nullptr);
+            auto token = std::make_shared<int>(0);
+            alive = token;
+            downloader->onDataTaskSuccess = [token](const qz::network::DownloadTask &, const std::vector<unsigned char> &) {};
+            eval("d = null;");
+        }
+        collect();
+        EXPECT_TRUE(alive.expired()) << "the native downloader outlived its collected script object";
+    }
 }
 
 TEST_F(NetworkUnit, ADataTaskReachesScriptAsACopyInAUint8ArrayWithAFreshPlainTask) {

@@ -1,6 +1,7 @@
 // The downloader from script, run by the real executable on tests/games/downloader against a server of the
 // test's own on 127.0.0.1: every script check passes, each bad call writes its lines under its bound name (refused
-// hints, headers, task arguments and abort targets included), and no refused call reached the server.
+// hints, headers, task arguments and abort targets included), no refused call reached the server, and the game
+// ends cleanly with a transfer still running.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,8 @@ void answer(const HttpExchange &request, Reply &reply) {
     const std::string path = request.target.substr(0, request.target.find('?'));
     if (path == "/missing") {
         reply.respond(404, "Not Found", {}, "");
+    } else if (path == "/held") {
+        if (reply.stall(3000)) qz::test::serveResource(request, reply, "late", false);
     } else if (path == "/big") {
         std::string body(300000, '\0');
         for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);

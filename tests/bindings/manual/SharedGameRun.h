@@ -3,8 +3,8 @@
 // One run of a test game shared by the tests of a suite: `class MyGame : public qztest::SharedGameRun<MyGame>`
 // with `static constexpr const char *kGame = "folder under tests/games"`, and optionally
 // `static void prepare(const GameFolder &)` to add files the game needs before it runs, and
-// `static constexpr std::chrono::seconds kTimeout` for a game that runs longer than the runner's default. The
-// sanitizer options of a sanitizer build reach the game, whose executable is instrumented as well.
+// `static constexpr std::chrono::seconds kTimeout` for a game that needs longer than 30 seconds. The sanitizer
+// options of a sanitizer build reach the game, whose executable is instrumented as well.
 #include <gtest/gtest.h>
 
 #include <chrono>

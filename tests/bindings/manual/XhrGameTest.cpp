@@ -1,7 +1,8 @@
 // XMLHttpRequest from script, run by the real executable on tests/games/xhr against a server of the test's own on
 // 127.0.0.1: every script check passes (methods, headers, status texts, errors, time-outs, response types, bodies,
 // states, handlers read at event time, lifetime under collection), each bad call writes its lines under the
-// member's wrapper name, and the server saw the requests the script made and none of the refused ones.
+// member's wrapper name, the server saw the requests the script made and none of the refused ones, and the game
+// ends cleanly with a request still in flight.
 #include <gtest/gtest.h>
 
 #include <memory>

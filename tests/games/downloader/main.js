@@ -136,6 +136,8 @@ var created = [
     loader.createDownloadTask(serverBase + '/big', folder + 'big.bin', { k: 'v' }, 'four'),
     loader.createDownloadTask(serverBase + '/missing', folder + 'missing.txt', 'missing'),
 ];
+// The three callbacks live only as long as the downloader: a collection keeps every one of them, not the last.
+__jsb_gc__();
 created.forEach(function (t, i) { check('task ' + i + ' is a DownloadTask', t instanceof jsb.DownloadTask); });
 checkEq('the identifier of the string form', created[1].identifier, 'by-id');
 checkEq('the header of the object form', JSON.stringify(created[2].header), '{"X-Wanted":"no","n":"2"}');
@@ -173,5 +175,8 @@ window.gameTick = function () {
     var sum = big.reduce(function (s, p) { return s + p[0]; }, 0);
     checkEq('the steps add up', sum, 300000);
     check('two calls for the same task pass different objects', results.success[0] !== results.success[1]);
+    // The game ends with a transfer still running: nothing may be called once the engine is gone.
+    loader.onSuccess = loader.onError = function () { check('no callback runs after the end', false); };
+    check('a task in flight at the end', loader.createDownloadTask(serverBase + '/held', folder + 'held.bin') !== null);
     finish();
 };

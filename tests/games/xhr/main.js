@@ -55,6 +55,11 @@ window.gameTick = function () {
     }
     var next = steps.shift();
     if (!next) {
+        // The game ends with a request still in flight: its result must reach nothing once the engine is gone.
+        var last = new jsb.XMLHttpRequest();
+        last.onloadend = function () { check('no handler runs after the end', false); };
+        last.open('GET', serverBase + '/stall');
+        last.send();
         finish();
         return;
     }

@@ -1,0 +1,511 @@
+#include "bindings/auto/jsb_assets_auto.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/Asset.h"
+#include "assets/BuiltinResMgr.h"
+#include "assets/ImageAsset.h"
+#include "assets/SimpleAssets.h"
+#include "assets/SimpleTexture.h"
+#include "assets/Texture2D.h"
+#include "assets/TextureBase.h"
+#include "assets/TextureCube.h"
+#include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/manual/jsb_assets_conversions.h"
+
+// ---- the records ------------------------------------------------------------------------------------------------
+
+// A wrapped record is copied whole; a plain object is read property by property, a missing, undefined or null one
+// leaving its field as it was. Record fields reach script as views of the field that keep their owner alive;
+// lists of records as arrays of copies.
+
+// The native dependency goes to script as a new plain object (an asset's "_nativeDep"); its class serves scripts
+// that make one themselves.
+template <>
+struct jsb::kit::Record<qz::NativeDep> : jsb::kit::RecordTraits<qz::NativeDep> {
+    static constexpr bool plain = true;
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(uuid), JSB_FIELD(ext),
+                                                   jsb::kit::field("__isNative__", &Type::isNative, __LINE__));
+};
+
+template <>
+struct jsb::kit::Record<qz::ITexture2DSerializeData> : jsb::kit::RecordTraits<qz::ITexture2DSerializeData> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(base), JSB_FIELD(mipmaps));
+};
+
+template <>
+struct jsb::kit::Record<qz::ITexture2DCreateInfo> : jsb::kit::RecordTraits<qz::ITexture2DCreateInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(format),
+                                                   JSB_FIELD(mipmapLevel), JSB_FIELD(baseLevel), JSB_FIELD(maxLevel));
+};
+
+// Each face an image asset: a face set from script takes a counted reference on its image and lets the one
+// before go; undefined and null keep the face, an object of another class is refused.
+template <>
+struct jsb::kit::Record<qz::ITextureCubeMipmap> : jsb::kit::RecordTraits<qz::ITextureCubeMipmap> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(front), JSB_FIELD(back), JSB_FIELD(left),
+                                                   JSB_FIELD(right), JSB_FIELD(top), JSB_FIELD(bottom));
+};
+
+template <>
+struct jsb::kit::Record<qz::ITextureCubeSerializeMipmapData>
+    : jsb::kit::RecordTraits<qz::ITextureCubeSerializeMipmapData> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(front), JSB_FIELD(back), JSB_FIELD(left),
+                                                   JSB_FIELD(right), JSB_FIELD(top), JSB_FIELD(bottom));
+};
+
+template <>
+struct jsb::kit::Record<qz::MipmapAtlasLayoutInfo> : jsb::kit::RecordTraits<qz::MipmapAtlasLayoutInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(left), JSB_FIELD(top), JSB_FIELD(width),
+                                                   JSB_FIELD(height), JSB_FIELD(level));
+};
+
+template <>
+struct jsb::kit::Record<qz::TextureCubeMipmapAtlasInfo> : jsb::kit::RecordTraits<qz::TextureCubeMipmapAtlasInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(atlas), JSB_FIELD(layout));
+};
+
+template <>
+struct jsb::kit::Record<qz::TextureCubeSerializeData> : jsb::kit::RecordTraits<qz::TextureCubeSerializeData> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(base), JSB_FIELD(rgbe), JSB_FIELD_AS(mipmapMode, jsb::kit::As<int32_t>),
+                        JSB_FIELD(mipmaps), JSB_FIELD(mipmapAtlas));
+};
+
+namespace jsb::kit {
+
+// Level sizes: an array element by element, a typed array as consecutive 32-bit values (a trailing partial one
+// dropped), undefined and null as an empty list; anything else warns and fails with the list unchanged.
+struct LevelSizes {};
+template <>
+struct Conv<LevelSizes> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<uint32_t> &out) {
+        uint8_t *bytes = nullptr;
+        size_t length = 0;
+        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
+            out.resize(length / sizeof(uint32_t));
+            if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(uint32_t));
+            return true;
+        }
+        return Conv<std::vector<uint32_t>>::from(v, out);
+    }
+    static bool to(const std::vector<uint32_t> &value, se::Value &out) { return Conv<std::vector<uint32_t>>::to(value, out); }
+};
+
+template <>
+struct Record<qz::IMemoryImageSource> : RecordTraits<qz::IMemoryImageSource> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD_AS(format, As<int32_t>),
+                                                   JSB_FIELD_AS(mipmapLevelDataSize, LevelSizes));
+};
+
+template <>
+struct ElementName<qz::ITextureCubeMipmap> {
+    static const char *get() { return "qz::ITextureCubeMipmap"; }
+};
+template <>
+struct ElementName<qz::ITextureCubeSerializeMipmapData> {
+    static const char *get() { return "qz::ITextureCubeSerializeMipmapData"; }
+};
+template <>
+struct ElementName<qz::MipmapAtlasLayoutInfo> {
+    static const char *get() { return "qz::MipmapAtlasLayoutInfo"; }
+};
+template <>
+struct ElementName<qz::IntrusivePtr<qz::ImageAsset>> {
+    static const char *get() { return "qz::IntrusivePtr<qz::ImageAsset>"; }
+};
+
+namespace {
+
+constexpr const char *kUnit = "bindings/auto/jsb_assets_auto.cpp";
+
+// ---- untyped payloads -------------------------------------------------------------------------------------------
+
+// The generic payload of an asset has no script form: reading it gives undefined with a line, handing one in is
+// refused.
+struct AnyValue {};
+
+} // namespace
+
+template <>
+struct Conv<AnyValue> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &, boost::any &) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "Can not convert any to specific types");
+        return false;
+    }
+    static bool to(const boost::any &, se::Value &out) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "should not convert qzstd::any");
+        out.assignUndefined();
+        return true;
+    }
+};
+
+namespace {
+
+// A buffer asset's data: its script ArrayBuffer (none fails); from script an ArrayBuffer or the whole buffer of a
+// typed array, which the asset then holds counted.
+struct BufferData {};
+
+} // namespace
+
+template <>
+struct Conv<BufferData> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, boost::any &out) {
+        qz::IntrusivePtr<qz::ArrayBuffer> buffer;
+        if (!Conv<qz::IntrusivePtr<qz::ArrayBuffer>>::from(v, buffer)) return false;
+        out = buffer;
+        return true;
+    }
+    static bool to(se::Object *buffer, se::Value &out) {
+        if (!buffer) return false;
+        out.assignObject(buffer);
+        return true;
+    }
+};
+
+namespace {
+
+// An image asset's pixels: none gives null; otherwise a new Uint8Array holding a copy (script never reaches the
+// asset's memory itself, which may be freed or replaced under it).
+struct PixelCopy {};
+
+} // namespace
+
+template <>
+struct Conv<PixelCopy> {
+    static bool to(const qz::ImageAsset *image, se::Value &out) {
+        if (!image || !image->getData()) {
+            out.assignNull();
+            return true;
+        }
+        se::Object *array =
+            se::Object::createTypedArray(se::Object::TypedArrayType::UINT8, image->getData(), image->getDataLength());
+        if (!array) return false;
+        out.assignObject(array);
+        se::dropReference(array);
+        return true;
+    }
+};
+
+namespace {
+
+// An optional result that reads null when it is empty.
+struct NullWhenEmpty {};
+
+} // namespace
+
+template <>
+struct Conv<NullWhenEmpty> {
+    template <typename T>
+    static bool to(const std::optional<T> &value, se::Value &out) {
+        if (!value) {
+            out.assignNull();
+            return true;
+        }
+        return Conv<T>::to(*value, out);
+    }
+};
+
+namespace {
+
+using qz::Asset;
+using qz::BufferAsset;
+using qz::BuiltinResMgr;
+using qz::ImageAsset;
+using qz::NativeDep;
+using qz::SimpleTexture;
+using qz::TextAsset;
+using qz::Texture2D;
+using qz::TextureBase;
+using qz::TextureCube;
+
+// ---- adapters over native members that no member pointer reaches as it is ---------------------------------------
+
+void decAssetRefAuto(Asset *asset) { asset->decAssetRef(true); }
+void initDefaultBare(Asset *asset) { asset->initDefault(); }
+NativeDep nativeDepOf(bool isNative, std::string uuid, std::string ext) {
+    return NativeDep{std::move(uuid), std::move(ext), isNative, true};
+}
+const ImageAsset *selfOf(ImageAsset *image) { return image; }
+// The image's pixels as a copy: the row of the adapter above, with its result converted by PixelCopy.
+constexpr Row pixelCopyRow(const char *name, int line) {
+    Row row = methodOn(name, line, &constant<&selfOf>);
+    row.body = &methodBody<OnThis<decltype(&selfOf)>, PixelCopy, Args<>>;
+    return row;
+}
+
+void uploadLevelLayer(SimpleTexture *t, RawBytes source, uint32_t level, uint32_t layer) {
+    t->uploadData({source.data, source.length}, level, layer);
+}
+void uploadLevel(SimpleTexture *t, RawBytes source, uint32_t level) { t->uploadData({source.data, source.length}, level); }
+void uploadBase(SimpleTexture *t, RawBytes source) { t->uploadData({source.data, source.length}); }
+void assignImageLevel(SimpleTexture *t, ImageAsset *image, uint32_t level) { t->assignImage(image, level); }
+
+void create5(Texture2D *t, uint32_t w, uint32_t h, uint32_t format, uint32_t levels, uint32_t base) {
+    t->create(w, h, format, levels, base);
+}
+void create4(Texture2D *t, uint32_t w, uint32_t h, uint32_t format, uint32_t levels) { t->create(w, h, format, levels); }
+void create3(Texture2D *t, uint32_t w, uint32_t h, uint32_t format) { t->create(w, h, format); }
+void create2(Texture2D *t, uint32_t w, uint32_t h) { t->create(w, h); }
+
+se::Object *qzObjectPrototype() { return jsb::nerovaUnit().protoNamed("QZObject"); }
+
+// ---- the class table ----------------------------------------------------------------------------------------------
+
+constexpr Row kNativeDepForms[] = {
+    JSB_NEW(0, NativeDep),
+    JSB_MAKE(1, &nativeDepOf),
+};
+constexpr Row kNativeDepNew = JSB_CONSTRUCTORS(kNativeDepForms);
+constexpr Row kNativeDepMembers[] = {
+    JSB_METHOD(isValid, &NativeDep::isValid),
+};
+constexpr auto kNativeDepRows = joinRows(recordRows<NativeDep>, kNativeDepMembers);
+
+constexpr Row kAssetNew = JSB_NEW_ANY(Asset);
+using TwoAny = Args<AnyValue, AnyValue>;
+constexpr Row kDecAssetRefForms[] = {
+    JSB_FORM_ON(0, &decAssetRefAuto),
+    JSB_FORM(1, &Asset::decAssetRef),
+};
+constexpr Row kInitDefaultForms[] = {
+    JSB_FORM_ON(0, &initDefaultBare),
+    JSB_FORM(1, static_cast<void (Asset::*)(const std::optional<std::string> &)>(&Asset::initDefault)),
+};
+constexpr Row kAssetRows[] = {
+    JSB_ACCESSOR(_native, &Asset::_native),
+    JSB_ACCESSOR(_nativeUrl, &Asset::_nativeUrl),
+    JSB_PROPERTY(_uuid, &Asset::getUuid, &Asset::setUuid),
+    JSB_GETTER(uuid, &Asset::getUuid),
+    JSB_GETTER(nativeUrl, &Asset::getNativeUrl),
+    JSB_GETTER(_nativeDep, &Asset::getNativeDep),
+    JSB_GETTER(isDefault, &Asset::isDefault),
+    JSB_METHOD_AS(getNativeAsset, AnyValue, &Asset::getNativeAsset),
+    JSB_METHOD_WITH(setNativeAsset, Default, Args<AnyValue>, &Asset::setNativeAsset),
+    JSB_METHOD(addAssetRef, &Asset::addAssetRef),
+    JSB_OVERLOADS(decAssetRef, kDecAssetRefForms),
+    JSB_METHOD(getAssetRefCount, &Asset::getAssetRefCount),
+    JSB_METHOD(onLoaded, &Asset::onLoaded),
+    JSB_OVERLOADS(initDefault, kInitDefaultForms),
+    JSB_METHOD(validate, &Asset::validate),
+    JSB_METHOD_WITH(serialize, AnyValue, Args<AnyValue>, &Asset::serialize),
+    JSB_METHOD_WITH(deserialize, Default, TwoAny, &Asset::deserialize),
+};
+
+// The fields are written in place and nothing else: the sampler and the device texture follow the setters only.
+// Members that hand out device objects (getGFXTexture, getSamplerInfo, getGFXSampler) come with the device
+// classes.
+constexpr Row kTextureBaseNew = JSB_NEW_ANY(TextureBase);
+constexpr Row kSetWrapModeForms[] = {
+    JSB_FORM(0, static_cast<void (TextureBase::*)(uint32_t, uint32_t, uint32_t)>(&TextureBase::setWrapMode)),
+    JSB_FORM(1, static_cast<void (TextureBase::*)(uint32_t, uint32_t)>(&TextureBase::setWrapMode)),
+};
+constexpr Row kTextureBaseRows[] = {
+    JSB_ACCESSOR_AS(_format, As<int32_t>, &TextureBase::_format),
+    JSB_ACCESSOR(_minFilter, &TextureBase::_minFilter),
+    JSB_ACCESSOR(_magFilter, &TextureBase::_magFilter),
+    JSB_ACCESSOR(_mipFilter, &TextureBase::_mipFilter),
+    JSB_ACCESSOR_AS(_wrapS, As<int32_t>, &TextureBase::_wrapS),
+    JSB_ACCESSOR_AS(_wrapT, As<int32_t>, &TextureBase::_wrapT),
+    JSB_ACCESSOR_AS(_wrapR, As<int32_t>, &TextureBase::_wrapR),
+    JSB_ACCESSOR(_anisotropy, &TextureBase::_anisotropy),
+    JSB_ACCESSOR(_width, &TextureBase::_width),
+    JSB_ACCESSOR(_height, &TextureBase::_height),
+    JSB_ACCESSOR(width, &TextureBase::_width),
+    JSB_ACCESSOR(height, &TextureBase::_height),
+    JSB_GETTER(isCompressed, &TextureBase::isCompressed),
+    JSB_GETTER(isAlphaAtlas, &TextureBase::isAlphaAtlas),
+    JSB_METHOD(getId, &TextureBase::getId),
+    JSB_METHOD_AS(getPixelFormat, As<int32_t>, &TextureBase::getPixelFormat),
+    JSB_METHOD(getAnisotropy, &TextureBase::getAnisotropy),
+    JSB_METHOD(getHash, &TextureBase::getHash),
+    JSB_OVERLOADS(setWrapMode, kSetWrapModeForms),
+    JSB_METHOD(setFilters, &TextureBase::setFilters),
+    JSB_METHOD(setMipFilter, &TextureBase::setMipFilter),
+    JSB_METHOD(setAnisotropy, &TextureBase::setAnisotropy),
+};
+
+// Uploads read as many bytes as the level needs in the texture's format: a shorter source is refused natively.
+constexpr Row kUploadDataForms[] = {
+    JSB_FORM_ON(0, &uploadLevelLayer),
+    JSB_FORM_ON(1, &uploadLevel),
+    JSB_FORM_ON(2, &uploadBase),
+};
+constexpr Row kAssignImageForms[] = {
+    JSB_FORM(0, &SimpleTexture::assignImage),
+    JSB_FORM_ON(1, &assignImageLevel),
+};
+constexpr Row kSimpleTextureRows[] = {
+    JSB_GETTER(mipmapLevel, &SimpleTexture::mipmapLevel),
+    JSB_METHOD(updateImage, &SimpleTexture::updateImage),
+    JSB_METHOD(updateMipmaps, &SimpleTexture::updateMipmaps),
+    JSB_OVERLOADS(uploadData, kUploadDataForms),
+    JSB_OVERLOADS(assignImage, kAssignImageForms),
+    JSB_METHOD(checkTextureLoaded, &SimpleTexture::checkTextureLoaded),
+    JSB_METHOD(setMipmapLevel, &SimpleTexture::setMipmapLevel),
+    JSB_METHOD(setMipRange, &SimpleTexture::setMipRange),
+    JSB_METHOD(isUsingOfflineMipmaps, &SimpleTexture::isUsingOfflineMipmaps),
+};
+
+constexpr Row kSerializeDataNew = JSB_NEW_ANY(qz::ITexture2DSerializeData);
+constexpr Row kCreateInfoNew = JSB_NEW_ANY(qz::ITexture2DCreateInfo);
+
+// Missing arguments of "create" take format RGBA8, one level, base level 0 and max level 1000.
+constexpr Row kCreateForms[] = {
+    JSB_FORM(0, &Texture2D::create),
+    JSB_FORM_ON(1, &create5),
+    JSB_FORM_ON(2, &create4),
+    JSB_FORM_ON(3, &create3),
+    JSB_FORM_ON(4, &create2),
+};
+constexpr Row kTexture2DNew = JSB_NEW_ANY(Texture2D);
+// The device descriptions (getGfxTextureCreateInfo, getGfxTextureViewCreateInfo) come with the device classes.
+constexpr Row kTexture2DRows[] = {
+    JSB_OVERLOADS(create, kCreateForms),
+    JSB_METHOD(description, &Texture2D::description),
+    JSB_METHOD(reset, &Texture2D::reset),
+    JSB_METHOD(initialize, &Texture2D::onLoaded),
+    JSB_METHOD(releaseTexture, &Texture2D::releaseTexture),
+    JSB_METHOD(getImage, &Texture2D::getImage),
+    JSB_METHOD(setImage, &Texture2D::setImage),
+    JSB_METHOD(getMipmaps, &Texture2D::getMipmaps),
+    JSB_METHOD(setMipmaps, &Texture2D::setMipmaps),
+    JSB_METHOD(syncMipmapsForJS, &Texture2D::syncMipmapsForJS),
+    JSB_METHOD(getMipmapsUuids, &Texture2D::getMipmapsUuids),
+};
+
+constexpr Row kCubeMipmapNew = JSB_NEW_ANY(qz::ITextureCubeMipmap);
+constexpr Row kCubeSerializeMipmapNew = JSB_NEW_ANY(qz::ITextureCubeSerializeMipmapData);
+constexpr Row kLayoutNew = JSB_NEW_ANY(qz::MipmapAtlasLayoutInfo);
+constexpr Row kAtlasNew = JSB_NEW_ANY(qz::TextureCubeMipmapAtlasInfo);
+constexpr Row kCubeSerializeNew = JSB_NEW_ANY(qz::TextureCubeSerializeData);
+
+// "getImage" and "getMipmapAtlas" give copies: a view into the cube's lists would outlive the list it points
+// into once the cube replaces it.
+constexpr Row kTextureCubeNew = JSB_NEW_ANY(TextureCube);
+constexpr Row kTextureCubeRows[] = {
+    JSB_ACCESSOR_AS(_mipmapMode, As<int32_t>, &TextureCube::_mipmapMode),
+    JSB_ACCESSOR(isRGBE, &TextureCube::isRGBE),
+    JSB_METHOD_AS(getImage, NullWhenEmpty, &TextureCube::getImage),
+    JSB_METHOD(setImage, &TextureCube::setImage),
+    JSB_METHOD(getMipmaps, &TextureCube::getMipmaps),
+    JSB_METHOD(setMipmaps, &TextureCube::setMipmaps),
+    JSB_METHOD(setMipmapsForJS, &TextureCube::setMipmapsForJS),
+    JSB_METHOD(getMipmapAtlas, &TextureCube::getMipmapAtlas),
+    JSB_METHOD(setMipmapAtlas, &TextureCube::setMipmapAtlas),
+    JSB_METHOD(setMipmapAtlasForJS, &TextureCube::setMipmapAtlasForJS),
+    JSB_METHOD(reset, &TextureCube::reset),
+    JSB_METHOD(initialize, &TextureCube::onLoaded),
+    JSB_METHOD(releaseTexture, &TextureCube::releaseTexture),
+    JSB_STATIC(fromTexture2DArray, &TextureCube::fromTexture2DArray),
+};
+
+constexpr Row kBufferAssetNew = JSB_NEW_ANY(BufferAsset);
+constexpr Row kBufferAssetRows[] = {
+    ::jsb::kit::property<BufferData>("_nativeAsset", __LINE__, &constant<&BufferAsset::buffer>,
+                                     &constant<&BufferAsset::setNativeAsset>),
+    JSB_METHOD_AS(buffer, BufferData, &BufferAsset::buffer),
+};
+
+constexpr Row kMemorySourceNew = JSB_NEW_ANY(qz::IMemoryImageSource);
+
+constexpr Row kImageAssetNew = JSB_NEW_ANY(ImageAsset);
+constexpr Row kImageAssetRows[] = {
+    ::jsb::kit::property<As<int32_t>>("format", __LINE__, &constant<&ImageAsset::getFormat>,
+                                      &constant<&ImageAsset::setFormat>),
+    JSB_PROPERTY(url, &ImageAsset::getUrl, &ImageAsset::setUrl),
+    pixelCopyRow("getData", __LINE__),
+    JSB_METHOD(getWidth, &ImageAsset::getWidth),
+    JSB_METHOD(getHeight, &ImageAsset::getHeight),
+    JSB_METHOD(getMipmapLevelDataSize, &ImageAsset::getMipmapLevelDataSize),
+    JSB_METHOD(isCompressed, &ImageAsset::isCompressed),
+    JSB_METHOD(setWidth, &ImageAsset::setWidth),
+    JSB_METHOD(setHeight, &ImageAsset::setHeight),
+    JSB_METHOD(setNeedFreeData, &ImageAsset::setNeedFreeData),
+    JSB_METHOD_WITH(setMipmapLevelDataSize, Default, Args<LevelSizes>, &ImageAsset::setMipmapLevelDataSize),
+    JSB_METHOD(setFixedFormat, &ImageAsset::setFixedFormat),
+    JSB_METHOD(isFormatFixed, &ImageAsset::isFormatFixed),
+    JSB_METHOD(extractMipmap0, &ImageAsset::extractMipmap0),
+    JSB_METHOD(extractMipmaps, &ImageAsset::extractMipmaps),
+};
+
+constexpr Row kTextAssetNew = JSB_NEW_ANY(TextAsset);
+constexpr Row kTextAssetRows[] = {
+    JSB_ACCESSOR(text, &TextAsset::text),
+};
+
+// No script constructor: a manager made by script would replace the engine's own as the global one, and clear it
+// when collected. Scripts reach the engine's manager through getInstance, as a view.
+constexpr Row kBuiltinResMgrRows[] = {
+    JSB_METHOD(initBuiltinRes, &BuiltinResMgr::initBuiltinRes),
+    JSB_METHOD(isInitialized, &BuiltinResMgr::isInitialized),
+    JSB_METHOD(addAsset, &BuiltinResMgr::addAsset),
+    JSB_METHOD(getAsset, &BuiltinResMgr::getAsset),
+    JSB_STATIC(getInstance, &BuiltinResMgr::getInstance),
+};
+
+// Parents by their places in the table below. The classes of the unit that other parts of the engine bring (the
+// geometry and effect records, render textures, materials, meshes, morphs, skeletons and scene assets) take
+// their places between these as they come.
+constexpr int kAssetClass = 1;
+constexpr int kTextureBaseClass = 2;
+constexpr int kSimpleTextureClass = 3;
+
+constexpr ClassDef kClasses[] = {
+    classOf<NativeDep>("NativeDep", "NativeDep", &kNativeDepNew, kNativeDepRows),
+    withParent(classOf<Asset>("Asset", "Asset", &kAssetNew, kAssetRows), &qzObjectPrototype),
+    classOf<TextureBase>("TextureBase", "TextureBase", &kTextureBaseNew, kTextureBaseRows, kAssetClass),
+    classOf<SimpleTexture>("SimpleTexture", "SimpleTexture", nullptr, kSimpleTextureRows, kTextureBaseClass),
+    classOf<qz::ITexture2DSerializeData>("ITexture2DSerializeData", "ITexture2DSerializeData", &kSerializeDataNew,
+                                         recordRows<qz::ITexture2DSerializeData>),
+    classOf<qz::ITexture2DCreateInfo>("ITexture2DCreateInfo", "ITexture2DCreateInfo", &kCreateInfoNew,
+                                      recordRows<qz::ITexture2DCreateInfo>),
+    classOf<Texture2D>("Texture2D", "Texture2D", &kTexture2DNew, kTexture2DRows, kSimpleTextureClass),
+    classOf<qz::ITextureCubeMipmap>("ITextureCubeMipmap", "ITextureCubeMipmap", &kCubeMipmapNew,
+                                    recordRows<qz::ITextureCubeMipmap>),
+    classOf<qz::ITextureCubeSerializeMipmapData>("ITextureCubeSerializeMipmapData", "ITextureCubeSerializeMipmapData",
+                                                 &kCubeSerializeMipmapNew,
+                                                 recordRows<qz::ITextureCubeSerializeMipmapData>),
+    classOf<qz::MipmapAtlasLayoutInfo>("MipmapAtlasLayoutInfo", "MipmapAtlasLayoutInfo", &kLayoutNew,
+                                       recordRows<qz::MipmapAtlasLayoutInfo>),
+    classOf<qz::TextureCubeMipmapAtlasInfo>("TextureCubeMipmapAtlasInfo", "TextureCubeMipmapAtlasInfo", &kAtlasNew,
+                                            recordRows<qz::TextureCubeMipmapAtlasInfo>),
+    classOf<qz::TextureCubeSerializeData>("TextureCubeSerializeData", "TextureCubeSerializeData", &kCubeSerializeNew,
+                                          recordRows<qz::TextureCubeSerializeData>),
+    classOf<TextureCube>("TextureCube", "TextureCube", &kTextureCubeNew, kTextureCubeRows, kSimpleTextureClass),
+    classOf<BufferAsset>("BufferAsset", "BufferAsset", &kBufferAssetNew, kBufferAssetRows, kAssetClass),
+    classOf<qz::IMemoryImageSource>("IMemoryImageSource", "IMemoryImageSource", &kMemorySourceNew,
+                                    recordRows<qz::IMemoryImageSource>),
+    classOf<ImageAsset>("ImageAsset", "ImageAsset", &kImageAssetNew, kImageAssetRows, kAssetClass),
+    classOf<TextAsset>("TextAsset", "TextAsset", &kTextAssetNew, kTextAssetRows, kAssetClass),
+    classOf<BuiltinResMgr>("BuiltinResMgr", "BuiltinResMgr", nullptr, kBuiltinResMgrRows),
+};
+static_assert(std::string_view(kClasses[kAssetClass].script) == "Asset");
+static_assert(std::string_view(kClasses[kTextureBaseClass].script) == "TextureBase");
+static_assert(std::string_view(kClasses[kSimpleTextureClass].script) == "SimpleTexture");
+
+constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
+
+} // namespace
+} // namespace jsb::kit
+
+namespace jsb {
+kit::Unit &assetsUnit() { return kit::g_unit; }
+} // namespace jsb
+
+bool register_all_assets(se::Object *global) {
+    jsb::kit::Unit &unit = jsb::assetsUnit();
+    unit.registerAll(global);
+    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
+        // The classes die with the virtual machine: nothing may find them afterwards.
+        engine->queueAfterCleanupHook([] { jsb::assetsUnit().clearStored(); });
+    }
+    return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "bindings/manual/jsb_kit.h"
+
+// Module registration callback of the hot-update classes under the "jsb" object: the assets manager, its events,
+// manifests and download records.
+bool register_all_extension(se::Object *global);
+
+namespace jsb {
+// The hot-update unit's class table and what its registration stored (for tests).
+kit::Unit &extensionUnit();
+} // namespace jsb

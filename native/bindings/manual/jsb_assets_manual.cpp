@@ -1,0 +1,145 @@
+#include "bindings/manual/jsb_assets_manual.h"
+
+#include <memory>
+
+#include "assets/ImageAsset.h"
+#include "assets/SimpleTexture.h"
+#include "assets/TextureBase.h"
+#include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/manual/jsb_kit.h"
+#include "renderer/gfx-device/Sampler.h"
+#include "renderer/gfx-device/Texture.h"
+
+namespace {
+
+constexpr const char *kUnit = "bindings/manual/jsb_assets_manual.cpp";
+
+// ---- asset events to script methods ----------------------------------------------------------------------------
+
+// The script object that subscribed, as a listener remembers it: a plain pointer, neither referenced nor rooted
+// (the script object owns the asset, and must still go to its finalizer), with the asset's script-object serial
+// at that moment. The asset may outlive it (a texture or a material holding it), and a later script object may
+// take its address, so before each call the listener makes sure the asset's script object is still that one, and
+// drops the event once it is gone.
+struct Subscriber {
+    se::Object *object;
+    uint32_t serial;
+
+    Subscriber(const qz::QZObject *asset, se::Object *subscriber)
+        : object(subscriber), serial(asset->getScriptObjectSerial()) {}
+    se::Object *liveFor(const qz::QZObject *asset) const {
+        const bool same = asset->getScriptObject() == object && asset->getScriptObjectSerial() == serial;
+        return same && object && !object->isEmpty() ? object : nullptr;
+    }
+};
+
+// Calls `method` with one argument; the object is held for the call, which may drop the script's last hold of it.
+// A method that throws, or a missing one, is reported and the native operation that announced goes on.
+void callMethod(se::Object *target, const char *method, const se::Value &arg) {
+    se::ScriptEngine *engine = se::ScriptEngine::instance();
+    if (!engine || !target) return;
+    se::takeReference(target);
+    jsb::kit::callReportingExceptions([&] { return engine->callFunction(target, method, 1, &arg); });
+    se::dropReference(target);
+}
+
+// The script form of an event's object: its script object (one of the class its type registered), or null for
+// none and for a type no class stands for yet.
+template <typename T>
+se::Value scriptValueOf(T *native) {
+    se::Value value;
+    if (!jsb::kit::wrap<T>(native, value)) value.assignNull();
+    return value;
+}
+
+// The asset of the this-object; without one "Invalid Native Object" and the call fails.
+template <typename T>
+T *assetOf(se::CallState &s, const char *function, int line) {
+    T *asset = s.nativeThis<T>();
+    if (!asset) se::reportAtSource(kUnit, line, function, "Invalid Native Object");
+    return asset;
+}
+
+bool js_assets_SimpleTexture_registerListeners(se::CallState &s) {
+    auto *texture = assetOf<qz::SimpleTexture>(s, "js_assets_SimpleTexture_registerListeners", __LINE__);
+    if (!texture) return false;
+    const Subscriber captured(texture, s.thisObject());
+    auto &target = texture->getEventTarget();
+    target.addEventListener<qz::SimpleTexture::TextureUpdated>(
+        [captured](qz::SimpleTexture *t, qz::gfx::Texture *gfxTexture) {
+            se::Object *subscriber = captured.liveFor(t);
+            if (!subscriber) return;
+            se::ScopedHandleScope scope;
+            callMethod(subscriber, "_onGFXTextureUpdated", scriptValueOf(gfxTexture));
+        });
+    target.addEventListener<qz::SimpleTexture::AfterAssignImage>(
+        [captured](qz::SimpleTexture *t, qz::ImageAsset *image) {
+            se::Object *subscriber = captured.liveFor(t);
+            if (!subscriber) return;
+            se::ScopedHandleScope scope;
+            callMethod(subscriber, "_onAfterAssignImage", scriptValueOf(image));
+        });
+    return true;
+}
+SE_BIND_FUNC(js_assets_SimpleTexture_registerListeners);
+
+bool js_assets_TextureBase_registerGFXSamplerUpdatedListener(se::CallState &s) {
+    auto *texture = assetOf<qz::TextureBase>(s, "js_assets_TextureBase_registerGFXSamplerUpdatedListener", __LINE__);
+    if (!texture) return false;
+    texture->getEventTarget().addEventListener<qz::TextureBase::SamplerUpdated>(
+        [captured = Subscriber(texture, s.thisObject())](qz::TextureBase *t, qz::gfx::Sampler *sampler) {
+            se::Object *subscriber = captured.liveFor(t);
+            if (!subscriber) return;
+            se::ScopedHandleScope scope;
+            callMethod(subscriber, "_onGFXSamplerUpdated", scriptValueOf(sampler));
+        });
+    return true;
+}
+SE_BIND_FUNC(js_assets_TextureBase_registerGFXSamplerUpdatedListener);
+
+// ---- pixel memory handed to an image asset ------------------------------------------------------------------------
+
+// The asset points into the script's memory without a copy and holds it counted (the script ArrayBuffer, or the
+// data holder's block) for as long as it points there; a value that is not an object clears the pointer.
+bool js_assets_ImageAsset_setData(se::CallState &s) {
+    auto *image = assetOf<qz::ImageAsset>(s, "js_assets_ImageAsset_setData", __LINE__);
+    if (!image) return false;
+    if (s.argc() != 1) {
+        SE_REPORT_ARG_COUNT(kUnit, s.argc(), 1);
+        return false;
+    }
+    jsb::ImageMemory memory;
+    if (!jsb::imageMemoryFrom(s.args()[0], memory)) {
+        SE_PRECONDITION_FAIL(kUnit, "js_assets_ImageAsset_setData", "Error processing arguments");
+        return false;
+    }
+    if (memory.buffer) {
+        image->setData(memory.buffer, memory.byteOffset, memory.byteLength);
+    } else {
+        image->setData(nullptr, 0);
+    }
+    return true;
+}
+SE_BIND_FUNC(js_assets_ImageAsset_setData);
+
+void attachTo(const char *className, const char *name, se::NativeCallback callback) {
+    if (se::Object *proto = jsb::assetsUnit().protoNamed(className)) proto->attachFunction(name, callback);
+}
+
+} // namespace
+
+bool register_all_assets_manual(se::Object *global) {
+    se::Value jsbValue;
+    if (!global->readProperty("jsb", &jsbValue) || !jsbValue.isObject()) {
+        se::Object *jsbObject = se::Object::newPlainObject();
+        global->writeProperty("jsb", se::Value(jsbObject));
+        se::dropReference(jsbObject);
+    }
+    attachTo("ImageAsset", "setData", _SE(js_assets_ImageAsset_setData));
+    attachTo("SimpleTexture", "_registerListeners", _SE(js_assets_SimpleTexture_registerListeners));
+    attachTo("TextureBase", "_registerGFXSamplerUpdatedListener",
+             _SE(js_assets_TextureBase_registerGFXSamplerUpdatedListener));
+    return true;
+}

@@ -1,0 +1,356 @@
+#include "bindings/manual/jsb_gfx_manual.h"
+
+#include <vector>
+
+#include "bindings/auto/jsb_gfx_auto.h"
+#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/JSBNativeDataHolder.h"
+#include "bindings/manual/jsb_kit.h"
+#include "renderer/gfx-device/Gfx.h"
+
+// The device members whose arguments no row reads: lists of script memory blocks for the copies between buffers
+// and textures, initialisers that take an info or a view info, and the buffer and texture factories. The device
+// reads one block per region and as many bytes as the region covers, so every block is checked against its
+// region before the device is called.
+
+namespace jsb {
+
+namespace {
+
+namespace gfx = qz::gfx;
+
+constexpr const char *kUnit = "bindings/manual/jsb_gfx_manual.cpp";
+
+bool located(const char *function, const char *reason) {
+    se::reportAtSource(kUnit, __LINE__, function, reason);
+    return false;
+}
+bool badArguments(const char *function) { return located(function, "Error processing arguments"); }
+
+template <typename T>
+T *selfOf(const se::CallState &s, const char *function) {
+    T *self = s.nativeThis<T>();
+    if (!self) located(function, "Invalid Native Object");
+    return self;
+}
+
+bool exactCount(const se::CallState &s, size_t expected) {
+    if (s.argc() == expected) return true;
+    se::reportArgumentCount(kUnit, __LINE__, s.argc(), expected);
+    return false;
+}
+
+// A block of script memory: an ArrayBuffer or a typed array at its byte offset.
+struct Block {
+    uint8_t *data{nullptr};
+    size_t length{0};
+};
+
+enum class Blocks : uint8_t { Buffers, Images };
+
+// The data list: an array of ArrayBuffers and typed arrays (for images also native data holders). A value that is
+// not an object gives no blocks; an object that is not an array fails.
+bool readBlocks(const se::Value &v, Blocks kind, std::vector<Block> &out, const char *function) {
+    out.clear();
+    if (!v.isObject()) return true;
+    se::Object *array = v.asObject();
+    uint32_t length = 0;
+    if (!array->isArray() || !array->arrayLength(&length)) return located(function, "Buffers must be an array!");
+    out.resize(length);
+    se::Value element;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (!array->elementAt(i, &element) || !element.isObject()) continue;
+        se::Object *object = element.asObject();
+        Block &block = out[i];
+        if (object->isTypedArray()) {
+            if (!object->typedArrayData(&block.data, &block.length)) return located(function, "getTypedArrayData failed!");
+        } else if (object->isArrayBuffer()) {
+            if (!object->arrayBufferData(&block.data, &block.length)) {
+                return located(function, "getArrayBufferData failed!");
+            }
+        } else if (kind == Blocks::Images) {
+            if (auto *holder = se::nativeOf<qz::JSBNativeDataHolder>(object)) {
+                block.data = holder->getData();
+                block.length = block.data ? holder->getLength() : 0;
+            }
+        }
+    }
+    return true;
+}
+
+// The bytes the device reads or writes for one region of `texture`.
+uint64_t regionBytes(const gfx::Texture &texture, const gfx::BufferTextureCopy &region) {
+    const uint32_t width = region.buffStride ? region.buffStride : region.texExtent.width;
+    const uint32_t height = region.buffTexHeight ? region.buffTexHeight : region.texExtent.height;
+    const uint64_t layer = gfx::formatSize(texture.getFormat(), width, height, region.texExtent.depth);
+    return region.buffOffset + layer * region.texSubres.layerCount;
+}
+
+// One block, long enough, for every region.
+bool blocksCover(const std::vector<Block> &blocks, const gfx::Texture &texture,
+                 const std::vector<gfx::BufferTextureCopy> &regions) {
+    if (blocks.size() < regions.size()) return false;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        if (!blocks[i].data || blocks[i].length < regionBytes(texture, regions[i])) return false;
+    }
+    return true;
+}
+
+template <typename P>
+std::vector<P> pointersOf(const std::vector<Block> &blocks, size_t count) {
+    std::vector<P> pointers(count);
+    for (size_t i = 0; i < count; ++i) pointers[i] = blocks[i].data;
+    return pointers;
+}
+
+// Device.copyBuffersToTexture(buffers, texture, regions) and Device.copyTexImagesToTexture(images, ...).
+template <Blocks Kind>
+bool deviceCopyToTexture(se::CallState &s, const char *function) {
+    gfx::Device *device = selfOf<gfx::Device>(s, function);
+    if (!device) return false;
+    if (!exactCount(s, 3)) return false;
+    std::vector<Block> blocks;
+    if (!readBlocks(s.args()[0], Kind, blocks, function)) return false;
+    gfx::Texture *texture = nullptr;
+    std::vector<gfx::BufferTextureCopy> regions;
+    if (!kit::Conv<gfx::Texture *>::from(s.args()[1], texture) || !texture ||
+        !kit::Conv<std::vector<gfx::BufferTextureCopy>>::from(s.args()[2], regions) ||
+        !blocksCover(blocks, *texture, regions)) {
+        return badArguments(function);
+    }
+    const auto data = pointersOf<const uint8_t *>(blocks, regions.size());
+    device->copyBuffersToTexture(data.data(), texture, regions.data(), static_cast<uint32_t>(regions.size()));
+    return true;
+}
+
+bool js_gfx_Device_copyBuffersToTexture(se::CallState &s) {
+    return deviceCopyToTexture<Blocks::Buffers>(s, "js_gfx_Device_copyBuffersToTexture");
+}
+SE_BIND_FUNC(js_gfx_Device_copyBuffersToTexture);
+
+bool js_gfx_Device_copyTexImagesToTexture(se::CallState &s) {
+    return deviceCopyToTexture<Blocks::Images>(s, "js_gfx_Device_copyTexImagesToTexture");
+}
+SE_BIND_FUNC(js_gfx_Device_copyTexImagesToTexture);
+
+bool js_gfx_Device_copyTextureToBuffers(se::CallState &s) {
+    const char *function = "js_gfx_Device_copyTextureToBuffers";
+    gfx::Device *device = selfOf<gfx::Device>(s, function);
+    if (!device) return false;
+    if (!exactCount(s, 3)) return false;
+    gfx::Texture *texture = nullptr;
+    std::vector<Block> blocks;
+    std::vector<gfx::BufferTextureCopy> regions;
+    if (!kit::Conv<gfx::Texture *>::from(s.args()[0], texture) || !texture) return badArguments(function);
+    if (!readBlocks(s.args()[1], Blocks::Buffers, blocks, function)) return false;
+    if (!kit::Conv<std::vector<gfx::BufferTextureCopy>>::from(s.args()[2], regions) ||
+        !blocksCover(blocks, *texture, regions)) {
+        return badArguments(function);
+    }
+    auto data = pointersOf<uint8_t *>(blocks, regions.size());
+    device->copyTextureToBuffers(texture, data.data(), regions.data(), static_cast<uint32_t>(regions.size()));
+    return true;
+}
+SE_BIND_FUNC(js_gfx_Device_copyTextureToBuffers);
+
+// The view flag: numbers true unless zero, booleans as they are, undefined and null false.
+bool viewFlag(const se::Value &v) {
+    bool flag = false;
+    kit::Conv<bool>::from(v, flag);
+    return flag;
+}
+
+// The info or view info of a factory or initialiser: the record conversion's own reports are written, and the
+// record keeps what converted.
+template <typename Info>
+Info infoOf(const se::Value &v) {
+    Info info{};
+    kit::Conv<Info>::from(v, info);
+    return info;
+}
+
+template <typename Kind, typename Info, typename ViewInfo, Kind *(gfx::Device::*Make)(const Info &),
+          Kind *(gfx::Device::*MakeView)(const ViewInfo &)>
+bool deviceCreate(se::CallState &s, const char *function) {
+    gfx::Device *device = selfOf<gfx::Device>(s, function);
+    if (!device) return false;
+    if (s.argc() != 2) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc());
+        return false;
+    }
+    Kind *object = viewFlag(s.args()[1]) ? (device->*MakeView)(infoOf<ViewInfo>(s.args()[0]))
+                                         : (device->*Make)(infoOf<Info>(s.args()[0]));
+    return kit::wrap<Kind>(object, s.rval());
+}
+
+bool js_gfx_Device_createBuffer(se::CallState &s) {
+    return deviceCreate<gfx::Buffer, gfx::BufferInfo, gfx::BufferViewInfo, &gfx::Device::createBuffer,
+                        &gfx::Device::createBuffer>(s, "js_gfx_Device_createBuffer");
+}
+SE_BIND_FUNC(js_gfx_Device_createBuffer);
+
+bool js_gfx_Device_createTexture(se::CallState &s) {
+    return deviceCreate<gfx::Texture, gfx::TextureInfo, gfx::TextureViewInfo, &gfx::Device::createTexture,
+                        &gfx::Device::createTexture>(s, "js_gfx_Device_createTexture");
+}
+SE_BIND_FUNC(js_gfx_Device_createTexture);
+
+template <typename Kind, typename Info, typename ViewInfo>
+bool initializeEither(se::CallState &s, const char *function) {
+    Kind *self = selfOf<Kind>(s, function);
+    if (!self) return false;
+    if (s.argc() != 2) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc());
+        return false;
+    }
+    if (viewFlag(s.args()[1])) {
+        self->initialize(infoOf<ViewInfo>(s.args()[0]));
+    } else {
+        self->initialize(infoOf<Info>(s.args()[0]));
+    }
+    s.rval().assignBoolean(true);
+    return true;
+}
+
+bool js_gfx_Buffer_initialize(se::CallState &s) {
+    return initializeEither<gfx::Buffer, gfx::BufferInfo, gfx::BufferViewInfo>(s, "js_gfx_Buffer_initialize");
+}
+SE_BIND_FUNC(js_gfx_Buffer_initialize);
+
+bool js_gfx_Texture_initialize(se::CallState &s) {
+    return initializeEither<gfx::Texture, gfx::TextureInfo, gfx::TextureViewInfo>(s, "js_gfx_Texture_initialize");
+}
+SE_BIND_FUNC(js_gfx_Texture_initialize);
+
+// Buffer.update(data[, size]): at most the data's length and the buffer's size are written.
+bool js_gfx_GFXBuffer_update(se::CallState &s) {
+    const char *function = "js_gfx_GFXBuffer_update";
+    gfx::Buffer *buffer = selfOf<gfx::Buffer>(s, function);
+    if (!buffer) return false;
+    if (s.argc() != 1 && s.argc() != 2) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc(), 1);
+        return false;
+    }
+    Block block;
+    const se::Value &data = s.args()[0];
+    if (!data.isObject() || !(data.asObject()->typedArrayData(&block.data, &block.length) ||
+                              data.asObject()->arrayBufferData(&block.data, &block.length))) {
+        return badArguments(function);
+    }
+    uint32_t size = static_cast<uint32_t>(std::min<size_t>(block.length, UINT32_MAX));
+    if (s.argc() == 2) {
+        kit::Conv<uint32_t>::from(s.args()[1], size);
+        if (size > block.length) return badArguments(function);
+    }
+    if (size > buffer->getSize()) return badArguments(function);
+    buffer->update(block.data, size);
+    return true;
+}
+SE_BIND_FUNC(js_gfx_GFXBuffer_update);
+
+// CommandBuffer.execute(list, count): the first `count` entries, each a command buffer.
+bool js_gfx_CommandBuffer_execute(se::CallState &s) {
+    const char *function = "js_gfx_CommandBuffer_execute";
+    auto *cb = selfOf<gfx::CommandBuffer>(s, function);
+    if (!cb) return false;
+    if (!exactCount(s, 2)) return false;
+    uint32_t count = 0;
+    kit::Conv<uint32_t>::from(s.args()[1], count);
+    std::vector<gfx::CommandBuffer *> list;
+    if (!kit::Conv<std::vector<gfx::CommandBuffer *>>::from(s.args()[0], list) || list.size() < count) {
+        return badArguments(function);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!list[i]) return badArguments(function);
+    }
+    cb->execute(list.data(), count);
+    return true;
+}
+SE_BIND_FUNC(js_gfx_CommandBuffer_execute);
+
+bool js_gfx_CommandBuffer_updateBuffer(se::CallState &s) {
+    const char *function = "js_gfx_CommandBuffer_updateBuffer";
+    auto *cb = selfOf<gfx::CommandBuffer>(s, function);
+    if (!cb) return false;
+    if (!exactCount(s, 2)) return false;
+    gfx::Buffer *buffer = nullptr;
+    if (!kit::Conv<gfx::Buffer *>::from(s.args()[0], buffer) || !buffer) {
+        return located(function, "Invalid Native Object");
+    }
+    Block block;
+    const se::Value &data = s.args()[1];
+    if (!data.isObject() || !(data.asObject()->typedArrayData(&block.data, &block.length) ||
+                              data.asObject()->arrayBufferData(&block.data, &block.length)) ||
+        block.length > buffer->getSize()) {
+        return badArguments(function);
+    }
+    cb->updateBuffer(buffer, block.data, static_cast<uint32_t>(block.length));
+    return true;
+}
+SE_BIND_FUNC(js_gfx_CommandBuffer_updateBuffer);
+
+// CommandBuffer.copyBuffersToTexture(buffers, texture, regions): every block an ArrayBuffer or a typed array,
+// every region a wrapped BufferTextureCopy (other elements give default regions).
+bool js_gfx_CommandBuffer_copyBuffersToTexture(se::CallState &s) {
+    const char *function = "js_gfx_CommandBuffer_copyBuffersToTexture";
+    auto *cb = selfOf<gfx::CommandBuffer>(s, function);
+    if (!cb) return false;
+    if (!exactCount(s, 3)) return false;
+    std::vector<Block> blocks;
+    if (!readBlocks(s.args()[0], Blocks::Buffers, blocks, function)) return false;
+    gfx::Texture *texture = nullptr;
+    if (!kit::Conv<gfx::Texture *>::from(s.args()[1], texture) || !texture || !s.args()[2].isObject() ||
+        !s.args()[2].asObject()->isArray()) {
+        return badArguments(function);
+    }
+    se::Object *array = s.args()[2].asObject();
+    uint32_t length = 0;
+    array->arrayLength(&length);
+    std::vector<gfx::BufferTextureCopy> regions(length);
+    se::Value element;
+    for (uint32_t i = 0; i < length; ++i) {
+        array->elementAt(i, &element);
+        if (!element.isObject()) continue;
+        if (auto *record = se::nativeOf<gfx::BufferTextureCopy>(element.asObject())) regions[i] = *record;
+    }
+    if (!blocksCover(blocks, *texture, regions)) return badArguments(function);
+    const auto data = pointersOf<const uint8_t *>(blocks, regions.size());
+    cb->copyBuffersToTexture(data.data(), texture, regions.data(), static_cast<uint32_t>(regions.size()));
+    return true;
+}
+SE_BIND_FUNC(js_gfx_CommandBuffer_copyBuffersToTexture);
+
+} // namespace
+
+} // namespace jsb
+
+bool register_all_gfx_manual(se::Object *global) {
+    const jsb::kit::Unit &unit = jsb::gfxUnit();
+    if (se::Object *device = unit.protoNamed("Device")) {
+        device->attachFunction("copyBuffersToTexture", _SE(jsb::js_gfx_Device_copyBuffersToTexture));
+        device->attachFunction("copyTextureToBuffers", _SE(jsb::js_gfx_Device_copyTextureToBuffers));
+        device->attachFunction("copyTexImagesToTexture", _SE(jsb::js_gfx_Device_copyTexImagesToTexture));
+        device->attachFunction("createBuffer", _SE(jsb::js_gfx_Device_createBuffer));
+        device->attachFunction("createTexture", _SE(jsb::js_gfx_Device_createTexture));
+    }
+    if (se::Object *buffer = unit.protoNamed("Buffer")) {
+        buffer->attachFunction("update", _SE(jsb::js_gfx_GFXBuffer_update));
+        buffer->attachFunction("initialize", _SE(jsb::js_gfx_Buffer_initialize));
+    }
+    if (se::Object *cb = unit.protoNamed("CommandBuffer")) {
+        cb->attachFunction("execute", _SE(jsb::js_gfx_CommandBuffer_execute));
+        cb->attachFunction("updateBuffer", _SE(jsb::js_gfx_CommandBuffer_updateBuffer));
+        cb->attachFunction("copyBuffersToTexture", _SE(jsb::js_gfx_CommandBuffer_copyBuffersToTexture));
+    }
+    if (se::Object *texture = unit.protoNamed("Texture")) {
+        texture->attachFunction("initialize", _SE(jsb::js_gfx_Texture_initialize));
+    }
+    se::Value ns;
+    if (!global->readProperty("gfx", &ns) || !ns.isObject()) {
+        se::Object *object = se::Object::newPlainObject();
+        global->writeProperty("gfx", se::Value(object));
+        se::dropReference(object);
+    }
+    return true;
+}

@@ -1,0 +1,230 @@
+#include "renderer/core/PassUtils.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+#include "base/Log.h"
+
+namespace qz {
+
+namespace {
+
+// The unit's path and the lines its errors name.
+constexpr const char *kUnitPath = "renderer/core/PassUtils";
+constexpr int kReaderErrorLine = 35;
+constexpr int kWriterErrorLine = 75;
+
+void writeFloats(float *buffer, int32_t offset, const float *values, size_t count) {
+    std::memcpy(buffer + offset, values, count * sizeof(float));
+}
+
+void writeUnknown(float * /*buffer*/, const MaterialProperty & /*value*/, int32_t /*offset*/) {
+    QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, kWriterErrorLine);
+    QZ_LOGE("type2writer unknown type");
+}
+
+void writeInt(float *buffer, const MaterialProperty &value, int32_t offset) {
+    if (const auto *integer = std::get_if<int32_t>(&value)) buffer[offset] = static_cast<float>(*integer);
+}
+
+void writeFloat(float *buffer, const MaterialProperty &value, int32_t offset) {
+    if (const auto *number = std::get_if<float>(&value)) {
+        buffer[offset] = *number;
+    } else if (const auto *integer = std::get_if<int32_t>(&value)) {
+        buffer[offset] = static_cast<float>(*integer);
+    }
+}
+
+void writeVec2(float *buffer, const MaterialProperty &value, int32_t offset) {
+    if (const auto *v = std::get_if<Vec2>(&value)) {
+        const float floats[2] = {v->x, v->y};
+        writeFloats(buffer, offset, floats, 2);
+    }
+}
+
+void writeVec3(float *buffer, const MaterialProperty &value, int32_t offset) {
+    if (const auto *v = std::get_if<Vec3>(&value)) {
+        const float floats[3] = {v->x, v->y, v->z};
+        writeFloats(buffer, offset, floats, 3);
+    }
+}
+
+void writeVec4(float *buffer, const MaterialProperty &value, int32_t offset) {
+    if (const auto *v = std::get_if<Vec4>(&value)) {
+        const float floats[4] = {v->x, v->y, v->z, v->w};
+        writeFloats(buffer, offset, floats, 4);
+    }
+}
+
+// Four floats from a vector, a quaternion or an 8-bit colour (each channel / 255).
+void writeFloat4(float *buffer, const MaterialProperty &value, int32_t offset) {
+    if (const auto *v = std::get_if<Vec4>(&value)) {
+        const float floats[4] = {v->x, v->y, v->z, v->w};
+        writeFloats(buffer, offset, floats, 4);
+    } else if (const auto *q = std::get_if<Quaternion>(&value)) {
+        const float floats[4] = {q->x, q->y, q->z, q->w};
+        writeFloats(buffer, offset, floats, 4);
+    } else if (const auto *c = std::get_if<Color>(&value)) {
+        const float floats[4] = {c->r / 255.0F, c->g / 255.0F, c->b / 255.0F, c->a / 255.0F};
+        writeFloats(buffer, offset, floats, 4);
+    }
+}
+
+void writeMat3(float *buffer, const MaterialProperty &value, int32_t offset) {
+    if (const auto *m = std::get_if<Mat3>(&value)) writeFloats(buffer, offset, m->m, 9);
+}
+
+void writeMat4(float *buffer, const MaterialProperty &value, int32_t offset) {
+    if (const auto *m = std::get_if<Mat4>(&value)) writeFloats(buffer, offset, m->m, 16);
+}
+
+void readUnknown(const float * /*buffer*/, MaterialProperty & /*value*/, int32_t /*offset*/) {
+    QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, kReaderErrorLine);
+    QZ_LOGE("type2reader unknown type");
+}
+
+void readInt(const float *buffer, MaterialProperty &value, int32_t offset) {
+    value = static_cast<int32_t>(buffer[offset]);
+}
+
+void readFloat(const float *buffer, MaterialProperty &value, int32_t offset) { value = buffer[offset]; }
+
+void readVec2(const float *buffer, MaterialProperty &value, int32_t offset) {
+    value = Vec2(buffer[offset], buffer[offset + 1]);
+}
+
+void readVec3(const float *buffer, MaterialProperty &value, int32_t offset) {
+    value = Vec3(buffer[offset], buffer[offset + 1], buffer[offset + 2]);
+}
+
+void readVec4(const float *buffer, MaterialProperty &value, int32_t offset) {
+    value = Vec4(buffer[offset], buffer[offset + 1], buffer[offset + 2], buffer[offset + 3]);
+}
+
+void readMat3(const float *buffer, MaterialProperty &value, int32_t offset) {
+    Mat3 m;
+    std::memcpy(m.m, buffer + offset, sizeof(m.m));
+    value = m;
+}
+
+void readMat4(const float *buffer, MaterialProperty &value, int32_t offset) {
+    Mat4 m;
+    std::memcpy(m.m, buffer + offset, sizeof(m.m));
+    value = m;
+}
+
+template <typename Fn>
+constexpr std::array<Fn, TypeFunctionTable<Fn>::CODE_COUNT> entriesOf(
+    std::initializer_list<std::pair<gfx::Type, Fn>> entries) {
+    std::array<Fn, TypeFunctionTable<Fn>::CODE_COUNT> table{};
+    for (const auto &[type, fn] : entries) table[static_cast<size_t>(type)] = fn;
+    return table;
+}
+
+} // namespace
+
+using gfx::Type;
+
+constinit const TypeFunctionTable<TypeWriter> type2writer{entriesOf<TypeWriter>({
+    {Type::UNKNOWN, writeUnknown},
+    {Type::INT, writeInt},
+    {Type::INT2, writeVec2},
+    {Type::INT3, writeVec3},
+    {Type::INT4, writeVec4},
+    {Type::FLOAT, writeFloat},
+    {Type::FLOAT2, writeVec2},
+    {Type::FLOAT3, writeVec3},
+    {Type::FLOAT4, writeFloat4},
+    {Type::MAT3, writeMat3},
+    {Type::MAT4, writeMat4},
+})};
+
+constinit const TypeFunctionTable<TypeReader> type2reader{entriesOf<TypeReader>({
+    {Type::UNKNOWN, readUnknown},
+    {Type::INT, readInt},
+    {Type::INT2, readVec2},
+    {Type::INT3, readVec3},
+    {Type::INT4, readVec4},
+    {Type::FLOAT, readFloat},
+    {Type::FLOAT2, readVec2},
+    {Type::FLOAT3, readVec3},
+    {Type::FLOAT4, readVec4},
+    {Type::MAT3, readMat3},
+    {Type::MAT4, readMat4},
+})};
+
+const std::vector<float> &defaultValuesOfType(gfx::Type type) {
+    static const std::vector<float> one{0.0F};
+    static const std::vector<float> two{0.0F, 0.0F};
+    static const std::vector<float> four{0.0F, 0.0F, 0.0F, 0.0F};
+    static const std::vector<float> identity{1.0F, 0.0F, 0.0F, 0.0F, 0.0F, 1.0F, 0.0F, 0.0F,
+                                             0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 0.0F, 0.0F, 1.0F};
+    switch (type) {
+        case Type::BOOL2:
+        case Type::INT2:
+        case Type::UINT2:
+        case Type::FLOAT2: return two;
+        case Type::BOOL4:
+        case Type::INT4:
+        case Type::UINT4:
+        case Type::FLOAT4: return four;
+        case Type::MAT4: return identity;
+        default: return one;
+    }
+}
+
+const std::string &defaultTextureNameOfType(gfx::Type type) {
+    static const std::string cube = "default-cube-texture";
+    static const std::string plain = "default-texture";
+    return type == Type::SAMPLER_CUBE ? cube : plain;
+}
+
+const std::string &textureSuffixOfType(gfx::Type type) {
+    static const std::string texture = "-texture";
+    static const std::string array = "-array-texture";
+    static const std::string volume = "-3d-texture";
+    static const std::string cube = "-cube-texture";
+    static const std::string unknown = "-unknown";
+    switch (type) {
+        case Type::SAMPLER2D: return texture;
+        case Type::SAMPLER2D_ARRAY: return array;
+        case Type::SAMPLER3D: return volume;
+        case Type::SAMPLER_CUBE: return cube;
+        default: return unknown;
+    }
+}
+
+MaterialProperty makePropertyValue(gfx::Type type, const std::vector<float> &values) {
+    const auto at = [&values](size_t i) { return i < values.size() ? values[i] : 0.0F; };
+    switch (type) {
+        case Type::FLOAT: return at(0);
+        case Type::FLOAT2: return Vec2(at(0), at(1));
+        case Type::FLOAT3: return Vec3(at(0), at(1), at(2));
+        case Type::FLOAT4: return Vec4(at(0), at(1), at(2), at(3));
+        case Type::MAT3: {
+            Mat3 m;
+            for (size_t i = 0; i < 9; ++i) m.m[i] = at(i);
+            return m;
+        }
+        case Type::MAT4: {
+            Mat4 m;
+            for (size_t i = 0; i < 16; ++i) m.m[i] = at(i);
+            return m;
+        }
+        default: return {};
+    }
+}
+
+bool mergeDefines(MacroRecord &target, const MacroRecord &source) {
+    bool changed = false;
+    for (const auto &[name, value] : source) {
+        MacroValue &entry = target[name];
+        if (entry == value) continue;
+        entry = value;
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace qz

@@ -1,0 +1,156 @@
+// The asset units on a real script engine: their totals, the script memory an image asset points at (kept by the
+// asset, whatever script lets go of), and texture listeners whose script object was collected while the texture
+// lived on natively.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "assets/ImageAsset.h"
+#include "assets/Texture2D.h"
+#include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/manual/jsb_assets_manual.h"
+
+namespace {
+
+class AssetsUnit : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        engine->queueRegistration(register_all_nerova);
+        engine->queueRegistration(register_all_assets);
+        engine->queueRegistration([](se::Object *global) {
+            se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
+            return register_all_assets_manual(global);
+        });
+    }
+    void collect() {
+        for (int i = 0; i < 3; ++i) {
+            engine->garbageCollect();
+            engine->pumpPlatformTasks();
+        }
+    }
+    template <typename T>
+    T *nativeOf(const std::string &expression) {
+        se::Value v = eval(expression);
+        return v.isObject() ? se::nativeOf<T>(v.asObject()) : nullptr;
+    }
+    bool truth(const std::string &source) {
+        se::Value v = eval(source);
+        return v.isBoolean() && v.asBoolean();
+    }
+};
+
+TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
+    const jsb::kit::Unit &unit = jsb::assetsUnit();
+    const char *order[] = {"NativeDep", "Asset", "TextureBase", "SimpleTexture", "ITexture2DSerializeData",
+                           "ITexture2DCreateInfo", "Texture2D", "ITextureCubeMipmap",
+                           "ITextureCubeSerializeMipmapData", "MipmapAtlasLayoutInfo", "TextureCubeMipmapAtlasInfo",
+                           "TextureCubeSerializeData", "TextureCube", "BufferAsset", "IMemoryImageSource",
+                           "ImageAsset", "TextAsset", "BuiltinResMgr"};
+    ASSERT_EQ(unit.classCount(), std::size(order));
+    for (size_t i = 0; i < std::size(order); ++i) {
+        EXPECT_STREQ(unit.classAt(i).script, order[i]);
+        EXPECT_NE(unit.classNamed(order[i]), nullptr) << order[i];
+    }
+    // Rows per class, in the table's order; the members handing out device objects come with the device classes.
+    EXPECT_EQ(unit.memberCount(), 4U + 17U + 22U + 9U + 2U + 6U + 11U + 6U + 6U + 5U + 2U + 5U + 14U + 2U + 4U +
+                                      15U + 1U + 5U);
+    EXPECT_TRUE(truth("Object.keys(jsb).indexOf('Texture2D') > Object.keys(jsb).indexOf('Asset')"));
+    EXPECT_TRUE(truth("Object.getPrototypeOf(jsb.Asset.prototype) === jsb.QZObject.prototype"));
+    EXPECT_TRUE(truth("Object.getOwnPropertyDescriptor(jsb.Texture2D, '__isJSB').writable === false"));
+    EXPECT_NE(se::ClassRegistry::get<qz::Texture2D>(), nullptr);
+}
+
+// The memory an image asset points at stays alive while it points there: a script ArrayBuffer behind a view, and
+// a data holder's block freed early by script.
+TEST_F(AssetsUnit, AnImageAssetKeepsTheScriptMemoryItPointsAt) {
+    eval("var image = new jsb.ImageAsset();"
+         "(function () { var b = new ArrayBuffer(64); new Uint8Array(b)[20] = 7; image.setData(new Uint8Array(b, 16, 8)); })();");
+    collect();
+    auto *image = nativeOf<qz::ImageAsset>("image");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->getArrayBuffer(), nullptr);
+    EXPECT_EQ(image->getArrayBuffer()->byteLength(), 64U) << "the whole buffer is held";
+    EXPECT_EQ(image->getDataLength(), 8U);
+    EXPECT_EQ(image->getData()[4], 7);
+
+    // A holder owning its block, as a decoded image's record gives one.
+    auto *block = static_cast<uint8_t *>(malloc(16));
+    std::memset(block, 0x5A, 16);
+    se::Value holder;
+    jsb::kit::wrapShared(std::make_shared<qz::JSBNativeDataHolder>(block, 16), holder);
+    ASSERT_TRUE(holder.isObject());
+    engine->globalObject()->writeProperty("holder", holder);
+    eval("image.setData(holder); holder.destroy(); holder = null;");
+    collect();
+    ASSERT_EQ(image->getDataLength(), 16U);
+    EXPECT_EQ(image->getData()[15], 0x5A) << "the block outlives the holder's early free";
+
+    eval("image.setData(null)");
+    EXPECT_EQ(image->getData(), nullptr);
+    EXPECT_EQ(image->getArrayBuffer(), nullptr);
+}
+
+// Level views of a chain keep the chain's asset, whose memory they point into, after script let go of it.
+TEST_F(AssetsUnit, LevelViewsOutliveTheScriptsHoldOfTheirChain) {
+    auto *block = static_cast<uint8_t *>(malloc(20));
+    for (int i = 0; i < 20; ++i) block[i] = static_cast<uint8_t>(i);
+    se::Value holder;
+    jsb::kit::wrapShared(std::make_shared<qz::JSBNativeDataHolder>(block, 20), holder);
+    engine->globalObject()->writeProperty("holder", holder);
+    eval("var levels = (function () {"
+         "  var chain = new jsb.ImageAsset(); chain.setData(holder); chain.setWidth(2); chain.setHeight(2);"
+         "  chain.setMipmapLevelDataSize([16, 4]); return chain.extractMipmaps();"
+         "})(); var first = levels[0].extractMipmap0(); holder = null;");
+    collect();
+    EXPECT_TRUE(truth("Array.prototype.slice.call(levels[1].getData()).join(',') === '16,17,18,19'"))
+        << eval("String(levels[1].getData())").asString();
+    EXPECT_TRUE(truth("first.getData().length === 16 && first.getData()[15] === 15"));
+}
+
+// A need-free flag set from script never frees memory the asset only points into.
+TEST_F(AssetsUnit, NeedFreeDataLeavesBufferMemoryAlone) {
+    eval("var image = new jsb.ImageAsset(); image.setData(new Uint8Array(32)); image.setNeedFreeData(true);"
+         "image.setData(null); image.setData(new ArrayBuffer(8)); image.setNeedFreeData(1);");
+    qz::IntrusivePtr<qz::ImageAsset> held = nativeOf<qz::ImageAsset>("image");
+    eval("image = null");
+    collect();
+    held = nullptr; // destroys the asset with the flag set: the buffer's memory goes with the buffer only
+}
+
+// A texture that native code keeps after its script object was collected: its listeners find no subscriber and
+// call nothing; a new script object for it gets the events once it subscribes.
+TEST_F(AssetsUnit, ListenersOfACollectedScriptObjectCallNothing) {
+    eval("var calls = [];"
+         "(function () {"
+         "  var t = new jsb.Texture2D();"
+         "  t._onGFXSamplerUpdated = function () { calls.push('old'); };"
+         "  t._onGFXTextureUpdated = function () { calls.push('old texture'); };"
+         "  t._onAfterAssignImage = function () { calls.push('old image'); };"
+         "  t._registerGFXSamplerUpdatedListener();"
+         "  t._registerListeners();"
+         "  t.setFilters(1, 1);"
+         "  globalThis.held = t;"
+         "})();");
+    qz::IntrusivePtr<qz::Texture2D> texture = nativeOf<qz::Texture2D>("held");
+    ASSERT_NE(texture, nullptr);
+    eval("held = null");
+    collect();
+    EXPECT_EQ(texture->getScriptObject(), nullptr) << "the script object was collected";
+    texture->setFilters(qz::gfx::Filter::POINT, qz::gfx::Filter::POINT);
+    texture->setImage(new qz::ImageAsset());
+    EXPECT_TRUE(truth("calls.join(',') === 'old'")) << eval("calls.join(',')").asString();
+
+    se::Value fresh;
+    ASSERT_TRUE(jsb::kit::wrap<qz::Texture2D>(texture.get(), fresh));
+    engine->globalObject()->writeProperty("fresh", fresh);
+    eval("fresh._onGFXSamplerUpdated = function (s) { calls.push('new'); }; fresh._registerGFXSamplerUpdatedListener();");
+    texture->setMipFilter(qz::gfx::Filter::LINEAR);
+    EXPECT_TRUE(truth("calls.join(',') === 'old,new'")) << eval("calls.join(',')").asString();
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The device bindings run by the real executable on tests/games/gfx, once on the GLES3 device (headless: EGL's
+// surfaceless display with pbuffers, llvmpipe) and once with EGL made to fail, so that the engine falls back to the
+// empty device: every script check passes on both, the script's triangle is read back on GLES3, and each bad call
+// writes its lines with the bound name of its member.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class GfxGame : public qztest::SharedGameRun<GfxGame> {
+public:
+    static constexpr const char *kGame = "gfx";
+};
+
+// The same game with no usable EGL: the device manager falls back to the empty device.
+class GfxEmptyGame : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new qztest::GameFolder("gfx");
+        std::vector<std::string> env = qztest::sanitizerEnvironment();
+        env.emplace_back("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
+        run = new qztest::GameRun(folder->run({}, env));
+    }
+    static void TearDownTestSuite() {
+        delete run;
+        delete folder;
+        run = nullptr;
+        folder = nullptr;
+    }
+    static inline qztest::GameFolder *folder = nullptr;
+    static inline qztest::GameRun *run = nullptr;
+};
+
+void expectAllChecksPass(const qztest::GameRun &run) {
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.finished()) << run.output;
+    for (const std::string &line : run.failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(GfxGame, RunsOnTheGLES3DeviceAndEveryScriptCheckPasses) {
+    EXPECT_TRUE(run->has("DEVICE gles3 2 llvmpipe")) << run->output;
+    expectAllChecksPass(*run);
+}
+
+// The script drew a red triangle over the lower-left half of a blue-cleared 16 x 16 target and read it back.
+TEST_F(GfxGame, TheTriangleTheScriptDrewIsReadBack) {
+    EXPECT_TRUE(run->has("PIXELS 255,0,0,255 0,0,255,255\n")) << section(*run, "frame");
+}
+
+TEST_F(GfxEmptyGame, RunsOnTheEmptyDeviceAndEveryScriptCheckPasses) {
+    EXPECT_TRUE(run->has("DEVICE empty 0")) << run->output;
+    EXPECT_TRUE(run->has("PIXELS 7,7,7,7 7,7,7,7\n")) << run->output;
+    expectAllChecksPass(*run);
+}
+
+TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
+    struct Case {
+        const char *mark;
+        std::vector<std::string> lines; // in this order within the section
+        const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
+    };
+    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_gfx_auto.cpp: Line: ";
+    const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_gfx_auto.cpp, ";
+    const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_gfx_manual.cpp: Line: ";
+    const std::string vectorWarning = "E/ [warn] failed to convert to qzstd::vector\n";
+    const std::string handleWarning = "E/ [warn] failed to convert to void *\n";
+    const Case cases[] = {
+        {"scissor of two properties", {"Property 'width' is not set", "Property 'height' is not set"}, ""},
+        {"render pass with one colour object",
+         {unitFile, "Function: js_qz_gfx_CommandBuffer_beginRenderPass__SWIG_2\n", "Error processing arguments"}, ""},
+        {"list setter given a plain object",
+         {vectorWarning, unitFile, "Function: js_qz_gfx_BindingMappingInfo_maxBlockCounts_set\n",
+          "Error processing arguments"},
+         "js_qz_gfx_BindingMappingInfo_maxBlockCounts_set"},
+        {"string field given a boolean",
+         {"Function: js_qz_gfx_ShaderInfo_name_set\n", "Error processing arguments"}, "js_qz_gfx_ShaderInfo_name_set"},
+        {"copy without arguments", {unitPlace, "wrong number of arguments: 0, was expecting 1"},
+         "js_qz_gfx_QueryPoolInfo_copy"},
+        {"window handle of a string",
+         {handleWarning, "Function: js_qz_gfx_SwapchainInfo_windowHandle_set\n", "Error processing arguments"},
+         "js_qz_gfx_SwapchainInfo_windowHandle_set"},
+        {"window handle of an unknown window",
+         {handleWarning, "Function: js_qz_gfx_SwapchainInfo_windowHandle_set\n"},
+         "js_qz_gfx_SwapchainInfo_windowHandle_set"},
+        {"texture name of an object",
+         {handleWarning, "Function: js_qz_gfx_TextureInfo_externalRes_set\n"}, "js_qz_gfx_TextureInfo_externalRes_set"},
+        {"record list element of a number", {"E/ vector ", " convert error at 1\n"}, ""},
+        {"sampler without arguments", {unitPlace, "wrong number of arguments: 0, was expecting 1"},
+         "js_new_qz_gfx_Sampler"},
+        {"GFXObject members on a record", {"Function: js_qz_gfx_GFXObject_objectID_get\n", "Error processing arguments"},
+         "js_qz_gfx_GFXObject_objectID_get"},
+        {"bindBuffer with five arguments", {unitPlace, "wrong number of arguments: 5\n"},
+         "js_qz_gfx_DescriptorSet_bindBuffer"},
+        {"pipelineBarrier with a buffer list shorter than its barriers",
+         {"Function: js_qz_gfx_CommandBuffer_pipelineBarrier__SWIG_1\n", "Error processing arguments",
+          "wrong number of arguments: 5\n"},
+         "js_qz_gfx_CommandBuffer_pipelineBarrier"},
+        {"draw without an input assembler", {"Function: js_qz_gfx_CommandBuffer_draw\n", "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_draw"},
+        {"submit of an empty entry",
+         {"Function: js_qz_gfx_Queue_submit__SWIG_0\n", "Error processing arguments", "wrong number of arguments: 1\n"},
+         "js_qz_gfx_Queue_submit"},
+        {"a texture member on a buffer", {"Function: js_qz_gfx_Texture_resize\n", "Error processing arguments"},
+         "js_qz_gfx_Texture_resize"},
+        {"copyBuffersToTexture of a plain object",
+         {handFile, "Function: js_gfx_Device_copyBuffersToTexture\n", "Buffers must be an array!"},
+         "js_gfx_Device_copyBuffersToTexture"},
+        {"execute past the list", {"Function: js_gfx_CommandBuffer_execute\n", "Error processing arguments"},
+         "js_gfx_CommandBuffer_execute"},
+        {"updateBuffer past the buffer", {"Function: js_gfx_CommandBuffer_updateBuffer\n", "Error processing arguments"},
+         "js_gfx_CommandBuffer_updateBuffer"},
+        {"frame with a short colour list",
+         {"Function: js_qz_gfx_CommandBuffer_beginRenderPass\n", "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_beginRenderPass"},
+        {"read back into a short block",
+         {handFile, "Function: js_gfx_Device_copyTextureToBuffers\n", "Error processing arguments"},
+         "js_gfx_Device_copyTextureToBuffers"},
+        {"read back into a number", {"Function: js_gfx_Device_copyTextureToBuffers\n", "Error processing arguments"},
+         "js_gfx_Device_copyTextureToBuffers"},
+        {"buffer update past the data", {"Function: js_gfx_GFXBuffer_update\n", "Error processing arguments"},
+         "js_gfx_GFXBuffer_update"},
+        {"setScissor with a number",
+         {"Convert parameter to Rect failed!", "Function: js_qz_gfx_CommandBuffer_setScissor\n",
+          "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_setScissor"},
+        {"begin with four arguments", {unitPlace, "wrong number of arguments: 4\n"}, "js_qz_gfx_CommandBuffer_begin"},
+        {"descriptor offsets past the memory",
+         {"Function: js_qz_gfx_CommandBuffer_bindDescriptorSet__SWIG_0\n", "Error processing arguments",
+          "wrong number of arguments: 4\n"},
+         "js_qz_gfx_CommandBuffer_bindDescriptorSet"},
+        {"custom command of a number",
+         {"Function: js_qz_gfx_CommandBuffer_customCommand\n", "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_customCommand"},
+        {"acquire with a count past the list",
+         {"Function: js_qz_gfx_Device_acquire__SWIG_1\n", "Error processing arguments", "wrong number of arguments: 2\n"},
+         "js_qz_gfx_Device_acquire"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = section(*run, c.mark);
+        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
+        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
+        if (*c.invoked) {
+            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
+                << c.mark << "\n" << text;
+        } else {
+            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
+        }
+    }
+}
+
+TEST_F(GfxGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"quiet records", "quiet lists", "device", "quiet objects", "frame", "quiet uploads", "quiet end"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+} // namespace
