@@ -72,6 +72,13 @@ void Texture2D::setMipmaps(const std::vector<IntrusivePtr<ImageAsset>> &images) 
     setMipmapParams(levels);
 }
 
+void Texture2D::syncMipmapsForJS(const std::vector<IntrusivePtr<ImageAsset>> &images) {
+    _mipmaps = images;
+    for (auto &image : _mipmaps) {
+        if (!image) image = new ImageAsset();
+    }
+}
+
 void Texture2D::setMipmapParams(const std::vector<IntrusivePtr<ImageAsset>> &levels) {
     _generatedMipmaps = levels;
     setMipmapLevel(static_cast<uint32_t>(levels.size()));

@@ -57,7 +57,8 @@ public:
     const std::vector<IntrusivePtr<ImageAsset>> &getMipmaps() const { return _mipmaps; }
     const std::vector<std::string> &getMipmapsUuids() const { return _mipmapsUuids; }
     // Replaces the images only, with no other effect.
-    void syncMipmapsForJS(const std::vector<IntrusivePtr<ImageAsset>> &images) { _mipmaps = images; }
+    // A missing image stands for one without pixels, as in setMipmaps: every reader takes each entry for an image.
+    void syncMipmapsForJS(const std::vector<IntrusivePtr<ImageAsset>> &images);
     // "<qz.Texture2D | Name = <url of the first image> | Dimension<width> x <height>>"
     std::string description() const;
     void releaseTexture() { _destroy(); }

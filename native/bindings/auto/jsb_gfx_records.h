@@ -60,7 +60,7 @@ struct Conv<InPlace> {
         se::Object *target = array->isProxy() ? se::Object::proxyTarget(array) : nullptr;
         if (target) array = target;
         uint32_t length = 0;
-        const bool ok = array->isArray() && array->arrayLength(&length);
+        const bool ok = readArrayLength(array, &length);
         if (!ok) {
             warnVector();
         } else {

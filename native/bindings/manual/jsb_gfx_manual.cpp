@@ -56,7 +56,7 @@ bool readBlocks(const se::Value &v, Blocks kind, std::vector<Block> &out, const 
     if (!v.isObject()) return true;
     se::Object *array = v.asObject();
     uint32_t length = 0;
-    if (!array->isArray() || !array->arrayLength(&length)) return located(function, "Buffers must be an array!");
+    if (!kit::readArrayLength(array, &length)) return located(function, "Buffers must be an array!");
     out.resize(length);
     se::Value element;
     for (uint32_t i = 0; i < length; ++i) {
@@ -306,7 +306,7 @@ bool js_gfx_CommandBuffer_copyBuffersToTexture(se::CallState &s) {
     }
     se::Object *array = s.args()[2].asObject();
     uint32_t length = 0;
-    array->arrayLength(&length);
+    if (!kit::readArrayLength(array, &length)) return badArguments(function);
     std::vector<gfx::BufferTextureCopy> regions(length);
     se::Value element;
     for (uint32_t i = 0; i < length; ++i) {

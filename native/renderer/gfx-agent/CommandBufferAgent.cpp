@@ -68,6 +68,8 @@ struct ReplayCall {
 template <MessageName Name, auto Operation, typename... Args>
 void CommandBufferAgent::record(Args &&...args) {
     CommandBuffer *actor = _actor;
+    // A command buffer made by script and never initialised has no actor and no queue: it records nothing.
+    if (!actor || !_messageQueue) return;
     if (_messageQueue->isImmediateMode()) {
         (actor->*Operation)(std::forward<Args>(args)...);
         return;

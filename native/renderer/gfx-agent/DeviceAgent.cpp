@@ -193,6 +193,7 @@ void DeviceAgent::copyTextureToBuffers(Texture *src, uint8_t *const *buffers, co
 }
 
 void DeviceAgent::getQueryPoolResults(QueryPool *queryPool) {
+    if (!queryPool) return; // no pool, no results
     auto *agent = static_cast<QueryPoolAgent *>(queryPool);
     enqueueMessage<"DeviceGetQueryPoolResults">(
         _mainMessageQueue, [actor = _actor, pool = agent->getActor()] { actor->getQueryPoolResults(pool); });

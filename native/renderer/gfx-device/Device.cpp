@@ -1,5 +1,7 @@
 #include "renderer/gfx-device/Device.h"
 
+#include <algorithm>
+
 #include "base/Log.h"
 
 namespace qz::gfx {
@@ -70,6 +72,18 @@ BufferBarrier *Device::getBufferBarrier(const BufferBarrierInfo &info) {
 }
 
 namespace {
+// Infos no backend can build an object from, refused before an object is made: script hands in any info. (Views
+// without a source are refused by their own initialize, which leaves an empty view.)
+bool creatable(const FramebufferInfo &info) { return info.renderPass != nullptr; }
+bool creatable(const DescriptorSetInfo &info) { return info.layout != nullptr; }
+bool creatable(const PipelineLayoutInfo &info) {
+    return std::find(info.setLayouts.begin(), info.setLayouts.end(), nullptr) == info.setLayouts.end();
+}
+template <typename Info>
+bool creatable(const Info & /*info*/) {
+    return true;
+}
+
 // What a public create operation does with the new object after its initialize.
 void onCreated(std::vector<Swapchain *> &swapchains, Swapchain *swapchain) { swapchains.push_back(swapchain); }
 void onCreated(std::vector<Swapchain *> & /*swapchains*/, GFXObject * /*object*/) {}
@@ -77,6 +91,10 @@ void onCreated(std::vector<Swapchain *> & /*swapchains*/, GFXObject * /*object*/
 
 #define QZ_GFX_DEVICE_CREATE_(Kind, params, createArgs, factory, Info, agent, fields)                                  \
     Kind *Device::create##Kind(const Info &info) {                                                                     \
+        if (!creatable(info)) {                                                                                        \
+            QZ_LOGE("Device::create" #Kind ": the info does not describe one");                                        \
+            return nullptr;                                                                                            \
+        }                                                                                                              \
         Kind *object = create##Kind createArgs;                                                                        \
         object->initialize(info);                                                                                      \
         onCreated(_swapchains, object);                                                                                \

@@ -227,7 +227,7 @@ void GLES3Device::copyTextureToBuffers(Texture *src, uint8_t *const *buffers, co
 }
 
 void GLES3Device::getQueryPoolResults(QueryPool *queryPool) {
-    if (_cmdBuff) static_cast<GLES3CommandBuffer *>(_cmdBuff)->getQueryPoolResults(queryPool);
+    if (_cmdBuff && queryPool) static_cast<GLES3CommandBuffer *>(_cmdBuff)->getQueryPoolResults(queryPool);
 }
 
 SampleCount GLES3Device::getMaxSampleCount(Format format, TextureUsageBit usage, TextureFlagBit /*flags*/) const {

@@ -130,6 +130,20 @@ TEST_F(EmptyDeviceTest, EveryObjectKindIsAcceptedAndKeepsItsBookkeeping) {
 }
 
 // Scripts can ask for a view of nothing; that must log and leave an empty object, not crash.
+// Objects no backend can build without their parts (a framebuffer without its render pass, a descriptor set
+// without its layout, a pipeline layout with a missing set layout) are not made at all.
+TEST_F(EmptyDeviceTest, ObjectsWithoutTheirPartsAreNotMade) {
+    const std::string log = test::captureLog([&] {
+        EXPECT_EQ(device->createFramebuffer(FramebufferInfo{}), nullptr);
+        EXPECT_EQ(device->createDescriptorSet(DescriptorSetInfo{}), nullptr);
+        EXPECT_EQ(device->createPipelineLayout(PipelineLayoutInfo{{nullptr}}), nullptr);
+    });
+    EXPECT_NE(log.find("Device::createFramebuffer: the info does not describe one"), std::string::npos) << log;
+    EXPECT_NE(log.find("Device::createDescriptorSet: the info does not describe one"), std::string::npos) << log;
+    IntrusivePtr<PipelineLayout> empty = device->createPipelineLayout(PipelineLayoutInfo{});
+    EXPECT_NE(empty.get(), nullptr);
+}
+
 TEST_F(EmptyDeviceTest, ViewsWithoutASourceAreRefused) {
     IntrusivePtr<Buffer> bufferView;
     IntrusivePtr<Texture> textureView;
