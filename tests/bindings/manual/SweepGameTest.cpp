@@ -18,7 +18,7 @@ namespace {
 class SweepGame : public qztest::SharedGameRun<SweepGame> {
 public:
     static constexpr const char *kGame = "sweep";
-    // Under the sanitizers the sweep takes about half a minute; it grows with every unit registered.
+    // Under the sanitizers the sweep of about 1,500 members takes about a minute; it grows with every unit.
     static constexpr std::chrono::seconds kTimeout{600};
 };
 
@@ -83,7 +83,7 @@ TEST_F(SweepGame, SkippedMembersAreNamedWithTheirReasonAndNeverCalled) {
     const std::vector<std::string> lines = scriptLines(run->output);
     const std::set<std::string> all(lines.begin(), lines.end());
     for (const char *member : {"__exit", "__close", "__restartVM", "jsb.openURL", "jsb.showInputBox",
-                               "jsb.ISystemWindow#closeWindow"}) {
+                               "jsb.ISystemWindow#closeWindow", "gfx.Device#destroy"}) {
         bool named = false;
         for (const std::string &line : lines) {
             if (line.rfind(std::string("SKIP ") + member + ": ", 0) == 0) named = true;
