@@ -491,6 +491,18 @@ function churn() {
     orphan.setParent(parent);
     checkEq('the child moves on', orphan.getParent(), parent);
 
+    var linked = new Node('linked'), dropped = new Node('dropped');
+    (function () {
+        var shortLived = new Node('short-lived');
+        linked.modifyParent(shortLived);
+        shortLived.addChild(dropped);
+        shortLived._setChildren(null);
+        checkEq('_setChildren(null) empties the list and leaves the link', dropped.getParent(), shortLived);
+    })();
+    churn();
+    checkEq('a link set by modifyParent goes with its parent', linked.getParent(), null);
+    checkEq('so does one left by _setChildren', dropped.getParent(), null);
+
     var visited = 0;
     parent.walk(function () { ++visited; __jsb_gc__(); });
     checkEq('a walk survives collections inside its visitor', visited, 3);
