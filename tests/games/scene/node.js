@@ -94,6 +94,9 @@ var block = blockNode._initAndReturnSharedBuffer();
 take();
 checkEq('the shared block is 36 bytes', block.byteLength, 36);
 checkEq('the same block every time', blockNode._initAndReturnSharedBuffer(), block);
+blockNode.addChild(new Node('extra'));
+checkEq('registered three times, the default listeners run three times', take(),
+        'block._onChildAdded(extra) block._onChildAdded(extra) block._onChildAdded(extra)');
 var u8 = new Uint8Array(block), u32 = new Uint32Array(block, 0, 4), f32 = new Float32Array(block);
 checkEq('state bits 1 and 3', u8[16], 10);
 checkEq('local opacity at 28', f32[7], 1);
