@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/manual/jsb_math_conversions.h"
 #include "scene/Layers.h"
 #include "scene/Node.h"
 
