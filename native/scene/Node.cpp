@@ -25,7 +25,10 @@ Node::Node(const std::string &name) : QZObject(name.empty() ? kDefaultName : nam
 }
 
 Node::~Node() {
-    for (const auto &child : _children) child->_parent = nullptr;
+    // Every node whose parent link is this one, listed or not (modifyParent, _setChildren), loses the link.
+    for (Node *node : _linkedHere) node->_parent = nullptr;
+    _linkedHere.clear();
+    setParentLink(nullptr);
     se::releaseRootedObject(&_sharedBufferObject);
     _children.clear();
     _userData = nullptr;
@@ -42,13 +45,23 @@ se::Object *Node::getSharedBufferObject() {
     return _sharedBufferObject;
 }
 
+void Node::setParentLink(Node *parent) {
+    if (parent == _parent) return;
+    if (_parent != nullptr) {
+        auto &linked = _parent->_linkedHere;
+        linked.erase(std::find(linked.begin(), linked.end(), this));
+    }
+    _parent = parent;
+    if (parent != nullptr) parent->_linkedHere.push_back(this);
+}
+
 // ---- engine object ------------------------------------------------------------------------------------------
 
 void Node::destruct() {
     QZObject::destruct();
     // The children may outlive this node through other owners: they must not keep pointing at it.
     for (const auto &child : _children) {
-        if (child->_parent == this) child->_parent = nullptr;
+        if (child->_parent == this) child->setParentLink(nullptr);
     }
     _children.clear();
     _scene = nullptr;
@@ -88,7 +101,7 @@ bool Node::_onPreDestroyBase() {
         }
         _shared.siblingIndex = 0;
         // The parent does not list the node any more and may go before it: no link back.
-        _parent = nullptr;
+        setParentLink(nullptr);
         parent->_updateSiblingIndex();
         parent->emit<ChildRemoved>(this);
     }
@@ -107,7 +120,7 @@ void Node::setParent(Node *parent, bool keepWorld) {
         return;
     }
     Node *oldParent = _parent;
-    _parent = parent;
+    setParentLink(parent);
     _shared.siblingIndex = 0;
 
     if (parent != nullptr && parent->_scene != nullptr && (oldParent == nullptr || oldParent->_scene != parent->_scene)) {
@@ -282,7 +295,7 @@ void Node::destroyAllChildren() {
 
 Node *Node::instantiate(Node *node, bool isSyncedNode) {
     if (node == nullptr) return nullptr;
-    node->_parent = nullptr;
+    node->setParentLink(nullptr);
     node->onBatchCreated(isSyncedNode);
     return node;
 }

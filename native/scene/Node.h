@@ -151,8 +151,9 @@ public:
     // or of one of its descendants.
     void setParent(Node *parent, bool keepWorld = false);
     Node *getParent() const { return _parent; }
-    // Sets the parent link only: no list change, no event.
-    void modifyParent(Node *parent) { _parent = parent; }
+    // Sets the parent link only: no list change, no event. A node the parent does not list still loses the link
+    // when the parent goes.
+    void modifyParent(Node *parent) { setParentLink(parent); }
     Scene *getScene() const { return _scene; }
 
     void addChild(Node *child);
@@ -349,6 +350,9 @@ private:
     // the path has no skew.
     static bool computeUnskewedWorldMatrix(const Node *node, Mat4 *out);
     int32_t indexInParent() const;
+    // Every write of the parent link: the parent keeps the nodes that point at it, so that none keeps pointing at
+    // it once it is gone.
+    void setParentLink(Node *parent);
 
     static uint32_t globalFlagChangeVersion;
     static int32_t skewCompCount;
@@ -356,6 +360,7 @@ private:
     event::TargetEventListenerSet _eventTarget;
     std::string _id;
     Node *_parent{nullptr};
+    std::vector<Node *> _linkedHere; // the nodes whose parent link is this node
     Scene *_scene{nullptr};
     IntrusivePtr<UserData> _userData;
     std::vector<IntrusivePtr<Node>> _children;

@@ -386,5 +386,42 @@ TEST_F(NodeTest, DestructionDetachesOnceAndLeavesNoStaleLinks) {
     EXPECT_EQ(kept->getReferenceCount(), 1);
 }
 
+// Links the parent's children list does not hold (modifyParent, a list replaced by _setChildren) must not outlive
+// the parent either: script reaches both.
+TEST_F(NodeTest, ParentLinksOutsideTheChildrenListGoWithTheParent) {
+    int deleted = 0;
+    IntrusivePtr<Node> linked = make("linked");
+    IntrusivePtr<Node> dropped = make("dropped");
+    IntrusivePtr<Node> foreign = make("foreign");
+    IntrusivePtr<Node> realParent = make("real");
+    IntrusivePtr<Node> adopted = make("adopted", realParent);
+    {
+        IntrusivePtr<Node> parent(new CountedNode("parent", &deleted));
+        linked->modifyParent(parent);
+        parent->addChild(dropped);
+        parent->_setChildren({});
+        EXPECT_EQ(dropped->getParent(), parent.get()) << "the list goes, the link stays";
+        parent->_setChildren({adopted});
+        EXPECT_EQ(adopted->getParent(), realParent.get());
+        foreign->modifyParent(parent);
+        foreign->modifyParent(realParent);
+    }
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(linked->getParent(), nullptr);
+    EXPECT_EQ(dropped->getParent(), nullptr);
+    EXPECT_EQ(adopted->getParent(), realParent.get()) << "a node listed elsewhere keeps its own parent";
+    EXPECT_EQ(foreign->getParent(), realParent.get());
+    EXPECT_EQ(childNames(realParent), "adopted:0 ");
+
+    // A node that points at a parent and goes first leaves nothing behind in it.
+    IntrusivePtr<Node> survivor(new CountedNode("survivor", &deleted));
+    make("short-lived")->modifyParent(survivor);
+    Node::instantiate(linked, false);
+    linked->modifyParent(survivor);
+    linked->modifyParent(nullptr);
+    survivor = nullptr;
+    EXPECT_EQ(deleted, 2);
+}
+
 } // namespace
 } // namespace qz

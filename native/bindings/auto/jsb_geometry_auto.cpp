@@ -320,11 +320,5 @@ kit::Unit &geometryUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_geometry(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::geometryUnit();
-    unit.registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        // The classes die with the virtual machine: nothing may find them afterwards.
-        engine->queueAfterCleanupHook([] { jsb::geometryUnit().clearStored(); });
-    }
-    return true;
+    return jsb::geometryUnit().registerForThisBoot(global);
 }

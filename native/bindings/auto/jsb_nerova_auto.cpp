@@ -445,11 +445,5 @@ kit::Unit &nerovaUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_nerova(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::nerovaUnit();
-    unit.registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        // The classes die with the virtual machine: nothing may find them afterwards.
-        engine->queueAfterCleanupHook([] { jsb::nerovaUnit().clearStored(); });
-    }
-    return true;
+    return jsb::nerovaUnit().registerForThisBoot(global);
 }

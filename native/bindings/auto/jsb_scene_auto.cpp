@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/manual/jsb_math_conversions.h"
 #include "scene/Layers.h"
 #include "scene/Node.h"
 
@@ -184,11 +184,5 @@ kit::Unit &sceneUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_scene(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::sceneUnit();
-    unit.registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        // The classes die with the virtual machine: nothing may find them afterwards.
-        engine->queueAfterCleanupHook([] { jsb::sceneUnit().clearStored(); });
-    }
-    return true;
+    return jsb::sceneUnit().registerForThisBoot(global);
 }

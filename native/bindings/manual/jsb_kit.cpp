@@ -306,6 +306,15 @@ bool Unit::registerAll(se::Object *global) {
     return true;
 }
 
+bool Unit::registerForThisBoot(se::Object *global) {
+    registerAll(global);
+    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
+        // The classes die with the virtual machine: nothing may find them afterwards.
+        engine->queueAfterCleanupHook([this] { clearStored(); });
+    }
+    return true;
+}
+
 void Unit::clearStored() {
     if (!_stored) return;
     for (size_t i = 0; i < _count; ++i) {

@@ -1392,6 +1392,9 @@ public:
 
     // Registers every class in table order under the namespace object (made when missing); true.
     bool registerAll(se::Object *global);
+    // The module registration callback's work: registerAll, and the stored classes and prototypes forgotten when
+    // the virtual machine they belong to is torn down.
+    bool registerForThisBoot(se::Object *global);
     void clearStored();
 
     const char *path() const { return _path; }

@@ -94,6 +94,9 @@ var block = blockNode._initAndReturnSharedBuffer();
 take();
 checkEq('the shared block is 36 bytes', block.byteLength, 36);
 checkEq('the same block every time', blockNode._initAndReturnSharedBuffer(), block);
+blockNode.addChild(new Node('extra'));
+checkEq('registered three times, the default listeners run three times', take(),
+        'block._onChildAdded(extra) block._onChildAdded(extra) block._onChildAdded(extra)');
 var u8 = new Uint8Array(block), u32 = new Uint32Array(block, 0, 4), f32 = new Float32Array(block);
 checkEq('state bits 1 and 3', u8[16], 10);
 checkEq('local opacity at 28', f32[7], 1);
@@ -490,6 +493,18 @@ function churn() {
     checkEq('a child does not keep its parent: the link is cleared when the parent goes', orphan.getParent(), null);
     orphan.setParent(parent);
     checkEq('the child moves on', orphan.getParent(), parent);
+
+    var linked = new Node('linked'), dropped = new Node('dropped');
+    (function () {
+        var shortLived = new Node('short-lived');
+        linked.modifyParent(shortLived);
+        shortLived.addChild(dropped);
+        shortLived._setChildren(null);
+        checkEq('_setChildren(null) empties the list and leaves the link', dropped.getParent(), shortLived);
+    })();
+    churn();
+    checkEq('a link set by modifyParent goes with its parent', linked.getParent(), null);
+    checkEq('so does one left by _setChildren', dropped.getParent(), null);
 
     var visited = 0;
     parent.walk(function () { ++visited; __jsb_gc__(); });
