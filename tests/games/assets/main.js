@@ -360,6 +360,10 @@ jsb.loadImage('', function () { emptyCalls.push(arguments.length); });
 checkEq('the empty path is answered at once with nothing', emptyCalls.join(','), '0');
 mark('loadImage with one argument');
 jsb.loadImage('rgba.png');
+mark('loadImage of an object path');
+jsb.loadImage({}, function () { check('no answer for an object path', false); });
+mark('destroyImage without arguments');
+jsb.destroyImage();
 mark('loads done');
 
 // ---- saving -----------------------------------------------------------------------------------------------------
@@ -385,6 +389,8 @@ var shortAnswered = false;
 jsb.saveImageData(new Uint8Array(8), 2, 2, shortPath, function () { shortAnswered = true; });
 mark('saveImageData with three arguments');
 jsb.saveImageData(new Uint8Array(16), 2, 2);
+mark('saveImageData to an object path');
+jsb.saveImageData(new Uint8Array(16), 2, 2, {}, function () { check('no answer for an object path', false); });
 mark('bad calls');
 
 // ---- bad calls, for the native test -------------------------------------------------------------------------------
