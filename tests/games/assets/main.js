@@ -262,6 +262,12 @@ checkEq('the fifth texture gives the front face', cube.getMipmaps()[0].front, se
 checkEq('the first gives the right face', cube.getImage().right, seven[0].getImage());
 checkEq('an empty array makes a cube without levels', jsb.TextureCube.fromTexture2DArray([]).getMipmaps().length, 0);
 checkEq('getImage of a cube without levels', new jsb.TextureCube().getImage(), null);
+var cubeAtlas = cube.getMipmapAtlas();
+checkEq('getMipmapAtlas gives the same view again', cube.getMipmapAtlas(), cubeAtlas);
+cubeAtlas.layout = [{ left: 5, width: 3 }];
+checkEq('writing through the view changes the cube\'s atlas', cube.getMipmapAtlas().layout[0].left, 5);
+cube.setMipmapAtlasForJS({ layout: [] });
+checkEq('the view sees the atlas the cube was given', cubeAtlas.layout.length, 0);
 var synced = new jsb.Texture2D();
 synced.syncMipmapsForJS([seven[0].getImage(), seven[1].getImage()]);
 checkEq('syncMipmapsForJS replaces the list only', synced.getMipmaps()[1], seven[1].getImage());
