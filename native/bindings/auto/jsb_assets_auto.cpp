@@ -257,6 +257,22 @@ void create2(Texture2D *t, uint32_t w, uint32_t h) { t->create(w, h); }
 
 se::Object *qzObjectPrototype() { return jsb::nerovaUnit().protoNamed("QZObject"); }
 
+// The cube's own atlas record as a view: writes through it change the record in place, reading again gives the
+// same script object, and the view keeps the cube's script object (so the cube) alive.
+bool cubeAtlasView(se::CallState &s, const Row &r) {
+    if (s.argc() != 0) return countMismatch(s, r, 0);
+    bool ok = true;
+    auto *cube = thisOf<TextureCube>(s, r, Half::Main, &ok);
+    if (!cube) return ok;
+    auto *atlas = const_cast<qz::TextureCubeMipmapAtlasInfo *>(&cube->getMipmapAtlas());
+    if (!wrap<qz::TextureCubeMipmapAtlasInfo>(atlas, s.rval())) {
+        reportArguments(r);
+        return false;
+    }
+    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
+    return true;
+}
+
 // ---- the class table ----------------------------------------------------------------------------------------------
 
 constexpr Row kNativeDepForms[] = {
@@ -387,8 +403,8 @@ constexpr Row kLayoutNew = JSB_NEW_ANY(qz::MipmapAtlasLayoutInfo);
 constexpr Row kAtlasNew = JSB_NEW_ANY(qz::TextureCubeMipmapAtlasInfo);
 constexpr Row kCubeSerializeNew = JSB_NEW_ANY(qz::TextureCubeSerializeData);
 
-// "getImage" and "getMipmapAtlas" give copies: a view into the cube's lists would outlive the list it points
-// into once the cube replaces it.
+// "getImage" gives a copy of the first level: a view into the cube's list would outlive the list once the cube
+// replaces it. The atlas is a member of the cube's own, which "getMipmapAtlas" shows as a view.
 constexpr Row kTextureCubeNew = JSB_NEW_ANY(TextureCube);
 constexpr Row kTextureCubeRows[] = {
     JSB_ACCESSOR_AS(_mipmapMode, As<int32_t>, &TextureCube::_mipmapMode),
@@ -398,7 +414,7 @@ constexpr Row kTextureCubeRows[] = {
     JSB_METHOD(getMipmaps, &TextureCube::getMipmaps),
     JSB_METHOD(setMipmaps, &TextureCube::setMipmaps),
     JSB_METHOD(setMipmapsForJS, &TextureCube::setMipmapsForJS),
-    JSB_METHOD(getMipmapAtlas, &TextureCube::getMipmapAtlas),
+    JSB_CUSTOM(Method, "getMipmapAtlas", &cubeAtlasView),
     JSB_METHOD(setMipmapAtlas, &TextureCube::setMipmapAtlas),
     JSB_METHOD(setMipmapAtlasForJS, &TextureCube::setMipmapAtlasForJS),
     JSB_METHOD(reset, &TextureCube::reset),

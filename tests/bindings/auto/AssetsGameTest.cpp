@@ -83,6 +83,12 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
     const Case cases[] = {
         {"missing file", {"[SE_ERROR]  (" + global + ", ", "File (missing.png) doesn't exist!"}, "js_loadImage"},
         {"bad base64", {"Decode base64 image data failed!"}, "js_loadImage"},
+        {"loadImage of an object path",
+         {"jsb: ERROR: File " + global + ": Line: ", "Function: js_loadImage\n", "Error processing arguments"},
+         "js_loadImage"},
+        {"destroyImage without arguments", {"wrong number of arguments: 0, was expecting 1"}, "js_destroyImage"},
+        {"saveImageData to an object path",
+         {"Function: js_saveImageData\n", "js_saveImageData : Error processing arguments"}, "js_saveImageData"},
         {"loadImage with one argument", {"wrong number of arguments: 1, was expecting 2"}, "js_loadImage"},
         {"short pixel data",
          {"jsb: ERROR: File " + global + ": Line: ", "Function: js_saveImageData\n",

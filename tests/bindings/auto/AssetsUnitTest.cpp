@@ -38,6 +38,14 @@ protected:
         se::Value v = eval(expression);
         return v.isObject() ? se::nativeOf<T>(v.asObject()) : nullptr;
     }
+    // Script objects of the class that still wrap a native object.
+    static int wrappers(const char *cls) {
+        int n = 0;
+        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
+            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
+        }
+        return n;
+    }
     bool truth(const std::string &source) {
         se::Value v = eval(source);
         return v.isBoolean() && v.asBoolean();
@@ -85,6 +93,7 @@ TEST_F(AssetsUnit, AnImageAssetKeepsTheScriptMemoryItPointsAt) {
     jsb::kit::wrapShared(std::make_shared<qz::JSBNativeDataHolder>(block, 16), holder);
     ASSERT_TRUE(holder.isObject());
     engine->globalObject()->writeProperty("holder", holder);
+    holder.assignUndefined();
     eval("image.setData(holder); holder.destroy(); holder = null;");
     collect();
     ASSERT_EQ(image->getDataLength(), 16U);
@@ -102,11 +111,12 @@ TEST_F(AssetsUnit, LevelViewsOutliveTheScriptsHoldOfTheirChain) {
     se::Value holder;
     jsb::kit::wrapShared(std::make_shared<qz::JSBNativeDataHolder>(block, 20), holder);
     engine->globalObject()->writeProperty("holder", holder);
-    eval("var levels = (function () {"
-         "  var chain = new jsb.ImageAsset(); chain.setData(holder); chain.setWidth(2); chain.setHeight(2);"
-         "  chain.setMipmapLevelDataSize([16, 4]); return chain.extractMipmaps();"
-         "})(); var first = levels[0].extractMipmap0(); holder = null;");
+    holder.assignUndefined(); // script alone holds it from here
+    eval("var chain = new jsb.ImageAsset(); chain.setData(holder); chain.setWidth(2); chain.setHeight(2);"
+         "chain.setMipmapLevelDataSize([16, 4]); var levels = chain.extractMipmaps();"
+         "var first = levels[0].extractMipmap0(); holder = null; chain = null;");
     collect();
+    EXPECT_EQ(wrappers("ImageAsset"), 3) << "the chain's script object was collected";
     EXPECT_TRUE(truth("Array.prototype.slice.call(levels[1].getData()).join(',') === '16,17,18,19'"))
         << eval("String(levels[1].getData())").asString();
     EXPECT_TRUE(truth("first.getData().length === 16 && first.getData()[15] === 15"));

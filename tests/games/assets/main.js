@@ -262,6 +262,12 @@ checkEq('the fifth texture gives the front face', cube.getMipmaps()[0].front, se
 checkEq('the first gives the right face', cube.getImage().right, seven[0].getImage());
 checkEq('an empty array makes a cube without levels', jsb.TextureCube.fromTexture2DArray([]).getMipmaps().length, 0);
 checkEq('getImage of a cube without levels', new jsb.TextureCube().getImage(), null);
+var cubeAtlas = cube.getMipmapAtlas();
+checkEq('getMipmapAtlas gives the same view again', cube.getMipmapAtlas(), cubeAtlas);
+cubeAtlas.layout = [{ left: 5, width: 3 }];
+checkEq('writing through the view changes the cube\'s atlas', cube.getMipmapAtlas().layout[0].left, 5);
+cube.setMipmapAtlasForJS({ layout: [] });
+checkEq('the view sees the atlas the cube was given', cubeAtlas.layout.length, 0);
 var synced = new jsb.Texture2D();
 synced.syncMipmapsForJS([seven[0].getImage(), seven[1].getImage()]);
 checkEq('syncMipmapsForJS replaces the list only', synced.getMipmaps()[1], seven[1].getImage());
@@ -360,6 +366,10 @@ jsb.loadImage('', function () { emptyCalls.push(arguments.length); });
 checkEq('the empty path is answered at once with nothing', emptyCalls.join(','), '0');
 mark('loadImage with one argument');
 jsb.loadImage('rgba.png');
+mark('loadImage of an object path');
+jsb.loadImage({}, function () { check('no answer for an object path', false); });
+mark('destroyImage without arguments');
+jsb.destroyImage();
 mark('loads done');
 
 // ---- saving -----------------------------------------------------------------------------------------------------
@@ -385,6 +395,8 @@ var shortAnswered = false;
 jsb.saveImageData(new Uint8Array(8), 2, 2, shortPath, function () { shortAnswered = true; });
 mark('saveImageData with three arguments');
 jsb.saveImageData(new Uint8Array(16), 2, 2);
+mark('saveImageData to an object path');
+jsb.saveImageData(new Uint8Array(16), 2, 2, {}, function () { check('no answer for an object path', false); });
 mark('bad calls');
 
 // ---- bad calls, for the native test -------------------------------------------------------------------------------
