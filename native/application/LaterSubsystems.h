@@ -7,16 +7,10 @@
 #include "assets/BuiltinResMgr.h"
 #include "core/QZObject.h"
 #include "renderer/pipeline/ProgramLib.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/custom/PipelineRuntime.h"
 
 namespace qz {
-
-namespace pipeline {
-class GlobalDSManager {
-public:
-    // Fills the global descriptor-set layout; nothing to fill until the pipelines exist.
-    static void setDescriptorSetLayout() {}
-};
-} // namespace pipeline
 
 class SkeletonCacheMgr {
 public:
@@ -29,16 +23,6 @@ public:
     static inline MiddlewareManager *instance = nullptr;
 };
 } // namespace middleware
-
-namespace render {
-class RenderingModule;
-// The custom pipeline's module; null while the custom pipeline was never set up.
-inline RenderingModule *getRenderingModule() { return nullptr; }
-class Factory {
-public:
-    static void destroy() {}
-};
-} // namespace render
 
 } // namespace qz
 
