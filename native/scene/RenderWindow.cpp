@@ -36,7 +36,7 @@ RenderWindow::RenderWindow() : _renderWindowId(nextRenderWindowId.fetch_add(1)) 
     _depthStencilName = "DepthStencil" + std::to_string(_renderWindowId);
 }
 
-RenderWindow::~RenderWindow() = default;
+RenderWindow::~RenderWindow() { clearCameras(); }
 
 bool RenderWindow::initialize(gfx::Device *device, const IRenderWindowInfo &info) {
     if (info.title && !info.title->empty()) _title = *info.title;
@@ -130,7 +130,14 @@ void RenderWindow::detachCamera(Camera *camera) {
     if (it != _cameras.end()) _cameras.erase(it);
 }
 
-void RenderWindow::clearCameras() { _cameras.clear(); }
+// Cameras keep a plain pointer to their window; one the window lets go of no longer points at it, so a camera
+// that outlives its window never reaches the freed window.
+void RenderWindow::clearCameras() {
+    for (const auto &camera : _cameras) {
+        if (camera->getWindow() == this) camera->setWindow(nullptr);
+    }
+    _cameras.clear();
+}
 
 void RenderWindow::sortCameras() { std::stable_sort(_cameras.begin(), _cameras.end(), byPriority); }
 

@@ -139,8 +139,9 @@ private:
     bool _useDeferredPipeline{false};
     bool _usesCustomPipeline{true};
     IXRInterface *_xr{nullptr};
-    event::Listener<event::WindowSurfaceLost> _windowSurfaceLost;
-    event::Listener<event::WindowSurfaceRestored> _windowSurfaceRestored;
+    // The engine broadcasts these when a system window is hidden or minimised, and when it is shown or restored.
+    event::Listener<WindowDestroyEvent> _windowSurfaceLost;
+    event::Listener<WindowRecreatedEvent> _windowSurfaceRestored;
     std::vector<scene::Camera *> _cameraList;
     std::vector<gfx::Swapchain *> _swapchains;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QZObject.h"
 #include "scene/FrameTestSupport.h"
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
@@ -43,6 +44,7 @@ protected:
     }
     void TearDown() override {
         texture = nullptr;
+        QZObject::deferredDestroy(); // the destroyed textures wait in the deferred queue
         root->destroyWindows();
         root.reset();
         gfx::test::shutDown(device);

@@ -59,8 +59,15 @@ TEST_F(RenderWindowTest, IdsNamesAndCameraOrder) {
     first->detachCamera(one.get());
     EXPECT_EQ(first->getCameras().size(), 3U);
     EXPECT_EQ(first->getCameras()[1].get(), otherOne.get());
+    zero->setWindow(first);
+    otherOne->setWindow(second);
     first->destroy();
     EXPECT_TRUE(first->getCameras().empty());
+    // The cameras it let go of no longer point at it; others keep their window.
+    EXPECT_EQ(zero->getWindow(), nullptr);
+    EXPECT_EQ(otherOne->getWindow(), second.get());
+    first = nullptr;
+    zero->destroy(); // must not reach the freed window
 }
 
 TEST_F(RenderWindowTest, OffscreenTexturesAndResize) {

@@ -167,6 +167,24 @@ TEST_F(RootTest, InitializeMakesARenderWindowPerSystemWindow) {
     EXPECT_NE(root->getDebugView(), nullptr);
 }
 
+TEST_F(RootTest, HiddenWindowLosesItsSurfaceAndResizeFindsItsWindow) {
+    auto *main = static_cast<test::RotatableSwapchain *>(root->getMainWindow()->getSwapchain());
+    event::EventBus::broadcast<WindowDestroyEvent>(1U);
+    EXPECT_EQ(main->surfacesDestroyed, 1);
+    event::EventBus::broadcast<WindowDestroyEvent>(5U);
+    EXPECT_EQ(main->surfacesDestroyed, 1);
+
+    root->resize(100, 80, 7U); // no swapchain of that window: nothing changes
+    EXPECT_TRUE(main->resizes.empty());
+    root->resize(100, 80, 1U);
+    ASSERT_EQ(main->resizes.size(), 1U);
+    EXPECT_EQ(root->getMainWindow()->getWidth(), 100U);
+
+    // After destroy the handlers are cleared: the broadcast reaches no window.
+    root->destroy();
+    event::EventBus::broadcast<WindowDestroyEvent>(1U);
+}
+
 TEST_F(RootTest, FrameRunsThePipelineInPriorityOrder) {
     IntrusivePtr<RecordingPipeline> pipeline(new RecordingPipeline(&log));
     ASSERT_TRUE(root->setRenderPipeline(pipeline));

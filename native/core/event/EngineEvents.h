@@ -137,12 +137,6 @@ struct ControllerChangeEvent {
 QZ_ENGINE_BUS_EVENTS(QZ_DECLARE_ENGINE_BUS_EVENT)
 #undef QZ_DECLARE_ENGINE_BUS_EVENT
 
-namespace event {
-// A system window's surface went away (window hidden or minimised) or came back (shown or restored).
-QZ_DECLARE_BUS_EVENT(WindowSurfaceLost, uint32_t /* window id */);
-QZ_DECLARE_BUS_EVENT(WindowSurfaceRestored, uint32_t /* window id */);
-} // namespace event
-
 class BaseEngine;
 
 // The engine's status as sent to its target listeners. The engine class names it BaseEngine::EngineStatus
