@@ -135,7 +135,7 @@ void Root::destroy() {
     _windowSurfaceRestored.reset();
     if (_pipelineRuntime) {
         _pipelineRuntime->destroy();
-        _pipelineRuntime.reset();
+        releaseRuntime();
     }
     if (_classicPipeline) {
         _classicPipeline->destroy();
@@ -153,6 +153,13 @@ void Root::resize(uint32_t width, uint32_t height, uint32_t windowId) {
     }
 }
 
+void Root::releaseRuntime() {
+    if (_classicPipeline && _classicPipeline->getPipelineRuntime() == _pipelineRuntime.get()) {
+        _classicPipeline->setPipelineRuntime(nullptr);
+    }
+    _pipelineRuntime.reset();
+}
+
 render::PipelineRuntime *Root::getCustomPipeline() const {
     return _classicPipeline ? nullptr : _pipelineRuntime.get();
 }
@@ -161,6 +168,8 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
     gfx::Swapchain *swapchain = _mainWindow ? _mainWindow->getSwapchain() : nullptr;
     if (renderPipeline) {
         if (dynamic_cast<pipeline::DeferredPipeline *>(renderPipeline)) _useDeferredPipeline = true;
+        IntrusivePtr<pipeline::RenderPipeline> keep(renderPipeline);
+        releaseRuntime();
         _classicPipeline = renderPipeline;
         _pipelineRuntime = {new RenderPipelineBridge(renderPipeline), &deleteRuntime};
         renderPipeline->setPipelineRuntime(_pipelineRuntime.get());
@@ -169,10 +178,13 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
         }
         renderPipeline->setBloomEnabled(false);
         if (!renderPipeline->activate(swapchain)) {
+            // The bridge only points at the pipeline, so it goes with it rather than outliving it.
+            releaseRuntime();
             _classicPipeline = nullptr;
             return false;
         }
     } else {
+        releaseRuntime();
         _classicPipeline = nullptr;
         render::PipelineRuntime *custom = render::Factory::createPipeline();
         _pipelineRuntime = {custom, &keepRuntime};

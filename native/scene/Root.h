@@ -111,6 +111,8 @@ private:
         Listener listener;
     };
 
+    // Frees the runtime when it is the root's own bridge, and unhooks it from its classic pipeline.
+    void releaseRuntime();
     void frameMoveBegin();
     void frameMoveProcess(int32_t totalFrames);
     void frameMoveEnd();

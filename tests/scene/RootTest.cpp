@@ -259,16 +259,30 @@ TEST_F(RootTest, DestroyReachesTheClassicPipelineTwiceAndFreesOnlyTheBridge) {
     EXPECT_EQ(pipeline->destroyed, 2);
     EXPECT_EQ(root->getPipeline(), nullptr);
     EXPECT_EQ(pipeline->getReferenceCount(), 1); // the root dropped its reference; the test's keeps it alive
+    EXPECT_EQ(pipeline->getPipelineRuntime(), nullptr); // no pointer to the freed bridge is left behind
     root->destroy();
     EXPECT_EQ(pipeline->destroyed, 2);
 }
 
-TEST_F(RootTest, FailedActivationDropsThePipelineButKeepsTheBridge) {
+// A pipeline that fails to activate is dropped together with its bridge: the bridge only points at the pipeline,
+// so a frame after the failure must not reach it.
+TEST_F(RootTest, FailedActivationDropsThePipelineAndItsBridge) {
     IntrusivePtr<RecordingPipeline> pipeline(new RecordingPipeline(&log));
     pipeline->activation = false;
     EXPECT_FALSE(root->setRenderPipeline(pipeline));
-    EXPECT_NE(root->getPipeline(), nullptr);
+    EXPECT_EQ(root->getPipeline(), nullptr);
+    EXPECT_EQ(pipeline->getPipelineRuntime(), nullptr);
     EXPECT_EQ(pipeline->getReferenceCount(), 1);
+
+    // The same with the root holding the only reference: the frame renders nothing and touches no freed object.
+    auto *lone = new RecordingPipeline(&log);
+    lone->activation = false;
+    EXPECT_FALSE(root->setRenderPipeline(lone));
+    scene::RenderScene *scene = root->createScene({"main"});
+    auto cam = camera("a", 0, root->getMainWindow(), scene);
+    log.clear();
+    root->frameMove(0.1F, 0);
+    EXPECT_TRUE(log.empty());
 
     // The deferred flag sticks once set; cluster shading needs the deferred pipeline and compute shaders.
     IntrusivePtr<pipeline::DeferredPipeline> deferred(new pipeline::DeferredPipeline());
