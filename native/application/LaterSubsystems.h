@@ -6,6 +6,8 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "core/QZObject.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/custom/PipelineRuntime.h"
 
 namespace qz {
 
@@ -20,16 +22,6 @@ public:
     static inline MiddlewareManager *instance = nullptr;
 };
 } // namespace middleware
-
-namespace render {
-class RenderingModule;
-// The custom pipeline's module; null while the custom pipeline was never set up.
-inline RenderingModule *getRenderingModule() { return nullptr; }
-class Factory {
-public:
-    static void destroy() {}
-};
-} // namespace render
 
 } // namespace qz
 

@@ -331,6 +331,14 @@ public:
     void invalidateChildren(TransformBit bits);
 
 protected:
+    // For the scene node class: its own scene pointer, and its active bits cleared without any event.
+    void setSceneSelf(Scene *scene) { _scene = scene; }
+    void clearActiveBits() {
+        setActiveFlag(NodeSharedBlock::ACTIVE_IN_HIERARCHY, false);
+        setActiveFlag(NodeSharedBlock::ACTIVE, false);
+    }
+    void setSiblingIndexSilently(int32_t index) { _shared.siblingIndex = index; }
+
     // Set by the scene node class; a persist root node leaving for anything else is announced.
     bool _isSceneNode{false};
 

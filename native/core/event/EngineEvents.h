@@ -131,7 +131,8 @@ struct ControllerChangeEvent {
     X(RestartVMEvent)                                                   \
     X(BeforeTickEvent)                                                  \
     X(TickEvent, float /* dt in seconds */)                             \
-    X(AfterTickEvent)
+    X(AfterTickEvent)                                                   \
+    X(SceneLoadEvent)
 
 #define QZ_DECLARE_ENGINE_BUS_EVENT(Name, ...) QZ_DECLARE_BUS_EVENT(Name, __VA_ARGS__);
 QZ_ENGINE_BUS_EVENTS(QZ_DECLARE_ENGINE_BUS_EVENT)

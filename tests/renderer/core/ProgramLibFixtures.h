@@ -20,6 +20,35 @@ public:
     gfx::DescriptorSetLayout *getDescriptorSetLayout() const override { return layout.get(); }
     const std::string &getConstantMacros() const override { return constants; }
 
+    // The rest of the pipeline's face: the program library never asks for it.
+    bool activate(gfx::Swapchain * /*swapchain*/) override { return true; }
+    bool destroy() override { return true; }
+    void render(const std::vector<scene::Camera *> & /*cameras*/) override {}
+    gfx::Device *getDevice() const override { return nullptr; }
+    pipeline::GlobalDSManager *getGlobalDSManager() const override { return nullptr; }
+    gfx::DescriptorSet *getDescriptorSet() const override { return nullptr; }
+    const std::vector<gfx::CommandBuffer *> &getCommandBuffers() const override { return commandBuffers; }
+    pipeline::PipelineSceneData *getPipelineSceneData() const override { return nullptr; }
+    RefCounted *getProfiler() const override { return nullptr; }
+    void setProfiler(RefCounted * /*profiler*/) override {}
+    pipeline::GeometryRenderer *getGeometryRenderer() const override { return nullptr; }
+    float getShadingScale() const override { return 1.F; }
+    void setShadingScale(float /*scale*/) override {}
+    const std::string &getMacroString(const std::string & /*name*/) const override { return empty; }
+    int32_t getMacroInt(const std::string & /*name*/) const override { return 0; }
+    bool getMacroBool(const std::string & /*name*/) const override { return false; }
+    void setMacroString(const std::string & /*name*/, const std::string & /*value*/) override {}
+    void setMacroInt(const std::string & /*name*/, int32_t /*value*/) override {}
+    void setMacroBool(const std::string & /*name*/, bool /*value*/) override {}
+    void onGlobalPipelineStateChanged() override {}
+    void setValue(const std::string & /*name*/, bool /*value*/) override {}
+    void setValue(const std::string & /*name*/, int32_t /*value*/) override {}
+    bool isOcclusionQueryEnabled() const override { return false; }
+    void resetRenderQueue(bool /*reset*/) override {}
+    bool isRenderQueueReset() const override { return false; }
+
+    std::vector<gfx::CommandBuffer *> commandBuffers;
+    std::string empty;
     MacroRecord macros{{"QZ_PIPELINE_TYPE", 0}};
     std::string constants = "\n#define QZ_TEST_CONSTANT 1\n";
     IntrusivePtr<gfx::DescriptorSetLayout> layout;

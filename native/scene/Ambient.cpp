@@ -1,0 +1,84 @@
+#include "scene/Ambient.h"
+
+#include "scene/Light.h"
+
+namespace qz::scene {
+
+namespace {
+
+Color lightingColor(const Vec4 &value) {
+    float x = value.x;
+    float y = value.y;
+    float z = value.z;
+    float m = x;
+    if (y > m) m = y;
+    if (z > m) m = z;
+    if (m < 0.0001F) m = 0.0001F;
+    const float scale = 1.0F / m;
+    if (scale < 1.0F) {
+        x *= scale;
+        y *= scale;
+        z *= scale;
+    }
+    return Color(static_cast<uint8_t>(x * 255.0F), static_cast<uint8_t>(y * 255.0F), static_cast<uint8_t>(z * 255.0F),
+                 255);
+}
+
+Vec4 fromColor(const Color &color) {
+    return Vec4(static_cast<float>(color.r) / 255.0F, static_cast<float>(color.g) / 255.0F,
+                static_cast<float>(color.b) / 255.0F, static_cast<float>(color.a) / 255.0F);
+}
+
+} // namespace
+
+void Ambient::initialize(const AmbientInfo &info) {
+    skyColorHDR = info.skyColorHDR;
+    skyIllumHDR = info.skyIllumHDR;
+    groundAlbedoHDR = info.groundAlbedoHDR;
+    skyColorLDR = info.skyColorLDR;
+    skyIllumLDR = info.skyIllumLDR;
+    groundAlbedoLDR = info.groundAlbedoLDR;
+}
+
+const Vec4 &Ambient::getSkyColor() const { return isHDRMode() ? skyColorHDR : skyColorLDR; }
+void Ambient::setSkyColor(const Vec4 &color) { (isHDRMode() ? skyColorHDR : skyColorLDR) = color; }
+float Ambient::getSkyIllum() const { return isHDRMode() ? skyIllumHDR : skyIllumLDR; }
+void Ambient::setSkyIllum(float illum) { (isHDRMode() ? skyIllumHDR : skyIllumLDR) = illum; }
+const Vec4 &Ambient::getGroundAlbedo() const { return isHDRMode() ? groundAlbedoHDR : groundAlbedoLDR; }
+void Ambient::setGroundAlbedo(const Vec4 &color) { (isHDRMode() ? groundAlbedoHDR : groundAlbedoLDR) = color; }
+
+void AmbientInfo::activate(Ambient *resource) {
+    _resource = resource;
+    if (resource) resource->initialize(*this);
+}
+
+const Vec4 &AmbientInfo::getSkyColor() const { return isHDRMode() ? skyColorHDR : skyColorLDR; }
+
+void AmbientInfo::setSkyColor(const Vec4 &color) {
+    const bool hdr = isHDRMode();
+    (hdr ? skyColorHDR : skyColorLDR) = color;
+    if (_resource) (hdr ? _resource->skyColorHDR : _resource->skyColorLDR) = color;
+}
+
+float AmbientInfo::getSkyIllum() const { return isHDRMode() ? skyIllumHDR : skyIllumLDR; }
+
+void AmbientInfo::setSkyIllum(float illum) {
+    const bool hdr = isHDRMode();
+    (hdr ? skyIllumHDR : skyIllumLDR) = illum;
+    if (_resource) (hdr ? _resource->skyIllumHDR : _resource->skyIllumLDR) = illum;
+}
+
+const Vec4 &AmbientInfo::getGroundAlbedo() const { return isHDRMode() ? groundAlbedoHDR : groundAlbedoLDR; }
+
+void AmbientInfo::setGroundAlbedo(const Vec4 &color) {
+    const bool hdr = isHDRMode();
+    (hdr ? groundAlbedoHDR : groundAlbedoLDR) = color;
+    if (_resource) (hdr ? _resource->groundAlbedoHDR : _resource->groundAlbedoLDR) = color;
+}
+
+Color AmbientInfo::getSkyLightingColor() const { return lightingColor(getSkyColor()); }
+void AmbientInfo::setSkyLightingColor(const Color &color) { setSkyColor(fromColor(color)); }
+Color AmbientInfo::getGroundLightingColor() const { return lightingColor(getGroundAlbedo()); }
+void AmbientInfo::setGroundLightingColor(const Color &color) { setGroundAlbedo(fromColor(color)); }
+
+} // namespace qz::scene

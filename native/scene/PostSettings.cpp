@@ -1,0 +1,72 @@
+#include "scene/PostSettings.h"
+
+#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "scene/Root.h"
+
+namespace qz::scene {
+
+void Skin::initialize(const SkinInfo &info) {
+    enabled = info.isEnabled();
+    blurRadius = info.getBlurRadius();
+    sssIntensity = info.getSSSIntensity();
+}
+
+void SkinInfo::activate(Skin *resource) {
+    _resource = resource;
+    if (resource) resource->initialize(*this);
+}
+
+void SkinInfo::setEnabled(bool value) {
+    if (value == _enabled) return;
+    _enabled = value;
+    if (_resource) _resource->enabled = value;
+}
+
+void SkinInfo::setBlurRadius(float value) {
+    _blurRadius = value;
+    if (_resource) _resource->blurRadius = value;
+}
+
+void SkinInfo::setSSSIntensity(float value) {
+    _sssIntensity = value;
+    if (_resource) _resource->sssIntensity = value;
+}
+
+void PostSettings::initialize(const PostSettingsInfo &info) {
+    _activated = false;
+    _toneMappingType = info.getToneMappingType();
+}
+
+void PostSettings::activate() {
+    _activated = true;
+    updatePipeline();
+}
+
+void PostSettings::setToneMappingType(int32_t type) {
+    _toneMappingType = type;
+    updatePipeline();
+}
+
+void PostSettings::updatePipeline() {
+    Root *root = Root::getInstance();
+    render::PipelineRuntime *pipeline = root ? root->getPipeline() : nullptr;
+    // The macro lives in the active pipeline; without one there is nothing to write.
+    if (pipeline == nullptr) return;
+    pipeline->setMacroInt("QZ_TONE_MAPPING_TYPE", _toneMappingType);
+    if (_activated) root->onGlobalPipelineStateChanged();
+}
+
+void PostSettingsInfo::activate(PostSettings *resource) {
+    _resource = resource;
+    if (resource == nullptr) return;
+    resource->setActivated(false);
+    resource->initialize(*this);
+    resource->activate();
+}
+
+void PostSettingsInfo::setToneMappingType(int32_t type) {
+    _toneMappingType = type;
+    if (_resource) _resource->setToneMappingType(type);
+}
+
+} // namespace qz::scene

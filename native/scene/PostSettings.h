@@ -1,0 +1,73 @@
+#pragma once
+
+// Skin (subsurface scattering) and post-processing settings: the scene's records and the pipeline's runtime
+// objects. The skin has no macro; the tone-mapping type is written as "QZ_TONE_MAPPING_TYPE".
+
+#include <cstdint>
+
+#include "base/RefCounted.h"
+
+namespace qz::scene {
+
+class SkinInfo;
+class PostSettingsInfo;
+
+class Skin final {
+public:
+    void initialize(const SkinInfo &info);
+
+    bool enabled{true};
+    float blurRadius{0.01F};
+    float sssIntensity{3.0F};
+};
+
+class SkinInfo final : public RefCounted {
+public:
+    void activate(Skin *resource);
+
+    bool isEnabled() const { return _enabled; }
+    void setEnabled(bool value);
+    float getBlurRadius() const { return _blurRadius; }
+    void setBlurRadius(float value);
+    float getSSSIntensity() const { return _sssIntensity; }
+    void setSSSIntensity(float value);
+    Skin *getResource() const { return _resource; }
+
+private:
+    bool _enabled{true};
+    Skin *_resource{nullptr}; // owned by the pipeline scene data
+    float _blurRadius{0.01F};
+    float _sssIntensity{3.0F};
+};
+
+class PostSettings final {
+public:
+    void initialize(const PostSettingsInfo &info);
+    void activate();
+
+    int32_t getToneMappingType() const { return _toneMappingType; }
+    void setToneMappingType(int32_t type);
+    bool isActivated() const { return _activated; }
+    void setActivated(bool value) { _activated = value; }
+
+private:
+    void updatePipeline();
+
+    bool _activated{false};
+    int32_t _toneMappingType{0};
+};
+
+class PostSettingsInfo final : public RefCounted {
+public:
+    void activate(PostSettings *resource);
+
+    int32_t getToneMappingType() const { return _toneMappingType; }
+    void setToneMappingType(int32_t type);
+    PostSettings *getResource() const { return _resource; }
+
+private:
+    PostSettings *_resource{nullptr}; // owned by the pipeline scene data
+    int32_t _toneMappingType{0};
+};
+
+} // namespace qz::scene

@@ -1,0 +1,162 @@
+#include "scene/RenderScene.h"
+
+#include <algorithm>
+
+#include "base/Log.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/Root.h"
+
+namespace qz::scene {
+
+namespace {
+
+// Removes the first entry that is `item`; false when there is none.
+template <typename T>
+bool removeFirst(std::vector<IntrusivePtr<T>> &list, const T *item) {
+    auto it = std::find_if(list.begin(), list.end(), [item](const auto &entry) { return entry.get() == item; });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+template <typename T>
+void clearScenes(std::vector<IntrusivePtr<T>> &list) {
+    for (const auto &light : list) light->detachFromScene();
+    list.clear();
+}
+
+} // namespace
+
+RenderScene::~RenderScene() = default;
+
+bool RenderScene::initialize(const IRenderSceneInfo &info) {
+    _name = info.name;
+    return true;
+}
+
+void RenderScene::activate() {
+    Root *root = Root::getInstance();
+    render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
+    pipeline::PipelineSceneData *data = runtime ? runtime->getPipelineSceneData() : nullptr;
+    _octree = data ? data->getOctree() : nullptr;
+}
+
+void RenderScene::update(uint32_t /*stamp*/) {
+    if (_mainLight) _mainLight->update();
+    for (const auto &light : _sphereLights) light->update();
+    for (const auto &light : _spotLights) light->update();
+    for (const auto &light : _pointLights) light->update();
+    for (const auto &light : _rangedDirLights) light->update();
+}
+
+void RenderScene::destroy() {
+    removeCameras();
+    clearScenes(_sphereLights);
+    clearScenes(_spotLights);
+    clearScenes(_pointLights);
+}
+
+void RenderScene::addCamera(Camera *camera) {
+    camera->attachToScene(this);
+    _cameras.emplace_back(camera);
+}
+
+void RenderScene::removeCamera(Camera *camera) {
+    auto it = std::find_if(_cameras.begin(), _cameras.end(), [camera](const auto &c) { return c.get() == camera; });
+    if (it == _cameras.end()) return;
+    camera->detachFromScene();
+    _cameras.erase(it);
+}
+
+void RenderScene::removeCameras() {
+    for (const auto &camera : _cameras) {
+        camera->detachFromScene();
+        camera->destroy();
+    }
+    _cameras.clear();
+}
+
+void RenderScene::setMainLight(DirectionalLight *light) {
+    _mainLight = light;
+    if (light) light->activate();
+}
+
+void RenderScene::unsetMainLight(DirectionalLight *light) {
+    if (_mainLight.get() != light) return;
+    if (_directionalLights.empty()) {
+        _mainLight = nullptr;
+        return;
+    }
+    _mainLight = _directionalLights.back();
+    _mainLight->activate();
+    if (Node *node = _mainLight->getNode()) {
+        // Marked as rotated in this frame, so the new main light rebuilds its direction.
+        node->setChangedFlags(node->getChangedFlags() | 2U);
+    }
+}
+
+void RenderScene::addDirectionalLight(DirectionalLight *light) {
+    light->attachToScene(this);
+    _directionalLights.emplace_back(light);
+}
+
+void RenderScene::removeDirectionalLight(DirectionalLight *light) {
+    auto it = std::find_if(_directionalLights.begin(), _directionalLights.end(),
+                           [light](const auto &entry) { return entry.get() == light; });
+    if (it == _directionalLights.end()) return;
+    light->detachFromScene();
+    _directionalLights.erase(it);
+}
+
+void RenderScene::addSphereLight(SphereLight *light) {
+    light->attachToScene(this);
+    _sphereLights.emplace_back(light);
+}
+
+void RenderScene::removeSphereLight(SphereLight *light) {
+    IntrusivePtr<SphereLight> keep(light);
+    if (removeFirst(_sphereLights, light)) {
+        light->detachFromScene();
+    } else {
+        QZ_LOGW("Try to remove invalid sphere light.");
+    }
+}
+
+void RenderScene::removeSphereLights() { clearScenes(_sphereLights); }
+
+void RenderScene::addSpotLight(SpotLight *light) {
+    light->attachToScene(this);
+    _spotLights.emplace_back(light);
+}
+
+void RenderScene::removeSpotLight(SpotLight *light) {
+    IntrusivePtr<SpotLight> keep(light);
+    if (removeFirst(_spotLights, light)) {
+        light->detachFromScene();
+    } else {
+        QZ_LOGW("Try to remove invalid spot light.");
+    }
+}
+
+void RenderScene::removeSpotLights() { clearScenes(_spotLights); }
+
+void RenderScene::addPointLight(PointLight *light) { _pointLights.emplace_back(light); }
+
+void RenderScene::removePointLight(PointLight *light) {
+    if (!removeFirst(_pointLights, light)) QZ_LOGW("Try to remove invalid point light.");
+}
+
+void RenderScene::removePointLights() { clearScenes(_pointLights); }
+
+void RenderScene::addRangedDirLight(RangedDirectionalLight *light) { _rangedDirLights.emplace_back(light); }
+
+void RenderScene::removeRangedDirLight(RangedDirectionalLight *light) {
+    if (!removeFirst(_rangedDirLights, light)) QZ_LOGW("Try to remove invalid ranged directional light.");
+}
+
+void RenderScene::removeRangedDirLights() { clearScenes(_rangedDirLights); }
+
+} // namespace qz::scene

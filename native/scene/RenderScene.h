@@ -1,0 +1,84 @@
+#pragma once
+
+// The render side of one scene: its cameras, lights and this frame's 2D draw batches, the main directional
+// light and the link to the octree, which the pipelines read each frame. It culls nothing itself.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "scene/Light.h"
+
+namespace qz::scene {
+
+class Camera;
+class DrawBatch2D;
+class Octree;
+
+struct IRenderSceneInfo {
+    std::string name;
+};
+
+class RenderScene : public RefCounted {
+public:
+    RenderScene() = default;
+    ~RenderScene() override;
+
+    bool initialize(const IRenderSceneInfo &info);
+    void activate();
+    void update(uint32_t stamp);
+    void destroy();
+
+    uint64_t generateModelId() { return _modelId++; }
+
+    void addCamera(Camera *camera);
+    void removeCamera(Camera *camera);
+    void removeCameras();
+
+    void setMainLight(DirectionalLight *light);
+    void unsetMainLight(DirectionalLight *light);
+    void addDirectionalLight(DirectionalLight *light);
+    void removeDirectionalLight(DirectionalLight *light);
+    void addSphereLight(SphereLight *light);
+    void removeSphereLight(SphereLight *light);
+    void removeSphereLights();
+    void addSpotLight(SpotLight *light);
+    void removeSpotLight(SpotLight *light);
+    void removeSpotLights();
+    void addPointLight(PointLight *light);
+    void removePointLight(PointLight *light);
+    void removePointLights();
+    void addRangedDirLight(RangedDirectionalLight *light);
+    void removeRangedDirLight(RangedDirectionalLight *light);
+    void removeRangedDirLights();
+
+    void addBatch(DrawBatch2D *batch) { _batches.push_back(batch); }
+    void removeBatches() { _batches.clear(); }
+
+    const std::string &getName() const { return _name; }
+    DirectionalLight *getMainLight() const { return _mainLight.get(); }
+    Octree *getOctree() const { return _octree; }
+    const std::vector<IntrusivePtr<Camera>> &getCameras() const { return _cameras; }
+    const std::vector<IntrusivePtr<DirectionalLight>> &getDirectionalLights() const { return _directionalLights; }
+    const std::vector<IntrusivePtr<SphereLight>> &getSphereLights() const { return _sphereLights; }
+    const std::vector<IntrusivePtr<SpotLight>> &getSpotLights() const { return _spotLights; }
+    const std::vector<IntrusivePtr<PointLight>> &getPointLights() const { return _pointLights; }
+    const std::vector<IntrusivePtr<RangedDirectionalLight>> &getRangedDirLights() const { return _rangedDirLights; }
+    const std::vector<DrawBatch2D *> &getBatches() const { return _batches; }
+
+private:
+    std::string _name;
+    uint64_t _modelId{0};
+    IntrusivePtr<DirectionalLight> _mainLight;
+    std::vector<IntrusivePtr<Camera>> _cameras;
+    std::vector<IntrusivePtr<DirectionalLight>> _directionalLights;
+    std::vector<IntrusivePtr<SphereLight>> _sphereLights;
+    std::vector<IntrusivePtr<SpotLight>> _spotLights;
+    std::vector<IntrusivePtr<PointLight>> _pointLights;
+    std::vector<IntrusivePtr<RangedDirectionalLight>> _rangedDirLights;
+    std::vector<DrawBatch2D *> _batches;
+    Octree *_octree{nullptr};
+};
+
+} // namespace qz::scene

@@ -1,0 +1,369 @@
+#include "scene/Root.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/QZObject.h"
+#include "platform/BasePlatform.h"
+#include "platform/interfaces/modules/ISystemWindow.h"
+#include "platform/interfaces/modules/ISystemWindowManager.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "scene/Camera.h"
+
+namespace qz {
+
+namespace {
+
+// Presents a classic pipeline as the pipeline runtime the frame drives. It does not own the pipeline.
+class RenderPipelineBridge final : public render::PipelineRuntime {
+public:
+    explicit RenderPipelineBridge(pipeline::RenderPipeline *pipeline) : _pipeline(pipeline) {}
+    ~RenderPipelineBridge() override = default;
+
+    bool activate(gfx::Swapchain *swapchain) override { return _pipeline->activate(swapchain); }
+    bool destroy() override { return _pipeline->destroy(); }
+    void render(const std::vector<scene::Camera *> &cameras) override { _pipeline->render(cameras); }
+    gfx::Device *getDevice() const override { return _pipeline->getDevice(); }
+    const MacroRecord &getMacros() const override { return _pipeline->getMacros(); }
+    pipeline::GlobalDSManager *getGlobalDSManager() const override { return _pipeline->getGlobalDSManager(); }
+    gfx::DescriptorSetLayout *getDescriptorSetLayout() const override { return _pipeline->getDescriptorSetLayout(); }
+    gfx::DescriptorSet *getDescriptorSet() const override { return _pipeline->getDescriptorSet(); }
+    const std::vector<gfx::CommandBuffer *> &getCommandBuffers() const override {
+        return _pipeline->getCommandBuffers();
+    }
+    pipeline::PipelineSceneData *getPipelineSceneData() const override { return _pipeline->getPipelineSceneData(); }
+    const std::string &getConstantMacros() const override { return _pipeline->getConstantMacros(); }
+    RefCounted *getProfiler() const override { return _pipeline->getProfiler(); }
+    void setProfiler(RefCounted *profiler) override { _pipeline->setProfiler(profiler); }
+    pipeline::GeometryRenderer *getGeometryRenderer() const override { return nullptr; }
+    float getShadingScale() const override { return _pipeline->getShadingScale(); }
+    void setShadingScale(float scale) override { _pipeline->setShadingScale(scale); }
+
+    // A define of another type reads as absent.
+    const std::string &getMacroString(const std::string &name) const override {
+        static const std::string empty;
+        const auto *value = find<std::string>(name);
+        return value ? *value : empty;
+    }
+    int32_t getMacroInt(const std::string &name) const override {
+        const auto *value = find<int32_t>(name);
+        return value ? *value : 0;
+    }
+    bool getMacroBool(const std::string &name) const override {
+        const auto *value = find<bool>(name);
+        return value ? *value : false;
+    }
+    void setMacroString(const std::string &name, const std::string &value) override {
+        _pipeline->getMacros()[name] = value;
+    }
+    void setMacroInt(const std::string &name, int32_t value) override { _pipeline->getMacros()[name] = value; }
+    void setMacroBool(const std::string &name, bool value) override { _pipeline->getMacros()[name] = value; }
+    void onGlobalPipelineStateChanged() override { _pipeline->onGlobalPipelineStateChanged(); }
+    void setValue(const std::string &name, bool value) override { setMacroBool(name, value); }
+    void setValue(const std::string &name, int32_t value) override { setMacroInt(name, value); }
+    bool isOcclusionQueryEnabled() const override { return false; }
+    void resetRenderQueue(bool reset) override { _pipeline->resetRenderQueue(reset); }
+    bool isRenderQueueReset() const override { return _pipeline->isRenderQueueReset(); }
+
+private:
+    template <typename T>
+    const T *find(const std::string &name) const {
+        const MacroRecord &macros = _pipeline->getMacros();
+        auto it = macros.find(name);
+        return it == macros.end() ? nullptr : std::get_if<T>(&it->second);
+    }
+
+    pipeline::RenderPipeline *_pipeline;
+};
+
+void deleteRuntime(render::PipelineRuntime *runtime) { delete runtime; }
+// The custom pipeline belongs to its factory, which hands out the same object for the life of the process.
+void keepRuntime(render::PipelineRuntime * /*runtime*/) {}
+
+bool byPriority(const scene::Camera *a, const scene::Camera *b) { return a->getPriority() < b->getPriority(); }
+
+// Vectors the skinning joints may take of the vertex uniform vectors: the rest of the stage's uniforms use 74,
+// and each joint takes 3. A device with fewer than 74 leaves none for joints.
+uint32_t jointCapacityOf(uint32_t maxVertexUniformVectors) {
+    if (maxVertexUniformVectors < 74) return 0;
+    return std::min((maxVertexUniformVectors - 74U) / 3U, 256U);
+}
+
+} // namespace
+
+Root::Root(gfx::Device *device) : _device(device) {
+    _cameraList.reserve(6);
+    _swapchains.reserve(2);
+    _windowSurfaceLost.bind([](uint32_t /*windowId*/) {});
+    _windowSurfaceRestored.bind([](uint32_t /*windowId*/) {});
+    instance = this;
+}
+
+Root::~Root() {
+    destroy();
+    if (instance == this) instance = nullptr;
+}
+
+void Root::initialize(gfx::Swapchain * /*swapchain*/) {
+    if (auto *manager = platformInterface<ISystemWindowManager>()) {
+        for (const auto &[id, window] : manager->getWindows()) {
+            scene::RenderWindow *renderWindow = createRenderWindowFromSystemWindow(window.get());
+            if (!_mainWindow && window && window->getWindowId() == 1) _mainWindow = renderWindow;
+        }
+    }
+    _curWindow = _mainWindow;
+    // No operating-system interface of this platform is an XR interface.
+    _xr = nullptr;
+
+    _windowSurfaceLost.bind([this](uint32_t windowId) {
+        for (const auto &window : _windows) window->onNativeWindowDestroy(windowId);
+    });
+    _windowSurfaceRestored.bind([this](uint32_t windowId) {
+        for (const auto &window : _windows) window->onNativeWindowResume(windowId);
+    });
+
+    pipeline::setSkinningJointCapacity(jointCapacityOf(_device->getCapabilities().maxVertexUniformVectors));
+    _debugView = std::make_unique<pipeline::DebugView>();
+}
+
+void Root::destroy() {
+    for (const auto &scene : _scenes) scene->destroy();
+    _scenes.clear();
+    _windowSurfaceLost.reset();
+    _windowSurfaceRestored.reset();
+    if (_pipelineRuntime) {
+        _pipelineRuntime->destroy();
+        releaseRuntime();
+    }
+    if (_classicPipeline) {
+        _classicPipeline->destroy();
+        _classicPipeline = nullptr;
+    }
+    for (gfx::Swapchain *swapchain : _swapchains) delete swapchain;
+    _swapchains.clear();
+    _debugView.reset();
+}
+
+void Root::resize(uint32_t width, uint32_t height, uint32_t windowId) {
+    for (const auto &window : _windows) {
+        gfx::Swapchain *swapchain = window->getSwapchain();
+        if (swapchain && swapchain->getWindowId() == windowId) window->resize(width, height);
+    }
+}
+
+void Root::releaseRuntime() {
+    if (_classicPipeline && _classicPipeline->getPipelineRuntime() == _pipelineRuntime.get()) {
+        _classicPipeline->setPipelineRuntime(nullptr);
+    }
+    _pipelineRuntime.reset();
+}
+
+render::PipelineRuntime *Root::getCustomPipeline() const {
+    return _classicPipeline ? nullptr : _pipelineRuntime.get();
+}
+
+bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
+    gfx::Swapchain *swapchain = _mainWindow ? _mainWindow->getSwapchain() : nullptr;
+    if (renderPipeline) {
+        if (dynamic_cast<pipeline::DeferredPipeline *>(renderPipeline)) _useDeferredPipeline = true;
+        IntrusivePtr<pipeline::RenderPipeline> keep(renderPipeline);
+        releaseRuntime();
+        _classicPipeline = renderPipeline;
+        _pipelineRuntime = {new RenderPipelineBridge(renderPipeline), &deleteRuntime};
+        renderPipeline->setPipelineRuntime(_pipelineRuntime.get());
+        if (!_useDeferredPipeline || !_device->hasFeature(gfx::Feature::COMPUTE_SHADER)) {
+            renderPipeline->setClusterEnabled(false);
+        }
+        renderPipeline->setBloomEnabled(false);
+        if (!renderPipeline->activate(swapchain)) {
+            // The bridge only points at the pipeline, so it goes with it rather than outliving it.
+            releaseRuntime();
+            _classicPipeline = nullptr;
+            return false;
+        }
+    } else {
+        releaseRuntime();
+        _classicPipeline = nullptr;
+        render::PipelineRuntime *custom = render::Factory::createPipeline();
+        _pipelineRuntime = {custom, &keepRuntime};
+        if (custom == nullptr || !custom->activate(swapchain)) {
+            if (custom) custom->destroy();
+            _pipelineRuntime.reset();
+            return false;
+        }
+    }
+    onGlobalPipelineStateChanged();
+    // The 2D batcher joins here once it exists.
+    return true;
+}
+
+void Root::onGlobalPipelineStateChanged() {
+    // The render scenes tell their models once models exist; the sky box's model likewise.
+    if (_pipelineRuntime) _pipelineRuntime->onGlobalPipelineStateChanged();
+}
+
+void Root::frameMove(float deltaTime, int32_t totalFrames) {
+    QZObject::deferredDestroy();
+
+    _frameTime = deltaTime;
+    _cumulativeTime += deltaTime;
+    ++_frameCount;
+    _fpsTime += deltaTime;
+    if (_fpsTime > 1.0F) {
+        _fps = _frameCount;
+        _fpsTime = 0.0F;
+        _frameCount = 0;
+    }
+
+    frameMoveBegin();
+    frameMoveProcess(totalFrames);
+    frameMoveEnd();
+}
+
+void Root::frameMoveBegin() {
+    for (const auto &scene : _scenes) scene->removeBatches();
+    _cameraList.clear();
+}
+
+void Root::frameMoveProcess(int32_t totalFrames) {
+    for (const auto &window : _windows) window->extractRenderCameras(_cameraList);
+    if (!_pipelineRuntime || _cameraList.empty()) return;
+    _device->acquire(_swapchains);
+    for (const auto &scene : _scenes) scene->update(static_cast<uint32_t>(totalFrames));
+}
+
+void Root::frameMoveEnd() {
+    if (!_pipelineRuntime || _cameraList.empty()) return;
+    emit(Event::BeforeCommit);
+    std::stable_sort(_cameraList.begin(), _cameraList.end(), byPriority);
+    emit(Event::BeforeRender);
+    _pipelineRuntime->render(_cameraList);
+    emit(Event::AfterRender);
+    _device->present();
+    emit(Event::AfterPresent);
+}
+
+scene::RenderWindow *Root::createWindow(const scene::IRenderWindowInfo &info) {
+    IntrusivePtr<scene::RenderWindow> window(new scene::RenderWindow());
+    window->initialize(_device, info);
+    _windows.push_back(window);
+    return window.get();
+}
+
+void Root::destroyWindow(scene::RenderWindow *window) {
+    auto it = std::find_if(_windows.begin(), _windows.end(), [window](const auto &w) { return w.get() == window; });
+    if (it == _windows.end()) return;
+    window->destroy();
+    _windows.erase(it);
+}
+
+void Root::destroyWindows() {
+    for (const auto &window : _windows) window->destroy();
+    _windows.clear();
+}
+
+uint32_t Root::createSystemWindow(const ISystemWindowInfo &info) {
+    auto *manager = platformInterface<ISystemWindowManager>();
+    ISystemWindow *window = manager ? manager->createWindow(info) : nullptr;
+    return window ? window->getWindowId() : 0;
+}
+
+scene::RenderWindow *Root::createRenderWindowFromSystemWindow(uint32_t windowId) {
+    if (windowId == 0) return nullptr;
+    auto *manager = platformInterface<ISystemWindowManager>();
+    return createRenderWindowFromSystemWindow(manager ? manager->getWindow(windowId) : nullptr);
+}
+
+scene::RenderWindow *Root::createRenderWindowFromSystemWindow(ISystemWindow *window) {
+    if (window == nullptr) return nullptr;
+    const uint32_t windowId = window->getWindowId();
+    const Vec2 size = window->getViewSize();
+    gfx::SwapchainInfo swapchainInfo;
+    swapchainInfo.windowId = windowId;
+    swapchainInfo.windowHandle = reinterpret_cast<void *>(window->getWindowHandle());
+    swapchainInfo.vsyncMode = gfx::VsyncMode::ON;
+    swapchainInfo.width = static_cast<uint32_t>(size.x);
+    swapchainInfo.height = static_cast<uint32_t>(size.y);
+    gfx::Swapchain *swapchain = _device->createSwapchain(swapchainInfo);
+    _swapchains.push_back(swapchain);
+
+    gfx::Texture *color = swapchain->getColorTexture();
+    gfx::RenderPassInfo renderPassInfo;
+    gfx::ColorAttachment colorAttachment;
+    colorAttachment.format = color->isTextureView() ? color->getViewInfo().format : color->getFormat();
+    colorAttachment.sampleCount = gfx::SampleCount::X1;
+    renderPassInfo.colorAttachments.push_back(colorAttachment);
+    renderPassInfo.depthStencilAttachment.format = swapchain->getDepthStencilTexture()->getFormat();
+
+    char title[32];
+    std::snprintf(title, sizeof(title), "renderWindow_%u", windowId);
+    scene::IRenderWindowInfo info;
+    info.title = std::string(title);
+    info.width = color->getWidth();
+    info.height = color->getHeight();
+    info.renderPassInfo = renderPassInfo;
+    info.swapchain = swapchain;
+    return createWindow(info);
+}
+
+scene::RenderScene *Root::createScene(const scene::IRenderSceneInfo &info) {
+    IntrusivePtr<scene::RenderScene> scene(new scene::RenderScene());
+    scene->initialize(info);
+    _scenes.push_back(scene);
+    return scene.get();
+}
+
+void Root::destroyScene(scene::RenderScene *scene) {
+    auto it = std::find_if(_scenes.begin(), _scenes.end(), [scene](const auto &s) { return s.get() == scene; });
+    if (it == _scenes.end()) return;
+    IntrusivePtr<scene::RenderScene> keep(scene);
+    scene->destroy();
+    _scenes.erase(it);
+}
+
+void Root::destroyScenes() {
+    for (const auto &scene : _scenes) scene->destroy();
+    _scenes.clear();
+}
+
+void Root::destroyLight(scene::Light *light) {
+    if (light == nullptr) return;
+    IntrusivePtr<scene::Light> keep(light);
+    if (scene::RenderScene *scene = light->getScene()) {
+        switch (light->getType()) {
+            case scene::LightType::DIRECTIONAL:
+                scene->removeDirectionalLight(static_cast<scene::DirectionalLight *>(light));
+                break;
+            case scene::LightType::SPHERE: scene->removeSphereLight(static_cast<scene::SphereLight *>(light)); break;
+            case scene::LightType::SPOT: scene->removeSpotLight(static_cast<scene::SpotLight *>(light)); break;
+            case scene::LightType::POINT: scene->removePointLight(static_cast<scene::PointLight *>(light)); break;
+            case scene::LightType::RANGED_DIRECTIONAL:
+                scene->removeRangedDirLight(static_cast<scene::RangedDirectionalLight *>(light));
+                break;
+            default: break;
+        }
+    }
+    light->destroy();
+}
+
+scene::Camera *Root::createCamera() const { return new scene::Camera(_device); }
+
+uint32_t Root::on(Event event, Listener listener) {
+    const uint32_t id = _nextListenerId++;
+    _listeners[static_cast<uint32_t>(event)].push_back({id, std::move(listener)});
+    return id;
+}
+
+void Root::off(Event event, uint32_t id) {
+    std::erase_if(_listeners[static_cast<uint32_t>(event)], [id](const ListenerEntry &e) { return e.id == id; });
+}
+
+void Root::emit(Event event) {
+    // A copy, so listeners may add or remove listeners while they run.
+    const std::vector<ListenerEntry> listeners = _listeners[static_cast<uint32_t>(event)];
+    for (const ListenerEntry &entry : listeners) entry.listener(this);
+}
+
+} // namespace qz

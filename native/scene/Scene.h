@@ -1,0 +1,76 @@
+#pragma once
+
+// The top node of a loaded scene: it owns the scene's render-side counterpart and its settings, spreads itself
+// as the scene of every node below it when loaded, and pushes its settings into the active pipeline when it
+// becomes the running scene.
+
+#include <string>
+
+#include "base/RefCounted.h"
+#include "gi/LightProbe.h"
+#include "scene/Ambient.h"
+#include "scene/Fog.h"
+#include "scene/Node.h"
+#include "scene/PostSettings.h"
+#include "scene/RenderScene.h"
+
+namespace qz {
+
+// One settings record of each kind a scene carries. The shadow, sky-box and octree records join when their
+// kinds exist.
+class SceneGlobals final : public RefCounted {
+public:
+    SceneGlobals();
+    ~SceneGlobals() override;
+
+    // Applies every present record to the active pipeline's scene data, then tells the root.
+    void activate(Scene *scene);
+
+    scene::AmbientInfo *getAmbientInfo() const { return _ambientInfo.get(); }
+    void setAmbientInfo(scene::AmbientInfo *info) { _ambientInfo = info; }
+    scene::FogInfo *getFogInfo() const { return _fogInfo.get(); }
+    void setFogInfo(scene::FogInfo *info) { _fogInfo = info; }
+    gi::LightProbeInfo *getLightProbeInfo() const { return _lightProbeInfo.get(); }
+    void setLightProbeInfo(gi::LightProbeInfo *info) { _lightProbeInfo = info; }
+    scene::SkinInfo *getSkinInfo() const { return _skinInfo.get(); }
+    void setSkinInfo(scene::SkinInfo *info) { _skinInfo = info; }
+    scene::PostSettingsInfo *getPostSettingsInfo() const { return _postSettingsInfo.get(); }
+    void setPostSettingsInfo(scene::PostSettingsInfo *info) { _postSettingsInfo = info; }
+
+    bool bakedWithStationaryMainLight{false};
+    bool bakedWithHighpLightmap{false};
+
+private:
+    IntrusivePtr<scene::AmbientInfo> _ambientInfo;
+    IntrusivePtr<scene::FogInfo> _fogInfo;
+    IntrusivePtr<gi::LightProbeInfo> _lightProbeInfo;
+    IntrusivePtr<scene::SkinInfo> _skinInfo;
+    IntrusivePtr<scene::PostSettingsInfo> _postSettingsInfo;
+};
+
+class Scene final : public Node {
+public:
+    explicit Scene(const std::string &name = {});
+    ~Scene() override;
+
+    bool _destroy() override;
+    void onBatchCreated(bool dontChildPrefab) override;
+    void updateScene() override { setSceneSelf(this); }
+
+    void _load();
+    void _activate(bool active = true);
+
+    scene::RenderScene *getRenderScene() const { return _renderScene.get(); }
+    SceneGlobals *getSceneGlobals() const { return _globals.get(); }
+    void setSceneGlobals(SceneGlobals *globals) { _globals = globals; }
+    bool isInited() const { return _inited; }
+
+    bool autoReleaseAssets{false};
+
+private:
+    IntrusivePtr<scene::RenderScene> _renderScene;
+    IntrusivePtr<SceneGlobals> _globals;
+    bool _inited{false};
+};
+
+} // namespace qz

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Ambient.h"
+#include "scene/FrameTestSupport.h"
+#include "scene/Fog.h"
+#include "scene/PostSettings.h"
+#include "scene/Root.h"
+
+namespace qz::scene {
+namespace {
+
+// A pipeline that counts the root's pipeline-state notifications.
+class CountingPipeline final : public pipeline::RenderPipeline {
+public:
+    void onGlobalPipelineStateChanged() override { ++changes; }
+    int changes = 0;
+};
+
+class SceneSettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        device = test::makeFrameDevice();
+        root = std::make_unique<Root>(device);
+        pipeline = new CountingPipeline();
+        ASSERT_TRUE(root->setRenderPipeline(pipeline));
+        pipeline->changes = 0;
+    }
+    void TearDown() override {
+        root.reset();
+        pipeline = nullptr;
+        gfx::test::shutDown(device);
+    }
+    MacroValue macro(const std::string &name) {
+        auto it = pipeline->getMacros().find(name);
+        return it == pipeline->getMacros().end() ? MacroValue() : it->second;
+    }
+    pipeline::PipelineSceneData *data() { return pipeline->getPipelineSceneData(); }
+
+    test::FrameDevice *device = nullptr;
+    std::unique_ptr<Root> root;
+    IntrusivePtr<CountingPipeline> pipeline;
+};
+
+TEST_F(SceneSettingsTest, FogWritesItsMacrosAndNotifiesOnlyWhenActivated) {
+    IntrusivePtr<FogInfo> info(new FogInfo());
+    info->setEnabled(true);
+    info->setType(2);
+    Fog &fog = *data()->getFog();
+    fog.initialize(*info);
+    fog.setType(1); // macros written, but the fog is not activated yet
+    EXPECT_EQ(macro("QZ_USE_FOG"), MacroValue(int32_t{1}));
+    EXPECT_EQ(pipeline->changes, 0);
+
+    info->activate(&fog);
+    EXPECT_EQ(macro("QZ_USE_FOG"), MacroValue(int32_t{2}));
+    EXPECT_EQ(macro("QZ_USE_ACCURATE_FOG"), MacroValue(int32_t{0}));
+    EXPECT_TRUE(fog.isActivated());
+    const int afterActivate = pipeline->changes;
+
+    info->setType(2); // the same values again: no write, no notification
+    EXPECT_EQ(pipeline->changes, afterActivate);
+
+    info->setEnabled(false);
+    EXPECT_EQ(macro("QZ_USE_FOG"), MacroValue(int32_t{4}));
+    EXPECT_EQ(pipeline->changes, afterActivate + 1);
+    info->setEnabled(true);
+    EXPECT_EQ(macro("QZ_USE_FOG"), MacroValue(int32_t{2}));
+    EXPECT_EQ(fog.getType(), 2);
+
+    info->setFogColor(Color(255, 128, 0, 255));
+    EXPECT_FLOAT_EQ(fog.getColorArray().x, 1.0F);
+    EXPECT_NEAR(fog.getColorArray().y, 0.252F, 1e-3);
+    EXPECT_FLOAT_EQ(fog.getColorArray().z, 0.0F);
+    EXPECT_FLOAT_EQ(fog.getColorArray().w, 1.0F);
+    info->setFogEnd(42.0F);
+    EXPECT_FLOAT_EQ(fog.fogEnd, 42.0F);
+}
+
+TEST_F(SceneSettingsTest, AmbientFollowsTheModeAndScalesLightingColours) {
+    IntrusivePtr<AmbientInfo> info(new AmbientInfo());
+    Ambient &ambient = *data()->getAmbient();
+    EXPECT_FLOAT_EQ(ambient.skyIllumHDR, 0.0F);
+    info->activate(&ambient);
+    EXPECT_FLOAT_EQ(ambient.skyIllumHDR, 20000.0F);
+
+    struct Case {
+        Vec4 sky;
+        Color expected;
+    };
+    for (const Case &c : {Case{{2.0F, 1.0F, 0.5F, 1.0F}, {255, 127, 63, 255}},
+                          Case{{0.5F, 0.25F, 0.0F, 1.0F}, {127, 63, 0, 255}}}) {
+        info->setSkyColor(c.sky);
+        const Color got = info->getSkyLightingColor();
+        EXPECT_EQ(got.r, c.expected.r);
+        EXPECT_EQ(got.g, c.expected.g);
+        EXPECT_EQ(got.b, c.expected.b);
+        EXPECT_EQ(got.a, c.expected.a);
+    }
+    EXPECT_EQ(ambient.skyColorHDR, Vec4(0.5F, 0.25F, 0.0F, 1.0F));
+
+    data()->setHDR(false);
+    info->setSkyIllum(5.0F);
+    EXPECT_FLOAT_EQ(ambient.skyIllumLDR, 5.0F);
+    EXPECT_FLOAT_EQ(ambient.skyIllumHDR, 20000.0F);
+    EXPECT_FLOAT_EQ(ambient.getSkyIllum(), 5.0F);
+}
+
+TEST_F(SceneSettingsTest, PostSettingsAlwaysNotifyAndSkinSkipsUnchangedValues) {
+    IntrusivePtr<PostSettingsInfo> post(new PostSettingsInfo());
+    post->activate(data()->getPostSettings());
+    post->activate(data()->getPostSettings());
+    EXPECT_EQ(pipeline->changes, 2);
+    post->setToneMappingType(1);
+    EXPECT_EQ(macro("QZ_TONE_MAPPING_TYPE"), MacroValue(int32_t{1}));
+    EXPECT_EQ(pipeline->changes, 3);
+
+    IntrusivePtr<SkinInfo> skin(new SkinInfo());
+    Skin &resource = *data()->getSkin();
+    skin->activate(&resource);
+    resource.enabled = false; // changed behind the record's back
+    skin->setEnabled(true);    // equal to the record's value: the resource is left alone
+    EXPECT_FALSE(resource.enabled);
+    skin->setBlurRadius(0.5F);
+    EXPECT_FLOAT_EQ(resource.blurRadius, 0.5F);
+}
+
+} // namespace
+} // namespace qz::scene
