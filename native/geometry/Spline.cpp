@@ -118,6 +118,11 @@ Vec3 Spline::getPoint(float t, uint32_t index) const {
 std::vector<Vec3> Spline::getPoints(uint32_t count, uint32_t index) const {
     std::vector<Vec3> points;
     if (count == 0) return points;
+    if (count > MAX_POINTS) {
+        // Billions of points cannot be held; asking for them is a mistake, not a reason to end the process.
+        QZ_LOGW("Spline error: getPoints: %u points is more than %u.", count, MAX_POINTS);
+        return points;
+    }
     if (count == 1) {
         points.push_back(getPoint(0.0F, index));
         return points;

@@ -53,6 +53,8 @@ public:
     // that does not suit the mode logs a warning and gives (0, 0, 0).
     Vec3 getPoint(float t, uint32_t index = WHOLE_CURVE) const;
     // count points at even steps of t from 0 to 1.
+    // At most MAX_POINTS points (48 MiB of them); a larger count gives none, with a warning.
+    static constexpr uint32_t MAX_POINTS = 1U << 22;
     std::vector<Vec3> getPoints(uint32_t count, uint32_t index = WHOLE_CURVE) const;
 
     static Vec3 cubicBezier(const Vec3 &p0, const Vec3 &p1, const Vec3 &p2, const Vec3 &p3, float t);

@@ -222,6 +222,9 @@ TEST(Shapes, EdgeCasesOfTestsBuildersAndSplines) {
          "[][(0, 0, 0)][(0, 0, 0)(1, 0, 0)(1, 1, 0)]", ""},
         {"getPoints warns once per point", [] { return text(Spline().getPoints(2)); }, "[(0, 0, 0)(0, 0, 0)]",
          lessThan2 + "\n" + lessThan2},
+        {"getPoints of more points than can be held gives none",
+         [] { return text(spline(SplineMode::LINEAR, kLinearKnots).getPoints(4294967295U)); }, "[]",
+         "Spline error: getPoints: 4294967295 points is more than 4194304."},
     };
     for (const Case &c : cases) {
         std::string result;
