@@ -62,11 +62,7 @@ TEST_F(AudioGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 }
 
 TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
-    struct Case {
-        const char *mark;
-        std::vector<std::string> lines; // in this order within the section
-        const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
-    };
+    using Case = qztest::FailureCase;
     const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_audio_auto.cpp: Line: ";
     const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_audio_auto.cpp, ";
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_audio_manual.cpp: Line: ";
@@ -110,17 +106,7 @@ TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
           "wrong number of arguments: 1\n"},
          "js_qz_AudioEngine_getProfile_static"},
     };
-    for (const Case &c : cases) {
-        const std::string text = section(*run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
+    qztest::expectFailureLines(*run, cases);
     // The by-id form of getProfile takes numbers only: a boolean fails only at the by-name form.
     EXPECT_EQ(section(*run, "getProfile of a boolean").find("getProfile_static__SWIG_0"), std::string::npos);
 }

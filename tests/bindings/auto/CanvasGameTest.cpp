@@ -35,11 +35,7 @@ TEST_F(CanvasGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 }
 
 TEST_F(CanvasGame, EachFailureWritesItsLinesInOrder) {
-    struct Case {
-        const char *mark;
-        std::vector<std::string> lines; // in this order within the section
-        const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
-    };
+    using Case = qztest::FailureCase;
     const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_nerova_auto.cpp: Line: ";
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_canvas.cpp: Line: ";
     const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_canvas.cpp, ";
@@ -89,17 +85,7 @@ TEST_F(CanvasGame, EachFailureWritesItsLinesInOrder) {
         {"loadFont of an object source", {"Function: jsbLoadFont\n", "Error processing argument: source"},
          "jsbLoadFont"},
     };
-    for (const Case &c : cases) {
-        const std::string text = section(*run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
+    qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(CanvasGame, GoodCallsWriteNoBindingErrors) {
@@ -124,30 +110,7 @@ TEST_F(CanvasGame, MembersOnForeignReceiversFailAtTheReceiver) {
         {"gradient members on a Vec3", "js_qz_ICanvasGradient_"},
         {"gradient members on a context", "js_qz_ICanvasGradient_"},
     };
-    for (const auto &[mark, prefix] : sections) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        std::map<std::string, bool> refusedAtReceiver; // member -> one call named it in its argument-error lines
-        size_t calls = 0;
-        for (size_t at = text.find("JS: CALL "); at != std::string::npos;) {
-            const size_t next = text.find("JS: CALL ", at + 1);
-            const std::string chunk = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-            const std::string head = chunk.substr(0, chunk.find('\n'));
-            const std::string member = head.substr(head.rfind(' ') + 1);
-            ++calls;
-            EXPECT_NE(chunk.find("[ERROR] Failed to invoke " + std::string(prefix) + member), std::string::npos)
-                << mark << "\n" << chunk;
-            if (chunk.find("Function: " + std::string(prefix) + member) != std::string::npos &&
-                chunk.find("Error processing arguments") != std::string::npos) {
-                refusedAtReceiver[member] = true;
-            } else {
-                refusedAtReceiver.try_emplace(member, false);
-            }
-            at = next;
-        }
-        EXPECT_GT(calls, 0U) << mark;
-        for (const auto &[member, refused] : refusedAtReceiver) EXPECT_TRUE(refused) << mark << ": " << member;
-    }
+    qztest::expectMembersFailAtTheReceiver(*run, sections);
 }
 
 } // namespace

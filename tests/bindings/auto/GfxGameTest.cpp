@@ -61,11 +61,7 @@ TEST_F(GfxEmptyGame, RunsOnTheEmptyDeviceAndEveryScriptCheckPasses) {
 }
 
 TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
-    struct Case {
-        const char *mark;
-        std::vector<std::string> lines; // in this order within the section
-        const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
-    };
+    using Case = qztest::FailureCase;
     const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_gfx_auto.cpp: Line: ";
     const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_gfx_auto.cpp, ";
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_gfx_manual.cpp: Line: ";
@@ -142,17 +138,7 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
          {"Function: js_qz_gfx_Device_acquire__SWIG_1\n", "Error processing arguments", "wrong number of arguments: 2\n"},
          "js_qz_gfx_Device_acquire"},
     };
-    for (const Case &c : cases) {
-        const std::string text = section(*run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
+    qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(GfxGame, GoodCallsWriteNoBindingErrors) {

@@ -24,11 +24,7 @@ TEST_F(GiGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 }
 
 TEST_F(GiGame, EachFailureWritesItsLinesInOrder) {
-    struct Case {
-        const char *mark;
-        std::vector<std::string> lines; // in this order within the section
-        const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
-    };
+    using Case = qztest::FailureCase;
     const std::string place = "[SE_ERROR]  (bindings/auto/jsb_gi_auto.cpp, ";
     const std::string file = "jsb: ERROR: File bindings/auto/jsb_gi_auto.cpp: Line: ";
     const std::string processing = "Error processing arguments";
@@ -76,17 +72,7 @@ TEST_F(GiGame, EachFailureWritesItsLinesInOrder) {
         {"contain on a Vertex", {"Function: js_qz_gi_Tetrahedron_contain\n", processing},
          "js_qz_gi_Tetrahedron_contain"},
     };
-    for (const Case &c : cases) {
-        const std::string text = section(*run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
+    qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(GiGame, GoodCallsWriteNoBindingErrors) {

@@ -229,30 +229,7 @@ TEST_F(HotUpdateGame, MembersOnForeignReceiversFailAtTheReceiver) {
         {"unit members on an event", "js_qz_extension_DownloadUnit_"},
         {"diff members on an asset", "js_qz_extension_Manifest_AssetDiff_"},
     };
-    for (const auto &[mark, prefix] : sections) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        std::map<std::string, bool> refusedAtReceiver; // member -> one call named it in its argument-error lines
-        size_t calls = 0;
-        for (size_t at = text.find("JS: CALL "); at != std::string::npos;) {
-            const size_t next = text.find("JS: CALL ", at + 1);
-            const std::string chunk = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-            const std::string head = chunk.substr(0, chunk.find('\n'));
-            const std::string member = head.substr(head.rfind(' ') + 1);
-            ++calls;
-            EXPECT_NE(chunk.find("[ERROR] Failed to invoke " + std::string(prefix) + member), std::string::npos)
-                << mark << "\n" << chunk;
-            if (chunk.find("Function: " + std::string(prefix) + member) != std::string::npos &&
-                chunk.find("Error processing arguments") != std::string::npos) {
-                refusedAtReceiver[member] = true;
-            } else {
-                refusedAtReceiver.try_emplace(member, false);
-            }
-            at = next;
-        }
-        EXPECT_GT(calls, 0U) << mark;
-        for (const auto &[member, refused] : refusedAtReceiver) EXPECT_TRUE(refused) << mark << ": " << member;
-    }
+    qztest::expectMembersFailAtTheReceiver(*run, sections);
 }
 
 // The first start is killed (SIGKILL) with two of six assets finished and four held by the server; the next start

@@ -54,11 +54,7 @@ TEST_F(DownloaderGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 }
 
 TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
-    struct Case {
-        const char *mark;
-        std::vector<std::string> lines; // in this order within the section
-        const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
-    };
+    using Case = qztest::FailureCase;
     const std::string autoFile = "jsb: ERROR: File bindings/auto/jsb_network_auto.cpp: Line: ";
     const std::string autoPlace = "[SE_ERROR]  (bindings/auto/jsb_network_auto.cpp, ";
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_network_manual.cpp: Line: ";
@@ -117,17 +113,7 @@ TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
          {handFile, "Function: js_network_Downloader_setOnTaskError\n", "Invalid Native Object"},
          "js_network_Downloader_setOnTaskError"},
     };
-    for (const Case &c : cases) {
-        const std::string text = section(*run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
+    qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(DownloaderGame, GoodCallsWriteNoErrorsAndRefusedTasksNeverReachTheServer) {

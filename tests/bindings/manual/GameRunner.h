@@ -4,6 +4,8 @@
 // gets a folder of its own holding a copy of the executable (the game is data beside it), the script adapter,
 // the helpers of tests/games/common and the game's files. The copy has a name of its own, and the writable
 // folder is named after the executable, so the writable folder and the local store are the run's own too.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -15,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bindings/manual/XServerSupport.h"
@@ -169,6 +173,59 @@ inline std::string missingInOrder(const std::string &text, const std::vector<std
         at = found + line.size();
     }
     return {};
+}
+
+// A bad call the game makes in its own section: the lines it must write in this order, and the bound name of the
+// "Failed to invoke" line (empty: the section holds no such line).
+struct FailureCase {
+    const char *mark;
+    std::vector<std::string> lines;
+    const char *invoked;
+};
+template <size_t N>
+void expectFailureLines(const GameRun &run, const FailureCase (&cases)[N]) {
+    for (const FailureCase &c : cases) {
+        const std::string text = section(run, c.mark);
+        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
+        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
+        if (*c.invoked) {
+            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
+                << c.mark << "\n" << text;
+        } else {
+            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
+        }
+    }
+}
+
+// Every call of a member on a receiver of another class fails, and for each member one of the calls (the one with
+// its count) fails at the receiver with the member's argument-error lines. `sections` pairs each section's mark
+// with the bound-name prefix of its members.
+template <size_t N>
+void expectMembersFailAtTheReceiver(const GameRun &run, const std::pair<const char *, const char *> (&sections)[N]) {
+    for (const auto &[mark, prefix] : sections) {
+        const std::string text = section(run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        std::map<std::string, bool> refusedAtReceiver; // member -> one call named it in its argument-error lines
+        size_t calls = 0;
+        for (size_t at = text.find("JS: CALL "); at != std::string::npos;) {
+            const size_t next = text.find("JS: CALL ", at + 1);
+            const std::string chunk = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            const std::string head = chunk.substr(0, chunk.find('\n'));
+            const std::string member = head.substr(head.rfind(' ') + 1);
+            ++calls;
+            EXPECT_NE(chunk.find("[ERROR] Failed to invoke " + std::string(prefix) + member), std::string::npos)
+                << mark << "\n" << chunk;
+            if (chunk.find("Function: " + std::string(prefix) + member) != std::string::npos &&
+                chunk.find("Error processing arguments") != std::string::npos) {
+                refusedAtReceiver[member] = true;
+            } else {
+                refusedAtReceiver.try_emplace(member, false);
+            }
+            at = next;
+        }
+        EXPECT_GT(calls, 0U) << mark;
+        for (const auto &[member, refused] : refusedAtReceiver) EXPECT_TRUE(refused) << mark << ": " << member;
+    }
 }
 
 } // namespace qztest

@@ -78,11 +78,7 @@ TEST_F(XhrGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 }
 
 TEST_F(XhrGame, EachFailureWritesItsLinesInOrder) {
-    struct Case {
-        const char *mark;
-        std::vector<std::string> lines; // in this order within the section
-        const char *invoked;            // wrapper name in the "Failed to invoke" line; empty: no such line
-    };
+    using Case = qztest::FailureCase;
     const std::string file = "jsb: ERROR: File bindings/manual/jsb_xmlhttprequest.cpp: Line: ";
     const std::string place = "[SE_ERROR]  (bindings/manual/jsb_xmlhttprequest.cpp, ";
     const Case cases[] = {
@@ -123,17 +119,7 @@ TEST_F(XhrGame, EachFailureWritesItsLinesInOrder) {
         {"a member on a foreign receiver", {file, "Function: XMLHttpRequest_open\n", "Error processing arguments"},
          "XMLHttpRequest_open"},
     };
-    for (const Case &c : cases) {
-        const std::string text = section(*run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
+    qztest::expectFailureLines(*run, cases);
 }
 
 // Good calls write nothing; the 299 status line's notice is a DEBUG line, below the log's fixed level INFO.
