@@ -20,8 +20,13 @@ namespace {
 
 constexpr const char *kUnit = "bindings/manual/jsb_audio_manual.cpp";
 
-// The file's path from argument 0; false after the argument-error lines.
+// The file's path from argument 0 (strings copied, numbers printed, booleans written "true" or "false",
+// undefined and null empty); false after the argument-error lines.
 bool urlOf(const se::CallState &s, const char *function, std::string &url) {
+    if (s.args()[0].isBoolean()) {
+        url = s.args()[0].asBoolean() ? "true" : "false";
+        return true;
+    }
     if (jsb::kit::Conv<std::string>::from(s.args()[0], url)) return true;
     SE_PRECONDITION_FAIL(kUnit, function, "Error processing arguments");
     return false;

@@ -414,6 +414,7 @@ function mainRun() {
         var none = AE.getPCMHeader(123);
         checkEq('the header of the missing file "123"', JSON.stringify(none),
                 '{"totalFrames":0,"sampleRate":0,"bytesPerFrame":0,"channelCount":0,"audioFormat":0}');
+        checkEq('a boolean path reads the file "true"', JSON.stringify(AE.getPCMHeader(true)), JSON.stringify(none));
         var mono = AE.getOriginalPCMBuffer(SHORT, 0);
         checkEq('channel 0 of the mono file', mono.byteLength, 13230 * 2);
         var first = new Int16Array(mono, 0, 4);
