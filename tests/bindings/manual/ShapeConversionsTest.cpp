@@ -147,7 +147,9 @@ TEST_F(ShapeConversions, BoundShapesAreCopiedAndOtherClassesRefused) {
         LogCapture log;
         EXPECT_FALSE(r.convert(eval(r.source))) << r.source;
         const std::string text = log.take();
-        if (*r.text) EXPECT_NE(text.find(r.text), std::string::npos) << r.source << "\n" << text;
+        if (*r.text) {
+            EXPECT_NE(text.find(r.text), std::string::npos) << r.source << "\n" << text;
+        }
     }
     EXPECT_EQ(box.halfExtents, Vec3(1, 1, 1));
     EXPECT_EQ(plane.n, Vec3(0, 1, 0));
