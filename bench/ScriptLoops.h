@@ -6,6 +6,7 @@
 // a loop lands on depends on timing, so repeated runs gave either of two speeds for the same callback.
 #include <string>
 
+#include <benchmark/benchmark.h>
 #include <v8.h>
 
 #include "bindings/jswrapper/SeApi.h"
@@ -21,6 +22,31 @@ inline void optimizeLoop(se::ScriptEngine *engine, const char *function, const c
     const std::string source = "for (let k = 0; k < 3; ++k) " + f + "(" + r + ", 1000);" +
                                "%OptimizeFunctionOnNextCall(" + f + "); " + f + "(" + r + ", 1);";
     engine->evalString(source.c_str());
+}
+
+// Times `function(receiver, calls)`, the loop optimized first; "per_call" is the time of one of its calls. With
+// `pumpTasks` each iteration also runs V8's deferred tasks, where the finalizers of collected objects run.
+inline void runLoop(benchmark::State &state, se::ScriptEngine *e, const char *function, const char *receiver,
+                    int calls, bool pumpTasks = false) {
+    v8::Isolate *isolate = e->isolate();
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = e->context();
+    v8::Local<v8::Object> global = context->Global();
+    auto fn = global->Get(context, v8::String::NewFromUtf8(isolate, function).ToLocalChecked())
+                  .ToLocalChecked()
+                  .As<v8::Function>();
+    v8::Local<v8::Value> args[2] = {
+        global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked(),
+        v8::Integer::New(isolate, calls)};
+    optimizeLoop(e, function, receiver);
+    for (auto _ : state) {
+        v8::HandleScope inner(isolate);
+        benchmark::DoNotOptimize(fn->Call(context, global, 2, args));
+        if (pumpTasks) e->pumpPlatformTasks();
+    }
+    state.counters["per_call"] =
+        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
 }
 
 } // namespace bench

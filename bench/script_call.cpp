@@ -115,25 +115,7 @@ se::ScriptEngine *engine() {
 }
 
 void runLoop(benchmark::State &state, const char *function, const char *receiver) {
-    se::ScriptEngine *e = engine();
-    v8::Isolate *isolate = e->isolate();
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Context> context = e->context();
-    v8::Local<v8::Object> global = context->Global();
-    auto fn = global->Get(context, v8::String::NewFromUtf8(isolate, function).ToLocalChecked())
-                  .ToLocalChecked()
-                  .As<v8::Function>();
-    v8::Local<v8::Value> args[2] = {
-        global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked(),
-        v8::Integer::New(isolate, kCalls)};
-    bench::optimizeLoop(e, function, receiver);
-    for (auto _ : state) {
-        v8::HandleScope inner(isolate);
-        benchmark::DoNotOptimize(fn->Call(context, global, 2, args));
-    }
-    state.counters["per_call"] =
-        benchmark::Counter(static_cast<double>(kCalls), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    bench::runLoop(state, engine(), function, receiver, kCalls);
 }
 
 void BM_MethodBareTemplate(benchmark::State &state) { runLoop(state, "addBare", "bare"); }
