@@ -68,11 +68,7 @@ TEST_F(AssetsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
 }
 
-struct Case {
-    const char *mark;
-    std::vector<std::string> lines; // in this order within the section
-    const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
-};
+using Case = qztest::FailureCase;
 
 TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
     const std::string global = "bindings/manual/jsb_global";
@@ -130,17 +126,7 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
         {"getWidth with one argument", {unitPlace, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_ImageAsset_getWidth"},
     };
-    for (const Case &c : cases) {
-        const std::string text = section(*run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
+    qztest::expectFailureLines(*run, cases);
 }
 
 // The answers that come on later frames write their lines there: a decoding that fails, and downloads that

@@ -160,11 +160,7 @@ TEST_F(HotUpdateGame, TheStorageFolderHoldsTheInstalledContentOnly) {
 }
 
 TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
-    struct Case {
-        const char *mark;
-        Names lines;
-        const char *invoked; // bound name in the "Failed to invoke" line; empty: no such line
-    };
+    using Case = qztest::FailureCase;
     const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_extension_auto.cpp: Line: ";
     const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_extension_auto.cpp, ";
     const Case cases[] = {
@@ -195,17 +191,7 @@ TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_extension_AssetsManager_setVerifyCallback"},
         {"version compare that throws", {"[SE_ERROR]"}, ""},
     };
-    for (const Case &c : cases) {
-        const std::string text = section(*run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
+    qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(HotUpdateGame, GoodCallsWriteNoBindingErrors) {
