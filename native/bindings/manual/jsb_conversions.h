@@ -554,10 +554,8 @@ struct Conv<std::unordered_map<K, V, H, E, A>> {
 
 // ---- script callables ---------------------------------------------------------------------------------------
 
-// Runs a call into script from native code: an exception it throws is reported as uncaught and does not reach
-// the native caller's own caller, so the native operation goes on (a stopped script stays stopped). False when
-// the call failed or threw.
-bool callReportingExceptions(const std::function<bool()> &call);
+// The script engine runs native calls into script with their exceptions reported and contained.
+using se::callReportingExceptions;
 
 // What a native callable made from a script function holds: the function, kept alive as long as the callable
 // (rooted, or by the this-object when the callable lives in that object's native object: a root would keep an
@@ -569,10 +567,9 @@ class ScriptCallable {
 public:
     // How the function is kept (the this-object is only watched, whatever the mode).
     enum class Keep : uint8_t {
-        Rooted,       // the function rooted
-        RootedInSelf, // the function rooted; the callable lives in the this-object's native object
-        WithSelf,     // the function alive as long as the this-object, in whose native object the callable lives (a
-                      // root would keep an object whose function closes over it alive for ever)
+        Rooted,   // the function rooted
+        WithSelf, // the function alive as long as the this-object, in whose native object the callable lives (a
+                  // root would keep an object whose function closes over it alive for ever)
     };
     ScriptCallable(se::Object *function, se::Object *self, Keep keep = Keep::Rooted);
     ~ScriptCallable();
@@ -589,8 +586,7 @@ public:
 private:
     se::Value _function;
     se::Object *_self{nullptr};
-    v8::Global<v8::Object> *_selfHandle{nullptr}; // weak: emptied by the collector
-    uint32_t _generation{0};
+    se::WeakObjectRef _selfWatch;
     bool _selfReferenced{false}; // a receiver without class, whose wrapper its holders own
 };
 
@@ -655,8 +651,7 @@ struct Conv<CallbackSlot> {
             return true;
         }
         if (!v.isObject() || !v.asObject()->isCallable()) return false;
-        out = ScriptFunction<R, A...>{
-            std::make_shared<ScriptCallable>(v.asObject(), owner, ScriptCallable::Keep::RootedInSelf)};
+        out = ScriptFunction<R, A...>{std::make_shared<ScriptCallable>(v.asObject(), owner)};
         return true;
     }
     template <typename F>

@@ -399,22 +399,6 @@ bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
     return object->readProperty(name, &out) && !out.isNullOrUndefined();
 }
 
-bool callReportingExceptions(const std::function<bool()> &call) {
-    se::ScriptEngine *engine = se::ScriptEngine::instance();
-    v8::Isolate *isolate = engine ? engine->isolate() : nullptr;
-    if (!isolate) return call();
-    // Verbose: the exception is reported when it is thrown, as an uncaught one would be (so before the failed
-    // call's own line), and then goes no further.
-    v8::TryCatch tryCatch(isolate);
-    tryCatch.SetVerbose(true);
-    const bool called = call();
-    if (!tryCatch.HasCaught()) return called;
-    if (tryCatch.HasTerminated() || isolate->IsExecutionTerminating()) {
-        tryCatch.ReThrow(); // a stopped script stays stopped
-    }
-    return false;
-}
-
 ScriptCallable::ScriptCallable(se::Object *function, se::Object *self, Keep keep)
     : _function(function, keep != Keep::WithSelf) {
     if (!self || self->isEmpty()) return;
@@ -428,32 +412,17 @@ ScriptCallable::ScriptCallable(se::Object *function, se::Object *self, Keep keep
         _selfReferenced = true;
         return;
     }
-    // An instance's wrapper lives exactly as long as its script object, which the weak handle watches.
-    v8::Isolate *isolate = se::Object::isolate();
-    v8::HandleScope scope(isolate);
-    _selfHandle = new v8::Global<v8::Object>(isolate, self->handle());
-    _selfHandle->SetWeak();
-    _generation = se::Object::currentGeneration();
+    // An instance's wrapper lives exactly as long as its script object, which is watched, not kept.
+    _selfWatch.watch(self);
 }
 
 ScriptCallable::~ScriptCallable() {
     if (_selfReferenced) se::dropReference(_self);
-    if (!_selfHandle) return;
-    if (se::Object::isolateUsable() && _generation == se::Object::currentGeneration()) {
-        delete _selfHandle;
-    } else {
-        // Its isolate is gone: the slot must not be handed back to it.
-        ::operator delete(static_cast<void *>(_selfHandle));
-    }
 }
 
 se::Object *ScriptCallable::receiver() const {
     if (_selfReferenced) return _self->isEmpty() ? nullptr : _self;
-    if (!_selfHandle || !se::Object::isolateUsable() || _generation != se::Object::currentGeneration() ||
-        _selfHandle->IsEmpty()) {
-        return nullptr;
-    }
-    return _self;
+    return _selfWatch.get();
 }
 
 bool ScriptCallable::call(const se::ValueArray &args, se::Value *result) const {

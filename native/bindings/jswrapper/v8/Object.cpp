@@ -686,4 +686,30 @@ void releaseRootedObject(Object **slot) {
     *slot = nullptr;
 }
 
+void WeakObjectRef::watch(Object *object) {
+    if (_handle || !object || !Object::isolateUsable()) return;
+    v8::HandleScope scope(Object::isolate());
+    v8::Local<v8::Object> handle = object->handle();
+    if (handle.IsEmpty()) return;
+    _object = object;
+    _handle = new v8::Global<v8::Object>(Object::isolate(), handle);
+    _handle->SetWeak();
+    _generation = Object::currentGeneration();
+}
+
+WeakObjectRef::~WeakObjectRef() {
+    if (!_handle) return;
+    if (Object::isolateUsable() && _generation == Object::currentGeneration()) {
+        delete _handle;
+    } else {
+        // Its isolate is gone: the slot must not be handed back to it.
+        ::operator delete(static_cast<void *>(_handle));
+    }
+}
+
+Object *WeakObjectRef::get() const {
+    if (!_handle || !Object::isolateUsable() || _generation != Object::currentGeneration() || _handle->IsEmpty()) return nullptr;
+    return _object;
+}
+
 } // namespace se

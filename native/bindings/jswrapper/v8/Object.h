@@ -191,6 +191,24 @@ private:
 void newRootedExternalArrayBuffer(Object **slot, void *memory, uint32_t byteLength);
 void releaseRootedObject(Object **slot);
 
+// Watches an object's script object without keeping it alive: `get` gives the object while its script object
+// lives, in the isolate it was watched in, and null once the collector took it or the isolate is gone.
+class WeakObjectRef {
+public:
+    WeakObjectRef() = default;
+    ~WeakObjectRef();
+    WeakObjectRef(const WeakObjectRef &) = delete;
+    WeakObjectRef &operator=(const WeakObjectRef &) = delete;
+    // Starts watching `object` (once; an object without script object is not watched).
+    void watch(Object *object);
+    Object *get() const;
+
+private:
+    Object *_object{nullptr};
+    v8::Global<v8::Object> *_handle{nullptr};
+    uint32_t _generation{0};
+};
+
 namespace internal {
 
 // Owns one UTF-16 string handed to V8 without a copy.

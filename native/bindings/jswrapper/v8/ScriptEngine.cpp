@@ -622,4 +622,18 @@ void ScriptEngine::reportRejections() {
     _reportingRejections = false;
 }
 
+bool callReportingExceptions(const std::function<bool()> &call) {
+    ScriptEngine *engine = ScriptEngine::instance();
+    v8::Isolate *isolate = engine ? engine->isolate() : nullptr;
+    if (!isolate) return call();
+    // Verbose: the exception goes to the message listener when it is thrown (so before the failed call's own
+    // line), and then no further.
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetVerbose(true);
+    const bool called = call();
+    if (!tryCatch.HasCaught()) return called;
+    if (tryCatch.HasTerminated() || isolate->IsExecutionTerminating()) tryCatch.ReThrow();
+    return false;
+}
+
 } // namespace se

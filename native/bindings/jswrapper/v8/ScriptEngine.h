@@ -158,4 +158,9 @@ private:
     bool _reportingRejections{false};
 };
 
+// Runs a call into script from native code: an exception it throws is reported when it is thrown, as an uncaught
+// one would be, and does not reach the native caller's own caller, so the native operation goes on (a stopped
+// script stays stopped). False when the call failed or threw.
+bool callReportingExceptions(const std::function<bool()> &call);
+
 } // namespace se
