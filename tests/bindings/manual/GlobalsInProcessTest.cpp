@@ -9,6 +9,7 @@
 
 #include "base/ThreadPool.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_callback_holder.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_global_platform.h"
 #include "bindings/manual/jsb_nerova_manual.h"
@@ -139,6 +140,9 @@ TEST_F(GlobalsInProcess, ReadsAnsweredWithNoSchedulerLeftReleaseTheirCallbacks) 
     engine->queueRegistration(jsb::registerGlobals);
     engine->queueRegistration([](se::Object *) { return jsb::registerFileFunctions(jsb::jsbObject()); });
     ASSERT_TRUE(engine->boot());
+    // Callbacks an earlier test's workers parked would otherwise be released by the first read below and
+    // count against it.
+    jsb::CallbackHolder::releaseParked();
     const size_t before = jsb::readCallbacksHeld();
     eval("for (var i = 0; i < 3; ++i) jsb.FileUtils.prototype.readTextFile('missing.txt', function () {});");
     // Each read first releases what workers parked since the one before, so an earlier read that already
