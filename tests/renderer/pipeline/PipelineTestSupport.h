@@ -8,17 +8,46 @@
 #include <vector>
 
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/gfx-empty/EmptyObjects.h"
+#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Root.h"
 
 namespace qz::pipeline::test {
 
-// A classic pipeline that counts the shader-variant rebuilds the root asks of it.
+// A command buffer that keeps the buffer updates recorded into it.
+class RecordingCommandBuffer final : public gfx::EmptyCommandBuffer {
+public:
+    struct Update {
+        gfx::Buffer *buffer;
+        uint32_t size;
+    };
+    void updateBuffer(gfx::Buffer *buffer, const void * /*data*/, uint32_t size) override {
+        updates.push_back({buffer, size});
+    }
+    std::vector<Update> updates;
+};
+
+// A classic pipeline that counts the shader-variant rebuilds the root asks of it. Given a device, it holds what a
+// real pipeline's activation makes: the global descriptor-set manager, its global set and one command buffer.
 class StandInPipeline final : public RenderPipeline {
 public:
+    ~StandInPipeline() override { _globalDSManager = nullptr; }
     void onGlobalPipelineStateChanged() override { ++stateChanges; }
+
+    void prepare(gfx::Device *device) {
+        _device = device;
+        manager.activate(device);
+        _globalDSManager = &manager;
+        _descriptorSet = manager.getGlobalDescriptorSet();
+        _commandBuffers = {commands.get()};
+    }
+    void release() { manager.destroy(); }
+
     int stateChanges = 0;
+    GlobalDSManager manager;
+    IntrusivePtr<RecordingCommandBuffer> commands{new RecordingCommandBuffer()};
 };
 
 // A root on the recording device (with the capabilities the test chose before SetUp) driving a stand-in pipeline.
