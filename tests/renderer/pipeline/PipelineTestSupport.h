@@ -43,7 +43,7 @@ public:
         _descriptorSet = manager.getGlobalDescriptorSet();
         _commandBuffers = {commands.get()};
     }
-    void release() { manager.destroy(); }
+    void releaseDeviceObjects() { manager.destroy(); }
 
     int stateChanges = 0;
     GlobalDSManager manager;

@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         cameras.clear();
         ubo.destroy();
-        pipeline->release();
+        pipeline->releaseDeviceObjects();
         RootWithPipeline::TearDown();
     }
 
