@@ -59,9 +59,8 @@ void DebugView::resetValues() {
 
 int32_t DebugView::getType() const {
     if (_singleMode != 0) return 1;
-    if (!_lightingWithAlbedo || _csmLayerColoration || (_compositeModeValue & ALL_COMPOSITE_BITS) != ALL_COMPOSITE_BITS) {
-        return 2;
-    }
+    const bool allComposites = (_compositeModeValue & ALL_COMPOSITE_BITS) == ALL_COMPOSITE_BITS;
+    if (!_lightingWithAlbedo || _csmLayerColoration || !allComposites) return 2;
     return 0;
 }
 

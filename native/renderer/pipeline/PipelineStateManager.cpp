@@ -42,11 +42,11 @@ gfx::PipelineState *PipelineStateManager::getOrCreatePipelineState(const PassPip
     const uint32_t shaderId = shader->getTypedID();
     const uint32_t attributesHash = inputAssembler->getAttributesHash();
     const uint32_t renderPassHash = renderPass->getHash();
-    std::vector<Entry> &bucket =
-        cache()[keyOf(pass.hash, shaderId, attributesHash, renderPassHash, subpass)];
+    std::vector<Entry> &bucket = cache()[keyOf(pass.hash, shaderId, attributesHash, renderPassHash, subpass)];
     for (const Entry &entry : bucket) {
-        if (entry.passHash == pass.hash && entry.shader == shader && entry.shaderId == shaderId && entry.attributesHash == attributesHash &&
-            entry.renderPassHash == renderPassHash && entry.subpass == subpass) {
+        if (entry.passHash == pass.hash && entry.shader == shader && entry.shaderId == shaderId &&
+            entry.attributesHash == attributesHash && entry.renderPassHash == renderPassHash &&
+            entry.subpass == subpass) {
             return entry.state.get();
         }
     }

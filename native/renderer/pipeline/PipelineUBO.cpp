@@ -55,7 +55,9 @@ void write4(float *out, uint32_t offset, const Vec4 &v) { write4(out, offset, v.
 void writeMat4(float *out, uint32_t offset, const Mat4 &m) { std::memcpy(out + offset, m.m, sizeof(m.m)); }
 
 // (P[10], P[14], P[11], P[15]) and (P[0], P[5], 1 / P[0], 1 / P[5]) of a projection.
-void writeProjDepthInfo(float *out, uint32_t offset, const Mat4 &p) { write4(out, offset, p.m[10], p.m[14], p.m[11], p.m[15]); }
+void writeProjDepthInfo(float *out, uint32_t offset, const Mat4 &p) {
+    write4(out, offset, p.m[10], p.m[14], p.m[11], p.m[15]);
+}
 void writeProjInfo(float *out, uint32_t offset, const Mat4 &p) {
     write4(out, offset, p.m[0], p.m[5], 1.0F / p.m[0], 1.0F / p.m[5]);
 }

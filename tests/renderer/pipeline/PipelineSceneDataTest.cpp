@@ -40,8 +40,8 @@ TEST(PipelineSceneDataTest, ShadowFramebufferIsReplacedPerLightAndDestroyEmpties
         gfx::RenderPassInfo passInfo;
         passInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::R32F});
         IntrusivePtr<gfx::RenderPass> renderPass(device.createRenderPass(passInfo));
-        IntrusivePtr<gfx::Texture> map(device.createTexture(
-            gfx::TextureInfo{gfx::TextureType::TEX2D, gfx::TextureUsageBit::COLOR_ATTACHMENT, gfx::Format::R32F, 8, 8}));
+        IntrusivePtr<gfx::Texture> map(device.createTexture(gfx::TextureInfo{
+            gfx::TextureType::TEX2D, gfx::TextureUsageBit::COLOR_ATTACHMENT, gfx::Format::R32F, 8, 8}));
         const gfx::FramebufferInfo framebufferInfo{renderPass, {map}};
         IntrusivePtr<gfx::Framebuffer> first(device.createFramebuffer(framebufferInfo));
         IntrusivePtr<gfx::Framebuffer> second(device.createFramebuffer(framebufferInfo));
