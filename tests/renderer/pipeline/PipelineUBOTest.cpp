@@ -98,6 +98,32 @@ TEST(PipelineUBOSlotTest, CameraSlotIsTheBlockRoundedUpToTheAlignment) {
     for (const auto &c : cases) EXPECT_EQ(PipelineUBO::cameraSlotBytesFor(c.alignment), c.bytes) << c.alignment;
 }
 
+TEST_F(PipelineUBOTest, ActivationBindsTheFourBlocksInTheGlobalSet) {
+    gfx::DescriptorSet *set = pipeline->getDescriptorSet();
+    const gfx::MemoryUsageBit hostVisible = gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST;
+    const struct {
+        uint32_t binding, size;
+        gfx::MemoryUsageBit memory;
+        bool view;
+    } cases[] = {
+        {UBOGlobal::BINDING, 80, hostVisible, false},
+        {UBOCamera::BINDING, 592, hostVisible, true},
+        {UBOShadow::BINDING, 256, gfx::MemoryUsageBit::DEVICE, false},
+        {UBOCSM::BINDING, 656, gfx::MemoryUsageBit::DEVICE, false},
+    };
+    for (const auto &c : cases) {
+        gfx::Buffer *buffer = set->getBuffer(c.binding, 0);
+        ASSERT_NE(buffer, nullptr) << c.binding;
+        EXPECT_EQ(buffer->getSize(), c.size) << c.binding;
+        EXPECT_EQ(buffer->isBufferView(), c.view) << c.binding;
+        if (!c.view) {
+            EXPECT_EQ(buffer->getUsage(), gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST);
+            EXPECT_EQ(buffer->getMemUsage(), c.memory) << c.binding;
+        }
+    }
+    EXPECT_EQ(ubo.getCameraBuffer()->getSize(), 768U) << "one slot to start with";
+}
+
 TEST_F(PipelineUBOTest, ThreeCamerasAtAlignment256FillOneSlotEach) {
     const float nears[] = {0.5F, 1.5F, 2.5F};
     for (float n : nears) addCamera(n);
@@ -157,6 +183,38 @@ TEST_F(PipelineUBOTest, CameraBlockWithoutAndWithAMainLight) {
     const Vec3 &dir = light->getDirection();
     EXPECT_EQ(at(block, UBOCamera::MAIN_LIT_DIR_OFFSET), (Float4{dir.x, dir.y, dir.z, 1.0F}));
     EXPECT_EQ(at(block, UBOCamera::MAIN_LIT_COLOR_OFFSET), (Float4{1.0F, 0.5F, 0.25F, e * 1000.0F}));
+}
+
+// The HDR flag picks the light's and the ambient's value sets; the ambient keeps the sky w written for the frame.
+TEST_F(PipelineUBOTest, CameraBlockFollowsTheHDRChoice) {
+    scene::Camera *cam = addCamera(1.0F);
+    scene::DirectionalLight *light = addMainLight();
+    light->setIlluminanceHDR(1000.0F);
+    light->setIlluminanceLDR(0.75F);
+    scene::Ambient *ambient = data()->getAmbient();
+    ambient->skyIllumHDR = 20000.0F;
+    ambient->skyIllumLDR = 0.5F;
+    ambient->groundAlbedoLDR = Vec4(0.1F, 0.2F, 0.3F, 1.0F);
+    ambient->setMipmapCount(5);
+    const float e = cam->getExposure();
+    const struct {
+        bool hdr;
+        float lightW, skyW, exposureZ;
+        Vec4 ground;
+    } cases[] = {
+        {true, e * 1000.0F, e * 20000.0F, 1.0F, ambient->groundAlbedoHDR},
+        {false, 0.75F, 0.5F, 0.0F, ambient->groundAlbedoLDR},
+    };
+    for (const auto &c : cases) {
+        data()->setHDR(c.hdr);
+        ubo.updateCameraBlocks(&pipeline->manager, cameraList());
+        const float *block = cameraBlock(0);
+        EXPECT_EQ(block[UBOCamera::MAIN_LIT_COLOR_OFFSET + 3], c.lightW) << c.hdr;
+        EXPECT_EQ(block[UBOCamera::AMBIENT_SKY_OFFSET + 3], c.skyW) << c.hdr;
+        EXPECT_EQ((c.hdr ? ambient->skyColorHDR : ambient->skyColorLDR).w, c.skyW) << c.hdr << ": stored back";
+        EXPECT_EQ(block[UBOCamera::EXPOSURE_OFFSET + 2], c.exposureZ) << c.hdr;
+        EXPECT_EQ(at(block, UBOCamera::AMBIENT_GROUND_OFFSET), (Float4{c.ground.x, c.ground.y, c.ground.z, 5.0F}));
+    }
 }
 
 TEST_F(PipelineUBOTest, GlobalBlockCarriesProbesFramesAndDebugView) {
@@ -277,6 +335,48 @@ TEST_F(ShadowBlocksTest, NoMainLightLeavesBothBlocksAndDisabledShadowsUploadOnce
     EXPECT_EQ(pipeline->commands->updates[0].size, UBOShadow::SIZE);
     EXPECT_EQ(pipeline->commands->updates[1].size, UBOCSM::SIZE);
     fresh.destroy();
+}
+
+TEST_F(ShadowBlocksTest, MainLightShadowMapIsBoundFromItsFramebuffer) {
+    scene::DirectionalLight *light = castingLight(1, 0);
+    gfx::RenderPassInfo passInfo;
+    passInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::R32F});
+    IntrusivePtr<gfx::RenderPass> renderPass(device.createRenderPass(passInfo));
+    IntrusivePtr<gfx::Texture> map(device.createTexture(gfx::TextureInfo{
+        gfx::TextureType::TEX2D, gfx::TextureUsageBit::COLOR_ATTACHMENT, gfx::Format::R32F, 16, 16}));
+    IntrusivePtr<gfx::Framebuffer> framebuffer(device.createFramebuffer({renderPass, {map}}));
+    data()->setShadowFramebuffer(light, framebuffer);
+    update();
+    EXPECT_EQ(pipeline->getDescriptorSet()->getTexture(SHADOWMAP::BINDING, 0), map.get());
+    data()->destroy();
+}
+
+// The light's own set gets one cascade of the main light: that layer's splits, and the cascade count in the last
+// component; a cascade index past the four layers reads the last one.
+TEST_F(ShadowBlocksTest, LightShadowBlockOfOneCascadeGoesToTheLightsSet) {
+    scene::DirectionalLight *light = castingLight(4, 0);
+    data()->getCSMLayers()->update(data(), cam);
+    gfx::DescriptorSet *set = pipeline->manager.getOrCreateDescriptorSet(light);
+    ASSERT_NE(set, nullptr);
+    const CSMLayers &layers = *data()->getCSMLayers();
+    const struct {
+        uint32_t level, layer;
+    } cases[] = {{0, 0}, {2, 2}, {3, 3}, {6, 3}};
+    for (const auto &c : cases) {
+        pipeline->commands->updates.clear();
+        ubo.updateLightShadowBlock(set, light, c.level);
+        const CSMLayerInfo &layer = *layers.getLayers()[c.layer];
+        EXPECT_EQ(at(shadow(), UBOShadow::SHADOW_NEAR_FAR_LINEAR_SATURATION_INFO_OFFSET),
+                  (Float4{layer.getSplitCameraNear(), layer.getSplitCameraFar(), 0.0F, 0.25F}))
+            << c.level;
+        EXPECT_EQ(shadow()[UBOShadow::SHADOW_LIGHT_PACKING_NBIAS_NULL_INFO_OFFSET + 3], 4.0F) << c.level;
+        EXPECT_EQ(shadow()[UBOShadow::MAT_LIGHT_VIEW_PROJ_OFFSET + 5], layer.getMatShadowViewProj().m[5]) << c.level;
+        ASSERT_EQ(pipeline->commands->updates.size(), 1U);
+        EXPECT_EQ(pipeline->commands->updates[0].buffer, set->getBuffer(UBOShadow::BINDING, 0));
+        EXPECT_EQ(pipeline->commands->updates[0].size, UBOShadow::SIZE);
+    }
+    EXPECT_NE(set->getBuffer(UBOShadow::BINDING, 0), pipeline->getDescriptorSet()->getBuffer(UBOShadow::BINDING, 0))
+        << "the light's own shadow block";
 }
 
 TEST_F(ShadowBlocksTest, PlanarShadowsWriteThePlane) {
