@@ -6,7 +6,7 @@
 
 #include <array>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,9 +123,15 @@ TEST(TypeWritersTest, InLineWriterMatchesTheTable) {
         IntrusivePtr<TextureBase>{},
         IntrusivePtr<gfx::Texture>{},
     };
-    // Log lines begin with the time of day; the rest must match.
+    // Log lines begin with the time of day and a space; the rest must match.
     const auto withoutTimes = [](const std::string &log) {
-        return std::regex_replace(log, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} "), "");
+        std::string text;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t space = line.find(' ');
+            text += (space == std::string::npos ? line : line.substr(space + 1)) + "\n";
+        }
+        return text;
     };
     std::vector<uint32_t> codes(TypeFunctionTable<TypeWriter>::CODE_COUNT);
     for (uint32_t code = 0; code < codes.size(); ++code) codes[code] = code;
