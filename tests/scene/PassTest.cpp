@@ -122,6 +122,7 @@ TEST_F(PassAlignedTest, BlocksSitAtAlignedOffsetsOfOneBufferAndOneRootBlock) {
     IntrusivePtr<Pass> pass = makePass(twoBlockProgram());
     auto *buffer = static_cast<gfx::test::RecordingBuffer *>(pass->getRootUniformBuffer());
     ASSERT_NE(buffer, nullptr);
+    const IntrusivePtr<gfx::Buffer> kept(buffer); // read after the pass has let it go
     EXPECT_EQ(buffer->info.size, 512U);
     EXPECT_EQ(static_cast<uint32_t>(buffer->info.usage), 0x12U);
     EXPECT_EQ(static_cast<uint32_t>(buffer->info.memUsage), 1U);
