@@ -123,6 +123,9 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
         {"setData on an object without native object",
          {handFile, "Function: js_assets_ImageAsset_setData\n", "Invalid Native Object"},
          "js_assets_ImageAsset_setData"},
+        {"getGfxTextureViewCreateInfo of a texture asset",
+         {unitFile, "Function: js_qz_Texture2D_getGfxTextureViewCreateInfo\n", "Error processing arguments"},
+         "js_qz_Texture2D_getGfxTextureViewCreateInfo"},
         {"getWidth with one argument", {unitPlace, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_ImageAsset_getWidth"},
     };
