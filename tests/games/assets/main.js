@@ -356,6 +356,14 @@ checkEq('the current one answers after a collection', device2D.getGFXTexture().o
 checkEq('a sampler view outlives the script\'s hold of its texture', viewOfDropped.minFilter + ',' +
         viewOfDropped.magFilter, '1,2');
 
+// Uploads from script memory read the level's bytes from where the view starts: whole levels go up quietly, a
+// shorter source is refused (the bad calls below).
+var uploaded = new jsb.Texture2D();
+uploaded.create(4, 4, 35, 3);
+uploaded.uploadData(new ArrayBuffer(64));
+uploaded.uploadData(new Uint8Array(new ArrayBuffer(80), 16), 0, 0);
+uploaded.uploadData(new Uint8Array(new ArrayBuffer(8), 4), 2);
+
 // ---- image loading ----------------------------------------------------------------------------------------------
 var loadedTexture = null;
 var textureEvents = [];
@@ -508,6 +516,10 @@ mark('setData of a plain object');
 image.setData({});
 mark('setData on an object without native object');
 jsb.ImageAsset.prototype.setData.call({}, new Uint8Array(4));
+mark('uploadData of a short view');
+uploaded.uploadData(new Uint8Array(new ArrayBuffer(80), 20));
+mark('uploadData of a short view at level 2');
+uploaded.uploadData(new Uint8Array(new ArrayBuffer(8), 5), 2);
 mark('getGfxTextureViewCreateInfo of a texture asset');
 device2D.getGfxTextureViewCreateInfo(device2D, 35, 0, 1);
 mark('getWidth with one argument');
