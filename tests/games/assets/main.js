@@ -243,6 +243,7 @@ texture._onGFXSamplerUpdated = function (sampler) { samplerUpdates.push(sampler)
 texture._registerGFXSamplerUpdatedListener();
 texture.setFilters(1, 1);
 checkEq('a sampler setter announces the sampler once', samplerUpdates.length, 1);
+checkEq('the announced sampler is the texture\'s device sampler', samplerUpdates[0], texture.getGFXSampler());
 
 // Cubes from groups of six 2D textures, one group per level.
 var seven = [];
@@ -391,8 +392,8 @@ function useAsTexture(record) {
     checkEq('getMipmaps holds the image', tex.getMipmaps()[0], img);
     check('_onGFXTextureUpdated ran for the new device texture', textureEvents.length >= 1, textureEvents.length);
     var gfxTexture = textureEvents[textureEvents.length - 1];
-    check('it got the device texture', gfxTexture !== undefined &&
-          (gfxTexture === null || typeof gfxTexture === 'object'), gfxTexture);
+    check('it got the device texture, of the image size', gfxTexture instanceof gfx.Texture &&
+          gfxTexture.width + 'x' + gfxTexture.height === '4x2', gfxTexture);
     checkEq('_onAfterAssignImage ran once', imageEvents.length, 1);
     checkEq('with a level of the image', imageEvents[0] instanceof jsb.ImageAsset, true);
     checkEq('of its size', imageEvents[0] && imageEvents[0].getWidth(), 4);
