@@ -284,6 +284,24 @@ constexpr Row recordViewRow(const char *name, int line, const G *get) {
 }
 #define JSB_RECORD_VIEW(name, ...) recordViewRow(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 
+// A view description names the device texture it was made for by plain pointer: the new record's script object
+// keeps that texture's script object (so the texture) alive, so that reading its "texture" never reaches a texture
+// freed since.
+template <typename G>
+bool viewInfoBody(se::CallState &s, const Row &r) {
+    if (!methodBody<G>(s, r)) return false;
+    if (s.rval().isObject() && s.args()[0].isObject()) se::Object::tieLifetime(s.rval().asObject(), s.args()[0].asObject());
+    return true;
+}
+template <typename G>
+constexpr Row viewInfoRow(const char *name, int line, const G *get) {
+    Row row = method(name, line, get);
+    row.body = &viewInfoBody<G>;
+    row.callback = nullptr;
+    return row;
+}
+#define JSB_VIEW_INFO(name, ...) viewInfoRow(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+
 // ---- the class table ----------------------------------------------------------------------------------------------
 
 constexpr Row kNativeDepForms[] = {
@@ -396,7 +414,8 @@ constexpr Row kCreateForms[] = {
     JSB_FORM_ON(4, &create2),
 };
 constexpr Row kTexture2DNew = JSB_NEW_ANY(Texture2D);
-// The device descriptions go to script as new records of the device unit's classes, each owning its copy.
+// The device descriptions go to script as new records of the device unit's classes, each owning its copy (a view
+// description also keeping the device texture it names).
 constexpr Row kTexture2DRows[] = {
     JSB_OVERLOADS(create, kCreateForms),
     JSB_METHOD(description, &Texture2D::description),
@@ -410,7 +429,7 @@ constexpr Row kTexture2DRows[] = {
     JSB_METHOD(syncMipmapsForJS, &Texture2D::syncMipmapsForJS),
     JSB_METHOD(getMipmapsUuids, &Texture2D::getMipmapsUuids),
     JSB_METHOD(getGfxTextureCreateInfo, &Texture2D::getGfxTextureCreateInfo),
-    JSB_METHOD(getGfxTextureViewCreateInfo, &Texture2D::getGfxTextureViewCreateInfo),
+    JSB_VIEW_INFO(getGfxTextureViewCreateInfo, &Texture2D::getGfxTextureViewCreateInfo),
 };
 
 constexpr Row kCubeMipmapNew = JSB_NEW_ANY(qz::ITextureCubeMipmap);
@@ -437,7 +456,7 @@ constexpr Row kTextureCubeRows[] = {
     JSB_METHOD(initialize, &TextureCube::onLoaded),
     JSB_METHOD(releaseTexture, &TextureCube::releaseTexture),
     JSB_METHOD(getGfxTextureCreateInfo, &TextureCube::getGfxTextureCreateInfo),
-    JSB_METHOD(getGfxTextureViewCreateInfo, &TextureCube::getGfxTextureViewCreateInfo),
+    JSB_VIEW_INFO(getGfxTextureViewCreateInfo, &TextureCube::getGfxTextureViewCreateInfo),
     JSB_STATIC(fromTexture2DArray, &TextureCube::fromTexture2DArray),
 };
 

@@ -338,7 +338,8 @@ check('a sampler setter fetches another device sampler', device2D.getGFXSampler(
 checkEq('which has the new filters', device2D.getGFXSampler().info.magFilter, 1);
 
 // Lifetimes under collection: a device texture kept by script outlives the asset's move to a new one (which
-// destroys the old one's device storage); a view of the sampler description keeps a texture script let go of.
+// destroys the old one's device storage); a view of the sampler description keeps a texture script let go of, a
+// view description the device texture it names.
 var oldDevice = device2D.getGFXTexture();
 device2D.create(8, 8);
 var viewOfDropped = (function () {
@@ -346,6 +347,11 @@ var viewOfDropped = (function () {
     dropped.create(4, 4);
     dropped.setFilters(1, 2);
     return dropped.getSamplerInfo();
+})();
+var viewInfoOfDropped = (function () {
+    var dropped = new jsb.Texture2D();
+    dropped.create(2, 2);
+    return device2D.getGfxTextureViewCreateInfo(dropped.getGFXTexture(), 35, 0, 1);
 })();
 (function () { device2D.getGFXTexture().scratch = true; })();
 __jsb_gc__();
@@ -356,6 +362,8 @@ checkEq('the current one answers after a collection', device2D.getGFXTexture().o
         device2D.getGFXTexture().width, '3:8');
 checkEq('a sampler view outlives the script\'s hold of its texture', viewOfDropped.minFilter + ',' +
         viewOfDropped.magFilter, '1,2');
+checkEq('a view description keeps the device texture it names', viewInfoOfDropped.texture instanceof gfx.Texture &&
+        viewInfoOfDropped.texture.objectType, 3);
 
 // Uploads from script memory read the level's bytes from where the view starts: whole levels go up quietly, a
 // shorter source is refused (the bad calls below).
