@@ -57,7 +57,12 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
     const char *order[] = {"NativeDep", "Asset", "TextureBase", "SimpleTexture", "ITexture2DSerializeData",
                            "ITexture2DCreateInfo", "Texture2D", "ITextureCubeMipmap",
                            "ITextureCubeSerializeMipmapData", "MipmapAtlasLayoutInfo", "TextureCubeMipmapAtlasInfo",
-                           "TextureCubeSerializeData", "TextureCube", "BufferAsset", "IMemoryImageSource",
+                           "TextureCubeSerializeData", "TextureCube", "BufferAsset", "IPropertyInfo",
+                           "RasterizerStateInfo", "DepthStencilStateInfo", "BlendTargetInfo", "BlendStateInfo",
+                           "IPassStates", "IPassInfoFull", "ITechniqueInfo", "IBlockInfo", "ISamplerTextureInfo",
+                           "ITextureInfo", "ISamplerInfo", "IBufferInfo", "IImageInfo", "IInputAttachmentInfo",
+                           "IAttributeInfo", "IDefineInfo", "IBuiltin", "IBuiltinInfo", "IBuiltins", "IDescriptorInfo",
+                           "IShaderSource", "IShaderInfo", "EffectAsset", "IMemoryImageSource",
                            "ImageAsset", "TextAsset", "BuiltinResMgr"};
     ASSERT_EQ(unit.classCount(), std::size(order));
     for (size_t i = 0; i < std::size(order); ++i) {
@@ -65,8 +70,11 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
         EXPECT_NE(unit.classNamed(order[i]), nullptr) << order[i];
     }
     // Rows per class, in the table's order; the members handing out device objects come with the device classes.
-    EXPECT_EQ(unit.memberCount(), 4U + 17U + 22U + 9U + 2U + 6U + 11U + 6U + 6U + 5U + 2U + 5U + 14U + 2U + 4U +
-                                      15U + 1U + 5U);
+    // The effect records and the effect asset, from IPropertyInfo to EffectAsset.
+    constexpr unsigned kEffectMembers = 6U + 14U + 21U + 10U + 6U + 11U + 19U + 2U + 5U + 6U + 6U + 5U + 4U + 6U + 5U +
+                                        7U + 7U + 2U + 4U + 3U + 8U + 3U + 17U + 10U;
+    EXPECT_EQ(unit.memberCount(), 4U + 17U + 22U + 9U + 2U + 6U + 11U + 6U + 6U + 5U + 2U + 5U + 14U + 2U +
+                                      kEffectMembers + 4U + 15U + 1U + 5U);
     EXPECT_TRUE(truth("Object.keys(jsb).indexOf('Texture2D') > Object.keys(jsb).indexOf('Asset')"));
     EXPECT_TRUE(truth("Object.getPrototypeOf(jsb.Asset.prototype) === jsb.QZObject.prototype"));
     EXPECT_TRUE(truth("Object.getOwnPropertyDescriptor(jsb.Texture2D, '__isJSB').writable === false"));
