@@ -126,12 +126,28 @@ void detachTree(T &value) {
     }
 }
 
-// A map of records from script: each own property fills a default record by the record's rule; always succeeds
-// for an object (an entry that fails keeps what its conversion left).
 template <typename M>
 inline constexpr bool kRecordMap = false;
 template <typename R>
 inline constexpr bool kRecordMap<std::unordered_map<std::string, R>> = qz::HasFieldTable<R>;
+
+// Before `to` takes the values of `from`: the views of what goes with it lose their native object, namely the set
+// optional records of `to` that `from` leaves unset (and what they hold) and the entries of its maps of records.
+template <typename T>
+void detachWhatGoes(T &to, const T &from) {
+    if constexpr (qz::HasFieldTable<T>) {
+        qz::forEachField<T>([&](const auto &f) { detachWhatGoes(to.*(f.member), from.*(f.member)); });
+    } else if constexpr (qz::isOptionalField<T>) {
+        if (!to) return;
+        if (!from) {
+            detachTree(*to);
+        } else {
+            detachWhatGoes(*to, *from);
+        }
+    } else if constexpr (kRecordMap<T>) {
+        detachTree(to);
+    }
+}
 
 template <>
 struct Conv<Fresh> {
@@ -145,11 +161,8 @@ struct Conv<Fresh> {
         }
         T fresh{};
         const bool ok = Conv<T>::from(v, fresh);
-        // A set record keeps its storage (views of it stay valid); a map of records gives up its entries, and
-        // with them their views.
-        if constexpr (kRecordMap<T>) {
-            if (out) detachTree(*out);
-        }
+        // A set record keeps its storage (views of it stay valid), but what it holds may go.
+        if (out) detachWhatGoes(*out, fresh);
         if (out) {
             *out = std::move(fresh);
         } else {

@@ -246,6 +246,14 @@ checkEq('a replaced property entry\'s view reads nothing', goneEntry.type, undef
 checkEq('the new property table', holder.properties.other.type, 1);
 holder.blendState = { isIndepend: true };
 checkEq('a new blendState has a view of its own', holder.blendState === gone, false);
+holder.blendState = { isA2C: true, blendColor: { x: 1, y: 2, z: 3, w: 4 } };
+var kept = holder.blendState;
+var color = kept.blendColor;
+checkEq('a blend colour view reads the colour', color.y, 2);
+holder.blendState = { isIndepend: false };
+checkEq('a blendState set again keeps its view', holder.blendState, kept);
+checkEq('whose colour went unset', kept.blendColor, undefined);
+checkEq('and the colour\'s old view reads nothing', color.y, undefined);
 
 // ---- bad calls ------------------------------------------------------------------------------------------------
 mark('register an image asset');
