@@ -44,8 +44,8 @@ TEST_F(EffectsGame, EachFailureWritesItsLinesInOrder) {
     const std::string processing = "Error processing arguments";
     const std::string vector = "[warn] failed to convert to qzstd::vector";
     const Case cases[] = {
-        {"defines element of an object name", {"convert error at 1\n"}, ""},
-        {"combination of an empty list", {"convert error at 1\n"}, ""},
+        {"defines element of an object name", {"vector qz::IDefineInfo convert error at 1\n"}, ""},
+        {"combination of an empty list", {"vector qz::EffectCombination convert error at 1\n"}, ""},
         {"remove by effect", {file, "Function: js_qz_EffectAsset_remove_static__SWIG_0\n", processing}, ""},
         {"range of a plain object", {vector, file, "Function: js_qz_IDefineInfo_range_set\n", processing},
          "js_qz_IDefineInfo_range_set"},
@@ -76,7 +76,7 @@ TEST_F(EffectsGame, EachFailureWritesItsLinesInOrder) {
          "js_new_qz_IPassInfoFull"},
         {"targets of a plain object", {vector, file, "Function: js_qz_BlendStateInfo_targets_set\n", processing},
          "js_qz_BlendStateInfo_targets_set"},
-        {"combination of an object", {"faild to convert to IPreCompileInfoValueType", "convert error at 0\n"}, ""},
+        {"combination of an object", {"faild to convert to IPreCompileInfoValueType", "vector qz::EffectCombination convert error at 0\n"}, ""},
         {"fromGFXBlendState without argument", {place, "wrong number of arguments: 0, was expecting 1"},
          "js_qz_BlendStateInfo_fromGFXBlendState"},
     };
