@@ -316,7 +316,9 @@ constexpr Row recordViewRow(const char *name, int line, const G *get) {
 template <typename G>
 bool viewInfoBody(se::CallState &s, const Row &r) {
     if (!methodBody<G>(s, r)) return false;
-    if (s.rval().isObject() && s.args()[0].isObject()) se::Object::tieLifetime(s.rval().asObject(), s.args()[0].asObject());
+    if (s.rval().isObject() && s.args()[0].isObject()) {
+        se::Object::tieLifetime(s.rval().asObject(), s.args()[0].asObject());
+    }
     return true;
 }
 template <typename G>

@@ -315,7 +315,8 @@ deviceCube.reset({ width: 16, height: 16 });
     var first = c[0].getGfxTextureCreateInfo(4, c[0].getPixelFormat(), 3, 0);
     checkEq('the create info of ' + name, fieldsOf(first, infoFields), c[1]);
     first.width = 1;
-    checkEq('a create info is a copy of its own', fieldsOf(c[0].getGfxTextureCreateInfo(4, 35, 3, 0), infoFields), c[1]);
+    checkEq('a create info is a copy of its own', fieldsOf(c[0].getGfxTextureCreateInfo(4, 35, 3, 0), infoFields),
+            c[1]);
 });
 var viewFields = ['type', 'format', 'baseLevel', 'levelCount', 'baseLayer', 'layerCount', 'basePlane', 'planeCount'];
 [
