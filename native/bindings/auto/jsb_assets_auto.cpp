@@ -8,12 +8,15 @@
 
 #include "assets/Asset.h"
 #include "assets/BuiltinResMgr.h"
+#include "assets/EffectAsset.h"
+#include "assets/EffectRecords.h"
 #include "assets/ImageAsset.h"
 #include "assets/SimpleAssets.h"
 #include "assets/SimpleTexture.h"
 #include "assets/Texture2D.h"
 #include "assets/TextureBase.h"
 #include "assets/TextureCube.h"
+#include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 
@@ -119,6 +122,30 @@ template <>
 struct ElementName<qz::IntrusivePtr<qz::ImageAsset>> {
     static const char *get() { return "qz::IntrusivePtr<qz::ImageAsset>"; }
 };
+
+// The effect records in the list messages ("vector qz::IDefineInfo convert error at 1").
+#define QZ_EFFECT_ELEMENT_NAME_(R)                  \
+    template <>                                     \
+    struct ElementName<qz::R> {                     \
+        static const char *get() { return "qz::" #R; } \
+    };
+QZ_EFFECT_ELEMENT_NAME_(ITechniqueInfo)
+QZ_EFFECT_ELEMENT_NAME_(IPassInfoFull)
+QZ_EFFECT_ELEMENT_NAME_(BlendTargetInfo)
+QZ_EFFECT_ELEMENT_NAME_(IShaderInfo)
+QZ_EFFECT_ELEMENT_NAME_(IDefineInfo)
+QZ_EFFECT_ELEMENT_NAME_(IAttributeInfo)
+QZ_EFFECT_ELEMENT_NAME_(IBlockInfo)
+QZ_EFFECT_ELEMENT_NAME_(ISamplerTextureInfo)
+QZ_EFFECT_ELEMENT_NAME_(ISamplerInfo)
+QZ_EFFECT_ELEMENT_NAME_(ITextureInfo)
+QZ_EFFECT_ELEMENT_NAME_(IBufferInfo)
+QZ_EFFECT_ELEMENT_NAME_(IImageInfo)
+QZ_EFFECT_ELEMENT_NAME_(IInputAttachmentInfo)
+QZ_EFFECT_ELEMENT_NAME_(IDescriptorInfo)
+QZ_EFFECT_ELEMENT_NAME_(IBuiltin)
+QZ_EFFECT_ELEMENT_NAME_(EffectCombination)
+#undef QZ_EFFECT_ELEMENT_NAME_
 
 namespace {
 
@@ -257,21 +284,51 @@ void create2(Texture2D *t, uint32_t w, uint32_t h) { t->create(w, h); }
 
 se::Object *qzObjectPrototype() { return jsb::nerovaUnit().protoNamed("QZObject"); }
 
-// The cube's own atlas record as a view: writes through it change the record in place, reading again gives the
-// same script object, and the view keeps the cube's script object (so the cube) alive.
-bool cubeAtlasView(se::CallState &s, const Row &r) {
+// A record held inside the texture (the cube's atlas, the sampler description), handed out as a view of that
+// storage: writes through it change the record in place, reading again gives the same script object, and the view
+// keeps the texture's script object (so the texture) alive, so that it never outlives the memory it shows.
+template <typename G>
+bool recordViewBody(se::CallState &s, const Row &r) {
+    using S = Sig<G>;
     if (s.argc() != 0) return countMismatch(s, r, 0);
     bool ok = true;
-    auto *cube = thisOf<TextureCube>(s, r, Half::Main, &ok);
-    if (!cube) return ok;
-    auto *atlas = const_cast<qz::TextureCubeMipmapAtlasInfo *>(&cube->getMipmapAtlas());
-    if (!wrap<qz::TextureCubeMipmapAtlasInfo>(atlas, s.rval())) {
+    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    const G get = *static_cast<const G *>(r.target);
+    using R = std::remove_cvref_t<typename S::Ret>;
+    if (!wrap<R>(const_cast<R *>(&(self->*get)()), s.rval())) {
         reportArguments(r);
         return false;
     }
     if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
     return true;
 }
+template <typename G>
+constexpr Row recordViewRow(const char *name, int line, const G *get) {
+    return Row{.kind = RowKind::Method, .name = name, .line = line, .body = &recordViewBody<G>, .target = get,
+               .argc = 0};
+}
+#define JSB_RECORD_VIEW(name, ...) recordViewRow(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+
+// A view description names the device texture it was made for by plain pointer: the new record's script object
+// keeps that texture's script object (so the texture) alive, so that reading its "texture" never reaches a texture
+// freed since.
+template <typename G>
+bool viewInfoBody(se::CallState &s, const Row &r) {
+    if (!methodBody<G>(s, r)) return false;
+    if (s.rval().isObject() && s.args()[0].isObject()) {
+        se::Object::tieLifetime(s.rval().asObject(), s.args()[0].asObject());
+    }
+    return true;
+}
+template <typename G>
+constexpr Row viewInfoRow(const char *name, int line, const G *get) {
+    Row row = method(name, line, get);
+    row.body = &viewInfoBody<G>;
+    row.callback = nullptr;
+    return row;
+}
+#define JSB_VIEW_INFO(name, ...) viewInfoRow(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 
 // ---- the class table ----------------------------------------------------------------------------------------------
 
@@ -316,8 +373,8 @@ constexpr Row kAssetRows[] = {
 };
 
 // The fields are written in place and nothing else: the sampler and the device texture follow the setters only.
-// Members that hand out device objects (getGFXTexture, getSamplerInfo, getGFXSampler) come with the device
-// classes.
+// The device texture goes to script counted (the script object keeps it alive), the device sampler as a plain
+// reference (the device's sampler cache owns it), the sampler description as a view that keeps the texture alive.
 constexpr Row kTextureBaseNew = JSB_NEW_ANY(TextureBase);
 constexpr Row kSetWrapModeForms[] = {
     JSB_FORM(0, static_cast<void (TextureBase::*)(uint32_t, uint32_t, uint32_t)>(&TextureBase::setWrapMode)),
@@ -346,6 +403,9 @@ constexpr Row kTextureBaseRows[] = {
     JSB_METHOD(setFilters, &TextureBase::setFilters),
     JSB_METHOD(setMipFilter, &TextureBase::setMipFilter),
     JSB_METHOD(setAnisotropy, &TextureBase::setAnisotropy),
+    JSB_METHOD(getGFXTexture, &TextureBase::getGFXTexture),
+    JSB_RECORD_VIEW(getSamplerInfo, &TextureBase::getSamplerInfo),
+    JSB_METHOD(getGFXSampler, &TextureBase::getGFXSampler),
 };
 
 // Uploads read as many bytes as the level needs in the texture's format: a shorter source is refused natively.
@@ -382,7 +442,8 @@ constexpr Row kCreateForms[] = {
     JSB_FORM_ON(4, &create2),
 };
 constexpr Row kTexture2DNew = JSB_NEW_ANY(Texture2D);
-// The device descriptions (getGfxTextureCreateInfo, getGfxTextureViewCreateInfo) come with the device classes.
+// The device descriptions go to script as new records of the device unit's classes, each owning its copy (a view
+// description also keeping the device texture it names).
 constexpr Row kTexture2DRows[] = {
     JSB_OVERLOADS(create, kCreateForms),
     JSB_METHOD(description, &Texture2D::description),
@@ -395,6 +456,8 @@ constexpr Row kTexture2DRows[] = {
     JSB_METHOD(setMipmaps, &Texture2D::setMipmaps),
     JSB_METHOD(syncMipmapsForJS, &Texture2D::syncMipmapsForJS),
     JSB_METHOD(getMipmapsUuids, &Texture2D::getMipmapsUuids),
+    JSB_METHOD(getGfxTextureCreateInfo, &Texture2D::getGfxTextureCreateInfo),
+    JSB_VIEW_INFO(getGfxTextureViewCreateInfo, &Texture2D::getGfxTextureViewCreateInfo),
 };
 
 constexpr Row kCubeMipmapNew = JSB_NEW_ANY(qz::ITextureCubeMipmap);
@@ -414,12 +477,14 @@ constexpr Row kTextureCubeRows[] = {
     JSB_METHOD(getMipmaps, &TextureCube::getMipmaps),
     JSB_METHOD(setMipmaps, &TextureCube::setMipmaps),
     JSB_METHOD(setMipmapsForJS, &TextureCube::setMipmapsForJS),
-    JSB_CUSTOM(Method, "getMipmapAtlas", &cubeAtlasView),
+    JSB_RECORD_VIEW(getMipmapAtlas, &TextureCube::getMipmapAtlas),
     JSB_METHOD(setMipmapAtlas, &TextureCube::setMipmapAtlas),
     JSB_METHOD(setMipmapAtlasForJS, &TextureCube::setMipmapAtlasForJS),
     JSB_METHOD(reset, &TextureCube::reset),
     JSB_METHOD(initialize, &TextureCube::onLoaded),
     JSB_METHOD(releaseTexture, &TextureCube::releaseTexture),
+    JSB_METHOD(getGfxTextureCreateInfo, &TextureCube::getGfxTextureCreateInfo),
+    JSB_VIEW_INFO(getGfxTextureViewCreateInfo, &TextureCube::getGfxTextureViewCreateInfo),
     JSB_STATIC(fromTexture2DArray, &TextureCube::fromTexture2DArray),
 };
 
@@ -428,6 +493,112 @@ constexpr Row kBufferAssetRows[] = {
     ::jsb::kit::property<BufferData>("_nativeAsset", __LINE__, &constant<&BufferAsset::buffer>,
                                      &constant<&BufferAsset::setNativeAsset>),
     JSB_METHOD_AS(buffer, BufferData, &BufferAsset::buffer),
+};
+
+// ---- effects: their records and the registry ----------------------------------------------------------------------
+// The records' accessors come from their field tables (jsb_assets_conversions.h): nested records are views that
+// keep their owner alive, lists are arrays of copies, optional fields read undefined while unset and are read
+// fresh when set.
+
+constexpr Row kPropertyInfoNew = JSB_NEW_ANY(qz::IPropertyInfo);
+
+// The state infos exchange with device state records converted from the argument into a fresh device record
+// (the device's defaults where the argument says nothing); what an assign writes stays in that temporary.
+constexpr Row kRasterizerStateInfoNew = JSB_NEW_ANY(qz::RasterizerStateInfo);
+constexpr Row kRasterizerStateInfoMembers[] = {
+    JSB_METHOD(fromGFXRasterizerState, &qz::RasterizerStateInfo::fromGFXRasterizerState),
+    JSB_METHOD(assignToGFXRasterizerState, &qz::RasterizerStateInfo::assignToGFXRasterizerState),
+};
+constexpr auto kRasterizerStateInfoRows =
+    joinRows(recordRows<qz::RasterizerStateInfo>, kRasterizerStateInfoMembers);
+
+constexpr Row kDepthStencilStateInfoNew = JSB_NEW_ANY(qz::DepthStencilStateInfo);
+constexpr Row kDepthStencilStateInfoMembers[] = {
+    JSB_METHOD(fromGFXDepthStencilState, &qz::DepthStencilStateInfo::fromGFXDepthStencilState),
+    JSB_METHOD(assignToGFXDepthStencilState, &qz::DepthStencilStateInfo::assignToGFXDepthStencilState),
+};
+constexpr auto kDepthStencilStateInfoRows =
+    joinRows(recordRows<qz::DepthStencilStateInfo>, kDepthStencilStateInfoMembers);
+
+constexpr Row kBlendTargetInfoNew = JSB_NEW_ANY(qz::BlendTargetInfo);
+constexpr Row kBlendTargetInfoMembers[] = {
+    JSB_METHOD(fromGFXBlendTarget, &qz::BlendTargetInfo::fromGFXBlendTarget),
+    JSB_METHOD(assignToGFXBlendTarget, &qz::BlendTargetInfo::assignToGFXBlendTarget),
+};
+constexpr auto kBlendTargetInfoRows = joinRows(recordRows<qz::BlendTargetInfo>, kBlendTargetInfoMembers);
+
+constexpr Row kBlendStateInfoNew = JSB_NEW_ANY(qz::BlendStateInfo);
+constexpr Row kBlendStateInfoMembers[] = {
+    JSB_METHOD(fromGFXBlendState, &qz::BlendStateInfo::fromGFXBlendState),
+    JSB_METHOD(assignToGFXBlendState, &qz::BlendStateInfo::assignToGFXBlendState),
+};
+constexpr auto kBlendStateInfoRows = joinRows(recordRows<qz::BlendStateInfo>, kBlendStateInfoMembers);
+
+// A pass's states and a full pass, each made empty or from the other (every state but the render pass, set or
+// unset as there).
+constexpr Row kPassStatesForms[] = {
+    JSB_NEW(0, qz::IPassStates),
+    JSB_NEW(1, qz::IPassStates, const qz::IPassInfoFull &),
+};
+constexpr Row kPassStatesNew = JSB_CONSTRUCTORS(kPassStatesForms);
+constexpr Row kPassStatesMembers[] = {
+    JSB_METHOD(overrides, &qz::IPassStates::overrides),
+};
+constexpr auto kPassStatesRows = joinRows(recordRows<qz::IPassStates>, kPassStatesMembers);
+
+constexpr Row kPassInfoFullForms[] = {
+    JSB_NEW(0, qz::IPassInfoFull),
+    JSB_NEW(1, qz::IPassInfoFull, const qz::IPassStates &),
+};
+constexpr Row kPassInfoFullNew = JSB_CONSTRUCTORS(kPassInfoFullForms);
+
+constexpr Row kTechniqueInfoNew = JSB_NEW_ANY(qz::ITechniqueInfo);
+constexpr Row kBlockInfoNew = JSB_NEW_ANY(qz::IBlockInfo);
+constexpr Row kSamplerTextureInfoNew = JSB_NEW_ANY(qz::ISamplerTextureInfo);
+constexpr Row kTextureInfoNew = JSB_NEW_ANY(qz::ITextureInfo);
+constexpr Row kSamplerInfoNew = JSB_NEW_ANY(qz::ISamplerInfo);
+constexpr Row kBufferInfoNew = JSB_NEW_ANY(qz::IBufferInfo);
+constexpr Row kImageInfoNew = JSB_NEW_ANY(qz::IImageInfo);
+constexpr Row kInputAttachmentInfoNew = JSB_NEW_ANY(qz::IInputAttachmentInfo);
+constexpr Row kAttributeInfoNew = JSB_NEW_ANY(qz::IAttributeInfo);
+constexpr Row kDefineInfoNew = JSB_NEW_ANY(qz::IDefineInfo);
+constexpr Row kBuiltinNew = JSB_NEW_ANY(qz::IBuiltin);
+constexpr Row kBuiltinInfoNew = JSB_NEW_ANY(qz::IBuiltinInfo);
+constexpr Row kBuiltinsNew = JSB_NEW_ANY(qz::IBuiltins);
+constexpr Row kDescriptorInfoNew = JSB_NEW_ANY(qz::IDescriptorInfo);
+constexpr Row kShaderSourceNew = JSB_NEW_ANY(qz::IShaderSource);
+
+// The sources of a version as the view its accessor gives; two attempts, the second after the first failed.
+using SourceOf = qz::IShaderSource *(qz::IShaderInfo::*)(const std::string &);
+constexpr Row kGetSourceForms[] = {
+    JSB_FORM_WITH(0, TiedView, Args<>, static_cast<SourceOf>(&qz::IShaderInfo::getSource)),
+    JSB_FORM_WITH(1, TiedView, Args<>, static_cast<SourceOf>(&qz::IShaderInfo::getSource)),
+};
+constexpr Row kShaderInfoNew = JSB_NEW_ANY(qz::IShaderInfo);
+constexpr Row kShaderInfoMembers[] = {
+    JSB_OVERLOADS(getSource, kGetSourceForms),
+};
+constexpr auto kShaderInfoRows = joinRows(recordRows<qz::IShaderInfo>, kShaderInfoMembers);
+
+// The lists read as copies: each read gives new arrays of new objects. "register" and the by-effect "remove"
+// take only effect assets (an object of another class is the conversion failure); none changes nothing.
+using qz::EffectAsset;
+constexpr Row kRemoveForms[] = {
+    JSB_FORM(0, static_cast<void (*)(const std::string &)>(&EffectAsset::remove)),
+    JSB_FORM(1, static_cast<void (*)(EffectAsset *)>(&EffectAsset::remove)),
+};
+constexpr Row kEffectAssetNew = JSB_NEW_ANY(EffectAsset);
+constexpr Row kEffectAssetRows[] = {
+    JSB_PROPERTY(hideInEditor, &EffectAsset::getHideInEditor, &EffectAsset::setHideInEditor),
+    JSB_PROPERTY(techniques, &EffectAsset::getTechniques, &EffectAsset::setTechniques),
+    JSB_PROPERTY(shaders, &EffectAsset::getShaders, &EffectAsset::setShaders),
+    JSB_PROPERTY(combinations, &EffectAsset::getCombinations, &EffectAsset::setCombinations),
+    JSB_STATIC(register, &EffectAsset::registerAsset),
+    JSB_STATIC_OVERLOADS(remove, kRemoveForms),
+    JSB_STATIC(get, &EffectAsset::get),
+    JSB_STATIC(getAll, &EffectAsset::getAll),
+    JSB_STATIC(isLayoutValid, &EffectAsset::isLayoutValid),
+    JSB_STATIC(setLayoutValid, &EffectAsset::setLayoutValid),
 };
 
 constexpr Row kMemorySourceNew = JSB_NEW_ANY(qz::IMemoryImageSource);
@@ -497,6 +668,37 @@ constexpr ClassDef kClasses[] = {
                                           recordRows<qz::TextureCubeSerializeData>),
     classOf<TextureCube>("TextureCube", "TextureCube", &kTextureCubeNew, kTextureCubeRows, kSimpleTextureClass),
     classOf<BufferAsset>("BufferAsset", "BufferAsset", &kBufferAssetNew, kBufferAssetRows, kAssetClass),
+    classOf<qz::IPropertyInfo>("IPropertyInfo", "IPropertyInfo", &kPropertyInfoNew, recordRows<qz::IPropertyInfo>),
+    classOf<qz::RasterizerStateInfo>("RasterizerStateInfo", "RasterizerStateInfo", &kRasterizerStateInfoNew,
+                                     kRasterizerStateInfoRows),
+    classOf<qz::DepthStencilStateInfo>("DepthStencilStateInfo", "DepthStencilStateInfo", &kDepthStencilStateInfoNew,
+                                       kDepthStencilStateInfoRows),
+    classOf<qz::BlendTargetInfo>("BlendTargetInfo", "BlendTargetInfo", &kBlendTargetInfoNew, kBlendTargetInfoRows),
+    classOf<qz::BlendStateInfo>("BlendStateInfo", "BlendStateInfo", &kBlendStateInfoNew, kBlendStateInfoRows),
+    classOf<qz::IPassStates>("IPassStates", "IPassStates", &kPassStatesNew, kPassStatesRows),
+    classOf<qz::IPassInfoFull>("IPassInfoFull", "IPassInfoFull", &kPassInfoFullNew, recordRows<qz::IPassInfoFull>),
+    classOf<qz::ITechniqueInfo>("ITechniqueInfo", "ITechniqueInfo", &kTechniqueInfoNew,
+                                recordRows<qz::ITechniqueInfo>),
+    classOf<qz::IBlockInfo>("IBlockInfo", "IBlockInfo", &kBlockInfoNew, recordRows<qz::IBlockInfo>),
+    classOf<qz::ISamplerTextureInfo>("ISamplerTextureInfo", "ISamplerTextureInfo", &kSamplerTextureInfoNew,
+                                     recordRows<qz::ISamplerTextureInfo>),
+    classOf<qz::ITextureInfo>("ITextureInfo", "ITextureInfo", &kTextureInfoNew, recordRows<qz::ITextureInfo>),
+    classOf<qz::ISamplerInfo>("ISamplerInfo", "ISamplerInfo", &kSamplerInfoNew, recordRows<qz::ISamplerInfo>),
+    classOf<qz::IBufferInfo>("IBufferInfo", "IBufferInfo", &kBufferInfoNew, recordRows<qz::IBufferInfo>),
+    classOf<qz::IImageInfo>("IImageInfo", "IImageInfo", &kImageInfoNew, recordRows<qz::IImageInfo>),
+    classOf<qz::IInputAttachmentInfo>("IInputAttachmentInfo", "IInputAttachmentInfo", &kInputAttachmentInfoNew,
+                                      recordRows<qz::IInputAttachmentInfo>),
+    classOf<qz::IAttributeInfo>("IAttributeInfo", "IAttributeInfo", &kAttributeInfoNew,
+                                recordRows<qz::IAttributeInfo>),
+    classOf<qz::IDefineInfo>("IDefineInfo", "IDefineInfo", &kDefineInfoNew, recordRows<qz::IDefineInfo>),
+    classOf<qz::IBuiltin>("IBuiltin", "IBuiltin", &kBuiltinNew, recordRows<qz::IBuiltin>),
+    classOf<qz::IBuiltinInfo>("IBuiltinInfo", "IBuiltinInfo", &kBuiltinInfoNew, recordRows<qz::IBuiltinInfo>),
+    classOf<qz::IBuiltins>("IBuiltins", "IBuiltins", &kBuiltinsNew, recordRows<qz::IBuiltins>),
+    classOf<qz::IDescriptorInfo>("IDescriptorInfo", "IDescriptorInfo", &kDescriptorInfoNew,
+                                 recordRows<qz::IDescriptorInfo>),
+    classOf<qz::IShaderSource>("IShaderSource", "IShaderSource", &kShaderSourceNew, recordRows<qz::IShaderSource>),
+    classOf<qz::IShaderInfo>("IShaderInfo", "IShaderInfo", &kShaderInfoNew, kShaderInfoRows),
+    classOf<EffectAsset>("EffectAsset", "EffectAsset", &kEffectAssetNew, kEffectAssetRows, kAssetClass),
     classOf<qz::IMemoryImageSource>("IMemoryImageSource", "IMemoryImageSource", &kMemorySourceNew,
                                     recordRows<qz::IMemoryImageSource>),
     classOf<ImageAsset>("ImageAsset", "ImageAsset", &kImageAssetNew, kImageAssetRows, kAssetClass),

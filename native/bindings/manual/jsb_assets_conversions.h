@@ -4,8 +4,19 @@
 // long as the buffer holds it), and the memory an image asset points at, which it must keep alive the same way.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "assets/ArrayBuffer.h"
+#include "assets/EffectRecords.h"
+#include "base/FieldTable.h"
+#include "base/InsertionOrderedMap.h"
+#include "base/MacroRecord.h"
 #include "bindings/manual/jsb_kit.h"
 
 namespace jsb {
@@ -38,6 +49,272 @@ struct Conv<qz::IntrusivePtr<qz::ArrayBuffer>> {
     static constexpr bool fallible = true;
     static bool from(const se::Value &v, qz::IntrusivePtr<qz::ArrayBuffer> &out);
     static bool to(const qz::IntrusivePtr<qz::ArrayBuffer> &value, se::Value &out);
+};
+
+} // namespace jsb::kit
+
+// ---- records declared as field tables -------------------------------------------------------------------------
+//
+// The effect records (assets/EffectRecords.h) are declared once as field tables; their script side comes from the
+// same tables: the accessors of their classes, the plain-object reading (a wrapped record of the class copied
+// whole, otherwise property by property in table order, a missing, undefined or null property leaving its field)
+// and their script forms. Every optional field is read fresh: an absent value unsets it; any other value is
+// converted into a new value that is then stored, set, even when the conversion failed (which fails the field).
+
+namespace jsb::kit {
+
+// An optional field read fresh (above). To script: undefined when unset; an optional record as a view of the held
+// record, an optional map of records as a new plain object of views of its entries, each view keeping the owner's
+// script object alive; anything else as a new value.
+struct Fresh {};
+
+template <typename T>
+struct FieldTagFor {
+    using type = Default;
+};
+template <typename T>
+struct FieldTagFor<std::optional<T>> {
+    using type = Fresh;
+};
+
+template <typename P>
+struct FieldMember;
+template <typename C, typename M>
+struct FieldMember<M C::*> {
+    using type = M;
+};
+
+template <typename R, size_t... I>
+constexpr auto fieldsFromTable(std::index_sequence<I...>) {
+    constexpr auto &table = qz::FieldTable<R>::fields;
+    return std::make_tuple(field<typename FieldTagFor<typename FieldMember<decltype(std::get<I>(table).member)>::type>::type>(
+        std::get<I>(table).name, std::get<I>(table).member, __LINE__)...);
+}
+
+template <typename R>
+    requires qz::HasFieldTable<R>
+struct Record<R> : RecordTraits<R> {
+    static constexpr auto fields = fieldsFromTable<R>(std::make_index_sequence<qz::fieldCount<R>>{});
+};
+
+// A record that shows as a view of itself (a class of its own, no plain form).
+template <typename T>
+inline constexpr bool kShownAsView = false;
+template <typename T>
+    requires HasRecord<T>
+inline constexpr bool kShownAsView<T> = !Record<T>::plain;
+
+// Script objects viewing `native` as a T (views only: owning wrappers at the same address, such as the record
+// whose first field it is, stay) lose their native object, so that none of them reaches memory about to go.
+void detachViewsAs(void *native, se::ScriptClass *cls);
+
+// Detaches the views of a value and of everything inside it that script can view: nested records, set optional
+// records and the entries of maps of records.
+template <typename T>
+void detachTree(T &value) {
+    if constexpr (qz::HasFieldTable<T>) {
+        detachViewsAs(&value, se::ClassRegistry::get<T>());
+        qz::forEachField<T>([&](const auto &f) { detachTree(value.*(f.member)); });
+    } else if constexpr (qz::isOptionalField<T>) {
+        if (value) detachTree(*value);
+    } else if constexpr (requires { typename T::mapped_type; value.begin()->second; }) {
+        if constexpr (qz::HasFieldTable<typename T::mapped_type>) {
+            for (auto &entry : value) detachTree(entry.second);
+        }
+    } else if constexpr (kShownAsView<T>) {
+        detachViewsAs(&value, se::ClassRegistry::get<T>());
+    }
+}
+
+template <typename M>
+inline constexpr bool kRecordMap = false;
+template <typename R>
+inline constexpr bool kRecordMap<std::unordered_map<std::string, R>> = qz::HasFieldTable<R>;
+
+// Before `to` takes the values of `from`: the views of what goes with it lose their native object, namely the set
+// optional records of `to` that `from` leaves unset (and what they hold) and the entries of its maps of records.
+template <typename T>
+void detachWhatGoes(T &to, const T &from) {
+    if constexpr (qz::HasFieldTable<T>) {
+        qz::forEachField<T>([&](const auto &f) { detachWhatGoes(to.*(f.member), from.*(f.member)); });
+    } else if constexpr (qz::isOptionalField<T>) {
+        if (!to) return;
+        if (!from) {
+            detachTree(*to);
+        } else {
+            detachWhatGoes(*to, *from);
+        }
+    } else if constexpr (kRecordMap<T>) {
+        detachTree(to);
+    }
+}
+
+template <>
+struct Conv<Fresh> {
+    static constexpr bool fallible = true;
+    template <typename T>
+    static bool from(const se::Value &v, std::optional<T> &out) {
+        if (v.isNullOrUndefined()) {
+            if (out) detachTree(*out);
+            out.reset();
+            return true;
+        }
+        T fresh{};
+        const bool ok = Conv<T>::from(v, fresh);
+        // A set record keeps its storage (views of it stay valid), but what it holds may go.
+        if (out) detachWhatGoes(*out, fresh);
+        if (out) {
+            *out = std::move(fresh);
+        } else {
+            out.emplace(std::move(fresh));
+        }
+        return ok;
+    }
+    template <typename T>
+    static bool to(const std::optional<T> &value, se::Value &out) {
+        return Conv<std::optional<T>>::to(value, out);
+    }
+    template <typename T>
+    static bool show(std::optional<T> &value, se::Value &out, se::Object *owner) {
+        if (!value) {
+            out.assignUndefined();
+            return true;
+        }
+        if constexpr (kShownAsView<T>) {
+            if (!wrap<T>(&*value, out)) return false;
+            if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
+            return true;
+        } else if constexpr (kRecordMap<T>) {
+            se::Object *object = se::Object::newPlainObject();
+            if (!object) return false;
+            se::Value keep(object, true); // rooted while it is filled: a view's making may collect
+            se::dropReference(object);
+            se::Value view;
+            for (auto &[name, entry] : *value) {
+                if (!wrap(&entry, view)) return false;
+                if (view.isObject() && owner) se::Object::tieLifetime(view.asObject(), owner);
+                object->writeProperty(name, view);
+            }
+            out.assignObject(object);
+            return true;
+        } else {
+            return Conv<T>::to(*value, out);
+        }
+    }
+};
+
+// A pointer result that is a view into the this-object's native object: wrapped raw, keeping the this-object
+// alive; null gives null.
+struct TiedView {};
+template <>
+struct Conv<TiedView> {
+    template <typename T>
+    static bool to(T *value, se::Value &out, se::Object *owner) {
+        if (!wrap<T>(value, out)) return false;
+        if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
+        return true;
+    }
+};
+
+// ---- variants ---------------------------------------------------------------------------------------------------
+
+// A define value: a boolean, a number as a signed 32-bit integer, or a text; any other kind fails silently and
+// leaves the value. To script: undefined for none.
+template <>
+struct Conv<qz::MacroValue> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::MacroValue &out);
+    static bool to(const qz::MacroValue &value, se::Value &out);
+};
+
+// A list of define sets: undefined and null empty it; an array resizes it and makes each element that is an
+// object a new define set of its own properties (the first value of a name kept, a value that does not convert
+// kept as none); an element that is no object keeps its set. Anything but an array fails with its line.
+template <>
+struct Conv<std::vector<qz::MacroRecord>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<qz::MacroRecord> &out);
+    static bool to(const std::vector<qz::MacroRecord> &value, se::Value &out);
+};
+
+// The candidate values of one define: from an array, its first element's kind decides booleans, integers or
+// texts; an empty array is an empty boolean list and fails; anything but an array fails with its line and
+// changes nothing, as does a first element of another kind.
+template <>
+struct Conv<qz::IPreCompileInfoValueType> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::IPreCompileInfoValueType &out);
+    static bool to(const qz::IPreCompileInfoValueType &value, se::Value &out);
+};
+
+// A property's value: an array gives its numbers as floats (0 for what is no number), a text the text; anything
+// else leaves the value. Never fails. To script: undefined for none.
+template <>
+struct Conv<qz::IPropertyValue> {
+    static constexpr bool fallible = false;
+    static bool from(const se::Value &v, qz::IPropertyValue &out);
+    static bool to(const qz::IPropertyValue &value, se::Value &out);
+};
+
+// An editor hint of a property: a number as a float, a boolean, a text, an array as floats, a typed array as the
+// whole floats its bytes hold; any other object is an empty float list and fails with the vector line; other
+// kinds are none.
+template <>
+struct Conv<qz::IPropertyEditorValue> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::IPropertyEditorValue &out);
+    static bool to(const qz::IPropertyEditorValue &value, se::Value &out);
+};
+
+// An editor hint of a define: a boolean or a text; anything else leaves it. Never fails.
+template <>
+struct Conv<qz::IDefineEditorValue> {
+    static constexpr bool fallible = false;
+    static bool from(const se::Value &v, qz::IDefineEditorValue &out);
+    static bool to(const qz::IDefineEditorValue &value, se::Value &out);
+};
+
+// A property's uniform handle: elements 0 (a text), 1 and 2 (numbers) of an object, into a fresh triple; the text
+// decides the result; anything but an object fails. To script a new array [name, offset, type].
+template <>
+struct Conv<qz::IPropertyHandleInfo> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::IPropertyHandleInfo &out);
+    static bool to(const qz::IPropertyHandleInfo &value, se::Value &out);
+};
+
+// Maps that keep their insertion order (a define combination, the effect registry): to script a new plain object
+// in that order; from script an object's own properties, each converted into the entry of its name, the result
+// false when one did not convert. Anything but an object fails.
+template <typename V>
+struct Conv<qz::InsertionOrderedMap<std::string, V>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::InsertionOrderedMap<std::string, V> &out) {
+        if (!v.isObject()) return false;
+        se::Object *object = v.asObject();
+        std::vector<std::string> keys;
+        object->ownPropertyNames(&keys);
+        bool ok = true;
+        se::Value item;
+        for (const std::string &key : keys) {
+            if (!object->readPropertyByText(key, &item)) continue;
+            ok = Conv<V>::from(item, out[key]) && ok;
+        }
+        return ok;
+    }
+    static bool to(const qz::InsertionOrderedMap<std::string, V> &value, se::Value &out) {
+        se::Object *object = se::Object::newPlainObject();
+        if (!object) return false;
+        se::Value keep(object, true); // rooted while it is filled: wrapping a value may collect
+        se::dropReference(object);
+        se::Value item;
+        for (const auto &[key, entry] : value) {
+            if (!Conv<V>::to(entry, item)) item.assignNull();
+            object->writeProperty(key, item);
+        }
+        out.assignObject(object);
+        return true;
+    }
 };
 
 } // namespace jsb::kit

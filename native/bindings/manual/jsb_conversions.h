@@ -529,10 +529,27 @@ struct Conv<std::optional<T>> {
 
 // Maps keyed by integers or strings go to script as plain objects, integer keys written in decimal. The object
 // is held rooted while it is filled: wrapping a value may run script that collects.
+// From script (text keys): each own property of an object adds the entry of its name or converts over the one
+// there, read without the interned-name cache; entries the object does not name stay, and an entry whose value
+// does not convert keeps what the conversion left. Anything but an object fails and changes nothing.
 template <typename K, typename V, typename H, typename E, typename A>
     requires(std::is_integral_v<K> || std::is_same_v<K, std::string>)
 struct Conv<std::unordered_map<K, V, H, E, A>> {
     static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::unordered_map<K, V, H, E, A> &out)
+        requires std::is_same_v<K, std::string>
+    {
+        if (!v.isObject()) return false;
+        se::Object *object = v.asObject();
+        std::vector<std::string> keys;
+        object->ownPropertyNames(&keys);
+        se::Value item;
+        for (const std::string &key : keys) {
+            if (!object->readPropertyByText(key, &item)) continue;
+            Conv<V>::from(item, out[key]);
+        }
+        return true;
+    }
     static bool to(const std::unordered_map<K, V, H, E, A> &value, se::Value &out) {
         se::Object *object = se::Object::newPlainObject();
         if (!object) return false;

@@ -85,6 +85,22 @@ std::vector<const Unit *> &allUnits() {
     return units;
 }
 
+// A member named after a reserved word of the native language ("switch", "register") is bound under a name that
+// says so.
+bool isNativeKeyword(const std::string &name) {
+    static constexpr const char *kWords[] = {"auto",     "break",    "case",     "class",    "const",    "default",
+                                             "delete",   "do",       "else",     "enum",     "explicit", "export",
+                                             "extern",   "for",      "friend",   "goto",     "if",       "inline",
+                                             "namespace", "new",     "operator", "private",  "protected", "public",
+                                             "register", "return",   "static",   "struct",   "switch",   "template",
+                                             "this",     "throw",    "typedef",  "union",    "using",    "virtual",
+                                             "void",     "volatile", "while"};
+    for (const char *word : kWords) {
+        if (name == word) return true;
+    }
+    return false;
+}
+
 struct Names {
     std::string main;
     std::string setter;
@@ -116,7 +132,9 @@ const Names &namesOf(const Row &row) {
             if (cls->outer >= 0) {
                 script = std::string(unit->classAt(static_cast<size_t>(cls->outer)).script) + "_" + script;
             }
-            const std::string base = "js_" + path + "_" + script + "_" + (row.name ? row.name : "");
+            const std::string member = row.name ? row.name : "";
+            const std::string base =
+                "js_" + path + "_" + script + "_" + (isNativeKeyword(member) ? "cpp_keyword_" : "") + member;
             switch (row.kind) {
                 case RowKind::Static: names.main = base + "_static"; break;
                 case RowKind::Accessor:

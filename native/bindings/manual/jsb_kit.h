@@ -655,7 +655,16 @@ struct Callee<OnThis<F>> {
 
 template <typename ResultTag, typename R>
 [[gnu::always_inline]] inline bool storeResult(se::CallState &s, const Row &r, Half half, R &&value) {
-    if (!ConvOf<ResultTag, R>::to(value, s.rval())) {
+    using C = ConvOf<ResultTag, R>;
+    // A converter that shows the result as a view into the this-object's native object takes that object too, so
+    // that the view keeps it alive.
+    bool stored = false;
+    if constexpr (requires { C::to(value, s.rval(), s.thisObject()); }) {
+        stored = C::to(value, s.rval(), s.thisObject());
+    } else {
+        stored = C::to(value, s.rval());
+    }
+    if (!stored) {
         reportArguments(r, half);
         return false;
     }
@@ -764,7 +773,15 @@ bool fieldGetBody(se::CallState &s, const Row &r) {
     if (!self) return ok;
     const P member = calleeOf<P, Fixed>(r.target);
     using T = typename F::Type;
-    if constexpr (isView<Tag, T>()) {
+    if constexpr (requires { ConvOf<Tag, T>::show(self->*member, s.rval(), s.thisObject()); }) {
+        // A converter that decides itself what of the field it shows as views (an optional record, a map of
+        // records), given the field and its owner's script object, which its views keep alive.
+        if (!ConvOf<Tag, T>::show(self->*member, s.rval(), s.thisObject())) {
+            reportArguments(r);
+            return false;
+        }
+        return true;
+    } else if constexpr (isView<Tag, T>()) {
         // A view of the field itself: changes made through it reach the native object, reading again gives the
         // same script object, and the view keeps its owner's script object (so the memory it views) alive.
         if (!wrap<T>(&(self->*member), s.rval())) {

@@ -1,0 +1,97 @@
+// The effect classes of the asset unit run by the real executable on tests/games/effects: every script check
+// passes (the registry, the records from plain objects, the variant values, views outliving their owners' script
+// references under forced collections), each bad call writes its lines with the bound name of its member or form,
+// and the good calls write none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class EffectsGame : public qztest::SharedGameRun<EffectsGame> {
+public:
+    static constexpr const char *kGame = "effects";
+};
+
+TEST_F(EffectsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+size_t occurrences(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+TEST_F(EffectsGame, ALegacyNameThatNothingAnswersWarnsOnce) {
+    const std::string text = section(*run, "standard unregistered");
+    EXPECT_EQ(occurrences(text, "[WARN]"), 1U) << text;
+    EXPECT_EQ(occurrences(text, "errors#16101 to see details. standard\n"), 1U) << text;
+}
+
+TEST_F(EffectsGame, EachFailureWritesItsLinesInOrder) {
+    using Case = qztest::FailureCase;
+    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
+    const std::string file = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
+    const std::string processing = "Error processing arguments";
+    const std::string vector = "[warn] failed to convert to qzstd::vector";
+    const Case cases[] = {
+        {"defines element of an object name", {"vector qz::IDefineInfo convert error at 1\n"}, ""},
+        {"combination of an empty list", {"vector qz::EffectCombination convert error at 1\n"}, ""},
+        {"remove by effect", {file, "Function: js_qz_EffectAsset_remove_static__SWIG_0\n", processing}, ""},
+        {"range of a plain object", {vector, file, "Function: js_qz_IDefineInfo_range_set\n", processing},
+         "js_qz_IDefineInfo_range_set"},
+        {"register an image asset",
+         {file, "Function: js_qz_EffectAsset_cpp_keyword_register_static\n", processing},
+         "js_qz_EffectAsset_cpp_keyword_register_static"},
+        {"get of a boolean", {file, "Function: js_qz_EffectAsset_get_static\n", processing},
+         "js_qz_EffectAsset_get_static"},
+        {"remove of an image asset",
+         {"Function: js_qz_EffectAsset_remove_static__SWIG_0\n", processing,
+          "Function: js_qz_EffectAsset_remove_static__SWIG_1\n", processing, place, "wrong number of arguments: 1\n"},
+         "js_qz_EffectAsset_remove_static"},
+        {"techniques of a plain object", {vector, file, "Function: js_qz_EffectAsset_techniques_set\n", processing},
+         "js_qz_EffectAsset_techniques_set"},
+        {"program of true", {file, "Function: js_qz_IPassInfoFull_program_set\n", processing},
+         "js_qz_IPassInfoFull_program_set"},
+        {"phase of an object", {file, "Function: js_qz_IPassInfoFull_phase_set\n", processing},
+         "js_qz_IPassInfoFull_phase_set"},
+        {"overrides without argument", {place, "wrong number of arguments: 0, was expecting 1"},
+         "js_qz_IPassStates_overrides"},
+        {"overrides of a foreign record", {file, "Function: js_qz_IPassStates_overrides\n", processing},
+         "js_qz_IPassStates_overrides"},
+        {"getSource of an object",
+         {"Function: js_qz_IShaderInfo_getSource__SWIG_0\n", processing, "Function: js_qz_IShaderInfo_getSource__SWIG_1\n",
+          processing, place, "wrong number of arguments: 1\n"},
+         "js_qz_IShaderInfo_getSource"},
+        {"IPassInfoFull with two arguments", {place, "Illegal arguments for construction of IPassInfoFull"},
+         "js_new_qz_IPassInfoFull"},
+        {"targets of a plain object", {vector, file, "Function: js_qz_BlendStateInfo_targets_set\n", processing},
+         "js_qz_BlendStateInfo_targets_set"},
+        {"combination of an object", {"faild to convert to IPreCompileInfoValueType", "vector qz::EffectCombination convert error at 0\n"}, ""},
+        {"fromGFXBlendState without argument", {place, "wrong number of arguments: 0, was expecting 1"},
+         "js_qz_BlendStateInfo_fromGFXBlendState"},
+    };
+    qztest::expectFailureLines(*run, cases);
+}
+
+TEST_F(EffectsGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"registry", "standard done", "registry after removal", "records", "defines done",
+                             "combination done", "range done", "lifetime", "bad calls done"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "convert error", "[warn]"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+} // namespace
