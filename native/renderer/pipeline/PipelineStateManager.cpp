@@ -9,6 +9,7 @@
 #include "renderer/gfx-device/PipelineState.h"
 #include "renderer/gfx-device/RenderPass.h"
 #include "renderer/gfx-device/Shader.h"
+#include "scene/Pass.h"
 
 namespace qz::pipeline {
 
@@ -66,6 +67,18 @@ gfx::PipelineState *PipelineStateManager::getOrCreatePipelineState(const PassPip
     IntrusivePtr<gfx::PipelineState> state(gfx::Device::getInstance()->createPipelineState(info));
     bucket.push_back({pass.hash, shader, shaderId, attributesHash, renderPassHash, subpass, state});
     return state.get();
+}
+
+PassPipelineStates PipelineStateManager::statesOf(const scene::Pass *pass) {
+    return {pass->getHash(),          pass->getPipelineLayout(), &pass->getRasterizerState(),
+            &pass->getDepthStencilState(), &pass->getBlendState(),    pass->getPrimitive(),
+            pass->getDynamicStates()};
+}
+
+gfx::PipelineState *PipelineStateManager::getOrCreatePipelineState(const scene::Pass *pass, gfx::Shader *shader,
+                                                                   gfx::InputAssembler *inputAssembler,
+                                                                   gfx::RenderPass *renderPass, uint32_t subpass) {
+    return getOrCreatePipelineState(statesOf(pass), shader, inputAssembler, renderPass, subpass);
 }
 
 void PipelineStateManager::destroyAll() {

@@ -15,6 +15,10 @@ class RenderPass;
 class Shader;
 } // namespace qz::gfx
 
+namespace qz::scene {
+class Pass;
+} // namespace qz::scene
+
 namespace qz::pipeline {
 
 // What a material pass contributes to a pipeline state: its hash (which covers its states) and the states
@@ -39,6 +43,11 @@ public:
     static gfx::PipelineState *getOrCreatePipelineState(const PassPipelineStates &pass, gfx::Shader *shader,
                                                         gfx::InputAssembler *inputAssembler,
                                                         gfx::RenderPass *renderPass, uint32_t subpass = 0);
+    // The same for a scene pass: its hash and its states.
+    static gfx::PipelineState *getOrCreatePipelineState(const scene::Pass *pass, gfx::Shader *shader,
+                                                        gfx::InputAssembler *inputAssembler,
+                                                        gfx::RenderPass *renderPass, uint32_t subpass = 0);
+    static PassPipelineStates statesOf(const scene::Pass *pass);
     // Destroys every cached pipeline state and empties the cache.
     static void destroyAll();
 
