@@ -41,7 +41,6 @@ uint32_t totalFrames() {
 }
 
 constexpr gfx::BufferUsageBit UNIFORM_TRANSFER = gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST;
-constexpr float DEGREES_TO_RADIANS = 0.017453292519943295F;
 constexpr float STANDARD_EXPOSURE_SCALE = 38400.0F;
 constexpr float SHADOW_CAMERA_NEAR = 0.1F;
 
@@ -277,10 +276,9 @@ void PipelineUBO::fillCameraBlock(const RenderPipeline *pipeline, float *out, co
     const Vec3 &position = camera->getPosition();
     write4(out, UBOCamera::CAMERA_POS_OFFSET, position.x, position.y, position.z, static_cast<float>(signY));
 
-    // The sky box joins with its subsystem; until then its rotation is 0 degrees.
-    const float skyboxRotation = 0.0F * DEGREES_TO_RADIANS;
+    // The sky box joins with its subsystem; until then its rotation is 0 degrees: cosine 1, sine 0.
     write4(out, UBOCamera::SURFACE_TRANSFORM_OFFSET, static_cast<float>(camera->getSurfaceTransform()),
-           static_cast<float>(camera->getCameraUsage()), std::cos(skyboxRotation), std::sin(skyboxRotation));
+           static_cast<float>(camera->getCameraUsage()), 1.0F, 0.0F);
     write4(out, UBOCamera::SCREEN_SCALE_OFFSET, s, s, 1.0F / s, 1.0F / s);
     write4(out, UBOCamera::EXPOSURE_OFFSET, e, 1.0F / e, hdr ? 1.0F : 0.0F, STANDARD_EXPOSURE_SCALE);
 
