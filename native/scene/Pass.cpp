@@ -173,7 +173,9 @@ bool Pass::initPassData(const IPassInfoFull &info) {
         } else {
             _shaderInfo = ProgramLib::getInstance() ? ProgramLib::getInstance()->getTemplate(_programName) : nullptr;
         }
-        if (_shaderInfo == nullptr || (custom == nullptr && ProgramLib::getInstance()->getTemplateInfo(_programName) == nullptr)) {
+        const bool classicWithoutTemplate = custom == nullptr && _shaderInfo != nullptr &&
+                                            ProgramLib::getInstance()->getTemplateInfo(_programName) == nullptr;
+        if (_shaderInfo == nullptr || classicWithoutTemplate) {
             throw std::invalid_argument("program not found");
         }
         if (info.properties) _properties = *info.properties;
@@ -199,7 +201,8 @@ bool Pass::initPassData(const IPassInfoFull &info) {
         } else {
             ITemplateInfo *tmpl = ProgramLib::getInstance()->getTemplateInfo(_programName);
             for (size_t i = 0; i < _shaderInfo->blocks.size(); ++i) {
-                blocks.push_back({_shaderInfo->blocks[i].binding, i < tmpl->blockSizes.size() ? tmpl->blockSizes[i] : 0U});
+                const uint32_t size = i < tmpl->blockSizes.size() ? tmpl->blockSizes[i] : 0U;
+                blocks.push_back({_shaderInfo->blocks[i].binding, size});
             }
             handles = &tmpl->handleMap;
         }
@@ -260,7 +263,8 @@ void Pass::buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom)
         const uint32_t binding = blocks[i].binding;
         if (_blockViews.size() <= binding) _blockViews.resize(binding + 1);
         _blockViews[binding] =
-            _device->createBuffer(gfx::BufferViewInfo{_rootUniformBuffer.get(), starts[i], alignTo(blocks[i].size, alignment)});
+            _device->createBuffer(gfx::BufferViewInfo{_rootUniformBuffer.get(), starts[i],
+                                                      alignTo(blocks[i].size, alignment)});
         if (_blockRefs.size() <= binding) _blockRefs.resize(binding + 1);
         _blockRefs[binding] = {reinterpret_cast<float *>(_rootBlock->getData() + starts[i]), blocks[i].size / 4U,
                                starts[i] / 4U};
@@ -482,9 +486,10 @@ void Pass::resetTexture(const std::string &name, uint32_t index) {
     const IPropertyInfo *property = nullptr;
     if (const auto found = _properties.find(name); found != _properties.end()) property = &found->second;
 
-    std::string textureName;
-    const std::string *named = property != nullptr && property->value ? std::get_if<std::string>(&*property->value) : nullptr;
-    textureName = named != nullptr ? *named + textureSuffixOfType(type) : defaultTextureNameOfType(type);
+    const std::string *named =
+        property != nullptr && property->value ? std::get_if<std::string>(&*property->value) : nullptr;
+    const std::string textureName =
+        named != nullptr ? *named + textureSuffixOfType(type) : defaultTextureNameOfType(type);
 
     BuiltinResMgr *builtins = BuiltinResMgr::getInstance();
     auto *texture = dynamic_cast<TextureBase *>(builtins != nullptr ? builtins->getAsset(textureName) : nullptr);
@@ -574,7 +579,9 @@ bool Pass::tryCompile() {
     updateBatchingScheme();
     if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
         try {
-            if (render::NativeProgramProxy *proxy = custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr)) {
+            render::NativeProgramProxy *proxy =
+                custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
+            if (proxy != nullptr) {
                 _shader = proxy->getShader();
                 _pipelineLayout = custom->lookupPipelineLayout(_device, _phaseID, _programName);
                 _updatePassHash();
@@ -611,8 +618,14 @@ gfx::Shader *Pass::getShaderVariant(const std::vector<IMacroPatch> &patches) {
     }
     gfx::Shader *shader = nullptr;
     if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
-        render::NativeProgramProxy *proxy = custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
-        shader = proxy != nullptr ? proxy->getShader() : nullptr;
+        // The patch names must leave the defines whatever the library does.
+        try {
+            render::NativeProgramProxy *proxy =
+                custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
+            shader = proxy != nullptr ? proxy->getShader() : nullptr;
+        } catch (const std::exception &e) {
+            QZ_LOGE("pass of program '%s' has no variant: %s", _programName.c_str(), e.what());
+        }
     } else if (ProgramLib *classic = ProgramLib::getInstance(); classic != nullptr && _root != nullptr) {
         shader = classic->getGFXShader(_device, _programName, _defines, _root->getPipeline());
     }
