@@ -393,11 +393,19 @@ int32_t Pass::getBinding(const std::string &name) const {
     return handle == 0 ? -1 : static_cast<int32_t>(getBindingFromHandle(handle));
 }
 
+float *Pass::blockFor(uint32_t binding, uint32_t offset, gfx::Type type) const {
+    if (binding >= _blockRefs.size() || _blockRefs[binding].data == nullptr) return nullptr;
+    // Handles come from scripts too: a value that would reach past its block is not written or read.
+    const size_t floats = std::max<size_t>(gfx::getTypeSize(type) / 4U, 1U);
+    return offset + floats <= _blockRefs[binding].count ? _blockRefs[binding].data : nullptr;
+}
+
 void Pass::setUniform(uint32_t handle, const MaterialProperty &value) {
-    const uint32_t binding = getBindingFromHandle(handle);
-    if (TypeWriter writer = type2writer.find(static_cast<gfx::Type>(getTypeFromHandle(handle)));
-        writer != nullptr && binding < _blockRefs.size() && _blockRefs[binding].data != nullptr) {
-        writer(_blockRefs[binding].data, value, static_cast<int32_t>(getOffsetFromHandle(handle)));
+    const auto type = static_cast<gfx::Type>(getTypeFromHandle(handle));
+    const uint32_t offset = getOffsetFromHandle(handle);
+    TypeWriter writer = type2writer.find(type);
+    if (float *block = blockFor(getBindingFromHandle(handle), offset, type); writer != nullptr && block != nullptr) {
+        writer(block, value, static_cast<int32_t>(offset));
     }
     _rootBufferDirty = true;
 }
@@ -407,22 +415,22 @@ void Pass::setUniformArray(uint32_t handle, const MaterialPropertyList &values) 
     const uint32_t binding = getBindingFromHandle(handle);
     const uint32_t stride = gfx::getTypeSize(type) / 4U;
     TypeWriter writer = type2writer.find(type);
-    if (writer != nullptr && binding < _blockRefs.size() && _blockRefs[binding].data != nullptr) {
-        const uint32_t base = getOffsetFromHandle(handle);
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (std::holds_alternative<std::monostate>(values[i])) continue;
-            writer(_blockRefs[binding].data, values[i], static_cast<int32_t>(base + i * stride));
-        }
+    const uint32_t base = getOffsetFromHandle(handle);
+    for (size_t i = 0; writer != nullptr && i < values.size(); ++i) {
+        if (std::holds_alternative<std::monostate>(values[i])) continue;
+        const auto offset = static_cast<uint32_t>(base + i * stride);
+        if (float *block = blockFor(binding, offset, type)) writer(block, values[i], static_cast<int32_t>(offset));
     }
     _rootBufferDirty = true;
 }
 
 MaterialProperty Pass::_getUniform(uint32_t handle) const {
     MaterialProperty value;
-    const uint32_t binding = getBindingFromHandle(handle);
-    if (TypeReader reader = type2reader.find(static_cast<gfx::Type>(getTypeFromHandle(handle)));
-        reader != nullptr && binding < _blockRefs.size() && _blockRefs[binding].data != nullptr) {
-        reader(_blockRefs[binding].data, value, static_cast<int32_t>(getOffsetFromHandle(handle)));
+    const auto type = static_cast<gfx::Type>(getTypeFromHandle(handle));
+    const uint32_t offset = getOffsetFromHandle(handle);
+    TypeReader reader = type2reader.find(type);
+    if (const float *block = blockFor(getBindingFromHandle(handle), offset, type); reader != nullptr && block) {
+        reader(block, value, static_cast<int32_t>(offset));
     }
     return value;
 }
@@ -461,10 +469,10 @@ void Pass::resetUniform(const std::string &name) {
     if (const auto found = _properties.find(name); found != _properties.end() && found->second.value) {
         const auto *floats = std::get_if<std::vector<float>>(&*found->second.value);
         TypeWriter writer = type2writer.find(type);
-        if (floats != nullptr && !floats->empty() && writer != nullptr && binding < _blockRefs.size() &&
-            _blockRefs[binding].data != nullptr) {
-            writer(_blockRefs[binding].data, makePropertyValue(type, *floats),
-                   static_cast<int32_t>(getOffsetFromHandle(handle)));
+        const uint32_t offset = getOffsetFromHandle(handle);
+        float *block = blockFor(binding, offset, type);
+        if (floats != nullptr && !floats->empty() && writer != nullptr && block != nullptr) {
+            writer(block, makePropertyValue(type, *floats), static_cast<int32_t>(offset));
         }
     }
     _rootBufferDirty = true;
