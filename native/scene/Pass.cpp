@@ -239,6 +239,12 @@ void Pass::leaveUnbuilt() {
 }
 
 void Pass::buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom) {
+    // A second initialisation lets the earlier blocks go (released, not destroyed): no view or reference of the
+    // previous program may outlive the root block it points into.
+    _blockViews.clear();
+    _blockRefs.clear();
+    _rootUniformBuffer = nullptr;
+    _rootBlock = nullptr;
     const uint32_t alignment = std::max(_device->getCapabilities().uboOffsetAlignment, 1U);
     std::vector<uint32_t> starts;
     uint32_t running = 0;

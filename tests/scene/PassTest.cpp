@@ -277,6 +277,24 @@ TEST_F(PassTest, HandlesPastTheirBlockWriteNothing) {
     EXPECT_EQ(large[0], -1.0F) << "the element past the block is dropped";
 }
 
+TEST_F(PassTest, ASecondInitialisationDropsTheEarlierBlocks) {
+    IntrusivePtr<Pass> pass = makePass(twoBlockProgram());
+    const uint32_t large = pass->getHandle("rows");
+    const IntrusivePtr<gfx::Buffer> first(pass->getRootUniformBuffer());
+    library->define(test::programWithBlocks(
+        "one-block", {IBlockInfo{0, "Only", {{"tint", Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
+    IPassInfoFull info;
+    info.program = "one-block";
+    pass->initialize(info);
+    EXPECT_EQ(pass->getBlockRefs().size(), 1U);
+    EXPECT_EQ(pass->getBlockViews().size(), 1U);
+    EXPECT_EQ(pass->getRootBlock()->byteLength(), 16U);
+    EXPECT_NE(pass->getRootUniformBuffer(), first.get());
+    EXPECT_FALSE(static_cast<gfx::test::RecordingBuffer *>(first.get())->destroyed) << "released, not destroyed";
+    pass->setUniform(large, Vec4{1, 2, 3, 4}); // a handle of the earlier program: nothing to write into
+    EXPECT_EQ(pass->_getUniform(large).index(), 0U);
+}
+
 TEST_F(PassTest, TexturesResetToTheBuiltInsTheirPropertiesName) {
     IPropertyInfoMap properties;
     properties["envMap"].value = IPropertyValue{std::string("black")};
