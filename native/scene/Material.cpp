@@ -1,5 +1,7 @@
 #include "scene/Material.h"
 
+#include <algorithm>
+
 #include "base/Log.h"
 #include "core/platform/Debug.h"
 #include "renderer/gfx-device/Texture.h"
@@ -149,7 +151,7 @@ void Material::rebuildPasses(bool keepProperties) {
             for (size_t i = 0; i < _passes->size(); ++i) {
                 scene::Pass *pass = (*_passes)[i].get();
                 if (_propsInternal.size() < i + 1) _propsInternal.resize(i + 1);
-                const uint32_t propertyIndex = pass->getPropertyIndex();
+                const uint32_t propertyIndex = propertySlot(*pass);
                 if (propertyIndex != kAllPasses && propertyIndex != i && propertyIndex < _propsInternal.size()) {
                     _propsInternal[i] = _propsInternal[propertyIndex];
                 }
@@ -210,6 +212,17 @@ bool Material::validate() const { return _effectAsset && !_effectAsset->isDefaul
 
 // ---- properties ----------------------------------------------------------------------------------------------------
 
+uint32_t Material::propertySlot(const scene::Pass &pass) const {
+    // An effect's property index names another pass of the technique; one that names none (unset as 0xFFFFFFFF, or
+    // past the technique) would index far beyond the tables, so such a pass keeps its values under its own index.
+    size_t descriptions = _passes->size();
+    if (_effectAsset && _techIdx < _effectAsset->getTechniques().size()) {
+        descriptions = std::max(descriptions, _effectAsset->getTechniques()[_techIdx].passes.size());
+    }
+    const uint32_t index = pass.getPropertyIndex();
+    return index < descriptions ? index : pass.getPassIndex();
+}
+
 void Material::setProperty(const std::string &name, const MaterialPropertyVariant &value, uint32_t passIdx) {
     if (passIdx != kAllPasses) {
         if (passIdx >= _passes->size()) {
@@ -218,7 +231,7 @@ void Material::setProperty(const std::string &name, const MaterialPropertyVarian
         }
         scene::Pass *pass = (*_passes)[passIdx].get();
         if (uploadProperty(pass, name, value)) {
-            const uint32_t index = pass->getPropertyIndex();
+            const uint32_t index = propertySlot(*pass);
             if (_propsInternal.size() <= index) _propsInternal.resize(index + 1);
             _propsInternal[index][name] = value;
             return;
@@ -233,7 +246,7 @@ void Material::setPropertyInAllPasses(const std::string &name, const MaterialPro
     bool accepted = false;
     for (const auto &pass : *_passes) {
         if (!uploadProperty(pass.get(), name, value)) continue;
-        const uint32_t index = pass->getPropertyIndex();
+        const uint32_t index = propertySlot(*pass);
         if (_propsInternal.size() <= index) _propsInternal.resize(index + 1);
         _propsInternal[index][name] = value;
         accepted = true;
@@ -253,7 +266,7 @@ MaterialPropertyVariant Material::_getProperty(const std::string &name, uint32_t
         QZ_LOGW("illegal pass index: %d.", static_cast<int32_t>(passIdx));
         return {};
     }
-    const uint32_t index = (*_passes)[passIdx]->getPropertyIndex();
+    const uint32_t index = propertySlot(*(*_passes)[passIdx]);
     if (index >= _propsInternal.size()) return {};
     const PropertyMap &map = _propsInternal[index];
     const auto found = map.find(name);

@@ -141,6 +141,8 @@ protected:
     bool uploadProperty(scene::Pass *pass, const std::string &name, const MaterialPropertyVariant &value);
     void bindTexture(scene::Pass *pass, uint32_t handle, const MaterialProperty &value, uint32_t index);
     uint32_t passCountOfTechnique() const;
+    // The position in the property tables of the values of a pass.
+    uint32_t propertySlot(const scene::Pass &pass) const;
     void updateHash();
 
     event::TargetEventListenerSet _passesUpdatedListeners;

@@ -173,7 +173,9 @@ bool Pass::initPassData(const IPassInfoFull &info) {
         } else {
             _shaderInfo = ProgramLib::getInstance() ? ProgramLib::getInstance()->getTemplate(_programName) : nullptr;
         }
-        if (_shaderInfo == nullptr || (custom == nullptr && ProgramLib::getInstance()->getTemplateInfo(_programName) == nullptr)) {
+        const bool classicWithoutTemplate = custom == nullptr && _shaderInfo != nullptr &&
+                                            ProgramLib::getInstance()->getTemplateInfo(_programName) == nullptr;
+        if (_shaderInfo == nullptr || classicWithoutTemplate) {
             throw std::invalid_argument("program not found");
         }
         if (info.properties) _properties = *info.properties;
@@ -199,7 +201,8 @@ bool Pass::initPassData(const IPassInfoFull &info) {
         } else {
             ITemplateInfo *tmpl = ProgramLib::getInstance()->getTemplateInfo(_programName);
             for (size_t i = 0; i < _shaderInfo->blocks.size(); ++i) {
-                blocks.push_back({_shaderInfo->blocks[i].binding, i < tmpl->blockSizes.size() ? tmpl->blockSizes[i] : 0U});
+                const uint32_t size = i < tmpl->blockSizes.size() ? tmpl->blockSizes[i] : 0U;
+                blocks.push_back({_shaderInfo->blocks[i].binding, size});
             }
             handles = &tmpl->handleMap;
         }
@@ -236,6 +239,12 @@ void Pass::leaveUnbuilt() {
 }
 
 void Pass::buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom) {
+    // A second initialisation lets the earlier blocks go (released, not destroyed): no view or reference of the
+    // previous program may outlive the root block it points into.
+    _blockViews.clear();
+    _blockRefs.clear();
+    _rootUniformBuffer = nullptr;
+    _rootBlock = nullptr;
     const uint32_t alignment = std::max(_device->getCapabilities().uboOffsetAlignment, 1U);
     std::vector<uint32_t> starts;
     uint32_t running = 0;
@@ -260,7 +269,8 @@ void Pass::buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom)
         const uint32_t binding = blocks[i].binding;
         if (_blockViews.size() <= binding) _blockViews.resize(binding + 1);
         _blockViews[binding] =
-            _device->createBuffer(gfx::BufferViewInfo{_rootUniformBuffer.get(), starts[i], alignTo(blocks[i].size, alignment)});
+            _device->createBuffer(gfx::BufferViewInfo{_rootUniformBuffer.get(), starts[i],
+                                                      alignTo(blocks[i].size, alignment)});
         if (_blockRefs.size() <= binding) _blockRefs.resize(binding + 1);
         _blockRefs[binding] = {reinterpret_cast<float *>(_rootBlock->getData() + starts[i]), blocks[i].size / 4U,
                                starts[i] / 4U};
@@ -389,11 +399,19 @@ int32_t Pass::getBinding(const std::string &name) const {
     return handle == 0 ? -1 : static_cast<int32_t>(getBindingFromHandle(handle));
 }
 
+float *Pass::blockFor(uint32_t binding, uint32_t offset, gfx::Type type) const {
+    if (binding >= _blockRefs.size() || _blockRefs[binding].data == nullptr) return nullptr;
+    // Handles come from scripts too: a value that would reach past its block is not written or read.
+    const size_t floats = std::max<size_t>(gfx::getTypeSize(type) / 4U, 1U);
+    return offset + floats <= _blockRefs[binding].count ? _blockRefs[binding].data : nullptr;
+}
+
 void Pass::setUniform(uint32_t handle, const MaterialProperty &value) {
-    const uint32_t binding = getBindingFromHandle(handle);
-    if (TypeWriter writer = type2writer.find(static_cast<gfx::Type>(getTypeFromHandle(handle)));
-        writer != nullptr && binding < _blockRefs.size() && _blockRefs[binding].data != nullptr) {
-        writer(_blockRefs[binding].data, value, static_cast<int32_t>(getOffsetFromHandle(handle)));
+    const auto type = static_cast<gfx::Type>(getTypeFromHandle(handle));
+    const uint32_t offset = getOffsetFromHandle(handle);
+    TypeWriter writer = type2writer.find(type);
+    if (float *block = blockFor(getBindingFromHandle(handle), offset, type); writer != nullptr && block != nullptr) {
+        writer(block, value, static_cast<int32_t>(offset));
     }
     _rootBufferDirty = true;
 }
@@ -403,22 +421,22 @@ void Pass::setUniformArray(uint32_t handle, const MaterialPropertyList &values) 
     const uint32_t binding = getBindingFromHandle(handle);
     const uint32_t stride = gfx::getTypeSize(type) / 4U;
     TypeWriter writer = type2writer.find(type);
-    if (writer != nullptr && binding < _blockRefs.size() && _blockRefs[binding].data != nullptr) {
-        const uint32_t base = getOffsetFromHandle(handle);
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (std::holds_alternative<std::monostate>(values[i])) continue;
-            writer(_blockRefs[binding].data, values[i], static_cast<int32_t>(base + i * stride));
-        }
+    const uint32_t base = getOffsetFromHandle(handle);
+    for (size_t i = 0; writer != nullptr && i < values.size(); ++i) {
+        if (std::holds_alternative<std::monostate>(values[i])) continue;
+        const auto offset = static_cast<uint32_t>(base + i * stride);
+        if (float *block = blockFor(binding, offset, type)) writer(block, values[i], static_cast<int32_t>(offset));
     }
     _rootBufferDirty = true;
 }
 
 MaterialProperty Pass::_getUniform(uint32_t handle) const {
     MaterialProperty value;
-    const uint32_t binding = getBindingFromHandle(handle);
-    if (TypeReader reader = type2reader.find(static_cast<gfx::Type>(getTypeFromHandle(handle)));
-        reader != nullptr && binding < _blockRefs.size() && _blockRefs[binding].data != nullptr) {
-        reader(_blockRefs[binding].data, value, static_cast<int32_t>(getOffsetFromHandle(handle)));
+    const auto type = static_cast<gfx::Type>(getTypeFromHandle(handle));
+    const uint32_t offset = getOffsetFromHandle(handle);
+    TypeReader reader = type2reader.find(type);
+    if (const float *block = blockFor(getBindingFromHandle(handle), offset, type); reader != nullptr && block) {
+        reader(block, value, static_cast<int32_t>(offset));
     }
     return value;
 }
@@ -457,10 +475,10 @@ void Pass::resetUniform(const std::string &name) {
     if (const auto found = _properties.find(name); found != _properties.end() && found->second.value) {
         const auto *floats = std::get_if<std::vector<float>>(&*found->second.value);
         TypeWriter writer = type2writer.find(type);
-        if (floats != nullptr && !floats->empty() && writer != nullptr && binding < _blockRefs.size() &&
-            _blockRefs[binding].data != nullptr) {
-            writer(_blockRefs[binding].data, makePropertyValue(type, *floats),
-                   static_cast<int32_t>(getOffsetFromHandle(handle)));
+        const uint32_t offset = getOffsetFromHandle(handle);
+        float *block = blockFor(binding, offset, type);
+        if (floats != nullptr && !floats->empty() && writer != nullptr && block != nullptr) {
+            writer(block, makePropertyValue(type, *floats), static_cast<int32_t>(offset));
         }
     }
     _rootBufferDirty = true;
@@ -482,9 +500,10 @@ void Pass::resetTexture(const std::string &name, uint32_t index) {
     const IPropertyInfo *property = nullptr;
     if (const auto found = _properties.find(name); found != _properties.end()) property = &found->second;
 
-    std::string textureName;
-    const std::string *named = property != nullptr && property->value ? std::get_if<std::string>(&*property->value) : nullptr;
-    textureName = named != nullptr ? *named + textureSuffixOfType(type) : defaultTextureNameOfType(type);
+    const std::string *named =
+        property != nullptr && property->value ? std::get_if<std::string>(&*property->value) : nullptr;
+    const std::string textureName =
+        named != nullptr ? *named + textureSuffixOfType(type) : defaultTextureNameOfType(type);
 
     BuiltinResMgr *builtins = BuiltinResMgr::getInstance();
     auto *texture = dynamic_cast<TextureBase *>(builtins != nullptr ? builtins->getAsset(textureName) : nullptr);
@@ -574,7 +593,9 @@ bool Pass::tryCompile() {
     updateBatchingScheme();
     if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
         try {
-            if (render::NativeProgramProxy *proxy = custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr)) {
+            render::NativeProgramProxy *proxy =
+                custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
+            if (proxy != nullptr) {
                 _shader = proxy->getShader();
                 _pipelineLayout = custom->lookupPipelineLayout(_device, _phaseID, _programName);
                 _updatePassHash();
@@ -611,8 +632,14 @@ gfx::Shader *Pass::getShaderVariant(const std::vector<IMacroPatch> &patches) {
     }
     gfx::Shader *shader = nullptr;
     if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
-        render::NativeProgramProxy *proxy = custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
-        shader = proxy != nullptr ? proxy->getShader() : nullptr;
+        // The patch names must leave the defines whatever the library does.
+        try {
+            render::NativeProgramProxy *proxy =
+                custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
+            shader = proxy != nullptr ? proxy->getShader() : nullptr;
+        } catch (const std::exception &e) {
+            QZ_LOGE("pass of program '%s' has no variant: %s", _programName.c_str(), e.what());
+        }
     } else if (ProgramLib *classic = ProgramLib::getInstance(); classic != nullptr && _root != nullptr) {
         shader = classic->getGFXShader(_device, _programName, _defines, _root->getPipeline());
     }

@@ -171,6 +171,8 @@ protected:
         uint32_t size;
     };
     void buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom);
+    // The data of the block at the binding when a value of the type at the float offset lies inside it, else null.
+    float *blockFor(uint32_t binding, uint32_t offset, gfx::Type type) const;
     // The sampler-texture list initialisation and resetTextures walk.
     const std::vector<ISamplerTextureInfo> *samplerTextures() const;
     // Empties the descriptor set, blocks and shader after a failed initialisation.

@@ -148,6 +148,26 @@ TEST_F(MaterialTest, PassesFollowSwitchesEmbeddedMacrosAndPropertyIndices) {
     }
 }
 
+// Property indices come with the effect from script: one that names no pass of the technique keeps the pass's
+// values under its own index instead of reaching far past the tables.
+TEST_F(MaterialTest, PropertyIndicesOutsideTheTechniqueUseThePassIndex) {
+    IPassInfoFull unset = passOf("lit");
+    unset.propertyIndex = -1;
+    IPassInfoFull far = passOf("lit");
+    far.propertyIndex = 1000000;
+    IPassInfoFull shared = passOf("lit");
+    shared.propertyIndex = 0;
+    Material *m = makeMaterial({unset, far, shared});
+    ASSERT_EQ(m->getPasses()->size(), 3U);
+    for (uint32_t i = 0; i < 3; ++i) m->setPropertyVec2("tiling", qz::Vec2{float(i), 1}, i);
+    ASSERT_EQ(m->getPropsInternal().size(), 3U);
+    EXPECT_EQ(std::get<Vec2>(std::get<MaterialProperty>(m->_getProperty("tiling", 0))), (Vec2{2, 1}))
+        << "the third pass shares the first one's table";
+    EXPECT_EQ(std::get<Vec2>(std::get<MaterialProperty>(m->_getProperty("tiling", 1))), (Vec2{1, 1}));
+    m->onLoaded(); // a rebuild uploads the stored values again
+    EXPECT_FLOAT_EQ((*m->getPasses())[1]->getBlockRefs()[0].data[4], 1.0F);
+}
+
 TEST_F(MaterialTest, ColoursInLinearSpaceReadBackFromTheBlock) {
     Material *m = makeMaterial({passOf("lit")});
     m->setPropertyColor("mainColor", Color{255, 128, 0, 255});

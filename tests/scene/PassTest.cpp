@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -242,6 +243,56 @@ TEST_F(PassTest, UniformArraysSkipEmptyValuesAndReadBack) {
     EXPECT_EQ(large[8], 5.0F);
     EXPECT_EQ(large[11], 8.0F);
     EXPECT_EQ(std::get<Vec4>(pass->_getUniform(rows + 8)), (Vec4{5, 6, 7, 8}));
+}
+
+// Handles reach the pass from scripts as plain numbers: one whose value would reach past its block writes and
+// reads nothing, and the floats after the block stay as they were.
+TEST_F(PassTest, HandlesPastTheirBlockWriteNothing) {
+    IntrusivePtr<Pass> pass = makePass(twoBlockProgram());
+    float *small = pass->getBlockRefs()[0].data; // 5 floats, then the large block
+    float *large = pass->getBlockRefs()[1].data;
+    const struct {
+        uint32_t handle;
+        bool written;
+    } cases[] = {
+        {genHandle(Type::FLOAT, 0, 1, 4), true},   // the last float
+        {genHandle(Type::FLOAT, 0, 1, 5), false},  // one past the end
+        {genHandle(Type::FLOAT4, 0, 1, 1), true},  // floats 1 to 4
+        {genHandle(Type::FLOAT4, 0, 1, 2), false}, // floats 2 to 5
+        {genHandle(Type::FLOAT4, 1, 1, 4095), false},
+        {genHandle(Type::FLOAT4, 9, 1, 0), false}, // no block at that binding
+    };
+    for (const auto &c : cases) {
+        std::fill(small, small + 5, 0.0F);
+        large[0] = -1.0F;
+        pass->setUniform(c.handle, Vec4{7, 7, 7, 7});
+        pass->setUniform(c.handle, 7.0F);
+        const bool written = std::count(small, small + 5, 7.0F) > 0;
+        EXPECT_EQ(written, c.written) << std::hex << c.handle;
+        EXPECT_EQ(large[0], -1.0F) << std::hex << c.handle;
+        EXPECT_EQ(pass->_getUniform(c.handle).index() != 0, c.written) << std::hex << c.handle;
+    }
+    pass->setUniformArray(genHandle(Type::FLOAT4, 0, 2, 0), {Vec4{1, 1, 1, 1}, Vec4{2, 2, 2, 2}});
+    EXPECT_EQ(small[3], 1.0F);
+    EXPECT_EQ(large[0], -1.0F) << "the element past the block is dropped";
+}
+
+TEST_F(PassTest, ASecondInitialisationDropsTheEarlierBlocks) {
+    IntrusivePtr<Pass> pass = makePass(twoBlockProgram());
+    const uint32_t large = pass->getHandle("rows");
+    const IntrusivePtr<gfx::Buffer> first(pass->getRootUniformBuffer());
+    library->define(test::programWithBlocks(
+        "one-block", {IBlockInfo{0, "Only", {{"tint", Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
+    IPassInfoFull info;
+    info.program = "one-block";
+    pass->initialize(info);
+    EXPECT_EQ(pass->getBlockRefs().size(), 1U);
+    EXPECT_EQ(pass->getBlockViews().size(), 1U);
+    EXPECT_EQ(pass->getRootBlock()->byteLength(), 16U);
+    EXPECT_NE(pass->getRootUniformBuffer(), first.get());
+    EXPECT_FALSE(static_cast<gfx::test::RecordingBuffer *>(first.get())->destroyed) << "released, not destroyed";
+    pass->setUniform(large, Vec4{1, 2, 3, 4}); // a handle of the earlier program: nothing to write into
+    EXPECT_EQ(pass->_getUniform(large).index(), 0U);
 }
 
 TEST_F(PassTest, TexturesResetToTheBuiltInsTheirPropertiesName) {

@@ -10,6 +10,8 @@
 // A refused value leaves the property as it was.
 
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "assets/MaterialProperty.h"
 #include "assets/TextureBase.h"
@@ -100,6 +102,23 @@ struct Conv<qz::MaterialProperty> {
         out = qz::IntrusivePtr<qz::gfx::Texture>(texture);
         return true;
     }
+
+    // Empty is undefined, numbers are numbers, textures their script objects (null for none). A math value goes
+    // out as an object of its own over a copy: the stored value may be replaced, and its memory freed, while the
+    // script object still lives.
+    static bool to(const qz::MaterialProperty &value, se::Value &out) {
+        return std::visit(
+            [&out](const auto &alternative) {
+                using A = std::decay_t<decltype(alternative)>;
+                if constexpr (std::is_same_v<A, std::monostate>) {
+                    out.assignUndefined();
+                    return true;
+                } else {
+                    return Conv<A>::to(alternative, out);
+                }
+            },
+            value);
+    }
 };
 
 // One value, or a list of values for an array uniform (a script array; an element that is refused is reported and
@@ -118,6 +137,17 @@ struct Conv<qz::MaterialPropertyVariant> {
         qz::MaterialProperty one;
         if (!Conv<qz::MaterialProperty>::from(v, one)) return false;
         out = std::move(one);
+        return true;
+    }
+
+    // Empty is undefined, one value as above, a list a new array of its values.
+    static bool to(const qz::MaterialPropertyVariant &value, se::Value &out) {
+        if (const auto *one = std::get_if<qz::MaterialProperty>(&value)) return Conv<qz::MaterialProperty>::to(*one, out);
+        if (const auto *list = std::get_if<qz::MaterialPropertyList>(&value)) {
+            Conv<qz::MaterialPropertyList>::to(*list, out);
+            return true;
+        }
+        out.assignUndefined();
         return true;
     }
 };

@@ -3,6 +3,7 @@
 // the property as it was, and lists for array uniforms.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,36 @@ TEST_F(MaterialConversions, ArraysGiveListsAndOneBadElementStaysEmpty) {
     variant = MaterialProperty{1.0F};
     EXPECT_FALSE(jsb::kit::Conv<MaterialPropertyVariant>::from(eval("false"), variant));
     EXPECT_EQ(std::get<float>(std::get<MaterialProperty>(variant)), 1.0F);
+}
+
+TEST_F(MaterialConversions, StoredValuesGoToScriptAsValuesThatOutliveTheirStorage) {
+    se::Value out;
+    ASSERT_TRUE(jsb::kit::Conv<MaterialPropertyVariant>::to(MaterialPropertyVariant{}, out));
+    EXPECT_TRUE(out.isUndefined());
+    ASSERT_TRUE(jsb::kit::Conv<MaterialPropertyVariant>::to(
+        MaterialPropertyVariant{qz::MaterialPropertyList{MaterialProperty{1.5F}, MaterialProperty{int32_t{3}}}}, out));
+    engine->globalObject()->writeProperty("list", out);
+    EXPECT_EQ(number("list.length * 100 + list[0] * 10 + list[1]"), 218.0);
+
+    // The stored value is replaced (its memory freed) while the script object lives on.
+    auto stored = std::make_unique<MaterialPropertyVariant>(MaterialProperty{qz::Vec3{1, 2, 3}});
+    ASSERT_TRUE(jsb::kit::Conv<MaterialPropertyVariant>::to(*stored, out));
+    engine->globalObject()->writeProperty("v", out);
+    *stored = MaterialProperty{qz::Mat4{}};
+    stored.reset();
+    gc();
+    const qz::Vec3 *view = se::nativeOf<qz::Vec3>(eval("v").asObject());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(*view, (qz::Vec3{1, 2, 3}));
+
+    // A texture asset with a script object is that object.
+    eval("globalThis.tex = new jsb.Texture2D();");
+    auto *texture = se::nativeOf<qz::TextureBase>(eval("tex").asObject());
+    ASSERT_TRUE(jsb::kit::Conv<MaterialProperty>::to(MaterialProperty{qz::IntrusivePtr<qz::TextureBase>(texture)}, out));
+    ASSERT_TRUE(out.isObject());
+    EXPECT_EQ(out.asObject(), eval("tex").asObject());
+    ASSERT_TRUE(jsb::kit::Conv<MaterialProperty>::to(MaterialProperty{qz::IntrusivePtr<qz::gfx::Texture>()}, out));
+    EXPECT_TRUE(out.isNull());
 }
 
 } // namespace
