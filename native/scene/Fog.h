@@ -79,6 +79,17 @@ public:
 #undef QZ_FOG_FLOAT_ACCESSORS_
 
     Fog *getResource() const { return _resource; }
+    void setResource(Fog *fog) { _resource = fog; }
+
+    // Stores that pass nothing on to the attached fog.
+    void storeType(int32_t type) { _type = type; }
+    void storeFogColor(const Color &color) { _fogColor = color; }
+    void storeEnabled(bool value) { _enabled = value; }
+    void storeAccurate(bool value) { _accurate = value; }
+#define QZ_FOG_FLOAT_STORE_(Name, field, initial) \
+    void store##Name(float value) { _##field = value; }
+    QZ_FOG_FLOATS(QZ_FOG_FLOAT_STORE_)
+#undef QZ_FOG_FLOAT_STORE_
 
 private:
     int32_t _type{0};

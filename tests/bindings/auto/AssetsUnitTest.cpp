@@ -57,16 +57,17 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
     const char *order[] = {"NativeDep", "Asset", "TextureBase", "SimpleTexture", "ITexture2DSerializeData",
                            "ITexture2DCreateInfo", "Texture2D", "ITextureCubeMipmap",
                            "ITextureCubeSerializeMipmapData", "MipmapAtlasLayoutInfo", "TextureCubeMipmapAtlasInfo",
-                           "TextureCubeSerializeData", "TextureCube", "BufferAsset", "IMemoryImageSource",
-                           "ImageAsset", "TextAsset", "BuiltinResMgr"};
+                           "TextureCubeSerializeData", "TextureCube", "IRenderTextureCreateInfo",
+                           "RenderTexture", "BufferAsset", "IMemoryImageSource", "ImageAsset", "SceneAsset",
+                           "TextAsset", "BuiltinResMgr"};
     ASSERT_EQ(unit.classCount(), std::size(order));
     for (size_t i = 0; i < std::size(order); ++i) {
         EXPECT_STREQ(unit.classAt(i).script, order[i]);
         EXPECT_NE(unit.classNamed(order[i]), nullptr) << order[i];
     }
     // Rows per class, in the table's order; the members handing out device objects come with the device classes.
-    EXPECT_EQ(unit.memberCount(), 4U + 17U + 22U + 9U + 2U + 6U + 11U + 6U + 6U + 5U + 2U + 5U + 14U + 2U + 4U +
-                                      15U + 1U + 5U);
+    EXPECT_EQ(unit.memberCount(), 4U + 17U + 22U + 9U + 2U + 6U + 11U + 6U + 6U + 5U + 2U + 5U + 14U + 7U + 6U +
+                                      2U + 4U + 15U + 2U + 1U + 5U);
     EXPECT_TRUE(truth("Object.keys(jsb).indexOf('Texture2D') > Object.keys(jsb).indexOf('Asset')"));
     EXPECT_TRUE(truth("Object.getPrototypeOf(jsb.Asset.prototype) === jsb.QZObject.prototype"));
     EXPECT_TRUE(truth("Object.getOwnPropertyDescriptor(jsb.Texture2D, '__isJSB').writable === false"));

@@ -89,8 +89,19 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     EXPECT_EQ(rows, 43);
 
     // Node: 65 members and 6 statics of its own; 7 wrapped and 18 fast hand-written members on the prototype,
-    // and "_setTempFloatArray" and the nested UserData class on the constructor.
-    const Totals scene[] = {{"Layers", 2, 0, 2}, {"Node", 71, 90, 8}, {"UserData", 0, 0, 0}};
+    // and "_setTempFloatArray" and the nested UserData class on the constructor. The root adds its hand-written
+    // "_registerListeners", the render scene "root" and the camera its nine fast paths.
+    const Totals scene[] = {
+        {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
+        {"Scene", 7, 7, 0},            {"SceneGlobals", 13, 13, 0},   {"Root", 33, 33, 1},
+        {"Light", 17, 15, 2},          {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},
+        {"SkinInfo", 7, 7, 0},         {"Skin", 4, 4, 0},             {"PostSettingsInfo", 2, 2, 0},
+        {"PostSettings", 3, 3, 0},     {"DirectionalLight", 22, 22, 0}, {"SpotLight", 16, 16, 0},
+        {"SphereLight", 7, 7, 0},      {"PointLight", 6, 6, 0},       {"RangedDirectionalLight", 7, 7, 0},
+        {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 31, 32, 0},    {"IRenderWindowInfo", 8, 8, 0},
+        {"RenderWindow", 18, 18, 0},   {"ICameraInfo", 10, 10, 0},    {"Camera", 58, 65, 2},
+        {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},
+    };
     const jsb::kit::Unit &sceneUnit = jsb::sceneUnit();
     ASSERT_EQ(sceneUnit.classCount(), std::size(scene));
     rows = 0;
@@ -112,6 +123,11 @@ TEST_F(SceneUnitEngine, PrototypeChainsFollowTheClassTables) {
             << shape;
     }
     EXPECT_EQ(number("new jsb.Node('n').name === 'n' && new jsb.Node() instanceof jsb.QZObject"), 1);
+    EXPECT_EQ(number("Object.getPrototypeOf(jsb.Scene.prototype) === jsb.Node.prototype"), 1);
+    for (const char *light : {"DirectionalLight", "SpotLight", "SphereLight", "PointLight", "RangedDirectionalLight"}) {
+        EXPECT_EQ(number(std::string("Object.getPrototypeOf(jsb.") + light + ".prototype) === jsb.Light.prototype"), 1)
+            << light;
+    }
 }
 
 TEST_F(SceneUnitEngine, ParentsKeepChildrenWhoseScriptObjectsWentAndChildrenNeverKeepParents) {
