@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "base/RefCounted.h"
+#include "scene/SettingsAttachment.h"
 
 namespace qz::scene {
 
 class SkinInfo;
 class PostSettingsInfo;
 
-class Skin final {
+class Skin final : public Attachable<Skin> {
 public:
     void initialize(const SkinInfo &info);
 
@@ -31,16 +32,16 @@ public:
     void setBlurRadius(float value);
     float getSSSIntensity() const { return _sssIntensity; }
     void setSSSIntensity(float value);
-    Skin *getResource() const { return _resource; }
+    Skin *getResource() const { return _resource.get(); }
 
 private:
     bool _enabled{true};
-    Skin *_resource{nullptr}; // owned by the pipeline scene data
+    Attachment<Skin> _resource; // owned by the pipeline scene data, or by a script object
     float _blurRadius{0.01F};
     float _sssIntensity{3.0F};
 };
 
-class PostSettings final {
+class PostSettings final : public Attachable<PostSettings> {
 public:
     void initialize(const PostSettingsInfo &info);
     void activate();
@@ -63,10 +64,10 @@ public:
 
     int32_t getToneMappingType() const { return _toneMappingType; }
     void setToneMappingType(int32_t type);
-    PostSettings *getResource() const { return _resource; }
+    PostSettings *getResource() const { return _resource.get(); }
 
 private:
-    PostSettings *_resource{nullptr}; // owned by the pipeline scene data
+    Attachment<PostSettings> _resource; // owned by the pipeline scene data, or by a script object
     int32_t _toneMappingType{0};
 };
 

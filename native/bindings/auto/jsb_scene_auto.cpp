@@ -253,12 +253,6 @@ constexpr Row viewMethod(Row row) {
     row.callback = nullptr;
     return row;
 }
-// A setter of a plain pointer the native object keeps: the this-object keeps the argument's script object alive.
-template <typename P, typename T>
-constexpr Row remembering(Row row) {
-    row.setBody = &propertySetBody<P, Remembered<T *>>;
-    return row;
-}
 // A field read from script but written only natively.
 constexpr Row readOnly(Row row) {
     row.setBody = nullptr;
@@ -530,8 +524,8 @@ constexpr Row kLightRows[] = {
     JSB_STATIC(colorTemperatureToRGB, &Light::colorTemperatureToRGB),
 };
 
-// The attachment of a settings record is a plain pointer: the record's script object keeps the runtime object's
-// script object alive, so that a record never writes into a collected object.
+// A settings record writes through to the runtime object it was activated into; that object may be a script
+// object's, and when it is collected the record is detached (it never writes into freed memory).
 using sc::Fog;
 using sc::FogInfo;
 constexpr Row kFogNew = JSB_NEW_ANY(Fog);
@@ -563,7 +557,7 @@ constexpr Row kFogInfoRows[] = {
     JSB_PROPERTY(_fogTop, &FogInfo::getFogTop, &FogInfo::storeFogTop),
     JSB_PROPERTY(_fogRange, &FogInfo::getFogRange, &FogInfo::storeFogRange),
     JSB_PROPERTY(_accurate, &FogInfo::isAccurate, &FogInfo::storeAccurate),
-    remembering<decltype(&FogInfo::setResource), Fog>(JSB_PROPERTY(_resource, &FogInfo::getResource, &FogInfo::setResource)),
+    JSB_PROPERTY(_resource, &FogInfo::getResource, &FogInfo::setResource),
     JSB_PROPERTY(type, &FogInfo::getType, &FogInfo::setType),
     SCENE_VIEW_PROPERTY(fogColor, Default, &FogInfo::getFogColor, &FogInfo::setFogColor),
     JSB_PROPERTY(enabled, &FogInfo::isEnabled, &FogInfo::setEnabled),
@@ -574,7 +568,7 @@ constexpr Row kFogInfoRows[] = {
     JSB_PROPERTY(fogAtten, &FogInfo::getFogAtten, &FogInfo::setFogAtten),
     JSB_PROPERTY(fogTop, &FogInfo::getFogTop, &FogInfo::setFogTop),
     JSB_PROPERTY(fogRange, &FogInfo::getFogRange, &FogInfo::setFogRange),
-    JSB_METHOD_WITH(activate, Default, Args<Remembered<Fog *>>, &FogInfo::activate),
+    JSB_METHOD(activate, &FogInfo::activate),
 };
 
 using sc::SkinInfo;
@@ -586,7 +580,7 @@ constexpr Row kSkinInfoRows[] = {
     JSB_METHOD(getBlurRadius, &SkinInfo::getBlurRadius),
     JSB_METHOD(setSSSIntensity, &SkinInfo::setSSSIntensity),
     JSB_METHOD(getSSSIntensity, &SkinInfo::getSSSIntensity),
-    JSB_METHOD_WITH(activate, Default, Args<Remembered<sc::Skin *>>, &SkinInfo::activate),
+    JSB_METHOD(activate, &SkinInfo::activate),
 };
 constexpr Row kSkinNew = JSB_NEW_ANY(sc::Skin);
 constexpr Row kSkinRows[] = {
@@ -600,7 +594,7 @@ using sc::PostSettingsInfo;
 constexpr Row kPostSettingsInfoNew = JSB_NEW_ANY(PostSettingsInfo);
 constexpr Row kPostSettingsInfoRows[] = {
     JSB_PROPERTY(toneMappingType, &PostSettingsInfo::getToneMappingType, &PostSettingsInfo::setToneMappingType),
-    JSB_METHOD_WITH(activate, Default, Args<Remembered<sc::PostSettings *>>, &PostSettingsInfo::activate),
+    JSB_METHOD(activate, &PostSettingsInfo::activate),
 };
 constexpr Row kPostSettingsNew = JSB_NEW_ANY(sc::PostSettings);
 constexpr Row kPostSettingsRows[] = {
@@ -908,7 +902,7 @@ constexpr Row kAmbientInfoRows[] = {
     readOnly(JSB_ACCESSOR(skyIllumLDR, &AmbientInfo::skyIllumLDR)),
     JSB_PROPERTY(skyLightingColor, &AmbientInfo::getSkyLightingColor, &AmbientInfo::setSkyLightingColor),
     JSB_PROPERTY(groundLightingColor, &AmbientInfo::getGroundLightingColor, &AmbientInfo::setGroundLightingColor),
-    JSB_METHOD_WITH(activate, Default, Args<Remembered<Ambient *>>, &AmbientInfo::activate),
+    JSB_METHOD(activate, &AmbientInfo::activate),
 };
 
 #undef SCENE_VIEW_PROPERTY

@@ -71,7 +71,7 @@ TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
 
 TEST_F(FrameGame, GoodCallsWriteNoBindingErrors) {
     for (const char *mark : {"quiet frame", "quiet windows", "quiet cameras", "quiet lights", "quiet settings",
-                             "quiet render textures"}) {
+                             "quiet settings lifetime", "quiet render textures"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;
         for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {

@@ -365,6 +365,19 @@ fog.initialize(5);
 mark('scene _activate with two arguments');
 scene._activate(true, 1);
 
+// A runtime object made by script goes with its script object; the records activated into it are detached.
+mark('quiet settings lifetime');
+var orphanInfo = new jsb.FogInfo();
+(function () { orphanInfo.activate(new jsb.Fog()); })();
+check('the record is attached', orphanInfo._resource instanceof jsb.Fog);
+for (var g = 0; g < 3; ++g) { __jsb_gc__(); var junk = []; for (var j = 0; j < 300; ++j) junk.push(new jsb.Fog()); }
+junk = null;
+__jsb_gc__();
+checkEq('a collected fog detaches its record', orphanInfo._resource, null);
+orphanInfo.fogDensity = 0.9;
+orphanInfo.enabled = true;
+checkNear('the record still takes values', orphanInfo.fogDensity, 0.9);
+
 // ---- render textures ----------------------------------------------------------------------------------------------
 mark('readPixels without a window');
 var bare = new jsb.RenderTexture();
