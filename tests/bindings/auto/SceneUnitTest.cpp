@@ -1,6 +1,6 @@
 // The geometry and scene units on a real script engine: class and member totals against the units' tables with
-// the hand-written additions, the prototype chains, and node lifetime between script objects, parents and the
-// garbage collector.
+// the hand-written additions, the prototype chains, node lifetime between script objects, parents and the
+// garbage collector, and the root's frame events reaching the script handlers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +11,11 @@
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/manual/jsb_geometry_manual.h"
 #include "bindings/manual/jsb_scene_manual.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Camera.h"
+#include "scene/FrameTestSupport.h"
 #include "scene/Node.h"
+#include "scene/Root.h"
 
 namespace {
 
@@ -195,6 +199,48 @@ TEST_F(SceneUnitEngine, EventsOfANodeWithoutScriptObjectAreDroppedWithoutWrappin
     EXPECT_EQ(second->getScriptObject(), nullptr) << "and no script object made for the argument";
     EXPECT_EQ(se::NativePtrToSeObjectMap::findAll(second.get()).first,
               se::NativePtrToSeObjectMap::findAll(second.get()).second);
+}
+
+// A classic pipeline that renders nothing: with it and an enabled camera, each frame raises the root's events.
+class SilentPipeline final : public qz::pipeline::RenderPipeline {};
+
+// The root's frame events reach the methods the script defined on the root's script object, once per
+// registration, and no other: an event whose handler the script left out calls nothing and writes nothing.
+TEST_F(SceneUnitEngine, RootEventsReachTheHandlersTheScriptDefined) {
+    qz::test::FrameDevice *device = qz::test::makeFrameDevice();
+    {
+        auto root = std::make_unique<qz::Root>(device);
+        qz::scene::IRenderWindowInfo windowInfo;
+        windowInfo.width = 16;
+        windowInfo.height = 16;
+        qz::scene::RenderWindow *window = root->createWindow(windowInfo);
+        qz::IntrusivePtr<qz::scene::Camera> camera(root->createCamera());
+        qz::IntrusivePtr<qz::Node> node(new qz::Node("eye"));
+        qz::scene::ICameraInfo cameraInfo;
+        cameraInfo.node = node;
+        cameraInfo.window = window;
+        camera->initialize(cameraInfo);
+        camera->setEnabled(true);
+
+        EXPECT_EQ(number("var seen = []; var root = jsb.Root.getInstance();"
+                         "root._onDirectorBeforeCommit = function () { seen.push('commit'); };"
+                         "root._onDirectorAfterRender = function () { seen.push('after'); };"
+                         "root._onDirectorBeforeRender = 5;" // not a function: not called
+                         "root._registerListeners(); seen.length"),
+                  0);
+        root->frameMove(0.016F, 1); // no pipeline yet: no events
+        EXPECT_EQ(number("seen.length"), 0);
+        ASSERT_TRUE(root->setRenderPipeline(new SilentPipeline()));
+        root->frameMove(0.016F, 2);
+        EXPECT_EQ(number("seen.join(',') === 'commit,after'"), 1);
+        EXPECT_EQ(number("root._registerListeners(); seen = []; 0"), 0);
+        root->frameMove(0.016F, 3);
+        EXPECT_EQ(number("seen.join(',') === 'commit,commit,after,after'"), 1);
+        EXPECT_EQ(number("new jsb.RenderScene().root === root"), 1);
+        root->destroy();
+    }
+    EXPECT_EQ(number("jsb.Root.getInstance() === null && new jsb.RenderScene().root === null"), 1);
+    qz::gfx::test::shutDown(device);
 }
 
 } // namespace

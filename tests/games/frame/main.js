@@ -302,6 +302,16 @@ mark('quiet settings');
 var scene = new jsb.Scene();
 checkEq('a scene without a name', scene.name, 'New Node');
 check('a scene made with a root has a render scene', scene.getRenderScene() instanceof jsb.RenderScene);
+var child = new jsb.Node('child'), sceneSeen = 'none';
+['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onReAttach', '_onRemovePersistRootNode',
+ '_onSiblingIndexChanged', '_onLocalPositionUpdated', '_onLocalRotationUpdated', '_onLocalScaleUpdated',
+ '_onLocalPositionRotationScaleUpdated'].forEach(function (m) { child[m] = function () {}; });
+child._onSceneUpdated = function (s) { sceneSeen = s; };
+child._initAndReturnSharedBuffer();
+scene.addChild(child);
+scene._load();
+check('a loaded scene reaches its nodes as its own script object', sceneSeen === scene);
+check('and is their scene', child.getScene() === scene);
 var globals = scene.getSceneGlobals();
 check('getSceneGlobals gives the same object', globals === scene.getSceneGlobals());
 ['getAmbientInfo', 'getFogInfo', 'getSkinInfo', 'getPostSettingsInfo'].forEach(function (g) {
