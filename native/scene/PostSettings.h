@@ -33,6 +33,11 @@ public:
     float getSSSIntensity() const { return _sssIntensity; }
     void setSSSIntensity(float value);
     Skin *getResource() const { return _resource.get(); }
+    void setResource(Skin *skin) { _resource.set(skin); }
+    // Stores that pass nothing on to the attached skin.
+    void storeEnabled(bool value) { _enabled = value; }
+    void storeBlurRadius(float value) { _blurRadius = value; }
+    void storeSSSIntensity(float value) { _sssIntensity = value; }
 
 private:
     bool _enabled{true};
@@ -65,6 +70,9 @@ public:
     int32_t getToneMappingType() const { return _toneMappingType; }
     void setToneMappingType(int32_t type);
     PostSettings *getResource() const { return _resource.get(); }
+    void setResource(PostSettings *post) { _resource.set(post); }
+    // A store that passes nothing on to the attached settings.
+    void storeToneMappingType(int32_t type) { _toneMappingType = type; }
 
 private:
     Attachment<PostSettings> _resource; // owned by the pipeline scene data, or by a script object

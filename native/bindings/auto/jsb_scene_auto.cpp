@@ -574,6 +574,10 @@ constexpr Row kFogInfoRows[] = {
 using sc::SkinInfo;
 constexpr Row kSkinInfoNew = JSB_NEW_ANY(SkinInfo);
 constexpr Row kSkinInfoRows[] = {
+    JSB_PROPERTY(_enabled, &SkinInfo::isEnabled, &SkinInfo::storeEnabled),
+    JSB_PROPERTY(_resource, &SkinInfo::getResource, &SkinInfo::setResource),
+    JSB_PROPERTY(_blurRadius, &SkinInfo::getBlurRadius, &SkinInfo::storeBlurRadius),
+    JSB_PROPERTY(_sssIntensity, &SkinInfo::getSSSIntensity, &SkinInfo::storeSSSIntensity),
     JSB_METHOD(setEnabled, &SkinInfo::setEnabled),
     JSB_METHOD(isEnabled, &SkinInfo::isEnabled),
     JSB_METHOD(setBlurRadius, &SkinInfo::setBlurRadius),
@@ -593,6 +597,8 @@ constexpr Row kSkinRows[] = {
 using sc::PostSettingsInfo;
 constexpr Row kPostSettingsInfoNew = JSB_NEW_ANY(PostSettingsInfo);
 constexpr Row kPostSettingsInfoRows[] = {
+    JSB_PROPERTY(_resource, &PostSettingsInfo::getResource, &PostSettingsInfo::setResource),
+    JSB_PROPERTY(_toneMappingType, &PostSettingsInfo::getToneMappingType, &PostSettingsInfo::storeToneMappingType),
     JSB_PROPERTY(toneMappingType, &PostSettingsInfo::getToneMappingType, &PostSettingsInfo::setToneMappingType),
     JSB_METHOD(activate, &PostSettingsInfo::activate),
 };

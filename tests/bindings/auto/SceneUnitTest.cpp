@@ -99,7 +99,7 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
         {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
         {"Scene", 7, 7, 0},            {"SceneGlobals", 13, 13, 0},   {"Root", 33, 33, 1},
         {"Light", 17, 15, 2},          {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},
-        {"SkinInfo", 7, 7, 0},         {"Skin", 4, 4, 0},             {"PostSettingsInfo", 2, 2, 0},
+        {"SkinInfo", 11, 11, 0},         {"Skin", 4, 4, 0},             {"PostSettingsInfo", 4, 4, 0},
         {"PostSettings", 3, 3, 0},     {"DirectionalLight", 22, 22, 0}, {"SpotLight", 16, 16, 0},
         {"SphereLight", 7, 7, 0},      {"PointLight", 6, 6, 0},       {"RangedDirectionalLight", 7, 7, 0},
         {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 31, 32, 0},    {"IRenderWindowInfo", 8, 8, 0},
