@@ -13,6 +13,18 @@ namespace qz::scene {
 template <typename Runtime>
 class Attachment;
 
+// Told of each runtime settings object the pipeline's scene data gives up, just before it goes, so that whatever
+// views it from outside (a script object) lets go of it. Null: nobody is told.
+using RuntimeReleasedCallback = void (*)(void *runtime);
+inline RuntimeReleasedCallback &runtimeReleasedCallback() {
+    static RuntimeReleasedCallback callback = nullptr;
+    return callback;
+}
+inline void setRuntimeReleasedCallback(RuntimeReleasedCallback callback) { runtimeReleasedCallback() = callback; }
+inline void notifyRuntimeReleased(void *runtime) {
+    if (RuntimeReleasedCallback callback = runtimeReleasedCallback()) callback(runtime);
+}
+
 // Base of a runtime settings object: the records attached to it. A copy starts with none.
 template <typename Runtime>
 class Attachable {

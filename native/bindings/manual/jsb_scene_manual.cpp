@@ -485,6 +485,8 @@ bool register_all_scene_manual(se::Object *global) {
         {"_set2DTransform", &fastSet2DTransform},
     };
     for (const auto &[name, callback] : fast) proto->attachFunction(name, callback);
+    // The settings objects of a pipeline's scene data that script views go with their pipeline: the views let go.
+    qz::scene::setRuntimeReleasedCallback([](void *runtime) { kit::detachViews(runtime); });
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         // The array belongs to this boot's virtual machine.
         engine->queueBeforeCleanupHook([] { releaseTempBuffer(); });

@@ -9,6 +9,7 @@
 #include "scene/Ambient.h"
 #include "scene/Fog.h"
 #include "scene/PostSettings.h"
+#include "scene/SettingsAttachment.h"
 
 namespace qz::scene {
 class Skybox;
@@ -25,7 +26,13 @@ namespace qz::pipeline {
 class PipelineSceneData : public RefCounted {
 public:
     PipelineSceneData() = default;
-    ~PipelineSceneData() override = default;
+    // The settings objects go with the scene data: their viewers are told first.
+    ~PipelineSceneData() override {
+        for (void *runtime : {static_cast<void *>(&_ambient), static_cast<void *>(&_fog), static_cast<void *>(&_skin),
+                              static_cast<void *>(&_postSettings)}) {
+            scene::notifyRuntimeReleased(runtime);
+        }
+    }
 
     bool isHDR() const { return _isHDR; }
     void setHDR(bool value) { _isHDR = value; }

@@ -13,6 +13,7 @@
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "scene/Camera.h"
+#include "scene/Fog.h"
 #include "scene/FrameTestSupport.h"
 #include "scene/Node.h"
 #include "scene/Root.h"
@@ -240,6 +241,29 @@ TEST_F(SceneUnitEngine, RootEventsReachTheHandlersTheScriptDefined) {
         root->destroy();
     }
     EXPECT_EQ(number("jsb.Root.getInstance() === null && new jsb.RenderScene().root === null"), 1);
+    qz::gfx::test::shutDown(device);
+}
+
+// A record's attached runtime object in the pipeline's scene data, viewed from script, goes with its pipeline:
+// the view lets go of it (its members then do nothing) and the record reads no attachment.
+TEST_F(SceneUnitEngine, ViewsOfAPipelinesSettingsLetGoWhenThePipelineGoes) {
+    qz::test::FrameDevice *device = qz::test::makeFrameDevice();
+    {
+        auto root = std::make_unique<qz::Root>(device);
+        qz::IntrusivePtr<SilentPipeline> pipeline(new SilentPipeline());
+        ASSERT_TRUE(root->setRenderPipeline(pipeline));
+        qz::IntrusivePtr<qz::scene::FogInfo> info(new qz::scene::FogInfo());
+        info->activate(pipeline->getPipelineSceneData()->getFog());
+        se::Value value;
+        ASSERT_TRUE(jsb::kit::wrap<qz::scene::FogInfo>(info.get(), value));
+        engine->globalObject()->writeProperty("info", value);
+        EXPECT_EQ(number("var view = info._resource; Math.round(view.fogDensity * 10)"), 3);
+        pipeline = nullptr;
+        ASSERT_TRUE(root->setRenderPipeline(new SilentPipeline())); // the first pipeline and its scene data go
+        EXPECT_EQ(number("view.fogDensity === undefined && info._resource === null"), 1);
+        EXPECT_EQ(number("view.fogDensity = 2; info.fogDensity = 0.5; Math.round(info.fogDensity * 10)"), 5);
+        root->destroy();
+    }
     qz::gfx::test::shutDown(device);
 }
 
