@@ -125,7 +125,9 @@ void Root::initialize(gfx::Swapchain * /*swapchain*/) {
     });
 
     // A root made without a device (script may pass null) has no capabilities to size the joints by.
-    if (_device) pipeline::setSkinningJointCapacity(jointCapacityOf(_device->getCapabilities().maxVertexUniformVectors));
+    if (_device) {
+        pipeline::setSkinningJointCapacity(jointCapacityOf(_device->getCapabilities().maxVertexUniformVectors));
+    }
     _debugView = std::make_unique<pipeline::DebugView>();
 }
 

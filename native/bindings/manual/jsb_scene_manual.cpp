@@ -375,7 +375,9 @@ bool js_root_registerListeners(se::CallState &s) {
 SE_BIND_FUNC(js_root_registerListeners);
 
 // The process's root from any render scene; null while there is none.
-bool js_scene_RenderScene_root_getter(se::CallState &s) { return kit::wrap<qz::Root>(qz::Root::getInstance(), s.rval()); }
+bool js_scene_RenderScene_root_getter(se::CallState &s) {
+    return kit::wrap<qz::Root>(qz::Root::getInstance(), s.rval());
+}
 SE_BIND_PROP_GET(js_scene_RenderScene_root_getter);
 
 // ---- the camera fast paths ------------------------------------------------------------------------------------
@@ -396,10 +398,12 @@ void fastScreenPointToRay(const se::CallbackInfo &info) {
     g_temp[5] = ray.d.z;
 }
 void fastScreenToWorld(const se::CallbackInfo &info) {
-    if (qz::scene::Camera *camera = fastCamera(info)) writeVec3(camera->screenToWorld(Vec3(g_temp[0], g_temp[1], g_temp[2])));
+    qz::scene::Camera *camera = fastCamera(info);
+    if (camera) writeVec3(camera->screenToWorld(Vec3(g_temp[0], g_temp[1], g_temp[2])));
 }
 void fastWorldToScreen(const se::CallbackInfo &info) {
-    if (qz::scene::Camera *camera = fastCamera(info)) writeVec3(camera->worldToScreen(Vec3(g_temp[0], g_temp[1], g_temp[2])));
+    qz::scene::Camera *camera = fastCamera(info);
+    if (camera) writeVec3(camera->worldToScreen(Vec3(g_temp[0], g_temp[1], g_temp[2])));
 }
 void fastWorldMatrixToScreen(const se::CallbackInfo &info) {
     qz::scene::Camera *camera = fastCamera(info);

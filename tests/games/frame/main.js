@@ -138,26 +138,32 @@ checkEq('a refused frame changes nothing', root.frameCount, 0);
 
 // ---- render windows -------------------------------------------------------------------------------------------
 mark('quiet windows');
-var window = new jsb.RenderWindow();
-eachEq('a new window', window, { width: 1, height: 1, framebuffer: null, swapchain: null,
+var offscreen = new jsb.RenderWindow();
+eachEq('a new window', offscreen, { width: 1, height: 1, framebuffer: null, swapchain: null,
                                  isRenderWindowResized: true });
-checkEq('a new window has no cameras', window.cameras.length, 0);
-check('window names follow its id', window.colorName === 'Color' + window.renderWindowId &&
-      window.depthStencilName === 'DepthStencil' + window.renderWindowId);
-window.setRenderWindowResizeHandled();
-checkEq('setRenderWindowResizeHandled', window.isRenderWindowResized(), false);
-var byPriority = [2, 0, 1].map(function (p) { var c = new jsb.Camera(device); c.priority = p; window.attachCamera(c); return c; });
-checkEq('cameras of priorities 2, 0, 1 are listed 0, 1, 2', window.cameras.map(function (c) { return c.priority; }).join(','), '0,1,2');
-window.attachCamera(byPriority[0]);
-checkEq('attaching twice keeps one entry', window.cameras.length, 3);
-window.attachCamera(null);
-checkEq('attaching null does nothing', window.cameras.length, 3);
+checkEq('a new window has no cameras', offscreen.cameras.length, 0);
+check('window names follow its id', offscreen.colorName === 'Color' + offscreen.renderWindowId &&
+      offscreen.depthStencilName === 'DepthStencil' + offscreen.renderWindowId);
+offscreen.setRenderWindowResizeHandled();
+checkEq('setRenderWindowResizeHandled', offscreen.isRenderWindowResized(), false);
+var byPriority = [2, 0, 1].map(function (p) {
+    var c = new jsb.Camera(device);
+    c.priority = p;
+    offscreen.attachCamera(c);
+    return c;
+});
+checkEq('cameras of priorities 2, 0, 1 are listed 0, 1, 2',
+        offscreen.cameras.map(function (c) { return c.priority; }).join(','), '0,1,2');
+offscreen.attachCamera(byPriority[0]);
+checkEq('attaching twice keeps one entry', offscreen.cameras.length, 3);
+offscreen.attachCamera(null);
+checkEq('attaching null does nothing', offscreen.cameras.length, 3);
 byPriority[0].priority = -1 >>> 0;
-checkEq('a changed priority keeps the order', window.cameras[2] === byPriority[0], true);
-window.detachCamera(byPriority[1]);
-checkEq('detachCamera', window.cameras.length, 2);
+checkEq('a changed priority keeps the order', offscreen.cameras[2] === byPriority[0], true);
+offscreen.detachCamera(byPriority[1]);
+checkEq('detachCamera', offscreen.cameras.length, 2);
 var pair = [byPriority[0], byPriority[2]];
-window.extractRenderCameras(pair);
+offscreen.extractRenderCameras(pair);
 check('extractRenderCameras leaves the array', pair.length === 2 && pair[0] === byPriority[0]);
 
 var info = new jsb.IRenderWindowInfo(1, 2);
@@ -173,7 +179,7 @@ eachEq('a window from createWindow', made, { width: 64, height: 32 });
 check('it has a framebuffer', made.framebuffer !== null);
 root.destroyWindow(made);
 mark('window initialize with one argument');
-window.initialize(device);
+offscreen.initialize(device);
 
 // ---- cameras ----------------------------------------------------------------------------------------------------
 mark('quiet cameras');
@@ -232,7 +238,8 @@ sun.colorTemperature = 500;
 checkEq('colorTemperature is stored as given', sun.colorTemperature, 500);
 var k1000 = jsb.Light.colorTemperatureToRGB(1000);
 checkEq('and its RGB is that of 1000 K', vec(sun.colorTemperatureRGB), vec(k1000));
-check('colorTemperatureToRGB gives a new vector each call', jsb.Light.colorTemperatureToRGB(6550) !== jsb.Light.colorTemperatureToRGB(6550));
+check('colorTemperatureToRGB gives a new vector each call',
+      jsb.Light.colorTemperatureToRGB(6550) !== jsb.Light.colorTemperatureToRGB(6550));
 checkNear('nt2lm(1)', jsb.Light.nt2lm(1), 4 * Math.PI * Math.PI);
 checkEq('nt2lm(0)', jsb.Light.nt2lm(0), 0);
 var colour = sun.color;
@@ -270,7 +277,8 @@ var kept = [new jsb.SphereLight(), new jsb.SpotLight(), new jsb.PointLight(), ne
     renderScene['add' + kind](kept[i]);
     renderScene['remove' + kind](kept[i]);
     var listName = kind.charAt(0).toLowerCase() + kind.slice(1) + 's';
-    check(kind + ': added twice, removed once', renderScene[listName].length === 1 && renderScene[listName][0] === kept[i]);
+    check(kind + ': added twice, removed once',
+          renderScene[listName].length === 1 && renderScene[listName][0] === kept[i]);
     renderScene['remove' + kind + 's']();
     checkEq(kind + ': all removed', renderScene[listName].length, 0);
 });
@@ -414,7 +422,8 @@ rt.resize(4, 4);
 var pixels = rt.readPixels(0, 0, 2, 2);
 check('readPixels gives a byte array', pixels instanceof Uint8Array);
 checkEq('readPixels(0, 0, 2, 2) is four RGBA pixels', pixels.length, onGL ? 16 : pixels.length);
-checkEq('a rectangle past the texture is clipped', rt.readPixels(2, 2, 8, 8).length, onGL ? 16 : rt.readPixels(2, 2, 8, 8).length);
+var clipped = rt.readPixels(2, 2, 8, 8).length;
+checkEq('a rectangle past the texture is clipped', clipped, onGL ? 16 : clipped);
 var createInfo = new jsb.IRenderTextureCreateInfo();
 eachEq('a new creation record', createInfo, { name: undefined, width: 0, height: 0, passInfo: undefined,
                                               externalFlag: undefined });
