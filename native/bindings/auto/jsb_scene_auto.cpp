@@ -295,12 +295,12 @@ bool installCustomPipeline(Root *root) { return root->setRenderPipeline(nullptr)
 
 // An object gives the render window of that system window; any other value is read as a system-window id.
 bool rootWindowFromSystemWindow(se::CallState &s, const Row &r) {
-    bool ok = true;
-    Root *root = thisOf<Root>(s, r, Half::Main, &ok);
     if (s.argc() != 1) {
         se::reportArgumentCount(unitPathOf(r), r.line, s.argc());
         return false;
     }
+    bool ok = true;
+    Root *root = thisOf<Root>(s, r, Half::Main, &ok);
     if (!root) return ok;
     const se::Value &v = s.args()[0];
     sc::RenderWindow *window = nullptr;

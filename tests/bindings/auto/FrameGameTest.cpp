@@ -33,6 +33,8 @@ TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
         {"Root without arguments", {kScenePlace, "wrong number of arguments: 0, was expecting 1"}, "js_new_qz_Root"},
         {"frameMove with one argument", {kScenePlace, "wrong number of arguments: 1, was expecting 2"},
          "js_qz_Root_frameMove"},
+        {"system window with two arguments", {kScenePlace, "wrong number of arguments: 2\n"},
+         "js_qz_Root_createRenderWindowFromSystemWindow"},
         {"window initialize with one argument", {kScenePlace, "wrong number of arguments: 1, was expecting 2"},
          "js_qz_scene_RenderWindow_initialize"},
         {"aperture outside its table", {"Camera aperture index 99 is outside 0..22, using 22."}, ""},
