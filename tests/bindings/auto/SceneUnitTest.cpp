@@ -267,4 +267,15 @@ TEST_F(SceneUnitEngine, ViewsOfAPipelinesSettingsLetGoWhenThePipelineGoes) {
     qz::gfx::test::shutDown(device);
 }
 
+// A root made by script is the process's root while its script object lives, handed out as that same object; the
+// root goes with its script object, and with it the process's root.
+TEST_F(SceneUnitEngine, AScriptRootIsTheInstanceForTheLifeOfItsScriptObject) {
+    EXPECT_EQ(number("jsb.Root.getInstance() === null"), 1);
+    EXPECT_EQ(number("(function () { var r = new jsb.Root(null); return jsb.Root.getInstance() === r; })()"), 1);
+    EXPECT_NE(qz::Root::getInstance(), nullptr);
+    collect();
+    EXPECT_EQ(qz::Root::getInstance(), nullptr);
+    EXPECT_EQ(number("jsb.Root.getInstance() === null"), 1);
+}
+
 } // namespace
