@@ -54,19 +54,24 @@ protected:
 
 TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
     const jsb::kit::Unit &unit = jsb::assetsUnit();
-    const char *order[] = {"NativeDep", "Asset", "TextureBase", "SimpleTexture", "ITexture2DSerializeData",
-                           "ITexture2DCreateInfo", "Texture2D", "ITextureCubeMipmap",
+    const char *order[] = {"VertexIdChannel", "NativeDep", "IGeometryOptions", "CustomAttribute", "IGeometry",
+                           "DynamicCustomAttribute", "IDynamicGeometry", "Asset", "TextureBase", "SimpleTexture",
+                           "ITexture2DSerializeData", "ITexture2DCreateInfo", "Texture2D", "ITextureCubeMipmap",
                            "ITextureCubeSerializeMipmapData", "MipmapAtlasLayoutInfo", "TextureCubeMipmapAtlasInfo",
                            "TextureCubeSerializeData", "TextureCube", "BufferAsset", "IMemoryImageSource",
-                           "ImageAsset", "TextAsset", "BuiltinResMgr"};
+                           "ImageAsset", "TextAsset", "IGeometricInfo", "IFlatBuffer", "RenderingSubMesh",
+                           "BuiltinResMgr", "IMeshBufferView", "MorphTarget", "SubMeshMorph", "Morph", "Mesh",
+                           "IVertexBundle", "IMeshCluster", "ISubMesh", "IDynamicInfo", "IDynamicStruct", "IStruct",
+                           "ICreateInfo", "Skeleton", "ICreateMeshOptions", "ICreateDynamicMeshOptions", "MeshUtils"};
     ASSERT_EQ(unit.classCount(), std::size(order));
     for (size_t i = 0; i < std::size(order); ++i) {
         EXPECT_STREQ(unit.classAt(i).script, order[i]);
         EXPECT_NE(unit.classNamed(order[i]), nullptr) << order[i];
     }
     // Rows per class, in the table's order; the members handing out device objects come with the device classes.
-    EXPECT_EQ(unit.memberCount(), 4U + 17U + 22U + 9U + 2U + 6U + 11U + 6U + 6U + 5U + 2U + 5U + 14U + 2U + 4U +
-                                      15U + 1U + 5U);
+    EXPECT_EQ(unit.memberCount(), 2U + 4U + 2U + 2U + 13U + 2U + 12U + 17U + 22U + 9U + 2U + 6U + 11U + 6U + 6U +
+                                      5U + 2U + 5U + 14U + 2U + 4U + 15U + 1U + 4U + 3U + 19U + 5U + 4U + 1U + 3U +
+                                      3U + 28U + 3U + 4U + 5U + 3U + 2U + 14U + 2U + 8U + 1U + 3U + 5U);
     EXPECT_TRUE(truth("Object.keys(jsb).indexOf('Texture2D') > Object.keys(jsb).indexOf('Asset')"));
     EXPECT_TRUE(truth("Object.getPrototypeOf(jsb.Asset.prototype) === jsb.QZObject.prototype"));
     EXPECT_TRUE(truth("Object.getOwnPropertyDescriptor(jsb.Texture2D, '__isJSB').writable === false"));
