@@ -889,6 +889,13 @@ constexpr Row kMeshRows[] = {
     JSB_METHOD(updateSubMesh, &Mesh::updateSubMesh),
 };
 
+// "struct" is a keyword of the native language: its halves carry bound names of their own.
+constexpr Row kMeshCreateInfoRows[] = {
+    JSB_NAMED(::jsb::kit::accessor("struct", __LINE__, &constant<&Mesh::ICreateInfo::structInfo>),
+              "js_qz_Mesh_ICreateInfo_cpp_keyword_struct_get", "js_qz_Mesh_ICreateInfo_cpp_keyword_struct_set"),
+    JSB_ACCESSOR(data, &Mesh::ICreateInfo::data),
+};
+
 constexpr Row kStructMembers[] = {
     JSB_METHOD_ON(getMinPosition, &structMinPosition),
     JSB_METHOD_ON(setMinPosition, &setStructMinPosition),
@@ -998,8 +1005,7 @@ constexpr ClassDef kClasses[] = {
                                            recordRows<Mesh::IDynamicStruct>),
              kMeshClass),
     nestedIn(classOf<Mesh::IStruct>("IStruct", "Mesh_IStruct", &kStructNew, kStructRows), kMeshClass),
-    nestedIn(classOf<Mesh::ICreateInfo>("ICreateInfo", "Mesh_ICreateInfo", &kMeshCreateInfoNew,
-                                        recordRows<Mesh::ICreateInfo>),
+    nestedIn(classOf<Mesh::ICreateInfo>("ICreateInfo", "Mesh_ICreateInfo", &kMeshCreateInfoNew, kMeshCreateInfoRows),
              kMeshClass),
     classOf<Skeleton>("Skeleton", "Skeleton", &kSkeletonNew, kSkeletonRows, kAssetClass),
     classOf<qz::ICreateMeshOptions>("ICreateMeshOptions", "ICreateMeshOptions", &kCreateMeshOptionsNew,

@@ -233,6 +233,8 @@ mark('merge with four arguments');
 mesh.merge(mesh, null, true, 1);
 mark('setMinPosition of a number');
 structure.setMinPosition(5);
+mark('struct of a creation record set to a number');
+createInfo.struct = 5;
 mark('RenderingSubMesh with two arguments');
 try { new jsb.RenderingSubMesh([], []); } catch (e) { /* a failed constructor throws */ }
 mark('copyIndices into a short array');
