@@ -9,13 +9,16 @@ namespace jsb {
 
 namespace {
 
-// Memory inside a script object, which stays rooted and referenced while the memory is in use. A holder's
-// adopted block is shared as well, so that the holder may free its share first.
+// Memory inside a script object, which stays rooted and referenced while the memory is in use. The memory itself
+// is shared as well: an ArrayBuffer's through a share of its backing memory, a holder's adopted block through its
+// own share, so that native code holding the buffer never reads freed bytes once the holder frees its share or
+// the virtual machine behind the object is torn down.
 class ScriptMemory final : public qz::ArrayBuffer::Storage {
 public:
     ScriptMemory(se::Object *object, bool isArrayBuffer, uint8_t *data, uint32_t length,
-                 std::shared_ptr<uint8_t> block = {})
+                 std::shared_ptr<void> block = {})
         : _object(object), _isArrayBuffer(isArrayBuffer), _data(data), _length(length), _block(std::move(block)) {
+        if (_isArrayBuffer && !_block) _block = _object->arrayBufferMemory();
         se::takeReference(_object);
         _object->addRoot();
     }
@@ -35,7 +38,7 @@ private:
     bool _isArrayBuffer;
     uint8_t *_data;
     uint32_t _length;
-    std::shared_ptr<uint8_t> _block;
+    std::shared_ptr<void> _block;
 };
 
 qz::IntrusivePtr<qz::ArrayBuffer> bufferOver(std::unique_ptr<ScriptMemory> memory) {
@@ -184,7 +187,8 @@ qz::TypedArrayType typedArrayTypeOfObject(se::Object *object) {
 
 bool typedViewToScript(se::Object *own, qz::TypedArrayType type, const qz::ArrayBuffer *buffer, uint32_t byteOffset,
                        uint32_t byteLength, se::Value &out) {
-    if (own) {
+    // Script objects of a virtual machine torn down since read as empty: their memory is handed over as a copy.
+    if (own && !own->isEmpty()) {
         out.assignObject(own);
         return true;
     }
@@ -193,7 +197,8 @@ bool typedViewToScript(se::Object *own, qz::TypedArrayType type, const qz::Array
         return true;
     }
     se::Object *array = nullptr;
-    if (se::Object *whole = buffer->getJSArrayBuffer()) {
+    se::Object *whole = buffer->getJSArrayBuffer();
+    if (whole && !whole->isEmpty()) {
         array = se::Object::createTypedArrayOverBuffer(scriptTypeOf(type), whole, byteOffset, byteLength);
     } else {
         array = se::Object::createTypedArray(scriptTypeOf(type), buffer->getData() + byteOffset, byteLength);
