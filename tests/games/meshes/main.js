@@ -99,6 +99,11 @@ check('a positions-only mesh has one RGB32F attribute of stride 12',
       mesh.getStruct().vertexBundles[0].view.stride === 12 && mesh.getStruct().vertexBundles[0].attributes.length === 1);
 check('undefined for out is no out', jsb.MeshUtils.createMesh(quad, undefined) !== mesh);
 
+var weights = [0.25, 0.5, 0.75, 1];
+var custom = jsb.MeshUtils.createMesh({ positions: positions,
+                                        customAttributes: [{ attr: { name: 'a_weight', format: 11 }, values: weights }] });
+check('a custom attribute from a plain record is a stream of its own',
+      sameList(custom.readAttribute(0, 'a_weight'), weights) && custom.readAttributeFormat(0, 'a_weight').name === 'R32F');
 var wideMesh = jsb.MeshUtils.createMesh({ positions: [0, 0, 0, 1, 0, 0, 0, 1, 0], indices: [0, 1, 70000] });
 check('an index past 65535 keeps 32 bits', wideMesh.readIndices(0) instanceof Uint32Array && wideMesh.readIndices(0)[2] === 70000);
 
