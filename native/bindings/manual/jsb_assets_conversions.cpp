@@ -1,5 +1,6 @@
 #include "bindings/manual/jsb_assets_conversions.h"
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -9,16 +10,15 @@ namespace jsb {
 
 namespace {
 
-// Memory inside a script object, which stays rooted and referenced while the memory is in use. The memory itself
-// is shared as well: an ArrayBuffer's through a share of its backing memory, a holder's adopted block through its
-// own share, so that native code holding the buffer never reads freed bytes once the holder frees its share or
-// the virtual machine behind the object is torn down.
+// Memory inside a script object, which stays rooted and referenced while the memory is in use. Memory made
+// natively (a holder's adopted block, a native buffer's block shared with its ArrayBuffer) is shared as well, so
+// that native code holding the buffer never reads freed bytes once the other side lets go of its share, or the
+// virtual machine behind the object is torn down.
 class ScriptMemory final : public qz::ArrayBuffer::Storage {
 public:
     ScriptMemory(se::Object *object, bool isArrayBuffer, uint8_t *data, uint32_t length,
                  std::shared_ptr<void> block = {})
         : _object(object), _isArrayBuffer(isArrayBuffer), _data(data), _length(length), _block(std::move(block)) {
-        if (_isArrayBuffer && !_block) _block = _object->arrayBufferMemory();
         se::takeReference(_object);
         _object->addRoot();
     }
@@ -116,15 +116,20 @@ void installScriptMemory() {
     scriptThread() = std::this_thread::get_id();
     qz::ArrayBuffer::setStorageMaker([](const uint8_t *bytes, uint32_t length) -> std::unique_ptr<qz::ArrayBuffer::Storage> {
         if (!onScriptThread()) return nullptr;
-        se::Object *object = se::Object::newArrayBuffer(bytes, length);
-        uint8_t *data = nullptr;
-        size_t size = 0;
-        if (!object) return nullptr;
-        if (!object->arrayBufferData(&data, &size) || size != length) {
-            se::dropReference(object);
+        // A native block that the buffer and the script ArrayBuffer share: each side keeps its share, the script
+        // side's released when its memory is freed (on whichever thread the script engine frees it).
+        std::shared_ptr<uint8_t[]> block(new uint8_t[length > 0 ? length : 1]());
+        if (bytes != nullptr && length > 0) std::memcpy(block.get(), bytes, length);
+        auto *scriptShare = new std::shared_ptr<uint8_t[]>(block);
+        se::Object *object = se::Object::newExternalArrayBuffer(
+            block.get(), length,
+            [](void *, size_t, void *share) { delete static_cast<std::shared_ptr<uint8_t[]> *>(share); }, scriptShare);
+        if (!object) {
+            delete scriptShare;
             return nullptr;
         }
-        auto memory = std::make_unique<ScriptMemory>(object, true, data, length);
+        auto memory =
+            std::make_unique<ScriptMemory>(object, true, block.get(), length, std::shared_ptr<void>(block, block.get()));
         se::dropReference(object); // the memory holds its own reference
         return memory;
     });

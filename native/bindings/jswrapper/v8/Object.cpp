@@ -423,14 +423,6 @@ bool Object::arrayBufferData(uint8_t **data, size_t *byteLength) const {
     return true;
 }
 
-std::shared_ptr<void> Object::arrayBufferMemory() const {
-    if (!isLive()) return nullptr;
-    v8::HandleScope scope(s_isolate);
-    v8::Local<v8::Object> self = handle();
-    if (!self->IsArrayBuffer()) return nullptr;
-    return self.As<v8::ArrayBuffer>()->GetBackingStore();
-}
-
 bool Object::typedArrayData(uint8_t **data, size_t *byteLength) const { return viewData(true, data, byteLength); }
 
 bool Object::arrayBufferViewData(uint8_t **data, size_t *byteLength) const {

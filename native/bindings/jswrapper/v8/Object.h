@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,10 +73,6 @@ public:
     bool setElementAt(uint32_t index, const Value &value);
     bool arrayLength(uint32_t *out) const;
     bool arrayBufferData(uint8_t **data, size_t *byteLength = nullptr) const;
-    // A share of an ArrayBuffer's memory: the bytes arrayBufferData gives stay valid for as long as the share
-    // lives, after the script object was collected and after its virtual machine was torn down. Null for anything
-    // but a live ArrayBuffer.
-    std::shared_ptr<void> arrayBufferMemory() const;
     bool typedArrayData(uint8_t **data, size_t *byteLength = nullptr) const;
     // The bytes of a typed array's or a DataView's view.
     bool arrayBufferViewData(uint8_t **data, size_t *byteLength = nullptr) const;
