@@ -1143,7 +1143,7 @@ constexpr Row kMeshUtilsRows[] = {
 constexpr int kAssetClass = 7;
 constexpr int kTextureBaseClass = 8;
 constexpr int kSimpleTextureClass = 9;
-constexpr int kMeshClass = 31;
+constexpr int kMeshClass = 58;
 
 constexpr ClassDef kClasses[] = {
     classOf<qz::VertexIdChannel>("VertexIdChannel", "VertexIdChannel", &kVertexIdChannelNew,
