@@ -301,6 +301,16 @@ fromDevice.fromGFXBlendState({});
     checkEq('fromGFXBlendState of an empty object: ' + c[0], fromDevice[c[0]], c[1]);
 });
 checkEq('fromGFXBlendState takes the device\'s default target', fromDevice.targets[0].blendColorMask, 15);
+var depth = new jsb.DepthStencilStateInfo();
+depth.fromGFXDepthStencilState({});
+[['depthTest', true], ['depthFunc', 1], ['stencilFuncFront', 7], ['stencilReadMaskBack', 4294967295],
+ ['stencilTestBack', false]].forEach(function (c) {
+    checkEq('fromGFXDepthStencilState of an empty object: ' + c[0], depth[c[0]], c[1]);
+});
+var seen = new jsb.IPassInfoFull();
+seen.blendState = { isA2C: true };
+seen.blendState.isA2C = false;
+checkEq('a write through the blendState view reaches the pass', new jsb.IPassStates(seen).blendState.isA2C, false);
 var rasterizer = new jsb.RasterizerStateInfo();
 rasterizer.fromGFXRasterizerState({ lineWidth: 2 });
 checkEq('fromGFXRasterizerState sets every field', rasterizer.lineWidth, 2);
