@@ -1,6 +1,7 @@
 // Writing a material block the way a pass does: every member's value through its uniform handle and the writer of
-// the handle's type, against a plain copy of the same floats into the same buffer. The block has 16 four-float
-// vectors and 4 matrices (128 floats); the medians per block and their ratio are printed at the end.
+// the handle's type, called through type2writer or applied in line by writeValueOfType, against a plain copy of the
+// same floats into the same buffer. The block has 16 four-float vectors and 4 matrices (128 floats); the medians per
+// block and their ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -57,6 +58,21 @@ void BM_WriteBlockThroughHandles(benchmark::State &state) {
     if (buffer != block.floats) state.SkipWithError("the block differs from its floats");
 }
 
+// The same writers applied in line through writeValueOfType's switch on the handle's type.
+void BM_WriteBlockThroughHandlesInLine(benchmark::State &state) {
+    const MaterialBlock block = makeBlock();
+    std::vector<float> buffer(kFloats);
+    for (auto _ : state) {
+        for (const auto &[handle, value] : block.members) {
+            qz::writeValueOfType(qz::getTypeFromHandle(handle), buffer.data(), value,
+                                 static_cast<int32_t>(qz::getOffsetFromHandle(handle)));
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    if (buffer != block.floats) state.SkipWithError("the block differs from its floats");
+}
+
 void BM_CopyBlockFloats(benchmark::State &state) {
     const MaterialBlock block = makeBlock();
     std::vector<float> buffer(kFloats);
@@ -68,6 +84,7 @@ void BM_CopyBlockFloats(benchmark::State &state) {
 }
 
 BENCHMARK(BM_WriteBlockThroughHandles)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WriteBlockThroughHandlesInLine)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CopyBlockFloats)->Repetitions(5)->ReportAggregatesOnly(true);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -75,20 +92,28 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const bool ours = run.run_name.function_name.find("ThroughHandles") != std::string::npos;
-            (ours ? _handles : _copy) = run.GetAdjustedCPUTime();
+            const std::string &name = run.run_name.function_name;
+            if (name.find("InLine") != std::string::npos) {
+                _inLine = run.GetAdjustedCPUTime();
+            } else if (name.find("ThroughHandles") != std::string::npos) {
+                _table = run.GetAdjustedCPUTime();
+            } else {
+                _copy = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios() const {
-        if (_handles <= 0 || _copy <= 0) return;
-        std::printf("\nMedian ns per block of %u floats: handles %.1f, plain copy %.1f, handles/copy %.2f\n", kFloats,
-                    _handles, _copy, _handles / _copy);
+        if (_table <= 0 || _inLine <= 0 || _copy <= 0) return;
+        std::printf("\nMedian ns per block of %u floats: handles through the table %.1f, handles in line %.1f, plain "
+                    "copy %.1f; table/copy %.2f, in line/copy %.2f\n",
+                    kFloats, _table, _inLine, _copy, _table / _copy, _inLine / _copy);
     }
 
 private:
-    double _handles{0};
+    double _table{0};
+    double _inLine{0};
     double _copy{0};
 };
 

@@ -10,6 +10,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "renderer/pipeline/PipelineUBO.h"
 #include "scene/Node.h"
 
 namespace qz {
@@ -44,6 +45,10 @@ void installApplicationHooks() {
         return engine ? engine->getScheduler() : nullptr;
     });
     setEngineStatusProvider([]() { return Engine::statusOf(currentEngine()); });
+    pipeline::setTotalFramesProvider([]() -> uint32_t {
+        auto engine = currentEngine();
+        return engine ? engine->getTotalFrames() : 0U;
+    });
 
     jsb::ApplicationHooks hooks;
     hooks.restart = []() {

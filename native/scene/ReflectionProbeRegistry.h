@@ -1,10 +1,10 @@
 #pragma once
 
-// The process-wide list of live reflection probes, which probes join at construction and leave at destruction;
-// models find the probe they are baked with by its id.
+// The process-wide list of live reflection probes, in the order they joined. A probe joins with its id when it is
+// enabled and leaves when it is disabled; models find the probe they are baked with by its id, and the per-frame
+// uniforms read the highest id.
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace qz::scene {
@@ -13,25 +13,26 @@ class ReflectionProbe;
 
 class ReflectionProbeRegistry {
 public:
-    static ReflectionProbeRegistry *getInstance() {
-        static ReflectionProbeRegistry registry;
-        return &registry;
-    }
+    struct Entry {
+        ReflectionProbe *probe;
+        int32_t probeId;
+    };
 
-    void addProbe(int32_t probeId, ReflectionProbe *probe) { _probes.emplace_back(probeId, probe); }
-    void removeProbe(ReflectionProbe *probe) {
-        std::erase_if(_probes, [probe](const auto &entry) { return entry.second == probe; });
-    }
-    // The first live probe of that id, none when there is none.
-    ReflectionProbe *findProbe(int32_t probeId) const {
-        for (const auto &[id, probe] : _probes) {
-            if (id == probeId) return probe;
-        }
-        return nullptr;
-    }
+    // Made on first call, never destroyed.
+    static ReflectionProbeRegistry *getInstance();
+
+    void registerProbe(ReflectionProbe *probe, int32_t probeId) { _probes.push_back({probe, probeId}); }
+    // Removes the first entry of that probe, keeping the order of the rest; nothing when it is not there.
+    void unregisterProbe(const ReflectionProbe *probe);
+    // The first probe of that id, or none.
+    ReflectionProbe *getProbeById(int32_t probeId) const;
+    // -1 without probes. With several, the list is sorted by id (ascending) on the way, as the probe stage expects.
+    int32_t getMaxProbeId();
+
+    const std::vector<Entry> &getProbes() const { return _probes; }
 
 private:
-    std::vector<std::pair<int32_t, ReflectionProbe *>> _probes;
+    std::vector<Entry> _probes;
 };
 
 } // namespace qz::scene

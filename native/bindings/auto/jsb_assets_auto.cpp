@@ -284,21 +284,51 @@ void create2(Texture2D *t, uint32_t w, uint32_t h) { t->create(w, h); }
 
 se::Object *qzObjectPrototype() { return jsb::nerovaUnit().protoNamed("QZObject"); }
 
-// The cube's own atlas record as a view: writes through it change the record in place, reading again gives the
-// same script object, and the view keeps the cube's script object (so the cube) alive.
-bool cubeAtlasView(se::CallState &s, const Row &r) {
+// A record held inside the texture (the cube's atlas, the sampler description), handed out as a view of that
+// storage: writes through it change the record in place, reading again gives the same script object, and the view
+// keeps the texture's script object (so the texture) alive, so that it never outlives the memory it shows.
+template <typename G>
+bool recordViewBody(se::CallState &s, const Row &r) {
+    using S = Sig<G>;
     if (s.argc() != 0) return countMismatch(s, r, 0);
     bool ok = true;
-    auto *cube = thisOf<TextureCube>(s, r, Half::Main, &ok);
-    if (!cube) return ok;
-    auto *atlas = const_cast<qz::TextureCubeMipmapAtlasInfo *>(&cube->getMipmapAtlas());
-    if (!wrap<qz::TextureCubeMipmapAtlasInfo>(atlas, s.rval())) {
+    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    const G get = *static_cast<const G *>(r.target);
+    using R = std::remove_cvref_t<typename S::Ret>;
+    if (!wrap<R>(const_cast<R *>(&(self->*get)()), s.rval())) {
         reportArguments(r);
         return false;
     }
     if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
     return true;
 }
+template <typename G>
+constexpr Row recordViewRow(const char *name, int line, const G *get) {
+    return Row{.kind = RowKind::Method, .name = name, .line = line, .body = &recordViewBody<G>, .target = get,
+               .argc = 0};
+}
+#define JSB_RECORD_VIEW(name, ...) recordViewRow(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+
+// A view description names the device texture it was made for by plain pointer: the new record's script object
+// keeps that texture's script object (so the texture) alive, so that reading its "texture" never reaches a texture
+// freed since.
+template <typename G>
+bool viewInfoBody(se::CallState &s, const Row &r) {
+    if (!methodBody<G>(s, r)) return false;
+    if (s.rval().isObject() && s.args()[0].isObject()) {
+        se::Object::tieLifetime(s.rval().asObject(), s.args()[0].asObject());
+    }
+    return true;
+}
+template <typename G>
+constexpr Row viewInfoRow(const char *name, int line, const G *get) {
+    Row row = method(name, line, get);
+    row.body = &viewInfoBody<G>;
+    row.callback = nullptr;
+    return row;
+}
+#define JSB_VIEW_INFO(name, ...) viewInfoRow(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 
 // ---- the class table ----------------------------------------------------------------------------------------------
 
@@ -343,8 +373,8 @@ constexpr Row kAssetRows[] = {
 };
 
 // The fields are written in place and nothing else: the sampler and the device texture follow the setters only.
-// Members that hand out device objects (getGFXTexture, getSamplerInfo, getGFXSampler) come with the device
-// classes.
+// The device texture goes to script counted (the script object keeps it alive), the device sampler as a plain
+// reference (the device's sampler cache owns it), the sampler description as a view that keeps the texture alive.
 constexpr Row kTextureBaseNew = JSB_NEW_ANY(TextureBase);
 constexpr Row kSetWrapModeForms[] = {
     JSB_FORM(0, static_cast<void (TextureBase::*)(uint32_t, uint32_t, uint32_t)>(&TextureBase::setWrapMode)),
@@ -373,6 +403,9 @@ constexpr Row kTextureBaseRows[] = {
     JSB_METHOD(setFilters, &TextureBase::setFilters),
     JSB_METHOD(setMipFilter, &TextureBase::setMipFilter),
     JSB_METHOD(setAnisotropy, &TextureBase::setAnisotropy),
+    JSB_METHOD(getGFXTexture, &TextureBase::getGFXTexture),
+    JSB_RECORD_VIEW(getSamplerInfo, &TextureBase::getSamplerInfo),
+    JSB_METHOD(getGFXSampler, &TextureBase::getGFXSampler),
 };
 
 // Uploads read as many bytes as the level needs in the texture's format: a shorter source is refused natively.
@@ -409,7 +442,8 @@ constexpr Row kCreateForms[] = {
     JSB_FORM_ON(4, &create2),
 };
 constexpr Row kTexture2DNew = JSB_NEW_ANY(Texture2D);
-// The device descriptions (getGfxTextureCreateInfo, getGfxTextureViewCreateInfo) come with the device classes.
+// The device descriptions go to script as new records of the device unit's classes, each owning its copy (a view
+// description also keeping the device texture it names).
 constexpr Row kTexture2DRows[] = {
     JSB_OVERLOADS(create, kCreateForms),
     JSB_METHOD(description, &Texture2D::description),
@@ -422,6 +456,8 @@ constexpr Row kTexture2DRows[] = {
     JSB_METHOD(setMipmaps, &Texture2D::setMipmaps),
     JSB_METHOD(syncMipmapsForJS, &Texture2D::syncMipmapsForJS),
     JSB_METHOD(getMipmapsUuids, &Texture2D::getMipmapsUuids),
+    JSB_METHOD(getGfxTextureCreateInfo, &Texture2D::getGfxTextureCreateInfo),
+    JSB_VIEW_INFO(getGfxTextureViewCreateInfo, &Texture2D::getGfxTextureViewCreateInfo),
 };
 
 constexpr Row kCubeMipmapNew = JSB_NEW_ANY(qz::ITextureCubeMipmap);
@@ -441,12 +477,14 @@ constexpr Row kTextureCubeRows[] = {
     JSB_METHOD(getMipmaps, &TextureCube::getMipmaps),
     JSB_METHOD(setMipmaps, &TextureCube::setMipmaps),
     JSB_METHOD(setMipmapsForJS, &TextureCube::setMipmapsForJS),
-    JSB_CUSTOM(Method, "getMipmapAtlas", &cubeAtlasView),
+    JSB_RECORD_VIEW(getMipmapAtlas, &TextureCube::getMipmapAtlas),
     JSB_METHOD(setMipmapAtlas, &TextureCube::setMipmapAtlas),
     JSB_METHOD(setMipmapAtlasForJS, &TextureCube::setMipmapAtlasForJS),
     JSB_METHOD(reset, &TextureCube::reset),
     JSB_METHOD(initialize, &TextureCube::onLoaded),
     JSB_METHOD(releaseTexture, &TextureCube::releaseTexture),
+    JSB_METHOD(getGfxTextureCreateInfo, &TextureCube::getGfxTextureCreateInfo),
+    JSB_VIEW_INFO(getGfxTextureViewCreateInfo, &TextureCube::getGfxTextureViewCreateInfo),
     JSB_STATIC(fromTexture2DArray, &TextureCube::fromTexture2DArray),
 };
 

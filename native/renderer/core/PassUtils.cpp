@@ -15,70 +15,6 @@ constexpr const char *kUnitPath = "renderer/core/PassUtils";
 constexpr int kReaderErrorLine = 35;
 constexpr int kWriterErrorLine = 75;
 
-void writeFloats(float *buffer, int32_t offset, const float *values, size_t count) {
-    std::memcpy(buffer + offset, values, count * sizeof(float));
-}
-
-void writeUnknown(float * /*buffer*/, const MaterialProperty & /*value*/, int32_t /*offset*/) {
-    QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, kWriterErrorLine);
-    QZ_LOGE("type2writer unknown type");
-}
-
-void writeInt(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (const auto *integer = std::get_if<int32_t>(&value)) buffer[offset] = static_cast<float>(*integer);
-}
-
-void writeFloat(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (const auto *number = std::get_if<float>(&value)) {
-        buffer[offset] = *number;
-    } else if (const auto *integer = std::get_if<int32_t>(&value)) {
-        buffer[offset] = static_cast<float>(*integer);
-    }
-}
-
-void writeVec2(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (const auto *v = std::get_if<Vec2>(&value)) {
-        const float floats[2] = {v->x, v->y};
-        writeFloats(buffer, offset, floats, 2);
-    }
-}
-
-void writeVec3(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (const auto *v = std::get_if<Vec3>(&value)) {
-        const float floats[3] = {v->x, v->y, v->z};
-        writeFloats(buffer, offset, floats, 3);
-    }
-}
-
-void writeVec4(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (const auto *v = std::get_if<Vec4>(&value)) {
-        const float floats[4] = {v->x, v->y, v->z, v->w};
-        writeFloats(buffer, offset, floats, 4);
-    }
-}
-
-// Four floats from a vector, a quaternion or an 8-bit colour (each channel / 255).
-void writeFloat4(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (const auto *v = std::get_if<Vec4>(&value)) {
-        const float floats[4] = {v->x, v->y, v->z, v->w};
-        writeFloats(buffer, offset, floats, 4);
-    } else if (const auto *q = std::get_if<Quaternion>(&value)) {
-        const float floats[4] = {q->x, q->y, q->z, q->w};
-        writeFloats(buffer, offset, floats, 4);
-    } else if (const auto *c = std::get_if<Color>(&value)) {
-        const float floats[4] = {c->r / 255.0F, c->g / 255.0F, c->b / 255.0F, c->a / 255.0F};
-        writeFloats(buffer, offset, floats, 4);
-    }
-}
-
-void writeMat3(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (const auto *m = std::get_if<Mat3>(&value)) writeFloats(buffer, offset, m->m, 9);
-}
-
-void writeMat4(float *buffer, const MaterialProperty &value, int32_t offset) {
-    if (const auto *m = std::get_if<Mat4>(&value)) writeFloats(buffer, offset, m->m, 16);
-}
-
 void readUnknown(const float * /*buffer*/, MaterialProperty & /*value*/, int32_t /*offset*/) {
     QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, kReaderErrorLine);
     QZ_LOGE("type2reader unknown type");
@@ -126,18 +62,15 @@ constexpr std::array<Fn, TypeFunctionTable<Fn>::CODE_COUNT> entriesOf(
 
 using gfx::Type;
 
+void detail::writeUnknown(float * /*buffer*/, const MaterialProperty & /*value*/, int32_t /*offset*/) {
+    QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, kWriterErrorLine);
+    QZ_LOGE("type2writer unknown type");
+}
+
 constinit const TypeFunctionTable<TypeWriter> type2writer{entriesOf<TypeWriter>({
-    {Type::UNKNOWN, writeUnknown},
-    {Type::INT, writeInt},
-    {Type::INT2, writeVec2},
-    {Type::INT3, writeVec3},
-    {Type::INT4, writeVec4},
-    {Type::FLOAT, writeFloat},
-    {Type::FLOAT2, writeVec2},
-    {Type::FLOAT3, writeVec3},
-    {Type::FLOAT4, writeFloat4},
-    {Type::MAT3, writeMat3},
-    {Type::MAT4, writeMat4},
+#define QZ_TYPE_WRITER_ENTRY(code, writer) {Type::code, detail::writer},
+    QZ_TYPE_WRITERS(QZ_TYPE_WRITER_ENTRY)
+#undef QZ_TYPE_WRITER_ENTRY
 })};
 
 constinit const TypeFunctionTable<TypeReader> type2reader{entriesOf<TypeReader>({

@@ -1,19 +1,35 @@
 #pragma once
 
-// The scene data the pipelines share, as far as the scene side reads and writes it before the pipelines exist:
-// the HDR choice, the cascaded-shadow support, the shading scale and the settings objects the scene settings
-// activate into. It owns the ambient, fog, skin and post settings; the sky box, the shadows, the octree and the
-// light-probe data join when their subsystems land and are absent until then.
+// The scene-wide state a pipeline renders with: the environment objects (fog, ambient light, shadows, skin, post
+// settings, cascaded-shadow layers), the HDR and shading-scale settings, and the per-camera lists culling fills and
+// the stages read (render objects, valid punctual lights, shadow framebuffers). The sky box, the octree and the
+// light-probe settings join when their subsystems land and are absent until then.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/gfx-device/Framebuffer.h"
+#include "renderer/pipeline/CSMLayers.h"
+#include "renderer/pipeline/RenderObject.h"
 #include "scene/Ambient.h"
 #include "scene/Fog.h"
 #include "scene/PostSettings.h"
+#include "scene/Shadows.h"
+
+namespace qz::gfx {
+class Device;
+class InputAssembler;
+class Shader;
+} // namespace qz::gfx
 
 namespace qz::scene {
 class Skybox;
-class Shadows;
 class Octree;
+class Light;
+class Pass;
 } // namespace qz::scene
 
 namespace qz::gi {
@@ -24,37 +40,72 @@ namespace qz::pipeline {
 
 class PipelineSceneData : public RefCounted {
 public:
-    PipelineSceneData() = default;
-    ~PipelineSceneData() override = default;
+    PipelineSceneData();
+    ~PipelineSceneData() override;
+
+    virtual void activate(gfx::Device *device) { _device = device; }
+    virtual void updatePipelineSceneData() {}
+    // Drops the shadow framebuffers and the valid punctual lights; the environment objects stay.
+    void destroy();
 
     bool isHDR() const { return _isHDR; }
     void setHDR(bool value) { _isHDR = value; }
     bool getCSMSupported() const { return _csmSupported; }
     void setCSMSupported(bool value) { _csmSupported = value; }
     float getShadingScale() const { return _shadingScale; }
-    void setShadingScale(float value) { _shadingScale = value; }
+    // A scale that is not a positive finite number is refused with a warning; the old one stays.
+    void setShadingScale(float value);
 
+    gfx::Device *getDevice() const { return _device; }
     scene::Ambient *getAmbient() { return &_ambient; }
-    scene::Skybox *getSkybox() const { return _skybox; }
-    scene::Shadows *getShadows() const { return _shadows; }
+    scene::Skybox *getSkybox() const { return nullptr; }
+    scene::Shadows *getShadows() { return &_shadows; }
+    const scene::Shadows *getShadows() const { return &_shadows; }
     scene::Fog *getFog() { return &_fog; }
-    scene::Octree *getOctree() const { return _octree; }
-    gi::LightProbes *getLightProbes() const { return _lightProbes; }
+    scene::Octree *getOctree() const { return nullptr; }
+    gi::LightProbes *getLightProbes() const { return nullptr; }
     scene::Skin *getSkin() { return &_skin; }
     scene::PostSettings *getPostSettings() { return &_postSettings; }
+    CSMLayers *getCSMLayers() const { return _csmLayers.get(); }
+
+    const std::vector<RenderObject> &getRenderObjects() const { return _renderObjects; }
+    void setRenderObjects(std::vector<RenderObject> objects) { _renderObjects = std::move(objects); }
+    void addRenderObject(const RenderObject &object) { _renderObjects.push_back(object); }
+    void clearRenderObjects() { _renderObjects.clear(); }
+
+    const std::vector<const scene::Light *> &getValidPunctualLights() const { return _validPunctualLights; }
+    void setValidPunctualLights(std::vector<const scene::Light *> lights) { _validPunctualLights = std::move(lights); }
+    void addValidPunctualLight(const scene::Light *light) { _validPunctualLights.push_back(light); }
+    void clearValidPunctualLights() { _validPunctualLights.clear(); }
+
+    // One framebuffer per shadow-casting light; setting it again replaces it.
+    using ShadowFramebufferMap = std::unordered_map<const scene::Light *, IntrusivePtr<gfx::Framebuffer>>;
+    const ShadowFramebufferMap &getShadowFramebufferMap() const { return _shadowFrameBufferMap; }
+    void setShadowFramebuffer(const scene::Light *light, gfx::Framebuffer *framebuffer) {
+        _shadowFrameBufferMap[light] = framebuffer;
+    }
+
+    // Nothing in the pipelines makes the occlusion-query or debug-renderer objects; they read as none.
+    gfx::InputAssembler *getOcclusionQueryInputAssembler() const { return nullptr; }
+    gfx::Shader *getOcclusionQueryShader() const { return nullptr; }
+    scene::Pass *getOcclusionQueryPass() const { return nullptr; }
+    gfx::Shader *getDebugRendererShader() const { return nullptr; }
+    scene::Pass *getDebugRendererPass() const { return nullptr; }
 
 protected:
+    gfx::Device *_device{nullptr};
+    scene::Fog _fog;
+    scene::Ambient _ambient;
+    scene::Shadows _shadows;
+    std::unique_ptr<CSMLayers> _csmLayers;
+    scene::Skin _skin;
+    scene::PostSettings _postSettings;
     bool _isHDR{true};
     bool _csmSupported{true};
     float _shadingScale{1.0F};
-    scene::Ambient _ambient;
-    scene::Skybox *_skybox{nullptr};
-    scene::Shadows *_shadows{nullptr};
-    scene::Fog _fog;
-    scene::Octree *_octree{nullptr};
-    gi::LightProbes *_lightProbes{nullptr};
-    scene::Skin _skin;
-    scene::PostSettings _postSettings;
+    std::vector<RenderObject> _renderObjects;
+    std::vector<const scene::Light *> _validPunctualLights;
+    ShadowFramebufferMap _shadowFrameBufferMap;
 };
 
 } // namespace qz::pipeline

@@ -10,6 +10,7 @@
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/pipeline/DebugView.h"
 #include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 
@@ -85,12 +86,6 @@ protected:
 
 class ForwardPipeline : public RenderPipeline {};
 class DeferredPipeline : public RenderPipeline {};
-
-// The pipelines' debug view; the root creates one at initialisation.
-class DebugView {
-public:
-    DebugView() = default;
-};
 
 // Sizes the skinning block's per-joint storage for `capacity` joints and refreshes its entry in the local
 // descriptor-set layout.

@@ -123,6 +123,13 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
         {"setData on an object without native object",
          {handFile, "Function: js_assets_ImageAsset_setData\n", "Invalid Native Object"},
          "js_assets_ImageAsset_setData"},
+        {"uploadData of a short view",
+         {"Texture upload refused: level 0 of 4 x 4 needs 64 bytes of RGBA8, the image holds 60"}, ""},
+        {"uploadData of a short view at level 2",
+         {"Texture upload refused: level 2 of 1 x 1 needs 4 bytes of RGBA8, the image holds 3"}, ""},
+        {"getGfxTextureViewCreateInfo of a texture asset",
+         {unitFile, "Function: js_qz_Texture2D_getGfxTextureViewCreateInfo\n", "Error processing arguments"},
+         "js_qz_Texture2D_getGfxTextureViewCreateInfo"},
         {"getWidth with one argument", {unitPlace, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_ImageAsset_getWidth"},
     };
@@ -149,8 +156,9 @@ TEST_F(AssetsGame, GoodCallsWriteNoBindingErrors) {
             EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
         }
     }
+    // Before the loads: the classes, records, assets and textures, whose uploads of whole levels are not refused.
     const std::string head = run->output.substr(0, run->output.find("JS: MARK undecodable bytes"));
-    for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
+    for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "Texture upload refused"}) {
         EXPECT_EQ(head.find(line), std::string::npos) << head;
     }
 }

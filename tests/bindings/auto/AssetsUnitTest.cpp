@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "assets/ImageAsset.h"
 #include "assets/Texture2D.h"
@@ -54,27 +55,61 @@ protected:
 
 TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
     const jsb::kit::Unit &unit = jsb::assetsUnit();
-    const char *order[] = {"NativeDep", "Asset", "TextureBase", "SimpleTexture", "ITexture2DSerializeData",
-                           "ITexture2DCreateInfo", "Texture2D", "ITextureCubeMipmap",
-                           "ITextureCubeSerializeMipmapData", "MipmapAtlasLayoutInfo", "TextureCubeMipmapAtlasInfo",
-                           "TextureCubeSerializeData", "TextureCube", "BufferAsset", "IPropertyInfo",
-                           "RasterizerStateInfo", "DepthStencilStateInfo", "BlendTargetInfo", "BlendStateInfo",
-                           "IPassStates", "IPassInfoFull", "ITechniqueInfo", "IBlockInfo", "ISamplerTextureInfo",
-                           "ITextureInfo", "ISamplerInfo", "IBufferInfo", "IImageInfo", "IInputAttachmentInfo",
-                           "IAttributeInfo", "IDefineInfo", "IBuiltin", "IBuiltinInfo", "IBuiltins", "IDescriptorInfo",
-                           "IShaderSource", "IShaderInfo", "EffectAsset", "IMemoryImageSource",
-                           "ImageAsset", "TextAsset", "BuiltinResMgr"};
-    ASSERT_EQ(unit.classCount(), std::size(order));
-    for (size_t i = 0; i < std::size(order); ++i) {
-        EXPECT_STREQ(unit.classAt(i).script, order[i]);
-        EXPECT_NE(unit.classNamed(order[i]), nullptr) << order[i];
+    // Each class's rows (accessors, methods and statics), in the table's order.
+    const std::pair<const char *, int> classes[] = {
+        {"NativeDep", 4},
+        {"Asset", 17},
+        {"TextureBase", 25},
+        {"SimpleTexture", 9},
+        {"ITexture2DSerializeData", 2},
+        {"ITexture2DCreateInfo", 6},
+        {"Texture2D", 13},
+        {"ITextureCubeMipmap", 6},
+        {"ITextureCubeSerializeMipmapData", 6},
+        {"MipmapAtlasLayoutInfo", 5},
+        {"TextureCubeMipmapAtlasInfo", 2},
+        {"TextureCubeSerializeData", 5},
+        {"TextureCube", 16},
+        {"BufferAsset", 2},
+        {"IPropertyInfo", 6},
+        {"RasterizerStateInfo", 14},
+        {"DepthStencilStateInfo", 21},
+        {"BlendTargetInfo", 10},
+        {"BlendStateInfo", 6},
+        {"IPassStates", 11},
+        {"IPassInfoFull", 19},
+        {"ITechniqueInfo", 2},
+        {"IBlockInfo", 5},
+        {"ISamplerTextureInfo", 6},
+        {"ITextureInfo", 6},
+        {"ISamplerInfo", 5},
+        {"IBufferInfo", 4},
+        {"IImageInfo", 6},
+        {"IInputAttachmentInfo", 5},
+        {"IAttributeInfo", 7},
+        {"IDefineInfo", 7},
+        {"IBuiltin", 2},
+        {"IBuiltinInfo", 4},
+        {"IBuiltins", 3},
+        {"IDescriptorInfo", 8},
+        {"IShaderSource", 3},
+        {"IShaderInfo", 17},
+        {"EffectAsset", 10},
+        {"IMemoryImageSource", 4},
+        {"ImageAsset", 15},
+        {"TextAsset", 1},
+        {"BuiltinResMgr", 5},
+    };
+    ASSERT_EQ(unit.classCount(), std::size(classes));
+    size_t rows = 0;
+    for (size_t i = 0; i < std::size(classes); ++i) {
+        const auto &[script, count] = classes[i];
+        EXPECT_STREQ(unit.classAt(i).script, script);
+        EXPECT_EQ(unit.classAt(i).rowCount, count) << script;
+        EXPECT_NE(unit.classNamed(script), nullptr) << script;
+        rows += static_cast<size_t>(count);
     }
-    // Rows per class, in the table's order; the members handing out device objects come with the device classes.
-    // The effect records and the effect asset, from IPropertyInfo to EffectAsset.
-    constexpr unsigned kEffectMembers = 6U + 14U + 21U + 10U + 6U + 11U + 19U + 2U + 5U + 6U + 6U + 5U + 4U + 6U + 5U +
-                                        7U + 7U + 2U + 4U + 3U + 8U + 3U + 17U + 10U;
-    EXPECT_EQ(unit.memberCount(), 4U + 17U + 22U + 9U + 2U + 6U + 11U + 6U + 6U + 5U + 2U + 5U + 14U + 2U +
-                                      kEffectMembers + 4U + 15U + 1U + 5U);
+    EXPECT_EQ(unit.memberCount(), rows);
     EXPECT_TRUE(truth("Object.keys(jsb).indexOf('Texture2D') > Object.keys(jsb).indexOf('Asset')"));
     EXPECT_TRUE(truth("Object.getPrototypeOf(jsb.Asset.prototype) === jsb.QZObject.prototype"));
     EXPECT_TRUE(truth("Object.getOwnPropertyDescriptor(jsb.Texture2D, '__isJSB').writable === false"));

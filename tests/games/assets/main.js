@@ -243,6 +243,7 @@ texture._onGFXSamplerUpdated = function (sampler) { samplerUpdates.push(sampler)
 texture._registerGFXSamplerUpdatedListener();
 texture.setFilters(1, 1);
 checkEq('a sampler setter announces the sampler once', samplerUpdates.length, 1);
+checkEq('the announced sampler is the texture\'s device sampler', samplerUpdates[0], texture.getGFXSampler());
 
 // Cubes from groups of six 2D textures, one group per level.
 var seven = [];
@@ -273,6 +274,106 @@ synced.syncMipmapsForJS([seven[0].getImage(), seven[1].getImage()]);
 checkEq('syncMipmapsForJS replaces the list only', synced.getMipmaps()[1], seven[1].getImage());
 checkEq('getImage of a texture without mipmaps', new jsb.Texture2D().getImage(), null);
 
+// ---- device objects -----------------------------------------------------------------------------------------------
+// A texture hands out its device texture (counted: the script object keeps it), its device sampler (a reference
+// the device owns), a view of its sampler description, and device descriptions as new records.
+var device2D = new jsb.Texture2D();
+device2D.create(64, 32, 35, 3);
+var deviceCube = new jsb.TextureCube();
+var gfxOf2D = device2D.getGFXTexture();
+var samplerOf2D = device2D.getGFXSampler();
+var samplerInfoOf2D = device2D.getSamplerInfo();
+[
+    // name, value, gfx class, whether a second call gives the same object
+    ['getGFXTexture', gfxOf2D, gfx.Texture, device2D.getGFXTexture(), true],
+    ['getGFXSampler', samplerOf2D, gfx.Sampler, device2D.getGFXSampler(), true],
+    ['getSamplerInfo', samplerInfoOf2D, gfx.SamplerInfo, device2D.getSamplerInfo(), true],
+    ['getGfxTextureCreateInfo', device2D.getGfxTextureCreateInfo(4, 35, 3, 0), gfx.TextureInfo,
+     device2D.getGfxTextureCreateInfo(4, 35, 3, 0), false],
+    ['getGfxTextureViewCreateInfo', device2D.getGfxTextureViewCreateInfo(gfxOf2D, 35, 1, 2), gfx.TextureViewInfo,
+     device2D.getGfxTextureViewCreateInfo(gfxOf2D, 35, 1, 2), false],
+].forEach(function (c) {
+    check(c[0] + ' gives a ' + c[2].name, c[1] instanceof c[2], c[1]);
+    checkEq(c[0] + (c[4] ? ' gives the same object again' : ' gives a new object each time'), c[1] === c[3], c[4]);
+});
+checkEq('the device texture is a texture', gfxOf2D.objectType, 3);
+checkEq('of the asset\'s size', gfxOf2D.width + 'x' + gfxOf2D.height, '64x32');
+checkEq('the device sampler is a sampler', samplerOf2D.objectType, 6);
+checkEq('a texture without a device texture gives null', new jsb.Texture2D().getGFXTexture(), null);
+
+// The descriptions: the asset's size with the kind and layer count of its class; the caller's usage, format,
+// levels and flags.
+var infoFields = ['type', 'usage', 'format', 'width', 'height', 'flags', 'layerCount', 'levelCount', 'samples',
+                  'depth'];
+function fieldsOf(record, names) { return names.map(function (f) { return record[f]; }).join(','); }
+deviceCube.reset({ width: 16, height: 16 });
+[
+    [device2D, '1,4,35,64,32,0,1,3,1,1'],
+    [deviceCube, '3,4,35,16,16,0,6,3,1,1'],
+].forEach(function (c) {
+    var name = c[0] instanceof jsb.TextureCube ? 'a cube' : 'a 2D texture';
+    var first = c[0].getGfxTextureCreateInfo(4, c[0].getPixelFormat(), 3, 0);
+    checkEq('the create info of ' + name, fieldsOf(first, infoFields), c[1]);
+    first.width = 1;
+    checkEq('a create info is a copy of its own', fieldsOf(c[0].getGfxTextureCreateInfo(4, 35, 3, 0), infoFields),
+            c[1]);
+});
+var viewFields = ['type', 'format', 'baseLevel', 'levelCount', 'baseLayer', 'layerCount', 'basePlane', 'planeCount'];
+[
+    [device2D, '1,35,1,2,0,1,0,1'],
+    [deviceCube, '3,35,1,2,0,6,0,1'],
+].forEach(function (c) {
+    var name = c[0] instanceof jsb.TextureCube ? 'a cube' : 'a 2D texture';
+    var view = c[0].getGfxTextureViewCreateInfo(gfxOf2D, 35, 1, 2);
+    checkEq('the view info of ' + name, fieldsOf(view, viewFields), c[1]);
+    checkEq('it names the device texture it was given', view.texture, gfxOf2D);
+});
+
+// The sampler description is the texture's own: a write through the view changes it and leaves the device sampler
+// as it was until a sampler setter runs.
+samplerInfoOf2D.minFilter = 1;
+checkEq('a write through the sampler view reaches the texture', device2D.getSamplerInfo().minFilter, 1);
+checkEq('and keeps the device sampler', device2D.getGFXSampler(), samplerOf2D);
+device2D.setFilters(1, 1);
+check('a sampler setter fetches another device sampler', device2D.getGFXSampler() !== samplerOf2D);
+checkEq('which has the new filters', device2D.getGFXSampler().info.magFilter, 1);
+
+// Lifetimes under collection: a device texture kept by script outlives the asset's move to a new one (which
+// destroys the old one's device storage); a view of the sampler description keeps a texture script let go of, a
+// view description the device texture it names.
+var oldDevice = device2D.getGFXTexture();
+device2D.create(8, 8);
+var viewOfDropped = (function () {
+    var dropped = new jsb.Texture2D();
+    dropped.create(4, 4);
+    dropped.setFilters(1, 2);
+    return dropped.getSamplerInfo();
+})();
+var viewInfoOfDropped = (function () {
+    var dropped = new jsb.Texture2D();
+    dropped.create(2, 2);
+    return device2D.getGfxTextureViewCreateInfo(dropped.getGFXTexture(), 35, 0, 1);
+})();
+(function () { device2D.getGFXTexture().scratch = true; })();
+__jsb_gc__();
+__jsb_gc__();
+check('a new size gives a new device texture', device2D.getGFXTexture() !== oldDevice);
+checkEq('the old one, still held, answers as a destroyed texture', oldDevice.objectType + ':' + oldDevice.width, '3:0');
+checkEq('the current one answers after a collection', device2D.getGFXTexture().objectType + ':' +
+        device2D.getGFXTexture().width, '3:8');
+checkEq('a sampler view outlives the script\'s hold of its texture', viewOfDropped.minFilter + ',' +
+        viewOfDropped.magFilter, '1,2');
+checkEq('a view description keeps the device texture it names', viewInfoOfDropped.texture instanceof gfx.Texture &&
+        viewInfoOfDropped.texture.objectType, 3);
+
+// Uploads from script memory read the level's bytes from where the view starts: whole levels go up quietly, a
+// shorter source is refused (the bad calls below).
+var uploaded = new jsb.Texture2D();
+uploaded.create(4, 4, 35, 3);
+uploaded.uploadData(new ArrayBuffer(64));
+uploaded.uploadData(new Uint8Array(new ArrayBuffer(80), 16), 0, 0);
+uploaded.uploadData(new Uint8Array(new ArrayBuffer(8), 4), 2);
+
 // ---- image loading ----------------------------------------------------------------------------------------------
 var loadedTexture = null;
 var textureEvents = [];
@@ -300,8 +401,8 @@ function useAsTexture(record) {
     checkEq('getMipmaps holds the image', tex.getMipmaps()[0], img);
     check('_onGFXTextureUpdated ran for the new device texture', textureEvents.length >= 1, textureEvents.length);
     var gfxTexture = textureEvents[textureEvents.length - 1];
-    check('it got the device texture', gfxTexture !== undefined &&
-          (gfxTexture === null || typeof gfxTexture === 'object'), gfxTexture);
+    check('it got the device texture, of the image size', gfxTexture instanceof gfx.Texture &&
+          gfxTexture.width + 'x' + gfxTexture.height === '4x2', gfxTexture);
     checkEq('_onAfterAssignImage ran once', imageEvents.length, 1);
     checkEq('with a level of the image', imageEvents[0] instanceof jsb.ImageAsset, true);
     checkEq('of its size', imageEvents[0] && imageEvents[0].getWidth(), 4);
@@ -425,6 +526,12 @@ mark('setData of a plain object');
 image.setData({});
 mark('setData on an object without native object');
 jsb.ImageAsset.prototype.setData.call({}, new Uint8Array(4));
+mark('uploadData of a short view');
+uploaded.uploadData(new Uint8Array(new ArrayBuffer(80), 20));
+mark('uploadData of a short view at level 2');
+uploaded.uploadData(new Uint8Array(new ArrayBuffer(8), 5), 2);
+mark('getGfxTextureViewCreateInfo of a texture asset');
+device2D.getGfxTextureViewCreateInfo(device2D, 35, 0, 1);
 mark('getWidth with one argument');
 image.getWidth(1);
 mark('bad calls done');

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,59 @@ TEST(TypeWritersTest, AValueOfAnotherKindWritesNothing) {
         std::array<float, 24> buffer = freshBuffer();
         write(c.type, buffer, c.value, 0);
         EXPECT_EQ(buffer, freshBuffer()) << c.what;
+    }
+}
+
+// The in-line writer against the table's, for every code a handle can carry (and codes past them) and a value of
+// every kind, at an offset inside the buffer: the same floats written, the same codes handled, the same log.
+TEST(TypeWritersTest, InLineWriterMatchesTheTable) {
+    Mat3 m3;
+    for (int i = 0; i < 9; ++i) m3.m[i] = static_cast<float>(i) - 4.5F;
+    Mat4 m4;
+    for (int i = 0; i < 16; ++i) m4.m[i] = static_cast<float>(i) * 0.25F + 1.0F;
+    const MaterialProperty values[] = {
+        MaterialProperty{},
+        1.75F,
+        int32_t{-9},
+        Vec2(0.5F, -2),
+        Vec3(3, -4, 5),
+        Vec4(6, 7, -8, 9),
+        Color(255, 128, 0, 51),
+        m3,
+        m4,
+        Quaternion(0.5F, -0.5F, 0.25F, 0.75F),
+        IntrusivePtr<TextureBase>{},
+        IntrusivePtr<gfx::Texture>{},
+    };
+    // Log lines begin with the time of day and a space; the rest must match.
+    const auto withoutTimes = [](const std::string &log) {
+        std::string text;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t space = line.find(' ');
+            text += (space == std::string::npos ? line : line.substr(space + 1)) + "\n";
+        }
+        return text;
+    };
+    std::vector<uint32_t> codes(TypeFunctionTable<TypeWriter>::CODE_COUNT);
+    for (uint32_t code = 0; code < codes.size(); ++code) codes[code] = code;
+    codes.insert(codes.end(), {64U, 0xFFFFFFFFU});
+    for (uint32_t code : codes) {
+        const auto type = static_cast<Type>(code);
+        for (size_t kind = 0; kind < std::size(values); ++kind) {
+            SCOPED_TRACE(testing::Message() << "code " << code << ", value kind " << kind);
+            std::array<float, 24> throughTable = freshBuffer();
+            std::array<float, 24> inLine = freshBuffer();
+            bool handled = false;
+            const std::string tableLog = gfx::test::captureLog([&] {
+                if (TypeWriter writer = type2writer.find(type)) writer(throughTable.data(), values[kind], 5);
+            });
+            const std::string inLineLog =
+                gfx::test::captureLog([&] { handled = writeValueOfType(type, inLine.data(), values[kind], 5); });
+            EXPECT_EQ(handled, type2writer.contains(type));
+            EXPECT_EQ(inLine, throughTable);
+            EXPECT_EQ(withoutTimes(inLineLog), withoutTimes(tableLog));
+        }
     }
 }
 

@@ -63,9 +63,22 @@ public:
     virtual bool isRenderQueueReset() const = 0;
 };
 
-class RenderingModule;
+// The layout graph's ids of the custom pipeline; each look-up gives 0xFFFFFFFF for a name the graph does not hold.
+class RenderingModule {
+public:
+    virtual ~RenderingModule() = default;
+    virtual uint32_t getPassID(const std::string &name) const = 0;
+    virtual uint32_t getSubpassID(uint32_t passID, const std::string &name) const = 0;
+    virtual uint32_t getPhaseID(uint32_t subpassOrPassID, const std::string &name) const = 0;
+};
+
+namespace detail {
+inline RenderingModule *renderingModule = nullptr;
+} // namespace detail
+
 // The custom pipeline's module; null while the custom pipeline was never set up.
-inline RenderingModule *getRenderingModule() { return nullptr; }
+inline RenderingModule *getRenderingModule() { return detail::renderingModule; }
+inline void setRenderingModule(RenderingModule *module) { detail::renderingModule = module; }
 
 class Factory {
 public:

@@ -1,0 +1,95 @@
+#pragma once
+
+// Shader define values and define records from script. A boolean is a boolean define, a number an integer one
+// (read as a signed 32-bit number), a string a text one; any other value is refused and leaves the define as it
+// was. A define record is a plain object whose own properties are the defines; a list of records (one per pass)
+// is an array of such objects.
+
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "base/MacroRecord.h"
+#include "bindings/manual/jsb_conversions.h"
+#include "bindings/manual/jsb_kit.h"
+
+namespace jsb::kit {
+
+template <>
+struct Conv<qz::MacroValue> {
+    static constexpr bool fallible = true;
+
+    static bool from(const se::Value &v, qz::MacroValue &out) {
+        if (v.isBoolean()) {
+            out = v.asBoolean();
+        } else if (v.isNumber()) {
+            out = static_cast<int32_t>(v.asInt32());
+        } else if (v.isString()) {
+            std::string text;
+            if (!Conv<std::string>::from(v, text)) return false;
+            out = std::move(text);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Empty is undefined; the others their script kinds.
+    static bool to(const qz::MacroValue &value, se::Value &out) {
+        return std::visit(
+            [&out](const auto &alternative) {
+                using A = std::decay_t<decltype(alternative)>;
+                if constexpr (std::is_same_v<A, std::monostate>) {
+                    out.assignUndefined();
+                    return true;
+                } else {
+                    return Conv<A>::to(alternative, out);
+                }
+            },
+            value);
+    }
+};
+
+// One define record per pass. Undefined and null empty the list; a value that is not an object is reported and
+// fails. The list takes the array's length (new entries empty); an element that is an object replaces its entry
+// with the defines it names (a value that is refused becomes an empty define), any other element keeps the entry.
+struct MacroRecordList {};
+
+template <>
+struct Conv<MacroRecordList> {
+    static constexpr bool fallible = true;
+
+    static bool from(const se::Value &v, std::vector<qz::MacroRecord> &out) {
+        if (v.isNullOrUndefined()) {
+            out.clear();
+            return true;
+        }
+        if (!v.isObject()) {
+            reportConversion(__LINE__, "sevalue_to_native",
+                             "sevalue_to_native(qzstd::vector<qz::MacroRecord>), not an object");
+            return false;
+        }
+        se::Object *array = v.asObject();
+        uint32_t length = 0;
+        if (!array->arrayLength(&length)) length = 0;
+        out.resize(length);
+        se::Value element;
+        for (uint32_t i = 0; i < length; ++i) {
+            if (!array->elementAt(i, &element) || !element.isObject()) continue;
+            std::vector<std::string> names;
+            element.asObject()->ownPropertyNames(&names);
+            qz::MacroRecord record;
+            se::Value item;
+            for (const std::string &name : names) {
+                qz::MacroValue value;
+                if (element.asObject()->readPropertyByText(name, &item)) Conv<qz::MacroValue>::from(item, value);
+                record.emplace(name, std::move(value));
+            }
+            out[i] = std::move(record);
+        }
+        return true;
+    }
+};
+
+} // namespace jsb::kit

@@ -1,0 +1,155 @@
+#pragma once
+
+// Material property values from script: the alternative is chosen from the kind and shape of the script value.
+// Undefined and null are empty; a number without a fractional part an integer, any other number a float; an
+// object with "_val" a packed colour; with "x", "y", "z" and "w" a quaternion (when it also has "getEulerAngles")
+// or a four-vector; with "x", "y" and "z" a three-vector; with "x" and "y" a two-vector; with "m00" and "m08" a
+// 4 x 4 (with "m15") or 3 x 3 matrix; any other object a texture. A texture must be an object of a texture-asset
+// class or of the device texture class (or wrap nothing): an object of any other class, a node that happens to
+// have "_id" among them, is refused rather than read as a texture. Strings, booleans and big integers are refused.
+// A refused value leaves the property as it was.
+
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
+#include "assets/MaterialProperty.h"
+#include "assets/TextureBase.h"
+#include "bindings/manual/jsb_conversions.h"
+#include "bindings/manual/jsb_kit.h"
+#include "bindings/manual/jsb_math_conversions.h"
+#include "renderer/gfx-device/Texture.h"
+
+namespace jsb::kit {
+
+template <>
+struct ElementName<qz::MaterialProperty> {
+    static const char *get() { return "qz::MaterialProperty"; }
+};
+
+template <>
+struct Conv<qz::MaterialProperty> {
+    static constexpr bool fallible = true;
+
+    static bool from(const se::Value &v, qz::MaterialProperty &out) {
+        if (v.isNullOrUndefined()) {
+            out = std::monostate{};
+            return true;
+        }
+        if (v.isNumber()) {
+            const double number = v.asDouble();
+            if (number == std::trunc(number)) {
+                out = static_cast<int32_t>(v.asInt32());
+            } else {
+                out = static_cast<float>(number);
+            }
+            return true;
+        }
+        if (!v.isObject()) return false;
+        se::Object *object = v.asObject();
+        se::Value probe;
+        const auto has = [&](const char *name) { return object->readProperty(name, &probe) && !probe.isUndefined(); };
+        const auto component = [&](const char *name) {
+            se::Value c;
+            object->readProperty(name, &c);
+            return c.isNumber() ? static_cast<float>(c.asDouble()) : 0.0F;
+        };
+        if (has("_val")) {
+            se::Value packed;
+            object->readProperty("_val", &packed);
+            out = qz::Color(static_cast<uint32_t>(packed.isNumber() ? static_cast<int64_t>(packed.asDouble()) : 0));
+            return true;
+        }
+        if (has("x") && has("y")) {
+            if (has("z")) {
+                if (has("w")) {
+                    const float x = component("x"), y = component("y"), z = component("z"), w = component("w");
+                    if (has("getEulerAngles")) {
+                        out = qz::Quaternion(x, y, z, w);
+                    } else {
+                        out = qz::Vec4(x, y, z, w);
+                    }
+                    return true;
+                }
+                out = qz::Vec3(component("x"), component("y"), component("z"));
+                return true;
+            }
+            out = qz::Vec2(component("x"), component("y"));
+            return true;
+        }
+        if (has("m00") && has("m08")) {
+            if (has("m15")) {
+                qz::Mat4 m;
+                Conv<qz::Mat4>::from(v, m);
+                out = m;
+            } else {
+                qz::Mat3 m;
+                Conv<qz::Mat3>::from(v, m);
+                out = m;
+            }
+            return true;
+        }
+        bool foreign = false;
+        qz::TextureBase *asset = se::nativeOf<qz::TextureBase>(object, &foreign);
+        const bool named = has("_id");
+        if (!foreign && (asset != nullptr || named)) {
+            out = qz::IntrusivePtr<qz::TextureBase>(asset);
+            return true;
+        }
+        if (named) return false; // "_id" on an object of another class, a node for one
+        qz::gfx::Texture *texture = se::nativeOf<qz::gfx::Texture>(object, &foreign);
+        if (foreign) return false;
+        out = qz::IntrusivePtr<qz::gfx::Texture>(texture);
+        return true;
+    }
+
+    // Empty is undefined, numbers are numbers, textures their script objects (null for none). A math value goes
+    // out as an object of its own over a copy: the stored value may be replaced, and its memory freed, while the
+    // script object still lives.
+    static bool to(const qz::MaterialProperty &value, se::Value &out) {
+        return std::visit(
+            [&out](const auto &alternative) {
+                using A = std::decay_t<decltype(alternative)>;
+                if constexpr (std::is_same_v<A, std::monostate>) {
+                    out.assignUndefined();
+                    return true;
+                } else {
+                    return Conv<A>::to(alternative, out);
+                }
+            },
+            value);
+    }
+};
+
+// One value, or a list of values for an array uniform (a script array; an element that is refused is reported and
+// stays empty).
+template <>
+struct Conv<qz::MaterialPropertyVariant> {
+    static constexpr bool fallible = true;
+
+    static bool from(const se::Value &v, qz::MaterialPropertyVariant &out) {
+        if (v.isObject() && v.asObject()->isArray()) {
+            qz::MaterialPropertyList list;
+            if (!Conv<qz::MaterialPropertyList>::from(v, list)) return false;
+            out = std::move(list);
+            return true;
+        }
+        qz::MaterialProperty one;
+        if (!Conv<qz::MaterialProperty>::from(v, one)) return false;
+        out = std::move(one);
+        return true;
+    }
+
+    // Empty is undefined, one value as above, a list a new array of its values.
+    static bool to(const qz::MaterialPropertyVariant &value, se::Value &out) {
+        if (const auto *one = std::get_if<qz::MaterialProperty>(&value)) return Conv<qz::MaterialProperty>::to(*one, out);
+        if (const auto *list = std::get_if<qz::MaterialPropertyList>(&value)) {
+            Conv<qz::MaterialPropertyList>::to(*list, out);
+            return true;
+        }
+        out.assignUndefined();
+        return true;
+    }
+};
+
+} // namespace jsb::kit

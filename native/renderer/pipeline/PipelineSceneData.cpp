@@ -1,0 +1,28 @@
+#include "renderer/pipeline/PipelineSceneData.h"
+
+#include <cmath>
+
+#include "base/Log.h"
+
+namespace qz::pipeline {
+
+PipelineSceneData::PipelineSceneData() : _csmLayers(std::make_unique<CSMLayers>()) {}
+
+PipelineSceneData::~PipelineSceneData() = default;
+
+void PipelineSceneData::destroy() {
+    _shadowFrameBufferMap.clear();
+    _validPunctualLights.clear();
+}
+
+// A zero, negative or non-finite scale would make the screen scale infinite and the render targets empty or huge.
+void PipelineSceneData::setShadingScale(float value) {
+    if (!std::isfinite(value) || value <= 0.0F) {
+        QZ_LOGW("shadingScale %g refused: it must be a positive number; %g kept", static_cast<double>(value),
+                static_cast<double>(_shadingScale));
+        return;
+    }
+    _shadingScale = value;
+}
+
+} // namespace qz::pipeline

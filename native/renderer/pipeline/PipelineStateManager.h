@@ -1,0 +1,62 @@
+#pragma once
+
+// One process-wide cache of device pipeline states: the same pass states, shader variant, vertex layout and render
+// pass give the same pipeline state every frame, built on first use only.
+
+#include <cstdint>
+
+#include "renderer/gfx-device/Records.h"
+
+namespace qz::gfx {
+class InputAssembler;
+class PipelineLayout;
+class PipelineState;
+class RenderPass;
+class Shader;
+} // namespace qz::gfx
+
+namespace qz::scene {
+class Pass;
+} // namespace qz::scene
+
+namespace qz::pipeline {
+
+// What a material pass contributes to a pipeline state: its hash (which covers its states) and the states
+// themselves. A scene pass fills one from its own fields; the states are read only on a miss.
+struct PassPipelineStates {
+    uint32_t hash{0};
+    gfx::PipelineLayout *pipelineLayout{nullptr};
+    const gfx::RasterizerState *rasterizerState{nullptr};
+    const gfx::DepthStencilState *depthStencilState{nullptr};
+    const gfx::BlendState *blendState{nullptr};
+    gfx::PrimitiveMode primitive{gfx::PrimitiveMode::TRIANGLE_LIST};
+    gfx::DynamicStateFlagBit dynamicStates{gfx::DynamicStateFlagBit::NONE};
+};
+
+class PipelineStateManager {
+public:
+    PipelineStateManager() = delete;
+
+    // The cached pipeline state of the combination, made through the current device on first use. The cache keeps
+    // the reference; callers bind the result and do not release it. Combinations whose hashes collide each get
+    // their own pipeline state.
+    static gfx::PipelineState *getOrCreatePipelineState(const PassPipelineStates &pass, gfx::Shader *shader,
+                                                        gfx::InputAssembler *inputAssembler,
+                                                        gfx::RenderPass *renderPass, uint32_t subpass = 0);
+    // The same for a scene pass: its hash and its states.
+    static gfx::PipelineState *getOrCreatePipelineState(const scene::Pass *pass, gfx::Shader *shader,
+                                                        gfx::InputAssembler *inputAssembler,
+                                                        gfx::RenderPass *renderPass, uint32_t subpass = 0);
+    static PassPipelineStates statesOf(const scene::Pass *pass);
+    // Destroys every cached pipeline state and empties the cache.
+    static void destroyAll();
+
+    // The cache key: the four hashes combined by exclusive-or, shifted left by the subpass index.
+    static uint32_t keyOf(uint32_t passHash, uint32_t shaderId, uint32_t attributesHash, uint32_t renderPassHash,
+                          uint32_t subpass) {
+        const uint32_t key = passHash ^ shaderId ^ attributesHash ^ renderPassHash;
+        return subpass < 32 ? key << subpass : 0;
+    }
+};
+
+} // namespace qz::pipeline

@@ -1,0 +1,219 @@
+#pragma once
+
+// The runtime form of one pass of an effect: its program and defines, its pipeline states, its uniform data (one
+// device uniform buffer with an aligned view per material block, plus a CPU copy, the root block), its texture
+// bindings, its descriptor set, the compiled shader variant and the 32-bit hash the pipeline-state cache keys on.
+// Programs, layouts and variants come from the custom pipeline's library when it exists, else from the classic
+// one; the choice is made at every call. Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "assets/ArrayBuffer.h"
+#include "assets/EffectRecords.h"
+#include "assets/MaterialProperty.h"
+#include "base/MacroRecord.h"
+#include "base/RefCounted.h"
+#include "renderer/core/ProgramUtils.h"
+#include "renderer/gfx-device/Buffer.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/Records.h"
+#include "renderer/pipeline/InstancedBuffer.h"
+
+namespace qz {
+class Root;
+namespace gfx {
+class DescriptorSetLayout;
+class Device;
+class PipelineLayout;
+class Sampler;
+class Shader;
+class Texture;
+} // namespace gfx
+} // namespace qz
+
+namespace qz::scene {
+
+// A define to add for one shader variant.
+struct IMacroPatch {
+    std::string name;
+    MacroValue value;
+    bool operator==(const IMacroPatch &) const = default;
+};
+
+// A dynamic pipeline-state value; consumers clear `dirty`.
+struct PassDynamicsValue {
+    bool dirty{false};
+    float value{0.0F};
+};
+
+// A block's window into the root block.
+struct IBlockRef {
+    float *data{nullptr};
+    size_t count{0};  // floats
+    size_t offset{0}; // floats from the root block's start
+};
+
+class Pass : public RefCounted {
+public:
+    using DynamicsMap = std::unordered_map<uint32_t, PassDynamicsValue>;
+
+    // The one combine step of the pass hash (multiply, rotate, multiply; xor, rotate, multiply-add).
+    static uint32_t hashStep(uint32_t hash, uint32_t value);
+    static uint32_t blendStateHash(const gfx::BlendState &state);
+    static uint32_t depthStencilStateHash(const gfx::DepthStencilState &state);
+    static uint32_t rasterizerStateHash(const gfx::RasterizerState &state);
+    static uint32_t getPassHash(Pass *pass);
+    // Copies every state member the record sets.
+    static void fillPipelineInfo(Pass *pass, const IPassInfoFull &info);
+
+    static uint32_t getTypeFromHandle(uint32_t handle) { return handle >> 26; }
+    static uint32_t getBindingFromHandle(uint32_t handle) { return (handle >> 20) & 0x3FU; }
+    static uint32_t getCountFromHandle(uint32_t handle) { return (handle >> 12) & 0xFFU; }
+    static uint32_t getOffsetFromHandle(uint32_t handle) { return handle & 0xFFFU; }
+
+    explicit Pass(Root *root);
+    Pass();
+    ~Pass() override;
+    Pass(const Pass &) = delete;
+    Pass &operator=(const Pass &) = delete;
+
+    // ---- virtual operations, in this order ----
+    virtual void overridePipelineStates(const IPassInfoFull &original, const IPassStates &overrides);
+    virtual bool tryCompile(const std::optional<MacroRecord> &defineOverrides);
+    virtual bool tryCompile();
+    virtual void beginChangeStatesSilently() {}
+    virtual void endChangeStatesSilently() {}
+    virtual void updateBatchingScheme();
+
+    // ---- lifecycle ----
+    void initialize(const IPassInfoFull &info);
+    void destroy();
+    void initFromTarget(Pass *target, const gfx::DepthStencilState &depthStencilState, uint32_t hashFactor);
+    IPassInfoFull getPassInfoFull() const;
+
+    // ---- uniforms, textures, upload ----
+    uint32_t getHandle(const std::string &name, uint32_t offset = 0, uint32_t targetType = 0) const;
+    int32_t getBinding(const std::string &name) const;
+    void setUniform(uint32_t handle, const MaterialProperty &value);
+    void setUniformArray(uint32_t handle, const MaterialPropertyList &values);
+    MaterialProperty _getUniform(uint32_t handle) const;
+    void resetUBOs();
+    void resetUniform(const std::string &name);
+    void bindTexture(uint32_t binding, gfx::Texture *texture, uint32_t index = 0);
+    void bindSampler(uint32_t binding, gfx::Sampler *sampler, uint32_t index = 0);
+    void resetTexture(const std::string &name, uint32_t index = 0);
+    void resetTextures();
+    // At most one upload of the root block, then the descriptor set's changed bindings.
+    void update();
+    void setDynamicState(uint32_t state, float value);
+    pipeline::InstancedBuffer *getInstancedBuffer(uint32_t extraKey = 0);
+
+    // ---- variants and hash ----
+    gfx::Shader *getShaderVariant(const std::vector<IMacroPatch> &patches);
+    gfx::Shader *getShaderVariant() { return getShaderVariant({}); }
+    gfx::DescriptorSetLayout *getLocalSetLayout() const;
+    uint32_t _updatePassHash();
+
+    // ---- accessors ----
+    Root *getRoot() const { return _root; }
+    gfx::Device *getDevice() const { return _device; }
+    IProgramInfo *getShaderInfo() const { return _shaderInfo; }
+    const std::string &getProgram() const { return _programName; }
+    const IPropertyInfoMap &getProperties() const { return _properties; }
+    const MacroRecord &getDefines() const { return _defines; }
+    MacroRecord &getDefines() { return _defines; }
+    uint32_t getPassIndex() const { return _passIndex; }
+    uint32_t getPropertyIndex() const { return _propertyIndex; }
+    const DynamicsMap &getDynamics() const { return _dynamics; }
+    DynamicsMap &getDynamics() { return _dynamics; }
+    gfx::DynamicStateFlagBit getDynamicStates() const { return _dynamicStates; }
+    const gfx::BlendState &getBlendState() const { return _blendState; }
+    gfx::BlendState &getBlendState() { return _blendState; }
+    const gfx::DepthStencilState &getDepthStencilState() const { return _depthStencilState; }
+    gfx::DepthStencilState &getDepthStencilState() { return _depthStencilState; }
+    const gfx::RasterizerState &getRasterizerState() const { return _rasterizerState; }
+    gfx::RasterizerState &getRasterizerState() { return _rasterizerState; }
+    gfx::DescriptorSet *getDescriptorSet() const { return _descriptorSet.get(); }
+    gfx::PipelineLayout *getPipelineLayout() const { return _pipelineLayout.get(); }
+    gfx::Shader *getShader() const { return _shader.get(); }
+    uint32_t getPriority() const { return _priority; }
+    void setPriority(uint32_t priority) { _priority = priority; }
+    uint32_t getStage() const { return _stage; }
+    uint32_t getPhase() const { return _phase; }
+    const std::string &getPhaseName() const { return _phaseName; }
+    uint32_t getPassID() const { return _passID; }
+    uint32_t getSubpassID() const { return _subpassID; }
+    uint32_t getPhaseID() const { return _phaseID; }
+    uint32_t getSubpassOrPassID() const { return _subpassID == kUnresolvedLayoutId ? _passID : _subpassID; }
+    gfx::PrimitiveMode getPrimitive() const { return _primitive; }
+    uint32_t getBatchingScheme() const { return _batchingScheme; }
+    uint32_t getHash() const { return _hash; }
+    bool getRootBufferDirty() const { return _rootBufferDirty; }
+    void setRootBufferDirty(bool dirty) { _rootBufferDirty = dirty; }
+    ArrayBuffer *getRootBlock() const { return _rootBlock.get(); }
+    gfx::Buffer *getRootUniformBuffer() const { return _rootUniformBuffer.get(); }
+    const std::vector<IntrusivePtr<gfx::Buffer>> &getBlockViews() const { return _blockViews; }
+    const std::vector<IBlockRef> &getBlockRefs() const { return _blockRefs; }
+    const HandleMap &getHandleMap() const { return _handleMap; }
+
+protected:
+    // False when the pass could not be set up (bad layout ids, unknown program): it is then left without blocks,
+    // descriptor set and shader.
+    bool initPassData(const IPassInfoFull &info);
+
+    // A block chosen for the uniform storage: its binding and byte size.
+    struct BlockSpec {
+        uint32_t binding;
+        uint32_t size;
+    };
+    void buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom);
+    // The data of the block at the binding when a value of the type at the float offset lies inside it, else null.
+    float *blockFor(uint32_t binding, uint32_t offset, gfx::Type type) const;
+    // The sampler-texture list initialisation and resetTextures walk.
+    const std::vector<ISamplerTextureInfo> *samplerTextures() const;
+    // Empties the descriptor set, blocks and shader after a failed initialisation.
+    void leaveUnbuilt();
+    void releaseDeviceObjects();
+
+    IntrusivePtr<gfx::Buffer> _rootUniformBuffer;
+    std::vector<IntrusivePtr<gfx::Buffer>> _blockViews;
+    IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
+    IntrusivePtr<gfx::PipelineLayout> _pipelineLayout;
+    uint32_t _passIndex{0};
+    uint32_t _propertyIndex{0};
+    std::string _programName;
+    DynamicsMap _dynamics;
+    HandleMap _handleMap;
+    IntrusivePtr<ArrayBuffer> _rootBlock;
+    std::vector<IBlockRef> _blockRefs;
+    IProgramInfo *_shaderInfo{nullptr};
+    MacroRecord _defines;
+    IPropertyInfoMap _properties;
+    IntrusivePtr<gfx::Shader> _shader;
+    gfx::BlendState _blendState;
+    gfx::DepthStencilState _depthStencilState;
+    gfx::RasterizerState _rasterizerState;
+    uint32_t _priority{128};
+    uint32_t _stage{100};
+    uint32_t _phase{0};
+    uint32_t _passID{kUnresolvedLayoutId};
+    uint32_t _subpassID{kUnresolvedLayoutId};
+    uint32_t _phaseID{kUnresolvedLayoutId};
+    std::string _phaseName{"default"};
+    gfx::PrimitiveMode _primitive{gfx::PrimitiveMode::TRIANGLE_LIST};
+    uint32_t _batchingScheme{0};
+    gfx::DynamicStateFlagBit _dynamicStates{gfx::DynamicStateFlagBit::NONE};
+    std::map<uint32_t, IntrusivePtr<pipeline::InstancedBuffer>> _instancedBufferMap;
+    uint32_t _hash{0};
+    Root *_root{nullptr};
+    gfx::Device *_device{nullptr};
+    bool _rootBufferDirty{false};
+    // Set once initPassData completed: a later failed set-up keeps what the pass had.
+    bool _initialized{false};
+};
+
+} // namespace qz::scene

@@ -1,0 +1,177 @@
+// Cascaded shadow layers on the empty device: the split distances and when they are recomputed, the atlas quadrants,
+// the fixed-area light, and a cascade count outside the four layers.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/CSMLayers.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/Node.h"
+#include "scene/RenderScene.h"
+
+namespace qz::pipeline {
+namespace {
+
+class CSMLayersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        device.chosenCaps.clipSpaceSignY = 1.0F;
+        ASSERT_TRUE(device.initialize({}));
+        data = new PipelineSceneData();
+        data->getShadows()->setEnabled(true);
+        data->getShadows()->setType(scene::ShadowType::SHADOW_MAP);
+        data->getShadows()->setShadowMapSize(2048.0F);
+
+        renderScene = new scene::RenderScene();
+        renderScene->initialize({"main"});
+        light = new scene::DirectionalLight();
+        light->setNode(new Node("sun"));
+        light->setShadowEnabled(true);
+        light->setCSMLevel(4);
+        light->setCSMLayerLambda(0.5F);
+        light->setShadowDistance(100.0F);
+        renderScene->setMainLight(light);
+
+        camera = new scene::Camera(&device);
+        camera->setNode(new Node("eye"));
+        camera->attachToScene(renderScene);
+    }
+    void TearDown() override {
+        camera = nullptr;
+        light = nullptr;
+        renderScene = nullptr;
+        data = nullptr;
+        device.destroy();
+    }
+
+    CSMLayers &layers() { return *data->getCSMLayers(); }
+    void update() { layers().update(data, camera); }
+    float nearOf(uint32_t level) { return layers().getLayers()[level]->getSplitCameraNear(); }
+    float farOf(uint32_t level) { return layers().getLayers()[level]->getSplitCameraFar(); }
+
+    gfx::test::RecordingDevice device;
+    IntrusivePtr<PipelineSceneData> data;
+    IntrusivePtr<scene::RenderScene> renderScene;
+    IntrusivePtr<scene::DirectionalLight> light;
+    IntrusivePtr<scene::Camera> camera;
+};
+
+TEST_F(CSMLayersTest, FourCascadesSplitBetweenLogarithmicAndLinear) {
+    update();
+    const float nears[] = {0.1F, 12.8187F, 26.6061F, 46.4039F};
+    const float fars[] = {12.8828F, 26.7392F, 46.6359F, 100.0F};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(nearOf(i), nears[i], 1e-3F) << i;
+        EXPECT_NEAR(farOf(i), fars[i], 1e-3F) << i;
+        if (i > 0) {
+            EXPECT_FLOAT_EQ(farOf(i - 1), nearOf(i) * 1.005F) << i;
+        }
+        EXPECT_GT(layers().getLayers()[i]->getShadowCameraFar(), 0.0F) << i;
+        EXPECT_NE(layers().getLayers()[i]->getMatShadowViewProj(), Mat4::IDENTITY) << i;
+    }
+    EXPECT_EQ(layers().getLevelCount(), 4U);
+    EXPECT_FALSE(light->getCSMNeedUpdate());
+    EXPECT_GT(layers().getSpecialLayer().getShadowCameraFar(), 0.0F);
+}
+
+TEST_F(CSMLayersTest, SplitsAreRecomputedOnlyWhenTheyMustBe) {
+    const struct {
+        const char *what;
+        float distance;
+        bool needUpdate;
+        int32_t level;
+        bool recomputed;
+    } cases[] = {
+        {"distance 0.5 further", 100.5F, false, 4, false},
+        {"distance 1.5 further", 101.5F, false, 4, true},
+        {"the light asks for it", 100.0F, true, 4, true},
+        {"another level count", 100.0F, false, 3, true},
+    };
+    for (const auto &c : cases) {
+        light->setShadowDistance(100.0F);
+        light->setCSMLevel(4);
+        light->setCSMNeedUpdate(true);
+        update();
+        light->setShadowDistance(c.distance);
+        light->setCSMNeedUpdate(c.needUpdate);
+        light->setCSMLevel(c.level);
+        update();
+        const uint32_t last = static_cast<uint32_t>(c.recomputed ? c.level : 4) - 1;
+        EXPECT_FLOAT_EQ(farOf(last), c.recomputed ? c.distance : 100.0F) << c.what;
+        EXPECT_FLOAT_EQ(layers().getShadowDistance(), c.recomputed ? c.distance : 100.0F) << c.what;
+    }
+}
+
+// Only four layers exist: a count beyond them would index past the layers and the cascade block's arrays.
+TEST_F(CSMLayersTest, CascadeCountOutsideOneToFourIsClampedWithAWarning) {
+    const struct {
+        int32_t level;
+        uint32_t used;
+        bool warns;
+    } cases[] = {{7, 4, true}, {0, 1, true}, {-3, 1, true}, {2, 2, false}};
+    for (const auto &c : cases) {
+        light->setCSMLevel(c.level);
+        const std::string log = gfx::test::captureLog([&] { update(); });
+        EXPECT_EQ(layers().getLevelCount(), c.used) << c.level;
+        EXPECT_FLOAT_EQ(farOf(c.used - 1), 100.0F) << c.level;
+        EXPECT_EQ(log.find("csmLevel " + std::to_string(c.level) + " is outside 1 to 4") != std::string::npos,
+                  c.warns)
+            << log;
+    }
+    data->setCSMSupported(false);
+    light->setCSMLevel(4);
+    update();
+    EXPECT_EQ(layers().getLevelCount(), 1U) << "no cascades without support";
+    EXPECT_EQ(layers().getSpecialLayer().getMatShadowViewProj(), layers().getLayers()[0]->getMatShadowViewProj())
+        << "the single map is layer 0's";
+}
+
+TEST_F(CSMLayersTest, AtlasQuadrantsFollowTheClipSpaceSign) {
+    const float xs[] = {-0.5F, 0.5F, -0.5F, 0.5F};
+    const float ys[] = {0.5F, 0.5F, -0.5F, -0.5F};
+    for (float signY : {1.0F, -1.0F}) {
+        gfx::test::RecordingDevice flipped;
+        flipped.chosenCaps.clipSpaceSignY = signY;
+        ASSERT_TRUE(flipped.initialize({}));
+        CSMLayers made;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const Vec4 &atlas = made.getLayers()[i]->getCSMAtlas();
+            EXPECT_EQ(atlas, Vec4(0.5F, 0.5F, xs[i], ys[i] * signY)) << i << " sign " << signY;
+        }
+        flipped.destroy();
+    }
+}
+
+TEST_F(CSMLayersTest, FixedAreaLightFillsOnlyTheExtraLayer) {
+    light->setShadowFixedArea(true);
+    light->setShadowOrthoSize(8.0F);
+    light->setShadowNear(1.0F);
+    light->setShadowFar(30.0F);
+    update();
+    const ShadowTransformInfo &special = layers().getSpecialLayer();
+    EXPECT_FLOAT_EQ(special.getMatShadowProj().m[0], 1.0F / 8.0F);
+    EXPECT_FLOAT_EQ(special.getMatShadowProj().m[5], 1.0F / 8.0F);
+    EXPECT_EQ(layers().getLevelCount(), 0U) << "no splits were computed";
+    EXPECT_FLOAT_EQ(farOf(0), 0.0F);
+    EXPECT_EQ(layers().getLayers()[0]->getMatShadowViewProj(), Mat4::IDENTITY);
+}
+
+TEST_F(CSMLayersTest, NothingChangesWithoutShadows) {
+    const struct {
+        const char *what;
+        bool shadows, lightShadows;
+    } cases[] = {{"shadows off", false, true}, {"light casts none", true, false}};
+    for (const auto &c : cases) {
+        data->getShadows()->setEnabled(c.shadows);
+        light->setShadowEnabled(c.lightShadows);
+        update();
+        EXPECT_EQ(layers().getLevelCount(), 0U) << c.what;
+    }
+}
+
+} // namespace
+} // namespace qz::pipeline

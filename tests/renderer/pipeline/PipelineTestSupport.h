@@ -1,0 +1,77 @@
+#pragma once
+
+// Fixtures of the pipeline tests: the root on the recording device with a classic pipeline standing in for the
+// real ones, so that the root's bridge hands its defines and state changes to the test.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/gfx-empty/EmptyObjects.h"
+#include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "scene/Root.h"
+
+namespace qz::pipeline::test {
+
+// A command buffer that keeps the buffer updates recorded into it.
+class RecordingCommandBuffer final : public gfx::EmptyCommandBuffer {
+public:
+    struct Update {
+        gfx::Buffer *buffer;
+        uint32_t size;
+    };
+    void updateBuffer(gfx::Buffer *buffer, const void * /*data*/, uint32_t size) override {
+        updates.push_back({buffer, size});
+    }
+    std::vector<Update> updates;
+};
+
+// A classic pipeline that counts the shader-variant rebuilds the root asks of it. Given a device, it holds what a
+// real pipeline's activation makes: the global descriptor-set manager, its global set and one command buffer.
+class StandInPipeline final : public RenderPipeline {
+public:
+    ~StandInPipeline() override { _globalDSManager = nullptr; }
+    void onGlobalPipelineStateChanged() override { ++stateChanges; }
+
+    void prepare(gfx::Device *device) {
+        _device = device;
+        manager.activate(device);
+        _globalDSManager = &manager;
+        _descriptorSet = manager.getGlobalDescriptorSet();
+        _commandBuffers = {commands.get()};
+    }
+    void releaseDeviceObjects() { manager.destroy(); }
+
+    int stateChanges = 0;
+    GlobalDSManager manager;
+    IntrusivePtr<RecordingCommandBuffer> commands{new RecordingCommandBuffer()};
+};
+
+// A root on the recording device (with the capabilities the test chose before SetUp) driving a stand-in pipeline.
+class RootWithPipeline : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(device.initialize({}));
+        root = std::make_unique<Root>(&device);
+        root->initialize();
+        pipeline = new StandInPipeline();
+        ASSERT_TRUE(root->setRenderPipeline(pipeline));
+        pipeline->stateChanges = 0;
+    }
+    void TearDown() override {
+        root.reset();
+        pipeline = nullptr;
+        device.destroy();
+    }
+
+    render::PipelineRuntime *runtime() const { return root->getPipeline(); }
+
+    gfx::test::RecordingDevice device;
+    std::unique_ptr<Root> root;
+    IntrusivePtr<StandInPipeline> pipeline;
+};
+
+} // namespace qz::pipeline::test
