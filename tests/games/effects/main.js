@@ -9,6 +9,17 @@ function collect() { for (var i = 0; i < 3; ++i) { __jsb_gc__(); var junk = []; 
 function same(a, b) { return JSON.stringify(a) === JSON.stringify(b); }
 function clearRegistry() { Object.keys(E.getAll()).forEach(function (name) { E.remove(name); }); }
 
+// ---- the classes ----------------------------------------------------------------------------------------------
+['IPropertyInfo', 'RasterizerStateInfo', 'DepthStencilStateInfo', 'BlendTargetInfo', 'BlendStateInfo', 'IPassStates',
+ 'IPassInfoFull', 'ITechniqueInfo', 'IBlockInfo', 'ISamplerTextureInfo', 'ITextureInfo', 'ISamplerInfo', 'IBufferInfo',
+ 'IImageInfo', 'IInputAttachmentInfo', 'IAttributeInfo', 'IDefineInfo', 'IBuiltin', 'IBuiltinInfo', 'IBuiltins',
+ 'IDescriptorInfo', 'IShaderSource', 'IShaderInfo'].forEach(function (name) {
+    checkEq('__isJSB on ' + name, jsb[name] && jsb[name].__isJSB, true);
+    checkEq(name + ' inherits from nothing', Object.getPrototypeOf(jsb[name].prototype), Object.prototype);
+});
+checkEq('__isJSB on EffectAsset', E.__isJSB, true);
+check('an EffectAsset is an Asset', new E() instanceof jsb.Asset);
+
 // ---- the registry ---------------------------------------------------------------------------------------------
 mark('registry');
 clearRegistry();
