@@ -21,6 +21,7 @@
 #include "base/InsertionOrderedMap.h"
 #include "base/MacroRecord.h"
 #include "bindings/manual/jsb_kit.h"
+#include "bindings/manual/jsb_macro_conversions.h"
 
 namespace jsb {
 
@@ -287,25 +288,6 @@ struct Conv<TiedView> {
 };
 
 // ---- variants ---------------------------------------------------------------------------------------------------
-
-// A define value: a boolean, a number as a signed 32-bit integer, or a text; any other kind fails silently and
-// leaves the value. To script: undefined for none.
-template <>
-struct Conv<qz::MacroValue> {
-    static constexpr bool fallible = true;
-    static bool from(const se::Value &v, qz::MacroValue &out);
-    static bool to(const qz::MacroValue &value, se::Value &out);
-};
-
-// A list of define sets: undefined and null empty it; an array resizes it and makes each element that is an
-// object a new define set of its own properties (the first value of a name kept, a value that does not convert
-// kept as none); an element that is no object keeps its set. Anything but an array fails with its line.
-template <>
-struct Conv<std::vector<qz::MacroRecord>> {
-    static constexpr bool fallible = true;
-    static bool from(const se::Value &v, std::vector<qz::MacroRecord> &out);
-    static bool to(const std::vector<qz::MacroRecord> &value, se::Value &out);
-};
 
 // The candidate values of one define: from an array, its first element's kind decides booleans, integers or
 // texts; an empty array is an empty boolean list and fails; anything but an array fails with its line and
