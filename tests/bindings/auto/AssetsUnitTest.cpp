@@ -98,6 +98,8 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
         {"IMemoryImageSource", 4},
         {"ImageAsset", 15},
         {"TextAsset", 1},
+        {"IMaterialInfo", 6},
+        {"Material", 43},
         {"BuiltinResMgr", 5},
     };
     ASSERT_EQ(unit.classCount(), std::size(classes));
