@@ -6,6 +6,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_kit.h"
 #include "scene/Node.h"
+#include "scene/Pass.h"
 
 namespace jsb {
 
@@ -338,9 +339,56 @@ void fastSet2DTransform(const se::CallbackInfo &info) {
     node->setWorldRotationFromEuler(0.0F, 0.0F, angle);
 }
 
+// ---- a pass's uniform blocks --------------------------------------------------------------------------------------
+
+// One Float32Array per uniform block, each a view of the pass's root block at the block's place: writes through
+// them are the pass's uniform data. Made on the first read and kept in "_blocks" with the root block they view;
+// a pass initialised again has a new root block, and the next read makes views of that one. A pass whose root
+// block has no script memory gives no views.
+bool js_scene_Pass_blocks_get(se::CallState &s) {
+    auto *pass = s.nativeThis<qz::scene::Pass>();
+    if (!pass) return true;
+    se::Object *self = s.thisObject();
+    const qz::ArrayBuffer *root = pass->getRootBlock();
+    se::Object *buffer = root ? root->getJSArrayBuffer() : nullptr;
+    se::Value cached;
+    se::Value cachedRoot;
+    if (self->readProperty("_blocks", &cached) && cached.isObject() && self->readProperty("_blocksRoot", &cachedRoot) &&
+        (buffer ? cachedRoot.isObject() && cachedRoot.asObject() == buffer : cachedRoot.isNull())) {
+        s.rval() = cached;
+        return true;
+    }
+    const auto &refs = pass->getBlockRefs();
+    const uint32_t count = buffer ? static_cast<uint32_t>(refs.size()) : 0U;
+    se::Object *array = se::Object::newArray(count);
+    if (!array) return false;
+    se::Value arrayValue(array, true); // rooted while it is filled: making a view may collect
+    se::dropReference(array);
+    for (uint32_t i = 0; i < count; ++i) {
+        const qz::scene::IBlockRef &ref = refs[i];
+        se::Object *view = se::Object::createTypedArrayOverBuffer(se::Object::TypedArrayType::FLOAT32, buffer,
+                                                                  ref.offset * sizeof(float), ref.count * sizeof(float));
+        if (!view) return false;
+        array->setElementAt(i, se::Value(view));
+        se::dropReference(view);
+    }
+    self->writeProperty("_blocks", arrayValue);
+    se::Value rootValue;
+    if (buffer) {
+        rootValue.assignObject(buffer);
+    } else {
+        rootValue.assignNull();
+    }
+    self->writeProperty("_blocksRoot", rootValue);
+    s.rval() = arrayValue;
+    return true;
+}
+SE_BIND_PROP_GET(js_scene_Pass_blocks_get);
+
 } // namespace
 
 } // namespace jsb
+
 
 bool register_all_scene_manual(se::Object *global) {
     using namespace jsb; // NOLINT(google-build-using-namespace)
@@ -349,6 +397,9 @@ bool register_all_scene_manual(se::Object *global) {
         se::Object *object = se::Object::newPlainObject();
         global->writeProperty("ns", se::Value(object));
         se::dropReference(object);
+    }
+    if (se::Object *passProto = sceneUnit().protoNamed("Pass")) {
+        passProto->attachAccessor("blocks", _SE(js_scene_Pass_blocks_get), nullptr);
     }
     se::Object *proto = sceneUnit().protoNamed("Node");
     if (!proto) return true;

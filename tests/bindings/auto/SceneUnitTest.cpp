@@ -90,7 +90,11 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
 
     // Node: 65 members and 6 statics of its own; 7 wrapped and 18 fast hand-written members on the prototype,
     // and "_setTempFloatArray" and the nested UserData class on the constructor.
-    const Totals scene[] = {{"Layers", 2, 0, 2}, {"Node", 71, 90, 8}, {"UserData", 0, 0, 0}};
+    // Pass: 58 rows and the hand-written "blocks" accessor on its prototype.
+    const Totals scene[] = {{"Layers", 2, 0, 2},          {"Node", 71, 90, 8},         {"UserData", 0, 0, 0},
+                            {"IMacroPatch", 3, 2, 1},     {"PassDynamicsValue", 2, 2, 0}, {"IBlockRef", 3, 3, 0},
+                            {"Pass", 58, 53, 6},          {"IDefineRecord", 2, 2, 0},  {"IMacroInfo", 3, 3, 0},
+                            {"IProgramInfo", 5, 5, 0},    {"ProgramLib", 10, 9, 1}};
     const jsb::kit::Unit &sceneUnit = jsb::sceneUnit();
     ASSERT_EQ(sceneUnit.classCount(), std::size(scene));
     rows = 0;
