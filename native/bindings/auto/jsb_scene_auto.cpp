@@ -8,6 +8,7 @@
 #include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_material_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "renderer/gfx-device/DescriptorSetLayout.h"
@@ -272,8 +273,20 @@ void resetTextureAtZero(Pass *pass, const std::string &name) { pass->resetTextur
 qz::pipeline::InstancedBuffer *instancedBufferOf(Pass *pass) { return pass->getInstancedBuffer(); }
 bool compileAsIs(Pass *pass) { return pass->tryCompile(); }
 qz::gfx::Shader *variantAsIs(Pass *pass) { return pass->getShaderVariant(); }
-// The root block as its script ArrayBuffer; a pass without one fails.
-qz::IntrusivePtr<qz::ArrayBuffer> rootBlockOf(Pass *pass) { return pass->getRootBlock(); }
+// The root block as its script ArrayBuffer (the one the block views share); a pass without one fails.
+bool rootBlockGet(se::CallState &s, const Row &r) {
+    if (s.argc() != 0) return countMismatch(s, r, 0);
+    bool ok = true;
+    auto *pass = thisOf<Pass>(s, r, Half::Main, &ok);
+    if (!pass) return ok;
+    se::Object *buffer = jsb::scriptBufferOf(pass->getRootBlock());
+    if (!buffer) {
+        reportArguments(r);
+        return false;
+    }
+    s.rval().assignObject(buffer);
+    return true;
+}
 int32_t typeFromHandle(uint32_t handle) { return static_cast<int32_t>(Pass::getTypeFromHandle(handle)); }
 // None as the pass: nothing to fill, hash 0.
 void fillPipelineInfoOf(Pass *pass, const qz::IPassInfoFull &info) {
@@ -411,7 +424,7 @@ constexpr Row kPassRows[] = {
     JSB_OVERLOADS(tryCompile, kTryCompileForms),
     JSB_OVERLOADS(getShaderVariant, kGetShaderVariantForms),
     JSB_METHOD(getPassInfoFull, &Pass::getPassInfoFull),
-    JSB_METHOD_ON(getRootBlock, &rootBlockOf),
+    JSB_CUSTOM(Method, "getRootBlock", &rootBlockGet),
     JSB_METHOD(setRootBufferDirty, &Pass::setRootBufferDirty),
     JSB_METHOD(setPriority, &Pass::setPriority),
     JSB_METHOD(getPassID, &Pass::getPassID),
