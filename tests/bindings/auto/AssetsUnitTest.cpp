@@ -107,6 +107,8 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
         {"ImageAsset", 15},
         {"SceneAsset", 2},
         {"TextAsset", 1},
+        {"IMaterialInfo", 6},
+        {"Material", 43},
         {"IGeometricInfo", 4},
         {"IFlatBuffer", 3},
         {"RenderingSubMesh", 19},
