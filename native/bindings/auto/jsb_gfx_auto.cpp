@@ -135,7 +135,8 @@ bool gfxNumberGetter(se::CallState &s, const Row &r) {
         reportArguments(r);
         return false;
     }
-    if (self) s.rval().assignUint32((self->*Get)());
+    if (!self) return !reportRetired(s, r);
+    s.rval().assignUint32((self->*Get)());
     return true;
 }
 bool gfxObjectTypeGetter(se::CallState &s, const Row &r) {
@@ -145,7 +146,34 @@ bool gfxObjectTypeGetter(se::CallState &s, const Row &r) {
         reportArguments(r);
         return false;
     }
-    if (self) return Conv<gfx::ObjectType>::to(self->getObjectType(), s.rval());
+    if (!self) return !reportRetired(s, r);
+    return Conv<gfx::ObjectType>::to(self->getObjectType(), s.rval());
+}
+
+// ---- the device's end ------------------------------------------------------------------------------------------
+
+constexpr const char *kDeviceDestroyed = "the graphics device was destroyed";
+
+// The classes whose native objects belong to the device: the device objects and the device itself.
+bool isDeviceClass(const se::ScriptClass *cls) {
+    if (cls && cls == se::ClassRegistry::get<gfx::Device>()) return true;
+    for (const GfxKind &kind : kGfxKinds) {
+        if (kind.cls() == cls) return true;
+    }
+    return false;
+}
+
+// destroy(): the device frees its backend and what it made. Every script object of a device object, and every
+// view into one, is retired first, so that no script call and no finalizer reaches that state afterwards: their
+// members fail with the line naming the destroyed device, and new script objects of those classes (the device
+// manager still answers with the destroyed device) are retired as they are made.
+bool deviceDestroy(se::CallState &s, const Row &r) {
+    if (s.argc() != 0) return countMismatch(s, r, 0);
+    bool ok = true;
+    gfx::Device *self = thisOf<gfx::Device>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    retireWrappers(&isDeviceClass, kDeviceDestroyed);
+    self->destroy();
     return true;
 }
 bool gfxGetObjectID(se::CallState &s, const Row &r) {
@@ -797,7 +825,7 @@ constexpr Row kDeviceRows[] = {
     JSB_GETTER(numTris, &Dev::getNumTris),
     GFX_VIEW(capabilities, &Dev::getCapabilities),
     JSB_METHOD(initialize, &Dev::initialize),
-    JSB_METHOD(destroy, &Dev::destroy),
+    JSB_CUSTOM(Method, "destroy", &deviceDestroy),
     JSB_METHOD(present, &Dev::present),
     JSB_OVERLOADS(acquire, kAcquireForms),
     JSB_OVERLOADS(flushCommands, kFlushForms),
@@ -878,12 +906,19 @@ constinit Unit g_unit{kUnit, "gfx", "qz_gfx", kClasses};
 
 namespace jsb {
 kit::Unit &gfxUnit() { return kit::g_unit; }
+namespace kit {
+void retireDeviceClasses() { retireWrappers(&isDeviceClass, kDeviceDestroyed); }
+} // namespace kit
 } // namespace jsb
 
 // The records first, then the device objects: together the 85 classes in their registration order.
 bool register_all_gfx(se::Object *global) {
     jsb::gfxRecordUnit().registerAll(global);
     jsb::gfxUnit().registerAll(global);
+    // A device destroyed under an earlier virtual machine stays destroyed: this one's classes start retired.
+    if (const qz::gfx::Device *device = qz::gfx::Device::getInstance(); device && device->isDestroyed()) {
+        jsb::kit::retireDeviceClasses();
+    }
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         engine->queueAfterCleanupHook([] {
             jsb::gfxRecordUnit().clearStored();

@@ -135,6 +135,9 @@ const char *unitPathOf(const Row &row);
 [[gnu::cold]] bool countMismatch(const se::CallState &s, const Row &row, size_t expected);
 // The call wrapper's "[ERROR] Failed to invoke %s" under the row's bound name.
 [[gnu::cold]] void reportInvokeFailure(const Row &row, Half half = Half::Main);
+// For a this-object that was retired (se::Object::retire): "jsb: ERROR: File %s: Line: %d, Function: %s\n" then
+// the retirement's reason; true then. False, with nothing written, for any other this-object.
+[[gnu::cold]] bool reportRetired(const se::CallState &s, const Row &row, Half half = Half::Main);
 
 // A native member as constant data: `&constant<&C::member>` is what a row's body calls.
 template <auto V>
@@ -170,6 +173,10 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls);
 // object wrapping it loses its native object (its members then do nothing) and leaves the pointer map, so that
 // nothing reaches the freed memory and a later object at the same address gets a script object of its own.
 void detachViews(void *native);
+// Retires (se::Object::retire) every script object of a class `match` accepts, every view tied to one of them
+// (se::Object::tieLifetime), and those classes themselves, so that no script object reaches their native objects
+// again; answers how many script objects were retired. For native objects whose owner is going away for good.
+size_t retireWrappers(bool (*match)(const se::ScriptClass *), const char *reason);
 void runCtorHook(se::ScriptClass *cls, se::Object *object);
 
 // Wrap or reuse, the one way native objects go to script: null gives null; an engine object that keeps its
@@ -207,6 +214,12 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
         return false;
     }
     out.assignObject(object, true); // rooted until the script holds it
+    if (const char *reason = cls->retiredReason()) [[unlikely]] {
+        if (hold == Hold::RawOwned) delete native;
+        object->attachPrivateObject(nullptr); // links the script object to its handle, with no native object
+        object->retire(reason);
+        return true;
+    }
     using M = std::remove_const_t<T>;
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
         object->attachPrivateObject(se::intrusive_private_object(const_cast<M *>(native)));
@@ -669,7 +682,11 @@ template <typename C>
     bool foreign = false;
     C *self = s.nativeThis<C>(&foreign);
     *ok = !foreign;
-    if (foreign) reportArguments(r, half);
+    if (foreign) {
+        reportArguments(r, half);
+    } else if (!self) [[unlikely]] {
+        *ok = !reportRetired(s, r, half);
+    }
     return self;
 }
 

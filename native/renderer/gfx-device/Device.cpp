@@ -37,6 +37,8 @@ void deleteCached(Map &cache) {
 } // namespace
 
 void Device::destroy() {
+    if (_destroyed) return;
+    _destroyed = true;
     deleteCached(_samplers);
     deleteCached(_generalBarriers);
     deleteCached(_textureBarriers);

@@ -516,4 +516,40 @@ device.acquire([], 2);
 mark('quiet end');
 cmd.customCommand(null);
 cmd.customCommand(function () {});
+
+// ---- the device destroyed: its script objects refuse every call ---------------------------------------------------
+var heldTextureInfo = target.info;
+var heldCapabilities = device.capabilities;
+var heldLimits = heldCapabilities.maxComputeWorkGroupSize;
+var heldBlend = state.blendState;
+var heldBlendTargets = state.blendState.targets;
+var bufferInfo = new gfx.BufferInfo();
+mark('device destroyed');
+device.destroy();
+var refused = [
+    ['a command buffer method', function () { return cmd.begin(); }],
+    ['a command buffer member of its own', function () { return cmd.draw(ia); }],
+    ['a number getter', function () { return cmd.numDrawCalls; }],
+    ['a view of a texture', function () { return heldTextureInfo.width; }],
+    ['a view of a view of the device', function () { return heldLimits.x; }],
+    ['a written view', function () { heldBlend.isA2C = 0; }],
+    ['a base object getter', function () { return vb.objectID; }],
+    ['a hand-written buffer member', function () { return vb.update(vertices); }],
+    ['a hand-written device member', function () { return device.createBuffer({ size: 4 }, false); }],
+    ['a device method', function () { return device.present(); }],
+    ['a second destroy', function () { return device.destroy(); }],
+    ['the device the manager still gives', function () { return gfx.DeviceManager.create().renderer; }],
+];
+refused.forEach(function (c) {
+    mark('after destroy: ' + c[0]);
+    checkEq(c[0] + ' answers undefined', c[1](), undefined);
+});
+mark('quiet after destroy');
+check('a list copied before stays a script array', heldBlendTargets.length === 1 && heldBlendTargets[0].blendColorMask === 15);
+bufferInfo.size = 8;
+checkEq('records are no device objects and still work', bufferInfo.size, 8);
+check('a retired object keeps its class', cmd instanceof gfx.CommandBuffer && device instanceof gfx.Device);
+vb = ia = state = target = cmd = heldTextureInfo = heldBlend = null;
+__jsb_gc__();
+__jsb_gc__();
 finish();
