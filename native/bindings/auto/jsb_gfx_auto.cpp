@@ -237,6 +237,15 @@ bool drawAssembler(se::CallState &s, const Row &r) {
     self->draw(ia->getDrawInfo());
     return true;
 }
+// Its fast path (draws are recorded a thousand times a frame): a command buffer and an input assembler.
+bool drawAssemblerFast(const se::CallbackInfo &info) {
+    if (se::internal::argumentCount(info) != 1) return false;
+    CB *self = se::nativeOf<CB>(se::internal::receiverOf(info));
+    gfx::InputAssembler *ia = nullptr;
+    if (!self || !fastArgument(info, 0, ia)) return false;
+    self->draw(ia->getDrawInfo());
+    return true;
+}
 
 // Behind the device agent the raw texture is the render thread's: a script object holding it would take its last
 // reference on the main thread, and touching it there races the render thread. Script gets the texture it can use,
@@ -748,7 +757,7 @@ constexpr Row kCommandBufferRows[] = {
     JSB_METHOD(setStencilWriteMask, &CB::setStencilWriteMask),
     JSB_METHOD(setStencilCompareMask, &CB::setStencilCompareMask),
     JSB_METHOD(nextSubpass, &CB::nextSubpass),
-    JSB_CUSTOM(Method, "draw", &drawAssembler),
+    JSB_CUSTOM_HOT(Method, "draw", &drawAssembler, &drawAssemblerFast),
     JSB_METHOD(drawWithInfo, static_cast<void (CB::*)(const gfx::DrawInfo &)>(&CB::draw)),
     JSB_OVERLOADS(blitTexture, kBlitTextureForms),
     JSB_CUSTOM(Method, "copyTexture", &copyTextureBody),

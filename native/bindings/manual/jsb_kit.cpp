@@ -9,8 +9,6 @@
 
 namespace jsb::kit {
 
-namespace {
-
 // ---- the callbacks of rows whose body is only known at run time (hand-written bodies, dispatchers) -----------
 
 // The body reports its own failures; the invoke line carries the row's bound name, composed only then.
@@ -24,6 +22,8 @@ void bodyMethodCallback(const se::CallbackInfo &info) {
         },
         nullptr, const_cast<Row *>(row));
 }
+
+namespace {
 
 void bodyGetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);

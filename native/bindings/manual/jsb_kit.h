@@ -902,21 +902,39 @@ template <typename T, typename U = std::remove_cvref_t<T>>
 inline constexpr bool kNumeric =
     std::is_floating_point_v<U> || (std::is_integral_v<U> && sizeof(std::conditional_t<std::is_integral_v<U>, U, char>) <= 4);
 
+// A native object of a registered class, passed by pointer: read from the argument's script object through the
+// class test of se::nativeOf, like Conv<T *> reads it.
+template <typename T, typename U = std::remove_cvref_t<T>>
+inline constexpr bool kObjectPointer =
+    std::is_pointer_v<U> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<U>>>;
+template <typename T>
+inline constexpr bool kFastArgument = kNumeric<T> || kObjectPointer<T>;
+
 template <typename F>
 struct FastSig : std::false_type {};
 template <typename C, typename R, typename... A>
-struct FastSig<R (C::*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kNumeric<A> && ...)> {};
+struct FastSig<R (C::*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kFastArgument<A> && ...)> {};
 template <typename C, typename R, typename... A>
 struct FastSig<R (C::*)(A...) const> : FastSig<R (C::*)(A...)> {};
 template <typename R, typename... A>
-struct FastSig<R (*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kNumeric<A> && ...)> {};
+struct FastSig<R (*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kFastArgument<A> && ...)> {};
 
+// Argument i as a T; false (leaving the call to the full path and its messages) for anything but a number, or for
+// an object pointer anything but a script object wrapping a native object of the class.
 template <typename T>
 [[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, T &out) {
-    double d = 0;
-    if (!se::internal::numberArgument(info, i, &d)) return false;
-    out = fromNumber<T>(d);
-    return true;
+    if constexpr (kObjectPointer<T>) {
+        v8::Local<v8::Value> arg = info[i];
+        if (!arg->IsObject()) return false;
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
+        out = se::nativeOf<Pointee>(se::internal::linkedObjectOf(arg.As<v8::Object>()));
+        return out != nullptr;
+    } else {
+        double d = 0;
+        if (!se::internal::numberArgument(info, i, &d)) return false;
+        out = fromNumber<T>(d);
+        return true;
+    }
 }
 
 template <typename R>
@@ -991,6 +1009,18 @@ template <typename P, typename Tag, auto Fixed>
             return true;
         },
         nullptr, const_cast<Row *>(row));
+}
+
+// The callback of hand-written bodies and dispatchers: the row's body through the call wrapper.
+void bodyMethodCallback(const se::CallbackInfo &info);
+
+// A hand-written method with a fast path of its own, for members a benchmark shows hot: `Fast` does the whole call
+// when it can, before anything else runs, and answers whether it did; otherwise the row's body runs as for any
+// hand-written row, and writes the messages.
+template <bool (*Fast)(const se::CallbackInfo &)>
+void fastThenBodyCallback(const se::CallbackInfo &info) {
+    if (Fast(info)) return;
+    bodyMethodCallback(info);
 }
 
 template <typename F, typename ResultTag, typename Tags, auto Fixed = nullptr>
@@ -1250,6 +1280,10 @@ constexpr Row methodIgnoringArguments(const char *name, int line, const F *targe
 constexpr Row customAccessor(const char *name, int line, Body get, Body set) {
     return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = get, .setBody = set};
 }
+constexpr Row withCallback(Row row, se::NativeCallback callback) {
+    row.callback = callback;
+    return row;
+}
 // A row under a bound name of its own (and its setter's, for accessors).
 constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) {
     row.bound = bound;
@@ -1318,6 +1352,10 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 #define JSB_MAKE_EXACT(...) ::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
 #define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
+// A hand-written method a benchmark shows hot, with its fast path (fastThenBodyCallback).
+#define JSB_CUSTOM_HOT(kind, name, body, fast) \
+    ::jsb::kit::withCallback(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body), \
+                             &::jsb::kit::fastThenBodyCallback<fast>)
 #define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
     ::jsb::kit::methodIgnoringArguments(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)

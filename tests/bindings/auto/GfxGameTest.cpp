@@ -100,6 +100,12 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_gfx_CommandBuffer_pipelineBarrier"},
         {"draw without an input assembler", {"Function: js_qz_gfx_CommandBuffer_draw\n", "Error processing arguments"},
          "js_qz_gfx_CommandBuffer_draw"},
+        // Object arguments of another class: refused on the hot members' fast paths as on every other.
+        {"bindPipelineState given an input assembler",
+         {"Function: js_qz_gfx_CommandBuffer_bindPipelineState\n", "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_bindPipelineState"},
+        {"draw given a pipeline state", {"Function: js_qz_gfx_CommandBuffer_draw\n", "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_draw"},
         {"submit of an empty entry",
          {"Function: js_qz_gfx_Queue_submit__SWIG_0\n", "Error processing arguments", "wrong number of arguments: 1\n"},
          "js_qz_gfx_Queue_submit"},
