@@ -247,6 +247,21 @@ bool drawAssemblerFast(const se::CallbackInfo &info) {
     return true;
 }
 
+// QueryPool.getResult(id): the result as a big integer, whatever its size (the call wrappers hand 64-bit results
+// back as numbers). Every call with one argument on a query pool is done here; the row's body writes the messages
+// of the others.
+bool queryResultAsBigInt(const se::CallbackInfo &info) {
+    if (se::internal::argumentCount(info) != 1) return false;
+    auto *pool = se::nativeOf<gfx::QueryPool>(se::internal::receiverOf(info));
+    if (!pool) return false;
+    se::Value arg;
+    se::internal::collectArgument(info.GetIsolate(), info[0], arg);
+    uint32_t id = 0;
+    Conv<uint32_t>::from(arg, id);
+    info.GetReturnValue().Set(v8::BigInt::NewFromUnsigned(info.GetIsolate(), pool->getResult(id)));
+    return true;
+}
+
 // Behind the device agent the raw texture is the render thread's: a script object holding it would take its last
 // reference on the main thread, and touching it there races the render thread. Script gets the texture it can use,
 // which is the raw one wherever no agent stands in between.
@@ -787,7 +802,7 @@ constexpr Row kQueryPoolRows[] = {
     JSB_METHOD(initialize, &QP::initialize),
     JSB_METHOD(destroy, &QP::destroy),
     JSB_METHOD(hasResult, &QP::hasResult),
-    JSB_METHOD(getResult, &QP::getResult),
+    withCallback(JSB_METHOD(getResult, &QP::getResult), &fastThenBodyCallback<&queryResultAsBigInt>),
     JSB_METHOD(getType, &QP::getType),
     JSB_METHOD(getMaxQueryObjects, &QP::getMaxQueryObjects),
     JSB_METHOD(getForceWait, &QP::getForceWait),
@@ -842,8 +857,9 @@ constexpr Row kDeviceRows[] = {
     GFX_CREATE(Queue),
     JSB_METHOD_AS(createQueryPool, Owned,
                   static_cast<gfx::QueryPool *(Dev::*)(const gfx::QueryPoolInfo &)>(&Dev::createQueryPool)),
-    // The device's swapchain list keeps the swapchain: its script object does not own it.
-    GFX_CREATE(Swapchain),
+    // The script object owns the swapchain; a deleted swapchain leaves the device's list.
+    JSB_METHOD_AS(createSwapchain, Owned,
+                  static_cast<gfx::Swapchain *(Dev::*)(const gfx::SwapchainInfo &)>(&Dev::createSwapchain)),
     JSB_METHOD(getSwapchains, &Dev::getSwapchains),
     GFX_CREATE(Shader),
     GFX_CREATE(InputAssembler),

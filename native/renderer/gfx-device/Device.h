@@ -112,6 +112,8 @@ public:
     QueryPool *getQueryPool() const { return _queryPool; }
     CommandBuffer *getCommandBuffer() const { return _cmdBuff; }
     const std::vector<Swapchain *> &getSwapchains() const { return _swapchains; }
+    // A listed swapchain being deleted leaves the list.
+    void forgetSwapchain(Swapchain *swapchain);
 
     // Indices come from scripts: out-of-range values are logged and read as false / no features.
     bool hasFeature(Feature feature) const;

@@ -261,8 +261,9 @@ var objectID = Object.getOwnPropertyDescriptor(gfx.GFXObject.prototype, 'objectI
 objectID.call(new gfx.BufferInfo());
 mark('quiet records');
 var sampler = new gfx.Sampler({});
-check('a sampler made from an empty object has the defaults', same(fields(sampler.info, ['minFilter', 'cmpFunc']),
-                                                                   { minFilter: 2, cmpFunc: 7 }));
+check('a sampler made from an empty object has the defaults',
+      same(fields(sampler.info, ['minFilter', 'magFilter', 'mipFilter', 'cmpFunc']),
+           { minFilter: 2, magFilter: 2, mipFilter: 0, cmpFunc: 7 }), fields(sampler.info, ['minFilter', 'magFilter', 'mipFilter', 'cmpFunc']));
 checkEq('its hash is the packed record', sampler.hash, gfx.Sampler.computeHash(new gfx.SamplerInfo()));
 checkEq('unpackFromHash gives the record back', gfx.Sampler.unpackFromHash(sampler.hash).cmpFunc, 7);
 var base = new gfx.GFXObject(3);
@@ -312,7 +313,7 @@ checkEq('a cached sampler has its record', cached.info.minFilter, 1);
 var queryPool = device.createQueryPool(new gfx.QueryPoolInfo());
 check('a query pool from script', queryPool instanceof gfx.QueryPool && queryPool.getMaxQueryObjects() === 32767);
 checkEq('a fresh pool has no result', queryPool.hasResult(4), false);
-checkEq('a missing result reads 0', queryPool.getResult(4), 0);
+checkEq('a missing result reads the big integer 0', queryPool.getResult(4), 0n);
 checkEq('after reading it the pool has the result', queryPool.hasResult(4), true);
 if (onGL) {
     checkEq('the GLES3 device', device.gfxAPI, 2);
@@ -424,6 +425,54 @@ check('copy with one field resets the others', depthState.depthTest === 0 && dep
 checkEq('a device object on a record member is the script object',
         new gfx.PipelineStateInfo().copy({ shader: shader }).shader, shader);
 
+// Numbers by the field's rule: unsigned fields keep the low 32 bits (NaN 0), signed ones saturate to -2147483648
+// outside their range (NaN too), decimal text is read as its number.
+var numberCases = [
+    ['NaN in an unsigned field', 'BufferInfo', 'size', NaN, 0],
+    ['decimal text in an unsigned field', 'BufferInfo', 'size', '12', 12],
+    ['3000000000 in a signed field', 'Viewport', 'left', 3000000000, -2147483648],
+    ['-3000000000 in a signed field', 'Viewport', 'top', -3000000000, -2147483648],
+    ['NaN in a signed field', 'Offset', 'y', NaN, -2147483648],
+    ['-2.9 in a signed field', 'Offset', 'x', -2.9, -2],
+    ['the largest signed value', 'DrawInfo', 'vertexOffset', 2147483647, 2147483647],
+];
+numberCases.forEach(function (c) {
+    var record = new gfx[c[1]]();
+    record[c[2]] = c[3];
+    checkEq(c[0], record[c[2]], c[4]);
+});
+var proxied = new gfx.ShaderInfo();
+proxied.stages = new Proxy([{ stage: 1, source: 'through a proxy' }], {});
+check('a Proxy of an array converts as its array',
+      proxied.stages.length === 1 && proxied.stages[0].source === 'through a proxy');
+check('a device buffer answers as a base object', vb.objectType === 2 && vb.objectID > 0 &&
+                                                  vb.objectID === gfx.GFXObject.getObjectID(vb) && vb.typedID >= 0,
+      [vb.objectType, vb.objectID, vb.typedID]);
+
+// Lifetime of what the device hands out: a collected swapchain is deleted and leaves the device's list, a cached
+// barrier belongs to the device and outlives every script object of it.
+var swapchainsBefore = device.getSwapchains().length;
+(function () {
+    device.createSwapchain({ width: 4, height: 4 });
+    device.createQueryPool(new gfx.QueryPoolInfo());
+    checkEq('a new swapchain is listed', device.getSwapchains().length, swapchainsBefore + 1);
+    device.getGeneralBarrier({ type: 2, prevAccesses: 5 });
+})();
+for (var sweepRound = 0; sweepRound < 3; ++sweepRound) {
+    __jsb_gc__();
+    var litter = [];
+    for (var l = 0; l < 2000; ++l) litter.push(new gfx.TextureCopy());
+}
+checkEq('a collected swapchain leaves the device\'s list', device.getSwapchains().length, swapchainsBefore);
+check('the listed swapchain is still the script\'s', device.getSwapchains().indexOf(swapchain) >= 0);
+checkEq('a collected barrier lives on in the device\'s cache',
+        device.getGeneralBarrier({ type: 2, prevAccesses: 5 }).info.prevAccesses, 5);
+
+mark('record list of a typed array');
+var typedBindings = new gfx.DescriptorSetLayoutInfo();
+typedBindings.bindings = [{ binding: 1 }];
+typedBindings.bindings = new Uint32Array(2);
+checkEq('a typed array is no record list', typedBindings.bindings.length, 1);
 mark('bindBuffer with five arguments');
 set.bindBuffer(0, null, 0, 0, 0);
 mark('pipelineBarrier with a buffer list shorter than its barriers');
