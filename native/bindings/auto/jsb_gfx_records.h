@@ -112,7 +112,9 @@ template <>
 struct Conv<Signed32> {
     static constexpr bool fallible = false;
     static bool from(const se::Value &v, int32_t &out) {
-        const double d = valueToDouble(v);
+        double d = 0;
+        if (v.isString() && !numberText(v.asString(), &d)) return false;
+        d = valueToDouble(v);
         out = std::isfinite(d) && d > -2147483649.0 && d < 2147483648.0 ? static_cast<int32_t>(std::trunc(d))
                                                                         : INT32_MIN;
         return true;

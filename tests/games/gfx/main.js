@@ -468,6 +468,16 @@ check('the listed swapchain is still the script\'s', device.getSwapchains().inde
 checkEq('a collected barrier lives on in the device\'s cache',
         device.getGeneralBarrier({ type: 2, prevAccesses: 5 }).info.prevAccesses, 5);
 
+mark('a number field given text that is no number');
+var texted = new gfx.BufferInfo();
+texted.size = 7;
+texted.size = '7 apples';
+checkEq('text that is no number leaves the field', texted.size, 7);
+mark('a signed field given text that is no number');
+var textedViewport = new gfx.Viewport();
+textedViewport.left = -3;
+textedViewport.left = 'left';
+checkEq('and leaves a signed field', textedViewport.left, -3);
 mark('record list of a typed array');
 var typedBindings = new gfx.DescriptorSetLayoutInfo();
 typedBindings.bindings = [{ binding: 1 }];
