@@ -19,7 +19,7 @@ tsan="$here/build-tsan"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$tsan" -G Ninja -DQZ_SANITIZE=thread -DQZ_BUILD_BENCH=OFF >/dev/null
 tsan_targets=()
-for t in tests_base tests_platform tests_gfx tests_network tests_assets tests_pipeline tests_audio; do
+for t in tests_base tests_platform tests_gfx tests_network tests_assets tests_pipeline tests_audio tests_bindings halvorune; do
   cmake --build "$tsan" --target help | grep -q "^$t:" && tsan_targets+=("$t")
 done
 if [ ${#tsan_targets[@]} -gt 0 ]; then
@@ -27,6 +27,12 @@ if [ ${#tsan_targets[@]} -gt 0 ]; then
   # The GL driver's own threads are not instrumented, so the tests that draw stay out of this pass.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|platform|gfx|network|assets|pipeline|audio' -E 'GLES3'
+  # The device unit's script games on the instrumented executable: the script records and submits from the main
+  # thread while the device agent's render thread replays, presents and reads back; each game run gets these options.
+  if [ -x "$tsan/app/halvorune" ]; then
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan-suppressions.txt" \
+      ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -R '^(GfxGame|GfxEmptyGame|GfxTriangleGame)\.'
+  fi
 fi
 
 if [ -f "$here/scripts/asan.sh" ]; then

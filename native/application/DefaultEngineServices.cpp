@@ -135,7 +135,8 @@ public:
         if (scriptEngine) scriptEngine->queueRegistration(publishWindowSize);
     }
     void deviceFrameSync() override {
-        if (device) device->frameSync();
+        // A script may have destroyed the device: its frames are over then.
+        if (device && !device->isDestroyed()) device->frameSync();
     }
     void reportRejections() override {
         if (scriptEngine) scriptEngine->reportRejections();

@@ -135,7 +135,8 @@ bool gfxNumberGetter(se::CallState &s, const Row &r) {
         reportArguments(r);
         return false;
     }
-    if (self) s.rval().assignUint32((self->*Get)());
+    if (!self) return !reportRetired(s, r);
+    s.rval().assignUint32((self->*Get)());
     return true;
 }
 bool gfxObjectTypeGetter(se::CallState &s, const Row &r) {
@@ -145,7 +146,34 @@ bool gfxObjectTypeGetter(se::CallState &s, const Row &r) {
         reportArguments(r);
         return false;
     }
-    if (self) return Conv<gfx::ObjectType>::to(self->getObjectType(), s.rval());
+    if (!self) return !reportRetired(s, r);
+    return Conv<gfx::ObjectType>::to(self->getObjectType(), s.rval());
+}
+
+// ---- the device's end ------------------------------------------------------------------------------------------
+
+constexpr const char *kDeviceDestroyed = "the graphics device was destroyed";
+
+// The classes whose native objects belong to the device: the device objects and the device itself.
+bool isDeviceClass(const se::ScriptClass *cls) {
+    if (cls && cls == se::ClassRegistry::get<gfx::Device>()) return true;
+    for (const GfxKind &kind : kGfxKinds) {
+        if (kind.cls() == cls) return true;
+    }
+    return false;
+}
+
+// destroy(): the device frees its backend and what it made. Every script object of a device object, and every
+// view into one, is retired first, so that no script call and no finalizer reaches that state afterwards: their
+// members fail with the line naming the destroyed device, and new script objects of those classes (the device
+// manager still answers with the destroyed device) are retired as they are made.
+bool deviceDestroy(se::CallState &s, const Row &r) {
+    if (s.argc() != 0) return countMismatch(s, r, 0);
+    bool ok = true;
+    gfx::Device *self = thisOf<gfx::Device>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    retireWrappers(&isDeviceClass, kDeviceDestroyed);
+    self->destroy();
     return true;
 }
 bool gfxGetObjectID(se::CallState &s, const Row &r) {
@@ -207,6 +235,30 @@ bool drawAssembler(se::CallState &s, const Row &r) {
         return false;
     }
     self->draw(ia->getDrawInfo());
+    return true;
+}
+// Its fast path (draws are recorded a thousand times a frame): a command buffer and an input assembler.
+bool drawAssemblerFast(const se::CallbackInfo &info) {
+    if (se::internal::argumentCount(info) != 1) return false;
+    CB *self = se::nativeOf<CB>(se::internal::receiverOf(info));
+    gfx::InputAssembler *ia = nullptr;
+    if (!self || !fastArgument(info, 0, ia)) return false;
+    self->draw(ia->getDrawInfo());
+    return true;
+}
+
+// QueryPool.getResult(id): the result as a big integer, whatever its size (the call wrappers hand 64-bit results
+// back as numbers). Every call with one argument on a query pool is done here; the row's body writes the messages
+// of the others.
+bool queryResultAsBigInt(const se::CallbackInfo &info) {
+    if (se::internal::argumentCount(info) != 1) return false;
+    auto *pool = se::nativeOf<gfx::QueryPool>(se::internal::receiverOf(info));
+    if (!pool) return false;
+    se::Value arg;
+    se::internal::collectArgument(info.GetIsolate(), info[0], arg);
+    uint32_t id = 0;
+    Conv<uint32_t>::from(arg, id);
+    info.GetReturnValue().Set(v8::BigInt::NewFromUnsigned(info.GetIsolate(), pool->getResult(id)));
     return true;
 }
 
@@ -720,7 +772,7 @@ constexpr Row kCommandBufferRows[] = {
     JSB_METHOD(setStencilWriteMask, &CB::setStencilWriteMask),
     JSB_METHOD(setStencilCompareMask, &CB::setStencilCompareMask),
     JSB_METHOD(nextSubpass, &CB::nextSubpass),
-    JSB_CUSTOM(Method, "draw", &drawAssembler),
+    JSB_CUSTOM_HOT(Method, "draw", &drawAssembler, &drawAssemblerFast),
     JSB_METHOD(drawWithInfo, static_cast<void (CB::*)(const gfx::DrawInfo &)>(&CB::draw)),
     JSB_OVERLOADS(blitTexture, kBlitTextureForms),
     JSB_CUSTOM(Method, "copyTexture", &copyTextureBody),
@@ -750,7 +802,7 @@ constexpr Row kQueryPoolRows[] = {
     JSB_METHOD(initialize, &QP::initialize),
     JSB_METHOD(destroy, &QP::destroy),
     JSB_METHOD(hasResult, &QP::hasResult),
-    JSB_METHOD(getResult, &QP::getResult),
+    withCallback(JSB_METHOD(getResult, &QP::getResult), &fastThenBodyCallback<&queryResultAsBigInt>),
     JSB_METHOD(getType, &QP::getType),
     JSB_METHOD(getMaxQueryObjects, &QP::getMaxQueryObjects),
     JSB_METHOD(getForceWait, &QP::getForceWait),
@@ -797,7 +849,7 @@ constexpr Row kDeviceRows[] = {
     JSB_GETTER(numTris, &Dev::getNumTris),
     GFX_VIEW(capabilities, &Dev::getCapabilities),
     JSB_METHOD(initialize, &Dev::initialize),
-    JSB_METHOD(destroy, &Dev::destroy),
+    JSB_CUSTOM(Method, "destroy", &deviceDestroy),
     JSB_METHOD(present, &Dev::present),
     JSB_OVERLOADS(acquire, kAcquireForms),
     JSB_OVERLOADS(flushCommands, kFlushForms),
@@ -805,8 +857,9 @@ constexpr Row kDeviceRows[] = {
     GFX_CREATE(Queue),
     JSB_METHOD_AS(createQueryPool, Owned,
                   static_cast<gfx::QueryPool *(Dev::*)(const gfx::QueryPoolInfo &)>(&Dev::createQueryPool)),
-    // The device's swapchain list keeps the swapchain: its script object does not own it.
-    GFX_CREATE(Swapchain),
+    // The script object owns the swapchain; a deleted swapchain leaves the device's list.
+    JSB_METHOD_AS(createSwapchain, Owned,
+                  static_cast<gfx::Swapchain *(Dev::*)(const gfx::SwapchainInfo &)>(&Dev::createSwapchain)),
     JSB_METHOD(getSwapchains, &Dev::getSwapchains),
     GFX_CREATE(Shader),
     GFX_CREATE(InputAssembler),
@@ -878,12 +931,19 @@ constinit Unit g_unit{kUnit, "gfx", "qz_gfx", kClasses};
 
 namespace jsb {
 kit::Unit &gfxUnit() { return kit::g_unit; }
+namespace kit {
+void retireDeviceClasses() { retireWrappers(&isDeviceClass, kDeviceDestroyed); }
+} // namespace kit
 } // namespace jsb
 
 // The records first, then the device objects: together the 85 classes in their registration order.
 bool register_all_gfx(se::Object *global) {
     jsb::gfxRecordUnit().registerAll(global);
     jsb::gfxUnit().registerAll(global);
+    // A device destroyed under an earlier virtual machine stays destroyed: this one's classes start retired.
+    if (const qz::gfx::Device *device = qz::gfx::Device::getInstance(); device && device->isDestroyed()) {
+        jsb::kit::retireDeviceClasses();
+    }
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         engine->queueAfterCleanupHook([] {
             jsb::gfxRecordUnit().clearStored();

@@ -28,6 +28,10 @@ struct PlainRect {};
 // A name the device's format table points to: read-only from script.
 struct TableText {};
 
+// A signed 32-bit field (offsets, viewport corners, the vertex offset): the number truncated toward zero; NaN and
+// numbers outside the 32-bit range give -2147483648 (no wrapping into some other in-range value).
+struct Signed32 {};
+
 inline void warnVector() {
     qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
 }
@@ -104,6 +108,23 @@ struct Conv<GLName> {
 };
 
 template <>
+struct Conv<Signed32> {
+    static constexpr bool fallible = false;
+    static bool from(const se::Value &v, int32_t &out) {
+        double d = 0;
+        if (v.isString() && !numberText(v.asString(), &d)) return false;
+        d = valueToDouble(v);
+        out = std::isfinite(d) && d > -2147483649.0 && d < 2147483648.0 ? static_cast<int32_t>(std::trunc(d))
+                                                                        : INT32_MIN;
+        return true;
+    }
+    static bool to(int32_t value, se::Value &out) {
+        out.assignDouble(value);
+        return true;
+    }
+};
+
+template <>
 struct Conv<WindowHandle> {
     static constexpr bool fallible = true;
     static bool from(const se::Value &v, void *&out) {
@@ -149,6 +170,7 @@ template <> struct ElementName<qz::gfx::Attribute> { static const char *get() { 
     };
 #define F JSB_FIELD
 #define L(member) JSB_FIELD_AS(member, ::jsb::kit::InPlace)
+#define S32(member) JSB_FIELD_AS(member, ::jsb::kit::Signed32)
 
 GFX_RECORD(Size, F(x), F(y), F(z))
 GFX_RECORD(DeviceCaps, F(maxVertexAttributes), F(maxVertexUniformVectors), F(maxFragmentUniformVectors),
@@ -160,7 +182,7 @@ GFX_RECORD(DeviceCaps, F(maxVertexAttributes), F(maxVertexUniformVectors), F(max
            F(supportQuery), F(supportVariableRateShading), F(supportSubPassShading), F(clipSpaceMinZ),
            F(screenSpaceSignY), F(clipSpaceSignY))
 GFX_RECORD(DeviceOptions, F(enableBarrierDeduce))
-GFX_RECORD(Offset, F(x), F(y), F(z))
+GFX_RECORD(Offset, S32(x), S32(y), S32(z))
 GFX_RECORD(Extent, F(width), F(height), F(depth))
 GFX_RECORD(TextureSubresLayers, F(mipLevel), F(baseArrayLayer), F(layerCount))
 GFX_RECORD(TextureSubresRange, F(baseMipLevel), F(levelCount), F(baseArrayLayer), F(layerCount))
@@ -168,7 +190,7 @@ GFX_RECORD(TextureCopy, F(srcSubres), F(srcOffset), F(dstSubres), F(dstOffset), 
 GFX_RECORD(TextureBlit, F(srcSubres), F(srcOffset), F(srcExtent), F(dstSubres), F(dstOffset), F(dstExtent))
 GFX_RECORD(BufferTextureCopy, F(buffOffset), F(buffStride), F(buffTexHeight), F(texOffset), F(texExtent),
            F(texSubres))
-GFX_RECORD(Viewport, F(left), F(top), F(width), F(height), F(minDepth), F(maxDepth))
+GFX_RECORD(Viewport, S32(left), S32(top), F(width), F(height), F(minDepth), F(maxDepth))
 GFX_RECORD(Color, F(x), F(y), F(z), F(w))
 GFX_RECORD(MarkerInfo, F(name), F(color))
 GFX_RECORD(BindingMappingInfo, L(maxBlockCounts), L(maxSamplerTextureCounts), L(maxSamplerCounts),
@@ -178,7 +200,7 @@ GFX_RECORD(SwapchainInfo, F(windowId), JSB_FIELD_AS(windowHandle, ::jsb::kit::Wi
 GFX_RECORD(DeviceInfo, F(bindingMappingInfo))
 GFX_RECORD(BufferInfo, F(usage), F(memUsage), F(size), F(stride), F(flags))
 GFX_RECORD(BufferViewInfo, F(buffer), F(offset), F(range))
-GFX_RECORD(DrawInfo, F(vertexCount), F(firstVertex), F(indexCount), F(firstIndex), F(vertexOffset),
+GFX_RECORD(DrawInfo, F(vertexCount), F(firstVertex), F(indexCount), F(firstIndex), S32(vertexOffset),
            F(instanceCount), F(firstInstance))
 GFX_RECORD(DispatchInfo, F(groupCountX), F(groupCountY), F(groupCountZ), F(indirectBuffer), F(indirectOffset))
 GFX_RECORD(IndirectBuffer, L(drawInfos))
@@ -285,4 +307,5 @@ struct jsb::kit::Conv<jsb::kit::PlainRect> {
 
 #undef L
 #undef F
+#undef S32
 #undef GFX_RECORD

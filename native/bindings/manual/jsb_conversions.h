@@ -142,12 +142,26 @@ template <typename T>
     }
 }
 
-// Numbers: read without a failure test.
+// Text read as a number: the whole text (spaces around it aside) must be one, as strtod reads it.
+inline bool numberText(const std::string &text, double *out) {
+    const char *begin = text.c_str();
+    char *end = nullptr;
+    *out = std::strtod(begin, &end);
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    return *end == '\0';
+}
+
+// Numbers: any value reads as one, except text that is no number, which fails and leaves the destination.
 template <typename T>
     requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
 struct Conv<T> {
     static constexpr bool fallible = false;
     static bool from(const se::Value &v, T &out) {
+        if (v.isString()) [[unlikely]] {
+            double d = 0;
+            if (!numberText(v.asString(), &d)) return false;
+        }
         if constexpr (sizeof(T) == 8 && std::is_integral_v<T>) {
             out = static_cast<T>(valueToInt64(v));
         } else {

@@ -28,10 +28,14 @@ bool located(const char *function, const char *reason) {
 }
 bool badArguments(const char *function) { return located(function, "Error processing arguments"); }
 
+// A this-object retired with its device names the reason.
 template <typename T>
 T *selfOf(const se::CallState &s, const char *function) {
     T *self = s.nativeThis<T>();
-    if (!self) located(function, "Invalid Native Object");
+    if (!self) {
+        const char *retired = s.thisObject() ? s.thisObject()->retiredReason() : nullptr;
+        located(function, retired ? retired : "Invalid Native Object");
+    }
     return self;
 }
 

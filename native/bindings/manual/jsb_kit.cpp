@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 
 namespace jsb::kit {
-
-namespace {
 
 // ---- the callbacks of rows whose body is only known at run time (hand-written bodies, dispatchers) -----------
 
@@ -23,6 +22,8 @@ void bodyMethodCallback(const se::CallbackInfo &info) {
         },
         nullptr, const_cast<Row *>(row));
 }
+
+namespace {
 
 void bodyGetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
@@ -197,6 +198,45 @@ void detachViews(void *native) {
     }
 }
 
+size_t retireWrappers(bool (*match)(const se::ScriptClass *), const char *reason) {
+    for (se::ScriptClass *cls : se::ScriptClass::allClasses()) {
+        if (match(cls)) cls->retire(reason);
+    }
+    if (!se::NativePtrToSeObjectMap::isValid()) return 0;
+    // The wrappers of the classes first, then the views tied to a retired object, until no more are found (a view
+    // of a view).
+    std::unordered_set<se::Object *> retired;
+    std::vector<std::pair<se::Object *, se::Object *>> views; // a view and its owner
+    for (const auto &entry : *se::NativePtrToSeObjectMap::instance()) {
+        se::Object *object = entry.second;
+        if (object->scriptClass() && match(object->scriptClass())) {
+            retired.insert(object);
+        } else if (se::Object *owner = object->tiedOwner()) {
+            views.emplace_back(object, owner);
+        }
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto &[view, owner] : views) {
+            if (view && retired.count(owner)) {
+                retired.insert(view);
+                view = nullptr;
+                grew = true;
+            }
+        }
+    }
+    for (se::Object *object : retired) object->retire(reason);
+    return retired.size();
+}
+
+bool reportRetired(const se::CallState &s, const Row &row, Half half) {
+    const se::Object *self = s.thisObject();
+    const char *reason = self ? self->retiredReason() : nullptr;
+    if (!reason) return false;
+    se::reportAtSource(unitPathOf(row), row.line, boundName(row, half), reason);
+    return true;
+}
+
 void runCtorHook(se::ScriptClass *cls, se::Object *object) {
     if (!cls) return;
     if (!cls->ctorLookedUp()) {
@@ -223,6 +263,7 @@ bool tryForms(se::CallState &s, const Row &r) {
 } // namespace
 
 bool overloadBody(se::CallState &s, const Row &r) {
+    if (reportRetired(s, r)) return false; // no form may run: one line, not one per form
     if (tryForms(s, r)) return true;
     se::reportArgumentCount(unitPathOf(r), r.line, s.argc());
     return false;

@@ -135,6 +135,9 @@ const char *unitPathOf(const Row &row);
 [[gnu::cold]] bool countMismatch(const se::CallState &s, const Row &row, size_t expected);
 // The call wrapper's "[ERROR] Failed to invoke %s" under the row's bound name.
 [[gnu::cold]] void reportInvokeFailure(const Row &row, Half half = Half::Main);
+// For a this-object that was retired (se::Object::retire): "jsb: ERROR: File %s: Line: %d, Function: %s\n" then
+// the retirement's reason; true then. False, with nothing written, for any other this-object.
+[[gnu::cold]] bool reportRetired(const se::CallState &s, const Row &row, Half half = Half::Main);
 
 // A native member as constant data: `&constant<&C::member>` is what a row's body calls.
 template <auto V>
@@ -170,6 +173,10 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls);
 // object wrapping it loses its native object (its members then do nothing) and leaves the pointer map, so that
 // nothing reaches the freed memory and a later object at the same address gets a script object of its own.
 void detachViews(void *native);
+// Retires (se::Object::retire) every script object of a class `match` accepts, every view tied to one of them
+// (se::Object::tieLifetime), and those classes themselves, so that no script object reaches their native objects
+// again; answers how many script objects were retired. For native objects whose owner is going away for good.
+size_t retireWrappers(bool (*match)(const se::ScriptClass *), const char *reason);
 void runCtorHook(se::ScriptClass *cls, se::Object *object);
 
 // Wrap or reuse, the one way native objects go to script: null gives null; an engine object that keeps its
@@ -207,6 +214,12 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
         return false;
     }
     out.assignObject(object, true); // rooted until the script holds it
+    if (const char *reason = cls->retiredReason()) [[unlikely]] {
+        if (hold == Hold::RawOwned) delete native;
+        object->attachPrivateObject(nullptr); // links the script object to its handle, with no native object
+        object->retire(reason);
+        return true;
+    }
     using M = std::remove_const_t<T>;
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
         object->attachPrivateObject(se::intrusive_private_object(const_cast<M *>(native)));
@@ -678,7 +691,11 @@ template <typename C>
     bool foreign = false;
     C *self = s.nativeThis<C>(&foreign);
     *ok = !foreign;
-    if (foreign) reportArguments(r, half);
+    if (foreign) {
+        reportArguments(r, half);
+    } else if (!self) [[unlikely]] {
+        *ok = !reportRetired(s, r, half);
+    }
     return self;
 }
 
@@ -924,21 +941,39 @@ template <typename T, typename U = std::remove_cvref_t<T>>
 inline constexpr bool kNumeric =
     std::is_floating_point_v<U> || (std::is_integral_v<U> && sizeof(std::conditional_t<std::is_integral_v<U>, U, char>) <= 4);
 
+// A native object of a registered class, passed by pointer: read from the argument's script object through the
+// class test of se::nativeOf, like Conv<T *> reads it.
+template <typename T, typename U = std::remove_cvref_t<T>>
+inline constexpr bool kObjectPointer =
+    std::is_pointer_v<U> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<U>>>;
+template <typename T>
+inline constexpr bool kFastArgument = kNumeric<T> || kObjectPointer<T>;
+
 template <typename F>
 struct FastSig : std::false_type {};
 template <typename C, typename R, typename... A>
-struct FastSig<R (C::*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kNumeric<A> && ...)> {};
+struct FastSig<R (C::*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kFastArgument<A> && ...)> {};
 template <typename C, typename R, typename... A>
 struct FastSig<R (C::*)(A...) const> : FastSig<R (C::*)(A...)> {};
 template <typename R, typename... A>
-struct FastSig<R (*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kNumeric<A> && ...)> {};
+struct FastSig<R (*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kFastArgument<A> && ...)> {};
 
+// Argument i as a T; false (leaving the call to the full path and its messages) for anything but a number, or for
+// an object pointer anything but a script object wrapping a native object of the class.
 template <typename T>
 [[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, T &out) {
-    double d = 0;
-    if (!se::internal::numberArgument(info, i, &d)) return false;
-    out = fromNumber<T>(d);
-    return true;
+    if constexpr (kObjectPointer<T>) {
+        v8::Local<v8::Value> arg = info[i];
+        if (!arg->IsObject()) return false;
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
+        out = se::nativeOf<Pointee>(se::internal::linkedObjectOf(arg.As<v8::Object>()));
+        return out != nullptr;
+    } else {
+        double d = 0;
+        if (!se::internal::numberArgument(info, i, &d)) return false;
+        out = fromNumber<T>(d);
+        return true;
+    }
 }
 
 template <typename R>
@@ -1013,6 +1048,18 @@ template <typename P, typename Tag, auto Fixed>
             return true;
         },
         nullptr, const_cast<Row *>(row));
+}
+
+// The callback of hand-written bodies and dispatchers: the row's body through the call wrapper.
+void bodyMethodCallback(const se::CallbackInfo &info);
+
+// A hand-written method with a fast path of its own, for members a benchmark shows hot: `Fast` does the whole call
+// when it can, before anything else runs, and answers whether it did; otherwise the row's body runs as for any
+// hand-written row, and writes the messages.
+template <bool (*Fast)(const se::CallbackInfo &)>
+void fastThenBodyCallback(const se::CallbackInfo &info) {
+    if (Fast(info)) return;
+    bodyMethodCallback(info);
 }
 
 template <typename F, typename ResultTag, typename Tags, auto Fixed = nullptr>
@@ -1283,6 +1330,10 @@ constexpr Row methodIgnoringArguments(const char *name, int line, const F *targe
 constexpr Row customAccessor(const char *name, int line, Body get, Body set) {
     return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = get, .setBody = set};
 }
+constexpr Row withCallback(Row row, se::NativeCallback callback) {
+    row.callback = callback;
+    return row;
+}
 // A row under a bound name of its own (and its setter's, for accessors).
 constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) {
     row.bound = bound;
@@ -1355,6 +1406,10 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 #define JSB_MAKE_EXACT(...) ::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
 #define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
+// A hand-written method a benchmark shows hot, with its fast path (fastThenBodyCallback).
+#define JSB_CUSTOM_HOT(kind, name, body, fast) \
+    ::jsb::kit::withCallback(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body), \
+                             &::jsb::kit::fastThenBodyCallback<fast>)
 #define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
     ::jsb::kit::methodIgnoringArguments(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)

@@ -16,6 +16,7 @@ Device::Device() {
 
 Device::~Device() {
     instance = nullptr;
+    for (Swapchain *swapchain : _swapchains) swapchain->setListingDevice(nullptr);
     if (_cmdBuff) dropReference(_cmdBuff);
     if (_queue) dropReference(_queue);
 }
@@ -37,6 +38,8 @@ void deleteCached(Map &cache) {
 } // namespace
 
 void Device::destroy() {
+    if (_destroyed) return;
+    _destroyed = true;
     deleteCached(_samplers);
     deleteCached(_generalBarriers);
     deleteCached(_textureBarriers);
@@ -85,8 +88,11 @@ bool creatable(const Info & /*info*/) {
 }
 
 // What a public create operation does with the new object after its initialize.
-void onCreated(std::vector<Swapchain *> &swapchains, Swapchain *swapchain) { swapchains.push_back(swapchain); }
-void onCreated(std::vector<Swapchain *> & /*swapchains*/, GFXObject * /*object*/) {}
+void onCreated(Device *device, std::vector<Swapchain *> &swapchains, Swapchain *swapchain) {
+    swapchains.push_back(swapchain);
+    swapchain->setListingDevice(device);
+}
+void onCreated(Device * /*device*/, std::vector<Swapchain *> & /*swapchains*/, GFXObject * /*object*/) {}
 } // namespace
 
 #define QZ_GFX_DEVICE_CREATE_(Kind, params, createArgs, factory, Info, agent, fields)                                  \
@@ -97,7 +103,7 @@ void onCreated(std::vector<Swapchain *> & /*swapchains*/, GFXObject * /*object*/
         }                                                                                                              \
         Kind *object = create##Kind createArgs;                                                                        \
         object->initialize(info);                                                                                      \
-        onCreated(_swapchains, object);                                                                                \
+        onCreated(this, _swapchains, object);                                                                                \
         return object;                                                                                                 \
     }
 #define QZ_GFX_DEVICE_CREATE_VIEW_(Kind, ViewInfo, fields) QZ_GFX_DEVICE_CREATE_(Kind, (), (), , ViewInfo, , )
@@ -105,6 +111,10 @@ QZ_GFX_OBJECT_KINDS(QZ_GFX_DEVICE_CREATE_)
 QZ_GFX_OBJECT_VIEWS(QZ_GFX_DEVICE_CREATE_VIEW_)
 #undef QZ_GFX_DEVICE_CREATE_VIEW_
 #undef QZ_GFX_DEVICE_CREATE_
+
+void Device::forgetSwapchain(Swapchain *swapchain) {
+    _swapchains.erase(std::remove(_swapchains.begin(), _swapchains.end(), swapchain), _swapchains.end());
+}
 
 bool Device::hasFeature(Feature feature) const {
     const auto index = static_cast<uint32_t>(feature);

@@ -39,7 +39,10 @@ public:
     ~Device() override;
 
     bool initialize(const DeviceInfo &info);
+    // Frees the backend and the cached objects, once: a destroyed device stays destroyed, and later calls do
+    // nothing. The device object itself lives on until it is deleted.
     void destroy();
+    bool isDestroyed() const { return _destroyed; }
 
     // ---- slots 1-8 ----
     virtual void frameSync() = 0;
@@ -109,6 +112,8 @@ public:
     QueryPool *getQueryPool() const { return _queryPool; }
     CommandBuffer *getCommandBuffer() const { return _cmdBuff; }
     const std::vector<Swapchain *> &getSwapchains() const { return _swapchains; }
+    // A listed swapchain being deleted leaves the list.
+    void forgetSwapchain(Swapchain *swapchain);
 
     // Indices come from scripts: out-of-range values are logged and read as false / no features.
     bool hasFeature(Feature feature) const;
@@ -143,6 +148,7 @@ protected:
     uint32_t _numInstances{0};
     uint32_t _numTriangles{0};
     MemoryStatus _memoryStatus;
+    bool _destroyed{false};
 
     std::unordered_map<SamplerInfo, Sampler *, RecordHash> _samplers;
     std::unordered_map<GeneralBarrierInfo, GeneralBarrier *, RecordHash> _generalBarriers;

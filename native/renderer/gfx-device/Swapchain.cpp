@@ -1,10 +1,15 @@
 #include "renderer/gfx-device/Swapchain.h"
 
+#include "renderer/gfx-device/Device.h"
+
 namespace qz::gfx {
 
 Swapchain::Swapchain() : GFXObject(ObjectType::SWAPCHAIN) {}
 
-Swapchain::~Swapchain() = default; // releases the references on both textures
+// Releases the references on both textures.
+Swapchain::~Swapchain() {
+    if (_listingDevice) _listingDevice->forgetSwapchain(this);
+}
 
 void Swapchain::initialize(const SwapchainInfo &info) {
     _windowId = info.windowId;

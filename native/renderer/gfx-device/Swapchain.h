@@ -11,6 +11,8 @@ namespace qz::gfx {
 
 // A window surface with its colour and depth-stencil textures, on which the swapchain holds one reference each.
 // Owned by whoever created it; the device keeps a plain list of the swapchains it made.
+class Device;
+
 class Swapchain : public GFXObject {
 public:
     Swapchain();
@@ -33,6 +35,10 @@ public:
     uint32_t getWidth() const { return _colorTexture ? _colorTexture->getWidth() : 0; }
     uint32_t getHeight() const { return _colorTexture ? _colorTexture->getHeight() : 0; }
 
+    // The device whose swapchain list holds this swapchain (its public create put it there): a deleted swapchain
+    // leaves that list, so that the list never hands out a deleted one. Main thread only.
+    void setListingDevice(Device *device) { _listingDevice = device; }
+
 protected:
     virtual void doInit(const SwapchainInfo &info) = 0;
     virtual void doDestroy() = 0;
@@ -48,6 +54,9 @@ protected:
     uint32_t _generation{0};
     IntrusivePtr<Texture> _colorTexture;
     IntrusivePtr<Texture> _depthStencilTexture;
+
+private:
+    Device *_listingDevice{nullptr};
 };
 
 } // namespace qz::gfx

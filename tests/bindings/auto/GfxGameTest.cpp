@@ -88,6 +88,13 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
         {"texture name of an object",
          {handleWarning, "Function: js_qz_gfx_TextureInfo_externalRes_set\n"}, "js_qz_gfx_TextureInfo_externalRes_set"},
         {"record list element of a number", {"E/ vector ", " convert error at 1\n"}, ""},
+        {"a number field given text that is no number",
+         {"Function: js_qz_gfx_BufferInfo_size_set\n", "Error processing arguments"}, "js_qz_gfx_BufferInfo_size_set"},
+        {"a signed field given text that is no number",
+         {"Function: js_qz_gfx_Viewport_left_set\n", "Error processing arguments"}, "js_qz_gfx_Viewport_left_set"},
+        {"record list of a typed array",
+         {vectorWarning, "Function: js_qz_gfx_DescriptorSetLayoutInfo_bindings_set\n", "Error processing arguments"},
+         "js_qz_gfx_DescriptorSetLayoutInfo_bindings_set"},
         {"sampler without arguments", {unitPlace, "wrong number of arguments: 0, was expecting 1"},
          "js_new_qz_gfx_Sampler"},
         {"GFXObject members on a record", {"Function: js_qz_gfx_GFXObject_objectID_get\n", "Error processing arguments"},
@@ -99,6 +106,12 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
           "wrong number of arguments: 5\n"},
          "js_qz_gfx_CommandBuffer_pipelineBarrier"},
         {"draw without an input assembler", {"Function: js_qz_gfx_CommandBuffer_draw\n", "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_draw"},
+        // Object arguments of another class: refused on the hot members' fast paths as on every other.
+        {"bindPipelineState given an input assembler",
+         {"Function: js_qz_gfx_CommandBuffer_bindPipelineState\n", "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_bindPipelineState"},
+        {"draw given a pipeline state", {"Function: js_qz_gfx_CommandBuffer_draw\n", "Error processing arguments"},
          "js_qz_gfx_CommandBuffer_draw"},
         {"submit of an empty entry",
          {"Function: js_qz_gfx_Queue_submit__SWIG_0\n", "Error processing arguments", "wrong number of arguments: 1\n"},
@@ -131,6 +144,16 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
          {"Function: js_qz_gfx_CommandBuffer_bindDescriptorSet__SWIG_0\n", "Error processing arguments",
           "wrong number of arguments: 4\n"},
          "js_qz_gfx_CommandBuffer_bindDescriptorSet"},
+        {"copyTexture counting more regions than given",
+         {"Function: js_qz_gfx_CommandBuffer_copyTexture\n", "Error processing arguments"},
+         "js_qz_gfx_CommandBuffer_copyTexture"},
+        {"blitTexture counting more regions than given",
+         {"Function: js_qz_gfx_CommandBuffer_blitTexture__SWIG_0\n", "Error processing arguments",
+          "wrong number of arguments: 5\n"},
+         "js_qz_gfx_CommandBuffer_blitTexture"},
+        {"a pointer field given an object of another class",
+         {"Function: js_qz_gfx_FramebufferInfo_renderPass_set\n", "Error processing arguments"},
+         "js_qz_gfx_FramebufferInfo_renderPass_set"},
         {"custom command of a number",
          {"Function: js_qz_gfx_CommandBuffer_customCommand\n", "Error processing arguments"},
          "js_qz_gfx_CommandBuffer_customCommand"},
@@ -140,6 +163,48 @@ TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
     };
     qztest::expectFailureLines(*run, cases);
 }
+
+// After the script destroyed the device, each of its script objects, and each view into one, fails every call
+// with the line naming the destroyed device instead of reaching the freed state; records still work, and the
+// process ends by itself (the exit code and the last check line are read by the tests above).
+void expectCallsRefusedAfterDestroy(const qztest::GameRun &run) {
+    const std::string reason = "the graphics device was destroyed\n";
+    struct Case {
+        const char *mark;
+        const char *bound;
+    };
+    const Case cases[] = {
+        {"a command buffer method", "js_qz_gfx_CommandBuffer_begin"},
+        {"a command buffer member of its own", "js_qz_gfx_CommandBuffer_draw"},
+        {"a number getter", "js_qz_gfx_CommandBuffer_numDrawCalls_get"},
+        {"a view of a texture", "js_qz_gfx_TextureInfo_width_get"},
+        {"a view of a view of the device", "js_qz_gfx_Size_x_get"},
+        {"a written view", "js_qz_gfx_BlendState_isA2C_set"},
+        {"a base object getter", "js_qz_gfx_GFXObject_objectID_get"},
+        {"a hand-written buffer member", "js_gfx_GFXBuffer_update"},
+        {"a hand-written device member", "js_gfx_Device_createBuffer"},
+        {"a device method", "js_qz_gfx_Device_present"},
+        {"a second destroy", "js_qz_gfx_Device_destroy"},
+        {"the device the manager still gives", "js_qz_gfx_Device_renderer_get"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = section(run, std::string("after destroy: ") + c.mark);
+        ASSERT_FALSE(text.empty()) << c.mark;
+        EXPECT_EQ(qztest::missingInOrder(text, {std::string("Function: ") + c.bound + "\n", reason,
+                                                std::string("[ERROR] Failed to invoke ") + c.bound + "\n"}),
+                  "")
+            << c.mark << "\n" << text;
+        // One refusal, no form or converter tried after it.
+        EXPECT_EQ(text.find(reason), text.rfind(reason)) << c.mark << "\n" << text;
+        EXPECT_EQ(text.find("wrong number of arguments"), std::string::npos) << c.mark << "\n" << text;
+    }
+    const std::string quiet = section(run, "quiet after destroy");
+    ASSERT_FALSE(quiet.empty());
+    EXPECT_EQ(quiet.find("jsb: ERROR"), std::string::npos) << quiet;
+}
+
+TEST_F(GfxGame, EveryCallAfterDestroyFailsWithTheDestroyedDeviceLine) { expectCallsRefusedAfterDestroy(*run); }
+TEST_F(GfxEmptyGame, EveryCallAfterDestroyFailsWithTheDestroyedDeviceLine) { expectCallsRefusedAfterDestroy(*run); }
 
 TEST_F(GfxGame, GoodCallsWriteNoBindingErrors) {
     for (const char *mark : {"quiet records", "quiet lists", "device", "quiet objects", "frame", "quiet uploads", "quiet end"}) {

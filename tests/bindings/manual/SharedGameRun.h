@@ -18,7 +18,7 @@ namespace qztest {
 
 inline std::vector<std::string> sanitizerEnvironment() {
     std::vector<std::string> env;
-    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
         if (const char *value = getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
     return env;

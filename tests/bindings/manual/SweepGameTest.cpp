@@ -74,6 +74,7 @@ TEST_F(SweepGame, TheLastLineGivesTheNumberOfMembersCalled) {
                                "TextDecoder",                // a class on the global object
                                "TextDecoder#decode",
                                "__isObjectValid",            // a global function
+                               "gfx.Device#destroy",         // destroys the device under the rest of the sweep
                                "console.log"}) {
         EXPECT_EQ(swept.count(member), 1U) << member;
     }
@@ -83,7 +84,7 @@ TEST_F(SweepGame, SkippedMembersAreNamedWithTheirReasonAndNeverCalled) {
     const std::vector<std::string> lines = scriptLines(run->output);
     const std::set<std::string> all(lines.begin(), lines.end());
     for (const char *member : {"__exit", "__close", "__restartVM", "jsb.openURL", "jsb.showInputBox",
-                               "jsb.ISystemWindow#closeWindow", "gfx.Device#destroy"}) {
+                               "jsb.ISystemWindow#closeWindow"}) {
         bool named = false;
         for (const std::string &line : lines) {
             if (line.rfind(std::string("SKIP ") + member + ": ", 0) == 0) named = true;

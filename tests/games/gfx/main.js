@@ -261,8 +261,9 @@ var objectID = Object.getOwnPropertyDescriptor(gfx.GFXObject.prototype, 'objectI
 objectID.call(new gfx.BufferInfo());
 mark('quiet records');
 var sampler = new gfx.Sampler({});
-check('a sampler made from an empty object has the defaults', same(fields(sampler.info, ['minFilter', 'cmpFunc']),
-                                                                   { minFilter: 2, cmpFunc: 7 }));
+check('a sampler made from an empty object has the defaults',
+      same(fields(sampler.info, ['minFilter', 'magFilter', 'mipFilter', 'cmpFunc']),
+           { minFilter: 2, magFilter: 2, mipFilter: 0, cmpFunc: 7 }), fields(sampler.info, ['minFilter', 'magFilter', 'mipFilter', 'cmpFunc']));
 checkEq('its hash is the packed record', sampler.hash, gfx.Sampler.computeHash(new gfx.SamplerInfo()));
 checkEq('unpackFromHash gives the record back', gfx.Sampler.unpackFromHash(sampler.hash).cmpFunc, 7);
 var base = new gfx.GFXObject(3);
@@ -312,7 +313,7 @@ checkEq('a cached sampler has its record', cached.info.minFilter, 1);
 var queryPool = device.createQueryPool(new gfx.QueryPoolInfo());
 check('a query pool from script', queryPool instanceof gfx.QueryPool && queryPool.getMaxQueryObjects() === 32767);
 checkEq('a fresh pool has no result', queryPool.hasResult(4), false);
-checkEq('a missing result reads 0', queryPool.getResult(4), 0);
+checkEq('a missing result reads the big integer 0', queryPool.getResult(4), 0n);
 checkEq('after reading it the pool has the result', queryPool.hasResult(4), true);
 if (onGL) {
     checkEq('the GLES3 device', device.gfxAPI, 2);
@@ -424,6 +425,64 @@ check('copy with one field resets the others', depthState.depthTest === 0 && dep
 checkEq('a device object on a record member is the script object',
         new gfx.PipelineStateInfo().copy({ shader: shader }).shader, shader);
 
+// Numbers by the field's rule: unsigned fields keep the low 32 bits (NaN 0), signed ones saturate to -2147483648
+// outside their range (NaN too), decimal text is read as its number.
+var numberCases = [
+    ['NaN in an unsigned field', 'BufferInfo', 'size', NaN, 0],
+    ['decimal text in an unsigned field', 'BufferInfo', 'size', '12', 12],
+    ['3000000000 in a signed field', 'Viewport', 'left', 3000000000, -2147483648],
+    ['-3000000000 in a signed field', 'Viewport', 'top', -3000000000, -2147483648],
+    ['NaN in a signed field', 'Offset', 'y', NaN, -2147483648],
+    ['-2.9 in a signed field', 'Offset', 'x', -2.9, -2],
+    ['the largest signed value', 'DrawInfo', 'vertexOffset', 2147483647, 2147483647],
+];
+numberCases.forEach(function (c) {
+    var record = new gfx[c[1]]();
+    record[c[2]] = c[3];
+    checkEq(c[0], record[c[2]], c[4]);
+});
+var proxied = new gfx.ShaderInfo();
+proxied.stages = new Proxy([{ stage: 1, source: 'through a proxy' }], {});
+check('a Proxy of an array converts as its array',
+      proxied.stages.length === 1 && proxied.stages[0].source === 'through a proxy');
+check('a device buffer answers as a base object', vb.objectType === 2 && vb.objectID > 0 &&
+                                                  vb.objectID === gfx.GFXObject.getObjectID(vb) && vb.typedID >= 0,
+      [vb.objectType, vb.objectID, vb.typedID]);
+
+// Lifetime of what the device hands out: a collected swapchain is deleted and leaves the device's list, a cached
+// barrier belongs to the device and outlives every script object of it.
+var swapchainsBefore = device.getSwapchains().length;
+(function () {
+    device.createSwapchain({ width: 4, height: 4 });
+    device.createQueryPool(new gfx.QueryPoolInfo());
+    checkEq('a new swapchain is listed', device.getSwapchains().length, swapchainsBefore + 1);
+    device.getGeneralBarrier({ type: 2, prevAccesses: 5 });
+})();
+for (var sweepRound = 0; sweepRound < 3; ++sweepRound) {
+    __jsb_gc__();
+    var litter = [];
+    for (var l = 0; l < 2000; ++l) litter.push(new gfx.TextureCopy());
+}
+checkEq('a collected swapchain leaves the device\'s list', device.getSwapchains().length, swapchainsBefore);
+check('the listed swapchain is still the script\'s', device.getSwapchains().indexOf(swapchain) >= 0);
+checkEq('a collected barrier lives on in the device\'s cache',
+        device.getGeneralBarrier({ type: 2, prevAccesses: 5 }).info.prevAccesses, 5);
+
+mark('a number field given text that is no number');
+var texted = new gfx.BufferInfo();
+texted.size = 7;
+texted.size = '7 apples';
+checkEq('text that is no number leaves the field', texted.size, 7);
+mark('a signed field given text that is no number');
+var textedViewport = new gfx.Viewport();
+textedViewport.left = -3;
+textedViewport.left = 'left';
+checkEq('and leaves a signed field', textedViewport.left, -3);
+mark('record list of a typed array');
+var typedBindings = new gfx.DescriptorSetLayoutInfo();
+typedBindings.bindings = [{ binding: 1 }];
+typedBindings.bindings = new Uint32Array(2);
+checkEq('a typed array is no record list', typedBindings.bindings.length, 1);
 mark('bindBuffer with five arguments');
 set.bindBuffer(0, null, 0, 0, 0);
 mark('pipelineBarrier with a buffer list shorter than its barriers');
@@ -509,11 +568,60 @@ mark('begin with four arguments');
 cmd.begin(null, 0, null, 1);
 mark('descriptor offsets past the memory');
 cmd.bindDescriptorSet(0, null, 4, new Uint32Array(2));
+mark('copyTexture counting more regions than given');
+cmd.copyTexture(target, small, { srcOffset: { x: 0 } }, 2);
+mark('blitTexture counting more regions than given');
+cmd.blitTexture(target, small, { srcOffset: { x: 0 } }, 3, 0);
+mark('a pointer field given an object of another class');
+var passField = new gfx.FramebufferInfo();
+passField.renderPass = rp;
+passField.renderPass = target;
+checkEq('a device object of another class is stored as null', passField.renderPass, null);
 mark('custom command of a number');
 cmd.customCommand(5);
 mark('acquire with a count past the list');
 device.acquire([], 2);
+mark('bindPipelineState given an input assembler');
+cmd.bindPipelineState(ia);
+mark('draw given a pipeline state');
+cmd.draw(state);
 mark('quiet end');
 cmd.customCommand(null);
 cmd.customCommand(function () {});
+
+// ---- the device destroyed: its script objects refuse every call ---------------------------------------------------
+var heldTextureInfo = target.info;
+var heldCapabilities = device.capabilities;
+var heldLimits = heldCapabilities.maxComputeWorkGroupSize;
+var heldBlend = state.blendState;
+var heldBlendTargets = state.blendState.targets;
+var bufferInfo = new gfx.BufferInfo();
+mark('device destroyed');
+device.destroy();
+var refused = [
+    ['a command buffer method', function () { return cmd.begin(); }],
+    ['a command buffer member of its own', function () { return cmd.draw(ia); }],
+    ['a number getter', function () { return cmd.numDrawCalls; }],
+    ['a view of a texture', function () { return heldTextureInfo.width; }],
+    ['a view of a view of the device', function () { return heldLimits.x; }],
+    ['a written view', function () { heldBlend.isA2C = 0; }],
+    ['a base object getter', function () { return vb.objectID; }],
+    ['a hand-written buffer member', function () { return vb.update(vertices); }],
+    ['a hand-written device member', function () { return device.createBuffer({ size: 4 }, false); }],
+    ['a device method', function () { return device.present(); }],
+    ['a second destroy', function () { return device.destroy(); }],
+    ['the device the manager still gives', function () { return gfx.DeviceManager.create().renderer; }],
+];
+refused.forEach(function (c) {
+    mark('after destroy: ' + c[0]);
+    checkEq(c[0] + ' answers undefined', c[1](), undefined);
+});
+mark('quiet after destroy');
+check('a list copied before stays a script array', heldBlendTargets.length === 1 && heldBlendTargets[0].blendColorMask === 15);
+bufferInfo.size = 8;
+checkEq('records are no device objects and still work', bufferInfo.size, 8);
+check('a retired object keeps its class', cmd instanceof gfx.CommandBuffer && device instanceof gfx.Device);
+vb = ia = state = target = cmd = heldTextureInfo = heldBlend = null;
+__jsb_gc__();
+__jsb_gc__();
 finish();

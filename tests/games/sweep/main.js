@@ -23,7 +23,6 @@ var SKIPPED = {
     'jsb.openURL': 'hands the address to the desktop opener',
     'jsb.showInputBox': 'opens the text-input box over the window, which waits for the player',
     'jsb.ISystemWindow#closeWindow': 'asks the window system to close the window, as __close does',
-    'gfx.Device#destroy': 'destroys the graphics device the engine goes on drawing with',
 };
 
 // Members whose effect outlasts the call and would change how the rest of the run goes (the frame rate, where

@@ -89,6 +89,38 @@ TEST(Device, InitialiseTakesReferencesAndSwapchainsAreListed) {
     EXPECT_EQ(Device::getInstance(), nullptr);
 }
 
+// A deleted swapchain leaves the list (which would otherwise hand it out), and one that outlives its device is
+// deleted without reaching the device.
+TEST(Device, ADeletedSwapchainLeavesTheListEvenAfterItsDeviceIsGone) {
+    auto *device = new test::RecordingDevice();
+    ASSERT_TRUE(device->initialize(DeviceInfo{}));
+    Swapchain *one = device->createSwapchain(SwapchainInfo{});
+    Swapchain *two = device->createSwapchain(SwapchainInfo{});
+    Swapchain *three = device->createSwapchain(SwapchainInfo{});
+    delete two;
+    EXPECT_EQ(device->getSwapchains(), (std::vector<Swapchain *>{one, three}));
+    delete one;
+    EXPECT_EQ(device->getSwapchains(), (std::vector<Swapchain *>{three}));
+    test::shutDown(device);
+    delete three;
+}
+
+// Destroyed once: a script may destroy the device the engine destroys again at shutdown.
+TEST(Device, DestroyRunsOnceAndIsReported) {
+    test::RecordingDevice device;
+    ASSERT_TRUE(device.initialize(DeviceInfo{}));
+    EXPECT_FALSE(device.isDestroyed());
+    device.destroy();
+    EXPECT_TRUE(device.isDestroyed());
+    // A second destroy empties nothing: the cache keeps what was asked of it since.
+    Sampler *kept = device.getSampler(SamplerInfo{});
+    const int made = device.samplersCreated;
+    device.destroy();
+    EXPECT_TRUE(device.isDestroyed());
+    EXPECT_EQ(device.getSampler(SamplerInfo{}), kept);
+    EXPECT_EQ(device.samplersCreated, made);
+}
+
 // ---- device manager ------------------------------------------------------------------------------------------------
 
 int failingDevicesDeleted = 0;

@@ -105,6 +105,11 @@ public:
     // True when this class is `expected` or derives from it (through the parent prototypes).
     bool isA(const ScriptClass *expected) const;
 
+    // A class whose native objects can no longer be used (their owner is gone): new script objects for them are
+    // retired at once (Object::retire) with this fixed text; null while the class is usable.
+    void retire(const char *reason) { _retiredReason = reason; }
+    const char *retiredReason() const { return _retiredReason; }
+
     // The _ctor hook: looked up once per class on the first native construction.
     bool ctorLookedUp() const { return _ctorLookedUp; }
     Object *ctorFunction() const { return _ctor; }
@@ -132,6 +137,7 @@ private:
     v8::Persistent<v8::FunctionTemplate> _template;
     Object::FinalizeCallback _finalizer{nullptr};
     uint32_t _generation{0};
+    const char *_retiredReason{nullptr};
     std::vector<PendingStaticValue> _staticObjects; // templates take only primitives: objects go on at install
 };
 

@@ -593,6 +593,22 @@ void Object::removeRoot() {
     }
 }
 
+void Object::retire(const char *reason) {
+    if (_nativePointer && NativePtrToSeObjectMap::isValid()) NativePtrToSeObjectMap::eraseEntry(_nativePointer, this);
+    _privateObject = nullptr;
+    _nativePointer = nullptr;
+    _retiredReason = reason;
+}
+
+Object *Object::tiedOwner() const {
+    if (!isLive()) return nullptr;
+    v8::HandleScope scope(s_isolate);
+    v8::Local<v8::Value> owner;
+    v8::Local<v8::Private> key = v8::Private::ForApi(s_isolate, v8::String::NewFromUtf8Literal(s_isolate, "jsb.keepAlive"));
+    if (!handle()->GetPrivate(currentContext(), key).ToLocal(&owner) || !owner->IsObject()) return nullptr;
+    return internal::linkedObjectSlow(owner.As<v8::Object>());
+}
+
 void Object::attachPrivateObject(PrivateObjectBase *privateObject) {
     if (isLive()) {
         v8::HandleScope scope(s_isolate);

@@ -91,6 +91,8 @@ public:
     // it is released: for native objects that the owner's native object remembers by plain pointer.
     static bool keepAlive(Object *owner, Object *target);
     static bool releaseKept(Object *owner, Object *target);
+    // The object whose lifetime tieLifetime tied this one to (a view's owner), or null.
+    Object *tiedOwner() const;
 
     // Rooting, private data and life.
     void addRoot();
@@ -107,6 +109,11 @@ public:
     void setUnmapOnCollect(bool unmap) { _unmapOnCollect = unmap; }
     bool unmapOnCollect() const { return _unmapOnCollect; }
     static void onCollected(Object *object);
+    // Cuts the script object off its native object for good, because what it wrapped can no longer be used: it
+    // leaves the pointer map and loses its private object, which is left alone (neither deleted nor released, so
+    // that nothing runs against a backend that is gone). Its members then fail with `reason`, a fixed text.
+    void retire(const char *reason);
+    const char *retiredReason() const { return _retiredReason; }
 
     // The local handle; empty when the script object was collected or belongs to an earlier virtual machine.
     v8::Local<v8::Object> handle() const;
@@ -154,6 +161,7 @@ private:
     FinalizeCallback _finalizeCallback{nullptr};
     bool _unmapOnCollect{true};
     uint32_t _generation{0};
+    const char *_retiredReason{nullptr};
 
     static v8::Isolate *s_isolate;
     static bool s_isolateUsable;

@@ -1,0 +1,142 @@
+// A triangle drawn by tests/games/gfx-triangle through the device bindings alone, compared with the image this test
+// computes from the same corners: once read back from a 64 x 64 texture and saved by the script (headless, EGL's
+// surfaceless display), once on the game window under a private X server, where the script draws into a swapchain
+// and presents every frame and a screenshot of the window is taken. Either image may differ from the computed one
+// by 5/255 per channel, and in at most 0.1 % of its pixels by more (the pixels whose centres lie on an edge).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "bindings/manual/SharedGameRun.h"
+#include "bindings/manual/XServerSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The script's corners in clip space and its colours.
+constexpr double kCorners[3][2] = {{-0.8, -0.7}, {0.9, -0.45}, {-0.3, 0.85}};
+constexpr uint8_t kTriangle[3] = {255, 0, 0};
+constexpr uint8_t kClear[3] = {0, 0, 255};
+
+bool insideTriangle(double x, double y) {
+    auto edge = [&](int a, int b) {
+        return (kCorners[b][0] - kCorners[a][0]) * (y - kCorners[a][1]) -
+               (kCorners[b][1] - kCorners[a][1]) * (x - kCorners[a][0]);
+    };
+    const double e0 = edge(0, 1);
+    const double e1 = edge(1, 2);
+    const double e2 = edge(2, 0);
+    return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+}
+
+enum class Rows { BottomUp, TopDown };
+
+// How `pixels` (width x height, `channels` bytes each, the first three red, green, blue) compares with the computed
+// image: the number of pixels off by more than 5/255 in a channel, and the number of triangle pixels seen.
+struct Comparison {
+    size_t wrong{0};
+    size_t triangle{0};
+    size_t total{0};
+};
+Comparison compare(const std::string &pixels, int width, int height, int channels, Rows rows) {
+    Comparison result;
+    result.total = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (int row = 0; row < height; ++row) {
+        const double fromBottom = rows == Rows::BottomUp ? row + 0.5 : height - row - 0.5;
+        const double y = fromBottom / height * 2 - 1;
+        for (int column = 0; column < width; ++column) {
+            const double x = (column + 0.5) / width * 2 - 1;
+            const bool inside = insideTriangle(x, y);
+            const uint8_t *expected = inside ? kTriangle : kClear;
+            const size_t at = (static_cast<size_t>(row) * width + column) * channels;
+            bool off = false;
+            for (int c = 0; c < 3; ++c) {
+                const int got = static_cast<uint8_t>(pixels[at + c]);
+                off = off || std::abs(got - expected[c]) > 5;
+            }
+            if (off) ++result.wrong;
+            if (inside) ++result.triangle;
+        }
+    }
+    return result;
+}
+
+void expectTheTriangle(const std::string &pixels, int width, int height, int channels, Rows rows) {
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height * channels);
+    const Comparison c = compare(pixels, width, height, channels, rows);
+    EXPECT_GT(c.triangle, c.total / 5); // the comparison covers a triangle of some size
+    EXPECT_LE(c.wrong * 1000, c.total) << c.wrong << " of " << c.total << " pixels differ";
+}
+
+// The text after `prefix` on its line of the output.
+std::string lineAfter(const std::string &output, const std::string &prefix) {
+    const size_t at = output.find(prefix);
+    if (at == std::string::npos) return {};
+    const size_t from = at + prefix.size();
+    return output.substr(from, output.find('\n', from) - from);
+}
+
+class GfxTriangleGame : public qztest::SharedGameRun<GfxTriangleGame> {
+public:
+    static constexpr const char *kGame = "gfx-triangle";
+};
+
+TEST_F(GfxTriangleGame, TheBytesTheScriptSavedAreTheComputedTriangle) {
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
+    EXPECT_TRUE(run->has("NO WINDOW")) << run->output;
+    const std::string saved = lineAfter(run->output, "JS: SAVED ");
+    ASSERT_FALSE(saved.empty()) << run->output;
+    expectTheTriangle(qztest::readAll(saved), 64, 64, 4, Rows::BottomUp);
+}
+
+TEST(GfxTriangleWindow, AScreenshotOfTheGameWindowShowsTheTrianglePresentedFromScript) {
+    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
+        GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    }
+    qztest::XServer server;
+    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    qztest::GameFolder folder("gfx-triangle");
+    const pid_t game = folder.start(server.display, {}, qztest::sanitizerEnvironment());
+    auto tool = [&](const std::string &command) {
+        const auto out = folder.root() / "tool.txt";
+        const pid_t pid = qztest::spawn({"/bin/sh", "-c", command}, {"DISPLAY=" + server.display, "PATH=/usr/bin:/bin"},
+                                        folder.root(), out);
+        qztest::waitFor(pid, 10000ms);
+        return qztest::readAll(out);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (folder.output().find("STEP presented") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+           qztest::waitFor(game, 0ms) == -1) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string output = folder.output();
+    std::string size = lineAfter(output, "JS: WINDOW ");
+    std::string window = tool("xdotool search --sync --name '^Halvorune$' | head -n 1");
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    std::string pixels;
+    if (!window.empty()) {
+        tool("import -window " + window + " -depth 8 rgb:" + (folder.root() / "shot.rgb").string());
+        pixels = qztest::readAll(folder.root() / "shot.rgb");
+    }
+    kill(-game, SIGKILL);
+    qztest::waitFor(game, 5000ms);
+    server.stop();
+
+    ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
+    for (const std::string &line : qztest::GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
+    ASSERT_FALSE(window.empty());
+    expectTheTriangle(pixels, std::stoi(m[1]), std::stoi(m[2]), 3, Rows::TopDown);
+}
+
+} // namespace
