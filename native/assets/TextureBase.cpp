@@ -41,6 +41,11 @@ TextureBase::TextureBase() : _id(textureIdGenerator.nextId()), _device(gfx::Devi
 }
 
 gfx::Sampler *TextureBase::getGFXSampler() {
+    // The samplers live in the device's cache, which goes with the device: a destroyed device has none to hand out.
+    if (_device != nullptr && _device->isDestroyed()) {
+        _gfxSampler = nullptr;
+        return nullptr;
+    }
     if (_gfxSampler == nullptr) {
         if (_device != nullptr) {
             _gfxSampler = _device->getSampler(_samplerInfo);
@@ -52,7 +57,7 @@ gfx::Sampler *TextureBase::getGFXSampler() {
 }
 
 void TextureBase::refreshSampler() {
-    if (_device != nullptr) _gfxSampler = _device->getSampler(_samplerInfo);
+    if (_device != nullptr) _gfxSampler = _device->isDestroyed() ? nullptr : _device->getSampler(_samplerInfo);
     _eventTarget.dispatch<SamplerUpdated>(this, _gfxSampler);
 }
 

@@ -165,6 +165,21 @@ TEST_F(Textures, DeserializeReadsTheSamplerString) {
     }
 }
 
+// The device's sampler cache goes with the device: a texture that fetched a sampler before hands out none after
+// the device was destroyed, and a sampler change announces none.
+TEST_F(Textures, ADestroyedDeviceLeavesTexturesWithoutSamplers) {
+    IntrusivePtr<Texture2D> texture = new Texture2D();
+    ASSERT_NE(texture->getGFXSampler(), nullptr);
+    std::vector<gfx::Sampler *> announced;
+    texture->getEventTarget().addEventListener<TextureBase::SamplerUpdated>(
+        [&announced](TextureBase *, gfx::Sampler *sampler) { announced.push_back(sampler); });
+    device.destroy();
+    EXPECT_EQ(texture->getGFXSampler(), nullptr);
+    texture->setFilters(Filter::POINT, Filter::POINT);
+    ASSERT_EQ(announced.size(), 1U);
+    EXPECT_EQ(announced[0], nullptr);
+}
+
 TEST(TexturesWithoutDevice, SamplerIsNoneWithDiagnostic9302) {
     IntrusivePtr<Texture2D> texture = new Texture2D();
     int events = 0;
