@@ -48,7 +48,7 @@ const Vec4 &Ambient::getGroundAlbedo() const { return isHDRMode() ? groundAlbedo
 void Ambient::setGroundAlbedo(const Vec4 &color) { (isHDRMode() ? groundAlbedoHDR : groundAlbedoLDR) = color; }
 
 void AmbientInfo::activate(Ambient *resource) {
-    _resource = resource;
+    _resource.set(resource);
     if (resource) resource->initialize(*this);
 }
 

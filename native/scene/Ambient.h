@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/RefCounted.h"
+#include "scene/SettingsAttachment.h"
 #include "math/Color.h"
 #include "math/Vec4.h"
 
@@ -13,7 +14,7 @@ namespace qz::scene {
 
 class AmbientInfo;
 
-class Ambient final {
+class Ambient final : public Attachable<Ambient> {
 public:
     void initialize(const AmbientInfo &info);
 
@@ -56,7 +57,7 @@ public:
     Color getGroundLightingColor() const;
     void setGroundLightingColor(const Color &color);
 
-    Ambient *getResource() const { return _resource; }
+    Ambient *getResource() const { return _resource.get(); }
 
     Vec4 skyColorHDR{0.2F, 0.5F, 0.8F, 1.0F};
     float skyIllumHDR{20000.0F};
@@ -66,7 +67,7 @@ public:
     Vec4 groundAlbedoLDR{0.2F, 0.2F, 0.2F, 1.0F};
 
 private:
-    Ambient *_resource{nullptr}; // owned by the pipeline scene data
+    Attachment<Ambient> _resource; // owned by the pipeline scene data, or by a script object
 };
 
 } // namespace qz::scene

@@ -14,6 +14,12 @@ namespace qz::scene {
 
 namespace {
 
+// A camera made without a device (script may pass null) computes with the default capabilities.
+const gfx::DeviceCaps &capsOf(const gfx::Device *device) {
+    static const gfx::DeviceCaps kDefaults;
+    return device ? device->getCapabilities() : kDefaults;
+}
+
 constexpr float F_NUMBERS[Camera::APERTURE_COUNT] = {1.8F, 2.0F, 2.2F, 2.5F, 2.8F, 3.2F,  3.5F,  4.0F,
                                                      4.5F, 5.0F, 5.6F, 6.3F, 7.1F, 8.0F,  9.0F,  10.0F,
                                                      11.0F, 13.0F, 14.0F, 16.0F, 18.0F, 20.0F, 22.0F};
@@ -157,7 +163,7 @@ void Camera::setViewportInOrientedSpace(const Vec4 &rect) {
     const float x = rect.x;
     const float w = rect.z;
     const float h = rect.w;
-    const float y = _device->getCapabilities().screenSpaceSignY < 0.0F ? 1.0F - rect.y - h : rect.y;
+    const float y = capsOf(_device).screenSpaceSignY < 0.0F ? 1.0F - rect.y - h : rect.y;
     switch (windowSurfaceTransform()) {
         case 0: _viewport = Vec4(x, y, w, h); break;
         case 1: _viewport = Vec4(1.0F - y - h, x, h, w); break;
@@ -192,7 +198,7 @@ void Camera::update(bool forceUpdate) {
 
     if (_projectionDirty || _surfaceTransform != orientation) {
         _surfaceTransform = orientation;
-        const gfx::DeviceCaps &caps = _device->getCapabilities();
+        const gfx::DeviceCaps &caps = capsOf(_device);
         if (_projectionType == PROJECTION_PERSPECTIVE) {
             Mat4::createPerspective(_fov, _aspect, _nearClip, _farClip, _fovAxis == 0, caps.clipSpaceMinZ,
                                     caps.clipSpaceSignY, static_cast<uint32_t>(orientation), &_matProj);
@@ -238,7 +244,7 @@ void Camera::updateExposure() {
     _exposure = 0.833333F / std::pow(2.0F, ev100);
 }
 
-float Camera::getClipSpaceMinz() const { return _device->getCapabilities().clipSpaceMinZ; }
+float Camera::getClipSpaceMinz() const { return capsOf(_device).clipSpaceMinZ; }
 
 void Camera::calculateObliqueMat(const Vec4 &clipPlane) {
     auto sign = [](float v) { return v > 0.0F ? 1.0F : (v < 0.0F ? -1.0F : 0.0F); };
@@ -260,7 +266,7 @@ geometry::Ray Camera::screenPointToRay(float x, float y) const {
     const bool perspective = _projectionType == PROJECTION_PERSPECTIVE;
     Vec3 p((x - cx) / cw * 2.0F - 1.0F, (y - cy) / ch * 2.0F - 1.0F, perspective ? 1.0F : -1.0F);
     const float *t = preTransformRow(_surfaceTransform);
-    const float s = _device->getCapabilities().clipSpaceSignY;
+    const float s = capsOf(_device).clipSpaceSignY;
     const float px = p.x;
     const float py = p.y;
     p.x = px * t[0] + py * t[2] * s;
@@ -289,7 +295,7 @@ Vec3 Camera::screenToWorld(const Vec3 &screenPos) const {
     Vec3 p((screenPos.x - cx) / cw * 2.0F - 1.0F, (screenPos.y - cy) / ch * 2.0F - 1.0F,
            perspective ? 1.0F : screenPos.z * 2.0F - 1.0F);
     const float *t = preTransformRow(_surfaceTransform);
-    const float s = _device->getCapabilities().clipSpaceSignY;
+    const float s = capsOf(_device).clipSpaceSignY;
     const float px = p.x;
     const float py = p.y;
     p.x = px * t[0] + py * t[2] * s;
@@ -306,7 +312,7 @@ Vec3 Camera::worldToScreen(const Vec3 &worldPos) const {
     Vec3 p;
     p.transformMat4(worldPos, _matViewProj);
     const float *t = preTransformRow(_surfaceTransform);
-    const float s = _device->getCapabilities().clipSpaceSignY;
+    const float s = capsOf(_device).clipSpaceSignY;
     const float x = p.x * t[0] + p.y * t[2] * s;
     const float y = p.x * t[1] + p.y * t[3] * s;
     const float cx = static_cast<float>(_width) * _orientedViewport.x;

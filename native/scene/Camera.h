@@ -4,6 +4,7 @@
 // matrices and frustum rebuilt from its node each frame; plus the screen/world conversions used for picking.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/RefCounted.h"
@@ -31,12 +32,10 @@ struct ICameraInfo {
     std::string name;
     Node *node{nullptr};
     int32_t projection{0};
-    bool hasTargetDisplay{false};
-    uint32_t targetDisplay{0};
+    std::optional<uint32_t> targetDisplay;
     RenderWindow *window{nullptr};
     uint32_t priority{0};
-    bool hasPipeline{false};
-    std::string pipeline;
+    std::optional<std::string> pipeline;
     int32_t cameraType{-1};
     int32_t trackingType{0};
     int32_t usage{100};

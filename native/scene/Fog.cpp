@@ -87,7 +87,7 @@ void Fog::setFogColor(const Color &color) {
 }
 
 void FogInfo::activate(Fog *resource) {
-    _resource = resource;
+    _resource.set(resource);
     if (resource == nullptr) return;
     resource->setActivated(false);
     resource->setFogColor(_fogColor);
@@ -107,7 +107,7 @@ void FogInfo::activate(Fog *resource) {
 void FogInfo::setEnabled(bool value) {
     if (value == _enabled) return;
     _enabled = value;
-    if (_resource == nullptr) return;
+    if (!_resource) return;
     _resource->setEnabledDirect(value);
     if (!value) {
         _resource->setTypeDirect(Fog::NONE);
@@ -128,7 +128,7 @@ void FogInfo::setType(int32_t type) {
 void FogInfo::setAccurate(bool value) {
     if (value == _accurate) return;
     _accurate = value;
-    if (_resource == nullptr) return;
+    if (!_resource) return;
     _resource->setAccurate(value);
     if (value) _resource->setType(_type);
 }

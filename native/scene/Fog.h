@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/RefCounted.h"
+#include "scene/SettingsAttachment.h"
 #include "math/Color.h"
 #include "math/Vec4.h"
 
@@ -13,7 +14,7 @@ namespace qz::scene {
 
 class FogInfo;
 
-class Fog final {
+class Fog final : public Attachable<Fog> {
 public:
     // The type value that means no fog.
     static constexpr int32_t NONE = 4;
@@ -78,7 +79,18 @@ public:
     QZ_FOG_FLOATS(QZ_FOG_FLOAT_ACCESSORS_)
 #undef QZ_FOG_FLOAT_ACCESSORS_
 
-    Fog *getResource() const { return _resource; }
+    Fog *getResource() const { return _resource.get(); }
+    void setResource(Fog *fog) { _resource.set(fog); }
+
+    // Stores that pass nothing on to the attached fog.
+    void storeType(int32_t type) { _type = type; }
+    void storeFogColor(const Color &color) { _fogColor = color; }
+    void storeEnabled(bool value) { _enabled = value; }
+    void storeAccurate(bool value) { _accurate = value; }
+#define QZ_FOG_FLOAT_STORE_(Name, field, initial) \
+    void store##Name(float value) { _##field = value; }
+    QZ_FOG_FLOATS(QZ_FOG_FLOAT_STORE_)
+#undef QZ_FOG_FLOAT_STORE_
 
 private:
     int32_t _type{0};
@@ -88,7 +100,7 @@ private:
     QZ_FOG_FLOATS(QZ_FOG_FLOAT_FIELD_)
 #undef QZ_FOG_FLOAT_FIELD_
     bool _accurate{false};
-    Fog *_resource{nullptr}; // owned by the pipeline scene data
+    Attachment<Fog> _resource; // owned by the pipeline scene data, or by a script object
 
     friend class Fog;
 };

@@ -12,7 +12,7 @@ void Skin::initialize(const SkinInfo &info) {
 }
 
 void SkinInfo::activate(Skin *resource) {
-    _resource = resource;
+    _resource.set(resource);
     if (resource) resource->initialize(*this);
 }
 
@@ -57,7 +57,7 @@ void PostSettings::updatePipeline() {
 }
 
 void PostSettingsInfo::activate(PostSettings *resource) {
-    _resource = resource;
+    _resource.set(resource);
     if (resource == nullptr) return;
     resource->setActivated(false);
     resource->initialize(*this);

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "base/RefCounted.h"
+#include "scene/SettingsAttachment.h"
 
 namespace qz::scene {
 
 class SkinInfo;
 class PostSettingsInfo;
 
-class Skin final {
+class Skin final : public Attachable<Skin> {
 public:
     void initialize(const SkinInfo &info);
 
@@ -31,16 +32,21 @@ public:
     void setBlurRadius(float value);
     float getSSSIntensity() const { return _sssIntensity; }
     void setSSSIntensity(float value);
-    Skin *getResource() const { return _resource; }
+    Skin *getResource() const { return _resource.get(); }
+    void setResource(Skin *skin) { _resource.set(skin); }
+    // Stores that pass nothing on to the attached skin.
+    void storeEnabled(bool value) { _enabled = value; }
+    void storeBlurRadius(float value) { _blurRadius = value; }
+    void storeSSSIntensity(float value) { _sssIntensity = value; }
 
 private:
     bool _enabled{true};
-    Skin *_resource{nullptr}; // owned by the pipeline scene data
+    Attachment<Skin> _resource; // owned by the pipeline scene data, or by a script object
     float _blurRadius{0.01F};
     float _sssIntensity{3.0F};
 };
 
-class PostSettings final {
+class PostSettings final : public Attachable<PostSettings> {
 public:
     void initialize(const PostSettingsInfo &info);
     void activate();
@@ -63,10 +69,13 @@ public:
 
     int32_t getToneMappingType() const { return _toneMappingType; }
     void setToneMappingType(int32_t type);
-    PostSettings *getResource() const { return _resource; }
+    PostSettings *getResource() const { return _resource.get(); }
+    void setResource(PostSettings *post) { _resource.set(post); }
+    // A store that passes nothing on to the attached settings.
+    void storeToneMappingType(int32_t type) { _toneMappingType = type; }
 
 private:
-    PostSettings *_resource{nullptr}; // owned by the pipeline scene data
+    Attachment<PostSettings> _resource; // owned by the pipeline scene data, or by a script object
     int32_t _toneMappingType{0};
 };
 

@@ -60,6 +60,7 @@ void RenderScene::destroy() {
 }
 
 void RenderScene::addCamera(Camera *camera) {
+    if (camera == nullptr) return;
     camera->attachToScene(this);
     _cameras.emplace_back(camera);
 }
@@ -99,6 +100,7 @@ void RenderScene::unsetMainLight(DirectionalLight *light) {
 }
 
 void RenderScene::addDirectionalLight(DirectionalLight *light) {
+    if (light == nullptr) return;
     light->attachToScene(this);
     _directionalLights.emplace_back(light);
 }
@@ -112,6 +114,7 @@ void RenderScene::removeDirectionalLight(DirectionalLight *light) {
 }
 
 void RenderScene::addSphereLight(SphereLight *light) {
+    if (light == nullptr) return;
     light->attachToScene(this);
     _sphereLights.emplace_back(light);
 }
@@ -128,6 +131,7 @@ void RenderScene::removeSphereLight(SphereLight *light) {
 void RenderScene::removeSphereLights() { clearScenes(_sphereLights); }
 
 void RenderScene::addSpotLight(SpotLight *light) {
+    if (light == nullptr) return;
     light->attachToScene(this);
     _spotLights.emplace_back(light);
 }
@@ -143,7 +147,9 @@ void RenderScene::removeSpotLight(SpotLight *light) {
 
 void RenderScene::removeSpotLights() { clearScenes(_spotLights); }
 
-void RenderScene::addPointLight(PointLight *light) { _pointLights.emplace_back(light); }
+void RenderScene::addPointLight(PointLight *light) {
+    if (light != nullptr) _pointLights.emplace_back(light);
+}
 
 void RenderScene::removePointLight(PointLight *light) {
     if (!removeFirst(_pointLights, light)) QZ_LOGW("Try to remove invalid point light.");
@@ -151,7 +157,9 @@ void RenderScene::removePointLight(PointLight *light) {
 
 void RenderScene::removePointLights() { clearScenes(_pointLights); }
 
-void RenderScene::addRangedDirLight(RangedDirectionalLight *light) { _rangedDirLights.emplace_back(light); }
+void RenderScene::addRangedDirLight(RangedDirectionalLight *light) {
+    if (light != nullptr) _rangedDirLights.emplace_back(light);
+}
 
 void RenderScene::removeRangedDirLight(RangedDirectionalLight *light) {
     if (!removeFirst(_rangedDirLights, light)) QZ_LOGW("Try to remove invalid ranged directional light.");

@@ -104,7 +104,7 @@ void RenderTexture::resize(uint32_t width, uint32_t height) {
 std::vector<uint8_t> RenderTexture::readPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height) const {
     gfx::Texture *texture = getGFXTexture();
     Root *root = Root::getInstance();
-    if (texture == nullptr || root == nullptr) {
+    if (texture == nullptr || root == nullptr || root->getDevice() == nullptr) {
         debug::printById(debug::KIND_ERROR, debug::makeDetailsHint(debug::KIND_ERROR, 7606), nullptr, 0);
         return {};
     }

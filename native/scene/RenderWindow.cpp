@@ -39,6 +39,8 @@ RenderWindow::RenderWindow() : _renderWindowId(nextRenderWindowId.fetch_add(1)) 
 RenderWindow::~RenderWindow() { clearCameras(); }
 
 bool RenderWindow::initialize(gfx::Device *device, const IRenderWindowInfo &info) {
+    // Without a device there are no attachments to make: the window stays as it was.
+    if (device == nullptr) return false;
     if (info.title && !info.title->empty()) _title = *info.title;
     if (info.swapchain) _swapchain = info.swapchain;
     _width = info.width;
@@ -117,6 +119,8 @@ void RenderWindow::resize(uint32_t width, uint32_t height) {
 }
 
 void RenderWindow::attachCamera(Camera *camera) {
+    // A null camera could be neither sorted nor collected by the frame.
+    if (camera == nullptr) return;
     for (const auto &existing : _cameras) {
         if (existing.get() == camera) return;
     }

@@ -22,9 +22,10 @@ struct IRenderWindowInfo {
     uint32_t height{0};
     gfx::RenderPassInfo renderPassInfo;
     gfx::Swapchain *swapchain{nullptr};
-    std::optional<uint32_t> externalResLow;
-    std::optional<uint32_t> externalResHigh;
-    std::optional<uint32_t> externalFlag;
+    // Present and 0 in a new record; the flag's bit 3 asks for textures over an external resource.
+    std::optional<uint32_t> externalResLow{0U};
+    std::optional<uint32_t> externalResHigh{0U};
+    std::optional<uint32_t> externalFlag{0U};
 };
 
 class RenderWindow : public RefCounted {

@@ -124,7 +124,10 @@ void Root::initialize(gfx::Swapchain * /*swapchain*/) {
         for (const auto &window : _windows) window->onNativeWindowResume(windowId);
     });
 
-    pipeline::setSkinningJointCapacity(jointCapacityOf(_device->getCapabilities().maxVertexUniformVectors));
+    // A root made without a device (script may pass null) has no capabilities to size the joints by.
+    if (_device) {
+        pipeline::setSkinningJointCapacity(jointCapacityOf(_device->getCapabilities().maxVertexUniformVectors));
+    }
     _debugView = std::make_unique<pipeline::DebugView>();
 }
 
@@ -173,7 +176,7 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
         _classicPipeline = renderPipeline;
         _pipelineRuntime = {new RenderPipelineBridge(renderPipeline), &deleteRuntime};
         renderPipeline->setPipelineRuntime(_pipelineRuntime.get());
-        if (!_useDeferredPipeline || !_device->hasFeature(gfx::Feature::COMPUTE_SHADER)) {
+        if (!_useDeferredPipeline || !_device || !_device->hasFeature(gfx::Feature::COMPUTE_SHADER)) {
             renderPipeline->setClusterEnabled(false);
         }
         renderPipeline->setBloomEnabled(false);
@@ -229,13 +232,14 @@ void Root::frameMoveBegin() {
 
 void Root::frameMoveProcess(int32_t totalFrames) {
     for (const auto &window : _windows) window->extractRenderCameras(_cameraList);
-    if (!_pipelineRuntime || _cameraList.empty()) return;
+    // Without a device there is nothing to acquire, render or present: the frame only counts and collects.
+    if (!_pipelineRuntime || _cameraList.empty() || !_device) return;
     _device->acquire(_swapchains);
     for (const auto &scene : _scenes) scene->update(static_cast<uint32_t>(totalFrames));
 }
 
 void Root::frameMoveEnd() {
-    if (!_pipelineRuntime || _cameraList.empty()) return;
+    if (!_pipelineRuntime || _cameraList.empty() || !_device) return;
     emit(Event::BeforeCommit);
     std::stable_sort(_cameraList.begin(), _cameraList.end(), byPriority);
     emit(Event::BeforeRender);
@@ -277,7 +281,7 @@ scene::RenderWindow *Root::createRenderWindowFromSystemWindow(uint32_t windowId)
 }
 
 scene::RenderWindow *Root::createRenderWindowFromSystemWindow(ISystemWindow *window) {
-    if (window == nullptr) return nullptr;
+    if (window == nullptr || _device == nullptr) return nullptr;
     const uint32_t windowId = window->getWindowId();
     const Vec2 size = window->getViewSize();
     gfx::SwapchainInfo swapchainInfo;

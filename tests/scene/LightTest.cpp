@@ -144,6 +144,23 @@ TEST_F(LightTest, BoundsFollowTheNodeAndRangeChanges) {
     EXPECT_FALSE(inside(Vec3(5.0F, 0.0F, -1.0F)));
 }
 
+// Every add of a render scene refuses null (script passes undefined and null as null): no list holds an entry
+// that the frame would dereference.
+TEST_F(LightTest, RenderSceneListsRefuseNull) {
+    RenderScene *scene = root->createScene({"empty"});
+    scene->addCamera(nullptr);
+    scene->addDirectionalLight(nullptr);
+    scene->addSphereLight(nullptr);
+    scene->addSpotLight(nullptr);
+    scene->addPointLight(nullptr);
+    scene->addRangedDirLight(nullptr);
+    const size_t sizes[] = {scene->getCameras().size(),     scene->getDirectionalLights().size(),
+                            scene->getSphereLights().size(), scene->getSpotLights().size(),
+                            scene->getPointLights().size(),  scene->getRangedDirLights().size()};
+    for (size_t i = 0; i < std::size(sizes); ++i) EXPECT_EQ(sizes[i], 0U) << "list " << i;
+    scene->update(1);
+}
+
 TEST_F(LightTest, RenderSceneListsAndMainLight) {
     RenderScene *scene = root->createScene({"lit"});
     EXPECT_EQ(scene->getName(), "lit");

@@ -132,5 +132,38 @@ TEST_F(RenderWindowTest, SwapchainWindowTakesTheSwapchainsTexturesAndSize) {
     swapchain.reset();
 }
 
+// Null from script: a window takes no null camera, and a camera made without a device places and projects with
+// the default capabilities.
+TEST_F(RenderWindowTest, NullCamerasAreRefusedAndDevicelessCamerasUseDefaultCapabilities) {
+    IntrusivePtr<RenderWindow> window(new RenderWindow());
+    auto kept = cameraOfPriority(1);
+    window->attachCamera(kept);
+    window->attachCamera(nullptr);
+    ASSERT_EQ(window->getCameras().size(), 1U);
+    std::vector<Camera *> extracted;
+    kept->setEnabled(true);
+    window->extractRenderCameras(extracted);
+    EXPECT_EQ(extracted, (std::vector<Camera *>{kept.get()}));
+
+    IntrusivePtr<Camera> bare(new Camera(nullptr));
+    const gfx::DeviceCaps defaults;
+    EXPECT_EQ(bare->getClipSpaceMinz(), defaults.clipSpaceMinZ);
+    IRenderWindowInfo info;
+    info.width = 64;
+    info.height = 32;
+    IntrusivePtr<RenderWindow> target(new RenderWindow());
+    ASSERT_TRUE(target->initialize(device, info));
+    bare->changeTargetWindow(target);
+    bare->setViewportInOrientedSpace(Vec4(0.0F, 0.0F, 0.5F, 1.0F));
+    bare->update(true);
+    EXPECT_FLOAT_EQ(bare->getViewport().z, 0.5F);
+
+    IntrusivePtr<RenderWindow> devless(new RenderWindow());
+    EXPECT_FALSE(devless->initialize(nullptr, info));
+    EXPECT_EQ(devless->getWidth(), 1U);
+    EXPECT_EQ(devless->getRenderPass(), nullptr);
+    bare->detachCamera();
+}
+
 } // namespace
 } // namespace qz::scene

@@ -166,6 +166,27 @@ TEST_F(RootTest, InitializeMakesARenderWindowPerSystemWindow) {
     EXPECT_NE(root->getDebugView(), nullptr);
 }
 
+// Scripts may make a root without a device: it makes no windows of its own, and its frames count and collect
+// cameras without acquiring, rendering or presenting anything.
+TEST_F(RootTest, ARootWithoutADeviceMakesNothingAndItsFramesOnlyCount) {
+    root.reset();
+    Root bare(nullptr);
+    bare.initialize();
+    EXPECT_EQ(bare.getMainWindow(), nullptr);
+    EXPECT_TRUE(bare.getWindows().empty());
+    scene::IRenderWindowInfo info;
+    info.width = 8;
+    info.height = 8;
+    scene::RenderWindow *window = bare.createWindow(info);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getFramebuffer(), nullptr);
+    EXPECT_EQ(window->getWidth(), 1U);
+    bare.setRenderPipeline(nullptr);
+    for (int frame = 1; frame <= 5; ++frame) bare.frameMove(0.25F, frame);
+    EXPECT_EQ(bare.getFps(), 5U);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(RootTest, HiddenWindowLosesItsSurfaceAndResizeFindsItsWindow) {
     auto *main = static_cast<test::RotatableSwapchain *>(root->getMainWindow()->getSwapchain());
     event::EventBus::broadcast<WindowDestroyEvent>(1U);

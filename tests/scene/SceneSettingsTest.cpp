@@ -129,5 +129,48 @@ TEST_F(SceneSettingsTest, PostSettingsAlwaysNotifyAndSkinSkipsUnchangedValues) {
     EXPECT_FLOAT_EQ(resource.blurRadius, 0.5F);
 }
 
+// Records keep a pointer to the runtime object they were activated into. When the pipeline's scene data goes
+// with its pipeline, every record attached to it is detached, so that a later change writes nowhere; a record that
+// goes first leaves nothing behind in the runtime object.
+TEST_F(SceneSettingsTest, RecordsAreDetachedWhenTheirRuntimeObjectsGo) {
+    IntrusivePtr<AmbientInfo> ambient(new AmbientInfo());
+    IntrusivePtr<FogInfo> fog(new FogInfo());
+    IntrusivePtr<SkinInfo> skin(new SkinInfo());
+    IntrusivePtr<PostSettingsInfo> post(new PostSettingsInfo());
+    IntrusivePtr<FogInfo> gone(new FogInfo());
+    ambient->activate(data()->getAmbient());
+    fog->activate(data()->getFog());
+    gone->activate(data()->getFog());
+    skin->activate(data()->getSkin());
+    post->activate(data()->getPostSettings());
+    gone = nullptr; // a record that goes first unlinks itself
+
+    const bool attached[] = {ambient->getResource() != nullptr, fog->getResource() != nullptr,
+                             skin->getResource() != nullptr, post->getResource() != nullptr};
+    for (bool a : attached) EXPECT_TRUE(a);
+    // A record activated into another object leaves the first.
+    IntrusivePtr<FogInfo> moved(new FogInfo());
+    moved->activate(data()->getFog());
+    {
+        Fog local;
+        moved->activate(&local);
+        EXPECT_EQ(moved->getResource(), &local);
+    }
+    EXPECT_EQ(moved->getResource(), nullptr);
+
+    pipeline->destroy();
+    ASSERT_TRUE(root->setRenderPipeline(new CountingPipeline())); // the old pipeline and its scene data go
+    pipeline = nullptr;
+    const bool detached[] = {ambient->getResource() == nullptr, fog->getResource() == nullptr,
+                             skin->getResource() == nullptr, post->getResource() == nullptr};
+    for (bool d : detached) EXPECT_TRUE(d);
+    ambient->setSkyIllum(5.0F);
+    fog->setFogDensity(0.5F);
+    fog->setEnabled(true);
+    skin->setBlurRadius(0.2F);
+    post->setToneMappingType(1);
+    EXPECT_FLOAT_EQ(fog->getFogDensity(), 0.5F);
+}
+
 } // namespace
 } // namespace qz::scene

@@ -19,6 +19,9 @@
 #include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_assets_conversions.h"
+#include "scene/RenderTexture.h"
+#include "scene/RenderWindow.h"
+#include "scene/SceneAsset.h"
 
 // ---- the records ------------------------------------------------------------------------------------------------
 
@@ -77,6 +80,14 @@ struct jsb::kit::Record<qz::TextureCubeSerializeData> : jsb::kit::RecordTraits<q
     static constexpr auto fields =
         std::make_tuple(JSB_FIELD(base), JSB_FIELD(rgbe), JSB_FIELD_AS(mipmapMode, jsb::kit::As<int32_t>),
                         JSB_FIELD(mipmaps), JSB_FIELD(mipmapAtlas));
+};
+
+// A render texture's creation record: every field optional but the size, which starts at 0.
+template <>
+struct jsb::kit::Record<qz::IRenderTextureCreateInfo> : jsb::kit::RecordTraits<qz::IRenderTextureCreateInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(name), JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(passInfo),
+                        JSB_FIELD(externalResLow), JSB_FIELD(externalResHigh), JSB_FIELD(externalFlag));
 };
 
 namespace jsb::kit {
@@ -488,6 +499,23 @@ constexpr Row kTextureCubeRows[] = {
     JSB_STATIC(fromTexture2DArray, &TextureCube::fromTexture2DArray),
 };
 
+constexpr Row kRenderTextureInfoNew = JSB_NEW_ANY(qz::IRenderTextureCreateInfo);
+
+using qz::RenderTexture;
+constexpr Row kRenderTextureNew = JSB_NEW_ANY(RenderTexture);
+constexpr Row kInitWindowForms[] = {
+    JSB_FORM(0, static_cast<void (RenderTexture::*)()>(&RenderTexture::initWindow)),
+    JSB_FORM(1, static_cast<void (RenderTexture::*)(const qz::IRenderTextureCreateInfo &)>(&RenderTexture::initWindow)),
+};
+constexpr Row kRenderTextureRows[] = {
+    JSB_GETTER(window, &RenderTexture::getWindow),
+    JSB_METHOD(initialize, &RenderTexture::initialize),
+    JSB_METHOD(reset, &RenderTexture::reset),
+    JSB_OVERLOADS(initWindow, kInitWindowForms),
+    JSB_METHOD(readPixels, &RenderTexture::readPixels),
+    JSB_METHOD(resize, &RenderTexture::resize),
+};
+
 constexpr Row kBufferAssetNew = JSB_NEW_ANY(BufferAsset);
 constexpr Row kBufferAssetRows[] = {
     ::jsb::kit::property<BufferData>("_nativeAsset", __LINE__, &constant<&BufferAsset::buffer>,
@@ -623,6 +651,12 @@ constexpr Row kImageAssetRows[] = {
     JSB_METHOD(extractMipmaps, &ImageAsset::extractMipmaps),
 };
 
+constexpr Row kSceneAssetNew = JSB_NEW_ANY(qz::SceneAsset);
+constexpr Row kSceneAssetRows[] = {
+    JSB_METHOD(getScene, &qz::SceneAsset::getScene),
+    JSB_METHOD(setScene, &qz::SceneAsset::setScene),
+};
+
 constexpr Row kTextAssetNew = JSB_NEW_ANY(TextAsset);
 constexpr Row kTextAssetRows[] = {
     JSB_ACCESSOR(text, &TextAsset::text),
@@ -667,6 +701,10 @@ constexpr ClassDef kClasses[] = {
     classOf<qz::TextureCubeSerializeData>("TextureCubeSerializeData", "TextureCubeSerializeData", &kCubeSerializeNew,
                                           recordRows<qz::TextureCubeSerializeData>),
     classOf<TextureCube>("TextureCube", "TextureCube", &kTextureCubeNew, kTextureCubeRows, kSimpleTextureClass),
+    classOf<qz::IRenderTextureCreateInfo>("IRenderTextureCreateInfo", "IRenderTextureCreateInfo",
+                                          &kRenderTextureInfoNew, recordRows<qz::IRenderTextureCreateInfo>),
+    classOf<RenderTexture>("RenderTexture", "RenderTexture", &kRenderTextureNew, kRenderTextureRows,
+                           kTextureBaseClass),
     classOf<BufferAsset>("BufferAsset", "BufferAsset", &kBufferAssetNew, kBufferAssetRows, kAssetClass),
     classOf<qz::IPropertyInfo>("IPropertyInfo", "IPropertyInfo", &kPropertyInfoNew, recordRows<qz::IPropertyInfo>),
     classOf<qz::RasterizerStateInfo>("RasterizerStateInfo", "RasterizerStateInfo", &kRasterizerStateInfoNew,
@@ -702,6 +740,7 @@ constexpr ClassDef kClasses[] = {
     classOf<qz::IMemoryImageSource>("IMemoryImageSource", "IMemoryImageSource", &kMemorySourceNew,
                                     recordRows<qz::IMemoryImageSource>),
     classOf<ImageAsset>("ImageAsset", "ImageAsset", &kImageAssetNew, kImageAssetRows, kAssetClass),
+    classOf<qz::SceneAsset>("SceneAsset", "SceneAsset", &kSceneAssetNew, kSceneAssetRows, kAssetClass),
     classOf<TextAsset>("TextAsset", "TextAsset", &kTextAssetNew, kTextAssetRows, kAssetClass),
     classOf<BuiltinResMgr>("BuiltinResMgr", "BuiltinResMgr", nullptr, kBuiltinResMgrRows),
 };

@@ -1,23 +1,68 @@
 #include "bindings/auto/jsb_scene_auto.h"
 
+#include <optional>
 #include <string_view>
 
+#include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/manual/jsb_geometry_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
+#include "platform/interfaces/modules/ISystemWindow.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Ambient.h"
+#include "scene/Camera.h"
+#include "scene/Fog.h"
 #include "scene/Layers.h"
+#include "scene/Light.h"
 #include "scene/Node.h"
+#include "scene/PostSettings.h"
+#include "scene/RenderScene.h"
+#include "scene/RenderWindow.h"
+#include "scene/Root.h"
+#include "scene/Scene.h"
 
 namespace jsb::kit {
 
-// No scene class exists yet: no node has a scene, and a scene pointer reads as null. One that is not null would
-// be a scene this unit cannot wrap, and the conversion fails.
+// The records of the frame: a wrapped record is copied whole; a plain object is read property by property, a
+// missing, undefined or null one leaving its field as it was (the record's defaults in a fresh record).
+
+// An optional unsigned flag shown signed (bit 31 reads negative); undefined while unset.
+struct SignedOptional {};
 template <>
-struct Conv<qz::Scene *> {
-    static constexpr bool fallible = true;
-    static bool to(qz::Scene *scene, se::Value &out) {
-        out.assignNull();
-        return scene == nullptr;
+struct Conv<SignedOptional> {
+    static constexpr bool fallible = false;
+    static bool from(const se::Value &v, std::optional<uint32_t> &out) {
+        return Conv<std::optional<uint32_t>>::from(v, out);
     }
+    static bool to(const std::optional<uint32_t> &value, se::Value &out) {
+        if (value) {
+            out.assignDouble(static_cast<double>(static_cast<int32_t>(*value)));
+        } else {
+            out.assignUndefined();
+        }
+        return true;
+    }
+};
+
+template <>
+struct Record<qz::scene::IRenderSceneInfo> : RecordTraits<qz::scene::IRenderSceneInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(name));
+};
+
+template <>
+struct Record<qz::scene::IRenderWindowInfo> : RecordTraits<qz::scene::IRenderWindowInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(title), JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(renderPassInfo),
+                        JSB_FIELD(swapchain), JSB_FIELD(externalResLow), JSB_FIELD(externalResHigh),
+                        JSB_FIELD_AS(externalFlag, SignedOptional));
+};
+
+template <>
+struct Record<qz::scene::ICameraInfo> : RecordTraits<qz::scene::ICameraInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(name), JSB_FIELD(node), JSB_FIELD(projection), JSB_FIELD(targetDisplay),
+                        JSB_FIELD(window), JSB_FIELD(priority), JSB_FIELD(pipeline), JSB_FIELD(cameraType),
+                        JSB_FIELD(trackingType), JSB_FIELD(usage));
 };
 
 namespace {
@@ -165,14 +210,757 @@ constexpr Row kNodeRows[] = {
     JSB_STATIC(_decSkewCompCount, &Node::_decSkewCompCount),
 };
 
+
+// ---- members of the frame that no plain row carries --------------------------------------------------------------
+
+using qz::Root;
+using qz::scene::Camera;
+using qz::scene::RenderScene;
+using qz::scene::RenderWindow;
+namespace sc = qz::scene;
+using V4 = Lenient<qz::Vec4>;
+
+// A getter handing out a vector or colour the native object keeps: a view of it (changes made through it reach the
+// native object, and the view keeps its owner's script object, so the memory it views, alive). As a method the
+// count is checked first.
+template <typename G, bool Counted>
+bool viewBody(se::CallState &s, const Row &r) {
+    using S = Sig<G>;
+    using T = std::remove_cvref_t<typename S::Ret>;
+    if constexpr (Counted) {
+        if (s.argc() != 0) return countMismatch(s, r, 0);
+    }
+    bool ok = true;
+    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    const G fn = *static_cast<const G *>(r.target);
+    const T &value = (self->*fn)();
+    if (!wrap<T>(const_cast<T *>(&value), s.rval())) {
+        reportArguments(r);
+        return false;
+    }
+    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
+    return true;
+}
+template <typename G>
+constexpr Row viewGetter(Row row) {
+    row.body = &viewBody<G, false>;
+    return row;
+}
+template <typename G>
+constexpr Row viewMethod(Row row) {
+    row.body = &viewBody<G, true>;
+    row.callback = nullptr;
+    return row;
+}
+// A field read from script but written only natively.
+constexpr Row readOnly(Row row) {
+    row.setBody = nullptr;
+    row.setCallback = nullptr;
+    return row;
+}
+
+#define SCENE_VIEW_PROPERTY(name, Tag, get, set) \
+    viewGetter<decltype(get)>(::jsb::kit::property<Tag>(#name, __LINE__, &constant<get>, &constant<set>))
+#define SCENE_VIEW_GETTER(name, get) viewGetter<decltype(get)>(JSB_GETTER(name, get))
+#define SCENE_VIEW_METHOD(name, get) viewMethod<decltype(get)>(JSB_METHOD(name, get))
+
+// A vector field written through a zeroed temporary: what the script object leaves out reads 0.
+template <auto Member>
+bool zeroedVectorSet(se::CallState &s, const Row &r) {
+    using F = FieldOf<decltype(Member)>;
+    bool ok = true;
+    auto *self = thisOf<typename F::Class>(s, r, Half::Setter, &ok);
+    if (!self) return ok;
+    typename F::Type value{0.0F, 0.0F, 0.0F, 0.0F};
+    if (!Conv<Lenient<typename F::Type>>::from(s.args()[0], value)) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    self->*Member = value;
+    return true;
+}
+template <auto Member>
+constexpr Row zeroedVectorAccessor(Row row) {
+    row.setBody = &zeroedVectorSet<Member>;
+    row.setCallback = nullptr;
+    return row;
+}
+
+// Scene adapters.
+void activateScene(qz::Scene *scene) { scene->_activate(true); }
+
+// Root adapters and members.
+bool installCustomPipeline(Root *root) { return root->setRenderPipeline(nullptr); }
+
+// An object gives the render window of that system window; any other value is read as a system-window id.
+bool rootWindowFromSystemWindow(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) {
+        se::reportArgumentCount(unitPathOf(r), r.line, s.argc());
+        return false;
+    }
+    bool ok = true;
+    Root *root = thisOf<Root>(s, r, Half::Main, &ok);
+    if (!root) return ok;
+    const se::Value &v = s.args()[0];
+    sc::RenderWindow *window = nullptr;
+    if (v.isObject()) {
+        qz::ISystemWindow *system = nullptr;
+        if (!Conv<qz::ISystemWindow *>::from(v, system)) {
+            reportArguments(r);
+            return false;
+        }
+        window = system ? root->createRenderWindowFromSystemWindow(system) : nullptr;
+    } else {
+        uint32_t id = 0;
+        Conv<uint32_t>::from(v, id);
+        window = root->createRenderWindowFromSystemWindow(id);
+    }
+    return wrap<sc::RenderWindow>(window, s.rval());
+}
+
+// Camera adapters and members.
+void updateUnforced(Camera *camera) { camera->update(false); }
+void setViewportInOrientedRect(Camera *camera, const qz::Rect &rect) {
+    camera->setViewportInOrientedSpace(qz::Vec4(rect.x, rect.y, rect.width, rect.height));
+}
+void syncCameraEditorOf(Camera *camera, Camera *other) { camera->syncCameraEditor(other); }
+
+bool cameraViewportGet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    Camera *camera = thisOf<Camera>(s, r, Half::Main, &ok);
+    if (!camera) return ok;
+    const qz::Vec4 &v = camera->getViewport();
+    return Conv<qz::Rect>::to(qz::Rect(v.x, v.y, v.z, v.w), s.rval());
+}
+bool cameraViewportSet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    Camera *camera = thisOf<Camera>(s, r, Half::Setter, &ok);
+    if (!camera) return ok;
+    qz::Rect rect;
+    if (!Conv<qz::Rect>::from(s.args()[0], rect)) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    camera->setViewport(qz::Vec4(rect.x, rect.y, rect.width, rect.height));
+    return true;
+}
+
+// Lights: the box of a sphere or point light lies inside the light, so scripts get a copy of their own rather
+// than a counted hold on memory the light owns.
+template <typename L>
+bool lightBox(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *light = thisOf<L>(s, r, Half::Main, &ok);
+    if (!light) return ok;
+    return wrap<qz::geometry::AABB>(new qz::geometry::AABB(light->getAABB()), s.rval());
+}
+
+// Settings: the runtime objects are initialised from a record object.
+void initAmbient(sc::Ambient *ambient, sc::AmbientInfo *info) {
+    if (info) ambient->initialize(*info);
+}
+void initSkin(sc::Skin *skin, sc::SkinInfo *info) {
+    if (info) skin->initialize(*info);
+}
+void initPostSettings(sc::PostSettings *post, sc::PostSettingsInfo *info) {
+    if (info) post->initialize(*info);
+}
+
+// A FogInfo object is used as it is; a plain object fills a fresh record with its properties "type",
+// "fogColor", "enabled", "fogDensity", "fogStart", "fogEnd", "fogAtten", "fogTop", "fogRange" and "accurate".
+bool readFogInfo(const se::Value &v, sc::FogInfo &info) {
+    if (!v.isObject()) {
+        reportRejection("FogInfo");
+        return false;
+    }
+    se::Object *object = v.asObject();
+    if (object->nativePointer()) {
+        sc::FogInfo *wrapped = se::nativeOf<sc::FogInfo>(object);
+        if (!wrapped) return false;
+        info.storeType(wrapped->getType());
+        info.storeFogColor(wrapped->getFogColor());
+        info.storeEnabled(wrapped->isEnabled());
+        info.storeAccurate(wrapped->isAccurate());
+#define QZ_FOG_COPY_(Name, field, initial) info.store##Name(wrapped->get##Name());
+        QZ_FOG_FLOATS(QZ_FOG_COPY_)
+#undef QZ_FOG_COPY_
+        return true;
+    }
+    bool ok = true;
+    se::Value item;
+    auto read = [&](const char *name, auto &&store, auto value) {
+        if (!readRecordProperty(object, name, item)) return;
+        if (Conv<decltype(value)>::from(item, value)) {
+            store(value);
+        } else {
+            ok = false;
+        }
+    };
+    read("type", [&](int32_t t) { info.storeType(t); }, int32_t{0});
+    read("fogColor", [&](const qz::Color &c) { info.storeFogColor(c); }, info.getFogColor());
+    read("enabled", [&](bool b) { info.storeEnabled(b); }, false);
+#define QZ_FOG_READ_(Name, field, initial) read(#field, [&](float f) { info.store##Name(f); }, 0.0F);
+    QZ_FOG_FLOATS(QZ_FOG_READ_)
+#undef QZ_FOG_READ_
+    read("accurate", [&](bool b) { info.storeAccurate(b); }, false);
+    return ok;
+}
+bool fogInitialize(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    auto *fog = thisOf<sc::Fog>(s, r, Half::Main, &ok);
+    if (!fog) return ok;
+    qz::IntrusivePtr<sc::FogInfo> info(new sc::FogInfo());
+    if (!readFogInfo(s.args()[0], *info)) {
+        reportArguments(r);
+        return false;
+    }
+    fog->initialize(*info);
+    return true;
+}
+
+// ---- the frame's classes ----------------------------------------------------------------------------------------
+
+constexpr Row kSceneForms[] = {
+    JSB_NEW(0, qz::Scene),
+    JSB_NEW(1, qz::Scene, std::string),
+};
+constexpr Row kSceneNew = JSB_CONSTRUCTORS(kSceneForms);
+constexpr Row kSceneActivateForms[] = {
+    JSB_FORM_ON(0, &activateScene),
+    JSB_FORM(1, &qz::Scene::_activate),
+};
+constexpr Row kSceneRows[] = {
+    JSB_ACCESSOR(autoReleaseAssets, &qz::Scene::autoReleaseAssets),
+    JSB_METHOD(getRenderScene, &qz::Scene::getRenderScene),
+    JSB_METHOD(getSceneGlobals, &qz::Scene::getSceneGlobals),
+    JSB_METHOD(setSceneGlobals, &qz::Scene::setSceneGlobals),
+    JSB_METHOD(_load, &qz::Scene::_load),
+    JSB_OVERLOADS(_activate, kSceneActivateForms),
+    JSB_METHOD(onBatchCreated, &qz::Scene::onBatchCreated),
+};
+
+// The shadow, sky-box and octree records join with their kinds.
+using qz::SceneGlobals;
+constexpr Row kSceneGlobalsNew = JSB_NEW_ANY(SceneGlobals);
+constexpr Row kSceneGlobalsRows[] = {
+    JSB_ACCESSOR(bakedWithStationaryMainLight, &SceneGlobals::bakedWithStationaryMainLight),
+    JSB_ACCESSOR(bakedWithHighpLightmap, &SceneGlobals::bakedWithHighpLightmap),
+    JSB_METHOD(activate, &SceneGlobals::activate),
+    JSB_METHOD(getAmbientInfo, &SceneGlobals::getAmbientInfo),
+    JSB_METHOD(getFogInfo, &SceneGlobals::getFogInfo),
+    JSB_METHOD(getLightProbeInfo, &SceneGlobals::getLightProbeInfo),
+    JSB_METHOD(getSkinInfo, &SceneGlobals::getSkinInfo),
+    JSB_METHOD(getPostSettingsInfo, &SceneGlobals::getPostSettingsInfo),
+    JSB_METHOD(setAmbientInfo, &SceneGlobals::setAmbientInfo),
+    JSB_METHOD(setFogInfo, &SceneGlobals::setFogInfo),
+    JSB_METHOD(setLightProbeInfo, &SceneGlobals::setLightProbeInfo),
+    JSB_METHOD(setSkinInfo, &SceneGlobals::setSkinInfo),
+    JSB_METHOD(setPostSettingsInfo, &SceneGlobals::setPostSettingsInfo),
+};
+
+// The pipeline, the custom pipeline, the debug view and the 2D batcher join when their classes exist.
+constexpr Row kRootNew = JSB_NEW_EXACT(Root, qz::gfx::Device *);
+constexpr Row kSetRenderPipelineForms[] = {
+    JSB_FORM_ON(0, &installCustomPipeline),
+    JSB_FORM(1, &Root::setRenderPipeline),
+};
+constexpr Row kRootRows[] = {
+    JSB_PROPERTY(device, &Root::getDevice, &Root::setDevice),
+    JSB_PROPERTY(_device, &Root::getDevice, &Root::setDevice),
+    JSB_GETTER(mainWindow, &Root::getMainWindow),
+    JSB_PROPERTY(curWindow, &Root::getCurWindow, &Root::setCurWindow),
+    JSB_PROPERTY(tempWindow, &Root::getTempWindow, &Root::setTempWindow),
+    JSB_GETTER(windows, &Root::getWindows),
+    JSB_GETTER(scenes, &Root::getScenes),
+    JSB_GETTER(cumulativeTime, &Root::getCumulativeTime),
+    JSB_GETTER(frameTime, &Root::getFrameTime),
+    JSB_GETTER(frameCount, &Root::getFrameCount),
+    JSB_GETTER(fps, &Root::getFps),
+    JSB_PROPERTY(fixedFPS, &Root::getFixedFPS, &Root::setFixedFPS),
+    JSB_GETTER(useDeferredPipeline, &Root::isUsingDeferredPipeline),
+    JSB_GETTER(usesCustomPipeline, &Root::getUsesCustomPipeline),
+    JSB_GETTER(cameraList, &Root::getCameraList),
+    JSB_METHOD(_initialize, &Root::initialize),
+    JSB_METHOD(destroy, &Root::destroy),
+    JSB_METHOD(resize, &Root::resize),
+    JSB_OVERLOADS(setRenderPipeline, kSetRenderPipelineForms),
+    JSB_METHOD(onGlobalPipelineStateChanged, &Root::onGlobalPipelineStateChanged),
+    JSB_METHOD(activeWindow, &Root::activeWindow),
+    JSB_METHOD(resetCumulativeTime, &Root::resetCumulativeTime),
+    JSB_METHOD(frameMove, &Root::frameMove),
+    JSB_METHOD(createWindow, &Root::createWindow),
+    JSB_METHOD(destroyWindow, &Root::destroyWindow),
+    JSB_METHOD(destroyWindows, &Root::destroyWindows),
+    JSB_METHOD(createScene, &Root::createScene),
+    JSB_METHOD(destroyScene, &Root::destroyScene),
+    JSB_METHOD(destroyScenes, &Root::destroyScenes),
+    JSB_METHOD(destroyLight, &Root::destroyLight),
+    JSB_METHOD(createCamera, &Root::createCamera),
+    JSB_CUSTOM(Method, "createRenderWindowFromSystemWindow", &rootWindowFromSystemWindow),
+    JSB_STATIC(getInstance, &Root::getInstance),
+};
+
+using sc::Light;
+constexpr Row kLightNew = JSB_NEW_ANY(Light);
+constexpr Row kLightRows[] = {
+    JSB_PROPERTY(baked, &Light::isBaked, &Light::setBaked),
+    SCENE_VIEW_PROPERTY(color, V3, &Light::getColor, &Light::setColor),
+    JSB_PROPERTY(useColorTemperature, &Light::isUseColorTemperature, &Light::setUseColorTemperature),
+    JSB_PROPERTY(colorTemperature, &Light::getColorTemperature, &Light::setColorTemperature),
+    JSB_PROPERTY(node, &Light::getNode, &Light::setNode),
+    JSB_PROPERTY(type, &Light::getType, &Light::setType),
+    JSB_PROPERTY(name, &Light::getName, &Light::setName),
+    JSB_GETTER(scene, &Light::getScene),
+    JSB_PROPERTY(visibility, &Light::getVisibility, &Light::setVisibility),
+    SCENE_VIEW_PROPERTY(colorTemperatureRGB, V3, &Light::getColorTemperatureRGB, &Light::setColorTemperatureRGB),
+    JSB_METHOD(attachToScene, &Light::attachToScene),
+    JSB_METHOD(detachFromScene, &Light::detachFromScene),
+    JSB_METHOD(destroy, &Light::destroy),
+    JSB_METHOD(initialize, &Light::initialize),
+    JSB_METHOD(update, &Light::update),
+    JSB_STATIC(nt2lm, &Light::nt2lm),
+    JSB_STATIC(colorTemperatureToRGB, &Light::colorTemperatureToRGB),
+};
+
+// A settings record writes through to the runtime object it was activated into; that object may be a script
+// object's, and when it is collected the record is detached (it never writes into freed memory).
+using sc::Fog;
+using sc::FogInfo;
+constexpr Row kFogNew = JSB_NEW_ANY(Fog);
+constexpr Row kFogRows[] = {
+    JSB_PROPERTY(enabled, &Fog::isEnabled, &Fog::setEnabled),
+    JSB_PROPERTY(accurate, &Fog::isAccurate, &Fog::setAccurate),
+    SCENE_VIEW_PROPERTY(fogColor, Default, &Fog::getFogColor, &Fog::setFogColor),
+    JSB_PROPERTY(type, &Fog::getType, &Fog::setType),
+    JSB_ACCESSOR(fogDensity, &Fog::fogDensity),
+    JSB_ACCESSOR(fogStart, &Fog::fogStart),
+    JSB_ACCESSOR(fogEnd, &Fog::fogEnd),
+    JSB_ACCESSOR(fogAtten, &Fog::fogAtten),
+    JSB_ACCESSOR(fogTop, &Fog::fogTop),
+    JSB_ACCESSOR(fogRange, &Fog::fogRange),
+    SCENE_VIEW_GETTER(colorArray, &Fog::getColorArray),
+    JSB_CUSTOM(Method, "initialize", &fogInitialize),
+    JSB_METHOD(activate, &Fog::activate),
+};
+
+constexpr Row kFogInfoNew = JSB_NEW_ANY(FogInfo);
+constexpr Row kFogInfoRows[] = {
+    JSB_PROPERTY(_type, &FogInfo::getType, &FogInfo::storeType),
+    SCENE_VIEW_PROPERTY(_fogColor, Default, &FogInfo::getFogColor, &FogInfo::storeFogColor),
+    JSB_PROPERTY(_enabled, &FogInfo::isEnabled, &FogInfo::storeEnabled),
+    JSB_PROPERTY(_fogDensity, &FogInfo::getFogDensity, &FogInfo::storeFogDensity),
+    JSB_PROPERTY(_fogStart, &FogInfo::getFogStart, &FogInfo::storeFogStart),
+    JSB_PROPERTY(_fogEnd, &FogInfo::getFogEnd, &FogInfo::storeFogEnd),
+    JSB_PROPERTY(_fogAtten, &FogInfo::getFogAtten, &FogInfo::storeFogAtten),
+    JSB_PROPERTY(_fogTop, &FogInfo::getFogTop, &FogInfo::storeFogTop),
+    JSB_PROPERTY(_fogRange, &FogInfo::getFogRange, &FogInfo::storeFogRange),
+    JSB_PROPERTY(_accurate, &FogInfo::isAccurate, &FogInfo::storeAccurate),
+    JSB_PROPERTY(_resource, &FogInfo::getResource, &FogInfo::setResource),
+    JSB_PROPERTY(type, &FogInfo::getType, &FogInfo::setType),
+    SCENE_VIEW_PROPERTY(fogColor, Default, &FogInfo::getFogColor, &FogInfo::setFogColor),
+    JSB_PROPERTY(enabled, &FogInfo::isEnabled, &FogInfo::setEnabled),
+    JSB_PROPERTY(accurate, &FogInfo::isAccurate, &FogInfo::setAccurate),
+    JSB_PROPERTY(fogDensity, &FogInfo::getFogDensity, &FogInfo::setFogDensity),
+    JSB_PROPERTY(fogStart, &FogInfo::getFogStart, &FogInfo::setFogStart),
+    JSB_PROPERTY(fogEnd, &FogInfo::getFogEnd, &FogInfo::setFogEnd),
+    JSB_PROPERTY(fogAtten, &FogInfo::getFogAtten, &FogInfo::setFogAtten),
+    JSB_PROPERTY(fogTop, &FogInfo::getFogTop, &FogInfo::setFogTop),
+    JSB_PROPERTY(fogRange, &FogInfo::getFogRange, &FogInfo::setFogRange),
+    JSB_METHOD(activate, &FogInfo::activate),
+};
+
+using sc::SkinInfo;
+constexpr Row kSkinInfoNew = JSB_NEW_ANY(SkinInfo);
+constexpr Row kSkinInfoRows[] = {
+    JSB_PROPERTY(_enabled, &SkinInfo::isEnabled, &SkinInfo::storeEnabled),
+    JSB_PROPERTY(_resource, &SkinInfo::getResource, &SkinInfo::setResource),
+    JSB_PROPERTY(_blurRadius, &SkinInfo::getBlurRadius, &SkinInfo::storeBlurRadius),
+    JSB_PROPERTY(_sssIntensity, &SkinInfo::getSSSIntensity, &SkinInfo::storeSSSIntensity),
+    JSB_METHOD(setEnabled, &SkinInfo::setEnabled),
+    JSB_METHOD(isEnabled, &SkinInfo::isEnabled),
+    JSB_METHOD(setBlurRadius, &SkinInfo::setBlurRadius),
+    JSB_METHOD(getBlurRadius, &SkinInfo::getBlurRadius),
+    JSB_METHOD(setSSSIntensity, &SkinInfo::setSSSIntensity),
+    JSB_METHOD(getSSSIntensity, &SkinInfo::getSSSIntensity),
+    JSB_METHOD(activate, &SkinInfo::activate),
+};
+constexpr Row kSkinNew = JSB_NEW_ANY(sc::Skin);
+constexpr Row kSkinRows[] = {
+    JSB_ACCESSOR(enabled, &sc::Skin::enabled),
+    JSB_ACCESSOR(blurRadius, &sc::Skin::blurRadius),
+    JSB_ACCESSOR(sssIntensity, &sc::Skin::sssIntensity),
+    JSB_METHOD_ON(initialize, &initSkin),
+};
+
+using sc::PostSettingsInfo;
+constexpr Row kPostSettingsInfoNew = JSB_NEW_ANY(PostSettingsInfo);
+constexpr Row kPostSettingsInfoRows[] = {
+    JSB_PROPERTY(_resource, &PostSettingsInfo::getResource, &PostSettingsInfo::setResource),
+    JSB_PROPERTY(_toneMappingType, &PostSettingsInfo::getToneMappingType, &PostSettingsInfo::storeToneMappingType),
+    JSB_PROPERTY(toneMappingType, &PostSettingsInfo::getToneMappingType, &PostSettingsInfo::setToneMappingType),
+    JSB_METHOD(activate, &PostSettingsInfo::activate),
+};
+constexpr Row kPostSettingsNew = JSB_NEW_ANY(sc::PostSettings);
+constexpr Row kPostSettingsRows[] = {
+    JSB_PROPERTY(toneMappingType, &sc::PostSettings::getToneMappingType, &sc::PostSettings::setToneMappingType),
+    JSB_METHOD(activate, &sc::PostSettings::activate),
+    JSB_METHOD_ON(initialize, &initPostSettings),
+};
+
+using sc::DirectionalLight;
+constexpr Row kDirectionalLightNew = JSB_NEW_ANY(DirectionalLight);
+constexpr Row kDirectionalLightRows[] = {
+    SCENE_VIEW_PROPERTY(direction, V3, &DirectionalLight::getDirection, &DirectionalLight::setDirection),
+    JSB_PROPERTY(illuminance, &DirectionalLight::getIlluminance, &DirectionalLight::setIlluminance),
+    JSB_PROPERTY(illuminanceHDR, &DirectionalLight::getIlluminanceHDR, &DirectionalLight::setIlluminanceHDR),
+    JSB_PROPERTY(illuminanceLDR, &DirectionalLight::getIlluminanceLDR, &DirectionalLight::setIlluminanceLDR),
+    JSB_PROPERTY(shadowEnabled, &DirectionalLight::isShadowEnabled, &DirectionalLight::setShadowEnabled),
+    JSB_PROPERTY(shadowPcf, &DirectionalLight::getShadowPcf, &DirectionalLight::setShadowPcf),
+    JSB_PROPERTY(shadowBias, &DirectionalLight::getShadowBias, &DirectionalLight::setShadowBias),
+    JSB_PROPERTY(shadowNormalBias, &DirectionalLight::getShadowNormalBias, &DirectionalLight::setShadowNormalBias),
+    JSB_PROPERTY(shadowSaturation, &DirectionalLight::getShadowSaturation, &DirectionalLight::setShadowSaturation),
+    JSB_PROPERTY(shadowDistance, &DirectionalLight::getShadowDistance, &DirectionalLight::setShadowDistance),
+    JSB_PROPERTY(shadowInvisibleOcclusionRange, &DirectionalLight::getShadowInvisibleOcclusionRange,
+                 &DirectionalLight::setShadowInvisibleOcclusionRange),
+    JSB_PROPERTY(shadowFixedArea, &DirectionalLight::isShadowFixedArea, &DirectionalLight::setShadowFixedArea),
+    JSB_PROPERTY(shadowNear, &DirectionalLight::getShadowNear, &DirectionalLight::setShadowNear),
+    JSB_PROPERTY(shadowFar, &DirectionalLight::getShadowFar, &DirectionalLight::setShadowFar),
+    JSB_PROPERTY(shadowOrthoSize, &DirectionalLight::getShadowOrthoSize, &DirectionalLight::setShadowOrthoSize),
+    JSB_PROPERTY(csmLevel, &DirectionalLight::getCSMLevel, &DirectionalLight::setCSMLevel),
+    JSB_PROPERTY(csmNeedUpdate, &DirectionalLight::getCSMNeedUpdate, &DirectionalLight::setCSMNeedUpdate),
+    JSB_PROPERTY(csmLayerLambda, &DirectionalLight::getCSMLayerLambda, &DirectionalLight::setCSMLayerLambda),
+    JSB_PROPERTY(csmOptimizationMode, &DirectionalLight::getCSMOptimizationMode,
+                 &DirectionalLight::setCSMOptimizationMode),
+    JSB_PROPERTY(csmLayersTransition, &DirectionalLight::getCSMLayersTransition,
+                 &DirectionalLight::setCSMLayersTransition),
+    JSB_PROPERTY(csmTransitionRange, &DirectionalLight::getCSMTransitionRange,
+                 &DirectionalLight::setCSMTransitionRange),
+    JSB_METHOD(activate, &DirectionalLight::activate),
+};
+
+using sc::SpotLight;
+constexpr Row kSpotLightNew = JSB_NEW_ANY(SpotLight);
+constexpr Row kSpotLightRows[] = {
+    SCENE_VIEW_GETTER(position, &SpotLight::getPosition),
+    JSB_PROPERTY(range, &SpotLight::getRange, &SpotLight::setRange),
+    JSB_PROPERTY(luminance, &SpotLight::getLuminance, &SpotLight::setLuminance),
+    JSB_PROPERTY(luminanceHDR, &SpotLight::getLuminanceHDR, &SpotLight::setLuminanceHDR),
+    JSB_PROPERTY(luminanceLDR, &SpotLight::getLuminanceLDR, &SpotLight::setLuminanceLDR),
+    SCENE_VIEW_GETTER(direction, &SpotLight::getDirection),
+    JSB_PROPERTY(spotAngle, &SpotLight::getSpotAngle, &SpotLight::setSpotAngle),
+    JSB_GETTER(angle, &SpotLight::getAngle),
+    JSB_GETTER(aabb, &SpotLight::getAABB),
+    JSB_PROPERTY(frustum, &SpotLight::getFrustum, &SpotLight::setFrustum),
+    JSB_PROPERTY(shadowEnabled, &SpotLight::isShadowEnabled, &SpotLight::setShadowEnabled),
+    JSB_PROPERTY(shadowPcf, &SpotLight::getShadowPcf, &SpotLight::setShadowPcf),
+    JSB_PROPERTY(shadowBias, &SpotLight::getShadowBias, &SpotLight::setShadowBias),
+    JSB_PROPERTY(shadowNormalBias, &SpotLight::getShadowNormalBias, &SpotLight::setShadowNormalBias),
+    JSB_PROPERTY(size, &SpotLight::getSize, &SpotLight::setSize),
+    JSB_PROPERTY(angleAttenuationStrength, &SpotLight::getAngleAttenuationStrength,
+                 &SpotLight::setAngleAttenuationStrength),
+};
+
+using sc::PointLight;
+using sc::SphereLight;
+// The sphere light is a point light natively but not in script: the point light's members, bound on it.
+template <auto Get, typename Tag>
+bool sphereGet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *self = thisOf<SphereLight>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    return storeResult<Tag>(s, r, Half::Main, (static_cast<PointLight *>(self)->*Get)());
+}
+template <auto Set, typename Tag>
+bool sphereSet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *self = thisOf<SphereLight>(s, r, Half::Setter, &ok);
+    if (!self) return ok;
+    using P = std::remove_cvref_t<typename Sig<decltype(Set)>::template Params<std::tuple>>;
+    std::remove_cvref_t<std::tuple_element_t<0, P>> value{};
+    if (!convertOne<ConvOf<Tag, decltype(value)>>(s, s.args()[0], value)) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    (static_cast<PointLight *>(self)->*Set)(value);
+    return true;
+}
+template <auto Get, auto Set, typename Tag = Default>
+constexpr Row sphereProperty(const char *name, int line) {
+    return Row{.kind = RowKind::Accessor,
+               .name = name,
+               .line = line,
+               .body = &sphereGet<Get, Tag>,
+               .setBody = &sphereSet<Set, Tag>};
+}
+bool spherePositionView(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *self = thisOf<SphereLight>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    if (!wrap<qz::Vec3>(const_cast<qz::Vec3 *>(&self->getPosition()), s.rval())) {
+        reportArguments(r);
+        return false;
+    }
+    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
+    return true;
+}
+constexpr Row sphereViewPosition(Row row) {
+    row.body = &spherePositionView;
+    return row;
+}
+
+constexpr Row kSphereLightNew = JSB_NEW_ANY(SphereLight);
+constexpr Row kSphereLightRows[] = {
+    sphereViewPosition(sphereProperty<&PointLight::getPosition, &PointLight::setPosition, V3>("position", __LINE__)),
+    JSB_PROPERTY(size, &SphereLight::getSize, &SphereLight::setSize),
+    sphereProperty<&PointLight::getRange, &PointLight::setRange>("range", __LINE__),
+    sphereProperty<&PointLight::getLuminance, &PointLight::setLuminance>("luminance", __LINE__),
+    sphereProperty<&PointLight::getLuminanceHDR, &PointLight::setLuminanceHDR>("luminanceHDR", __LINE__),
+    sphereProperty<&PointLight::getLuminanceLDR, &PointLight::setLuminanceLDR>("luminanceLDR", __LINE__),
+    JSB_CUSTOM_ACCESSOR("aabb", &lightBox<SphereLight>, nullptr),
+};
+
+constexpr Row kPointLightNew = JSB_NEW_ANY(PointLight);
+constexpr Row kPointLightRows[] = {
+    SCENE_VIEW_PROPERTY(position, V3, &PointLight::getPosition, &PointLight::setPosition),
+    JSB_PROPERTY(range, &PointLight::getRange, &PointLight::setRange),
+    JSB_PROPERTY(luminance, &PointLight::getLuminance, &PointLight::setLuminance),
+    JSB_PROPERTY(luminanceHDR, &PointLight::getLuminanceHDR, &PointLight::setLuminanceHDR),
+    JSB_PROPERTY(luminanceLDR, &PointLight::getLuminanceLDR, &PointLight::setLuminanceLDR),
+    JSB_CUSTOM_ACCESSOR("aabb", &lightBox<PointLight>, nullptr),
+};
+
+using sc::RangedDirectionalLight;
+constexpr Row kRangedDirectionalLightNew = JSB_NEW_ANY(RangedDirectionalLight);
+constexpr Row kRangedDirectionalLightRows[] = {
+    JSB_PROPERTY(illuminance, &RangedDirectionalLight::getIlluminance, &RangedDirectionalLight::setIlluminance),
+    JSB_PROPERTY(illuminanceHDR, &RangedDirectionalLight::getIlluminanceHDR,
+                 &RangedDirectionalLight::setIlluminanceHDR),
+    JSB_PROPERTY(illuminanceLDR, &RangedDirectionalLight::getIlluminanceLDR,
+                 &RangedDirectionalLight::setIlluminanceLDR),
+    SCENE_VIEW_METHOD(getDirection, &RangedDirectionalLight::getDirection),
+    SCENE_VIEW_METHOD(getPosition, &RangedDirectionalLight::getPosition),
+    SCENE_VIEW_METHOD(getScale, &RangedDirectionalLight::getScale),
+    SCENE_VIEW_METHOD(getRight, &RangedDirectionalLight::getRight),
+};
+
+constexpr Row kRenderSceneInfoNew = JSB_NEW_ANY(sc::IRenderSceneInfo);
+
+// The models, LOD groups and the octree join with their kinds.
+constexpr Row kRenderSceneNew = JSB_NEW_ANY(RenderScene);
+constexpr Row kRenderSceneRows[] = {
+    JSB_GETTER(name, &RenderScene::getName),
+    JSB_GETTER(cameras, &RenderScene::getCameras),
+    JSB_GETTER(sphereLights, &RenderScene::getSphereLights),
+    JSB_GETTER(spotLights, &RenderScene::getSpotLights),
+    JSB_GETTER(pointLights, &RenderScene::getPointLights),
+    JSB_GETTER(rangedDirLights, &RenderScene::getRangedDirLights),
+    JSB_METHOD(initialize, &RenderScene::initialize),
+    JSB_METHOD(update, &RenderScene::update),
+    JSB_METHOD(destroy, &RenderScene::destroy),
+    JSB_METHOD(activate, &RenderScene::activate),
+    JSB_METHOD(addCamera, &RenderScene::addCamera),
+    JSB_METHOD(removeCamera, &RenderScene::removeCamera),
+    JSB_METHOD(removeCameras, &RenderScene::removeCameras),
+    JSB_METHOD(unsetMainLight, &RenderScene::unsetMainLight),
+    JSB_METHOD(addDirectionalLight, &RenderScene::addDirectionalLight),
+    JSB_METHOD(removeDirectionalLight, &RenderScene::removeDirectionalLight),
+    JSB_METHOD(addSphereLight, &RenderScene::addSphereLight),
+    JSB_METHOD(removeSphereLight, &RenderScene::removeSphereLight),
+    JSB_METHOD(removeSphereLights, &RenderScene::removeSphereLights),
+    JSB_METHOD(addSpotLight, &RenderScene::addSpotLight),
+    JSB_METHOD(removeSpotLight, &RenderScene::removeSpotLight),
+    JSB_METHOD(removeSpotLights, &RenderScene::removeSpotLights),
+    JSB_METHOD(addPointLight, &RenderScene::addPointLight),
+    JSB_METHOD(removePointLight, &RenderScene::removePointLight),
+    JSB_METHOD(removePointLights, &RenderScene::removePointLights),
+    JSB_METHOD(addRangedDirLight, &RenderScene::addRangedDirLight),
+    JSB_METHOD(removeRangedDirLight, &RenderScene::removeRangedDirLight),
+    JSB_METHOD(removeRangedDirLights, &RenderScene::removeRangedDirLights),
+    JSB_METHOD(getMainLight, &RenderScene::getMainLight),
+    JSB_METHOD(setMainLight, &RenderScene::setMainLight),
+    JSB_METHOD(generateModelId, &RenderScene::generateModelId),
+};
+
+constexpr Row kRenderWindowInfoNew = JSB_NEW_ANY(sc::IRenderWindowInfo);
+
+constexpr Row kRenderWindowNew = JSB_NEW_ANY(RenderWindow);
+constexpr Row kRenderWindowRows[] = {
+    JSB_GETTER(width, &RenderWindow::getWidth),
+    JSB_GETTER(height, &RenderWindow::getHeight),
+    JSB_GETTER(framebuffer, &RenderWindow::getFramebuffer),
+    JSB_GETTER(cameras, &RenderWindow::getCameras),
+    JSB_GETTER(swapchain, &RenderWindow::getSwapchain),
+    JSB_GETTER(renderWindowId, &RenderWindow::getRenderWindowId),
+    JSB_GETTER(colorName, &RenderWindow::getColorName),
+    JSB_GETTER(depthStencilName, &RenderWindow::getDepthStencilName),
+    JSB_METHOD(initialize, &RenderWindow::initialize),
+    JSB_METHOD(destroy, &RenderWindow::destroy),
+    JSB_METHOD(resize, &RenderWindow::resize),
+    JSB_METHOD(extractRenderCameras, &RenderWindow::extractRenderCameras),
+    JSB_METHOD(attachCamera, &RenderWindow::attachCamera),
+    JSB_METHOD(detachCamera, &RenderWindow::detachCamera),
+    JSB_METHOD(clearCameras, &RenderWindow::clearCameras),
+    JSB_METHOD(sortCameras, &RenderWindow::sortCameras),
+    JSB_METHOD(isRenderWindowResized, &RenderWindow::isRenderWindowResized),
+    JSB_METHOD(setRenderWindowResizeHandled, &RenderWindow::setRenderWindowResizeHandled),
+};
+
+constexpr Row kCameraInfoNew = JSB_NEW_ANY(sc::ICameraInfo);
+
+// The geometry renderer joins with its kind; the matrices and the screen conversions are the fast paths of the
+// hand-written unit.
+constexpr Row kCameraNew = JSB_NEW_EXACT(Camera, qz::gfx::Device *);
+constexpr Row kCameraUpdateForms[] = {
+    JSB_FORM_ON(0, &updateUnforced),
+    JSB_FORM(1, &Camera::update),
+};
+constexpr Row kCameraRows[] = {
+    JSB_PROPERTY(iso, &Camera::getIso, &Camera::setIso),
+    JSB_GETTER(isoValue, &Camera::getIsoValue),
+    JSB_PROPERTY(ec, &Camera::getEc, &Camera::setEc),
+    JSB_GETTER(exposure, &Camera::getExposure),
+    JSB_PROPERTY(shutter, &Camera::getShutter, &Camera::setShutter),
+    JSB_GETTER(shutterValue, &Camera::getShutterValue),
+    JSB_GETTER(apertureValue, &Camera::getApertureValue),
+    JSB_GETTER(width, &Camera::getWidth),
+    JSB_GETTER(height, &Camera::getHeight),
+    JSB_GETTER(aspect, &Camera::getAspect),
+    JSB_GETTER(scene, &Camera::getScene),
+    JSB_GETTER(name, &Camera::getName),
+    JSB_PROPERTY(window, &Camera::getWindow, &Camera::setWindow),
+    SCENE_VIEW_PROPERTY(forward, V3, &Camera::getForward, &Camera::setForward),
+    JSB_PROPERTY(aperture, &Camera::getAperture, &Camera::setAperture),
+    SCENE_VIEW_PROPERTY(position, V3, &Camera::getPosition, &Camera::setPosition),
+    JSB_PROPERTY(projectionType, &Camera::getProjectionType, &Camera::setProjectionType),
+    JSB_PROPERTY(fovAxis, &Camera::getFovAxis, &Camera::setFovAxis),
+    JSB_PROPERTY(fov, &Camera::getFov, &Camera::setFov),
+    JSB_PROPERTY(nearClip, &Camera::getNearClip, &Camera::setNearClip),
+    JSB_PROPERTY(farClip, &Camera::getFarClip, &Camera::setFarClip),
+    JSB_CUSTOM_ACCESSOR("viewport", &cameraViewportGet, &cameraViewportSet),
+    JSB_PROPERTY(orthoHeight, &Camera::getOrthoHeight, &Camera::setOrthoHeight),
+    SCENE_VIEW_PROPERTY(clearColor, Default, &Camera::getClearColor, &Camera::setClearColor),
+    JSB_PROPERTY(clearDepth, &Camera::getClearDepth, &Camera::setClearDepth),
+    JSB_PROPERTY(clearFlag, &Camera::getClearFlag, &Camera::setClearFlag),
+    JSB_PROPERTY(clearStencil, &Camera::getClearStencil, &Camera::setClearStencil),
+    JSB_PROPERTY(enabled, &Camera::isEnabled, &Camera::setEnabled),
+    JSB_PROPERTY(frustum, &Camera::getFrustum, &Camera::setFrustum),
+    JSB_PROPERTY(isWindowSize, &Camera::isWindowSize, &Camera::setWindowSize),
+    JSB_PROPERTY(priority, &Camera::getPriority, &Camera::setPriority),
+    JSB_PROPERTY(screenScale, &Camera::getScreenScale, &Camera::setScreenScale),
+    JSB_PROPERTY(visibility, &Camera::getVisibility, &Camera::setVisibility),
+    JSB_PROPERTY(node, &Camera::getNode, &Camera::setNode),
+    JSB_GETTER(surfaceTransform, &Camera::getSurfaceTransform),
+    JSB_GETTER(systemWindowId, &Camera::getSystemWindowId),
+    JSB_PROPERTY(cameraUsage, &Camera::getCameraUsage, &Camera::setCameraUsage),
+    JSB_PROPERTY(trackingType, &Camera::getTrackingType, &Camera::setTrackingType),
+    JSB_PROPERTY(cameraType, &Camera::getCameraType, &Camera::setCameraType),
+    JSB_GETTER(cameraId, &Camera::getCameraId),
+    JSB_METHOD(initialize, &Camera::initialize),
+    JSB_METHOD(destroy, &Camera::destroy),
+    JSB_METHOD(attachToScene, &Camera::attachToScene),
+    JSB_METHOD(detachFromScene, &Camera::detachFromScene),
+    JSB_METHOD(resize, &Camera::resize),
+    JSB_METHOD(setFixedSize, &Camera::setFixedSize),
+    JSB_METHOD_ON(syncCameraEditor, &syncCameraEditorOf),
+    JSB_OVERLOADS(update, kCameraUpdateForms),
+    JSB_METHOD(changeTargetWindow, &Camera::changeTargetWindow),
+    JSB_METHOD_ON(setViewportInOrientedSpace, &setViewportInOrientedRect),
+    JSB_METHOD(initGeometryRenderer, &Camera::initGeometryRenderer),
+    JSB_METHOD(detachCamera, &Camera::detachCamera),
+    JSB_METHOD(isCullingEnabled, &Camera::isCullingEnabled),
+    JSB_METHOD(setCullingEnable, &Camera::setCullingEnable),
+    JSB_METHOD_WITH(calculateObliqueMat, Default, Args<V4>, &Camera::calculateObliqueMat),
+    JSB_METHOD(getClipSpaceMinz, &Camera::getClipSpaceMinz),
+    JSB_STATIC(getStandardExposureValue, &Camera::getStandardExposureValue),
+    JSB_STATIC(getStandardLightMeterScale, &Camera::getStandardLightMeterScale),
+};
+
+using sc::Ambient;
+using sc::AmbientInfo;
+constexpr Row kAmbientNew = JSB_NEW_ANY(Ambient);
+constexpr Row kAmbientRows[] = {
+    SCENE_VIEW_PROPERTY(skyColor, V4, &Ambient::getSkyColor, &Ambient::setSkyColor),
+    JSB_PROPERTY(skyIllum, &Ambient::getSkyIllum, &Ambient::setSkyIllum),
+    SCENE_VIEW_PROPERTY(groundAlbedo, V4, &Ambient::getGroundAlbedo, &Ambient::setGroundAlbedo),
+    JSB_PROPERTY(enabled, &Ambient::isEnabled, &Ambient::setEnabled),
+    JSB_PROPERTY(mipmapCount, &Ambient::getMipmapCount, &Ambient::setMipmapCount),
+    JSB_METHOD_ON(initialize, &initAmbient),
+};
+
+constexpr Row kAmbientInfoNew = JSB_NEW_ANY(AmbientInfo);
+constexpr Row kAmbientInfoRows[] = {
+    JSB_ACCESSOR_AS(_skyColorHDR, V4, &AmbientInfo::skyColorHDR),
+    JSB_ACCESSOR(_skyIllumHDR, &AmbientInfo::skyIllumHDR),
+    JSB_ACCESSOR_AS(_groundAlbedoHDR, V4, &AmbientInfo::groundAlbedoHDR),
+    JSB_ACCESSOR_AS(_skyColorLDR, V4, &AmbientInfo::skyColorLDR),
+    JSB_ACCESSOR(_skyIllumLDR, &AmbientInfo::skyIllumLDR),
+    JSB_ACCESSOR_AS(_groundAlbedoLDR, V4, &AmbientInfo::groundAlbedoLDR),
+    ::jsb::kit::setter<V4>("skyColor", __LINE__, &constant<&AmbientInfo::setSkyColor>),
+    JSB_PROPERTY(skyIllum, &AmbientInfo::getSkyIllum, &AmbientInfo::setSkyIllum),
+    ::jsb::kit::setter<V4>("groundAlbedo", __LINE__, &constant<&AmbientInfo::setGroundAlbedo>),
+    zeroedVectorAccessor<&AmbientInfo::skyColorHDR>(JSB_ACCESSOR_AS(_skyColor, V4, &AmbientInfo::skyColorHDR)),
+    JSB_ACCESSOR(_skyIllum, &AmbientInfo::skyIllumHDR),
+    zeroedVectorAccessor<&AmbientInfo::groundAlbedoHDR>(
+        JSB_ACCESSOR_AS(_groundAlbedo, V4, &AmbientInfo::groundAlbedoHDR)),
+    readOnly(JSB_ACCESSOR_AS(skyColorLDR, V4, &AmbientInfo::skyColorLDR)),
+    readOnly(JSB_ACCESSOR_AS(groundAlbedoLDR, V4, &AmbientInfo::groundAlbedoLDR)),
+    readOnly(JSB_ACCESSOR(skyIllumLDR, &AmbientInfo::skyIllumLDR)),
+    JSB_PROPERTY(skyLightingColor, &AmbientInfo::getSkyLightingColor, &AmbientInfo::setSkyLightingColor),
+    JSB_PROPERTY(groundLightingColor, &AmbientInfo::getGroundLightingColor, &AmbientInfo::setGroundLightingColor),
+    JSB_METHOD(activate, &AmbientInfo::activate),
+};
+
+#undef SCENE_VIEW_PROPERTY
+#undef SCENE_VIEW_GETTER
+#undef SCENE_VIEW_METHOD
+
 constexpr int kNodeClass = 1;
+
+constexpr int kLightClass = 6;
+
+// Classes whose native types live in the render-scene namespace: their bound names say so.
+constexpr ClassDef inScene(ClassDef def) {
+    def.nativePath = "qz_scene";
+    return def;
+}
 
 constexpr ClassDef kClasses[] = {
     classOf<qz::Layers>("Layers", "Layers", nullptr, kLayersRows),
     withParent(classOf<Node>("Node", "Node", &kNodeNew, kNodeRows), &qzObjectPrototype),
     nestedIn(classOf<Node::UserData>("UserData", "Node_UserData", nullptr), "Node"),
+    classOf<qz::Scene>("Scene", "Scene", &kSceneNew, kSceneRows, kNodeClass),
+    classOf<SceneGlobals>("SceneGlobals", "SceneGlobals", &kSceneGlobalsNew, kSceneGlobalsRows),
+    classOf<Root>("Root", "Root", &kRootNew, kRootRows),
+    inScene(classOf<Light>("Light", "Light", &kLightNew, kLightRows)),
+    inScene(classOf<Fog>("Fog", "Fog", &kFogNew, kFogRows)),
+    inScene(classOf<FogInfo>("FogInfo", "FogInfo", &kFogInfoNew, kFogInfoRows)),
+    inScene(classOf<SkinInfo>("SkinInfo", "SkinInfo", &kSkinInfoNew, kSkinInfoRows)),
+    inScene(classOf<sc::Skin>("Skin", "Skin", &kSkinNew, kSkinRows)),
+    inScene(classOf<PostSettingsInfo>("PostSettingsInfo", "PostSettingsInfo", &kPostSettingsInfoNew,
+                                      kPostSettingsInfoRows)),
+    inScene(classOf<sc::PostSettings>("PostSettings", "PostSettings", &kPostSettingsNew, kPostSettingsRows)),
+    inScene(classOf<DirectionalLight>("DirectionalLight", "DirectionalLight", &kDirectionalLightNew,
+                                      kDirectionalLightRows, kLightClass)),
+    inScene(classOf<SpotLight>("SpotLight", "SpotLight", &kSpotLightNew, kSpotLightRows, kLightClass)),
+    inScene(classOf<SphereLight>("SphereLight", "SphereLight", &kSphereLightNew, kSphereLightRows, kLightClass)),
+    inScene(classOf<PointLight>("PointLight", "PointLight", &kPointLightNew, kPointLightRows, kLightClass)),
+    inScene(classOf<RangedDirectionalLight>("RangedDirectionalLight", "RangedDirectionalLight",
+                                            &kRangedDirectionalLightNew, kRangedDirectionalLightRows, kLightClass)),
+    inScene(classOf<sc::IRenderSceneInfo>("IRenderSceneInfo", "IRenderSceneInfo", &kRenderSceneInfoNew,
+                                          recordRows<sc::IRenderSceneInfo>)),
+    inScene(classOf<RenderScene>("RenderScene", "RenderScene", &kRenderSceneNew, kRenderSceneRows)),
+    inScene(classOf<sc::IRenderWindowInfo>("IRenderWindowInfo", "IRenderWindowInfo", &kRenderWindowInfoNew,
+                                           recordRows<sc::IRenderWindowInfo>)),
+    inScene(classOf<RenderWindow>("RenderWindow", "RenderWindow", &kRenderWindowNew, kRenderWindowRows)),
+    inScene(classOf<sc::ICameraInfo>("ICameraInfo", "ICameraInfo", &kCameraInfoNew, recordRows<sc::ICameraInfo>)),
+    inScene(classOf<Camera>("Camera", "Camera", &kCameraNew, kCameraRows)),
+    inScene(classOf<Ambient>("Ambient", "Ambient", &kAmbientNew, kAmbientRows)),
+    inScene(classOf<AmbientInfo>("AmbientInfo", "AmbientInfo", &kAmbientInfoNew, kAmbientInfoRows)),
 };
 static_assert(std::string_view(kClasses[kNodeClass].script) == "Node");
+static_assert(std::string_view(kClasses[kLightClass].script) == "Light");
 
 constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
 

@@ -2,7 +2,8 @@
 
 #include "bindings/manual/jsb_kit.h"
 
-// Module registration callback 18: the scene classes under the "jsb" object (Layers, Node and Node.UserData).
+// Module registration callback 18: the scene classes under the "jsb" object: the layers, nodes and scenes, the
+// root, render windows, cameras, lights and render scenes of the frame, and the scene settings records.
 bool register_all_scene(se::Object *global);
 
 namespace jsb {

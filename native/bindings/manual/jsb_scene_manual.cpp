@@ -1,11 +1,15 @@
 #include "bindings/manual/jsb_scene_manual.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_kit.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
+#include "scene/Root.h"
+#include "scene/Scene.h"
 
 namespace jsb {
 
@@ -83,12 +87,12 @@ void registerDefaultListeners(Node *node) {
     node->addEventListener<Node::RemovePersistRootNode>([](Node *n) { forward(n, "_onRemovePersistRootNode"); });
     node->addEventListener<Node::SiblingIndexChanged>(
         [](Node *n, int32_t index) { forward(n, "_onSiblingIndexChanged", index); });
-    // No scene class exists yet: the scene reaches script as null.
-    node->addEventListener<Node::SceneUpdated>([](Node *n, qz::Scene * /*scene*/) {
+    node->addEventListener<Node::SceneUpdated>([](Node *n, qz::Scene *scene) {
         se::Object *target = scriptObjectOf(n);
         if (!target) return;
         se::ScopedHandleScope scope;
-        se::Value args[] = {se::Value::Null};
+        se::Value args[1];
+        kit::wrap<qz::Scene>(scene, args[0]);
         callMethod(target, "_onSceneUpdated", args);
     });
     node->addEventListener<Node::LocalPositionUpdated>(
@@ -338,6 +342,82 @@ void fastSet2DTransform(const se::CallbackInfo &info) {
     node->setWorldRotationFromEuler(0.0F, 0.0F, angle);
 }
 
+
+// ---- root events to script methods ------------------------------------------------------------------------------
+
+// The root's script object (the one script made, else a new one that does not own the root) is called only when
+// the script defined the method: a root without the handlers has nothing to be told.
+void forwardRoot(qz::Root *root, const char *method) {
+    if (!root || !se::ScriptEngine::instance()) return;
+    se::ScopedHandleScope scope;
+    se::Value self;
+    if (!kit::wrap<qz::Root>(root, self) || !self.isObject()) return;
+    se::Value handler;
+    if (!self.asObject()->readProperty(method, &handler) || !handler.isObject() || !handler.asObject()->isCallable()) {
+        return;
+    }
+    callMethod(self.asObject(), method);
+}
+
+bool js_root_registerListeners(se::CallState &s) {
+    auto *root = s.nativeThis<qz::Root>();
+    if (!root) {
+        se::reportAtSource(kUnit, __LINE__, "js_root_registerListeners", "Invalid Native Object");
+        return false;
+    }
+    using E = qz::Root::Event;
+    root->on(E::BeforeCommit, [](qz::Root *r) { forwardRoot(r, "_onDirectorBeforeCommit"); });
+    root->on(E::BeforeRender, [](qz::Root *r) { forwardRoot(r, "_onDirectorBeforeRender"); });
+    root->on(E::AfterRender, [](qz::Root *r) { forwardRoot(r, "_onDirectorAfterRender"); });
+    root->on(E::PipelineChanged, [](qz::Root *r) { forwardRoot(r, "_onDirectorPipelineChanged"); });
+    return true;
+}
+SE_BIND_FUNC(js_root_registerListeners);
+
+// The process's root from any render scene; null while there is none.
+bool js_scene_RenderScene_root_getter(se::CallState &s) {
+    return kit::wrap<qz::Root>(qz::Root::getInstance(), s.rval());
+}
+SE_BIND_PROP_GET(js_scene_RenderScene_root_getter);
+
+// ---- the camera fast paths ------------------------------------------------------------------------------------
+
+// The same float array as the node's; the matrices are those the camera computed last.
+qz::scene::Camera *fastCamera(const se::CallbackInfo &info) {
+    if (!g_temp) return nullptr;
+    return se::nativeOf<qz::scene::Camera>(se::internal::receiverOf(info));
+}
+
+void fastScreenPointToRay(const se::CallbackInfo &info) {
+    qz::scene::Camera *camera = fastCamera(info);
+    if (!camera) return;
+    const qz::geometry::Ray ray = camera->screenPointToRay(g_temp[0], g_temp[1]);
+    writeVec3(ray.o);
+    g_temp[3] = ray.d.x;
+    g_temp[4] = ray.d.y;
+    g_temp[5] = ray.d.z;
+}
+void fastScreenToWorld(const se::CallbackInfo &info) {
+    qz::scene::Camera *camera = fastCamera(info);
+    if (camera) writeVec3(camera->screenToWorld(Vec3(g_temp[0], g_temp[1], g_temp[2])));
+}
+void fastWorldToScreen(const se::CallbackInfo &info) {
+    qz::scene::Camera *camera = fastCamera(info);
+    if (camera) writeVec3(camera->worldToScreen(Vec3(g_temp[0], g_temp[1], g_temp[2])));
+}
+void fastWorldMatrixToScreen(const se::CallbackInfo &info) {
+    qz::scene::Camera *camera = fastCamera(info);
+    if (!camera) return;
+    qz::Mat4 world;
+    for (int i = 0; i < 16; ++i) world.m[i] = g_temp[i];
+    // A negative size means nothing on screen: it is read as 0.
+    const auto side = [](float f) { return static_cast<uint32_t>(std::max(0, slotInt(f))); };
+    writeMat4(camera->worldMatrixToScreen(world, side(g_temp[16]), side(g_temp[17])));
+}
+template <const qz::Mat4 &(qz::scene::Camera::*Get)() const>
+void fastCameraMatrix(const se::CallbackInfo &info) {
+    if (qz::scene::Camera *camera = fastCamera(info)) writeMat4((camera->*Get)());
+}
 } // namespace
 
 } // namespace jsb
@@ -349,6 +429,27 @@ bool register_all_scene_manual(se::Object *global) {
         se::Object *object = se::Object::newPlainObject();
         global->writeProperty("ns", se::Value(object));
         se::dropReference(object);
+    }
+    if (se::Object *rootProto = sceneUnit().protoNamed("Root")) {
+        rootProto->attachFunction("_registerListeners", _SE(js_root_registerListeners));
+    }
+    if (se::Object *sceneProto = sceneUnit().protoNamed("RenderScene")) {
+        sceneProto->attachAccessor("root", _SE(js_scene_RenderScene_root_getter), nullptr);
+    }
+    if (se::Object *cameraProto = sceneUnit().protoNamed("Camera")) {
+        using C = qz::scene::Camera;
+        const std::pair<const char *, se::NativeCallback> cameraFast[] = {
+            {"screenPointToRay", &fastScreenPointToRay},
+            {"screenToWorld", &fastScreenToWorld},
+            {"worldToScreen", &fastWorldToScreen},
+            {"worldMatrixToScreen", &fastWorldMatrixToScreen},
+            {"getMatView", &fastCameraMatrix<&C::getMatView>},
+            {"getMatProj", &fastCameraMatrix<&C::getMatProj>},
+            {"getMatProjInv", &fastCameraMatrix<&C::getMatProjInv>},
+            {"getMatViewProj", &fastCameraMatrix<&C::getMatViewProj>},
+            {"getMatViewProjInv", &fastCameraMatrix<&C::getMatViewProjInv>},
+        };
+        for (const auto &[name, callback] : cameraFast) cameraProto->attachFunction(name, callback);
     }
     se::Object *proto = sceneUnit().protoNamed("Node");
     if (!proto) return true;
@@ -388,6 +489,8 @@ bool register_all_scene_manual(se::Object *global) {
         {"_set2DTransform", &fastSet2DTransform},
     };
     for (const auto &[name, callback] : fast) proto->attachFunction(name, callback);
+    // The settings objects of a pipeline's scene data that script views go with their pipeline: the views let go.
+    qz::scene::setRuntimeReleasedCallback([](void *runtime) { kit::detachViews(runtime); });
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         // The array belongs to this boot's virtual machine.
         engine->queueBeforeCleanupHook([] { releaseTempBuffer(); });

@@ -8,7 +8,12 @@ namespace qz::pipeline {
 
 PipelineSceneData::PipelineSceneData() : _csmLayers(std::make_unique<CSMLayers>()) {}
 
-PipelineSceneData::~PipelineSceneData() = default;
+PipelineSceneData::~PipelineSceneData() {
+    for (void *runtime : {static_cast<void *>(&_ambient), static_cast<void *>(&_fog), static_cast<void *>(&_skin),
+                          static_cast<void *>(&_postSettings)}) {
+        scene::notifyRuntimeReleased(runtime);
+    }
+}
 
 void PipelineSceneData::destroy() {
     _shadowFrameBufferMap.clear();

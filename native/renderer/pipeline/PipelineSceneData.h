@@ -17,6 +17,7 @@
 #include "scene/Ambient.h"
 #include "scene/Fog.h"
 #include "scene/PostSettings.h"
+#include "scene/SettingsAttachment.h"
 #include "scene/Shadows.h"
 
 namespace qz::gfx {
@@ -41,6 +42,7 @@ namespace qz::pipeline {
 class PipelineSceneData : public RefCounted {
 public:
     PipelineSceneData();
+    // The settings objects go with the scene data: their viewers are told first.
     ~PipelineSceneData() override;
 
     virtual void activate(gfx::Device *device) { _device = device; }

@@ -70,6 +70,8 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
         {"TextureCubeMipmapAtlasInfo", 2},
         {"TextureCubeSerializeData", 5},
         {"TextureCube", 16},
+        {"IRenderTextureCreateInfo", 7},
+        {"RenderTexture", 6},
         {"BufferAsset", 2},
         {"IPropertyInfo", 6},
         {"RasterizerStateInfo", 14},
@@ -97,6 +99,7 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
         {"EffectAsset", 10},
         {"IMemoryImageSource", 4},
         {"ImageAsset", 15},
+        {"SceneAsset", 2},
         {"TextAsset", 1},
         {"BuiltinResMgr", 5},
     };

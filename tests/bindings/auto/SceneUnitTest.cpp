@@ -1,6 +1,6 @@
 // The geometry and scene units on a real script engine: class and member totals against the units' tables with
-// the hand-written additions, the prototype chains, and node lifetime between script objects, parents and the
-// garbage collector.
+// the hand-written additions, the prototype chains, node lifetime between script objects, parents and the
+// garbage collector, and the root's frame events reaching the script handlers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +11,12 @@
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/manual/jsb_geometry_manual.h"
 #include "bindings/manual/jsb_scene_manual.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Camera.h"
+#include "scene/Fog.h"
+#include "scene/FrameTestSupport.h"
 #include "scene/Node.h"
+#include "scene/Root.h"
 
 namespace {
 
@@ -89,8 +94,19 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     EXPECT_EQ(rows, 43);
 
     // Node: 65 members and 6 statics of its own; 7 wrapped and 18 fast hand-written members on the prototype,
-    // and "_setTempFloatArray" and the nested UserData class on the constructor.
-    const Totals scene[] = {{"Layers", 2, 0, 2}, {"Node", 71, 90, 8}, {"UserData", 0, 0, 0}};
+    // and "_setTempFloatArray" and the nested UserData class on the constructor. The root adds its hand-written
+    // "_registerListeners", the render scene "root" and the camera its nine fast paths.
+    const Totals scene[] = {
+        {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
+        {"Scene", 7, 7, 0},            {"SceneGlobals", 13, 13, 0},   {"Root", 33, 33, 1},
+        {"Light", 17, 15, 2},          {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},
+        {"SkinInfo", 11, 11, 0},         {"Skin", 4, 4, 0},             {"PostSettingsInfo", 4, 4, 0},
+        {"PostSettings", 3, 3, 0},     {"DirectionalLight", 22, 22, 0}, {"SpotLight", 16, 16, 0},
+        {"SphereLight", 7, 7, 0},      {"PointLight", 6, 6, 0},       {"RangedDirectionalLight", 7, 7, 0},
+        {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 31, 32, 0},    {"IRenderWindowInfo", 8, 8, 0},
+        {"RenderWindow", 18, 18, 0},   {"ICameraInfo", 10, 10, 0},    {"Camera", 58, 65, 2},
+        {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},
+    };
     const jsb::kit::Unit &sceneUnit = jsb::sceneUnit();
     ASSERT_EQ(sceneUnit.classCount(), std::size(scene));
     rows = 0;
@@ -112,6 +128,11 @@ TEST_F(SceneUnitEngine, PrototypeChainsFollowTheClassTables) {
             << shape;
     }
     EXPECT_EQ(number("new jsb.Node('n').name === 'n' && new jsb.Node() instanceof jsb.QZObject"), 1);
+    EXPECT_EQ(number("Object.getPrototypeOf(jsb.Scene.prototype) === jsb.Node.prototype"), 1);
+    for (const char *light : {"DirectionalLight", "SpotLight", "SphereLight", "PointLight", "RangedDirectionalLight"}) {
+        EXPECT_EQ(number(std::string("Object.getPrototypeOf(jsb.") + light + ".prototype) === jsb.Light.prototype"), 1)
+            << light;
+    }
 }
 
 TEST_F(SceneUnitEngine, ParentsKeepChildrenWhoseScriptObjectsWentAndChildrenNeverKeepParents) {
@@ -179,6 +200,82 @@ TEST_F(SceneUnitEngine, EventsOfANodeWithoutScriptObjectAreDroppedWithoutWrappin
     EXPECT_EQ(second->getScriptObject(), nullptr) << "and no script object made for the argument";
     EXPECT_EQ(se::NativePtrToSeObjectMap::findAll(second.get()).first,
               se::NativePtrToSeObjectMap::findAll(second.get()).second);
+}
+
+// A classic pipeline that renders nothing: with it and an enabled camera, each frame raises the root's events.
+class SilentPipeline final : public qz::pipeline::RenderPipeline {};
+
+// The root's frame events reach the methods the script defined on the root's script object, once per
+// registration, and no other: an event whose handler the script left out calls nothing and writes nothing.
+TEST_F(SceneUnitEngine, RootEventsReachTheHandlersTheScriptDefined) {
+    qz::test::FrameDevice *device = qz::test::makeFrameDevice();
+    {
+        auto root = std::make_unique<qz::Root>(device);
+        qz::scene::IRenderWindowInfo windowInfo;
+        windowInfo.width = 16;
+        windowInfo.height = 16;
+        qz::scene::RenderWindow *window = root->createWindow(windowInfo);
+        qz::IntrusivePtr<qz::scene::Camera> camera(root->createCamera());
+        qz::IntrusivePtr<qz::Node> node(new qz::Node("eye"));
+        qz::scene::ICameraInfo cameraInfo;
+        cameraInfo.node = node;
+        cameraInfo.window = window;
+        camera->initialize(cameraInfo);
+        camera->setEnabled(true);
+
+        EXPECT_EQ(number("var seen = []; var root = jsb.Root.getInstance();"
+                         "root._onDirectorBeforeCommit = function () { seen.push('commit'); };"
+                         "root._onDirectorAfterRender = function () { seen.push('after'); };"
+                         "root._onDirectorBeforeRender = 5;" // not a function: not called
+                         "root._registerListeners(); seen.length"),
+                  0);
+        root->frameMove(0.016F, 1); // no pipeline yet: no events
+        EXPECT_EQ(number("seen.length"), 0);
+        ASSERT_TRUE(root->setRenderPipeline(new SilentPipeline()));
+        root->frameMove(0.016F, 2);
+        EXPECT_EQ(number("seen.join(',') === 'commit,after'"), 1);
+        EXPECT_EQ(number("root._registerListeners(); seen = []; 0"), 0);
+        root->frameMove(0.016F, 3);
+        EXPECT_EQ(number("seen.join(',') === 'commit,commit,after,after'"), 1);
+        EXPECT_EQ(number("new jsb.RenderScene().root === root"), 1);
+        root->destroy();
+    }
+    EXPECT_EQ(number("jsb.Root.getInstance() === null && new jsb.RenderScene().root === null"), 1);
+    qz::gfx::test::shutDown(device);
+}
+
+// A record's attached runtime object in the pipeline's scene data, viewed from script, goes with its pipeline:
+// the view lets go of it (its members then do nothing) and the record reads no attachment.
+TEST_F(SceneUnitEngine, ViewsOfAPipelinesSettingsLetGoWhenThePipelineGoes) {
+    qz::test::FrameDevice *device = qz::test::makeFrameDevice();
+    {
+        auto root = std::make_unique<qz::Root>(device);
+        qz::IntrusivePtr<SilentPipeline> pipeline(new SilentPipeline());
+        ASSERT_TRUE(root->setRenderPipeline(pipeline));
+        qz::IntrusivePtr<qz::scene::FogInfo> info(new qz::scene::FogInfo());
+        info->activate(pipeline->getPipelineSceneData()->getFog());
+        se::Value value;
+        ASSERT_TRUE(jsb::kit::wrap<qz::scene::FogInfo>(info.get(), value));
+        engine->globalObject()->writeProperty("info", value);
+        EXPECT_EQ(number("var view = info._resource; Math.round(view.fogDensity * 10)"), 3);
+        pipeline = nullptr;
+        ASSERT_TRUE(root->setRenderPipeline(new SilentPipeline())); // the first pipeline and its scene data go
+        EXPECT_EQ(number("view.fogDensity === undefined && info._resource === null"), 1);
+        EXPECT_EQ(number("view.fogDensity = 2; info.fogDensity = 0.5; Math.round(info.fogDensity * 10)"), 5);
+        root->destroy();
+    }
+    qz::gfx::test::shutDown(device);
+}
+
+// A root made by script is the process's root while its script object lives, handed out as that same object; the
+// root goes with its script object, and with it the process's root.
+TEST_F(SceneUnitEngine, AScriptRootIsTheInstanceForTheLifeOfItsScriptObject) {
+    EXPECT_EQ(number("jsb.Root.getInstance() === null"), 1);
+    EXPECT_EQ(number("(function () { var r = new jsb.Root(null); return jsb.Root.getInstance() === r; })()"), 1);
+    EXPECT_NE(qz::Root::getInstance(), nullptr);
+    collect();
+    EXPECT_EQ(qz::Root::getInstance(), nullptr);
+    EXPECT_EQ(number("jsb.Root.getInstance() === null"), 1);
 }
 
 } // namespace
