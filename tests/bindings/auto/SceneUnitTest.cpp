@@ -106,6 +106,8 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
         {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 31, 32, 0},    {"IRenderWindowInfo", 8, 8, 0},
         {"RenderWindow", 18, 18, 0},   {"ICameraInfo", 10, 10, 0},    {"Camera", 58, 65, 2},
         {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},
+        // The material instance gets its hand-written "_registerListeners".
+        {"PassInstance", 1, 1, 0},     {"IMaterialInstanceInfo", 2, 2, 0}, {"MaterialInstance", 4, 5, 0},
     };
     const jsb::kit::Unit &sceneUnit = jsb::sceneUnit();
     ASSERT_EQ(sceneUnit.classCount(), std::size(scene));
