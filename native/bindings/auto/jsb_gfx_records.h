@@ -31,7 +31,6 @@ struct TableText {};
 inline void warnVector() {
     qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
 }
-inline void warnHandle() { qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to void *\n"); }
 
 template <>
 struct Conv<InPlace> {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "bindings/auto/jsb_nerova_records.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "core/QZObject.h"
 #include "platform/BasePlatform.h"
@@ -28,62 +29,6 @@ bool knownWindowHandle(uintptr_t handle) {
 namespace {
 
 constexpr const char *kUnit = "bindings/auto/jsb_nerova_auto.cpp";
-
-// ---- the window handle of a window-info record ----------------------------------------------------------------
-
-void warnHandle() { qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to void *\n"); }
-
-// A number or big integer naming a known window, or a wrapped window; anything else (undefined and null too)
-// warns and fails. In script a null handle is undefined.
-struct WindowHandle {};
-
-} // namespace
-
-template <>
-struct Conv<WindowHandle> {
-    static constexpr bool fallible = true;
-    static bool from(const se::Value &v, uintptr_t &out) {
-        if (v.isNumber() || v.isBigInt()) {
-            const auto handle = static_cast<uintptr_t>(valueToInt64(v));
-            if (!knownWindowHandle(handle)) {
-                warnHandle();
-                return false;
-            }
-            out = handle;
-            return true;
-        }
-        if (v.isObject()) {
-            if (auto *window = se::nativeOf<qz::ISystemWindow>(v.asObject())) {
-                out = window->getWindowHandle();
-                return true;
-            }
-        }
-        warnHandle();
-        return false;
-    }
-    static bool to(uintptr_t handle, se::Value &out) {
-        if (handle == 0) {
-            out.assignUndefined();
-        } else {
-            out.assignInt64(static_cast<int64_t>(handle));
-        }
-        return true;
-    }
-};
-
-} // namespace jsb::kit
-
-// The window-info record: every field is read from a plain object, properties that are missing, undefined or null
-// keep the record's defaults; a bad title or handle fails the conversion.
-template <>
-struct jsb::kit::Record<qz::ISystemWindowInfo> : jsb::kit::RecordTraits<qz::ISystemWindowInfo> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(title), JSB_FIELD(x), JSB_FIELD(y), JSB_FIELD(width),
-                                                   JSB_FIELD(height), JSB_FIELD(flags),
-                                                   JSB_FIELD_AS(externalHandle, WindowHandle));
-};
-
-namespace jsb::kit {
-namespace {
 
 using FU = qz::FileUtils;
 

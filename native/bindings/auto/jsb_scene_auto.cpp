@@ -5,7 +5,7 @@
 
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_gfx_records.h"
-#include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/auto/jsb_nerova_records.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_geometry_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
@@ -529,6 +529,7 @@ constexpr Row kRootRows[] = {
     JSB_METHOD(createCamera, &Root::createCamera),
     JSB_CUSTOM(Method, "createRenderWindowFromSystemWindow", &rootWindowFromSystemWindow),
     JSB_STATIC(getInstance, &Root::getInstance),
+    JSB_STATIC(createSystemWindow, &Root::createSystemWindow),
 };
 
 using sc::Light;

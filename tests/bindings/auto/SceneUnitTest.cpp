@@ -98,7 +98,7 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     // "_registerListeners", the render scene "root" and the camera its nine fast paths.
     const Totals scene[] = {
         {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
-        {"Scene", 7, 7, 0},            {"SceneGlobals", 13, 13, 0},   {"Root", 33, 33, 1},
+        {"Scene", 7, 7, 0},            {"SceneGlobals", 13, 13, 0},   {"Root", 34, 33, 2},
         {"Light", 17, 15, 2},          {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},
         {"SkinInfo", 11, 11, 0},         {"Skin", 4, 4, 0},             {"PostSettingsInfo", 4, 4, 0},
         {"PostSettings", 3, 3, 0},     {"DirectionalLight", 22, 22, 0}, {"SpotLight", 16, 16, 0},

@@ -137,6 +137,9 @@ checkEq('nor for null', root.createRenderWindowFromSystemWindow(null), null);
 root.destroyLight(null);
 mark('system window with two arguments');
 root.createRenderWindowFromSystemWindow(1, 2);
+mark('system window of an unknown handle');
+checkEq('a window-info naming no known window makes none', jsb.Root.createSystemWindow({ width: 64, height: 32,
+    externalHandle: 12345 }), undefined);
 mark('frameMove with one argument');
 root.frameMove(0.016);
 checkEq('a refused frame changes nothing', root.frameCount, 0);
