@@ -55,6 +55,12 @@ void ArrayBuffer::setJSArrayBuffer(std::unique_ptr<Storage> storage) {
     _byteLength = _storage ? _storage->byteLength() : 0;
 }
 
+std::unique_ptr<ArrayBuffer::Storage> ArrayBuffer::takeStorage() {
+    _data = nullptr;
+    _byteLength = 0;
+    return std::move(_storage);
+}
+
 IntrusivePtr<ArrayBuffer> ArrayBuffer::slice(int64_t begin, int64_t end) const {
     const uint32_t from = slicePosition(begin, _byteLength);
     const uint32_t to = std::max(from, slicePosition(end, _byteLength));

@@ -44,6 +44,8 @@ public:
 
     // Adopts existing memory (in practice a script ArrayBuffer), releasing what the buffer held before.
     void setJSArrayBuffer(std::unique_ptr<Storage> storage);
+    // Gives up the storage, leaving the buffer empty; handing it back wrapped keeps every pointer into the memory.
+    std::unique_ptr<Storage> takeStorage();
 
     // A new buffer with a copy of bytes [begin, end). Positions follow the script language's slice: a negative
     // one counts from the end, both are clamped to the buffer, and an end before the begin gives an empty buffer.

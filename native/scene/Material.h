@@ -121,8 +121,11 @@ public:
     void setEffectAsset(EffectAsset *effect) { _effectAsset = effect; }
     std::string getEffectName() const { return _effectAsset ? _effectAsset->getName() : std::string(); }
     uint32_t getTechniqueIndex() const { return _techIdx; }
+    void setTechniqueIndex(uint32_t index) { _techIdx = index; }
     const std::vector<MacroRecord> &getDefines() const { return _defines; }
+    std::vector<MacroRecord> &getDefines() { return _defines; }
     const std::vector<IPassStates> &getStates() const { return _states; }
+    std::vector<IPassStates> &getStates() { return _states; }
     const std::vector<PropertyMap> &getPropsInternal() const { return _propsInternal; }
     std::vector<PropertyMap> &getPropsInternal() { return _propsInternal; }
     uint32_t getHash() const { return _hash; }

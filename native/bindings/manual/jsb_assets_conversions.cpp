@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -10,12 +11,14 @@ namespace jsb {
 
 namespace {
 
-// Memory inside a script object, which stays rooted and referenced while the memory is in use. A holder's
-// adopted block is shared as well, so that the holder may free its share first.
+// Memory inside a script object, which stays rooted and referenced while the memory is in use. Memory made
+// natively (a holder's adopted block, a native buffer's block shared with its ArrayBuffer) is shared as well, so
+// that native code holding the buffer never reads freed bytes once the other side lets go of its share, or the
+// virtual machine behind the object is torn down.
 class ScriptMemory final : public qz::ArrayBuffer::Storage {
 public:
     ScriptMemory(se::Object *object, bool isArrayBuffer, uint8_t *data, uint32_t length,
-                 std::shared_ptr<uint8_t> block = {})
+                 std::shared_ptr<void> block = {})
         : _object(object), _isArrayBuffer(isArrayBuffer), _data(data), _length(length), _block(std::move(block)) {
         se::takeReference(_object);
         _object->addRoot();
@@ -36,7 +39,7 @@ private:
     bool _isArrayBuffer;
     uint8_t *_data;
     uint32_t _length;
-    std::shared_ptr<uint8_t> _block;
+    std::shared_ptr<void> _block;
 };
 
 qz::IntrusivePtr<qz::ArrayBuffer> bufferOver(std::unique_ptr<ScriptMemory> memory) {
@@ -55,7 +58,162 @@ se::Object *bufferOfTypedArray(se::Object *typedArray) {
     return buffer.asObject();
 }
 
+// A script typed array that a native view mirrors: one reference and a root while the view (or a copy) holds it.
+class RootedTypedArray final : public qz::ScriptTypedArray {
+public:
+    // Takes over the reference the caller holds.
+    explicit RootedTypedArray(se::Object *object) : _object(object) { _object->addRoot(); }
+    ~RootedTypedArray() override {
+        _object->removeRoot();
+        se::dropReference(_object);
+    }
+    RootedTypedArray(const RootedTypedArray &) = delete;
+    RootedTypedArray &operator=(const RootedTypedArray &) = delete;
+    se::Object *object() const override { return _object; }
+
+private:
+    se::Object *_object;
+};
+
+se::Object::TypedArrayType scriptTypeOf(qz::TypedArrayType type) {
+    using S = se::Object::TypedArrayType;
+    switch (type) {
+        case qz::TypedArrayType::INT8: return S::INT8;
+        case qz::TypedArrayType::INT16: return S::INT16;
+        case qz::TypedArrayType::INT32: return S::INT32;
+        case qz::TypedArrayType::UINT8: return S::UINT8;
+        case qz::TypedArrayType::UINT16: return S::UINT16;
+        case qz::TypedArrayType::UINT32: return S::UINT32;
+        case qz::TypedArrayType::FLOAT32: return S::FLOAT32;
+        case qz::TypedArrayType::FLOAT64: return S::FLOAT64;
+        case qz::TypedArrayType::NONE: break;
+    }
+    return S::NONE;
+}
+
+uint32_t elementSizeOf(qz::TypedArrayType type) {
+    switch (type) {
+        case qz::TypedArrayType::INT16:
+        case qz::TypedArrayType::UINT16: return 2;
+        case qz::TypedArrayType::INT32:
+        case qz::TypedArrayType::UINT32:
+        case qz::TypedArrayType::FLOAT32: return 4;
+        case qz::TypedArrayType::FLOAT64: return 8;
+        default: return 1;
+    }
+}
+
+// The thread the script engine runs on, while the script memory is installed.
+std::thread::id &scriptThread() {
+    static std::thread::id id;
+    return id;
+}
+
+bool onScriptThread() { return se::ScriptEngine::instance() && std::this_thread::get_id() == scriptThread(); }
+
 } // namespace
+
+void installScriptMemory() {
+    scriptThread() = std::this_thread::get_id();
+    qz::ArrayBuffer::setStorageMaker([](const uint8_t *bytes, uint32_t length) -> std::unique_ptr<qz::ArrayBuffer::Storage> {
+        if (!onScriptThread()) return nullptr;
+        // A native block that the buffer and the script ArrayBuffer share: each side keeps its share, the script
+        // side's released when its memory is freed (on whichever thread the script engine frees it).
+        std::shared_ptr<uint8_t[]> block(new uint8_t[length > 0 ? length : 1]());
+        if (bytes != nullptr && length > 0) std::memcpy(block.get(), bytes, length);
+        auto *scriptShare = new std::shared_ptr<uint8_t[]>(block);
+        se::Object *object = se::Object::newExternalArrayBuffer(
+            block.get(), length,
+            [](void *, size_t, void *share) { delete static_cast<std::shared_ptr<uint8_t[]> *>(share); }, scriptShare);
+        if (!object) {
+            delete scriptShare;
+            return nullptr;
+        }
+        auto memory =
+            std::make_unique<ScriptMemory>(object, true, block.get(), length, std::shared_ptr<void>(block, block.get()));
+        se::dropReference(object); // the memory holds its own reference
+        return memory;
+    });
+    qz::setScriptTypedArrayMaker([](qz::TypedArrayType type, qz::ArrayBuffer &buffer, uint32_t byteOffset,
+                                    uint32_t length) -> std::shared_ptr<qz::ScriptTypedArray> {
+        se::Object *whole = buffer.getJSArrayBuffer();
+        if (!whole || !onScriptThread()) return nullptr;
+        const uint64_t bytes = uint64_t{length} * elementSizeOf(type);
+        if (!qz::typedViewFits(buffer.byteLength(), byteOffset, bytes, elementSizeOf(type))) return nullptr;
+        se::Object *array = se::Object::createTypedArrayOverBuffer(scriptTypeOf(type), whole, byteOffset, bytes);
+        if (!array) return nullptr;
+        return std::make_shared<RootedTypedArray>(array);
+    });
+}
+
+void removeScriptMemory() {
+    qz::ArrayBuffer::setStorageMaker(nullptr);
+    qz::setScriptTypedArrayMaker(nullptr);
+    scriptThread() = {};
+}
+
+bool typedArrayParts(se::Object *object, TypedArrayParts &out) {
+    out = {};
+    uint8_t *view = nullptr;
+    size_t viewLength = 0;
+    if (!object || !object->isTypedArray() || !object->typedArrayData(&view, &viewLength)) return false;
+    se::Object *whole = bufferOfTypedArray(object);
+    if (whole) {
+        out.buffer = adoptScriptArrayBuffer(whole);
+        se::dropReference(whole);
+    }
+    if (!out.buffer) return false;
+    const uint8_t *base = out.buffer->getData();
+    if (viewLength > 0 && (view < base || view + viewLength > base + out.buffer->byteLength())) {
+        out = {};
+        return false;
+    }
+    out.byteOffset = viewLength > 0 ? static_cast<uint32_t>(view - base) : 0;
+    out.byteLength = static_cast<uint32_t>(viewLength);
+    se::takeReference(object);
+    out.script = std::make_shared<RootedTypedArray>(object);
+    return true;
+}
+
+qz::TypedArrayType typedArrayTypeOfObject(se::Object *object) {
+    if (!object || !object->isTypedArray()) return qz::TypedArrayType::NONE;
+    using S = se::Object::TypedArrayType;
+    switch (object->typedArrayType()) {
+        case S::INT8: return qz::TypedArrayType::INT8;
+        case S::INT16: return qz::TypedArrayType::INT16;
+        case S::INT32: return qz::TypedArrayType::INT32;
+        case S::UINT8: return qz::TypedArrayType::UINT8;
+        case S::UINT16: return qz::TypedArrayType::UINT16;
+        case S::UINT32: return qz::TypedArrayType::UINT32;
+        case S::FLOAT32: return qz::TypedArrayType::FLOAT32;
+        case S::FLOAT64: return qz::TypedArrayType::FLOAT64;
+        default: return qz::TypedArrayType::NONE;
+    }
+}
+
+bool typedViewToScript(se::Object *own, qz::TypedArrayType type, const qz::ArrayBuffer *buffer, uint32_t byteOffset,
+                       uint32_t byteLength, se::Value &out) {
+    // Script objects of a virtual machine torn down since read as empty: their memory is handed over as a copy.
+    if (own && !own->isEmpty()) {
+        out.assignObject(own);
+        return true;
+    }
+    if (!buffer) {
+        out.assignNull();
+        return true;
+    }
+    se::Object *array = nullptr;
+    se::Object *whole = buffer->getJSArrayBuffer();
+    if (whole && !whole->isEmpty()) {
+        array = se::Object::createTypedArrayOverBuffer(scriptTypeOf(type), whole, byteOffset, byteLength);
+    } else {
+        array = se::Object::createTypedArray(scriptTypeOf(type), buffer->getData() + byteOffset, byteLength);
+    }
+    if (!array) return false;
+    out.assignObject(array);
+    se::dropReference(array);
+    return true;
+}
 
 qz::IntrusivePtr<qz::ArrayBuffer> adoptScriptArrayBuffer(se::Object *arrayBuffer) {
     uint8_t *data = nullptr;
@@ -133,6 +291,71 @@ bool Conv<qz::IntrusivePtr<qz::ArrayBuffer>>::to(const qz::IntrusivePtr<qz::Arra
     return true;
 }
 
+namespace {
+
+// The alternative of `variant` whose element type is `type`, made empty; false (nothing changed) when the variant
+// has none of that type.
+template <typename V, size_t I = 1>
+bool selectAlternative(V &variant, qz::TypedArrayType type) {
+    if constexpr (I < std::variant_size_v<V>) {
+        using A = std::variant_alternative_t<I, V>;
+        if (A::TYPE == type) {
+            variant.template emplace<I>();
+            return true;
+        }
+        return selectAlternative<V, I + 1>(variant, type);
+    } else {
+        return false;
+    }
+}
+
+template <typename V>
+bool variantFrom(const se::Value &v, V &out) {
+    if (v.isNullOrUndefined()) {
+        out = V{};
+        return true;
+    }
+    if (!v.isObject()) return false;
+    if (std::holds_alternative<std::monostate>(out)) {
+        const qz::TypedArrayType type = typedArrayTypeOfObject(v.asObject());
+        if (type == qz::TypedArrayType::NONE || !selectAlternative(out, type)) return true; // stays empty
+    }
+    return std::visit(
+        [&v](auto &view) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(view)>, std::monostate>) {
+                return true;
+            } else {
+                return Conv<std::decay_t<decltype(view)>>::from(v, view);
+            }
+        },
+        out);
+}
+
+template <typename V>
+bool variantTo(const V &value, se::Value &out) {
+    return std::visit(
+        [&out](const auto &view) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(view)>, std::monostate>) {
+                out.assignUndefined();
+                return true;
+            } else {
+                if (view.empty()) {
+                    out.assignUndefined();
+                    return true;
+                }
+                return Conv<std::decay_t<decltype(view)>>::to(view, out);
+            }
+        },
+        value);
+}
+
+} // namespace
+
+bool Conv<qz::TypedArray>::from(const se::Value &v, qz::TypedArray &out) { return variantFrom(v, out); }
+bool Conv<qz::TypedArray>::to(const qz::TypedArray &value, se::Value &out) { return variantTo(value, out); }
+bool Conv<qz::IndexArray>::from(const se::Value &v, qz::IndexArray &out) { return variantFrom(v, out); }
+bool Conv<qz::IndexArray>::to(const qz::IndexArray &value, se::Value &out) { return variantTo(value, out); }
+
 } // namespace jsb::kit
 
 namespace jsb::kit {
@@ -153,83 +376,6 @@ void detachViewsAs(void *native, se::ScriptClass *cls) {
 }
 
 // ---- variants ---------------------------------------------------------------------------------------------------
-
-bool Conv<qz::MacroValue>::from(const se::Value &v, qz::MacroValue &out) {
-    switch (v.type()) {
-        case se::Value::Type::Boolean: out = v.asBoolean(); return true;
-        case se::Value::Type::Number: out = wrapToInt32(v.asDouble()); return true;
-        case se::Value::Type::String: out = v.asString(); return true;
-        default: return false;
-    }
-}
-
-bool Conv<qz::MacroValue>::to(const qz::MacroValue &value, se::Value &out) {
-    std::visit(
-        [&](const auto &held) {
-            using H = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<H, std::monostate>) {
-                out.assignUndefined();
-            } else if constexpr (std::is_same_v<H, bool>) {
-                out.assignBoolean(held);
-            } else if constexpr (std::is_same_v<H, int32_t>) {
-                out.assignDouble(held);
-            } else {
-                out.assignString(held);
-            }
-        },
-        value);
-    return true;
-}
-
-bool Conv<std::vector<qz::MacroRecord>>::from(const se::Value &v, std::vector<qz::MacroRecord> &out) {
-    if (v.isNullOrUndefined()) {
-        out.clear();
-        return true;
-    }
-    if (!v.isObject()) {
-        reportConversion(__LINE__, "sevalue_to_native", "sevalue_to_native(qzstd::vector<qz::MacroRecord>), not an object");
-        return false;
-    }
-    // Only an array says how many elements it has: the length of anything else is not to be trusted.
-    se::Object *array = v.asObject();
-    uint32_t length = 0;
-    if (!readArrayLength(array, &length)) {
-        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
-        return false;
-    }
-    out.resize(length);
-    se::Value element;
-    se::Value item;
-    std::vector<std::string> keys;
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!array->elementAt(i, &element) || !element.isObject()) continue;
-        qz::MacroRecord record;
-        keys.clear();
-        element.asObject()->ownPropertyNames(&keys);
-        for (const std::string &key : keys) {
-            qz::MacroValue value;
-            if (element.asObject()->readPropertyByText(key, &item)) Conv<qz::MacroValue>::from(item, value);
-            record.emplace(key, std::move(value)); // a name already there keeps its first value
-        }
-        out[i] = std::move(record);
-    }
-    return true;
-}
-
-bool Conv<std::vector<qz::MacroRecord>>::to(const std::vector<qz::MacroRecord> &value, se::Value &out) {
-    se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
-    if (!array) return false;
-    se::Value keep(array, true); // rooted while it is filled
-    se::dropReference(array);
-    se::Value element;
-    bool ok = true;
-    for (size_t i = 0; i < value.size(); ++i) {
-        ok = Conv<qz::MacroRecord>::to(value[i], element) && ok;
-        array->setElementAt(static_cast<uint32_t>(i), element);
-    }
-    out.assignObject(array);
-    return ok;
-}
 
 bool Conv<qz::IPreCompileInfoValueType>::from(const se::Value &v, qz::IPreCompileInfoValueType &out) {
     uint32_t length = 0;

@@ -11,13 +11,17 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include <memory>
+#include <variant>
 
+#include "3d/misc/Buffer.h"
 #include "assets/ArrayBuffer.h"
 #include "assets/EffectRecords.h"
 #include "base/FieldTable.h"
 #include "base/InsertionOrderedMap.h"
 #include "base/MacroRecord.h"
 #include "bindings/manual/jsb_kit.h"
+#include "bindings/manual/jsb_macro_conversions.h"
 
 namespace jsb {
 
@@ -38,6 +42,31 @@ struct ImageMemory {
 // gives no memory. False for an object of any other kind.
 bool imageMemoryFrom(const se::Value &value, ImageMemory &out);
 
+// While a script engine runs the asset unit, memory that native code allocates for buffers is a script
+// ArrayBuffer, and a typed view made natively gets a script typed array over that memory: what native code builds
+// (mesh data, attribute copies) reaches script without a copy, and script sees the bytes native code writes.
+// Installed at registration, removed when the engine is torn down; buffers made on other threads, or while no
+// engine runs, keep memory of their own.
+void installScriptMemory();
+void removeScriptMemory();
+
+// The parts of a view over the script typed array `object`: a counted buffer over its whole ArrayBuffer, the view's
+// byte offset and byte length in it, and the object itself, held and rooted. False (nothing made) for an object
+// that is no typed array or whose buffer is larger than 4 GiB.
+struct TypedArrayParts {
+    qz::IntrusivePtr<qz::ArrayBuffer> buffer;
+    uint32_t byteOffset{0};
+    uint32_t byteLength{0};
+    std::shared_ptr<qz::ScriptTypedArray> script;
+};
+bool typedArrayParts(se::Object *object, TypedArrayParts &out);
+// The element type of a script typed array, NONE for Uint8Clamped and for anything else.
+qz::TypedArrayType typedArrayTypeOfObject(se::Object *object);
+// A view's script form: its own script typed array; else a new typed array over its buffer's script memory; else a
+// new typed array with a copy of its bytes. An empty view gives null.
+bool typedViewToScript(se::Object *own, qz::TypedArrayType type, const qz::ArrayBuffer *buffer, uint32_t byteOffset,
+                       uint32_t byteLength, se::Value &out);
+
 } // namespace jsb
 
 namespace jsb::kit {
@@ -49,6 +78,48 @@ struct Conv<qz::IntrusivePtr<qz::ArrayBuffer>> {
     static constexpr bool fallible = true;
     static bool from(const se::Value &v, qz::IntrusivePtr<qz::ArrayBuffer> &out);
     static bool to(const qz::IntrusivePtr<qz::ArrayBuffer> &value, se::Value &out);
+};
+
+// A typed-array view: undefined and null empty it; a script typed array is bound (its memory shared, never copied,
+// the object rooted while the view holds it) when it fits the view's element type (its offset and length whole
+// elements); anything else fails, the refused typed array writing its ERROR line, and leaves the view empty or as
+// it was. To script, the view's script typed array (null when empty).
+template <typename T>
+struct Conv<qz::TypedArrayTemp<T>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::TypedArrayTemp<T> &out) {
+        if (v.isNullOrUndefined()) {
+            out.reset();
+            return true;
+        }
+        TypedArrayParts parts;
+        if (!v.isObject() || !typedArrayParts(v.asObject(), parts)) return false;
+        return out.setJSTypedArray(std::move(parts.buffer), parts.byteOffset, parts.byteLength, std::move(parts.script));
+    }
+    static bool to(const qz::TypedArrayTemp<T> &value, se::Value &out) {
+        return typedViewToScript(value.getJSTypedArray(), qz::TypedArrayTemp<T>::TYPE, value.buffer(),
+                                 value.byteOffset(), value.byteLength(), out);
+    }
+};
+
+// A view of any element type: an empty value takes the alternative of the script typed array's element type (a
+// Uint8ClampedArray, or an object that is no typed array, leave it empty); a value holding an alternative keeps it
+// and binds the typed array to it, viewing the same bytes as its own element type. Undefined and null empty it. To
+// script, the held view's typed array, undefined when empty.
+template <>
+struct Conv<qz::TypedArray> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::TypedArray &out);
+    static bool to(const qz::TypedArray &value, se::Value &out);
+};
+
+// Index views: as the typed-array value, an empty one taking a Uint8Array, Uint16Array or Uint32Array as its own
+// alternative and staying empty for any other element type.
+template <>
+struct Conv<qz::IndexArray> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::IndexArray &out);
+    static bool to(const qz::IndexArray &value, se::Value &out);
 };
 
 } // namespace jsb::kit
@@ -217,25 +288,6 @@ struct Conv<TiedView> {
 };
 
 // ---- variants ---------------------------------------------------------------------------------------------------
-
-// A define value: a boolean, a number as a signed 32-bit integer, or a text; any other kind fails silently and
-// leaves the value. To script: undefined for none.
-template <>
-struct Conv<qz::MacroValue> {
-    static constexpr bool fallible = true;
-    static bool from(const se::Value &v, qz::MacroValue &out);
-    static bool to(const qz::MacroValue &value, se::Value &out);
-};
-
-// A list of define sets: undefined and null empty it; an array resizes it and makes each element that is an
-// object a new define set of its own properties (the first value of a name kept, a value that does not convert
-// kept as none); an element that is no object keeps its set. Anything but an array fails with its line.
-template <>
-struct Conv<std::vector<qz::MacroRecord>> {
-    static constexpr bool fallible = true;
-    static bool from(const se::Value &v, std::vector<qz::MacroRecord> &out);
-    static bool to(const std::vector<qz::MacroRecord> &value, se::Value &out);
-};
 
 // The candidate values of one define: from an array, its first element's kind decides booleans, integers or
 // texts; an empty array is an empty boolean list and fails; anything but an array fails with its line and

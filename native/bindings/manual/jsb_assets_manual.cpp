@@ -9,6 +9,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_kit.h"
+#include "scene/Material.h"
 #include "renderer/gfx-device/Sampler.h"
 #include "renderer/gfx-device/Texture.h"
 
@@ -99,6 +100,24 @@ bool js_assets_TextureBase_registerGFXSamplerUpdatedListener(se::CallState &s) {
 }
 SE_BIND_FUNC(js_assets_TextureBase_registerGFXSamplerUpdatedListener);
 
+bool js_assets_Material_registerPassesUpdatedListener(se::CallState &s) {
+    auto *material = assetOf<qz::Material>(s, "js_assets_Material_registerPassesUpdatedListener", __LINE__);
+    if (!material) return false;
+    material->getPassesUpdatedListeners().addEventListener<qz::Material::PassesUpdated>(
+        [captured = Subscriber(material, s.thisObject())](qz::Material *m) {
+            se::Object *subscriber = captured.liveFor(m);
+            if (!subscriber) return;
+            se::ScopedHandleScope scope;
+            se::ScriptEngine *engine = se::ScriptEngine::instance();
+            if (!engine) return;
+            se::takeReference(subscriber);
+            jsb::kit::callReportingExceptions([&] { return engine->callFunction(subscriber, "_onPassesUpdated", 0, nullptr); });
+            se::dropReference(subscriber);
+        });
+    return true;
+}
+SE_BIND_FUNC(js_assets_Material_registerPassesUpdatedListener);
+
 // ---- pixel memory handed to an image asset ------------------------------------------------------------------------
 
 // The asset points into the script's memory without a copy and holds it counted (the script ArrayBuffer, or the
@@ -141,5 +160,6 @@ bool register_all_assets_manual(se::Object *global) {
     attachTo("SimpleTexture", "_registerListeners", _SE(js_assets_SimpleTexture_registerListeners));
     attachTo("TextureBase", "_registerGFXSamplerUpdatedListener",
              _SE(js_assets_TextureBase_registerGFXSamplerUpdatedListener));
+    attachTo("Material", "_registerPassesUpdatedListener", _SE(js_assets_Material_registerPassesUpdatedListener));
     return true;
 }

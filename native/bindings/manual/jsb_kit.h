@@ -831,6 +831,28 @@ bool propertySetBody(se::CallState &s, const Row &r) {
     return callWith<Default, Args<Tag>, P>(s, r, Half::Setter, fn, self, typename S::template Params<Pack>{});
 }
 
+// Accessors over free functions that take the native this first: adapters where no native getter or setter
+// has the accessor's shape.
+template <typename G, typename Tag = Default>
+bool propertyOnGetBody(se::CallState &s, const Row &r) {
+    using S = Sig<OnThis<G>>;
+    bool ok = true;
+    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    const G fn = *static_cast<const G *>(r.target);
+    return storeResult<Tag>(s, r, Half::Main, fn(self));
+}
+
+template <typename P, typename Tag = Default>
+bool propertyOnSetBody(se::CallState &s, const Row &r) {
+    using S = Sig<OnThis<P>>;
+    bool ok = true;
+    auto *self = thisOf<typename S::Class>(s, r, Half::Setter, &ok);
+    if (!self) return ok;
+    const P fn = *static_cast<const P *>(r.setTarget);
+    return callWith<Default, Args<Tag>, OnThis<P>>(s, r, Half::Setter, fn, self, typename S::template Params<Pack>{});
+}
+
 // Constructor forms: a T made from the converted arguments, or what a factory returns (a T by value, or a T made
 // with new), attached to the script object being constructed.
 template <typename T, typename... A>
@@ -1106,6 +1128,17 @@ constexpr Row property(const char *name, int line, const G *get, const P *set) {
     row.setTarget = set;
     return row;
 }
+template <typename Tag = Default, typename G>
+constexpr Row getterOn(const char *name, int line, const G *get) {
+    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &propertyOnGetBody<G, Tag>, .target = get};
+}
+template <typename Tag = Default, typename G, typename P>
+constexpr Row propertyOn(const char *name, int line, const G *get, const P *set) {
+    Row row = getterOn<Tag>(name, line, get);
+    row.setBody = &propertyOnSetBody<P, Tag>;
+    row.setTarget = set;
+    return row;
+}
 template <size_t N>
 constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
     return Row{.kind = RowKind::Method,
@@ -1302,6 +1335,10 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 #define JSB_SETTER(name, set) ::jsb::kit::setter(#name, __LINE__, &::jsb::kit::constant<set>)
 #define JSB_PROPERTY(name, get, set) \
     ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+// Accessors over adapters taking the native this first.
+#define JSB_GETTER_ON(name, get) ::jsb::kit::getterOn(#name, __LINE__, &::jsb::kit::constant<get>)
+#define JSB_PROPERTY_ON(name, get, set) \
+    ::jsb::kit::propertyOn(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
 #define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
 #define JSB_FORM_WITH(number, ResultTag, ArgTags, ...) \

@@ -52,8 +52,9 @@ struct Conv<qz::MacroValue> {
 };
 
 // One define record per pass. Undefined and null empty the list; a value that is not an object is reported and
-// fails. The list takes the array's length (new entries empty); an element that is an object replaces its entry
-// with the defines it names (a value that is refused becomes an empty define), any other element keeps the entry.
+// fails, as does an object that is not an array (only an array says how many elements it has), leaving the list.
+// The list takes the array's length (new entries empty); an element that is an object replaces its entry with the
+// defines it names (a value that is refused becomes an empty define), any other element keeps the entry.
 struct MacroRecordList {};
 
 template <>
@@ -72,7 +73,10 @@ struct Conv<MacroRecordList> {
         }
         se::Object *array = v.asObject();
         uint32_t length = 0;
-        if (!array->arrayLength(&length)) length = 0;
+        if (!readArrayLength(array, &length)) {
+            qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
+            return false;
+        }
         out.resize(length);
         se::Value element;
         for (uint32_t i = 0; i < length; ++i) {

@@ -15,10 +15,12 @@
 
 #include "assets/MaterialProperty.h"
 #include "assets/TextureBase.h"
+#include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_conversions.h"
 #include "bindings/manual/jsb_kit.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "renderer/gfx-device/Texture.h"
+#include "scene/Material.h"
 
 namespace jsb::kit {
 
@@ -150,6 +152,47 @@ struct Conv<qz::MaterialPropertyVariant> {
         out.assignUndefined();
         return true;
     }
+};
+
+// One record for every pass, or a list of one per pass: an array is the list, anything else the one record. The
+// value is replaced whatever the reading gave, so a failed reading leaves an empty record or list.
+template <typename R>
+struct Conv<std::variant<R, std::vector<R>>> {
+    static constexpr bool fallible = true;
+
+    static bool from(const se::Value &v, std::variant<R, std::vector<R>> &out) {
+        if (v.isObject() && v.asObject()->isArray()) {
+            std::vector<R> list;
+            const bool ok = Conv<std::vector<R>>::from(v, list);
+            out = std::move(list);
+            return ok;
+        }
+        R one{};
+        const bool ok = Conv<R>::from(v, one);
+        out = std::move(one);
+        return ok;
+    }
+
+    // One record as one script value, a list as a new array of them.
+    static bool to(const std::variant<R, std::vector<R>> &value, se::Value &out) {
+        return std::visit([&out](const auto &alternative) {
+            return Conv<std::decay_t<decltype(alternative)>>::to(alternative, out);
+        }, value);
+    }
+};
+
+template <>
+struct ElementName<qz::IPassStates> {
+    static const char *get() { return "qz::IPassStates"; }
+};
+
+// What a material is made from. The effect is held by plain pointer (a plain object gives none, an object of
+// another class is refused); the optional fields are read fresh.
+template <>
+struct Record<qz::IMaterialInfo> : RecordTraits<qz::IMaterialInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(effectAsset), JSB_FIELD_AS(effectName, Fresh), JSB_FIELD_AS(technique, Fresh),
+                        JSB_FIELD_AS(defines, Fresh), JSB_FIELD_AS(states, Fresh));
 };
 
 } // namespace jsb::kit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/SeApi.h"
@@ -9,6 +10,8 @@
 #include "scene/Camera.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Node.h"
+#include "assets/ArrayBuffer.h"
+#include "scene/Pass.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
 
@@ -442,9 +445,96 @@ template <const qz::Mat4 &(qz::scene::Camera::*Get)() const>
 void fastCameraMatrix(const se::CallbackInfo &info) {
     if (qz::scene::Camera *camera = fastCamera(info)) writeMat4((camera->*Get)());
 }
+
+// ---- a pass's uniform blocks --------------------------------------------------------------------------------------
+
+// Native memory shown to script: a script ArrayBuffer over the same bytes, rooted while the memory lives and
+// detached when it goes, so that script holding a view past the memory's end reads an empty buffer, never freed
+// memory.
+class ExposedStorage final : public qz::ArrayBuffer::Storage {
+public:
+    explicit ExposedStorage(std::unique_ptr<qz::ArrayBuffer::Storage> inner) : _inner(std::move(inner)) {
+        se::newRootedExternalArrayBuffer(&_buffer, _inner->data(), _inner->byteLength());
+    }
+    ~ExposedStorage() override { se::releaseRootedObject(&_buffer); }
+    ExposedStorage(const ExposedStorage &) = delete;
+    ExposedStorage &operator=(const ExposedStorage &) = delete;
+
+    uint8_t *data() const override { return _inner->data(); }
+    uint32_t byteLength() const override { return _inner->byteLength(); }
+    se::Object *scriptObject() const override { return _buffer; }
+
+private:
+    std::unique_ptr<qz::ArrayBuffer::Storage> _inner;
+    se::Object *_buffer{nullptr};
+};
+
+// One Float32Array per uniform block, each a view of the pass's root block at the block's place: writes through
+// them are the pass's uniform data. Made on the first read and kept in "_blocks" with the root block they view;
+// a pass initialised again has a new root block, and the next read makes views of that one.
+bool js_scene_Pass_blocks_get(se::CallState &s) {
+    auto *pass = s.nativeThis<qz::scene::Pass>();
+    if (!pass) return true;
+    se::Object *self = s.thisObject();
+    se::Object *buffer = scriptBufferOf(pass->getRootBlock());
+    // The views kept are those of this root block while their buffer still covers its memory (a buffer detached
+    // with freed memory covers nothing).
+    se::Value cached;
+    se::Value cachedRoot;
+    if (self->readProperty("_blocks", &cached) && cached.isObject() && self->readProperty("_blocksRoot", &cachedRoot)) {
+        bool same = !buffer && cachedRoot.isNull();
+        uint8_t *data = nullptr;
+        size_t length = 0;
+        if (buffer && cachedRoot.isObject() && cachedRoot.asObject()->arrayBufferData(&data, &length)) {
+            const qz::ArrayBuffer *root = pass->getRootBlock();
+            same = data == root->getData() && length == root->byteLength();
+        }
+        if (same) {
+            s.rval() = cached;
+            return true;
+        }
+    }
+    const auto &refs = pass->getBlockRefs();
+    const uint32_t count = buffer ? static_cast<uint32_t>(refs.size()) : 0U;
+    se::Object *array = se::Object::newArray(count);
+    if (!array) return false;
+    se::Value arrayValue(array, true); // rooted while it is filled: making a view may collect
+    se::dropReference(array);
+    for (uint32_t i = 0; i < count; ++i) {
+        const qz::scene::IBlockRef &ref = refs[i];
+        se::Object *view = se::Object::createTypedArrayOverBuffer(se::Object::TypedArrayType::FLOAT32, buffer,
+                                                                  ref.offset * sizeof(float), ref.count * sizeof(float));
+        if (!view) return false;
+        array->setElementAt(i, se::Value(view));
+        se::dropReference(view);
+    }
+    self->writeProperty("_blocks", arrayValue);
+    se::Value rootValue;
+    if (buffer) {
+        rootValue.assignObject(buffer);
+    } else {
+        rootValue.assignNull();
+    }
+    self->writeProperty("_blocksRoot", rootValue);
+    s.rval() = arrayValue;
+    return true;
+}
+SE_BIND_PROP_GET(js_scene_Pass_blocks_get);
+
 } // namespace
 
+// The script ArrayBuffer of a buffer, exposing native memory first when it has none; null without memory.
+se::Object *scriptBufferOf(qz::ArrayBuffer *buffer) {
+    if (!buffer || buffer->byteLength() == 0) return nullptr;
+    if (se::Object *own = buffer->getJSArrayBuffer()) return own;
+    std::unique_ptr<qz::ArrayBuffer::Storage> inner = buffer->takeStorage();
+    if (!inner) return nullptr;
+    buffer->setJSArrayBuffer(std::make_unique<ExposedStorage>(std::move(inner)));
+    return buffer->getJSArrayBuffer();
+}
+
 } // namespace jsb
+
 
 bool register_all_scene_manual(se::Object *global) {
     using namespace jsb; // NOLINT(google-build-using-namespace)
@@ -477,6 +567,9 @@ bool register_all_scene_manual(se::Object *global) {
             {"getMatViewProjInv", &fastCameraMatrix<&C::getMatViewProjInv>},
         };
         for (const auto &[name, callback] : cameraFast) cameraProto->attachFunction(name, callback);
+    }
+    if (se::Object *passProto = sceneUnit().protoNamed("Pass")) {
+        passProto->attachAccessor("blocks", _SE(js_scene_Pass_blocks_get), nullptr);
     }
     se::Object *proto = sceneUnit().protoNamed("Node");
     if (!proto) return true;

@@ -1,11 +1,21 @@
 #pragma once
 
+namespace qz {
+class ArrayBuffer;
+}
 namespace se {
 class Object;
 }
 
+namespace jsb {
+// The script ArrayBuffer over a buffer's memory: its own, or one made over native memory (which detaches when the
+// memory goes, so that no view reaches it afterwards); null for none or an empty buffer.
+se::Object *scriptBufferOf(qz::ArrayBuffer *buffer);
+} // namespace jsb
+
 // Module registration callback 20: the hand-written node members on the scene unit's Node prototype (the shared
 // block and the registrations that forward node events to script methods, the transform fast paths over the
 // shared float array), "_setTempFloatArray" on the Node class, the root's "_registerListeners" (its frame events
-// to script methods), the render scenes' "root" and the camera's matrix and screen fast paths over the same array.
+// to script methods), the render scenes' "root", the camera's matrix and screen fast paths over the same array and
+// the "blocks" accessor of the Pass prototype.
 bool register_all_scene_manual(se::Object *global);

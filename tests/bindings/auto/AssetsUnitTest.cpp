@@ -57,7 +57,13 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
     const jsb::kit::Unit &unit = jsb::assetsUnit();
     // Each class's rows (accessors, methods and statics), in the table's order.
     const std::pair<const char *, int> classes[] = {
+        {"VertexIdChannel", 2},
         {"NativeDep", 4},
+        {"IGeometryOptions", 2},
+        {"CustomAttribute", 2},
+        {"IGeometry", 13},
+        {"DynamicCustomAttribute", 2},
+        {"IDynamicGeometry", 12},
         {"Asset", 17},
         {"TextureBase", 25},
         {"SimpleTexture", 9},
@@ -101,7 +107,28 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
         {"ImageAsset", 15},
         {"SceneAsset", 2},
         {"TextAsset", 1},
+        {"IMaterialInfo", 6},
+        {"Material", 43},
+        {"IGeometricInfo", 4},
+        {"IFlatBuffer", 3},
+        {"RenderingSubMesh", 19},
         {"BuiltinResMgr", 5},
+        {"IMeshBufferView", 4},
+        {"MorphTarget", 1},
+        {"SubMeshMorph", 3},
+        {"Morph", 3},
+        {"Mesh", 28},
+        {"IVertexBundle", 3},
+        {"IMeshCluster", 4},
+        {"ISubMesh", 5},
+        {"IDynamicInfo", 3},
+        {"IDynamicStruct", 2},
+        {"IStruct", 14},
+        {"ICreateInfo", 2},
+        {"Skeleton", 8},
+        {"ICreateMeshOptions", 1},
+        {"ICreateDynamicMeshOptions", 3},
+        {"MeshUtils", 5},
     };
     ASSERT_EQ(unit.classCount(), std::size(classes));
     size_t rows = 0;

@@ -13,7 +13,7 @@
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/manual/jsb_macro_conversions.h"
 #include "core/event/EngineStatus.h"
 
 namespace {
@@ -131,7 +131,7 @@ TEST_F(EffectsUnit, ListsOfDefineSetsComeFromArraysOnly) {
     };
     for (const auto &c : cases) {
         std::vector<MacroRecord> list = before;
-        EXPECT_EQ(jsb::kit::Conv<std::vector<MacroRecord>>::from(eval(c.value), list), c.converts) << c.value;
+        EXPECT_EQ(jsb::kit::Conv<jsb::kit::MacroRecordList>::from(eval(c.value), list), c.converts) << c.value;
         EXPECT_EQ(list, c.expected) << c.value;
     }
 }

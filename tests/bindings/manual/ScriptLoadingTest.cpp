@@ -120,13 +120,15 @@ public:
 };
 
 TEST(DebuggerPort, ProbedUpwardsOnTheConfiguredAddress) {
-    // Find two consecutive free ports to play with.
+    // Find three consecutive free ports to play with: two to take and the one the probe must land on, which
+    // another process on the machine may hold as well.
     uint16_t base = 0;
     for (uint16_t candidate = 46086; candidate < 46400 && base == 0; candidate += 3) {
         TakenPort a("127.0.0.1", candidate);
         TakenPort b("127.0.0.1", static_cast<uint16_t>(candidate + 1));
         TakenPort c("127.0.0.2", candidate);
-        if (a.ok && b.ok && c.ok) base = candidate;
+        TakenPort d("127.0.0.1", static_cast<uint16_t>(candidate + 2));
+        if (a.ok && b.ok && c.ok && d.ok) base = candidate;
     }
     ASSERT_NE(base, 0);
     {

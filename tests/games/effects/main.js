@@ -9,6 +9,17 @@ function collect() { for (var i = 0; i < 3; ++i) { __jsb_gc__(); var junk = []; 
 function same(a, b) { return JSON.stringify(a) === JSON.stringify(b); }
 function clearRegistry() { Object.keys(E.getAll()).forEach(function (name) { E.remove(name); }); }
 
+// ---- the classes ----------------------------------------------------------------------------------------------
+['IPropertyInfo', 'RasterizerStateInfo', 'DepthStencilStateInfo', 'BlendTargetInfo', 'BlendStateInfo', 'IPassStates',
+ 'IPassInfoFull', 'ITechniqueInfo', 'IBlockInfo', 'ISamplerTextureInfo', 'ITextureInfo', 'ISamplerInfo', 'IBufferInfo',
+ 'IImageInfo', 'IInputAttachmentInfo', 'IAttributeInfo', 'IDefineInfo', 'IBuiltin', 'IBuiltinInfo', 'IBuiltins',
+ 'IDescriptorInfo', 'IShaderSource', 'IShaderInfo'].forEach(function (name) {
+    checkEq('__isJSB on ' + name, jsb[name] && jsb[name].__isJSB, true);
+    checkEq(name + ' inherits from nothing', Object.getPrototypeOf(jsb[name].prototype), Object.prototype);
+});
+checkEq('__isJSB on EffectAsset', E.__isJSB, true);
+check('an EffectAsset is an Asset', new E() instanceof jsb.Asset);
+
 // ---- the registry ---------------------------------------------------------------------------------------------
 mark('registry');
 clearRegistry();
@@ -301,6 +312,16 @@ fromDevice.fromGFXBlendState({});
     checkEq('fromGFXBlendState of an empty object: ' + c[0], fromDevice[c[0]], c[1]);
 });
 checkEq('fromGFXBlendState takes the device\'s default target', fromDevice.targets[0].blendColorMask, 15);
+var depth = new jsb.DepthStencilStateInfo();
+depth.fromGFXDepthStencilState({});
+[['depthTest', true], ['depthFunc', 1], ['stencilFuncFront', 7], ['stencilReadMaskBack', 4294967295],
+ ['stencilTestBack', false]].forEach(function (c) {
+    checkEq('fromGFXDepthStencilState of an empty object: ' + c[0], depth[c[0]], c[1]);
+});
+var seen = new jsb.IPassInfoFull();
+seen.blendState = { isA2C: true };
+seen.blendState.isA2C = false;
+checkEq('a write through the blendState view reaches the pass', new jsb.IPassStates(seen).blendState.isA2C, false);
 var rasterizer = new jsb.RasterizerStateInfo();
 rasterizer.fromGFXRasterizerState({ lineWidth: 2 });
 checkEq('fromGFXRasterizerState sets every field', rasterizer.lineWidth, 2);

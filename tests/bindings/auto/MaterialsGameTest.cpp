@@ -1,0 +1,92 @@
+// Materials and passes run by the real executable on tests/games/materials: every script check passes (block
+// views over the root block, the linear colour, the hash of the passes, one announcement per rebuild, a pass
+// skipped by its switch define, the pass and program-library classes), the material's own warnings name what they
+// refused, each bad call writes its lines with the bound name of its member or form, and the good calls write none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class MaterialsGame : public qztest::SharedGameRun<MaterialsGame> {
+public:
+    static constexpr const char *kGame = "materials";
+};
+
+TEST_F(MaterialsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+// The material's warnings: the call succeeds, changes nothing and names what it refused.
+TEST_F(MaterialsGame, RefusedNamesIndicesTexturesAndSecondBuildsWarn) {
+    const struct {
+        const char *mark;
+        const char *line;
+    } cases[] = {
+        {"illegal name", "illegal property name: nothing.\n"},
+        {"illegal index", "illegal pass index: 2.\n"},
+        {"illegal index read", "illegal pass index: 2.\n"},
+        {"number as name", "illegal property name: 1.5.\n"},
+        {"null texture", "::bindTexture failed, texture is nullptr"},
+        {"texture size", "::bindTexture failed, texture size is 0"},
+        {"second initialize", "warn 12005"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = section(*run, c.mark);
+        EXPECT_NE(text.find("[WARN]"), std::string::npos) << c.mark << "\n" << text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.mark << "\n" << text;
+        EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
+    }
+}
+
+TEST_F(MaterialsGame, EachFailureWritesItsLinesInOrder) {
+    using Case = qztest::FailureCase;
+    const std::string assets = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
+    const std::string assetsFile = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
+    const std::string scene = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+    const std::string sceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const std::string processing = "Error processing arguments";
+    const Case cases[] = {
+        {"setPropertyVec4 of a number",
+         {assetsFile, "Function: js_qz_Material_setPropertyVec4__SWIG_1\n", processing, assets,
+          "wrong number of arguments: 2\n"},
+         "js_qz_Material_setPropertyVec4"},
+        {"setPropertyFloat32 with four arguments", {assets, "wrong number of arguments: 4\n"},
+         "js_qz_Material_setPropertyFloat32"},
+        {"initialize with a number", {assetsFile, "Function: js_qz_Material_initialize\n", processing},
+         "js_qz_Material_initialize"},
+        {"effectAsset of an image", {assetsFile, "Function: js_qz_Material__effectAsset_set\n", processing},
+         "js_qz_Material__effectAsset_set"},
+        {"setPropertyTextureBase of a node",
+         {assetsFile, "Function: js_qz_Material_setPropertyTextureBase__SWIG_1\n", processing, assets,
+          "wrong number of arguments: 2\n"},
+         "js_qz_Material_setPropertyTextureBase"},
+        {"setUniform of a string", {sceneFile, "Function: js_qz_scene_Pass_setUniform\n", processing},
+         "js_qz_scene_Pass_setUniform"},
+        {"getHandle with four arguments", {scene, "wrong number of arguments: 4\n"}, "js_qz_scene_Pass_getHandle"},
+        {"IMacroPatch with one argument", {scene, "Illegal arguments for construction of IMacroPatch"},
+         "js_new_qz_scene_IMacroPatch"},
+        {"resetUniforms with two arguments", {assets, "wrong number of arguments: 2\n"},
+         "js_qz_Material_resetUniforms"},
+    };
+    qztest::expectFailureLines(*run, cases);
+}
+
+TEST_F(MaterialsGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"effect", "material", "rebuilds", "descriptions", "pass", "bad calls done"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "convert error", "[warn]", "[WARN]"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+} // namespace
