@@ -24,7 +24,9 @@
 #include "scene/Fog.h"
 #include "scene/Layers.h"
 #include "scene/Light.h"
+#include "scene/MaterialInstance.h"
 #include "scene/Node.h"
+#include "scene/PassInstance.h"
 #include "scene/Pass.h"
 #include "scene/PostSettings.h"
 #include "scene/RenderScene.h"
@@ -74,6 +76,31 @@ struct Record<qz::scene::ICameraInfo> : RecordTraits<qz::scene::ICameraInfo> {
         std::make_tuple(JSB_FIELD(name), JSB_FIELD(node), JSB_FIELD(projection), JSB_FIELD(targetDisplay),
                         JSB_FIELD(window), JSB_FIELD(priority), JSB_FIELD(pipeline), JSB_FIELD(cameraType),
                         JSB_FIELD(trackingType), JSB_FIELD(usage));
+};
+
+// A material held by plain pointer in a record script keeps: the record's script object keeps the material's
+// alive, so that the pointer never outlives it. A plain object read for a constructor is not kept.
+struct KeptMaterial {};
+template <>
+struct Conv<KeptMaterial> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::Material *&out) { return Conv<qz::Material *>::from(v, out); }
+    static bool from(const se::Value &v, qz::Material *&out, se::Object *owner) {
+        qz::Material *before = out;
+        if (!Conv<qz::Material *>::from(v, out)) return false;
+        if (owner && before != out && before) {
+            if (se::Object *old = before->getScriptObject()) se::Object::releaseKept(owner, old);
+        }
+        if (owner && out) se::Object::keepAlive(owner, v.asObject());
+        return true;
+    }
+    static bool to(qz::Material *value, se::Value &out) { return Conv<qz::Material *>::to(value, out); }
+};
+
+template <>
+struct Record<qz::IMaterialInstanceInfo> : RecordTraits<qz::IMaterialInstanceInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD_AS(parent, KeptMaterial), JSB_FIELD(subModelIdx));
 };
 
 // ---- the records of passes and programs ---------------------------------------------------------------------------
@@ -1003,6 +1030,55 @@ constexpr Row kAmbientInfoRows[] = {
     JSB_METHOD(activate, &AmbientInfo::activate),
 };
 
+// ---- material instances ------------------------------------------------------------------------------------------
+
+using qz::MaterialInstance;
+using qz::PassInstance;
+
+// The parents of these classes come from the asset unit (Material) and from this unit's pass rows (Pass); either
+// is none while it is not registered.
+se::Object *materialPrototype() { return jsb::assetsUnit().protoNamed("Material"); }
+se::Object *passPrototype();
+
+constexpr Row kMaterialInstanceInfoNew = JSB_NEW_ANY(qz::IMaterialInstanceInfo);
+constexpr Row kMaterialInstanceNew = JSB_NEW_EXACT(MaterialInstance, const qz::IMaterialInstanceInfo &);
+constexpr Row kRecompileShadersForms[] = {
+    JSB_FORM(0, static_cast<void (MaterialInstance::*)(const qz::MacroRecord &)>(&MaterialInstance::recompileShaders)),
+    JSB_FORM(1, static_cast<void (MaterialInstance::*)(const qz::MacroRecord &, uint32_t)>(
+                    &MaterialInstance::recompileShaders)),
+};
+constexpr Row kOverridePipelineStatesForms[] = {
+    JSB_FORM(0, static_cast<void (MaterialInstance::*)(const qz::IPassStates &)>(
+                    &MaterialInstance::overridePipelineStates)),
+    JSB_FORM(1, static_cast<void (MaterialInstance::*)(const qz::IPassStates &, uint32_t)>(
+                    &MaterialInstance::overridePipelineStates)),
+};
+constexpr Row kMaterialInstanceRows[] = {
+    JSB_OVERLOADS(recompileShaders, kRecompileShadersForms),
+    JSB_OVERLOADS(overridePipelineStates, kOverridePipelineStatesForms),
+    JSB_METHOD(onPassStateChange, &MaterialInstance::onPassStateChange),
+    JSB_METHOD(setRebuildPSOCallback, &MaterialInstance::setRebuildPSOCallback),
+};
+
+// A pass instance is made over its parent pass's root: without a parent there is nothing to make it from, and the
+// script object is left without native object.
+bool newPassInstance(se::CallState &s, const Row &r) {
+    if (s.argc() != 2) return countMismatch(s, r, 2);
+    sc::Pass *parent = nullptr;
+    MaterialInstance *owner = nullptr;
+    if (!Conv<sc::Pass *>::from(s.args()[0], parent) || !Conv<MaterialInstance *>::from(s.args()[1], owner) ||
+        parent == nullptr) {
+        reportArguments(r);
+        return false;
+    }
+    attachMade(s, new PassInstance(parent, owner));
+    return true;
+}
+constexpr Row kPassInstanceNew = JSB_CUSTOM(Constructor, nullptr, &newPassInstance);
+constexpr Row kPassInstanceRows[] = {
+    JSB_GETTER(parent, &PassInstance::getParent),
+};
+
 #undef SCENE_VIEW_PROPERTY
 #undef SCENE_VIEW_GETTER
 #undef SCENE_VIEW_METHOD
@@ -1340,6 +1416,13 @@ constexpr ClassDef kClasses[] = {
     inScene(
         classOf<qz::scene::IBlockRef>("IBlockRef", "IBlockRef", &kBlockRefNew, recordRows<qz::scene::IBlockRef>)),
     inScene(classOf<Pass>("Pass", "Pass", &kPassNew, kPassRows)),
+    withParent(classOf<PassInstance>("PassInstance", "PassInstance", &kPassInstanceNew, kPassInstanceRows),
+               &passPrototype),
+    classOf<qz::IMaterialInstanceInfo>("IMaterialInstanceInfo", "IMaterialInstanceInfo", &kMaterialInstanceInfoNew,
+                                       recordRows<qz::IMaterialInstanceInfo>),
+    withParent(classOf<MaterialInstance>("MaterialInstance", "MaterialInstance", &kMaterialInstanceNew,
+                                         kMaterialInstanceRows),
+               &materialPrototype),
     withParent(classOf<qz::IDefineRecord>("IDefineRecord", "IDefineRecord", &kDefineRecordNew, kDefineRecordRows),
                &defineInfoPrototype),
     classOf<qz::IMacroInfo>("IMacroInfo", "IMacroInfo", &kMacroInfoNew, recordRows<qz::IMacroInfo>),
@@ -1351,6 +1434,9 @@ static_assert(std::string_view(kClasses[kNodeClass].script) == "Node");
 static_assert(std::string_view(kClasses[kLightClass].script) == "Light");
 
 constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
+
+// Registered earlier in the same table, when the unit has it.
+se::Object *passPrototype() { return g_unit.protoNamed("Pass"); }
 
 } // namespace
 } // namespace jsb::kit

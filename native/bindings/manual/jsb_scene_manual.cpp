@@ -8,6 +8,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_kit.h"
 #include "scene/Camera.h"
+#include "scene/MaterialInstance.h"
 #include "scene/Node.h"
 #include "assets/ArrayBuffer.h"
 #include "scene/Pass.h"
@@ -377,6 +378,29 @@ bool js_root_registerListeners(se::CallState &s) {
 }
 SE_BIND_FUNC(js_root_registerListeners);
 
+// ---- material-instance rebuilds to script ----------------------------------------------------------------------
+
+// The material's script object (its own, a mapped one, or a new one) is told that its owner's pipeline states need
+// rebuilding; the sub-model index is not passed on.
+void forwardRebuild(int32_t /*subModelIdx*/, qz::Material *material) {
+    if (!material || !se::ScriptEngine::instance()) return;
+    se::ScopedHandleScope scope;
+    se::Value self;
+    if (!kit::wrap<qz::Material>(material, self) || !self.isObject()) return;
+    callMethod(self.asObject(), "_onRebuildPSO");
+}
+
+bool js_assets_MaterialInstance_registerListeners(se::CallState &s) {
+    auto *instance = s.nativeThis<qz::MaterialInstance>();
+    if (!instance) {
+        se::reportAtSource(kUnit, __LINE__, "js_assets_MaterialInstance_registerListeners", "Invalid Native Object");
+        return false;
+    }
+    instance->setRebuildPSOCallback(&forwardRebuild);
+    return true;
+}
+SE_BIND_FUNC(js_assets_MaterialInstance_registerListeners);
+
 // The process's root from any render scene; null while there is none.
 bool js_scene_RenderScene_root_getter(se::CallState &s) {
     return kit::wrap<qz::Root>(qz::Root::getInstance(), s.rval());
@@ -522,6 +546,9 @@ bool register_all_scene_manual(se::Object *global) {
     }
     if (se::Object *rootProto = sceneUnit().protoNamed("Root")) {
         rootProto->attachFunction("_registerListeners", _SE(js_root_registerListeners));
+    }
+    if (se::Object *instanceProto = sceneUnit().protoNamed("MaterialInstance")) {
+        instanceProto->attachFunction("_registerListeners", _SE(js_assets_MaterialInstance_registerListeners));
     }
     if (se::Object *sceneProto = sceneUnit().protoNamed("RenderScene")) {
         sceneProto->attachAccessor("root", _SE(js_scene_RenderScene_root_getter), nullptr);

@@ -108,6 +108,8 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
         {"RenderWindow", 18, 18, 0},   {"ICameraInfo", 10, 10, 0},    {"Camera", 58, 65, 2},
         {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},    {"IMacroPatch", 3, 2, 1},
         {"PassDynamicsValue", 2, 2, 0}, {"IBlockRef", 3, 3, 0},       {"Pass", 58, 53, 6},
+        // The material instance gets its hand-written "_registerListeners".
+        {"PassInstance", 1, 1, 0},     {"IMaterialInstanceInfo", 2, 2, 0}, {"MaterialInstance", 4, 5, 0},
         {"IDefineRecord", 2, 2, 0},    {"IMacroInfo", 3, 3, 0},       {"IProgramInfo", 5, 5, 0},
         {"ProgramLib", 10, 9, 1},
     };
