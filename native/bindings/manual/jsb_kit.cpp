@@ -180,6 +180,9 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls) {
     se::Object *found = nullptr;
     auto range = se::NativePtrToSeObjectMap::findAll(native);
     for (auto it = range.first; it != range.second; ++it) {
+        // A collected script object stays in the map until its finalizer runs, which the collector may put off:
+        // it wraps nothing script can still reach, so it is never handed out again.
+        if (it->second->isEmpty()) continue;
         if (!cls || it->second->scriptClass() == cls) found = it->second;
     }
     return found;

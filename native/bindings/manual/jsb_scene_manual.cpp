@@ -33,9 +33,12 @@ se::Object *scriptObjectOf(Node *node) {
     if (se::Object *own = node->getScriptObject(); own && !own->isEmpty()) return own;
     if (!se::NativePtrToSeObjectMap::isValid()) return nullptr;
     auto range = se::NativePtrToSeObjectMap::findAll(node);
-    if (range.first == range.second) return nullptr;
-    node->setScriptObject(range.first->second);
-    return range.first->second;
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second->isEmpty()) continue; // collected, its finalizer not yet run
+        node->setScriptObject(it->second);
+        return it->second;
+    }
+    return nullptr;
 }
 
 // Calls `method` on the script object with the arguments; the object is held for the call, which may drop the
