@@ -6,6 +6,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
+#include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/Root.h"
 
@@ -30,6 +31,7 @@ void clearScenes(std::vector<IntrusivePtr<T>> &list) {
 
 } // namespace
 
+RenderScene::RenderScene() = default;
 RenderScene::~RenderScene() = default;
 
 bool RenderScene::initialize(const IRenderSceneInfo &info) {
@@ -44,12 +46,18 @@ void RenderScene::activate() {
     _octree = data ? data->getOctree() : nullptr;
 }
 
-void RenderScene::update(uint32_t /*stamp*/) {
+void RenderScene::update(uint32_t stamp) {
     if (_mainLight) _mainLight->update();
     for (const auto &light : _sphereLights) light->update();
     for (const auto &light : _spotLights) light->update();
     for (const auto &light : _pointLights) light->update();
     for (const auto &light : _rangedDirLights) light->update();
+    for (const auto &model : _models) {
+        if (!model->isEnabled()) continue;
+        model->updateTransform(stamp);
+        model->updateUBOs(stamp);
+        model->syncOctree();
+    }
 }
 
 void RenderScene::destroy() {
@@ -57,6 +65,37 @@ void RenderScene::destroy() {
     clearScenes(_sphereLights);
     clearScenes(_spotLights);
     clearScenes(_pointLights);
+    removeModels();
+}
+
+void RenderScene::addModel(Model *model) {
+    if (model == nullptr) return;
+    model->attachToScene(this);
+    _models.emplace_back(model);
+}
+
+void RenderScene::removeModel(Model *model) {
+    IntrusivePtr<Model> keep(model);
+    if (removeFirst(_models, model)) {
+        model->detachFromScene();
+    } else {
+        QZ_LOGW("Try to remove invalid model.");
+    }
+}
+
+void RenderScene::removeModels() {
+    for (const auto &model : _models) {
+        model->detachFromScene();
+        model->destroy();
+    }
+    _models.clear();
+}
+
+// The octree is not built yet (no scene data offers one): nothing to move.
+void RenderScene::updateOctree(Model * /*model*/) {}
+
+void RenderScene::onGlobalPipelineStateChanged() {
+    for (const auto &model : _models) model->onGlobalPipelineStateChanged();
 }
 
 void RenderScene::addCamera(Camera *camera) {

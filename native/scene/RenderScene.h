@@ -14,6 +14,7 @@ namespace qz::scene {
 
 class Camera;
 class DrawBatch2D;
+class Model;
 class Octree;
 
 struct IRenderSceneInfo {
@@ -22,7 +23,7 @@ struct IRenderSceneInfo {
 
 class RenderScene : public RefCounted {
 public:
-    RenderScene() = default;
+    RenderScene();
     ~RenderScene() override;
 
     bool initialize(const IRenderSceneInfo &info);
@@ -31,6 +32,12 @@ public:
     void destroy();
 
     uint64_t generateModelId() { return _modelId++; }
+
+    void addModel(Model *model);
+    void removeModel(Model *model);
+    void removeModels();
+    void updateOctree(Model *model);
+    void onGlobalPipelineStateChanged();
 
     void addCamera(Camera *camera);
     void removeCamera(Camera *camera);
@@ -59,6 +66,7 @@ public:
     const std::string &getName() const { return _name; }
     DirectionalLight *getMainLight() const { return _mainLight.get(); }
     Octree *getOctree() const { return _octree; }
+    const std::vector<IntrusivePtr<Model>> &getModels() const { return _models; }
     const std::vector<IntrusivePtr<Camera>> &getCameras() const { return _cameras; }
     const std::vector<IntrusivePtr<DirectionalLight>> &getDirectionalLights() const { return _directionalLights; }
     const std::vector<IntrusivePtr<SphereLight>> &getSphereLights() const { return _sphereLights; }
@@ -71,6 +79,7 @@ private:
     std::string _name;
     uint64_t _modelId{0};
     IntrusivePtr<DirectionalLight> _mainLight;
+    std::vector<IntrusivePtr<Model>> _models;
     std::vector<IntrusivePtr<Camera>> _cameras;
     std::vector<IntrusivePtr<DirectionalLight>> _directionalLights;
     std::vector<IntrusivePtr<SphereLight>> _sphereLights;

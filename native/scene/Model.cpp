@@ -1,0 +1,605 @@
+#include "scene/Model.h"
+
+#include <cmath>
+#include <limits>
+#include <span>
+#include <utility>
+
+#include "assets/BuiltinResMgr.h"
+#include "assets/RenderingSubMesh.h"
+#include "assets/Texture2D.h"
+#include "assets/TextureCube.h"
+#include "gi/LightProbe.h"
+#include "math/Mat4.h"
+#include "math/MathUtil.h"
+#include "renderer/gfx-device/Buffer.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/Shader.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "scene/Material.h"
+#include "scene/Node.h"
+#include "scene/RenderScene.h"
+#include "scene/Root.h"
+#include "scene/Scene.h"
+
+namespace qz::scene {
+
+namespace {
+
+constexpr uint32_t kLocalBinding = 0;
+constexpr uint32_t kWorldBoundBinding = 0;
+constexpr uint32_t kSHBinding = 6;
+constexpr uint32_t kLightmapBinding = 11;
+constexpr uint32_t kReflectionProbeCubemapBinding = 13;
+constexpr uint32_t kReflectionProbePlanarBinding = 14;
+constexpr uint32_t kReflectionProbeDataMapBinding = 15;
+
+render::PipelineRuntime *activePipeline() {
+    Root *root = Root::getInstance();
+    return root != nullptr ? root->getPipeline() : nullptr;
+}
+
+pipeline::PipelineSceneData *sceneData() {
+    render::PipelineRuntime *runtime = activePipeline();
+    return runtime != nullptr ? runtime->getPipelineSceneData() : nullptr;
+}
+
+SceneGlobals *globalsOf(Node *node) {
+    Scene *scene = node != nullptr ? node->getScene() : nullptr;
+    return scene != nullptr ? scene->getSceneGlobals() : nullptr;
+}
+
+// Both within epsilon times the larger of 1 and the two magnitudes; never for an infinite value.
+bool approxEqual(float a, float b) {
+    if (std::isinf(a) || std::isinf(b)) return false;
+    return std::fabs(a - b) <= math::FLOAT_EPSILON * std::max({1.0F, std::fabs(a), std::fabs(b)});
+}
+
+void writeMat4(gfx::Buffer *buffer, const Mat4 &m, uint32_t floatOffset) {
+    buffer->write(reinterpret_cast<const uint8_t *>(m.m), floatOffset * 4, sizeof(m.m));
+}
+
+void writeVec4(gfx::Buffer *buffer, const Vec4 &v, uint32_t floatOffset) {
+    const float values[4] = {v.x, v.y, v.z, v.w};
+    buffer->write(reinterpret_cast<const uint8_t *>(values), floatOffset * 4, sizeof(values));
+}
+
+gfx::SamplerInfo clampedLinear(gfx::Filter mip) {
+    gfx::SamplerInfo info;
+    info.minFilter = gfx::Filter::LINEAR;
+    info.magFilter = gfx::Filter::LINEAR;
+    info.mipFilter = mip;
+    info.addressU = gfx::Address::CLAMP;
+    info.addressV = gfx::Address::CLAMP;
+    info.addressW = gfx::Address::CLAMP;
+    info.maxAnisotropy = 0;
+    info.cmpFunc = gfx::ComparisonFunc::ALWAYS;
+    return info;
+}
+
+template <typename T>
+T *builtin(const char *name) {
+    BuiltinResMgr *builtins = BuiltinResMgr::getInstance();
+    return builtins != nullptr ? dynamic_cast<T *>(builtins->getAsset(name)) : nullptr;
+}
+
+} // namespace
+
+Model::Model() {
+    const float inf = std::numeric_limits<float>::infinity();
+    _lastWorldBoundCenter = Vec3(inf, inf, inf);
+    Root *root = Root::getInstance();
+    _device = root != nullptr ? root->getDevice() : nullptr;
+}
+
+Model::~Model() {
+    _localSHData.reset();
+    _subModels.clear();
+    _lightmap = nullptr;
+    _modelBounds = nullptr;
+    _worldBounds = nullptr;
+    _worldBoundBuffer = nullptr;
+    _localSHBuffer = nullptr;
+    _localBuffer = nullptr;
+    _node = nullptr;
+    _transform = nullptr;
+}
+
+void Model::initialize() {
+    if (_inited) return;
+    _castShadow = false;
+    _receiveShadow = true;
+    _visFlags = 0;
+    _reflectionProbeType = 0;
+    _enabled = true;
+    _inited = true;
+    _bakeToReflectionProbe = true;
+}
+
+void Model::destroy() {
+    for (const auto &subModel : _subModels) {
+        if (subModel) subModel->destroy();
+    }
+    _subModels.clear();
+    for (IntrusivePtr<gfx::Buffer> *buffer : {&_localBuffer, &_localSHBuffer, &_worldBoundBuffer}) {
+        if (*buffer) (*buffer)->destroy();
+        *buffer = nullptr;
+    }
+    _worldBounds = nullptr;
+    _modelBounds = nullptr;
+    _transform = nullptr;
+    _node = nullptr;
+    _inited = false;
+    _localDataUpdated = true;
+    _isDynamicBatching = false;
+}
+
+gfx::Buffer *Model::createUniformBuffer(uint32_t size, bool staging) const {
+    if (_device == nullptr) return nullptr;
+    return _device->createBuffer(gfx::BufferInfo{
+        gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST, gfx::MemoryUsageBit::DEVICE, size, size,
+        staging ? gfx::BufferFlagBit::ENABLE_STAGING_WRITE : gfx::BufferFlagBit::NONE});
+}
+
+void Model::initSubModel(int32_t index, RenderingSubMesh *subMesh, Material *material) {
+    if (index < 0) return;
+    initialize();
+    const auto at = static_cast<size_t>(index);
+    if (_subModels.size() < at + 1) _subModels.resize(at + 1);
+    if (!_subModels[at]) {
+        _subModels[at] = new SubModel();
+    } else {
+        _subModels[at]->destroy();
+    }
+    const std::vector<IMacroPatch> patches = getMacroPatches(index);
+    static const std::shared_ptr<SubModel::PassList> noPasses;
+    _subModels[at]->initialize(subMesh, material != nullptr ? material->getPasses() : noPasses, patches);
+    _subModels[at]->setOwner(this);
+    refreshSubModelBindings(index);
+}
+
+std::vector<IMacroPatch> Model::getMacroPatches(int32_t subModelIndex) {
+    if (isCalledFromJSDispatch()) {
+        std::vector<IMacroPatch> result;
+        _eventTarget.dispatch<GetMacroPatches>(this, subModelIndex, &result);
+        _calledFromJS = false;
+        return result;
+    }
+    std::vector<IMacroPatch> patches;
+    if (_receiveShadow) patches.push_back({"QZ_RECEIVE_SHADOW", true});
+    if (_useLightProbe) patches.push_back({"QZ_USE_LIGHT_PROBE", true});
+    patches.push_back({"QZ_USE_REFLECTION_PROBE", static_cast<int32_t>(_reflectionProbeType)});
+    if (_lightmap) {
+        SceneGlobals *globals = globalsOf(_node.get());
+        const bool stationary = globals != nullptr && globals->bakedWithStationaryMainLight;
+        patches.push_back({"QZ_USE_LIGHTMAP", static_cast<int32_t>(stationary ? 2 : 1)});
+        if (globals != nullptr && globals->bakedWithHighpLightmap) {
+            patches.push_back({"QZ_LIGHT_MAP_VERSION", static_cast<int32_t>(2)});
+        }
+    }
+    patches.push_back({"QZ_DISABLE_DIRECTIONAL_LIGHT", !_receiveDirLight});
+    return patches;
+}
+
+void Model::setSubModelMaterial(int32_t index, Material *material) {
+    if (index < 0 || static_cast<size_t>(index) >= _subModels.size() || !_subModels[index]) return;
+    static const std::shared_ptr<SubModel::PassList> noPasses;
+    _subModels[index]->setPasses(material != nullptr ? material->getPasses() : noPasses);
+    refreshSubModelBindings(index);
+}
+
+void Model::refreshSubModelBindings(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= _subModels.size() || !_subModels[index]) return;
+    SubModel *subModel = _subModels[index].get();
+    if (!_localBuffer) _localBuffer = createUniformBuffer(kLocalBlockSize, true);
+    _updateLocalDescriptors(index, subModel->getDescriptorSet());
+
+    if (_useLightProbe) _initLocalSHDescriptors(index);
+    _updateLocalSHDescriptors(index, subModel->getDescriptorSet());
+
+    if (!_worldBoundBuffer) _worldBoundBuffer = createUniformBuffer(kWorldBoundBlockSize, true);
+    if (gfx::DescriptorSet *worldBoundSet = subModel->getWorldBoundDescriptorSet()) {
+        _updateWorldBoundDescriptors(index, worldBoundSet);
+    }
+
+    std::vector<gfx::Attribute> attributes;
+    std::vector<std::string> seen;
+    if (const auto &passes = subModel->getPasses()) {
+        for (const auto &pass : *passes) {
+            gfx::Shader *shader = pass->getShaderVariant(subModel->getPatches());
+            if (shader == nullptr) continue;
+            for (const gfx::Attribute &attribute : shader->getAttributes()) {
+                if (std::find(seen.begin(), seen.end(), attribute.name) != seen.end()) continue;
+                seen.push_back(attribute.name);
+                attributes.push_back(attribute);
+            }
+        }
+    }
+    _updateInstancedAttributes(attributes, subModel);
+}
+
+void Model::_updateInstancedAttributes(const std::vector<gfx::Attribute> &attributes, SubModel *subModel) {
+    if (isCalledFromJSDispatch()) {
+        _eventTarget.dispatch<UpdateInstancedAttributes>(this, attributes, subModel);
+        _calledFromJS = false;
+        return;
+    }
+    if (subModel != nullptr) subModel->buildInstancedAttributeBlock(attributes);
+    _localDataUpdated = true;
+}
+
+void Model::updateTransform(uint32_t stamp) {
+    if (isCalledFromJSDispatch()) {
+        _eventTarget.dispatch<UpdateTransform>(this, stamp);
+        _calledFromJS = false;
+        return;
+    }
+    Node *node = _transform.get();
+    if (node == nullptr) return;
+    if (node->getChangedFlags() == 0 && node->getSharedBlock().dirtyFlag == 0) return;
+    node->updateWorldTransform();
+    _localDataUpdated = true;
+    if (_modelBounds && _modelBounds->isValid() && _worldBounds) {
+        _modelBounds->transform(node->getWorldMatrix(), _worldBounds.get());
+        _worldBoundsDirty = true;
+    }
+}
+
+void Model::updateUBOs(uint32_t stamp) {
+    if (isCalledFromJSDispatch()) {
+        _eventTarget.dispatch<UpdateUBO>(this, stamp);
+        _calledFromJS = false;
+        return;
+    }
+    for (const auto &subModel : _subModels) {
+        if (subModel) subModel->update();
+    }
+    _updateStamp = stamp;
+    updateSHUBOs();
+
+    pipeline::PipelineSceneData *data = sceneData();
+    const Shadows *shadows = data != nullptr ? data->getShadows() : nullptr;
+    const bool planar = shadows != nullptr && shadows->isEnabled() && shadows->getType() == ShadowType::PLANAR;
+
+    if (!_localDataUpdated) return;
+    _localDataUpdated = false;
+    if (!_transform) return;
+    const Mat4 &world = _transform->getWorldMatrix();
+
+    bool localBlockNeeded = false;
+    for (const auto &subModel : _subModels) {
+        if (!subModel) continue;
+        const int32_t index = subModel->getWorldMatrixAttributeIndex();
+        if (index >= 0) {
+            subModel->writeInstancedWorldMatrix(world, index);
+        } else {
+            localBlockNeeded = true;
+        }
+    }
+    if ((!localBlockNeeded && !planar) || !_localBuffer) return;
+
+    Mat4 worldIT;
+    if (world.determinant() != 0.0F) {
+        Mat4::inverseTranspose(world, &worldIT);
+        worldIT.m[12] = worldIT.m[13] = worldIT.m[14] = 0.0F;
+        worldIT.m[15] = 1.0F;
+    }
+    writeMat4(_localBuffer.get(), world, 0);
+    writeMat4(_localBuffer.get(), worldIT, 16);
+    writeVec4(_localBuffer.get(), _lightmapUVParam, 32);
+    writeVec4(_localBuffer.get(), _localShadowBias, 36);
+    // Floats 40-55 hold the reflection-probe vectors; with no probe found they keep their contents.
+    _localBuffer->update();
+
+    render::PipelineRuntime *runtime = activePipeline();
+    if (runtime != nullptr && runtime->isOcclusionQueryEnabled() && _worldBoundBuffer) updateWorldBoundUBOs();
+}
+
+void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
+    if (isCalledFromJSDispatch()) {
+        _eventTarget.dispatch<UpdateLocalDescriptors>(this, subModelIndex, descriptorSet);
+        _calledFromJS = false;
+        return;
+    }
+    if (_localBuffer && descriptorSet != nullptr) descriptorSet->bindBuffer(kLocalBinding, _localBuffer.get(), 0);
+}
+
+void Model::_updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
+    if (isCalledFromJSDispatch()) {
+        _eventTarget.dispatch<UpdateLocalSHDescriptor>(this, subModelIndex, descriptorSet);
+        _calledFromJS = false;
+        return;
+    }
+    if (_localSHBuffer && descriptorSet != nullptr) descriptorSet->bindBuffer(kSHBinding, _localSHBuffer.get(), 0);
+}
+
+void Model::_updateWorldBoundDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
+    if (isCalledFromJSDispatch()) {
+        _eventTarget.dispatch<UpdateWorldBound>(this, subModelIndex, descriptorSet);
+        _calledFromJS = false;
+        return;
+    }
+    if (_worldBoundBuffer && descriptorSet != nullptr) {
+        descriptorSet->bindBuffer(kWorldBoundBinding, _worldBoundBuffer.get(), 0);
+    }
+}
+
+void Model::createBoundingShape(const std::optional<Vec3> &minPos, const std::optional<Vec3> &maxPos) {
+    if (!minPos || !maxPos) return;
+    const Vec3 center((minPos->x + maxPos->x) * 0.5F, (minPos->y + maxPos->y) * 0.5F, (minPos->z + maxPos->z) * 0.5F);
+    const Vec3 half((maxPos->x - minPos->x) * 0.5F, (maxPos->y - minPos->y) * 0.5F, (maxPos->z - minPos->z) * 0.5F);
+    if (!_modelBounds) _modelBounds = new geometry::AABB();
+    _modelBounds->set(center, half);
+    if (!_worldBounds) _worldBounds = new geometry::AABB();
+    _worldBounds->set(center, half);
+    _worldBoundsDirty = true;
+}
+
+void Model::setBounds(geometry::AABB *box) {
+    if (box == nullptr) return;
+    _worldBounds = box;
+    if (!_modelBounds) _modelBounds = new geometry::AABB();
+    _modelBounds->set(box->center, box->halfExtents);
+    _worldBoundsDirty = true;
+}
+
+void Model::updateWorldBound() {
+    Node *node = _transform.get();
+    if (node == nullptr) return;
+    node->updateWorldTransform();
+    _localDataUpdated = true;
+    if (_modelBounds && _modelBounds->isValid() && _worldBounds) {
+        _modelBounds->transform(node->getWorldMatrix(), _worldBounds.get());
+        _worldBoundsDirty = true;
+    }
+}
+
+void Model::updateWorldBoundsForJSSkinningModel(const Vec3 &min, const Vec3 &max) {
+    Node *node = _transform.get();
+    if (node == nullptr || !_modelBounds || !_modelBounds->isValid() || !_worldBounds) return;
+    geometry::AABB::fromPoints(min, max, _modelBounds.get());
+    _modelBounds->transform(node->getWorldMatrix(), _worldBounds.get());
+    _worldBoundsDirty = true;
+}
+
+void Model::updateWorldBoundsForJSBakedSkinningModel(geometry::AABB *box) {
+    if (box == nullptr || !_worldBounds) return;
+    _worldBounds->set(box->center, box->halfExtents);
+    _worldBoundsDirty = true;
+}
+
+void Model::updateWorldBoundUBOs() {
+    if (!_worldBoundBuffer) return;
+    Vec4 center(0.0F, 0.0F, 0.0F, 0.0F);
+    Vec4 half(1.0F, 1.0F, 1.0F, 1.0F);
+    if (_worldBounds) {
+        center = Vec4(_worldBounds->center.x, _worldBounds->center.y, _worldBounds->center.z, 0.0F);
+        half = Vec4(_worldBounds->halfExtents.x, _worldBounds->halfExtents.y, _worldBounds->halfExtents.z, 1.0F);
+    }
+    writeVec4(_worldBoundBuffer.get(), center, 0);
+    writeVec4(_worldBoundBuffer.get(), half, 4);
+    _worldBoundBuffer->update();
+}
+
+void Model::_initLocalDescriptors(int32_t /*subModelIndex*/) {
+    if (!_localBuffer) _localBuffer = createUniformBuffer(kLocalBlockSize, true);
+}
+
+void Model::initWorldBoundDescriptors(int32_t /*subModelIndex*/) {
+    if (!_worldBoundBuffer) _worldBoundBuffer = createUniformBuffer(kWorldBoundBlockSize, true);
+}
+
+void Model::setSubModelMesh(int32_t index, RenderingSubMesh *subMesh) {
+    if (index < 0 || static_cast<size_t>(index) >= _subModels.size() || !_subModels[index]) return;
+    _subModels[index]->setSubMesh(subMesh);
+}
+
+void Model::setInstancedAttribute(const std::string &name, const TypedArray &value) {
+    for (const auto &subModel : _subModels) {
+        if (subModel) subModel->setInstancedAttribute(name, value);
+    }
+}
+
+void Model::onGeometryChanged() {
+    for (const auto &subModel : _subModels) {
+        if (subModel) subModel->onGeometryChanged();
+    }
+}
+
+void Model::onGlobalPipelineStateChanged() {
+    for (const auto &subModel : _subModels) {
+        if (subModel) subModel->onPipelineStateChanged();
+    }
+}
+
+void Model::onMacroPatchesStateChanged() {
+    for (size_t i = 0; i < _subModels.size(); ++i) {
+        if (!_subModels[i]) continue;
+        const std::vector<IMacroPatch> patches = getMacroPatches(static_cast<int32_t>(i));
+        _subModels[i]->onMacroPatchesStateChanged(patches);
+    }
+}
+
+void Model::applyReflectionProbeType(uint32_t type) {
+    _reflectionProbeType = type;
+    for (const auto &subModel : _subModels) {
+        if (subModel) subModel->setReflectionProbeType(type);
+    }
+    onMacroPatchesStateChanged();
+}
+
+void Model::attachToScene(RenderScene *scene) {
+    _scene = scene;
+    _localDataUpdated = true;
+}
+
+void Model::syncOctree() {
+    if (_scene == nullptr || !_worldBoundsDirty) return;
+    _worldBoundsDirty = false;
+    _scene->updateOctree(this);
+}
+
+void Model::setReflectionProbeId(int32_t id) {
+    _reflectionProbeId = id;
+    _localShadowBias.z = static_cast<float>(id);
+}
+
+void Model::setReflectionProbeBlendId(int32_t id) {
+    _reflectionProbeBlendId = id;
+    _localShadowBias.w = static_cast<float>(id);
+}
+
+void Model::setScene(RenderScene *scene) {
+    _scene = scene;
+    if (scene != nullptr) _localDataUpdated = true;
+}
+
+void Model::setTransform(Node *node) { _transform = node; }
+void Model::setNode(Node *node) { _node = node; }
+void Model::setLocalBuffer(gfx::Buffer *buffer) { _localBuffer = buffer; }
+void Model::setWorldBoundBuffer(gfx::Buffer *buffer) { _worldBoundBuffer = buffer; }
+void Model::setLocalSHBuffer(gfx::Buffer *buffer) { _localSHBuffer = buffer; }
+
+void Model::setWorldBounds(geometry::AABB *box) {
+    _worldBounds = box;
+    _worldBoundsDirty = true;
+}
+
+void Model::setModelBounds(geometry::AABB *box) { _modelBounds = box; }
+
+void Model::setReceiveShadow(bool value) {
+    _receiveShadow = value;
+    onMacroPatchesStateChanged();
+}
+
+void Model::setUseLightProbe(bool value) {
+    _useLightProbe = value;
+    onMacroPatchesStateChanged();
+}
+
+void Model::setReceiveDirLight(bool value) {
+    _receiveDirLight = value;
+    onMacroPatchesStateChanged();
+}
+
+// ---- lighting data ----
+
+void Model::initLightingmap(Texture2D *texture, const Vec4 &uvParam) {
+    _lightmap = texture;
+    _lightmapUVParam = uvParam;
+}
+
+void Model::bindTextureForSubModels(uint32_t binding, gfx::Texture *texture, gfx::Sampler *sampler) {
+    for (const auto &subModel : _subModels) {
+        gfx::DescriptorSet *set = subModel ? subModel->getDescriptorSet() : nullptr;
+        if (set == nullptr) continue;
+        set->bindTexture(binding, texture, 0);
+        set->bindSampler(binding, sampler, 0);
+        set->update();
+    }
+}
+
+void Model::updateLightingmap(Texture2D *texture, const Vec4 &uvParam) {
+    _localDataUpdated = true;
+    _lightmap = texture;
+    _lightmapUVParam = uvParam;
+    TextureBase *source = texture != nullptr ? static_cast<TextureBase *>(texture) : builtin<TextureBase>("empty-texture");
+    gfx::Texture *gfxTexture = source != nullptr ? source->getGFXTexture() : nullptr;
+    if (gfxTexture == nullptr || _device == nullptr) return;
+    const bool mipmapped = texture != nullptr && texture->getMipmaps().size() > 1;
+    gfx::Sampler *sampler = _device->getSampler(clampedLinear(mipmapped ? gfx::Filter::LINEAR : gfx::Filter::NONE));
+    bindTextureForSubModels(kLightmapBinding, gfxTexture, sampler);
+}
+
+void Model::updateReflectionProbeCubemap(TextureCube *cube) {
+    _localDataUpdated = true;
+    TextureBase *source = cube != nullptr ? static_cast<TextureBase *>(cube) : builtin<TextureBase>("default-cube-texture");
+    gfx::Texture *gfxTexture = source != nullptr ? source->getGFXTexture() : nullptr;
+    if (gfxTexture == nullptr || _device == nullptr) return;
+    bindTextureForSubModels(kReflectionProbeCubemapBinding, gfxTexture, _device->getSampler(source->getSamplerInfo()));
+}
+
+void Model::updateReflectionProbePlanarMap(gfx::Texture *texture) {
+    _localDataUpdated = true;
+    gfx::Texture *gfxTexture = texture;
+    if (gfxTexture == nullptr) {
+        TextureBase *empty = builtin<TextureBase>("empty-texture");
+        gfxTexture = empty != nullptr ? empty->getGFXTexture() : nullptr;
+    }
+    if (gfxTexture == nullptr || _device == nullptr) return;
+    bindTextureForSubModels(kReflectionProbePlanarBinding, gfxTexture, _device->getSampler(clampedLinear(gfx::Filter::NONE)));
+}
+
+void Model::updateReflectionProbeDataMap(Texture2D *texture) {
+    _localDataUpdated = true;
+    TextureBase *source = texture != nullptr ? static_cast<TextureBase *>(texture) : builtin<TextureBase>("empty-texture");
+    gfx::Texture *gfxTexture = source != nullptr ? source->getGFXTexture() : nullptr;
+    if (gfxTexture == nullptr) return;
+    for (const auto &subModel : _subModels) {
+        gfx::DescriptorSet *set = subModel ? subModel->getDescriptorSet() : nullptr;
+        if (set == nullptr) continue;
+        set->bindTexture(kReflectionProbeDataMapBinding, gfxTexture, 0);
+        set->bindSampler(kReflectionProbeDataMapBinding, source->getGFXSampler(), 0);
+        set->update();
+    }
+}
+
+void Model::ensureLocalSHData() {
+    if (_localSHData.byteLength() != 0) return;
+    _localSHData = Float32Array(kSHFloats);
+}
+
+void Model::_initLocalSHDescriptors(int32_t /*subModelIndex*/) {
+    if (!_useLightProbe) return;
+    ensureLocalSHData();
+    if (!_localSHBuffer) _localSHBuffer = createUniformBuffer(kSHBlockSize, false);
+}
+
+void Model::clearSHUBOs() {
+    if (_localSHData.byteLength() == 0) return;
+    std::fill_n(_localSHData.data(), _localSHData.length(), 0.0F);
+    uploadSHData();
+}
+
+void Model::updateSHUBOs() {
+    if (!_useLightProbe) return;
+    pipeline::PipelineSceneData *data = sceneData();
+    gi::LightProbes *probes = data != nullptr ? data->getLightProbes() : nullptr;
+    if (probes == nullptr || probes->empty() || !_worldBounds) return;
+    const Vec3 &center = _worldBounds->center;
+    if (approxEqual(center.x, _lastWorldBoundCenter.x) && approxEqual(center.y, _lastWorldBoundCenter.y) &&
+        approxEqual(center.z, _lastWorldBoundCenter.z)) {
+        return;
+    }
+    _lastWorldBoundCenter = center;
+    if (_localSHData.byteLength() == 0) return;
+    if (probes->updateModelSH(center, _tetrahedronIndex, std::span<float>(_localSHData.data(), _localSHData.length()))) {
+        uploadSHData();
+    }
+}
+
+void Model::uploadSHData() {
+    if (_localSHData.byteLength() == 0 || _subModels.empty()) return;
+    bool bufferNeeded = false;
+    for (const auto &subModel : _subModels) {
+        if (!subModel) continue;
+        const int32_t index = subModel->getSHAttributeIndex();
+        if (index >= 0) {
+            subModel->writeInstancedSH(_localSHData, index);
+        } else {
+            bufferNeeded = true;
+        }
+    }
+    if (bufferNeeded && _localSHBuffer) _localSHBuffer->update(_localSHData.data(), kSHBlockSize);
+}
+
+bool Model::showTetrahedron() const {
+    if (!_useLightProbe || !_worldBounds) return false;
+    pipeline::PipelineSceneData *data = sceneData();
+    gi::LightProbes *probes = data != nullptr ? data->getLightProbes() : nullptr;
+    return probes != nullptr && !probes->empty();
+}
+
+} // namespace qz::scene

@@ -1,0 +1,293 @@
+#include "scene/SubModel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "assets/RenderingSubMesh.h"
+#include "base/Log.h"
+#include "core/platform/Debug.h"
+#include "math/Mat4.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/Formats.h"
+#include "renderer/gfx-device/InputAssembler.h"
+#include "renderer/gfx-device/Shader.h"
+#include "renderer/pipeline/InstancedBuffer.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "scene/Root.h"
+
+namespace qz::scene {
+
+namespace {
+
+constexpr int32_t kTooManyPasses = 12004;
+constexpr const char *kWorldMatrixAttribute = "a_matWorld0";
+constexpr const char *kSHAttribute = "a_sh_linear_const_r";
+
+int32_t nextSubModelId = 0;
+
+void sortByName(std::vector<IMacroPatch> &patches) {
+    std::stable_sort(patches.begin(), patches.end(),
+                     [](const IMacroPatch &a, const IMacroPatch &b) { return a.name < b.name; });
+}
+
+render::PipelineRuntime *activePipeline() {
+    Root *root = Root::getInstance();
+    return root != nullptr ? root->getPipeline() : nullptr;
+}
+
+// A view of `count` elements of T over the block buffer from `offset`.
+template <typename T>
+TypedArray viewOf(const IntrusivePtr<ArrayBuffer> &buffer, uint32_t offset, uint32_t count) {
+    return TypedArray(std::in_place_type<TypedArrayTemp<T>>, buffer, offset, count);
+}
+
+TypedArray makeAttributeView(const IntrusivePtr<ArrayBuffer> &buffer, gfx::Format format, uint32_t offset) {
+    const gfx::FormatInfo &info = gfx::getFormatInfo(format);
+    const uint32_t count = info.count;
+    const uint32_t elementSize = count != 0 ? info.size / count : 0;
+    switch (info.type) {
+    case gfx::FormatType::UNORM:
+    case gfx::FormatType::UINT:
+        if (elementSize == 1) return viewOf<uint8_t>(buffer, offset, count);
+        if (elementSize == 2) return viewOf<uint16_t>(buffer, offset, count);
+        if (elementSize == 4) return viewOf<uint32_t>(buffer, offset, count);
+        break;
+    case gfx::FormatType::SNORM:
+    case gfx::FormatType::INT:
+        if (elementSize == 1) return viewOf<int8_t>(buffer, offset, count);
+        if (elementSize == 2) return viewOf<int16_t>(buffer, offset, count);
+        if (elementSize == 4) return viewOf<int32_t>(buffer, offset, count);
+        break;
+    default:
+        break;
+    }
+    return viewOf<float>(buffer, offset, count);
+}
+
+bool hasFormatKind(gfx::Format format) {
+    const auto type = static_cast<uint32_t>(gfx::getFormatInfo(format).type);
+    return type >= 1 && type <= 6;
+}
+
+} // namespace
+
+SubModel::SubModel() : _id(nextSubModelId++) {}
+
+SubModel::~SubModel() = default;
+
+void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassList> &passes,
+                          const std::vector<IMacroPatch> &patches) {
+    Root *root = Root::getInstance();
+    _device = root != nullptr ? root->getDevice() : nullptr;
+    Pass *first = passes && !passes->empty() ? (*passes)[0].get() : nullptr;
+    if (_device == nullptr || first == nullptr || subMesh == nullptr) {
+        // Without a device, a first pass (its local layout) or geometry there is nothing to draw with.
+        QZ_LOGE("SubModel::initialize needs a device, a sub-mesh and at least one pass");
+        return;
+    }
+    gfx::DescriptorSetLayout *localLayout = first->getLocalSetLayout();
+    _inputAssembler = _device->createInputAssembler(subMesh->getIaInfo());
+    _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{localLayout});
+    _worldBoundDescriptorSet = nullptr;
+    if (render::PipelineRuntime *runtime = activePipeline()) {
+        pipeline::PipelineSceneData *data = runtime->getPipelineSceneData();
+        if (Pass *occlusion = data != nullptr ? data->getOcclusionQueryPass() : nullptr) {
+            _worldBoundDescriptorSet =
+                _device->createDescriptorSet(gfx::DescriptorSetInfo{occlusion->getLocalSetLayout()});
+        }
+    }
+    _subMesh = subMesh;
+    _patches = patches;
+    sortByName(_patches);
+    _passes = passes;
+    refreshShaders();
+    _priority = kDefaultPriority;
+}
+
+void SubModel::destroy() {
+    if (_descriptorSet) _descriptorSet->destroy();
+    _descriptorSet = nullptr;
+    if (_inputAssembler) _inputAssembler->destroy();
+    _inputAssembler = nullptr;
+    if (_worldBoundDescriptorSet) _worldBoundDescriptorSet->destroy();
+    _worldBoundDescriptorSet = nullptr;
+    _priority = kDefaultPriority;
+    _patches.clear();
+    _pipelinePatches.clear();
+    _subMesh = nullptr;
+    _passes.reset();
+    _shaders.clear();
+}
+
+void SubModel::update() {
+    if (_passes) {
+        for (const auto &pass : *_passes) pass->update();
+    }
+    if (_descriptorSet) _descriptorSet->update();
+    if (_worldBoundDescriptorSet) _worldBoundDescriptorSet->update();
+}
+
+void SubModel::refreshShaders() {
+    if (!_passes || _passes->empty()) return;
+    _shaders.clear();
+    _shaders.resize(_passes->size());
+    for (size_t i = 0; i < _passes->size(); ++i) _shaders[i] = (*_passes)[i]->getShaderVariant(_patches);
+}
+
+void SubModel::recompilePasses() {
+    if (!_passes) return;
+    for (const auto &pass : *_passes) {
+        pass->beginChangeStatesSilently();
+        pass->tryCompile();
+        pass->endChangeStatesSilently();
+    }
+    refreshShaders();
+}
+
+void SubModel::onPipelineStateChanged() {
+    render::PipelineRuntime *runtime = activePipeline();
+    if (runtime == nullptr) return;
+    const MacroRecord &macros = runtime->getMacros();
+    // Unordered maps compare as sets of (name, value), which is what two name-sorted lists compare.
+    if ((macros.empty() && _pipelinePatches.empty()) || macros == _pipelinePatches) return;
+    _pipelinePatches = macros;
+    recompilePasses();
+}
+
+void SubModel::onMacroPatchesStateChanged(const std::vector<IMacroPatch> &patches) {
+    if (patches.empty() && _patches.empty()) return;
+    std::vector<IMacroPatch> sorted = patches;
+    sortByName(sorted);
+    if (sorted == _patches) return;
+    _patches = std::move(sorted);
+    recompilePasses();
+}
+
+void SubModel::onGeometryChanged() {
+    if (!_subMesh || !_inputAssembler) return;
+    const std::optional<gfx::DrawInfo> &drawInfo = _subMesh->getDrawInfo();
+    if (!drawInfo) return;
+    _inputAssembler->setDrawInfo(*drawInfo);
+}
+
+void SubModel::setPasses(const std::shared_ptr<PassList> &passes) {
+    if (!passes || passes->size() > kMaxPasses) {
+        debug::printById(debug::KIND_ERROR, debug::makeDetailsHint(debug::KIND_ERROR, kTooManyPasses),
+                         std::vector<boost::any>{boost::any(kMaxPasses)});
+        return;
+    }
+    _passes = passes;
+    refreshShaders();
+    if (_descriptorSet && !passes->empty() && _device != nullptr) {
+        _descriptorSet->destroy();
+        _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{(*passes)[0]->getLocalSetLayout()});
+    }
+}
+
+void SubModel::setSubMesh(RenderingSubMesh *subMesh) {
+    if (subMesh == nullptr) {
+        QZ_LOGE("SubModel: a sub-model's sub-mesh cannot be set to none");
+        return;
+    }
+    if (_inputAssembler) {
+        _inputAssembler->destroy();
+        _inputAssembler->initialize(subMesh->getIaInfo());
+    }
+    _subMesh = subMesh;
+}
+
+Pass *SubModel::getPass(uint32_t index) const {
+    return _passes && index < _passes->size() ? (*_passes)[index].get() : nullptr;
+}
+
+gfx::Shader *SubModel::getShader(uint32_t index) const {
+    return index < _shaders.size() ? _shaders[index].get() : nullptr;
+}
+
+void SubModel::setInputAssembler(gfx::InputAssembler *ia) { _inputAssembler = ia; }
+void SubModel::setDescriptorSet(gfx::DescriptorSet *set) { _descriptorSet = set; }
+void SubModel::setWorldBoundDescriptorSet(gfx::DescriptorSet *set) { _worldBoundDescriptorSet = set; }
+
+void SubModel::setInstancedAttribute(const std::string &name, const TypedArray &value) {
+    IInstancedAttributeBlock &block = _instancedAttributeBlock;
+    for (size_t i = 0; i < block.attributes.size() && i < block.views.size(); ++i) {
+        if (block.attributes[i].name != name || !hasFormatKind(block.attributes[i].format)) continue;
+        copyIntoTypedArray(block.views[i], 0, value);
+    }
+}
+
+void SubModel::buildInstancedAttributeBlock(const std::vector<gfx::Attribute> &attributes) {
+    _worldMatrixAttributeIndex = -1;
+    _shAttributeIndex = -1;
+    Pass *first = getPass(0);
+    gfx::Device *device = first != nullptr ? first->getDevice() : nullptr;
+    if (device == nullptr || !device->hasFeature(gfx::Feature::INSTANCED_ARRAYS)) return;
+
+    uint32_t size = 0;
+    for (const gfx::Attribute &attribute : attributes) {
+        if (attribute.isInstanced) size += gfx::getFormatInfo(attribute.format).size;
+    }
+    IInstancedAttributeBlock &block = _instancedAttributeBlock;
+    block.buffer = Uint8Array(size);
+    block.views.clear();
+    block.attributes.clear();
+    uint32_t offset = 0;
+    for (const gfx::Attribute &attribute : attributes) {
+        if (!attribute.isInstanced) continue;
+        block.attributes.push_back(attribute);
+        block.views.push_back(makeAttributeView(block.buffer.bufferRef(), attribute.format, offset));
+        offset += gfx::getFormatInfo(attribute.format).size;
+    }
+    if (first->getBatchingScheme() == 1) first->getInstancedBuffer(0)->destroy();
+    _worldMatrixAttributeIndex = getInstancedAttributeIndex(kWorldMatrixAttribute);
+    _shAttributeIndex = getInstancedAttributeIndex(kSHAttribute);
+}
+
+bool SubModel::floatViews(int32_t index, const char *what, Float32Array *out[3]) {
+    std::vector<TypedArray> &views = _instancedAttributeBlock.views;
+    for (int32_t k = 0; k < 3; ++k) {
+        const int64_t at = int64_t{index} + k;
+        Float32Array *view = at >= 0 && at < static_cast<int64_t>(views.size())
+                                 ? std::get_if<Float32Array>(&views[static_cast<size_t>(at)])
+                                 : nullptr;
+        if (view == nullptr || view->length() < 4) {
+            // A layout whose attribute is not three float4s would be read as floats it does not hold.
+            QZ_LOGE("SubModel: instanced attribute %s at %d is not three float4 views; not written", what, index);
+            return false;
+        }
+        out[k] = view;
+    }
+    return true;
+}
+
+void SubModel::writeInstancedWorldMatrix(const Mat4 &m, int32_t index) {
+    Float32Array *views[3];
+    if (!floatViews(index, kWorldMatrixAttribute, views)) return;
+    for (int32_t column = 0; column < 3; ++column) {
+        float *out = views[column]->data();
+        out[0] = m.m[column * 4 + 0];
+        out[1] = m.m[column * 4 + 1];
+        out[2] = m.m[column * 4 + 2];
+        out[3] = m.m[12 + column];
+    }
+}
+
+void SubModel::writeInstancedSH(const Float32Array &data, int32_t index) {
+    if (static_cast<uint32_t>(index) >= 0xFFFFFFFDU) return;
+    if (data.length() < 12) return;
+    Float32Array *views[3];
+    if (!floatViews(index, kSHAttribute, views)) return;
+    for (int32_t k = 0; k < 3; ++k) std::copy_n(data.data() + k * 4, 4, views[k]->data());
+}
+
+int32_t SubModel::getInstancedAttributeIndex(const std::string &name) const {
+    const auto &attributes = _instancedAttributeBlock.attributes;
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        if (attributes[i].name == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+} // namespace qz::scene

@@ -1,0 +1,120 @@
+#pragma once
+
+// One drawable part of a model: a rendering sub-mesh drawn with the passes of one material. It owns the input
+// assembler built from the sub-mesh, the local (per-draw) descriptor set made from the first pass's local layout,
+// the world-bound set of the occlusion-query pass, one shader variant per pass under its macro patches, and the
+// per-instance attribute block the instancing copies into its instance buffers. The owning model binds its
+// uniform buffers and textures into the sets; the sub-model binds nothing itself.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "3d/misc/Buffer.h"
+#include "base/MacroRecord.h"
+#include "base/RefCounted.h"
+#include "renderer/gfx-device/Records.h"
+#include "scene/Pass.h"
+
+namespace qz {
+class Mat4;
+class RenderingSubMesh;
+namespace gfx {
+class DescriptorSet;
+class Device;
+class InputAssembler;
+class Shader;
+} // namespace gfx
+} // namespace qz
+
+namespace qz::scene {
+
+class Model;
+
+// Per-instance data: one byte buffer, one typed view into it per instanced attribute, and those attributes.
+struct IInstancedAttributeBlock {
+    Uint8Array buffer;
+    std::vector<TypedArray> views;
+    std::vector<gfx::Attribute> attributes;
+};
+
+class SubModel : public RefCounted {
+public:
+    using PassList = std::vector<IntrusivePtr<Pass>>;
+    static constexpr uint32_t kMaxPasses = 8;
+    static constexpr uint32_t kDefaultPriority = 128;
+
+    SubModel();
+    ~SubModel() override;
+    SubModel(const SubModel &) = delete;
+    SubModel &operator=(const SubModel &) = delete;
+
+    void initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassList> &passes,
+                    const std::vector<IMacroPatch> &patches);
+    void destroy();
+    void update();
+
+    void onPipelineStateChanged();
+    void onMacroPatchesStateChanged(const std::vector<IMacroPatch> &patches);
+    void onGeometryChanged();
+
+    const std::shared_ptr<PassList> &getPasses() const { return _passes; }
+    void setPasses(const std::shared_ptr<PassList> &passes);
+    RenderingSubMesh *getSubMesh() const { return _subMesh.get(); }
+    void setSubMesh(RenderingSubMesh *subMesh);
+    Pass *getPass(uint32_t index) const;
+    gfx::Shader *getShader(uint32_t index) const;
+
+    void setInstancedAttribute(const std::string &name, const TypedArray &value);
+    void buildInstancedAttributeBlock(const std::vector<gfx::Attribute> &attributes);
+    void writeInstancedWorldMatrix(const Mat4 &m, int32_t index);
+    void writeInstancedSH(const Float32Array &data, int32_t index);
+    int32_t getInstancedAttributeIndex(const std::string &name) const;
+    IInstancedAttributeBlock &getInstancedAttributeBlock() { return _instancedAttributeBlock; }
+    const IInstancedAttributeBlock &getInstancedAttributeBlock() const { return _instancedAttributeBlock; }
+    int32_t getWorldMatrixAttributeIndex() const { return _worldMatrixAttributeIndex; }
+    int32_t getSHAttributeIndex() const { return _shAttributeIndex; }
+
+    uint32_t getPriority() const { return _priority; }
+    void setPriority(uint32_t priority) { _priority = priority; }
+    gfx::InputAssembler *getInputAssembler() const { return _inputAssembler.get(); }
+    void setInputAssembler(gfx::InputAssembler *ia);
+    gfx::DescriptorSet *getDescriptorSet() const { return _descriptorSet.get(); }
+    void setDescriptorSet(gfx::DescriptorSet *set);
+    gfx::DescriptorSet *getWorldBoundDescriptorSet() const { return _worldBoundDescriptorSet.get(); }
+    void setWorldBoundDescriptorSet(gfx::DescriptorSet *set);
+    const std::vector<IntrusivePtr<gfx::Shader>> &getShaders() const { return _shaders; }
+    void setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders) { _shaders = shaders; }
+    const std::vector<IMacroPatch> &getPatches() const { return _patches; }
+    Model *getOwner() const { return _owner; }
+    void setOwner(Model *owner) { _owner = owner; }
+    uint32_t getReflectionProbeType() const { return _reflectionProbeType; }
+    void setReflectionProbeType(uint32_t type) { _reflectionProbeType = type; }
+    int32_t getId() const { return _id; }
+
+private:
+    void refreshShaders();
+    void recompilePasses();
+    // The float view at `index` and the two after it, or false with an ERROR line naming `what`.
+    bool floatViews(int32_t index, const char *what, Float32Array *out[3]);
+
+    uint32_t _priority{kDefaultPriority};
+    int32_t _id{0};
+    int32_t _worldMatrixAttributeIndex{-1};
+    int32_t _shAttributeIndex{-1};
+    gfx::Device *_device{nullptr};
+    Model *_owner{nullptr};
+    IntrusivePtr<gfx::InputAssembler> _inputAssembler;
+    IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
+    IntrusivePtr<gfx::DescriptorSet> _worldBoundDescriptorSet;
+    IntrusivePtr<RenderingSubMesh> _subMesh;
+    IInstancedAttributeBlock _instancedAttributeBlock;
+    MacroRecord _pipelinePatches;
+    std::vector<IMacroPatch> _patches;
+    std::vector<IntrusivePtr<gfx::Shader>> _shaders;
+    std::shared_ptr<PassList> _passes;
+    uint32_t _reflectionProbeType{0};
+};
+
+} // namespace qz::scene

@@ -1,0 +1,399 @@
+// Models and sub-models on the recording device behind the stand-in pipeline: the local block a render scene
+// uploads as the model's node moves (and not in a still frame), the macro patches, script-implemented models
+// through their events, sub-model slots, bounds, the pass-count limit and the per-instance attribute block.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/BuiltinResMgr.h"
+#include "assets/EffectAsset.h"
+#include "assets/RenderingSubMesh.h"
+#include "assets/Texture2D.h"
+#include "math/Mat4.h"
+#include "renderer/core/ProgramLib.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/PipelineTestSupport.h"
+#include "scene/Material.h"
+#include "scene/Model.h"
+#include "scene/Node.h"
+#include "scene/PassFixtures.h"
+#include "scene/RenderScene.h"
+#include "scene/SubModel.h"
+
+namespace qz {
+namespace {
+
+using gfx::test::captureLog;
+using gfx::test::RecordingBuffer;
+using scene::IMacroPatch;
+using scene::Model;
+using scene::RenderScene;
+using scene::SubModel;
+
+std::vector<float> floatsOf(const RecordingBuffer &buffer, uint32_t first, uint32_t count) {
+    std::vector<float> out(count);
+    std::memcpy(out.data(), buffer.contents.data() + first * 4, count * 4);
+    return out;
+}
+
+class ModelTest : public pipeline::test::RootWithPipeline {
+protected:
+    void SetUp() override {
+        device.chosenFeatures = {gfx::Feature::INSTANCED_ARRAYS};
+        RootWithPipeline::SetUp();
+        pipeline->prepare(&device);
+        builtins.initBuiltinRes();
+        library.define(test::programWithBlocks(
+            "unlit", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
+        effect = new EffectAsset();
+        effect->setName("model-effect");
+        vertices = device.createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 36, 12});
+        subMesh = new RenderingSubMesh({vertices.get()}, {gfx::Attribute{"a_position", gfx::Format::RGB32F}},
+                                       gfx::PrimitiveMode::TRIANGLE_LIST);
+    }
+    void TearDown() override {
+        scene.destroy();
+        materials.clear();
+        subMesh = nullptr;
+        vertices = nullptr;
+        EffectAsset::remove(effect.get());
+        effect = nullptr;
+        pipeline->releaseDeviceObjects();
+        RootWithPipeline::TearDown();
+    }
+
+    Material *material(uint32_t passCount = 1) {
+        std::vector<IPassInfoFull> passes(passCount);
+        for (IPassInfoFull &pass : passes) pass.program = "unlit";
+        effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
+        IMaterialInfo info;
+        info.effectAsset = effect.get();
+        auto *made = new Material();
+        materials.emplace_back(made);
+        made->initialize(info);
+        return made;
+    }
+
+    // A model following a node at `position`, with one sub-model, in the scene.
+    IntrusivePtr<Model> modelAt(const Vec3 &position) {
+        IntrusivePtr<Node> node(new Node("model-node"));
+        node->setPosition(position);
+        IntrusivePtr<Model> model(new Model());
+        model->setNode(node.get());
+        model->setTransform(node.get());
+        model->initSubModel(0, subMesh.get(), material());
+        scene.addModel(model.get());
+        return model;
+    }
+
+    BuiltinResMgr builtins;
+    ProgramLib library;
+    IntrusivePtr<EffectAsset> effect;
+    std::vector<IntrusivePtr<Material>> materials;
+    IntrusivePtr<gfx::Buffer> vertices;
+    IntrusivePtr<RenderingSubMesh> subMesh;
+    RenderScene scene;
+};
+
+TEST_F(ModelTest, TheLocalBlockFollowsTheNodeAndAStillFrameUploadsNothing) {
+    IntrusivePtr<Model> model = modelAt(Vec3(1.0F, 2.0F, 3.0F));
+    auto *local = dynamic_cast<RecordingBuffer *>(model->getLocalBuffer());
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(local->info.usage), 0x12U);
+    EXPECT_EQ(static_cast<uint32_t>(local->info.memUsage), 1U);
+    EXPECT_EQ(static_cast<uint32_t>(local->info.flags), 1U);
+    EXPECT_EQ(local->getSize(), 224U);
+    EXPECT_EQ(model->getSubModels()[0]->getDescriptorSet()->getBuffer(0, 0), local);
+    auto *worldBound = dynamic_cast<RecordingBuffer *>(model->getWorldBoundBuffer());
+    ASSERT_NE(worldBound, nullptr);
+    EXPECT_EQ(worldBound->getSize(), 32U);
+
+    struct Frame {
+        const char *what;
+        bool move;
+        Vec3 position;
+        int uploads;
+    };
+    const std::vector<Frame> frames = {
+        {"first frame", false, Vec3(1.0F, 2.0F, 3.0F), 1},
+        {"still frame", false, Vec3(1.0F, 2.0F, 3.0F), 1},
+        {"after a move", true, Vec3(-4.0F, 5.5F, 6.0F), 2},
+        {"still again", false, Vec3(-4.0F, 5.5F, 6.0F), 2},
+    };
+    uint32_t stamp = 0;
+    for (const Frame &frame : frames) {
+        if (frame.move) model->getTransform()->setPosition(frame.position);
+        scene.update(++stamp);
+        Node::resetHasChangedFlags();
+        ASSERT_EQ(local->updates, frame.uploads) << frame.what;
+        ASSERT_EQ(local->contents.size(), 224U) << frame.what;
+        EXPECT_EQ(floatsOf(*local, 12, 3), (std::vector<float>{frame.position.x, frame.position.y, frame.position.z}))
+            << frame.what;
+        EXPECT_EQ(floatsOf(*local, 36, 4), (std::vector<float>{0.0F, 0.0F, -1.0F, -1.0F})) << frame.what;
+        EXPECT_EQ(floatsOf(*local, 0, 1)[0], 1.0F) << frame.what;
+        EXPECT_EQ(floatsOf(*local, 31, 1)[0], 1.0F) << frame.what; // inverse transpose, last element
+        EXPECT_EQ(floatsOf(*local, 28, 3), (std::vector<float>{0.0F, 0.0F, 0.0F})) << frame.what;
+    }
+    EXPECT_EQ(model->getUpdateStamp(), stamp);
+
+    // Probe ids land in the bias vector's last two floats at the next upload.
+    model->setReflectionProbeId(5);
+    model->invalidateLocalData();
+    scene.update(++stamp);
+    EXPECT_EQ(floatsOf(*local, 36, 4), (std::vector<float>{0.0F, 0.0F, 5.0F, -1.0F}));
+
+    // A disabled model is neither transformed nor uploaded.
+    model->setEnabled(false);
+    model->getTransform()->setPosition(Vec3(9.0F, 9.0F, 9.0F));
+    scene.update(++stamp);
+    EXPECT_EQ(local->updates, 3);
+}
+
+TEST_F(ModelTest, MacroPatchesFollowTheTableOrder) {
+    IntrusivePtr<Texture2D> lightmap(new Texture2D());
+    struct Case {
+        const char *what;
+        bool receiveShadow;
+        bool useLightProbe;
+        uint32_t probeType;
+        bool withLightmap;
+        bool receiveDirLight;
+        std::vector<IMacroPatch> expected;
+    };
+    const std::vector<Case> cases = {
+        {"defaults after initialize", true, false, 0, false, true,
+         {{"QZ_RECEIVE_SHADOW", true}, {"QZ_USE_REFLECTION_PROBE", 0}, {"QZ_DISABLE_DIRECTIONAL_LIGHT", false}}},
+        {"everything", true, true, 3, true, false,
+         {{"QZ_RECEIVE_SHADOW", true},
+          {"QZ_USE_LIGHT_PROBE", true},
+          {"QZ_USE_REFLECTION_PROBE", 3},
+          {"QZ_USE_LIGHTMAP", 1},
+          {"QZ_DISABLE_DIRECTIONAL_LIGHT", true}}},
+        {"nothing optional", false, false, 4, false, true,
+         {{"QZ_USE_REFLECTION_PROBE", 4}, {"QZ_DISABLE_DIRECTIONAL_LIGHT", false}}},
+    };
+    for (const Case &c : cases) {
+        IntrusivePtr<Model> model(new Model());
+        model->initialize();
+        model->setReceiveShadow(c.receiveShadow);
+        model->setUseLightProbe(c.useLightProbe);
+        model->setReflectionProbeType(c.probeType);
+        model->setReceiveDirLight(c.receiveDirLight);
+        if (c.withLightmap) model->initLightingmap(lightmap.get(), Vec4());
+        EXPECT_EQ(model->getMacroPatches(0), c.expected) << c.what;
+    }
+
+    // The sub-model keeps its patches sorted by name.
+    IntrusivePtr<Model> model = modelAt(Vec3());
+    const std::vector<IMacroPatch> &patches = model->getSubModels()[0]->getPatches();
+    ASSERT_EQ(patches.size(), 3U);
+    EXPECT_EQ(patches[0].name, "QZ_DISABLE_DIRECTIONAL_LIGHT");
+    EXPECT_EQ(patches[1].name, "QZ_RECEIVE_SHADOW");
+    EXPECT_EQ(patches[2].name, "QZ_USE_REFLECTION_PROBE");
+}
+
+TEST_F(ModelTest, AScriptImplementedModelRunsItsEventsAndReentersTheEnginePathOnce) {
+    IntrusivePtr<Model> model = modelAt(Vec3(1.0F, 0.0F, 0.0F));
+    auto *local = dynamic_cast<RecordingBuffer *>(model->getLocalBuffer());
+    ASSERT_NE(local, nullptr);
+    model->setType(3);
+    EXPECT_TRUE(model->isModelImplementedInJS());
+
+    // No listeners: no patches, no upload.
+    EXPECT_TRUE(model->getMacroPatches(0).empty());
+    model->updateUBOs(1);
+    EXPECT_EQ(local->updates, 0);
+    EXPECT_EQ(model->getUpdateStamp(), 0U);
+
+    // A listener that behaves as the bindings' does: flag the call, then call the native operation back.
+    int scriptCalls = 0;
+    model->getEventTarget().addEventListener<Model::UpdateUBO>([&](Model *target, uint32_t stamp) {
+        ++scriptCalls;
+        target->setCalledFromJS(true);
+        target->updateUBOs(stamp);
+    });
+    model->getEventTarget().addEventListener<Model::GetMacroPatches>(
+        [](Model * /*target*/, int32_t index, std::vector<IMacroPatch> *out) {
+            out->push_back({"SCRIPT_PATCH", index});
+        });
+    model->updateUBOs(7);
+    EXPECT_EQ(scriptCalls, 1);
+    EXPECT_EQ(local->updates, 1);
+    EXPECT_EQ(model->getUpdateStamp(), 7U);
+    EXPECT_FALSE(model->isCalledFromJS());
+    EXPECT_EQ(model->getMacroPatches(2), (std::vector<IMacroPatch>{{"SCRIPT_PATCH", 2}}));
+    EXPECT_FALSE(model->isCalledFromJS());
+}
+
+TEST_F(ModelTest, SubModelSlotsAreReusedAndTheSceneListsWhatWasAdded) {
+    IntrusivePtr<Model> model(new Model());
+    model->initSubModel(3, subMesh.get(), material());
+    ASSERT_EQ(model->getSubModels().size(), 4U);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(model->getSubModels()[i], nullptr) << i;
+    SubModel *first = model->getSubModels()[3].get();
+    const int32_t id = first->getId();
+    EXPECT_EQ(first->getOwner(), model.get());
+    model->initSubModel(3, subMesh.get(), material());
+    EXPECT_EQ(model->getSubModels()[3].get(), first);
+    EXPECT_EQ(first->getId(), id);
+    EXPECT_TRUE(model->isEnabled() && model->isReceiveShadow() && model->isInited());
+    IntrusivePtr<SubModel> next(new SubModel());
+    EXPECT_GT(next->getId(), id);
+
+    // Out-of-range slots change nothing.
+    model->setSubModelMaterial(9, material());
+    model->setSubModelMesh(-1, subMesh.get());
+
+    scene.addModel(model.get());
+    scene.addModel(model.get());
+    EXPECT_EQ(scene.getModels().size(), 2U);
+    scene.removeModel(model.get());
+    EXPECT_EQ(scene.getModels().size(), 1U);
+    EXPECT_EQ(model->getScene(), nullptr);
+    scene.removeModel(model.get());
+    const std::string log = captureLog([&] { scene.removeModel(model.get()); });
+    EXPECT_NE(log.find("Try to remove invalid model."), std::string::npos) << log;
+
+    // destroy keeps the object usable; the first-time defaults apply again at the next initSubModel.
+    model->destroy();
+    EXPECT_TRUE(model->getSubModels().empty());
+    EXPECT_EQ(model->getLocalBuffer(), nullptr);
+    EXPECT_FALSE(model->isInited());
+}
+
+TEST_F(ModelTest, BoundsNeedBothPointsAndASharedBoxFollowsTheTransform) {
+    IntrusivePtr<Model> model = modelAt(Vec3(10.0F, 0.0F, 0.0F));
+    model->createBoundingShape(Vec3(-1.0F, -1.0F, -1.0F), std::nullopt);
+    EXPECT_EQ(model->getWorldBounds(), nullptr);
+    EXPECT_EQ(model->getModelBounds(), nullptr);
+
+    IntrusivePtr<geometry::AABB> box(new geometry::AABB(0.0F, 0.0F, 0.0F, 1.0F, 2.0F, 3.0F));
+    model->setBounds(box.get());
+    EXPECT_EQ(model->getWorldBounds(), box.get());
+    scene.update(1);
+    EXPECT_FLOAT_EQ(box->center.x, 10.0F);
+    EXPECT_FLOAT_EQ(box->halfExtents.z, 3.0F);
+    EXPECT_FALSE(model->isWorldBoundsDirty()); // synced with the scene's octree step
+
+    Node::resetHasChangedFlags();
+    box->center = Vec3(-7.0F, 0.0F, 0.0F);
+    scene.update(2);
+    EXPECT_FLOAT_EQ(box->center.x, -7.0F); // a still transform keeps the bounds
+}
+
+class SubModelTest : public ModelTest {
+protected:
+    IntrusivePtr<SubModel> subModelWith(uint32_t passCount) {
+        IntrusivePtr<SubModel> subModel(new SubModel());
+        subModel->initialize(subMesh.get(), material(passCount)->getPasses(), {});
+        return subModel;
+    }
+};
+
+TEST_F(SubModelTest, EightPassesAreAcceptedAndANinthIsRefused) {
+    IntrusivePtr<SubModel> subModel = subModelWith(1);
+    subModel->setPasses(material(8)->getPasses());
+    EXPECT_EQ(subModel->getPasses()->size(), 8U);
+    EXPECT_EQ(subModel->getShaders().size(), 8U);
+    const auto kept = subModel->getPasses();
+    const std::string log = captureLog([&] { subModel->setPasses(material(9)->getPasses()); });
+    EXPECT_NE(log.find("12004"), std::string::npos) << log;
+    EXPECT_EQ(subModel->getPasses(), kept);
+    const std::string none = captureLog([&] { subModel->setPasses(nullptr); });
+    EXPECT_NE(none.find("12004"), std::string::npos) << none;
+    EXPECT_EQ(subModel->getPasses(), kept);
+}
+
+TEST_F(SubModelTest, InstancedAttributesGetTypedViewsAndTheWorldMatrixRows) {
+    using gfx::Attribute;
+    using gfx::Format;
+    struct Case {
+        const char *what;
+        std::vector<Attribute> attributes;
+        uint32_t bytes;
+        std::vector<uint32_t> offsets;
+        std::vector<size_t> kinds; // variant index of each view
+        int32_t worldIndex;
+        int32_t shIndex;
+    };
+    const size_t f32 = 7;
+    const size_t u8 = 4;
+    const std::vector<Case> cases = {
+        {"three float4 rows and a vertex attribute",
+         {{"a_matWorld0", Format::RGBA32F, false, 0, true, 0},
+          {"a_matWorld1", Format::RGBA32F, false, 0, true, 1},
+          {"a_position", Format::RGB32F, false, 0, false, 2},
+          {"a_matWorld2", Format::RGBA32F, false, 0, true, 3}},
+         48, {0, 16, 32}, {f32, f32, f32}, 0, -1},
+        {"a colour byte view then the SH rows",
+         {{"a_color", Format::RGBA8, true, 0, true, 0},
+          {"a_sh_linear_const_r", Format::RGBA32F, false, 0, true, 1},
+          {"a_sh_linear_const_g", Format::RGBA32F, false, 0, true, 2},
+          {"a_sh_linear_const_b", Format::RGBA32F, false, 0, true, 3}},
+         52, {0, 4, 20, 36}, {u8, f32, f32, f32}, -1, 1},
+    };
+    for (const Case &c : cases) {
+        IntrusivePtr<SubModel> subModel = subModelWith(1);
+        subModel->buildInstancedAttributeBlock(c.attributes);
+        const scene::IInstancedAttributeBlock &block = subModel->getInstancedAttributeBlock();
+        EXPECT_EQ(block.buffer.byteLength(), c.bytes) << c.what;
+        ASSERT_EQ(block.views.size(), c.offsets.size()) << c.what;
+        ASSERT_EQ(block.attributes.size(), c.offsets.size()) << c.what;
+        for (size_t i = 0; i < c.offsets.size(); ++i) {
+            EXPECT_EQ(block.views[i].index(), c.kinds[i]) << c.what << " view " << i;
+            std::visit(
+                [&](const auto &view) {
+                    if constexpr (!std::is_same_v<std::decay_t<decltype(view)>, std::monostate>) {
+                        EXPECT_EQ(view.byteOffset(), c.offsets[i]) << c.what << " view " << i;
+                        EXPECT_EQ(view.length(), 4U) << c.what << " view " << i;
+                        EXPECT_EQ(view.buffer(), block.buffer.buffer()) << c.what << " view " << i;
+                    }
+                },
+                block.views[i]);
+        }
+        EXPECT_EQ(subModel->getWorldMatrixAttributeIndex(), c.worldIndex) << c.what;
+        EXPECT_EQ(subModel->getSHAttributeIndex(), c.shIndex) << c.what;
+    }
+
+    // The rows are the upper 3x3 columns, each followed by one translation component.
+    IntrusivePtr<SubModel> subModel = subModelWith(1);
+    subModel->buildInstancedAttributeBlock(cases[0].attributes);
+    Mat4 m;
+    for (int i = 0; i < 16; ++i) m.m[i] = static_cast<float>(i + 1);
+    subModel->writeInstancedWorldMatrix(m, 0);
+    const auto &views = subModel->getInstancedAttributeBlock().views;
+    const float *row0 = std::get<Float32Array>(views[0]).data();
+    const float *row2 = std::get<Float32Array>(views[2]).data();
+    EXPECT_EQ(std::vector<float>(row0, row0 + 4), (std::vector<float>{1, 2, 3, 13}));
+    EXPECT_EQ(std::vector<float>(row2, row2 + 4), (std::vector<float>{9, 10, 11, 15}));
+}
+
+TEST_F(SubModelTest, RowsOfANonFloatLayoutAreSkippedWithAnError) {
+    using gfx::Attribute;
+    using gfx::Format;
+    IntrusivePtr<SubModel> subModel = subModelWith(1);
+    subModel->buildInstancedAttributeBlock({{"a_matWorld0", Format::RGBA8, false, 0, true, 0},
+                                            {"a_matWorld1", Format::RGBA32F, false, 0, true, 1},
+                                            {"a_sh_linear_const_r", Format::RGBA32UI, false, 0, true, 2}});
+    ASSERT_EQ(subModel->getWorldMatrixAttributeIndex(), 0);
+    ASSERT_EQ(subModel->getSHAttributeIndex(), 2);
+    Mat4 m;
+    Float32Array sh(28);
+    for (uint32_t i = 0; i < 28; ++i) sh[i] = 7.0F;
+    const std::string log = captureLog([&] {
+        subModel->writeInstancedWorldMatrix(m, 0);
+        subModel->writeInstancedSH(sh, 2);
+    });
+    EXPECT_NE(log.find("a_matWorld0"), std::string::npos) << log;
+    EXPECT_NE(log.find("a_sh_linear_const_r"), std::string::npos) << log;
+    const auto &bytes = subModel->getInstancedAttributeBlock().buffer;
+    for (uint32_t i = 0; i < bytes.length(); ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
+}
+
+} // namespace
+} // namespace qz
