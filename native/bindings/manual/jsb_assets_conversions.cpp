@@ -418,16 +418,7 @@ bool Conv<qz::IPreCompileInfoValueType>::from(const se::Value &v, qz::IPreCompil
 }
 
 bool Conv<qz::IPreCompileInfoValueType>::to(const qz::IPreCompileInfoValueType &value, se::Value &out) {
-    return std::visit(
-        [&](const auto &held) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>) {
-                out.assignUndefined();
-                return true;
-            } else {
-                return Conv<std::decay_t<decltype(held)>>::to(held, out);
-            }
-        },
-        value);
+    return variantToScript(value, out);
 }
 
 bool Conv<qz::IPropertyValue>::from(const se::Value &v, qz::IPropertyValue &out) {
@@ -498,17 +489,7 @@ bool Conv<qz::IPropertyEditorValue>::from(const se::Value &v, qz::IPropertyEdito
 }
 
 bool Conv<qz::IPropertyEditorValue>::to(const qz::IPropertyEditorValue &value, se::Value &out) {
-    return std::visit(
-        [&](const auto &held) {
-            using H = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<H, std::monostate>) {
-                out.assignUndefined();
-                return true;
-            } else {
-                return Conv<H>::to(held, out);
-            }
-        },
-        value);
+    return variantToScript(value, out);
 }
 
 bool Conv<qz::IDefineEditorValue>::from(const se::Value &v, qz::IDefineEditorValue &out) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "base/Data.h"
@@ -710,4 +711,21 @@ struct Conv<CallableOrNone> {
         return true;
     }
 };
+// A variant of values script knows to script: empty (std::monostate) is undefined, any other alternative its
+// own conversion.
+template <typename... A>
+bool variantToScript(const std::variant<std::monostate, A...> &value, se::Value &out) {
+    return std::visit(
+        [&out](const auto &held) {
+            using H = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<H, std::monostate>) {
+                out.assignUndefined();
+                return true;
+            } else {
+                return Conv<H>::to(held, out);
+            }
+        },
+        value);
+}
+
 } // namespace jsb::kit

@@ -37,17 +37,7 @@ struct Conv<qz::MacroValue> {
 
     // Empty is undefined; the others their script kinds.
     static bool to(const qz::MacroValue &value, se::Value &out) {
-        return std::visit(
-            [&out](const auto &alternative) {
-                using A = std::decay_t<decltype(alternative)>;
-                if constexpr (std::is_same_v<A, std::monostate>) {
-                    out.assignUndefined();
-                    return true;
-                } else {
-                    return Conv<A>::to(alternative, out);
-                }
-            },
-            value);
+        return variantToScript(value, out);
     }
 };
 

@@ -109,17 +109,7 @@ struct Conv<qz::MaterialProperty> {
     // out as an object of its own over a copy: the stored value may be replaced, and its memory freed, while the
     // script object still lives.
     static bool to(const qz::MaterialProperty &value, se::Value &out) {
-        return std::visit(
-            [&out](const auto &alternative) {
-                using A = std::decay_t<decltype(alternative)>;
-                if constexpr (std::is_same_v<A, std::monostate>) {
-                    out.assignUndefined();
-                    return true;
-                } else {
-                    return Conv<A>::to(alternative, out);
-                }
-            },
-            value);
+        return variantToScript(value, out);
     }
 };
 
