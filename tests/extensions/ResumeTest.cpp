@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,6 +121,20 @@ TEST_F(HotUpdateResume, KilledRunResumesOnlyTheUnfinishedAssets) {
         20);
     killChild();
     ASSERT_TRUE(saved) << "the child never saved two finished assets";
+    // Requests the child wrote just before it died can still reach the server after the kill: the resumed run's
+    // requests are counted from the moment the server has been quiet for a while.
+    size_t childGets = cdn->gets().size();
+    auto lastChange = std::chrono::steady_clock::now();
+    loop.runUntil(
+        [&] {
+            const size_t now = cdn->gets().size();
+            if (now != childGets) {
+                childGets = now;
+                lastChange = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - lastChange > std::chrono::milliseconds(500);
+        },
+        10);
     const size_t firstStartGets = cdn->gets().size();
     Names finishedBefore;
     {
