@@ -18,6 +18,9 @@
 
 namespace {
 
+using qz::gfx::testing_gles3::as;
+using qz::gfx::testing_gles3::bufferBytes;
+
 class MeshesInScript : public setest::EngineTest {
 protected:
     void SetUp() override {
@@ -44,27 +47,6 @@ protected:
 
     qz::gfx::GLES3Device *device{nullptr};
 };
-
-// The bytes GL holds for a buffer, read through the copy-read target so that no tracked binding changes.
-std::vector<uint8_t> bufferBytes(qz::gfx::Buffer *buffer) {
-    using namespace qz::gfx; // NOLINT(google-build-using-namespace)
-    const GLES3GPUBuffer *gpu = static_cast<GLES3Buffer *>(buffer)->gpuBuffer();
-    glBindBuffer(GL_COPY_READ_BUFFER, gpu->glBuffer);
-    const auto *mapped = static_cast<const uint8_t *>(
-        glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(buffer->getSize()), GL_MAP_READ_BIT));
-    std::vector<uint8_t> out;
-    if (mapped != nullptr) out.assign(mapped, mapped + buffer->getSize());
-    glUnmapBuffer(GL_COPY_READ_BUFFER);
-    glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    return out;
-}
-
-template <typename T>
-std::vector<T> as(const std::vector<uint8_t> &bytes) {
-    std::vector<T> out(bytes.size() / sizeof(T));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
-    return out;
-}
 
 TEST_F(MeshesInScript, AQuadMadeInScriptIsWhatTheDeviceBuffersHold) {
     eval("var quad = { positions: [-0.5, -0.5, 0, -0.5, 0.5, 0, 0.5, 0.5, 0, 0.5, -0.5, 0],"

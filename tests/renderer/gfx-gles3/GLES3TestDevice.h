@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,5 +133,26 @@ protected:
     std::vector<IntrusivePtr<RefCounted>> objects;
 };
 
+
+// The bytes GL holds for a buffer, read through the copy-read target so that no tracked binding changes.
+inline std::vector<uint8_t> bufferBytes(Buffer *buffer) {
+    const GLES3GPUBuffer *gpu = static_cast<GLES3Buffer *>(buffer)->gpuBuffer();
+    glBindBuffer(GL_COPY_READ_BUFFER, gpu->glBuffer);
+    const auto *mapped = static_cast<const uint8_t *>(
+        glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(buffer->getSize()), GL_MAP_READ_BIT));
+    std::vector<uint8_t> out;
+    if (mapped != nullptr) out.assign(mapped, mapped + buffer->getSize());
+    glUnmapBuffer(GL_COPY_READ_BUFFER);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return out;
+}
+
+// Bytes read back as elements of T (a trailing partial element dropped).
+template <typename T>
+std::vector<T> as(const std::vector<uint8_t> &bytes) {
+    std::vector<T> out(bytes.size() / sizeof(T));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+    return out;
+}
 
 } // namespace qz::gfx::testing_gles3
