@@ -19,6 +19,7 @@
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "bindings/manual/jsb_network_manual.h"
+#include "bindings/manual/jsb_pipeline_manual.h"
 #include "bindings/manual/jsb_platform.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "bindings/manual/jsb_xmlhttprequest.h"

@@ -1,0 +1,67 @@
+#include "bindings/manual/jsb_pipeline_manual.h"
+
+#include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_kit.h"
+#include "renderer/gfx-device/Gfx.h"
+#include "renderer/pipeline/PipelineStateManager.h"
+#include "scene/Pass.h"
+
+// The classic pipeline's cache of pipeline states for scripts that draw by hand: one function that takes a pass,
+// a shader, a render pass and an input assembler and answers the cached pipeline state of the combination.
+
+namespace jsb {
+
+namespace {
+
+constexpr const char *kUnit = "bindings/manual/jsb_pipeline_manual.cpp";
+
+// The native object of argument `index`, which must be a script object of class T (or a subclass) wrapping one.
+template <typename T>
+T *argumentOf(const se::CallState &s, size_t index) {
+    const se::Value &v = s.args()[index];
+    if (!v.isObject()) return nullptr;
+    bool foreign = false;
+    T *native = se::nativeOf<T>(v.asObject(), &foreign);
+    return foreign ? nullptr : native;
+}
+
+bool JSB_getOrCreatePipelineState(se::CallState &s) {
+    if (s.argc() != 4) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc(), 4);
+        return false;
+    }
+    auto *pass = argumentOf<qz::scene::Pass>(s, 0);
+    auto *shader = argumentOf<qz::gfx::Shader>(s, 1);
+    auto *renderPass = argumentOf<qz::gfx::RenderPass>(s, 2);
+    auto *inputAssembler = argumentOf<qz::gfx::InputAssembler>(s, 3);
+    if (!pass || !shader || !renderPass || !inputAssembler) {
+        se::reportAtSource(kUnit, __LINE__, "JSB_getOrCreatePipelineState",
+                           "Error processing arguments");
+        return false;
+    }
+    qz::gfx::PipelineState *state =
+        qz::pipeline::PipelineStateManager::getOrCreatePipelineState(pass, shader, inputAssembler, renderPass, 0);
+    return kit::wrap(state, s.rval());
+}
+SE_BIND_FUNC(JSB_getOrCreatePipelineState);
+
+} // namespace
+
+} // namespace jsb
+
+bool register_all_pipeline_manual(se::Object *global) {
+    se::Value nr;
+    se::Object *ns = nullptr;
+    if (global->readProperty("nr", &nr) && nr.isObject()) {
+        ns = nr.asObject();
+    } else {
+        ns = se::Object::newPlainObject();
+        global->writeProperty("nr", se::Value(ns));
+        se::dropReference(ns);
+    }
+    se::Object *manager = se::Object::newPlainObject();
+    manager->attachFunction("getOrCreatePipelineState", _SE(jsb::JSB_getOrCreatePipelineState));
+    ns->writeProperty("PipelineStateManager", se::Value(manager));
+    se::dropReference(manager);
+    return true;
+}

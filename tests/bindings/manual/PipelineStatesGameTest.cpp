@@ -1,0 +1,45 @@
+// The pipeline-state cache from script, run by the real executable on tests/games/pipeline-states (GLES3 headless):
+// every script check passes, each bad call writes its lines, and the good calls write none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class PipelineStatesGame : public qztest::SharedGameRun<PipelineStatesGame> {
+public:
+    static constexpr const char *kGame = "pipeline-states";
+};
+
+TEST_F(PipelineStatesGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(PipelineStatesGame, BadCallsWriteTheirLinesAndGoodOnesNone) {
+    const std::string located = "jsb: ERROR: File bindings/manual/jsb_pipeline_manual.cpp: Line: ";
+    const std::string function = "Function: JSB_getOrCreatePipelineState\n";
+    const qztest::FailureCase cases[] = {
+        {"three arguments",
+         {"[SE_ERROR]  (bindings/manual/jsb_pipeline_manual.cpp, ", "wrong number of arguments: 3, was expecting 4"},
+         "JSB_getOrCreatePipelineState"},
+        {"a render pass in place of the shader", {located, function, "Error processing arguments"},
+         "JSB_getOrCreatePipelineState"},
+        {"a plain object in place of the pass", {located, function, "Error processing arguments"},
+         "JSB_getOrCreatePipelineState"},
+    };
+    qztest::expectFailureLines(*run, cases);
+    const std::string quiet = section(*run, "quiet states");
+    ASSERT_FALSE(quiet.empty());
+    for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "[ERROR]"}) {
+        EXPECT_EQ(quiet.find(line), std::string::npos) << quiet;
+    }
+}
+
+} // namespace
