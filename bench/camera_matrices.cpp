@@ -74,30 +74,11 @@ void BM_MatViewProjKitCopy(benchmark::State &state) { runLoop(state, "readCopy")
 BENCHMARK(BM_MatViewProjFastPath)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MatViewProjKitCopy)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const auto perCall = run.counters.find("per_call");
-            if (perCall == run.counters.end()) continue;
-            const bool fast = run.run_name.function_name.find("FastPath") != std::string::npos;
-            (fast ? _fast : _copy) = perCall->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        if (_fast <= 0 || _copy <= 0) return;
-        std::printf("\nMedian ns per getMatViewProj: fast path %.1f, kit copy %.1f, fast/kit %.3f\n", _fast * 1e9,
-                    _copy * 1e9, _fast / _copy);
-    }
-
-private:
-    double _fast{0};
-    double _copy{0};
-};
-
 } // namespace
 
-int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }
+int main(int argc, char **argv) {
+    return runMedianPair(argc, argv, {"FastPath", "per_call", [](double fast, double copy) {
+        std::printf("\nMedian ns per getMatViewProj: fast path %.1f, kit copy %.1f, fast/kit %.3f\n", fast * 1e9,
+                    copy * 1e9, fast / copy);
+    }});
+}

@@ -131,28 +131,11 @@ void BM_SceneUpdateAllMoved(benchmark::State &state) { updateWithMoved(state, kM
 BENCHMARK(BM_SceneUpdateHundredMoved)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneUpdateAllMoved)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const bool hundred = run.run_name.function_name.find("Hundred") != std::string::npos;
-            (hundred ? _hundred : _all) = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        if (_hundred <= 0 || _all <= 0) return;
-        std::printf("\nMedian us per update of %d models: 100 moved %.1f, all moved %.1f, ratio %.2f\n", kModels,
-                    _hundred, _all, _hundred / _all);
-    }
-
-private:
-    double _hundred{0};
-    double _all{0};
-};
-
 } // namespace
 
-int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }
+int main(int argc, char **argv) {
+    return runMedianPair(argc, argv, {"Hundred", nullptr, [](double hundred, double all) {
+        std::printf("\nMedian us per update of %d models: 100 moved %.1f, all moved %.1f, ratio %.2f\n", kModels,
+                    hundred, all, hundred / all);
+    }});
+}

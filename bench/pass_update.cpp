@@ -107,28 +107,11 @@ void BM_EightSeparateBufferUpdates(benchmark::State &state) {
 BENCHMARK(BM_PassWritesAndOneUpdate)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EightSeparateBufferUpdates)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const bool pass = run.run_name.function_name.find("PassWrites") != std::string::npos;
-            (pass ? _pass : _separate) = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        if (_pass <= 0 || _separate <= 0) return;
-        std::printf("\nMedian us per %d passes: writes + one update %.1f, eight 16-byte updates %.1f, ratio %.2f\n",
-                    kPasses, _pass, _separate, _pass / _separate);
-    }
-
-private:
-    double _pass{0};
-    double _separate{0};
-};
-
 } // namespace
 
-int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }
+int main(int argc, char **argv) {
+    return runMedianPair(argc, argv, {"PassWrites", nullptr, [](double pass, double separate) {
+        std::printf("\nMedian us per %d passes: writes + one update %.1f, eight 16-byte updates %.1f, ratio %.2f\n",
+                    kPasses, pass, separate, pass / separate);
+    }});
+}

@@ -119,28 +119,11 @@ void BM_CopyCameraFloats(benchmark::State &state) {
 BENCHMARK(BM_FillCameraBlocks)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CopyCameraFloats)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const bool ours = run.run_name.function_name.find("Fill") != std::string::npos;
-            (ours ? _fill : _copy) = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        if (_fill <= 0 || _copy <= 0) return;
-        std::printf("\nMedian ns per frame of %u camera blocks: fill %.1f, plain copy %.1f, fill/copy %.2f\n", kCameras,
-                    _fill, _copy, _fill / _copy);
-    }
-
-private:
-    double _fill{0};
-    double _copy{0};
-};
-
 } // namespace
 
-int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }
+int main(int argc, char **argv) {
+    return runMedianPair(argc, argv, {"Fill", nullptr, [](double fill, double copy) {
+        std::printf("\nMedian ns per frame of %u camera blocks: fill %.1f, plain copy %.1f, fill/copy %.2f\n",
+                    kCameras, fill, copy, fill / copy);
+    }});
+}
