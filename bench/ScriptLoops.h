@@ -24,24 +24,38 @@ inline void optimizeLoop(se::ScriptEngine *engine, const char *function, const c
     engine->evalString(source.c_str());
 }
 
+// The loop function and its two arguments (the receiver and the call count), read from the global object;
+// `call` runs it once. Lives inside the caller's handle scope.
+struct LoopCall {
+    LoopCall(se::ScriptEngine *e, const char *function, const char *receiver, int calls)
+        : isolate(e->isolate()), context(e->context()), global(context->Global()) {
+        fn = global->Get(context, v8::String::NewFromUtf8(isolate, function).ToLocalChecked())
+                 .ToLocalChecked()
+                 .As<v8::Function>();
+        args[0] = global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked();
+        args[1] = v8::Integer::New(isolate, calls);
+    }
+    void call() {
+        v8::HandleScope inner(isolate);
+        benchmark::DoNotOptimize(fn->Call(context, global, 2, args));
+    }
+
+    v8::Isolate *isolate;
+    v8::Local<v8::Context> context;
+    v8::Local<v8::Object> global;
+    v8::Local<v8::Function> fn;
+    v8::Local<v8::Value> args[2];
+};
+
 // Times `function(receiver, calls)`, the loop optimized first; "per_call" is the time of one of its calls. With
 // `pumpTasks` each iteration also runs V8's deferred tasks, where the finalizers of collected objects run.
 inline void runLoop(benchmark::State &state, se::ScriptEngine *e, const char *function, const char *receiver,
                     int calls, bool pumpTasks = false) {
-    v8::Isolate *isolate = e->isolate();
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Context> context = e->context();
-    v8::Local<v8::Object> global = context->Global();
-    auto fn = global->Get(context, v8::String::NewFromUtf8(isolate, function).ToLocalChecked())
-                  .ToLocalChecked()
-                  .As<v8::Function>();
-    v8::Local<v8::Value> args[2] = {
-        global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked(),
-        v8::Integer::New(isolate, calls)};
+    v8::HandleScope scope(e->isolate());
+    LoopCall loop(e, function, receiver, calls);
     optimizeLoop(e, function, receiver);
     for (auto _ : state) {
-        v8::HandleScope inner(isolate);
-        benchmark::DoNotOptimize(fn->Call(context, global, 2, args));
+        loop.call();
         if (pumpTasks) e->pumpPlatformTasks();
     }
     state.counters["per_call"] =

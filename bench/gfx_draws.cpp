@@ -180,24 +180,15 @@ se::ScriptEngine *engine() {
 void runFrames(benchmark::State &state, const char *function, const char *receiver) {
     se::ScriptEngine *e = engine();
     Scene &s = scene();
-    v8::Isolate *isolate = e->isolate();
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Context> context = e->context();
-    v8::Local<v8::Object> global = context->Global();
-    auto fn = global->Get(context, v8::String::NewFromUtf8(isolate, function).ToLocalChecked())
-                  .ToLocalChecked()
-                  .As<v8::Function>();
-    v8::Local<v8::Value> args[2] = {
-        global->Get(context, v8::String::NewFromUtf8(isolate, receiver).ToLocalChecked()).ToLocalChecked(),
-        v8::Integer::New(isolate, kDraws)};
+    v8::HandleScope scope(e->isolate());
+    bench::LoopCall loop(e, function, receiver, kDraws);
     const gfx::Color clear{0, 0, 1, 1};
     const gfx::Rect area{0, 0, 16, 16};
     auto frame = [&] {
         s.device->acquire(nullptr, 0);
         s.cmd->begin();
         s.cmd->beginRenderPass(s.pass, s.framebuffer, area, &clear, 1, 0);
-        v8::HandleScope inner(isolate);
-        benchmark::DoNotOptimize(fn->Call(context, global, 2, args));
+        loop.call();
         s.cmd->endRenderPass();
         s.cmd->end();
         s.device->flushCommands(&s.cmd, 1);
