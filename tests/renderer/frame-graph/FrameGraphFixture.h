@@ -60,7 +60,7 @@ struct Handles {
 };
 
 class FrameGraphTest : public testing::Test {
-protected:
+public:
     void SetUp() override {
         device = new gfx::test::StandInDevice();
         gfx::DeviceInfo info;
