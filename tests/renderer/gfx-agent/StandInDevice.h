@@ -102,7 +102,15 @@ public:
         _journal.add(entry);
     }
     void bindInputAssembler(InputAssembler *ia) override { _journal.add("bindInputAssembler " + id(ia)); }
-    void setScissor(const Rect &rect) override { _journal.add("scissor " + std::to_string(rect.x)); }
+    void setViewport(const Viewport &vp) override {
+        _journal.add("viewport " + std::to_string(vp.left) + " " + std::to_string(vp.top) + " " +
+                     std::to_string(vp.width) + " " + std::to_string(vp.height));
+    }
+    void setScissor(const Rect &rect) override {
+        _journal.add("scissor " + std::to_string(rect.x) + " " + std::to_string(rect.y) + " " +
+                     std::to_string(rect.width) + " " + std::to_string(rect.height));
+    }
+    void nextSubpass() override { _journal.add("nextSubpass"); }
     void draw(const DrawInfo &info) override {
         ++_numDrawCalls;
         _journal.add("draw " + std::to_string(info.firstVertex));
@@ -114,8 +122,14 @@ public:
                               uint32_t count) override {
         _journal.add("cmd upload " + id(texture) + " " + std::to_string(count));
     }
-    void blitTexture(Texture *, Texture *, const TextureBlit *, uint32_t count, Filter) override {
-        _journal.add("blit " + std::to_string(count));
+    void blitTexture(Texture *src, Texture *dst, const TextureBlit *regions, uint32_t count, Filter filter) override {
+        std::string entry = "blit " + std::to_string(count) + " " + id(src) + " " + id(dst) + " filter " +
+                            std::to_string(static_cast<uint32_t>(filter));
+        for (uint32_t i = 0; i < count; ++i) {
+            entry += " " + std::to_string(regions[i].srcExtent.width) + "x" + std::to_string(regions[i].srcExtent.height) +
+                     "->" + std::to_string(regions[i].dstExtent.width) + "x" + std::to_string(regions[i].dstExtent.height);
+        }
+        _journal.add(entry);
     }
     void copyTexture(Texture *, Texture *, const TextureCopy *, uint32_t count) override {
         _journal.add("copyTexture " + std::to_string(count));
