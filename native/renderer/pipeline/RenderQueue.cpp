@@ -51,6 +51,10 @@ uint32_t convertPhase(const std::vector<std::string> &stages) {
 RenderQueue::RenderQueue(RenderPipeline *pipeline, RenderQueueCreateInfo desc)
 : _pipeline(pipeline), _passDesc(std::move(desc)) {}
 
+RenderQueue::~RenderQueue() = default;
+
+void RenderQueue::clear() { _queue.clear(); }
+
 bool RenderQueue::insertRenderPass(const RenderObject &renderObj, uint32_t subModelIdx, uint32_t passIdx) {
     if (renderObj.model == nullptr) return false;
     const auto &subModels = renderObj.model->getSubModels();

@@ -63,8 +63,11 @@ struct RenderQueueCreateInfo {
 class RenderQueue final {
 public:
     RenderQueue(RenderPipeline *pipeline, RenderQueueCreateInfo desc);
+    ~RenderQueue();
+    RenderQueue(const RenderQueue &) = delete;
+    RenderQueue &operator=(const RenderQueue &) = delete;
 
-    void clear() { _queue.clear(); }
+    void clear();
     // Appends the pass at `passIdx` of the model's sub-model at `subModelIdx` when its first blend target's
     // blending matches the queue's transparency and its phase is in the queue's mask. Indices naming nothing are
     // refused.
