@@ -1,0 +1,29 @@
+#pragma once
+
+// The profiler's on-screen model: drawn once per frame, over the whole window, by the camera chosen for it.
+
+#include <vector>
+
+#include "base/RefCounted.h"
+
+namespace qz::gfx {
+class CommandBuffer;
+class RenderPass;
+} // namespace qz::gfx
+
+namespace qz::scene {
+class Camera;
+} // namespace qz::scene
+
+namespace qz::pipeline {
+
+// Chooses, from the last camera to the first, the first whose window has a swap chain; none when no window has.
+void decideProfilerCamera(const std::vector<scene::Camera *> &cameras);
+const scene::Camera *getProfilerCamera();
+
+// Draws the profiler model's first sub-model with its first pass over the camera's whole window, when the model is
+// an enabled model and the camera is the profiler camera. Anything else given as the profiler draws nothing.
+void renderProfiler(gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuff, const RefCounted *profiler,
+                    const scene::Camera *camera);
+
+} // namespace qz::pipeline

@@ -1,0 +1,123 @@
+#pragma once
+
+// Render queues: each takes the passes of one phase mask and one transparency class from the culled models of a
+// camera, sorts them and records their draws through the pipeline-state cache. Also the two sort orders, the
+// queue descriptors stages are initialised with, and the phase mask of a list of phase names. Main thread only.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "base/RenderPhase.h"
+#include "renderer/pipeline/RenderObject.h"
+#include "renderer/pipeline/RenderQueueRecord.h"
+
+namespace qz::gfx {
+class CommandBuffer;
+class Device;
+class RenderPass;
+} // namespace qz::gfx
+
+namespace qz::scene {
+class Camera;
+} // namespace qz::scene
+
+namespace qz::pipeline {
+
+class RenderPipeline;
+
+// Whether the first record sorts before the second.
+using RenderQueueSortFunc = std::function<bool(const RenderPass &, const RenderPass &)>;
+
+// Hash ascending, then nearer first, then shader. A NaN depth sorts after every number.
+bool opaqueCompareFn(const RenderPass &a, const RenderPass &b);
+// Priority ascending, then hash ascending, then farther first, then shader. A NaN depth sorts after every number.
+bool transparentCompareFn(const RenderPass &a, const RenderPass &b);
+// The transparent order for sort mode 1, the opaque order for 0 and for every unknown mode.
+RenderQueueSortFunc convertQueueSortFunc(uint32_t sortMode);
+// The OR of the phase ids of the names.
+uint32_t convertPhase(const std::vector<std::string> &stages);
+
+// How a stage wants one of its queues: transparency class, sort mode (0 front to back, 1 back to front) and the
+// phase names of the passes it takes.
+class RenderQueueDesc : public RefCounted {
+public:
+    RenderQueueDesc() = default;
+    RenderQueueDesc(bool transparent, uint32_t mode, std::vector<std::string> phases)
+    : isTransparent(transparent), sortMode(mode), stages(std::move(phases)) {}
+
+    bool isTransparent{false};
+    uint32_t sortMode{0};
+    std::vector<std::string> stages;
+};
+
+struct RenderQueueCreateInfo {
+    bool isTransparent{false};
+    uint32_t phases{0};
+    RenderQueueSortFunc sortFunc;
+};
+
+class RenderQueue final {
+public:
+    RenderQueue(RenderPipeline *pipeline, RenderQueueCreateInfo desc);
+    ~RenderQueue();
+    RenderQueue(const RenderQueue &) = delete;
+    RenderQueue &operator=(const RenderQueue &) = delete;
+
+    void clear();
+    // Appends the pass at `passIdx` of the model's sub-model at `subModelIdx` when its first blend target's
+    // blending matches the queue's transparency and its phase is in the queue's mask. Indices naming nothing are
+    // refused.
+    bool insertRenderPass(const RenderObject &renderObj, uint32_t subModelIdx, uint32_t passIdx);
+    // Sorts with the queue's function. The sort stays within the records whatever the function answers, also
+    // when it is no strict weak order (as a script's function may be).
+    void sort();
+    // Binds and draws every record in order. A record whose sub-model has been destroyed since the queue was
+    // filled has nothing left to draw and is skipped.
+    void recordCommandBuffer(gfx::Device *device, scene::Camera *camera, gfx::RenderPass *renderPass,
+                             gfx::CommandBuffer *cmdBuff, uint32_t subpassIndex = 0) const;
+
+    bool empty() const { return _queue.empty(); }
+    const std::vector<RenderPass> &getQueue() const { return _queue; }
+    bool isTransparent() const { return _passDesc.isTransparent; }
+    uint32_t getPhases() const { return _passDesc.phases; }
+    RenderPipeline *getPipeline() const { return _pipeline; }
+
+private:
+    RenderPipeline *_pipeline{nullptr};
+    std::vector<RenderPass> _queue;
+    RenderQueueCreateInfo _passDesc;
+};
+
+// Sorts the items by `less` with a merge sort that compares only items inside the range, so that a comparison
+// answering inconsistently can misorder the items but never reach past them. Equal items keep their order.
+template <typename T, typename Less>
+void sortWithinRange(std::vector<T> &items, const Less &less) {
+    const size_t n = items.size();
+    if (n < 2) return;
+    std::vector<size_t> order(n);
+    std::vector<size_t> merged(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n);
+            const size_t hi = std::min(lo + 2 * width, n);
+            size_t i = lo;
+            size_t j = mid;
+            size_t out = lo;
+            while (i < mid && j < hi) merged[out++] = less(items[order[j]], items[order[i]]) ? order[j++] : order[i++];
+            while (i < mid) merged[out++] = order[i++];
+            while (j < hi) merged[out++] = order[j++];
+        }
+        order.swap(merged);
+    }
+    std::vector<T> sorted;
+    sorted.reserve(n);
+    for (size_t index : order) sorted.push_back(std::move(items[index]));
+    items.swap(sorted);
+}
+
+} // namespace qz::pipeline

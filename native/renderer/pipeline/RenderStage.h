@@ -1,0 +1,87 @@
+#pragma once
+
+// The base of every stage of a classic flow: one pass of one camera. A stage is initialised from an info record,
+// activated with its pipeline and flow (where concrete stages build their queues from the queue descriptors),
+// rendered once per camera and frame, and destroyed by its flow. A stage of this base class draws nothing.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "renderer/gfx-device/Records.h"
+#include "renderer/pipeline/RenderQueue.h"
+
+namespace qz::gfx {
+class Device;
+class InputAssembler;
+} // namespace qz::gfx
+
+namespace qz::scene {
+class Camera;
+} // namespace qz::scene
+
+namespace qz::pipeline {
+
+class RenderFlow;
+class RenderPipeline;
+
+struct RenderStageInfo {
+    std::string name;
+    // Lower runs first within a flow.
+    uint32_t priority{0};
+    uint32_t tag{0};
+    std::vector<IntrusivePtr<RenderQueueDesc>> renderQueues;
+};
+
+class RenderStage : public RefCounted {
+public:
+    static constexpr size_t kClearColorCount = 4;
+
+    RenderStage();
+    ~RenderStage() override;
+    RenderStage(const RenderStage &) = delete;
+    RenderStage &operator=(const RenderStage &) = delete;
+
+    // ---- virtual operations, in this order ----
+    virtual void activate(RenderPipeline *pipeline, RenderFlow *flow);
+    // Copies the name, priority and tag; the queue descriptors are the concrete stage's to take.
+    virtual bool initialize(const RenderStageInfo &info);
+    // Deletes the queues and lets the queue descriptors go.
+    virtual void destroy();
+    virtual void render(scene::Camera * /*camera*/) {}
+
+    RenderFlow *getFlow() const { return _flow; }
+    RenderPipeline *getPipeline() const { return _pipeline; }
+    gfx::Device *getDevice() const { return _device; }
+    const std::string &getName() const { return _name; }
+    void setName(const std::string &name) { _name = name; }
+    uint32_t getPriority() const { return _priority; }
+    void setPriority(uint32_t priority) { _priority = priority; }
+    uint32_t getTag() const { return _tag; }
+    void setTag(uint32_t tag) { _tag = tag; }
+    const gfx::Rect &getRenderArea() const { return _renderArea; }
+    gfx::InputAssembler *getInputAssembler() const { return _inputAssembler; }
+    const std::vector<IntrusivePtr<RenderQueueDesc>> &getRenderQueueDescriptors() const {
+        return _renderQueueDescriptors;
+    }
+    const std::vector<std::unique_ptr<RenderQueue>> &getRenderQueues() const { return _renderQueues; }
+    const std::array<gfx::Color, kClearColorCount> &getClearColors() const { return _clearColors; }
+
+protected:
+    gfx::Rect _renderArea;
+    gfx::InputAssembler *_inputAssembler{nullptr};
+    std::vector<IntrusivePtr<RenderQueueDesc>> _renderQueueDescriptors;
+    std::vector<std::unique_ptr<RenderQueue>> _renderQueues;
+    RenderPipeline *_pipeline{nullptr};
+    RenderFlow *_flow{nullptr};
+    gfx::Device *_device{nullptr};
+    std::string _name;
+    uint32_t _priority{0};
+    uint32_t _tag{0};
+    std::array<gfx::Color, kClearColorCount> _clearColors{};
+};
+
+} // namespace qz::pipeline

@@ -1,0 +1,290 @@
+// Render queues: the two sort orders (NaN depths last, both orders strict), a sort that stays within its records
+// whatever the comparison answers, which passes a queue takes, the calls it records, drawing again after a
+// model is gone, and the profiler's camera and draw.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "renderer/pipeline/ProfilerDraw.h"
+#include "renderer/pipeline/RenderQueue.h"
+#include "renderer/pipeline/SceneTestSupport.h"
+#include "scene/Camera.h"
+#include "scene/RenderWindow.h"
+
+namespace qz::pipeline {
+namespace {
+
+using test::CallRecordingCommandBuffer;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+RenderPass record(uint32_t priority, uint32_t hash, float depth, uint32_t shaderID) {
+    RenderPass r;
+    r.priority = priority;
+    r.hash = hash;
+    r.depth = depth;
+    r.shaderID = shaderID;
+    return r;
+}
+
+TEST(RenderQueueOrderTest, KeysTakePrecedenceInTheirOrderAndNaNDepthsComeLast) {
+    struct Case {
+        const char *what;
+        RenderPass a;
+        RenderPass b;
+        bool opaqueAFirst;
+        bool transparentAFirst;
+    };
+    const std::vector<Case> cases = {
+        {"lower hash first, whatever the depth", record(0, 1, 9.0F, 5), record(0, 2, 1.0F, 1), true, true},
+        {"same hash: opaque nearer first, transparent farther first", record(0, 3, 1.0F, 9), record(0, 3, 2.0F, 1),
+         true, false},
+        {"same hash and depth: lower shader first", record(0, 3, 2.0F, 1), record(0, 3, 2.0F, 4), true, true},
+        {"transparent: lower model priority first, whatever the depth; opaque ignores it", record(2, 3, 1.0F, 0), record(1, 3, 9.0F, 0),
+         true, false},
+        {"a NaN depth after a number in both orders", record(0, 3, kNaN, 0), record(0, 3, 5.0F, 9), false, false},
+        {"a number before a NaN depth in both orders", record(0, 3, -5.0F, 9), record(0, 3, kNaN, 0), true, true},
+        {"two NaN depths fall through to the shader", record(0, 3, kNaN, 1), record(0, 3, kNaN, 2), true, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(opaqueCompareFn(c.a, c.b), c.opaqueAFirst) << c.what;
+        EXPECT_EQ(transparentCompareFn(c.a, c.b), c.transparentAFirst) << c.what;
+        EXPECT_FALSE(opaqueCompareFn(c.a, c.b) && opaqueCompareFn(c.b, c.a)) << c.what;
+        EXPECT_FALSE(transparentCompareFn(c.a, c.b) && transparentCompareFn(c.b, c.a)) << c.what;
+    }
+
+    // Sort mode 1 is the transparent order; 0 and unknown modes the opaque one.
+    const RenderPass nearer = record(0, 3, 1.0F, 0);
+    const RenderPass farther = record(0, 3, 2.0F, 0);
+    EXPECT_TRUE(convertQueueSortFunc(0)(nearer, farther));
+    EXPECT_TRUE(convertQueueSortFunc(7)(nearer, farther));
+    EXPECT_FALSE(convertQueueSortFunc(1)(nearer, farther));
+}
+
+TEST(RenderQueueOrderTest, BothOrdersAreStrictWeakOrdersOverDepthsWithNaN) {
+    const std::vector<float> depths = {kNaN, 0.0F, -0.0F, 1.0F, -3.0F, kNaN, std::numeric_limits<float>::infinity()};
+    std::vector<RenderPass> records;
+    for (uint32_t hash : {1U, 2U}) {
+        for (float depth : depths) {
+            for (uint32_t shader : {4U, 5U}) records.push_back(record(hash % 2, hash, depth, shader));
+        }
+    }
+    using Fn = bool (*)(const RenderPass &, const RenderPass &);
+    for (Fn less : {Fn(opaqueCompareFn), Fn(transparentCompareFn)}) {
+        const auto equivalent = [&](const RenderPass &x, const RenderPass &y) { return !less(x, y) && !less(y, x); };
+        for (const RenderPass &a : records) {
+            ASSERT_FALSE(less(a, a));
+            for (const RenderPass &b : records) {
+                for (const RenderPass &c : records) {
+                    if (less(a, b) && less(b, c)) ASSERT_TRUE(less(a, c));
+                    if (equivalent(a, b) && equivalent(b, c)) ASSERT_TRUE(equivalent(a, c));
+                }
+            }
+        }
+        std::vector<RenderPass> sorted = records;
+        sortWithinRange(sorted, less);
+        for (size_t i = 1; i < sorted.size(); ++i) ASSERT_FALSE(less(sorted[i], sorted[i - 1])) << "position " << i;
+        // Within each hash, the NaN depths close the run.
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            if (sorted[i].hash == sorted[i - 1].hash && std::isnan(sorted[i - 1].depth)) {
+                ASSERT_TRUE(std::isnan(sorted[i].depth)) << "position " << i;
+            }
+        }
+    }
+}
+
+TEST(RenderQueueOrderTest, ASortKeepsEveryRecordWhateverTheComparisonAnswers) {
+    std::mt19937 random(27);
+    using Less = std::function<bool(const RenderPass &, const RenderPass &)>;
+    const std::vector<std::pair<const char *, Less>> comparisons = {
+        {"always true", [](const RenderPass &, const RenderPass &) { return true; }},
+        {"random", [&](const RenderPass &, const RenderPass &) { return (random() & 1U) != 0; }},
+        {"reflexive", [](const RenderPass &a, const RenderPass &b) { return a.shaderID <= b.shaderID; }},
+    };
+    for (const auto &[what, less] : comparisons) {
+        for (uint32_t n : {2U, 17U, 300U}) {
+            std::vector<RenderPass> records;
+            for (uint32_t i = 0; i < n; ++i) records.push_back(record(0, 0, 0.0F, i % 5 == 0 ? 7 : i));
+            sortWithinRange(records, less);
+            std::vector<uint32_t> shaders;
+            for (const RenderPass &r : records) shaders.push_back(r.shaderID);
+            std::sort(shaders.begin(), shaders.end());
+            std::vector<uint32_t> expected;
+            for (uint32_t i = 0; i < n; ++i) expected.push_back(i % 5 == 0 ? 7 : i);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(shaders, expected) << what << ", " << n << " records";
+        }
+    }
+}
+
+class RenderQueueTest : public test::SceneWithModels {
+protected:
+    static IPassInfoFull passOf(bool blended, const char *phase = nullptr, int32_t priority = -1) {
+        IPassInfoFull pass;
+        if (blended) {
+            BlendStateInfo blend;
+            blend.targets = std::vector<BlendTargetInfo>{BlendTargetInfo{}};
+            blend.targets->at(0).blend = true;
+            pass.blendState = blend;
+        }
+        if (phase != nullptr) pass.phase = phase;
+        if (priority >= 0) pass.priority = priority;
+        return pass;
+    }
+    IntrusivePtr<scene::Model> modelWith(std::vector<IPassInfoFull> passes) {
+        models.push_back(modelAt(Vec3(0.0F, 0.0F, 0.0F), material(std::move(passes)), mesh()));
+        return models.back();
+    }
+    std::vector<IntrusivePtr<scene::Model>> models;
+};
+
+TEST_F(RenderQueueTest, AQueueTakesOnlyPassesOfItsBlendingAndPhase) {
+    const uint32_t defaultPhase = getPhaseID("default");
+    const uint32_t shadowPhase = getPhaseID("planar-shadow");
+    IntrusivePtr<scene::Model> model =
+        modelWith({passOf(false), passOf(true), passOf(false, "planar-shadow"), passOf(true, "planar-shadow")});
+    model->setPriority(3);
+    model->getSubModels()[0]->setPriority(2);
+    const RenderObject object{4.5F, model.get()};
+
+    struct Case {
+        const char *what;
+        bool transparent;
+        uint32_t phases;
+        std::vector<uint32_t> accepted; // pass indices out of 0..3, then index 4 and sub-model 1 are never taken
+    };
+    const std::vector<Case> cases = {
+        {"opaque default", false, defaultPhase, {0}},
+        {"transparent default", true, defaultPhase, {1}},
+        {"transparent default and planar shadow", true, defaultPhase | shadowPhase, {1, 3}},
+        {"opaque of a phase no pass has", false, getPhaseID("queue-test-unused"), {}},
+    };
+    for (const Case &c : cases) {
+        RenderQueue queue(pipeline.get(), {c.transparent, c.phases, opaqueCompareFn});
+        std::vector<uint32_t> accepted;
+        for (uint32_t pass = 0; pass < 5; ++pass) {
+            if (queue.insertRenderPass(object, 0, pass)) accepted.push_back(pass);
+        }
+        EXPECT_FALSE(queue.insertRenderPass(object, 1, 0)) << c.what;
+        EXPECT_FALSE(queue.insertRenderPass(RenderObject{0.0F, nullptr}, 0, 0)) << c.what;
+        EXPECT_EQ(accepted, c.accepted) << c.what;
+        ASSERT_EQ(queue.getQueue().size(), c.accepted.size()) << c.what;
+        for (size_t i = 0; i < accepted.size(); ++i) {
+            const RenderPass &r = queue.getQueue()[i];
+            const scene::SubModel *subModel = model->getSubModels()[0].get();
+            EXPECT_EQ(r.priority, 3U);
+            EXPECT_EQ(r.hash, (subModel->getPass(accepted[i])->getPriority() << 16U) | (2U << 8U) | accepted[i]);
+            EXPECT_EQ(r.depth, 4.5F);
+            EXPECT_EQ(r.shaderID, shaderIdentity(subModel->getShader(accepted[i])));
+            EXPECT_EQ(r.passIndex, accepted[i]);
+            EXPECT_EQ(r.subModel.get(), subModel);
+        }
+    }
+}
+
+TEST_F(RenderQueueTest, RecordsBindStateMaterialLocalAndGeometryForEveryDrawAndSkipModelsDestroyedSince) {
+    IntrusivePtr<scene::Model> near = modelWith({passOf(false, nullptr, 10)});
+    IntrusivePtr<scene::Model> far = modelWith({passOf(false, nullptr, 10)});
+    RenderQueue queue(pipeline.get(), {false, getPhaseID("default"), convertQueueSortFunc(0)});
+    ASSERT_TRUE(queue.insertRenderPass({8.0F, far.get()}, 0, 0));
+    ASSERT_TRUE(queue.insertRenderPass({2.0F, near.get()}, 0, 0));
+    queue.sort();
+
+    CallRecordingCommandBuffer commands;
+    const auto name = [&](scene::Model *model, const std::string &prefix) {
+        const scene::SubModel *subModel = model->getSubModels()[0].get();
+        commands.names.emplace_back(subModel->getPass(0)->getDescriptorSet(), prefix + "Material");
+        commands.names.emplace_back(subModel->getDescriptorSet(), prefix + "Local");
+        commands.names.emplace_back(subModel->getInputAssembler(), prefix + "IA");
+    };
+    name(near.get(), "near");
+    name(far.get(), "far");
+    queue.recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
+    const std::vector<std::string> nearDraw = {"pso ?", "set 1 nearMaterial", "set 2 nearLocal", "ia nearIA", "draw 0"};
+    const std::vector<std::string> farDraw = {"pso ?", "set 1 farMaterial", "set 2 farLocal", "ia farIA", "draw 0"};
+    std::vector<std::string> both = nearDraw;
+    both.insert(both.end(), farDraw.begin(), farDraw.end());
+    EXPECT_EQ(commands.calls, both);
+
+    // The queue is drawn again without a refill after the far model went away entirely.
+    far->destroy();
+    scene.removeModel(far.get());
+    models.pop_back();
+    far = nullptr;
+    commands.calls.clear();
+    queue.recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
+    EXPECT_EQ(commands.calls, nearDraw);
+}
+
+TEST_F(RenderQueueTest, TheProfilerIsDrawnOnceByTheLastCameraWithASwapchainWindow) {
+    std::vector<IntrusivePtr<scene::RenderWindow>> windows;
+    std::vector<std::unique_ptr<gfx::Swapchain>> swapchains;
+    const auto window = [&](uint32_t width, uint32_t height, bool onScreen) {
+        scene::IRenderWindowInfo info;
+        info.width = width;
+        info.height = height;
+        info.renderPassInfo.colorAttachments.push_back({gfx::Format::RGBA8});
+        windows.emplace_back(new scene::RenderWindow());
+        windows.back()->initialize(&device, info);
+        if (onScreen) {
+            gfx::SwapchainInfo swapchainInfo;
+            swapchainInfo.width = width;
+            swapchainInfo.height = height;
+            swapchains.emplace_back(device.createSwapchain(swapchainInfo));
+            windows.back()->setSwapchain(swapchains.back().get());
+        }
+        return windows.back().get();
+    };
+    const auto camera = [&](scene::RenderWindow *target) {
+        IntrusivePtr<scene::Camera> made(new scene::Camera(&device));
+        scene::ICameraInfo info;
+        info.window = target;
+        made->initialize(info);
+        return made;
+    };
+    scene::RenderWindow *screen = window(320, 200, true);
+    scene::RenderWindow *otherScreen = window(64, 32, true);
+    scene::RenderWindow *offscreen = window(16, 16, false);
+    IntrusivePtr<scene::Camera> first = camera(screen);
+    IntrusivePtr<scene::Camera> second = camera(otherScreen);
+    IntrusivePtr<scene::Camera> last = camera(offscreen);
+
+    IntrusivePtr<scene::Model> profiler = modelWith({passOf(false)});
+    CallRecordingCommandBuffer commands;
+    commands.names.emplace_back(profiler->getSubModels()[0]->getInputAssembler(), "profilerIA");
+
+    decideProfilerCamera({first.get(), second.get(), last.get()});
+    EXPECT_EQ(getProfilerCamera(), second.get());
+    for (scene::Camera *cam : {first.get(), second.get(), last.get()}) {
+        renderProfiler(renderPass.get(), &commands, profiler.get(), cam);
+    }
+    ASSERT_EQ(commands.calls.size(), 7U);
+    EXPECT_EQ(commands.calls[0], "viewport 0 0 64 32");
+    EXPECT_EQ(commands.calls[1], "scissor 0 0 64 32");
+    EXPECT_EQ(commands.calls[5], "ia profilerIA");
+    EXPECT_EQ(commands.calls[6], "draw 0");
+
+    // No draw for a disabled model, for an object that is no model, or when no window has a swap chain.
+    commands.calls.clear();
+    profiler->setEnabled(false);
+    renderProfiler(renderPass.get(), &commands, profiler.get(), second.get());
+    profiler->setEnabled(true);
+    IntrusivePtr<RefCounted> notAModel(new scene::RenderWindow());
+    renderProfiler(renderPass.get(), &commands, notAModel.get(), second.get());
+    decideProfilerCamera({last.get()});
+    EXPECT_EQ(getProfilerCamera(), nullptr);
+    renderProfiler(renderPass.get(), &commands, profiler.get(), last.get());
+    EXPECT_TRUE(commands.calls.empty());
+    decideProfilerCamera({});
+}
+
+} // namespace
+} // namespace qz::pipeline
