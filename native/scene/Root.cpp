@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "2d/renderer/Batcher2d.h"
 #include "core/QZObject.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
@@ -144,6 +145,8 @@ void Root::destroy() {
         _classicPipeline->destroy();
         _classicPipeline = nullptr;
     }
+    delete _batcher;
+    _batcher = nullptr;
     for (gfx::Swapchain *swapchain : _swapchains) delete swapchain;
     _swapchains.clear();
     _debugView.reset();
@@ -198,7 +201,13 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
         }
     }
     onGlobalPipelineStateChanged();
-    // The 2D batcher joins here once it exists.
+    if (_batcher == nullptr) {
+        _batcher = new Batcher2d(this);
+        if (!_batcher->initialize()) {
+            destroy();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -227,6 +236,7 @@ void Root::frameMove(float deltaTime, int32_t totalFrames) {
 
 void Root::frameMoveBegin() {
     for (const auto &scene : _scenes) scene->removeBatches();
+    if (_batcher) _batcher->update();
     _cameraList.clear();
 }
 
@@ -235,18 +245,22 @@ void Root::frameMoveProcess(int32_t totalFrames) {
     // Without a device there is nothing to acquire, render or present: the frame only counts and collects.
     if (!_pipelineRuntime || _cameraList.empty() || !_device) return;
     _device->acquire(_swapchains);
+    if (_batcher) _batcher->uploadBuffers();
     for (const auto &scene : _scenes) scene->update(static_cast<uint32_t>(totalFrames));
 }
 
 void Root::frameMoveEnd() {
-    if (!_pipelineRuntime || _cameraList.empty() || !_device) return;
-    emit(Event::BeforeCommit);
-    std::stable_sort(_cameraList.begin(), _cameraList.end(), byPriority);
-    emit(Event::BeforeRender);
-    _pipelineRuntime->render(_cameraList);
-    emit(Event::AfterRender);
-    _device->present();
-    emit(Event::AfterPresent);
+    if (_pipelineRuntime && !_cameraList.empty() && _device) {
+        emit(Event::BeforeCommit);
+        std::stable_sort(_cameraList.begin(), _cameraList.end(), byPriority);
+        emit(Event::BeforeRender);
+        _pipelineRuntime->render(_cameraList);
+        emit(Event::AfterRender);
+        _device->present();
+        emit(Event::AfterPresent);
+    }
+    // In every frame, with or without a pipeline and cameras.
+    if (_batcher) _batcher->reset();
 }
 
 scene::RenderWindow *Root::createWindow(const scene::IRenderWindowInfo &info) {

@@ -105,6 +105,7 @@ bool usesSingleMap(const scene::DirectionalLight *light, bool csmSupported) {
 } // namespace
 
 void setTotalFramesProvider(std::function<uint32_t()> provider) { totalFramesProvider() = std::move(provider); }
+uint32_t getTotalFrames() { return totalFrames(); }
 
 PipelineUBO::~PipelineUBO() { destroy(); }
 

@@ -33,6 +33,7 @@ class RenderPipeline;
 
 // The running engine's total frame count, which the application installs; 0 until then.
 void setTotalFramesProvider(std::function<uint32_t()> provider);
+uint32_t getTotalFrames();
 
 class PipelineUBO final {
 public:

@@ -1,0 +1,61 @@
+#include "2d/renderer/RenderEntity.h"
+
+#include "bindings/jswrapper/v8/Object.h"
+
+namespace qz {
+
+RenderEntity::RenderEntity(RenderEntityType type) : _entityType(type) {}
+
+RenderEntity::~RenderEntity() { se::releaseRootedObject(&_entitySharedBuffer); }
+
+void RenderEntity::setNode(Node *node) {
+    // Clearing the old node's user data may drop the last reference to this entity: hold one for the call
+    // (an entity nobody counts yet cannot be the old node's user data, and must not be freed here).
+    IntrusivePtr<RenderEntity> keep(getReferenceCount() > 0 ? this : nullptr);
+    if (_node != nullptr && _node->getUserData() == this) _node->setUserData(nullptr);
+    _node = node;
+    if (node != nullptr) node->setUserData(this);
+}
+
+se::Object *RenderEntity::getEntitySharedBufferForJS() {
+    if (_entitySharedBuffer != nullptr && _entitySharedBuffer->isEmpty()) se::releaseRootedObject(&_entitySharedBuffer);
+    if (_entitySharedBuffer == nullptr) se::newRootedExternalArrayBuffer(&_entitySharedBuffer, &_attrs, sizeof(_attrs));
+    return _entitySharedBuffer;
+}
+
+void RenderEntity::addDynamicRenderDrawInfo(RenderDrawInfo *drawInfo) { _dynamicDrawInfos.push_back(drawInfo); }
+
+void RenderEntity::setDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, uint32_t index) {
+    if (index < _dynamicDrawInfos.size()) _dynamicDrawInfos[index] = drawInfo;
+}
+
+void RenderEntity::removeDynamicRenderDrawInfo() {
+    if (!_dynamicDrawInfos.empty()) _dynamicDrawInfos.pop_back();
+}
+
+void RenderEntity::clearStaticRenderDrawInfos() {
+    for (uint32_t i = 0; i < _staticDrawInfoSize && i < STATIC_DRAW_INFO_CAPACITY; ++i) {
+        _staticDrawInfos[i].resetForReuse();
+    }
+    _staticDrawInfoSize = 0;
+}
+
+void RenderEntity::setStaticDrawInfoSize(uint8_t size) {
+    _staticDrawInfoSize = size < STATIC_DRAW_INFO_CAPACITY ? size : STATIC_DRAW_INFO_CAPACITY;
+}
+
+uint32_t RenderEntity::getRenderDrawInfosSize() const {
+    if (_entityType == RenderEntityType::STATIC) return _staticDrawInfoSize;
+    return static_cast<uint32_t>(_dynamicDrawInfos.size());
+}
+
+RenderDrawInfo *RenderEntity::getRenderDrawInfoAt(uint32_t index) {
+    if (_entityType == RenderEntityType::STATIC) return getStaticRenderDrawInfo(index);
+    return index < _dynamicDrawInfos.size() ? _dynamicDrawInfos[index] : nullptr;
+}
+
+RenderDrawInfo *RenderEntity::getStaticRenderDrawInfo(uint32_t index) {
+    return index < STATIC_DRAW_INFO_CAPACITY ? &_staticDrawInfos[index] : nullptr;
+}
+
+} // namespace qz
