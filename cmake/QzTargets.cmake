@@ -15,9 +15,10 @@ function(qz_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# A GoogleTest executable from every *.cpp below tests/<dir>, registered with CTest.
+# A GoogleTest executable from every *.cpp below tests/<dir>, registered with CTest. The tests THREADED names (a
+# GoogleTest filter) are labelled "<label>-threads" instead, which the ThreadSanitizer pass runs.
 function(qz_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "THREADED" "DIRS;DEPS;LABELS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${d}/*.cpp")
@@ -31,5 +32,12 @@ function(qz_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QZ_BINARY_DIR="${CMAKE_BINARY_DIR}"
     QZ_CMAKE_COMMAND="${CMAKE_COMMAND}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_THREADED)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_THREADED}" PROPERTIES LABELS "${ARG_LABELS}")
+    # One label ("<label>-threads"): a list would not survive the discovery script's property passing.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_THREADED}"
+      PROPERTIES LABELS "${ARG_LABELS}-threads")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()

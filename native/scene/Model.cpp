@@ -20,6 +20,7 @@
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
+#include "scene/Octree.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
@@ -95,6 +96,8 @@ Model::Model() {
 }
 
 Model::~Model() {
+    // An octree keeps plain pointers to its models: a released one leaves it first.
+    if (_octreeNode) _octreeNode->getOwner()->remove(this);
     _localSHData.reset();
     _subModels.clear();
     _lightmap = nullptr;

@@ -8,6 +8,7 @@
 #include "scene/Camera.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
+#include "scene/Octree.h"
 #include "scene/Root.h"
 
 namespace qz::scene {
@@ -43,7 +44,7 @@ void RenderScene::activate() {
     Root *root = Root::getInstance();
     render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
     pipeline::PipelineSceneData *data = runtime ? runtime->getPipelineSceneData() : nullptr;
-    _octree = data ? data->getOctree() : nullptr;
+    _octree.set(data ? data->getOctree() : nullptr);
 }
 
 void RenderScene::update(uint32_t stamp) {
@@ -72,11 +73,13 @@ void RenderScene::addModel(Model *model) {
     if (model == nullptr) return;
     model->attachToScene(this);
     _models.emplace_back(model);
+    if (_octree && _octree->isEnabled()) _octree->insert(model);
 }
 
 void RenderScene::removeModel(Model *model) {
     IntrusivePtr<Model> keep(model);
     if (removeFirst(_models, model)) {
+        if (_octree && _octree->isEnabled()) _octree->remove(model);
         model->detachFromScene();
     } else {
         QZ_LOGW("Try to remove invalid model.");
@@ -85,14 +88,16 @@ void RenderScene::removeModel(Model *model) {
 
 void RenderScene::removeModels() {
     for (const auto &model : _models) {
+        if (_octree && _octree->isEnabled()) _octree->remove(model);
         model->detachFromScene();
         model->destroy();
     }
     _models.clear();
 }
 
-// The octree is not built yet (no scene data offers one): nothing to move.
-void RenderScene::updateOctree(Model * /*model*/) {}
+void RenderScene::updateOctree(Model *model) {
+    if (_octree && _octree->isEnabled()) _octree->update(model);
+}
 
 void RenderScene::onGlobalPipelineStateChanged() {
     for (const auto &model : _models) model->onGlobalPipelineStateChanged();

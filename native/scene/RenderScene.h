@@ -9,6 +9,7 @@
 
 #include "base/RefCounted.h"
 #include "scene/Light.h"
+#include "scene/SettingsAttachment.h"
 
 namespace qz::scene {
 
@@ -65,7 +66,7 @@ public:
 
     const std::string &getName() const { return _name; }
     DirectionalLight *getMainLight() const { return _mainLight.get(); }
-    Octree *getOctree() const { return _octree; }
+    Octree *getOctree() const { return _octree.get(); }
     const std::vector<IntrusivePtr<Model>> &getModels() const { return _models; }
     const std::vector<IntrusivePtr<Camera>> &getCameras() const { return _cameras; }
     const std::vector<IntrusivePtr<DirectionalLight>> &getDirectionalLights() const { return _directionalLights; }
@@ -87,7 +88,8 @@ private:
     std::vector<IntrusivePtr<PointLight>> _pointLights;
     std::vector<IntrusivePtr<RangedDirectionalLight>> _rangedDirLights;
     std::vector<DrawBatch2D *> _batches;
-    Octree *_octree{nullptr};
+    // The pipeline scene data's; cleared when that goes first.
+    Attachment<Octree> _octree;
 };
 
 } // namespace qz::scene

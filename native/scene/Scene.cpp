@@ -11,6 +11,7 @@ namespace qz {
 SceneGlobals::SceneGlobals()
 : _ambientInfo(new scene::AmbientInfo()),
   _fogInfo(new scene::FogInfo()),
+  _octreeInfo(new scene::OctreeInfo()),
   _lightProbeInfo(new gi::LightProbeInfo()),
   _skinInfo(new scene::SkinInfo()),
   _postSettingsInfo(new scene::PostSettingsInfo()) {}
@@ -25,6 +26,7 @@ void SceneGlobals::activate(Scene *scene) {
     if (data == nullptr) return;
     if (_ambientInfo) _ambientInfo->activate(data->getAmbient());
     if (_fogInfo) _fogInfo->activate(data->getFog());
+    if (_octreeInfo) _octreeInfo->activate(data->getOctree());
     if (_lightProbeInfo && data->getLightProbes()) _lightProbeInfo->activate(scene, data->getLightProbes());
     if (_skinInfo && data->getSkin()) _skinInfo->activate(data->getSkin());
     if (_postSettingsInfo && data->getPostSettings()) _postSettingsInfo->activate(data->getPostSettings());

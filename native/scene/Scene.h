@@ -11,6 +11,7 @@
 #include "scene/Ambient.h"
 #include "scene/Fog.h"
 #include "scene/Node.h"
+#include "scene/Octree.h"
 #include "scene/PostSettings.h"
 #include "scene/RenderScene.h"
 
@@ -30,6 +31,8 @@ public:
     void setAmbientInfo(scene::AmbientInfo *info) { _ambientInfo = info; }
     scene::FogInfo *getFogInfo() const { return _fogInfo.get(); }
     void setFogInfo(scene::FogInfo *info) { _fogInfo = info; }
+    scene::OctreeInfo *getOctreeInfo() const { return _octreeInfo.get(); }
+    void setOctreeInfo(scene::OctreeInfo *info) { _octreeInfo = info; }
     gi::LightProbeInfo *getLightProbeInfo() const { return _lightProbeInfo.get(); }
     void setLightProbeInfo(gi::LightProbeInfo *info) { _lightProbeInfo = info; }
     scene::SkinInfo *getSkinInfo() const { return _skinInfo.get(); }
@@ -43,6 +46,7 @@ public:
 private:
     IntrusivePtr<scene::AmbientInfo> _ambientInfo;
     IntrusivePtr<scene::FogInfo> _fogInfo;
+    IntrusivePtr<scene::OctreeInfo> _octreeInfo;
     IntrusivePtr<gi::LightProbeInfo> _lightProbeInfo;
     IntrusivePtr<scene::SkinInfo> _skinInfo;
     IntrusivePtr<scene::PostSettingsInfo> _postSettingsInfo;

@@ -3,14 +3,16 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "scene/Octree.h"
 
 namespace qz::pipeline {
 
-PipelineSceneData::PipelineSceneData() : _csmLayers(std::make_unique<CSMLayers>()) {}
+PipelineSceneData::PipelineSceneData()
+: _csmLayers(std::make_unique<CSMLayers>()), _octree(std::make_unique<scene::Octree>()) {}
 
 PipelineSceneData::~PipelineSceneData() {
     for (void *runtime : {static_cast<void *>(&_ambient), static_cast<void *>(&_fog), static_cast<void *>(&_skin),
-                          static_cast<void *>(&_postSettings)}) {
+                          static_cast<void *>(&_postSettings), static_cast<void *>(_octree.get())}) {
         scene::notifyRuntimeReleased(runtime);
     }
 }

@@ -64,7 +64,7 @@ public:
     scene::Shadows *getShadows() { return &_shadows; }
     const scene::Shadows *getShadows() const { return &_shadows; }
     scene::Fog *getFog() { return &_fog; }
-    scene::Octree *getOctree() const { return nullptr; }
+    scene::Octree *getOctree() const { return _octree.get(); }
     gi::LightProbes *getLightProbes() const { return nullptr; }
     scene::Skin *getSkin() { return &_skin; }
     scene::PostSettings *getPostSettings() { return &_postSettings; }
@@ -100,6 +100,7 @@ protected:
     scene::Ambient _ambient;
     scene::Shadows _shadows;
     std::unique_ptr<CSMLayers> _csmLayers;
+    std::unique_ptr<scene::Octree> _octree;
     scene::Skin _skin;
     scene::PostSettings _postSettings;
     bool _isHDR{true};
