@@ -62,7 +62,7 @@ TEST_F(LodGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(LodGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet lod data", "quiet lod groups", "quiet render scene lod"}) {
+    for (const char *mark : {"quiet lod data", "quiet lod groups", "quiet render scene lod", "quiet lod lifetime"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;
         for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "Try to remove",

@@ -169,6 +169,34 @@ renderScene.removeLODGroup(chooser);
 checkEq('the second entry goes as well', renderScene.lodGroups.length, 0);
 renderScene.update(2);
 
+// Groups whose script objects go: one removed before the refresh that would have taken its levels, one the scene
+// still lists, then the scene emptied.
+mark('quiet lod lifetime');
+(function () {
+    var g = groupOf([0.5, 0]);
+    g.node = new jsb.Node('short-lived');
+    renderScene.addLODGroup(g);
+    renderScene.removeLODGroup(g);
+})();
+__jsb_gc__();
+__jsb_gc__();
+renderScene.update(3);
+(function () {
+    var g = groupOf([0]);
+    g.node = new jsb.Node('kept');
+    renderScene.addLODGroup(g);
+})();
+__jsb_gc__();
+__jsb_gc__();
+renderScene.update(4);
+check('a listed group outlives its script object',
+      renderScene.lodGroups.length === 1 && renderScene.lodGroups[0].lodCount === 1);
+renderScene.destroy();
+__jsb_gc__();
+renderScene.update(5);
+checkEq('destroy empties the LOD groups', renderScene.lodGroups.length, 0);
+renderScene.addCamera(eye);
+
 // ---- bad input ----------------------------------------------------------------------------------------------------
 var twoLevels = groupOf([0.5, 0]);
 mark('eraseLOD(300) of two levels');
