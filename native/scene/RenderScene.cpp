@@ -37,6 +37,7 @@ RenderScene::~RenderScene() = default;
 
 bool RenderScene::initialize(const IRenderSceneInfo &info) {
     _name = info.name;
+    _lodStateCache = new LodStateCache(this);
     return true;
 }
 
@@ -59,6 +60,7 @@ void RenderScene::update(uint32_t stamp) {
         model->updateUBOs(stamp);
         model->syncOctree();
     }
+    if (_lodStateCache) _lodStateCache->refresh();
 }
 
 void RenderScene::destroy() {
@@ -66,7 +68,13 @@ void RenderScene::destroy() {
     clearScenes(_sphereLights);
     clearScenes(_spotLights);
     clearScenes(_pointLights);
+    for (const auto &group : _lodGroups) {
+        if (_lodStateCache) _lodStateCache->unregisterLODGroup(group);
+        group->detachFromScene();
+    }
+    _lodGroups.clear();
     removeModels();
+    if (_lodStateCache) _lodStateCache->reset();
 }
 
 void RenderScene::addModel(Model *model) {
@@ -80,6 +88,7 @@ void RenderScene::removeModel(Model *model) {
     IntrusivePtr<Model> keep(model);
     if (removeFirst(_models, model)) {
         if (_octree && _octree->isEnabled()) _octree->remove(model);
+        if (_lodStateCache) _lodStateCache->forgetModel(model);
         model->detachFromScene();
     } else {
         QZ_LOGW("Try to remove invalid model.");
@@ -89,6 +98,7 @@ void RenderScene::removeModel(Model *model) {
 void RenderScene::removeModels() {
     for (const auto &model : _models) {
         if (_octree && _octree->isEnabled()) _octree->remove(model);
+        if (_lodStateCache) _lodStateCache->forgetModel(model);
         model->detachFromScene();
         model->destroy();
     }
@@ -107,21 +117,47 @@ void RenderScene::addCamera(Camera *camera) {
     if (camera == nullptr) return;
     camera->attachToScene(this);
     _cameras.emplace_back(camera);
+    if (_lodStateCache) _lodStateCache->registerCamera(camera);
 }
 
 void RenderScene::removeCamera(Camera *camera) {
     auto it = std::find_if(_cameras.begin(), _cameras.end(), [camera](const auto &c) { return c.get() == camera; });
     if (it == _cameras.end()) return;
+    if (_lodStateCache) _lodStateCache->unregisterCamera(camera);
     camera->detachFromScene();
     _cameras.erase(it);
 }
 
 void RenderScene::removeCameras() {
     for (const auto &camera : _cameras) {
+        if (_lodStateCache) _lodStateCache->unregisterCamera(camera);
         camera->detachFromScene();
         camera->destroy();
     }
     _cameras.clear();
+}
+
+void RenderScene::addLODGroup(LODGroup *group) {
+    if (group == nullptr) return;
+    group->attachToScene(this);
+    _lodGroups.emplace_back(group);
+    if (_lodStateCache) _lodStateCache->registerLODGroup(group);
+}
+
+void RenderScene::removeLODGroup(LODGroup *group) {
+    IntrusivePtr<LODGroup> keep(group);
+    auto it = std::find_if(_lodGroups.begin(), _lodGroups.end(), [group](const auto &g) { return g.get() == group; });
+    if (it == _lodGroups.end()) {
+        QZ_LOGW("Try to remove invalid LODGroup.");
+        return;
+    }
+    if (_lodStateCache) _lodStateCache->unregisterLODGroup(group);
+    group->detachFromScene();
+    _lodGroups.erase(it);
+}
+
+bool RenderScene::isCulledByLod(const Camera *camera, const Model *model) const {
+    return _lodStateCache && _lodStateCache->isCulled(camera, model);
 }
 
 void RenderScene::setMainLight(DirectionalLight *light) {

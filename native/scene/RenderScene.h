@@ -1,13 +1,15 @@
 #pragma once
 
-// The render side of one scene: its cameras, lights and this frame's 2D draw batches, the main directional
-// light and the link to the octree, which the pipelines read each frame. It culls nothing itself.
+// The render side of one scene: its cameras, lights, LOD groups and this frame's 2D draw batches, the main
+// directional light, the LOD state cache and the link to the octree, which the pipelines read each frame. It culls
+// nothing itself.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "scene/LODGroup.h"
 #include "scene/Light.h"
 #include "scene/SettingsAttachment.h"
 
@@ -44,6 +46,12 @@ public:
     void removeCamera(Camera *camera);
     void removeCameras();
 
+    void addLODGroup(LODGroup *group);
+    void removeLODGroup(LODGroup *group);
+    // True when a LOD group manages the model and picked, for this camera, a level without it.
+    bool isCulledByLod(const Camera *camera, const Model *model) const;
+    LodStateCache *getLodStateCache() const { return _lodStateCache.get(); }
+
     void setMainLight(DirectionalLight *light);
     void unsetMainLight(DirectionalLight *light);
     void addDirectionalLight(DirectionalLight *light);
@@ -70,6 +78,7 @@ public:
     const std::vector<IntrusivePtr<Model>> &getModels() const { return _models; }
     const std::vector<IntrusivePtr<Camera>> &getCameras() const { return _cameras; }
     const std::vector<IntrusivePtr<DirectionalLight>> &getDirectionalLights() const { return _directionalLights; }
+    const std::vector<IntrusivePtr<LODGroup>> &getLODGroups() const { return _lodGroups; }
     const std::vector<IntrusivePtr<SphereLight>> &getSphereLights() const { return _sphereLights; }
     const std::vector<IntrusivePtr<SpotLight>> &getSpotLights() const { return _spotLights; }
     const std::vector<IntrusivePtr<PointLight>> &getPointLights() const { return _pointLights; }
@@ -80,9 +89,11 @@ private:
     std::string _name;
     uint64_t _modelId{0};
     IntrusivePtr<DirectionalLight> _mainLight;
+    IntrusivePtr<LodStateCache> _lodStateCache;
     std::vector<IntrusivePtr<Model>> _models;
     std::vector<IntrusivePtr<Camera>> _cameras;
     std::vector<IntrusivePtr<DirectionalLight>> _directionalLights;
+    std::vector<IntrusivePtr<LODGroup>> _lodGroups;
     std::vector<IntrusivePtr<SphereLight>> _sphereLights;
     std::vector<IntrusivePtr<SpotLight>> _spotLights;
     std::vector<IntrusivePtr<PointLight>> _pointLights;

@@ -1,5 +1,6 @@
 #include "bindings/auto/jsb_scene_auto.h"
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -22,9 +23,11 @@
 #include "scene/Ambient.h"
 #include "scene/Camera.h"
 #include "scene/Fog.h"
+#include "scene/LODGroup.h"
 #include "scene/Layers.h"
 #include "scene/Light.h"
 #include "scene/MaterialInstance.h"
+#include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/PassInstance.h"
 #include "scene/Pass.h"
@@ -54,6 +57,29 @@ struct Conv<SignedOptional> {
             out.assignUndefined();
         }
         return true;
+    }
+};
+
+// A list of int32: undefined and null give an empty list, an array its elements (each as int32), a typed array its
+// bytes read as consecutive int32 values (a length that is no whole number of them is refused); anything else
+// warns and fails.
+struct Int32List {};
+template <>
+struct Conv<Int32List> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<int32_t> &out) {
+        uint8_t *bytes = nullptr;
+        size_t length = 0;
+        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
+            if (length % sizeof(int32_t) != 0) {
+                qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
+                return false;
+            }
+            out.resize(length / sizeof(int32_t));
+            if (length != 0) std::memcpy(out.data(), bytes, length);
+            return true;
+        }
+        return Conv<std::vector<int32_t>>::from(v, out);
     }
 };
 
@@ -642,6 +668,40 @@ constexpr Row kLightRows[] = {
     JSB_STATIC(colorTemperatureToRGB, &Light::colorTemperatureToRGB),
 };
 
+using sc::LODData;
+using sc::LODGroup;
+
+constexpr Row kLODDataNew = JSB_NEW_ANY(LODData);
+constexpr Row kLODDataRows[] = {
+    JSB_PROPERTY(screenUsagePercentage, &LODData::getScreenUsagePercentage, &LODData::setScreenUsagePercentage),
+    JSB_GETTER(models, &LODData::getModels),
+    JSB_METHOD(addModel, &LODData::addModel),
+    JSB_METHOD(clearModels, &LODData::clearModels),
+    JSB_METHOD(eraseModel, &LODData::eraseModel),
+};
+
+constexpr Row kLODGroupNew = JSB_NEW_ANY(LODGroup);
+constexpr Row kLODGroupRows[] = {
+    JSB_GETTER(lodCount, &LODGroup::getLodCount),
+    JSB_PROPERTY(enabled, &LODGroup::isEnabled, &LODGroup::setEnabled),
+    SCENE_VIEW_PROPERTY(localBoundaryCenter, V3, &LODGroup::getLocalBoundaryCenter, &LODGroup::setLocalBoundaryCenter),
+    JSB_PROPERTY(objectSize, &LODGroup::getObjectSize, &LODGroup::setObjectSize),
+    JSB_PROPERTY(node, &LODGroup::getNode, &LODGroup::setNode),
+    JSB_GETTER(lodDataArray, &LODGroup::getLodDataArray),
+    JSB_GETTER(scene, &LODGroup::getScene),
+    JSB_METHOD(attachToScene, &LODGroup::attachToScene),
+    JSB_METHOD(detachFromScene, &LODGroup::detachFromScene),
+    JSB_METHOD(getVisibleLODLevel, &LODGroup::getVisibleLODLevel),
+    JSB_METHOD(getLockedLODLevels, &LODGroup::getLockedLODLevels),
+    JSB_METHOD_WITH(lockLODLevels, Default, Args<Int32List>, &LODGroup::lockLODLevels),
+    JSB_METHOD(isLockLevelChanged, &LODGroup::isLockLevelChanged),
+    JSB_METHOD(resetLockChangeFlag, &LODGroup::resetLockChangeFlag),
+    JSB_METHOD(clearLODs, &LODGroup::clearLODs),
+    JSB_METHOD(insertLOD, &LODGroup::insertLOD),
+    JSB_METHOD(updateLOD, &LODGroup::updateLOD),
+    JSB_METHOD(eraseLOD, &LODGroup::eraseLOD),
+};
+
 // A settings record writes through to the runtime object it was activated into; that object may be a script
 // object's, and when it is collected the record is detached (it never writes into freed memory).
 using sc::Fog;
@@ -865,7 +925,7 @@ constexpr Row kRangedDirectionalLightRows[] = {
 
 constexpr Row kRenderSceneInfoNew = JSB_NEW_ANY(sc::IRenderSceneInfo);
 
-// The models, LOD groups and the octree join with their kinds.
+// The models and the octree join with their kinds.
 constexpr Row kRenderSceneNew = JSB_NEW_ANY(RenderScene);
 constexpr Row kRenderSceneRows[] = {
     JSB_GETTER(name, &RenderScene::getName),
@@ -874,6 +934,7 @@ constexpr Row kRenderSceneRows[] = {
     JSB_GETTER(spotLights, &RenderScene::getSpotLights),
     JSB_GETTER(pointLights, &RenderScene::getPointLights),
     JSB_GETTER(rangedDirLights, &RenderScene::getRangedDirLights),
+    JSB_GETTER(lodGroups, &RenderScene::getLODGroups),
     JSB_METHOD(initialize, &RenderScene::initialize),
     JSB_METHOD(update, &RenderScene::update),
     JSB_METHOD(destroy, &RenderScene::destroy),
@@ -881,6 +942,9 @@ constexpr Row kRenderSceneRows[] = {
     JSB_METHOD(addCamera, &RenderScene::addCamera),
     JSB_METHOD(removeCamera, &RenderScene::removeCamera),
     JSB_METHOD(removeCameras, &RenderScene::removeCameras),
+    JSB_METHOD(addLODGroup, &RenderScene::addLODGroup),
+    JSB_METHOD(removeLODGroup, &RenderScene::removeLODGroup),
+    JSB_METHOD(isCulledByLod, &RenderScene::isCulledByLod),
     JSB_METHOD(unsetMainLight, &RenderScene::unsetMainLight),
     JSB_METHOD(addDirectionalLight, &RenderScene::addDirectionalLight),
     JSB_METHOD(removeDirectionalLight, &RenderScene::removeDirectionalLight),
@@ -1384,6 +1448,8 @@ constexpr ClassDef kClasses[] = {
     classOf<SceneGlobals>("SceneGlobals", "SceneGlobals", &kSceneGlobalsNew, kSceneGlobalsRows),
     classOf<Root>("Root", "Root", &kRootNew, kRootRows),
     inScene(classOf<Light>("Light", "Light", &kLightNew, kLightRows)),
+    inScene(classOf<LODData>("LODData", "LODData", &kLODDataNew, kLODDataRows)),
+    inScene(classOf<LODGroup>("LODGroup", "LODGroup", &kLODGroupNew, kLODGroupRows)),
     inScene(classOf<Fog>("Fog", "Fog", &kFogNew, kFogRows)),
     inScene(classOf<FogInfo>("FogInfo", "FogInfo", &kFogInfoNew, kFogInfoRows)),
     inScene(classOf<SkinInfo>("SkinInfo", "SkinInfo", &kSkinInfoNew, kSkinInfoRows)),

@@ -1,0 +1,75 @@
+// The scene unit's level-of-detail classes and the render scene's LOD members, run by the real executable on
+// tests/games/lod: every script check passes, each bad call writes its lines with the bound name of its member,
+// and the good calls write none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class LodGame : public qztest::SharedGameRun<LodGame> {
+public:
+    static constexpr const char *kGame = "lod";
+};
+
+TEST_F(LodGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+
+TEST_F(LodGame, EachFailureWritesItsLinesInOrder) {
+    using Case = qztest::FailureCase;
+    const Case cases[] = {
+        {"eraseLOD(300) of two levels", {"LODGroup eraseLOD error, index out of range."}, ""},
+        {"eraseLOD(0) of no levels", {"LODGroup eraseLOD error, index out of range."}, ""},
+        {"updateLOD(3) of two levels", {"LODGroup updateLOD error, index out of range."}, ""},
+        {"remove an absent LOD group", {"Try to remove invalid LODGroup."}, ""},
+        {"lockLODLevels of a number",
+         {"[warn] failed to convert to qzstd::vector\n", kSceneFile, "Function: js_qz_scene_LODGroup_lockLODLevels\n",
+          "Error processing arguments"},
+         "js_qz_scene_LODGroup_lockLODLevels"},
+        {"lockLODLevels of the bytes getLockedLODLevels gives",
+         {"[warn] failed to convert to qzstd::vector\n", "Function: js_qz_scene_LODGroup_lockLODLevels\n"},
+         "js_qz_scene_LODGroup_lockLODLevels"},
+        {"lockLODLevels without arguments", {kScenePlace, "wrong number of arguments: 0, was expecting 1"},
+         "js_qz_scene_LODGroup_lockLODLevels"},
+        {"insertLOD with one argument", {kScenePlace, "wrong number of arguments: 1, was expecting 2"},
+         "js_qz_scene_LODGroup_insertLOD"},
+        {"getVisibleLODLevel without arguments", {kScenePlace, "wrong number of arguments: 0, was expecting 1"},
+         "js_qz_scene_LODGroup_getVisibleLODLevel"},
+        {"localBoundaryCenter of a number",
+         {"Convert parameter to Vec3 failed!", kSceneFile, "Function: js_qz_scene_LODGroup_localBoundaryCenter_set\n",
+          "Error processing arguments"},
+         "js_qz_scene_LODGroup_localBoundaryCenter_set"},
+        {"localBoundaryCenter of an object with only x", {"Property 'y' is not set", "Property 'z' is not set"}, ""},
+        {"addModel of a Vec3", {"Function: js_qz_scene_LODData_addModel\n", "Error processing arguments"},
+         "js_qz_scene_LODData_addModel"},
+        {"addLODGroup of a level", {"Function: js_qz_scene_RenderScene_addLODGroup\n", "Error processing arguments"},
+         "js_qz_scene_RenderScene_addLODGroup"},
+        {"LOD members on a receiver of another class", {"js_qz_scene_LODGroup_eraseLOD"},
+         "js_qz_scene_LODGroup_eraseLOD"},
+    };
+    qztest::expectFailureLines(*run, cases);
+}
+
+TEST_F(LodGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"quiet lod data", "quiet lod groups", "quiet render scene lod", "quiet lod lifetime"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "Try to remove",
+                                 "index out of range", "Uncaught"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+} // namespace
