@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "gi/LightProbe.h"
 
 namespace qz::pipeline {
 
-PipelineSceneData::PipelineSceneData() : _csmLayers(std::make_unique<CSMLayers>()) {}
+PipelineSceneData::PipelineSceneData()
+: _csmLayers(std::make_unique<CSMLayers>()), _lightProbes(std::make_unique<gi::LightProbes>()) {}
 
 PipelineSceneData::~PipelineSceneData() {
     for (void *runtime : {static_cast<void *>(&_ambient), static_cast<void *>(&_fog), static_cast<void *>(&_skin),
