@@ -12,6 +12,7 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
+#include "scene/Model.h"
 
 namespace qz {
 
@@ -344,6 +345,13 @@ void Root::destroyScene(scene::RenderScene *scene) {
 void Root::destroyScenes() {
     for (const auto &scene : _scenes) scene->destroy();
     _scenes.clear();
+}
+
+void Root::destroyModel(scene::Model *model) {
+    if (model == nullptr) return;
+    IntrusivePtr<scene::Model> keep(model);
+    if (scene::RenderScene *scene = model->getScene()) scene->removeModel(model);
+    model->destroy();
 }
 
 void Root::destroyLight(scene::Light *light) {

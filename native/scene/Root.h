@@ -37,6 +37,7 @@ class PipelineRuntime;
 namespace scene {
 class Camera;
 class Light;
+class Model;
 } // namespace scene
 
 class Root {
@@ -72,6 +73,8 @@ public:
     scene::RenderScene *createScene(const scene::IRenderSceneInfo &info);
     void destroyScene(scene::RenderScene *scene);
     void destroyScenes();
+    // Out of its render scene (when it is in one), then destroyed; null does nothing.
+    void destroyModel(scene::Model *model);
     void destroyLight(scene::Light *light);
     scene::Camera *createCamera() const;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "assets/EffectAsset.h"
 #include "assets/RenderingSubMesh.h"
 #include "assets/Texture2D.h"
+#include "gi/LightProbe.h"
+#include "gi/SH.h"
 #include "math/Mat4.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/DescriptorSet.h"
@@ -23,6 +26,7 @@
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
+#include "scene/Scene.h"
 #include "scene/SubModel.h"
 
 namespace qz {
@@ -264,6 +268,84 @@ TEST_F(ModelTest, SubModelSlotsAreReusedAndTheSceneListsWhatWasAdded) {
     EXPECT_TRUE(model->getSubModels().empty());
     EXPECT_EQ(model->getLocalBuffer(), nullptr);
     EXPECT_FALSE(model->isInited());
+}
+
+// Probes baked with coefficients that grow linearly with the probe's position: blending them at a point inside
+// their tetrahedron gives the same function at the point, whichever order the tetrahedron lists its corners in.
+std::vector<Vec3> linearCoefficients(const Vec3 &p) {
+    std::vector<Vec3> c;
+    for (int k = 1; k <= 9; ++k) {
+        const auto f = static_cast<float>(k);
+        c.emplace_back(f * (1.0F + p.x), f * (2.0F + 3.0F * p.y), -f * (1.0F + 5.0F * p.z));
+    }
+    return c;
+}
+
+TEST_F(ModelTest, TheSHBlockHoldsTheBakedProbesBlendedAtTheBoundsCentre) {
+    // The scene's probe settings, activated into the pipeline's: its ringing factor and data go with them.
+    IntrusivePtr<Scene> world(new Scene("probe-world"));
+    gi::LightProbeInfo *info = world->getSceneGlobals()->getLightProbeInfo();
+    ASSERT_NE(info, nullptr);
+    info->setReduceRinging(0.5F);
+    IntrusivePtr<gi::LightProbesData> data(new gi::LightProbesData());
+    data->updateProbes({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    data->updateTetrahedrons();
+    for (gi::Vertex &probe : data->_probes) probe.coefficients = linearCoefficients(probe.position);
+    info->setData(data.get());
+    world->getSceneGlobals()->activate(world.get());
+    gi::LightProbes *probes = pipeline->getPipelineSceneData()->getLightProbes();
+    ASSERT_NE(probes, nullptr);
+    EXPECT_EQ(probes->getData(), data.get());
+    EXPECT_EQ(probes->_reduceRinging, 0.5F);
+
+    IntrusivePtr<Node> node(new Node("probed"));
+    IntrusivePtr<Model> model(new Model());
+    model->setNode(node.get());
+    model->setTransform(node.get());
+    model->setUseLightProbe(true);
+    model->createBoundingShape(Vec3(-0.05F, -0.05F, -0.05F), Vec3(0.05F, 0.05F, 0.05F));
+    model->initSubModel(0, subMesh.get(), material());
+    scene.addModel(model.get());
+    auto *shBuffer = dynamic_cast<RecordingBuffer *>(model->getLocalSHBuffer());
+    ASSERT_NE(shBuffer, nullptr);
+    EXPECT_EQ(shBuffer->getSize(), 112U);
+    ASSERT_EQ(model->getLocalSHData().length(), 28U);
+    EXPECT_TRUE(model->showTetrahedron());
+
+    const struct {
+        const char *what;
+        Vec3 position;
+        int uploads;
+    } frames[] = {
+        {"first frame", Vec3(0.2F, 0.3F, 0.1F), 1},
+        {"still frame", Vec3(0.2F, 0.3F, 0.1F), 1},
+        {"moved inside", Vec3(0.1F, 0.15F, 0.6F), 2},
+    };
+    uint32_t stamp = 0;
+    for (const auto &frame : frames) {
+        node->setPosition(frame.position);
+        scene.update(++stamp);
+        Node::resetHasChangedFlags();
+        ASSERT_EQ(shBuffer->updates, frame.uploads) << frame.what;
+        std::vector<Vec3> expectedCoefficients = linearCoefficients(frame.position);
+        gi::SH::reduceRinging(expectedCoefficients, 0.5F);
+        std::vector<float> expected(28);
+        ASSERT_TRUE(gi::SH::updateUBOData(expected, 0, expectedCoefficients));
+        const std::vector<float> uploaded = floatsOf(*shBuffer, 0, 28);
+        for (int i = 0; i < 28; ++i) {
+            EXPECT_NEAR(uploaded[i], expected[i], 1e-4F * (1.0F + std::fabs(expected[i]))) << frame.what << " " << i;
+            EXPECT_EQ(model->getLocalSHData().data()[i], uploaded[i]) << frame.what << " " << i;
+        }
+        EXPECT_EQ(uploaded[27], 0.0F) << frame.what;
+        EXPECT_GE(model->getTetrahedronIndex(), 0) << frame.what;
+        EXPECT_TRUE(probes->getData()->getTetrahedrons()[model->getTetrahedronIndex()].isInnerTetrahedron())
+            << frame.what;
+    }
+
+    // Clearing zeroes the block and uploads it.
+    model->clearSHUBOs();
+    EXPECT_EQ(shBuffer->updates, 3);
+    EXPECT_EQ(floatsOf(*shBuffer, 0, 28), std::vector<float>(28, 0.0F));
 }
 
 TEST_F(ModelTest, BoundsNeedBothPointsAndASharedBoxFollowsTheTransform) {

@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "gi/LightProbe.h"
 #include "scene/Octree.h"
 
 namespace qz::pipeline {
 
 PipelineSceneData::PipelineSceneData()
-: _csmLayers(std::make_unique<CSMLayers>()), _octree(std::make_unique<scene::Octree>()) {}
+: _csmLayers(std::make_unique<CSMLayers>()),
+  _octree(std::make_unique<scene::Octree>()),
+  _lightProbes(std::make_unique<gi::LightProbes>()) {}
 
 PipelineSceneData::~PipelineSceneData() {
     for (void *runtime : {static_cast<void *>(&_ambient), static_cast<void *>(&_fog), static_cast<void *>(&_skin),

@@ -34,7 +34,7 @@ class Pass;
 } // namespace qz::scene
 
 namespace qz::gi {
-class LightProbes;
+struct LightProbes;
 } // namespace qz::gi
 
 namespace qz::pipeline {
@@ -65,7 +65,8 @@ public:
     const scene::Shadows *getShadows() const { return &_shadows; }
     scene::Fog *getFog() { return &_fog; }
     scene::Octree *getOctree() const { return _octree.get(); }
-    gi::LightProbes *getLightProbes() const { return nullptr; }
+    // The renderer's light-probe settings, which the scene's light-probe info is activated into.
+    gi::LightProbes *getLightProbes() const { return _lightProbes.get(); }
     scene::Skin *getSkin() { return &_skin; }
     scene::PostSettings *getPostSettings() { return &_postSettings; }
     CSMLayers *getCSMLayers() const { return _csmLayers.get(); }
@@ -101,6 +102,7 @@ protected:
     scene::Shadows _shadows;
     std::unique_ptr<CSMLayers> _csmLayers;
     std::unique_ptr<scene::Octree> _octree;
+    std::unique_ptr<gi::LightProbes> _lightProbes;
     scene::Skin _skin;
     scene::PostSettings _postSettings;
     bool _isHDR{true};
