@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "assets/TextureCube.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/auto/jsb_nerova_records.h"
@@ -32,7 +33,9 @@
 #include "scene/PassInstance.h"
 #include "scene/Pass.h"
 #include "scene/PostSettings.h"
+#include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
+#include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
@@ -206,6 +209,17 @@ template <>
 struct Record<qz::scene::IBlockRef> : RecordTraits<qz::scene::IBlockRef> {
     static constexpr auto fields = std::make_tuple(JSB_FIELD_AS(data, BlockData), JSB_FIELD_AS(count, As<double>),
                                                    JSB_FIELD_AS(offset, As<double>));
+};
+
+// A value returned by value as an instance of its class over a copy its script object owns (a Vec2 would
+// otherwise become a plain object).
+struct OwnedInstance {};
+template <>
+struct Conv<OwnedInstance> {
+    template <typename T>
+    static bool to(const T &value, se::Value &out) {
+        return wrap<T>(new T(value), out, Hold::RawOwned);
+    }
 };
 
 namespace {
@@ -1094,6 +1108,52 @@ constexpr Row kAmbientInfoRows[] = {
     JSB_METHOD(activate, &AmbientInfo::activate),
 };
 
+// Reflection probes. The vectors and the colour are views of the probe's fields; the settings given before
+// `initialize` are kept for the camera it makes.
+using sc::ReflectionProbe;
+constexpr Row kReflectionProbeNew = JSB_NEW_EXACT(ReflectionProbe, int32_t);
+constexpr Row kReflectionProbeRows[] = {
+    JSB_PROPERTY(probeType, &ReflectionProbe::getProbeType, &ReflectionProbe::setProbeType),
+    JSB_PROPERTY(resolution, &ReflectionProbe::getResolution, &ReflectionProbe::setResolution),
+    JSB_PROPERTY(clearFlag, &ReflectionProbe::getClearFlag, &ReflectionProbe::setClearFlag),
+    SCENE_VIEW_PROPERTY(backgroundColor, Default, &ReflectionProbe::getBackgroundColor,
+                        &ReflectionProbe::setBackgroundColor),
+    JSB_PROPERTY(visibility, &ReflectionProbe::getVisibility, &ReflectionProbe::setVisibility),
+    SCENE_VIEW_PROPERTY(size, V3, &ReflectionProbe::getSize, &ReflectionProbe::setSize),
+    JSB_GETTER(boundingBox, &ReflectionProbe::getBoundingBox),
+    JSB_PROPERTY(previewSphere, &ReflectionProbe::getPreviewSphere, &ReflectionProbe::setPreviewSphere),
+    JSB_PROPERTY(previewPlane, &ReflectionProbe::getPreviewPlane, &ReflectionProbe::setPreviewPlane),
+    JSB_GETTER(bakedCubeTextures, &ReflectionProbe::getBakedCubeTextures),
+    JSB_PROPERTY(cubemap, &ReflectionProbe::getCubemap, &ReflectionProbe::setCubemap),
+    JSB_GETTER(node, &ReflectionProbe::getNode),
+    JSB_GETTER(realtimePlanarTexture, &ReflectionProbe::getRealtimePlanarTexture),
+    JSB_GETTER(camera, &ReflectionProbe::getCamera),
+    JSB_METHOD(initialize, &ReflectionProbe::initialize),
+    JSB_METHOD(getProbeId, &ReflectionProbe::getProbeId),
+    JSB_METHOD(needRender, &ReflectionProbe::needRender),
+    JSB_METHOD(setNeedRender, &ReflectionProbe::setNeedRender),
+    JSB_METHOD(setCameraNode, &ReflectionProbe::setCameraNode),
+    JSB_METHOD(getCameraNode, &ReflectionProbe::getCameraNode),
+    JSB_METHOD(updateBoundingBox, &ReflectionProbe::updateBoundingBox),
+    JSB_METHOD(syncCameraParams, &ReflectionProbe::syncCameraParams),
+    JSB_METHOD(transformReflectionCamera, &ReflectionProbe::transformReflectionCamera),
+    JSB_METHOD(renderPlanarReflection, &ReflectionProbe::renderPlanarReflection),
+    JSB_METHOD(switchProbeType, &ReflectionProbe::switchProbeType),
+    JSB_METHOD(updatePlanarTexture, &ReflectionProbe::updatePlanarTexture),
+    JSB_METHOD(destroy, &ReflectionProbe::destroy),
+    JSB_METHOD(enable, &ReflectionProbe::enable),
+    JSB_METHOD(disable, &ReflectionProbe::disable),
+    JSB_METHOD(validate, &ReflectionProbe::validate),
+    JSB_METHOD(initBakedTextures, &ReflectionProbe::initBakedTextures),
+    JSB_METHOD(captureCubemap, &ReflectionProbe::captureCubemap),
+    JSB_METHOD(resetCameraParams, &ReflectionProbe::resetCameraParams),
+    JSB_METHOD(updateCameraDir, &ReflectionProbe::updateCameraDir),
+    JSB_METHOD_AS(renderArea, OwnedInstance, &ReflectionProbe::renderArea),
+    JSB_METHOD(packBackgroundColor, &ReflectionProbe::packBackgroundColor),
+    JSB_METHOD(isRGBE, &ReflectionProbe::isRGBE),
+    ::jsb::kit::staticMethod<Default, Args<V3, V3>>("reflect", __LINE__, &constant<&ReflectionProbe::reflect>),
+};
+
 // ---- material instances ------------------------------------------------------------------------------------------
 
 using qz::MaterialInstance;
@@ -1474,6 +1534,8 @@ constexpr ClassDef kClasses[] = {
     inScene(classOf<Camera>("Camera", "Camera", &kCameraNew, kCameraRows)),
     inScene(classOf<Ambient>("Ambient", "Ambient", &kAmbientNew, kAmbientRows)),
     inScene(classOf<AmbientInfo>("AmbientInfo", "AmbientInfo", &kAmbientInfoNew, kAmbientInfoRows)),
+    inScene(classOf<ReflectionProbe>("ReflectionProbe", "ReflectionProbe", &kReflectionProbeNew,
+                                     kReflectionProbeRows)),
     inScene(
         classOf<qz::scene::IMacroPatch>("IMacroPatch", "IMacroPatch", &kMacroPatchNew, kMacroPatchRows)),
     inScene(classOf<qz::scene::PassDynamicsValue>("PassDynamicsValue", "PassDynamicsValue",

@@ -107,7 +107,8 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
         {"SphereLight", 7, 7, 0},      {"PointLight", 6, 6, 0},       {"RangedDirectionalLight", 7, 7, 0},
         {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 35, 36, 0},    {"IRenderWindowInfo", 8, 8, 0},
         {"RenderWindow", 18, 18, 0},   {"ICameraInfo", 10, 10, 0},    {"Camera", 58, 65, 2},
-        {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},    {"IMacroPatch", 3, 2, 1},
+        {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},
+        {"ReflectionProbe", 38, 37, 1}, {"IMacroPatch", 3, 2, 1},
         {"PassDynamicsValue", 2, 2, 0}, {"IBlockRef", 3, 3, 0},       {"Pass", 58, 53, 6},
         // The material instance gets its hand-written "_registerListeners".
         {"PassInstance", 1, 1, 0},     {"IMaterialInstanceInfo", 2, 2, 0}, {"MaterialInstance", 4, 5, 0},
