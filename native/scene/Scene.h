@@ -13,11 +13,12 @@
 #include "scene/Node.h"
 #include "scene/PostSettings.h"
 #include "scene/RenderScene.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
 
 namespace qz {
 
-// One settings record of each kind a scene carries. The shadow, sky-box and octree records join when their
-// kinds exist.
+// One settings record of each kind a scene carries. The octree record joins when its kind exists.
 class SceneGlobals final : public RefCounted {
 public:
     SceneGlobals();
@@ -28,6 +29,10 @@ public:
 
     scene::AmbientInfo *getAmbientInfo() const { return _ambientInfo.get(); }
     void setAmbientInfo(scene::AmbientInfo *info) { _ambientInfo = info; }
+    scene::ShadowsInfo *getShadowsInfo() const { return _shadowsInfo.get(); }
+    void setShadowsInfo(scene::ShadowsInfo *info) { _shadowsInfo = info; }
+    scene::SkyboxInfo *getSkyboxInfo() const { return _skyboxInfo.get(); }
+    void setSkyboxInfo(scene::SkyboxInfo *info) { _skyboxInfo = info; }
     scene::FogInfo *getFogInfo() const { return _fogInfo.get(); }
     void setFogInfo(scene::FogInfo *info) { _fogInfo = info; }
     gi::LightProbeInfo *getLightProbeInfo() const { return _lightProbeInfo.get(); }
@@ -42,6 +47,8 @@ public:
 
 private:
     IntrusivePtr<scene::AmbientInfo> _ambientInfo;
+    IntrusivePtr<scene::ShadowsInfo> _shadowsInfo;
+    IntrusivePtr<scene::SkyboxInfo> _skyboxInfo;
     IntrusivePtr<scene::FogInfo> _fogInfo;
     IntrusivePtr<gi::LightProbeInfo> _lightProbeInfo;
     IntrusivePtr<scene::SkinInfo> _skinInfo;

@@ -10,7 +10,8 @@ PipelineSceneData::PipelineSceneData() : _csmLayers(std::make_unique<CSMLayers>(
 
 PipelineSceneData::~PipelineSceneData() {
     for (void *runtime : {static_cast<void *>(&_ambient), static_cast<void *>(&_fog), static_cast<void *>(&_skin),
-                          static_cast<void *>(&_postSettings)}) {
+                          static_cast<void *>(&_postSettings), static_cast<void *>(&_shadows),
+                          static_cast<void *>(&_skybox)}) {
         scene::notifyRuntimeReleased(runtime);
     }
 }
