@@ -10,6 +10,8 @@ namespace qz {
 
 SceneGlobals::SceneGlobals()
 : _ambientInfo(new scene::AmbientInfo()),
+  _shadowsInfo(new scene::ShadowsInfo()),
+  _skyboxInfo(new scene::SkyboxInfo()),
   _fogInfo(new scene::FogInfo()),
   _octreeInfo(new scene::OctreeInfo()),
   _lightProbeInfo(new gi::LightProbeInfo()),
@@ -25,6 +27,8 @@ void SceneGlobals::activate(Scene *scene) {
     // The settings go into the active pipeline; without one there is nothing to apply them to.
     if (data == nullptr) return;
     if (_ambientInfo) _ambientInfo->activate(data->getAmbient());
+    if (_skyboxInfo) _skyboxInfo->activate(data->getSkybox());
+    if (_shadowsInfo) _shadowsInfo->activate(data->getShadows());
     if (_fogInfo) _fogInfo->activate(data->getFog());
     if (_octreeInfo) _octreeInfo->activate(data->getOctree());
     if (_lightProbeInfo && data->getLightProbes()) _lightProbeInfo->activate(scene, data->getLightProbes());

@@ -14,11 +14,12 @@
 #include "scene/Octree.h"
 #include "scene/PostSettings.h"
 #include "scene/RenderScene.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
 
 namespace qz {
 
-// One settings record of each kind a scene carries. The shadow, sky-box and octree records join when their
-// kinds exist.
+// One settings record of each kind a scene carries. The octree record joins when its kind exists.
 class SceneGlobals final : public RefCounted {
 public:
     SceneGlobals();
@@ -29,6 +30,10 @@ public:
 
     scene::AmbientInfo *getAmbientInfo() const { return _ambientInfo.get(); }
     void setAmbientInfo(scene::AmbientInfo *info) { _ambientInfo = info; }
+    scene::ShadowsInfo *getShadowsInfo() const { return _shadowsInfo.get(); }
+    void setShadowsInfo(scene::ShadowsInfo *info) { _shadowsInfo = info; }
+    scene::SkyboxInfo *getSkyboxInfo() const { return _skyboxInfo.get(); }
+    void setSkyboxInfo(scene::SkyboxInfo *info) { _skyboxInfo = info; }
     scene::FogInfo *getFogInfo() const { return _fogInfo.get(); }
     void setFogInfo(scene::FogInfo *info) { _fogInfo = info; }
     scene::OctreeInfo *getOctreeInfo() const { return _octreeInfo.get(); }
@@ -45,6 +50,8 @@ public:
 
 private:
     IntrusivePtr<scene::AmbientInfo> _ambientInfo;
+    IntrusivePtr<scene::ShadowsInfo> _shadowsInfo;
+    IntrusivePtr<scene::SkyboxInfo> _skyboxInfo;
     IntrusivePtr<scene::FogInfo> _fogInfo;
     IntrusivePtr<scene::OctreeInfo> _octreeInfo;
     IntrusivePtr<gi::LightProbeInfo> _lightProbeInfo;

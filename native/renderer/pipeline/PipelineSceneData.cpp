@@ -15,7 +15,8 @@ PipelineSceneData::PipelineSceneData()
 
 PipelineSceneData::~PipelineSceneData() {
     for (void *runtime : {static_cast<void *>(&_ambient), static_cast<void *>(&_fog), static_cast<void *>(&_skin),
-                          static_cast<void *>(&_postSettings), static_cast<void *>(_octree.get())}) {
+                          static_cast<void *>(&_postSettings), static_cast<void *>(&_shadows),
+                          static_cast<void *>(&_skybox), static_cast<void *>(_octree.get())}) {
         scene::notifyRuntimeReleased(runtime);
     }
 }

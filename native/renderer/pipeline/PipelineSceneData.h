@@ -2,8 +2,8 @@
 
 // The scene-wide state a pipeline renders with: the environment objects (fog, ambient light, shadows, skin, post
 // settings, cascaded-shadow layers), the HDR and shading-scale settings, and the per-camera lists culling fills and
-// the stages read (render objects, valid punctual lights, shadow framebuffers). The sky box, the octree and the
-// light-probe settings join when their subsystems land and are absent until then.
+// the stages read (render objects, valid punctual lights, shadow framebuffers). The sky box is there too; the
+// octree and the light-probe settings join when their subsystems land and are absent until then.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "scene/PostSettings.h"
 #include "scene/SettingsAttachment.h"
 #include "scene/Shadows.h"
+#include "scene/Skybox.h"
 
 namespace qz::gfx {
 class Device;
@@ -27,7 +28,6 @@ class Shader;
 } // namespace qz::gfx
 
 namespace qz::scene {
-class Skybox;
 class Octree;
 class Light;
 class Pass;
@@ -60,7 +60,7 @@ public:
 
     gfx::Device *getDevice() const { return _device; }
     scene::Ambient *getAmbient() { return &_ambient; }
-    scene::Skybox *getSkybox() const { return nullptr; }
+    scene::Skybox *getSkybox() { return &_skybox; }
     scene::Shadows *getShadows() { return &_shadows; }
     const scene::Shadows *getShadows() const { return &_shadows; }
     scene::Fog *getFog() { return &_fog; }
@@ -100,6 +100,7 @@ protected:
     scene::Fog _fog;
     scene::Ambient _ambient;
     scene::Shadows _shadows;
+    scene::Skybox _skybox;
     std::unique_ptr<CSMLayers> _csmLayers;
     std::unique_ptr<scene::Octree> _octree;
     std::unique_ptr<gi::LightProbes> _lightProbes;

@@ -178,7 +178,7 @@ TEST_F(PipelineUBOTest, CameraBlockWithoutAndWithAMainLight) {
     light->setColor(Vec3(1.0F, 0.5F, 0.25F));
     light->setIlluminanceHDR(1000.0F);
     light->setShadowEnabled(true);
-    data()->getShadows()->setType(scene::ShadowType::SHADOW_MAP);
+    data()->getShadows()->setTypeDirect(scene::ShadowType::SHADOW_MAP);
     ubo.updateCameraBlocks(&pipeline->manager, cameraList());
     const Vec3 &dir = light->getDirection();
     EXPECT_EQ(at(block, UBOCamera::MAIN_LIT_DIR_OFFSET), (Float4{dir.x, dir.y, dir.z, 1.0F}));

@@ -1,0 +1,294 @@
+// Shadows and the sky box activated into the stand-in pipeline: the macros they write into its record, the planar
+// materials, the global bindings of the environment maps, the HDR switch, and records that outlive the runtime
+// objects they were activated into.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assets/BuiltinResMgr.h"
+#include "assets/TextureCube.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/PipelineTestSupport.h"
+#include "scene/Material.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
+
+namespace qz::scene {
+namespace {
+
+template <typename F>
+std::string captureStdout(F &&f) {
+    ::testing::internal::CaptureStdout();
+    f();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+class ShadowsSkyboxTest : public pipeline::test::RootWithPipeline {
+protected:
+    void SetUp() override {
+        RootWithPipeline::SetUp();
+        pipeline->prepare(&device);
+        builtins.initBuiltinRes();
+    }
+    void TearDown() override {
+        pipeline->releaseDeviceObjects();
+        RootWithPipeline::TearDown();
+    }
+
+    MacroValue macro(const std::string &name) const {
+        auto it = pipeline->getMacros().find(name);
+        return it == pipeline->getMacros().end() ? MacroValue() : it->second;
+    }
+    pipeline::PipelineSceneData *data() const { return pipeline->getPipelineSceneData(); }
+    gfx::Texture *bound(uint32_t binding) const {
+        return pipeline->manager.getGlobalDescriptorSet()->getTexture(binding, 0);
+    }
+    TextureCube *builtinCube(const char *name) { return dynamic_cast<TextureCube *>(builtins.getAsset(name)); }
+
+    BuiltinResMgr builtins;
+};
+
+TEST_F(ShadowsSkyboxTest, ShadowRecordWritesTheShadowTypeMacro) {
+    const struct {
+        const char *what;
+        bool enabled;
+        ShadowType type;
+        int32_t macro;
+        ShadowType runtimeType;
+        bool planarMaterials;
+    } cases[] = {
+        {"disabled", false, ShadowType::PLANAR, 0, ShadowType::NONE, false},
+        {"planar", true, ShadowType::PLANAR, 1, ShadowType::PLANAR, true},
+        {"shadow map", true, ShadowType::SHADOW_MAP, 2, ShadowType::SHADOW_MAP, false},
+        {"none, enabled", true, ShadowType::NONE, 2, ShadowType::NONE, false},
+    };
+    for (const auto &c : cases) {
+        IntrusivePtr<ShadowsInfo> info(new ShadowsInfo());
+        info->storeEnabled(c.enabled);
+        info->storeType(c.type);
+        Shadows shadows;
+        info->activate(&shadows);
+        EXPECT_EQ(macro("QZ_SHADOW_TYPE"), MacroValue(c.macro)) << c.what;
+        EXPECT_EQ(shadows.getType(), c.runtimeType) << c.what;
+        EXPECT_EQ(shadows.getMaterial() != nullptr, c.planarMaterials) << c.what;
+        EXPECT_EQ(shadows.getInstancingMaterial() != nullptr, c.planarMaterials) << c.what;
+        EXPECT_EQ(info->getResource(), &shadows) << c.what;
+    }
+    EXPECT_EQ(pipeline->stateChanges, 0) << "shadows never tell the root";
+}
+
+TEST_F(ShadowsSkyboxTest, ShadowColourSizeAndPlaneReachTheRuntimeObject) {
+    IntrusivePtr<ShadowsInfo> info(new ShadowsInfo());
+    Shadows &shadows = *data()->getShadows();
+    info->activate(&shadows);
+    EXPECT_NEAR(shadows.getShadowColor4f().w, 0.2980392F, 1e-6F);
+    info->setShadowColor(Color(255, 0, 0, 128));
+    EXPECT_EQ(shadows.getShadowColor4f().x, 1.0F);
+    EXPECT_NEAR(shadows.getShadowColor4f().w, 0.50196F, 1e-5F);
+
+    // Through activation a width within 0.1 of the runtime one is no change; the setter always marks the maps.
+    shadows.setShadowMapSize(1024.05F);
+    shadows.setShadowMapDirty(false);
+    info->activate(&shadows);
+    EXPECT_FLOAT_EQ(shadows.getSize().x, 1024.05F);
+    EXPECT_FALSE(shadows.isShadowMapDirty());
+    info->storeSize(Vec2(2048.0F, 2048.0F));
+    info->activate(&shadows);
+    EXPECT_EQ(shadows.getSize(), Vec2(2048.0F, 2048.0F));
+    EXPECT_TRUE(shadows.isShadowMapDirty());
+
+    // The plane from a node stays on the record until the next activation.
+    IntrusivePtr<Node> node(new Node("plane"));
+    node->setPosition(Vec3(0.0F, 5.0F, 0.0F));
+    info->setPlaneFromNode(node);
+    EXPECT_EQ(info->getPlaneDirection(), Vec3(0.0F, 1.0F, 0.0F));
+    EXPECT_FLOAT_EQ(info->getPlaneHeight(), 5.0F);
+    EXPECT_FLOAT_EQ(shadows.getDistance(), 0.0F);
+    info->activate(&shadows);
+    EXPECT_FLOAT_EQ(shadows.getDistance(), 5.0F);
+
+    // Enabling again when enabled does nothing; a disabled runtime object keeps type NONE whatever is asked.
+    shadows.setEnabled(true);
+    info->setEnabled(false);
+    EXPECT_TRUE(shadows.isEnabled());
+    shadows.setEnabled(false);
+    shadows.setType(ShadowType::SHADOW_MAP);
+    EXPECT_EQ(shadows.getType(), ShadowType::NONE);
+}
+
+TEST_F(ShadowsSkyboxTest, PlanarShaderMakesItsMaterialAndDestroyDropsBoth) {
+    Shadows shadows;
+    EXPECT_EQ(shadows.getMaterial(), nullptr);
+    // No "pipeline/planar-shadow" effect is registered here: the material has no pass and so no shader.
+    EXPECT_EQ(shadows.getPlanarShader({}), nullptr);
+    EXPECT_NE(shadows.getMaterial(), nullptr);
+    EXPECT_EQ(shadows.getInstancingMaterial(), nullptr);
+    EXPECT_EQ(shadows.getPlanarInstanceShader({}), nullptr);
+    ASSERT_NE(shadows.getInstancingMaterial(), nullptr);
+    shadows.destroy();
+    EXPECT_EQ(shadows.getMaterial(), nullptr);
+    EXPECT_EQ(shadows.getInstancingMaterial(), nullptr);
+    shadows.destroy();
+}
+
+TEST_F(ShadowsSkyboxTest, SkyboxWithoutMapsBindsTheDefaultCubeAndWritesItsMacros) {
+    data()->setHDR(false);
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    Skybox &skybox = *data()->getSkybox();
+    info->activate(&skybox);
+    EXPECT_TRUE(data()->isHDR()) << "the record's useHDR";
+
+    TextureCube *fallback = builtinCube("default-cube-texture");
+    ASSERT_NE(fallback, nullptr);
+    ASSERT_NE(fallback->getGFXTexture(), nullptr);
+    EXPECT_EQ(bound(Skybox::ENVIRONMENT_BINDING), fallback->getGFXTexture());
+    EXPECT_EQ(bound(Skybox::DIFFUSE_BINDING), fallback->getGFXTexture());
+    EXPECT_EQ(macro("QZ_USE_IBL"), MacroValue(int32_t{0}));
+    EXPECT_EQ(macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{0}));
+    EXPECT_EQ(macro("QZ_USE_HDR"), MacroValue(true));
+    EXPECT_EQ(macro("QZ_IBL_CONVOLUTED"), MacroValue(false));
+    EXPECT_TRUE(skybox.isActivated());
+    EXPECT_NE(skybox.getModel(), nullptr);
+    EXPECT_NE(skybox.getSkyboxMaterial(), nullptr);
+    EXPECT_EQ(pipeline->stateChanges, 0) << "activation through the record never notifies";
+    EXPECT_EQ(info->getEnvmap(), nullptr) << "the fallback is the runtime object's, not the record's";
+
+    // Once activated, a changed macro notifies, the same value again does not.
+    skybox.setUseHDR(false);
+    EXPECT_EQ(macro("QZ_USE_HDR"), MacroValue(false));
+    EXPECT_EQ(pipeline->stateChanges, 1);
+    skybox.setUseHDR(false);
+    EXPECT_EQ(pipeline->stateChanges, 1);
+}
+
+TEST_F(ShadowsSkyboxTest, LightingTypeNeedsAnEnvironmentMap) {
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    Skybox &skybox = *data()->getSkybox();
+    info->activate(&skybox);
+    for (int32_t type : {1, 2}) {
+        const std::string log = captureStdout([&] { info->setEnvLightingType(type); });
+        EXPECT_EQ(info->getEnvLightingType(), 0) << type;
+        EXPECT_NE(log.find("15001"), std::string::npos) << type << ": " << log;
+        EXPECT_EQ(macro("QZ_USE_IBL"), MacroValue(int32_t{0})) << type;
+    }
+
+    IntrusivePtr<TextureCube> envmap(new TextureCube());
+    info->setEnvmap(envmap);
+    const struct {
+        bool rgbe;
+        int32_t type, ibl;
+    } cases[] = {{false, 2, 1}, {true, 2, 2}, {false, 1, 1}, {false, 5, 1}};
+    for (const auto &c : cases) {
+        envmap->isRGBE = c.rgbe;
+        info->setEnvLightingType(c.type);
+        EXPECT_EQ(info->getEnvLightingType(), c.type);
+        EXPECT_EQ(macro("QZ_USE_IBL"), MacroValue(c.ibl)) << c.type << " rgbe " << c.rgbe;
+        EXPECT_EQ(macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{0})) << "no diffuse map";
+    }
+    EXPECT_TRUE(info->isUseIBL());
+}
+
+TEST_F(ShadowsSkyboxTest, UseHDRFalseSwitchesThePipelineToLDR) {
+    const struct {
+        const char *what;
+        bool attached;
+    } cases[] = {{"unattached record", false}, {"attached record", true}};
+    for (const auto &c : cases) {
+        data()->setHDR(true);
+        IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+        if (c.attached) info->activate(data()->getSkybox());
+        info->setUseHDR(false);
+        EXPECT_FALSE(data()->isHDR()) << c.what;
+        EXPECT_FALSE(info->getUseHDR()) << c.what;
+    }
+    data()->setHDR(true);
+    Skybox own;
+    own.setUseHDR(false);
+    EXPECT_FALSE(data()->isHDR()) << "the runtime object's setter";
+
+    // In LDR mode the map setters and getters reach the LDR members.
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    IntrusivePtr<TextureCube> diffuse(new TextureCube());
+    info->setDiffuseMap(diffuse);
+    EXPECT_EQ(info->getDiffuseMap(), diffuse.get());
+    EXPECT_EQ(info->getDiffuseMapLDR(), diffuse.get());
+    EXPECT_EQ(info->getDiffuseMapHDR(), nullptr);
+}
+
+TEST_F(ShadowsSkyboxTest, RuntimeMapsFallBackAndPreferTheReflectionMap) {
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    Skybox &skybox = *data()->getSkybox();
+    info->activate(&skybox);
+    TextureCube *white = builtinCube("white-cube-texture");
+    ASSERT_NE(white, nullptr);
+    skybox.setDiffuseMaps(white, white);
+    EXPECT_EQ(bound(Skybox::DIFFUSE_BINDING), white->getGFXTexture());
+    skybox.setUseDiffuseMap(true);
+    EXPECT_EQ(skybox.getDiffuseMap(), nullptr);
+    EXPECT_EQ(bound(Skybox::DIFFUSE_BINDING), builtinCube("default-cube-texture")->getGFXTexture());
+
+    IntrusivePtr<TextureCube> convoluted(new TextureCube());
+    convoluted->_mipmapMode = TextureCube::MIPMAP_MODE_ATLAS;
+    IntrusivePtr<TextureCube> plain(new TextureCube());
+    const struct {
+        TextureCube *envmap, *reflection;
+        bool expected;
+    } cases[] = {{plain, convoluted, true}, {convoluted, plain, false}, {convoluted, nullptr, true},
+                 {nullptr, nullptr, false}};
+    for (const auto &c : cases) {
+        skybox.setEnvMaps(c.envmap, c.envmap);
+        skybox.setReflectionMaps(c.reflection, c.reflection);
+        EXPECT_EQ(skybox.isUsingConvolutionMap(), c.expected);
+        EXPECT_EQ(macro("QZ_IBL_CONVOLUTED"), MacroValue(c.expected));
+    }
+    skybox.setReflectionMaps(white, white);
+    EXPECT_EQ(bound(Skybox::ENVIRONMENT_BINDING), white->getGFXTexture()) << "the reflection map wins binding 5";
+}
+
+// A record keeps a plain pointer into the runtime object; when the object goes (with its pipeline's scene data)
+// the record lets go of it, and its setters only store from then on.
+TEST_F(ShadowsSkyboxTest, RecordsLetGoOfRuntimeObjectsThatGo) {
+    IntrusivePtr<ShadowsInfo> shadows(new ShadowsInfo());
+    IntrusivePtr<SkyboxInfo> skybox(new SkyboxInfo());
+    {
+        IntrusivePtr<pipeline::PipelineSceneData> gone(new pipeline::PipelineSceneData());
+        shadows->activate(gone->getShadows());
+        skybox->activate(gone->getSkybox());
+        ASSERT_EQ(shadows->getResource(), gone->getShadows());
+        ASSERT_EQ(skybox->getResource(), gone->getSkybox());
+    }
+    EXPECT_EQ(shadows->getResource(), nullptr);
+    EXPECT_EQ(skybox->getResource(), nullptr);
+    shadows->setEnabled(true);
+    shadows->setShadowMapSize(512.0F);
+    skybox->setEnabled(true);
+    skybox->setEnvLightingType(0);
+    skybox->setRotationAngle(1.0F);
+    EXPECT_TRUE(shadows->isEnabled());
+    EXPECT_FLOAT_EQ(skybox->getRotationAngle(), 1.0F);
+}
+
+TEST_F(ShadowsSkyboxTest, SceneGlobalsActivateShadowsAndSkybox) {
+    IntrusivePtr<SceneGlobals> globals(new SceneGlobals());
+    ASSERT_NE(globals->getShadowsInfo(), nullptr);
+    ASSERT_NE(globals->getSkyboxInfo(), nullptr);
+    globals->getShadowsInfo()->storeEnabled(true);
+    globals->activate(nullptr);
+    EXPECT_EQ(globals->getShadowsInfo()->getResource(), data()->getShadows());
+    EXPECT_EQ(globals->getSkyboxInfo()->getResource(), data()->getSkybox());
+    EXPECT_EQ(macro("QZ_SHADOW_TYPE"), MacroValue(int32_t{1}));
+    EXPECT_EQ(macro("QZ_USE_HDR"), MacroValue(true));
+
+    globals->setShadowsInfo(nullptr);
+    globals->setSkyboxInfo(nullptr);
+    data()->getShadows()->setEnabledDirect(false);
+    globals->activate(nullptr);
+    EXPECT_FALSE(data()->getShadows()->isEnabled()) << "an absent record is skipped";
+}
+
+} // namespace
+} // namespace qz::scene
