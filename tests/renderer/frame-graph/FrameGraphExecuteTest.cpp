@@ -217,6 +217,32 @@ TEST_F(FrameGraphExecuteTest, PooledObjectsAreReusedWithinACompilationAndAcrossF
     EXPECT_FALSE(texturePool().isInUse(static_cast<gfx::Texture *>(previous[0])));
 }
 
+// Pools age by compilations: FrameGraph::gc(1800) keeps what a frame released fewer than 1800 compilations ago.
+TEST_F(FrameGraphExecuteTest, GcOf1800KeepsWhatWasReleasedUnder1800CompilationsAgo) {
+    IntrusivePtr<gfx::Texture> window = makeTarget();
+    forwardFrame(window, true, 32, 32); // a depth texture of 32 x 32, released at this compilation
+    runFrame();
+    graph.reset();
+    gfx::Texture *old = nullptr;
+    const size_t before = texturePool().size();
+    for (int frame = 1; frame < 1800; ++frame) {
+        written.clear();
+        forwardFrame(window, true, 64, 64);
+        runFrame();
+        if (frame == 1) old = static_cast<gfx::Texture *>(written["forwardPass"][1]);
+        graph.reset();
+    }
+    FrameGraph::gc(1800);
+    EXPECT_EQ(texturePool().size(), before + 1) << "the 32 x 32 depth was released 1799 compilations ago";
+    forwardFrame(window, true, 64, 64);
+    runFrame();
+    graph.reset();
+    FrameGraph::gc(1800);
+    EXPECT_EQ(texturePool().size(), before) << "1800 compilations ago: destroyed";
+    EXPECT_TRUE(texturePool().contains(old)) << "the one released by the last frame stays";
+    EXPECT_TRUE(PresentTargets::instance().contains(window)) << "still held by the window";
+}
+
 // Render areas: the smallest attachment when some pass has no viewport of its own, otherwise the union from the
 // smallest left and top; viewports and scissors are set again only when they change.
 TEST_F(FrameGraphExecuteTest, RenderAreaAndViewportsOfAGroup) {
