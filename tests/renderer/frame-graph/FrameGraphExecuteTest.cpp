@@ -210,7 +210,9 @@ TEST_F(FrameGraphExecuteTest, PooledObjectsAreReusedWithinACompilationAndAcrossF
         EXPECT_EQ(written["C"][0], written["A"][0]) << "released after B's group";
         EXPECT_EQ(texturePool().size(), 2U);
         const std::vector<gfx::GFXObject *> now = {written["A"][0], written["B"][0]};
-        if (frame == 1) EXPECT_EQ(now, previous);
+        if (frame == 1) {
+            EXPECT_EQ(now, previous);
+        }
         previous = now;
         graph.reset();
     }

@@ -141,8 +141,11 @@ TEST_F(DeviceObjectPoolTest, GcKeepsObjectsInUseOrReleasedRecently) {
         size_t keptCount = 0;
         for (size_t i = 0; i < c.ago.size(); ++i) {
             EXPECT_EQ(pool.contains(held[i]), c.kept[i]) << "case of " << c.ago.size() << " at " << i;
-            if (c.kept[i]) ++keptCount;
-            if (!c.kept[i]) EXPECT_EQ(held[i]->getReferenceCount(), 1) << "the pool let its reference go";
+            if (c.kept[i]) {
+                ++keptCount;
+            } else {
+                EXPECT_EQ(held[i]->getReferenceCount(), 1) << "the pool let its reference go";
+            }
         }
         EXPECT_EQ(pool.size(), keptCount);
         // The retained free objects are still handed out before a new one is made.
