@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "renderer/frame-graph/FrameGraphFixture.h"
+#include "renderer/gfx-agent/DeviceAgent.h"
 
 namespace qz::framegraph {
 namespace {
@@ -311,6 +312,61 @@ TEST_F(FrameGraphExecuteTest, RenderAreaAndViewportsOfAGroup) {
         EXPECT_EQ(graph.getGroups()[0]->getSubpasses().size(), 1U) << c.what << ": one merged subpass";
         graph.reset();
     }
+}
+
+} // namespace
+} // namespace qz::framegraph
+
+namespace qz::framegraph {
+namespace {
+
+// Behind the threaded agent the render thread replays the frame: one render pass on the stand-in's own objects,
+// the second frame the same one, and no blit.
+TEST(FrameGraphAgentTest, AForwardFrameReplaysAsOneRenderPassBehindTheAgent) {
+    auto *standIn = new gfx::test::StandInDevice();
+    auto *agent = new gfx::DeviceAgent(standIn);
+    gfx::DeviceInfo info;
+    info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(agent->initialize(info));
+    {
+        IntrusivePtr<gfx::Texture> window = agent->createTexture(test::colorInfo());
+        FrameGraph graph;
+        for (int frame = 0; frame < 2; ++frame) {
+            const NameHandle output = intern("outputTexture");
+            struct Data {
+                TypedHandle<Texture> color;
+            };
+            graph.addPass<Data>(
+                100, intern("forwardPass"),
+                [&](PassRecordBuilder &b, Data &data) {
+                    data.color = b.writeAttachment(b.create<Texture>(output, test::colorInfo()), test::colorTarget());
+                    b.writeToTable(output, data.color);
+                    b.writeAttachment(b.create<Texture>(intern("depthTexture"), test::depthInfo()), test::depthTarget());
+                },
+                [](const Data &, const PassResourceTable &) {});
+            graph.present(output, window, true);
+            gfx::CommandBuffer *cmd = agent->getCommandBuffer();
+            cmd->begin();
+            graph.compile();
+            graph.execute();
+            cmd->end();
+            agent->flushCommands(&cmd, 1);
+            agent->getQueue()->submit(&cmd, 1);
+            graph.reset();
+        }
+        agent->getMessageQueue()->kickAndWait();
+        const auto passes = standIn->journal.only("beginRenderPass ");
+        ASSERT_EQ(passes.size(), 2U);
+        EXPECT_EQ(passes[0], passes[1]);
+        EXPECT_EQ(passes[0].substr(passes[0].rfind(" 64 ")), " 64 clear 0.250000 1.000000 0 0");
+        EXPECT_EQ(standIn->journal.only("endRenderPass").size(), 2U);
+        EXPECT_TRUE(standIn->journal.only("blit").empty());
+        FrameGraph::gc(0);
+    }
+    agent->destroy();
+    testing::internal::GetCapturedStdout();
+    delete agent;
 }
 
 } // namespace
