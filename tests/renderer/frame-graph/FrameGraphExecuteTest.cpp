@@ -176,6 +176,26 @@ TEST_F(FrameGraphExecuteTest, APresentTargetsEntryGoesWithItsTexture) {
     EXPECT_EQ(second->getReferenceCount(), 1);
 }
 
+// Nothing to present adds no pass: a name not in the table, a version no pass wrote, or no target.
+TEST_F(FrameGraphExecuteTest, PresentingNothingAddsNoPass) {
+    IntrusivePtr<gfx::Texture> window = makeTarget();
+    const NameHandle unwritten = intern("unwritten");
+    const NameHandle output = intern("outputTexture");
+    pass("setup", 0, [&](PassRecordBuilder &b, Out &) {
+        b.writeToTable(unwritten, b.create<Texture>(unwritten, colorInfo()));
+    });
+    forwardFrame(nullptr, true);
+    const size_t passes = graph.getPasses().size();
+    graph.present(intern("not in the table"), window, true);
+    graph.present(unwritten, window, true);
+    graph.present(TypedHandle<Texture>(), window, false);
+    graph.present(output, nullptr, false);
+    EXPECT_EQ(graph.getPasses().size(), passes);
+    EXPECT_FALSE(graph.hasPass(intern("Present")));
+    runFrame();
+    EXPECT_TRUE(ran.empty()) << "and with no present the forward pass is culled";
+}
+
 // Both targets print the same name here (the stand-in's textures share typed id 0); each camera still lands on its own.
 TEST_F(FrameGraphExecuteTest, TwoTargetsWithOneNameInOneGraphEachGetTheirOwn) {
     IntrusivePtr<gfx::Texture> left = makeTarget();
@@ -342,7 +362,8 @@ TEST(FrameGraphAgentTest, AForwardFrameReplaysAsOneRenderPassBehindTheAgent) {
                 [&](PassRecordBuilder &b, Data &data) {
                     data.color = b.writeAttachment(b.create<Texture>(output, test::colorInfo()), test::colorTarget());
                     b.writeToTable(output, data.color);
-                    b.writeAttachment(b.create<Texture>(intern("depthTexture"), test::depthInfo()), test::depthTarget());
+                    auto depth = b.create<Texture>(intern("depthTexture"), test::depthInfo());
+                    b.writeAttachment(depth, test::depthTarget());
                 },
                 [](const Data &, const PassResourceTable &) {});
             graph.present(output, window, true);

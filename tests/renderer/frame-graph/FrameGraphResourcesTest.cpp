@@ -67,7 +67,8 @@ TEST_F(FrameGraphTest, VersionsCountWritesInEightBits) {
     EXPECT_EQ(graph.getResourceVersion(resource, 0), &graph.getResourceVersion(created));
     EXPECT_EQ(graph.getResourceVersion(resource, 7), &graph.getResourceVersion(writes[6]));
 
-    VirtualResource *other = graph.getResourceVersion(graph.create<Texture>(intern("other"), colorInfo())).virtualResource;
+    const ResourceHandle otherHandle = graph.create<Texture>(intern("other"), colorInfo());
+    VirtualResource *other = graph.getResourceVersion(otherHandle).virtualResource;
     EXPECT_EQ(other->id, 1);
     EXPECT_EQ(graph.getResourceVersion(other, 1), nullptr);
 }
