@@ -12,22 +12,22 @@ QZ_BUILD_DIR="$here/build" bash "$here/scripts/build.sh"
 echo "== tests"
 ctest --test-dir "$here/build" --output-on-failure -j"$jobs" --timeout 300
 
-# The threaded foundation, the device agent, the network clients, image decoding on worker pools, the pipeline's
-# shared tables and program library, audio (decode workers, streaming threads) and the tests labelled
-# "<label>-threads" (the octree's parallel query) again, under ThreadSanitizer.
+# The threaded foundation, the device agent (and the frame graph replayed behind it), the network clients, image
+# decoding on worker pools, the pipeline's shared tables and program library, audio (decode workers, streaming
+# threads) and the tests labelled "<label>-threads" (the octree's parallel query) again, under ThreadSanitizer.
 echo "== tests under ThreadSanitizer"
 tsan="$here/build-tsan"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$tsan" -G Ninja -DQZ_SANITIZE=thread -DQZ_BUILD_BENCH=OFF >/dev/null
 tsan_targets=()
-for t in tests_base tests_platform tests_gfx tests_network tests_assets tests_pipeline tests_audio tests_scene tests_bindings halvorune; do
+for t in tests_base tests_platform tests_gfx tests_framegraph tests_network tests_assets tests_pipeline tests_audio tests_scene tests_bindings halvorune; do
   cmake --build "$tsan" --target help | grep -q "^$t:" && tsan_targets+=("$t")
 done
 if [ ${#tsan_targets[@]} -gt 0 ]; then
   cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}"
   # The GL driver's own threads are not instrumented, so the tests that draw stay out of this pass.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|platform|gfx|network|assets|pipeline|audio|threads' -E 'GLES3'
+    ctest --test-dir "$tsan" --output-on-failure -j"$jobs" --timeout 600 -L 'base|platform|gfx|framegraph|network|assets|pipeline|audio|threads' -E 'GLES3'
   # The device unit's script games on the instrumented executable: the script records and submits from the main
   # thread while the device agent's render thread replays, presents and reads back; each game run gets these options.
   if [ -x "$tsan/app/halvorune" ]; then

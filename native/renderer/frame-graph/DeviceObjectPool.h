@@ -61,7 +61,10 @@ public:
     DeviceObjectPool() = default;
     DeviceObjectPool(const DeviceObjectPool &) = delete;
     DeviceObjectPool &operator=(const DeviceObjectPool &) = delete;
-    ~DeviceObjectPool() { gc(0); }
+    // The pool's references go with it, also on objects still in use.
+    ~DeviceObjectPool() {
+        for (auto &[object, age] : _ages) dropReference(object);
+    }
 
     // The first free object listed for the description's key, or a new one.
     Object *request(const Desc &desc) {

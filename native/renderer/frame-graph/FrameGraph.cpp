@@ -261,8 +261,9 @@ void FrameGraph::computeLifetimes() {
         VirtualResource *r = resource.get();
         if (r->firstUsePass == nullptr || r->lastUsePass == nullptr) continue;
         const auto &lastAttachments = r->lastUsePass->attachments;
-        const bool attached = std::any_of(lastAttachments.begin(), lastAttachments.end(),
-                                          [&](const PassAttachment &a) { return _versions[a.handle].virtualResource == r; });
+        const bool attached = std::any_of(lastAttachments.begin(), lastAttachments.end(), [&](const PassAttachment &a) {
+            return _versions[a.handle].virtualResource == r;
+        });
         if (r->refCount > 0 || attached) {
             r->firstUsePass->requests.push_back(r);
             r->lastUsePass->releases.push_back(r);
@@ -332,7 +333,9 @@ void FrameGraph::assignGroupsAndStores() {
             VirtualResource *r = v.virtualResource;
             if (r->imported || v.readerCount > 0) {
                 if (p->subpass) {
-                    if (r->lastUsePass != nullptr && r->lastUsePass->groupId != p->groupId) a.storeOp = gfx::StoreOp::STORE;
+                    if (r->lastUsePass != nullptr && r->lastUsePass->groupId != p->groupId) {
+                        a.storeOp = gfx::StoreOp::STORE;
+                    }
                 } else if (a.desc.writeMask != 0) {
                     a.storeOp = gfx::StoreOp::STORE;
                 }

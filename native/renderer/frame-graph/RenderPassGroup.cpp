@@ -73,14 +73,12 @@ RenderPassGroup::RenderPassGroup(const FrameGraph &graph, const std::vector<Pass
 
     for (PassRecord *head : heads) {
         for (PassRecord *p = head; p != nullptr; p = p->next) {
-            for (ResourceHandle h : p->reads) {
-                if (_table.reads.count(h) != 0) continue;
-                if (gfx::GFXObject *object = versions[h].virtualResource->getDeviceResource()) _table.reads[h] = object;
-            }
-            for (ResourceHandle h : p->writes) {
-                if (_table.writes.count(h) != 0) continue;
-                if (gfx::GFXObject *object = versions[h].virtualResource->getDeviceResource()) _table.writes[h] = object;
-            }
+            auto enter = [&versions](std::unordered_map<ResourceHandle, gfx::GFXObject *> &map, ResourceHandle h) {
+                if (map.count(h) != 0) return;
+                if (gfx::GFXObject *object = versions[h].virtualResource->getDeviceResource()) map[h] = object;
+            };
+            for (ResourceHandle h : p->reads) enter(_table.reads, h);
+            for (ResourceHandle h : p->writes) enter(_table.writes, h);
         }
     }
 }

@@ -119,6 +119,14 @@ TEST_F(FrameGraphCompileTest, AutomaticColourSlotsCountUpAndDepthTakesThirteen) 
     EXPECT_EQ(slots, expected);
     EXPECT_EQ(record("many")->usedSlotMask, 0xFFFF & ~0x4000);
     EXPECT_TRUE(record("many")->hasClearedAttachment);
+
+    // A given slot past the mask is kept and takes no bit.
+    pass("far", 0, [&](PassRecordBuilder &b, Out &) {
+        b.writeAttachment(b.create<Texture>(intern("far"), colorInfo()), colorTarget(LoadOp::LOAD, 20));
+    });
+    EXPECT_EQ(record("far")->attachments[0].desc.slot, 20);
+    EXPECT_EQ(record("far")->usedSlotMask, 0);
+    EXPECT_FALSE(record("far")->hasClearedAttachment);
 }
 
 // Two passes on the same targets without a clear run as one subpass of one render pass; a clear starts anew.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "renderer/frame-graph/FrameGraphFixture.h"
+#include "renderer/gfx-agent/DeviceAgent.h"
 
 namespace qz::framegraph {
 namespace {
@@ -175,6 +176,26 @@ TEST_F(FrameGraphExecuteTest, APresentTargetsEntryGoesWithItsTexture) {
     EXPECT_EQ(second->getReferenceCount(), 1);
 }
 
+// Nothing to present adds no pass: a name not in the table, a version no pass wrote, or no target.
+TEST_F(FrameGraphExecuteTest, PresentingNothingAddsNoPass) {
+    IntrusivePtr<gfx::Texture> window = makeTarget();
+    const NameHandle unwritten = intern("unwritten");
+    const NameHandle output = intern("outputTexture");
+    pass("setup", 0, [&](PassRecordBuilder &b, Out &) {
+        b.writeToTable(unwritten, b.create<Texture>(unwritten, colorInfo()));
+    });
+    forwardFrame(nullptr, true);
+    const size_t passes = graph.getPasses().size();
+    graph.present(intern("not in the table"), window, true);
+    graph.present(unwritten, window, true);
+    graph.present(TypedHandle<Texture>(), window, false);
+    graph.present(output, nullptr, false);
+    EXPECT_EQ(graph.getPasses().size(), passes);
+    EXPECT_FALSE(graph.hasPass(intern("Present")));
+    runFrame();
+    EXPECT_TRUE(ran.empty()) << "and with no present the forward pass is culled";
+}
+
 // Both targets print the same name here (the stand-in's textures share typed id 0); each camera still lands on its own.
 TEST_F(FrameGraphExecuteTest, TwoTargetsWithOneNameInOneGraphEachGetTheirOwn) {
     IntrusivePtr<gfx::Texture> left = makeTarget();
@@ -210,11 +231,39 @@ TEST_F(FrameGraphExecuteTest, PooledObjectsAreReusedWithinACompilationAndAcrossF
         EXPECT_EQ(written["C"][0], written["A"][0]) << "released after B's group";
         EXPECT_EQ(texturePool().size(), 2U);
         const std::vector<gfx::GFXObject *> now = {written["A"][0], written["B"][0]};
-        if (frame == 1) EXPECT_EQ(now, previous);
+        if (frame == 1) {
+            EXPECT_EQ(now, previous);
+        }
         previous = now;
         graph.reset();
     }
     EXPECT_FALSE(texturePool().isInUse(static_cast<gfx::Texture *>(previous[0])));
+}
+
+// Pools age by compilations: FrameGraph::gc(1800) keeps what a frame released fewer than 1800 compilations ago.
+TEST_F(FrameGraphExecuteTest, GcOf1800KeepsWhatWasReleasedUnder1800CompilationsAgo) {
+    IntrusivePtr<gfx::Texture> window = makeTarget();
+    forwardFrame(window, true, 32, 32); // a depth texture of 32 x 32, released at this compilation
+    runFrame();
+    graph.reset();
+    gfx::Texture *old = nullptr;
+    const size_t before = texturePool().size();
+    for (int frame = 1; frame < 1800; ++frame) {
+        written.clear();
+        forwardFrame(window, true, 64, 64);
+        runFrame();
+        if (frame == 1) old = static_cast<gfx::Texture *>(written["forwardPass"][1]);
+        graph.reset();
+    }
+    FrameGraph::gc(1800);
+    EXPECT_EQ(texturePool().size(), before + 1) << "the 32 x 32 depth was released 1799 compilations ago";
+    forwardFrame(window, true, 64, 64);
+    runFrame();
+    graph.reset();
+    FrameGraph::gc(1800);
+    EXPECT_EQ(texturePool().size(), before) << "1800 compilations ago: destroyed";
+    EXPECT_TRUE(texturePool().contains(old)) << "the one released by the last frame stays";
+    EXPECT_TRUE(PresentTargets::instance().contains(window)) << "still held by the window";
 }
 
 // Render areas: the smallest attachment when some pass has no viewport of its own, otherwise the union from the
@@ -283,6 +332,62 @@ TEST_F(FrameGraphExecuteTest, RenderAreaAndViewportsOfAGroup) {
         EXPECT_EQ(graph.getGroups()[0]->getSubpasses().size(), 1U) << c.what << ": one merged subpass";
         graph.reset();
     }
+}
+
+} // namespace
+} // namespace qz::framegraph
+
+namespace qz::framegraph {
+namespace {
+
+// Behind the threaded agent the render thread replays the frame: one render pass on the stand-in's own objects,
+// the second frame the same one, and no blit.
+TEST(FrameGraphAgentTest, AForwardFrameReplaysAsOneRenderPassBehindTheAgent) {
+    auto *standIn = new gfx::test::StandInDevice();
+    auto *agent = new gfx::DeviceAgent(standIn);
+    gfx::DeviceInfo info;
+    info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(agent->initialize(info));
+    {
+        IntrusivePtr<gfx::Texture> window = agent->createTexture(test::colorInfo());
+        FrameGraph graph;
+        for (int frame = 0; frame < 2; ++frame) {
+            const NameHandle output = intern("outputTexture");
+            struct Data {
+                TypedHandle<Texture> color;
+            };
+            graph.addPass<Data>(
+                100, intern("forwardPass"),
+                [&](PassRecordBuilder &b, Data &data) {
+                    data.color = b.writeAttachment(b.create<Texture>(output, test::colorInfo()), test::colorTarget());
+                    b.writeToTable(output, data.color);
+                    auto depth = b.create<Texture>(intern("depthTexture"), test::depthInfo());
+                    b.writeAttachment(depth, test::depthTarget());
+                },
+                [](const Data &, const PassResourceTable &) {});
+            graph.present(output, window, true);
+            gfx::CommandBuffer *cmd = agent->getCommandBuffer();
+            cmd->begin();
+            graph.compile();
+            graph.execute();
+            cmd->end();
+            agent->flushCommands(&cmd, 1);
+            agent->getQueue()->submit(&cmd, 1);
+            graph.reset();
+        }
+        agent->getMessageQueue()->kickAndWait();
+        const auto passes = standIn->journal.only("beginRenderPass ");
+        ASSERT_EQ(passes.size(), 2U);
+        EXPECT_EQ(passes[0], passes[1]);
+        EXPECT_EQ(passes[0].substr(passes[0].rfind(" 64 ")), " 64 clear 0.250000 1.000000 0 0");
+        EXPECT_EQ(standIn->journal.only("endRenderPass").size(), 2U);
+        EXPECT_TRUE(standIn->journal.only("blit").empty());
+        FrameGraph::gc(0);
+    }
+    agent->destroy();
+    testing::internal::GetCapturedStdout();
+    delete agent;
 }
 
 } // namespace

@@ -67,7 +67,8 @@ TEST_F(FrameGraphTest, VersionsCountWritesInEightBits) {
     EXPECT_EQ(graph.getResourceVersion(resource, 0), &graph.getResourceVersion(created));
     EXPECT_EQ(graph.getResourceVersion(resource, 7), &graph.getResourceVersion(writes[6]));
 
-    VirtualResource *other = graph.getResourceVersion(graph.create<Texture>(intern("other"), colorInfo())).virtualResource;
+    const ResourceHandle otherHandle = graph.create<Texture>(intern("other"), colorInfo());
+    VirtualResource *other = graph.getResourceVersion(otherHandle).virtualResource;
     EXPECT_EQ(other->id, 1);
     EXPECT_EQ(graph.getResourceVersion(other, 1), nullptr);
 }
@@ -141,8 +142,11 @@ TEST_F(DeviceObjectPoolTest, GcKeepsObjectsInUseOrReleasedRecently) {
         size_t keptCount = 0;
         for (size_t i = 0; i < c.ago.size(); ++i) {
             EXPECT_EQ(pool.contains(held[i]), c.kept[i]) << "case of " << c.ago.size() << " at " << i;
-            if (c.kept[i]) ++keptCount;
-            if (!c.kept[i]) EXPECT_EQ(held[i]->getReferenceCount(), 1) << "the pool let its reference go";
+            if (c.kept[i]) {
+                ++keptCount;
+            } else {
+                EXPECT_EQ(held[i]->getReferenceCount(), 1) << "the pool let its reference go";
+            }
         }
         EXPECT_EQ(pool.size(), keptCount);
         // The retained free objects are still handed out before a new one is made.
