@@ -391,6 +391,24 @@ TEST_F(SubModelTest, EightPassesAreAcceptedAndANinthIsRefused) {
     EXPECT_EQ(subModel->getPasses(), kept);
 }
 
+TEST_F(SubModelTest, APassListWithAMissingPassIsRefusedWhole) {
+    IntrusivePtr<SubModel> subModel = subModelWith(2);
+    const auto kept = subModel->getPasses();
+    const auto shaders = subModel->getShaders();
+    auto holed = std::make_shared<SubModel::PassList>(*material(3)->getPasses());
+    (*holed)[1] = nullptr;
+    const std::string log = captureLog([&] { subModel->setPasses(holed); });
+    EXPECT_NE(log.find("SubModel: pass 1 of the list is missing; the list is refused"), std::string::npos) << log;
+    EXPECT_EQ(subModel->getPasses(), kept);
+    EXPECT_EQ(subModel->getShaders(), shaders);
+
+    IntrusivePtr<SubModel> fresh(new SubModel());
+    const std::string init = captureLog([&] { fresh->initialize(subMesh.get(), holed, {}); });
+    EXPECT_NE(init.find("pass 1 of the list is missing"), std::string::npos) << init;
+    EXPECT_EQ(fresh->getInputAssembler(), nullptr);
+    EXPECT_EQ(fresh->getPasses(), nullptr);
+}
+
 TEST_F(SubModelTest, InstancedAttributesGetTypedViewsAndTheWorldMatrixRows) {
     using gfx::Attribute;
     using gfx::Format;
