@@ -348,6 +348,21 @@ TEST_F(ModelTest, TheSHBlockHoldsTheBakedProbesBlendedAtTheBoundsCentre) {
     EXPECT_EQ(floatsOf(*shBuffer, 0, 28), std::vector<float>(28, 0.0F));
 }
 
+TEST_F(ModelTest, AModelOutlivingItsRenderSceneNamesNone) {
+    IntrusivePtr<Model> model(new Model());
+    IntrusivePtr<Model> moved(new Model());
+    IntrusivePtr<RenderScene> other(new RenderScene());
+    {
+        IntrusivePtr<RenderScene> gone(new RenderScene());
+        gone->addModel(model.get());
+        gone->addModel(moved.get());
+        other->addModel(moved.get()); // now names the other scene
+        EXPECT_EQ(model->getScene(), gone.get());
+    }
+    EXPECT_EQ(model->getScene(), nullptr);
+    EXPECT_EQ(moved->getScene(), other.get());
+}
+
 TEST_F(ModelTest, BoundsNeedBothPointsAndASharedBoxFollowsTheTransform) {
     IntrusivePtr<Model> model = modelAt(Vec3(10.0F, 0.0F, 0.0F));
     model->createBoundingShape(Vec3(-1.0F, -1.0F, -1.0F), std::nullopt);

@@ -307,6 +307,11 @@ __jsb_gc__();
 check('the scene a model names is alive', keeper.scene instanceof jsb.RenderScene && keeper.scene.models.length === 0);
 check('the owner a sub-model names is alive', keeperSub.getOwner() instanceof jsb.Model &&
       keeperSub.getOwner().type === 0);
+var orphan = new jsb.Model();
+(function () { new jsb.RenderScene().addModel(orphan); })();
+__jsb_gc__();
+__jsb_gc__();
+checkEq('a model whose render scene went names none', orphan.scene, null);
 mark('quiet lifetime done');
 
 finish();
