@@ -199,6 +199,11 @@ struct Record<qz::scene::IInstancedAttributeBlock> : RecordTraits<qz::scene::IIn
     static constexpr auto fields = std::make_tuple(JSB_FIELD(buffer), JSB_FIELD(views), JSB_FIELD(attributes));
 };
 
+template <>
+struct ElementName<qz::IntrusivePtr<qz::scene::Pass>> {
+    static const char *get() { return "qz::scene::Pass"; }
+};
+
 // A sub-model's shared pass list: to script a new array of its passes (empty without a list); from script
 // undefined and null give no list, an array a new list of its passes, and anything else fails.
 struct SharedPasses {};

@@ -54,7 +54,7 @@ TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
         {"nine passes", {"12004"}, ""},
         {"passes set to undefined", {"12004"}, ""},
         {"a pass list holding a node",
-         {"vector", "convert error at 1", "SubModel: pass 1 of the list is missing; the list is refused"}, ""},
+         {"vector qz::scene::Pass convert error at 1", "SubModel: pass 1 of the list is missing; the list is refused"}, ""},
         {"shaders of a plain object",
          {"[warn] failed to convert to qzstd::vector", "Function: js_qz_scene_SubModel_shaders_set\n", processing},
          "js_qz_scene_SubModel_shaders_set"},
