@@ -453,14 +453,15 @@ bool js_scene_Model_registerListeners(se::CallState &s) {
         return false;
     }
     qz::event::TargetEventListenerSet &events = model->getEventTarget();
-    events.addEventListener<Model::GetMacroPatches>([](Model *m, int32_t index, std::vector<qz::scene::IMacroPatch> *out) {
-        se::ScopedHandleScope scope;
-        se::Value args[1];
-        args[0].assignInt32(index);
-        se::Value result;
-        forwardModel(m, "getMacroPatches", args, &result);
-        if (out && !result.isNullOrUndefined()) macroPatchesFromScript(result, *out);
-    });
+    events.addEventListener<Model::GetMacroPatches>(
+        [](Model *m, int32_t index, std::vector<qz::scene::IMacroPatch> *out) {
+            se::ScopedHandleScope scope;
+            se::Value args[1];
+            args[0].assignInt32(index);
+            se::Value result;
+            forwardModel(m, "getMacroPatches", args, &result);
+            if (out && !result.isNullOrUndefined()) macroPatchesFromScript(result, *out);
+        });
     events.addEventListener<Model::UpdateInstancedAttributes>(
         [](Model *m, const std::vector<qz::gfx::Attribute> &attributes, qz::scene::SubModel *subModel) {
             se::ScopedHandleScope scope;

@@ -26,7 +26,8 @@ var material = new jsb.Material();
 material.initialize({ effectAsset: effect });
 checkEq('the material has one pass', material.getPasses().length, 1);
 
-var quad = jsb.MeshUtils.createMesh({ positions: [-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0], indices: [0, 3, 1, 3, 2, 1] });
+var quad = jsb.MeshUtils.createMesh({ positions: [-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0],
+                                      indices: [0, 3, 1, 3, 2, 1] });
 var subMesh = quad.renderingSubMeshes[0];
 check('a rendering sub-mesh to draw', subMesh instanceof jsb.RenderingSubMesh);
 
@@ -125,7 +126,8 @@ check('of class SubModel', subModel instanceof jsb.SubModel);
 checkEq('the same sub-model object on the next read', model._subModels[0], subModel);
 checkEq('owned by the model', subModel.getOwner(), model);
 checkEq('over the sub-mesh', subModel.subMesh, subMesh);
-check('with an input assembler and a descriptor set', subModel.inputAssembler !== null && subModel.descriptorSet !== null);
+check('with an input assembler and a descriptor set',
+      subModel.inputAssembler !== null && subModel.descriptorSet !== null);
 checkEq('one pass', subModel.passes.length, 1);
 checkEq('the material\'s pass', subModel.getPass(0), material.getPasses()[0]);
 checkEq('one shader per pass', subModel.shaders.length, 1);
