@@ -196,6 +196,17 @@ bool LightProbesData::getInterpolationSHCoefficients(int32_t tetIndex, const Vec
     return true;
 }
 
+LightProbes::LightProbes(const LightProbes &other) { copySettings(*this, other); }
+
+LightProbes &LightProbes::operator=(const LightProbes &other) {
+    if (this != &other) copySettings(*this, other);
+    return *this;
+}
+
+LightProbes::~LightProbes() {
+    for (LightProbeInfo *info : _infos) info->_resource = nullptr;
+}
+
 void LightProbes::initialize(const LightProbeInfo *info) {
     if (info) copySettings(*this, *info);
 }
@@ -218,8 +229,16 @@ void LightProbeInfo::setData(LightProbesData *data) {
     if (_resource) _resource->_data = _data;
 }
 
+LightProbeInfo::~LightProbeInfo() {
+    if (_resource) std::erase(_resource->_infos, this);
+}
+
 void LightProbeInfo::activate(Scene *scene, LightProbes *resource) {
     _scene = scene;
+    if (_resource != resource) {
+        if (_resource) std::erase(_resource->_infos, this);
+        if (resource) resource->_infos.push_back(this);
+    }
     _resource = resource;
     if (_resource) copySettings(*_resource, *this);
 }

@@ -74,10 +74,16 @@ struct ILightProbeNode {
 
 class LightProbeInfo;
 
-// The light-probe settings the renderer reads, fed by the scene's LightProbeInfo.
+// The light-probe settings the renderer reads, fed by the scene's LightProbeInfo. The infos activated into it
+// write through to it; when it goes first they are detached (a copy starts with none).
 struct LightProbes {
     QZ_LIGHT_PROBE_SETTINGS(QZ_LIGHT_PROBE_FIELD)
     IntrusivePtr<LightProbesData> _data;
+
+    LightProbes() = default;
+    LightProbes(const LightProbes &other);
+    LightProbes &operator=(const LightProbes &other);
+    ~LightProbes();
 
     // Takes the info's settings and data; nothing without an info.
     void initialize(const LightProbeInfo *info);
@@ -91,6 +97,10 @@ struct LightProbes {
     // False, leaving the index and the floats alone, when there is no probe data; false, leaving the floats
     // alone, when the probes have no coefficients.
     bool updateModelSH(const Vec3 &position, int32_t &tetIndex, std::span<float> shData) const;
+
+private:
+    friend class LightProbeInfo;
+    std::vector<LightProbeInfo *> _infos;
 };
 
 // What the probe settings need of the scene graph: the scene layer installs it once; without it probe groups
@@ -113,6 +123,11 @@ LightProbeSceneHooks *getLightProbeSceneHooks();
 // mirrors every changed setting into. The scene, the nodes and the resource are not owned.
 class LightProbeInfo : public RefCounted {
 public:
+    LightProbeInfo() = default;
+    ~LightProbeInfo() override;
+    LightProbeInfo(const LightProbeInfo &) = delete;
+    LightProbeInfo &operator=(const LightProbeInfo &) = delete;
+
     QZ_LIGHT_PROBE_SETTINGS(QZ_LIGHT_PROBE_FIELD)
     IntrusivePtr<LightProbesData> _data;
     Scene *_scene{nullptr};

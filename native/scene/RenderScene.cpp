@@ -33,7 +33,12 @@ void clearScenes(std::vector<IntrusivePtr<T>> &list) {
 } // namespace
 
 RenderScene::RenderScene() = default;
-RenderScene::~RenderScene() = default;
+// Models that outlive the scene (held elsewhere) stop naming it.
+RenderScene::~RenderScene() {
+    for (const auto &model : _models) {
+        if (model && model->getScene() == this) model->detachFromScene();
+    }
+}
 
 bool RenderScene::initialize(const IRenderSceneInfo &info) {
     _name = info.name;

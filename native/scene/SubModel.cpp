@@ -77,8 +77,24 @@ SubModel::SubModel() : _id(nextSubModelId++) {}
 
 SubModel::~SubModel() = default;
 
+namespace {
+// A list with an empty entry (a script array holding something that is no pass) would be drawn and compiled
+// through a null pass: it is refused whole, with an ERROR naming the first empty entry.
+bool missingPass(const std::shared_ptr<SubModel::PassList> &passes) {
+    if (!passes) return false;
+    for (size_t i = 0; i < passes->size(); ++i) {
+        if (!(*passes)[i]) {
+            QZ_LOGE("SubModel: pass %u of the list is missing; the list is refused", static_cast<unsigned>(i));
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassList> &passes,
                           const std::vector<IMacroPatch> &patches) {
+    if (missingPass(passes)) return;
     Root *root = Root::getInstance();
     _device = root != nullptr ? root->getDevice() : nullptr;
     Pass *first = passes && !passes->empty() ? (*passes)[0].get() : nullptr;
@@ -173,6 +189,7 @@ void SubModel::onGeometryChanged() {
 }
 
 void SubModel::setPasses(const std::shared_ptr<PassList> &passes) {
+    if (missingPass(passes)) return;
     if (!passes || passes->size() > kMaxPasses) {
         debug::printById(debug::KIND_ERROR, debug::makeDetailsHint(debug::KIND_ERROR, kTooManyPasses),
                          std::vector<boost::any>{boost::any(kMaxPasses)});

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/LogCapture.h"
@@ -177,6 +178,35 @@ TEST_F(LightProbeInfoTest, ActivationAndDataSharing) {
     copy.initialize(nullptr); // nothing to copy from
     EXPECT_EQ(copy._giScale, 4.0F);
     info->activate(sceneHandle(), nullptr);
+    EXPECT_EQ(info->_resource, nullptr);
+}
+
+// The renderer's settings may go before the infos activated into them (a pipeline replaced) and the other way
+// round: neither side is left pointing at the other.
+TEST_F(LightProbeInfoTest, SettingsAndInfosMayGoInEitherOrder) {
+    IntrusivePtr<LightProbeInfo> other(new LightProbeInfo());
+    auto renderer = std::make_unique<LightProbes>();
+    info->activate(sceneHandle(), renderer.get());
+    other->activate(sceneHandle(), renderer.get());
+    {
+        const LightProbes copied(*renderer); // its settings, none of the infos
+        EXPECT_EQ(copied._giScale, renderer->_giScale);
+    }
+    EXPECT_EQ(info->_resource, renderer.get());
+    renderer.reset();
+    EXPECT_EQ(info->_resource, nullptr);
+    EXPECT_EQ(other->_resource, nullptr);
+    info->setGIScale(3.0F); // writes only its own field
+    EXPECT_EQ(info->getGIScale(), 3.0F);
+
+    auto second = std::make_unique<LightProbes>();
+    {
+        IntrusivePtr<LightProbeInfo> shortLived(new LightProbeInfo());
+        shortLived->activate(sceneHandle(), second.get());
+        shortLived->activate(sceneHandle(), second.get()); // listed once
+        info->activate(sceneHandle(), second.get());
+    }
+    second.reset(); // the gone info is not touched
     EXPECT_EQ(info->_resource, nullptr);
 }
 

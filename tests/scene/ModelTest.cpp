@@ -348,6 +348,21 @@ TEST_F(ModelTest, TheSHBlockHoldsTheBakedProbesBlendedAtTheBoundsCentre) {
     EXPECT_EQ(floatsOf(*shBuffer, 0, 28), std::vector<float>(28, 0.0F));
 }
 
+TEST_F(ModelTest, AModelOutlivingItsRenderSceneNamesNone) {
+    IntrusivePtr<Model> model(new Model());
+    IntrusivePtr<Model> moved(new Model());
+    IntrusivePtr<RenderScene> other(new RenderScene());
+    {
+        IntrusivePtr<RenderScene> gone(new RenderScene());
+        gone->addModel(model.get());
+        gone->addModel(moved.get());
+        other->addModel(moved.get()); // now names the other scene
+        EXPECT_EQ(model->getScene(), gone.get());
+    }
+    EXPECT_EQ(model->getScene(), nullptr);
+    EXPECT_EQ(moved->getScene(), other.get());
+}
+
 TEST_F(ModelTest, BoundsNeedBothPointsAndASharedBoxFollowsTheTransform) {
     IntrusivePtr<Model> model = modelAt(Vec3(10.0F, 0.0F, 0.0F));
     model->createBoundingShape(Vec3(-1.0F, -1.0F, -1.0F), std::nullopt);
@@ -389,6 +404,24 @@ TEST_F(SubModelTest, EightPassesAreAcceptedAndANinthIsRefused) {
     const std::string none = captureLog([&] { subModel->setPasses(nullptr); });
     EXPECT_NE(none.find("12004"), std::string::npos) << none;
     EXPECT_EQ(subModel->getPasses(), kept);
+}
+
+TEST_F(SubModelTest, APassListWithAMissingPassIsRefusedWhole) {
+    IntrusivePtr<SubModel> subModel = subModelWith(2);
+    const auto kept = subModel->getPasses();
+    const auto shaders = subModel->getShaders();
+    auto holed = std::make_shared<SubModel::PassList>(*material(3)->getPasses());
+    (*holed)[1] = nullptr;
+    const std::string log = captureLog([&] { subModel->setPasses(holed); });
+    EXPECT_NE(log.find("SubModel: pass 1 of the list is missing; the list is refused"), std::string::npos) << log;
+    EXPECT_EQ(subModel->getPasses(), kept);
+    EXPECT_EQ(subModel->getShaders(), shaders);
+
+    IntrusivePtr<SubModel> fresh(new SubModel());
+    const std::string init = captureLog([&] { fresh->initialize(subMesh.get(), holed, {}); });
+    EXPECT_NE(init.find("pass 1 of the list is missing"), std::string::npos) << init;
+    EXPECT_EQ(fresh->getInputAssembler(), nullptr);
+    EXPECT_EQ(fresh->getPasses(), nullptr);
 }
 
 TEST_F(SubModelTest, InstancedAttributesGetTypedViewsAndTheWorldMatrixRows) {

@@ -13,12 +13,19 @@
 #include "bindings/manual/jsb_material_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "bindings/manual/jsb_scene_manual.h"
+#include "assets/RenderingSubMesh.h"
+#include "assets/Texture2D.h"
+#include "assets/TextureCube.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "renderer/core/ProgramLib.h"
+#include "renderer/gfx-device/Buffer.h"
+#include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/DescriptorSetLayout.h"
+#include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/PipelineLayout.h"
 #include "renderer/gfx-device/Sampler.h"
 #include "renderer/gfx-device/Shader.h"
+#include "renderer/gfx-device/Texture.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Ambient.h"
@@ -39,6 +46,7 @@
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
+#include "scene/SubModel.h"
 
 namespace jsb::kit {
 
@@ -219,6 +227,42 @@ struct Conv<OwnedInstance> {
     template <typename T>
     static bool to(const T &value, se::Value &out) {
         return wrap<T>(new T(value), out, Hold::RawOwned);
+    }
+};
+
+// ---- the records and lists of models ------------------------------------------------------------------------------
+
+// A sub-model's per-instance block: its byte view, the views of its attributes and those attributes.
+template <>
+struct Record<qz::scene::IInstancedAttributeBlock> : RecordTraits<qz::scene::IInstancedAttributeBlock> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(buffer), JSB_FIELD(views), JSB_FIELD(attributes));
+};
+
+template <>
+struct ElementName<qz::IntrusivePtr<qz::scene::Pass>> {
+    static const char *get() { return "qz::scene::Pass"; }
+};
+
+// A sub-model's shared pass list: to script a new array of its passes (empty without a list); from script
+// undefined and null give no list, an array a new list of its passes, and anything else fails.
+struct SharedPasses {};
+template <>
+struct Conv<SharedPasses> {
+    static constexpr bool fallible = true;
+    using List = qz::scene::SubModel::PassList;
+    static bool from(const se::Value &v, std::shared_ptr<List> &out) {
+        if (v.isNullOrUndefined()) {
+            out.reset();
+            return true;
+        }
+        List passes;
+        if (!Conv<List>::from(v, passes)) return false;
+        out = std::make_shared<List>(std::move(passes));
+        return true;
+    }
+    static bool to(const std::shared_ptr<List> &value, se::Value &out) {
+        static const List none;
+        return Conv<List>::to(value ? *value : none, out);
     }
 };
 
@@ -653,6 +697,7 @@ constexpr Row kRootRows[] = {
     JSB_METHOD(createScene, &Root::createScene),
     JSB_METHOD(destroyScene, &Root::destroyScene),
     JSB_METHOD(destroyScenes, &Root::destroyScenes),
+    JSB_METHOD(destroyModel, &Root::destroyModel),
     JSB_METHOD(destroyLight, &Root::destroyLight),
     JSB_METHOD(createCamera, &Root::createCamera),
     JSB_CUSTOM(Method, "createRenderWindowFromSystemWindow", &rootWindowFromSystemWindow),
@@ -937,6 +982,143 @@ constexpr Row kRangedDirectionalLightRows[] = {
     SCENE_VIEW_METHOD(getRight, &RangedDirectionalLight::getRight),
 };
 
+// ---- models and sub-models ---------------------------------------------------------------------------------------
+
+using sc::Model;
+using sc::SubModel;
+
+// An accessor whose setter converts under a tag of its own (a pointer the native object keeps without a reference,
+// whose script object the this-object then keeps alive).
+template <typename SetTag, typename G, typename P>
+constexpr Row propertySettingAs(const char *name, int line, const G *get, const P *set) {
+    Row row = getter(name, line, get);
+    row.setBody = &propertySetBody<P, SetTag>;
+    row.setTarget = set;
+    return row;
+}
+#define SCENE_PROPERTY_SETTING_AS(name, SetTag, get, set) \
+    propertySettingAs<SetTag>(#name, __LINE__, &constant<get>, &constant<set>)
+#define SCENE_SIGNED_PROPERTY(name, get, set) \
+    ::jsb::kit::property<As<int32_t>>(#name, __LINE__, &constant<get>, &constant<set>)
+
+using KeptScene = Remembered<RenderScene *>;
+using KeptOwner = Remembered<Model *>;
+using PassesSecond = Args<Default, SharedPasses>;
+
+constexpr Row kModelNew = JSB_NEW_ANY(Model);
+constexpr Row kModelRows[] = {
+    SCENE_PROPERTY_SETTING_AS(scene, KeptScene, &Model::getScene, &Model::setScene),
+    JSB_GETTER(_subModels, &Model::getSubModels),
+    JSB_GETTER(subModels, &Model::getSubModels),
+    JSB_GETTER(inited, &Model::isInited),
+    JSB_PROPERTY(_localDataUpdated, &Model::isLocalDataUpdated, &Model::setLocalDataUpdated),
+    JSB_PROPERTY(_worldBounds, &Model::getWorldBounds, &Model::setWorldBounds),
+    JSB_PROPERTY(worldBounds, &Model::getWorldBounds, &Model::setWorldBounds),
+    JSB_PROPERTY(_modelBounds, &Model::getModelBounds, &Model::setModelBounds),
+    JSB_PROPERTY(modelBounds, &Model::getModelBounds, &Model::setModelBounds),
+    JSB_PROPERTY(worldBoundBuffer, &Model::getWorldBoundBuffer, &Model::setWorldBoundBuffer),
+    JSB_PROPERTY(localBuffer, &Model::getLocalBuffer, &Model::setLocalBuffer),
+    JSB_GETTER(updateStamp, &Model::getUpdateStamp),
+    JSB_PROPERTY(receiveShadow, &Model::isReceiveShadow, &Model::setReceiveShadow),
+    JSB_PROPERTY(castShadow, &Model::isCastShadow, &Model::setCastShadow),
+    JSB_PROPERTY(shadowBias, &Model::getShadowBias, &Model::setShadowBias),
+    JSB_PROPERTY(shadowNormalBias, &Model::getShadowNormalBias, &Model::setShadowNormalBias),
+    JSB_PROPERTY(node, &Model::getNode, &Model::setNode),
+    JSB_PROPERTY(transform, &Model::getTransform, &Model::setTransform),
+    SCENE_SIGNED_PROPERTY(visFlags, &Model::getVisFlags, &Model::setVisFlags),
+    JSB_PROPERTY(enabled, &Model::isEnabled, &Model::setEnabled),
+    SCENE_SIGNED_PROPERTY(type, &Model::getType, &Model::setType),
+    JSB_PROPERTY(isDynamicBatching, &Model::isDynamicBatching, &Model::setDynamicBatching),
+    JSB_PROPERTY(priority, &Model::getPriority, &Model::setPriority),
+    JSB_PROPERTY(tetrahedronIndex, &Model::getTetrahedronIndex, &Model::setTetrahedronIndex),
+    JSB_PROPERTY(useLightProbe, &Model::isUseLightProbe, &Model::setUseLightProbe),
+    JSB_PROPERTY(bakeToReflectionProbe, &Model::isBakeToReflectionProbe, &Model::setBakeToReflectionProbe),
+    SCENE_SIGNED_PROPERTY(reflectionProbeType, &Model::getReflectionProbeType, &Model::setReflectionProbeType),
+    JSB_PROPERTY(receiveDirLight, &Model::isReceiveDirLight, &Model::setReceiveDirLight),
+    JSB_PROPERTY(reflectionProbeId, &Model::getReflectionProbeId, &Model::setReflectionProbeId),
+    JSB_PROPERTY(reflectionProbeBlendId, &Model::getReflectionProbeBlendId, &Model::setReflectionProbeBlendId),
+    JSB_PROPERTY(reflectionProbeBlendWeight, &Model::getReflectionProbeBlendWeight,
+                 &Model::setReflectionProbeBlendWeight),
+    JSB_METHOD(destroy, &Model::destroy),
+    JSB_METHOD(initSubModel, &Model::initSubModel),
+    JSB_METHOD(getMacroPatches, &Model::getMacroPatches),
+    JSB_METHOD(setSubModelMaterial, &Model::setSubModelMaterial),
+    JSB_METHOD(_updateInstancedAttributes, &Model::_updateInstancedAttributes),
+    JSB_METHOD(updateTransform, &Model::updateTransform),
+    JSB_METHOD(updateUBOs, &Model::updateUBOs),
+    JSB_METHOD(_updateLocalDescriptors, &Model::_updateLocalDescriptors),
+    JSB_METHOD(_updateLocalSHDescriptors, &Model::_updateLocalSHDescriptors),
+    JSB_METHOD(_updateWorldBoundDescriptors, &Model::_updateWorldBoundDescriptors),
+    JSB_METHOD(createBoundingShape, &Model::createBoundingShape),
+    JSB_METHOD(initialize, &Model::initialize),
+    JSB_METHOD(initLightingmap, &Model::initLightingmap),
+    JSB_METHOD(_initLocalDescriptors, &Model::_initLocalDescriptors),
+    JSB_METHOD(_initLocalSHDescriptors, &Model::_initLocalSHDescriptors),
+    JSB_METHOD(initWorldBoundDescriptors, &Model::initWorldBoundDescriptors),
+    JSB_METHOD(onGlobalPipelineStateChanged, &Model::onGlobalPipelineStateChanged),
+    JSB_METHOD(onMacroPatchesStateChanged, &Model::onMacroPatchesStateChanged),
+    JSB_METHOD(onGeometryChanged, &Model::onGeometryChanged),
+    JSB_METHOD(setSubModelMesh, &Model::setSubModelMesh),
+    JSB_METHOD(setInstancedAttribute, &Model::setInstancedAttribute),
+    JSB_METHOD(updateWorldBound, &Model::updateWorldBound),
+    JSB_METHOD(updateWorldBoundsForJSSkinningModel, &Model::updateWorldBoundsForJSSkinningModel),
+    JSB_METHOD(updateWorldBoundsForJSBakedSkinningModel, &Model::updateWorldBoundsForJSBakedSkinningModel),
+    JSB_METHOD(updateLightingmap, &Model::updateLightingmap),
+    JSB_METHOD(clearSHUBOs, &Model::clearSHUBOs),
+    JSB_METHOD(updateSHUBOs, &Model::updateSHUBOs),
+    JSB_METHOD(updateWorldBoundUBOs, &Model::updateWorldBoundUBOs),
+    JSB_METHOD(updateLocalShadowBias, &Model::updateLocalShadowBias),
+    JSB_METHOD(updateReflectionProbeCubemap, &Model::updateReflectionProbeCubemap),
+    JSB_METHOD(updateReflectionProbePlanarMap, &Model::updateReflectionProbePlanarMap),
+    JSB_METHOD(updateReflectionProbeId, &Model::updateReflectionProbeId),
+    JSB_METHOD(updateReflectionProbeDataMap, &Model::updateReflectionProbeDataMap),
+    JSB_METHOD(updateReflectionProbeBlendCubemap, &Model::updateReflectionProbeBlendCubemap),
+    JSB_METHOD_WITH(attachToScene, Default, Args<KeptScene>, &Model::attachToScene),
+    JSB_METHOD(detachFromScene, &Model::detachFromScene),
+    JSB_METHOD(setLocalSHBuffer, &Model::setLocalSHBuffer),
+    JSB_METHOD(setBounds, &Model::setBounds),
+    JSB_METHOD(showTetrahedron, &Model::showTetrahedron),
+    JSB_METHOD(getLocalSHBuffer, &Model::getLocalSHBuffer),
+    JSB_METHOD(getLocalSHData, &Model::getLocalSHData),
+    JSB_METHOD(invalidateLocalData, &Model::invalidateLocalData),
+    JSB_METHOD(setCalledFromJS, &Model::setCalledFromJS),
+    JSB_METHOD(isModelImplementedInJS, &Model::isModelImplementedInJS),
+};
+
+constexpr Row kInstancedAttributeBlockNew = JSB_NEW_ANY(sc::IInstancedAttributeBlock);
+
+// The owner is kept by plain pointer: the sub-model's script object keeps the owner's alive.
+constexpr Row kSubModelNew = JSB_NEW_ANY(SubModel);
+constexpr Row kSubModelRows[] = {
+    ::jsb::kit::property<SharedPasses>("passes", __LINE__, &constant<&SubModel::getPasses>,
+                                       &constant<&SubModel::setPasses>),
+    JSB_PROPERTY(shaders, &SubModel::getShaders, &SubModel::setShaders),
+    JSB_PROPERTY(subMesh, &SubModel::getSubMesh, &SubModel::setSubMesh),
+    SCENE_SIGNED_PROPERTY(priority, &SubModel::getPriority, &SubModel::setPriority),
+    JSB_PROPERTY(inputAssembler, &SubModel::getInputAssembler, &SubModel::setInputAssembler),
+    JSB_PROPERTY(descriptorSet, &SubModel::getDescriptorSet, &SubModel::setDescriptorSet),
+    JSB_GETTER(patches, &SubModel::getPatches),
+    JSB_METHOD(update, &SubModel::update),
+    JSB_METHOD(getShader, &SubModel::getShader),
+    JSB_METHOD(getPass, &SubModel::getPass),
+    JSB_METHOD(setWorldBoundDescriptorSet, &SubModel::setWorldBoundDescriptorSet),
+    JSB_METHOD_WITH(setOwner, Default, Args<KeptOwner>, &SubModel::setOwner),
+    JSB_METHOD(setInstancedAttribute, &SubModel::setInstancedAttribute),
+    JSB_METHOD(getWorldBoundDescriptorSet, &SubModel::getWorldBoundDescriptorSet),
+    JSB_METHOD(getOwner, &SubModel::getOwner),
+    JSB_METHOD_AS(getId, As<uint32_t>, &SubModel::getId),
+    JSB_METHOD_WITH(initialize, Default, PassesSecond, &SubModel::initialize),
+    JSB_METHOD(destroy, &SubModel::destroy),
+    JSB_METHOD(onPipelineStateChanged, &SubModel::onPipelineStateChanged),
+    JSB_METHOD(onMacroPatchesStateChanged, &SubModel::onMacroPatchesStateChanged),
+    JSB_METHOD(onGeometryChanged, &SubModel::onGeometryChanged),
+    JSB_METHOD_AS(getReflectionProbeType, As<int32_t>, &SubModel::getReflectionProbeType),
+    JSB_METHOD(setReflectionProbeType, &SubModel::setReflectionProbeType),
+};
+
+#undef SCENE_PROPERTY_SETTING_AS
+#undef SCENE_SIGNED_PROPERTY
+
 constexpr Row kRenderSceneInfoNew = JSB_NEW_ANY(sc::IRenderSceneInfo);
 
 // The models and the octree join with their kinds.
@@ -949,6 +1131,7 @@ constexpr Row kRenderSceneRows[] = {
     JSB_GETTER(pointLights, &RenderScene::getPointLights),
     JSB_GETTER(rangedDirLights, &RenderScene::getRangedDirLights),
     JSB_GETTER(lodGroups, &RenderScene::getLODGroups),
+    JSB_GETTER(models, &RenderScene::getModels),
     JSB_METHOD(initialize, &RenderScene::initialize),
     JSB_METHOD(update, &RenderScene::update),
     JSB_METHOD(destroy, &RenderScene::destroy),
@@ -974,6 +1157,10 @@ constexpr Row kRenderSceneRows[] = {
     JSB_METHOD(addRangedDirLight, &RenderScene::addRangedDirLight),
     JSB_METHOD(removeRangedDirLight, &RenderScene::removeRangedDirLight),
     JSB_METHOD(removeRangedDirLights, &RenderScene::removeRangedDirLights),
+    JSB_METHOD(addModel, &RenderScene::addModel),
+    JSB_METHOD(removeModel, &RenderScene::removeModel),
+    JSB_METHOD(removeModels, &RenderScene::removeModels),
+    JSB_METHOD(onGlobalPipelineStateChanged, &RenderScene::onGlobalPipelineStateChanged),
     JSB_METHOD(getMainLight, &RenderScene::getMainLight),
     JSB_METHOD(setMainLight, &RenderScene::setMainLight),
     JSB_METHOD(generateModelId, &RenderScene::generateModelId),
@@ -1524,6 +1711,11 @@ constexpr ClassDef kClasses[] = {
     inScene(classOf<PointLight>("PointLight", "PointLight", &kPointLightNew, kPointLightRows, kLightClass)),
     inScene(classOf<RangedDirectionalLight>("RangedDirectionalLight", "RangedDirectionalLight",
                                             &kRangedDirectionalLightNew, kRangedDirectionalLightRows, kLightClass)),
+    inScene(classOf<Model>("Model", "Model", &kModelNew, kModelRows)),
+    inScene(classOf<sc::IInstancedAttributeBlock>("IInstancedAttributeBlock", "InstancedAttributeBlock",
+                                                  &kInstancedAttributeBlockNew,
+                                                  recordRows<sc::IInstancedAttributeBlock>)),
+    inScene(classOf<SubModel>("SubModel", "SubModel", &kSubModelNew, kSubModelRows)),
     inScene(classOf<sc::IRenderSceneInfo>("IRenderSceneInfo", "IRenderSceneInfo", &kRenderSceneInfoNew,
                                           recordRows<sc::IRenderSceneInfo>)),
     inScene(classOf<RenderScene>("RenderScene", "RenderScene", &kRenderSceneNew, kRenderSceneRows)),
@@ -1571,6 +1763,9 @@ se::Object *passPrototype() { return g_unit.protoNamed("Pass"); }
 
 namespace jsb {
 kit::Unit &sceneUnit() { return kit::g_unit; }
+bool macroPatchesFromScript(const se::Value &value, std::vector<qz::scene::IMacroPatch> &out) {
+    return kit::Conv<std::vector<qz::scene::IMacroPatch>>::from(value, out);
+}
 } // namespace jsb
 
 bool register_all_scene(se::Object *global) {

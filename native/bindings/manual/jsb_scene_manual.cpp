@@ -4,16 +4,20 @@
 #include <cmath>
 #include <memory>
 
+#include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_kit.h"
 #include "scene/Camera.h"
 #include "scene/MaterialInstance.h"
+#include "scene/Model.h"
 #include "scene/Node.h"
 #include "assets/ArrayBuffer.h"
 #include "scene/Pass.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
+#include "scene/SubModel.h"
 
 namespace jsb {
 
@@ -404,6 +408,114 @@ bool js_assets_MaterialInstance_registerListeners(se::CallState &s) {
 }
 SE_BIND_FUNC(js_assets_MaterialInstance_registerListeners);
 
+// ---- script-implemented models: their hooks to script methods ---------------------------------------------------
+
+using qz::scene::Model;
+
+// The model's script object (the one script made, else a new one), when it has a method of that name; the call
+// runs with called-from-script set, so that the method reaching its base runs the engine path.
+bool modelMethodOf(Model *model, const char *method, se::Value &self) {
+    if (!model || !se::ScriptEngine::instance()) return false;
+    if (!kit::wrap<Model>(model, self) || !self.isObject()) return false;
+    se::Value handler;
+    return self.asObject()->readProperty(method, &handler) && handler.isObject() && handler.asObject()->isCallable();
+}
+
+template <size_t N>
+void forwardModel(Model *model, const char *method, se::Value (&args)[N], se::Value *result = nullptr) {
+    se::Value self;
+    model->setCalledFromJS(true);
+    if (!modelMethodOf(model, method, self)) return;
+    se::Object *target = self.asObject();
+    se::takeReference(target);
+    kit::callReportingExceptions(
+        [&] { return se::ScriptEngine::instance()->callFunction(target, method, N, args, result); });
+    se::dropReference(target);
+}
+
+// A hook whose arguments are a sub-model index and a descriptor set.
+template <typename E>
+void forwardDescriptors(Model *model, const char *method) {
+    model->getEventTarget().addEventListener<E>(
+        [method](Model *m, int32_t index, qz::gfx::DescriptorSet *set) {
+            se::ScopedHandleScope scope;
+            se::Value args[2];
+            args[0].assignInt32(index);
+            kit::wrap<qz::gfx::DescriptorSet>(set, args[1]);
+            forwardModel(m, method, args);
+        });
+}
+
+bool js_scene_Model_registerListeners(se::CallState &s) {
+    auto *model = s.nativeThis<Model>();
+    if (!model) {
+        se::reportAtSource(kUnit, __LINE__, "js_scene_Model_registerListeners", "Invalid Native Object");
+        return false;
+    }
+    qz::event::TargetEventListenerSet &events = model->getEventTarget();
+    events.addEventListener<Model::GetMacroPatches>(
+        [](Model *m, int32_t index, std::vector<qz::scene::IMacroPatch> *out) {
+            se::ScopedHandleScope scope;
+            se::Value args[1];
+            args[0].assignInt32(index);
+            se::Value result;
+            forwardModel(m, "getMacroPatches", args, &result);
+            if (out && !result.isNullOrUndefined()) macroPatchesFromScript(result, *out);
+        });
+    events.addEventListener<Model::UpdateInstancedAttributes>(
+        [](Model *m, const std::vector<qz::gfx::Attribute> &attributes, qz::scene::SubModel *subModel) {
+            se::ScopedHandleScope scope;
+            se::Value args[2];
+            kit::Conv<std::vector<qz::gfx::Attribute>>::to(attributes, args[0]);
+            kit::wrap<qz::scene::SubModel>(subModel, args[1]);
+            forwardModel(m, "_updateInstancedAttributes", args);
+        });
+    events.addEventListener<Model::UpdateTransform>([](Model *m, uint32_t stamp) {
+        se::ScopedHandleScope scope;
+        se::Value args[1];
+        args[0].assignUint32(stamp);
+        forwardModel(m, "updateTransform", args);
+    });
+    events.addEventListener<Model::UpdateUBO>([](Model *m, uint32_t stamp) {
+        se::ScopedHandleScope scope;
+        se::Value args[1];
+        args[0].assignUint32(stamp);
+        forwardModel(m, "updateUBOs", args);
+    });
+    forwardDescriptors<Model::UpdateLocalDescriptors>(model, "_updateLocalDescriptors");
+    forwardDescriptors<Model::UpdateLocalSHDescriptor>(model, "_updateLocalSHDescriptors");
+    forwardDescriptors<Model::UpdateWorldBound>(model, "_updateWorldBoundDescriptors");
+    s.rval().assignBoolean(true);
+    return true;
+}
+SE_BIND_FUNC(js_scene_Model_registerListeners);
+
+// A name and a plain array of numbers, written as floats into the sub-models' attribute views of that name.
+bool js_scene_Model_setInstancedAttribute(se::CallState &s) {
+    auto *model = s.nativeThis<Model>();
+    if (!model) {
+        se::reportAtSource(kUnit, __LINE__, "js_scene_Model_setInstancedAttribute", "Invalid Native Object");
+        return false;
+    }
+    if (s.argc() != 2) {
+        se::reportArgumentCount(kUnit, __LINE__, s.argc(), 2);
+        return false;
+    }
+    std::string name;
+    std::vector<float> numbers;
+    const se::Value &values = s.args()[1];
+    if (!kit::Conv<std::string>::from(s.args()[0], name) || !values.isObject() || !values.asObject()->isArray() ||
+        !kit::Conv<std::vector<float>>::from(values, numbers)) {
+        se::reportAtSource(kUnit, __LINE__, "js_scene_Model_setInstancedAttribute", "Error processing arguments");
+        return false;
+    }
+    qz::Float32Array array(static_cast<uint32_t>(numbers.size()));
+    std::copy(numbers.begin(), numbers.end(), array.data());
+    model->setInstancedAttribute(name, qz::TypedArray(std::move(array)));
+    return true;
+}
+SE_BIND_FUNC(js_scene_Model_setInstancedAttribute);
+
 // The process's root from any render scene; null while there is none.
 bool js_scene_RenderScene_root_getter(se::CallState &s) {
     return kit::wrap<qz::Root>(qz::Root::getInstance(), s.rval());
@@ -552,6 +664,10 @@ bool register_all_scene_manual(se::Object *global) {
     }
     if (se::Object *instanceProto = sceneUnit().protoNamed("MaterialInstance")) {
         instanceProto->attachFunction("_registerListeners", _SE(js_assets_MaterialInstance_registerListeners));
+    }
+    if (se::Object *modelProto = sceneUnit().protoNamed("Model")) {
+        modelProto->attachFunction("_setInstancedAttribute", _SE(js_scene_Model_setInstancedAttribute));
+        modelProto->attachFunction("_registerListeners", _SE(js_scene_Model_registerListeners));
     }
     if (se::Object *sceneProto = sceneUnit().protoNamed("RenderScene")) {
         sceneProto->attachAccessor("root", _SE(js_scene_RenderScene_root_getter), nullptr);

@@ -1,0 +1,82 @@
+// Models and sub-models run by the real executable on tests/games/models: every script check passes (a model
+// built in script drawn from a render scene, a model implemented in script running its own hooks, the records and
+// the objects kept by plain pointer), each bad call writes its lines with the bound name of its member, and the
+// good calls write none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class ModelsGame : public qztest::SharedGameRun<ModelsGame> {
+public:
+    static constexpr const char *kGame = "models";
+};
+
+TEST_F(ModelsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
+    using Case = qztest::FailureCase;
+    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+    const std::string file = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const std::string manual = "jsb: ERROR: File bindings/manual/jsb_scene_manual.cpp: Line: ";
+    const std::string processing = "Error processing arguments";
+    const Case cases[] = {
+        {"destroy with an argument", {place, "wrong number of arguments: 1, was expecting 0"},
+         "js_qz_scene_Model_destroy"},
+        {"createBoundingShape of a number", {file, "Function: js_qz_scene_Model_createBoundingShape\n", processing},
+         "js_qz_scene_Model_createBoundingShape"},
+        {"initSubModel with a node as its sub-mesh", {file, "Function: js_qz_scene_Model_initSubModel\n", processing},
+         "js_qz_scene_Model_initSubModel"},
+        {"removeModel of a model not in the scene", {"Try to remove invalid model."}, ""},
+        {"addModel of a node", {file, "Function: js_qz_scene_RenderScene_addModel\n", processing},
+         "js_qz_scene_RenderScene_addModel"},
+        {"destroyModel of a camera", {file, "Function: js_qz_Root_destroyModel\n", processing},
+         "js_qz_Root_destroyModel"},
+        {"_registerListeners without native model",
+         {manual, "Function: js_scene_Model_registerListeners\n", "Invalid Native Object"},
+         "js_scene_Model_registerListeners"},
+        {"_setInstancedAttribute without native model",
+         {manual, "Function: js_scene_Model_setInstancedAttribute\n", "Invalid Native Object"},
+         "js_scene_Model_setInstancedAttribute"},
+        {"_setInstancedAttribute of a number",
+         {manual, "Function: js_scene_Model_setInstancedAttribute\n", processing},
+         "js_scene_Model_setInstancedAttribute"},
+        {"nine passes", {"12004"}, ""},
+        {"passes set to undefined", {"12004"}, ""},
+        {"a pass list holding a node",
+         {"vector qz::scene::Pass convert error at 1",
+          "SubModel: pass 1 of the list is missing; the list is refused"},
+         ""},
+        {"shaders of a plain object",
+         {"[warn] failed to convert to qzstd::vector", "Function: js_qz_scene_SubModel_shaders_set\n", processing},
+         "js_qz_scene_SubModel_shaders_set"},
+        {"initialize with two arguments", {place, "wrong number of arguments: 2, was expecting 3"},
+         "js_qz_scene_SubModel_initialize"},
+        {"setOwner of a node", {file, "Function: js_qz_scene_SubModel_setOwner\n", processing},
+         "js_qz_scene_SubModel_setOwner"},
+    };
+    qztest::expectFailureLines(*run, cases);
+}
+
+TEST_F(ModelsGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"quiet defaults", "quiet ghost", "quiet scene", "quiet script model", "quiet sub-models",
+                             "quiet lifetime"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "ERROR", "Try to remove"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+} // namespace
