@@ -88,6 +88,17 @@ checkEq('queryVisibility returns nothing', octree.queryVisibility(null, frustum,
 checkEq('and leaves the array as it was', seen.join(','), '1,2');
 checkEq('queryVisibility with null as the list', octree.queryVisibility(null, frustum, true, null), undefined);
 
+var renderScene = new jsb.RenderScene();
+checkEq('a render scene not activated has no octree', renderScene.getOctree(), null);
+checkEq('and updateOctree moves nothing', renderScene.updateOctree(null), undefined);
+var sceneGlobals = new jsb.SceneGlobals();
+check('new scene globals carry an octree record', sceneGlobals.getOctreeInfo() instanceof jsb.OctreeInfo);
+checkEq('with the default depth', sceneGlobals.getOctreeInfo().depth, 8);
+sceneGlobals.setOctreeInfo(info);
+check('setOctreeInfo', sceneGlobals.getOctreeInfo() === info);
+sceneGlobals.setOctreeInfo(null);
+checkEq('setOctreeInfo(null)', sceneGlobals.getOctreeInfo(), null);
+
 // Boxes.
 var empty = new jsb.BBox();
 checkEq('a box of no arguments', vec(empty.min) + ' ' + vec(empty.max), '0,0,0 0,0,0');
