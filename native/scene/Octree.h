@@ -67,17 +67,13 @@ public:
     void setDepth(uint32_t value);
     Octree *getResource() const { return _resource.get(); }
 
-    // Stores that pass nothing on to the octree.
-    void storeEnabled(bool value) { _enabled = value; }
-    void storeMinPos(const Vec3 &value) { _minPos = value; }
-    void storeMaxPos(const Vec3 &value) { _maxPos = value; }
-    void storeDepth(uint32_t value) { _depth = value; }
-
-private:
+    // The record's own fields: written directly, they pass nothing on to the octree.
     bool _enabled{false};
     Vec3 _minPos{DEFAULT_WORLD_MIN_POS};
     Vec3 _maxPos{DEFAULT_WORLD_MAX_POS};
     uint32_t _depth{DEFAULT_OCTREE_DEPTH};
+
+private:
     Attachment<Octree> _resource; // owned by the pipeline scene data, or by a script object
 };
 

@@ -53,9 +53,9 @@ geometry::Frustum boxFrustum(const Vec3 &min, const Vec3 &max) {
 // A small world: the root cube is (0, 0, 0) to (16, 16, 16), its centre 8.
 std::unique_ptr<Octree> smallTree(uint32_t depth) {
     IntrusivePtr<OctreeInfo> info(new OctreeInfo());
-    info->storeMinPos(Vec3(10, 10, 10));
-    info->storeMaxPos(Vec3(16, 16, 16));
-    info->storeDepth(depth);
+    info->_minPos = Vec3(10, 10, 10);
+    info->_maxPos = Vec3(16, 16, 16);
+    info->_depth = depth;
     auto tree = std::make_unique<Octree>();
     tree->initialize(*info);
     return tree;
@@ -80,10 +80,10 @@ TEST(OctreeTest, InitializeGivesTheRootItsCube) {
     };
     for (const Case &c : cases) {
         IntrusivePtr<OctreeInfo> info(new OctreeInfo());
-        info->storeMinPos(c.minPos);
-        info->storeMaxPos(c.maxPos);
-        info->storeDepth(c.depth);
-        info->storeEnabled(true);
+        info->_minPos = c.minPos;
+        info->_maxPos = c.maxPos;
+        info->_depth = c.depth;
+        info->_enabled = true;
         Octree tree;
         tree.initialize(*info);
         const BBox &box = tree.getRoot()->getBox();
@@ -376,7 +376,7 @@ TEST(OctreeTest, ParallelQueryGivesTheSerialResultInTheSerialOrder) {
 TEST(OctreeTest, TheRecordWritesThroughToItsOctreeUntilTheOctreeGoes) {
     IntrusivePtr<OctreeInfo> info(new OctreeInfo());
     auto tree = std::make_unique<Octree>();
-    info->storeMinPos(Vec3(-5, -5, -5));
+    info->_minPos = Vec3(-5, -5, -5);
     info->activate(tree.get());
     EXPECT_EQ(info->getResource(), tree.get());
     EXPECT_FLOAT_EQ(tree->getRoot()->getBox().min.x, -15.0F);
@@ -392,9 +392,9 @@ TEST(OctreeTest, TheRecordWritesThroughToItsOctreeUntilTheOctreeGoes) {
     EXPECT_EQ(info->getDepth(), 0U);
     EXPECT_FLOAT_EQ(tree->getRoot()->getBox().min.x, -15.0F); // stored, not rebuilt
 
-    // The stores touch the record alone; the octree's own switch is not the record's.
-    info->storeMinPos(Vec3(50, 50, 50));
-    info->storeDepth(6);
+    // The fields written directly touch the record alone; the octree's own switch is not the record's.
+    info->_minPos = Vec3(50, 50, 50);
+    info->_depth = 6;
     EXPECT_FLOAT_EQ(tree->getMinPos().x, 1.0F);
     EXPECT_EQ(tree->getMaxDepth(), 1U);
     tree->setEnabled(false);
@@ -504,7 +504,7 @@ TEST_F(OctreeSceneTest, ActivationLinksThePipelinesOctreeAndTheSceneKeepsItsMode
 
 TEST_F(OctreeSceneTest, APipelineThatGoesTakesItsOctreeOutOfTheSceneAndTheRecord) {
     IntrusivePtr<Scene> scene(new Scene("level"));
-    scene->getSceneGlobals()->getOctreeInfo()->storeEnabled(true);
+    scene->getSceneGlobals()->getOctreeInfo()->_enabled = true;
     scene->_activate();
     RenderScene *renderScene = scene->getRenderScene();
     IntrusivePtr<Model> model = modelAt({1, 1, 1}, {1, 1, 1});

@@ -37,6 +37,7 @@
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
+#include "scene/Octree.h"
 #include "scene/PassInstance.h"
 #include "scene/Pass.h"
 #include "scene/PostSettings.h"
@@ -213,6 +214,38 @@ struct Conv<BlockData> {
     }
 };
 
+// A box by its corners: a wrapped box is copied whole; a plain object's missing "min" or "max" stays zero.
+template <>
+struct Record<qz::scene::BBox> : RecordTraits<qz::scene::BBox> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD_AS(min, Lenient<qz::Vec3>), JSB_FIELD_AS(max, Lenient<qz::Vec3>));
+};
+
+// A list of models from an array: undefined and null give none; an element that is no model gives null.
+struct ModelList {
+    std::vector<qz::scene::Model *> models;
+};
+template <>
+struct Conv<ModelList> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, ModelList &out) {
+        out.models.clear();
+        if (v.isNullOrUndefined()) return true;
+        uint32_t length = 0;
+        if (!v.isObject() || !readArrayLength(v.asObject(), &length)) {
+            qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
+            return false;
+        }
+        out.models.resize(length);
+        se::Value element;
+        for (uint32_t i = 0; i < length; ++i) {
+            v.asObject()->elementAt(i, &element);
+            out.models[i] = element.isObject() ? se::nativeOf<qz::scene::Model>(element.asObject()) : nullptr;
+        }
+        return true;
+    }
+};
+
 template <>
 struct Record<qz::scene::IBlockRef> : RecordTraits<qz::scene::IBlockRef> {
     static constexpr auto fields = std::make_tuple(JSB_FIELD_AS(data, BlockData), JSB_FIELD_AS(count, As<double>),
@@ -275,6 +308,7 @@ using V3 = Lenient<qz::Vec3>;
 using Q = Lenient<qz::Quaternion>;
 using OneVector = Args<V3>;
 using TwoVectors = Args<V3, V3>;
+using TwoVectorsAndDepth = Args<V3, V3, Default>;
 using OneQuaternion = Args<Q>;
 
 // ---- adapters over native members that no member pointer reaches as it is -----------------------------------------
@@ -651,11 +685,13 @@ constexpr Row kSceneGlobalsRows[] = {
     JSB_METHOD(activate, &SceneGlobals::activate),
     JSB_METHOD(getAmbientInfo, &SceneGlobals::getAmbientInfo),
     JSB_METHOD(getFogInfo, &SceneGlobals::getFogInfo),
+    JSB_METHOD(getOctreeInfo, &SceneGlobals::getOctreeInfo),
     JSB_METHOD(getLightProbeInfo, &SceneGlobals::getLightProbeInfo),
     JSB_METHOD(getSkinInfo, &SceneGlobals::getSkinInfo),
     JSB_METHOD(getPostSettingsInfo, &SceneGlobals::getPostSettingsInfo),
     JSB_METHOD(setAmbientInfo, &SceneGlobals::setAmbientInfo),
     JSB_METHOD(setFogInfo, &SceneGlobals::setFogInfo),
+    JSB_METHOD(setOctreeInfo, &SceneGlobals::setOctreeInfo),
     JSB_METHOD(setLightProbeInfo, &SceneGlobals::setLightProbeInfo),
     JSB_METHOD(setSkinInfo, &SceneGlobals::setSkinInfo),
     JSB_METHOD(setPostSettingsInfo, &SceneGlobals::setPostSettingsInfo),
@@ -1164,6 +1200,8 @@ constexpr Row kRenderSceneRows[] = {
     JSB_METHOD(getMainLight, &RenderScene::getMainLight),
     JSB_METHOD(setMainLight, &RenderScene::setMainLight),
     JSB_METHOD(generateModelId, &RenderScene::generateModelId),
+    JSB_METHOD(getOctree, &RenderScene::getOctree),
+    JSB_METHOD(updateOctree, &RenderScene::updateOctree),
 };
 
 constexpr Row kRenderWindowInfoNew = JSB_NEW_ANY(sc::IRenderWindowInfo);
@@ -1388,6 +1426,86 @@ bool newPassInstance(se::CallState &s, const Row &r) {
 constexpr Row kPassInstanceNew = JSB_CUSTOM(Constructor, nullptr, &newPassInstance);
 constexpr Row kPassInstanceRows[] = {
     JSB_GETTER(parent, &PassInstance::getParent),
+};
+
+// ---- the octree ---------------------------------------------------------------------------------------------
+
+// The record's underscore accessors write its own fields; the others also store into the octree it was activated
+// on. The octree of the pipeline scene data reaches script as a view (it goes with its pipeline, and its script
+// objects lose it then); one made by script is owned by its script object.
+using sc::BBox;
+using sc::Octree;
+using sc::OctreeInfo;
+constexpr Row kOctreeInfoNew = JSB_NEW_ANY(OctreeInfo);
+constexpr Row kOctreeInfoRows[] = {
+    JSB_ACCESSOR(_enabled, &OctreeInfo::_enabled),
+    JSB_ACCESSOR_AS(_minPos, V3, &OctreeInfo::_minPos),
+    JSB_ACCESSOR_AS(_maxPos, V3, &OctreeInfo::_maxPos),
+    JSB_ACCESSOR(_depth, &OctreeInfo::_depth),
+    JSB_PROPERTY(enabled, &OctreeInfo::isEnabled, &OctreeInfo::setEnabled),
+    SCENE_VIEW_PROPERTY(minPos, V3, &OctreeInfo::getMinPos, &OctreeInfo::setMinPos),
+    SCENE_VIEW_PROPERTY(maxPos, V3, &OctreeInfo::getMaxPos, &OctreeInfo::setMaxPos),
+    JSB_PROPERTY(depth, &OctreeInfo::getDepth, &OctreeInfo::setDepth),
+    JSB_METHOD(activate, &OctreeInfo::activate),
+};
+
+BBox boxBetween(const qz::Vec3 &minPos, const qz::Vec3 &maxPos) { return {minPos, maxPos}; }
+BBox boxAround(const qz::geometry::AABB &aabb) { return BBox(aabb); }
+constexpr Row kBBoxForms[] = {
+    JSB_NEW(0, BBox),
+    JSB_MAKE(1, &boxAround),
+    JSB_MAKE(2, &boxBetween),
+};
+constexpr Row kBBoxNew = JSB_CONSTRUCTORS(kBBoxForms);
+// A point first; what no point conversion takes is tried as a box.
+constexpr Row kBBoxContainForms[] = {
+    JSB_FORM_WITH(0, Default, OneVector, static_cast<bool (BBox::*)(const qz::Vec3 &) const>(&BBox::contain)),
+    JSB_FORM(1, static_cast<bool (BBox::*)(const BBox &) const>(&BBox::contain)),
+};
+// A box argument is tested as a box at once: the point form would take a wrapped box for a vector and fail.
+bool bboxContain(se::CallState &s, const Row &r) {
+    if (s.argc() == 1 && s.args()[0].isObject() && se::nativeOf<BBox>(s.args()[0].asObject())) {
+        return kBBoxContainForms[1].body(s, kBBoxContainForms[1]);
+    }
+    return overloadBody(s, r);
+}
+constexpr Row boxesFirst(Row row) {
+    row.body = &bboxContain;
+    row.callback = nullptr;
+    return row;
+}
+constexpr Row kBBoxMembers[] = {
+    JSB_METHOD(getCenter, &BBox::getCenter),
+    boxesFirst(JSB_OVERLOADS(contain, kBBoxContainForms)),
+    JSB_METHOD(intersect, &BBox::intersect),
+};
+constexpr auto kBBoxRows = joinRows(recordRows<BBox>, kBBoxMembers);
+
+// A copy of the record's settings; none initialises nothing.
+void initializeOctree(Octree *octree, OctreeInfo *info) {
+    if (info) octree->initialize(*info);
+}
+// The found models go into a list of the member's own, dropped when it ends: the script's array is left as it was.
+void queryOctree(Octree *octree, Camera *camera, const qz::geometry::Frustum &frustum, bool isShadow,
+                 ModelList models) {
+    octree->queryVisibility(camera, frustum, isShadow, models.models);
+}
+constexpr Row kOctreeNew = JSB_NEW_ANY(Octree);
+constexpr Row kOctreeRows[] = {
+    JSB_METHOD_ON(initialize, &initializeOctree),
+    JSB_METHOD(setEnabled, &Octree::setEnabled),
+    JSB_METHOD(isEnabled, &Octree::isEnabled),
+    JSB_METHOD_WITH(setMinPos, Default, OneVector, &Octree::setMinPos),
+    SCENE_VIEW_METHOD(getMinPos, &Octree::getMinPos),
+    JSB_METHOD_WITH(setMaxPos, Default, OneVector, &Octree::setMaxPos),
+    SCENE_VIEW_METHOD(getMaxPos, &Octree::getMaxPos),
+    JSB_METHOD_WITH(resize, Default, TwoVectorsAndDepth, &Octree::resize),
+    JSB_METHOD(insert, &Octree::insert),
+    JSB_METHOD(remove, &Octree::remove),
+    JSB_METHOD(update, &Octree::update),
+    JSB_METHOD(setMaxDepth, &Octree::setMaxDepth),
+    JSB_METHOD(getMaxDepth, &Octree::getMaxDepth),
+    JSB_METHOD_ON(queryVisibility, &queryOctree),
 };
 
 #undef SCENE_VIEW_PROPERTY
@@ -1749,6 +1867,10 @@ constexpr ClassDef kClasses[] = {
     withParent(classOf<qz::IProgramInfo>("IProgramInfo", "IProgramInfo", &kProgramInfoNew, kProgramInfoRows),
                &shaderInfoPrototype),
     classOf<ProgramLib>("ProgramLib", "ProgramLib", &kProgramLibNew, kProgramLibRows),
+    inScene(classOf<OctreeInfo>("OctreeInfo", "OctreeInfo", &kOctreeInfoNew, kOctreeInfoRows)),
+    inScene(classOf<BBox>("BBox", "BBox", &kBBoxNew, kBBoxRows)),
+    inScene(classOf<sc::OctreeNode>("OctreeNode", "OctreeNode", nullptr)),
+    inScene(classOf<Octree>("Octree", "Octree", &kOctreeNew, kOctreeRows)),
 };
 static_assert(std::string_view(kClasses[kNodeClass].script) == "Node");
 static_assert(std::string_view(kClasses[kLightClass].script) == "Light");

@@ -99,7 +99,7 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     // hand-written "blocks" accessor on its prototype.
     const Totals scene[] = {
         {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
-        {"Scene", 7, 7, 0},            {"SceneGlobals", 13, 13, 0},   {"Root", 35, 34, 2},
+        {"Scene", 7, 7, 0},            {"SceneGlobals", 15, 15, 0},   {"Root", 35, 34, 2},
         {"Light", 17, 15, 2},          {"LODData", 5, 5, 0},          {"LODGroup", 18, 18, 0},
         {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},
         {"SkinInfo", 11, 11, 0},       {"Skin", 4, 4, 0},             {"PostSettingsInfo", 4, 4, 0},
@@ -107,7 +107,7 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
         {"SphereLight", 7, 7, 0},      {"PointLight", 6, 6, 0},       {"RangedDirectionalLight", 7, 7, 0},
         // The model gets its hand-written "_setInstancedAttribute" and "_registerListeners".
         {"Model", 75, 77, 0},          {"IInstancedAttributeBlock", 3, 3, 0}, {"SubModel", 23, 23, 0},
-        {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 40, 41, 0},    {"IRenderWindowInfo", 8, 8, 0},
+        {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 42, 43, 0},    {"IRenderWindowInfo", 8, 8, 0},
         {"RenderWindow", 18, 18, 0},   {"ICameraInfo", 10, 10, 0},    {"Camera", 58, 65, 2},
         {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},
         {"ReflectionProbe", 38, 37, 1}, {"IMacroPatch", 3, 2, 1},
@@ -116,6 +116,8 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
         {"PassInstance", 1, 1, 0},     {"IMaterialInstanceInfo", 2, 2, 0}, {"MaterialInstance", 4, 5, 0},
         {"IDefineRecord", 2, 2, 0},    {"IMacroInfo", 3, 3, 0},       {"IProgramInfo", 5, 5, 0},
         {"ProgramLib", 10, 9, 1},
+        {"OctreeInfo", 9, 9, 0},       {"BBox", 5, 5, 0},             {"OctreeNode", 0, 0, 0},
+        {"Octree", 14, 14, 0},
     };
     const jsb::kit::Unit &sceneUnit = jsb::sceneUnit();
     ASSERT_EQ(sceneUnit.classCount(), std::size(scene));

@@ -1,0 +1,66 @@
+// The octree bindings run by the real executable on tests/games/octree: every script check passes, each bad call
+// writes its lines with the bound name of its member or form, and the good calls write none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class OctreeGame : public qztest::SharedGameRun<OctreeGame> {
+public:
+    static constexpr const char *kGame = "octree";
+};
+
+TEST_F(OctreeGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(OctreeGame, EachFailureWritesItsLinesInOrder) {
+    using Case = qztest::FailureCase;
+    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+    const std::string file = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const std::string processing = "Error processing arguments";
+    const Case cases[] = {
+        {"box of an empty object", {"Property 'halfExtents' is not set", "Property 'center' is not set"}, ""},
+        {"box of three arguments", {place, "Illegal arguments for construction of BBox"}, "js_new_qz_scene_BBox"},
+        {"box of a number",
+         {"Convert parameter to AABB failed!", file, "Function: js_new_qz_scene_BBox__SWIG_1\n", processing, place,
+          "Illegal arguments for construction of BBox"},
+         "js_new_qz_scene_BBox"},
+        {"contain without arguments", {place, "wrong number of arguments: 0\n"}, "js_qz_scene_BBox_contain"},
+        {"contain of a number",
+         {"Convert parameter to Vec3 failed!", "Function: js_qz_scene_BBox_contain__SWIG_0\n", processing,
+          "Function: js_qz_scene_BBox_contain__SWIG_1\n", processing, place, "wrong number of arguments: 1\n"},
+         "js_qz_scene_BBox_contain"},
+        {"queryVisibility with a plain object",
+         {"[warn] failed to convert to qzstd::vector", "Function: js_qz_scene_Octree_queryVisibility\n", processing},
+         "js_qz_scene_Octree_queryVisibility"},
+        {"queryVisibility with three arguments", {place, "wrong number of arguments: 3, was expecting 4"},
+         "js_qz_scene_Octree_queryVisibility"},
+        {"minPos of a number",
+         {"Convert parameter to Vec3 failed!", "Function: js_qz_scene_OctreeInfo_minPos_set\n", processing},
+         "js_qz_scene_OctreeInfo_minPos_set"},
+        {"getMaxDepth with an argument", {place, "wrong number of arguments: 1, was expecting 0"},
+         "js_qz_scene_Octree_getMaxDepth"},
+    };
+    qztest::expectFailureLines(*run, cases);
+}
+
+TEST_F(OctreeGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"quiet records", "quiet lifetime"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "convert error", "WARN"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+} // namespace
