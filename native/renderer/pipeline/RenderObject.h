@@ -1,16 +1,16 @@
 #pragma once
 
-// One model a camera or a shadow layer draws, with its distance along the camera's forward axis.
+// One model a camera or a shadow layer draws, with its distance along the camera's forward axis. The record holds
+// its model: lists kept from an earlier camera or frame never reach a model freed since.
 
-namespace qz::scene {
-class Model;
-} // namespace qz::scene
+#include "base/RefCounted.h"
+#include "scene/Model.h"
 
 namespace qz::pipeline {
 
 struct RenderObject {
     float depth{0.0F};
-    const scene::Model *model{nullptr};
+    IntrusivePtr<const scene::Model> model;
 };
 
 } // namespace qz::pipeline

@@ -5,6 +5,7 @@
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/RenderInstancedQueue.h"
 #include "scene/Model.h"
 #include "scene/Pass.h"
 #include "scene/SubModel.h"
@@ -97,6 +98,34 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
         cmdBuff->bindInputAssembler(inputAssembler);
         cmdBuff->draw(inputAssembler);
     }
+}
+
+void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
+                        RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues) {
+    instancedQueue->clear();
+    for (const auto &queue : queues) queue->clear();
+    for (const RenderObject &object : renderObjects) {
+        if (!object.model) continue;
+        const auto &subModels = object.model->getSubModels();
+        for (uint32_t i = 0; i < subModels.size(); ++i) {
+            scene::SubModel *subModel = subModels[i].get();
+            if (subModel == nullptr || !subModel->getPasses()) continue;
+            const auto passCount = static_cast<uint32_t>(subModel->getPasses()->size());
+            for (uint32_t j = 0; j < passCount; ++j) {
+                scene::Pass *pass = subModel->getPass(j);
+                if (pass->getPhase() != phaseID || pass->getPassID() != kUnresolvedLayoutId) continue;
+                if (pass->getBatchingScheme() == 1) {
+                    InstancedBuffer *buffer = pass->getInstancedBuffer();
+                    buffer->merge(subModel, j);
+                    instancedQueue->add(buffer);
+                } else {
+                    for (const auto &queue : queues) queue->insertRenderPass(object, i, j);
+                }
+            }
+        }
+    }
+    instancedQueue->sort();
+    for (const auto &queue : queues) queue->sort();
 }
 
 } // namespace qz::pipeline

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class Camera;
 
 namespace qz::pipeline {
 
+class RenderInstancedQueue;
 class RenderPipeline;
 
 // Whether the first record sorts before the second.
@@ -91,6 +93,13 @@ private:
     std::vector<RenderPass> _queue;
     RenderQueueCreateInfo _passDesc;
 };
+
+// How the classic stages refill their queues for a camera: empties the instanced queue and every queue; then for
+// each render object, each of its sub-models and each pass of the classic pipeline whose phase is `phaseID`, merges
+// an instancing pass's sub-model into the pass's instanced buffer (which joins the instanced queue), or offers the
+// pass to every queue in order; last sorts the instanced queue and every queue.
+void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
+                        RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues);
 
 // Sorts the items by `less` with a merge sort that compares only items inside the range, so that a comparison
 // answering inconsistently can misorder the items but never reach past them. Equal items keep their order.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "renderer/pipeline/ProfilerDraw.h"
+#include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/SceneTestSupport.h"
 #include "scene/Camera.h"
@@ -222,6 +223,40 @@ TEST_F(RenderQueueTest, RecordsBindStateMaterialLocalAndGeometryForEveryDrawAndS
     commands.calls.clear();
     queue.recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
     EXPECT_EQ(commands.calls, nearDraw);
+}
+
+TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOthersToEveryQueue) {
+    IntrusivePtr<scene::Model> plain = modelWith({passOf(false), passOf(true), passOf(false, "planar-shadow")});
+    IPassInfoFull instancedPass;
+    models.push_back(modelAt(Vec3(0.0F, 0.0F, 0.0F), material({instancedPass}), mesh()));
+    IntrusivePtr<scene::Model> instanced = models.back();
+    scene::Pass *instancingPass = instanced->getSubModels()[0]->getPass(0);
+    instancingPass->getDefines()["USE_INSTANCING"] = true;
+    instancingPass->updateBatchingScheme();
+    ASSERT_EQ(instancingPass->getBatchingScheme(), 1U);
+    instanced->getSubModels()[0]->buildInstancedAttributeBlock({{"a_tint", gfx::Format::RGBA32F, false, 0, true, 5}});
+
+    std::vector<std::unique_ptr<RenderQueue>> queues;
+    queues.push_back(std::make_unique<RenderQueue>(
+        pipeline.get(), RenderQueueCreateInfo{false, getPhaseID("default"), convertQueueSortFunc(0)}));
+    queues.push_back(std::make_unique<RenderQueue>(
+        pipeline.get(),
+        RenderQueueCreateInfo{true, getPhaseID("default") | getPhaseID("planar-shadow"), convertQueueSortFunc(1)}));
+    RenderInstancedQueue instancedQueue;
+    const std::vector<RenderObject> objects = {{1.0F, plain.get()}, {2.0F, instanced.get()}, {3.0F, nullptr}};
+    for (int frame = 0; frame < 2; ++frame) {
+        refillRenderQueues(objects, getPhaseID("default"), &instancedQueue, queues);
+        ASSERT_EQ(queues[0]->getQueue().size(), 1U) << "frame " << frame;
+        EXPECT_EQ(queues[0]->getQueue()[0].passIndex, 0U);
+        ASSERT_EQ(queues[1]->getQueue().size(), 1U) << "the planar-shadow pass is not of the stage's phase";
+        EXPECT_EQ(queues[1]->getQueue()[0].passIndex, 1U);
+        ASSERT_EQ(instancedQueue.getQueue().size(), 1U);
+        EXPECT_EQ(instancedQueue.getQueue()[0].get(), instancingPass->getInstancedBuffer());
+        ASSERT_EQ(instancingPass->getInstancedBuffer()->getInstances().size(), 1U);
+        EXPECT_EQ(instancingPass->getInstancedBuffer()->getInstances()[0].drawInfo.instanceCount, 1U)
+            << "a refill starts the blocks over";
+        EXPECT_EQ(instancedQueue.getSortedQueue().size(), 1U);
+    }
 }
 
 TEST_F(RenderQueueTest, TheProfilerIsDrawnOnceByTheLastCameraWithASwapchainWindow) {

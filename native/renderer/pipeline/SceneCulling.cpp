@@ -1,0 +1,179 @@
+#include "renderer/pipeline/SceneCulling.h"
+
+#include "core/platform/Debug.h"
+#include "geometry/AABB.h"
+#include "geometry/Frustum.h"
+#include "geometry/Sphere.h"
+#include "math/Mat4.h"
+#include "renderer/pipeline/CSMLayers.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/Node.h"
+#include "scene/RenderScene.h"
+
+namespace qz::pipeline {
+
+namespace {
+
+constexpr uint32_t kClearSkybox = 8;
+constexpr int32_t kSkyboxWarning = 15100;
+
+SceneCullingHooks hooks;
+
+bool culledByLod(const scene::RenderScene *scene, const scene::Camera *camera, const scene::Model *model) {
+    return hooks.culledByLod != nullptr && hooks.culledByLod(scene, camera, model);
+}
+
+bool usesOctree(const scene::RenderScene *scene) {
+    return hooks.octreeQuery != nullptr && hooks.octreeEnabled != nullptr && hooks.octreeEnabled(scene);
+}
+
+} // namespace
+
+void setSceneCullingHooks(const SceneCullingHooks &value) { hooks = value; }
+const SceneCullingHooks &getSceneCullingHooks() { return hooks; }
+
+RenderObject genRenderObject(const scene::Model *model, const scene::Camera *camera) {
+    float depth = 0.0F;
+    if (Node *node = model->getNode(); node != nullptr) {
+        const geometry::AABB *bounds = model->getWorldBounds();
+        const Vec3 point = bounds != nullptr ? bounds->center : node->getWorldPosition();
+        Vec3 offset;
+        Vec3::subtract(point, camera->getPosition(), &offset);
+        depth = offset.dot(camera->getForward());
+    }
+    return {depth, model};
+}
+
+bool isModelVisible(const scene::Model *model, const scene::Camera *camera) {
+    const uint32_t visibility = camera->getVisibility();
+    const Node *node = model->getNode();
+    return (node != nullptr && (node->getLayer() & visibility) == node->getLayer()) ||
+           (model->getVisFlags() & visibility) != 0;
+}
+
+void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
+    PipelineSceneData *sceneData = pipeline->getPipelineSceneData();
+    CSMLayers *csmLayers = sceneData->getCSMLayers();
+    const scene::RenderScene *scene = camera->getScene();
+    const scene::Shadows *shadows = sceneData->getShadows();
+    if (scene != nullptr && shadows->isEnabled() && shadows->getType() == scene::ShadowType::SHADOW_MAP) {
+        const scene::DirectionalLight *mainLight = scene->getMainLight();
+        if (mainLight != nullptr && mainLight->getNode() != nullptr) csmLayers->update(sceneData, camera);
+    }
+
+    std::vector<RenderObject> renderObjects;
+    std::vector<RenderObject> &castShadowObjects = csmLayers->getCastShadowObjects();
+    std::vector<RenderObject> &layerObjects = csmLayers->getLayerObjects();
+    castShadowObjects.clear();
+    layerObjects.clear();
+
+    // No sky box exists in the scene data yet: a camera asking for one draws none, and one that clears with the sky
+    // box alone is warned about.
+    if (camera->getClearFlag() == kClearSkybox) {
+        debug::warnIdWithText(kSkyboxWarning, camera->getName());
+    }
+
+    if (scene == nullptr) {
+        // A camera outside any scene sees nothing.
+        sceneData->setRenderObjects(std::move(renderObjects));
+        return;
+    }
+
+    const geometry::Frustum *frustum = camera->getFrustum();
+    const bool octree = usesOctree(scene) && frustum != nullptr;
+    for (const auto &held : scene->getModels()) {
+        const scene::Model *model = held.get();
+        if (!model->isEnabled() || culledByLod(scene, camera, model)) continue;
+        if (model->isCastShadow()) {
+            castShadowObjects.push_back(genRenderObject(model, camera));
+            layerObjects.push_back(castShadowObjects.back());
+        }
+        if (!isModelVisible(model, camera)) continue;
+        const geometry::AABB *bounds = model->getWorldBounds();
+        if (bounds == nullptr) {
+            renderObjects.push_back(genRenderObject(model, camera));
+        } else if (!octree && (frustum == nullptr || bounds->overlapsFrustum(*frustum))) {
+            renderObjects.push_back(genRenderObject(model, camera));
+        }
+    }
+    if (octree) {
+        std::vector<const scene::Model *> found;
+        found.reserve(scene->getModels().size() / 4);
+        hooks.octreeQuery(scene, camera, *frustum, false, found);
+        for (const scene::Model *model : found) {
+            if (!culledByLod(scene, camera, model)) renderObjects.push_back(genRenderObject(model, camera));
+        }
+    }
+    sceneData->setRenderObjects(std::move(renderObjects));
+}
+
+void lightCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
+    PipelineSceneData *sceneData = pipeline->getPipelineSceneData();
+    sceneData->clearValidPunctualLights();
+    const scene::RenderScene *scene = camera->getScene();
+    const geometry::Frustum *frustum = camera->getFrustum();
+    if (scene == nullptr || frustum == nullptr) return;
+
+    const auto reaches = [&](const Vec3 &position, float range) {
+        return geometry::Sphere(position.x, position.y, position.z, range).intersect(*frustum);
+    };
+    for (const auto &light : scene->getSphereLights()) {
+        if (!light->isBaked() && reaches(light->getPosition(), light->getRange())) {
+            sceneData->addValidPunctualLight(light.get());
+        }
+    }
+    for (const auto &light : scene->getSpotLights()) {
+        if (!light->isBaked() && reaches(light->getPosition(), light->getRange())) {
+            sceneData->addValidPunctualLight(light.get());
+        }
+    }
+    for (const auto &light : scene->getPointLights()) {
+        if (!light->isBaked() && reaches(light->getPosition(), light->getRange())) {
+            sceneData->addValidPunctualLight(light.get());
+        }
+    }
+    for (const auto &light : scene->getRangedDirLights()) {
+        if (light->isBaked()) continue;
+        geometry::AABB box(0.0F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F);
+        // A light without a node stands at the origin, unscaled.
+        if (Node *node = light->getNode(); node != nullptr) {
+            node->updateWorldTransform();
+            box.transform(node->getWorldMatrix(), &box);
+        }
+        if (box.overlapsFrustum(*frustum)) sceneData->addValidPunctualLight(light.get());
+    }
+}
+
+void shadowCulling(const RenderPipeline *pipeline, const scene::Camera *camera, ShadowTransformInfo *layer) {
+    layer->clearShadowObjects();
+    CSMLayers *csmLayers = pipeline->getPipelineSceneData()->getCSMLayers();
+    std::vector<RenderObject> &layerObjects = csmLayers->getLayerObjects();
+    const scene::RenderScene *scene = camera->getScene();
+    const scene::DirectionalLight *mainLight = scene != nullptr ? scene->getMainLight() : nullptr;
+    const bool dropInsideCasters = mainLight != nullptr &&
+                                   layer->getLevel() < CSMLayers::clampedLevel(mainLight->getCSMLevel()) &&
+                                   mainLight->getCSMOptimizationMode() == 2;
+    const geometry::Frustum &frustum = layer->getValidFrustum();
+    for (auto it = layerObjects.begin(); it != layerObjects.end();) {
+        const scene::Model *model = it->model.get();
+        const geometry::AABB *bounds = model != nullptr ? model->getWorldBounds() : nullptr;
+        if (model == nullptr || !model->isEnabled() || model->getNode() == nullptr ||
+            !isModelVisible(model, camera) || bounds == nullptr || !model->isCastShadow()) {
+            it = layerObjects.erase(it);
+            continue;
+        }
+        if (bounds->overlapsFrustum(frustum)) {
+            layer->addShadowObject(genRenderObject(model, camera));
+            if (dropInsideCasters && bounds->insideFrustum(frustum)) {
+                it = layerObjects.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+}
+
+} // namespace qz::pipeline
