@@ -20,6 +20,8 @@
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
+#include "scene/ReflectionProbe.h"
+#include "scene/ReflectionProbeRegistry.h"
 #include "scene/Octree.h"
 #include "scene/RenderScene.h"
 #include "scene/Root.h"
@@ -65,6 +67,44 @@ void writeMat4(gfx::Buffer *buffer, const Mat4 &m, uint32_t floatOffset) {
 void writeVec4(gfx::Buffer *buffer, const Vec4 &v, uint32_t floatOffset) {
     const float values[4] = {v.x, v.y, v.z, v.w};
     buffer->write(reinterpret_cast<const uint8_t *>(values), floatOffset * 4, sizeof(values));
+}
+
+// The mip levels of a probe's cube map (1 without one), plus 1000 when the probe captures in RGBE.
+float mipsAndRGBE(const ReflectionProbe &probe) {
+    const TextureCube *cube = probe.getCubemap();
+    const float mips = cube != nullptr ? static_cast<float>(cube->mipmapLevel()) : 1.0F;
+    return mips + (probe.isRGBE() ? 1000.0F : 0.0F);
+}
+
+// Floats 40-55 of the local block: the probe the model reflects and, for the blending types 3 and 4, the probe
+// it blends with. A probe that is not listed, or listed before it has a node to stand on, writes nothing.
+void writeReflectionProbeData(gfx::Buffer *buffer, int32_t probeId, int32_t blendId, uint32_t type, float weight) {
+    ReflectionProbeRegistry *registry = ReflectionProbeRegistry::getInstance();
+    const ReflectionProbe *probe = registry->getProbeById(probeId);
+    Node *node = probe != nullptr ? probe->getNode() : nullptr;
+    if (node == nullptr) return;
+    if (probe->getProbeType() == static_cast<int32_t>(ReflectionProbe::ProbeType::PLANAR)) {
+        Vec3 normal = Vec3::UNIT_Y;
+        normal.transformQuat(node->getWorldRotation());
+        writeVec4(buffer, Vec4(normal.x, normal.y, normal.z, 1.0F), 40);
+        writeVec4(buffer, Vec4(1.0F, 0.0F, 0.0F, 1.0F), 44);
+    } else {
+        const Vec3 &at = node->getWorldPosition();
+        const Vec3 &size = probe->getSize();
+        writeVec4(buffer, Vec4(at.x, at.y, at.z, 0.0F), 40);
+        writeVec4(buffer, Vec4(size.x, size.y, size.z, mipsAndRGBE(*probe)), 44);
+    }
+    if (type != 3 && type != 4) return;
+    const ReflectionProbe *blend = registry->getProbeById(blendId);
+    Node *blendNode = blend != nullptr ? blend->getNode() : nullptr;
+    if (blendNode != nullptr) {
+        const Vec3 &at = blendNode->getWorldPosition();
+        const Vec3 &size = blend->getSize();
+        writeVec4(buffer, Vec4(at.x, at.y, at.z, weight), 48);
+        writeVec4(buffer, Vec4(size.x, size.y, size.z, mipsAndRGBE(*blend)), 52);
+    } else if (type == 4) {
+        writeVec4(buffer, Vec4(0.0F, 0.0F, 0.0F, weight), 48);
+    }
 }
 
 gfx::SamplerInfo clampedLinear(gfx::Filter mip) {
@@ -293,7 +333,8 @@ void Model::updateUBOs(uint32_t stamp) {
     writeMat4(_localBuffer.get(), worldIT, 16);
     writeVec4(_localBuffer.get(), _lightmapUVParam, 32);
     writeVec4(_localBuffer.get(), _localShadowBias, 36);
-    // Floats 40-55 hold the reflection-probe vectors; with no probe found they keep their contents.
+    writeReflectionProbeData(_localBuffer.get(), _reflectionProbeId, _reflectionProbeBlendId, _reflectionProbeType,
+                             _reflectionProbeBlendWeight);
     _localBuffer->update();
 
     render::PipelineRuntime *runtime = activePipeline();

@@ -15,6 +15,8 @@
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
+#include "scene/Scene.h"
+#include "scene/Skybox.h"
 
 namespace qz::scene {
 
@@ -285,8 +287,11 @@ Vec2 ReflectionProbe::renderArea() const {
 
 bool ReflectionProbe::isRGBE() const {
     if (_cubemap) return _cubemap->isRGBE;
-    // The environment map of the scene's sky box answers here once scenes carry one.
-    return true;
+    const Scene *scene = _node ? _node->getScene() : nullptr;
+    const SceneGlobals *globals = scene != nullptr ? scene->getSceneGlobals() : nullptr;
+    const SkyboxInfo *skybox = globals != nullptr ? globals->getSkyboxInfo() : nullptr;
+    const TextureCube *envmap = skybox != nullptr ? skybox->getEnvmap() : nullptr;
+    return envmap != nullptr ? envmap->isRGBE : true;
 }
 
 void ReflectionProbe::enable() { ReflectionProbeRegistry::getInstance()->registerProbe(this, _probeId); }

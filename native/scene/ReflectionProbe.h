@@ -58,7 +58,7 @@ public:
     void updatePlanarTexture(const RenderScene *scene);
     // Planar: the planar target's size ((0, 0) before `initialize`); cube: resolution x resolution.
     Vec2 renderArea() const;
-    // The cube map's flag; true without one.
+    // The cube map's flag; without one, that of the environment map of the sky box of the node's scene; else true.
     bool isRGBE() const;
     bool validate() const { return _cubemap != nullptr; }
     void enable();

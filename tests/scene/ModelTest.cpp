@@ -14,6 +14,7 @@
 #include "assets/EffectAsset.h"
 #include "assets/RenderingSubMesh.h"
 #include "assets/Texture2D.h"
+#include "assets/TextureCube.h"
 #include "gi/LightProbe.h"
 #include "gi/SH.h"
 #include "math/Mat4.h"
@@ -25,6 +26,7 @@
 #include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
+#include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
 #include "scene/Scene.h"
 #include "scene/SubModel.h"
@@ -156,6 +158,79 @@ TEST_F(ModelTest, TheLocalBlockFollowsTheNodeAndAStillFrameUploadsNothing) {
     model->getTransform()->setPosition(Vec3(9.0F, 9.0F, 9.0F));
     scene.update(++stamp);
     EXPECT_EQ(local->updates, 3);
+}
+
+// Floats 40-55 of the local block describe the listed probes the model reflects and blends with; what no listed
+// probe answers for keeps the floats of the upload before.
+TEST_F(ModelTest, TheLocalBlockCarriesTheProbesItReflects) {
+    IntrusivePtr<Model> model = modelAt(Vec3(0.0F, 0.0F, 0.0F));
+    auto *local = dynamic_cast<RecordingBuffer *>(model->getLocalBuffer());
+    ASSERT_NE(local, nullptr);
+
+    std::vector<IntrusivePtr<Node>> nodes;
+    const auto probeAt = [&](int32_t id, const Vec3 &at, const Vec3 &size, int32_t type) {
+        auto probe = std::make_unique<scene::ReflectionProbe>(id);
+        nodes.emplace_back(new Node("probe"));
+        nodes.back()->setPosition(at);
+        if (type == 1) nodes.back()->setEulerAngles(90.0F, 0.0F, 0.0F); // facing +z
+        nodes.emplace_back(new Node("probe camera"));
+        probe->initialize(nodes[nodes.size() - 2], nodes.back());
+        probe->setSize(size);
+        probe->setProbeType(type);
+        probe->enable();
+        return probe;
+    };
+    auto cube = probeAt(21, {1, 2, 3}, {4, 5, 6}, 0);
+    auto mipped = probeAt(22, {-1, 0, 0}, {2, 2, 2}, 0);
+    IntrusivePtr<TextureCube> cubemap(new TextureCube());
+    cubemap->setMipmapLevel(3);
+    mipped->setCubemap(cubemap); // not RGBE: no 1000
+    auto planar = probeAt(23, {0, 7, 0}, {1, 1, 1}, 1);
+    scene::ReflectionProbe unplaced(24);
+    unplaced.enable(); // listed before it has a node
+
+    using F = std::vector<float>;
+    struct Step {
+        const char *what;
+        int32_t probe, blend;
+        uint32_t type;
+        float weight;
+        F floats; // 40-55
+    };
+    const Step steps[] = {
+        {"no probe listed under -1", -1, -1, 1, 0.0F, F(16, 0.0F)},
+        {"a cube probe without cube map captures RGBE", 21, -1, 1, 0.0F,
+         {1, 2, 3, 0, 4, 5, 6, 1001, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"an id nobody has keeps the floats", 99, -1, 1, 0.0F, {1, 2, 3, 0, 4, 5, 6, 1001, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a probe without a node keeps them too", 24, -1, 1, 0.0F,
+         {1, 2, 3, 0, 4, 5, 6, 1001, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"blending with a listed probe", 21, 22, 3, 0.25F, {1, 2, 3, 0, 4, 5, 6, 1001, -1, 0, 0, 0.25F, 2, 2, 2, 3}},
+        {"type 3 without its blend probe keeps the blend floats", 22, 99, 3, 0.5F,
+         {-1, 0, 0, 0, 2, 2, 2, 3, -1, 0, 0, 0.25F, 2, 2, 2, 3}},
+        {"type 4 without its blend probe writes the weight alone", 22, 99, 4, 0.75F,
+         {-1, 0, 0, 0, 2, 2, 2, 3, 0, 0, 0, 0.75F, 2, 2, 2, 3}},
+        {"a planar probe gives its normal", 23, 21, 1, 0.0F, {0, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0.75F, 2, 2, 2, 3}},
+    };
+    uint32_t stamp = 0;
+    for (const Step &step : steps) {
+        model->setReflectionProbeType(step.type);
+        model->setReflectionProbeId(step.probe);
+        model->setReflectionProbeBlendId(step.blend);
+        model->setReflectionProbeBlendWeight(step.weight);
+        model->invalidateLocalData();
+        scene.update(++stamp);
+        const F got = floatsOf(*local, 40, 16);
+        for (size_t i = 0; i < 16; ++i) EXPECT_NEAR(got[i], step.floats[i], 1e-5F) << step.what << ", float " << 40 + i;
+    }
+
+    cube.reset(); // leaves the registry
+    model->setReflectionProbeId(21);
+    model->invalidateLocalData();
+    scene.update(++stamp);
+    EXPECT_NEAR(floatsOf(*local, 40, 1)[0], 0.0F, 1e-6F) << "a probe that went is not read (it would write 1)";
+    unplaced.disable();
+    mipped->disable();
+    planar->disable();
 }
 
 TEST_F(ModelTest, MacroPatchesFollowTheTableOrder) {

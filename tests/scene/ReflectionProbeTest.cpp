@@ -22,6 +22,8 @@
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
+#include "scene/Scene.h"
+#include "scene/Skybox.h"
 
 namespace qz::scene {
 namespace {
@@ -352,16 +354,31 @@ TEST_F(ReflectionProbeTest, PlanarTextureGoesToVisibleOverlappingPlanarModels) {
     scene->removeModels();
 }
 
-TEST_F(ReflectionProbeTest, RGBEFollowsTheCubemap) {
+TEST_F(ReflectionProbeTest, RGBEFollowsTheCubemapThenTheSkyOfTheScene) {
+    IntrusivePtr<Scene> world(new Scene("world"));
+    world->addChild(probeNode);
+    world->_load();
     ReflectionProbe &p = initialized();
+    ASSERT_EQ(probeNode->getScene(), world.get());
     EXPECT_TRUE(p.isRGBE()) << "no cube map, no sky box map";
     EXPECT_FALSE(p.validate());
+
+    IntrusivePtr<SkyboxInfo> sky(new SkyboxInfo());
+    world->getSceneGlobals()->setSkyboxInfo(sky);
+    EXPECT_TRUE(p.isRGBE()) << "a sky box without a map";
+    IntrusivePtr<TextureCube> skyMap(new TextureCube());
+    sky->setEnvmap(skyMap);
+    EXPECT_FALSE(p.isRGBE()) << "the sky's map is not RGBE";
+    skyMap->isRGBE = true;
+    EXPECT_TRUE(p.isRGBE());
+
     IntrusivePtr<TextureCube> cube(new TextureCube());
     p.setCubemap(cube);
     EXPECT_TRUE(p.validate());
-    EXPECT_FALSE(p.isRGBE());
+    EXPECT_FALSE(p.isRGBE()) << "the probe's own cube map comes first";
     cube->isRGBE = true;
     EXPECT_TRUE(p.isRGBE());
+    world->removeChild(probeNode);
 }
 
 TEST_F(ReflectionProbeTest, SwitchingToCubeStopsRenderingAndKeepsTheType) {
