@@ -272,6 +272,27 @@ TEST_F(ShadowsSkyboxTest, RecordsLetGoOfRuntimeObjectsThatGo) {
     EXPECT_FLOAT_EQ(skybox->getRotationAngle(), 1.0F);
 }
 
+// A sky box keeps the descriptor-set manager of the pipeline it was activated under; once another pipeline is
+// active, map changes bind nothing into the old one's set.
+TEST_F(ShadowsSkyboxTest, SkyboxBindsOnlyIntoThePipelineItWasActivatedUnder) {
+    Skybox own;
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    info->activate(&own);
+    TextureCube *white = builtinCube("white-cube-texture");
+    ASSERT_NE(white, nullptr);
+    own.setDiffuseMaps(white, white);
+    ASSERT_EQ(bound(Skybox::DIFFUSE_BINDING), white->getGFXTexture());
+    own.setDiffuseMaps(nullptr, nullptr);
+    gfx::Texture *before = bound(Skybox::DIFFUSE_BINDING);
+
+    IntrusivePtr<pipeline::test::StandInPipeline> next(new pipeline::test::StandInPipeline());
+    ASSERT_TRUE(root->setRenderPipeline(next));
+    own.setDiffuseMaps(white, white);
+    EXPECT_EQ(bound(Skybox::DIFFUSE_BINDING), before) << "the old pipeline's set is left alone";
+    EXPECT_EQ(own.getDiffuseMap(), white);
+    ASSERT_TRUE(root->setRenderPipeline(pipeline));
+}
+
 TEST_F(ShadowsSkyboxTest, SceneGlobalsActivateShadowsAndSkybox) {
     IntrusivePtr<SceneGlobals> globals(new SceneGlobals());
     ASSERT_NE(globals->getShadowsInfo(), nullptr);
