@@ -192,6 +192,46 @@ TEST_F(ShadowsSkyboxTest, LightingTypeNeedsAnEnvironmentMap) {
     EXPECT_TRUE(info->isUseIBL());
 }
 
+// Switching the mode takes the runtime object's maps of the new mode into the record; a diffuse lighting type
+// without a diffuse map there falls back to 1.
+TEST_F(ShadowsSkyboxTest, SwitchingToLDRWithoutADiffuseMapFallsBackToLightingType1) {
+    IntrusivePtr<TextureCube> envmap(new TextureCube());
+    IntrusivePtr<TextureCube> diffuse(new TextureCube());
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    info->storeEnvmapHDR(envmap);
+    info->storeEnvmapLDR(envmap);
+    info->storeDiffuseMapHDR(diffuse);
+    info->storeEnvLightingType(2);
+    Skybox &skybox = *data()->getSkybox();
+    info->activate(&skybox);
+    ASSERT_EQ(info->getEnvLightingType(), 2);
+    const std::string log = captureStdout([&] { info->setUseHDR(false); });
+    EXPECT_NE(log.find("15000"), std::string::npos) << log;
+    EXPECT_EQ(info->getEnvLightingType(), 1);
+    EXPECT_EQ(info->getEnvmapLDR(), envmap.get());
+    EXPECT_FALSE(data()->isHDR());
+    EXPECT_EQ(macro("QZ_USE_HDR"), MacroValue(false));
+}
+
+// Once activated, each macro write tells the root; the same values again write nothing.
+TEST_F(ShadowsSkyboxTest, UnchangedMacrosDoNotNotifyTheRoot) {
+    IntrusivePtr<TextureCube> envmap(new TextureCube());
+    envmap->isRGBE = true;
+    IntrusivePtr<TextureCube> diffuse(new TextureCube());
+    Skybox &skybox = *data()->getSkybox();
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    info->activate(&skybox);
+    skybox.setEnvMaps(envmap, envmap);
+    skybox.setUseIBL(true);
+    skybox.setUseDiffuseMap(true);
+    const int before = pipeline->stateChanges;
+    for (int round = 0; round < 2; ++round) {
+        skybox.setDiffuseMaps(diffuse, diffuse);
+        EXPECT_EQ(macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{2})) << round;
+        EXPECT_EQ(pipeline->stateChanges, before + 1) << round;
+    }
+}
+
 TEST_F(ShadowsSkyboxTest, UseHDRFalseSwitchesThePipelineToLDR) {
     const struct {
         const char *what;
