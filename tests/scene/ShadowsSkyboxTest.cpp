@@ -192,6 +192,46 @@ TEST_F(ShadowsSkyboxTest, LightingTypeNeedsAnEnvironmentMap) {
     EXPECT_TRUE(info->isUseIBL());
 }
 
+// Switching the mode takes the runtime object's maps of the new mode into the record; a diffuse lighting type
+// without a diffuse map there falls back to 1.
+TEST_F(ShadowsSkyboxTest, SwitchingToLDRWithoutADiffuseMapFallsBackToLightingType1) {
+    IntrusivePtr<TextureCube> envmap(new TextureCube());
+    IntrusivePtr<TextureCube> diffuse(new TextureCube());
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    info->storeEnvmapHDR(envmap);
+    info->storeEnvmapLDR(envmap);
+    info->storeDiffuseMapHDR(diffuse);
+    info->storeEnvLightingType(2);
+    Skybox &skybox = *data()->getSkybox();
+    info->activate(&skybox);
+    ASSERT_EQ(info->getEnvLightingType(), 2);
+    const std::string log = captureStdout([&] { info->setUseHDR(false); });
+    EXPECT_NE(log.find("15000"), std::string::npos) << log;
+    EXPECT_EQ(info->getEnvLightingType(), 1);
+    EXPECT_EQ(info->getEnvmapLDR(), envmap.get());
+    EXPECT_FALSE(data()->isHDR());
+    EXPECT_EQ(macro("QZ_USE_HDR"), MacroValue(false));
+}
+
+// Once activated, each macro write tells the root; the same values again write nothing.
+TEST_F(ShadowsSkyboxTest, UnchangedMacrosDoNotNotifyTheRoot) {
+    IntrusivePtr<TextureCube> envmap(new TextureCube());
+    envmap->isRGBE = true;
+    IntrusivePtr<TextureCube> diffuse(new TextureCube());
+    Skybox &skybox = *data()->getSkybox();
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    info->activate(&skybox);
+    skybox.setEnvMaps(envmap, envmap);
+    skybox.setUseIBL(true);
+    skybox.setUseDiffuseMap(true);
+    const int before = pipeline->stateChanges;
+    for (int round = 0; round < 2; ++round) {
+        skybox.setDiffuseMaps(diffuse, diffuse);
+        EXPECT_EQ(macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{2})) << round;
+        EXPECT_EQ(pipeline->stateChanges, before + 1) << round;
+    }
+}
+
 TEST_F(ShadowsSkyboxTest, UseHDRFalseSwitchesThePipelineToLDR) {
     const struct {
         const char *what;
@@ -270,6 +310,27 @@ TEST_F(ShadowsSkyboxTest, RecordsLetGoOfRuntimeObjectsThatGo) {
     skybox->setRotationAngle(1.0F);
     EXPECT_TRUE(shadows->isEnabled());
     EXPECT_FLOAT_EQ(skybox->getRotationAngle(), 1.0F);
+}
+
+// A sky box keeps the descriptor-set manager of the pipeline it was activated under; once another pipeline is
+// active, map changes bind nothing into the old one's set.
+TEST_F(ShadowsSkyboxTest, SkyboxBindsOnlyIntoThePipelineItWasActivatedUnder) {
+    Skybox own;
+    IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
+    info->activate(&own);
+    TextureCube *white = builtinCube("white-cube-texture");
+    ASSERT_NE(white, nullptr);
+    own.setDiffuseMaps(white, white);
+    ASSERT_EQ(bound(Skybox::DIFFUSE_BINDING), white->getGFXTexture());
+    own.setDiffuseMaps(nullptr, nullptr);
+    gfx::Texture *before = bound(Skybox::DIFFUSE_BINDING);
+
+    IntrusivePtr<pipeline::test::StandInPipeline> next(new pipeline::test::StandInPipeline());
+    ASSERT_TRUE(root->setRenderPipeline(next));
+    own.setDiffuseMaps(white, white);
+    EXPECT_EQ(bound(Skybox::DIFFUSE_BINDING), before) << "the old pipeline's set is left alone";
+    EXPECT_EQ(own.getDiffuseMap(), white);
+    ASSERT_TRUE(root->setRenderPipeline(pipeline));
 }
 
 TEST_F(ShadowsSkyboxTest, SceneGlobalsActivateShadowsAndSkybox) {

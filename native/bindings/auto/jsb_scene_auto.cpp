@@ -47,6 +47,8 @@
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
 #include "scene/SubModel.h"
 
 namespace jsb::kit {
@@ -655,6 +657,118 @@ bool fogInitialize(se::CallState &s, const Row &r) {
     return true;
 }
 
+// A plain object fills a fresh shadows record through its setters, in this order: "type", "enabled",
+// "planeDirection", "planeHeight", "shadowColor", "maxReceived" and "size" (the shadow map's width). A missing
+// property or one that does not convert is reported and skipped; the reading still succeeds.
+bool readShadowsInfo(const se::Value &v, sc::ShadowsInfo &info) {
+    if (!v.isObject()) {
+        reportRejection("ShadowInfo");
+        return false;
+    }
+    se::Object *object = v.asObject();
+    se::Value item;
+    auto read = [&](const char *name, auto &&apply, auto value) {
+        if (!readRecordProperty(object, name, item)) {
+            reportPropertyNotSet(name);
+        } else if (Conv<decltype(value)>::from(item, value)) {
+            apply(value);
+        } else {
+            reportPropertyFailed(name);
+        }
+    };
+    read("type", [&](int32_t t) { info.setType(static_cast<sc::ShadowType>(t)); }, int32_t{0});
+    read("enabled", [&](bool b) { info.setEnabled(b); }, false);
+    read("planeDirection", [&](const qz::Vec3 &n) { info.setPlaneDirection(n); }, qz::Vec3(0.0F, 0.0F, 0.0F));
+    read("planeHeight", [&](float f) { info.setPlaneHeight(f); }, 0.0F);
+    read("shadowColor", [&](const qz::Color &c) { info.setShadowColor(c); }, qz::Color(0, 0, 0, 0));
+    read("maxReceived", [&](double d) { info.setMaxReceived(static_cast<uint32_t>(static_cast<int64_t>(d))); }, 0.0);
+    read("size", [&](float f) { info.setShadowMapSize(f); }, 0.0F);
+    return true;
+}
+bool shadowsInitialize(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    auto *shadows = thisOf<sc::Shadows>(s, r, Half::Main, &ok);
+    if (!shadows) return ok;
+    qz::IntrusivePtr<sc::ShadowsInfo> info(new sc::ShadowsInfo());
+    if (!readShadowsInfo(s.args()[0], *info)) {
+        reportArguments(r);
+        return false;
+    }
+    shadows->initialize(*info);
+    return true;
+}
+bool shadowColor4f(se::CallState &s, const Row &r) {
+    if (s.argc() != 0) return countMismatch(s, r, 0);
+    bool ok = true;
+    auto *shadows = thisOf<sc::Shadows>(s, r, Half::Main, &ok);
+    if (!shadows) return ok;
+    const qz::Vec4 &c = shadows->getShadowColor4f();
+    const float values[4] = {c.x, c.y, c.z, c.w};
+    se::Object *array = se::Object::createTypedArray(se::Object::TypedArrayType::FLOAT32, values, sizeof(values));
+    if (!array) return false;
+    s.rval().assignObject(array);
+    se::dropReference(array);
+    return true;
+}
+
+// The sky-box maps are filed under the HDR mode in force when their setters run, so "envmap" and "diffuseMap"
+// come before "useHDR": "envmap", "diffuseMap", "enabled", "useIBL", "useHDR", "applyDiffuseMap".
+bool readSkyboxInfo(const se::Value &v, sc::SkyboxInfo &info) {
+    if (!v.isObject()) {
+        reportRejection("SkyboxInfo");
+        return false;
+    }
+    se::Object *object = v.asObject();
+    se::Value item;
+    auto read = [&](const char *name, auto &&apply, auto value) {
+        if (!readRecordProperty(object, name, item)) {
+            reportPropertyNotSet(name);
+        } else if (Conv<decltype(value)>::from(item, value)) {
+            apply(value);
+        } else {
+            reportPropertyFailed(name);
+        }
+    };
+    read("envmap", [&](qz::TextureCube *t) { info.setEnvmap(t); }, static_cast<qz::TextureCube *>(nullptr));
+    read("diffuseMap", [&](qz::TextureCube *t) { info.setDiffuseMap(t); }, static_cast<qz::TextureCube *>(nullptr));
+    read("enabled", [&](bool b) { info.setEnabled(b); }, false);
+    read("useIBL", [&](bool b) { info.setUseIBL(b); }, false);
+    read("useHDR", [&](bool b) { info.setUseHDR(b); }, false);
+    read("applyDiffuseMap", [&](bool b) { info.setApplyDiffuseMap(b); }, false);
+    return true;
+}
+bool skyboxInitialize(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    auto *skybox = thisOf<sc::Skybox>(s, r, Half::Main, &ok);
+    if (!skybox) return ok;
+    qz::IntrusivePtr<sc::SkyboxInfo> info(new sc::SkyboxInfo());
+    if (!readSkyboxInfo(s.args()[0], *info)) {
+        reportArguments(r);
+        return false;
+    }
+    skybox->initialize(*info);
+    return true;
+}
+
+// The map and material fields of a sky-box record: undefined and null leave the stored one.
+#define QZ_SKYBOX_KEEP_UNLESS_NULL_(Name, field)                                                  \
+    qz::TextureCube *stored##Name(sc::SkyboxInfo *info) { return info->get##Name(); }           \
+    void keep##Name(sc::SkyboxInfo *info, qz::TextureCube *map) {                                 \
+        if (map) info->store##Name(map);                                                          \
+    }
+QZ_SKYBOX_MAPS(QZ_SKYBOX_KEEP_UNLESS_NULL_)
+#undef QZ_SKYBOX_KEEP_UNLESS_NULL_
+qz::Material *storedEditableMaterial(sc::SkyboxInfo *info) { return info->getEditableMaterial(); }
+void keepEditableMaterial(sc::SkyboxInfo *info, qz::Material *material) {
+    if (material) info->storeEditableMaterial(material);
+}
+void setMaterialPropertyAllPasses(sc::SkyboxInfo *info, const std::string &name,
+                                  const qz::MaterialPropertyVariant &value) {
+    info->setMaterialProperty(name, value, -1);
+}
+
 // ---- the frame's classes ----------------------------------------------------------------------------------------
 
 constexpr Row kSceneForms[] = {
@@ -676,7 +790,7 @@ constexpr Row kSceneRows[] = {
     JSB_METHOD(onBatchCreated, &qz::Scene::onBatchCreated),
 };
 
-// The shadow, sky-box and octree records join with their kinds.
+// The octree record joins with its kind.
 using qz::SceneGlobals;
 constexpr Row kSceneGlobalsNew = JSB_NEW_ANY(SceneGlobals);
 constexpr Row kSceneGlobalsRows[] = {
@@ -684,12 +798,16 @@ constexpr Row kSceneGlobalsRows[] = {
     JSB_ACCESSOR(bakedWithHighpLightmap, &SceneGlobals::bakedWithHighpLightmap),
     JSB_METHOD(activate, &SceneGlobals::activate),
     JSB_METHOD(getAmbientInfo, &SceneGlobals::getAmbientInfo),
+    JSB_METHOD(getShadowsInfo, &SceneGlobals::getShadowsInfo),
+    JSB_METHOD(getSkyboxInfo, &SceneGlobals::getSkyboxInfo),
     JSB_METHOD(getFogInfo, &SceneGlobals::getFogInfo),
     JSB_METHOD(getOctreeInfo, &SceneGlobals::getOctreeInfo),
     JSB_METHOD(getLightProbeInfo, &SceneGlobals::getLightProbeInfo),
     JSB_METHOD(getSkinInfo, &SceneGlobals::getSkinInfo),
     JSB_METHOD(getPostSettingsInfo, &SceneGlobals::getPostSettingsInfo),
     JSB_METHOD(setAmbientInfo, &SceneGlobals::setAmbientInfo),
+    JSB_METHOD(setShadowsInfo, &SceneGlobals::setShadowsInfo),
+    JSB_METHOD(setSkyboxInfo, &SceneGlobals::setSkyboxInfo),
     JSB_METHOD(setFogInfo, &SceneGlobals::setFogInfo),
     JSB_METHOD(setOctreeInfo, &SceneGlobals::setOctreeInfo),
     JSB_METHOD(setLightProbeInfo, &SceneGlobals::setLightProbeInfo),
@@ -842,6 +960,112 @@ constexpr Row kFogInfoRows[] = {
     JSB_PROPERTY(fogTop, &FogInfo::getFogTop, &FogInfo::setFogTop),
     JSB_PROPERTY(fogRange, &FogInfo::getFogRange, &FogInfo::setFogRange),
     JSB_METHOD(activate, &FogInfo::activate),
+};
+
+using sc::Shadows;
+using sc::ShadowsInfo;
+constexpr Row kShadowsInfoNew = JSB_NEW_ANY(ShadowsInfo);
+constexpr Row kShadowsInfoRows[] = {
+    JSB_PROPERTY(_enabled, &ShadowsInfo::isEnabled, &ShadowsInfo::storeEnabled),
+    JSB_PROPERTY(_type, &ShadowsInfo::getType, &ShadowsInfo::storeType),
+    JSB_PROPERTY(_resource, &ShadowsInfo::getResource, &ShadowsInfo::setResource),
+    JSB_PROPERTY(_maxReceived, &ShadowsInfo::getMaxReceived, &ShadowsInfo::storeMaxReceived),
+    JSB_PROPERTY(_distance, &ShadowsInfo::getPlaneHeight, &ShadowsInfo::storeDistance),
+    JSB_PROPERTY(_planeBias, &ShadowsInfo::getPlaneBias, &ShadowsInfo::storePlaneBias),
+    SCENE_VIEW_PROPERTY(_size, Default, &ShadowsInfo::getSize, &ShadowsInfo::storeSize),
+    SCENE_VIEW_PROPERTY(_normal, Default, &ShadowsInfo::getPlaneDirection, &ShadowsInfo::storeNormal),
+    SCENE_VIEW_PROPERTY(_shadowColor, Default, &ShadowsInfo::getShadowColor, &ShadowsInfo::storeShadowColor),
+    JSB_PROPERTY(enabled, &ShadowsInfo::isEnabled, &ShadowsInfo::setEnabled),
+    JSB_PROPERTY(type, &ShadowsInfo::getType, &ShadowsInfo::setType),
+    SCENE_VIEW_PROPERTY(shadowColor, Default, &ShadowsInfo::getShadowColor, &ShadowsInfo::setShadowColor),
+    SCENE_VIEW_PROPERTY(planeDirection, Default, &ShadowsInfo::getPlaneDirection, &ShadowsInfo::setPlaneDirection),
+    JSB_PROPERTY(planeHeight, &ShadowsInfo::getPlaneHeight, &ShadowsInfo::setPlaneHeight),
+    JSB_PROPERTY(planeBias, &ShadowsInfo::getPlaneBias, &ShadowsInfo::setPlaneBias),
+    JSB_PROPERTY(maxReceived, &ShadowsInfo::getMaxReceived, &ShadowsInfo::setMaxReceived),
+    JSB_PROPERTY(shadowMapSize, &ShadowsInfo::getShadowMapSize, &ShadowsInfo::setShadowMapSize),
+    JSB_METHOD(setPlaneFromNode, &ShadowsInfo::setPlaneFromNode),
+    JSB_METHOD(activate, &ShadowsInfo::activate),
+};
+constexpr Row kShadowsNew = JSB_NEW_ANY(Shadows);
+constexpr Row kShadowsRows[] = {
+    JSB_PROPERTY(enabled, &Shadows::isEnabled, &Shadows::setEnabled),
+    JSB_PROPERTY(type, &Shadows::getType, &Shadows::setType),
+    SCENE_VIEW_PROPERTY(normal, Default, &Shadows::getNormal, &Shadows::setNormal),
+    JSB_PROPERTY(distance, &Shadows::getDistance, &Shadows::setDistance),
+    JSB_PROPERTY(planeBias, &Shadows::getPlaneBias, &Shadows::setPlaneBias),
+    SCENE_VIEW_PROPERTY(shadowColor, Default, &Shadows::getShadowColor, &Shadows::setShadowColor),
+    JSB_PROPERTY(maxReceived, &Shadows::getMaxReceived, &Shadows::setMaxReceived),
+    SCENE_VIEW_PROPERTY(size, Default, &Shadows::getSize, &Shadows::setSize),
+    JSB_PROPERTY(shadowMapDirty, &Shadows::isShadowMapDirty, &Shadows::setShadowMapDirty),
+    SCENE_VIEW_GETTER(matLight, &Shadows::getMatLight),
+    JSB_GETTER(material, &Shadows::getMaterial),
+    JSB_GETTER(instancingMaterial, &Shadows::getInstancingMaterial),
+    JSB_CUSTOM(Method, "initialize", &shadowsInitialize),
+    JSB_METHOD(destroy, &Shadows::destroy),
+    JSB_METHOD(getPlanarShader, &Shadows::getPlanarShader),
+    JSB_METHOD(getPlanarInstanceShader, &Shadows::getPlanarInstanceShader),
+    JSB_METHOD(activate, &Shadows::activate),
+    JSB_CUSTOM(Method, "getShadowColor4f", &shadowColor4f),
+    JSB_METHOD(setShadowMapSize, &Shadows::setShadowMapSize),
+    JSB_METHOD(getShadowMapSize, &Shadows::getShadowMapSize),
+};
+
+using sc::Skybox;
+using sc::SkyboxInfo;
+constexpr Row kSkyboxInfoNew = JSB_NEW_ANY(SkyboxInfo);
+constexpr Row kSetMaterialPropertyForms[] = {
+    JSB_FORM(3, &SkyboxInfo::setMaterialProperty),
+    JSB_FORM_ON(2, &setMaterialPropertyAllPasses),
+};
+constexpr Row kSkyboxInfoRows[] = {
+    JSB_PROPERTY_ON(_envmapHDR, &storedEnvmapHDR, &keepEnvmapHDR),
+    JSB_PROPERTY_ON(_envmapLDR, &storedEnvmapLDR, &keepEnvmapLDR),
+    JSB_PROPERTY_ON(_diffuseMapHDR, &storedDiffuseMapHDR, &keepDiffuseMapHDR),
+    JSB_PROPERTY_ON(_diffuseMapLDR, &storedDiffuseMapLDR, &keepDiffuseMapLDR),
+    JSB_PROPERTY_ON(_reflectionHDR, &storedReflectionHDR, &keepReflectionHDR),
+    JSB_PROPERTY_ON(_reflectionLDR, &storedReflectionLDR, &keepReflectionLDR),
+    JSB_PROPERTY(_enabled, &SkyboxInfo::isEnabled, &SkyboxInfo::storeEnabled),
+    JSB_PROPERTY(_useHDR, &SkyboxInfo::getUseHDR, &SkyboxInfo::storeUseHDR),
+    JSB_PROPERTY(_envLightingType, &SkyboxInfo::getEnvLightingType, &SkyboxInfo::storeEnvLightingType),
+    JSB_PROPERTY_ON(_editableMaterial, &storedEditableMaterial, &keepEditableMaterial),
+    JSB_PROPERTY(_rotationAngle, &SkyboxInfo::getRotationAngle, &SkyboxInfo::storeRotationAngle),
+    JSB_PROPERTY(_resource, &SkyboxInfo::getResource, &SkyboxInfo::setResource),
+    JSB_PROPERTY(_envmap, &SkyboxInfo::getEnvmapHDR, &SkyboxInfo::storeEnvmapHDR),
+    JSB_PROPERTY(applyDiffuseMap, &SkyboxInfo::isApplyDiffuseMap, &SkyboxInfo::setApplyDiffuseMap),
+    JSB_PROPERTY(enabled, &SkyboxInfo::isEnabled, &SkyboxInfo::setEnabled),
+    JSB_PROPERTY(useIBL, &SkyboxInfo::isUseIBL, &SkyboxInfo::setUseIBL),
+    JSB_PROPERTY(useHDR, &SkyboxInfo::getUseHDR, &SkyboxInfo::setUseHDR),
+    JSB_PROPERTY(envmap, &SkyboxInfo::getEnvmap, &SkyboxInfo::setEnvmap),
+    JSB_PROPERTY(diffuseMap, &SkyboxInfo::getDiffuseMap, &SkyboxInfo::setDiffuseMap),
+    JSB_PROPERTY(reflectionMap, &SkyboxInfo::getReflectionMap, &SkyboxInfo::setReflectionMap),
+    JSB_PROPERTY(skyboxMaterial, &SkyboxInfo::getSkyboxMaterial, &SkyboxInfo::setSkyboxMaterial),
+    JSB_PROPERTY(rotationAngle, &SkyboxInfo::getRotationAngle, &SkyboxInfo::setRotationAngle),
+    JSB_PROPERTY(envLightingType, &SkyboxInfo::getEnvLightingType, &SkyboxInfo::setEnvLightingType),
+    JSB_OVERLOADS(setMaterialProperty, kSetMaterialPropertyForms),
+    JSB_METHOD(updateEnvMap, &SkyboxInfo::updateEnvMap),
+    JSB_METHOD(activate, &SkyboxInfo::activate),
+};
+constexpr Row kSkyboxNew = JSB_NEW_ANY(Skybox);
+constexpr Row kSkyboxRows[] = {
+    JSB_GETTER(model, &Skybox::getModel),
+    JSB_PROPERTY(enabled, &Skybox::isEnabled, &Skybox::setEnabled),
+    JSB_PROPERTY(useHDR, &Skybox::isUseHDR, &Skybox::setUseHDR),
+    JSB_PROPERTY(useIBL, &Skybox::isUseIBL, &Skybox::setUseIBL),
+    JSB_PROPERTY(useDiffuseMap, &Skybox::isUseDiffuseMap, &Skybox::setUseDiffuseMap),
+    JSB_GETTER(isRGBE, &Skybox::isRGBE),
+    JSB_PROPERTY(envmap, &Skybox::getEnvmap, &Skybox::setEnvmap),
+    JSB_PROPERTY(diffuseMap, &Skybox::getDiffuseMap, &Skybox::setDiffuseMap),
+    JSB_CUSTOM(Method, "initialize", &skyboxInitialize),
+    JSB_METHOD(setEnvMaps, &Skybox::setEnvMaps),
+    JSB_METHOD(setDiffuseMaps, &Skybox::setDiffuseMaps),
+    JSB_METHOD(setReflectionMaps, &Skybox::setReflectionMaps),
+    JSB_METHOD(activate, &Skybox::activate),
+    JSB_METHOD(isUsingConvolutionMap, &Skybox::isUsingConvolutionMap),
+    JSB_METHOD(setSkyboxMaterial, &Skybox::setSkyboxMaterial),
+    JSB_METHOD(getSkyboxMaterial, &Skybox::getSkyboxMaterial),
+    JSB_METHOD(setRotationAngle, &Skybox::setRotationAngle),
+    JSB_METHOD(getRotationAngle, &Skybox::getRotationAngle),
+    JSB_METHOD(getReflectionMap, &Skybox::getReflectionMap),
 };
 
 using sc::SkinInfo;
@@ -1817,6 +2041,10 @@ constexpr ClassDef kClasses[] = {
     inScene(classOf<LODGroup>("LODGroup", "LODGroup", &kLODGroupNew, kLODGroupRows)),
     inScene(classOf<Fog>("Fog", "Fog", &kFogNew, kFogRows)),
     inScene(classOf<FogInfo>("FogInfo", "FogInfo", &kFogInfoNew, kFogInfoRows)),
+    inScene(classOf<ShadowsInfo>("ShadowsInfo", "ShadowsInfo", &kShadowsInfoNew, kShadowsInfoRows)),
+    inScene(classOf<Shadows>("Shadows", "Shadows", &kShadowsNew, kShadowsRows)),
+    inScene(classOf<SkyboxInfo>("SkyboxInfo", "SkyboxInfo", &kSkyboxInfoNew, kSkyboxInfoRows)),
+    inScene(classOf<Skybox>("Skybox", "Skybox", &kSkyboxNew, kSkyboxRows)),
     inScene(classOf<SkinInfo>("SkinInfo", "SkinInfo", &kSkinInfoNew, kSkinInfoRows)),
     inScene(classOf<sc::Skin>("Skin", "Skin", &kSkinNew, kSkinRows)),
     inScene(classOf<PostSettingsInfo>("PostSettingsInfo", "PostSettingsInfo", &kPostSettingsInfoNew,

@@ -99,10 +99,11 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     // hand-written "blocks" accessor on its prototype.
     const Totals scene[] = {
         {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
-        {"Scene", 7, 7, 0},            {"SceneGlobals", 15, 15, 0},   {"Root", 35, 34, 2},
+        {"Scene", 7, 7, 0},            {"SceneGlobals", 19, 19, 0},   {"Root", 35, 34, 2},
         {"Light", 17, 15, 2},          {"LODData", 5, 5, 0},          {"LODGroup", 18, 18, 0},
         {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},
-        {"SkinInfo", 11, 11, 0},       {"Skin", 4, 4, 0},             {"PostSettingsInfo", 4, 4, 0},
+        {"ShadowsInfo", 19, 19, 0},    {"Shadows", 20, 20, 0},        {"SkyboxInfo", 26, 26, 0},
+        {"Skybox", 19, 19, 0},         {"SkinInfo", 11, 11, 0},       {"Skin", 4, 4, 0},             {"PostSettingsInfo", 4, 4, 0},
         {"PostSettings", 3, 3, 0},     {"DirectionalLight", 22, 22, 0}, {"SpotLight", 16, 16, 0},
         {"SphereLight", 7, 7, 0},      {"PointLight", 6, 6, 0},       {"RangedDirectionalLight", 7, 7, 0},
         // The model gets its hand-written "_setInstancedAttribute" and "_registerListeners".

@@ -1,0 +1,67 @@
+// The shadow and sky-box bindings run by the real executable on tests/games/shadows-skybox: every script check
+// passes, each bad call writes its lines with the bound name of its member, and the good calls write none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class ShadowsSkyboxGame : public qztest::SharedGameRun<ShadowsSkyboxGame> {
+public:
+    static constexpr const char *kGame = "shadows-skybox";
+};
+
+TEST_F(ShadowsSkyboxGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+
+TEST_F(ShadowsSkyboxGame, EachFailureWritesItsLinesInOrder) {
+    using Case = qztest::FailureCase;
+    const Case cases[] = {
+        {"shadows initialize from a partial object",
+         {"Property 'planeDirection' is not set", "Property 'shadowColor' is not set"}, ""},
+        {"shadows initialize of a number",
+         {"Convert parameter to ShadowInfo failed!", kSceneFile, "Function: js_qz_scene_Shadows_initialize\n",
+          "Error processing arguments"},
+         "js_qz_scene_Shadows_initialize"},
+        {"getShadowMapSize with an argument", {kScenePlace, "wrong number of arguments: 1, was expecting 0"},
+         "js_qz_scene_Shadows_getShadowMapSize"},
+        {"15001 lighting type without a map", {"15001"}, ""},
+        {"skybox initialize from a partial object",
+         {"Property 'envmap' is not set", "Property 'diffuseMap' is not set", "Property 'useHDR' is not set",
+          "Property 'applyDiffuseMap' is not set"},
+         ""},
+        {"skybox initialize of a number",
+         {"Convert parameter to SkyboxInfo failed!", kSceneFile, "Function: js_qz_scene_Skybox_initialize\n",
+          "Error processing arguments"},
+         "js_qz_scene_Skybox_initialize"},
+        {"setMaterialProperty with four arguments", {kScenePlace, "wrong number of arguments: 4\n"},
+         "js_qz_scene_SkyboxInfo_setMaterialProperty"},
+        {"setEnvMaps with one argument", {kScenePlace, "wrong number of arguments: 1, was expecting 2"},
+         "js_qz_scene_Skybox_setEnvMaps"},
+    };
+    qztest::expectFailureLines(*run, cases);
+}
+
+TEST_F(ShadowsSkyboxGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"quiet shadows", "quiet sky box", "quiet sky box setters", "quiet sky box methods",
+                             "quiet scene globals"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+} // namespace
