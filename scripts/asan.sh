@@ -24,7 +24,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # backend, the light-probe unit's views after their owners are dropped among them, and the sweep, which calls every
 # registered member with foreign receivers and bad values).
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions|HotUpdateGame|HotUpdateResumeGame|HotUpdateUnit|GfxGame|GfxEmptyGame|SweepGame|AssetsGame|AssetsUnit|MaterialConversions|EffectsGame|EffectsUnit|DefineConversions|FrameGame|MeshesGame|MeshesInScript|MaterialsGame|GfxTriangleGame|GfxTriangleWindow|MaterialInstanceUnit|MaterialInstancesGame)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions|HotUpdateGame|HotUpdateResumeGame|HotUpdateUnit|GfxGame|GfxEmptyGame|SweepGame|AssetsGame|AssetsUnit|MaterialConversions|EffectsGame|EffectsUnit|DefineConversions|FrameGame|MeshesGame|MeshesInScript|MaterialsGame|GfxTriangleGame|GfxTriangleWindow|MaterialInstanceUnit|MaterialInstancesGame|TwoDGame)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.

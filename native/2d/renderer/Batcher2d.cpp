@@ -589,6 +589,8 @@ void Batcher2d::closeMaskLevels(RenderEntity *entity) {
                                                                        : StencilStage::DISABLED);
 }
 
-void Batcher2d::handlePostRender(RenderEntity *entity) { closeMaskLevels(entity); }
+void Batcher2d::handlePostRender(RenderEntity *entity) {
+    if (entity != nullptr) closeMaskLevels(entity);
+}
 
 } // namespace qz
