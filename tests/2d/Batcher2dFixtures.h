@@ -142,8 +142,9 @@ protected:
     // The sprite whose quad a batch's first index belongs to.
     uint32_t spriteAt(const scene::DrawBatch2D *batch) const { return iData[batch->getDrawInfo().firstIndex] / 4; }
 
-    BuiltinResMgr builtins;
+    // The library outlives the built-in assets, whose materials' passes point into its programs.
     ProgramLib library;
+    BuiltinResMgr builtins;
     std::vector<IntrusivePtr<EffectAsset>> effects;
     std::vector<IntrusivePtr<Material>> materials;
     Batcher2d *batcher{nullptr};

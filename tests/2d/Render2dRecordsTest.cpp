@@ -85,9 +85,13 @@ TEST(RenderEntityTest, DrawInfoListsAndIndexChecks) {
     }
     EXPECT_EQ(staticEntity.getStaticRenderDrawInfo(3), &staticEntity.getStaticRenderDrawInfos()[3]);
     EXPECT_EQ(staticEntity.getStaticRenderDrawInfo(4), nullptr);
-    // A size past the four inline records is held at four.
+    // A count past the four inline records is kept, but reaches no record past them.
     staticEntity.setStaticDrawInfoSize(200);
-    EXPECT_EQ(staticEntity.getRenderDrawInfosSize(), 4U);
+    EXPECT_EQ(staticEntity.getRenderDrawInfosSize(), 200U);
+    EXPECT_EQ(staticEntity.getRenderDrawInfoAt(4), nullptr);
+    EXPECT_EQ(staticEntity.getRenderDrawInfoAt(199), nullptr);
+    staticEntity.clearStaticRenderDrawInfos();
+    EXPECT_EQ(staticEntity.getRenderDrawInfosSize(), 0U);
 }
 
 TEST(RenderEntityTest, ClearingStaticDrawInfosKeepsKindMeshBufferAndWorldFlag) {

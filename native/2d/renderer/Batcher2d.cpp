@@ -37,7 +37,8 @@ bool isVisible(float opacity) {
     return std::isnan(opacity) || std::fabs(opacity) > std::max(1.0F, std::fabs(opacity)) * 0.000001F;
 }
 
-RenderEntity *entityOf(Node *node) { return dynamic_cast<RenderEntity *>(node->getUserData()); }
+// The 2D renderer's entity is the one kind of user data a node carries.
+RenderEntity *entityOf(Node *node) { return static_cast<RenderEntity *>(node->getUserData()); }
 
 Material *firstPassOwner(Material *material) {
     const auto &passes = material ? material->getPasses() : nullptr;
@@ -200,9 +201,9 @@ void Batcher2d::walk(Node *node, float parentOpacity, bool parentColorDirty) {
 
     if (entity == nullptr || entity->getRenderEntityType() != RenderEntityType::DYNAMIC_NO_WALK) {
         const float childOpacity = enabled ? entity->getOpacity() : opacity;
-        // A copy: a child's walk may not change this node's list under the loop.
-        const std::vector<IntrusivePtr<Node>> children = node->getChildren();
-        for (const IntrusivePtr<Node> &child : children) walk(child.get(), childOpacity, colorDirty);
+        // By index: the list is read afresh at each step.
+        const std::vector<IntrusivePtr<Node>> &children = node->getChildren();
+        for (size_t i = 0; i < children.size(); ++i) walk(children[i].get(), childOpacity, colorDirty);
     }
     if (colorDirty) node->_setColorDirty(false);
 
@@ -588,6 +589,8 @@ void Batcher2d::closeMaskLevels(RenderEntity *entity) {
                                                                        : StencilStage::DISABLED);
 }
 
-void Batcher2d::handlePostRender(RenderEntity *entity) { closeMaskLevels(entity); }
+void Batcher2d::handlePostRender(RenderEntity *entity) {
+    if (entity != nullptr) closeMaskLevels(entity);
+}
 
 } // namespace qz

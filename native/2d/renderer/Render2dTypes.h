@@ -9,6 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+#include "math/Vec4.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace se {
@@ -81,9 +84,9 @@ static_assert(offsetof(MeshBufferLayout, byteOffset) == 0 && offsetof(MeshBuffer
 
 // One vertex of local vertex data and of the default vertex format: 9 floats.
 struct Render2dLayout {
-    float position[3];
-    float uv[2];
-    float color[4];
+    Vec3 position;
+    Vec2 uv;
+    Vec4 color;
 };
 static_assert(std::is_standard_layout_v<Render2dLayout> && sizeof(Render2dLayout) == 36);
 static_assert(offsetof(Render2dLayout, position) == 0 && offsetof(Render2dLayout, uv) == 12 &&

@@ -40,9 +40,7 @@ void RenderEntity::clearStaticRenderDrawInfos() {
     _staticDrawInfoSize = 0;
 }
 
-void RenderEntity::setStaticDrawInfoSize(uint8_t size) {
-    _staticDrawInfoSize = size < STATIC_DRAW_INFO_CAPACITY ? size : STATIC_DRAW_INFO_CAPACITY;
-}
+void RenderEntity::setStaticDrawInfoSize(uint8_t size) { _staticDrawInfoSize = size; }
 
 uint32_t RenderEntity::getRenderDrawInfosSize() const {
     if (_entityType == RenderEntityType::STATIC) return _staticDrawInfoSize;

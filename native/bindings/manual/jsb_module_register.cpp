@@ -1,6 +1,7 @@
 #include "bindings/manual/jsb_module_register.h"
 
 #include "base/Scheduler.h"
+#include "bindings/auto/jsb_2d_auto.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_audio_auto.h"
 #include "bindings/auto/jsb_extension_auto.h"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "bindings/manual/jsb_kit.h"
+
+// Module registration callback of the 2D unit: the batcher, render entities, draw infos, mesh buffers, the model
+// proxy and the 2D records under "n2d".
+bool register_all_2d(se::Object *global);
+
+namespace jsb {
+// The 2D unit's class table and what its registration stored.
+kit::Unit &twoDUnit();
+} // namespace jsb

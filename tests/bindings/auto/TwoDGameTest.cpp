@@ -1,0 +1,58 @@
+// The 2D bindings run by the real executable on tests/games/twod: two sprites batched from script memory, the
+// attribute blocks through their views and accessors, and each bad call writing its lines with its bound name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class TwoDGame : public qztest::SharedGameRun<TwoDGame> {
+public:
+    static constexpr const char *kGame = "twod";
+};
+
+TEST_F(TwoDGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(TwoDGame, EachFailureWritesItsLinesInOrder) {
+    using Case = qztest::FailureCase;
+    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_2d_auto.cpp, ";
+    const std::string file = "jsb: ERROR: File bindings/auto/jsb_2d_auto.cpp: Line: ";
+    const std::string processing = "Error processing arguments";
+    const Case cases[] = {
+        {"Batcher2d with two arguments", {place, "Illegal arguments for construction of Batcher2d"},
+         "js_new_qz_Batcher2d"},
+        {"RenderEntity without arguments", {place, "wrong number of arguments: 0, was expecting 1"},
+         "js_new_qz_RenderEntity"},
+        {"initialize with three arguments", {place, "wrong number of arguments: 3\n"},
+         "js_qz_UIMeshBuffer_initialize"},
+        {"initialize of a plain object",
+         {"[warn] failed to convert to qzstd::vector", file, "Function: js_qz_UIMeshBuffer_initialize__SWIG_1\n",
+          processing, place, "wrong number of arguments: 1\n"},
+         "js_qz_UIMeshBuffer_initialize"},
+        {"setRender2dBufferToNative of a number",
+         {file, "Function: js_qz_RenderDrawInfo_setRender2dBufferToNative\n", processing},
+         "js_qz_RenderDrawInfo_setRender2dBufferToNative"},
+        {"syncSharedBufferToNative of a short buffer",
+         {file, "Function: js_qz_UIMeshBuffer_syncSharedBufferToNative\n", processing},
+         "js_qz_UIMeshBuffer_syncSharedBufferToNative"},
+    };
+    qztest::expectFailureLines(*run, cases);
+}
+
+TEST_F(TwoDGame, GoodCallsWriteNoBindingErrors) {
+    const std::string text = section(*run, "quiet frame");
+    EXPECT_EQ(text.find("[SE_ERROR]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << text;
+    EXPECT_EQ(text.find("jsb: ERROR"), std::string::npos) << text;
+}
+
+} // namespace
