@@ -11,6 +11,7 @@
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Node.h"
+#include "scene/Octree.h"
 #include "scene/RenderScene.h"
 
 namespace qz::pipeline {
@@ -20,7 +21,24 @@ namespace {
 constexpr uint32_t kClearSkybox = 8;
 constexpr int32_t kSkyboxWarning = 15100;
 
-SceneCullingHooks hooks;
+// The scene's own octree and level-of-detail state, unless a test installs others.
+bool sceneOctreeEnabled(const scene::RenderScene *scene) {
+    const scene::Octree *octree = scene->getOctree();
+    return octree != nullptr && octree->isEnabled();
+}
+
+void sceneOctreeQuery(const scene::RenderScene *scene, const scene::Camera *camera, const geometry::Frustum &frustum,
+                      bool isShadow, std::vector<const scene::Model *> &results) {
+    std::vector<scene::Model *> found;
+    scene->getOctree()->queryVisibility(camera, frustum, isShadow, found);
+    results.insert(results.end(), found.begin(), found.end());
+}
+
+bool sceneCulledByLod(const scene::RenderScene *scene, const scene::Camera *camera, const scene::Model *model) {
+    return scene->isCulledByLod(camera, model);
+}
+
+SceneCullingHooks hooks{&sceneOctreeEnabled, &sceneOctreeQuery, &sceneCulledByLod};
 
 bool culledByLod(const scene::RenderScene *scene, const scene::Camera *camera, const scene::Model *model) {
     return hooks.culledByLod != nullptr && hooks.culledByLod(scene, camera, model);

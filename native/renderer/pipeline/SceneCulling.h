@@ -23,10 +23,10 @@ namespace qz::pipeline {
 class RenderPipeline;
 class ShadowTransformInfo;
 
-// What culling asks of the scene's octree and of the level-of-detail state; those subsystems install these when
-// they land. A scene is culled through its octree only when `octreeEnabled` says the scene has an enabled one and a
-// query is installed, otherwise model by model; a model is culled by level of detail only when `culledByLod`
-// says so.
+// What culling asks of the scene's octree and of the level-of-detail state: by default the render scene's own
+// (tests install others). A scene is culled through its octree only when `octreeEnabled` says the scene has an
+// enabled one and a query is installed, otherwise model by model; a model is culled by level of detail only when
+// `culledByLod` says so.
 struct SceneCullingHooks {
     bool (*octreeEnabled)(const scene::RenderScene *scene){nullptr};
     // Appends every enabled model of the scene's tree visible to the camera, with world bounds overlapping the

@@ -15,6 +15,7 @@
 #include "renderer/pipeline/SceneTestSupport.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
+#include "scene/Octree.h"
 
 namespace qz::pipeline {
 namespace {
@@ -44,7 +45,7 @@ protected:
         geometry = mesh();
     }
     void TearDown() override {
-        setSceneCullingHooks({});
+        setSceneCullingHooks(ownHooks);
         culledByLod.clear();
         octreeResults.clear();
         camera = nullptr;
@@ -71,6 +72,7 @@ protected:
     std::vector<RenderObject> &casters() const { return pipeline->getPipelineSceneData()->getCSMLayers()->getCastShadowObjects(); }
     std::vector<RenderObject> &layerObjects() const { return pipeline->getPipelineSceneData()->getCSMLayers()->getLayerObjects(); }
 
+    const SceneCullingHooks ownHooks{getSceneCullingHooks()};
     static inline std::vector<const scene::Model *> culledByLod;
     static inline std::vector<const scene::Model *> octreeResults;
 
@@ -129,6 +131,29 @@ TEST_F(SceneCullingTest, TheCameraDrawsWhatItSeesAndEveryKeptCasterIsListed) {
     EXPECT_EQ(namesOf(drawn()), (std::vector<std::string>{"boundless far away", "hidden layer, shared flag"}));
     EXPECT_FLOAT_EQ(drawn()[0].depth, 400.0F);
     EXPECT_EQ(casters().size(), 2U);
+}
+
+// Without hooks of a test, culling asks the scene's own octree: once the pipeline's octree is enabled and linked,
+// models without bounds come first and the octree's finds after them; a disabled octree leaves the scene's order.
+TEST_F(SceneCullingTest, TheScenesOwnOctreeIsAskedOnceItIsEnabled) {
+    scene::Octree *octree = pipeline->getPipelineSceneData()->getOctree();
+    ASSERT_NE(octree, nullptr);
+    octree->initialize(scene::OctreeInfo());
+    scene.activate();
+    ASSERT_EQ(scene.getOctree(), octree);
+    for (const bool enabled : {false, true}) {
+        octree->setEnabled(enabled);
+        add("bounded", Vec3(1.0F, 0.0F, -10.0F));
+        add("boundless", Vec3(0.0F, 0.0F, -3.0F), 0.0F);
+        add("bounded outside", Vec3(80.0F, 0.0F, -10.0F));
+        scene.update(1);
+        sceneCulling(pipeline.get(), camera.get());
+        EXPECT_EQ(namesOf(drawn()), enabled ? (std::vector<std::string>{"boundless", "bounded"})
+                                            : (std::vector<std::string>{"bounded", "boundless"}))
+            << enabled;
+        scene.removeModels();
+        held.clear();
+    }
 }
 
 TEST_F(SceneCullingTest, AModelWithoutANodeHasDepthZeroAndIsDrawnOnlyForASharedFlag) {
