@@ -12,6 +12,7 @@
 #include "scene/Light.h"
 #include "scene/Node.h"
 #include "scene/Octree.h"
+#include "scene/Skybox.h"
 #include "scene/RenderScene.h"
 
 namespace qz::pipeline {
@@ -88,10 +89,16 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
     castShadowObjects.clear();
     layerObjects.clear();
 
-    // No sky box exists in the scene data yet: a camera asking for one draws none, and one that clears with the sky
-    // box alone is warned about.
-    if (camera->getClearFlag() == kClearSkybox) {
-        debug::warnIdWithText(kSkyboxWarning, camera->getName());
+    // The sky box comes first for a camera that clears with it; one that clears with the sky box alone while there
+    // is none to draw is warned about.
+    const scene::Skybox *skybox = sceneData->getSkybox();
+    const scene::Model *skyModel = skybox != nullptr && skybox->isEnabled() ? skybox->getModel() : nullptr;
+    if ((camera->getClearFlag() & kClearSkybox) != 0) {
+        if (skyModel != nullptr) {
+            renderObjects.push_back(genRenderObject(skyModel, camera));
+        } else if (camera->getClearFlag() == kClearSkybox) {
+            debug::warnIdWithText(kSkyboxWarning, camera->getName());
+        }
     }
 
     if (scene == nullptr) {
@@ -112,7 +119,8 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
         if (!isModelVisible(model, camera)) continue;
         const geometry::AABB *bounds = model->getWorldBounds();
         if (bounds == nullptr) {
-            renderObjects.push_back(genRenderObject(model, camera));
+            // The sky box's model is not the scene's to list again on the octree path.
+            if (!octree || model != skyModel) renderObjects.push_back(genRenderObject(model, camera));
         } else if (!octree && (frustum == nullptr || bounds->overlapsFrustum(*frustum))) {
             renderObjects.push_back(genRenderObject(model, camera));
         }

@@ -16,6 +16,7 @@
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Octree.h"
+#include "scene/Skybox.h"
 
 namespace qz::pipeline {
 namespace {
@@ -228,6 +229,39 @@ TEST_F(SceneCullingTest, ACameraClearingWithTheSkyBoxAloneIsWarnedAbout) {
         EXPECT_EQ(log.find("15100") != std::string::npos, c.warned) << c.clearFlags << ": " << log;
         if (c.warned) EXPECT_NE(log.find("culling-camera"), std::string::npos) << log;
     }
+}
+
+// A camera clearing with the sky box draws the scene data's sky box first while it is enabled, and only then.
+TEST_F(SceneCullingTest, AnEnabledSkyBoxIsDrawnFirstByACameraClearingWithIt) {
+    IntrusivePtr<scene::SkyboxInfo> info(new scene::SkyboxInfo());
+    scene::Skybox *skybox = pipeline->getPipelineSceneData()->getSkybox();
+    ASSERT_NE(skybox, nullptr);
+    info->activate(skybox);
+    ASSERT_NE(skybox->getModel(), nullptr);
+    add("in view", Vec3(0.0F, 0.0F, -10.0F));
+    names[skybox->getModel()] = "sky";
+    scene.update(1);
+    struct Case {
+        uint32_t clearFlags;
+        bool enabled;
+        std::vector<std::string> drawn;
+        bool warned;
+    };
+    const Case cases[] = {
+        {8, true, {"sky", "in view"}, false},
+        {8 | 2, true, {"sky", "in view"}, false},
+        {2, true, {"in view"}, false},
+        {8, false, {"in view"}, true},
+        {8 | 2, false, {"in view"}, false},
+    };
+    for (const Case &c : cases) {
+        skybox->setEnabled(c.enabled);
+        camera->setClearFlag(c.clearFlags);
+        const std::string log = captureLog([&] { sceneCulling(pipeline.get(), camera.get()); });
+        EXPECT_EQ(namesOf(drawn()), c.drawn) << c.clearFlags << " " << c.enabled;
+        EXPECT_EQ(log.find("15100") != std::string::npos, c.warned) << c.clearFlags << " " << c.enabled << ": " << log;
+    }
+    skybox->setEnabled(false);
 }
 
 TEST_F(SceneCullingTest, OnlyUnbakedLightsReachingTheFrustumAreValid) {
