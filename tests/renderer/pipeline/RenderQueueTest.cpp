@@ -85,8 +85,12 @@ TEST(RenderQueueOrderTest, BothOrdersAreStrictWeakOrdersOverDepthsWithNaN) {
             ASSERT_FALSE(less(a, a));
             for (const RenderPass &b : records) {
                 for (const RenderPass &c : records) {
-                    if (less(a, b) && less(b, c)) ASSERT_TRUE(less(a, c));
-                    if (equivalent(a, b) && equivalent(b, c)) ASSERT_TRUE(equivalent(a, c));
+                    if (less(a, b) && less(b, c)) {
+                        ASSERT_TRUE(less(a, c));
+                    }
+                    if (equivalent(a, b) && equivalent(b, c)) {
+                        ASSERT_TRUE(equivalent(a, c));
+                    }
                 }
             }
         }

@@ -227,7 +227,9 @@ TEST_F(SceneCullingTest, ACameraClearingWithTheSkyBoxAloneIsWarnedAbout) {
         camera->setClearFlag(c.clearFlags);
         const std::string log = captureLog([&] { sceneCulling(pipeline.get(), camera.get()); });
         EXPECT_EQ(log.find("15100") != std::string::npos, c.warned) << c.clearFlags << ": " << log;
-        if (c.warned) EXPECT_NE(log.find("culling-camera"), std::string::npos) << log;
+        if (c.warned) {
+            EXPECT_NE(log.find("culling-camera"), std::string::npos) << log;
+        }
     }
 }
 
