@@ -138,12 +138,15 @@ void Root::destroy() {
     _scenes.clear();
     _windowSurfaceLost.reset();
     _windowSurfaceRestored.reset();
+    // A classic pipeline is destroyed once: through its bridge when the bridge is the runtime, else directly.
+    const bool bridged = _classicPipeline && _pipelineRuntime &&
+                         _classicPipeline->getPipelineRuntime() == _pipelineRuntime.get();
     if (_pipelineRuntime) {
         _pipelineRuntime->destroy();
         releaseRuntime();
     }
     if (_classicPipeline) {
-        _classicPipeline->destroy();
+        if (!bridged) _classicPipeline->destroy();
         _classicPipeline = nullptr;
     }
     delete _batcher;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
 #include "scene/FrameTestSupport.h"

@@ -7,6 +7,7 @@
 
 #include "core/QZObject.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
 #include "scene/FrameTestSupport.h"
@@ -230,17 +231,17 @@ TEST_F(RootTest, FpsIsSampledOnceMoreThanASecondAccumulated) {
     EXPECT_FLOAT_EQ(root->getFrameTime(), 0.25F);
 }
 
-TEST_F(RootTest, DestroyReachesTheClassicPipelineTwiceAndFreesOnlyTheBridge) {
+TEST_F(RootTest, DestroyReachesTheClassicPipelineOnceAndFreesOnlyTheBridge) {
     IntrusivePtr<RecordingPipeline> pipeline(new RecordingPipeline(&log));
     ASSERT_TRUE(root->setRenderPipeline(pipeline));
     EXPECT_EQ(pipeline->getPipelineRuntime(), root->getPipeline());
     root->destroy();
-    EXPECT_EQ(pipeline->destroyed, 2);
+    EXPECT_EQ(pipeline->destroyed, 1) << "through the bridge only";
     EXPECT_EQ(root->getPipeline(), nullptr);
     EXPECT_EQ(pipeline->getReferenceCount(), 1); // the root dropped its reference; the test's keeps it alive
     EXPECT_EQ(pipeline->getPipelineRuntime(), nullptr); // no pointer to the freed bridge is left behind
     root->destroy();
-    EXPECT_EQ(pipeline->destroyed, 2);
+    EXPECT_EQ(pipeline->destroyed, 1);
 }
 
 // A pipeline that fails to activate is dropped together with its bridge: the bridge only points at the pipeline,

@@ -29,6 +29,9 @@ public:
 
     std::unordered_map<ResourceHandle, gfx::GFXObject *> reads;
     std::unordered_map<ResourceHandle, gfx::GFXObject *> writes;
+    // The device render pass and subpass the step records into, while its group executes.
+    gfx::RenderPass *renderPass{nullptr};
+    uint32_t subpass{0};
 
 private:
     static gfx::GFXObject *find(const std::unordered_map<ResourceHandle, gfx::GFXObject *> &map, ResourceHandle h) {

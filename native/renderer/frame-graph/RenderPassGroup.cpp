@@ -221,6 +221,8 @@ void RenderPassGroup::execute(gfx::CommandBuffer *cmdBuffer) {
                 cmdBuffer->setScissor(sc);
                 _currentScissor = sc;
             }
+            _table.renderPass = _renderPass;
+            _table.subpass = static_cast<uint32_t>(i);
             entry.executable->execute(_table);
         }
         if (i + 1 < _subpasses.size() && _renderPass != nullptr && _framebuffer != nullptr) cmdBuffer->nextSubpass();

@@ -1,18 +1,29 @@
 #pragma once
 
-// The classic pipeline object as the root drives it: activation on a swapchain, rendering a camera list,
-// destruction, and the members the root's bridge forwards. The forward and deferred pipelines derive from it.
+// The classic pipeline object as the root drives it: initialisation with its flows, activation on a swapchain,
+// rendering a camera list, destruction, and the members the root's bridge forwards. The forward and deferred
+// pipelines derive from it. It owns what every classic pipeline shares: the global descriptor-set manager, the
+// per-frame uniforms, the scene data, the shader macros and their constant header, full-screen quads and the frame
+// graph. Main thread only.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "assets/Asset.h"
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
+#include "math/Vec4.h"
+#include "renderer/frame-graph/FrameGraph.h"
+#include "renderer/gfx-device/Records.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/DebugView.h"
 #include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/PipelineUBO.h"
 
 namespace qz::gfx {
 class Device;
@@ -20,10 +31,15 @@ class Swapchain;
 class DescriptorSet;
 class DescriptorSetLayout;
 class CommandBuffer;
+class QueryPool;
+class Buffer;
+class InputAssembler;
+class RenderPass;
 } // namespace qz::gfx
 
 namespace qz::scene {
 class Camera;
+class SubModel;
 } // namespace qz::scene
 
 namespace qz::render {
@@ -32,28 +48,67 @@ class PipelineRuntime;
 
 namespace qz::pipeline {
 
-
 class GeometryRenderer;
+class RenderFlow;
+class RenderStage;
 
-class RenderPipeline : public RefCounted {
+struct RenderPipelineInfo {
+    uint32_t tag{0};
+    std::vector<IntrusivePtr<RenderFlow>> flows;
+};
+
+// The frame-graph names several stages share.
+struct RenderPipelineNames {
+    static const framegraph::NameHandle &fgStrHandleOutColorTexture();
+    static const framegraph::NameHandle &fgStrHandleOutDepthTexture();
+    static const framegraph::NameHandle &fgStrHandlePostprocessPass();
+    static const framegraph::NameHandle &fgStrHandleBloomOutTexture();
+};
+
+class RenderPipeline : public Asset {
 public:
-    RenderPipeline() : _pipelineSceneData(new PipelineSceneData()) {}
-    ~RenderPipeline() override = default;
+    // Render calls between two collections of the frame graph's pools, and the idle age they collect.
+    static constexpr uint32_t kGcInterval = 1800;
 
-    virtual bool activate(gfx::Swapchain * /*swapchain*/) { return true; }
-    virtual bool destroy() { return true; }
-    virtual void render(const std::vector<scene::Camera *> & /*cameras*/) {}
+    RenderPipeline();
+    ~RenderPipeline() override;
+    RenderPipeline(const RenderPipeline &) = delete;
+    RenderPipeline &operator=(const RenderPipeline &) = delete;
+
+    // The pipeline made last and not yet gone, or null.
+    static RenderPipeline *getInstance();
+
+    // Lets the flows, the manager, the per-frame uniforms, the scene data, the pipeline states and the pooled
+    // frame-graph objects go. Runs once; later calls do nothing.
+    virtual bool destroy();
+    // ---- virtual operations, in this order ----
+    virtual bool activate(gfx::Swapchain *swapchain);
+    virtual bool initialize(const RenderPipelineInfo &info);
+    virtual void render(const std::vector<scene::Camera *> &cameras);
     virtual void onGlobalPipelineStateChanged() {}
 
     gfx::Device *getDevice() const { return _device; }
     void setDevice(gfx::Device *device) { _device = device; }
     MacroRecord &getMacros() { return _macros; }
+    const MacroRecord &getMacros() const { return _macros; }
+    void setValue(const std::string &name, int32_t value) { _macros[name] = value; }
+    void setValue(const std::string &name, bool value) { _macros[name] = value; }
+    void setValue(const std::string &name, const std::string &value) { _macros[name] = value; }
     GlobalDSManager *getGlobalDSManager() const { return _globalDSManager; }
-    gfx::DescriptorSetLayout *getDescriptorSetLayout() const { return _descriptorSetLayout; }
+    gfx::DescriptorSetLayout *getDescriptorSetLayout() const {
+        return _globalDSManager ? _globalDSManager->getDescriptorSetLayout() : _descriptorSetLayout;
+    }
     gfx::DescriptorSet *getDescriptorSet() const { return _descriptorSet; }
     const std::vector<gfx::CommandBuffer *> &getCommandBuffers() const { return _commandBuffers; }
+    const std::vector<gfx::QueryPool *> &getQueryPools() const { return _queryPools; }
+    PipelineUBO *getPipelineUBO() const { return _pipelineUBO.get(); }
     PipelineSceneData *getPipelineSceneData() const { return _pipelineSceneData.get(); }
     const std::string &getConstantMacros() const { return _constantMacros; }
+    const std::vector<IntrusivePtr<RenderFlow>> &getFlows() const { return _flows; }
+    uint32_t getTag() const { return _tag; }
+    uint32_t getWidth() const { return _width; }
+    uint32_t getHeight() const { return _height; }
+    framegraph::FrameGraph &getFrameGraph() { return _fg; }
     // The profiler's model (counted).
     RefCounted *getProfiler() const { return _profiler.get(); }
     void setProfiler(RefCounted *model) { _profiler = model; }
@@ -65,26 +120,80 @@ public:
     void setClusterEnabled(bool value) { _clusterEnabled = value; }
     bool getBloomEnabled() const { return _bloomEnabled; }
     void setBloomEnabled(bool value) { _bloomEnabled = value; }
+    bool isOcclusionQueryEnabled() const { return false; }
+    void setOcclusionQueryEnabled(bool value) { _occlusionQueryEnabled = value; }
+    bool isEnvmapEnabled() const;
+    GeometryRenderer *getGeometryRenderer() const { return nullptr; }
     render::PipelineRuntime *getPipelineRuntime() const { return _pipelineRuntime; }
     void setPipelineRuntime(render::PipelineRuntime *runtime) { _pipelineRuntime = runtime; }
 
+    // The first stage of that name in flow order, or null.
+    RenderStage *getRenderstageByName(const std::string &name) const;
+    // True when the sub-model's query of the last frame let no sample pass and the camera stands outside its
+    // model's bounds.
+    bool isOccluded(const scene::Camera *camera, const scene::SubModel *subModel) const;
+
+    static gfx::Rect getRenderArea(const scene::Camera *camera);
+    gfx::Rect getScissor(const scene::Camera *camera) const;
+    gfx::Viewport getViewport(const scene::Camera *camera) const;
+    static gfx::Color getClearcolor(const scene::Camera *camera);
+    void ensureEnoughSize(const std::vector<scene::Camera *> &cameras);
+
+    // Four vertices of (clip x, clip y, u, v) covering the normalised area (x, y, width, height).
+    void genQuadVertexData(const Vec4 &renderArea, std::array<float, 16> &data) const;
+    void updateQuadVertexData(const Vec4 &renderArea, gfx::Buffer *buffer) const;
+    bool createQuadInputAssembler(gfx::Buffer *indexBuffer, IntrusivePtr<gfx::Buffer> &vertexBuffer,
+                                  IntrusivePtr<gfx::InputAssembler> &inputAssembler) const;
+    // The cached quad of the pixel area, made on first use.
+    gfx::InputAssembler *getIAByRenderArea(const gfx::Rect &renderArea);
+    gfx::Buffer *getQuadIndexBuffer() const { return _quadIB.get(); }
+    size_t getQuadCount() const { return _quadIA.size(); }
+
+    // The render calls counted by every classic pipeline since start.
+    static uint64_t getRenderedFrames();
+
 protected:
-    gfx::Device *_device{nullptr};
+    // The frame-counter step every render ends with: the frame graph's pools are collected every kGcInterval frames.
+    static void countFrame();
+    void destroyQuadInputAssembler();
+
+    std::vector<gfx::CommandBuffer *> _commandBuffers;
+    std::vector<gfx::QueryPool *> _queryPools;
+    std::vector<IntrusivePtr<RenderFlow>> _flows;
     MacroRecord _macros;
+    uint32_t _tag{0};
+    std::string _constantMacros;
+    gfx::Device *_device{nullptr};
+    std::unique_ptr<GlobalDSManager> _ownedGlobalDSManager;
     GlobalDSManager *_globalDSManager{nullptr};
     gfx::DescriptorSetLayout *_descriptorSetLayout{nullptr};
     gfx::DescriptorSet *_descriptorSet{nullptr};
-    std::vector<gfx::CommandBuffer *> _commandBuffers;
-    IntrusivePtr<PipelineSceneData> _pipelineSceneData;
-    std::string _constantMacros;
+    std::unique_ptr<PipelineUBO> _pipelineUBO;
     IntrusivePtr<RefCounted> _profiler;
-    bool _resetRenderQueue{true};
+    IntrusivePtr<PipelineSceneData> _pipelineSceneData;
+    uint32_t _width{0};
+    uint32_t _height{0};
+    IntrusivePtr<gfx::Buffer> _quadIB;
+    std::vector<IntrusivePtr<gfx::Buffer>> _quadVB;
+    struct AreaHash {
+        size_t operator()(const Vec4 &v) const;
+    };
+    struct AreaEqual {
+        bool operator()(const Vec4 &a, const Vec4 &b) const {
+            return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+        }
+    };
+    std::unordered_map<Vec4, IntrusivePtr<gfx::InputAssembler>, AreaHash, AreaEqual> _quadIA;
+    framegraph::FrameGraph _fg;
+    std::unordered_map<uint32_t, IntrusivePtr<gfx::RenderPass>> _renderPasses;
     bool _clusterEnabled{false};
     bool _bloomEnabled{false};
+    bool _occlusionQueryEnabled{false};
+    bool _resetRenderQueue{true};
+    bool _destroyed{false};
     render::PipelineRuntime *_pipelineRuntime{nullptr};
 };
 
-class ForwardPipeline : public RenderPipeline {};
 class DeferredPipeline : public RenderPipeline {};
 
 // Sizes the skinning block's per-joint storage for `capacity` joints and refreshes its entry in the local

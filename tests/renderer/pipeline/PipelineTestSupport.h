@@ -34,6 +34,9 @@ public:
 class StandInPipeline final : public RenderPipeline {
 public:
     ~StandInPipeline() override { _globalDSManager = nullptr; }
+    // Activation and destruction are the test's: prepare() and releaseDeviceObjects().
+    bool activate(gfx::Swapchain * /*swapchain*/) override { return true; }
+    bool destroy() override { return true; }
     void onGlobalPipelineStateChanged() override { ++stateChanges; }
 
     void prepare(gfx::Device *device) {

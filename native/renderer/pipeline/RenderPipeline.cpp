@@ -1,0 +1,279 @@
+#include "renderer/pipeline/RenderPipeline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "geometry/AABB.h"
+#include "renderer/gfx-device/Buffer.h"
+#include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/InputAssembler.h"
+#include "renderer/gfx-device/QueryPool.h"
+#include "renderer/gfx-device/RenderPass.h"
+#include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/RenderFlow.h"
+#include "scene/Camera.h"
+#include "scene/Model.h"
+#include "scene/RenderWindow.h"
+#include "scene/Skybox.h"
+#include "scene/SubModel.h"
+
+namespace qz::pipeline {
+
+namespace {
+
+RenderPipeline *instance = nullptr;
+uint64_t renderedFrames = 0;
+
+} // namespace
+
+const framegraph::NameHandle &RenderPipelineNames::fgStrHandleOutColorTexture() {
+    static const framegraph::NameHandle name = framegraph::intern("outputTexture");
+    return name;
+}
+const framegraph::NameHandle &RenderPipelineNames::fgStrHandleOutDepthTexture() {
+    static const framegraph::NameHandle name = framegraph::intern("depthTexture");
+    return name;
+}
+const framegraph::NameHandle &RenderPipelineNames::fgStrHandlePostprocessPass() {
+    static const framegraph::NameHandle name = framegraph::intern("pipelinePostPass");
+    return name;
+}
+const framegraph::NameHandle &RenderPipelineNames::fgStrHandleBloomOutTexture() {
+    static const framegraph::NameHandle name = framegraph::intern("combineTex");
+    return name;
+}
+
+size_t RenderPipeline::AreaHash::operator()(const Vec4 &v) const {
+    size_t seed = 0;
+    for (float f : {v.x, v.y, v.z, v.w}) {
+        seed ^= std::hash<float>{}(f) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+    }
+    return seed;
+}
+
+RenderPipeline::RenderPipeline()
+: _device(gfx::Device::getInstance()),
+  _ownedGlobalDSManager(std::make_unique<GlobalDSManager>()),
+  _globalDSManager(_ownedGlobalDSManager.get()),
+  _pipelineUBO(std::make_unique<PipelineUBO>()),
+  _pipelineSceneData(new PipelineSceneData()) {
+    instance = this;
+}
+
+RenderPipeline::~RenderPipeline() {
+    if (instance == this) instance = nullptr;
+}
+
+RenderPipeline *RenderPipeline::getInstance() { return instance; }
+
+uint64_t RenderPipeline::getRenderedFrames() { return renderedFrames; }
+
+bool RenderPipeline::initialize(const RenderPipelineInfo &info) {
+    _flows = info.flows;
+    _tag = info.tag;
+    return true;
+}
+
+bool RenderPipeline::activate(gfx::Swapchain * /*swapchain*/) {
+    if (_device == nullptr) return false;
+    if (_globalDSManager) {
+        _globalDSManager->activate(_device);
+        _descriptorSet = _globalDSManager->getGlobalDescriptorSet();
+    }
+    if (_pipelineUBO) _pipelineUBO->activate(_device, this);
+    if (_pipelineSceneData) _pipelineSceneData->activate(_device);
+
+    const gfx::FormatFeatureBit floatFeatures = _device->getFormatFeatures(gfx::Format::RGBA32F);
+    const bool floatTexture =
+        gfx::hasFlag(floatFeatures, gfx::FormatFeatureBit::RENDER_TARGET | gfx::FormatFeatureBit::SAMPLED_TEXTURE);
+    const gfx::DeviceCaps &caps = _device->getCapabilities();
+    char header[512];
+    std::snprintf(header, sizeof(header),
+                  "\n#define QZ_DEVICE_SUPPORT_FLOAT_TEXTURE %d\n#define QZ_ENABLE_CLUSTERED_LIGHT_CULLING %d\n"
+                  "#define QZ_DEVICE_MAX_VERTEX_UNIFORM_VECTORS %d\n#define QZ_DEVICE_MAX_FRAGMENT_UNIFORM_VECTORS %d\n"
+                  "#define QZ_DEVICE_CAN_BENEFIT_FROM_INPUT_ATTACHMENT %d\n#define QZ_PLATFORM_ANDROID_AND_WEBGL 0\n"
+                  "#define QZ_ENABLE_WEBGL_HIGHP_STRUCT_VALUES 0\n#define QZ_JOINT_UNIFORM_CAPACITY %d\n        ",
+                  floatTexture ? 1 : 0, _clusterEnabled ? 1 : 0, static_cast<int>(caps.maxVertexUniformVectors),
+                  static_cast<int>(caps.maxFragmentUniformVectors),
+                  _device->hasFeature(gfx::Feature::INPUT_ATTACHMENT_BENEFIT) ? 1 : 0,
+                  static_cast<int>(SkinningJointCapacity::jointUniformCapacity));
+    _constantMacros = header;
+
+    for (const auto &flow : _flows) flow->activate(this);
+    return true;
+}
+
+void RenderPipeline::render(const std::vector<scene::Camera *> &cameras) {
+    for (const auto &flow : _flows) {
+        for (scene::Camera *camera : cameras) flow->render(camera);
+    }
+    countFrame();
+}
+
+void RenderPipeline::countFrame() {
+    if (++renderedFrames % kGcInterval == 0) framegraph::FrameGraph::gc(kGcInterval);
+}
+
+bool RenderPipeline::destroy() {
+    if (_destroyed) return true;
+    _destroyed = true;
+    for (const auto &flow : _flows) flow->destroy();
+    _flows.clear();
+    _descriptorSet = nullptr;
+    if (_globalDSManager) _globalDSManager->destroy();
+    if (_globalDSManager == _ownedGlobalDSManager.get()) _globalDSManager = nullptr;
+    _ownedGlobalDSManager.reset();
+    if (_pipelineUBO) _pipelineUBO->destroy();
+    _pipelineUBO.reset();
+    if (_pipelineSceneData) _pipelineSceneData->destroy();
+    for (gfx::QueryPool *pool : _queryPools) pool->destroy();
+    _queryPools.clear();
+    for (gfx::CommandBuffer *cmdBuff : _commandBuffers) cmdBuff->destroy();
+    _commandBuffers.clear();
+    PipelineStateManager::destroyAll();
+    framegraph::FrameGraph::gc(0);
+    return true;
+}
+
+bool RenderPipeline::isEnvmapEnabled() const { return _pipelineSceneData->getSkybox()->isUseIBL(); }
+
+RenderStage *RenderPipeline::getRenderstageByName(const std::string &name) const {
+    for (const auto &flow : _flows) {
+        if (RenderStage *stage = flow->getRenderstageByName(name)) return stage;
+    }
+    return nullptr;
+}
+
+bool RenderPipeline::isOccluded(const scene::Camera *camera, const scene::SubModel *subModel) const {
+    if (camera == nullptr || subModel == nullptr) return false;
+    const scene::Model *model = subModel->getOwner();
+    const geometry::AABB *bounds = model ? model->getWorldBounds() : nullptr;
+    if (bounds == nullptr || bounds->containsPoint(camera->getPosition())) return false;
+    if (_queryPools.empty() || _queryPools[0] == nullptr) return false;
+    gfx::QueryPool *pool = _queryPools[0];
+    const auto id = static_cast<uint32_t>(subModel->getId());
+    if (!pool->hasResult(id)) return false;
+    return pool->getResult(id) == 0;
+}
+
+namespace {
+
+// The window size a camera renders into: its window's, else its own.
+void windowSize(const scene::Camera *camera, uint32_t &width, uint32_t &height) {
+    if (const scene::RenderWindow *window = camera->getWindow()) {
+        width = window->getWidth();
+        height = window->getHeight();
+    } else {
+        width = camera->getWidth();
+        height = camera->getHeight();
+    }
+}
+
+} // namespace
+
+gfx::Rect RenderPipeline::getRenderArea(const scene::Camera *camera) {
+    uint32_t w = 0;
+    uint32_t h = 0;
+    windowSize(camera, w, h);
+    const Vec4 &vp = camera->getViewport();
+    const auto fw = static_cast<float>(w);
+    const auto fh = static_cast<float>(h);
+    return gfx::Rect{static_cast<int32_t>(fw * vp.x), static_cast<int32_t>(fh * vp.y),
+                     static_cast<uint32_t>(fw * vp.z), static_cast<uint32_t>(fh * vp.w)};
+}
+
+gfx::Rect RenderPipeline::getScissor(const scene::Camera *camera) const {
+    const gfx::Rect area = getRenderArea(camera);
+    const float s = getShadingScale();
+    return gfx::Rect{static_cast<int32_t>(static_cast<float>(area.x) * s),
+                     static_cast<int32_t>(static_cast<float>(area.y) * s),
+                     static_cast<uint32_t>(static_cast<float>(area.width) * s),
+                     static_cast<uint32_t>(static_cast<float>(area.height) * s)};
+}
+
+gfx::Viewport RenderPipeline::getViewport(const scene::Camera *camera) const {
+    const gfx::Rect scissor = getScissor(camera);
+    return gfx::Viewport{scissor.x, scissor.y, scissor.width, scissor.height, 0.0F, 1.0F};
+}
+
+gfx::Color RenderPipeline::getClearcolor(const scene::Camera *camera) {
+    gfx::Color color{0.0F, 0.0F, 0.0F, 0.0F};
+    if ((camera->getClearFlag() & 1U) != 0) {
+        color = camera->getClearColor();
+    }
+    color.w = 0.0F;
+    return color;
+}
+
+void RenderPipeline::ensureEnoughSize(const std::vector<scene::Camera *> &cameras) {
+    for (const scene::Camera *camera : cameras) {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        windowSize(camera, w, h);
+        _width = std::max(_width, w);
+        _height = std::max(_height, h);
+    }
+}
+
+void RenderPipeline::genQuadVertexData(const Vec4 &renderArea, std::array<float, 16> &data) const {
+    float top = renderArea.y;
+    float bottom = renderArea.y + renderArea.w;
+    if (_device && _device->getCapabilities().screenSpaceSignY > 0) std::swap(top, bottom);
+    const float left = renderArea.x;
+    const float right = renderArea.x + renderArea.z;
+    data = {-1.0F, -1.0F, left, bottom, 1.0F, -1.0F, right, bottom,
+            -1.0F, 1.0F,  left, top,    1.0F, 1.0F,  right, top};
+}
+
+void RenderPipeline::updateQuadVertexData(const Vec4 &renderArea, gfx::Buffer *buffer) const {
+    std::array<float, 16> data{};
+    genQuadVertexData(renderArea, data);
+    buffer->update(data.data(), static_cast<uint32_t>(sizeof(data)));
+}
+
+bool RenderPipeline::createQuadInputAssembler(gfx::Buffer *indexBuffer, IntrusivePtr<gfx::Buffer> &vertexBuffer,
+                                              IntrusivePtr<gfx::InputAssembler> &inputAssembler) const {
+    if (_device == nullptr) return false;
+    if (!vertexBuffer) {
+        vertexBuffer = _device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX | gfx::BufferUsageBit::TRANSFER_DST,
+                                                             gfx::MemoryUsageBit::DEVICE, 64, 16});
+    }
+    gfx::InputAssemblerInfo info;
+    info.attributes = {{"a_position", gfx::Format::RG32F, false, 0, false, 0},
+                       {"a_texCoord", gfx::Format::RG32F, false, 0, false, 0}};
+    info.vertexBuffers = {vertexBuffer.get()};
+    info.indexBuffer = indexBuffer;
+    inputAssembler = _device->createInputAssembler(info);
+    return inputAssembler != nullptr;
+}
+
+gfx::InputAssembler *RenderPipeline::getIAByRenderArea(const gfx::Rect &renderArea) {
+    if (_width == 0 || _height == 0) return nullptr;
+    const auto w = static_cast<float>(_width);
+    const auto h = static_cast<float>(_height);
+    const Vec4 key{static_cast<float>(renderArea.x) / w, static_cast<float>(renderArea.y) / h,
+                   static_cast<float>(renderArea.width) / w, static_cast<float>(renderArea.height) / h};
+    auto found = _quadIA.find(key);
+    if (found != _quadIA.end()) return found->second.get();
+    IntrusivePtr<gfx::Buffer> vb;
+    IntrusivePtr<gfx::InputAssembler> ia;
+    if (!createQuadInputAssembler(_quadIB.get(), vb, ia)) return nullptr;
+    _quadVB.push_back(vb);
+    _quadIA.emplace(key, ia);
+    updateQuadVertexData(key, vb.get());
+    return ia.get();
+}
+
+void RenderPipeline::destroyQuadInputAssembler() {
+    if (_quadIB) _quadIB->destroy();
+    _quadIB = nullptr;
+    for (const auto &vb : _quadVB) vb->destroy();
+    _quadVB.clear();
+    for (const auto &[key, ia] : _quadIA) ia->destroy();
+    _quadIA.clear();
+}
+
+} // namespace qz::pipeline

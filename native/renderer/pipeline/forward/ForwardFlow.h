@@ -1,0 +1,19 @@
+#pragma once
+
+#include "renderer/pipeline/RenderFlow.h"
+
+namespace qz::pipeline {
+
+// The flow of the forward stage.
+class ForwardFlow : public RenderFlow {
+public:
+    static const RenderFlowInfo &getInitializeInfo();
+
+    ForwardFlow() = default;
+    ~ForwardFlow() override = default;
+
+    // With no stage given, one forward stage of its own.
+    bool initialize(const RenderFlowInfo &info) override;
+};
+
+} // namespace qz::pipeline

@@ -1,0 +1,109 @@
+#pragma once
+
+// The forward stage's extra queues: planar shadows projected onto the shadow plane, and one additive draw per
+// model and punctual light.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "renderer/pipeline/RenderInstancedQueue.h"
+
+namespace qz::gfx {
+class Buffer;
+class CommandBuffer;
+class Device;
+class RenderPass;
+class Shader;
+} // namespace qz::gfx
+
+namespace qz::scene {
+class Camera;
+class Light;
+class Model;
+class Pass;
+class SubModel;
+} // namespace qz::scene
+
+namespace qz::pipeline {
+
+class RenderPipeline;
+
+class PlanarShadowQueue final {
+public:
+    explicit PlanarShadowQueue(RenderPipeline *pipeline);
+    ~PlanarShadowQueue();
+
+    // Rebuilds the casters of the camera; nothing is gathered unless the shadows are planar with a usable plane.
+    void gatherShadowPasses(scene::Camera *camera, gfx::CommandBuffer *cmdBuffer);
+    void recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuffer,
+                             uint32_t subpassID = 0) const;
+    void clear();
+
+    const std::vector<IntrusivePtr<scene::Model>> &getCastModels() const { return _castModels; }
+    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _subModels; }
+    RenderInstancedQueue *getInstancedQueue() const { return _instancedQueue.get(); }
+
+private:
+    bool planarShadowsOn() const;
+
+    RenderPipeline *_pipeline{nullptr};
+    std::unique_ptr<RenderInstancedQueue> _instancedQueue;
+    uint32_t _phaseID{0};
+    std::vector<IntrusivePtr<scene::Model>> _castModels;
+    std::vector<IntrusivePtr<scene::SubModel>> _subModels;
+    std::vector<scene::Pass *> _passes;
+    std::vector<gfx::Shader *> _shaders;
+};
+
+struct AdditiveLightPass {
+    IntrusivePtr<scene::SubModel> subModel;
+    scene::Pass *pass{nullptr};
+    gfx::Shader *shader{nullptr};
+    std::vector<uint32_t> dynamicOffsets;
+    std::vector<const scene::Light *> lights;
+};
+
+class RenderAdditiveLightQueue final {
+public:
+    static constexpr uint32_t kLightSlotBytes = 80;
+    static constexpr uint32_t kInitialLightCount = 16;
+
+    explicit RenderAdditiveLightQueue(RenderPipeline *pipeline);
+    ~RenderAdditiveLightQueue();
+
+    // Gathers the additive passes of the camera's punctual lights; without a valid punctual light, nothing.
+    void gatherLightPasses(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer);
+    void recordCommandBuffer(gfx::Device *device, scene::Camera *camera, gfx::RenderPass *renderPass,
+                             gfx::CommandBuffer *cmdBuffer) const;
+    void clear();
+
+    uint32_t getLightBufferStride() const { return _lightBufferStride; }
+    uint32_t getLightBufferCount() const { return _lightBufferCount; }
+    gfx::Buffer *getLightBuffer() const { return _lightBuffer.get(); }
+    const std::vector<AdditiveLightPass> &getLightPasses() const { return _lightPasses; }
+    const std::vector<const scene::Light *> &getLights() const { return _lights; }
+
+private:
+    uint32_t _lightBufferStride{0};
+    uint32_t _lightBufferElementCount{0};
+    uint32_t _lightBufferCount{kInitialLightCount};
+    uint32_t _phaseID{0};
+    RenderPipeline *_pipeline{nullptr};
+    IntrusivePtr<gfx::Buffer> _lightBuffer;
+    IntrusivePtr<gfx::Buffer> _firstLightBufferView;
+    float _lightMeterScale{10000.0F};
+    std::vector<uint32_t> _lightOffsets;
+    std::vector<const scene::Light *> _lights;
+    std::vector<uint32_t> _dynamicOffsets;
+    std::vector<uint32_t> _lightIndices;
+    std::vector<float> _lightBufferData;
+    std::array<float, 64> _shadowUBO{};
+    std::vector<const scene::Light *> _validPunctualLights;
+    std::vector<IntrusivePtr<RenderInstancedQueue>> _instancedQueues;
+    std::vector<AdditiveLightPass> _lightPasses;
+};
+
+} // namespace qz::pipeline

@@ -1,0 +1,180 @@
+#include "renderer/pipeline/forward/ForwardStage.h"
+
+#include "base/RenderPhase.h"
+#include "renderer/frame-graph/FrameGraph.h"
+#include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/Framebuffer.h"
+#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/pipeline/ProfilerDraw.h"
+#include "renderer/pipeline/RenderInstancedQueue.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/forward/ForwardQueues.h"
+#include "renderer/pipeline/forward/UIPhase.h"
+#include "scene/Camera.h"
+#include "scene/RenderWindow.h"
+
+namespace qz::pipeline {
+
+namespace {
+
+constexpr uint32_t kClearColor = 1;
+constexpr uint32_t kClearDepth = 2;
+constexpr uint32_t kClearStencil = 4;
+constexpr uint32_t kClearSkybox = 8;
+
+struct ForwardPassData {
+    framegraph::TypedHandle<framegraph::Texture> outputTex;
+    framegraph::TypedHandle<framegraph::Texture> depth;
+};
+
+} // namespace
+
+const RenderStageInfo &ForwardStage::getInitializeInfo() {
+    static const RenderStageInfo info{"ForwardStage",
+                                      10,
+                                      0,
+                                      {IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(false, 0, {"default"})),
+                                       IntrusivePtr<RenderQueueDesc>(
+                                           new RenderQueueDesc(true, 1, {"default", "planarShadow"}))}};
+    return info;
+}
+
+ForwardStage::ForwardStage() : _instancedQueue(new RenderInstancedQueue()), _uiPhase(new UIPhase()) {}
+
+ForwardStage::~ForwardStage() = default;
+
+bool ForwardStage::initialize(const RenderStageInfo &info) {
+    RenderStage::initialize(info);
+    _renderQueueDescriptors = info.renderQueues;
+    _phaseID = pipeline::getPhaseID("default");
+    return true;
+}
+
+void ForwardStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
+    RenderStage::activate(pipeline, flow);
+    for (const auto &desc : _renderQueueDescriptors) {
+        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
+                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
+                                                       : RenderQueueSortFunc(opaqueCompareFn)};
+        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
+    }
+    _additiveLightQueue = std::make_unique<RenderAdditiveLightQueue>(pipeline);
+    _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
+    _uiPhase->activate(pipeline);
+}
+
+void ForwardStage::destroy() {
+    if (_instancedQueue) _instancedQueue->clear();
+    _instancedQueue.reset();
+    _additiveLightQueue.reset();
+    if (_planarShadowQueue) _planarShadowQueue->clear();
+    _planarShadowQueue.reset();
+    _uiPhase.reset();
+    RenderStage::destroy();
+}
+
+void ForwardStage::render(scene::Camera *camera) {
+    RenderPipeline *pipeline = _pipeline;
+    PipelineSceneData *sceneData = pipeline->getPipelineSceneData();
+    const float shadingScale = sceneData->getShadingScale();
+    gfx::CommandBuffer *cmdBuff = pipeline->getCommandBuffers()[0];
+
+    _renderArea = RenderPipeline::getRenderArea(camera);
+    if (pipeline->isRenderQueueReset()) {
+        refillRenderQueues(sceneData->getRenderObjects(), _phaseID, _instancedQueue.get(), _renderQueues);
+    }
+    pipeline->getPipelineUBO()->updateShadowBlocks(camera);
+    _instancedQueue->uploadBuffers(cmdBuff);
+    _additiveLightQueue->gatherLightPasses(camera, cmdBuff);
+    _planarShadowQueue->gatherShadowPasses(camera, cmdBuff);
+    const uint32_t cameraOffset = pipeline->getPipelineUBO()->currentCameraOffset();
+
+    const uint32_t clearFlags = camera->getClearFlag();
+    if ((clearFlags & kClearColor) != 0) {
+        _clearColors[0].x = camera->getClearColor().x;
+        _clearColors[0].y = camera->getClearColor().y;
+        _clearColors[0].z = camera->getClearColor().z;
+    }
+    _clearColors[0].w = camera->getClearColor().w;
+
+    scene::RenderWindow *window = camera->getWindow();
+    const uint32_t windowWidth = window ? window->getWidth() : camera->getWidth();
+    const uint32_t windowHeight = window ? window->getHeight() : camera->getHeight();
+    const auto width = static_cast<uint32_t>(static_cast<float>(windowWidth) * shadingScale);
+    const auto height = static_cast<uint32_t>(static_cast<float>(windowHeight) * shadingScale);
+    const gfx::Viewport viewport = pipeline->getViewport(camera);
+    const gfx::Rect scissor = pipeline->getScissor(camera);
+    const bool hdr = sceneData->isHDR();
+    const gfx::Color clearColor = _clearColors[0];
+
+    auto setup = [&](framegraph::PassRecordBuilder &builder, ForwardPassData &data) {
+        gfx::TextureInfo colorInfo;
+        colorInfo.usage = gfx::TextureUsageBit::COLOR_ATTACHMENT;
+        if (shadingScale != 1.0F) colorInfo.usage = colorInfo.usage | gfx::TextureUsageBit::TRANSFER_SRC;
+        colorInfo.format = hdr ? gfx::Format::RGBA16F : gfx::Format::RGBA8;
+        colorInfo.width = width;
+        colorInfo.height = height;
+        data.outputTex =
+            builder.create<framegraph::Texture>(RenderPipelineNames::fgStrHandleOutColorTexture(), colorInfo);
+
+        framegraph::PassAttachmentDesc color;
+        color.usage = framegraph::AttachmentUsage::COLOR;
+        color.loadOp = (clearFlags & kClearColor) != 0    ? gfx::LoadOp::CLEAR
+                       : (clearFlags & kClearSkybox) != 0 ? gfx::LoadOp::DISCARD
+                                                          : gfx::LoadOp::LOAD;
+        color.clearColor = clearColor;
+        color.beginAccesses = color.endAccesses = gfx::AccessFlagBit::COLOR_ATTACHMENT_WRITE;
+        data.outputTex = builder.writeAttachment(data.outputTex, color);
+        builder.writeToTable(RenderPipelineNames::fgStrHandleOutColorTexture(), data.outputTex.handle);
+
+        gfx::TextureInfo depthInfo;
+        depthInfo.usage = gfx::TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
+        depthInfo.format = gfx::Format::DEPTH_STENCIL;
+        depthInfo.width = width;
+        depthInfo.height = height;
+        data.depth = builder.create<framegraph::Texture>(RenderPipelineNames::fgStrHandleOutDepthTexture(), depthInfo);
+
+        framegraph::PassAttachmentDesc depth;
+        depth.usage = framegraph::AttachmentUsage::DEPTH_STENCIL;
+        const bool clearDepthStencil = (clearFlags & (kClearDepth | kClearStencil)) == (kClearDepth | kClearStencil);
+        depth.loadOp = clearDepthStencil ? gfx::LoadOp::CLEAR : gfx::LoadOp::LOAD;
+        depth.clearDepth = camera->getClearDepth();
+        depth.clearStencil = static_cast<uint8_t>(camera->getClearStencil());
+        depth.beginAccesses = depth.endAccesses = gfx::AccessFlagBit::DEPTH_STENCIL_ATTACHMENT_WRITE;
+        data.depth = builder.writeAttachment(data.depth, depth);
+        builder.writeToTable(RenderPipelineNames::fgStrHandleOutDepthTexture(), data.depth.handle);
+
+        builder.setViewport(viewport, scissor);
+    };
+
+    auto execute = [this, camera, cameraOffset](const ForwardPassData & /*data*/,
+                                                const framegraph::PassResourceTable &table) {
+        RenderPipeline *p = _pipeline;
+        gfx::CommandBuffer *cmd = p->getCommandBuffers()[0];
+        gfx::RenderPass *renderPass = table.renderPass;
+        const std::vector<uint32_t> offsets{cameraOffset};
+        cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), offsets);
+        if (!p->getPipelineSceneData()->getRenderObjects().empty()) {
+            _renderQueues[0]->recordCommandBuffer(_device, camera, renderPass, cmd);
+            _instancedQueue->recordCommandBuffer(_device, renderPass, cmd);
+            _additiveLightQueue->recordCommandBuffer(_device, camera, renderPass, cmd);
+            cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), offsets);
+            _planarShadowQueue->recordCommandBuffer(_device, renderPass, cmd);
+            _renderQueues[1]->recordCommandBuffer(_device, camera, renderPass, cmd);
+        }
+        _uiPhase->render(camera, renderPass);
+        renderProfiler(renderPass, cmd, p->getProfiler(), camera);
+    };
+
+    static const framegraph::NameHandle forwardPass = framegraph::intern("forwardPass");
+    framegraph::FrameGraph &graph = pipeline->getFrameGraph();
+    graph.addPass<ForwardPassData>(100, forwardPass, setup, std::move(execute));
+
+    // A frame at the window's size goes straight into the window; a scaled one is blitted there.
+    gfx::Framebuffer *framebuffer = window ? window->getFramebuffer() : nullptr;
+    gfx::Texture *target =
+        framebuffer && !framebuffer->getColorTextures().empty() ? framebuffer->getColorTextures()[0] : nullptr;
+    graph.present(RenderPipelineNames::fgStrHandleOutColorTexture(), target, shadingScale == 1.0F);
+}
+
+} // namespace qz::pipeline
