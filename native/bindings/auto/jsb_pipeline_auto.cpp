@@ -15,6 +15,7 @@
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/DebugView.h"
 #include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/pipeline/InstancedBuffer.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderObject.h"
@@ -92,6 +93,20 @@ struct Conv<OwnedView> {
         if (!wrap<std::remove_const_t<T>>(const_cast<std::remove_const_t<T> *>(value), out)) return false;
         if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
         return true;
+    }
+};
+
+namespace {
+// A record held inside the this-object's native object (a layer's matrices, a buffer's sort record): shown as a
+// view of it that keeps the owner's script object alive.
+struct OwnedRecordView {};
+} // namespace
+
+template <>
+struct Conv<OwnedRecordView> {
+    template <typename T>
+    static bool to(const T &value, se::Value &out, se::Object *owner) {
+        return Conv<OwnedView>::to(&value, out, owner);
     }
 };
 
@@ -295,6 +310,85 @@ constexpr Row kGlobalDSRows[] = {
 // A read-only property showing an object inside the scene data as a view that keeps the scene data alive.
 #define QZ_OWNED_VIEW_GETTER(name, ...) ::jsb::kit::getter<OwnedView>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 
+using Layer = ShadowTransformInfo;
+constexpr Row kLayerNew = JSB_NEW_EXACT(Layer, uint32_t);
+constexpr Row kLayerRows[] = {
+    JSB_METHOD(getLevel, &Layer::getLevel),
+    JSB_METHOD(getShadowObjects, &Layer::getShadowObjects),
+    JSB_METHOD(setShadowObjects, &Layer::setShadowObjects),
+    JSB_METHOD(addShadowObject, &Layer::addShadowObject),
+    JSB_METHOD(clearShadowObjects, &Layer::clearShadowObjects),
+    JSB_METHOD(getShadowCameraFar, &Layer::getShadowCameraFar),
+    JSB_METHOD(setShadowCameraFar, &Layer::setShadowCameraFar),
+    JSB_METHOD_AS(getMatShadowView, OwnedRecordView, &Layer::getMatShadowView),
+    JSB_METHOD(setMatShadowView, &Layer::setMatShadowView),
+    JSB_METHOD_AS(getMatShadowProj, OwnedRecordView, &Layer::getMatShadowProj),
+    JSB_METHOD(setMatShadowProj, &Layer::setMatShadowProj),
+    JSB_METHOD_AS(getMatShadowViewProj, OwnedRecordView, &Layer::getMatShadowViewProj),
+    JSB_METHOD(setMatShadowViewProj, &Layer::setMatShadowViewProj),
+    JSB_METHOD(calculateValidFrustumOrtho, &Layer::calculateValidFrustumOrtho),
+    JSB_METHOD(calculateSplitFrustum, &Layer::calculateSplitFrustum),
+};
+
+constexpr Row kCascadeNew = JSB_NEW_EXACT(CSMLayerInfo, uint32_t);
+constexpr Row kCascadeRows[] = {
+    JSB_METHOD(getSplitCameraNear, &CSMLayerInfo::getSplitCameraNear),
+    JSB_METHOD(setSplitCameraNear, &CSMLayerInfo::setSplitCameraNear),
+    JSB_METHOD(getSplitCameraFar, &CSMLayerInfo::getSplitCameraFar),
+    JSB_METHOD(setSplitCameraFar, &CSMLayerInfo::setSplitCameraFar),
+    JSB_METHOD_AS(getCSMAtlas, OwnedRecordView, &CSMLayerInfo::getCSMAtlas),
+};
+
+constexpr Row kCascadesNew = JSB_NEW_ANY(CSMLayers);
+
+// A block's instance bytes belong to the instanced buffer, which grows and frees them: they are not reachable
+// from script.
+constexpr Row kItemNew = JSB_NEW_ANY(InstancedItem);
+constexpr Row kItemRows[] = {
+    JSB_ACCESSOR(capacity, &InstancedItem::capacity),
+    JSB_ACCESSOR(vb, &InstancedItem::vb),
+    JSB_ACCESSOR(ia, &InstancedItem::ia),
+    JSB_ACCESSOR(stride, &InstancedItem::stride),
+    JSB_ACCESSOR(shader, &InstancedItem::shader),
+    JSB_ACCESSOR(descriptorSet, &InstancedItem::descriptorSet),
+    JSB_ACCESSOR(lightingMap, &InstancedItem::lightingMap),
+    JSB_ACCESSOR(reflectionProbeCubemap, &InstancedItem::reflectionProbeCubemap),
+    JSB_ACCESSOR(reflectionProbePlanarMap, &InstancedItem::reflectionProbePlanarMap),
+    JSB_ACCESSOR(reflectionProbeType, &InstancedItem::reflectionProbeType),
+    JSB_ACCESSOR(reflectionProbeBlendCubemap, &InstancedItem::reflectionProbeBlendCubemap),
+    JSB_ACCESSOR(drawInfo, &InstancedItem::drawInfo),
+};
+
+// Merging needs a sub-model and a device to make blocks on, and an upload a command buffer: without them nothing
+// happens.
+void mergeInto(InstancedBuffer *buffer, qz::scene::SubModel *subModel, uint32_t passIndex,
+               qz::gfx::Shader *implant) {
+    if (subModel && buffer->getDevice()) buffer->merge(subModel, passIndex, implant);
+}
+void mergeWithoutImplant(InstancedBuffer *buffer, qz::scene::SubModel *subModel, uint32_t passIndex) {
+    mergeInto(buffer, subModel, passIndex, nullptr);
+}
+void uploadInstances(InstancedBuffer *buffer, qz::gfx::CommandBuffer *commands) {
+    if (commands) buffer->uploadBuffers(commands);
+}
+constexpr Row kInstancedNew = JSB_NEW_EXACT(InstancedBuffer, const qz::scene::Pass *);
+constexpr Row kMergeForms[] = {
+    JSB_FORM_ON(0, &mergeWithoutImplant),
+    JSB_FORM_ON(1, &mergeInto),
+};
+constexpr Row kInstancedRows[] = {
+    JSB_METHOD(destroy, &InstancedBuffer::destroy),
+    JSB_OVERLOADS(merge, kMergeForms),
+    JSB_METHOD_ON(uploadBuffers, &uploadInstances),
+    JSB_METHOD(clear, &InstancedBuffer::clear),
+    JSB_METHOD(setDynamicOffset, &InstancedBuffer::setDynamicOffset),
+    JSB_METHOD_AS(getSortRender, OwnedRecordView, &InstancedBuffer::getSortRender),
+    JSB_METHOD(getPass, &InstancedBuffer::getPass),
+    JSB_METHOD(setPass, &InstancedBuffer::setPass),
+    JSB_METHOD(hasPendingModels, &InstancedBuffer::hasPendingModels),
+    JSB_METHOD(dynamicOffsets, &InstancedBuffer::dynamicOffsets),
+};
+
 using SceneData = PipelineSceneData;
 constexpr Row kSceneDataNew = JSB_NEW_ANY(SceneData);
 constexpr Row kSceneDataRows[] = {
@@ -373,12 +467,18 @@ constexpr ClassDef kClasses[] = {
     classOf<DebugView>("DebugView", "DebugView", &kDebugViewNew, kDebugViewRows),
     classOf<ForwardPipeline>("ForwardPipeline", "ForwardPipeline", &kForwardPipelineNew, kForwardPipelineRows,
                              35),
+    classOf<Layer>("ShadowTransformInfo", "ShadowTransformInfo", &kLayerNew, kLayerRows),
+    classOf<CSMLayerInfo>("CSMLayerInfo", "CSMLayerInfo", &kCascadeNew, kCascadeRows, 42),
+    classOf<CSMLayers>("CSMLayers", "CSMLayers", &kCascadesNew),
     classOf<GlobalDSManager>("GlobalDSManager", "GlobalDSManager", &kGlobalDSNew, kGlobalDSRows),
+    classOf<InstancedItem>("InstancedItem", "InstancedItem", &kItemNew, kItemRows),
+    classOf<InstancedBuffer>("InstancedBuffer", "InstancedBuffer", &kInstancedNew, kInstancedRows),
     classOf<SceneData>("PipelineSceneData", "PipelineSceneData", &kSceneDataNew, kSceneDataRows),
 };
 #undef QZ_EMPTY_RECORD_CLASS_
 
 static_assert(std::string_view(kClasses[35].script) == "RenderPipeline", "the forward pipeline's parent moved");
+static_assert(std::string_view(kClasses[42].script) == "ShadowTransformInfo", "the cascade's parent moved");
 
 constinit Unit g_unit{kUnit, "nr", "qz_pipeline", kClasses};
 

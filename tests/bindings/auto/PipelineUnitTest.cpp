@@ -108,7 +108,12 @@ constexpr ClassRow kExpected[] = {
     {"RenderStage", "", 8},
     {"DebugView", "", 8},
     {"ForwardPipeline", "RenderPipeline", 1},
+    {"ShadowTransformInfo", "", 15},
+    {"CSMLayerInfo", "ShadowTransformInfo", 5},
+    {"CSMLayers", "", 0},
     {"GlobalDSManager", "", 12},
+    {"InstancedItem", "", 12},
+    {"InstancedBuffer", "", 10},
     {"PipelineSceneData", "", 26},
 };
 
@@ -349,6 +354,39 @@ TEST_F(PipelineUnit, ViewsKeepTheSceneDataTheyShowAlive) {
     eval("views = null;");
     collect();
     EXPECT_EQ(wrappers("PipelineSceneData"), 0);
+}
+
+TEST_F(PipelineUnit, ShadowLayersKeepTheirObjectsAndShowTheirMatricesAsViews) {
+    eval("var layer = new nr.CSMLayerInfo(2); layer.setShadowObjects([{depth: '2.5'}, new nr.RenderObject()]);"
+         "layer.addShadowObject({depth: 7});");
+    EXPECT_TRUE(truth("layer instanceof nr.ShadowTransformInfo && layer.getLevel() === 2"));
+    EXPECT_TRUE(truth("layer.getShadowObjects().map(function (o) { return o.depth; }).join() === '2.5,0,7'"));
+    setest::LogCapture log;
+    eval("layer.setShadowObjects(4);");
+    EXPECT_NE(log.take().find("[warn] failed to convert to qzstd::vector"), std::string::npos);
+    EXPECT_TRUE(truth("layer.getShadowObjects().length === 3")) << "a failed list leaves the objects";
+    EXPECT_TRUE(truth("layer.getMatShadowView() === layer.getMatShadowView()"));
+    collect();
+    eval("var views = (function () { var l = new nr.ShadowTransformInfo(1); var b = new nr.InstancedBuffer(null);"
+         "  return [l.getMatShadowProj(), b.getSortRender()]; })();");
+    collect();
+    EXPECT_EQ(wrappers("ShadowTransformInfo"), 1);
+    EXPECT_EQ(wrappers("InstancedBuffer"), 1);
+    EXPECT_TRUE(truth("views[1].depth === 0 && views[1] instanceof nr.RenderPass"));
+    eval("views = null;");
+    collect();
+    EXPECT_EQ(wrappers("ShadowTransformInfo"), 0);
+    EXPECT_EQ(wrappers("InstancedBuffer"), 0);
+}
+
+TEST_F(PipelineUnit, InstancedBuffersIgnoreWhatTheyCannotMerge) {
+    eval("var buffer = new nr.InstancedBuffer(null); buffer.merge(null, 0); buffer.merge(undefined, 1, null);"
+         "buffer.uploadBuffers(null); buffer.setDynamicOffset(3, 80);");
+    EXPECT_TRUE(truth("!buffer.hasPendingModels() && buffer.dynamicOffsets().join() === '0,0,0,80' &&"
+                      "buffer.getPass() === null"));
+    setest::LogCapture log;
+    eval("buffer.merge(new nr.RenderFlow(), 0);");
+    EXPECT_NE(log.take().find("Error processing arguments"), std::string::npos);
 }
 
 TEST_F(PipelineUnit, DebugViewSwitchesModesWithoutAPipeline) {
