@@ -97,6 +97,27 @@ struct Conv<OwnedView> {
 };
 
 namespace {
+// A list of engine objects that the native object remembers by plain pointer: the this-object keeps the script
+// object of every one alive, so that none is freed while it is listed.
+template <typename T>
+struct RememberedList {};
+} // namespace
+
+template <typename T>
+struct Conv<RememberedList<T *>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<T *> &out, se::Object *owner) {
+        if (!Conv<std::vector<T *>>::from(v, out)) return false;
+        for (T *item : out) {
+            se::Object *wrapper = item ? findWrapper(const_cast<std::remove_const_t<T> *>(item), nullptr) : nullptr;
+            if (wrapper && owner) se::Object::keepAlive(owner, wrapper);
+        }
+        return true;
+    }
+    static bool to(const std::vector<T *> &value, se::Value &out) { return Conv<std::vector<T *>>::to(value, out); }
+};
+
+namespace {
 // A record held inside the this-object's native object (a layer's matrices, a buffer's sort record): shown as a
 // view of it that keeps the owner's script object alive.
 struct OwnedRecordView {};
@@ -401,7 +422,9 @@ constexpr Row kSceneDataRows[] = {
     QZ_OWNED_VIEW_GETTER(skin, &SceneData::getSkin),
     QZ_OWNED_VIEW_GETTER(postSettings, &SceneData::getPostSettings),
     QZ_OWNED_VIEW_GETTER(lightProbes, &SceneData::getLightProbes),
-    JSB_PROPERTY_ON(validPunctualLights, &validPunctualLights, &setValidPunctualLights),
+    ::jsb::kit::propertyOn<RememberedList<const qz::scene::Light *>>(
+        "validPunctualLights", __LINE__, &::jsb::kit::constant<&validPunctualLights>,
+        &::jsb::kit::constant<&setValidPunctualLights>),
     JSB_GETTER(csmSupported, &SceneData::getCSMSupported),
     JSB_METHOD(activate, &SceneData::activate),
     JSB_METHOD(destroy, &SceneData::destroy),
@@ -415,7 +438,8 @@ constexpr Row kSceneDataRows[] = {
     JSB_METHOD(getDebugRendererShader, &SceneData::getDebugRendererShader),
     JSB_METHOD(addRenderObject, &SceneData::addRenderObject),
     JSB_METHOD(clearRenderObjects, &SceneData::clearRenderObjects),
-    JSB_METHOD(addValidPunctualLight, &SceneData::addValidPunctualLight),
+    JSB_METHOD_WITH(addValidPunctualLight, Default, Args<Remembered<const qz::scene::Light *>>,
+                    &SceneData::addValidPunctualLight),
     JSB_METHOD(clearValidPunctualLights, &SceneData::clearValidPunctualLights),
     JSB_METHOD(setCSMSupported, &SceneData::setCSMSupported),
 };

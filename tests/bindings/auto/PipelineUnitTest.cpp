@@ -389,6 +389,23 @@ TEST_F(PipelineUnit, InstancedBuffersIgnoreWhatTheyCannotMerge) {
     EXPECT_NE(log.take().find("Error processing arguments"), std::string::npos);
 }
 
+// The scene data lists lights by plain pointer: it keeps the script object of every light it lists alive.
+TEST_F(PipelineUnit, ListedLightsStayAliveWithTheSceneData) {
+    collect();
+    ASSERT_EQ(wrappers("Light"), 0);
+    eval("var L = (jsb.scene && jsb.scene.Light) || jsb.Light; var data = new nr.PipelineSceneData();"
+         "(function () { data.addValidPunctualLight(new L()); data.validPunctualLights = [new L(), new L()];"
+         "  new L(); })();");
+    collect();
+    EXPECT_EQ(wrappers("Light"), 3);
+    auto *data = native<qz::pipeline::PipelineSceneData>("data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getValidPunctualLights().size(), 2U);
+    eval("data = null;");
+    collect();
+    EXPECT_EQ(wrappers("Light"), 0);
+}
+
 TEST_F(PipelineUnit, DebugViewSwitchesModesWithoutAPipeline) {
     eval("var v = new nr.DebugView();");
     EXPECT_TRUE(truth("v.singleMode === 0 && !v.isEnabled() && v.isCompositeModeEnabled(15) &&"
