@@ -20,7 +20,7 @@ class Object;
     X(register_all_dop, "jsb", false)                                \
     X(register_all_assets, "jsb", false)                             \
     X(register_all_assets_manual, "jsb", false)                      \
-    X(register_all_pipeline, "nr", true)                             \
+    X(register_all_pipeline, "nr", false)                            \
     X(register_all_pipeline_manual, "nr", false)                     \
     X(register_all_geometry, "ns", false)                            \
     X(register_all_geometry_manual, "ns", false)                     \

@@ -1,0 +1,516 @@
+#include "bindings/auto/jsb_pipeline_auto.h"
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "assets/Asset.h"
+#include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/manual/jsb_math_conversions.h"
+#include "gi/LightProbe.h"
+#include "renderer/gfx-device/Gfx.h"
+#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/pipeline/CSMLayers.h"
+#include "renderer/pipeline/DebugView.h"
+#include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/pipeline/InstancedBuffer.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/RenderFlow.h"
+#include "renderer/pipeline/RenderObject.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/RenderQueue.h"
+#include "renderer/pipeline/RenderStage.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/Model.h"
+#include "scene/Octree.h"
+#include "scene/Pass.h"
+#include "scene/SubModel.h"
+
+// The classic pipeline's records. A wrapped record is copied whole; a plain object is read property by property,
+// a missing, undefined or null one leaving its field as it was. A model or sub-model is taken only from an object
+// of its own class (or a subclass): anything else fails the field, never a cast.
+template <>
+struct jsb::kit::Record<qz::pipeline::RenderObject> : jsb::kit::RecordTraits<qz::pipeline::RenderObject> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(depth), JSB_FIELD(model));
+};
+
+template <>
+struct jsb::kit::Record<qz::pipeline::RenderPass> : jsb::kit::RecordTraits<qz::pipeline::RenderPass> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(priority), JSB_FIELD(hash), JSB_FIELD(depth),
+                                                   JSB_FIELD(shaderID), JSB_FIELD(passIndex), JSB_FIELD(subModel));
+};
+
+template <>
+struct jsb::kit::Record<qz::pipeline::RenderFlowInfo> : jsb::kit::RecordTraits<qz::pipeline::RenderFlowInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(name), JSB_FIELD(priority), JSB_FIELD(tag), JSB_FIELD(stages));
+};
+
+template <>
+struct jsb::kit::Record<qz::pipeline::RenderStageInfo> : jsb::kit::RecordTraits<qz::pipeline::RenderStageInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(name), JSB_FIELD(priority), JSB_FIELD(tag), JSB_FIELD(renderQueues));
+};
+
+namespace jsb::kit {
+
+template <>
+struct ElementName<qz::pipeline::RenderObject> {
+    static const char *get() { return "qz::pipeline::RenderObject"; }
+};
+template <>
+struct ElementName<qz::IntrusivePtr<qz::pipeline::RenderFlow>> {
+    static const char *get() { return "qz::IntrusivePtr<qz::pipeline::RenderFlow>"; }
+};
+template <>
+struct ElementName<qz::IntrusivePtr<qz::pipeline::RenderStage>> {
+    static const char *get() { return "qz::IntrusivePtr<qz::pipeline::RenderStage>"; }
+};
+template <>
+struct ElementName<qz::IntrusivePtr<qz::pipeline::RenderQueueDesc>> {
+    static const char *get() { return "qz::IntrusivePtr<qz::pipeline::RenderQueueDesc>"; }
+};
+template <>
+struct ElementName<const qz::scene::Light *> {
+    static const char *get() { return "qz::scene::Light"; }
+};
+
+namespace {
+
+// An object that lives inside the this-object's native object (the scene data's fog, ambient, ...): shown as a
+// view of it that keeps the owner's script object alive, so that the view never outlives the memory it shows.
+struct OwnedView {};
+
+} // namespace
+
+template <>
+struct Conv<OwnedView> {
+    template <typename T>
+    static bool to(T *value, se::Value &out, se::Object *owner) {
+        if (!wrap<std::remove_const_t<T>>(const_cast<std::remove_const_t<T> *>(value), out)) return false;
+        if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
+        return true;
+    }
+};
+
+namespace {
+// A list of engine objects that the native object remembers by plain pointer: the this-object keeps the script
+// object of every one alive, so that none is freed while it is listed.
+template <typename T>
+struct RememberedList {};
+} // namespace
+
+template <typename T>
+struct Conv<RememberedList<T *>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<T *> &out, se::Object *owner) {
+        if (!Conv<std::vector<T *>>::from(v, out)) return false;
+        for (T *item : out) {
+            se::Object *wrapper = item ? findWrapper(const_cast<std::remove_const_t<T> *>(item), nullptr) : nullptr;
+            if (wrapper && owner) se::Object::keepAlive(owner, wrapper);
+        }
+        return true;
+    }
+    static bool to(const std::vector<T *> &value, se::Value &out) { return Conv<std::vector<T *>>::to(value, out); }
+};
+
+namespace {
+// A record held inside the this-object's native object (a layer's matrices, a buffer's sort record): shown as a
+// view of it that keeps the owner's script object alive.
+struct OwnedRecordView {};
+} // namespace
+
+template <>
+struct Conv<OwnedRecordView> {
+    template <typename T>
+    static bool to(const T &value, se::Value &out, se::Object *owner) {
+        return Conv<OwnedView>::to(&value, out, owner);
+    }
+};
+
+namespace {
+
+constexpr const char *kUnit = "bindings/auto/jsb_pipeline_auto.cpp";
+
+using namespace qz::pipeline; // NOLINT(google-build-using-namespace): every class of the table is one
+
+// ---- adapters where no native member has the script member's shape ---------------------------------------------
+
+// The protected fields of the flow and stage bases that script reads and writes directly.
+struct FlowFields : RenderFlow {
+    static constexpr auto stages = &FlowFields::_stages;
+    static constexpr auto name = &FlowFields::_name;
+    static constexpr auto priority = &FlowFields::_priority;
+    static constexpr auto tag = &FlowFields::_tag;
+};
+void setFlowName(RenderFlow *flow, std::string name) { flow->*FlowFields::name = std::move(name); }
+void setFlowPriority(RenderFlow *flow, uint32_t priority) { flow->*FlowFields::priority = priority; }
+void setFlowTag(RenderFlow *flow, uint32_t tag) { flow->*FlowFields::tag = tag; }
+// The list is replaced only by a whole conversion (the setter converts into a temporary first); the stages are
+// neither sorted nor activated.
+// Empty entries are dropped, as initialize drops them: a flow orders, activates and renders every stage it holds.
+void setFlowStages(RenderFlow *flow, std::vector<qz::IntrusivePtr<RenderStage>> stages) {
+    std::erase_if(stages, [](const qz::IntrusivePtr<RenderStage> &stage) { return !stage; });
+    flow->*FlowFields::stages = std::move(stages);
+}
+std::vector<qz::IntrusivePtr<RenderStage>> flowStages(RenderFlow *flow) { return flow->getStages(); }
+std::string flowName(RenderFlow *flow) { return flow->getName(); }
+uint32_t flowPriority(RenderFlow *flow) { return flow->getPriority(); }
+uint32_t flowTag(RenderFlow *flow) { return flow->getTag(); }
+
+// A define of the pipeline's macro record: a boolean is a boolean define, a string a text define, a number an
+// integer define (truncated to 32 bits).
+void setMacroValue(RenderPipeline *pipeline, std::string name, qz::MacroValue value) {
+    pipeline->getMacros()[name] = std::move(value);
+}
+// No occlusion queries are run: the flag reads false whatever was stored.
+bool occlusionQueryOff(RenderPipeline * /*pipeline*/) { return false; }
+void ignoreOcclusionQuery(RenderPipeline * /*pipeline*/, bool /*enabled*/) {}
+
+// The manager builds its samplers, layout and sets on a device: without one it stays as it is, and a per-light set
+// is made only by an activated manager (null before).
+void activateManager(GlobalDSManager *manager, qz::gfx::Device *device) {
+    if (device) manager->activate(device);
+}
+qz::gfx::DescriptorSet *descriptorSetFor(GlobalDSManager *manager, const qz::scene::Light *light) {
+    return manager->getDescriptorSetLayout() ? manager->getOrCreateDescriptorSet(light) : nullptr;
+}
+
+std::vector<const qz::scene::Light *> validPunctualLights(PipelineSceneData *data) {
+    return data->getValidPunctualLights();
+}
+void setValidPunctualLights(PipelineSceneData *data, std::vector<const qz::scene::Light *> lights) {
+    data->setValidPunctualLights(std::move(lights));
+}
+
+// ---- the class table --------------------------------------------------------------------------------------------
+// Rows follow the namespace's registration order. The classes whose native side is still to come (render-target,
+// render-pass, texture and framebuffer descriptions, internal bindings, the deferred light block, the pipeline
+// info, the forward flow and stage, the shadow flow and stage, the instancing records, the deferred pipeline with
+// its flow and stages, and the reflection-probe flow and stage) take their places in this order when they land.
+
+constexpr Row kSkinningJointCapacityNew = JSB_NEW_ANY(SkinningJointCapacity);
+
+constexpr Row kRenderObjectNew = JSB_NEW_ANY(RenderObject);
+constexpr Row kRenderPassNew = JSB_NEW_ANY(RenderPass);
+
+constexpr Row kCreateInfoNew = JSB_NEW_ANY(RenderQueueCreateInfo);
+constexpr Row kCreateInfoRows[] = {
+    JSB_ACCESSOR(isTransparent, &RenderQueueCreateInfo::isTransparent),
+    JSB_ACCESSOR(phases, &RenderQueueCreateInfo::phases),
+    // Script assigns the comparator only; it is called with copies of the two records, so that nothing a script
+    // keeps from a comparison reaches the queue being sorted.
+    JSB_ACCESSOR_AS(sortFunc, CallbackSlot, &RenderQueueCreateInfo::sortFunc),
+};
+
+constexpr Row kQueueDescForms[] = {
+    JSB_NEW(0, RenderQueueDesc),
+    JSB_NEW(1, RenderQueueDesc, bool, uint32_t, std::vector<std::string>),
+};
+constexpr Row kQueueDescNew = JSB_CONSTRUCTORS(kQueueDescForms);
+constexpr Row kQueueDescRows[] = {
+    JSB_ACCESSOR(isTransparent, &RenderQueueDesc::isTransparent),
+    JSB_ACCESSOR_AS(sortMode, As<int32_t>, &RenderQueueDesc::sortMode),
+    JSB_ACCESSOR(stages, &RenderQueueDesc::stages),
+};
+
+// The built-in uniform blocks and sampler-textures: empty records whose layouts stay native.
+#define QZ_NEW_EMPTY_RECORD_(T) constexpr Row k##T##New = JSB_NEW_ANY(T);
+#define QZ_PIPELINE_BLOCK_RECORDS_(X)                                                                          \
+    X(UBOLocalBatched) X(UBOLocal) X(UBOWorldBound) X(UBOForwardLight) X(UBOSkinningTexture)                   \
+        X(UBOSkinningAnimation) X(UBOSkinning) X(UBOMorph) X(UBOUILocal) X(UBOSH) X(UBOGlobal) X(UBOCamera)     \
+            X(UBOShadow) X(UBOCSM)
+#define QZ_SAMPLER_RECORD_(T, ...) X(T)
+#define QZ_PIPELINE_SAMPLER_RECORDS_(X)                                                                        \
+    X(SHADOWMAP) X(ENVIRONMENT) X(SPOTSHADOWMAP) X(DIFFUSEMAP) X(JOINTTEXTURE) X(REALTIMEJOINTTEXTURE)           \
+        X(POSITIONMORPH) X(NORMALMORPH) X(TANGENTMORPH) X(LIGHTMAPTEXTURE) X(SPRITETEXTURE)                     \
+            X(REFLECTIONPROBECUBEMAP) X(REFLECTIONPROBEPLANARMAP) X(REFLECTIONPROBEDATAMAP)                     \
+                X(REFLECTIONPROBEBLENDCUBEMAP)
+QZ_PIPELINE_BLOCK_RECORDS_(QZ_NEW_EMPTY_RECORD_)
+QZ_PIPELINE_SAMPLER_RECORDS_(QZ_NEW_EMPTY_RECORD_)
+#undef QZ_NEW_EMPTY_RECORD_
+
+constexpr Row kUBOSkinningRows[] = {
+    JSB_STATIC(initLayout, &UBOSkinning::initLayout),
+};
+
+constexpr Row kLayoutInfosNew = JSB_NEW_ANY(DescriptorSetLayoutInfos);
+constexpr Row kLayoutInfosRows[] = {
+    JSB_ACCESSOR(bindings, &DescriptorSetLayoutInfos::bindings),
+    JSB_ACCESSOR(blocks, &DescriptorSetLayoutInfos::blocks),
+    JSB_ACCESSOR(samplers, &DescriptorSetLayoutInfos::samplers),
+    JSB_ACCESSOR(storeImages, &DescriptorSetLayoutInfos::storeImages),
+};
+
+constexpr Row kPipelineNew = JSB_NEW_ANY(RenderPipeline);
+constexpr Row kPipelineRows[] = {
+    JSB_GETTER(globalDSManager, &RenderPipeline::getGlobalDSManager),
+    JSB_GETTER(descriptorSet, &RenderPipeline::getDescriptorSet),
+    JSB_GETTER(descriptorSetLayout, &RenderPipeline::getDescriptorSetLayout),
+    JSB_GETTER(constantMacros, &RenderPipeline::getConstantMacros),
+    JSB_PROPERTY(clusterEnabled, &RenderPipeline::getClusterEnabled, &RenderPipeline::setClusterEnabled),
+    JSB_PROPERTY(bloomEnabled, &RenderPipeline::getBloomEnabled, &RenderPipeline::setBloomEnabled),
+    JSB_GETTER(pipelineSceneData, &RenderPipeline::getPipelineSceneData),
+    JSB_PROPERTY(shadingScale, &RenderPipeline::getShadingScale, &RenderPipeline::setShadingScale),
+    JSB_METHOD(activate, &RenderPipeline::activate),
+    JSB_METHOD(destroy, &RenderPipeline::destroy),
+    JSB_METHOD(onGlobalPipelineStateChanged, &RenderPipeline::onGlobalPipelineStateChanged),
+    JSB_METHOD(getMacros, &RenderPipeline::getMacros),
+    JSB_METHOD_ON(setValue, &setMacroValue),
+    JSB_METHOD(getCommandBuffers, &RenderPipeline::getCommandBuffers),
+    JSB_METHOD(getDevice, &RenderPipeline::getDevice),
+    JSB_METHOD_ON(isOcclusionQueryEnabled, &occlusionQueryOff),
+    JSB_METHOD_ON(setOcclusionQueryEnabled, &ignoreOcclusionQuery),
+    JSB_METHOD(resetRenderQueue, &RenderPipeline::resetRenderQueue),
+    JSB_METHOD(isRenderQueueReset, &RenderPipeline::isRenderQueueReset),
+};
+
+constexpr Row kFlowInfoNew = JSB_NEW_ANY(RenderFlowInfo);
+constexpr Row kFlowNew = JSB_NEW_ANY(RenderFlow);
+constexpr Row kFlowRows[] = {
+    JSB_PROPERTY_ON(_name, &flowName, &setFlowName),
+    JSB_PROPERTY_ON(_priority, &flowPriority, &setFlowPriority),
+    JSB_PROPERTY_ON(_tag, &flowTag, &setFlowTag),
+    JSB_PROPERTY_ON(_stages, &flowStages, &setFlowStages),
+    JSB_METHOD(initialize, &RenderFlow::initialize),
+    JSB_METHOD(activate, &RenderFlow::activate),
+    JSB_METHOD(render, &RenderFlow::render),
+    JSB_METHOD(destroy, &RenderFlow::destroy),
+    JSB_METHOD(getRenderstageByName, &RenderFlow::getRenderstageByName),
+};
+
+constexpr Row kStageInfoNew = JSB_NEW_ANY(RenderStageInfo);
+constexpr Row kStageNew = JSB_NEW_ANY(RenderStage);
+constexpr Row kStageRows[] = {
+    JSB_PROPERTY(_name, &RenderStage::getName, &RenderStage::setName),
+    JSB_PROPERTY(_priority, &RenderStage::getPriority, &RenderStage::setPriority),
+    JSB_PROPERTY(_tag, &RenderStage::getTag, &RenderStage::setTag),
+    JSB_METHOD(activate, &RenderStage::activate),
+    JSB_METHOD(initialize, &RenderStage::initialize),
+    JSB_METHOD(destroy, &RenderStage::destroy),
+    JSB_METHOD(render, &RenderStage::render),
+    JSB_METHOD(getFlow, &RenderStage::getFlow),
+};
+
+constexpr Row kDebugViewNew = JSB_NEW_ANY(DebugView);
+constexpr Row kDebugViewRows[] = {
+    JSB_PROPERTY(singleMode, &DebugView::getSingleMode, &DebugView::setSingleMode),
+    JSB_PROPERTY(lightingWithAlbedo, &DebugView::isLightingWithAlbedo, &DebugView::setLightingWithAlbedo),
+    JSB_PROPERTY(csmLayerColoration, &DebugView::isCsmLayerColoration, &DebugView::setCsmLayerColoration),
+    JSB_METHOD(isCompositeModeEnabled, &DebugView::isCompositeModeEnabled),
+    JSB_METHOD(enableCompositeMode, &DebugView::enableCompositeMode),
+    JSB_METHOD(enableAllCompositeMode, &DebugView::enableAllCompositeMode),
+    JSB_METHOD(isEnabled, &DebugView::isEnabled),
+    JSB_METHOD(reset, &DebugView::reset),
+};
+
+constexpr Row kForwardPipelineNew = JSB_NEW_ANY(ForwardPipeline);
+constexpr Row kForwardPipelineRows[] = {
+    JSB_METHOD(destroy, &RenderPipeline::destroy),
+};
+
+constexpr Row kGlobalDSNew = JSB_NEW_ANY(GlobalDSManager);
+constexpr Row kGlobalDSRows[] = {
+    JSB_METHOD(getLinearSampler, &GlobalDSManager::getLinearSampler),
+    JSB_METHOD(getPointSampler, &GlobalDSManager::getPointSampler),
+    JSB_METHOD(getDescriptorSetLayout, &GlobalDSManager::getDescriptorSetLayout),
+    JSB_METHOD(getGlobalDescriptorSet, &GlobalDSManager::getGlobalDescriptorSet),
+    JSB_METHOD_ON(activate, &activateManager),
+    JSB_METHOD(bindBuffer, &GlobalDSManager::bindBuffer),
+    JSB_METHOD(bindTexture, &GlobalDSManager::bindTexture),
+    JSB_METHOD(bindSampler, &GlobalDSManager::bindSampler),
+    JSB_METHOD(update, &GlobalDSManager::update),
+    JSB_METHOD_ON(getOrCreateDescriptorSet, &descriptorSetFor),
+    JSB_METHOD(destroy, &GlobalDSManager::destroy),
+    JSB_STATIC(setDescriptorSetLayout, &GlobalDSManager::setDescriptorSetLayout),
+};
+
+// A read-only property showing an object inside the scene data as a view that keeps the scene data alive.
+#define QZ_OWNED_VIEW_GETTER(name, ...) ::jsb::kit::getter<OwnedView>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+
+using Layer = ShadowTransformInfo;
+constexpr Row kLayerNew = JSB_NEW_EXACT(Layer, uint32_t);
+constexpr Row kLayerRows[] = {
+    JSB_METHOD(getLevel, &Layer::getLevel),
+    JSB_METHOD(getShadowObjects, &Layer::getShadowObjects),
+    JSB_METHOD(setShadowObjects, &Layer::setShadowObjects),
+    JSB_METHOD(addShadowObject, &Layer::addShadowObject),
+    JSB_METHOD(clearShadowObjects, &Layer::clearShadowObjects),
+    JSB_METHOD(getShadowCameraFar, &Layer::getShadowCameraFar),
+    JSB_METHOD(setShadowCameraFar, &Layer::setShadowCameraFar),
+    JSB_METHOD_AS(getMatShadowView, OwnedRecordView, &Layer::getMatShadowView),
+    JSB_METHOD(setMatShadowView, &Layer::setMatShadowView),
+    JSB_METHOD_AS(getMatShadowProj, OwnedRecordView, &Layer::getMatShadowProj),
+    JSB_METHOD(setMatShadowProj, &Layer::setMatShadowProj),
+    JSB_METHOD_AS(getMatShadowViewProj, OwnedRecordView, &Layer::getMatShadowViewProj),
+    JSB_METHOD(setMatShadowViewProj, &Layer::setMatShadowViewProj),
+    JSB_METHOD(calculateValidFrustumOrtho, &Layer::calculateValidFrustumOrtho),
+    JSB_METHOD(calculateSplitFrustum, &Layer::calculateSplitFrustum),
+};
+
+constexpr Row kCascadeNew = JSB_NEW_EXACT(CSMLayerInfo, uint32_t);
+constexpr Row kCascadeRows[] = {
+    JSB_METHOD(getSplitCameraNear, &CSMLayerInfo::getSplitCameraNear),
+    JSB_METHOD(setSplitCameraNear, &CSMLayerInfo::setSplitCameraNear),
+    JSB_METHOD(getSplitCameraFar, &CSMLayerInfo::getSplitCameraFar),
+    JSB_METHOD(setSplitCameraFar, &CSMLayerInfo::setSplitCameraFar),
+    JSB_METHOD_AS(getCSMAtlas, OwnedRecordView, &CSMLayerInfo::getCSMAtlas),
+};
+
+constexpr Row kCascadesNew = JSB_NEW_ANY(CSMLayers);
+
+// A block's instance bytes belong to the instanced buffer, which grows and frees them: they are not reachable
+// from script.
+constexpr Row kItemNew = JSB_NEW_ANY(InstancedItem);
+constexpr Row kItemRows[] = {
+    JSB_ACCESSOR(capacity, &InstancedItem::capacity),
+    JSB_ACCESSOR(vb, &InstancedItem::vb),
+    JSB_ACCESSOR(ia, &InstancedItem::ia),
+    JSB_ACCESSOR(stride, &InstancedItem::stride),
+    JSB_ACCESSOR(shader, &InstancedItem::shader),
+    JSB_ACCESSOR(descriptorSet, &InstancedItem::descriptorSet),
+    JSB_ACCESSOR(lightingMap, &InstancedItem::lightingMap),
+    JSB_ACCESSOR(reflectionProbeCubemap, &InstancedItem::reflectionProbeCubemap),
+    JSB_ACCESSOR(reflectionProbePlanarMap, &InstancedItem::reflectionProbePlanarMap),
+    JSB_ACCESSOR(reflectionProbeType, &InstancedItem::reflectionProbeType),
+    JSB_ACCESSOR(reflectionProbeBlendCubemap, &InstancedItem::reflectionProbeBlendCubemap),
+    JSB_ACCESSOR(drawInfo, &InstancedItem::drawInfo),
+};
+
+// Merging needs a sub-model and a device to make blocks on, and an upload a command buffer: without them nothing
+// happens.
+void mergeInto(InstancedBuffer *buffer, qz::scene::SubModel *subModel, uint32_t passIndex,
+               qz::gfx::Shader *implant) {
+    if (subModel && buffer->getDevice()) buffer->merge(subModel, passIndex, implant);
+}
+void mergeWithoutImplant(InstancedBuffer *buffer, qz::scene::SubModel *subModel, uint32_t passIndex) {
+    mergeInto(buffer, subModel, passIndex, nullptr);
+}
+void uploadInstances(InstancedBuffer *buffer, qz::gfx::CommandBuffer *commands) {
+    if (commands) buffer->uploadBuffers(commands);
+}
+constexpr Row kInstancedNew = JSB_NEW_EXACT(InstancedBuffer, const qz::scene::Pass *);
+constexpr Row kMergeForms[] = {
+    JSB_FORM_ON(0, &mergeWithoutImplant),
+    JSB_FORM_ON(1, &mergeInto),
+};
+constexpr Row kInstancedRows[] = {
+    JSB_METHOD(destroy, &InstancedBuffer::destroy),
+    JSB_OVERLOADS(merge, kMergeForms),
+    JSB_METHOD_ON(uploadBuffers, &uploadInstances),
+    JSB_METHOD(clear, &InstancedBuffer::clear),
+    JSB_METHOD(setDynamicOffset, &InstancedBuffer::setDynamicOffset),
+    JSB_METHOD_AS(getSortRender, OwnedRecordView, &InstancedBuffer::getSortRender),
+    JSB_METHOD(getPass, &InstancedBuffer::getPass),
+    JSB_METHOD(setPass, &InstancedBuffer::setPass),
+    JSB_METHOD(hasPendingModels, &InstancedBuffer::hasPendingModels),
+    JSB_METHOD(dynamicOffsets, &InstancedBuffer::dynamicOffsets),
+};
+
+using SceneData = PipelineSceneData;
+constexpr Row kSceneDataNew = JSB_NEW_ANY(SceneData);
+constexpr Row kSceneDataRows[] = {
+    JSB_PROPERTY(isHDR, &SceneData::isHDR, &SceneData::setHDR),
+    JSB_PROPERTY(shadingScale, &SceneData::getShadingScale, &SceneData::setShadingScale),
+    QZ_OWNED_VIEW_GETTER(fog, static_cast<qz::scene::Fog *(SceneData::*)()>(&SceneData::getFog)),
+    QZ_OWNED_VIEW_GETTER(ambient, &SceneData::getAmbient),
+    QZ_OWNED_VIEW_GETTER(skybox, &SceneData::getSkybox),
+    QZ_OWNED_VIEW_GETTER(shadows, static_cast<qz::scene::Shadows *(SceneData::*)()>(&SceneData::getShadows)),
+    QZ_OWNED_VIEW_GETTER(skin, &SceneData::getSkin),
+    QZ_OWNED_VIEW_GETTER(postSettings, &SceneData::getPostSettings),
+    QZ_OWNED_VIEW_GETTER(lightProbes, &SceneData::getLightProbes),
+    ::jsb::kit::propertyOn<RememberedList<const qz::scene::Light *>>(
+        "validPunctualLights", __LINE__, &::jsb::kit::constant<&validPunctualLights>,
+        &::jsb::kit::constant<&setValidPunctualLights>),
+    JSB_GETTER(csmSupported, &SceneData::getCSMSupported),
+    JSB_METHOD(activate, &SceneData::activate),
+    JSB_METHOD(destroy, &SceneData::destroy),
+    JSB_METHOD(updatePipelineSceneData, &SceneData::updatePipelineSceneData),
+    JSB_METHOD(setShadowFramebuffer, &SceneData::setShadowFramebuffer),
+    JSB_METHOD_AS(getOctree, OwnedView, &SceneData::getOctree),
+    JSB_METHOD(getOcclusionQueryInputAssembler, &SceneData::getOcclusionQueryInputAssembler),
+    JSB_METHOD(getOcclusionQueryPass, &SceneData::getOcclusionQueryPass),
+    JSB_METHOD(getOcclusionQueryShader, &SceneData::getOcclusionQueryShader),
+    JSB_METHOD(getDebugRendererPass, &SceneData::getDebugRendererPass),
+    JSB_METHOD(getDebugRendererShader, &SceneData::getDebugRendererShader),
+    JSB_METHOD(addRenderObject, &SceneData::addRenderObject),
+    JSB_METHOD(clearRenderObjects, &SceneData::clearRenderObjects),
+    JSB_METHOD_WITH(addValidPunctualLight, Default, Args<Remembered<const qz::scene::Light *>>,
+                    &SceneData::addValidPunctualLight),
+    JSB_METHOD(clearValidPunctualLights, &SceneData::clearValidPunctualLights),
+    JSB_METHOD(setCSMSupported, &SceneData::setCSMSupported),
+};
+
+se::Object *assetPrototype() { return jsb::assetsUnit().protoNamed("Asset"); }
+
+// The pipeline's script prototype inherits from the asset's only while the native pipeline is an asset: a member
+// of Asset must never be called on a native object that is none.
+constexpr ClassDef pipelineClass() {
+    constexpr ClassDef def = classOf<RenderPipeline>("RenderPipeline", "RenderPipeline", &kPipelineNew, kPipelineRows);
+    if constexpr (std::is_base_of_v<qz::Asset, RenderPipeline>) {
+        return withParent(def, &assetPrototype);
+    } else {
+        return def;
+    }
+}
+
+#define QZ_EMPTY_RECORD_CLASS_(T) classOf<T>(#T, #T, &k##T##New),
+
+constexpr ClassDef kClasses[] = {
+    classOf<SkinningJointCapacity>("SkinningJointCapacity", "SkinningJointCapacity", &kSkinningJointCapacityNew),
+    classOf<RenderObject>("RenderObject", "RenderObject", &kRenderObjectNew, recordRows<RenderObject>),
+    classOf<RenderPass>("RenderPass", "RenderPass", &kRenderPassNew, recordRows<RenderPass>),
+    classOf<RenderQueueCreateInfo>("RenderQueueCreateInfo", "RenderQueueCreateInfo", &kCreateInfoNew,
+                                   kCreateInfoRows),
+    classOf<RenderQueueDesc>("RenderQueueDesc", "RenderQueueDesc", &kQueueDescNew, kQueueDescRows),
+    classOf<UBOLocalBatched>("UBOLocalBatched", "UBOLocalBatched", &kUBOLocalBatchedNew),
+    classOf<UBOLocal>("UBOLocal", "UBOLocal", &kUBOLocalNew),
+    classOf<UBOWorldBound>("UBOWorldBound", "UBOWorldBound", &kUBOWorldBoundNew),
+    classOf<UBOForwardLight>("UBOForwardLight", "UBOForwardLight", &kUBOForwardLightNew),
+    classOf<UBOSkinningTexture>("UBOSkinningTexture", "UBOSkinningTexture", &kUBOSkinningTextureNew),
+    classOf<UBOSkinningAnimation>("UBOSkinningAnimation", "UBOSkinningAnimation", &kUBOSkinningAnimationNew),
+    classOf<UBOSkinning>("UBOSkinning", "UBOSkinning", &kUBOSkinningNew, kUBOSkinningRows),
+    classOf<UBOMorph>("UBOMorph", "UBOMorph", &kUBOMorphNew),
+    classOf<UBOUILocal>("UBOUILocal", "UBOUILocal", &kUBOUILocalNew),
+    classOf<UBOSH>("UBOSH", "UBOSH", &kUBOSHNew),
+    classOf<UBOGlobal>("UBOGlobal", "UBOGlobal", &kUBOGlobalNew),
+    classOf<UBOCamera>("UBOCamera", "UBOCamera", &kUBOCameraNew),
+    classOf<UBOShadow>("UBOShadow", "UBOShadow", &kUBOShadowNew),
+    classOf<UBOCSM>("UBOCSM", "UBOCSM", &kUBOCSMNew),
+    classOf<DescriptorSetLayoutInfos>("DescriptorSetLayoutInfos", "DescriptorSetLayoutInfos", &kLayoutInfosNew,
+                                      kLayoutInfosRows),
+    QZ_PIPELINE_SAMPLER_RECORDS_(QZ_EMPTY_RECORD_CLASS_)
+    pipelineClass(),
+    classOf<RenderFlowInfo>("RenderFlowInfo", "RenderFlowInfo", &kFlowInfoNew, recordRows<RenderFlowInfo>),
+    classOf<RenderFlow>("RenderFlow", "RenderFlow", &kFlowNew, kFlowRows),
+    classOf<RenderStageInfo>("RenderStageInfo", "RenderStageInfo", &kStageInfoNew, recordRows<RenderStageInfo>),
+    classOf<RenderStage>("RenderStage", "RenderStage", &kStageNew, kStageRows),
+    classOf<DebugView>("DebugView", "DebugView", &kDebugViewNew, kDebugViewRows),
+    classOf<ForwardPipeline>("ForwardPipeline", "ForwardPipeline", &kForwardPipelineNew, kForwardPipelineRows,
+                             35),
+    classOf<Layer>("ShadowTransformInfo", "ShadowTransformInfo", &kLayerNew, kLayerRows),
+    classOf<CSMLayerInfo>("CSMLayerInfo", "CSMLayerInfo", &kCascadeNew, kCascadeRows, 42),
+    classOf<CSMLayers>("CSMLayers", "CSMLayers", &kCascadesNew),
+    classOf<GlobalDSManager>("GlobalDSManager", "GlobalDSManager", &kGlobalDSNew, kGlobalDSRows),
+    classOf<InstancedItem>("InstancedItem", "InstancedItem", &kItemNew, kItemRows),
+    classOf<InstancedBuffer>("InstancedBuffer", "InstancedBuffer", &kInstancedNew, kInstancedRows),
+    classOf<SceneData>("PipelineSceneData", "PipelineSceneData", &kSceneDataNew, kSceneDataRows),
+};
+#undef QZ_EMPTY_RECORD_CLASS_
+
+static_assert(std::string_view(kClasses[35].script) == "RenderPipeline", "the forward pipeline's parent moved");
+static_assert(std::string_view(kClasses[42].script) == "ShadowTransformInfo", "the cascade's parent moved");
+
+constinit Unit g_unit{kUnit, "nr", "qz_pipeline", kClasses};
+
+} // namespace
+} // namespace jsb::kit
+
+namespace jsb {
+kit::Unit &pipelineUnit() { return kit::g_unit; }
+} // namespace jsb
+
+bool registerPipelineBindings(se::Object *global) { return jsb::pipelineUnit().registerForThisBoot(global); }

@@ -1,0 +1,76 @@
+// The classic pipeline's bindings run by the real executable on tests/games/nr-unit: every script check passes,
+// each bad call writes its lines with the bound name of its member, and the good calls write none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+using qztest::section;
+
+class PipelineUnitGame : public qztest::SharedGameRun<PipelineUnitGame> {
+public:
+    static constexpr const char *kGame = "nr-unit";
+};
+
+TEST_F(PipelineUnitGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
+    EXPECT_FALSE(run->timedOut);
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(run->finished()) << run->output;
+    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+TEST_F(PipelineUnitGame, EachFailureWritesItsLinesInOrder) {
+    using Case = qztest::FailureCase;
+    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_pipeline_auto.cpp, ";
+    const std::string processing = "Error processing arguments";
+    const std::string vector = "[warn] failed to convert to qzstd::vector";
+    const std::string stageElement = "vector qz::IntrusivePtr<qz::pipeline::RenderStage> convert error at 1";
+    const Case cases[] = {
+        {"initLayout with two arguments", {place, "wrong number of arguments: 2, was expecting 1"},
+         "js_qz_pipeline_UBOSkinning_initLayout_static"},
+        {"setValue with one argument", {place, "wrong number of arguments: 1, was expecting 2"},
+         "js_qz_pipeline_RenderPipeline_setValue"},
+        {"setValue with a boolean name", {"Function: js_qz_pipeline_RenderPipeline_setValue\n", processing},
+         "js_qz_pipeline_RenderPipeline_setValue"},
+        {"sortFunc of a number", {"Function: js_qz_pipeline_RenderQueueCreateInfo_sortFunc_set\n", processing},
+         "js_qz_pipeline_RenderQueueCreateInfo_sortFunc_set"},
+        {"reading sortFunc", {"Function: js_qz_pipeline_RenderQueueCreateInfo_sortFunc_get\n", processing},
+         "js_qz_pipeline_RenderQueueCreateInfo_sortFunc_get"},
+        {"stages of a number", {vector, "Function: js_qz_pipeline_RenderFlowInfo_stages_set\n", processing},
+         "js_qz_pipeline_RenderFlowInfo_stages_set"},
+        {"_stages with a DebugView", {stageElement}, ""},
+        {"activate with a DebugView", {"Function: js_qz_pipeline_RenderFlow_activate\n", processing},
+         "js_qz_pipeline_RenderFlow_activate"},
+        {"stage activate with scene data for the pipeline",
+         {"Function: js_qz_pipeline_RenderStage_activate\n", processing}, "js_qz_pipeline_RenderStage_activate"},
+        {"render object with a flow as model",
+         {"Function: js_qz_pipeline_PipelineSceneData_addRenderObject\n", processing},
+         "js_qz_pipeline_PipelineSceneData_addRenderObject"},
+        {"subModel of a flow", {"Function: js_qz_pipeline_RenderPass_subModel_set\n", processing},
+         "js_qz_pipeline_RenderPass_subModel_set"},
+        {"light of a stage", {"Function: js_qz_pipeline_PipelineSceneData_addValidPunctualLight\n", processing},
+         "js_qz_pipeline_PipelineSceneData_addValidPunctualLight"},
+        {"manager activate with a stage", {"Function: js_qz_pipeline_GlobalDSManager_activate\n", processing},
+         "js_qz_pipeline_GlobalDSManager_activate"},
+        {"RenderQueueDesc with one argument", {place, "Illegal arguments for construction of RenderQueueDesc"},
+         "js_new_qz_pipeline_RenderQueueDesc"},
+    };
+    qztest::expectFailureLines(*run, cases);
+}
+
+TEST_F(PipelineUnitGame, GoodCallsWriteNoBindingErrors) {
+    for (const char *mark : {"quiet records", "quiet flows", "quiet scene data", "quiet pipeline",
+                             "members of an object without native object"}) {
+        const std::string text = section(*run, mark);
+        ASSERT_FALSE(text.empty()) << mark;
+        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "convert error"}) {
+            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,428 @@
+// The classic pipeline's unit on a real script engine: its classes in order with their parents and members, the
+// skinning layout, the pipeline's defines, the two sort orders and script comparators, list and record
+// conversions, the class test on every object argument, and views that keep what they show alive.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "assets/Asset.h"
+#include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/auto/jsb_geometry_auto.h"
+#include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/auto/jsb_pipeline_auto.h"
+#include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/jswrapper/EngineFixture.h"
+#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/RenderFlow.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/RenderQueue.h"
+
+namespace {
+
+using qz::pipeline::RenderPass;
+
+class PipelineUnit : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        for (auto *callback : {&register_all_nerova, &register_all_assets, &registerPipelineBindings,
+                               &register_all_geometry, &register_all_scene}) {
+            engine->queueRegistration(callback);
+        }
+    }
+    void collect() {
+        for (int i = 0; i < 3; ++i) {
+            engine->garbageCollect();
+            engine->pumpPlatformTasks();
+        }
+    }
+    static int wrappers(const char *cls) {
+        int n = 0;
+        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
+            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
+        }
+        return n;
+    }
+    bool truth(const std::string &source) {
+        se::Value v = eval(source);
+        return v.isBoolean() && v.asBoolean();
+    }
+    template <typename T>
+    T *native(const std::string &source) {
+        se::Value v = eval(source);
+        return v.isObject() ? se::nativeOf<T>(v.asObject()) : nullptr;
+    }
+};
+
+// The registration order of the namespace, with each class's parent and its own member count. The classes whose
+// native side is still to come keep their places between these.
+struct ClassRow {
+    const char *script;
+    const char *parent; // "" for none
+    size_t members;
+};
+constexpr ClassRow kExpected[] = {
+    {"SkinningJointCapacity", "", 0},
+    {"RenderObject", "", 2},
+    {"RenderPass", "", 6},
+    {"RenderQueueCreateInfo", "", 3},
+    {"RenderQueueDesc", "", 3},
+    {"UBOLocalBatched", "", 0},
+    {"UBOLocal", "", 0},
+    {"UBOWorldBound", "", 0},
+    {"UBOForwardLight", "", 0},
+    {"UBOSkinningTexture", "", 0},
+    {"UBOSkinningAnimation", "", 0},
+    {"UBOSkinning", "", 1},
+    {"UBOMorph", "", 0},
+    {"UBOUILocal", "", 0},
+    {"UBOSH", "", 0},
+    {"UBOGlobal", "", 0},
+    {"UBOCamera", "", 0},
+    {"UBOShadow", "", 0},
+    {"UBOCSM", "", 0},
+    {"DescriptorSetLayoutInfos", "", 4},
+    {"SHADOWMAP", "", 0},
+    {"ENVIRONMENT", "", 0},
+    {"SPOTSHADOWMAP", "", 0},
+    {"DIFFUSEMAP", "", 0},
+    {"JOINTTEXTURE", "", 0},
+    {"REALTIMEJOINTTEXTURE", "", 0},
+    {"POSITIONMORPH", "", 0},
+    {"NORMALMORPH", "", 0},
+    {"TANGENTMORPH", "", 0},
+    {"LIGHTMAPTEXTURE", "", 0},
+    {"SPRITETEXTURE", "", 0},
+    {"REFLECTIONPROBECUBEMAP", "", 0},
+    {"REFLECTIONPROBEPLANARMAP", "", 0},
+    {"REFLECTIONPROBEDATAMAP", "", 0},
+    {"REFLECTIONPROBEBLENDCUBEMAP", "", 0},
+    {"RenderPipeline", std::is_base_of_v<qz::Asset, qz::pipeline::RenderPipeline> ? "Asset" : "", 19},
+    {"RenderFlowInfo", "", 4},
+    {"RenderFlow", "", 9},
+    {"RenderStageInfo", "", 4},
+    {"RenderStage", "", 8},
+    {"DebugView", "", 8},
+    {"ForwardPipeline", "RenderPipeline", 1},
+    {"ShadowTransformInfo", "", 15},
+    {"CSMLayerInfo", "ShadowTransformInfo", 5},
+    {"CSMLayers", "", 0},
+    {"GlobalDSManager", "", 12},
+    {"InstancedItem", "", 12},
+    {"InstancedBuffer", "", 10},
+    {"PipelineSceneData", "", 26},
+};
+
+TEST_F(PipelineUnit, RegistersItsClassesInOrderWithTheirParentsAndMembers) {
+    const jsb::kit::Unit &unit = jsb::pipelineUnit();
+    ASSERT_EQ(unit.classCount(), std::size(kExpected));
+    size_t total = 0;
+    for (size_t i = 0; i < std::size(kExpected); ++i) {
+        const ClassRow &row = kExpected[i];
+        const jsb::kit::ClassDef &def = unit.classAt(i);
+        EXPECT_STREQ(def.script, row.script) << i;
+        EXPECT_EQ(def.rowCount, row.members) << row.script;
+        total += row.members;
+        EXPECT_TRUE(truth(std::string("nr.") + row.script + ".__isJSB === true")) << row.script;
+        eval(std::string("nr.") + row.script + ".__isJSB = false;");
+        EXPECT_TRUE(truth(std::string("nr.") + row.script + ".__isJSB === true")) << row.script << " is read-only";
+        const std::string parent = row.parent;
+        if (parent.empty()) {
+            EXPECT_TRUE(truth(std::string("Object.getPrototypeOf(nr.") + row.script + ".prototype) === Object.prototype"))
+                << row.script;
+        } else {
+            const std::string owner = parent == "Asset" ? "jsb." : "nr.";
+            EXPECT_TRUE(truth(std::string("Object.getPrototypeOf(nr.") + row.script + ".prototype) === " + owner +
+                              parent + ".prototype"))
+                << row.script << " inherits from " << parent;
+        }
+    }
+    EXPECT_EQ(unit.memberCount(), total);
+    EXPECT_TRUE(truth("new nr.ForwardPipeline() instanceof nr.RenderPipeline"));
+    // The hand-written pipeline-state cache joins the same namespace object.
+    EXPECT_TRUE(truth("typeof nr === 'object' && Object.keys(nr).length >= " + std::to_string(std::size(kExpected))));
+}
+
+TEST_F(PipelineUnit, SkinningLayoutFollowsTheJointCapacity) {
+    using qz::pipeline::UBOSkinning;
+    const uint32_t count = UBOSkinning::count;
+    const uint32_t size = UBOSkinning::size;
+    const uint32_t joints = UBOSkinning::layout.members[0].count;
+    struct Case {
+        const char *capacity;
+        uint32_t floats, bytes, rows;
+    };
+    for (const Case &c : {Case{"30", 360, 1440, 90}, Case{"0", 0, 0, 0}, Case{"'4'", 48, 192, 12}}) {
+        eval(std::string("nr.UBOSkinning.initLayout(") + c.capacity + ");");
+        EXPECT_EQ(UBOSkinning::count, c.floats) << c.capacity;
+        EXPECT_EQ(UBOSkinning::size, c.bytes) << c.capacity;
+        EXPECT_EQ(UBOSkinning::layout.members[0].count, c.rows) << c.capacity;
+    }
+    setest::LogCapture log;
+    eval("nr.UBOSkinning.initLayout(1, 2);");
+    EXPECT_NE(log.take().find("wrong number of arguments: 2, was expecting 1"), std::string::npos);
+    EXPECT_EQ(UBOSkinning::count, 48U) << "a wrong count changes nothing";
+    UBOSkinning::initLayout(joints / 3);
+    EXPECT_EQ(UBOSkinning::count, count);
+    EXPECT_EQ(UBOSkinning::size, size);
+}
+
+TEST_F(PipelineUnit, DefinesTakeTheKindOfTheirValue) {
+    eval("var p = new nr.ForwardPipeline(); p.setValue('A', 2.9); p.setValue('B', true); p.setValue('C', 'x');"
+         "p.setValue(7, -3.5);");
+    auto *pipeline = native<qz::pipeline::RenderPipeline>("p");
+    ASSERT_NE(pipeline, nullptr);
+    const qz::MacroRecord &macros = pipeline->getMacros();
+    EXPECT_EQ(std::get<int32_t>(macros.at("A")), 2);
+    EXPECT_EQ(std::get<bool>(macros.at("B")), true);
+    EXPECT_EQ(std::get<std::string>(macros.at("C")), "x");
+    EXPECT_EQ(std::get<int32_t>(macros.at("7")), -3);
+    EXPECT_TRUE(truth("var m = p.getMacros(); m.A === 2 && m.B === true && m.C === 'x' && m !== p.getMacros()"));
+    setest::LogCapture log;
+    EXPECT_TRUE(truth("p.setValue(true, 1) === undefined")) << "a boolean name is refused";
+    eval("p.setValue('D');");
+    const std::string out = log.take();
+    EXPECT_NE(out.find("Error processing arguments"), std::string::npos);
+    EXPECT_NE(out.find("wrong number of arguments: 1"), std::string::npos);
+    EXPECT_EQ(macros.count("D"), 0U);
+    EXPECT_TRUE(truth("!p.clusterEnabled && !p.bloomEnabled && p.isRenderQueueReset() && p.shadingScale === 1"));
+    EXPECT_TRUE(truth("p.setOcclusionQueryEnabled(true); p.isOcclusionQueryEnabled() === false"));
+}
+
+// The two orders on (priority, hash, depth, shader): whether a sorts before b.
+TEST(PipelineSortOrders, KeysTakeTheirTurnsAndNaNDepthsComeLast) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *what;
+        RenderPass a, b;
+        bool frontToBack, backToFront;
+    };
+    auto pass = [](uint32_t priority, uint32_t hash, float depth, uint32_t shader) {
+        RenderPass p;
+        p.priority = priority;
+        p.hash = hash;
+        p.depth = depth;
+        p.shaderID = shader;
+        return p;
+    };
+    const Case cases[] = {
+        {"equal keys: lower shader first", pass(0, 1, 1, 3), pass(0, 1, 1, 4), true, true},
+        {"equal keys, shaders swapped", pass(0, 1, 1, 4), pass(0, 1, 1, 3), false, false},
+        {"nearer first / farther first", pass(0, 1, 1, 0), pass(0, 1, 2, 0), true, false},
+        {"farther against nearer", pass(0, 1, 2, 0), pass(0, 1, 1, 0), false, true},
+        {"priority ignored front to back", pass(5, 1, 1, 0), pass(1, 1, 2, 0), true, false},
+        {"lower priority first back to front", pass(1, 1, 1, 0), pass(5, 1, 2, 0), true, true},
+        {"hash before depth", pass(0, 1, 9, 0), pass(0, 2, 1, 0), true, true},
+        {"a number before NaN", pass(0, 1, 5, 0), pass(0, 1, nan, 0), true, true},
+        {"NaN after a number", pass(0, 1, nan, 0), pass(0, 1, 5, 0), false, false},
+        {"two NaNs fall through to the shader", pass(0, 1, nan, 1), pass(0, 1, nan, 2), true, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(qz::pipeline::opaqueCompareFn(c.a, c.b), c.frontToBack) << c.what;
+        EXPECT_EQ(qz::pipeline::transparentCompareFn(c.a, c.b), c.backToFront) << c.what;
+    }
+    // Sort mode 1 is back to front; 0 and any other mode front to back.
+    const RenderPass nearer = pass(0, 1, 1, 0);
+    const RenderPass farther = pass(0, 1, 2, 0);
+    for (uint32_t mode : {0U, 1U, 7U}) {
+        EXPECT_EQ(qz::pipeline::convertQueueSortFunc(mode)(nearer, farther), mode != 1) << mode;
+    }
+}
+
+TEST_F(PipelineUnit, ScriptComparatorsAnswerByTheBooleanRule) {
+    eval("var info = new nr.RenderQueueCreateInfo(), seen = [];");
+    auto *info = native<qz::pipeline::RenderQueueCreateInfo>("info");
+    ASSERT_NE(info, nullptr);
+    RenderPass a;
+    a.depth = 0.5F;
+    RenderPass b;
+    b.depth = 2.0F;
+    struct Case {
+        const char *body;
+        bool result;
+    };
+    for (const Case &c : {Case{"return NaN;", true}, Case{"", false}, Case{"return 0;", false},
+                          Case{"return -1;", true}, Case{"return null;", false}, Case{"return x.depth < y.depth;", true},
+                          Case{"throw new Error('bad');", false}}) {
+        eval(std::string("info.sortFunc = function (x, y) { seen.push(x); ") + c.body + " };");
+        ASSERT_TRUE(info->sortFunc) << c.body;
+        EXPECT_EQ(info->sortFunc(a, b), c.result) << c.body;
+    }
+    // The records reach script as copies: keeping one after the call reaches nothing of the queue.
+    EXPECT_TRUE(truth("seen.length === 7 && seen[0] instanceof nr.RenderPass && seen[0].depth === 0.5"));
+    eval("seen[0].depth = 9;");
+    EXPECT_EQ(a.depth, 0.5F);
+    eval("info.sortFunc = null;");
+    EXPECT_FALSE(info->sortFunc);
+    setest::LogCapture log;
+    eval("info.sortFunc = 3; var read = info.sortFunc;");
+    EXPECT_NE(log.take().find("Error processing arguments"), std::string::npos);
+    EXPECT_FALSE(info->sortFunc);
+    EXPECT_TRUE(truth("read === undefined"));
+}
+
+TEST_F(PipelineUnit, StageListsKeepOrEmptyTheSlotsOfNullElements) {
+    eval("function st(n) { var s = new nr.RenderStage(); s._name = n; return s; }"
+         "var info = new nr.RenderFlowInfo(); info.stages = [st('a'), st('b'), st('c')];"
+         "info.stages = [st('x'), null, st('z')];"
+         "var fresh = new nr.RenderFlowInfo(); fresh.stages = [st('x'), undefined, st('z')];");
+    EXPECT_TRUE(truth("info.stages.map(function (s) { return s._name; }).join() === 'x,b,z'"))
+        << "a null element keeps the slot's stage";
+    EXPECT_TRUE(truth("var f = fresh.stages; f.length === 3 && f[1] === null && f[2]._name === 'z'"))
+        << "a new slot stays empty";
+    // A flow holds only stages it can order, activate and render.
+    eval("var flow = new nr.RenderFlow(); flow._stages = [st('p'), null, st('q')];"
+         "var other = new nr.RenderFlow(); other.initialize(fresh); other.activate(null); flow.activate(null);");
+    EXPECT_TRUE(truth("flow._stages.length === 2 && other._stages.length === 2 && other._stages[1]._name === 'z'"));
+    EXPECT_TRUE(truth("other.getRenderstageByName('z') === other._stages[1] && flow.getRenderstageByName('b') === null"));
+    EXPECT_TRUE(truth("flow._stages[0].getFlow() === flow && flow._stages !== flow._stages"));
+    setest::LogCapture log;
+    eval("flow._stages = [st('r'), new nr.DebugView()];");
+    EXPECT_NE(log.take().find("vector qz::IntrusivePtr<qz::pipeline::RenderStage> convert error at 1"),
+              std::string::npos);
+}
+
+TEST_F(PipelineUnit, RenderObjectsReadFromPlainObjectsKeepWhatIsMissing) {
+    eval("var data = new nr.PipelineSceneData(); data.addRenderObject({depth: '2.5'});"
+         "var ro = new nr.RenderObject(); ro.depth = 4; data.addRenderObject(ro); data.addRenderObject({});");
+    auto *data = native<qz::pipeline::PipelineSceneData>("data");
+    ASSERT_NE(data, nullptr);
+    const auto &objects = data->getRenderObjects();
+    ASSERT_EQ(objects.size(), 3U);
+    EXPECT_EQ(objects[0].depth, 2.5F);
+    EXPECT_EQ(objects[0].model, nullptr);
+    EXPECT_EQ(objects[1].depth, 4.0F) << "a wrapped record is copied";
+    EXPECT_EQ(objects[2].depth, 0.0F);
+    EXPECT_TRUE(truth("data.isHDR && data.csmSupported && data.shadingScale === 1"));
+}
+
+// Every object argument and field takes only objects of its class; anything else is the argument error, never a
+// cast, and the native object stays as it was.
+TEST_F(PipelineUnit, ObjectArgumentsOfAnotherClassAreRefused) {
+    eval("var flow = new nr.RenderFlow(), stage = new nr.RenderStage(), data = new nr.PipelineSceneData();"
+         "var dv = new nr.DebugView(), pass = new nr.RenderPass(), manager = new nr.GlobalDSManager();");
+    struct Case {
+        const char *call;
+        const char *line; // what the log shows
+    };
+    constexpr const char *kRefused = "Error processing arguments";
+    const Case cases[] = {
+        {"flow.activate(dv)", kRefused},
+        {"flow.render(stage)", kRefused},
+        {"flow.initialize(dv)", kRefused},
+        {"stage.activate(data, flow)", kRefused},
+        {"stage.activate(null, dv)", kRefused},
+        {"data.addRenderObject({depth: 1, model: flow})", kRefused},
+        {"data.addValidPunctualLight(stage)", kRefused},
+        // A list keeps going past an element of another class, which stays empty.
+        {"data.validPunctualLights = [stage]", "vector qz::scene::Light convert error at 0"},
+        {"data.setShadowFramebuffer(dv, null)", kRefused},
+        {"pass.subModel = flow", kRefused},
+        {"manager.activate(stage)", kRefused},
+        {"manager.bindBuffer(0, dv)", kRefused},
+        {"manager.getOrCreateDescriptorSet(flow)", kRefused},
+    };
+    for (const Case &c : cases) {
+        setest::LogCapture log;
+        eval(std::string("try { ") + c.call + "; } catch (e) {}");
+        EXPECT_NE(log.take().find(c.line), std::string::npos) << c.call;
+    }
+    EXPECT_TRUE(truth("var l = data.validPunctualLights; l.length === 1 && l[0] === null"));
+    eval("data.clearValidPunctualLights();");
+    auto *data = native<qz::pipeline::PipelineSceneData>("data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->getRenderObjects().empty());
+    EXPECT_TRUE(data->getValidPunctualLights().empty());
+    // A manager never activated on a device has nothing to bind to and makes no sets.
+    EXPECT_TRUE(truth("manager.activate(null); manager.bindBuffer(3, null); manager.update();"
+                      "manager.getOrCreateDescriptorSet(null) === null && manager.getDescriptorSetLayout() === null"));
+    EXPECT_TRUE(truth("data.addValidPunctualLight(null); var l = data.validPunctualLights; l.length === 1 && l[0] === null"));
+}
+
+// The scene data's settings objects live inside it: their script objects keep the scene data's alive.
+TEST_F(PipelineUnit, ViewsKeepTheSceneDataTheyShowAlive) {
+    collect();
+    ASSERT_EQ(wrappers("PipelineSceneData"), 0);
+    eval("var views = (function () { var d = new nr.PipelineSceneData(); return [d.fog, d.ambient, d.shadows]; })();");
+    collect();
+    EXPECT_EQ(wrappers("PipelineSceneData"), 1);
+    EXPECT_TRUE(truth("views[0] !== null && views[1] !== null && views[2] !== null"));
+    eval("views = null;");
+    collect();
+    EXPECT_EQ(wrappers("PipelineSceneData"), 0);
+}
+
+TEST_F(PipelineUnit, ShadowLayersKeepTheirObjectsAndShowTheirMatricesAsViews) {
+    eval("var layer = new nr.CSMLayerInfo(2); layer.setShadowObjects([{depth: '2.5'}, new nr.RenderObject()]);"
+         "layer.addShadowObject({depth: 7});");
+    EXPECT_TRUE(truth("layer instanceof nr.ShadowTransformInfo && layer.getLevel() === 2"));
+    EXPECT_TRUE(truth("layer.getShadowObjects().map(function (o) { return o.depth; }).join() === '2.5,0,7'"));
+    setest::LogCapture log;
+    eval("layer.setShadowObjects(4);");
+    EXPECT_NE(log.take().find("[warn] failed to convert to qzstd::vector"), std::string::npos);
+    EXPECT_TRUE(truth("layer.getShadowObjects().length === 3")) << "a failed list leaves the objects";
+    EXPECT_TRUE(truth("layer.getMatShadowView() === layer.getMatShadowView()"));
+    collect();
+    eval("var views = (function () { var l = new nr.ShadowTransformInfo(1); var b = new nr.InstancedBuffer(null);"
+         "  return [l.getMatShadowProj(), b.getSortRender()]; })();");
+    collect();
+    EXPECT_EQ(wrappers("ShadowTransformInfo"), 1);
+    EXPECT_EQ(wrappers("InstancedBuffer"), 1);
+    EXPECT_TRUE(truth("views[1].depth === 0 && views[1] instanceof nr.RenderPass"));
+    eval("views = null;");
+    collect();
+    EXPECT_EQ(wrappers("ShadowTransformInfo"), 0);
+    EXPECT_EQ(wrappers("InstancedBuffer"), 0);
+}
+
+TEST_F(PipelineUnit, InstancedBuffersIgnoreWhatTheyCannotMerge) {
+    eval("var buffer = new nr.InstancedBuffer(null); buffer.merge(null, 0); buffer.merge(undefined, 1, null);"
+         "buffer.uploadBuffers(null); buffer.setDynamicOffset(3, 80);");
+    EXPECT_TRUE(truth("!buffer.hasPendingModels() && buffer.dynamicOffsets().join() === '0,0,0,80' &&"
+                      "buffer.getPass() === null"));
+    setest::LogCapture log;
+    eval("buffer.merge(new nr.RenderFlow(), 0);");
+    EXPECT_NE(log.take().find("Error processing arguments"), std::string::npos);
+}
+
+// The scene data lists lights by plain pointer: it keeps the script object of every light it lists alive.
+TEST_F(PipelineUnit, ListedLightsStayAliveWithTheSceneData) {
+    collect();
+    ASSERT_EQ(wrappers("Light"), 0);
+    eval("var L = (jsb.scene && jsb.scene.Light) || jsb.Light; var data = new nr.PipelineSceneData();"
+         "(function () { data.addValidPunctualLight(new L()); data.validPunctualLights = [new L(), new L()];"
+         "  new L(); })();");
+    collect();
+    EXPECT_EQ(wrappers("Light"), 3);
+    auto *data = native<qz::pipeline::PipelineSceneData>("data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getValidPunctualLights().size(), 2U);
+    eval("data = null;");
+    collect();
+    EXPECT_EQ(wrappers("Light"), 0);
+}
+
+TEST_F(PipelineUnit, DebugViewSwitchesModesWithoutAPipeline) {
+    eval("var v = new nr.DebugView();");
+    EXPECT_TRUE(truth("v.singleMode === 0 && !v.isEnabled() && v.isCompositeModeEnabled(15) &&"
+                      "!v.isCompositeModeEnabled(16)"));
+    EXPECT_TRUE(truth("v.enableCompositeMode(3, false); v.isEnabled() && !v.isCompositeModeEnabled(35)"));
+    EXPECT_TRUE(truth("v.enableCompositeMode(20, true); v.enableAllCompositeMode(false);"
+                      "v.isCompositeModeEnabled(20) && !v.isCompositeModeEnabled(0)"));
+    EXPECT_TRUE(truth("v.singleMode = 5; v.reset(); v.singleMode === 0 && !v.isEnabled()"));
+}
+
+TEST_F(PipelineUnit, QueueDescriptionsTakeNoneOrThreeArguments) {
+    EXPECT_TRUE(truth("var d = new nr.RenderQueueDesc(); !d.isTransparent && d.sortMode === 0 && d.stages.length === 0"));
+    EXPECT_TRUE(truth("var e = new nr.RenderQueueDesc(true, 1, ['default']);"
+                      "e.isTransparent && e.sortMode === 1 && e.stages.join() === 'default'"));
+    setest::LogCapture log;
+    eval("try { new nr.RenderQueueDesc(true); } catch (e) {}");
+    EXPECT_NE(log.take().find("Illegal arguments for construction of RenderQueueDesc"), std::string::npos);
+}
+
+} // namespace
