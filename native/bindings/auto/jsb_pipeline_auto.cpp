@@ -22,6 +22,7 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/RenderStage.h"
+#include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Model.h"
@@ -258,7 +259,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD(activate, &RenderPipeline::activate),
     JSB_METHOD(destroy, &RenderPipeline::destroy),
     JSB_METHOD(onGlobalPipelineStateChanged, &RenderPipeline::onGlobalPipelineStateChanged),
-    JSB_METHOD(getMacros, &RenderPipeline::getMacros),
+    JSB_METHOD(getMacros, static_cast<qz::MacroRecord &(RenderPipeline::*)()>(&RenderPipeline::getMacros)),
     JSB_METHOD_ON(setValue, &setMacroValue),
     JSB_METHOD(getCommandBuffers, &RenderPipeline::getCommandBuffers),
     JSB_METHOD(getDevice, &RenderPipeline::getDevice),

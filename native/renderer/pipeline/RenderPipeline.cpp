@@ -78,7 +78,8 @@ bool RenderPipeline::initialize(const RenderPipelineInfo &info) {
 }
 
 bool RenderPipeline::activate(gfx::Swapchain * /*swapchain*/) {
-    if (_device == nullptr) return false;
+    // A destroyed device has no backend left to make the pipeline's objects with.
+    if (_device == nullptr || _device->isDestroyed()) return false;
     if (_globalDSManager) {
         _globalDSManager->activate(_device);
         _descriptorSet = _globalDSManager->getGlobalDescriptorSet();
