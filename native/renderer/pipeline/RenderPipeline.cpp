@@ -17,6 +17,7 @@
 #include "scene/Camera.h"
 #include "scene/Model.h"
 #include "scene/RenderWindow.h"
+#include "scene/SettingsAttachment.h"
 #include "scene/Skybox.h"
 #include "scene/SubModel.h"
 
@@ -65,6 +66,7 @@ RenderPipeline::RenderPipeline()
 
 RenderPipeline::~RenderPipeline() {
     if (instance == this) instance = nullptr;
+    if (_ownedGlobalDSManager) scene::notifyRuntimeReleased(_ownedGlobalDSManager.get());
 }
 
 RenderPipeline *RenderPipeline::getInstance() { return instance; }
@@ -126,6 +128,8 @@ bool RenderPipeline::destroy() {
     _descriptorSet = nullptr;
     if (_globalDSManager) _globalDSManager->destroy();
     if (_globalDSManager == _ownedGlobalDSManager.get()) _globalDSManager = nullptr;
+    // Whatever views the manager from outside (a script object) lets go of it first.
+    if (_ownedGlobalDSManager) scene::notifyRuntimeReleased(_ownedGlobalDSManager.get());
     _ownedGlobalDSManager.reset();
     if (_pipelineUBO) _pipelineUBO->destroy();
     _pipelineUBO.reset();

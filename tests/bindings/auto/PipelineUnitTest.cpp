@@ -16,7 +16,9 @@
 #include "bindings/auto/jsb_pipeline_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderPipeline.h"
@@ -30,7 +32,7 @@ class PipelineUnit : public setest::EngineTest {
 protected:
     void queueRegistrations() override {
         for (auto *callback : {&register_all_nerova, &register_all_assets, &registerPipelineBindings,
-                               &register_all_geometry, &register_all_scene}) {
+                               &register_all_geometry, &register_all_scene, &register_all_scene_manual}) {
             engine->queueRegistration(callback);
         }
     }
@@ -354,6 +356,15 @@ TEST_F(PipelineUnit, ViewsKeepTheSceneDataTheyShowAlive) {
     eval("views = null;");
     collect();
     EXPECT_EQ(wrappers("PipelineSceneData"), 0);
+}
+
+// A script view of the pipeline's descriptor-set manager lets go of it when the pipeline destroys the manager.
+TEST_F(PipelineUnit, TheManagerViewLetsGoWhenThePipelineDestroysIt) {
+    eval("var fp = new nr.ForwardPipeline(); var manager = fp.globalDSManager;");
+    ASSERT_NE(native<qz::pipeline::GlobalDSManager>("manager"), nullptr);
+    eval("fp.destroy();");
+    EXPECT_EQ(native<qz::pipeline::GlobalDSManager>("manager"), nullptr);
+    EXPECT_TRUE(truth("manager.getLinearSampler() === undefined"));
 }
 
 TEST_F(PipelineUnit, ShadowLayersKeepTheirObjectsAndShowTheirMatricesAsViews) {
