@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "2d/renderer/DrawBatch2D.h"
 #include "3d/misc/MeshUtils.h"
 #include "3d/misc/Primitive.h"
 #include "assets/BuiltinResMgr.h"
@@ -148,6 +149,28 @@ TEST_F(ForwardSceneTest, TheBoxIsDrawnInsideTheForwardPassAndTheNextFrameReusesI
     box->destroy();
     box = nullptr;
     EXPECT_EQ(count(renderPassOfFrame(), "draw"), 0U) << "a kept record of a destroyed model is skipped";
+}
+
+// The 2D batches of the camera's scene are drawn after the queues, also with no render object, each only when its
+// visibility shares a bit with the camera's.
+TEST_F(ForwardSceneTest, TwoDBatchesSharingTheCamerasVisibilityAreDrawnWithTheirPasses) {
+    gfx::InputAssembler *ia = box->getSubModels()[0]->getInputAssembler();
+    scene->removeModel(box.get());
+    const struct {
+        uint32_t visFlags;
+        size_t draws;
+    } cases[] = {{camera->getVisibility(), 1}, {~camera->getVisibility(), 0}};
+    for (const auto &c : cases) {
+        IntrusivePtr<scene::DrawBatch2D> batch(new scene::DrawBatch2D());
+        batch->setInputAssembler(ia);
+        batch->fillPass(material.get(), nullptr, 0);
+        batch->setVisFlags(c.visFlags);
+        scene->addBatch(batch.get());
+        const std::vector<std::string> pass = renderPassOfFrame();
+        EXPECT_EQ(count(pass, "draw"), c.draws) << c.visFlags;
+        EXPECT_EQ(count(pass, "bindPipelineState"), c.draws) << c.visFlags;
+        scene->removeBatches();
+    }
 }
 
 } // namespace
