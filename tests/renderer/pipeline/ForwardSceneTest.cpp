@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/gfx-device/QueryPool.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Camera.h"
@@ -33,6 +35,14 @@
 
 namespace qz::pipeline {
 namespace {
+
+// Stores a query result as a backend does, under the pool's mutex.
+struct QueryPoolAccess : gfx::QueryPool {
+    static void store(gfx::QueryPool *pool, uint32_t id, uint64_t value) {
+        std::lock_guard<std::mutex> lock(pool->*(&QueryPoolAccess::_mutex));
+        (pool->*(&QueryPoolAccess::_results))[id] = value;
+    }
+};
 
 class ForwardSceneTest : public testing::Test {
 protected:
@@ -170,6 +180,30 @@ TEST_F(ForwardSceneTest, TwoDBatchesSharingTheCamerasVisibilityAreDrawnWithTheir
         EXPECT_EQ(count(pass, "draw"), c.draws) << c.visFlags;
         EXPECT_EQ(count(pass, "bindPipelineState"), c.draws) << c.visFlags;
         scene->removeBatches();
+    }
+}
+
+// A sub-model counts as occluded only when its model has bounds the camera stands outside of and its query of
+// the last frame let no sample pass.
+TEST_F(ForwardSceneTest, OcclusionNeedsBoundsACameraOutsideThemAndAQueryThatPassedNothing) {
+    const scene::SubModel *subModel = box->getSubModels()[0].get();
+    const auto id = static_cast<uint32_t>(subModel->getId());
+    EXPECT_FALSE(pipeline->isOccluded(camera.get(), subModel)) << "no bounds";
+    box->createBoundingShape(Vec3(-1.0F, -1.0F, -1.0F), Vec3(1.0F, 1.0F, 1.0F));
+    ASSERT_NE(box->getWorldBounds(), nullptr);
+    gfx::QueryPool *pool = pipeline->getQueryPools()[0];
+    const struct {
+        Vec3 position;
+        int64_t samples; // -1: no result
+        bool occluded;
+    } cases[] = {{Vec3(0.0F, 0.0F, 5.0F), -1, false},
+                 {Vec3(0.0F, 0.0F, 5.0F), 0, true},
+                 {Vec3(0.0F, 0.0F, 5.0F), 3, false},
+                 {Vec3(0.0F, 0.0F, 1.0F), 0, false}};
+    for (const auto &c : cases) {
+        if (c.samples >= 0) QueryPoolAccess::store(pool, id, static_cast<uint64_t>(c.samples));
+        camera->setPosition(c.position);
+        EXPECT_EQ(pipeline->isOccluded(camera.get(), subModel), c.occluded) << c.position.z << " " << c.samples;
     }
 }
 
