@@ -24,6 +24,7 @@
 #include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineUBO.h"
+#include "renderer/pipeline/RenderFlow.h"
 
 namespace qz::gfx {
 class Device;
