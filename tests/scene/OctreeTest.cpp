@@ -135,7 +135,9 @@ TEST(OctreeTest, EachModelLandsInTheDeepestCubeThatHoldsIt) {
         EXPECT_EQ(indexOf(node->getParent()), c.parentIndex) << c.name;
         ASSERT_EQ(node->getModels().size(), 1U) << c.name;
         EXPECT_EQ(node->getModels()[0], model.get()) << c.name;
-        if (c.depth > 0) EXPECT_TRUE(node->getBox().contain(BBox(*model->getWorldBounds()))) << c.name;
+        if (c.depth > 0) {
+            EXPECT_TRUE(node->getBox().contain(BBox(*model->getWorldBounds()))) << c.name;
+        }
         EXPECT_EQ(tree->getModelCount(), 1U) << c.name;
     }
 }
