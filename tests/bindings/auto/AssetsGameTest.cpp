@@ -62,10 +62,7 @@ public:
 };
 
 TEST_F(AssetsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    EXPECT_FALSE(run->timedOut);
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    EXPECT_TRUE(run->finished()) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
 }
 
 using Case = qztest::FailureCase;

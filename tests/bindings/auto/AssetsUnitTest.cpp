@@ -28,28 +28,10 @@ protected:
             return register_all_assets_manual(global);
         });
     }
-    void collect() {
-        for (int i = 0; i < 3; ++i) {
-            engine->garbageCollect();
-            engine->pumpPlatformTasks();
-        }
-    }
     template <typename T>
     T *nativeOf(const std::string &expression) {
         se::Value v = eval(expression);
         return v.isObject() ? se::nativeOf<T>(v.asObject()) : nullptr;
-    }
-    // Script objects of the class that still wrap a native object.
-    static int wrappers(const char *cls) {
-        int n = 0;
-        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
-            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
-        }
-        return n;
-    }
-    bool truth(const std::string &source) {
-        se::Value v = eval(source);
-        return v.isBoolean() && v.asBoolean();
     }
 };
 

@@ -55,10 +55,7 @@ public:
 };
 
 TEST_F(AudioGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    EXPECT_FALSE(run->timedOut);
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    EXPECT_TRUE(run->finished()) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
 }
 
 TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
@@ -151,10 +148,7 @@ TEST(AudioGameRestart, NoCallbackOfTheOldContextRunsAfterARestart) {
     qztest::GameFolder folder("audio");
     prepareAudio(folder);
     const qztest::GameRun run = folder.run({"--restart"}, qztest::sanitizerEnvironment());
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.finished()) << run.output;
-    for (const std::string &line : run.failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(run);
     EXPECT_EQ(qztest::missingInOrder(run.output, {"AUDIO BOOT 1", "AUDIO BOOT 2"}), "") << run.output;
     const size_t second = run.output.find("AUDIO BOOT 2");
     ASSERT_NE(second, std::string::npos) << run.output;

@@ -16,20 +16,6 @@ protected:
         engine->queueRegistration(register_all_nerova);
         engine->queueRegistration([](se::Object *) { return jsb::registerCanvasBindings(); });
     }
-    void collect() {
-        for (int i = 0; i < 3; ++i) {
-            engine->garbageCollect();
-            engine->pumpPlatformTasks();
-        }
-    }
-    // Script objects of the class that still wrap a native object.
-    static int wrappers(const char *cls) {
-        int n = 0;
-        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
-            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
-        }
-        return n;
-    }
 };
 
 TEST_F(CanvasLifetime, ContextsDieWithTheirScriptObjectsWhateverTheirCallbacksHold) {

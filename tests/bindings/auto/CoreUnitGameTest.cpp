@@ -17,10 +17,7 @@ public:
 };
 
 TEST_F(CoreUnitGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    EXPECT_FALSE(run->timedOut);
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    EXPECT_TRUE(run->finished()) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
 }
 
 constexpr const char *kUnitPlace = "(bindings/auto/jsb_nerova_auto.cpp, ";

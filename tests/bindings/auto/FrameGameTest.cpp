@@ -17,10 +17,7 @@ public:
 };
 
 TEST_F(FrameGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    EXPECT_FALSE(run->timedOut);
-    EXPECT_EQ(run->exitCode, 0) << run->output;
-    EXPECT_TRUE(run->finished()) << run->output;
-    for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
+    qztest::expectEveryCheckPasses(*run);
 }
 
 const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";

@@ -37,16 +37,9 @@ protected:
     static inline qztest::GameRun *run = nullptr;
 };
 
-void expectAllChecksPass(const qztest::GameRun &run) {
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.finished()) << run.output;
-    for (const std::string &line : run.failedChecks()) ADD_FAILURE() << line;
-}
-
 TEST_F(GfxGame, RunsOnTheGLES3DeviceAndEveryScriptCheckPasses) {
     EXPECT_TRUE(run->has("DEVICE gles3 2 llvmpipe")) << run->output;
-    expectAllChecksPass(*run);
+    qztest::expectEveryCheckPasses(*run);
 }
 
 // The script drew a red triangle over the lower-left half of a blue-cleared 16 x 16 target and read it back.
@@ -57,7 +50,7 @@ TEST_F(GfxGame, TheTriangleTheScriptDrewIsReadBack) {
 TEST_F(GfxEmptyGame, RunsOnTheEmptyDeviceAndEveryScriptCheckPasses) {
     EXPECT_TRUE(run->has("DEVICE empty 0")) << run->output;
     EXPECT_TRUE(run->has("PIXELS 7,7,7,7 7,7,7,7\n")) << run->output;
-    expectAllChecksPass(*run);
+    qztest::expectEveryCheckPasses(*run);
 }
 
 TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {

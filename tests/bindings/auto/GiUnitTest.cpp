@@ -32,24 +32,6 @@ protected:
             return g_nodeUnit.registerAll(global);
         });
     }
-    void collect() {
-        for (int i = 0; i < 3; ++i) {
-            engine->garbageCollect();
-            engine->pumpPlatformTasks();
-        }
-    }
-    // Script objects of the class that still wrap a native object.
-    static int wrappers(const char *cls) {
-        int n = 0;
-        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
-            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
-        }
-        return n;
-    }
-    bool truth(const std::string &source) {
-        se::Value v = eval(source);
-        return v.isBoolean() && v.asBoolean();
-    }
 };
 
 TEST_F(GiUnit, RegistersItsSevenClassesWithTheirMembers) {

@@ -17,19 +17,6 @@ using qz::extension::EventAssetsManagerEx;
 class HotUpdateUnit : public setest::EngineTest {
 protected:
     void queueRegistrations() override { engine->queueRegistration(register_all_extension); }
-    void collect() {
-        for (int i = 0; i < 3; ++i) {
-            engine->garbageCollect();
-            engine->pumpPlatformTasks();
-        }
-    }
-    static int wrappers(const char *cls) {
-        int n = 0;
-        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
-            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
-        }
-        return n;
-    }
     std::string text(const std::string &source) {
         se::Value v = eval(source);
         return v.isString() ? v.asString() : std::string("(no string)");

@@ -31,19 +31,6 @@ protected:
         setest::EngineTest::TearDown();
         server.stop();
     }
-    void collect() {
-        for (int i = 0; i < 3; ++i) {
-            engine->garbageCollect();
-            engine->pumpPlatformTasks();
-        }
-    }
-    static int wrappers(const char *cls) {
-        int n = 0;
-        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
-            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
-        }
-        return n;
-    }
     uint32_t rootsOf(const char *name) {
         se::Value v = eval(name);
         // Less the root of the value that holds the result.

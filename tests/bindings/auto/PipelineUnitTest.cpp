@@ -36,23 +36,6 @@ protected:
             engine->queueRegistration(callback);
         }
     }
-    void collect() {
-        for (int i = 0; i < 3; ++i) {
-            engine->garbageCollect();
-            engine->pumpPlatformTasks();
-        }
-    }
-    static int wrappers(const char *cls) {
-        int n = 0;
-        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
-            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
-        }
-        return n;
-    }
-    bool truth(const std::string &source) {
-        se::Value v = eval(source);
-        return v.isBoolean() && v.asBoolean();
-    }
     template <typename T>
     T *native(const std::string &source) {
         se::Value v = eval(source);

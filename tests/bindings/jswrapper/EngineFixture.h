@@ -57,7 +57,26 @@ protected:
         return v;
     }
     double number(const std::string &source) { return eval(source).asDouble(); }
+    bool truth(const std::string &source) {
+        se::Value v = eval(source);
+        return v.isBoolean() && v.asBoolean();
+    }
     void gc() { engine->garbageCollect(); }
+    // Collections with V8's deferred tasks between them, where the finalizers of collected objects run.
+    void collect() {
+        for (int i = 0; i < 3; ++i) {
+            engine->garbageCollect();
+            engine->pumpPlatformTasks();
+        }
+    }
+    // Script objects of the class that still wrap a native object.
+    static int wrappers(const char *cls) {
+        int n = 0;
+        for (const auto &[native, object] : *se::NativePtrToSeObjectMap::instance()) {
+            if (object && object->scriptClass() && object->scriptClass()->name() == cls) ++n;
+        }
+        return n;
+    }
 
     std::unique_ptr<se::ScriptEngine> engine;
     std::vector<Report> reports;

@@ -175,6 +175,14 @@ inline std::string missingInOrder(const std::string &text, const std::vector<std
     return {};
 }
 
+// The game ended by itself, in time and with exit code 0, and every check it printed passed.
+inline void expectEveryCheckPasses(const GameRun &run) {
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.finished()) << run.output;
+    for (const std::string &line : run.failedChecks()) ADD_FAILURE() << line;
+}
+
 // A bad call the game makes in its own section: the lines it must write in this order, and the bound name of the
 // "Failed to invoke" line (empty: the section holds no such line).
 struct FailureCase {
