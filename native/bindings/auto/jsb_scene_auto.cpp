@@ -606,6 +606,22 @@ void initPostSettings(sc::PostSettings *post, sc::PostSettingsInfo *info) {
 
 // A FogInfo object is used as it is; a plain object fills a fresh record with its properties "type",
 // "fogColor", "enabled", "fogDensity", "fogStart", "fogEnd", "fogAtten", "fogTop", "fogRange" and "accurate".
+// `initialize(info)` of a runtime settings object: the info read into a new record, refused with the member's
+// argument lines when it does not convert.
+template <typename Runtime, typename Info, bool (*readInfo)(const se::Value &, Info &)>
+bool initializeFromInfo(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    auto *runtime = thisOf<Runtime>(s, r, Half::Main, &ok);
+    if (!runtime) return ok;
+    qz::IntrusivePtr<Info> info(new Info());
+    if (!readInfo(s.args()[0], *info)) {
+        reportArguments(r);
+        return false;
+    }
+    runtime->initialize(*info);
+    return true;
+}
 bool readFogInfo(const se::Value &v, sc::FogInfo &info) {
     if (!v.isObject()) {
         reportRejection("FogInfo");
@@ -643,19 +659,6 @@ bool readFogInfo(const se::Value &v, sc::FogInfo &info) {
     read("accurate", [&](bool b) { info.storeAccurate(b); }, false);
     return ok;
 }
-bool fogInitialize(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    auto *fog = thisOf<sc::Fog>(s, r, Half::Main, &ok);
-    if (!fog) return ok;
-    qz::IntrusivePtr<sc::FogInfo> info(new sc::FogInfo());
-    if (!readFogInfo(s.args()[0], *info)) {
-        reportArguments(r);
-        return false;
-    }
-    fog->initialize(*info);
-    return true;
-}
 
 // A plain object fills a fresh shadows record through its setters, in this order: "type", "enabled",
 // "planeDirection", "planeHeight", "shadowColor", "maxReceived" and "size" (the shadow map's width). A missing
@@ -683,19 +686,6 @@ bool readShadowsInfo(const se::Value &v, sc::ShadowsInfo &info) {
     read("shadowColor", [&](const qz::Color &c) { info.setShadowColor(c); }, qz::Color(0, 0, 0, 0));
     read("maxReceived", [&](double d) { info.setMaxReceived(static_cast<uint32_t>(static_cast<int64_t>(d))); }, 0.0);
     read("size", [&](float f) { info.setShadowMapSize(f); }, 0.0F);
-    return true;
-}
-bool shadowsInitialize(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    auto *shadows = thisOf<sc::Shadows>(s, r, Half::Main, &ok);
-    if (!shadows) return ok;
-    qz::IntrusivePtr<sc::ShadowsInfo> info(new sc::ShadowsInfo());
-    if (!readShadowsInfo(s.args()[0], *info)) {
-        reportArguments(r);
-        return false;
-    }
-    shadows->initialize(*info);
     return true;
 }
 bool shadowColor4f(se::CallState &s, const Row &r) {
@@ -736,19 +726,6 @@ bool readSkyboxInfo(const se::Value &v, sc::SkyboxInfo &info) {
     read("useIBL", [&](bool b) { info.setUseIBL(b); }, false);
     read("useHDR", [&](bool b) { info.setUseHDR(b); }, false);
     read("applyDiffuseMap", [&](bool b) { info.setApplyDiffuseMap(b); }, false);
-    return true;
-}
-bool skyboxInitialize(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    auto *skybox = thisOf<sc::Skybox>(s, r, Half::Main, &ok);
-    if (!skybox) return ok;
-    qz::IntrusivePtr<sc::SkyboxInfo> info(new sc::SkyboxInfo());
-    if (!readSkyboxInfo(s.args()[0], *info)) {
-        reportArguments(r);
-        return false;
-    }
-    skybox->initialize(*info);
     return true;
 }
 
@@ -932,7 +909,7 @@ constexpr Row kFogRows[] = {
     JSB_ACCESSOR(fogTop, &Fog::fogTop),
     JSB_ACCESSOR(fogRange, &Fog::fogRange),
     SCENE_VIEW_GETTER(colorArray, &Fog::getColorArray),
-    JSB_CUSTOM(Method, "initialize", &fogInitialize),
+    JSB_CUSTOM(Method, "initialize", (&initializeFromInfo<sc::Fog, sc::FogInfo, &readFogInfo>)),
     JSB_METHOD(activate, &Fog::activate),
 };
 
@@ -1000,7 +977,7 @@ constexpr Row kShadowsRows[] = {
     SCENE_VIEW_GETTER(matLight, &Shadows::getMatLight),
     JSB_GETTER(material, &Shadows::getMaterial),
     JSB_GETTER(instancingMaterial, &Shadows::getInstancingMaterial),
-    JSB_CUSTOM(Method, "initialize", &shadowsInitialize),
+    JSB_CUSTOM(Method, "initialize", (&initializeFromInfo<sc::Shadows, sc::ShadowsInfo, &readShadowsInfo>)),
     JSB_METHOD(destroy, &Shadows::destroy),
     JSB_METHOD(getPlanarShader, &Shadows::getPlanarShader),
     JSB_METHOD(getPlanarInstanceShader, &Shadows::getPlanarInstanceShader),
@@ -1055,7 +1032,7 @@ constexpr Row kSkyboxRows[] = {
     JSB_GETTER(isRGBE, &Skybox::isRGBE),
     JSB_PROPERTY(envmap, &Skybox::getEnvmap, &Skybox::setEnvmap),
     JSB_PROPERTY(diffuseMap, &Skybox::getDiffuseMap, &Skybox::setDiffuseMap),
-    JSB_CUSTOM(Method, "initialize", &skyboxInitialize),
+    JSB_CUSTOM(Method, "initialize", (&initializeFromInfo<sc::Skybox, sc::SkyboxInfo, &readSkyboxInfo>)),
     JSB_METHOD(setEnvMaps, &Skybox::setEnvMaps),
     JSB_METHOD(setDiffuseMaps, &Skybox::setDiffuseMaps),
     JSB_METHOD(setReflectionMaps, &Skybox::setReflectionMaps),
