@@ -4,34 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "2d/renderer/DrawBatch2D.h"
-#include "3d/misc/MeshUtils.h"
-#include "3d/misc/Primitive.h"
-#include "assets/BuiltinResMgr.h"
-#include "assets/EffectAsset.h"
-#include "assets/Mesh.h"
-#include "assets/RenderingSubMesh.h"
-#include "renderer/core/ProgramLib.h"
-#include "renderer/frame-graph/FrameGraph.h"
-#include "renderer/gfx-agent/StandInDevice.h"
-#include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-device/QueryPool.h"
-#include "renderer/pipeline/PipelineStateManager.h"
-#include "renderer/pipeline/forward/ForwardPipeline.h"
-#include "scene/Camera.h"
-#include "scene/Material.h"
-#include "scene/Model.h"
-#include "scene/Node.h"
-#include "scene/PassFixtures.h"
-#include "scene/RenderScene.h"
-#include "scene/RenderWindow.h"
-#include "scene/Root.h"
+#include "renderer/pipeline/ForwardTestSupport.h"
+#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 namespace {
@@ -44,99 +24,7 @@ struct QueryPoolAccess : gfx::QueryPool {
     }
 };
 
-class ForwardSceneTest : public testing::Test {
-protected:
-    void SetUp() override {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        ASSERT_TRUE(device->initialize(info));
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        pipeline = new ForwardPipeline();
-        ASSERT_TRUE(pipeline->initialize({}));
-        ASSERT_TRUE(root->setRenderPipeline(pipeline));
-        builtins.initBuiltinRes();
-        library.define(qz::test::programWithBlocks(
-            "box-colour", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
-        effect = new EffectAsset();
-        effect->setName("box-effect");
-        IPassInfoFull pass;
-        pass.program = "box-colour";
-        effect->setTechniques({ITechniqueInfo{{pass}, {}}});
-        IMaterialInfo materialInfo;
-        materialInfo.effectAsset = effect.get();
-        material = new Material();
-        material->initialize(materialInfo);
-
-        scene = root->createScene({"box-scene"});
-        scene::IRenderWindowInfo windowInfo;
-        windowInfo.title = "box";
-        windowInfo.width = windowInfo.height = 64;
-        windowInfo.renderPassInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::RGBA8});
-        windowInfo.renderPassInfo.depthStencilAttachment.format = gfx::Format::DEPTH_STENCIL;
-        scene::RenderWindow *window = root->createWindow(windowInfo);
-        camera = new scene::Camera(device);
-        scene::ICameraInfo cameraInfo;
-        cameraInfo.name = "box-camera";
-        cameraInfo.window = window;
-        camera->initialize(cameraInfo);
-        camera->attachToScene(scene);
-        camera->setClearFlag(7);
-        camera->setClearColor(gfx::Color{0.25F, 0.5F, 0.75F, 1.0F});
-
-        mesh = MeshUtils::createMesh(primitive::makeBox());
-        node = new Node("box-node");
-        box = new scene::Model();
-        box->setNode(node.get());
-        box->setTransform(node.get());
-        box->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-        box->setEnabled(true);
-        scene->addModel(box.get());
-    }
-    void TearDown() override {
-        if (box) scene->removeModel(box.get());
-        box = nullptr;
-        node = nullptr;
-        camera = nullptr;
-        mesh = nullptr;
-        material = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        root.reset();
-        pipeline = nullptr;
-        PipelineStateManager::destroyAll();
-        framegraph::FrameGraph::gc(0);
-        gfx::test::shutDown(device);
-    }
-
-    // The journal of one frame from its render pass to its end.
-    std::vector<std::string> renderPassOfFrame() {
-        const size_t from = device->journal.entries.size();
-        pipeline->render({camera.get()});
-        const auto &all = device->journal.entries;
-        auto begin = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(),
-                                  [](const std::string &e) { return e.rfind("beginRenderPass", 0) == 0; });
-        auto end = std::find(begin, all.end(), std::string("endRenderPass"));
-        return {begin, end == all.end() ? end : end + 1};
-    }
-    static size_t count(const std::vector<std::string> &entries, const std::string &prefix) {
-        return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                                 [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
-    }
-
-    gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
-    std::unique_ptr<Root> root;
-    IntrusivePtr<ForwardPipeline> pipeline;
-    BuiltinResMgr builtins;
-    ProgramLib library;
-    IntrusivePtr<EffectAsset> effect;
-    IntrusivePtr<Material> material;
-    scene::RenderScene *scene{nullptr};
-    IntrusivePtr<scene::Camera> camera;
-    IntrusivePtr<Mesh> mesh;
-    IntrusivePtr<Node> node;
-    IntrusivePtr<scene::Model> box;
-};
+using ForwardSceneTest = test::ForwardBoxScene;
 
 TEST_F(ForwardSceneTest, TheBoxIsDrawnInsideTheForwardPassAndTheNextFrameReusesItsPipelineState) {
     const std::vector<std::string> first = renderPassOfFrame();
