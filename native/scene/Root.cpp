@@ -9,10 +9,13 @@
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
 #include "scene/Model.h"
+#include "scene/RenderScene.h"
+#include "scene/Skybox.h"
 
 namespace qz {
 
@@ -216,8 +219,17 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
 }
 
 void Root::onGlobalPipelineStateChanged() {
-    // The render scenes tell their models once models exist; the sky box's model likewise.
-    if (_pipelineRuntime) _pipelineRuntime->onGlobalPipelineStateChanged();
+    // Every model rebuilds its shader variants over the new macros: the scenes' and the sky box's (which is in no
+    // scene), then the pipeline itself.
+    for (const auto &scene : _scenes) scene->onGlobalPipelineStateChanged();
+    if (!_pipelineRuntime) return;
+    if (pipeline::PipelineSceneData *data = _pipelineRuntime->getPipelineSceneData()) {
+        const scene::Skybox *skybox = data->getSkybox();
+        if (skybox != nullptr && skybox->isEnabled() && skybox->getModel() != nullptr) {
+            skybox->getModel()->onGlobalPipelineStateChanged();
+        }
+    }
+    _pipelineRuntime->onGlobalPipelineStateChanged();
 }
 
 void Root::frameMove(float deltaTime, int32_t totalFrames) {

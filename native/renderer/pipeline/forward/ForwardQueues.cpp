@@ -3,19 +3,32 @@
 #include <cmath>
 
 #include "base/RenderPhase.h"
+#include "geometry/AABB.h"
+#include "geometry/Frustum.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/SceneCulling.h"
+#include "scene/Camera.h"
 #include "scene/Light.h"
+#include "scene/Material.h"
 #include "scene/Model.h"
 #include "scene/Pass.h"
+#include "scene/RenderScene.h"
 #include "scene/Shadows.h"
 #include "scene/SubModel.h"
 
 namespace qz::pipeline {
+
+namespace {
+
+// The visibility bit of cameras that see planar shadows.
+constexpr uint32_t kPlanarShadowVisibility = 1U << 30U;
+
+} // namespace
 
 PlanarShadowQueue::PlanarShadowQueue(RenderPipeline *pipeline)
 : _pipeline(pipeline), _instancedQueue(new RenderInstancedQueue()), _phaseID(getPhaseID("planar-shadow")) {}
@@ -30,10 +43,66 @@ bool PlanarShadowQueue::planarShadowsOn() const {
     return std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) >= 1e-6F;
 }
 
-void PlanarShadowQueue::gatherShadowPasses(scene::Camera * /*camera*/, gfx::CommandBuffer * /*cmdBuffer*/) {
+void PlanarShadowQueue::gatherShadowPasses(scene::Camera *camera, gfx::CommandBuffer *cmdBuffer) {
     clear();
-    if (!planarShadowsOn()) return;
-    // Projecting casters onto the plane belongs to the planar-shadow path, which this build does not draw yet.
+    if (!planarShadowsOn() || camera == nullptr) return;
+    const scene::RenderScene *scene = camera->getScene();
+    if (scene == nullptr || scene->getMainLight() == nullptr ||
+        (camera->getVisibility() & kPlanarShadowVisibility) == 0) {
+        return;
+    }
+    scene::Shadows *shadows = _pipeline->getPipelineSceneData()->getShadows();
+    const SceneCullingHooks &hooks = getSceneCullingHooks();
+    for (const auto &held : scene->getModels()) {
+        scene::Model *model = held.get();
+        if (hooks.culledByLod != nullptr && hooks.culledByLod(scene, camera, model)) continue;
+        if (!model->isEnabled() || !model->isCastShadow() || model->getNode() == nullptr ||
+            model->getWorldBounds() == nullptr) {
+            continue;
+        }
+        _castModels.emplace_back(model);
+    }
+
+    // A caster draws when its bounds, projected onto the plane, reach into the camera's frustum.
+    const geometry::Frustum *frustum = camera->getFrustum();
+    geometry::AABB projected;
+    for (const auto &model : _castModels) {
+        model->getWorldBounds()->transform(shadows->getMatLight(), &projected);
+        if (frustum != nullptr && !projected.overlapsFrustum(*frustum)) continue;
+        for (const auto &held : model->getSubModels()) {
+            scene::SubModel *subModel = held.get();
+            if (subModel == nullptr) continue;
+            const auto &passes = subModel->getPasses();
+            const uint32_t passCount = passes ? static_cast<uint32_t>(passes->size()) : 0U;
+            uint32_t found = passCount;
+            for (uint32_t j = 0; j < passCount; ++j) {
+                if ((*passes)[j]->getPhase() == _phaseID) {
+                    found = j;
+                    break;
+                }
+            }
+            if (found == passCount) {
+                // Without a pass of its own the caster is flattened by the shadows' material.
+                gfx::Shader *shader = shadows->getPlanarShader(subModel->getPatches());
+                const auto &fallback = shadows->getMaterial()->getPasses();
+                _subModels.emplace_back(subModel);
+                _passes.push_back(fallback && !fallback->empty() ? fallback->front().get() : nullptr);
+                _shaders.push_back(shader);
+                continue;
+            }
+            scene::Pass *pass = (*passes)[found].get();
+            if (pass->getBatchingScheme() == 1) {
+                InstancedBuffer *buffer = pass->getInstancedBuffer(0);
+                buffer->merge(subModel, found);
+                _instancedQueue->add(buffer);
+            } else {
+                _subModels.emplace_back(subModel);
+                _passes.push_back(pass);
+                _shaders.push_back(subModel->getShader(found));
+            }
+        }
+    }
+    _instancedQueue->uploadBuffers(cmdBuffer);
 }
 
 void PlanarShadowQueue::recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass,

@@ -36,7 +36,8 @@ public:
     explicit PlanarShadowQueue(RenderPipeline *pipeline);
     ~PlanarShadowQueue();
 
-    // Rebuilds the casters of the camera; nothing is gathered unless the shadows are planar with a usable plane.
+    // Rebuilds the casters of the camera and uploads their instances; nothing is gathered unless the shadows are
+    // planar with a usable plane, the camera's scene has a main light and the camera sees planar shadows.
     void gatherShadowPasses(scene::Camera *camera, gfx::CommandBuffer *cmdBuffer);
     void recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuffer,
                              uint32_t subpassID = 0) const;
