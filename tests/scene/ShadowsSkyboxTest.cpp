@@ -1,16 +1,20 @@
-// Shadows and the sky box activated into the stand-in pipeline: the macros they write into its record, the planar
-// materials, the global bindings of the environment maps, the HDR switch, and records that outlive the runtime
-// objects they were activated into.
+// Shadows and the sky box activated into the stand-in pipeline and, for the cases every pipeline shows alike, into
+// a forward pipeline: the macros they write into its record and the state changes they tell the root of, the
+// planar materials, the global bindings of the environment maps, the HDR switch, and records that outlive the
+// runtime objects they were activated into.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "assets/BuiltinResMgr.h"
 #include "assets/TextureCube.h"
+#include "core/QZObject.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineTestSupport.h"
+#include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -27,32 +31,77 @@ std::string captureStdout(F &&f) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-class ShadowsSkyboxTest : public pipeline::test::RootWithPipeline {
+// A forward pipeline that counts the state changes the root passes on to it.
+class CountingForwardPipeline final : public pipeline::ForwardPipeline {
+public:
+    void onGlobalPipelineStateChanged() override {
+        ++stateChanges;
+        ForwardPipeline::onGlobalPipelineStateChanged();
+    }
+    int stateChanges = 0;
+};
+
+// The pipelines the records activate into: the stand-in with its own macro record and global set, or a forward
+// pipeline activated on the same recording device in its place.
+struct OnStandIn {};
+struct OnForward {};
+
+template <typename On>
+class EnvironmentOnPipeline : public pipeline::test::RootWithPipeline {
 protected:
     void SetUp() override {
         RootWithPipeline::SetUp();
         pipeline->prepare(&device);
         builtins.initBuiltinRes();
+        if constexpr (std::is_same_v<On, OnForward>) {
+            forward = new CountingForwardPipeline();
+            ASSERT_TRUE(forward->initialize({}));
+            ASSERT_TRUE(root->setRenderPipeline(forward));
+            forward->stateChanges = 0;
+        }
     }
     void TearDown() override {
         pipeline->releaseDeviceObjects();
         RootWithPipeline::TearDown();
+        forward = nullptr;
+        // Destroyed materials wait for the deferred pass of a frame, which these tests never run.
+        QZObject::deferredDestroy();
     }
 
+    render::PipelineRuntime *active() const { return root->getPipeline(); }
     MacroValue macro(const std::string &name) const {
-        auto it = pipeline->getMacros().find(name);
-        return it == pipeline->getMacros().end() ? MacroValue() : it->second;
+        auto it = active()->getMacros().find(name);
+        return it == active()->getMacros().end() ? MacroValue() : it->second;
     }
-    pipeline::PipelineSceneData *data() const { return pipeline->getPipelineSceneData(); }
+    pipeline::PipelineSceneData *data() const { return active()->getPipelineSceneData(); }
+    // What is bound in the global set of the pipeline under test, active or not.
     gfx::Texture *bound(uint32_t binding) const {
-        return pipeline->manager.getGlobalDescriptorSet()->getTexture(binding, 0);
+        pipeline::GlobalDSManager *manager = forward ? forward->getGlobalDSManager() : &pipeline->manager;
+        return manager->getGlobalDescriptorSet()->getTexture(binding, 0);
     }
+    int stateChanges() const { return forward ? forward->stateChanges : pipeline->stateChanges; }
     TextureCube *builtinCube(const char *name) { return dynamic_cast<TextureCube *>(builtins.getAsset(name)); }
 
     BuiltinResMgr builtins;
+    IntrusivePtr<CountingForwardPipeline> forward;
 };
 
-TEST_F(ShadowsSkyboxTest, ShadowRecordWritesTheShadowTypeMacro) {
+using ShadowsSkyboxTest = EnvironmentOnPipeline<OnStandIn>;
+
+// The cases every pipeline must show alike.
+template <typename On>
+class ShadowsSkyboxOnEachPipelineTest : public EnvironmentOnPipeline<On> {};
+
+struct PipelineName {
+    template <typename On>
+    static std::string GetName(int /*index*/) {
+        return std::is_same_v<On, OnForward> ? "Forward" : "StandIn";
+    }
+};
+using Pipelines = testing::Types<OnStandIn, OnForward>;
+TYPED_TEST_SUITE(ShadowsSkyboxOnEachPipelineTest, Pipelines, PipelineName);
+
+TYPED_TEST(ShadowsSkyboxOnEachPipelineTest, ShadowRecordWritesTheShadowTypeMacro) {
     const struct {
         const char *what;
         bool enabled;
@@ -61,8 +110,8 @@ TEST_F(ShadowsSkyboxTest, ShadowRecordWritesTheShadowTypeMacro) {
         ShadowType runtimeType;
         bool planarMaterials;
     } cases[] = {
-        {"disabled", false, ShadowType::PLANAR, 0, ShadowType::NONE, false},
         {"planar", true, ShadowType::PLANAR, 1, ShadowType::PLANAR, true},
+        {"disabled", false, ShadowType::PLANAR, 0, ShadowType::NONE, false},
         {"shadow map", true, ShadowType::SHADOW_MAP, 2, ShadowType::SHADOW_MAP, false},
         {"none, enabled", true, ShadowType::NONE, 2, ShadowType::NONE, false},
     };
@@ -72,18 +121,18 @@ TEST_F(ShadowsSkyboxTest, ShadowRecordWritesTheShadowTypeMacro) {
         info->storeType(c.type);
         Shadows shadows;
         info->activate(&shadows);
-        EXPECT_EQ(macro("QZ_SHADOW_TYPE"), MacroValue(c.macro)) << c.what;
+        EXPECT_EQ(this->macro("QZ_SHADOW_TYPE"), MacroValue(c.macro)) << c.what;
         EXPECT_EQ(shadows.getType(), c.runtimeType) << c.what;
         EXPECT_EQ(shadows.getMaterial() != nullptr, c.planarMaterials) << c.what;
         EXPECT_EQ(shadows.getInstancingMaterial() != nullptr, c.planarMaterials) << c.what;
         EXPECT_EQ(info->getResource(), &shadows) << c.what;
     }
-    EXPECT_EQ(pipeline->stateChanges, 0) << "shadows never tell the root";
+    EXPECT_EQ(this->stateChanges(), 0) << "shadows never tell the root";
 }
 
-TEST_F(ShadowsSkyboxTest, ShadowColourSizeAndPlaneReachTheRuntimeObject) {
+TYPED_TEST(ShadowsSkyboxOnEachPipelineTest, ShadowColourSizeAndPlaneReachTheRuntimeObject) {
     IntrusivePtr<ShadowsInfo> info(new ShadowsInfo());
-    Shadows &shadows = *data()->getShadows();
+    Shadows &shadows = *this->data()->getShadows();
     info->activate(&shadows);
     EXPECT_NEAR(shadows.getShadowColor4f().w, 0.2980392F, 1e-6F);
     info->setShadowColor(Color(255, 0, 0, 128));
@@ -135,45 +184,45 @@ TEST_F(ShadowsSkyboxTest, PlanarShaderMakesItsMaterialAndDestroyDropsBoth) {
     shadows.destroy();
 }
 
-TEST_F(ShadowsSkyboxTest, SkyboxWithoutMapsBindsTheDefaultCubeAndWritesItsMacros) {
-    data()->setHDR(false);
+TYPED_TEST(ShadowsSkyboxOnEachPipelineTest, SkyboxWithoutMapsBindsTheDefaultCubeAndWritesItsMacros) {
+    this->data()->setHDR(false);
     IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
-    Skybox &skybox = *data()->getSkybox();
+    Skybox &skybox = *this->data()->getSkybox();
     info->activate(&skybox);
-    EXPECT_TRUE(data()->isHDR()) << "the record's useHDR";
+    EXPECT_TRUE(this->data()->isHDR()) << "the record's useHDR";
 
-    TextureCube *fallback = builtinCube("default-cube-texture");
+    TextureCube *fallback = this->builtinCube("default-cube-texture");
     ASSERT_NE(fallback, nullptr);
     ASSERT_NE(fallback->getGFXTexture(), nullptr);
-    EXPECT_EQ(bound(Skybox::ENVIRONMENT_BINDING), fallback->getGFXTexture());
-    EXPECT_EQ(bound(Skybox::DIFFUSE_BINDING), fallback->getGFXTexture());
-    EXPECT_EQ(macro("QZ_USE_IBL"), MacroValue(int32_t{0}));
-    EXPECT_EQ(macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{0}));
-    EXPECT_EQ(macro("QZ_USE_HDR"), MacroValue(true));
-    EXPECT_EQ(macro("QZ_IBL_CONVOLUTED"), MacroValue(false));
+    EXPECT_EQ(this->bound(Skybox::ENVIRONMENT_BINDING), fallback->getGFXTexture());
+    EXPECT_EQ(this->bound(Skybox::DIFFUSE_BINDING), fallback->getGFXTexture());
+    EXPECT_EQ(this->macro("QZ_USE_IBL"), MacroValue(int32_t{0}));
+    EXPECT_EQ(this->macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{0}));
+    EXPECT_EQ(this->macro("QZ_USE_HDR"), MacroValue(true));
+    EXPECT_EQ(this->macro("QZ_IBL_CONVOLUTED"), MacroValue(false));
     EXPECT_TRUE(skybox.isActivated());
     EXPECT_NE(skybox.getModel(), nullptr);
     EXPECT_NE(skybox.getSkyboxMaterial(), nullptr);
-    EXPECT_EQ(pipeline->stateChanges, 0) << "activation through the record never notifies";
+    EXPECT_EQ(this->stateChanges(), 0) << "activation through the record never notifies";
     EXPECT_EQ(info->getEnvmap(), nullptr) << "the fallback is the runtime object's, not the record's";
 
     // Once activated, a changed macro notifies, the same value again does not.
     skybox.setUseHDR(false);
-    EXPECT_EQ(macro("QZ_USE_HDR"), MacroValue(false));
-    EXPECT_EQ(pipeline->stateChanges, 1);
+    EXPECT_EQ(this->macro("QZ_USE_HDR"), MacroValue(false));
+    EXPECT_EQ(this->stateChanges(), 1);
     skybox.setUseHDR(false);
-    EXPECT_EQ(pipeline->stateChanges, 1);
+    EXPECT_EQ(this->stateChanges(), 1);
 }
 
-TEST_F(ShadowsSkyboxTest, LightingTypeNeedsAnEnvironmentMap) {
+TYPED_TEST(ShadowsSkyboxOnEachPipelineTest, LightingTypeNeedsAnEnvironmentMap) {
     IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
-    Skybox &skybox = *data()->getSkybox();
+    Skybox &skybox = *this->data()->getSkybox();
     info->activate(&skybox);
     for (int32_t type : {1, 2}) {
         const std::string log = captureStdout([&] { info->setEnvLightingType(type); });
         EXPECT_EQ(info->getEnvLightingType(), 0) << type;
         EXPECT_NE(log.find("15001"), std::string::npos) << type << ": " << log;
-        EXPECT_EQ(macro("QZ_USE_IBL"), MacroValue(int32_t{0})) << type;
+        EXPECT_EQ(this->macro("QZ_USE_IBL"), MacroValue(int32_t{0})) << type;
     }
 
     IntrusivePtr<TextureCube> envmap(new TextureCube());
@@ -186,8 +235,8 @@ TEST_F(ShadowsSkyboxTest, LightingTypeNeedsAnEnvironmentMap) {
         envmap->isRGBE = c.rgbe;
         info->setEnvLightingType(c.type);
         EXPECT_EQ(info->getEnvLightingType(), c.type);
-        EXPECT_EQ(macro("QZ_USE_IBL"), MacroValue(c.ibl)) << c.type << " rgbe " << c.rgbe;
-        EXPECT_EQ(macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{0})) << "no diffuse map";
+        EXPECT_EQ(this->macro("QZ_USE_IBL"), MacroValue(c.ibl)) << c.type << " rgbe " << c.rgbe;
+        EXPECT_EQ(this->macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{0})) << "no diffuse map";
     }
     EXPECT_TRUE(info->isUseIBL());
 }
@@ -214,41 +263,41 @@ TEST_F(ShadowsSkyboxTest, SwitchingToLDRWithoutADiffuseMapFallsBackToLightingTyp
 }
 
 // Once activated, each macro write tells the root; the same values again write nothing.
-TEST_F(ShadowsSkyboxTest, UnchangedMacrosDoNotNotifyTheRoot) {
+TYPED_TEST(ShadowsSkyboxOnEachPipelineTest, UnchangedMacrosDoNotNotifyTheRoot) {
     IntrusivePtr<TextureCube> envmap(new TextureCube());
     envmap->isRGBE = true;
     IntrusivePtr<TextureCube> diffuse(new TextureCube());
-    Skybox &skybox = *data()->getSkybox();
+    Skybox &skybox = *this->data()->getSkybox();
     IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
     info->activate(&skybox);
     skybox.setEnvMaps(envmap, envmap);
     skybox.setUseIBL(true);
     skybox.setUseDiffuseMap(true);
-    const int before = pipeline->stateChanges;
+    const int before = this->stateChanges();
     for (int round = 0; round < 2; ++round) {
         skybox.setDiffuseMaps(diffuse, diffuse);
-        EXPECT_EQ(macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{2})) << round;
-        EXPECT_EQ(pipeline->stateChanges, before + 1) << round;
+        EXPECT_EQ(this->macro("QZ_USE_DIFFUSEMAP"), MacroValue(int32_t{2})) << round;
+        EXPECT_EQ(this->stateChanges(), before + 1) << round;
     }
 }
 
-TEST_F(ShadowsSkyboxTest, UseHDRFalseSwitchesThePipelineToLDR) {
+TYPED_TEST(ShadowsSkyboxOnEachPipelineTest, UseHDRFalseSwitchesThePipelineToLDR) {
     const struct {
         const char *what;
         bool attached;
     } cases[] = {{"unattached record", false}, {"attached record", true}};
     for (const auto &c : cases) {
-        data()->setHDR(true);
+        this->data()->setHDR(true);
         IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());
-        if (c.attached) info->activate(data()->getSkybox());
+        if (c.attached) info->activate(this->data()->getSkybox());
         info->setUseHDR(false);
-        EXPECT_FALSE(data()->isHDR()) << c.what;
+        EXPECT_FALSE(this->data()->isHDR()) << c.what;
         EXPECT_FALSE(info->getUseHDR()) << c.what;
     }
-    data()->setHDR(true);
+    this->data()->setHDR(true);
     Skybox own;
     own.setUseHDR(false);
-    EXPECT_FALSE(data()->isHDR()) << "the runtime object's setter";
+    EXPECT_FALSE(this->data()->isHDR()) << "the runtime object's setter";
 
     // In LDR mode the map setters and getters reach the LDR members.
     IntrusivePtr<SkyboxInfo> info(new SkyboxInfo());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "math/Mat4.h"
 #include "renderer/pipeline/ForwardTestSupport.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "scene/Light.h"
@@ -138,8 +139,9 @@ TEST_F(ForwardEnvironmentTest, TheSkyModelIsDrawnFirstForACameraClearingWithTheS
     }
 }
 
-// Planar shadows are drawn in the forward pass after the opaque queue, one draw per caster's sub-model: with the
-// caster's own "planar-shadow" pass when it has one, else with the shadows' material. The shadow flow draws no
+// Planar shadows are drawn in the forward pass after the opaque queue, one draw per sub-model of each caster whose
+// projection onto the plane reaches the camera's frustum: with the caster's own "planar-shadow" pass when it has
+// one, else with the shadows' material. The shadow flow draws no
 // shadow map for them, so the frame keeps its one render pass.
 TEST_F(ForwardEnvironmentTest, PlanarShadowsDrawTheCastersInTheForwardPassAndNoShadowMap) {
     IntrusivePtr<EffectAsset> ownShadowEffect = namedEffect("box-with-shadow", {passOf("box-colour"), passOf("flatten", "planar-shadow")});
@@ -156,6 +158,7 @@ TEST_F(ForwardEnvironmentTest, PlanarShadowsDrawTheCastersInTheForwardPassAndNoS
         bool mainLight, casts, ownPass;
         uint32_t visibility;
         Shadow drawn;
+        float projectedZ = 0.0F; // the plane's projection moves the caster's bounds along z
     } cases[] = {
         {"planar caster", scene::ShadowType::PLANAR, true, true, false, scene::Camera::DEFAULT_VISIBILITY,
          Shadow::SHADOWS_MATERIAL},
@@ -169,12 +172,17 @@ TEST_F(ForwardEnvironmentTest, PlanarShadowsDrawTheCastersInTheForwardPassAndNoS
          scene::Camera::DEFAULT_VISIBILITY, Shadow::NONE},
         {"a camera without the planar-shadow bit", scene::ShadowType::PLANAR, true, true, false,
          scene::Camera::DEFAULT_VISIBILITY & ~(1U << 30U), Shadow::NONE},
+        {"a projection behind the camera", scene::ShadowType::PLANAR, true, true, false,
+         scene::Camera::DEFAULT_VISIBILITY, Shadow::NONE, 100.0F},
     };
     for (const auto &c : cases) {
         IntrusivePtr<scene::ShadowsInfo> info(new scene::ShadowsInfo());
         info->storeEnabled(true);
         info->storeType(c.type);
         info->activate(data()->getShadows());
+        Mat4 projection;
+        projection.translate(0.0F, 0.0F, c.projectedZ);
+        data()->getShadows()->setMatLight(projection);
         if (c.mainLight && !light) makeMainLight();
         if (!c.mainLight && light) {
             scene->unsetMainLight(light.get());
