@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QZObject.h"
 #include "math/Mat4.h"
 #include "renderer/pipeline/ForwardTestSupport.h"
 #include "renderer/pipeline/PipelineSceneData.h"
@@ -80,6 +81,8 @@ protected:
         planarEffect = nullptr;
         cameraNode = nullptr;
         ForwardBoxScene::TearDown();
+        // The planar and sky materials the scene data destroyed wait for the deferred pass of a frame.
+        QZObject::deferredDestroy();
     }
 
     PipelineSceneData *data() const { return pipeline->getPipelineSceneData(); }
@@ -144,36 +147,35 @@ TEST_F(ForwardEnvironmentTest, TheSkyModelIsDrawnFirstForACameraClearingWithTheS
 // one, else with the shadows' material. The shadow flow draws no
 // shadow map for them, so the frame keeps its one render pass.
 TEST_F(ForwardEnvironmentTest, PlanarShadowsDrawTheCastersInTheForwardPassAndNoShadowMap) {
-    IntrusivePtr<EffectAsset> ownShadowEffect = namedEffect("box-with-shadow", {passOf("box-colour"), passOf("flatten", "planar-shadow")});
+    // A caster of its own "planar-shadow" pass.
+    IntrusivePtr<EffectAsset> ownShadowEffect =
+        namedEffect("box-with-shadow", {passOf("box-colour"), passOf("flatten", "planar-shadow")});
     IMaterialInfo ownInfo;
     ownInfo.effectAsset = ownShadowEffect.get();
-    IntrusivePtr<Material> withOwnPass(new Material());
-    withOwnPass->initialize(ownInfo);
+    IntrusivePtr<Material> ownPass(new Material());
+    ownPass->initialize(ownInfo);
 
     const uint32_t defaultLayer = node->getLayer();
-    enum class Shadow { OWN_PASS, SHADOWS_MATERIAL, NONE };
+    constexpr uint32_t kVisible = scene::Camera::DEFAULT_VISIBILITY;
+    enum class Caster { PLAIN, OWN_PASS };
     const struct {
         const char *what;
         scene::ShadowType type;
-        bool mainLight, casts, ownPass;
+        bool mainLight, casts;
+        Caster caster;
         uint32_t visibility;
-        Shadow drawn;
+        std::vector<std::string> drawn;
         float projectedZ = 0.0F; // the plane's projection moves the caster's bounds along z
     } cases[] = {
-        {"planar caster", scene::ShadowType::PLANAR, true, true, false, scene::Camera::DEFAULT_VISIBILITY,
-         Shadow::SHADOWS_MATERIAL},
-        {"planar caster with a pass of its own", scene::ShadowType::PLANAR, true, true, true,
-         scene::Camera::DEFAULT_VISIBILITY, Shadow::OWN_PASS},
-        {"shadow maps", scene::ShadowType::SHADOW_MAP, true, true, false, scene::Camera::DEFAULT_VISIBILITY,
-         Shadow::NONE},
-        {"no main light", scene::ShadowType::PLANAR, false, true, false, scene::Camera::DEFAULT_VISIBILITY,
-         Shadow::NONE},
-        {"a model casting no shadow", scene::ShadowType::PLANAR, true, false, false,
-         scene::Camera::DEFAULT_VISIBILITY, Shadow::NONE},
-        {"a camera without the planar-shadow bit", scene::ShadowType::PLANAR, true, true, false,
-         scene::Camera::DEFAULT_VISIBILITY & ~(1U << 30U), Shadow::NONE},
-        {"a projection behind the camera", scene::ShadowType::PLANAR, true, true, false,
-         scene::Camera::DEFAULT_VISIBILITY, Shadow::NONE, 100.0F},
+        {"planar caster", scene::ShadowType::PLANAR, true, true, Caster::PLAIN, kVisible, {"box", "box"}},
+        {"its own pass", scene::ShadowType::PLANAR, true, true, Caster::OWN_PASS, kVisible, {"box", "box"}},
+        {"shadow maps", scene::ShadowType::SHADOW_MAP, true, true, Caster::PLAIN, kVisible, {"box"}},
+        {"no main light", scene::ShadowType::PLANAR, false, true, Caster::PLAIN, kVisible, {"box"}},
+        {"casting no shadow", scene::ShadowType::PLANAR, true, false, Caster::PLAIN, kVisible, {"box"}},
+        {"a camera without the planar-shadow bit", scene::ShadowType::PLANAR, true, true, Caster::PLAIN,
+         kVisible & ~(1U << 30U), {"box"}},
+        {"a projection behind the camera", scene::ShadowType::PLANAR, true, true, Caster::PLAIN, kVisible, {"box"},
+         100.0F},
     };
     for (const auto &c : cases) {
         IntrusivePtr<scene::ShadowsInfo> info(new scene::ShadowsInfo());
@@ -189,7 +191,7 @@ TEST_F(ForwardEnvironmentTest, PlanarShadowsDrawTheCastersInTheForwardPassAndNoS
             light = nullptr;
         }
         box->setCastShadow(c.casts);
-        box->setSubModelMaterial(0, c.ownPass ? withOwnPass.get() : material.get());
+        box->setSubModelMaterial(0, c.caster == Caster::PLAIN ? material.get() : ownPass.get());
         camera->setVisibility(c.visibility);
         // The box stays visible on a layer of its own when the camera leaves out the planar-shadow bit.
         node->setLayer((c.visibility & defaultLayer) != 0 ? defaultLayer : 1U);
@@ -199,16 +201,14 @@ TEST_F(ForwardEnvironmentTest, PlanarShadowsDrawTheCastersInTheForwardPassAndNoS
             EXPECT_EQ(count(pass, "beginRenderPass"), 1U) << c.what << ": no shadow-map pass";
             EXPECT_TRUE(data()->getShadowFramebufferMap().empty()) << c.what;
         }
-        const std::vector<std::string> expected =
-            c.drawn == Shadow::NONE ? std::vector<std::string>{"box"} : std::vector<std::string>{"box", "box"};
-        EXPECT_EQ(drawnAssemblers(pass), expected) << c.what;
-        EXPECT_EQ(count(pass, "draw"), expected.size()) << c.what;
-        if (c.drawn == Shadow::NONE) continue;
+        EXPECT_EQ(drawnAssemblers(pass), c.drawn) << c.what;
+        EXPECT_EQ(count(pass, "draw"), c.drawn.size()) << c.what;
+        if (c.drawn.size() == 1) continue;
 
-        // The shadow draw binds its pass's set as the material set, after the global set was bound again.
-        const scene::Pass *shadowPass = c.drawn == Shadow::OWN_PASS
-                                            ? box->getSubModels()[0]->getPass(1)
-                                            : data()->getShadows()->getMaterial()->getPasses()->front().get();
+        // The shadow draw, last, binds its pass's set as the material set.
+        const scene::Pass *shadowPass = c.caster == Caster::PLAIN
+                                            ? data()->getShadows()->getMaterial()->getPasses()->front().get()
+                                            : box->getSubModels()[0]->getPass(1);
         ASSERT_NE(shadowPass, nullptr) << c.what;
         const std::string materialSet = "bindDescriptorSet 1 " + gfx::test::id(shadowPass->getDescriptorSet());
         auto last = std::find_if(pass.rbegin(), pass.rend(),
