@@ -144,8 +144,8 @@ TEST_F(ForwardEnvironmentTest, TheSkyModelIsDrawnFirstForACameraClearingWithTheS
 
 // Planar shadows are drawn in the forward pass after the opaque queue, one draw per sub-model of each caster whose
 // projection onto the plane reaches the camera's frustum: with the caster's own "planar-shadow" pass when it has
-// one, else with the shadows' material. The shadow flow draws no
-// shadow map for them, so the frame keeps its one render pass.
+// one, else with the shadows' material. The shadow flow draws no shadow map for them, so the frame keeps its one
+// render pass.
 TEST_F(ForwardEnvironmentTest, PlanarShadowsDrawTheCastersInTheForwardPassAndNoShadowMap) {
     // A caster of its own "planar-shadow" pass.
     IntrusivePtr<EffectAsset> ownShadowEffect =
