@@ -45,6 +45,12 @@ struct jsb::kit::Record<qz::pipeline::RenderPass> : jsb::kit::RecordTraits<qz::p
 };
 
 template <>
+struct jsb::kit::Record<qz::pipeline::RenderPipelineInfo>
+    : jsb::kit::RecordTraits<qz::pipeline::RenderPipelineInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(tag), JSB_FIELD(flows));
+};
+
+template <>
 struct jsb::kit::Record<qz::pipeline::RenderFlowInfo> : jsb::kit::RecordTraits<qz::pipeline::RenderFlowInfo> {
     static constexpr auto fields =
         std::make_tuple(JSB_FIELD(name), JSB_FIELD(priority), JSB_FIELD(tag), JSB_FIELD(stages));
@@ -171,6 +177,45 @@ void setMacroValue(RenderPipeline *pipeline, std::string name, qz::MacroValue va
 bool occlusionQueryOff(RenderPipeline * /*pipeline*/) { return false; }
 void ignoreOcclusionQuery(RenderPipeline * /*pipeline*/, bool /*enabled*/) {}
 
+// The pipeline's flows and tag as script reads and writes them (the list is replaced only by a whole conversion;
+// empty entries are dropped, as initialize drops them).
+std::vector<qz::IntrusivePtr<RenderFlow>> pipelineFlows(RenderPipeline *pipeline) { return pipeline->getFlows(); }
+struct PipelineFields : RenderPipeline {
+    static constexpr auto flows = &PipelineFields::_flows;
+    static constexpr auto tag = &PipelineFields::_tag;
+};
+void setPipelineFlows(RenderPipeline *pipeline, std::vector<qz::IntrusivePtr<RenderFlow>> flows) {
+    std::erase_if(flows, [](const qz::IntrusivePtr<RenderFlow> &flow) { return !flow; });
+    pipeline->*PipelineFields::flows = std::move(flows);
+}
+uint32_t pipelineTag(RenderPipeline *pipeline) { return pipeline->getTag(); }
+void setPipelineTag(RenderPipeline *pipeline, uint32_t tag) { pipeline->*PipelineFields::tag = tag; }
+
+// The camera members read the camera's window and viewport: without a camera there is no area (all zero), no
+// clear colour (0, 0, 0, 0), and a camera list renders or sizes only the cameras it holds.
+qz::gfx::Rect renderAreaOf(const qz::scene::Camera *camera) {
+    return camera ? RenderPipeline::getRenderArea(camera) : qz::gfx::Rect{0, 0, 0, 0};
+}
+qz::gfx::Rect scissorOf(RenderPipeline *pipeline, const qz::scene::Camera *camera) {
+    return camera ? pipeline->getScissor(camera) : qz::gfx::Rect{0, 0, 0, 0};
+}
+qz::gfx::Viewport viewportOf(RenderPipeline *pipeline, const qz::scene::Camera *camera) {
+    return camera ? pipeline->getViewport(camera) : qz::gfx::Viewport{0, 0, 0, 0, 0.0F, 1.0F};
+}
+qz::gfx::Color clearColourOf(RenderPipeline * /*pipeline*/, const qz::scene::Camera *camera) {
+    return camera ? RenderPipeline::getClearcolor(camera) : qz::gfx::Color{0.0F, 0.0F, 0.0F, 0.0F};
+}
+std::vector<qz::scene::Camera *> presentCameras(std::vector<qz::scene::Camera *> cameras) {
+    std::erase(cameras, nullptr);
+    return cameras;
+}
+void renderCameras(RenderPipeline *pipeline, std::vector<qz::scene::Camera *> cameras) {
+    pipeline->render(presentCameras(std::move(cameras)));
+}
+void ensureSizeFor(RenderPipeline *pipeline, std::vector<qz::scene::Camera *> cameras) {
+    pipeline->ensureEnoughSize(presentCameras(std::move(cameras)));
+}
+
 // The manager builds its samplers, layout and sets on a device: without one it stays as it is, and a per-light set
 // is made only by an activated manager (null before).
 void activateManager(GlobalDSManager *manager, qz::gfx::Device *device) {
@@ -189,8 +234,7 @@ void setValidPunctualLights(PipelineSceneData *data, std::vector<const qz::scene
 
 // ---- the class table --------------------------------------------------------------------------------------------
 // Rows follow the namespace's registration order. The classes whose native side is still to come (render-target,
-// render-pass, texture and framebuffer descriptions, internal bindings, the deferred light block, the pipeline
-// info, the forward flow and stage, the shadow flow and stage, the instancing records, the deferred pipeline with
+// render-pass, texture and framebuffer descriptions, internal bindings, the deferred light block, the forward flow and stage, the shadow flow and stage, the instancing records, the deferred pipeline with
 // its flow and stages, and the reflection-probe flow and stage) take their places in this order when they land.
 
 constexpr Row kSkinningJointCapacityNew = JSB_NEW_ANY(SkinningJointCapacity);
@@ -256,18 +300,34 @@ constexpr Row kPipelineRows[] = {
     JSB_PROPERTY(bloomEnabled, &RenderPipeline::getBloomEnabled, &RenderPipeline::setBloomEnabled),
     JSB_GETTER(pipelineSceneData, &RenderPipeline::getPipelineSceneData),
     JSB_PROPERTY(shadingScale, &RenderPipeline::getShadingScale, &RenderPipeline::setShadingScale),
+    JSB_PROPERTY_ON(_tag, &pipelineTag, &setPipelineTag),
+    JSB_PROPERTY_ON(_flows, &pipelineFlows, &setPipelineFlows),
     JSB_METHOD(activate, &RenderPipeline::activate),
     JSB_METHOD(destroy, &RenderPipeline::destroy),
+    JSB_METHOD(initialize, &RenderPipeline::initialize),
+    JSB_METHOD_ON(render, &renderCameras),
     JSB_METHOD(onGlobalPipelineStateChanged, &RenderPipeline::onGlobalPipelineStateChanged),
     JSB_METHOD(getMacros, static_cast<qz::MacroRecord &(RenderPipeline::*)()>(&RenderPipeline::getMacros)),
     JSB_METHOD_ON(setValue, &setMacroValue),
     JSB_METHOD(getCommandBuffers, &RenderPipeline::getCommandBuffers),
+    JSB_METHOD(getQueryPools, &RenderPipeline::getQueryPools),
     JSB_METHOD(getDevice, &RenderPipeline::getDevice),
+    JSB_METHOD(getRenderstageByName, &RenderPipeline::getRenderstageByName),
     JSB_METHOD_ON(isOcclusionQueryEnabled, &occlusionQueryOff),
     JSB_METHOD_ON(setOcclusionQueryEnabled, &ignoreOcclusionQuery),
+    JSB_METHOD(isEnvmapEnabled, &RenderPipeline::isEnvmapEnabled),
+    JSB_METHOD_ON(getViewport, &viewportOf),
+    methodOnAs<PlainRect>("getScissor", __LINE__, &constant<&scissorOf>),
+    JSB_METHOD(getWidth, &RenderPipeline::getWidth),
+    JSB_METHOD(getHeight, &RenderPipeline::getHeight),
+    JSB_METHOD_ON(getClearcolor, &clearColourOf),
+    JSB_METHOD_ON(ensureEnoughSize, &ensureSizeFor),
     JSB_METHOD(resetRenderQueue, &RenderPipeline::resetRenderQueue),
     JSB_METHOD(isRenderQueueReset, &RenderPipeline::isRenderQueueReset),
+    JSB_STATIC(getInstance, &RenderPipeline::getInstance),
+    JSB_STATIC_AS(getRenderArea, PlainRect, &renderAreaOf),
 };
+constexpr Row kPipelineInfoNew = JSB_NEW_ANY(RenderPipelineInfo);
 
 constexpr Row kFlowInfoNew = JSB_NEW_ANY(RenderFlowInfo);
 constexpr Row kFlowNew = JSB_NEW_ANY(RenderFlow);
@@ -311,6 +371,10 @@ constexpr Row kDebugViewRows[] = {
 constexpr Row kForwardPipelineNew = JSB_NEW_ANY(ForwardPipeline);
 constexpr Row kForwardPipelineRows[] = {
     JSB_METHOD(destroy, &RenderPipeline::destroy),
+    JSB_METHOD(getValidLights, &ForwardPipeline::getValidLights),
+    JSB_METHOD(getLightBuffers, &ForwardPipeline::getLightBuffers),
+    JSB_METHOD(getLightIndexOffsets, &ForwardPipeline::getLightIndexOffsets),
+    JSB_METHOD(getLightIndices, &ForwardPipeline::getLightIndices),
 };
 
 constexpr Row kGlobalDSNew = JSB_NEW_ANY(GlobalDSManager);
@@ -484,6 +548,8 @@ constexpr ClassDef kClasses[] = {
     classOf<DescriptorSetLayoutInfos>("DescriptorSetLayoutInfos", "DescriptorSetLayoutInfos", &kLayoutInfosNew,
                                       kLayoutInfosRows),
     QZ_PIPELINE_SAMPLER_RECORDS_(QZ_EMPTY_RECORD_CLASS_)
+    classOf<RenderPipelineInfo>("RenderPipelineInfo", "RenderPipelineInfo", &kPipelineInfoNew,
+                                recordRows<RenderPipelineInfo>),
     pipelineClass(),
     classOf<RenderFlowInfo>("RenderFlowInfo", "RenderFlowInfo", &kFlowInfoNew, recordRows<RenderFlowInfo>),
     classOf<RenderFlow>("RenderFlow", "RenderFlow", &kFlowNew, kFlowRows),
@@ -491,9 +557,9 @@ constexpr ClassDef kClasses[] = {
     classOf<RenderStage>("RenderStage", "RenderStage", &kStageNew, kStageRows),
     classOf<DebugView>("DebugView", "DebugView", &kDebugViewNew, kDebugViewRows),
     classOf<ForwardPipeline>("ForwardPipeline", "ForwardPipeline", &kForwardPipelineNew, kForwardPipelineRows,
-                             35),
+                             36),
     classOf<Layer>("ShadowTransformInfo", "ShadowTransformInfo", &kLayerNew, kLayerRows),
-    classOf<CSMLayerInfo>("CSMLayerInfo", "CSMLayerInfo", &kCascadeNew, kCascadeRows, 42),
+    classOf<CSMLayerInfo>("CSMLayerInfo", "CSMLayerInfo", &kCascadeNew, kCascadeRows, 43),
     classOf<CSMLayers>("CSMLayers", "CSMLayers", &kCascadesNew),
     classOf<GlobalDSManager>("GlobalDSManager", "GlobalDSManager", &kGlobalDSNew, kGlobalDSRows),
     classOf<InstancedItem>("InstancedItem", "InstancedItem", &kItemNew, kItemRows),
@@ -502,8 +568,8 @@ constexpr ClassDef kClasses[] = {
 };
 #undef QZ_EMPTY_RECORD_CLASS_
 
-static_assert(std::string_view(kClasses[35].script) == "RenderPipeline", "the forward pipeline's parent moved");
-static_assert(std::string_view(kClasses[42].script) == "ShadowTransformInfo", "the cascade's parent moved");
+static_assert(std::string_view(kClasses[36].script) == "RenderPipeline", "the forward pipeline's parent moved");
+static_assert(std::string_view(kClasses[43].script) == "ShadowTransformInfo", "the cascade's parent moved");
 
 constinit Unit g_unit{kUnit, "nr", "qz_pipeline", kClasses};
 

@@ -74,7 +74,9 @@ RenderPipeline *RenderPipeline::getInstance() { return instance; }
 uint64_t RenderPipeline::getRenderedFrames() { return renderedFrames; }
 
 bool RenderPipeline::initialize(const RenderPipelineInfo &info) {
+    // Every flow held is activated, rendered and destroyed: empty entries are not kept.
     _flows = info.flows;
+    std::erase_if(_flows, [](const IntrusivePtr<RenderFlow> &flow) { return !flow; });
     _tag = info.tag;
     return true;
 }

@@ -12,6 +12,7 @@
 #include "assets/Asset.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_geometry_auto.h"
+#include "bindings/auto/jsb_gfx_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/auto/jsb_pipeline_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
@@ -31,7 +32,7 @@ using qz::pipeline::RenderPass;
 class PipelineUnit : public setest::EngineTest {
 protected:
     void queueRegistrations() override {
-        for (auto *callback : {&register_all_nerova, &register_all_assets, &registerPipelineBindings,
+        for (auto *callback : {&register_all_nerova, &register_all_gfx, &register_all_assets, &registerPipelineBindings,
                                &register_all_geometry, &register_all_scene, &register_all_scene_manual}) {
             engine->queueRegistration(callback);
         }
@@ -86,13 +87,14 @@ constexpr ClassRow kExpected[] = {
     {"REFLECTIONPROBEPLANARMAP", "", 0},
     {"REFLECTIONPROBEDATAMAP", "", 0},
     {"REFLECTIONPROBEBLENDCUBEMAP", "", 0},
-    {"RenderPipeline", std::is_base_of_v<qz::Asset, qz::pipeline::RenderPipeline> ? "Asset" : "", 19},
+    {"RenderPipelineInfo", "", 2},
+    {"RenderPipeline", std::is_base_of_v<qz::Asset, qz::pipeline::RenderPipeline> ? "Asset" : "", 34},
     {"RenderFlowInfo", "", 4},
     {"RenderFlow", "", 9},
     {"RenderStageInfo", "", 4},
     {"RenderStage", "", 8},
     {"DebugView", "", 8},
-    {"ForwardPipeline", "RenderPipeline", 1},
+    {"ForwardPipeline", "RenderPipeline", 5},
     {"ShadowTransformInfo", "", 15},
     {"CSMLayerInfo", "ShadowTransformInfo", 5},
     {"CSMLayers", "", 0},
@@ -176,6 +178,52 @@ TEST_F(PipelineUnit, DefinesTakeTheKindOfTheirValue) {
     EXPECT_EQ(macros.count("D"), 0U);
     EXPECT_TRUE(truth("!p.clusterEnabled && !p.bloomEnabled && p.isRenderQueueReset() && p.shadingScale === 1"));
     EXPECT_TRUE(truth("p.setOcclusionQueryEnabled(true); p.isOcclusionQueryEnabled() === false"));
+}
+
+// The script's pipeline: the instance it made, initialised from a plain object or a wrapped record, its flows and
+// tag both ways, and the camera and light members without a camera or with nothing listed.
+TEST_F(PipelineUnit, AScriptPipelineIsTheInstanceAndTakesItsFlowsFromItsRecord) {
+    eval("var p = new nr.ForwardPipeline();");
+    EXPECT_TRUE(truth("nr.RenderPipeline.getInstance() === p"));
+    EXPECT_TRUE(truth("p.initialize({}) === true"));
+    EXPECT_TRUE(truth("p._flows.map(function (f) { return f._name; }).join() === "
+                      "'ShadowFlow,ReflectionProbeFlow,ForwardFlow'"));
+    EXPECT_TRUE(truth("var a = p._flows, b = p._flows; a !== b && a[2] === b[2] && a[2] instanceof nr.RenderFlow"));
+    EXPECT_TRUE(truth("p._tag === 0 && (p._tag = 7, p._tag === 7)"));
+    EXPECT_TRUE(truth("p.getRenderstageByName('ForwardStage') instanceof nr.RenderStage && "
+                      "p.getRenderstageByName('none') === null"));
+
+    // A wrapped record is copied, flows and tag; a new record has tag 0 and no flows.
+    eval("var q = new nr.ForwardPipeline(); var info = new nr.RenderPipelineInfo();"
+         "var fresh = info.tag + ':' + info.flows.length; info.tag = 3; info.flows = [p._flows[2]];"
+         "var made = q.initialize(info);");
+    EXPECT_TRUE(truth("fresh === '0:0' && made === true && q._tag === 3 && q._flows.length === 1 && "
+                      "q._flows[0] === p._flows[2]"));
+    EXPECT_TRUE(truth("nr.RenderPipeline.getInstance() === q")) << "the pipeline made last";
+    std::string refused;
+    {
+        setest::LogCapture log;
+        eval("q._flows = [q._flows[0], new nr.DebugView()]; var refusedInit = q.initialize({ flows: 'none' });");
+        refused = log.take();
+    }
+    EXPECT_NE(refused.find("Error processing arguments"), std::string::npos) << refused;
+    EXPECT_TRUE(truth("q._flows.length === 1")) << "a failed list replaces nothing";
+    EXPECT_TRUE(truth("refusedInit === undefined && q._tag === 3"));
+    // A pipeline activates and renders every flow it holds: empty entries are dropped.
+    EXPECT_TRUE(truth("q._flows = [null, p._flows[0], undefined]; q._flows.length === 1"));
+    EXPECT_TRUE(truth("q.initialize({ flows: [p._flows[1], null] }); q._flows.length === 1 && q._tag === 0"));
+
+    // No camera: no area and no clear colour; a camera list renders and sizes only what it holds.
+    EXPECT_TRUE(truth("var r = nr.RenderPipeline.getRenderArea(null);"
+                      "r.x === 0 && r.y === 0 && r.width === 0 && r.height === 0 && !(r instanceof gfx.Rect)"));
+    EXPECT_TRUE(truth("var s = p.getScissor(undefined); s.width === 0 && s.height === 0"));
+    EXPECT_TRUE(truth("var v = p.getViewport(null); v instanceof gfx.Viewport && v.width === 0 && v.maxDepth === 1"));
+    EXPECT_TRUE(truth("var c = p.getClearcolor(null); c instanceof gfx.Color && c.x + c.y + c.z + c.w === 0"));
+    eval("p.render([null]); p.ensureEnoughSize([null, null]);");
+    EXPECT_TRUE(truth("p.getWidth() === 0 && p.getHeight() === 0"));
+    EXPECT_TRUE(truth("[p.getValidLights(), p.getLightBuffers(), p.getLightIndexOffsets(), p.getLightIndices()]"
+                      ".every(function (l) { return Array.isArray(l) && l.length === 0; })"));
+    EXPECT_TRUE(truth("p.isEnvmapEnabled() === false && Array.isArray(p.getQueryPools())"));
 }
 
 // The two orders on (priority, hash, depth, shader): whether a sorts before b.
