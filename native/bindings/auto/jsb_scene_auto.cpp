@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "2d/renderer/Batcher2d.h"
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_gfx_records.h"
@@ -831,6 +832,7 @@ constexpr Row kRootRows[] = {
     JSB_METHOD(destroyModel, &Root::destroyModel),
     JSB_METHOD(destroyLight, &Root::destroyLight),
     JSB_METHOD(createCamera, &Root::createCamera),
+    JSB_METHOD(getBatcher2D, &Root::getBatcher2D),
     JSB_CUSTOM(Method, "createRenderWindowFromSystemWindow", &rootWindowFromSystemWindow),
     JSB_STATIC(getInstance, &Root::getInstance),
     JSB_STATIC(createSystemWindow, &Root::createSystemWindow),

@@ -1,7 +1,7 @@
 // A scene built by tests/games/forward-scene and drawn by the forward pipeline its script made, compared with the
-// image this test computes: a ray from the same camera through every pixel centre, the box's colour where the ray
-// enters the box (its face normal mapped to a colour, times the light term of the test's effect) and the camera's
-// clear colour elsewhere. The frame is read back from a 64 x 64 off-screen render window and saved by the script
+// image this test computes: the sprite's colour inside its corners, else a ray from the same camera through the
+// pixel centre, the box's colour where the ray enters the box (its face normal mapped to a colour, times the light
+// term of the test's effect with the main light's direction) and the camera's clear colour elsewhere. The frame is read back from a 64 x 64 off-screen render window and saved by the script
 // (headless, EGL's surfaceless display). It may differ from the computed image by 5/255 per channel, and in at
 // most 0.1 % of its pixels by more (those whose centres lie on an edge of the box).
 #include <gtest/gtest.h>
@@ -22,10 +22,16 @@ constexpr double kCameraZ = 2.5;
 constexpr double kHalfFov = 22.5 * 3.14159265358979323846 / 180.0; // vertical
 constexpr std::array<double, 4> kBoxRotation = {0.2, 0.35, 0.05, 0.9131};
 constexpr std::array<double, 3> kClear = {0.25, 0.5, 0.75};
-// The main light's direction the camera block carries without a main light.
-constexpr std::array<double, 3> kNoLight = {0.0, 0.0, 1.0};
-
 using Vec = std::array<double, 3>;
+
+// The script's main light (normalised as the script normalises it) and its sprite: corners in clip space, colour.
+Vec lightDirection() {
+    const Vec d = {-0.4, -0.5, -0.75};
+    const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return {d[0] / n, d[1] / n, d[2] / n};
+}
+constexpr double kSpriteLeft = 0.6, kSpriteRight = 0.92, kSpriteBottom = 0.62, kSpriteTop = 0.92;
+constexpr std::array<int, 3> kSprite = {255, 204, 51};
 
 double dot(const Vec &a, const Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -85,14 +91,17 @@ bool enterBox(const Vec &origin, const Vec &direction, Vec &normal) {
 }
 
 // The computed colour of the pixel at (column, row from the bottom) of a width x height frame, 0..255.
-std::array<int, 3> expectedPixel(int column, int rowFromBottom, int width, int height, const Vec &light) {
+// The sprite lies beside the box and is drawn over the clear colour.
+std::array<int, 3> expectedPixel(int column, int rowFromBottom, int width, int height) {
     static const Rotation rotation;
+    static const Vec light = lightDirection();
+    const double clipX = (column + 0.5) / width * 2 - 1;
+    const double clipY = (rowFromBottom + 0.5) / height * 2 - 1;
+    if (clipX > kSpriteLeft && clipX < kSpriteRight && clipY > kSpriteBottom && clipY < kSpriteTop) return kSprite;
     const double t = std::tan(kHalfFov);
     const double aspect = static_cast<double>(width) / height;
-    const double x = ((column + 0.5) / width * 2 - 1) * t * aspect;
-    const double y = ((rowFromBottom + 0.5) / height * 2 - 1) * t;
     const Vec origin = rotation.applyInverse({0, 0, kCameraZ});
-    const Vec direction = rotation.applyInverse({x, y, -1});
+    const Vec direction = rotation.applyInverse({clipX * t * aspect, clipY * t, -1});
     Vec local;
     std::array<double, 3> colour = kClear;
     if (enterBox(origin, direction, local)) {
@@ -109,17 +118,18 @@ enum class Rows { BottomUp, TopDown };
 struct Comparison {
     size_t wrong{0};
     size_t box{0};
+    size_t sprite{0};
     size_t total{0};
     std::string firstWrong;
 };
-Comparison compare(const std::string &pixels, int width, int height, int channels, Rows rows, const Vec &light) {
+Comparison compare(const std::string &pixels, int width, int height, int channels, Rows rows) {
     Comparison result;
     result.total = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const std::array<int, 3> clear = expectedPixel(0, 0, width, height, light);
+    const std::array<int, 3> clear = expectedPixel(0, 0, width, height);
     for (int row = 0; row < height; ++row) {
         const int fromBottom = rows == Rows::BottomUp ? row : height - 1 - row;
         for (int column = 0; column < width; ++column) {
-            const std::array<int, 3> expected = expectedPixel(column, fromBottom, width, height, light);
+            const std::array<int, 3> expected = expectedPixel(column, fromBottom, width, height);
             const size_t at = (static_cast<size_t>(row) * width + column) * channels;
             bool off = false;
             for (int c = 0; c < 3; ++c) off = off || std::abs(static_cast<uint8_t>(pixels[at + c]) - expected[c]) > 5;
@@ -133,16 +143,21 @@ Comparison compare(const std::string &pixels, int width, int height, int channel
                     result.firstWrong = text.str();
                 }
             }
-            if (expected != clear) ++result.box;
+            if (expected == kSprite) {
+                ++result.sprite;
+            } else if (expected != clear) {
+                ++result.box;
+            }
         }
     }
     return result;
 }
 
-void expectTheScene(const std::string &pixels, int width, int height, int channels, Rows rows, const Vec &light) {
+void expectTheScene(const std::string &pixels, int width, int height, int channels, Rows rows) {
     ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height * channels);
-    const Comparison c = compare(pixels, width, height, channels, rows, light);
+    const Comparison c = compare(pixels, width, height, channels, rows);
     EXPECT_GT(c.box, c.total / 10); // the box covers a good part of the frame
+    EXPECT_GT(c.sprite, c.total / 50); // and the sprite a corner of it
     EXPECT_LE(c.wrong * 1000, c.total) << c.wrong << " of " << c.total << " pixels differ; the first " << c.firstWrong;
     // The corners show the clear colour itself.
     for (const auto &[column, row] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}}) {
@@ -187,13 +202,13 @@ public:
     static void prepare(const qztest::GameFolder &folder) { folder.writeFile("box.json", boxJson()); }
 };
 
-TEST_F(ForwardSceneGame, TheFrameTheScriptSavedIsTheComputedBox) {
+TEST_F(ForwardSceneGame, TheSecondFrameTheScriptSavedIsTheComputedScene) {
     EXPECT_EQ(run->exitCode, 0) << run->output;
     for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
     ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
     const std::string saved = lineAfter(run->output, "JS: SAVED ");
     ASSERT_FALSE(saved.empty()) << run->output;
-    expectTheScene(qztest::readAll(saved), 64, 64, 4, Rows::BottomUp, kNoLight);
+    expectTheScene(qztest::readAll(saved), 64, 64, 4, Rows::BottomUp);
 }
 
 } // namespace

@@ -1,8 +1,12 @@
-// A scene built from script and drawn by the forward pipeline the script made: a root, a render scene, a camera
-// clearing to (0.25, 0.5, 0.75, 1), and the primitive box (its geometry written next to this file by the native
-// test) made into a mesh, with a material of an effect written here whose colour is the surface normal lit by the
-// main light's direction. Frames go into a 64 x 64 off-screen render window through root.frameMove; the window's
-// colour target is read back through the device and saved for the native test, which computes the image itself.
+// A scene built from script and drawn by the forward pipeline the script made: a root, a scene, a camera clearing
+// to (0.25, 0.5, 0.75, 1), a directional main light, the primitive box (its geometry written next to this file by
+// the native test) made into a mesh, with a material of an effect written here whose colour is the surface normal
+// lit by the main light's direction, and a sprite drawn by the root's 2D batcher. Frames go into a 64 x 64
+// off-screen render window through root.frameMove; the window's colour target is read back through the device and
+// saved for the native test, which computes the image itself. The second frame must be the first again and make
+// no device object (pipeline state, pooled texture, framebuffer, ...): device objects are numbered from one
+// process-wide counter, so a probe made before and after the frame shows whether any was made between them.
+// With a game window (under an X server) the same scene is drawn on it too, every tick.
 require('check.js');
 
 var device = gfx.DeviceManager.create();
@@ -10,9 +14,15 @@ var fu = jsb.FileUtils.getInstance();
 console.log('DEVICE ' + device.renderer);
 
 var SIZE = 64;
-var RGBA8 = 35, DEPTH_STENCIL = 55, RGB32F = 32;
+var RGBA8 = 35, DEPTH_STENCIL = 55, RGB32F = 32, RG32F = 21, RGBA32F = 44;
 // The camera's node and the box's rotation: the native test casts its rays from the same camera.
 var CAMERA_Z = 2.5;
+var LIGHT_DIRECTION = (function (d) {
+    var n = Math.sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return d.map(function (v) { return v / n; });
+})([-0.4, -0.5, -0.75]);
+// The sprite's corners in clip space (its shader draws positions as they are) and its colour.
+var SPRITE = { left: 0.6, right: 0.92, bottom: 0.62, top: 0.92, colour: [255, 204, 51] };
 var BOX_ROTATION = (function (q) {
     var n = Math.sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     return q.map(function (v) { return v / n; });
@@ -66,7 +76,18 @@ material.initialize({ effectAsset: effect });
 checkEq('the material has one pass', material.getPasses().length, 1);
 
 // ---- the scene ----------------------------------------------------------------------------------------------------
-var renderScene = root.createScene({ name: 'forward' });
+// The node listeners call these; the engine's own node class would answer them.
+['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_onLocalPositionRotationScaleUpdated', '_onLocalPositionUpdated',
+ '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach', '_onRemovePersistRootNode', '_onSceneUpdated',
+ '_onSiblingIndexChanged'].forEach(function (name) { jsb.Node.prototype[name] = function () {}; });
+function activate(node) {
+    new Uint8Array(node._initAndReturnSharedBuffer())[16] |= 1; // active in the hierarchy
+    return node;
+}
+var scene = activate(new jsb.Scene('forward'));
+scene._load(); // as a scene the director runs: its nodes belong to it
+var renderScene = scene.getRenderScene();
+check('the scene has its render scene', renderScene instanceof jsb.RenderScene);
 var off = root.createWindow({ title: 'off', width: SIZE, height: SIZE,
                               renderPassInfo: { colorAttachments: [{ format: RGBA8 }],
                                                 depthStencilAttachment: { format: DEPTH_STENCIL } } });
@@ -94,6 +115,68 @@ box.initSubModel(0, mesh.renderingSubMeshes[0], material);
 box.enabled = true;
 renderScene.addModel(box);
 
+var light = new jsb.DirectionalLight();
+light.direction = { x: LIGHT_DIRECTION[0], y: LIGHT_DIRECTION[1], z: LIGHT_DIRECTION[2] };
+renderScene.addDirectionalLight(light);
+renderScene.setMainLight(light);
+
+// ---- the sprite: one quad of the root's 2D batcher ----------------------------------------------------------------
+var SPRITE_VS = 'precision highp float;\nin vec3 a_position;\nin vec2 a_texCoord;\nin vec4 a_color;\nout vec4 v_color;\n' +
+    'void main() { v_color = a_color; gl_Position = vec4(a_position.xy, 0.0, 1.0); }\n';
+var SPRITE_FS = 'precision mediump float;\nin vec4 v_color;\nout vec4 fragColor;\nvoid main() { fragColor = v_color; }\n';
+var spriteEffect = new jsb.EffectAsset();
+spriteEffect._name = 'forward-sprite';
+spriteEffect._uuid = 'u-forward-sprite';
+spriteEffect.shaders = [{ name: 'forward-sprite', hash: 27002, glsl3: { vert: SPRITE_VS, frag: SPRITE_FS },
+                          attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_texCoord', format: RG32F },
+                                       { name: 'a_color', format: RGBA32F }] }];
+spriteEffect.techniques = [{ name: 'sprite', passes: [{ program: 'forward-sprite' }] }];
+spriteEffect.onLoaded();
+var spriteMaterial = new jsb.Material();
+spriteMaterial.initialize({ effectAsset: spriteEffect });
+
+var batcher = root.getBatcher2D();
+check('the root made its 2D batcher with the pipeline', batcher instanceof n2d.Batcher2d);
+var STRIDE = 9; // position, uv, colour
+var meshBuffer = new n2d.UIMeshBuffer();
+meshBuffer.initialize(batcher.getDefaultAttribute(), false);
+var meshLayout = new Uint32Array(4);
+meshBuffer.syncSharedBufferToNative(meshLayout);
+var vData = new Float32Array(4 * STRIDE);
+var iData = new Uint16Array(6);
+meshBuffer.vData = vData;
+meshBuffer.iData = iData;
+batcher.syncMeshBuffersToNative(0, [meshBuffer]);
+meshLayout[0] = vData.byteLength;
+meshLayout[1] = 4;
+
+var spriteNode = activate(new jsb.Node('sprite'));
+spriteNode.setParent(scene);
+check('the sprite belongs to the scene', spriteNode.getScene() === scene);
+var entity = new n2d.RenderEntity(1);
+entity.node = spriteNode;
+var entityBlock = new Uint8Array(entity.getEntitySharedBufferForJS());
+entityBlock[10] |= 1; // enabled
+entityBlock[4] = SPRITE.colour[0]; entityBlock[5] = SPRITE.colour[1]; entityBlock[6] = SPRITE.colour[2];
+var drawInfo = new n2d.RenderDrawInfo();
+var local = new Float32Array(4 * STRIDE);
+[[SPRITE.left, SPRITE.bottom], [SPRITE.right, SPRITE.bottom], [SPRITE.left, SPRITE.top], [SPRITE.right, SPRITE.top]]
+    .forEach(function (c, v) { local[v * STRIDE] = c[0]; local[v * STRIDE + 1] = c[1]; });
+drawInfo.setRender2dBufferToNative(local);
+drawInfo.vbBuffer = vData;
+drawInfo.ibBuffer = new Uint16Array([0, 1, 2, 1, 3, 2]);
+drawInfo.iDataBuffer = iData;
+drawInfo.setMeshBuffer(meshBuffer);
+drawInfo.material = spriteMaterial;
+drawInfo.stride = STRIDE;
+var drawAttrs = new DataView(drawInfo.getAttrSharedBufferForJS());
+drawAttrs.setUint32(24, 1, true); // dataHash
+drawAttrs.setUint32(16, 4, true); // vbCount
+drawInfo.ibCount = 6;
+drawInfo.vertDirty = true;
+entity.addDynamicRenderDrawInfo(drawInfo);
+batcher.syncRootNodesToNative([scene]);
+
 // ---- the pipeline's view of the camera ----------------------------------------------------------------------------
 function rect(r) { return [r.x, r.y, r.width, r.height].join(','); }
 checkEq('the render area is the window', rect(nr.RenderPipeline.getRenderArea(camera)), '0,0,64,64');
@@ -113,8 +196,24 @@ function frame(n) {
     device.copyTextureToBuffers(colour, [pixels], [{ texExtent: { width: SIZE, height: SIZE, depth: 1 } }]);
     return pixels;
 }
+// A device object made only to read the counter: the number it gets, and how many one probe takes.
+function probe() {
+    var buffer = device.createBuffer({ usage: 0x8, memUsage: 1, size: 16, stride: 16 }, false);
+    var id = buffer.objectID;
+    buffer.destroy();
+    return id;
+}
+var probeCost = -probe() + probe();
 var first = frame(1);
+var before = probe();
+var second = frame(2);
+var made = probe() - before - probeCost;
+checkEq('the second frame makes no device object', made, 0);
+var differing = 0;
+for (var i = 0; i < first.length; ++i) if (first[i] !== second[i]) ++differing;
+checkEq('the second frame is the first', differing, 0);
+check('the sprite went through the batcher', drawInfo.vertDirty === false && vData[0] === Math.fround(SPRITE.left), vData[0]);
 var saved = fu.getWritablePath() + 'forward-scene.rgba';
-checkEq('the frame is saved', fu.writeDataToFile(first, saved), true);
+checkEq('the frame is saved', fu.writeDataToFile(second, saved), true);
 console.log('SAVED ' + saved);
 finish();
