@@ -1,13 +1,21 @@
 // Main-thread CPU per frame of the forward pipeline drawing 100 and 1,000 boxes (culling, queue refill and sort,
 // the frame graph's pass and present, the draws) against the same draws recorded straight on the device's command
-// buffer by a native loop (the same pipeline state, sets, input assemblers and render pass). Both run on the empty
-// device; the medians per frame and their ratios are printed at the end.
+// buffer by a native loop (the same pipeline states, sets, input assemblers and render pass, within the same frame
+// boundaries: acquire, begin, end, flush, submit, present).
+//
+// Two devices: the one the engine runs, the device agent recording for its render thread in front of the headless
+// GLES3 device on llvmpipe, and the empty device, where the native loop costs next to nothing. The time of a frame
+// is the main thread's own CPU time (CLOCK_THREAD_CPUTIME_ID): the render thread's replay and the agent's wait for
+// it at present do not count. The empty device's present only paces frames (it sleeps for one), so on that device
+// both sides end their frames at submit. The medians per frame and their ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "3d/misc/MeshUtils.h"
@@ -19,11 +27,14 @@
 #include "assets/RenderingSubMesh.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/frame-graph/FrameGraph.h"
+#include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/gfx-device/Queue.h"
 #include "renderer/gfx-device/RenderPass.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
+#include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
@@ -42,20 +53,52 @@ namespace {
 
 using namespace qz;
 
-// A root on the empty device with the forward pipeline, a 64 x 64 window and its camera, and `count` boxes.
+// The box's program: positions in, the material's tint out.
+constexpr const char *kBoxVS = R"(
+in vec3 a_position;
+void main() { gl_Position = vec4(a_position * 0.05, 1.0); })";
+
+constexpr const char *kBoxFS = R"(
+precision mediump float;
+layout(std140) uniform Constants { vec4 tint; };
+out vec4 fragColor;
+void main() { fragColor = tint; })";
+
+enum class Backend { Empty, AgentGLES3 };
+
+const char *backendName(Backend backend) { return backend == Backend::Empty ? "empty" : "agent+gles3"; }
+
+gfx::Device *makeDevice(Backend backend) {
+    if (backend == Backend::Empty) return new gfx::EmptyDevice();
+    return new gfx::DeviceAgent(new gfx::GLES3Device());
+}
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A root on the device with the forward pipeline, a 64 x 64 window and its camera, and `count` boxes.
 struct Frame {
-    explicit Frame(uint32_t count) {
+    Frame(Backend backend, uint32_t count) {
         gfx::DeviceInfo info;
         info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        device.initialize(info);
-        root = std::make_unique<Root>(&device);
+        owned.device = makeDevice(backend);
+        if (!owned.device->initialize(info)) return;
+        device = owned.device;
+        presents = backend != Backend::Empty;
+        root = std::make_unique<Root>(device);
         root->initialize();
         pipeline = new pipeline::ForwardPipeline();
         pipeline->initialize({});
         root->setRenderPipeline(pipeline);
         builtins.initBuiltinRes();
-        library.define(qz::test::programWithBlocks(
-            "bench-box", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
+        IShaderInfo program = qz::test::programWithBlocks(
+            "bench-box", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}});
+        program.glsl3.vert = kBoxVS;
+        program.glsl3.frag = kBoxFS;
+        library.define(program);
         effect = new EffectAsset();
         effect->setName("bench-box-effect");
         IPassInfoFull pass;
@@ -73,7 +116,7 @@ struct Frame {
         windowInfo.renderPassInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::RGBA8});
         windowInfo.renderPassInfo.depthStencilAttachment.format = gfx::Format::DEPTH_STENCIL;
         window = root->createWindow(windowInfo);
-        camera = new scene::Camera(&device);
+        camera = new scene::Camera(device);
         scene::ICameraInfo cameraInfo;
         cameraInfo.name = "bench-camera";
         cameraInfo.window = window;
@@ -97,6 +140,7 @@ struct Frame {
         }
     }
     ~Frame() {
+        if (device == nullptr) return;
         for (const auto &box : boxes) scene->removeModel(box.get());
         boxes.clear();
         nodes.clear();
@@ -109,10 +153,15 @@ struct Frame {
         pipeline = nullptr;
         pipeline::PipelineStateManager::destroyAll();
         framegraph::FrameGraph::gc(0);
-        device.destroy();
+        device->destroy();
     }
 
-    gfx::EmptyDevice device;
+    // Deleted last, after every member holding device objects.
+    struct Owned {
+        ~Owned() { delete device; }
+        gfx::Device *device{nullptr};
+    } owned;
+    gfx::Device *device{nullptr};
     std::unique_ptr<Root> root;
     IntrusivePtr<pipeline::ForwardPipeline> pipeline;
     BuiltinResMgr builtins;
@@ -126,20 +175,45 @@ struct Frame {
     IntrusivePtr<Mesh> mesh;
     std::vector<IntrusivePtr<Node>> nodes;
     std::vector<IntrusivePtr<scene::Model>> boxes;
+    const std::vector<gfx::Swapchain *> swapchains;
+    bool presents{true};
 };
 
-void BM_ForwardPipeline(benchmark::State &state) {
-    Frame frame(static_cast<uint32_t>(state.range(0)));
-    frame.pipeline->render(frame.cameras);
+// Runs `frame` per iteration after a few warm-up frames, timing each by the main thread's CPU clock.
+template <typename Body>
+void timeFrames(benchmark::State &state, const Body &frame) {
+    for (int warm = 0; warm < 3; ++warm) frame();
+    double total = 0;
     for (auto _ : state) {
-        frame.pipeline->render(frame.cameras);
-        benchmark::ClobberMemory();
+        const double begin = threadSeconds();
+        frame();
+        const double spent = threadSeconds() - begin;
+        state.SetIterationTime(spent);
+        total += spent;
     }
+    state.counters["main_ns_per_frame"] = total * 1e9 / static_cast<double>(state.iterations());
 }
 
-void BM_NativeDraws(benchmark::State &state) {
-    Frame frame(static_cast<uint32_t>(state.range(0)));
-    gfx::Device *device = &frame.device;
+void BM_ForwardPipeline(benchmark::State &state, Backend backend) {
+    Frame frame(backend, static_cast<uint32_t>(state.range(0)));
+    if (frame.device == nullptr) {
+        state.SkipWithError("the device did not start");
+        return;
+    }
+    timeFrames(state, [&] {
+        frame.device->acquire(frame.swapchains);
+        frame.pipeline->render(frame.cameras);
+        if (frame.presents) frame.device->present();
+    });
+}
+
+void BM_NativeDraws(benchmark::State &state, Backend backend) {
+    Frame frame(backend, static_cast<uint32_t>(state.range(0)));
+    if (frame.device == nullptr) {
+        state.SkipWithError("the device did not start");
+        return;
+    }
+    gfx::Device *device = frame.device;
     gfx::CommandBuffer *cmd = device->getCommandBuffer();
     gfx::RenderPass *renderPass = frame.window->getRenderPass();
     gfx::Framebuffer *framebuffer = frame.window->getFramebuffer();
@@ -162,7 +236,8 @@ void BM_NativeDraws(benchmark::State &state) {
                          subModel->getInputAssembler()});
     }
     gfx::DescriptorSet *globalSet = frame.pipeline->getDescriptorSet();
-    for (auto _ : state) {
+    timeFrames(state, [&] {
+        device->acquire(frame.swapchains);
         cmd->begin();
         cmd->beginRenderPass(renderPass, framebuffer, area, &clear, 1.0F, 0);
         cmd->bindDescriptorSet(pipeline::globalSet, globalSet, offsets);
@@ -177,37 +252,51 @@ void BM_NativeDraws(benchmark::State &state) {
         cmd->end();
         device->flushCommands(cmdBuffs);
         device->getQueue()->submit(cmdBuffs);
-        benchmark::ClobberMemory();
-    }
+        if (frame.presents) device->present();
+    });
 }
 
-BENCHMARK(BM_ForwardPipeline)->Arg(100)->Arg(1000)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_NativeDraws)->Arg(100)->Arg(1000)->Repetitions(5)->ReportAggregatesOnly(true);
+// Both sides for each count next to each other, the engine's device first, with medians of five repetitions.
+void boxCounts(benchmark::internal::Benchmark *b) {
+    b->Arg(100)->Arg(1000)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+}
+BENCHMARK_CAPTURE(BM_ForwardPipeline, agent_gles3, Backend::AgentGLES3)->Apply(boxCounts);
+BENCHMARK_CAPTURE(BM_NativeDraws, agent_gles3, Backend::AgentGLES3)->Apply(boxCounts);
+BENCHMARK_CAPTURE(BM_ForwardPipeline, empty, Backend::Empty)->Apply(boxCounts);
+BENCHMARK_CAPTURE(BM_NativeDraws, empty, Backend::Empty)->Apply(boxCounts);
 
-// Medians by box count, printed as one ratio line per count.
+// Medians by device and box count, printed as one ratio line each.
 class ForwardRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const std::string &args = run.run_name.args;
-            const bool forward = run.run_name.function_name.find("Forward") != std::string::npos;
-            (forward ? _forward : _native)[args] = run.GetAdjustedCPUTime();
+            const auto counter = run.counters.find("main_ns_per_frame");
+            if (counter == run.counters.end()) continue;
+            const std::string &name = run.run_name.function_name;
+            const Backend backend = name.find("empty") != std::string::npos ? Backend::Empty : Backend::AgentGLES3;
+            const bool forward = name.find("Forward") != std::string::npos;
+            Pair &pair = _medians[{backend == Backend::Empty, run.run_name.args}];
+            (forward ? pair.forward : pair.native) = counter->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
-        for (const auto &[args, forward] : _forward) {
-            const auto native = _native.find(args);
-            if (native == _native.end() || native->second <= 0) continue;
-            std::printf("\nMedian ns per frame of %s boxes: forward pipeline %.0f, native loop %.0f, ratio %.2f\n",
-                        args.c_str(), forward, native->second, forward / native->second);
+        std::printf("\nMedian main-thread CPU ns per frame (forward pipeline / native loop / ratio):\n");
+        for (const auto &[key, pair] : _medians) {
+            if (pair.forward <= 0 || pair.native <= 0) continue;
+            const Backend backend = key.first ? Backend::Empty : Backend::AgentGLES3;
+            std::printf("%-12s %5s boxes: %10.0f %10.0f %7.2f\n", backendName(backend), key.second.c_str(),
+                        pair.forward, pair.native, pair.forward / pair.native);
         }
     }
 
 private:
-    std::map<std::string, double> _forward;
-    std::map<std::string, double> _native;
+    struct Pair {
+        double forward{0};
+        double native{0};
+    };
+    std::map<std::pair<bool, std::string>, Pair> _medians;
 };
 
 } // namespace
