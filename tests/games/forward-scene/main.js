@@ -16,7 +16,8 @@ console.log('DEVICE ' + device.renderer);
 
 var SIZE = 64;
 var RGBA8 = 35, DEPTH_STENCIL = 55, RGB32F = 32, RG32F = 21, RGBA32F = 44;
-// The camera's node and the box's rotation: the native test casts its rays from the same camera.
+// The camera's place, the main light, the sprite and the box's rotation: the native test computes its image from
+// the same values.
 var CAMERA_Z = 2.5;
 var LIGHT_DIRECTION = (function (d) {
     var n = Math.sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
