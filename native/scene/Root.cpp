@@ -321,6 +321,12 @@ scene::RenderWindow *Root::createRenderWindowFromSystemWindow(ISystemWindow *win
     swapchainInfo.width = static_cast<uint32_t>(size.x);
     swapchainInfo.height = static_cast<uint32_t>(size.y);
     gfx::Swapchain *swapchain = _device->createSwapchain(swapchainInfo);
+    // A window the device made no surface on (the window system refused one) has nothing to render into.
+    if (swapchain == nullptr) return nullptr;
+    if (swapchain->getColorTexture() == nullptr || swapchain->getDepthStencilTexture() == nullptr) {
+        delete swapchain;
+        return nullptr;
+    }
     _swapchains.push_back(swapchain);
 
     gfx::Texture *color = swapchain->getColorTexture();

@@ -92,15 +92,30 @@ protected:
     void doCreateSurface(void * /*windowHandle*/) override {}
 };
 
-// The recording device with rotatable swapchains; acquire and present append to `log`.
+// A swapchain whose window gave the backend no surface: it has no textures, as a backend leaves it.
+class SurfacelessSwapchain final : public gfx::Swapchain {
+protected:
+    void doInit(const gfx::SwapchainInfo & /*info*/) override {}
+    void doDestroy() override {}
+    void doResize(uint32_t, uint32_t, gfx::SurfaceTransform) override {}
+    void doDestroySurface() override {}
+    void doCreateSurface(void * /*windowHandle*/) override {}
+};
+
+// The recording device with rotatable swapchains (surfaceless ones while `surfacesFail`); acquire and present
+// append to `log`.
 class FrameDevice final : public gfx::test::RecordingDevice {
 public:
     std::vector<std::string> *log = nullptr;
     std::vector<uint32_t> acquiredCounts;
+    bool surfacesFail = false;
 
     using RecordingDevice::acquire;
     using RecordingDevice::createSwapchain;
-    gfx::Swapchain *createSwapchain() override { return new RotatableSwapchain(); }
+    gfx::Swapchain *createSwapchain() override {
+        if (surfacesFail) return new SurfacelessSwapchain();
+        return new RotatableSwapchain();
+    }
     void acquire(gfx::Swapchain *const * /*swapchains*/, uint32_t count) override {
         acquiredCounts.push_back(count);
         if (log) log->push_back("acquire");

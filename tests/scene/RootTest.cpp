@@ -126,6 +126,17 @@ TEST_F(RootTest, InitializeMakesARenderWindowPerSystemWindow) {
     EXPECT_NE(root->getDebugView(), nullptr);
 }
 
+// A system window the device can make no surface on (the window system refused one) gives no render window, and
+// the root keeps no swapchain for it.
+TEST_F(RootTest, AWindowTheDeviceMadeNoSurfaceOnGivesNoRenderWindow) {
+    const size_t windows = root->getWindows().size();
+    const size_t swapchains = device->getSwapchains().size();
+    device->surfacesFail = true;
+    EXPECT_EQ(root->createRenderWindowFromSystemWindow(2U), nullptr);
+    EXPECT_EQ(root->getWindows().size(), windows);
+    EXPECT_EQ(device->getSwapchains().size(), swapchains);
+}
+
 // Scripts may make a root without a device: it makes no windows of its own, and its frames count and collect
 // cameras without acquiring, rendering or presenting anything.
 TEST_F(RootTest, ARootWithoutADeviceMakesNothingAndItsFramesOnlyCount) {

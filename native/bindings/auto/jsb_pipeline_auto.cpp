@@ -1,5 +1,8 @@
 #include "bindings/auto/jsb_pipeline_auto.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -216,6 +219,29 @@ void ensureSizeFor(RenderPipeline *pipeline, std::vector<qz::scene::Camera *> ca
     pipeline->ensureEnoughSize(presentCameras(std::move(cameras)));
 }
 
+// The profiler's model: a model is counted by the pipeline while it is set.
+qz::scene::Model *profilerOf(RenderPipeline *pipeline) {
+    return dynamic_cast<qz::scene::Model *>(pipeline->getProfiler());
+}
+void setProfilerOf(RenderPipeline *pipeline, qz::scene::Model *model) { pipeline->setProfiler(model); }
+// The pipeline draws no geometry renderer: reading it gives undefined.
+bool noGeometryRenderer(se::CallState & /*s*/, const Row & /*r*/) { return true; }
+// The per-frame uniforms have no script class: script sees null.
+bool noPipelineUBO(se::CallState &s, const Row &r) {
+    if (s.argc() != 0) return countMismatch(s, r, 0);
+    s.rval().assignNull();
+    return true;
+}
+// The quad's 16 floats into script memory, as many as it holds (64 bytes for all of them).
+void genQuadInto(RenderPipeline *pipeline, const qz::Vec4 &area, RawBytes destination) {
+    std::array<float, 16> data{};
+    pipeline->genQuadVertexData(area, data);
+    std::memcpy(destination.data, data.data(), std::min(destination.length, sizeof(data)));
+}
+void updateQuadOf(RenderPipeline *pipeline, const qz::Vec4 &area, qz::gfx::Buffer *buffer) {
+    if (buffer) pipeline->updateQuadVertexData(area, buffer);
+}
+
 // The manager builds its samplers, layout and sets on a device: without one it stays as it is, and a per-light set
 // is made only by an activated manager (null before).
 void activateManager(GlobalDSManager *manager, qz::gfx::Device *device) {
@@ -299,6 +325,8 @@ constexpr Row kPipelineRows[] = {
     JSB_PROPERTY(clusterEnabled, &RenderPipeline::getClusterEnabled, &RenderPipeline::setClusterEnabled),
     JSB_PROPERTY(bloomEnabled, &RenderPipeline::getBloomEnabled, &RenderPipeline::setBloomEnabled),
     JSB_GETTER(pipelineSceneData, &RenderPipeline::getPipelineSceneData),
+    JSB_CUSTOM_ACCESSOR("geometryRenderer", &noGeometryRenderer, nullptr),
+    JSB_PROPERTY_ON(profiler, &profilerOf, &setProfilerOf),
     JSB_PROPERTY(shadingScale, &RenderPipeline::getShadingScale, &RenderPipeline::setShadingScale),
     JSB_PROPERTY_ON(_tag, &pipelineTag, &setPipelineTag),
     JSB_PROPERTY_ON(_flows, &pipelineFlows, &setPipelineFlows),
@@ -311,6 +339,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD_ON(setValue, &setMacroValue),
     JSB_METHOD(getCommandBuffers, &RenderPipeline::getCommandBuffers),
     JSB_METHOD(getQueryPools, &RenderPipeline::getQueryPools),
+    JSB_CUSTOM(Method, "getPipelineUBO", &noPipelineUBO),
     JSB_METHOD(getDevice, &RenderPipeline::getDevice),
     JSB_METHOD(getRenderstageByName, &RenderPipeline::getRenderstageByName),
     JSB_METHOD_ON(isOcclusionQueryEnabled, &occlusionQueryOff),
@@ -318,9 +347,12 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD(isEnvmapEnabled, &RenderPipeline::isEnvmapEnabled),
     JSB_METHOD_ON(getViewport, &viewportOf),
     methodOnAs<PlainRect>("getScissor", __LINE__, &constant<&scissorOf>),
+    JSB_METHOD_ON(genQuadVertexData, &genQuadInto),
     JSB_METHOD(getWidth, &RenderPipeline::getWidth),
     JSB_METHOD(getHeight, &RenderPipeline::getHeight),
     JSB_METHOD_ON(getClearcolor, &clearColourOf),
+    JSB_METHOD(getIAByRenderArea, &RenderPipeline::getIAByRenderArea),
+    JSB_METHOD_ON(updateQuadVertexData, &updateQuadOf),
     JSB_METHOD_ON(ensureEnoughSize, &ensureSizeFor),
     JSB_METHOD(resetRenderQueue, &RenderPipeline::resetRenderQueue),
     JSB_METHOD(isRenderQueueReset, &RenderPipeline::isRenderQueueReset),

@@ -2,20 +2,29 @@
 // image this test computes: the sprite's colour inside its corners, else a ray from the same camera through the
 // pixel centre, the box's colour where the ray enters the box (its face normal mapped to a colour, times the light
 // term of the test's effect with the main light's direction) and the camera's clear colour elsewhere. The frame is read back from a 64 x 64 off-screen render window and saved by the script
-// (headless, EGL's surfaceless display). It may differ from the computed image by 5/255 per channel, and in at
+// (headless, EGL's surfaceless display), and drawn on the game window under a private X server, where a
+// screenshot of the window is taken. Either may differ from the computed image by 5/255 per channel, and in at
 // most 0.1 % of its pixels by more (those whose centres lie on an edge of the box).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "3d/misc/Primitive.h"
 #include "bindings/manual/SharedGameRun.h"
+#include "bindings/manual/XServerSupport.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // The script's camera and box (tests/games/forward-scene/main.js).
 constexpr double kCameraZ = 2.5;
@@ -209,6 +218,48 @@ TEST_F(ForwardSceneGame, TheSecondFrameTheScriptSavedIsTheComputedScene) {
     const std::string saved = lineAfter(run->output, "JS: SAVED ");
     ASSERT_FALSE(saved.empty()) << run->output;
     expectTheScene(qztest::readAll(saved), 64, 64, 4, Rows::BottomUp);
+}
+
+TEST(ForwardSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {
+    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
+        GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    }
+    qztest::XServer server;
+    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    qztest::GameFolder folder("forward-scene");
+    folder.writeFile("box.json", boxJson());
+    const pid_t game = folder.start(server.display, {}, qztest::sanitizerEnvironment());
+    auto tool = [&](const std::string &command) {
+        const auto out = folder.root() / "tool.txt";
+        const pid_t pid = qztest::spawn({"/bin/sh", "-c", command}, {"DISPLAY=" + server.display, "PATH=/usr/bin:/bin"},
+                                        folder.root(), out);
+        qztest::waitFor(pid, 10000ms);
+        return qztest::readAll(out);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (folder.output().find("STEP presented") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+           qztest::waitFor(game, 0ms) == -1) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string output = folder.output();
+    std::string size = lineAfter(output, "JS: WINDOW ");
+    std::string window = tool("xdotool search --sync --name '^Halvorune$' | head -n 1");
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    std::string pixels;
+    if (!window.empty()) {
+        tool("import -window " + window + " -depth 8 rgb:" + (folder.root() / "shot.rgb").string());
+        pixels = qztest::readAll(folder.root() / "shot.rgb");
+    }
+    kill(-game, SIGKILL);
+    qztest::waitFor(game, 5000ms);
+    server.stop();
+
+    ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
+    for (const std::string &line : qztest::GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
+    ASSERT_FALSE(window.empty());
+    expectTheScene(pixels, std::stoi(m[1]), std::stoi(m[2]), 3, Rows::TopDown);
 }
 
 } // namespace

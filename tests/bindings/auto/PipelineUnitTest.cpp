@@ -88,7 +88,7 @@ constexpr ClassRow kExpected[] = {
     {"REFLECTIONPROBEDATAMAP", "", 0},
     {"REFLECTIONPROBEBLENDCUBEMAP", "", 0},
     {"RenderPipelineInfo", "", 2},
-    {"RenderPipeline", std::is_base_of_v<qz::Asset, qz::pipeline::RenderPipeline> ? "Asset" : "", 34},
+    {"RenderPipeline", std::is_base_of_v<qz::Asset, qz::pipeline::RenderPipeline> ? "Asset" : "", 40},
     {"RenderFlowInfo", "", 4},
     {"RenderFlow", "", 9},
     {"RenderStageInfo", "", 4},
@@ -224,6 +224,22 @@ TEST_F(PipelineUnit, AScriptPipelineIsTheInstanceAndTakesItsFlowsFromItsRecord) 
     EXPECT_TRUE(truth("[p.getValidLights(), p.getLightBuffers(), p.getLightIndexOffsets(), p.getLightIndices()]"
                       ".every(function (l) { return Array.isArray(l) && l.length === 0; })"));
     EXPECT_TRUE(truth("p.isEnvmapEnabled() === false && Array.isArray(p.getQueryPools())"));
+    EXPECT_TRUE(truth("p.geometryRenderer === undefined && p.getPipelineUBO() === null"));
+    EXPECT_TRUE(truth("p.getIAByRenderArea({ x: 0, y: 0, width: 8, height: 8 }) === null")) << "no quad before a size";
+    eval("p.updateQuadVertexData({ x: 0, y: 0, z: 1, w: 1 }, null);");
+
+    // The quad's 16 floats into a typed array at its offset; memory that holds fewer takes what fits.
+    eval("var quad = new Float32Array(17); p.genQuadVertexData({ x: 0, y: 0, z: 0.5, w: 1 }, quad.subarray(1));"
+         "var short = new Float32Array(2); short[1] = 9; p.genQuadVertexData({ x: 0, y: 0, z: 1, w: 1 }, short);");
+    EXPECT_TRUE(truth("quad[0] === 0 && Array.prototype.slice.call(quad, 1, 5).join() === '-1,-1,0,1' && "
+                      "Array.prototype.slice.call(quad, 13).join() === '1,1,0.5,0'"));
+    EXPECT_TRUE(truth("short[0] === -1 && short[1] === -1"));
+
+    // The profiler's model is counted while it is set: it outlives its script object.
+    eval("(function () { var m = new jsb.Model(); m.priority = 5; p.profiler = m; })();");
+    gc();
+    EXPECT_TRUE(truth("p.profiler instanceof jsb.Model && p.profiler.priority === 5"));
+    EXPECT_TRUE(truth("p.profiler = null; p.profiler === null"));
 }
 
 // The two orders on (priority, hash, depth, shader): whether a sorts before b.

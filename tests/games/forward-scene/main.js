@@ -6,7 +6,8 @@
 // saved for the native test, which computes the image itself. The second frame must be the first again and make
 // no device object (pipeline state, pooled texture, framebuffer, ...): device objects are numbered from one
 // process-wide counter, so a probe made before and after the frame shows whether any was made between them.
-// With a game window (under an X server) the same scene is drawn on it too, every tick.
+// With a game window (under an X server) the same scene is drawn on it too, through the root's main window, every
+// tick.
 require('check.js');
 
 var device = gfx.DeviceManager.create();
@@ -15,7 +16,8 @@ console.log('DEVICE ' + device.renderer);
 
 var SIZE = 64;
 var RGBA8 = 35, DEPTH_STENCIL = 55, RGB32F = 32, RG32F = 21, RGBA32F = 44;
-// The camera's node and the box's rotation: the native test casts its rays from the same camera.
+// The camera's place, the main light, the sprite and the box's rotation: the native test computes its image from
+// the same values.
 var CAMERA_Z = 2.5;
 var LIGHT_DIRECTION = (function (d) {
     var n = Math.sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -216,4 +218,36 @@ check('the sprite went through the batcher', drawInfo.vertDirty === false && vDa
 var saved = fu.getWritablePath() + 'forward-scene.rgba';
 checkEq('the frame is saved', fu.writeDataToFile(second, saved), true);
 console.log('SAVED ' + saved);
-finish();
+
+// ---- onto the game window -----------------------------------------------------------------------------------------
+var handle = jsb.window.windowHandle;
+if (!handle) {
+    console.log('NO WINDOW');
+    finish();
+} else {
+    var width = Math.round(jsb.window.innerWidth);
+    var height = Math.round(jsb.window.innerHeight);
+    // The root made its main window on the game window: a window system gives one window one surface, so the same
+    // window adopted once more gets no render window (and the root keeps no swapchain for it).
+    var windowId = jsb.Root.createSystemWindow({ title: 'forward-scene', width: width, height: height,
+                                                 externalHandle: handle });
+    check('a system window adopts the game window', windowId > 0, windowId);
+    checkEq('but gets no second surface on it', root.createRenderWindowFromSystemWindow(windowId), null);
+    var onScreen = root.mainWindow;
+    check('the main window is the game window\'s size', onScreen.width === width && onScreen.height === height &&
+          onScreen.swapchain !== null, onScreen.width + 'x' + onScreen.height);
+    var screenCamera = root.createCamera();
+    checkEq('a camera on it', screenCamera.initialize({ name: 'screen', node: cameraNode, projection: 1, priority: 1,
+                                                        window: onScreen }), true);
+    screenCamera.attachToScene(renderScene);
+    renderScene.addCamera(screenCamera);
+    screenCamera.clearFlag = 7;
+    screenCamera.clearColor = { x: 0.25, y: 0.5, z: 0.75, w: 1 };
+    console.log('WINDOW ' + width + 'x' + height);
+    var frames = 2;
+    window.gameTick = function () {
+        root.frameMove(0.016, ++frames);
+        if (frames === 5) console.log('STEP presented');
+        if (frames === 3000) finish(); // the test has long taken its screenshot and stopped the game
+    };
+}

@@ -65,6 +65,10 @@ ISystemWindow *SystemWindowManager::createWindow(const ISystemWindowInfo &info) 
     if (info.externalHandle == 0) {
         // A failure is logged by the window; the object stays registered without an SDL window.
         window->createWindow(info.title.c_str(), info.x, info.y, info.width, info.height, info.flags);
+    } else if (info.width > 0 && info.height > 0) {
+        // An adopted window was made by someone else: its size is the one the record gives, or render windows
+        // made for it would have none.
+        window->setViewSize(info.width, info.height);
     }
     windows[nextWindowId] = std::shared_ptr<ISystemWindow>(window);
     ++nextWindowId;
