@@ -329,6 +329,15 @@ TEST_F(PipelineUnit, ObjectArgumentsOfAnotherClassAreRefused) {
         {"manager.activate(stage)", kRefused},
         {"manager.bindBuffer(0, dv)", kRefused},
         {"manager.getOrCreateDescriptorSet(flow)", kRefused},
+        {"new nr.ShadowStage().setUsage(flow, null, null)", kRefused},
+        {"new nr.ShadowStage().setUsage(null, stage, null, 1)", kRefused},
+        {"new nr.ShadowStage().clearFramebuffer(dv)", kRefused},
+        {"new nr.ReflectionProbeStage().setUsage(dv, null)", kRefused},
+        {"new nr.ForwardStage().activate(null, dv)", kRefused},
+        {"new nr.ShadowTransformInfo(0).createMatrix(new ns.Frustum(), stage, 1, false)", kRefused},
+        {"new nr.ShadowTransformInfo(0).copyToValidFrustum(dv)", kRefused},
+        {"new nr.InternalBindingInst().texture = dv", kRefused},
+        {"data.skinMaterialModel = stage", kRefused},
     };
     for (const Case &c : cases) {
         setest::LogCapture log;
