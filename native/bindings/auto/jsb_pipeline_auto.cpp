@@ -10,6 +10,7 @@
 #include "assets/Asset.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/manual/jsb_geometry_conversions.h"
 #include "bindings/manual/jsb_macro_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "gi/LightProbe.h"
@@ -19,18 +20,24 @@
 #include "renderer/pipeline/DebugView.h"
 #include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/InstancedBuffer.h"
+#include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderObject.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/RenderStage.h"
+#include "renderer/pipeline/forward/ForwardFlow.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
+#include "renderer/pipeline/forward/ForwardStage.h"
+#include "renderer/pipeline/reflection-probe/ReflectionProbeFlow.h"
+#include "renderer/pipeline/shadow/ShadowFlow.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Model.h"
 #include "scene/Octree.h"
 #include "scene/Pass.h"
+#include "scene/ReflectionProbe.h"
 #include "scene/SubModel.h"
 
 // The classic pipeline's records. A wrapped record is copied whole; a plain object is read property by property,
@@ -138,6 +145,77 @@ struct Conv<OwnedRecordView> {
     template <typename T>
     static bool to(const T &value, se::Value &out, se::Object *owner) {
         return Conv<OwnedView>::to(&value, out, owner);
+    }
+};
+
+namespace {
+// A device object a record holds counted: null (or undefined) lets go of the one held, an object of its class
+// replaces it, anything else fails and keeps it.
+struct Held {};
+// A value the member computes but does not hand to script (a frustum, a box): the script gets undefined and the
+// error line says why.
+struct Unconverted {};
+// A buffer's instance blocks as copies: each a new item of its own, holding the block's device objects counted
+// (never its bytes, which stay with the buffer), so that nothing a script keeps moves or goes with the list.
+struct ItemCopies {};
+} // namespace
+
+template <>
+struct Conv<Held> {
+    static constexpr bool fallible = true;
+    template <typename T>
+    static bool from(const se::Value &v, qz::IntrusivePtr<T> &out) {
+        T *native = nullptr;
+        if (!Conv<T *>::from(v, native)) return false;
+        out = native;
+        return true;
+    }
+    template <typename T>
+    static bool to(const qz::IntrusivePtr<T> &value, se::Value &out) {
+        return wrap<T>(value.get(), out);
+    }
+};
+
+template <>
+struct Conv<Unconverted> {
+    template <typename T>
+    static bool to(const T & /*value*/, se::Value &out) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "should not convert qzstd::any");
+        out.assignUndefined();
+        return true;
+    }
+};
+
+template <>
+struct Conv<ItemCopies> {
+    static bool to(const std::vector<qz::pipeline::InstancedItem> &items, se::Value &out) {
+        se::Object *array = se::Object::newArray(static_cast<uint32_t>(items.size()));
+        if (!array) return false;
+        se::Value keep(array, true); // rooted while it is filled
+        se::dropReference(array);
+        se::Value element;
+        bool ok = true;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const qz::pipeline::InstancedItem &item = items[i];
+            auto *copy = new qz::pipeline::InstancedItem;
+            copy->capacity = item.capacity;
+            copy->vb = item.vb;
+            copy->ia = item.ia;
+            copy->stride = item.stride;
+            copy->shader = item.shader;
+            copy->descriptorSet = item.descriptorSet;
+            copy->lightingMap = item.lightingMap;
+            copy->reflectionProbeCubemap = item.reflectionProbeCubemap;
+            copy->reflectionProbePlanarMap = item.reflectionProbePlanarMap;
+            copy->reflectionProbeType = item.reflectionProbeType;
+            copy->reflectionProbeBlendCubemap = item.reflectionProbeBlendCubemap;
+            copy->drawInfo = item.drawInfo;
+            copy->geometry = item.geometry;
+            ok = wrap<qz::pipeline::InstancedItem>(copy, element, Hold::RawOwned) && ok;
+            array->setElementAt(static_cast<uint32_t>(i), element);
+        }
+        out.assignObject(array);
+        return ok;
     }
 };
 
@@ -259,14 +337,55 @@ void setValidPunctualLights(PipelineSceneData *data, std::vector<const qz::scene
 }
 
 // ---- the class table --------------------------------------------------------------------------------------------
-// Rows follow the namespace's registration order. The classes whose native side is still to come (render-target,
-// render-pass, texture and framebuffer descriptions, internal bindings, the deferred light block, the forward flow and stage, the shadow flow and stage, the instancing records, the deferred pipeline with
-// its flow and stages, and the reflection-probe flow and stage) take their places in this order when they land.
+// Rows follow the namespace's registration order. The deferred pipeline with its flow, stages and queue
+// element take their places in this order when it lands.
 
 constexpr Row kSkinningJointCapacityNew = JSB_NEW_ANY(SkinningJointCapacity);
 
 constexpr Row kRenderObjectNew = JSB_NEW_ANY(RenderObject);
+constexpr Row kTargetInfoNew = JSB_NEW_ANY(RenderTargetInfo);
+constexpr Row kTargetInfoRows[] = {
+    JSB_ACCESSOR(width, &RenderTargetInfo::width),
+    JSB_ACCESSOR(height, &RenderTargetInfo::height),
+};
 constexpr Row kRenderPassNew = JSB_NEW_ANY(RenderPass);
+
+// The attachments read as copies (a new array each time); the depth-stencil attachment as a view of the record's
+// own, which keeps the description alive.
+constexpr Row kPassDescNew = JSB_NEW_ANY(RenderPassDesc);
+constexpr Row kPassDescRows[] = {
+    JSB_ACCESSOR(index, &RenderPassDesc::index),
+    JSB_ACCESSOR(colorAttachments, &RenderPassDesc::colorAttachments),
+    JSB_ACCESSOR(depthStencilAttachment, &RenderPassDesc::depthStencilAttachment),
+};
+constexpr Row kTextureDescNew = JSB_NEW_ANY(RenderTextureDesc);
+constexpr Row kTextureDescRows[] = {
+    JSB_ACCESSOR(name, &RenderTextureDesc::name),     JSB_ACCESSOR(type, &RenderTextureDesc::type),
+    JSB_ACCESSOR(usage, &RenderTextureDesc::usage),   JSB_ACCESSOR(format, &RenderTextureDesc::format),
+    JSB_ACCESSOR(width, &RenderTextureDesc::width),   JSB_ACCESSOR(height, &RenderTextureDesc::height),
+};
+constexpr Row kFramebufferDescNew = JSB_NEW_ANY(FrameBufferDesc);
+constexpr Row kFramebufferDescRows[] = {
+    JSB_ACCESSOR(name, &FrameBufferDesc::name),
+    JSB_ACCESSOR(renderPass, &FrameBufferDesc::renderPass),
+    JSB_ACCESSOR(colorTextures, &FrameBufferDesc::colorTextures),
+    JSB_ACCESSOR(depthStencilTexture, &FrameBufferDesc::depthStencilTexture),
+};
+
+// The block and sampler descriptions read as views of the record's own.
+constexpr Row kBindingDescNew = JSB_NEW_ANY(InternalBindingDesc);
+constexpr Row kBindingDescRows[] = {
+    JSB_ACCESSOR(type, &InternalBindingDesc::type),
+    JSB_ACCESSOR(blockInfo, &InternalBindingDesc::blockInfo),
+    JSB_ACCESSOR(samplerInfo, &InternalBindingDesc::samplerInfo),
+    JSB_ACCESSOR(defaultValue, &InternalBindingDesc::defaultValue),
+};
+constexpr Row kBindingInstNew = JSB_NEW_ANY(InternalBindingInst);
+constexpr Row kBindingInstRows[] = {
+    JSB_ACCESSOR_AS(buffer, Held, &InternalBindingInst::buffer),
+    JSB_ACCESSOR(sampler, &InternalBindingInst::sampler),
+    JSB_ACCESSOR_AS(texture, Held, &InternalBindingInst::texture),
+};
 
 constexpr Row kCreateInfoNew = JSB_NEW_ANY(RenderQueueCreateInfo);
 constexpr Row kCreateInfoRows[] = {
@@ -291,9 +410,9 @@ constexpr Row kQueueDescRows[] = {
 // The built-in uniform blocks and sampler-textures: empty records whose layouts stay native.
 #define QZ_NEW_EMPTY_RECORD_(T) constexpr Row k##T##New = JSB_NEW_ANY(T);
 #define QZ_PIPELINE_BLOCK_RECORDS_(X)                                                                          \
-    X(UBOLocalBatched) X(UBOLocal) X(UBOWorldBound) X(UBOForwardLight) X(UBOSkinningTexture)                   \
-        X(UBOSkinningAnimation) X(UBOSkinning) X(UBOMorph) X(UBOUILocal) X(UBOSH) X(UBOGlobal) X(UBOCamera)     \
-            X(UBOShadow) X(UBOCSM)
+    X(UBOLocalBatched) X(UBOLocal) X(UBOWorldBound) X(UBOForwardLight) X(UBODeferredLight)                     \
+        X(UBOSkinningTexture) X(UBOSkinningAnimation) X(UBOSkinning) X(UBOMorph) X(UBOUILocal) X(UBOSH)         \
+            X(UBOGlobal) X(UBOCamera) X(UBOShadow) X(UBOCSM)
 #define QZ_SAMPLER_RECORD_(T, ...) X(T)
 #define QZ_PIPELINE_SAMPLER_RECORDS_(X)                                                                        \
     X(SHADOWMAP) X(ENVIRONMENT) X(SPOTSHADOWMAP) X(DIFFUSEMAP) X(JOINTTEXTURE) X(REALTIMEJOINTTEXTURE)           \
@@ -409,6 +528,59 @@ constexpr Row kForwardPipelineRows[] = {
     JSB_METHOD(getLightIndices, &ForwardPipeline::getLightIndices),
 };
 
+// The concrete flows and stages: each hands out its class's one info record as a view (the record lives for the
+// whole run); everything else comes from the base classes.
+RenderFlowInfo *forwardFlowInfo() { return &ForwardFlow::getInitializeInfo(); }
+RenderStageInfo *forwardStageInfo() { return &ForwardStage::getInitializeInfo(); }
+RenderFlowInfo *shadowFlowInfo() { return &ShadowFlow::getInitializeInfo(); }
+RenderStageInfo *shadowStageInfo() { return &ShadowStage::getInitializeInfo(); }
+RenderFlowInfo *probeFlowInfo() { return &ReflectionProbeFlow::getInitializeInfo(); }
+RenderStageInfo *probeStageInfo() { return &ReflectionProbeStage::getInitializeInfo(); }
+
+constexpr Row kForwardFlowNew = JSB_NEW_ANY(ForwardFlow);
+constexpr Row kForwardFlowRows[] = {JSB_STATIC(getInitializeInfo, &forwardFlowInfo)};
+constexpr Row kForwardStageNew = JSB_NEW_ANY(ForwardStage);
+constexpr Row kForwardStageRows[] = {JSB_STATIC(getInitializeInfo, &forwardStageInfo)};
+constexpr Row kShadowFlowNew = JSB_NEW_ANY(ShadowFlow);
+constexpr Row kShadowFlowRows[] = {JSB_STATIC(getInitializeInfo, &shadowFlowInfo)};
+
+// The stages remember their targets by plain pointer: the stage's script object keeps the script object of each
+// one it was given alive, so that nothing it draws into or reads is freed under it.
+using KeptSet = Remembered<qz::gfx::DescriptorSet *>;
+using KeptLight = Remembered<const qz::scene::Light *>;
+using KeptFramebuffer = Remembered<qz::gfx::Framebuffer *>;
+using KeptProbe = Remembered<qz::scene::ReflectionProbe *>;
+using UsageArgs = Args<KeptSet, KeptLight, KeptFramebuffer>;
+using ProbeUsageArgs = Args<KeptFramebuffer, KeptProbe>;
+void shadowUsage(ShadowStage *stage, qz::gfx::DescriptorSet *set, const qz::scene::Light *light,
+                 qz::gfx::Framebuffer *framebuffer, uint32_t level) {
+    stage->setUsage(set, light, framebuffer, level);
+}
+void shadowUsageAtLevel0(ShadowStage *stage, qz::gfx::DescriptorSet *set, const qz::scene::Light *light,
+                         qz::gfx::Framebuffer *framebuffer) {
+    stage->setUsage(set, light, framebuffer, 0);
+}
+constexpr Row kShadowStageNew = JSB_NEW_ANY(ShadowStage);
+constexpr Row kShadowUsageForms[] = {
+    JSB_FORM_ON_WITH(0, Default, UsageArgs, &shadowUsageAtLevel0),
+    JSB_FORM_ON_WITH(1, Default, UsageArgs, &shadowUsage),
+};
+constexpr Row kShadowStageRows[] = {
+    JSB_METHOD_WITH(setFramebuffer, Default, Args<KeptFramebuffer>, &ShadowStage::setFramebuffer),
+    JSB_OVERLOADS(setUsage, kShadowUsageForms),
+    JSB_METHOD(clearFramebuffer, &ShadowStage::clearFramebuffer),
+    JSB_STATIC(getInitializeInfo, &shadowStageInfo),
+};
+
+constexpr Row kProbeFlowNew = JSB_NEW_ANY(ReflectionProbeFlow);
+constexpr Row kProbeFlowRows[] = {JSB_STATIC(getInitializeInfo, &probeFlowInfo)};
+constexpr Row kProbeStageNew = JSB_NEW_ANY(ReflectionProbeStage);
+constexpr Row kProbeStageRows[] = {
+    JSB_METHOD_WITH(setFramebuffer, Default, Args<KeptFramebuffer>, &ReflectionProbeStage::setFramebuffer),
+    JSB_METHOD_WITH(setUsage, Default, ProbeUsageArgs, &ReflectionProbeStage::setUsage),
+    JSB_STATIC(getInitializeInfo, &probeStageInfo),
+};
+
 constexpr Row kGlobalDSNew = JSB_NEW_ANY(GlobalDSManager);
 constexpr Row kGlobalDSRows[] = {
     JSB_METHOD(getLinearSampler, &GlobalDSManager::getLinearSampler),
@@ -429,6 +601,11 @@ constexpr Row kGlobalDSRows[] = {
 #define QZ_OWNED_VIEW_GETTER(name, ...) ::jsb::kit::getter<OwnedView>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 
 using Layer = ShadowTransformInfo;
+// The layer's light-space box and matrices come from a directional light: without one nothing changes.
+void layerMatrices(Layer *layer, const qz::geometry::Frustum &splitFrustum, const qz::scene::DirectionalLight *light,
+                   float shadowMapWidth, bool onlyForCulling) {
+    if (light) layer->createMatrix(splitFrustum, light, shadowMapWidth, onlyForCulling);
+}
 constexpr Row kLayerNew = JSB_NEW_EXACT(Layer, uint32_t);
 constexpr Row kLayerRows[] = {
     JSB_METHOD(getLevel, &Layer::getLevel),
@@ -444,6 +621,13 @@ constexpr Row kLayerRows[] = {
     JSB_METHOD(setMatShadowProj, &Layer::setMatShadowProj),
     JSB_METHOD_AS(getMatShadowViewProj, OwnedRecordView, &Layer::getMatShadowViewProj),
     JSB_METHOD(setMatShadowViewProj, &Layer::setMatShadowViewProj),
+    // The frustums and the box are read by native code only.
+    JSB_METHOD_AS(getValidFrustum, Unconverted, &Layer::getValidFrustum),
+    JSB_METHOD_AS(getSplitFrustum, Unconverted, &Layer::getSplitFrustum),
+    JSB_METHOD_AS(getLightViewFrustum, Unconverted, &Layer::getLightViewFrustum),
+    JSB_METHOD_AS(getCastLightViewBoundingBox, Unconverted, &Layer::getCastLightViewBoundingBox),
+    JSB_METHOD_ON(createMatrix, &layerMatrices),
+    JSB_METHOD(copyToValidFrustum, &Layer::copyToValidFrustum),
     JSB_METHOD(calculateValidFrustumOrtho, &Layer::calculateValidFrustumOrtho),
     JSB_METHOD(calculateSplitFrustum, &Layer::calculateSplitFrustum),
 };
@@ -500,6 +684,9 @@ constexpr Row kInstancedRows[] = {
     JSB_METHOD_ON(uploadBuffers, &uploadInstances),
     JSB_METHOD(clear, &InstancedBuffer::clear),
     JSB_METHOD(setDynamicOffset, &InstancedBuffer::setDynamicOffset),
+    JSB_METHOD_AS(getInstances, ItemCopies,
+                  static_cast<const std::vector<InstancedItem> &(InstancedBuffer::*)() const>(
+                      &InstancedBuffer::getInstances)),
     JSB_METHOD_AS(getSortRender, OwnedRecordView, &InstancedBuffer::getSortRender),
     JSB_METHOD(getPass, &InstancedBuffer::getPass),
     JSB_METHOD(setPass, &InstancedBuffer::setPass),
@@ -523,6 +710,8 @@ constexpr Row kSceneDataRows[] = {
         "validPunctualLights", __LINE__, &::jsb::kit::constant<&validPunctualLights>,
         &::jsb::kit::constant<&setValidPunctualLights>),
     JSB_GETTER(csmSupported, &SceneData::getCSMSupported),
+    JSB_PROPERTY(standardSkinModel, &SceneData::getStandardSkinModel, &SceneData::setStandardSkinModel),
+    JSB_PROPERTY(skinMaterialModel, &SceneData::getSkinMaterialModel, &SceneData::setSkinMaterialModel),
     JSB_METHOD(activate, &SceneData::activate),
     JSB_METHOD(destroy, &SceneData::destroy),
     JSB_METHOD(updatePipelineSceneData, &SceneData::updatePipelineSceneData),
@@ -531,6 +720,9 @@ constexpr Row kSceneDataRows[] = {
     JSB_METHOD(getOcclusionQueryInputAssembler, &SceneData::getOcclusionQueryInputAssembler),
     JSB_METHOD(getOcclusionQueryPass, &SceneData::getOcclusionQueryPass),
     JSB_METHOD(getOcclusionQueryShader, &SceneData::getOcclusionQueryShader),
+    JSB_METHOD(getGeometryRendererMaterials, &SceneData::getGeometryRendererMaterials),
+    JSB_METHOD(getGeometryRendererPasses, &SceneData::getGeometryRendererPasses),
+    JSB_METHOD(getGeometryRendererShaders, &SceneData::getGeometryRendererShaders),
     JSB_METHOD(getDebugRendererPass, &SceneData::getDebugRendererPass),
     JSB_METHOD(getDebugRendererShader, &SceneData::getDebugRendererShader),
     JSB_METHOD(addRenderObject, &SceneData::addRenderObject),
@@ -554,12 +746,30 @@ constexpr ClassDef pipelineClass() {
     }
 }
 
+// A subclass finds its parent's prototype by the parent's script name when it registers: the parent is earlier in
+// the table.
+se::Object *pipelinePrototype() { return jsb::pipelineUnit().protoNamed("RenderPipeline"); }
+se::Object *flowPrototype() { return jsb::pipelineUnit().protoNamed("RenderFlow"); }
+se::Object *stagePrototype() { return jsb::pipelineUnit().protoNamed("RenderStage"); }
+se::Object *layerPrototype() { return jsb::pipelineUnit().protoNamed("ShadowTransformInfo"); }
+se::Object *bindingDescPrototype() { return jsb::pipelineUnit().protoNamed("InternalBindingDesc"); }
+template <typename T, size_t N>
+constexpr ClassDef childOf(const char *script, const Row *ctor, const Row (&rows)[N], se::Object *(*parent)()) {
+    return withParent(classOf<T>(script, script, ctor, rows), parent);
+}
+
 #define QZ_EMPTY_RECORD_CLASS_(T) classOf<T>(#T, #T, &k##T##New),
 
 constexpr ClassDef kClasses[] = {
     classOf<SkinningJointCapacity>("SkinningJointCapacity", "SkinningJointCapacity", &kSkinningJointCapacityNew),
     classOf<RenderObject>("RenderObject", "RenderObject", &kRenderObjectNew, recordRows<RenderObject>),
+    classOf<RenderTargetInfo>("RenderTargetInfo", "RenderTargetInfo", &kTargetInfoNew, kTargetInfoRows),
     classOf<RenderPass>("RenderPass", "RenderPass", &kRenderPassNew, recordRows<RenderPass>),
+    classOf<RenderPassDesc>("RenderPassDesc", "RenderPassDesc", &kPassDescNew, kPassDescRows),
+    classOf<RenderTextureDesc>("RenderTextureDesc", "RenderTextureDesc", &kTextureDescNew, kTextureDescRows),
+    classOf<FrameBufferDesc>("FrameBufferDesc", "FrameBufferDesc", &kFramebufferDescNew, kFramebufferDescRows),
+    classOf<InternalBindingDesc>("InternalBindingDesc", "InternalBindingDesc", &kBindingDescNew, kBindingDescRows),
+    childOf<InternalBindingInst>("InternalBindingInst", &kBindingInstNew, kBindingInstRows, &bindingDescPrototype),
     classOf<RenderQueueCreateInfo>("RenderQueueCreateInfo", "RenderQueueCreateInfo", &kCreateInfoNew,
                                    kCreateInfoRows),
     classOf<RenderQueueDesc>("RenderQueueDesc", "RenderQueueDesc", &kQueueDescNew, kQueueDescRows),
@@ -567,6 +777,7 @@ constexpr ClassDef kClasses[] = {
     classOf<UBOLocal>("UBOLocal", "UBOLocal", &kUBOLocalNew),
     classOf<UBOWorldBound>("UBOWorldBound", "UBOWorldBound", &kUBOWorldBoundNew),
     classOf<UBOForwardLight>("UBOForwardLight", "UBOForwardLight", &kUBOForwardLightNew),
+    classOf<UBODeferredLight>("UBODeferredLight", "UBODeferredLight", &kUBODeferredLightNew),
     classOf<UBOSkinningTexture>("UBOSkinningTexture", "UBOSkinningTexture", &kUBOSkinningTextureNew),
     classOf<UBOSkinningAnimation>("UBOSkinningAnimation", "UBOSkinningAnimation", &kUBOSkinningAnimationNew),
     classOf<UBOSkinning>("UBOSkinning", "UBOSkinning", &kUBOSkinningNew, kUBOSkinningRows),
@@ -588,20 +799,24 @@ constexpr ClassDef kClasses[] = {
     classOf<RenderStageInfo>("RenderStageInfo", "RenderStageInfo", &kStageInfoNew, recordRows<RenderStageInfo>),
     classOf<RenderStage>("RenderStage", "RenderStage", &kStageNew, kStageRows),
     classOf<DebugView>("DebugView", "DebugView", &kDebugViewNew, kDebugViewRows),
-    classOf<ForwardPipeline>("ForwardPipeline", "ForwardPipeline", &kForwardPipelineNew, kForwardPipelineRows,
-                             36),
+    childOf<ForwardPipeline>("ForwardPipeline", &kForwardPipelineNew, kForwardPipelineRows, &pipelinePrototype),
+    childOf<ForwardFlow>("ForwardFlow", &kForwardFlowNew, kForwardFlowRows, &flowPrototype),
+    childOf<ForwardStage>("ForwardStage", &kForwardStageNew, kForwardStageRows, &stagePrototype),
+    childOf<ShadowFlow>("ShadowFlow", &kShadowFlowNew, kShadowFlowRows, &flowPrototype),
+    childOf<ShadowStage>("ShadowStage", &kShadowStageNew, kShadowStageRows, &stagePrototype),
     classOf<Layer>("ShadowTransformInfo", "ShadowTransformInfo", &kLayerNew, kLayerRows),
-    classOf<CSMLayerInfo>("CSMLayerInfo", "CSMLayerInfo", &kCascadeNew, kCascadeRows, 43),
+    childOf<CSMLayerInfo>("CSMLayerInfo", &kCascadeNew, kCascadeRows, &layerPrototype),
     classOf<CSMLayers>("CSMLayers", "CSMLayers", &kCascadesNew),
     classOf<GlobalDSManager>("GlobalDSManager", "GlobalDSManager", &kGlobalDSNew, kGlobalDSRows),
     classOf<InstancedItem>("InstancedItem", "InstancedItem", &kItemNew, kItemRows),
     classOf<InstancedBuffer>("InstancedBuffer", "InstancedBuffer", &kInstancedNew, kInstancedRows),
+    // The deferred pipeline's classes take their places here when that pipeline is built.
     classOf<SceneData>("PipelineSceneData", "PipelineSceneData", &kSceneDataNew, kSceneDataRows),
+    childOf<ReflectionProbeFlow>("ReflectionProbeFlow", &kProbeFlowNew, kProbeFlowRows, &flowPrototype),
+    childOf<ReflectionProbeStage>("ReflectionProbeStage", &kProbeStageNew, kProbeStageRows, &stagePrototype),
 };
 #undef QZ_EMPTY_RECORD_CLASS_
 
-static_assert(std::string_view(kClasses[36].script) == "RenderPipeline", "the forward pipeline's parent moved");
-static_assert(std::string_view(kClasses[43].script) == "ShadowTransformInfo", "the cascade's parent moved");
 
 constinit Unit g_unit{kUnit, "nr", "qz_pipeline", kClasses};
 

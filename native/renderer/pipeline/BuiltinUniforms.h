@@ -258,6 +258,9 @@ struct UBOSkinning {
     static void initLayout(uint32_t capacity);
 };
 
+// The deferred pipeline's light block: a record type only, with no block behind it in this build.
+struct UBODeferredLight {};
+
 #define QZ_DECLARE_SAMPLER_TEXTURE_(Record, samplerName, setIndex, binding, samplerType, stages) \
     struct Record {                                                                              \
         static constexpr const char *NAME = samplerName;                                       \

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Log.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/Device.h"
 #include "scene/Pass.h"
@@ -131,6 +132,10 @@ void InstancedBuffer::clear() {
 }
 
 void InstancedBuffer::setDynamicOffset(uint32_t idx, uint32_t value) {
+    if (idx >= kMaxDynamicOffsets) {
+        QZ_LOGW("dynamic offset index %u refused: the local set has %u bindings", idx, kMaxDynamicOffsets);
+        return;
+    }
     if (idx >= _dynamicOffsets.size()) _dynamicOffsets.resize(static_cast<size_t>(idx) + 1, 0);
     _dynamicOffsets[idx] = value;
 }

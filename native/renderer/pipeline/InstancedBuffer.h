@@ -70,6 +70,9 @@ public:
     void uploadBuffers(gfx::CommandBuffer *cmdBuff) const;
     // Every block's instance count becomes 0; blocks and device objects stay.
     void clear();
+    // One offset per dynamic binding of the local set: the list grows with zeros up to the index. An index past
+    // the set's bindings is refused with a warning (it would make the list as long as the index says).
+    static constexpr uint32_t kMaxDynamicOffsets = 16;
     void setDynamicOffset(uint32_t idx, uint32_t value);
     // Destroys every block's vertex buffer and input assembler and forgets the blocks.
     void destroy();

@@ -24,6 +24,8 @@ PipelineSceneData::~PipelineSceneData() {
 void PipelineSceneData::destroy() {
     _shadowFrameBufferMap.clear();
     _validPunctualLights.clear();
+    _standardSkinModel = nullptr;
+    _skinMaterialModel = nullptr;
 }
 
 // A zero, negative or non-finite scale would make the screen scale infinite and the render targets empty or huge.

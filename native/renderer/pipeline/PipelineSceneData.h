@@ -16,6 +16,8 @@
 #include "renderer/pipeline/RenderObject.h"
 #include "scene/Ambient.h"
 #include "scene/Fog.h"
+#include "scene/Material.h"
+#include "scene/Model.h"
 #include "scene/PostSettings.h"
 #include "scene/SettingsAttachment.h"
 #include "scene/Shadows.h"
@@ -47,7 +49,8 @@ public:
 
     virtual void activate(gfx::Device *device) { _device = device; }
     virtual void updatePipelineSceneData() {}
-    // Drops the shadow framebuffers and the valid punctual lights; the environment objects stay.
+    // Drops the shadow framebuffers, the valid punctual lights and the two skin models; the environment objects
+    // stay.
     void destroy();
 
     bool isHDR() const { return _isHDR; }
@@ -88,6 +91,18 @@ public:
         _shadowFrameBufferMap[light] = framebuffer;
     }
 
+    // The models the skin settings are shown on, held counted (null for none).
+    scene::Model *getStandardSkinModel() const { return _standardSkinModel.get(); }
+    void setStandardSkinModel(scene::Model *model) { _standardSkinModel = model; }
+    scene::Model *getSkinMaterialModel() const { return _skinMaterialModel.get(); }
+    void setSkinMaterialModel(scene::Model *model) { _skinMaterialModel = model; }
+
+    // What the geometry renderer draws with, one entry per primitive kind; nothing in this build makes them, so
+    // the lists are empty.
+    const std::vector<IntrusivePtr<Material>> &getGeometryRendererMaterials() const { return _geometryRendererMaterials; }
+    const std::vector<scene::Pass *> &getGeometryRendererPasses() const { return _geometryRendererPasses; }
+    const std::vector<gfx::Shader *> &getGeometryRendererShaders() const { return _geometryRendererShaders; }
+
     // Nothing in the pipelines makes the occlusion-query or debug-renderer objects; they read as none.
     gfx::InputAssembler *getOcclusionQueryInputAssembler() const { return nullptr; }
     gfx::Shader *getOcclusionQueryShader() const { return nullptr; }
@@ -112,6 +127,11 @@ protected:
     std::vector<RenderObject> _renderObjects;
     std::vector<const scene::Light *> _validPunctualLights;
     ShadowFramebufferMap _shadowFrameBufferMap;
+    IntrusivePtr<scene::Model> _standardSkinModel;
+    IntrusivePtr<scene::Model> _skinMaterialModel;
+    std::vector<IntrusivePtr<Material>> _geometryRendererMaterials;
+    std::vector<scene::Pass *> _geometryRendererPasses;
+    std::vector<gfx::Shader *> _geometryRendererShaders;
 };
 
 } // namespace qz::pipeline

@@ -55,12 +55,18 @@ TEST_F(PipelineUnitGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_pipeline_GlobalDSManager_activate"},
         {"RenderQueueDesc with one argument", {place, "Illegal arguments for construction of RenderQueueDesc"},
          "js_new_qz_pipeline_RenderQueueDesc"},
+        {"setUsage with two arguments", {place, "wrong number of arguments: 2\n"},
+         "js_qz_pipeline_ShadowStage_setUsage"},
+        {"reading a valid frustum", {"should not convert qzstd::any"}, ""},
+        {"binding buffer of a flow", {"Function: js_qz_pipeline_InternalBindingInst_buffer_set\n", processing},
+         "js_qz_pipeline_InternalBindingInst_buffer_set"},
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(PipelineUnitGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet flows", "quiet scene data", "quiet pipeline",
+    for (const char *mark : {"quiet records", "quiet flows", "quiet scene data", "quiet descriptions",
+                             "quiet concrete flows", "quiet pipeline",
                              "members of an object without native object"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;

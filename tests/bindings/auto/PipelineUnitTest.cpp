@@ -19,11 +19,16 @@
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/pipeline/InstancedBuffer.h"
+#include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/RenderQueue.h"
+#include "renderer/pipeline/forward/ForwardStage.h"
+#include "renderer/pipeline/shadow/ShadowFlow.h"
 
 namespace {
 
@@ -44,8 +49,8 @@ protected:
     }
 };
 
-// The registration order of the namespace, with each class's parent and its own member count. The classes whose
-// native side is still to come keep their places between these.
+// The registration order of the namespace, with each class's parent and its own member count. The pipeline info
+// and the deferred pipeline's classes keep their places between these.
 struct ClassRow {
     const char *script;
     const char *parent; // "" for none
@@ -54,13 +59,20 @@ struct ClassRow {
 constexpr ClassRow kExpected[] = {
     {"SkinningJointCapacity", "", 0},
     {"RenderObject", "", 2},
+    {"RenderTargetInfo", "", 2},
     {"RenderPass", "", 6},
+    {"RenderPassDesc", "", 3},
+    {"RenderTextureDesc", "", 6},
+    {"FrameBufferDesc", "", 4},
+    {"InternalBindingDesc", "", 4},
+    {"InternalBindingInst", "InternalBindingDesc", 3},
     {"RenderQueueCreateInfo", "", 3},
     {"RenderQueueDesc", "", 3},
     {"UBOLocalBatched", "", 0},
     {"UBOLocal", "", 0},
     {"UBOWorldBound", "", 0},
     {"UBOForwardLight", "", 0},
+    {"UBODeferredLight", "", 0},
     {"UBOSkinningTexture", "", 0},
     {"UBOSkinningAnimation", "", 0},
     {"UBOSkinning", "", 1},
@@ -95,13 +107,19 @@ constexpr ClassRow kExpected[] = {
     {"RenderStage", "", 8},
     {"DebugView", "", 8},
     {"ForwardPipeline", "RenderPipeline", 5},
-    {"ShadowTransformInfo", "", 15},
+    {"ForwardFlow", "RenderFlow", 1},
+    {"ForwardStage", "RenderStage", 1},
+    {"ShadowFlow", "RenderFlow", 1},
+    {"ShadowStage", "RenderStage", 4},
+    {"ShadowTransformInfo", "", 21},
     {"CSMLayerInfo", "ShadowTransformInfo", 5},
     {"CSMLayers", "", 0},
     {"GlobalDSManager", "", 12},
     {"InstancedItem", "", 12},
-    {"InstancedBuffer", "", 10},
-    {"PipelineSceneData", "", 26},
+    {"InstancedBuffer", "", 11},
+    {"PipelineSceneData", "", 31},
+    {"ReflectionProbeFlow", "RenderFlow", 1},
+    {"ReflectionProbeStage", "RenderStage", 3},
 };
 
 TEST_F(PipelineUnit, RegistersItsClassesInOrderWithTheirParentsAndMembers) {
@@ -374,6 +392,15 @@ TEST_F(PipelineUnit, ObjectArgumentsOfAnotherClassAreRefused) {
         {"manager.activate(stage)", kRefused},
         {"manager.bindBuffer(0, dv)", kRefused},
         {"manager.getOrCreateDescriptorSet(flow)", kRefused},
+        {"new nr.ShadowStage().setUsage(flow, null, null)", kRefused},
+        {"new nr.ShadowStage().setUsage(null, stage, null, 1)", kRefused},
+        {"new nr.ShadowStage().clearFramebuffer(dv)", kRefused},
+        {"new nr.ReflectionProbeStage().setUsage(dv, null)", kRefused},
+        {"new nr.ForwardStage().activate(null, dv)", kRefused},
+        {"new nr.ShadowTransformInfo(0).createMatrix(new ns.Frustum(), stage, 1, false)", kRefused},
+        {"new nr.ShadowTransformInfo(0).copyToValidFrustum(dv)", kRefused},
+        {"new nr.InternalBindingInst().texture = dv", kRefused},
+        {"data.skinMaterialModel = stage", kRefused},
     };
     for (const Case &c : cases) {
         setest::LogCapture log;
@@ -445,6 +472,12 @@ TEST_F(PipelineUnit, InstancedBuffersIgnoreWhatTheyCannotMerge) {
     setest::LogCapture log;
     eval("buffer.merge(new nr.RenderFlow(), 0);");
     EXPECT_NE(log.take().find("Error processing arguments"), std::string::npos);
+    // An index past the local set's bindings would size the list by the index (-1: four billion entries).
+    setest::LogCapture refused;
+    eval("buffer.setDynamicOffset(-1, 5); buffer.setDynamicOffset(16, 5);");
+    EXPECT_NE(refused.take().find("dynamic offset index 4294967295 refused"), std::string::npos);
+    EXPECT_TRUE(truth("buffer.dynamicOffsets().join() === '0,0,0,80' && (buffer.setDynamicOffset(15, 1),"
+                      "buffer.dynamicOffsets().length === 16)"));
 }
 
 // The scene data lists lights by plain pointer: it keeps the script object of every light it lists alive.
@@ -481,6 +514,201 @@ TEST_F(PipelineUnit, QueueDescriptionsTakeNoneOrThreeArguments) {
     setest::LogCapture log;
     eval("try { new nr.RenderQueueDesc(true); } catch (e) {}");
     EXPECT_NE(log.take().find("Illegal arguments for construction of RenderQueueDesc"), std::string::npos);
+}
+
+// The render-pass, texture and framebuffer descriptions: their defaults, attachments read as copies, the
+// depth-stencil attachment as a view that keeps its description alive, and the string rules of their names.
+TEST_F(PipelineUnit, DescriptionsReadAttachmentsAsCopiesAndTheDepthStencilAsAView) {
+    EXPECT_TRUE(truth("var t = new nr.RenderTextureDesc(); t.type === 1 && t.usage === 16 && t.format === 0 &&"
+                      "t.width === -1 && t.height === -1 && t.name === ''"));
+    EXPECT_TRUE(truth("var r = new nr.RenderTargetInfo(1, 2); r.width === 0 && r.height === 0"));
+    eval("var d = new nr.RenderPassDesc(); d.colorAttachments = [{format: 5}, {}];");
+    auto *desc = native<qz::pipeline::RenderPassDesc>("d");
+    ASSERT_NE(desc, nullptr);
+    ASSERT_EQ(desc->colorAttachments.size(), 2U);
+    EXPECT_EQ(desc->colorAttachments[0].format, static_cast<qz::gfx::Format>(5));
+    EXPECT_EQ(desc->colorAttachments[1].loadOp, qz::gfx::LoadOp::CLEAR) << "a new attachment has its defaults";
+    EXPECT_TRUE(truth("var a = d.colorAttachments, b = d.colorAttachments; a !== b && a[0] !== b[0] && a[0].format === 5"));
+    eval("a[0].format = 9;");
+    EXPECT_EQ(desc->colorAttachments[0].format, static_cast<qz::gfx::Format>(5)) << "an element read is a copy";
+    EXPECT_TRUE(truth("d.depthStencilAttachment === d.depthStencilAttachment"));
+    eval("d.depthStencilAttachment = {format: 3}; d.depthStencilAttachment.stencilStoreOp = 1;");
+    EXPECT_EQ(desc->depthStencilAttachment.format, static_cast<qz::gfx::Format>(3));
+    EXPECT_EQ(desc->depthStencilAttachment.depthLoadOp, qz::gfx::LoadOp::CLEAR) << "only the format was given";
+    EXPECT_EQ(desc->depthStencilAttachment.stencilStoreOp, qz::gfx::StoreOp::DISCARD) << "the view reaches the record";
+    collect();
+    const int before = wrappers("RenderPassDesc");
+    eval("var ds = (function () { return new nr.RenderPassDesc().depthStencilAttachment; })();");
+    collect();
+    EXPECT_EQ(wrappers("RenderPassDesc"), before + 1) << "the view keeps its description";
+    eval("ds = null;");
+    collect();
+    EXPECT_EQ(wrappers("RenderPassDesc"), before);
+
+    eval("var f = new nr.FrameBufferDesc(); f.name = 12; f.colorTextures = ['c0', 'c1']; f.depthStencilTexture = null;");
+    EXPECT_TRUE(truth("f.name === '12' && f.colorTextures.join() === 'c0,c1' && f.colorTextures !== f.colorTextures &&"
+                      "f.depthStencilTexture === '' && f.renderPass === 0"));
+    setest::LogCapture log;
+    eval("f.name = {}; f.colorTextures = 5;");
+    const std::string out = log.take();
+    EXPECT_NE(out.find("Error processing arguments"), std::string::npos);
+    EXPECT_NE(out.find("[warn] failed to convert to qzstd::vector"), std::string::npos);
+    EXPECT_TRUE(truth("f.name === '' && f.colorTextures.join() === 'c0,c1'")) << "a refused name is emptied";
+}
+
+TEST_F(PipelineUnit, InternalBindingsShowTheirDescriptionsAsViewsAndTakeOnlyDeviceObjects) {
+    eval("var inst = new nr.InternalBindingInst();");
+    EXPECT_TRUE(truth("inst instanceof nr.InternalBindingDesc && inst.buffer === null && inst.sampler === null &&"
+                      "inst.texture === null && inst.type === 0"));
+    eval("inst.type = -1; inst.blockInfo.name = 'QZLocal'; inst.samplerInfo = {binding: 4}; inst.defaultValue = 'white';");
+    auto *binding = native<qz::pipeline::InternalBindingInst>("inst");
+    ASSERT_NE(binding, nullptr);
+    EXPECT_TRUE(truth("inst.type === -1 && inst.defaultValue === 'white'"));
+    EXPECT_EQ(binding->blockInfo.name, "QZLocal") << "the block view reaches the record";
+    EXPECT_EQ(binding->samplerInfo.binding, 4U);
+    for (const char *assignment : {"inst.buffer = new nr.RenderFlow()", "inst.texture = inst", "inst.sampler = 3"}) {
+        setest::LogCapture log;
+        eval(std::string(assignment) + ";");
+        EXPECT_NE(log.take().find("Error processing arguments"), std::string::npos) << assignment;
+    }
+    EXPECT_EQ(binding->buffer, nullptr);
+    EXPECT_EQ(binding->texture, nullptr);
+    EXPECT_TRUE(truth("inst.buffer = null; inst.texture = undefined; inst.buffer === null && inst.texture === null"));
+}
+
+// Each concrete flow and stage hands out its class's one record; a flow given no stages makes its own from them.
+// Flows and stages driven from script without an activated pipeline draw nothing.
+TEST_F(PipelineUnit, ConcreteFlowsMakeTheirStagesFromTheSharedRecords) {
+    qz::pipeline::RenderStageInfo &shared = qz::pipeline::ForwardStage::getInitializeInfo();
+    const uint32_t priority = shared.priority;
+    EXPECT_TRUE(truth("var info = nr.ForwardStage.getInitializeInfo(); info === nr.ForwardStage.getInitializeInfo()"));
+    eval("info.priority = 5; var flow = new nr.ForwardFlow(); var made = flow.initialize({});");
+    EXPECT_EQ(shared.priority, 5U) << "the record itself was changed";
+    shared.priority = priority;
+    EXPECT_TRUE(truth("made === true && flow._stages.length === 1 && flow._stages[0] instanceof nr.ForwardStage &&"
+                      "flow._stages[0]._priority === 5 && flow._stages[0] === flow._stages[0]"));
+    struct Case {
+        const char *flow, *flowName, *stage, *stageName;
+    };
+    for (const Case &c : {Case{"ForwardFlow", "ForwardFlow", "ForwardStage", "ForwardStage"},
+                          Case{"ShadowFlow", "ShadowFlow", "ShadowStage", "ShadowStage"},
+                          Case{"ReflectionProbeFlow", "ReflectionProbeFlow", "ReflectionProbeStage", "ReflectionStage"}}) {
+        const std::string flow = std::string("nr.") + c.flow;
+        const std::string stage = std::string("nr.") + c.stage;
+        EXPECT_TRUE(truth(flow + ".getInitializeInfo().name === '" + c.flowName + "' && " + stage +
+                          ".getInitializeInfo().name === '" + c.stageName + "'"))
+            << c.flow;
+        EXPECT_TRUE(truth("var f = new " + flow + "(); f.initialize({}); var s = f._stages[0];"
+                          "s instanceof " + stage + " && s instanceof nr.RenderStage && f instanceof nr.RenderFlow"))
+            << c.flow;
+        // Activated without a pipeline, on one without scene data and on one never activated, then rendered and
+        // destroyed: nothing is drawn and nothing breaks.
+        EXPECT_TRUE(truth("f.activate(null); s.getFlow() === f && (f.render(null), f.activate(new nr.RenderPipeline()),"
+                          "f.activate(new nr.ForwardPipeline()), f.render(null), s.destroy(), s.activate(null, f),"
+                          "s.render(null), f.destroy(), f._stages.length === 0)"))
+            << c.flow;
+    }
+}
+
+// A shadow stage takes three or four arguments to its usage, and keeps what it was given alive.
+TEST_F(PipelineUnit, ShadowStagesKeepTheirTargetsAlive) {
+    eval("var stage = new nr.ShadowStage(); stage.setUsage(null, null, null, 3);");
+    auto *stage = native<qz::pipeline::ShadowStage>("stage");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->getLevel(), 3U);
+    eval("stage.setUsage(null, null, null);");
+    EXPECT_EQ(stage->getLevel(), 0U) << "three arguments: level 0";
+    for (const char *call : {"stage.setUsage(null, null)", "stage.setUsage(null, null, null, 1, 2)"}) {
+        setest::LogCapture log;
+        eval(std::string(call) + ";");
+        const std::string out = log.take();
+        EXPECT_NE(out.find("wrong number of arguments: "), std::string::npos) << call;
+        EXPECT_EQ(out.find("was expecting"), std::string::npos) << "the short form: " << call;
+    }
+    collect();
+    ASSERT_EQ(wrappers("Light"), 0);
+    eval("var L = (jsb.scene && jsb.scene.Light) || jsb.Light;"
+         "(function () { stage.setUsage(null, new L(), null, 2); stage.clearFramebuffer(null); })();");
+    collect();
+    EXPECT_EQ(wrappers("Light"), 1) << "the stage's light stays while the stage lives";
+    EXPECT_NE(stage->getLight(), nullptr);
+    eval("stage = null;");
+    collect();
+    EXPECT_EQ(wrappers("Light"), 0);
+}
+
+TEST_F(PipelineUnit, LayerFrustumsAreSetFromScriptAndReadNatively) {
+    eval("var layer = new nr.ShadowTransformInfo(0);");
+    for (const char *getter : {"getValidFrustum", "getSplitFrustum", "getLightViewFrustum",
+                               "getCastLightViewBoundingBox"}) {
+        setest::LogCapture log;
+        EXPECT_TRUE(truth(std::string("layer.") + getter + "() === undefined")) << getter;
+        EXPECT_NE(log.take().find("should not convert qzstd::any"), std::string::npos) << getter;
+    }
+    auto *layer = native<qz::pipeline::ShadowTransformInfo>("layer");
+    ASSERT_NE(layer, nullptr);
+    eval("var fr = new ns.Frustum(); var v = []; for (var i = 0; i < 8; ++i) v.push(new jsb.Vec3(i + 1, 0, 0));"
+         "fr.vertices = v; layer.copyToValidFrustum(fr);");
+    EXPECT_EQ(layer->getValidFrustum().vertices[7].x, 8.0F) << "the valid frustum is a copy of the one given";
+    eval("fr.vertices[7].x = 0; layer.calculateValidFrustumOrtho(4, 4, 1, 9, new jsb.Mat4());");
+    EXPECT_NE(layer->getValidFrustum().vertices[7].x, 8.0F) << "the orthographic frustum replaced the copy";
+    const qz::geometry::Frustum split = layer->getLightViewFrustum();
+    setest::LogCapture log;
+    eval("layer.createMatrix(new ns.Frustum(), null, 1024, false); layer.calculateSplitFrustum(1, 2, 3, 4);");
+    EXPECT_NE(log.take().find("wrong number of arguments: 4, was expecting 5"), std::string::npos);
+    EXPECT_EQ(layer->getLightViewFrustum().vertices[0].x, split.vertices[0].x) << "no light: nothing changes";
+    eval("var split = new ns.Frustum(); ns.Frustum.createPerspective(split, 0.8, 1, 1, 10, new jsb.Mat4());"
+         "layer.createMatrix(split, new jsb.DirectionalLight(), 1024, false);");
+    EXPECT_GT(layer->getShadowCameraFar(), 0.0F) << "a light makes the layer's shadow camera";
+    EXPECT_NE(layer->getLightViewFrustum().vertices[0].x, split.vertices[0].x);
+}
+
+// Instance blocks reach script as copies: reading twice gives distinct objects, a copy never changes the buffer,
+// and copies stay readable after the buffer's list grows or is emptied.
+TEST_F(PipelineUnit, InstanceBlocksAreCopiesThatOutliveTheList) {
+    eval("var buffer = new nr.InstancedBuffer(null);");
+    auto *buffer = native<qz::pipeline::InstancedBuffer>("buffer");
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_TRUE(truth("buffer.getInstances().length === 0"));
+    for (uint32_t count : {4U, 7U}) {
+        qz::pipeline::InstancedItem item;
+        item.stride = 16;
+        item.drawInfo.instanceCount = count;
+        buffer->getInstances().push_back(std::move(item));
+    }
+    EXPECT_TRUE(truth("var a = buffer.getInstances(), b = buffer.getInstances(); a.length === 2 && a[0] !== b[0] &&"
+                      "a[0] instanceof nr.InstancedItem && a[0].drawInfo.instanceCount === 4 &&"
+                      "a[1].stride === 16 && a[1].vb === null"));
+    eval("a[0].stride = 99; a[0].drawInfo.instanceCount = 1;");
+    EXPECT_EQ(buffer->getInstances()[0].stride, 16U);
+    EXPECT_EQ(buffer->getInstances()[0].drawInfo.instanceCount, 4U);
+    for (int i = 0; i < 64; ++i) buffer->getInstances().emplace_back(); // the list moves
+    eval("buffer.clear();");
+    EXPECT_TRUE(truth("!buffer.hasPendingModels() && buffer.getInstances()[0].drawInfo.instanceCount === 0 &&"
+                      "a[1].drawInfo.instanceCount === 7"));
+    buffer->getInstances().clear();
+    eval("a = null; b = null;");
+    collect();
+    EXPECT_TRUE(truth("buffer.getInstances().length === 0"));
+}
+
+TEST_F(PipelineUnit, SceneDataHoldsItsSkinModelsUntilDestroyed) {
+    eval("var data = new nr.PipelineSceneData();");
+    EXPECT_TRUE(truth("data.standardSkinModel === null && data.skinMaterialModel === null &&"
+                      "data.getGeometryRendererMaterials().length === 0 && data.getGeometryRendererPasses().length === 0 &&"
+                      "data.getGeometryRendererShaders().length === 0"));
+    eval("(function () { data.standardSkinModel = new jsb.Model(); data.skinMaterialModel = new jsb.Model(); })();");
+    collect();
+    auto *data = native<qz::pipeline::PipelineSceneData>("data");
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->getStandardSkinModel(), nullptr) << "the models are held while only the scene data has them";
+    EXPECT_TRUE(truth("data.standardSkinModel instanceof jsb.Model && data.standardSkinModel !== data.skinMaterialModel"));
+    setest::LogCapture log;
+    eval("data.standardSkinModel = new nr.RenderFlow();");
+    EXPECT_NE(log.take().find("Error processing arguments"), std::string::npos);
+    EXPECT_NE(data->getStandardSkinModel(), nullptr) << "a refused model keeps the one held";
+    eval("data.skinMaterialModel = null; data.destroy();");
+    EXPECT_TRUE(truth("data.standardSkinModel === null && data.skinMaterialModel === null"));
 }
 
 } // namespace

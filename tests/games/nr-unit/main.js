@@ -7,7 +7,9 @@ function stage(name) { var s = new nr.RenderStage(); s._name = name; return s; }
 function names(list) { return list.map(function (s) { return s === null ? '-' : s._name; }).join(); }
 
 ['RenderObject', 'RenderPass', 'RenderQueueDesc', 'RenderFlow', 'RenderStage', 'DebugView', 'GlobalDSManager',
-    'PipelineSceneData', 'ForwardPipeline', 'UBOSkinning', 'SHADOWMAP']
+    'PipelineSceneData', 'ForwardPipeline', 'UBOSkinning', 'SHADOWMAP', 'RenderTargetInfo', 'RenderPassDesc',
+    'RenderTextureDesc', 'FrameBufferDesc', 'InternalBindingDesc', 'InternalBindingInst', 'UBODeferredLight',
+    'ForwardFlow', 'ForwardStage', 'ShadowFlow', 'ShadowStage', 'ReflectionProbeFlow', 'ReflectionProbeStage']
     .forEach(function (name) { checkEq('__isJSB on ' + name, nr[name] && nr[name].__isJSB, true); });
 
 // ---- records ------------------------------------------------------------------------------------------------
@@ -91,6 +93,61 @@ check('a composite mode switched off enables the view', view.isEnabled());
 view.reset();
 check('reset disables it', !view.isEnabled());
 
+mark('quiet descriptions');
+var texture = new nr.RenderTextureDesc();
+check('a new texture description follows the window', texture.type === 1 && texture.usage === 16 &&
+    texture.format === 0 && texture.width === -1 && texture.height === -1 && texture.name === '');
+var passDesc = new nr.RenderPassDesc();
+passDesc.colorAttachments = [{ format: 5 }];
+check('attachments read as copies', passDesc.colorAttachments !== passDesc.colorAttachments &&
+    passDesc.colorAttachments[0].format === 5 && passDesc.colorAttachments[0] instanceof gfx.ColorAttachment);
+checkEq('the depth-stencil attachment is one view', passDesc.depthStencilAttachment, passDesc.depthStencilAttachment);
+passDesc.depthStencilAttachment = { format: 3 };
+check('only the format given changes', passDesc.depthStencilAttachment.format === 3 &&
+    passDesc.depthStencilAttachment.depthLoadOp === 1);
+var framebufferDesc = new nr.FrameBufferDesc();
+framebufferDesc.colorTextures = ['c0'];
+framebufferDesc.depthStencilTexture = null;
+check('a framebuffer names its textures', framebufferDesc.colorTextures.join() === 'c0' &&
+    framebufferDesc.depthStencilTexture === '');
+var bindingInst = new nr.InternalBindingInst();
+bindingInst.type = -1;
+bindingInst.blockInfo.name = 'QZLocal';
+check('a binding keeps its description', bindingInst instanceof nr.InternalBindingDesc && bindingInst.type === -1 &&
+    bindingInst.blockInfo.name === 'QZLocal' && bindingInst.buffer === null && bindingInst.texture === null);
+
+mark('quiet concrete flows');
+var forwardInfo = nr.ForwardStage.getInitializeInfo();
+checkEq('the forward stage hands out one record', nr.ForwardStage.getInitializeInfo(), forwardInfo);
+var forwardFlow = new nr.ForwardFlow();
+forwardFlow.initialize({});
+check('a forward flow makes its forward stage', forwardFlow._stages.length === 1 &&
+    forwardFlow._stages[0] instanceof nr.ForwardStage && forwardFlow._stages[0]._name === 'ForwardStage');
+var shadowFlow = new nr.ShadowFlow();
+var shadowStage = new nr.ShadowStage();
+shadowFlow.initialize({ name: 'shadows', stages: [shadowStage] });
+shadowFlow.activate(null);
+checkEq('a stage given to a flow knows it', shadowStage.getFlow(), shadowFlow);
+shadowStage.setUsage(null, null, null, 2);
+shadowStage.setUsage(null, null, null);
+shadowStage.clearFramebuffer(null);
+shadowFlow.render(null);
+shadowFlow.destroy();
+var probeFlow = new nr.ReflectionProbeFlow();
+probeFlow.initialize({});
+checkEq('the probe flow makes its stage', probeFlow._stages[0]._name, 'ReflectionStage');
+probeFlow._stages[0].setUsage(null, null);
+var layerInfo = new nr.ShadowTransformInfo(1);
+layerInfo.copyToValidFrustum(new ns.Frustum());
+var instances = new nr.InstancedBuffer(null);
+checkEq('a new instanced buffer has no blocks', instances.getInstances().length, 0);
+var skinData = new nr.PipelineSceneData();
+skinData.standardSkinModel = new jsb.Model();
+check('the scene data holds its skin model', skinData.standardSkinModel instanceof jsb.Model &&
+    skinData.getGeometryRendererMaterials().length === 0);
+skinData.destroy();
+checkEq('destroy lets go of it', skinData.standardSkinModel, null);
+
 mark('quiet pipeline');
 var pipeline = new nr.ForwardPipeline();
 pipeline.setValue('A', 2.9);
@@ -133,6 +190,12 @@ mark('manager activate with a stage');
 manager.activate(early);
 mark('RenderQueueDesc with one argument');
 try { new nr.RenderQueueDesc(true); } catch (e) {}
+mark('setUsage with two arguments');
+shadowStage.setUsage(null, null);
+mark('reading a valid frustum');
+checkEq('a frustum is not handed to script', layerInfo.getValidFrustum(), undefined);
+mark('binding buffer of a flow');
+bindingInst.buffer = forwardFlow;
 mark('members of an object without native object');
 var bare = Object.create(nr.RenderFlow.prototype);
 check('read nothing and do nothing', bare.getRenderstageByName('x') === undefined && bare._name === undefined);

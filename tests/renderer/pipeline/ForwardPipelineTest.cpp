@@ -25,6 +25,7 @@
 #include "renderer/pipeline/reflection-probe/ReflectionProbeFlow.h"
 #include "renderer/pipeline/shadow/ShadowFlow.h"
 #include "scene/Camera.h"
+#include "scene/Light.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
@@ -342,6 +343,41 @@ TEST_F(ForwardFrameTest, AScaledFrameIsBlittedIntoTheWindow) {
     const std::vector<std::string> entries = frame(cam);
     ASSERT_EQ(only(entries, "blit").size(), 1U);
     EXPECT_NE(only(entries, "blit")[0].find("32x32->64x64"), std::string::npos) << only(entries, "blit")[0];
+}
+
+// A shadow stage clears its light's map once, in white over the camera's share of the map, and not again until
+// something is drawn into it; without a light or framebuffer it does nothing.
+TEST_F(ForwardFrameTest, AShadowStageClearsItsLightsMapOnce) {
+    start();
+    scene::Camera *cam = camera(64, 64, kColor | kDepth | kStencil, Vec4(0.0F, 0.0F, 0.5F, 1.0F));
+    IntrusivePtr<ShadowStage> stage(new ShadowStage());
+    stage->initialize(ShadowStage::getInitializeInfo());
+    stage->activate(pipeline.get(), nullptr);
+    IntrusivePtr<scene::DirectionalLight> light(new scene::DirectionalLight());
+    gfx::Framebuffer *map = cam->getWindow()->getFramebuffer();
+    const auto clears = [&](auto &&act) {
+        const size_t from = device->journal.entries.size();
+        act();
+        size_t n = 0;
+        for (size_t i = from; i < device->journal.entries.size(); ++i) {
+            n += device->journal.entries[i].rfind("beginRenderPass", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    stage->setUsage(pipeline->getDescriptorSet(), nullptr, map);
+    EXPECT_EQ(clears([&] { stage->clearFramebuffer(cam); }), 0U) << "no light";
+    stage->setUsage(pipeline->getDescriptorSet(), light.get(), map);
+    const size_t from = device->journal.entries.size();
+    stage->clearFramebuffer(cam);
+    const auto width = static_cast<uint32_t>(pipeline->getPipelineSceneData()->getShadows()->getSize().x * 0.5F);
+    const std::string expected = "beginRenderPass " + gfx::test::id(map->getRenderPass()) + " " +
+                                 gfx::test::id(map) + " " + std::to_string(width) + " clear 1.000000";
+    ASSERT_GT(device->journal.entries.size(), from + 1);
+    EXPECT_EQ(device->journal.entries[from].rfind(expected, 0), 0U) << device->journal.entries[from];
+    EXPECT_EQ(device->journal.entries[from + 1], "endRenderPass");
+    EXPECT_EQ(clears([&] { stage->clearFramebuffer(cam); }), 0U) << "already clear";
+    stage->activate(pipeline.get(), nullptr);
+    EXPECT_EQ(clears([&] { stage->clearFramebuffer(cam); }), 1U) << "activation forgets the clear";
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 
 namespace qz::pipeline {
 
-const RenderFlowInfo &ForwardFlow::getInitializeInfo() {
-    static const RenderFlowInfo info{"ForwardFlow", 1, 0, {}};
+RenderFlowInfo &ForwardFlow::getInitializeInfo() {
+    static RenderFlowInfo info{"ForwardFlow", 1, 0, {}};
     return info;
 }
 

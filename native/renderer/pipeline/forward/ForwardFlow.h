@@ -7,7 +7,8 @@ namespace qz::pipeline {
 // The flow of the forward stage.
 class ForwardFlow : public RenderFlow {
 public:
-    static const RenderFlowInfo &getInitializeInfo();
+    // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
+    static RenderFlowInfo &getInitializeInfo();
 
     ForwardFlow() = default;
     ~ForwardFlow() override = default;

@@ -29,8 +29,8 @@ struct ForwardPassData {
 
 } // namespace
 
-const RenderStageInfo &ForwardStage::getInitializeInfo() {
-    static const RenderStageInfo info{"ForwardStage",
+RenderStageInfo &ForwardStage::getInitializeInfo() {
+    static RenderStageInfo info{"ForwardStage",
                                       10,
                                       0,
                                       {IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(false, 0, {"default"})),
@@ -52,6 +52,8 @@ bool ForwardStage::initialize(const RenderStageInfo &info) {
 
 void ForwardStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     RenderStage::activate(pipeline, flow);
+    // Without a pipeline, or once destroyed, the stage has nothing to make its queues for.
+    if (pipeline == nullptr || !_uiPhase) return;
     for (const auto &desc : _renderQueueDescriptors) {
         RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
                                    desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
@@ -75,7 +77,14 @@ void ForwardStage::destroy() {
 
 void ForwardStage::render(scene::Camera *camera) {
     RenderPipeline *pipeline = _pipeline;
+    // A stage draws once it was activated on a pipeline that has its scene data and command buffer, with its
+    // opaque and transparent queues; a destroyed stage draws nothing.
+    if (camera == nullptr || pipeline == nullptr || _renderQueues.size() < 2 || !_instancedQueue ||
+        !_additiveLightQueue || !_planarShadowQueue || !_uiPhase) {
+        return;
+    }
     PipelineSceneData *sceneData = pipeline->getPipelineSceneData();
+    if (sceneData == nullptr || pipeline->getCommandBuffers().empty() || pipeline->getPipelineUBO() == nullptr) return;
     const float shadingScale = sceneData->getShadingScale();
     gfx::CommandBuffer *cmdBuff = pipeline->getCommandBuffers()[0];
 

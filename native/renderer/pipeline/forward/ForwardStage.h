@@ -15,7 +15,8 @@ class UIPhase;
 // and the profiler in one frame-graph pass ("forwardPass") into "outputTexture" and "depthTexture".
 class ForwardStage : public RenderStage {
 public:
-    static const RenderStageInfo &getInitializeInfo();
+    // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
+    static RenderStageInfo &getInitializeInfo();
 
     ForwardStage();
     ~ForwardStage() override;

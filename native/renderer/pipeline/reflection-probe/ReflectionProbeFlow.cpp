@@ -4,8 +4,8 @@
 
 namespace qz::pipeline {
 
-const RenderStageInfo &ReflectionProbeStage::getInitializeInfo() {
-    static const RenderStageInfo info{"ReflectionStage", 10, 0, {}};
+RenderStageInfo &ReflectionProbeStage::getInitializeInfo() {
+    static RenderStageInfo info{"ReflectionStage", 10, 0, {}};
     return info;
 }
 
@@ -21,8 +21,8 @@ void ReflectionProbeStage::destroy() {
     RenderStage::destroy();
 }
 
-const RenderFlowInfo &ReflectionProbeFlow::getInitializeInfo() {
-    static const RenderFlowInfo info{"ReflectionProbeFlow", 0, 0, {}};
+RenderFlowInfo &ReflectionProbeFlow::getInitializeInfo() {
+    static RenderFlowInfo info{"ReflectionProbeFlow", 0, 0, {}};
     return info;
 }
 

@@ -17,7 +17,8 @@ namespace qz::pipeline {
 
 class ReflectionProbeStage : public RenderStage {
 public:
-    static const RenderStageInfo &getInitializeInfo();
+    // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
+    static RenderStageInfo &getInitializeInfo();
 
     ReflectionProbeStage() = default;
     ~ReflectionProbeStage() override = default;
@@ -41,7 +42,8 @@ private:
 
 class ReflectionProbeFlow : public RenderFlow {
 public:
-    static const RenderFlowInfo &getInitializeInfo();
+    // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
+    static RenderFlowInfo &getInitializeInfo();
 
     ReflectionProbeFlow() = default;
     ~ReflectionProbeFlow() override;

@@ -1,14 +1,17 @@
 #include "renderer/pipeline/shadow/ShadowFlow.h"
 
+#include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Shadows.h"
 
 namespace qz::pipeline {
 
-const RenderStageInfo &ShadowStage::getInitializeInfo() {
-    static const RenderStageInfo info{"ShadowStage", 10, 0, {}};
+RenderStageInfo &ShadowStage::getInitializeInfo() {
+    static RenderStageInfo info{"ShadowStage", 10, 0, {}};
     return info;
 }
 
@@ -43,8 +46,27 @@ void ShadowStage::render(scene::Camera * /*camera*/) {
     // Drawing casters into a light's map belongs to the shadow-map path, which this build does not draw yet.
 }
 
-const RenderFlowInfo &ShadowFlow::getInitializeInfo() {
-    static const RenderFlowInfo info{"ShadowFlow", 0, 0, {}};
+void ShadowStage::clearFramebuffer(scene::Camera *camera) {
+    if (_light == nullptr || _framebuffer == nullptr || _cleared || camera == nullptr || _pipeline == nullptr) return;
+    PipelineSceneData *data = _pipeline->getPipelineSceneData();
+    const std::vector<gfx::CommandBuffer *> &commandBuffers = _pipeline->getCommandBuffers();
+    gfx::RenderPass *renderPass = _framebuffer->getRenderPass();
+    if (data == nullptr || commandBuffers.empty() || commandBuffers[0] == nullptr || renderPass == nullptr) return;
+    const Vec2 &size = data->getShadows()->getSize();
+    const Vec4 &viewport = camera->getViewport();
+    const float scale = data->getShadingScale();
+    const gfx::Rect area{static_cast<int32_t>(size.x * viewport.x), static_cast<int32_t>(viewport.y * size.y),
+                         static_cast<uint32_t>(viewport.z * size.x * scale),
+                         static_cast<uint32_t>(viewport.w * size.y * scale)};
+    const std::vector<gfx::Color> colors{gfx::Color{1.0F, 1.0F, 1.0F, 1.0F}};
+    commandBuffers[0]->beginRenderPass(renderPass, _framebuffer, area, colors, camera->getClearDepth(),
+                                       camera->getClearStencil());
+    commandBuffers[0]->endRenderPass();
+    _cleared = true;
+}
+
+RenderFlowInfo &ShadowFlow::getInitializeInfo() {
+    static RenderFlowInfo info{"ShadowFlow", 0, 0, {}};
     return info;
 }
 
@@ -60,6 +82,7 @@ bool ShadowFlow::initialize(const RenderFlowInfo &info) {
 
 void ShadowFlow::activate(RenderPipeline *pipeline) {
     RenderFlow::activate(pipeline);
+    if (pipeline == nullptr || pipeline->getPipelineSceneData() == nullptr) return;
     gfx::Device *device = pipeline->getDevice();
     const gfx::FormatFeatureBit r32f =
         device ? device->getFormatFeatures(gfx::Format::R32F) : gfx::FormatFeatureBit::NONE;

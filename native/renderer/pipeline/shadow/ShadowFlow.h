@@ -22,7 +22,8 @@ namespace qz::pipeline {
 
 class ShadowStage : public RenderStage {
 public:
-    static const RenderStageInfo &getInitializeInfo();
+    // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
+    static RenderStageInfo &getInitializeInfo();
 
     ShadowStage() = default;
     ~ShadowStage() override = default;
@@ -37,6 +38,9 @@ public:
     void setUsage(gfx::DescriptorSet *globalDS, const scene::Light *light, gfx::Framebuffer *framebuffer,
                   uint32_t level = 0);
     void setFramebuffer(gfx::Framebuffer *framebuffer) { _framebuffer = framebuffer; }
+    // Clears the light's map over the camera's viewport of it, once until something is drawn into it again; only
+    // with a light, a framebuffer and an activated pipeline that has a command buffer.
+    void clearFramebuffer(scene::Camera *camera);
     bool isCleared() const { return _cleared; }
     const scene::Light *getLight() const { return _light; }
     gfx::Framebuffer *getFramebuffer() const { return _framebuffer; }
@@ -52,14 +56,16 @@ private:
 
 class ShadowFlow : public RenderFlow {
 public:
-    static const RenderFlowInfo &getInitializeInfo();
+    // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
+    static RenderFlowInfo &getInitializeInfo();
 
     ShadowFlow() = default;
     ~ShadowFlow() override = default;
 
     // With no stage given, one shadow stage.
     bool initialize(const RenderFlowInfo &info) override;
-    // Writes the shadow-map macros and the cascade support into the pipeline.
+    // Writes the shadow-map macros and the cascade support into the pipeline (one with scene data; without a
+    // pipeline only the stages are activated).
     void activate(RenderPipeline *pipeline) override;
     // Nothing is drawn unless the scene's shadows are enabled and of the shadow-map type.
     void render(scene::Camera *camera) override;
