@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -76,6 +77,8 @@ public:
 
     const std::vector<RenderObject> &getRenderObjects() const { return _renderObjects; }
     void setRenderObjects(std::vector<RenderObject> objects) { _renderObjects = std::move(objects); }
+    // Hands the list over, with its storage, and leaves none.
+    std::vector<RenderObject> takeRenderObjects() { return std::exchange(_renderObjects, {}); }
     void addRenderObject(const RenderObject &object) { _renderObjects.push_back(object); }
     void clearRenderObjects() { _renderObjects.clear(); }
 

@@ -1,8 +1,10 @@
 #include "renderer/pipeline/RenderQueue.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
@@ -18,6 +20,20 @@ namespace {
 bool sameDepth(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 bool nearerFirst(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
 bool fartherFirst(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a > b); }
+
+// A depth as an unsigned key in the order of nearerFirst: numbers ascending, the two zeros alike, every NaN last.
+uint32_t nearerFirstKey(float depth) {
+    if (std::isnan(depth)) return 0xFFFFFFFFU;
+    if (depth == 0.0F) depth = 0.0F;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof(bits));
+    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+}
+
+// The same in the order of fartherFirst: numbers descending, every NaN last.
+uint32_t fartherFirstKey(float depth) { return std::isnan(depth) ? 0xFFFFFFFFU : ~nearerFirstKey(depth); }
+
+using BuiltinOrder = bool (*)(const RenderPass &, const RenderPass &);
 
 bool blendsOnFirstTarget(const scene::Pass *pass) {
     const auto &targets = pass->getBlendState().targets;
@@ -78,20 +94,62 @@ bool RenderQueue::insertRenderPass(const RenderObject &renderObj, uint32_t subMo
 }
 
 void RenderQueue::sort() {
-    if (_passDesc.sortFunc) sortWithinRange(_queue, _passDesc.sortFunc);
+    if (!_passDesc.sortFunc) return;
+    // The two built-in orders are strict weak orders on integer keys: their records are sorted by keys, which
+    // gives the order the merge sort would. Any other function goes through the merge sort.
+    const BuiltinOrder *builtin = _passDesc.sortFunc.target<BuiltinOrder>();
+    const bool opaque = builtin != nullptr && *builtin == &opaqueCompareFn;
+    const bool transparent = builtin != nullptr && *builtin == &transparentCompareFn;
+    if (!opaque && !transparent) {
+        sortWithinRange(_queue, _passDesc.sortFunc);
+        return;
+    }
+    const size_t n = _queue.size();
+    if (n < 2) return;
+    _sortKeys.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const RenderPass &r = _queue[i];
+        const uint64_t priority = transparent ? r.priority : 0;
+        const uint32_t depth = transparent ? fartherFirstKey(r.depth) : nearerFirstKey(r.depth);
+        _sortKeys.push_back({(priority << 32U) | r.hash, (static_cast<uint64_t>(depth) << 32U) | r.shaderID,
+                             static_cast<uint32_t>(i)});
+    }
+    std::sort(_sortKeys.begin(), _sortKeys.end(), [](const SortKey &a, const SortKey &b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        return a.index < b.index;
+    });
+    _sorted.clear();
+    for (const SortKey &key : _sortKeys) _sorted.push_back(std::move(_queue[key.index]));
+    _queue.swap(_sorted);
+    // What is left holds no sub-model any more; clearing it keeps its storage for the next sort.
+    _sorted.clear();
 }
 
 void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * /*camera*/,
                                       gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuff,
                                       uint32_t subpassIndex) const {
+    // Sorted records mostly follow one another with the same pass states, shader and vertex layout: those are
+    // all the cache looks at besides the render pass and subpass, so the state found for one record is the one
+    // the cache would give the next.
+    gfx::PipelineState *state = nullptr;
+    uint32_t statePassHash = 0;
+    const gfx::Shader *stateShader = nullptr;
+    uint32_t stateAttributesHash = 0;
     for (const RenderPass &record : _queue) {
         const scene::SubModel *subModel = record.subModel.get();
         gfx::InputAssembler *inputAssembler = subModel->getInputAssembler();
         const scene::Pass *pass = subModel->getPass(record.passIndex);
         gfx::Shader *shader = subModel->getShader(record.passIndex);
         if (inputAssembler == nullptr || pass == nullptr || shader == nullptr) continue;
-        gfx::PipelineState *state =
-            PipelineStateManager::getOrCreatePipelineState(pass, shader, inputAssembler, renderPass, subpassIndex);
+        if (state == nullptr || pass->getHash() != statePassHash || shader != stateShader ||
+            inputAssembler->getAttributesHash() != stateAttributesHash) {
+            state = PipelineStateManager::getOrCreatePipelineState(pass, shader, inputAssembler, renderPass,
+                                                                   subpassIndex);
+            statePassHash = pass->getHash();
+            stateShader = shader;
+            stateAttributesHash = inputAssembler->getAttributesHash();
+        }
         cmdBuff->bindPipelineState(state);
         cmdBuff->bindDescriptorSet(materialSet, pass->getDescriptorSet());
         cmdBuff->bindDescriptorSet(localSet, subModel->getDescriptorSet());
@@ -119,7 +177,13 @@ void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t
                     buffer->merge(subModel, j);
                     instancedQueue->add(buffer);
                 } else {
-                    for (const auto &queue : queues) queue->insertRenderPass(object, i, j);
+                    // Only the queues of the pass's blending and phase take it; the others are not asked.
+                    const bool blends = blendsOnFirstTarget(pass);
+                    for (const auto &queue : queues) {
+                        if (queue->isTransparent() == blends && (pass->getPhase() & queue->getPhases()) != 0) {
+                            queue->insertRenderPass(object, i, j);
+                        }
+                    }
                 }
             }
         }

@@ -89,9 +89,20 @@ public:
     RenderPipeline *getPipeline() const { return _pipeline; }
 
 private:
+    // One record's place in a built-in order: the order's keys as integers, then the record's position, so that
+    // sorting the keys is the stable sort by the order.
+    struct SortKey {
+        uint64_t first;
+        uint64_t second;
+        uint32_t index;
+    };
+
     RenderPipeline *_pipeline{nullptr};
     std::vector<RenderPass> _queue;
     RenderQueueCreateInfo _passDesc;
+    // Kept between frames so that sorting allocates only when the queue grows.
+    std::vector<SortKey> _sortKeys;
+    std::vector<RenderPass> _sorted;
 };
 
 // How the classic stages refill their queues for a camera: empties the instanced queue and every queue; then for

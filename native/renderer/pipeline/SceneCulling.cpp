@@ -59,9 +59,10 @@ RenderObject genRenderObject(const scene::Model *model, const scene::Camera *cam
     if (Node *node = model->getNode(); node != nullptr) {
         const geometry::AABB *bounds = model->getWorldBounds();
         const Vec3 point = bounds != nullptr ? bounds->center : node->getWorldPosition();
-        Vec3 offset;
-        Vec3::subtract(point, camera->getPosition(), &offset);
-        depth = offset.dot(camera->getForward());
+        // The offset from the camera along its forward axis, written out: this runs for every model each frame.
+        const Vec3 &eye = camera->getPosition();
+        const Vec3 &forward = camera->getForward();
+        depth = (point.x - eye.x) * forward.x + (point.y - eye.y) * forward.y + (point.z - eye.z) * forward.z;
     }
     return {depth, model};
 }
@@ -83,7 +84,9 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
         if (mainLight != nullptr && mainLight->getNode() != nullptr) csmLayers->update(sceneData, camera);
     }
 
-    std::vector<RenderObject> renderObjects;
+    // Last frame's list is emptied and refilled, so that its storage is reused.
+    std::vector<RenderObject> renderObjects = sceneData->takeRenderObjects();
+    renderObjects.clear();
     std::vector<RenderObject> &castShadowObjects = csmLayers->getCastShadowObjects();
     std::vector<RenderObject> &layerObjects = csmLayers->getLayerObjects();
     castShadowObjects.clear();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -195,6 +196,66 @@ TEST_F(RenderQueueTest, AQueueTakesOnlyPassesOfItsBlendingAndPhase) {
     }
 }
 
+TEST_F(RenderQueueTest, AQueueSortsInTheOrderOfAStableSortByItsFunction) {
+    // Opaque and blended models of two pass priorities, two model priorities and two sub-model priorities, every
+    // one at depths with ties, both zeros, infinities and NaNs, offered in an interleaved order.
+    std::vector<IntrusivePtr<scene::Model>> opaque;
+    std::vector<IntrusivePtr<scene::Model>> blended;
+    for (bool blends : {false, true}) {
+        for (int32_t passPriority : {0, 5}) {
+            for (uint32_t modelPriority : {2U, 0U}) {
+                for (uint32_t subModelPriority : {1U, 0U}) {
+                    IntrusivePtr<scene::Model> model = modelWith({passOf(blends, nullptr, passPriority)});
+                    model->setPriority(modelPriority);
+                    model->getSubModels()[0]->setPriority(subModelPriority);
+                    (blends ? blended : opaque).push_back(model);
+                }
+            }
+        }
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> depths = {3.0F, -0.0F, kNaN, 0.0F, -inf, 3.0F, inf, -2.0F, -kNaN, 1e-30F, -1e-30F};
+
+    using Less = bool (*)(const RenderPass &, const RenderPass &);
+    struct Case {
+        const char *what;
+        bool transparent;
+        Less order;
+        RenderQueueSortFunc sortFunc;
+    };
+    const std::vector<Case> cases = {
+        {"the opaque order", false, opaqueCompareFn, convertQueueSortFunc(0)},
+        {"the transparent order", true, transparentCompareFn, convertQueueSortFunc(1)},
+        {"a function calling the opaque order", false, opaqueCompareFn,
+         [](const RenderPass &a, const RenderPass &b) { return opaqueCompareFn(a, b); }},
+        {"a function calling the transparent order", true, transparentCompareFn,
+         [](const RenderPass &a, const RenderPass &b) { return transparentCompareFn(a, b); }},
+    };
+    for (const Case &c : cases) {
+        RenderQueue queue(pipeline.get(), {c.transparent, getPhaseID("default"), c.sortFunc});
+        for (size_t i = 0; i < depths.size(); ++i) {
+            const auto &models = c.transparent ? blended : opaque;
+            for (size_t m = 0; m < models.size(); ++m) {
+                const auto &model = models[(m + i) % models.size()];
+                ASSERT_TRUE(queue.insertRenderPass({depths[i], model.get()}, 0, 0)) << c.what;
+            }
+        }
+        std::vector<RenderPass> expected = queue.getQueue();
+        sortWithinRange(expected, c.order);
+        // Sorting twice gives the same order: the queue's storage is reused.
+        for (int round = 0; round < 2; ++round) {
+            queue.sort();
+            const std::vector<RenderPass> &sorted = queue.getQueue();
+            ASSERT_EQ(sorted.size(), expected.size()) << c.what;
+            for (size_t i = 0; i < sorted.size(); ++i) {
+                ASSERT_EQ(sorted[i].subModel.get(), expected[i].subModel.get()) << c.what << ", position " << i;
+                ASSERT_EQ(std::memcmp(&sorted[i].depth, &expected[i].depth, sizeof(float)), 0)
+                    << c.what << ", position " << i << ": " << sorted[i].depth << " for " << expected[i].depth;
+            }
+        }
+    }
+}
+
 TEST_F(RenderQueueTest, RecordsBindStateMaterialLocalAndGeometryForEveryDrawAndSkipModelsDestroyedSince) {
     IntrusivePtr<scene::Model> near = modelWith({passOf(false, nullptr, 10)});
     IntrusivePtr<scene::Model> far = modelWith({passOf(false, nullptr, 10)});
@@ -227,6 +288,47 @@ TEST_F(RenderQueueTest, RecordsBindStateMaterialLocalAndGeometryForEveryDrawAndS
     commands.calls.clear();
     queue.recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
     EXPECT_EQ(commands.calls, nearDraw);
+}
+
+TEST_F(RenderQueueTest, EachDrawBindsThePipelineStateOfItsOwnPassStatesShaderAndVertexLayout) {
+    IPassInfoFull clockwise = passOf(false);
+    RasterizerStateInfo raster;
+    raster.isFrontFaceCCW = false;
+    clockwise.rasterizerState = raster;
+    IntrusivePtr<gfx::Buffer> vertices(
+        device.createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 48, 16}));
+    meshes.emplace_back(new RenderingSubMesh({vertices.get()}, {gfx::Attribute{"a_position", gfx::Format::RGBA32F}},
+                                             gfx::PrimitiveMode::TRIANGLE_LIST));
+    RenderingSubMesh *otherLayout = meshes.back().get();
+
+    // In drawing order: two alike, one of other pass states, one of another vertex layout, one alike again.
+    std::vector<IntrusivePtr<scene::Model>> drawn = {modelWith({passOf(false)}), modelWith({passOf(false)}),
+                                                     modelWith({clockwise})};
+    models.push_back(modelAt(Vec3(0.0F, 0.0F, 0.0F), material({passOf(false)}), otherLayout));
+    drawn.push_back(models.back());
+    drawn.push_back(modelWith({passOf(false)}));
+    RenderQueue queue(pipeline.get(), {false, getPhaseID("default"), convertQueueSortFunc(0)});
+    for (const auto &model : drawn) ASSERT_TRUE(queue.insertRenderPass({1.0F, model.get()}, 0, 0));
+
+    CallRecordingCommandBuffer commands;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        scene::SubModel *subModel = drawn[i]->getSubModels()[0].get();
+        gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(
+            subModel->getPass(0), subModel->getShader(0), subModel->getInputAssembler(), renderPass.get(), 0);
+        commands.names.emplace_back(state, "state of " + std::to_string(i));
+        expected.push_back("pso " + commands.name(state));
+    }
+    EXPECT_EQ(expected[0], expected[1]);
+    EXPECT_EQ(expected[0], expected[4]);
+    EXPECT_NE(expected[0], expected[2]);
+    EXPECT_NE(expected[0], expected[3]);
+    queue.recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
+    std::vector<std::string> bound;
+    for (const std::string &call : commands.calls) {
+        if (call.rfind("pso ", 0) == 0) bound.push_back(call);
+    }
+    EXPECT_EQ(bound, expected);
 }
 
 TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOthersToEveryQueue) {
