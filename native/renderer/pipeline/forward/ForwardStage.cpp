@@ -161,13 +161,13 @@ void ForwardStage::render(scene::Camera *camera) {
         RenderPipeline *p = _pipeline;
         gfx::CommandBuffer *cmd = p->getCommandBuffers()[0];
         gfx::RenderPass *renderPass = table.renderPass;
-        const std::vector<uint32_t> offsets{cameraOffset};
-        cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), offsets);
+        const uint32_t offsets[] = {cameraOffset};
+        cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
         if (!p->getPipelineSceneData()->getRenderObjects().empty()) {
             _renderQueues[0]->recordCommandBuffer(_device, camera, renderPass, cmd);
             _instancedQueue->recordCommandBuffer(_device, renderPass, cmd);
             _additiveLightQueue->recordCommandBuffer(_device, camera, renderPass, cmd);
-            cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), offsets);
+            cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
             _planarShadowQueue->recordCommandBuffer(_device, renderPass, cmd);
             _renderQueues[1]->recordCommandBuffer(_device, camera, renderPass, cmd);
         }
