@@ -7,8 +7,6 @@
 // most 0.1 % of its pixels by more (those whose centres lie on an edge of the box).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -16,11 +14,10 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "3d/misc/Primitive.h"
+#include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/SharedGameRun.h"
-#include "bindings/manual/XServerSupport.h"
 
 namespace {
 
@@ -177,14 +174,6 @@ void expectTheScene(const std::string &pixels, int width, int height, int channe
     }
 }
 
-// The text after `prefix` on its line of the output.
-std::string lineAfter(const std::string &output, const std::string &prefix) {
-    const size_t at = output.find(prefix);
-    if (at == std::string::npos) return {};
-    const size_t from = at + prefix.size();
-    return output.substr(from, output.find('\n', from) - from);
-}
-
 // The primitive box as the script reads it: its geometry's streams and indices as JSON arrays.
 std::string boxJson() {
     const qz::IGeometry box = qz::primitive::makeBox();
@@ -215,7 +204,7 @@ TEST_F(ForwardSceneGame, TheSecondFrameTheScriptSavedIsTheComputedScene) {
     EXPECT_EQ(run->exitCode, 0) << run->output;
     for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
     ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
-    const std::string saved = lineAfter(run->output, "JS: SAVED ");
+    const std::string saved = qztest::textAfter(run->output, "JS: SAVED ");
     ASSERT_FALSE(saved.empty()) << run->output;
     expectTheScene(qztest::readAll(saved), 64, 64, 4, Rows::BottomUp);
 }
@@ -228,38 +217,16 @@ TEST(ForwardSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {
     if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
     qztest::GameFolder folder("forward-scene");
     folder.writeFile("box.json", boxJson());
-    const pid_t game = folder.start(server.display, {}, qztest::sanitizerEnvironment());
-    auto tool = [&](const std::string &command) {
-        const auto out = folder.root() / "tool.txt";
-        const pid_t pid = qztest::spawn({"/bin/sh", "-c", command}, {"DISPLAY=" + server.display, "PATH=/usr/bin:/bin"},
-                                        folder.root(), out);
-        qztest::waitFor(pid, 10000ms);
-        return qztest::readAll(out);
-    };
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (folder.output().find("STEP presented") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
-           qztest::waitFor(game, 0ms) == -1) {
-        std::this_thread::sleep_for(20ms);
-    }
-    const std::string output = folder.output();
-    std::string size = lineAfter(output, "JS: WINDOW ");
-    std::string window = tool("xdotool search --sync --name '^Halvorune$' | head -n 1");
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-    std::string pixels;
-    if (!window.empty()) {
-        tool("import -window " + window + " -depth 8 rgb:" + (folder.root() / "shot.rgb").string());
-        pixels = qztest::readAll(folder.root() / "shot.rgb");
-    }
-    kill(-game, SIGKILL);
-    qztest::waitFor(game, 5000ms);
-    server.stop();
+    const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
+    const std::string &output = shot.output;
+    const std::string size = qztest::textAfter(output, "JS: WINDOW ");
 
     ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
     for (const std::string &line : qztest::GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
     std::smatch m;
     ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
-    ASSERT_FALSE(window.empty());
-    expectTheScene(pixels, std::stoi(m[1]), std::stoi(m[2]), 3, Rows::TopDown);
+    ASSERT_FALSE(shot.window.empty());
+    expectTheScene(shot.pixels, std::stoi(m[1]), std::stoi(m[2]), 3, Rows::TopDown);
 }
 
 } // namespace

@@ -5,16 +5,13 @@
 // by 5/255 per channel, and in at most 0.1 % of its pixels by more (the pixels whose centres lie on an edge).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstdint>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/SharedGameRun.h"
-#include "bindings/manual/XServerSupport.h"
 
 namespace {
 
@@ -75,14 +72,6 @@ void expectTheTriangle(const std::string &pixels, int width, int height, int cha
     EXPECT_LE(c.wrong * 1000, c.total) << c.wrong << " of " << c.total << " pixels differ";
 }
 
-// The text after `prefix` on its line of the output.
-std::string lineAfter(const std::string &output, const std::string &prefix) {
-    const size_t at = output.find(prefix);
-    if (at == std::string::npos) return {};
-    const size_t from = at + prefix.size();
-    return output.substr(from, output.find('\n', from) - from);
-}
-
 class GfxTriangleGame : public qztest::SharedGameRun<GfxTriangleGame> {
 public:
     static constexpr const char *kGame = "gfx-triangle";
@@ -93,7 +82,7 @@ TEST_F(GfxTriangleGame, TheBytesTheScriptSavedAreTheComputedTriangle) {
     for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
     ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
     EXPECT_TRUE(run->has("NO WINDOW")) << run->output;
-    const std::string saved = lineAfter(run->output, "JS: SAVED ");
+    const std::string saved = qztest::textAfter(run->output, "JS: SAVED ");
     ASSERT_FALSE(saved.empty()) << run->output;
     expectTheTriangle(qztest::readAll(saved), 64, 64, 4, Rows::BottomUp);
 }
@@ -105,38 +94,16 @@ TEST(GfxTriangleWindow, AScreenshotOfTheGameWindowShowsTheTrianglePresentedFromS
     qztest::XServer server;
     if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
     qztest::GameFolder folder("gfx-triangle");
-    const pid_t game = folder.start(server.display, {}, qztest::sanitizerEnvironment());
-    auto tool = [&](const std::string &command) {
-        const auto out = folder.root() / "tool.txt";
-        const pid_t pid = qztest::spawn({"/bin/sh", "-c", command}, {"DISPLAY=" + server.display, "PATH=/usr/bin:/bin"},
-                                        folder.root(), out);
-        qztest::waitFor(pid, 10000ms);
-        return qztest::readAll(out);
-    };
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (folder.output().find("STEP presented") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
-           qztest::waitFor(game, 0ms) == -1) {
-        std::this_thread::sleep_for(20ms);
-    }
-    const std::string output = folder.output();
-    std::string size = lineAfter(output, "JS: WINDOW ");
-    std::string window = tool("xdotool search --sync --name '^Halvorune$' | head -n 1");
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-    std::string pixels;
-    if (!window.empty()) {
-        tool("import -window " + window + " -depth 8 rgb:" + (folder.root() / "shot.rgb").string());
-        pixels = qztest::readAll(folder.root() / "shot.rgb");
-    }
-    kill(-game, SIGKILL);
-    qztest::waitFor(game, 5000ms);
-    server.stop();
+    const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 30s);
+    const std::string &output = shot.output;
+    const std::string size = qztest::textAfter(output, "JS: WINDOW ");
 
     ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
     for (const std::string &line : qztest::GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
     std::smatch m;
     ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
-    ASSERT_FALSE(window.empty());
-    expectTheTriangle(pixels, std::stoi(m[1]), std::stoi(m[2]), 3, Rows::TopDown);
+    ASSERT_FALSE(shot.window.empty());
+    expectTheTriangle(shot.pixels, std::stoi(m[1]), std::stoi(m[2]), 3, Rows::TopDown);
 }
 
 } // namespace
