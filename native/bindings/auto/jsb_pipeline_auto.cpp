@@ -186,6 +186,31 @@ struct Conv<Unconverted> {
     }
 };
 
+namespace {
+// The global bindings as a new plain object, one property per name, each a view of the entry inside the pipeline's
+// map that keeps the pipeline's script object alive.
+struct BindingViews {};
+} // namespace
+
+template <>
+struct Conv<BindingViews> {
+    static bool to(std::unordered_map<std::string, qz::pipeline::InternalBindingInst> &bindings, se::Value &out,
+                   se::Object *owner) {
+        se::Object *object = se::Object::newPlainObject();
+        if (!object) return false;
+        se::Value keep(object, true); // rooted while it is filled
+        se::dropReference(object);
+        se::Value entry;
+        bool ok = true;
+        for (auto &[name, binding] : bindings) {
+            ok = Conv<OwnedView>::to(&binding, entry, owner) && ok;
+            object->writeProperty(name, entry);
+        }
+        out.assignObject(object);
+        return ok;
+    }
+};
+
 template <>
 struct Conv<ItemCopies> {
     static bool to(const std::vector<qz::pipeline::InstancedItem> &items, se::Value &out) {
@@ -295,6 +320,42 @@ void renderCameras(RenderPipeline *pipeline, std::vector<qz::scene::Camera *> ca
 }
 void ensureSizeFor(RenderPipeline *pipeline, std::vector<qz::scene::Camera *> cameras) {
     pipeline->ensureEnoughSize(presentCameras(std::move(cameras)));
+}
+
+// A model stands for the queries of its sub-models.
+bool modelOccluded(RenderPipeline *pipeline, const qz::scene::Camera *camera, const qz::scene::Model *model) {
+    return pipeline->isOccluded(camera, model);
+}
+// The quad input assembler over the given index buffer: the second argument is the vertex buffer to use (a new
+// one is made when it is null or undefined), the third stands for the native form's output and is not read. The
+// script gets the new input assembler, which keeps its vertex buffer alive, or null when none could be made.
+bool quadInputAssembler(se::CallState &s, const Row &r) {
+    if (s.argc() != 3) return countMismatch(s, r, 3);
+    bool ok = true;
+    auto *self = thisOf<RenderPipeline>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    qz::gfx::Buffer *indexBuffer = nullptr;
+    qz::gfx::Buffer *given = nullptr;
+    const bool noVertexBuffer = s.args()[1].isNullOrUndefined();
+    if (!Conv<qz::gfx::Buffer *>::from(s.args()[0], indexBuffer) ||
+        (!noVertexBuffer && !Conv<qz::gfx::Buffer *>::from(s.args()[1], given))) {
+        reportArguments(r);
+        return false;
+    }
+    qz::IntrusivePtr<qz::gfx::Buffer> vertexBuffer = given;
+    qz::IntrusivePtr<qz::gfx::InputAssembler> inputAssembler;
+    if (!self->createQuadInputAssembler(indexBuffer, vertexBuffer, inputAssembler)) {
+        s.rval().assignNull();
+        return true;
+    }
+    se::Value buffer;
+    if (!Conv<qz::IntrusivePtr<qz::gfx::InputAssembler>>::to(inputAssembler, s.rval()) ||
+        !Conv<qz::IntrusivePtr<qz::gfx::Buffer>>::to(vertexBuffer, buffer)) {
+        reportInvokeFailure(r);
+        return false;
+    }
+    if (s.rval().isObject() && buffer.isObject()) se::Object::keepAlive(s.rval().asObject(), buffer.asObject());
+    return true;
 }
 
 // The profiler's model: a model is counted by the pipeline while it is set.
@@ -454,6 +515,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD(initialize, &RenderPipeline::initialize),
     JSB_METHOD_ON(render, &renderCameras),
     JSB_METHOD(onGlobalPipelineStateChanged, &RenderPipeline::onGlobalPipelineStateChanged),
+    JSB_METHOD_AS(getGlobalBindings, BindingViews, &RenderPipeline::getGlobalBindings),
     JSB_METHOD(getMacros, static_cast<qz::MacroRecord &(RenderPipeline::*)()>(&RenderPipeline::getMacros)),
     JSB_METHOD_ON(setValue, &setMacroValue),
     JSB_METHOD(getCommandBuffers, &RenderPipeline::getCommandBuffers),
@@ -461,6 +523,7 @@ constexpr Row kPipelineRows[] = {
     JSB_CUSTOM(Method, "getPipelineUBO", &noPipelineUBO),
     JSB_METHOD(getDevice, &RenderPipeline::getDevice),
     JSB_METHOD(getRenderstageByName, &RenderPipeline::getRenderstageByName),
+    JSB_METHOD_ON(isOccluded, &modelOccluded),
     JSB_METHOD_ON(isOcclusionQueryEnabled, &occlusionQueryOff),
     JSB_METHOD_ON(setOcclusionQueryEnabled, &ignoreOcclusionQuery),
     JSB_METHOD(isEnvmapEnabled, &RenderPipeline::isEnvmapEnabled),
@@ -472,6 +535,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD_ON(getClearcolor, &clearColourOf),
     JSB_METHOD(getIAByRenderArea, &RenderPipeline::getIAByRenderArea),
     JSB_METHOD_ON(updateQuadVertexData, &updateQuadOf),
+    JSB_CUSTOM(Method, "createQuadInputAssembler", &quadInputAssembler),
     JSB_METHOD_ON(ensureEnoughSize, &ensureSizeFor),
     JSB_METHOD(resetRenderQueue, &RenderPipeline::resetRenderQueue),
     JSB_METHOD(isRenderQueueReset, &RenderPipeline::isRenderQueueReset),

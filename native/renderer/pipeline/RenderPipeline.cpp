@@ -155,15 +155,26 @@ RenderStage *RenderPipeline::getRenderstageByName(const std::string &name) const
 }
 
 bool RenderPipeline::isOccluded(const scene::Camera *camera, const scene::SubModel *subModel) const {
-    if (camera == nullptr || subModel == nullptr) return false;
-    const scene::Model *model = subModel->getOwner();
-    const geometry::AABB *bounds = model ? model->getWorldBounds() : nullptr;
+    if (subModel == nullptr) return false;
+    return occludedAt(camera, subModel->getOwner(), static_cast<uint32_t>(subModel->getId()));
+}
+
+bool RenderPipeline::isOccluded(const scene::Camera *camera, const scene::Model *model) const {
+    if (model == nullptr || model->getSubModels().empty()) return false;
+    for (const auto &subModel : model->getSubModels()) {
+        if (!subModel || !occludedAt(camera, model, static_cast<uint32_t>(subModel->getId()))) return false;
+    }
+    return true;
+}
+
+bool RenderPipeline::occludedAt(const scene::Camera *camera, const scene::Model *model, uint32_t queryId) const {
+    if (camera == nullptr || model == nullptr) return false;
+    const geometry::AABB *bounds = model->getWorldBounds();
     if (bounds == nullptr || bounds->containsPoint(camera->getPosition())) return false;
     if (_queryPools.empty() || _queryPools[0] == nullptr) return false;
     gfx::QueryPool *pool = _queryPools[0];
-    const auto id = static_cast<uint32_t>(subModel->getId());
-    if (!pool->hasResult(id)) return false;
-    return pool->getResult(id) == 0;
+    if (!pool->hasResult(queryId)) return false;
+    return pool->getResult(queryId) == 0;
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/DebugView.h"
 #include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineUBO.h"
 #include "renderer/pipeline/RenderFlow.h"
@@ -133,6 +134,11 @@ public:
     // True when the sub-model's query of the last frame let no sample pass and the camera stands outside its
     // model's bounds.
     bool isOccluded(const scene::Camera *camera, const scene::SubModel *subModel) const;
+    // The same for a model: true when the queries of all its sub-models let no sample pass.
+    bool isOccluded(const scene::Camera *camera, const scene::Model *model) const;
+    // The built-in bindings of the global set by name, each with what is bound to it. The pipeline itself adds
+    // none; a configuration may.
+    std::unordered_map<std::string, InternalBindingInst> &getGlobalBindings() { return _globalBindings; }
 
     static gfx::Rect getRenderArea(const scene::Camera *camera);
     gfx::Rect getScissor(const scene::Camera *camera) const;
@@ -154,12 +160,14 @@ public:
     static uint64_t getRenderedFrames();
 
 protected:
+    bool occludedAt(const scene::Camera *camera, const scene::Model *model, uint32_t queryId) const;
     // The frame-counter step every render ends with: the frame graph's pools are collected every kGcInterval frames.
     static void countFrame();
     void destroyQuadInputAssembler();
 
     std::vector<gfx::CommandBuffer *> _commandBuffers;
     std::vector<gfx::QueryPool *> _queryPools;
+    std::unordered_map<std::string, InternalBindingInst> _globalBindings;
     std::vector<IntrusivePtr<RenderFlow>> _flows;
     MacroRecord _macros;
     uint32_t _tag{0};

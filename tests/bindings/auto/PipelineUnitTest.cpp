@@ -100,7 +100,7 @@ constexpr ClassRow kExpected[] = {
     {"REFLECTIONPROBEDATAMAP", "", 0},
     {"REFLECTIONPROBEBLENDCUBEMAP", "", 0},
     {"RenderPipelineInfo", "", 2},
-    {"RenderPipeline", std::is_base_of_v<qz::Asset, qz::pipeline::RenderPipeline> ? "Asset" : "", 40},
+    {"RenderPipeline", std::is_base_of_v<qz::Asset, qz::pipeline::RenderPipeline> ? "Asset" : "", 43},
     {"RenderFlowInfo", "", 4},
     {"RenderFlow", "", 9},
     {"RenderStageInfo", "", 4},
@@ -245,6 +245,18 @@ TEST_F(PipelineUnit, AScriptPipelineIsTheInstanceAndTakesItsFlowsFromItsRecord) 
     EXPECT_TRUE(truth("p.geometryRenderer === undefined && p.getPipelineUBO() === null"));
     EXPECT_TRUE(truth("p.getIAByRenderArea({ x: 0, y: 0, width: 8, height: 8 }) === null")) << "no quad before a size";
     eval("p.updateQuadVertexData({ x: 0, y: 0, z: 1, w: 1 }, null);");
+
+    // Without a device no quad input assembler is made; the index and vertex buffers must be device buffers.
+    EXPECT_TRUE(truth("p.createQuadInputAssembler(null, null, null) === null"));
+    for (const char *call : {"p.createQuadInputAssembler(null, new jsb.Model(), null)",
+                             "p.createQuadInputAssembler(p, null, null)", "p.createQuadInputAssembler(null, null)"}) {
+        setest::LogCapture log;
+        eval(call);
+        EXPECT_NE(log.take().find("createQuadInputAssembler"), std::string::npos) << call;
+    }
+    // No binding of its own: a new empty object each time. A model without bounds is never occluded.
+    EXPECT_TRUE(truth("var g = p.getGlobalBindings(); Object.keys(g).length === 0 && g !== p.getGlobalBindings()"));
+    EXPECT_TRUE(truth("p.isOccluded(null, new jsb.Model()) === false"));
 
     // The quad's 16 floats into a typed array at its offset; memory that holds fewer takes what fits.
     eval("var quad = new Float32Array(17); p.genQuadVertexData({ x: 0, y: 0, z: 0.5, w: 1 }, quad.subarray(1));"

@@ -219,6 +219,21 @@ var saved = fu.getWritablePath() + 'forward-scene.rgba';
 checkEq('the frame is saved', fu.writeDataToFile(second, saved), true);
 console.log('SAVED ' + saved);
 
+// ---- what the activated pipeline hands out beside its frames ------------------------------------------------------
+var bindings = pipeline.getGlobalBindings();
+checkEq('the pipeline adds no global binding of its own', typeof bindings + ':' + Object.keys(bindings).length,
+        'object:0');
+checkEq('no query ran, so the box is not occluded', pipeline.isOccluded(camera, box), false);
+var quadIndices = device.createBuffer({ usage: 0x4 | 0x2, memUsage: 1, size: 12, stride: 2 }, false);
+var quad = pipeline.createQuadInputAssembler(quadIndices, null, null);
+check('a quad input assembler with a vertex buffer of its own', quad instanceof gfx.InputAssembler &&
+      quad.vertexBuffers.length === 1 && quad.vertexBuffers[0].size === 64 && quad.vertexBuffers[0].stride === 16 &&
+      quad.indexBuffer === quadIndices && quad.attributes.map(function (a) { return a.name; }).join() ===
+      'a_position,a_texCoord');
+var quadVertices = device.createBuffer({ usage: 0x8 | 0x2, memUsage: 1, size: 64, stride: 16 }, false);
+checkEq('or over the vertex buffer given', pipeline.createQuadInputAssembler(quadIndices, quadVertices, null)
+        .vertexBuffers[0] === quadVertices, true);
+
 // ---- onto the game window -----------------------------------------------------------------------------------------
 var handle = jsb.window.windowHandle;
 if (!handle) {

@@ -77,6 +77,7 @@ TEST_F(ForwardSceneTest, OcclusionNeedsBoundsACameraOutsideThemAndAQueryThatPass
     const scene::SubModel *subModel = box->getSubModels()[0].get();
     const auto id = static_cast<uint32_t>(subModel->getId());
     EXPECT_FALSE(pipeline->isOccluded(camera.get(), subModel)) << "no bounds";
+    EXPECT_FALSE(pipeline->isOccluded(camera.get(), box.get())) << "no bounds";
     box->createBoundingShape(Vec3(-1.0F, -1.0F, -1.0F), Vec3(1.0F, 1.0F, 1.0F));
     ASSERT_NE(box->getWorldBounds(), nullptr);
     gfx::QueryPool *pool = pipeline->getQueryPools()[0];
@@ -92,7 +93,11 @@ TEST_F(ForwardSceneTest, OcclusionNeedsBoundsACameraOutsideThemAndAQueryThatPass
         if (c.samples >= 0) QueryPoolAccess::store(pool, id, static_cast<uint64_t>(c.samples));
         camera->setPosition(c.position);
         EXPECT_EQ(pipeline->isOccluded(camera.get(), subModel), c.occluded) << c.position.z << " " << c.samples;
+        // The box has this one sub-model: the model is occluded exactly when it is.
+        EXPECT_EQ(pipeline->isOccluded(camera.get(), box.get()), c.occluded) << c.position.z << " " << c.samples;
     }
+    EXPECT_FALSE(pipeline->isOccluded(camera.get(), static_cast<const scene::Model *>(nullptr)));
+    EXPECT_FALSE(pipeline->isOccluded(nullptr, box.get()));
 }
 
 } // namespace
