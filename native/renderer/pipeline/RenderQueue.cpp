@@ -82,15 +82,19 @@ bool RenderQueue::insertRenderPass(const RenderObject &renderObj, uint32_t subMo
     if (blendsOnFirstTarget(pass) != _passDesc.isTransparent || (pass->getPhase() & _passDesc.phases) == 0) {
         return false;
     }
-    RenderPass record;
+    pushRecord(renderObj, subModel, pass, passIdx);
+    return true;
+}
+
+void RenderQueue::pushRecord(const RenderObject &renderObj, scene::SubModel *subModel, const scene::Pass *pass,
+                             uint32_t passIdx) {
+    RenderPass &record = _queue.emplace_back();
     record.priority = renderObj.model->getPriority();
     record.hash = renderPassHash(pass->getPriority(), subModel->getPriority(), passIdx);
     record.depth = renderObj.depth;
     record.shaderID = shaderIdentity(subModel->getShader(passIdx));
     record.passIndex = passIdx;
     record.subModel = subModel;
-    _queue.push_back(std::move(record));
-    return true;
 }
 
 void RenderQueue::sort() {
@@ -181,7 +185,7 @@ void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t
                     const bool blends = blendsOnFirstTarget(pass);
                     for (const auto &queue : queues) {
                         if (queue->isTransparent() == blends && (pass->getPhase() & queue->getPhases()) != 0) {
-                            queue->insertRenderPass(object, i, j);
+                            queue->pushRecord(object, subModel, pass, j);
                         }
                     }
                 }

@@ -24,6 +24,8 @@ class RenderPass;
 
 namespace qz::scene {
 class Camera;
+class Pass;
+class SubModel;
 } // namespace qz::scene
 
 namespace qz::pipeline {
@@ -89,6 +91,13 @@ public:
     RenderPipeline *getPipeline() const { return _pipeline; }
 
 private:
+    friend void refillRenderQueues(const std::vector<RenderObject> &, uint32_t, RenderInstancedQueue *,
+                                   const std::vector<std::unique_ptr<RenderQueue>> &);
+
+    // Appends the record of the sub-model's pass at `passIdx`, already found to be one the queue takes.
+    void pushRecord(const RenderObject &renderObj, scene::SubModel *subModel, const scene::Pass *pass,
+                    uint32_t passIdx);
+
     // One record's place in a built-in order: the order's keys as integers, then the record's position, so that
     // sorting the keys is the stable sort by the order.
     struct SortKey {
