@@ -254,7 +254,8 @@ void RenderPipeline::updateQuadVertexData(const Vec4 &renderArea, gfx::Buffer *b
 
 bool RenderPipeline::createQuadInputAssembler(gfx::Buffer *indexBuffer, IntrusivePtr<gfx::Buffer> &vertexBuffer,
                                               IntrusivePtr<gfx::InputAssembler> &inputAssembler) const {
-    if (_device == nullptr) return false;
+    // A device destroyed under the pipeline has no backend left to make the quad with.
+    if (_device == nullptr || _device->isDestroyed()) return false;
     if (!vertexBuffer) {
         vertexBuffer = _device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX | gfx::BufferUsageBit::TRANSFER_DST,
                                                              gfx::MemoryUsageBit::DEVICE, 64, 16});

@@ -195,6 +195,15 @@ TEST_F(ForwardPipelineValuesTest, QuadUvsFollowTheSignOfYAndQuadsAreCachedPerAre
     EXPECT_EQ(pipeline->getIAByRenderArea({0, 0, 100, 50}), whole);
     EXPECT_NE(pipeline->getIAByRenderArea({0, 0, 50, 50}), whole);
     EXPECT_EQ(pipeline->getQuadCount(), 2U);
+
+    // A device destroyed under the pipeline makes no quad any more; the cached ones stay.
+    device->destroy();
+    EXPECT_EQ(pipeline->getIAByRenderArea({0, 0, 25, 50}), nullptr);
+    IntrusivePtr<gfx::Buffer> vertexBuffer;
+    IntrusivePtr<gfx::InputAssembler> inputAssembler;
+    EXPECT_FALSE(pipeline->createQuadInputAssembler(nullptr, vertexBuffer, inputAssembler));
+    EXPECT_EQ(vertexBuffer, nullptr);
+    EXPECT_EQ(pipeline->getIAByRenderArea({0, 0, 100, 50}), whole);
 }
 
 TEST_F(ForwardPipelineValuesTest, InitialisingWithoutFlowsGivesTheShadowProbeAndForwardFlows) {
