@@ -37,6 +37,7 @@
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/BoxSceneParts.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
@@ -99,23 +100,10 @@ struct Frame {
         program.glsl3.vert = kBoxVS;
         program.glsl3.frag = kBoxFS;
         library.define(program);
-        effect = new EffectAsset();
-        effect->setName("bench-box-effect");
-        IPassInfoFull pass;
-        pass.program = "bench-box";
-        effect->setTechniques({ITechniqueInfo{{pass}, {}}});
-        IMaterialInfo materialInfo;
-        materialInfo.effectAsset = effect.get();
-        material = new Material();
-        material->initialize(materialInfo);
+        material = qz::test::materialOfProgram("bench-box", "bench-box-effect", effect);
 
         scene = root->createScene({"bench-boxes"});
-        scene::IRenderWindowInfo windowInfo;
-        windowInfo.title = "bench";
-        windowInfo.width = windowInfo.height = 64;
-        windowInfo.renderPassInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::RGBA8});
-        windowInfo.renderPassInfo.depthStencilAttachment.format = gfx::Format::DEPTH_STENCIL;
-        window = root->createWindow(windowInfo);
+        window = qz::test::boxWindow(*root, "bench");
         camera = new scene::Camera(device);
         scene::ICameraInfo cameraInfo;
         cameraInfo.name = "bench-camera";

@@ -22,6 +22,7 @@
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/BoxSceneParts.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
@@ -48,23 +49,10 @@ protected:
         builtins.initBuiltinRes();
         library.define(qz::test::programWithBlocks(
             "box-colour", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
-        effect = new EffectAsset();
-        effect->setName("box-effect");
-        IPassInfoFull pass;
-        pass.program = "box-colour";
-        effect->setTechniques({ITechniqueInfo{{pass}, {}}});
-        IMaterialInfo materialInfo;
-        materialInfo.effectAsset = effect.get();
-        material = new Material();
-        material->initialize(materialInfo);
+        material = qz::test::materialOfProgram("box-colour", "box-effect", effect);
 
         scene = root->createScene({"box-scene"});
-        scene::IRenderWindowInfo windowInfo;
-        windowInfo.title = "box";
-        windowInfo.width = windowInfo.height = 64;
-        windowInfo.renderPassInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::RGBA8});
-        windowInfo.renderPassInfo.depthStencilAttachment.format = gfx::Format::DEPTH_STENCIL;
-        scene::RenderWindow *window = root->createWindow(windowInfo);
+        scene::RenderWindow *window = qz::test::boxWindow(*root, "box");
         camera = new scene::Camera(device);
         scene::ICameraInfo cameraInfo;
         cameraInfo.name = "box-camera";

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the forward pipeline's box scenes are made of, in the tests and the benchmark alike: a material of one pass
+// over a program the caller has defined, and a 64 x 64 render window with a colour and a depth-stencil target.
+
+#include <string>
+
+#include "assets/EffectAsset.h"
+#include "base/RefCounted.h"
+#include "renderer/gfx-device/Records.h"
+#include "scene/Material.h"
+#include "scene/RenderWindow.h"
+#include "scene/Root.h"
+
+namespace qz::test {
+
+// A new effect named `effectName` whose one technique has one pass of `program`, and a material of it.
+inline IntrusivePtr<Material> materialOfProgram(const std::string &program, const std::string &effectName,
+                                                IntrusivePtr<EffectAsset> &effect) {
+    effect = new EffectAsset();
+    effect->setName(effectName);
+    IPassInfoFull pass;
+    pass.program = program;
+    effect->setTechniques({ITechniqueInfo{{pass}, {}}});
+    IMaterialInfo materialInfo;
+    materialInfo.effectAsset = effect.get();
+    IntrusivePtr<Material> material(new Material());
+    material->initialize(materialInfo);
+    return material;
+}
+
+inline scene::RenderWindow *boxWindow(Root &root, const std::string &title) {
+    scene::IRenderWindowInfo windowInfo;
+    windowInfo.title = title;
+    windowInfo.width = windowInfo.height = 64;
+    windowInfo.renderPassInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::RGBA8});
+    windowInfo.renderPassInfo.depthStencilAttachment.format = gfx::Format::DEPTH_STENCIL;
+    return root.createWindow(windowInfo);
+}
+
+} // namespace qz::test
