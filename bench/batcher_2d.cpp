@@ -22,10 +22,10 @@
 #include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
-#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/BoxSceneParts.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
+#include "scene/PassFixtures.h"
 #include "scene/Root.h"
 
 namespace {
@@ -34,20 +34,6 @@ using namespace qz;
 
 constexpr int kSprites = 1000;
 
-// A classic pipeline whose activation publishes the device's global set layout, so that passes compile.
-class BenchPipeline final : public pipeline::RenderPipeline {
-public:
-    explicit BenchPipeline(gfx::Device *device) { _device = device; }
-    ~BenchPipeline() override { dsManager.destroy(); }
-    bool activate(gfx::Swapchain * /*swapchain*/) override {
-        dsManager.activate(_device);
-        _descriptorSetLayout = dsManager.getDescriptorSetLayout();
-        _globalDSManager = &dsManager;
-        return true;
-    }
-
-    pipeline::GlobalDSManager dsManager;
-};
 constexpr uint32_t kQuadFloats = 4 * 9;
 
 struct Setup {
@@ -74,28 +60,16 @@ struct Setup {
         agent->initialize(info);
         root = std::make_unique<Root>(agent);
         root->initialize();
-        root->setRenderPipeline(new BenchPipeline(agent));
+        root->setRenderPipeline(new test::LayoutPipeline(agent));
         batcher = root->getBatcher2D();
         builtins.initBuiltinRes();
         library = std::make_unique<ProgramLib>();
-        IShaderInfo shader;
-        shader.name = "sprite-bench";
-        shader.hash = 29;
         IBlockInfo block;
         block.binding = 0;
         block.name = "Constants";
         block.members.push_back({"tint", gfx::Type::FLOAT4, 1});
-        shader.blocks.push_back(block);
-        library->define(shader);
-        effect = new EffectAsset();
-        effect->setName("sprite-bench-effect");
-        IPassInfoFull pass;
-        pass.program = "sprite-bench";
-        effect->setTechniques({ITechniqueInfo{{pass}, {}}});
-        IMaterialInfo materialInfo;
-        materialInfo.effectAsset = effect.get();
-        material = new Material();
-        material->initialize(materialInfo);
+        library->define(test::programWithBlocks("sprite-bench", {block}, {}, 29));
+        material = test::materialOfProgram("sprite-bench", "sprite-bench-effect", effect);
 
         vData.assign(kSprites * kQuadFloats, 0.0F);
         iData.assign(kSprites * 6, 0);

@@ -474,7 +474,6 @@ constexpr Row kQueueDescRows[] = {
     X(UBOLocalBatched) X(UBOLocal) X(UBOWorldBound) X(UBOForwardLight) X(UBODeferredLight)                     \
         X(UBOSkinningTexture) X(UBOSkinningAnimation) X(UBOSkinning) X(UBOMorph) X(UBOUILocal) X(UBOSH)         \
             X(UBOGlobal) X(UBOCamera) X(UBOShadow) X(UBOCSM)
-#define QZ_SAMPLER_RECORD_(T, ...) X(T)
 #define QZ_PIPELINE_SAMPLER_RECORDS_(X)                                                                        \
     X(SHADOWMAP) X(ENVIRONMENT) X(SPOTSHADOWMAP) X(DIFFUSEMAP) X(JOINTTEXTURE) X(REALTIMEJOINTTEXTURE)           \
         X(POSITIONMORPH) X(NORMALMORPH) X(TANGENTMORPH) X(LIGHTMAPTEXTURE) X(SPRITETEXTURE)                     \

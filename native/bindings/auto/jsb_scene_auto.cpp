@@ -605,8 +605,6 @@ void initPostSettings(sc::PostSettings *post, sc::PostSettingsInfo *info) {
     if (info) post->initialize(*info);
 }
 
-// A FogInfo object is used as it is; a plain object fills a fresh record with its properties "type",
-// "fogColor", "enabled", "fogDensity", "fogStart", "fogEnd", "fogAtten", "fogTop", "fogRange" and "accurate".
 // `initialize(info)` of a runtime settings object: the info read into a new record, refused with the member's
 // argument lines when it does not convert.
 template <typename Runtime, typename Info, bool (*readInfo)(const se::Value &, Info &)>
@@ -623,6 +621,8 @@ bool initializeFromInfo(se::CallState &s, const Row &r) {
     runtime->initialize(*info);
     return true;
 }
+// A FogInfo object is used as it is; a plain object fills a fresh record with its properties "type",
+// "fogColor", "enabled", "fogDensity", "fogStart", "fogEnd", "fogAtten", "fogTop", "fogRange" and "accurate".
 bool readFogInfo(const se::Value &v, sc::FogInfo &info) {
     if (!v.isObject()) {
         reportRejection("FogInfo");
@@ -661,6 +661,24 @@ bool readFogInfo(const se::Value &v, sc::FogInfo &info) {
     return ok;
 }
 
+// Reads one property of a plain object into a record through its setter: `apply` gets the value converted to the
+// type of `value`; a missing property or one that does not convert is reported and skipped.
+struct SetterReader {
+    explicit SetterReader(se::Object *from) : object(from) {}
+    se::Object *object;
+    se::Value item;
+    template <typename Apply, typename T>
+    void operator()(const char *name, Apply &&apply, T value) {
+        if (!readRecordProperty(object, name, item)) {
+            reportPropertyNotSet(name);
+        } else if (Conv<T>::from(item, value)) {
+            apply(value);
+        } else {
+            reportPropertyFailed(name);
+        }
+    }
+};
+
 // A plain object fills a fresh shadows record through its setters, in this order: "type", "enabled",
 // "planeDirection", "planeHeight", "shadowColor", "maxReceived" and "size" (the shadow map's width). A missing
 // property or one that does not convert is reported and skipped; the reading still succeeds.
@@ -669,17 +687,7 @@ bool readShadowsInfo(const se::Value &v, sc::ShadowsInfo &info) {
         reportRejection("ShadowInfo");
         return false;
     }
-    se::Object *object = v.asObject();
-    se::Value item;
-    auto read = [&](const char *name, auto &&apply, auto value) {
-        if (!readRecordProperty(object, name, item)) {
-            reportPropertyNotSet(name);
-        } else if (Conv<decltype(value)>::from(item, value)) {
-            apply(value);
-        } else {
-            reportPropertyFailed(name);
-        }
-    };
+    SetterReader read(v.asObject());
     read("type", [&](int32_t t) { info.setType(static_cast<sc::ShadowType>(t)); }, int32_t{0});
     read("enabled", [&](bool b) { info.setEnabled(b); }, false);
     read("planeDirection", [&](const qz::Vec3 &n) { info.setPlaneDirection(n); }, qz::Vec3(0.0F, 0.0F, 0.0F));
@@ -710,17 +718,7 @@ bool readSkyboxInfo(const se::Value &v, sc::SkyboxInfo &info) {
         reportRejection("SkyboxInfo");
         return false;
     }
-    se::Object *object = v.asObject();
-    se::Value item;
-    auto read = [&](const char *name, auto &&apply, auto value) {
-        if (!readRecordProperty(object, name, item)) {
-            reportPropertyNotSet(name);
-        } else if (Conv<decltype(value)>::from(item, value)) {
-            apply(value);
-        } else {
-            reportPropertyFailed(name);
-        }
-    };
+    SetterReader read(v.asObject());
     read("envmap", [&](qz::TextureCube *t) { info.setEnvmap(t); }, static_cast<qz::TextureCube *>(nullptr));
     read("diffuseMap", [&](qz::TextureCube *t) { info.setDiffuseMap(t); }, static_cast<qz::TextureCube *>(nullptr));
     read("enabled", [&](bool b) { info.setEnabled(b); }, false);
