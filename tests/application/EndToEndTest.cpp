@@ -76,26 +76,25 @@ protected:
         game = spawn(all, environment(withDisplay), root, root / "output.txt");
     }
     std::string output() const { return readAll(root / "output.txt"); }
-    // Waits until the output holds `text` `times` times, or the game ends.
-    bool waitForOutput(const std::string &text, size_t times = 1, std::chrono::milliseconds timeout = 20000ms) {
+    // Waits until the output holds `text` `times` times; a failure says what was awaited and how often it came.
+    testing::AssertionResult waitForOutput(const std::string &text, size_t times = 1,
+                                           std::chrono::milliseconds timeout = 20000ms) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
+        size_t seen = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (countOf(output(), text) >= times) return true;
+            seen = countOf(output(), text);
+            if (seen >= times) return testing::AssertionSuccess();
             std::this_thread::sleep_for(20ms);
         }
-        return false;
+        return testing::AssertionFailure() << "waited " << timeout.count() << " ms for \"" << text << "\" " << times
+                                           << " time(s) in the game's output, saw it " << seen << " time(s)";
     }
     int finish(std::chrono::milliseconds timeout = 20000ms) {
         int code = waitFor(game, timeout);
         if (code != -1) game = -1;
         return code;
     }
-    std::string tool(const std::string &command) const {
-        const fs::path out = root / "tool.txt";
-        pid_t pid = spawn({"/bin/sh", "-c", command}, environment(), root, out);
-        waitFor(pid, 10000ms);
-        return readAll(out);
-    }
+    std::string tool(const std::string &command) const { return qztest::runTool(command, environment(), root); }
     void typeKeys(const std::string &keys) const {
         tool("xdotool search --sync --name '^Halvorune$' windowfocus --sync key --delay 30 " + keys);
     }
@@ -219,6 +218,27 @@ TEST_F(EndToEndTest, SampleGameEndsAfterTheFramesOnItsCommandLineOrOnEscape) {
     out = output();
     EXPECT_NE(out.find("key down 65 +shift"), std::string::npos) << out;
     EXPECT_NE(out.find("Escape: leaving after"), std::string::npos) << out;
+}
+
+// The click that gives the window the focus reaches the game: the focus and the click land in the same pump of
+// the window system's events, as they do when a player clicks an inactive window (or clicks during a slow start).
+TEST_F(EndToEndTest, AClickThatFocusesTheWindowReachesTheGame) {
+    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "game" / "main.js", root / "main.js");
+    launch();
+    ASSERT_TRUE(waitForOutput("first frame at")) << output();
+    const std::string rootWindow = tool("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
+    ASSERT_FALSE(rootWindow.empty());
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        tool("xdotool windowfocus --sync " + rootWindow);
+        tool("xdotool search --sync --name '^Halvorune$' windowfocus %1 mousemove --window %1 " +
+             std::to_string(100 + round) + " 120 click 1");
+        ASSERT_TRUE(waitForOutput("mouse down button 0 at " + std::to_string(100 + round) + ", 120"))
+            << "waited for the click of round " << round << " to reach the game:\n"
+            << output();
+    }
+    typeKeys("Escape");
+    EXPECT_EQ(finish(), 0) << output();
 }
 
 TEST_F(EndToEndTest, NoDisplayFailsThePlatformWith255) {
