@@ -1,6 +1,8 @@
 #include "application/BaseGame.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/Log.h"
 #include "platform/FileUtils.h"
@@ -32,8 +34,11 @@ bool startupScriptsPresent() {
                 searched.empty() ? "(no folder)" : searched.c_str());
         return false;
     }
-    QZ_LOGI("Game folder: %s", files->getDefaultResourceRootPath().c_str());
-    QZ_LOGI("Running %s", files->fullPathForFilename(kMainScript).c_str());
+    // Where the game really is, also when its folder is linked beside the executable.
+    std::error_code ignored;
+    const std::filesystem::path main = std::filesystem::weakly_canonical(files->fullPathForFilename(kMainScript), ignored);
+    QZ_LOGI("Game folder: %s", main.parent_path().c_str());
+    QZ_LOGI("Running %s", main.c_str());
     return true;
 }
 } // namespace
