@@ -182,17 +182,22 @@ TEST_F(EndToEndTest, TerminationSignalsEndAnIdleGameAndOneStuckInItsFrame) {
     };
     // The busy game never returns from its third gameTick, so the loop never sees the request by itself.
     const Case cases[] = {{"runtime-lifecycle", "READY"}, {"runtime-busy", "BUSY"}};
-    for (const Case &c : cases) {
-        useGame(c.game);
-        for (int sig : {SIGTERM, SIGINT}) {
-            SCOPED_TRACE(testing::Message() << c.game << ", signal " << sig);
-            launch();
-            ASSERT_TRUE(waitForOutput(c.ready)) << output();
-            kill(game, sig);
-            EXPECT_EQ(finish(5000ms), 128 + sig) << output();
-            if (game > 0) { // still running: not left behind by the next case
-                kill(-game, SIGKILL);
-                finish(2000ms);
+    // A requested end is no failure: a script call the termination cuts short, before the loop sees the request,
+    // writes no error line. Three rounds, as the moment of the signal within the frame varies.
+    for (int round = 0; round < 3; ++round) {
+        for (const Case &c : cases) {
+            useGame(c.game);
+            for (int sig : {SIGTERM, SIGINT}) {
+                SCOPED_TRACE(testing::Message() << c.game << ", signal " << sig << ", round " << round);
+                launch();
+                ASSERT_TRUE(waitForOutput(c.ready)) << output();
+                kill(game, sig);
+                EXPECT_EQ(finish(5000ms), 128 + sig) << output();
+                EXPECT_EQ(output().find("[ERROR]"), std::string::npos) << output();
+                if (game > 0) { // still running: not left behind by the next case
+                    kill(-game, SIGKILL);
+                    finish(2000ms);
+                }
             }
         }
     }
@@ -217,6 +222,7 @@ TEST_F(EndToEndTest, SampleGameEndsAfterTheFramesOnItsCommandLineOrOnEscape) {
     EXPECT_EQ(finish(), 0) << output();
     out = output();
     EXPECT_NE(out.find("key down 65 +shift"), std::string::npos) << out;
+    EXPECT_EQ(countOf(out, "resized to 640 x 480"), 1U) << out;
     EXPECT_NE(out.find("Escape: leaving after"), std::string::npos) << out;
 }
 
@@ -239,6 +245,29 @@ TEST_F(EndToEndTest, AClickThatFocusesTheWindowReachesTheGame) {
     }
     typeKeys("Escape");
     EXPECT_EQ(finish(), 0) << output();
+}
+
+// A game folder without one of its start-up scripts ends at once and says which file it looked for and where.
+TEST_F(EndToEndTest, AMissingStartUpScriptEndsTheStartWith255AndNamesTheFile) {
+    const struct {
+        const char *removed;
+        const char *line;
+    } cases[] = {{"main.js", "[FATAL]: Start-up script \"main.js\" not found; looked in: "},
+                 {"jsb-adapter", "[FATAL]: Start-up script \"jsb-adapter/web-adapter.js\" not found; looked in: "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.removed);
+        fs::copy_file(fs::path(QZ_SOURCE_DIR) / "game" / "main.js", root / "main.js",
+                      fs::copy_options::overwrite_existing);
+        if (!fs::exists(root / "jsb-adapter")) {
+            fs::copy(fs::path(QZ_SOURCE_DIR) / "game" / "jsb-adapter", root / "jsb-adapter", fs::copy_options::recursive);
+        }
+        fs::remove_all(root / c.removed);
+        launch();
+        EXPECT_EQ(finish(10000ms), 255) << output();
+        const std::string out = output();
+        EXPECT_NE(out.find(std::string(c.line) + root.string() + "/"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Uncaught Exception"), std::string::npos) << out;
+    }
 }
 
 TEST_F(EndToEndTest, NoDisplayFailsThePlatformWith255) {
