@@ -1,5 +1,6 @@
 #include "spine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace spine {
@@ -302,41 +303,46 @@ void IkConstraint::update() {
     }
 }
 
+// The solves run in double precision: near a fully stretched chain the bend angle is an arc cosine close to 1,
+// where single precision would cost visible accuracy.
+static const double RadDeg = 180.0 / 3.14159265358979323846;
+static const double Pi = 3.14159265358979323846;
+
 void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress, bool stretch, bool uniform,
                          float alpha) {
     if (!bone._appliedValid) bone.updateAppliedTransform();
     Bone *p = bone._parent;
     if (!p) return;
-    float pa = p->_a, pb = p->_b, pc = p->_c, pd = p->_d;
-    float rotationIK = -bone._ashearX - bone._arotation, tx, ty;
+    double pa = p->_a, pb = p->_b, pc = p->_c, pd = p->_d;
+    double rotationIK = -bone._ashearX - bone._arotation, tx, ty;
     switch (bone._data.getTransformMode()) {
     case TransformMode_OnlyTranslation:
         tx = targetX - bone._worldX;
         ty = targetY - bone._worldY;
         break;
     case TransformMode_NoRotationOrReflection: {
-        float s = MathUtil::abs(pa * pd - pb * pc) / (pa * pa + pc * pc);
-        float sa = pa / bone._skeleton.getScaleX();
-        float sc = pc / bone._skeleton.getScaleY();
+        double s = std::fabs(pa * pd - pb * pc) / (pa * pa + pc * pc);
+        double sa = pa / bone._skeleton.getScaleX();
+        double sc = pc / bone._skeleton.getScaleY();
         pb = -sc * s * bone._skeleton.getScaleX();
         pd = sa * s * bone._skeleton.getScaleY();
-        rotationIK += MathUtil::atan2(sc, sa) * MathUtil::Rad_Deg;
+        rotationIK += std::atan2(sc, sa) * RadDeg;
     }
         // fall through
     default: {
-        float x = targetX - p->_worldX, y = targetY - p->_worldY;
-        float d = pa * pd - pb * pc;
+        double x = targetX - p->_worldX, y = targetY - p->_worldY;
+        double d = pa * pd - pb * pc;
         tx = (x * pd - y * pb) / d - bone._ax;
         ty = (y * pa - x * pc) / d - bone._ay;
     }
     }
-    rotationIK += MathUtil::atan2(ty, tx) * MathUtil::Rad_Deg;
+    rotationIK += std::atan2(ty, tx) * RadDeg;
     if (bone._ascaleX < 0) rotationIK += 180;
     if (rotationIK > 180)
         rotationIK -= 360;
     else if (rotationIK < -180)
         rotationIK += 360;
-    float sx = bone._ascaleX, sy = bone._ascaleY;
+    double sx = bone._ascaleX, sy = bone._ascaleY;
     if (compress || stretch) {
         switch (bone._data.getTransformMode()) {
         case TransformMode_NoScale:
@@ -347,9 +353,9 @@ void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress
         default:
             break;
         }
-        float b = bone._data.getLength() * sx, dd = MathUtil::sqrt(tx * tx + ty * ty);
+        double b = bone._data.getLength() * sx, dd = std::sqrt(tx * tx + ty * ty);
         if ((compress && dd < b) || (stretch && dd > b && b > 0.0001f)) {
-            float s = (dd / b - 1) * alpha + 1;
+            double s = (dd / b - 1) * alpha + 1;
             sx *= s;
             if (uniform) sy *= s;
         }
@@ -359,14 +365,15 @@ void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress
 }
 
 void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY, int bendDir, bool stretch,
-                         float softness, float alpha) {
+                         float softnessValue, float alpha) {
+    double softness = softnessValue;
     if (alpha == 0) {
         child.updateWorldTransform();
         return;
     }
     if (!parent._appliedValid) parent.updateAppliedTransform();
     if (!child._appliedValid) child.updateAppliedTransform();
-    float px = parent._ax, py = parent._ay, psx = parent._ascaleX, sx = psx, psy = parent._ascaleY,
+    double px = parent._ax, py = parent._ay, psx = parent._ascaleX, sx = psx, psy = parent._ascaleY,
           csx = child._ascaleX;
     int os1, os2, s2;
     if (psx < 0) {
@@ -387,8 +394,8 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
     } else {
         os2 = 0;
     }
-    float cx = child._ax, cy, cwx, cwy, a = parent._a, b = parent._b, c = parent._c, d = parent._d;
-    bool u = MathUtil::abs(psx - psy) <= 0.0001f;
+    double cx = child._ax, cy, cwx, cwy, a = parent._a, b = parent._b, c = parent._c, d = parent._d;
+    bool u = std::fabs(psx - psy) <= 0.0001f;
     if (!u) {
         cy = 0;
         cwx = a * cx + parent._worldX;
@@ -404,9 +411,9 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
     b = pp->_b;
     c = pp->_c;
     d = pp->_d;
-    float id = 1 / (a * d - b * c), x = cwx - pp->_worldX, y = cwy - pp->_worldY;
-    float dx = (x * d - y * b) * id - px, dy = (y * a - x * c) * id - py;
-    float l1 = MathUtil::sqrt(dx * dx + dy * dy), l2 = child._data.getLength() * csx, a1, a2;
+    double id = 1 / (a * d - b * c), x = cwx - pp->_worldX, y = cwy - pp->_worldY;
+    double dx = (x * d - y * b) * id - px, dy = (y * a - x * c) * id - py;
+    double l1 = std::sqrt(dx * dx + dy * dy), l2 = child._data.getLength() * csx, a1, a2;
     if (l1 < 0.0001f) {
         apply(parent, targetX, targetY, false, stretch, false, alpha);
         child.updateWorldTransform(cx, cy, 0, child._ascaleX, child._ascaleY, child._ashearX, child._ashearY);
@@ -414,13 +421,13 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
     }
     x = targetX - pp->_worldX;
     y = targetY - pp->_worldY;
-    float tx = (x * d - y * b) * id - px, ty = (y * a - x * c) * id - py;
-    float dd = tx * tx + ty * ty;
+    double tx = (x * d - y * b) * id - px, ty = (y * a - x * c) * id - py;
+    double dd = tx * tx + ty * ty;
     if (softness != 0) {
         softness *= psx * (csx + 1) / 2;
-        float td = MathUtil::sqrt(dd), sd = td - l1 - l2 * psx + softness;
+        double td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
         if (sd > 0) {
-            float p = MathUtil::min(1.0f, sd / (softness * 2)) - 1;
+            double p = std::min(1.0, sd / (softness * 2)) - 1;
             p = (sd - softness * (1 - p * p)) / td;
             tx -= p * tx;
             ty -= p * ty;
@@ -429,45 +436,45 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
     }
     if (u) {
         l2 *= psx;
-        float cos = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+        double cos = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
         if (cos < -1)
             cos = -1;
         else if (cos > 1) {
             cos = 1;
-            if (stretch) sx *= (MathUtil::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
+            if (stretch) sx *= (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
         }
-        a2 = MathUtil::acos(cos) * bendDir;
+        a2 = std::acos(cos) * bendDir;
         a = l1 + l2 * cos;
-        b = l2 * MathUtil::sin(a2);
-        a1 = MathUtil::atan2(ty * a - tx * b, tx * a + ty * b);
+        b = l2 * std::sin(a2);
+        a1 = std::atan2(ty * a - tx * b, tx * a + ty * b);
     } else {
         a = psx * l2;
         b = psy * l2;
-        float aa = a * a, bb = b * b, ta = MathUtil::atan2(ty, tx);
+        double aa = a * a, bb = b * b, ta = std::atan2(ty, tx);
         c = bb * l1 * l1 + aa * dd - aa * bb;
-        float c1 = -2 * bb * l1, c2 = bb - aa;
+        double c1 = -2 * bb * l1, c2 = bb - aa;
         d = c1 * c1 - 4 * c2 * c;
         if (d >= 0) {
-            float q = MathUtil::sqrt(d);
+            double q = std::sqrt(d);
             if (c1 < 0) q = -q;
             q = -(c1 + q) / 2;
-            float r0 = q / c2, r1 = c / q;
-            float r = MathUtil::abs(r0) < MathUtil::abs(r1) ? r0 : r1;
+            double r0 = q / c2, r1 = c / q;
+            double r = std::fabs(r0) < std::fabs(r1) ? r0 : r1;
             if (r * r <= dd) {
-                y = MathUtil::sqrt(dd - r * r) * bendDir;
-                a1 = ta - MathUtil::atan2(y, r);
-                a2 = MathUtil::atan2(y / psy, (r - l1) / psx);
+                y = std::sqrt(dd - r * r) * bendDir;
+                a1 = ta - std::atan2(y, r);
+                a2 = std::atan2(y / psy, (r - l1) / psx);
                 goto break_outer;
             }
         }
         {
-            float minAngle = MathUtil::Pi, minX = l1 - a, minDist = minX * minX, minY = 0;
-            float maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
+            double minAngle = Pi, minX = l1 - a, minDist = minX * minX, minY = 0;
+            double maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
             c = -a * l1 / (aa - bb);
             if (c >= -1 && c <= 1) {
-                c = MathUtil::acos(c);
-                x = a * MathUtil::cos(c) + l1;
-                y = b * MathUtil::sin(c);
+                c = std::acos(c);
+                x = a * std::cos(c) + l1;
+                y = b * std::sin(c);
                 d = x * x + y * y;
                 if (d < minDist) {
                     minAngle = c;
@@ -483,25 +490,25 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
                 }
             }
             if (dd <= (minDist + maxDist) / 2) {
-                a1 = ta - MathUtil::atan2(minY * bendDir, minX);
+                a1 = ta - std::atan2(minY * bendDir, minX);
                 a2 = minAngle * bendDir;
             } else {
-                a1 = ta - MathUtil::atan2(maxY * bendDir, maxX);
+                a1 = ta - std::atan2(maxY * bendDir, maxX);
                 a2 = maxAngle * bendDir;
             }
         }
     }
 break_outer : {
-    float os = MathUtil::atan2(cy, cx) * s2;
-    float rotation = parent._arotation;
-    a1 = (a1 - os) * MathUtil::Rad_Deg + os1 - rotation;
+    double os = std::atan2(cy, cx) * s2;
+    double rotation = parent._arotation;
+    a1 = (a1 - os) * RadDeg + os1 - rotation;
     if (a1 > 180)
         a1 -= 360;
     else if (a1 < -180)
         a1 += 360;
     parent.updateWorldTransform(px, py, rotation + a1 * alpha, sx, parent._ascaleY, 0, 0);
     rotation = child._arotation;
-    a2 = ((a2 + os) * MathUtil::Rad_Deg - child._ashearX) * s2 + os2 - rotation;
+    a2 = ((a2 + os) * RadDeg - child._ashearX) * s2 + os2 - rotation;
     if (a2 > 180)
         a2 -= 360;
     else if (a2 < -180)
@@ -948,10 +955,7 @@ Vector<float> &PathConstraint::computeWorldPositions(PathAttachment &path, int s
         x1 = x2;
         y1 = y2;
     }
-    if (percentPosition)
-        position *= pathLength;
-    else if (static_cast<size_t>(curveCount - 1) < path.getLengths().size())
-        position *= pathLength / path.getLengths()[curveCount - 1];
+    if (percentPosition) position *= pathLength;
     if (percentSpacing) {
         for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
     }
