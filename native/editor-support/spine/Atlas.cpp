@@ -300,10 +300,7 @@ void Atlas::load(const char *begin, int length, const char *dir, bool createText
 
         bool bad = false;
         for (Vector<int> *target : {&region->splits, &region->pads}) {
-            if (!reader.peekEntryKey(key)) {
-                bad = true;
-                break;
-            }
+            if (!reader.peekEntryKey(key)) break; // reported as the missing "orig" below
             if (!key.equals(target == &region->splits ? "split" : "pad")) {
                 if (target == &region->splits) continue; // no split: no pad either, checked below
                 break;
