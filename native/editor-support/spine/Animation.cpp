@@ -20,9 +20,7 @@ SPINE_RTTI_IMPL(PathConstraintPositionTimeline, CurveTimeline)
 SPINE_RTTI_IMPL(PathConstraintSpacingTimeline, PathConstraintPositionTimeline)
 SPINE_RTTI_IMPL(PathConstraintMixTimeline, CurveTimeline)
 
-static inline float wrapDegrees(float r) {
-    return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);
-}
+using detail::wrapDegrees;
 
 // ---- Animation
 

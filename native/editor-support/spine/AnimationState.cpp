@@ -4,9 +4,7 @@ namespace spine {
 
 static void dummyListener(AnimationState *, EventType, TrackEntry *, Event *) {}
 
-static inline float wrapDegrees(float r) {
-    return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);
-}
+using detail::wrapDegrees;
 
 // ---- AnimationStateData
 
@@ -566,7 +564,7 @@ TrackEntry *AnimationState::addAnimation(size_t trackIndex, Animation *animation
             float duration = last->_animationEnd - last->_animationStart;
             if (duration != 0) {
                 if (last->_loop)
-                    delay += duration * (1 + static_cast<int>(last->_trackTime / duration));
+                    delay += duration * (1 + std::floor(last->_trackTime / duration));
                 else
                     delay += MathUtil::max(duration, last->_trackTime);
                 delay -= _data->getMix(last->_animation, animation);

@@ -10,10 +10,7 @@ SPINE_RTTI_IMPL(IkConstraint, Updatable)
 SPINE_RTTI_IMPL(TransformConstraint, Updatable)
 SPINE_RTTI_IMPL(PathConstraint, Updatable)
 
-// Wraps an angle in degrees into [-180, 180].
-static inline float wrapDegrees(float r) {
-    return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);
-}
+using detail::wrapDegrees;
 
 // ---- Bone
 

@@ -121,6 +121,7 @@ class BinaryReader {
 public:
     BinaryReader(AttachmentLoader *loader, float scale, const unsigned char *data, size_t length)
         : _loader(loader), _scale(scale), _in(data, length) {}
+    ~BinaryReader() { releaseLinkedMeshes(); }
     SkeletonData *read();
 
 private:
@@ -137,6 +138,16 @@ private:
     Input _in;
     SkeletonData *_data = nullptr;
     Vector<LinkedMesh> _linkedMeshes;
+
+    // Drops the references the list holds; a mesh no skin holds any more goes with it.
+    void releaseLinkedMeshes() {
+        for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
+            MeshAttachment *mesh = _linkedMeshes[i].mesh;
+            mesh->dereference();
+            if (mesh->getRefCount() <= 0) delete mesh;
+        }
+        _linkedMeshes.clear();
+    }
 
     Skin *readSkin(bool defaultSkin, bool nonessential);
     Attachment *readAttachment(Skin &skin, size_t slotIndex, const String &attachmentName, bool nonessential);
@@ -287,6 +298,7 @@ SkeletonData *BinaryReader::read() {
 
     for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
         LinkedMesh &linked = _linkedMeshes[i];
+        if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
         Skin *skin = !linked.skin.buffer() ? _data->getDefaultSkin() : _data->findSkin(linked.skin);
         if (!skin) reader::fail("skin not found: %s", linked.skin.buffer() ? linked.skin.buffer() : "default");
         Attachment *parent = skin->getAttachment(linked.slotIndex, linked.parent);
@@ -298,7 +310,7 @@ SkeletonData *BinaryReader::read() {
         linked.mesh->setParentMesh(parentMesh);
         linked.mesh->updateUVs();
     }
-    _linkedMeshes.clear();
+    releaseLinkedMeshes();
 
     // Events.
     for (size_t i = 0, n = _in.readCount("event"); i < n; ++i) {
@@ -496,6 +508,7 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
             mesh->setWidth(width * _scale);
             mesh->setHeight(height * _scale);
         }
+        mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
         _linkedMeshes.add(LinkedMesh{mesh.get(), skinName, slotIndex, parent, inheritDeform});
         _loader->configureAttachment(mesh.get());
         return mesh.release();

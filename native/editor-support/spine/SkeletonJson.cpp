@@ -17,6 +17,7 @@ namespace {
 class JsonReader {
 public:
     JsonReader(AttachmentLoader *loader, float scale) : _loader(loader), _scale(scale) {}
+    ~JsonReader() { releaseLinkedMeshes(); }
 
     SkeletonData *read(const char *json);
 
@@ -33,6 +34,16 @@ private:
     float _scale;
     SkeletonData *_data = nullptr;
     Vector<LinkedMesh> _linkedMeshes;
+
+    // Drops the references the list holds; a mesh no skin holds any more goes with it.
+    void releaseLinkedMeshes() {
+        for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
+            MeshAttachment *mesh = _linkedMeshes[i].mesh;
+            mesh->dereference();
+            if (mesh->getRefCount() <= 0) delete mesh;
+        }
+        _linkedMeshes.clear();
+    }
 
     static const Value *member(const Value &map, const char *name) {
         if (!map.IsObject()) return nullptr;
@@ -144,6 +155,7 @@ SkeletonData *JsonReader::read(const char *json) {
 
     for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
         LinkedMesh &linked = _linkedMeshes[i];
+        if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
         Skin *skin = !linked.skin.buffer() ? _data->getDefaultSkin() : _data->findSkin(linked.skin);
         if (!skin) reader::fail("skin not found: %s", linked.skin.buffer() ? linked.skin.buffer() : "default");
         Attachment *parent = skin->getAttachment(linked.slotIndex, linked.parent);
@@ -157,7 +169,7 @@ SkeletonData *JsonReader::read(const char *json) {
         linked.mesh->setParentMesh(parentMesh);
         linked.mesh->updateUVs();
     }
-    _linkedMeshes.clear();
+    releaseLinkedMeshes();
 
     readEvents(doc);
 
@@ -429,7 +441,8 @@ Attachment *JsonReader::readAttachment(const Value &map, Skin &skin, size_t slot
         mesh->setHeight(num(map, "height", 32) * _scale);
         String parent = str(map, "parent");
         if (parent.buffer()) {
-            _linkedMeshes.add(LinkedMesh{mesh.get(), str(map, "skin"), slotIndex, parent, boolean(map, "deform", true)});
+            mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
+        _linkedMeshes.add(LinkedMesh{mesh.get(), str(map, "skin"), slotIndex, parent, boolean(map, "deform", true)});
             _loader->configureAttachment(mesh.get());
             return mesh.release();
         }

@@ -103,7 +103,7 @@ private:
 #define SPINE_RTTI_DECL                        \
 public:                                        \
     static const spine::RTTI rtti;             \
-    virtual const spine::RTTI &getRTTI() const;
+    const spine::RTTI &getRTTI() const override;
 
 #define SPINE_RTTI_DECL_NOPARENT               \
 public:                                        \
@@ -324,6 +324,20 @@ public:
     static float pow(float a, float b);
     static uint64_t ipow(uint64_t base, uint32_t exp);
 };
+
+namespace detail {
+// Wraps an angle in degrees into [-180, 180] the way the timelines round; angles too large for that rounding (or
+// not numbers) are first reduced modulo 360.
+inline float wrapDegrees(float r) {
+    double t = 16384.499999999996 - r / 360.0;
+    if (!(t > -2000000000.0 && t < 2000000000.0)) {
+        if (std::isnan(r)) return r;
+        r = std::fmod(r, 360.0f);
+        t = 16384.499999999996 - r / 360.0;
+    }
+    return r - static_cast<float>((16384 - static_cast<int>(t)) * 360.0);
+}
+} // namespace detail
 
 class Color : public SpineObject {
 public:

@@ -140,7 +140,7 @@ enum AttachmentType {
 };
 
 class Attachment : public SpineObject {
-    SPINE_RTTI_DECL
+    SPINE_RTTI_DECL_NOPARENT
 public:
     explicit Attachment(const String &name);
     ~Attachment() override;
@@ -381,7 +381,7 @@ private:
 
 // Makes the attachments the readers ask for.
 class AttachmentLoader : public SpineObject {
-    SPINE_RTTI_DECL
+    SPINE_RTTI_DECL_NOPARENT
 public:
     AttachmentLoader();
     ~AttachmentLoader() override;
@@ -534,7 +534,7 @@ private:
 };
 
 class ConstraintData : public SpineObject {
-    SPINE_RTTI_DECL
+    SPINE_RTTI_DECL_NOPARENT
 public:
     explicit ConstraintData(const String &name);
     ~ConstraintData() override;
@@ -1136,7 +1136,7 @@ enum TimelineType {
 };
 
 class Timeline : public SpineObject {
-    SPINE_RTTI_DECL
+    SPINE_RTTI_DECL_NOPARENT
 public:
     Timeline();
     ~Timeline() override;
