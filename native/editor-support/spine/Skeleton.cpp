@@ -46,10 +46,13 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
     float sy = _skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
     if (!parent) {
         float rotationY = rotation + 90 + shearY;
-        _a = MathUtil::cosDeg(rotation + shearX) * scaleX * sx;
-        _b = MathUtil::cosDeg(rotationY) * scaleY * sx;
-        _c = MathUtil::sinDeg(rotation + shearX) * scaleX * sy;
-        _d = MathUtil::sinDeg(rotationY) * scaleY * sy;
+        float sinX, cosX, sinY, cosY;
+        ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
+        ::sincosf(rotationY * MathUtil::Deg_Rad, &sinY, &cosY);
+        _a = cosX * scaleX * sx;
+        _b = cosY * scaleY * sx;
+        _c = sinX * scaleX * sy;
+        _d = sinY * scaleY * sy;
         _worldX = x * sx + _skeleton.getX();
         _worldY = y * sy + _skeleton.getY();
         return;
@@ -62,10 +65,13 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
     switch (_data.getTransformMode()) {
     case TransformMode_Normal: {
         float rotationY = rotation + 90 + shearY;
-        float la = MathUtil::cosDeg(rotation + shearX) * scaleX;
-        float lb = MathUtil::cosDeg(rotationY) * scaleY;
-        float lc = MathUtil::sinDeg(rotation + shearX) * scaleX;
-        float ld = MathUtil::sinDeg(rotationY) * scaleY;
+        float sinX, cosX, sinY, cosY;
+        ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
+        ::sincosf(rotationY * MathUtil::Deg_Rad, &sinY, &cosY);
+        float la = cosX * scaleX;
+        float lb = cosY * scaleY;
+        float lc = sinX * scaleX;
+        float ld = sinY * scaleY;
         _a = pa * la + pb * lc;
         _b = pa * lb + pb * ld;
         _c = pc * la + pd * lc;

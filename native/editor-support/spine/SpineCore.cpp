@@ -243,25 +243,6 @@ bool operator==(const String &a, const String &b) {
 
 // ---- MathUtil
 
-const float MathUtil::Pi = 3.1415926535897932385f;
-const float MathUtil::Pi_2 = 3.1415926535897932385f * 2;
-const float MathUtil::Deg_Rad = (3.1415926535897932385f / 180.0f);
-const float MathUtil::degRad = (3.1415926535897932385f / 180.0f);
-const float MathUtil::Rad_Deg = (180.0f / 3.1415926535897932385f);
-const float MathUtil::radDeg = (180.0f / 3.1415926535897932385f);
-
-float MathUtil::abs(float v) { return std::fabs(v); }
-float MathUtil::signum(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
-float MathUtil::clamp(float x, float min, float max) { return x < min ? min : (max < x ? max : x); }
-float MathUtil::sin(float radians) { return std::sin(radians); }
-float MathUtil::cos(float radians) { return std::cos(radians); }
-float MathUtil::sinDeg(float degrees) { return std::sin(degrees * Deg_Rad); }
-float MathUtil::cosDeg(float degrees) { return std::cos(degrees * Deg_Rad); }
-float MathUtil::atan2(float y, float x) { return std::atan2(y, x); }
-float MathUtil::acos(float v) { return std::acos(v); }
-float MathUtil::sqrt(float v) { return std::sqrt(v); }
-float MathUtil::fmod(float a, float b) { return std::fmod(a, b); }
-
 bool MathUtil::isNan(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof(bits));

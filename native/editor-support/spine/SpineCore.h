@@ -292,12 +292,12 @@ void deleteAll(Vector<T *> &items) {
 
 class MathUtil : public SpineObject {
 public:
-    static const float Pi;
-    static const float Pi_2;
-    static const float Deg_Rad;
-    static const float Rad_Deg;
-    static const float degRad;
-    static const float radDeg;
+    static constexpr float Pi = 3.1415926535897932385f;
+    static constexpr float Pi_2 = 3.1415926535897932385f * 2;
+    static constexpr float Deg_Rad = 3.1415926535897932385f / 180.0f;
+    static constexpr float Rad_Deg = 180.0f / 3.1415926535897932385f;
+    static constexpr float degRad = 3.1415926535897932385f / 180.0f;
+    static constexpr float radDeg = 180.0f / 3.1415926535897932385f;
 
     template <typename T>
     static inline T min(T a, T b) { return a < b ? a : b; }
@@ -306,17 +306,17 @@ public:
     template <typename T>
     static inline int sign(T val) { return (T(0) < val) - (val < T(0)); }
 
-    static float abs(float v);
-    static float signum(float v);
-    static float clamp(float x, float lower, float upper);
-    static float sin(float radians);
-    static float cos(float radians);
-    static float sinDeg(float degrees);
-    static float cosDeg(float degrees);
-    static float atan2(float y, float x);
-    static float acos(float v);
-    static float sqrt(float v);
-    static float fmod(float a, float b);
+    static float abs(float v) { return std::fabs(v); }
+    static float signum(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+    static float clamp(float x, float lower, float upper) { return x < lower ? lower : (upper < x ? upper : x); }
+    static float sin(float radians) { return std::sin(radians); }
+    static float cos(float radians) { return std::cos(radians); }
+    static float sinDeg(float degrees) { return std::sin(degrees * Deg_Rad); }
+    static float cosDeg(float degrees) { return std::cos(degrees * Deg_Rad); }
+    static float atan2(float y, float x) { return std::atan2(y, x); }
+    static float acos(float v) { return std::acos(v); }
+    static float sqrt(float v) { return std::sqrt(v); }
+    static float fmod(float a, float b) { return std::fmod(a, b); }
     static bool isNan(float v);
     static float random();
     static float randomTriangular(float min, float max);
@@ -329,13 +329,11 @@ namespace detail {
 // Wraps an angle in degrees into [-180, 180] the way the timelines round; angles too large for that rounding (or
 // not numbers) are first reduced modulo 360.
 inline float wrapDegrees(float r) {
-    double t = 16384.499999999996 - r / 360.0;
-    if (!(t > -2000000000.0 && t < 2000000000.0)) {
+    if (!(r > -1e9f && r < 1e9f)) {
         if (std::isnan(r)) return r;
         r = std::fmod(r, 360.0f);
-        t = 16384.499999999996 - r / 360.0;
     }
-    return r - static_cast<float>((16384 - static_cast<int>(t)) * 360.0);
+    return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);
 }
 } // namespace detail
 
