@@ -277,3 +277,29 @@ TEST(SpineSkeleton, SkinSwitchAttachmentsAndBounds) {
 }
 
 } // namespace
+
+namespace {
+
+// A later entry of the same name replaces a linked mesh in its skin before the links are resolved; both readers
+// drop the replaced mesh instead of resolving a freed one.
+TEST(SpineReaders, ReplacedLinkedMeshIsDroppedNotResolved) {
+    std::string json = readText(fixturePath("basic.json"));
+    const std::string linked = "\"armLinked\": { \"type\": \"linkedmesh\", \"parent\": \"armMesh\", \"path\": \"rect\", \"width\": 48, \"height\": 24 },";
+    size_t at = json.find(linked);
+    ASSERT_NE(at, std::string::npos);
+    std::string second = linked;
+    second.replace(second.find("\"rect\""), 6, "\"square\"");
+    json.insert(at + linked.size(), "\n        " + second);
+    CountingTextureLoader loader;
+    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
+    SkeletonJson reader(&atlas);
+    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
+    ASSERT_TRUE(data) << reader.getError().buffer();
+    auto *mesh = static_cast<MeshAttachment *>(data->getDefaultSkin()->getAttachment(1, String("armLinked")));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->getPath().buffer(), "square");
+    EXPECT_EQ(mesh->getRefCount(), 1);
+    EXPECT_EQ(mesh->getParentMesh(), data->getDefaultSkin()->getAttachment(1, String("armMesh")));
+}
+
+} // namespace
