@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 using namespace spine;
@@ -14,8 +15,15 @@ using rapidjson::Value;
 
 namespace {
 
+// Values compared and the largest relative difference seen, for the summary line of each fixture.
+size_t comparedValues = 0;
+double largestDifference = 0;
+
 bool near(double expected, double actual) {
-    return std::fabs(expected - actual) <= 1e-4 * std::max({1.0, std::fabs(expected), std::fabs(actual)});
+    double scale = std::max({1.0, std::fabs(expected), std::fabs(actual)});
+    ++comparedValues;
+    largestDifference = std::max(largestDifference, std::fabs(expected - actual) / scale);
+    return std::fabs(expected - actual) <= 1e-4 * scale;
 }
 
 struct Recorded {
@@ -169,6 +177,8 @@ void expectEvents(const Value &expected, const Recorded &recorded, const std::st
 }
 
 void replay(const std::string &name, bool binary) {
+    comparedValues = 0;
+    largestDifference = 0;
     std::unique_ptr<Loaded> loaded = loadFixture(name, binary);
     ASSERT_TRUE(loaded->data) << loaded->error;
     std::string text = readText(fixturePath(name + ".expected.json"));
@@ -248,6 +258,8 @@ void replay(const std::string &name, bool binary) {
             recorded.events.clear();
         }
     }
+    std::printf("%s%s: %zu values compared, largest relative difference %.2g\n", name.c_str(),
+                binary ? ".skel" : ".json", comparedValues, largestDifference);
 }
 
 struct Case {
