@@ -284,15 +284,17 @@ void Slot::setAttachmentTime(float inValue) { _attachmentTime = _skeleton.getTim
 // ---- IkConstraint
 
 IkConstraint::IkConstraint(IkConstraintData &data, Skeleton &skeleton)
-    : _data(data), _target(skeleton.findBone(data.getTarget()->getName())), _bendDirection(data.getBendDirection()),
+    : _data(data), _target(data.getTarget() ? skeleton.findBone(data.getTarget()->getName()) : nullptr), _bendDirection(data.getBendDirection()),
       _compress(data.getCompress()), _stretch(data.getStretch()), _mix(data.getMix()), _softness(data.getSoftness()),
       _active(false) {
-    for (size_t i = 0; i < data.getBones().size(); ++i) _bones.add(skeleton.findBone(data.getBones()[i]->getName()));
+    for (size_t i = 0; i < data.getBones().size(); ++i)
+        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
 }
 
 void IkConstraint::apply() { update(); }
 
 void IkConstraint::update() {
+    if (!_target) return;
     switch (_bones.size()) {
     case 1:
         apply(*_bones[0], _target->getWorldX(), _target->getWorldY(), _compress, _stretch, _data.getUniform(), _mix);
@@ -524,15 +526,17 @@ break_outer : {
 // ---- TransformConstraint
 
 TransformConstraint::TransformConstraint(TransformConstraintData &data, Skeleton &skeleton)
-    : _data(data), _target(skeleton.findBone(data.getTarget()->getName())), _rotateMix(data.getRotateMix()),
+    : _data(data), _target(data.getTarget() ? skeleton.findBone(data.getTarget()->getName()) : nullptr), _rotateMix(data.getRotateMix()),
       _translateMix(data.getTranslateMix()), _scaleMix(data.getScaleMix()), _shearMix(data.getShearMix()),
       _active(false) {
-    for (size_t i = 0; i < data.getBones().size(); ++i) _bones.add(skeleton.findBone(data.getBones()[i]->getName()));
+    for (size_t i = 0; i < data.getBones().size(); ++i)
+        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
 }
 
 void TransformConstraint::apply() { update(); }
 
 void TransformConstraint::update() {
+    if (!_target) return;
     if (_data.isLocal()) {
         if (_data.isRelative())
             applyRelativeLocal();
@@ -720,16 +724,18 @@ static const float PathEpsilon = 0.00001f;
 static const int PathNone = -1, PathBefore = -2, PathAfter = -3;
 
 PathConstraint::PathConstraint(PathConstraintData &data, Skeleton &skeleton)
-    : _data(data), _target(skeleton.findSlot(data.getTarget()->getName())), _position(data.getPosition()),
+    : _data(data), _target(data.getTarget() ? skeleton.findSlot(data.getTarget()->getName()) : nullptr), _position(data.getPosition()),
       _spacing(data.getSpacing()), _rotateMix(data.getRotateMix()), _translateMix(data.getTranslateMix()),
       _active(false) {
-    for (size_t i = 0; i < data.getBones().size(); ++i) _bones.add(skeleton.findBone(data.getBones()[i]->getName()));
+    for (size_t i = 0; i < data.getBones().size(); ++i)
+        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
     _segments.setSize(10, 0);
 }
 
 void PathConstraint::apply() { update(); }
 
 void PathConstraint::update() {
+    if (!_target || _bones.size() == 0) return;
     Attachment *baseAttachment = _target->getAttachment();
     if (!baseAttachment || !baseAttachment->getRTTI().isExactly(PathAttachment::rtti)) return;
     PathAttachment *attachment = static_cast<PathAttachment *>(baseAttachment);
@@ -1203,7 +1209,7 @@ static bool skinHasConstraint(Skin *skin, ConstraintData *data) {
 }
 
 void Skeleton::sortIkConstraint(IkConstraint *constraint) {
-    constraint->_active = constraint->_target->isActive() &&
+    constraint->_active = constraint->_target && constraint->_bones.size() > 0 && constraint->_target->isActive() &&
                           (!constraint->_data.isSkinRequired() || skinHasConstraint(_skin, &constraint->_data));
     if (!constraint->_active) return;
     Bone *target = constraint->_target;
@@ -1221,7 +1227,7 @@ void Skeleton::sortIkConstraint(IkConstraint *constraint) {
 }
 
 void Skeleton::sortPathConstraint(PathConstraint *constraint) {
-    constraint->_active = constraint->_target->getBone().isActive() &&
+    constraint->_active = constraint->_target && constraint->_target->getBone().isActive() &&
                           (!constraint->_data.isSkinRequired() || skinHasConstraint(_skin, &constraint->_data));
     if (!constraint->_active) return;
     Slot *slot = constraint->_target;
@@ -1241,7 +1247,7 @@ void Skeleton::sortPathConstraint(PathConstraint *constraint) {
 }
 
 void Skeleton::sortTransformConstraint(TransformConstraint *constraint) {
-    constraint->_active = constraint->_target->isActive() &&
+    constraint->_active = constraint->_target && constraint->_target->isActive() &&
                           (!constraint->_data.isSkinRequired() || skinHasConstraint(_skin, &constraint->_data));
     if (!constraint->_active) return;
     sortBone(constraint->_target);

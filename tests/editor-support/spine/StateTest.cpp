@@ -167,6 +167,29 @@ TEST(SpinePathChain, BonesFollowAStraightPath) {
     }
 }
 
+// Constraints without bones or without a target (data made by hand) pose nothing instead of failing.
+TEST(SpineConstraints, WithoutBonesOrTargetTheyDoNothing) {
+    std::string json = R"({ "bones": [ { "name": "root" }, { "name": "a", "parent": "root", "length": 10 } ],
+"slots": [ { "name": "path", "bone": "root", "attachment": "line" } ],
+"path": [ { "name": "p", "bones": [], "target": "path" } ],
+"transform": [ { "name": "t", "bones": [ "a" ], "target": "root" } ],
+"skins": [ { "name": "default", "attachments": { "path": { "line": { "type": "path", "vertexCount": 6,
+  "lengths": [ 10, 20 ], "vertices": [ 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5 ] } } } } ] })";
+    CountingTextureLoader loader;
+    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
+    SkeletonJson reader(&atlas);
+    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
+    ASSERT_TRUE(data) << reader.getError().buffer();
+    data->getTransformConstraints()[0]->setTarget(nullptr);
+    Skeleton skeleton(data.get());
+    skeleton.updateWorldTransform();
+    EXPECT_FLOAT_EQ(skeleton.findBone(String("a"))->getWorldX(), 0);
+    IkConstraintData ikData(String("handMade"));
+    IkConstraint ik(ikData, skeleton);
+    ik.update();
+    EXPECT_EQ(ik.getTarget(), nullptr);
+}
+
 TEST(SpineClipping, InterleavedVerticesAndConcavePolygons) {
     std::unique_ptr<Loaded> loaded = loadFixture("clip", false);
     ASSERT_TRUE(loaded->data) << loaded->error;
