@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding, network, asset, pipeline, audio, scene and light-probe tests with AddressSanitizer and
+# Builds the engine, the binding, network, asset, pipeline, audio, scene, light-probe and skeletal-runtime tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
 # script-level ones included (they run the instrumented executable on their games under tests/games, which get
 # the sanitizer options below), the network, asset, pipeline, frame-graph, audio, scene and light-probe tests. V8 itself comes
@@ -16,7 +16,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -49,3 +49,6 @@ ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L scene
 # processes.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
   ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L gi
+# The skeletal runtime with leaks counted: no script engine, and its readers meet damaged atlases, JSON and binaries.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L spine
