@@ -138,7 +138,7 @@ void AnimationState::_queueEvent(const char* type) {
     }
     EventObject* event = BaseObject::borrowObject<EventObject>();
     event->type = type;
-    event->time = _currentTime;
+    event->time = getCurrentTime();
     event->name = name;
     event->armature = _armature;
     event->animationState = this;
@@ -164,12 +164,14 @@ void AnimationState::_advanceFadeTime(float passedTime) {
         _fadeProgress = isFadeOut ? 1.0f : 0.0f;
     }
     if (_subFadeState > 0) {
-        if (!isFadeOut) {
-            _playheadState |= 1;
-            _fadeState = 0;
-        }
         if (fadeTotalTime > 0.0f) {
             _queueEvent(isFadeOut ? EventObject::FADE_OUT_COMPLETE : EventObject::FADE_IN_COMPLETE);
+        }
+        if (!isFadeOut) {
+            // Faded in: the fade rests until a fade-out starts it again.
+            _playheadState |= 1;
+            _fadeState = 0;
+            _subFadeState = 0;
         }
     }
 }
@@ -343,7 +345,7 @@ void AnimationState::setCurrentTime(float value) {
     if (value != value) {
         value = 0.0f;
     }
-    value = std::clamp(value, 0.0f, std::max(_duration, 0.0f));
+    value = std::clamp(value - _position, 0.0f, std::max(_duration, 0.0f));
     const float loops = _playState > 0 && playTimes > 0 ? static_cast<float>(playTimes - 1)
                                                         : static_cast<float>(_currentPlayTimes);
     _time = loops * _duration + value;
@@ -500,7 +502,7 @@ void Animation::_blend() {
             pose.scaleY += (result.scaleY - 1.0f) * share;
         }
 
-        if (!state->displayControl || !state->_isStarted()) {
+        if (!state->displayControl) {
             continue;
         }
         for (const auto& entry : state->_getSlotTimelines()) {

@@ -95,8 +95,8 @@ public:
     bool isCompleted() const { return _playState > 0; }
     unsigned getCurrentPlayTimes() const { return _currentPlayTimes; }
     float getTotalTime() const { return _duration; }
-    // The playhead within the animation, in seconds.
-    float getCurrentTime() const { return _currentTime; }
+    // The playhead within the animation, in seconds from its start.
+    float getCurrentTime() const { return _position + _currentTime; }
     void setCurrentTime(float value);
     const std::string& getName() const { return name; }
     AnimationData* getAnimationData() const { return _animationData; }
@@ -114,7 +114,6 @@ public:
     const std::vector<SlotTimelines>& _getSlotTimelines() const { return _slotTimelines; }
     // The time at which to sample the timelines, in seconds from the animation's start.
     float _getAnimationTime() const { return _position + _currentTime; }
-    bool _isStarted() const { return _playState >= 0; }
 
 private:
     void _updateTimelines();
