@@ -46,7 +46,7 @@ const db::DisplayData* firstDisplay(db::DragonBonesData* data) {
 const Case kCases[] = {
     {"truncated JSON", [] { return std::string(dbtest::kChainJson).substr(0, 300); }, Outcome::NoData,
      "not valid JSON"},
-    {"garbage", [] { return std::string("\x01\x02 not JSON at all \xff", 22); }, Outcome::NoData, "not valid JSON"},
+    {"garbage", [] { return std::string("\x01\x02 not JSON at all \xff"); }, Outcome::NoData, "not valid JSON"},
     {"JSON without armatures", [] { return std::string(R"({"name": "x"})"); }, Outcome::NoData, "no armature list"},
     {"wrong tag", [] { return binaryWith([](auto& w) { w.tag[3] = 'X'; }); }, Outcome::NoData, "not valid JSON"},
     {"wrong version", [] { return binaryWith([](auto& w) { w.version = 4; }); }, Outcome::NoData,

@@ -120,7 +120,6 @@ TEST(DragonBonesPools, DisposedArmatureReturnsItsObjectsOnTheNextStep) {
     EXPECT_EQ(dbtest::RecordingProxy::alive, proxies - 1) << "the proxy is cleared with its armature";
 
     db::BaseObject::clearPool(db::Bone::getTypeIndex());
-    for (db::Bone* bone : {static_cast<db::Bone*>(parts[2]), static_cast<db::Bone*>(parts[3])}) {
-        EXPECT_EQ(recorded.kindOf(bone), 1);
-    }
+    EXPECT_EQ(recorded.kindOf(parts[2]), 1);  // the bones
+    EXPECT_EQ(recorded.kindOf(parts[3]), 1);
 }

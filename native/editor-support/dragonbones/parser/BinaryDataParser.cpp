@@ -82,8 +82,9 @@ DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* rawData, std
         logError("DragonBones binary data has a header that is not valid JSON.");
         return nullptr;
     }
-    const auto offsets = header.FindMember("offset");
-    if (offsets == header.MemberEnd() || !offsets->value.IsArray() || offsets->value.Size() < 12) {
+    const rapidjson::Value& root = header;
+    const auto offsets = root.FindMember("offset");
+    if (offsets == root.MemberEnd() || !offsets->value.IsArray() || offsets->value.Size() < 12) {
         logError("DragonBones binary data has no array offsets.");
         return nullptr;
     }
