@@ -123,3 +123,36 @@ TEST(DragonBonesPools, DisposedArmatureReturnsItsObjectsOnTheNextStep) {
     EXPECT_EQ(recorded.kindOf(parts[2]), 1);  // the bones
     EXPECT_EQ(recorded.kindOf(parts[3]), 1);
 }
+
+TEST(DragonBonesPools, QueuedEventsNeverReachAStateOrArmatureThatLeft) {
+    dbtest::TestFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(dbtest::kChainJson), nullptr);
+    // Pools that keep nothing: whatever goes back is deleted at once.
+    db::BaseObject::setMaxCount(db::AnimationState::getTypeIndex(), 0);
+    db::BaseObject::setMaxCount(db::Armature::getTypeIndex(), 0);
+
+    db::Armature* kept = factory.buildArmature("chain");
+    factory.proxyOf(kept)->listened.insert(db::EventObject::START);
+    factory.getClock()->add(kept);
+    kept->getAnimation()->play("loop");
+    factory.getDragonBones()->advanceTime(0.1f);  // queues "start"
+    kept->getAnimation()->reset();                // its state is deleted
+    factory.getDragonBones()->advanceTime(0.0f);
+    ASSERT_EQ(factory.proxyOf(kept)->events.size(), 1u);
+    EXPECT_EQ(factory.proxyOf(kept)->events[0].type, "start");
+    EXPECT_EQ(factory.proxyOf(kept)->events[0].animation, "") << "the event no longer names the state";
+
+    db::Armature* gone = factory.buildArmature("chain");
+    factory.eventManager()->events.clear();
+    factory.getClock()->add(gone);
+    gone->getAnimation()->play("loop");
+    factory.getDragonBones()->advanceTime(0.6f);  // queues the sound of frame 5
+    gone->dispose();
+    factory.getDragonBones()->advanceTime(0.0f);  // deletes the armature, then dispatches
+    EXPECT_TRUE(factory.eventManager()->events.empty()) << "the events of an armature that left go with it";
+
+    kept->dispose();
+    factory.getDragonBones()->advanceTime(0.0f);
+    db::BaseObject::setMaxCount(db::AnimationState::getTypeIndex(), db::BaseObject::DEFAULT_MAX_COUNT);
+    db::BaseObject::setMaxCount(db::Armature::getTypeIndex(), db::BaseObject::DEFAULT_MAX_COUNT);
+}

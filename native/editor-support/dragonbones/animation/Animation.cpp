@@ -8,6 +8,7 @@
 #include "editor-support/dragonbones/armature/Bone.h"
 #include "editor-support/dragonbones/armature/IArmatureProxy.h"
 #include "editor-support/dragonbones/armature/Slot.h"
+#include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/dragonbones/event/EventObject.h"
 #include "editor-support/dragonbones/model/AnimationData.h"
 #include "editor-support/dragonbones/model/ArmatureData.h"
@@ -44,6 +45,9 @@ float frameRateOf(const AnimationData* animation) {
 }  // namespace
 
 void AnimationState::_onClear() {
+    if (_armature != nullptr && _armature->_dragonBones != nullptr) {
+        _armature->_dragonBones->_forgetEventsOf(this);
+    }
     actionEnabled = true;
     additiveBlending = false;
     displayControl = true;

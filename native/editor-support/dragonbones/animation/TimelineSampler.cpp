@@ -166,17 +166,19 @@ void sample(const DragonBonesData& data, const Header& header, bool valuesInFloa
         if (tween != TweenType::None && length > 0.0f) {
             const float linear = std::clamp((frameTime - start) / length, 0.0f, 1.0f);
             float easing = 0.0f;
-            std::vector<float> curve;
+            float curve[MAX_CURVE_POINTS];
+            unsigned curveCount = 0;
             if (tween == TweenType::Curve) {
                 const int count = frames[frame + FRAME_TWEEN_EASING_OR_CURVE_SAMPLE_COUNT];
-                curve.resize(static_cast<std::size_t>(count));
-                for (int i = 0; i < count; ++i) {
-                    curve[static_cast<std::size_t>(i)] = frames[frame + FRAME_CURVE_SAMPLES + i] / 10000.0f;
+                // A longer curve than any the readers write is taken as linear.
+                curveCount = count <= static_cast<int>(MAX_CURVE_POINTS) ? static_cast<unsigned>(count) : 0;
+                for (unsigned i = 0; i < curveCount; ++i) {
+                    curve[i] = frames[frame + FRAME_CURVE_SAMPLES + i] / 10000.0f;
                 }
             } else if (tween >= TweenType::QuadIn) {
                 easing = frames[frame + FRAME_TWEEN_EASING_OR_CURVE_SAMPLE_COUNT] / 100.0f;
             }
-            progress = tweenProgress(tween, easing, curve.data(), static_cast<unsigned>(curve.size()), linear);
+            progress = tweenProgress(tween, easing, curve, curveCount, linear);
         }
     }
     for (unsigned v = 0; v < header.valueCount; ++v) {

@@ -16,6 +16,9 @@ namespace timeline {
 // The eased progress of a tween between two frames, for the linear progress in 0..1.
 float tweenProgress(TweenType type, float easing, const float* curve, unsigned curveCount, float progress);
 
+// The most numbers a frame's curve holds (the inner points of ten cubic segments).
+constexpr unsigned MAX_CURVE_POINTS = 58;
+
 struct Header {
     unsigned keyFrameCount = 0;
     unsigned valueCount = 0;

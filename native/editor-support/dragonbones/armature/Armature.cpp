@@ -17,6 +17,9 @@
 namespace dragonBones {
 
 void Armature::_onClear() {
+    if (_dragonBones != nullptr) {
+        _dragonBones->_forgetEventsOf(this);
+    }
     if (_clock != nullptr) {
         WorldClock* clock = _clock;
         _clock = nullptr;
@@ -173,7 +176,8 @@ void Armature::advanceTime(float passedTime) {
 }
 
 void Armature::render() {
-    if (_armatureData != nullptr && _proxy != nullptr) {
+    // A disposed armature waiting for its pool stays locked and is not drawn any more.
+    if (_armatureData != nullptr && _proxy != nullptr && !_lockUpdate) {
         _proxy->dbRender();
     }
 }

@@ -37,7 +37,11 @@ void Slot::_onClear() {
         }
         disposed.push_back(display);
         if (entry.second == DisplayType::Armature) {
-            static_cast<Armature*>(display)->dispose();
+            auto* child = static_cast<Armature*>(display);
+            if (child->_parent == this) {
+                child->_parent = nullptr;
+            }
+            child->dispose();
         } else if (display != _rawDisplay && display != _meshDisplay) {
             _disposeDisplay(display, true);
         }
@@ -281,6 +285,9 @@ void Slot::update(int cacheFrameIndex) {
     if (_zOrderDirty) {
         _zOrderDirty = false;
         _updateZOrder();
+        if (_armature != nullptr) {
+            _armature->_slotsDirty = true;
+        }
     }
     if (_blendModeDirty) {
         _blendModeDirty = false;

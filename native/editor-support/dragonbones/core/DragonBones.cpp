@@ -47,6 +47,12 @@ DragonBones::~DragonBones() {
     }
     _events.clear();
     _returnObjects();
+    // Armatures that outlive their core must not reach it any more.
+    for (BaseObject* object : BaseObject::getAllObjects()) {
+        if (auto* armature = dynamic_cast<Armature*>(object); armature != nullptr && armature->_dragonBones == this) {
+            armature->_dragonBones = nullptr;
+        }
+    }
     delete _clock;
     _clock = nullptr;
     delete _eventManager;
@@ -75,8 +81,7 @@ void DragonBones::_dispatchEvents() {
     events.swap(_events);
     for (EventObject* event : events) {
         Armature* armature = event->armature;
-        // An armature returned to its pool meanwhile has no proxy any more.
-        if (armature != nullptr && armature->getArmatureData() != nullptr && armature->getProxy() != nullptr) {
+        if (armature != nullptr && armature->getProxy() != nullptr) {
             armature->getProxy()->dispatchDBEvent(event->type, event);
         }
         if (event->type == EventObject::SOUND_EVENT && _eventManager != nullptr) {
@@ -89,6 +94,25 @@ void DragonBones::_dispatchEvents() {
 void DragonBones::bufferEvent(EventObject* value) {
     if (std::find(_events.begin(), _events.end(), value) == _events.end()) {
         _events.push_back(value);
+    }
+}
+
+void DragonBones::_forgetEventsOf(const Armature* armature) {
+    for (auto it = _events.begin(); it != _events.end();) {
+        if ((*it)->armature == armature) {
+            (*it)->returnToPool();
+            it = _events.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DragonBones::_forgetEventsOf(const AnimationState* animationState) {
+    for (EventObject* event : _events) {
+        if (event->animationState == animationState) {
+            event->animationState = nullptr;
+        }
     }
 }
 

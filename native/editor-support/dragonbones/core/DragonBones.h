@@ -86,6 +86,8 @@ enum BinaryOffset {
     FRAME_CURVE_SAMPLES = 3
 };
 
+class Armature;
+class AnimationState;
 class WorldClock;
 class EventObject;
 class IEventDispatcher;
@@ -117,6 +119,10 @@ public:
     void advanceTime(float passedTime);
     void bufferEvent(EventObject* value);
     void bufferObject(BaseObject* object);
+    // An armature or animation state that goes back to its pool takes its queued events along: they would
+    // otherwise reach their listeners with a recycled (or deleted) object.
+    void _forgetEventsOf(const Armature* armature);
+    void _forgetEventsOf(const AnimationState* animationState);
 
     WorldClock* getClock() const { return _clock; }
     IEventDispatcher* getEventManager() const { return _eventManager; }

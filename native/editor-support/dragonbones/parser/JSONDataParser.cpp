@@ -689,7 +689,8 @@ TimelineData* Parse::timeline(const Value& frames, TimelineType type, unsigned t
         records.push_back(static_cast<int16_t>(std::min(position, 32767)));
         const Value* curve = arrayMember(frame, "curve");
         const Value* easing = member(frame, "tweenEasing");
-        if (curve != nullptr && curve->Size() >= 4 && (curve->Size() + 2) % 6 == 0 && curve->Size() <= 64) {
+        if (curve != nullptr && curve->Size() >= 4 && (curve->Size() + 2) % 6 == 0 &&
+            curve->Size() <= timeline::MAX_CURVE_POINTS) {
             records.push_back(static_cast<int16_t>(TweenType::Curve));
             records.push_back(static_cast<int16_t>(curve->Size()));
             for (rapidjson::SizeType i = 0; i < curve->Size(); ++i) {
