@@ -90,3 +90,26 @@ inline const char* kAtlasJson = R"({
 })";
 
 }  // namespace dbtest
+
+namespace dbtest {
+
+// An armature whose slot "holder" shows the armature "inner" (which spins its bone a quarter turn a second), and a
+// second skin that gives "holder" an image instead.
+inline const char* kNestedJson = R"({
+  "name": "nested", "frameRate": 10,
+  "armature": [
+    {"name": "inner", "bone": [{"name": "hub"}], "slot": [{"name": "dot", "parent": "hub"}],
+     "skin": [{"slot": [{"name": "dot", "display": [{"name": "dot"}]}]}],
+     "animation": [{"name": "spin", "duration": 10, "playTimes": 0,
+       "bone": [{"name": "hub", "rotateFrame": [{"duration": 10, "tweenEasing": 0, "rotate": 0}, {"duration": 0, "rotate": 90}]}]}]},
+    {"name": "outer", "bone": [{"name": "base", "transform": {"x": 5}}],
+     "slot": [{"name": "holder", "parent": "base"}, {"name": "other", "parent": "base"}],
+     "skin": [{"name": "", "slot": [
+                {"name": "holder", "display": [{"type": "armature", "name": "inner"}]},
+                {"name": "other", "display": [{"name": "dot"}]}]},
+              {"name": "plain", "slot": [{"name": "holder", "display": [{"name": "dot"}]}]}],
+     "animation": [{"name": "idle", "duration": 10}]}
+  ]
+})";
+
+}  // namespace dbtest
