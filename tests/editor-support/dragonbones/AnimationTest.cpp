@@ -152,10 +152,16 @@ TEST_F(DragonBonesAnimation, SlotTimelinesSetDisplayColourAndDeform) {
     EXPECT_EQ(deform->vertices, last);
     EXPECT_GT(skin->meshUpdates, meshUpdates);
 
-    // The weighted mesh gets one deform pair per vertex-bone pair and the armature's bones of its weights.
+    // The weighted mesh gets one deform pair per vertex-bone pair, in each bone's bind space: vertex 1 moves
+    // (0, 4), which is (0, 4) for the root and (4, 0) for mid bound a quarter turned.
     skin->setDisplayIndex(1);
     ASSERT_NE(skin->getDeformVertices()->verticesData, nullptr);
-    EXPECT_EQ(skin->getDeformVertices()->vertices.size(), 8u);
+    armature->advanceTime(0.0f);
+    const std::vector<float> weighted = {0, 0, 0, 4, 4, 0, 0, 0};
+    ASSERT_EQ(skin->getDeformVertices()->vertices.size(), weighted.size());
+    for (std::size_t i = 0; i < weighted.size(); ++i) {
+        EXPECT_NEAR(skin->getDeformVertices()->vertices[i], weighted[i], 1e-5) << i;
+    }
     ASSERT_EQ(skin->getDeformVertices()->bones.size(), 2u);
     EXPECT_EQ(skin->getDeformVertices()->bones[0], armature->getBone("root"));
     EXPECT_EQ(skin->getDeformVertices()->bones[1], armature->getBone("mid"));

@@ -100,10 +100,15 @@ TEST_F(ParsedChain, WeightsHoldEachPointInItsBonesBindSpace) {
     // Per vertex: its bone count and its bones' indices in the weight's bone list.
     const std::vector<int16_t> perVertex(ints.begin() + w + 4, ints.begin() + w + 4 + 7);
     EXPECT_EQ(perVertex, (std::vector<int16_t>{1, 0, 2, 0, 1, 1, 1}));
-    // (15, 0) under the root bound at x = 10, (60, 0) under root and mid (bound at 60), (60, 10) under mid.
+    // (15, 0) under the root bound at x = 10; (60, 0) under the root and under mid, bound at (60, 0) turned a
+    // quarter; (60, 10) under mid, 10 along its bound x axis.
     const std::size_t f = static_cast<uint16_t>(ints[w + db::WEIGHT_FLOAT_OFFSET]);
     const std::vector<float> points(data->floatArray.begin() + f, data->floatArray.begin() + f + 12);
-    EXPECT_EQ(points, (std::vector<float>{5, 0, 1, 50, 0, 0.25f, 0, 0, 0.75f, 0, 10, 1}));
+    const std::vector<float> expected = {5, 0, 1, 50, 0, 0.25f, 0, 0, 0.75f, 10, 0, 1};
+    ASSERT_EQ(points.size(), expected.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i], expected[i], 1e-5) << i;
+    }
 }
 
 TEST_F(ParsedChain, TimelinesByBoneAndSlot) {

@@ -7,6 +7,7 @@ namespace dbtest {
 // A chain of three bones at 10 frames a second. "move" runs 20 frames: the root translates (linear, then along a
 // curve), the middle bone rotates (linear; the second tween crosses the half turn), the tip scales with a
 // quadratic ease-out of 0.5. "a" holds the middle bone at 60 degrees, "b" at -40 with the root moved 20 along x.
+// "move" also deforms both meshes of "skin"; the weighted one is bound to "mid" turned a quarter.
 // "loop" lasts 10 frames with a frame event and a sound at frame 5.
 inline const char* kChainJson = R"({
   "name": "chain", "version": "5.5", "frameRate": 10,
@@ -38,7 +39,7 @@ inline const char* kChainJson = R"({
           "uvs": [0, 0, 1, 0, 1, 1],
           "triangles": [0, 1, 2],
           "weights": [1, 0, 1, 2, 0, 0.25, 1, 0.75, 1, 1, 1],
-          "bonePose": [0, 1, 0, 0, 1, 10, 0, 1, 1, 0, 0, 1, 60, 0],
+          "bonePose": [0, 1, 0, 0, 1, 10, 0, 1, 0, 1, -1, 0, 60, 0],
           "slotPose": [1, 0, 0, 1, 0, 0]
         }]}
       ]
@@ -66,7 +67,10 @@ inline const char* kChainJson = R"({
        ],
        "deform": [{"name": "cloth", "slot": "skin", "frame": [
          {"duration": 10, "tweenEasing": 0},
-         {"duration": 10, "offset": 2, "vertices": [4, -2]}]}]
+         {"duration": 10, "offset": 2, "vertices": [4, -2]}]},
+         {"name": "weighted", "slot": "skin", "frame": [
+         {"duration": 10, "tweenEasing": 0},
+         {"duration": 10, "offset": 2, "vertices": [0, 4]}]}]
       },
       {"name": "a", "duration": 10, "bone": [{"name": "mid", "rotateFrame": [{"duration": 10, "rotate": 60}]}]},
       {"name": "b", "duration": 10, "bone": [

@@ -110,16 +110,25 @@ void AnimationState::_updateTimelines() {
     if (_armature == nullptr || _animationData == nullptr) {
         return;
     }
+    const DragonBonesData* data = dataOf(_animationData);
     for (Bone* bone : _armature->getBones()) {
         if (!_boneMask.empty() && !containsBoneMask(bone->getName())) {
             continue;
         }
         const auto* timelines = _animationData->getBoneTimelines(bone->getName());
-        if (timelines != nullptr && !timelines->empty()) {
+        if (timelines != nullptr && data != nullptr) {
             BoneTimelines entry;
             entry.bone = bone;
-            entry.timelines.assign(timelines->begin(), timelines->end());
-            _boneTimelines.push_back(std::move(entry));
+            for (const TimelineData* timelineData : *timelines) {
+                Timeline t;
+                t.data = timelineData;
+                if (timeline::readHeader(*data, *timelineData, true, t.header) && t.header.valueCount >= 2) {
+                    entry.timelines.push_back(t);
+                }
+            }
+            if (!entry.timelines.empty()) {
+                _boneTimelines.push_back(std::move(entry));
+            }
         }
     }
     for (Slot* slot : _armature->getSlots()) {
@@ -127,11 +136,22 @@ void AnimationState::_updateTimelines() {
             continue;
         }
         const auto* timelines = _animationData->getSlotTimelines(slot->getName());
-        if (timelines != nullptr && !timelines->empty()) {
+        if (timelines != nullptr && data != nullptr) {
             SlotTimelines entry;
             entry.slot = slot;
-            entry.timelines.assign(timelines->begin(), timelines->end());
-            _slotTimelines.push_back(std::move(entry));
+            for (const TimelineData* timelineData : *timelines) {
+                Timeline t;
+                t.data = timelineData;
+                const bool inFloats = timelineData->type == TimelineType::SlotDeform;
+                const unsigned needed = timelineData->type == TimelineType::SlotColor ? 8
+                                        : timelineData->type == TimelineType::SlotDisplay ? 1 : 0;
+                if (timeline::readHeader(*data, *timelineData, inFloats, t.header) && t.header.valueCount >= needed) {
+                    entry.timelines.push_back(t);
+                }
+            }
+            if (!entry.timelines.empty()) {
+                _slotTimelines.push_back(std::move(entry));
+            }
         }
     }
 }
@@ -470,11 +490,9 @@ void Animation::_blend() {
             }
             const float share = bone->_blendState.blendWeight;
             Transform result;
-            for (const TimelineData* timelineData : entry.timelines) {
-                timeline::Header header;
-                if (!timeline::readHeader(*data, *timelineData, true, header) || header.valueCount < 2) {
-                    continue;
-                }
+            for (const AnimationState::Timeline& t : entry.timelines) {
+                const TimelineData* timelineData = t.data;
+                const timeline::Header& header = t.header;
                 float pair[2] = {0.0f, 0.0f};
                 values.resize(header.valueCount);
                 timeline::sample(*data, header, true, true, frameTime, values.data());
@@ -511,12 +529,9 @@ void Animation::_blend() {
         }
         for (const auto& entry : state->_getSlotTimelines()) {
             Slot* slot = entry.slot;
-            for (const TimelineData* timelineData : entry.timelines) {
-                const bool inFloats = timelineData->type == TimelineType::SlotDeform;
-                timeline::Header header;
-                if (!timeline::readHeader(*data, *timelineData, inFloats, header)) {
-                    continue;
-                }
+            for (const AnimationState::Timeline& t : entry.timelines) {
+                const TimelineData* timelineData = t.data;
+                const timeline::Header& header = t.header;
                 values.resize(header.valueCount);
                 switch (timelineData->type) {
                     case TimelineType::SlotDisplay:

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor-support/dragonbones/animation/TimelineSampler.h"
 #include "editor-support/dragonbones/core/BaseObject.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
 
@@ -101,14 +102,19 @@ public:
     const std::string& getName() const { return name; }
     AnimationData* getAnimationData() const { return _animationData; }
 
-    // The timelines of this state that act on each bone and slot of the armature.
+    // The timelines of this state that act on each bone and slot of the armature, with their headers read (and
+    // checked against the data's arrays) once.
+    struct Timeline {
+        const TimelineData* data = nullptr;
+        timeline::Header header;
+    };
     struct BoneTimelines {
         Bone* bone = nullptr;
-        std::vector<const TimelineData*> timelines;
+        std::vector<Timeline> timelines;
     };
     struct SlotTimelines {
         Slot* slot = nullptr;
-        std::vector<const TimelineData*> timelines;
+        std::vector<Timeline> timelines;
     };
     const std::vector<BoneTimelines>& _getBoneTimelines() const { return _boneTimelines; }
     const std::vector<SlotTimelines>& _getSlotTimelines() const { return _slotTimelines; }

@@ -226,6 +226,7 @@ void Slot::_updateDisplay() {
     const bool dataChanged = _updateDisplayData();
 
     if (_display != previousDisplay) {
+        _onUpdateDisplay();
         if (_display != nullptr) {
             if (previousDisplay == nullptr) {
                 _addDisplay();

@@ -182,9 +182,17 @@ private:
                            bool inFloats, const std::string& owner);
     TimelineData* timelineFromArrays(TimelineType type, unsigned offset, const std::string& owner);
 
+    // What a deform timeline of a weighted mesh needs to take the mesh's offsets into its bones' bind spaces.
+    struct WeightedMesh {
+        Matrix slotPose;
+        std::vector<std::vector<int>> vertexBones;  // per vertex, its bones' indices in bindPoses
+        std::vector<Matrix> inverseBindPoses;
+    };
+
     DragonBonesData* _data;
     float _scale;
     bool _binary;
+    std::map<const MeshDisplayData*, WeightedMesh> _weightedMeshes;
     ArmatureData* _armature = nullptr;
     std::vector<BoneData*> _bonesInDataOrder;
     std::vector<float> _frameValues;  // values of the timeline being built
@@ -233,6 +241,7 @@ bool Parse::armature(const Value& raw) {
     }
     _armature->userData = readUserData(raw);
     _bonesInDataOrder.clear();
+    _weightedMeshes.clear();
 
     if (const Value* bones = arrayMember(raw, "bone")) {
         std::vector<std::pair<BoneData*, std::string>> parents;
@@ -545,6 +554,18 @@ bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
         weight->offset = static_cast<unsigned>(weightOffset);
         for (int boneIndex : weightBones) {
             weight->addBone(_bonesInDataOrder[static_cast<std::size_t>(boneIndex)]);
+        }
+        WeightedMesh& weighted = _weightedMeshes[&mesh];
+        weighted.slotPose = slotPose;
+        for (Matrix pose : bindPoses) {
+            weighted.inverseBindPoses.push_back(pose.invert());
+        }
+        for (const auto& bones : vertexBones) {
+            std::vector<int> indices;
+            for (const auto& entry : bones) {
+                indices.push_back(entry.first);
+            }
+            weighted.vertexBones.push_back(std::move(indices));
         }
         for (unsigned v = 0; v < vertexCount; ++v) {
             float x = 0.0f, y = 0.0f;
@@ -958,23 +979,43 @@ void Parse::animation(const Value& raw) {
                     logError("Animation '" + owner + "' deforms a missing mesh '" + meshName + "'.");
                     continue;
                 }
-                if (mesh->vertices.weight != nullptr) {
+                const unsigned vertexCount =
+                    static_cast<unsigned>(_data->intArray[mesh->vertices.offset + MESH_VERTEX_COUNT]);
+                const auto weighted = _weightedMeshes.find(mesh);
+                if (mesh->vertices.weight != nullptr && weighted == _weightedMeshes.end()) {
                     logError("Animation '" + owner + "' deforms the weighted mesh '" + meshName +
-                             "', which is not supported; timeline skipped.");
+                             "' of another armature; timeline skipped.");
                     continue;
                 }
-                const unsigned count = static_cast<unsigned>(_data->intArray[mesh->vertices.offset + MESH_VERTEX_COUNT]) * 2;
+                // Unweighted meshes take an offset per vertex; weighted ones one per vertex and bone, in the bone's
+                // bind space, as their points are kept.
+                const unsigned count = mesh->vertices.weight != nullptr ? mesh->vertices.weight->count * 2 : vertexCount * 2;
+                std::vector<float> offsets;
                 _frameValues.clear();
                 for (const Value& frame : frames->GetArray()) {
-                    const std::size_t start = _frameValues.size();
-                    _frameValues.resize(start + count, 0.0f);
+                    offsets.assign(static_cast<std::size_t>(vertexCount) * 2, 0.0f);
                     const int offset = std::max(integer(frame, "offset", 0), 0);
                     if (const Value* vertices = arrayMember(frame, "vertices")) {
                         for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
                             const std::size_t at = static_cast<std::size_t>(offset) + i;
-                            if (at < count) {
-                                _frameValues[start + at] = numberAt(*vertices, i) * _scale;
+                            if (at < offsets.size()) {
+                                offsets[at] = numberAt(*vertices, i) * _scale;
                             }
+                        }
+                    }
+                    if (mesh->vertices.weight == nullptr) {
+                        _frameValues.insert(_frameValues.end(), offsets.begin(), offsets.end());
+                        continue;
+                    }
+                    const WeightedMesh& w = weighted->second;
+                    for (unsigned v = 0; v < vertexCount && v < w.vertexBones.size(); ++v) {
+                        float dx = 0.0f, dy = 0.0f;
+                        w.slotPose.transformPoint(offsets[v * 2], offsets[v * 2 + 1], dx, dy, true);
+                        for (int bone : w.vertexBones[v]) {
+                            float lx = 0.0f, ly = 0.0f;
+                            w.inverseBindPoses[static_cast<std::size_t>(bone)].transformPoint(dx, dy, lx, ly, true);
+                            _frameValues.push_back(lx);
+                            _frameValues.push_back(ly);
                         }
                     }
                 }
