@@ -117,3 +117,27 @@ inline const char* kNestedJson = R"({
 })";
 
 }  // namespace dbtest
+
+namespace dbtest {
+
+// The earlier 5.x form of timelines (whole transforms per bone frame, display index and colour per slot frame)
+// and a draw-order timeline over three slots.
+inline const char* kEarlierFormJson = R"({
+  "name": "earlier", "frameRate": 10,
+  "armature": [{"name": "earlier",
+    "bone": [{"name": "root"}, {"name": "arm", "parent": "root", "transform": {"x": 10}}],
+    "slot": [{"name": "a", "parent": "root"}, {"name": "b", "parent": "root"}, {"name": "c", "parent": "arm"}],
+    "skin": [{"slot": [{"name": "c", "display": [{"name": "x"}, {"name": "y"}]}]}],
+    "animation": [{"name": "old", "duration": 10,
+      "bone": [{"name": "arm", "frame": [
+        {"duration": 10, "tweenEasing": 0, "transform": {"x": 2, "skX": 0, "skY": 0, "scX": 1}},
+        {"duration": 0, "transform": {"x": 6, "y": 4, "skX": 90, "skY": 90, "scX": 3}}]}],
+      "slot": [{"name": "c", "frame": [
+        {"duration": 5, "displayIndex": 0, "tweenEasing": 0, "color": {"aM": 100}},
+        {"duration": 5, "displayIndex": 1, "color": {"aM": 0}}]}],
+      "zOrder": {"frame": [{"duration": 5}, {"duration": 5, "zOrder": [0, 2]}]}
+    }]
+  }]
+})";
+
+}  // namespace dbtest

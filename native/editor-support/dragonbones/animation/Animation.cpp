@@ -77,6 +77,7 @@ void AnimationState::_onClear() {
     _boneMask.clear();
     _boneTimelines.clear();
     _slotTimelines.clear();
+    _hasZOrder = false;
 }
 
 void AnimationState::init(Armature* armature, AnimationData* animationData, const AnimationConfig& config) {
@@ -111,6 +112,9 @@ void AnimationState::_updateTimelines() {
         return;
     }
     const DragonBonesData* data = dataOf(_animationData);
+    _hasZOrder = data != nullptr && _animationData->zOrderTimeline != nullptr &&
+                 timeline::readHeader(*data, *_animationData->zOrderTimeline, false, _zOrderHeader) &&
+                 _zOrderHeader.valueCount == _armature->getSlots().size();
     for (Bone* bone : _armature->getBones()) {
         if (!_boneMask.empty() && !containsBoneMask(bone->getName())) {
             continue;
@@ -526,6 +530,19 @@ void Animation::_blend() {
 
         if (!state->displayControl) {
             continue;
+        }
+        if (const timeline::Header* zOrder = state->_getZOrderHeader()) {
+            // Positions by the slots' data order.
+            values.resize(zOrder->valueCount);
+            timeline::sample(*data, *zOrder, false, false, frameTime, values.data());
+            const auto& slotDatas = _armature->getArmatureData()->sortedSlots;
+            for (Slot* slot : _armature->getSlots()) {
+                const auto at = std::find(slotDatas.begin(), slotDatas.end(), slot->getSlotData());
+                const auto index = static_cast<std::size_t>(at - slotDatas.begin());
+                if (at != slotDatas.end() && index < values.size()) {
+                    slot->_setZorder(static_cast<int>(values[index]));
+                }
+            }
         }
         for (const auto& entry : state->_getSlotTimelines()) {
             Slot* slot = entry.slot;

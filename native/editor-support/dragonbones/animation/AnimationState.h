@@ -118,6 +118,7 @@ public:
     };
     const std::vector<BoneTimelines>& _getBoneTimelines() const { return _boneTimelines; }
     const std::vector<SlotTimelines>& _getSlotTimelines() const { return _slotTimelines; }
+    const timeline::Header* _getZOrderHeader() const { return _hasZOrder ? &_zOrderHeader : nullptr; }
     // The time at which to sample the timelines, in seconds from the animation's start.
     float _getAnimationTime() const { return _position + _currentTime; }
 
@@ -135,6 +136,8 @@ private:
     std::vector<std::string> _boneMask;
     std::vector<BoneTimelines> _boneTimelines;
     std::vector<SlotTimelines> _slotTimelines;
+    bool _hasZOrder = false;
+    timeline::Header _zOrderHeader;
 };
 
 }  // namespace dragonBones

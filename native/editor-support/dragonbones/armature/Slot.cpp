@@ -286,9 +286,6 @@ void Slot::update(int cacheFrameIndex) {
     if (_zOrderDirty) {
         _zOrderDirty = false;
         _updateZOrder();
-        if (_armature != nullptr) {
-            _armature->_slotsDirty = true;
-        }
     }
     if (_blendModeDirty) {
         _blendModeDirty = false;
@@ -351,6 +348,17 @@ bool Slot::containsPoint(float x, float y) {
     float localY = 0.0f;
     inverse.transformPoint(x, y, localX, localY);
     return _boundingBoxData->containsPoint(localX, localY);
+}
+
+bool Slot::_setZorder(int value) {
+    if (_zOrder != value) {
+        _zOrder = value;
+        _zOrderDirty = true;
+        if (_armature != nullptr) {
+            _armature->_slotsDirty = true;
+        }
+    }
+    return true;
 }
 
 bool Slot::_setDisplayIndex(int value, bool isAnimation) {

@@ -103,13 +103,8 @@ public:
         _displayDirty = true;
         _transformDirty = true;
     }
-    bool _setZorder(int value) {
-        if (_zOrder != value) {
-            _zOrder = value;
-            _zOrderDirty = true;
-        }
-        return true;
-    }
+    // Moves the slot in its armature's draw order, which is sorted again before the next slot update.
+    bool _setZorder(int value);
     bool _setDisplayIndex(int value, bool isAnimation = false);
     bool _setColor(const ColorTransform& value);
     bool _setDisplayList(const DisplayList& value);

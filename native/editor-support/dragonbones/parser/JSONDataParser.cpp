@@ -160,6 +160,21 @@ UserData* readUserData(const Value& object) {
     return data;
 }
 
+// Angles of a rotate timeline accumulate so that each tween takes the short way round, or turns the given number
+// of times clockwise (positive) or anticlockwise (negative).
+float accumulateRotation(float previous, float rotation, int clockwise) {
+    rotation = previous + Transform::normalizeRadian(rotation - previous);
+    if (clockwise > 0 && rotation < previous) {
+        rotation += Transform::PI_D;
+    } else if (clockwise < 0 && rotation > previous) {
+        rotation -= Transform::PI_D;
+    }
+    if (clockwise != 0) {
+        rotation += Transform::PI_D * static_cast<float>(clockwise > 0 ? clockwise - 1 : clockwise + 1);
+    }
+    return rotation;
+}
+
 // One parse: the data being filled and the armature whose parts are being read.
 class Parse {
 public:
@@ -766,9 +781,10 @@ TimelineData* Parse::timelineFromArrays(TimelineType type, unsigned offset, cons
     probe.type = type;
     probe.offset = offset;
     timeline::Header header;
-    const bool inFloats = type != TimelineType::SlotDisplay && type != TimelineType::SlotColor;
+    const bool inFloats = type != TimelineType::SlotDisplay && type != TimelineType::SlotColor &&
+                          type != TimelineType::ZOrder;
     const unsigned needed = type == TimelineType::SlotDisplay ? 1 : type == TimelineType::SlotColor ? 8
-                            : type == TimelineType::SlotDeform ? 0 : 2;
+                            : type == TimelineType::SlotDeform || type == TimelineType::ZOrder ? 0 : 2;
     if (!timeline::readHeader(*_data, probe, inFloats, header) || header.valueCount < needed) {
         logError("A timeline of '" + owner + "' lies past the data's arrays; timeline skipped.");
         return nullptr;
@@ -869,6 +885,20 @@ void Parse::animation(const Value& raw) {
         };
         timelines("bone", true);
         timelines("slot", false);
+        const float zOrder = number(raw, "zOrder", -1.0f);
+        if (zOrder >= 0.0f && zOrder < 65536.0f) {
+            TimelineData* t = timelineFromArrays(TimelineType::ZOrder, static_cast<unsigned>(zOrder), owner);
+            if (t != nullptr) {
+                timeline::Header header;
+                timeline::readHeader(*_data, *t, false, header);
+                if (header.valueCount != _armature->sortedSlots.size()) {
+                    logError("Animation '" + owner + "' has a draw order that does not fit its slots; timeline skipped.");
+                    t->returnToPool();
+                    t = nullptr;
+                }
+            }
+            animationData->zOrderTimeline = t;
+        }
     } else {
         if (const Value* bones = arrayMember(raw, "bone")) {
             for (const Value& entry : bones->GetArray()) {
@@ -888,27 +918,17 @@ void Parse::animation(const Value& raw) {
                     }
                 }
                 if (const Value* frames = arrayMember(entry, "rotateFrame")) {
-                    // Angles accumulate so that each tween takes the short way round, or turns the given number of
-                    // times clockwise (positive) or anticlockwise (negative).
                     _frameValues.clear();
                     float previous = 0.0f;
+                    int clockwise = 0;
                     bool first = true;
                     for (const Value& frame : frames->GetArray()) {
                         float rotation = number(frame, "rotate", 0.0f) * Transform::DEG_RAD;
-                        const int clockwise = integer(frame, "clockwise", 0);
                         if (!first) {
-                            if (clockwise == 0) {
-                                rotation = previous + Transform::normalizeRadian(rotation - previous);
-                            } else {
-                                rotation = previous + Transform::normalizeRadian(rotation - previous);
-                                if (clockwise > 0 && rotation < previous) {
-                                    rotation += Transform::PI_D;
-                                } else if (clockwise < 0 && rotation > previous) {
-                                    rotation -= Transform::PI_D;
-                                }
-                                rotation += Transform::PI_D * static_cast<float>(clockwise > 0 ? clockwise - 1 : clockwise + 1);
-                            }
+                            rotation = accumulateRotation(previous, rotation, clockwise);
                         }
+                        // A frame's turns apply to its tween, towards the next frame.
+                        clockwise = integer(frame, "clockwise", 0);
                         first = false;
                         previous = rotation;
                         _frameValues.push_back(rotation);
@@ -926,6 +946,36 @@ void Parse::animation(const Value& raw) {
                     }
                     if (TimelineData* t = timeline(*frames, TimelineType::BoneScale, 0, 2, true, name)) {
                         animationData->addBoneTimeline(name, t);
+                    }
+                }
+                // The earlier 5.x form: one list of whole transforms, read as the three timelines.
+                if (const Value* frames = arrayMember(entry, "frame")) {
+                    std::vector<Transform> poses;
+                    float previous = 0.0f;
+                    int turns = 0;
+                    for (const Value& frame : frames->GetArray()) {
+                        Transform pose;
+                        if (const Value* transform = member(frame, "transform")) {
+                            readTransform(*transform, pose, _scale);
+                        }
+                        if (!poses.empty()) {
+                            pose.rotation = accumulateRotation(previous, pose.rotation, turns);
+                        }
+                        turns = integer(frame, "tweenRotate", 0);
+                        previous = pose.rotation;
+                        poses.push_back(pose);
+                    }
+                    const std::pair<TimelineType, int> parts[] = {
+                        {TimelineType::BoneTranslate, 0}, {TimelineType::BoneRotate, 1}, {TimelineType::BoneScale, 2}};
+                    for (const auto& [type, part] : parts) {
+                        _frameValues.clear();
+                        for (const Transform& pose : poses) {
+                            _frameValues.push_back(part == 0 ? pose.x : part == 1 ? pose.rotation : pose.scaleX);
+                            _frameValues.push_back(part == 0 ? pose.y : part == 1 ? pose.skew : pose.scaleY);
+                        }
+                        if (TimelineData* t = timeline(*frames, type, 0, 2, true, name)) {
+                            animationData->addBoneTimeline(name, t);
+                        }
                     }
                 }
             }
@@ -963,6 +1013,96 @@ void Parse::animation(const Value& raw) {
                         animationData->addSlotTimeline(name, t);
                     }
                 }
+                // The earlier 5.x form: display index and colour in one frame list.
+                if (const Value* frames = arrayMember(entry, "frame")) {
+                    _frameValues.clear();
+                    for (const Value& frame : frames->GetArray()) {
+                        _frameValues.push_back(static_cast<float>(integer(frame, "displayIndex", 0)));
+                    }
+                    if (TimelineData* t = timeline(*frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
+                        animationData->addSlotTimeline(name, t);
+                    }
+                    _frameValues.clear();
+                    bool coloured = false;
+                    for (const Value& frame : frames->GetArray()) {
+                        ColorTransform color;
+                        if (const Value* value = member(frame, "color")) {
+                            readColor(*value, color);
+                            coloured = true;
+                        }
+                        const float values[8] = {color.alphaMultiplier * 100.0f, color.redMultiplier * 100.0f,
+                                                 color.greenMultiplier * 100.0f, color.blueMultiplier * 100.0f,
+                                                 static_cast<float>(color.alphaOffset), static_cast<float>(color.redOffset),
+                                                 static_cast<float>(color.greenOffset), static_cast<float>(color.blueOffset)};
+                        _frameValues.insert(_frameValues.end(), values, values + 8);
+                    }
+                    if (coloured) {
+                        if (TimelineData* t = timeline(*frames, TimelineType::SlotColor, 0, 8, false, name)) {
+                            animationData->addSlotTimeline(name, t);
+                        }
+                    }
+                }
+            }
+        }
+        // Draw order: each key frame lists (slot index, offset) moves from the data's order; the timeline keeps
+        // the resulting draw position of every slot.
+        if (const Value* zOrder = member(raw, "zOrder")) {
+            const Value* frames = arrayMember(*zOrder, "frame");
+            const std::size_t slotCount = _armature->sortedSlots.size();
+            if (frames != nullptr && slotCount > 0 && slotCount <= 1024) {
+                _frameValues.clear();
+                for (const Value& frame : frames->GetArray()) {
+                    std::vector<int> positions(slotCount);
+                    for (std::size_t i = 0; i < slotCount; ++i) {
+                        positions[i] = static_cast<int>(i);
+                    }
+                    const Value* moves = arrayMember(frame, "zOrder");
+                    if (moves != nullptr && moves->Size() >= 2) {
+                        std::vector<int> order(slotCount, -1);  // slot index at each draw position
+                        std::vector<int> unchanged;
+                        std::size_t original = 0;
+                        bool valid = true;
+                        for (rapidjson::SizeType i = 0; i + 1 < moves->Size() && valid; i += 2) {
+                            const float slotIndex = numberAt(*moves, i);
+                            const float offset = numberAt(*moves, i + 1);
+                            if (!(slotIndex >= static_cast<float>(original) && slotIndex < static_cast<float>(slotCount))) {
+                                valid = false;
+                                break;
+                            }
+                            while (original < static_cast<std::size_t>(slotIndex)) {
+                                unchanged.push_back(static_cast<int>(original++));
+                            }
+                            const float target = static_cast<float>(original) + offset;
+                            if (!(target >= 0.0f && target < static_cast<float>(slotCount)) ||
+                                order[static_cast<std::size_t>(target)] != -1) {
+                                valid = false;
+                                break;
+                            }
+                            order[static_cast<std::size_t>(target)] = static_cast<int>(original++);
+                        }
+                        while (valid && original < slotCount) {
+                            unchanged.push_back(static_cast<int>(original++));
+                        }
+                        if (valid) {
+                            for (std::size_t p = slotCount; p-- > 0;) {
+                                if (order[p] == -1) {
+                                    order[p] = unchanged.back();
+                                    unchanged.pop_back();
+                                }
+                            }
+                            for (std::size_t p = 0; p < slotCount; ++p) {
+                                positions[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
+                            }
+                        } else {
+                            logError("Animation '" + owner + "' has a draw order that does not fit its slots.");
+                        }
+                    }
+                    for (int position : positions) {
+                        _frameValues.push_back(static_cast<float>(position));
+                    }
+                }
+                animationData->zOrderTimeline = timeline(*frames, TimelineType::ZOrder, 0,
+                                                         static_cast<unsigned>(slotCount), false, owner);
             }
         }
         for (const char* key : {"deform", "ffd"}) {
