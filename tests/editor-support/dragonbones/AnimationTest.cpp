@@ -131,6 +131,9 @@ TEST_F(DragonBonesAnimation, SlotTimelinesSetDisplayColourAndDeform) {
     EXPECT_EQ(hand->getDisplayIndex(), 1) << "the slot's own display index before any display timeline";
     EXPECT_FLOAT_EQ(body->lastColor.alphaMultiplier, 0.5f) << "the slot's colour from its data";
     EXPECT_EQ(hand->getBlendMode(), db::BlendMode::Add);
+    ASSERT_NE(skin->getDeformVertices(), nullptr);
+    EXPECT_NE(skin->getDeformVertices()->verticesData, nullptr);
+    EXPECT_TRUE(skin->getDeformVertices()->vertices.empty()) << "no deform values before a deform timeline";
 
     armature->getAnimation()->play("move");
     armature->advanceTime(0.5f);  // frame 5
@@ -165,6 +168,13 @@ TEST_F(DragonBonesAnimation, SlotTimelinesSetDisplayColourAndDeform) {
     ASSERT_EQ(skin->getDeformVertices()->bones.size(), 2u);
     EXPECT_EQ(skin->getDeformVertices()->bones[0], armature->getBone("root"));
     EXPECT_EQ(skin->getDeformVertices()->bones[1], armature->getBone("mid"));
+
+    // An animation without deform timelines gives the mesh its own shape back.
+    const int before = skin->meshUpdates;
+    armature->getAnimation()->play("a");
+    armature->advanceTime(0.1f);
+    EXPECT_EQ(skin->getDeformVertices()->vertices, std::vector<float>(8, 0.0f));
+    EXPECT_GT(skin->meshUpdates, before);
 }
 
 TEST_F(DragonBonesAnimation, PlayTimesTwoLoopsThenCompletes) {

@@ -66,3 +66,31 @@ TEST(DragonBonesNested, ReplacedAnimationsAndFlip) {
     outer->dispose();
     factory.getDragonBones()->advanceTime(0.0f);
 }
+
+TEST(DragonBonesNested, ArmaturesThatShowThemselvesStopThere) {
+    // "self" shows itself; "ping" and "pong" show each other.
+    const char* json = R"({"name": "loops", "armature": [
+      {"name": "self", "bone": [{"name": "b"}], "slot": [{"name": "s", "parent": "b"}],
+       "skin": [{"slot": [{"name": "s", "display": [{"type": "armature", "name": "self"}]}]}]},
+      {"name": "ping", "bone": [{"name": "b"}], "slot": [{"name": "s", "parent": "b"}],
+       "skin": [{"slot": [{"name": "s", "display": [{"type": "armature", "name": "pong"}]}]}]},
+      {"name": "pong", "bone": [{"name": "b"}], "slot": [{"name": "s", "parent": "b"}],
+       "skin": [{"slot": [{"name": "s", "display": [{"type": "armature", "name": "ping"}]}]}]}]})";
+    dbtest::TestFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(json), nullptr);
+    dbtest::ErrorLines errors;
+    db::Armature* self = factory.buildArmature("self");
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->getSlot("s")->getChildArmature(), nullptr);
+    EXPECT_TRUE(errors.contains("'self' would show itself")) << errors.all();
+
+    db::Armature* ping = factory.buildArmature("ping");
+    ASSERT_NE(ping, nullptr);
+    db::Armature* pong = ping->getSlot("s")->getChildArmature();
+    ASSERT_NE(pong, nullptr);
+    EXPECT_EQ(pong->getName(), "pong");
+    EXPECT_EQ(pong->getSlot("s")->getChildArmature(), nullptr) << "the loop stops at the second level";
+    self->dispose();
+    ping->dispose();
+    factory.getDragonBones()->advanceTime(0.0f);
+}

@@ -478,6 +478,7 @@ void Animation::_blend() {
         bone->_transformDirty = true;
     }
     std::vector<float> values;
+    std::vector<DeformVertices*> deformed;
     for (AnimationState* state : _animationStates) {
         const AnimationData* animationData = state->_animationData;
         const DragonBonesData* data = dataOf(animationData);
@@ -576,9 +577,13 @@ void Animation::_blend() {
                         DeformVertices* deform = slot->getDeformVertices();
                         if (deform == nullptr || deform->verticesData == nullptr ||
                             deform->verticesData->offset != header.target ||
-                            deform->vertices.size() != header.valueCount) {
+                            deform->deformCount() != header.valueCount) {
                             break;
                         }
+                        if (deform->vertices.size() != header.valueCount) {
+                            deform->vertices.assign(header.valueCount, 0.0f);
+                        }
+                        deformed.push_back(deform);
                         timeline::sample(*data, header, true, true, frameTime, values.data());
                         if (!std::equal(values.begin(), values.end(), deform->vertices.begin())) {
                             std::copy(values.begin(), values.end(), deform->vertices.begin());
@@ -590,6 +595,18 @@ void Animation::_blend() {
                         break;
                 }
             }
+        }
+    }
+    // Meshes that no deform timeline reached this time return to their shapes.
+    for (Slot* slot : _armature->getSlots()) {
+        DeformVertices* deform = slot->getDeformVertices();
+        if (deform == nullptr || deform->vertices.empty() ||
+            std::find(deformed.begin(), deformed.end(), deform) != deformed.end()) {
+            continue;
+        }
+        if (std::any_of(deform->vertices.begin(), deform->vertices.end(), [](float v) { return v != 0.0f; })) {
+            std::fill(deform->vertices.begin(), deform->vertices.end(), 0.0f);
+            deform->verticesDirty = true;
         }
     }
 }

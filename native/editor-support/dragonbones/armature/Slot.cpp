@@ -22,6 +22,20 @@ bool DeformVertices::isBonesUpdate() const {
     return false;
 }
 
+std::size_t DeformVertices::deformCount() const {
+    if (verticesData == nullptr) {
+        return 0;
+    }
+    if (verticesData->weight != nullptr) {
+        return static_cast<std::size_t>(verticesData->weight->count) * 2;
+    }
+    const DragonBonesData* data = verticesData->data;
+    if (data == nullptr || verticesData->offset + MESH_VERTEX_COUNT >= data->intArray.size()) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::max<int>(0, data->intArray[verticesData->offset + MESH_VERTEX_COUNT])) * 2;
+}
+
 Slot::~Slot() {
     // The engine's part is gone by now: let go of the runtime's objects without calling its hooks.
     delete _deformVertices;
@@ -164,22 +178,15 @@ bool Slot::_updateDisplayData() {
             _deformVertices = new DeformVertices();
         }
         if (_deformVertices->verticesData != verticesData) {
+            // The deform values come with the first deform timeline that reaches the mesh.
             _deformVertices->clear();
             _deformVertices->verticesData = verticesData;
-            std::size_t count = 0;
             if (verticesData->weight != nullptr) {
-                count = static_cast<std::size_t>(verticesData->weight->count) * 2;
                 for (const BoneData* boneData : verticesData->weight->bones) {
                     _deformVertices->bones.push_back(
                         boneData != nullptr && _armature != nullptr ? _armature->getBone(boneData->name) : nullptr);
                 }
-            } else if (verticesData->data != nullptr &&
-                       verticesData->offset + MESH_VERTEX_COUNT < verticesData->data->intArray.size()) {
-                count = static_cast<std::size_t>(
-                            std::max<int>(0, verticesData->data->intArray[verticesData->offset + MESH_VERTEX_COUNT])) *
-                        2;
             }
-            _deformVertices->vertices.assign(count, 0.0f);
             _deformVertices->verticesDirty = true;
         }
     } else if (_deformVertices != nullptr) {

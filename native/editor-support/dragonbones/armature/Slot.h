@@ -35,6 +35,8 @@ public:
     }
     // Whether a bone of the weights moved since the last mesh update.
     bool isBonesUpdate() const;
+    // How many deform values the mesh takes: two per vertex, or two per vertex-bone pair of a weighted mesh.
+    std::size_t deformCount() const;
 };
 
 // A slot of an armature: one of its displays (an image, a mesh, a child armature) at a time, placed by its parent

@@ -287,12 +287,18 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
         logError("No armature data: " + armatureName + ", " + dragonBonesName);
         return nullptr;
     }
+    if (std::find(_building.begin(), _building.end(), dataPackage.armature) != _building.end()) {
+        logError("Armature '" + armatureName + "' would show itself as its own child armature; not built.");
+        return nullptr;
+    }
     Armature* armature = _buildArmature(dataPackage);
     if (armature == nullptr) {
         return nullptr;
     }
+    _building.push_back(dataPackage.armature);
     _buildBones(dataPackage, armature);
     _buildSlots(dataPackage, armature);
+    _building.pop_back();
     armature->invalidUpdate("", true);
     armature->advanceTime(0.0f);
     return armature;

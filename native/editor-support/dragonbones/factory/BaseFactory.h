@@ -95,6 +95,8 @@ protected:
     std::map<std::string, std::vector<TextureAtlasData*>> _textureAtlasDataMap;
     DragonBones* _dragonBones = nullptr;
     DataParser* _dataParser = nullptr;
+    // The armatures being built, outermost first: one that shows itself, directly or through others, stops there.
+    std::vector<const ArmatureData*> _building;
 
     virtual bool _isSupportMesh() const { return true; }
     virtual TextureData* _getTextureData(const std::string& textureAtlasName, const std::string& textureName) const;
