@@ -1,6 +1,7 @@
 #include "editor-support/dragonbones/core/BaseObject.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace dragonBones {
 
@@ -35,10 +36,11 @@ BaseObject::BaseObject() : hashCode(state().nextHashCode++) {
 }
 
 BaseObject::~BaseObject() {
+    // Objects mostly go in the reverse order of their making: search from the end.
     auto& all = state().allObjects;
-    const auto it = std::find(all.begin(), all.end(), this);
-    if (it != all.end()) {
-        all.erase(it);
+    const auto it = std::find(all.rbegin(), all.rend(), this);
+    if (it != all.rend()) {
+        all.erase(std::next(it).base());
     }
 }
 
