@@ -62,9 +62,9 @@ DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* rawData, std
         logError("DragonBones binary data is truncated.");
         return nullptr;
     }
-    const std::uint32_t version = readUint32(rawData + 4);
-    if (version != FORMAT_VERSION) {
-        logError("DragonBones binary data has the unsupported version " + std::to_string(version) + ".");
+    const unsigned major = static_cast<unsigned char>(rawData[4]);
+    if (major != FORMAT_MAJOR_VERSION) {
+        logError("DragonBones binary data has the unsupported version " + std::to_string(major) + ".");
         return nullptr;
     }
     const std::uint32_t jsonLength = readUint32(rawData + 8);
