@@ -124,6 +124,16 @@ const Case kCases[] = {
                                  "triangles": [0, 1, 3]})");
      },
      Outcome::DisplaySkipped, "triangle index past its vertices"},
+    {"JSON mesh past what 16-bit counts hold",
+     [] {
+         std::string triangles;
+         for (int i = 0; i < 11000; ++i) {
+             triangles += std::string(i == 0 ? "" : ",") + "0,1,2";
+         }
+         return jsonWithMesh((R"({"type": "mesh", "name": "m", "vertices": [0, 0, 1, 0, 0, 1], "uvs": [0, 0, 1, 0, 0, 1],
+                                  "triangles": [)" + triangles + "]}").c_str());
+     },
+     Outcome::DisplaySkipped, "is too large"},
     {"JSON uvs shorter than the vertices",
      [] {
          return jsonWithMesh(R"({"type": "mesh", "name": "m", "vertices": [0, 0, 1, 0, 0, 1], "uvs": [0, 0],

@@ -530,7 +530,9 @@ bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
     auto& floats = _data->floatArray;
     const std::size_t intOffset = ints.size();
     const std::size_t floatOffset = floats.size();
-    if (intOffset + 4 + triangleCount * 3 > 32767 || floatOffset > 65535) {
+    // The mesh's offset names it in deform timelines (16 bits), its float offset is kept in an int (16 bits,
+    // read unsigned) and so is its weight offset (signed, -1 for none).
+    if (intOffset > 65535 || floatOffset > 65535) {
         logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
         return false;
     }
