@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "editor-support/dragonbones/animation/TimelineSampler.h"
 #include "editor-support/dragonbones/armature/Armature.h"
@@ -26,7 +27,7 @@ bool wantsEvent(Armature* armature, const char* type) {
     if (armature == nullptr || armature->_dragonBones == nullptr) {
         return false;
     }
-    if (std::string(type) == EventObject::SOUND_EVENT) {
+    if (std::strcmp(type, EventObject::SOUND_EVENT) == 0) {
         return true;
     }
     return armature->getProxy() != nullptr && armature->getProxy()->hasDBEventListener(type);
