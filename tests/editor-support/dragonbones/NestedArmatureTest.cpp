@@ -94,3 +94,32 @@ TEST(DragonBonesNested, ArmaturesThatShowThemselvesStopThere) {
     ping->dispose();
     factory.getDragonBones()->advanceTime(0.0f);
 }
+
+TEST(DragonBonesNested, BoundingBoxesFollowTheirBones) {
+    const char* json = R"({"name": "boxes", "frameRate": 10, "armature": [{"name": "boxes",
+      "bone": [{"name": "b", "transform": {"x": 100}}],
+      "slot": [{"name": "box", "parent": "b"}, {"name": "round", "parent": "b"}],
+      "skin": [{"slot": [
+        {"name": "box", "display": [{"type": "boundingBox", "subType": "rectangle", "name": "r", "width": 20, "height": 10}]},
+        {"name": "round", "display": [{"type": "boundingBox", "subType": "polygon", "name": "p",
+                                       "vertices": [0, -40, 10, -30, 0, -20]}]}]}],
+      "animation": [{"name": "slide", "duration": 10,
+        "bone": [{"name": "b", "translateFrame": [{"duration": 10, "x": 50}]}]}]}]})";
+    dbtest::TestFactory factory;
+    ASSERT_NE(factory.parseDragonBonesData(json), nullptr);
+    db::Armature* armature = factory.buildArmature("boxes");
+    ASSERT_NE(armature, nullptr);
+    db::Slot* box = armature->getSlot("box");
+    ASSERT_NE(box->getBoundingBoxData(), nullptr);
+    EXPECT_EQ(armature->containsPoint(105, 2), box);
+    EXPECT_EQ(armature->containsPoint(130, 0), nullptr);
+    EXPECT_EQ(armature->containsPoint(103, -30), armature->getSlot("round"));
+    EXPECT_EQ(armature->containsPoint(109, -38), nullptr) << "outside the polygon's slanted edge";
+
+    armature->getAnimation()->play("slide");
+    armature->advanceTime(0.1f);
+    EXPECT_EQ(armature->containsPoint(155, 0), box);
+    EXPECT_EQ(armature->containsPoint(105, 2), nullptr);
+    armature->dispose();
+    factory.getDragonBones()->advanceTime(0.0f);
+}

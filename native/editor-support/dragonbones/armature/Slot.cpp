@@ -348,7 +348,8 @@ bool Slot::containsPoint(float x, float y) {
     if (_boundingBoxData == nullptr) {
         return false;
     }
-    updateTransformAndMatrix();
+    // A slot that shows only a bounding box has no display, so its updates leave its matrix behind its bone.
+    _updateGlobalTransformMatrix();
     Matrix inverse = globalTransformMatrix;
     inverse.invert();
     float localX = 0.0f;
