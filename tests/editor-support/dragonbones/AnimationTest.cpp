@@ -298,3 +298,25 @@ TEST_F(DragonBonesAnimation, BoneMaskLimitsAStateToABranch) {
     expectGlobal(armature, "root", expected[0], "masked");
     expectGlobal(armature, "tip", expected[2], "masked");
 }
+
+TEST_F(DragonBonesAnimation, HigherLayersLeaveTheirUnusedWeightToLowerOnes) {
+    db::Animation* animation = armature->getAnimation();
+    animation->reset();  // without the default animation
+    db::AnimationState* below = animation->fadeIn("b", 0.0f, -1, 0, "", db::AnimationFadeOutMode::All);
+    db::AnimationState* above = animation->fadeIn("a", 0.0f, -1, 1, "", db::AnimationFadeOutMode::None);
+    ASSERT_NE(below, nullptr);
+    ASSERT_NE(above, nullptr);
+    above->weight = 0.5f;
+    armature->advanceTime(0.1f);
+    ASSERT_EQ(animation->getStates().size(), 2u);
+    EXPECT_EQ(animation->getStates()[0], above) << "higher layers first";
+    // "mid": half of layer 1's 60 degrees, then layer 0's -40 with the half left; "root": only layer 0 moves it.
+    Pose root, mid, tip;
+    root.x = 20.0;
+    mid.rotation = (0.5 * 60.0 + 0.5 * -40.0) * kDeg;
+    const auto expected = chainGlobals(root, mid, tip);
+    expectGlobal(armature, "root", expected[0], "two layers");
+    expectGlobal(armature, "mid", expected[1], "two layers");
+    EXPECT_EQ(armature->getBone("mid")->_blendState.layer, 0);
+    EXPECT_FLOAT_EQ(armature->getBone("mid")->_blendState.blendWeight, 0.5f);
+}
