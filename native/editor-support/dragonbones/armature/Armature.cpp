@@ -1,6 +1,7 @@
 #include "editor-support/dragonbones/armature/Armature.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor-support/dragonbones/animation/Animation.h"
 #include "editor-support/dragonbones/animation/WorldClock.h"
@@ -159,8 +160,17 @@ void Armature::advanceTime(float passedTime) {
     if (_slotsDirty) {
         _sortSlots();
     }
+    if (!_armatureData->constraints.empty()) {
+        // Constraints turn the posed matrices: every bone is posed afresh before they apply again.
+        for (Bone* bone : _bones) {
+            bone->invalidUpdate();
+        }
+    }
     for (Bone* bone : _bones) {
         bone->update(-1);
+    }
+    if (!_armatureData->constraints.empty()) {
+        _updateConstraints();
     }
     for (Slot* slot : _slots) {
         slot->update(-1);
@@ -172,6 +182,92 @@ void Armature::advanceTime(float passedTime) {
     _lockUpdate = false;
     if (_proxy != nullptr) {
         _proxy->dbUpdate();
+    }
+}
+
+namespace {
+
+// Turns a global matrix's axes by angle about its origin.
+void rotate(Matrix& m, float angle) {
+    const float cos = std::cos(angle);
+    const float sin = std::sin(angle);
+    const float a = cos * m.a - sin * m.b;
+    const float b = sin * m.a + cos * m.b;
+    const float c = cos * m.c - sin * m.d;
+    const float d = sin * m.c + cos * m.d;
+    m.a = a;
+    m.b = b;
+    m.c = c;
+    m.d = d;
+}
+
+// Turns the bone so that its x axis points at (x, y), by the weight's share of the turn.
+void aim(Bone* bone, float x, float y, float weight) {
+    Matrix& m = bone->globalTransformMatrix;
+    if (x == m.tx && y == m.ty) {
+        return;
+    }
+    const float wanted = std::atan2(y - m.ty, x - m.tx);
+    rotate(m, Transform::normalizeRadian(wanted - std::atan2(m.b, m.a)) * weight);
+}
+
+}  // namespace
+
+void Armature::_updateConstraints() {
+    // Bones whose matrices a constraint changed; their descendants are placed on them again.
+    std::vector<Bone*> moved;
+    auto follow = [this, &moved]() {
+        for (Bone* bone : _bones) {
+            if (std::find(moved.begin(), moved.end(), bone) == moved.end() && bone->getParent() != nullptr &&
+                std::find(moved.begin(), moved.end(), bone->getParent()) != moved.end()) {
+                bone->_updateGlobalTransformMatrix();
+                bone->_childrenTransformDirty = true;
+                moved.push_back(bone);
+            }
+        }
+    };
+    for (const ConstraintData* constraint : _armatureData->constraints) {
+        moved.clear();
+        Bone* bone = getBone(constraint->bone->name);
+        Bone* root = getBone(constraint->root->name);
+        Bone* target = getBone(constraint->target->name);
+        if (bone == nullptr || root == nullptr || target == nullptr || constraint->weight <= 0.0f) {
+            continue;
+        }
+        const float tx = target->globalTransformMatrix.tx;
+        const float ty = target->globalTransformMatrix.ty;
+        bone->_hasConstraint = true;
+        root->_hasConstraint = true;
+        if (root != bone && bone->getParent() == root) {
+            // Two bones: the law of cosines places the joint, within reach of the target.
+            Matrix& r = root->globalTransformMatrix;
+            const Matrix& b = bone->globalTransformMatrix;
+            const float firstX = b.tx - r.tx;
+            const float firstY = b.ty - r.ty;
+            const float first = std::sqrt(firstX * firstX + firstY * firstY);
+            const float second = bone->getBoneData()->length * std::sqrt(b.a * b.a + b.b * b.b);
+            const float toX = tx - r.tx;
+            const float toY = ty - r.ty;
+            float distance = std::sqrt(toX * toX + toY * toY);
+            if (first > 0.0f && distance > 0.0f) {
+                distance = std::clamp(distance, std::fabs(first - second) + 1e-4f, first + second);
+                const float cosine =
+                    std::clamp((first * first + distance * distance - second * second) / (2.0f * first * distance), -1.0f, 1.0f);
+                const float opening = std::acos(cosine);
+                const float towards = std::atan2(toY, toX);
+                const float wanted = constraint->bendPositive ? towards - opening : towards + opening;
+                rotate(r, Transform::normalizeRadian(wanted - std::atan2(firstY, firstX)) * constraint->weight);
+                root->_childrenTransformDirty = true;
+                moved.push_back(root);
+                bone->_updateGlobalTransformMatrix();
+            }
+        }
+        aim(bone, tx, ty, constraint->weight);
+        bone->_childrenTransformDirty = true;
+        if (std::find(moved.begin(), moved.end(), bone) == moved.end()) {
+            moved.push_back(bone);
+        }
+        follow();
     }
 }
 

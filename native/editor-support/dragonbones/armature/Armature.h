@@ -85,6 +85,7 @@ public:
 
 private:
     void _sortSlots();
+    void _updateConstraints();
 
     std::vector<Bone*> _bones;
     std::vector<Slot*> _slots;

@@ -33,6 +33,8 @@ public:
     // Recomputes the global matrix when this bone or its parent changed.
     void update(int cacheFrameIndex);
     void updateByConstraint();
+    // Recomputes the global matrix from the parent's and this bone's pose.
+    void _updateGlobalTransformMatrix();
     void invalidUpdate() { _transformDirty = true; }
     // Whether value lies below this bone (or is this bone).
     bool contains(const Bone* value) const;
@@ -46,8 +48,6 @@ public:
     void setOffsetMode(int value) { offsetMode = static_cast<OffsetMode>(value); }
 
 private:
-    void _updateGlobalTransformMatrix();
-
     bool _visible = true;
 };
 

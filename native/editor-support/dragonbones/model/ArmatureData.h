@@ -85,6 +85,33 @@ public:
     std::vector<DisplayData*>* getDisplays(const std::string& slotName);
 };
 
+// A constraint between bones: an inverse-kinematics chain of one bone (the bone alone) or two (the bone and its
+// parent, the root) that turns towards a target bone.
+class ConstraintData : public BaseObject {
+    DRAGONBONES_POOLED_CLASS(ConstraintData)
+
+public:
+    int order = 0;
+    std::string name;
+    const BoneData* target = nullptr;
+    const BoneData* root = nullptr;  // the chain's first bone (the bone itself for a chain of one)
+    const BoneData* bone = nullptr;  // the chain's last bone
+    bool bendPositive = true;        // the middle joint of a two-bone chain bends clockwise on screen
+    bool scaleEnabled = false;
+    float weight = 1.0f;             // 0 leaves the bones as posed, 1 turns them fully
+
+    ConstraintData() = default;
+    ~ConstraintData() override { _onClear(); }
+    void _onClear() override {
+        order = 0;
+        name.clear();
+        target = root = bone = nullptr;
+        bendPositive = true;
+        scaleEnabled = false;
+        weight = 1.0f;
+    }
+};
+
 class ArmatureData : public BaseObject {
     DRAGONBONES_POOLED_CLASS(ArmatureData)
 
@@ -104,6 +131,7 @@ public:
     std::map<std::string, SlotData*> slots;
     std::map<std::string, SkinData*> skins;
     std::map<std::string, AnimationData*> animations;
+    std::vector<ConstraintData*> constraints;  // in the order they apply
     SkinData* defaultSkin = nullptr;
     AnimationData* defaultAnimation = nullptr;
     DragonBonesData* parent = nullptr;
@@ -122,6 +150,7 @@ public:
     void addSkin(SkinData* value);
     void addAnimation(AnimationData* value);
     void addAction(ActionData* value, bool isDefault);
+    void addConstraint(ConstraintData* value);
 
     BoneData* getBone(const std::string& boneName) const;
     SlotData* getSlot(const std::string& slotName) const;

@@ -168,6 +168,7 @@ void ArmatureData::_onClear() {
     returnAll(slots);
     returnAll(skins);
     returnAll(animations);
+    returnAll(constraints);
     returnUserData(userData);
     type = ArmatureType::Armature;
     frameRate = 0;
@@ -277,6 +278,11 @@ void ArmatureData::addAnimation(AnimationData* value) {
     if (defaultAnimation == nullptr) {
         defaultAnimation = value;
     }
+}
+
+void ArmatureData::addConstraint(ConstraintData* value) {
+    value->order = static_cast<int>(constraints.size());
+    constraints.push_back(value);
 }
 
 void ArmatureData::addAction(ActionData* value, bool isDefault) {

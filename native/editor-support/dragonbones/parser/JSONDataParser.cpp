@@ -273,6 +273,26 @@ bool Parse::armature(const Value& raw) {
         }
         _armature->sortBones();
     }
+    if (const Value* constraints = arrayMember(raw, "ik")) {
+        for (const Value& entry : constraints->GetArray()) {
+            const BoneData* bone = _armature->getBone(string(entry, "bone"));
+            const BoneData* target = _armature->getBone(string(entry, "target"));
+            const int chain = integer(entry, "chain", 0);
+            if (bone == nullptr || target == nullptr || (chain > 0 && bone->parent == nullptr) || bone == target) {
+                logError("Constraint '" + string(entry, "name") + "' names missing bones; skipped.");
+                continue;
+            }
+            auto* constraint = BaseObject::borrowObject<ConstraintData>();
+            constraint->name = string(entry, "name");
+            constraint->bone = bone;
+            constraint->root = chain > 0 ? bone->parent : bone;
+            constraint->target = target;
+            constraint->bendPositive = boolean(entry, "bendPositive", true);
+            constraint->scaleEnabled = boolean(entry, "scale", false);
+            constraint->weight = std::clamp(number(entry, "weight", 1.0f), 0.0f, 1.0f);
+            _armature->addConstraint(constraint);
+        }
+    }
     if (const Value* slots = arrayMember(raw, "slot")) {
         int zOrder = 0;
         for (const Value& entry : slots->GetArray()) {
