@@ -254,7 +254,7 @@ void AnimationState::_updatePosition() {
         _currentTime = _duration;
         return;
     }
-    const float loops = std::floor(total / _duration);
+    const float loops = std::min(std::floor(total / _duration), 4294967040.0f);
     _currentPlayTimes = static_cast<unsigned>(loops);
     _currentTime = total - loops * _duration;
 }
@@ -267,8 +267,11 @@ void AnimationState::_queueFrameEvents(float fromTotal, float toTotal, bool incl
     const float frameRate = frameRateOf(_animationData);
     const float end = playTimes > 0 ? _duration * static_cast<float>(playTimes) : toTotal;
     toTotal = std::min(toTotal, end);
-    const auto firstLoop = static_cast<long>(std::floor(fromTotal / _duration));
-    const auto lastLoop = std::min(static_cast<long>(std::floor(toTotal / _duration)), firstLoop + 1000);
+    // Loop counts past what a long holds cannot come from real play; a step over many loops fires the first 1000.
+    const double limit = 1e15;
+    const auto firstLoop = static_cast<long>(std::min(std::floor(static_cast<double>(fromTotal) / _duration), limit));
+    const auto lastLoop =
+        std::min(static_cast<long>(std::min(std::floor(static_cast<double>(toTotal) / _duration), limit)), firstLoop + 1000);
     for (long loop = firstLoop; loop <= lastLoop; ++loop) {
         for (const ActionFrame& frame : _animationData->actionFrames) {
             const float local = static_cast<float>(frame.frameStart) / frameRate - _position;

@@ -24,6 +24,17 @@ namespace {
 
 using Value = rapidjson::Value;
 
+// A JSON number as a float: out of the float range it would be undefined, so it is held at the range's ends.
+float toFloat(double value) {
+    constexpr double limit = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -limit, limit));
+}
+
+// A float as an int, held at the int range's ends for the same reason.
+int toInt(float value) {
+    return static_cast<int>(std::clamp(static_cast<double>(value), -2147483648.0, 2147483647.0));
+}
+
 const Value* member(const Value& object, const char* key) {
     if (!object.IsObject()) {
         return nullptr;
@@ -43,7 +54,7 @@ float number(const Value& object, const char* key, float fallback) {
         return fallback;
     }
     const double result = value->GetDouble();
-    return std::isfinite(result) ? static_cast<float>(result) : fallback;
+    return std::isfinite(result) ? toFloat(result) : fallback;
 }
 
 int integer(const Value& object, const char* key, int fallback) {
@@ -87,7 +98,7 @@ float numberAt(const Value& array, rapidjson::SizeType index) {
         return 0.0f;
     }
     const double value = array[index].GetDouble();
-    return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+    return std::isfinite(value) ? toFloat(value) : 0.0f;
 }
 
 BlendMode blendModeOf(const Value& object) {
@@ -96,7 +107,7 @@ BlendMode blendModeOf(const Value& object) {
         return BlendMode::Normal;
     }
     if (value->IsNumber()) {
-        const int mode = static_cast<int>(value->GetDouble());
+        const int mode = toInt(toFloat(value->GetDouble()));
         return mode >= 0 && mode <= static_cast<int>(BlendMode::Subtract) ? static_cast<BlendMode>(mode)
                                                                            : BlendMode::Normal;
     }
@@ -149,7 +160,7 @@ UserData* readUserData(const Value& object) {
     }
     if (floats != nullptr) {
         for (const Value& v : floats->GetArray()) {
-            data->floats.push_back(v.IsNumber() ? static_cast<float>(v.GetDouble()) : 0.0f);
+            data->floats.push_back(v.IsNumber() && std::isfinite(v.GetDouble()) ? toFloat(v.GetDouble()) : 0.0f);
         }
     }
     if (strings != nullptr) {
@@ -502,7 +513,7 @@ bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
         std::map<int, Matrix> bonePoses;
         if (const Value* poses = arrayMember(raw, "bonePose")) {
             for (rapidjson::SizeType i = 0; i + 6 < poses->Size(); i += 7) {
-                bonePoses[static_cast<int>(numberAt(*poses, i))] =
+                bonePoses[toInt(numberAt(*poses, i))] =
                     Matrix(numberAt(*poses, i + 1), numberAt(*poses, i + 2), numberAt(*poses, i + 3),
                            numberAt(*poses, i + 4), numberAt(*poses, i + 5), numberAt(*poses, i + 6));
             }
@@ -755,7 +766,7 @@ TimelineData* Parse::timeline(const Value& frames, TimelineType type, unsigned t
                 records.push_back(static_cast<int16_t>(std::lround(std::clamp(numberAt(*curve, i), -3.0f, 3.0f) * 10000.0f)));
             }
         } else if (curve != nullptr || (easing != nullptr && easing->IsNumber())) {
-            const float e = curve != nullptr ? 0.0f : static_cast<float>(easing->GetDouble());
+            const float e = curve != nullptr ? 0.0f : toFloat(easing->GetDouble());
             // 0 is linear; up to 1 eases out, down to -1 eases in; beyond either (up to 2) eases in and out.
             if (e == 0.0f || !std::isfinite(e)) {
                 records.push_back(static_cast<int16_t>(TweenType::Line));
@@ -885,7 +896,7 @@ void Parse::animation(const Value& raw) {
                     continue;
                 }
                 for (rapidjson::SizeType i = 0; i + 1 < pairs->Size(); i += 2) {
-                    const int type = static_cast<int>(numberAt(*pairs, i));
+                    const int type = toInt(numberAt(*pairs, i));
                     const float offset = numberAt(*pairs, i + 1);
                     const bool known = bones ? (type >= 11 && type <= 13) : (type >= 20 && type <= 22);
                     if (!known || !(offset >= 0.0f && offset < 65536.0f)) {
