@@ -294,12 +294,13 @@ TEST(ManifestBookkeeping, StatesAndUpdatingAreWrittenIntoTheDocument) {
 TEST_F(ManifestFiles, SavedFileIsTheDocumentAndThePackageUrlAsWritten) {
     Manifest manifest(R"({"packageUrl": "http://cdn", "assets": {"a": {"md5": "1"}}})", root);
     EXPECT_EQ(manifest.getPackageUrl(), "http://cdn/");
-    manifest.saveToFile(root + "saved.manifest");
+    EXPECT_TRUE(manifest.saveToFile(root + "saved.manifest"));
     EXPECT_EQ(readAll(folder / "saved.manifest"),
               "{\n    \"packageUrl\": \"http://cdn\",\n    \"assets\": {\n        \"a\": {\n            \"md5\": \"1\"\n"
               "        }\n    }\n}\n");
-    manifest.saveToFile(root + "no-such-folder/saved.manifest"); // nothing to report, nothing written
+    EXPECT_FALSE(manifest.saveToFile(root + "no-such-folder/saved.manifest")); // nothing written
     EXPECT_FALSE(std::filesystem::exists(folder / "no-such-folder"));
+    EXPECT_FALSE(manifest.saveToFile("/dev/full")) << "a full disk is found at the flush";
 }
 
 TEST_F(ManifestFiles, SearchPathsGoInFrontRootOnlyOnce) {

@@ -13,6 +13,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "base/Log.h"
+#include "platform/DurableWrite.h"
 #include "platform/FileUtils.h"
 
 namespace qz::extension {
@@ -393,14 +394,14 @@ std::string Manifest::serialize() const {
     return text;
 }
 
-void Manifest::saveToFile(const std::string &path) const {
+bool Manifest::saveToFile(const std::string &path) const {
     FileUtils *files = _fileUtils ? _fileUtils : FileUtils::getInstance();
     const std::string openPath = files ? files->getSuitableFOpen(path) : path;
     FILE *file = fopen(openPath.c_str(), "wb");
-    if (!file) return;
+    if (!file) return false;
     const std::string text = serialize();
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return closeDurably(file) == 0 && written;
 }
 
 void Manifest::prependSearchPaths() {

@@ -108,7 +108,9 @@ public:
     void setUpdating(bool isUpdating);
     // The document in four-space pretty JSON followed by a new line.
     std::string serialize() const;
-    void saveToFile(const std::string &path) const;
+    // Writes the document and commits it to the disk; false when any of it failed (the file may then be
+    // incomplete) or the file could not be opened.
+    bool saveToFile(const std::string &path) const;
     // Puts this manifest's folders in front of the file utilities' search paths.
     void prependSearchPaths();
 
