@@ -186,7 +186,7 @@ bool AssetsManagerEx::loadLocalManifest(const std::string &manifestUrl) {
     }
     QZ_LOGD("AssetsManagerEx : No local manifest file found error.\n");
     _updateEntry = UpdateEntry::NONE;
-    dispatchUpdateEvent(EventAssetsManagerEx::LOCAL_MANIFEST_MISSING);
+    dispatchUpdateEvent(EventAssetsManagerEx::LOCAL_MANIFEST_MISSING, "", _localManifest->getReadError());
     return false;
 }
 
@@ -384,7 +384,7 @@ void AssetsManagerEx::onRemoteManifestReady() {
     if (!_remoteManifest->isLoaded()) {
         QZ_LOGD("AssetsManagerEx : Error parsing manifest file, %s", _tempManifestPath.c_str());
         _updateEntry = UpdateEntry::NONE;
-        dispatchUpdateEvent(EventAssetsManagerEx::MANIFEST_PARSE_FAILED);
+        dispatchUpdateEvent(EventAssetsManagerEx::MANIFEST_PARSE_FAILED, "", _remoteManifest->getReadError());
         _state = READY_TO_CHECK;
         return;
     }
