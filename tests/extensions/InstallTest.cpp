@@ -229,6 +229,42 @@ TEST(HotUpdateInstallChild, InstallsUntilKilled) {
     if (stepLog) fclose(stepLog);
 }
 
+// Makes the temporary manifest unwritable (a folder in its place) when the installation is about to write it.
+std::string blockedManifest;
+void blockTheManifestWrite(const char *step) {
+    if (std::string(step) != "write the temporary manifest" || blockedManifest.empty()) return;
+    fs::remove(blockedManifest);
+    fs::create_directory(blockedManifest);
+}
+
+// An installation that cannot write what it stages fails with the reason and leaves the installed version as it
+// was; downloadFailedAssets, with nothing left to fetch, installs again and succeeds.
+TEST(HotUpdateInstall, AFailedInstallationReportsWhyAndIsRetriedByDownloadFailedAssets) {
+    InstallSandbox s;
+    blockedManifest = (s.temp / AssetsManagerEx::TEMP_MANIFEST_FILENAME).string();
+    AssetsManagerEx::setInstallStepHookForTesting(&blockTheManifestWrite);
+    EventRecorder recorder;
+    IntrusivePtr<AssetsManagerEx> manager(new AssetsManagerEx("project.manifest", s.storagePath()));
+    recorder.attach(*manager);
+    manager->update();
+    const bool settled = s.runUntilSettled(recorder);
+    AssetsManagerEx::setInstallStepHookForTesting(nullptr);
+    ASSERT_TRUE(settled) << "the installation ending";
+    const qz::test::RecordedEvent *failed = recorder.first(E::UPDATE_HAD_FAILURES);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->message, "The update could not be installed: Can't write " + blockedManifest);
+    EXPECT_EQ(manager->getState(), AssetsManagerEx::UPDATE_INCOMPLETE);
+    EXPECT_EQ(wholeVersionIn(s.storage, s.v), "1.0");
+
+    fs::remove(blockedManifest);
+    recorder.events.clear();
+    manager->downloadFailedAssets();
+    ASSERT_TRUE(s.runUntilSettled(recorder)) << "the retry ending";
+    EXPECT_EQ(recorder.milestones(), std::vector<int32_t>{E::UPDATE_DONE});
+    EXPECT_EQ(wholeVersionIn(s.storage, s.v), "2.0");
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "2.0");
+}
+
 std::vector<std::string> linesOf(const std::string &text) {
     std::vector<std::string> lines;
     size_t start = 0;

@@ -376,6 +376,12 @@ TEST(XMLHttpRequest, AnObjectDestroyedInFlightHearsNothing) {
 
 // ---- bodies larger than the limit -------------------------------------------------------------------------
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPlainBuild = false;
+#else
+constexpr bool kPlainBuild = true;
+#endif
+
 // The most memory this process has held since the mark was last reset, in bytes.
 size_t peakResidentBytes() {
     std::ifstream status("/proc/self/status");
@@ -465,11 +471,10 @@ TEST(XMLHttpRequestBodies, BodiesOverTheLimitEndInAnErrorWithALineSayingSo) {
         EXPECT_EQ(lines[0].message, "HttpClient: " + server.url(path) +
                                         " The response body is larger than the limit of 268435456 bytes.");
     }
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // The sanitizers keep freed blocks for a while and add their own bookkeeping: only the plain build measures.
-#else
-    EXPECT_LT(peakResidentBytes(), size_t{512} << 20) << "the most this process held";
-#endif
+    if (kPlainBuild) {
+        EXPECT_LT(peakResidentBytes(), size_t{512} << 20) << "the most this process held";
+    }
 }
 
 // The limit counts the bytes kept, inflated ones for a compressed body: a body of exactly the limit loads, one

@@ -415,6 +415,7 @@ void AssetsManagerEx::prepareUpdate(const std::function<void()> &completion) {
         return;
     }
     _state = PREPARING_UPDATE;
+    _installFailed = false;
     _failedUnits.clear();
     _downloadUnits.clear();
     _totalToDownload = _totalWaitToDownload = 0;
@@ -739,8 +740,9 @@ void AssetsManagerEx::runDownloadUnits(const DownloadUnits &units) {
     _nextSavePoint = 0.F;
     _totalEnabled = false;
     _totalToDownload = _totalWaitToDownload = static_cast<int32_t>(retried.size());
-    _emptyRetry = retried.empty();
-    if (_emptyRetry) {
+    // With every unit fetched and only the installation failed, a retry without units is the installation again.
+    _emptyRetry = retried.empty() && !_installFailed;
+    if (retried.empty()) {
         _unitQueue.clear();
         onUnitsSettled();
         return;
@@ -759,6 +761,7 @@ void AssetsManagerEx::runDownloadUnits(const DownloadUnits &units) {
 // half finishes it when its next manager is made (completeInterruptedInstall), before anything reads the
 // storage folder, so a start always finds one whole version, old or new.
 void AssetsManagerEx::finishUpdate() {
+    _installFailed = false;
     const std::string staging = stageInstall();
     if (!staging.empty()) {
         installFailed(staging);
@@ -880,6 +883,7 @@ void AssetsManagerEx::completeInterruptedInstall() {
 
 void AssetsManagerEx::installFailed(const std::string &why) {
     QZ_LOGE("AssetsManagerEx : the update could not be installed: %s", why.c_str());
+    _installFailed = true;
     _state = UPDATE_INCOMPLETE;
     _updateEntry = UpdateEntry::NONE;
     dispatchUpdateEvent(EventAssetsManagerEx::UPDATE_HAD_FAILURES, "", "The update could not be installed: " + why);

@@ -202,6 +202,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const network::DownloadTask>> _downloadingTasks;
 
     bool _emptyRetry{false};       // the run retries no unit at all, so it fetched nothing
+    bool _installFailed{false};     // every unit was fetched, and only the installation failed
     bool _startingDownloads{false}; // inside startQueuedDownloads
     bool _startAgain{false};        // a unit settled while starting others
     ExtractionLimits _extractionLimits;
