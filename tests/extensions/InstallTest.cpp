@@ -276,8 +276,9 @@ std::vector<std::string> linesOf(const std::string &text) {
 }
 
 // The installation is killed before its first step, every tenth, the steps on both sides of the rename that
-// commits the staged version, and the last. Each time the next start finds one version whole, old or new, and its
-// update() then ends with version 2.0 whole.
+// commits the staged version, and the last; a start that completes a committed installation is killed during
+// that too. Each time the next start finds one version whole, old or new, and its update() then ends with
+// version 2.0 whole.
 TEST(HotUpdateInstall, AKillAtAnyStepLeavesOneWholeVersionAndTheNextUpdateCompletes) {
     std::vector<std::string> steps;
     {
@@ -307,6 +308,12 @@ TEST(HotUpdateInstall, AKillAtAnyStepLeavesOneWholeVersionAndTheNextUpdateComple
         InstallSandbox s;
         const auto run = s.runChild(step, "/dev/null");
         ASSERT_TRUE(run.killedBy(SIGKILL)) << run.output;
+        if (step > commit && step <= manifest) {
+            // The start that completes the installation is killed as well, at its second step: the next start
+            // still completes it.
+            const auto again = s.runChild(2, "/dev/null");
+            ASSERT_TRUE(again.killedBy(SIGKILL)) << again.output;
+        }
 
         EventRecorder recorder;
         IntrusivePtr<AssetsManagerEx> manager(new AssetsManagerEx("project.manifest", s.storagePath()));
