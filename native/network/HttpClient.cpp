@@ -151,7 +151,9 @@ void performRequest(const HttpRequest &request, HttpResponse &response, char *er
                           handle.set(CURLOPT_URL, request.url.c_str()) &&
                           handle.set(CURLOPT_WRITEFUNCTION, &appendBytes) && handle.set(CURLOPT_WRITEDATA, &body) &&
                           handle.set(CURLOPT_HEADERFUNCTION, &appendBytes) && handle.set(CURLOPT_HEADERDATA, &headers) &&
-                          handle.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit)) &&
+                          // A HEAD answer keeps no body, whatever size it announces.
+                          (request.type == HttpRequest::Type::HEAD ||
+                           handle.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit))) &&
                           setTypeOptions(handle, request);
         const CURLcode performed = configured ? curl_easy_perform(handle.get()) : CURLE_FAILED_INIT;
         tooLarge = performed == CURLE_FILESIZE_EXCEEDED || body.overflowed || headers.overflowed;

@@ -2,9 +2,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -26,7 +26,7 @@ using qz::test::readAll;
 using qz::test::writeAll;
 using Bytes = std::map<std::string, std::string>;
 
-// Two versions of the content and what a check of the storage folder finds.
+// Two versions of the content: their manifests and the bytes of each file.
 struct Versions {
     ManifestText v1;
     ManifestText v2;
@@ -68,9 +68,7 @@ Versions installVersions(HotUpdateSandbox &s, int count, size_t fileSize) {
     s.installGameManifest(v.v1);
     writeAll(s.storage / AssetsManagerEx::MANIFEST_FILENAME, v.v1.full());
     for (const auto &[path, bytes] : v.bytes1) writeAll(s.storage / path, bytes);
-    Bytes published;
-    for (const auto &[path, bytes] : v.bytes2) published[path] = bytes;
-    s.publish(v.v2, published);
+    s.publish(v.v2, v.bytes2);
     return v;
 }
 

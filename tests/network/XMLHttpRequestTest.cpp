@@ -501,6 +501,14 @@ TEST(XMLHttpRequestBodies, TheLimitIsTheLastByteThatLoads) {
         reply.respond(200, "OK", {}, std::string(size, 'p'));
     });
     qz::network::setResponseBodyLimit(1000);
+    {
+        // A HEAD request keeps no body: the size it learns is no reason to fail.
+        auto xhr = makeXhr();
+        Recorder recorder(*xhr);
+        fetch(loop, *xhr, recorder, "HEAD", server.url("/plain-1001"));
+        EXPECT_EQ(recorder.count("load"), 1);
+        EXPECT_EQ(xhr->getResponseHeader("Content-Length"), "1001");
+    }
     struct Case {
         const char *path;
         bool loads;
