@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -29,6 +30,8 @@ constexpr long kDefaultWaitMilliseconds = 1000;
 constexpr long kContentBufferSize = 128 * 1024;
 // The answer to a header request is a few hundred bytes; a server that keeps sending header lines is cut off.
 constexpr size_t kHeaderTextLimit = size_t{1} << 20;
+// How many bytes of a file are written before the disk is asked to start writing them.
+constexpr size_t kWritebackStep = size_t{8} << 20;
 
 // Temporary file names of live tasks, so two tasks never write the same file. Claimed and freed on the main
 // thread, but a task can also die on a worker (a downloader destroyed mid-transfer drops its tasks there).
@@ -81,6 +84,13 @@ size_t writeContent(char *data, size_t size, size_t count, void *userdata) {
         errno = 0;
         written = fwrite(data, 1, bytes, task->file);
         if (written != bytes && task->writeError == 0) task->writeError = errno != 0 ? errno : EIO;
+        // A synced file is synced when the transfer ends; starting the disk's writes as the bytes come keeps
+        // that sync short, so a large file costs about the longer of the transfer and the disk, not their sum.
+        task->unsyncedBytes += written;
+        if (task->syncFile && task->unsyncedBytes >= kWritebackStep && fflush(task->file) == 0) {
+            sync_file_range(fileno(task->file), 0, 0, SYNC_FILE_RANGE_WRITE);
+            task->unsyncedBytes = 0;
+        }
     } else {
         std::vector<unsigned char> &buffer = task->buffer;
         if (bytes > task->bodyLimit - std::min(buffer.size(), task->bodyLimit)) {
@@ -129,7 +139,7 @@ void DownloadTaskCURL::releaseTempFileName() {
 
 void DownloadTaskCURL::closeFile() {
     if (!file) return;
-    const int failure = closeDurably(file);
+    const int failure = closeChecked(file, syncFile);
     file = nullptr;
     if (failure != 0 && writeError == 0) writeError = failure;
 }
@@ -347,7 +357,7 @@ void DownloaderCURL::Impl::endTransfer(Transfers &transfers, Transfers::iterator
     curl_easy_cleanup(it->first);
     transfers.erase(it);
     {
-        // The file's bytes reach the disk here, on the worker, so that the tick only renames it; a write the
+        // The file is flushed (and synced) here, on the worker, so that the tick only renames it; a write the
         // disk refused at the end shows up now.
         std::lock_guard<std::mutex> lock(entry.second->mutex);
         entry.second->closeFile();
@@ -539,6 +549,7 @@ DownloaderCURL::~DownloaderCURL() {
 
 IDownloadTask *DownloaderCURL::createDownloadTask(const std::shared_ptr<const DownloadTask> &task) {
     auto *state = new DownloadTaskCURL();
+    state->syncFile = _impl->hints.syncFiles;
     state->prepare(task->storagePath, _impl->hints.tempFileNameSuffix);
     const Impl::Entry entry{task, state};
     if (state->errorCode != 0) {

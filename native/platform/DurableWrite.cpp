@@ -12,13 +12,13 @@ int lastError() { return errno != 0 ? errno : EIO; }
 
 } // namespace
 
-int closeDurably(FILE *file) {
+int closeChecked(FILE *file, bool sync) {
     if (file == nullptr) return EBADF;
     int failure = 0;
     errno = 0;
     if (fflush(file) != 0 || ferror(file)) failure = lastError();
     // Some file systems only find out at the sync that the blocks they promised are not there.
-    if (failure == 0 && fdatasync(fileno(file)) != 0 && errno != EINVAL && errno != EROFS) failure = lastError();
+    if (sync && failure == 0 && fdatasync(fileno(file)) != 0 && errno != EINVAL && errno != EROFS) failure = lastError();
     errno = 0;
     if (fclose(file) != 0 && failure == 0) failure = lastError();
     return failure;

@@ -144,7 +144,7 @@ bool extractArchive(FileUtils &files, const std::string &archivePath, const Extr
             }
             const bool copied = copyEntry(archive.get(), out, name, limits.maxEntryBytes, &totalLeft);
             // Synced as well: the installation relies on every staged file being on the disk.
-            const bool closed = closeDurably(out) == 0;
+            const bool closed = closeChecked(out, true) == 0;
             // Closing the entry checks its CRC once all of it has been read.
             const bool verified = unzCloseCurrentFile(archive.get()) == UNZ_OK;
             if (!copied || !closed || !verified) return false;

@@ -104,6 +104,7 @@ void AssetsManagerEx::configure(const std::string &manifestUrl, const std::strin
     hints.countOfMaxProcessingTasks = static_cast<uint32_t>(_maxConcurrentTask);
     hints.timeoutInSeconds = DOWNLOAD_TIMEOUT_SECONDS;
     hints.tempFileNameSuffix = ".tmp";
+    hints.syncFiles = true; // the installation relies on every staged file being on the disk
     _downloader = std::make_shared<network::Downloader>(hints);
     _downloader->onTaskError = [this](const network::DownloadTask &task, int32_t errorCode, int32_t errorCodeInternal,
                                       const std::string &errorStr) {

@@ -423,7 +423,7 @@ bool Manifest::saveToFile(const std::string &path) const {
     if (!file) return false;
     const std::string text = serialize();
     const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    return closeDurably(file) == 0 && written;
+    return closeChecked(file, true) == 0 && written;
 }
 
 void Manifest::prependSearchPaths() {
