@@ -134,7 +134,7 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
 }
 
 // The answers that come on later frames write their lines there: a decoding that fails, and downloads that
-// cannot connect, find nothing or bring no bytes (whose callbacks are never called).
+// cannot connect, find nothing or bring no bytes (whose callbacks get no record and why).
 TEST_F(AssetsGame, LateFailuresAreReportedWhenTheyHappen) {
     const std::string late = run->output.substr(run->output.find("JS: MARK bad calls done"));
     EXPECT_NE(late.find("initWithImageFile: data:image/png;base64,aGVsbG8= failed!"), std::string::npos) << late;

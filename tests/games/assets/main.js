@@ -35,7 +35,7 @@ function loadLater(name, path, verify) {
         calls++;
         check(name + ' answers from the frame loop, after the script ran', scriptDone);
         check(name + ' answers once', calls === 1, calls);
-        verify(record, arguments.length);
+        verify(record, arguments.length, arguments[1]);
         pending--;
     });
     checkEq(name + ': loadImage returns undefined', returned, undefined);
@@ -455,11 +455,16 @@ loadLater('an image over HTTP', serverBase + '/rgba.png', function (record) {
     img.setData(record.data);
     checkEq('remote pixels', sameBytes(bytesOf(img.getData()), patternOf(4, 2)), true);
 });
-// Downloads that fail never call back: a refused connection, a missing file, a body without bytes.
-pending++;
-var remoteAnswered = false;
-['http://127.0.0.1:1/x.png', serverBase + '/missing.png', serverBase + '/empty.png'].forEach(function (url) {
-    jsb.loadImage(url, function () { remoteAnswered = true; });
+// Downloads that fail call back with no record and why: a refused connection, a missing file, a body without
+// bytes.
+[['http://127.0.0.1:1/x.png', /^Couldn't connect to server$/],
+ [serverBase + '/missing.png', /^HTTP response code said error$/],
+ [serverBase + '/empty.png', /^The response has no bytes\.$/]].forEach(function (failing) {
+    loadLater('the failed download of ' + failing[0], failing[0], function (record, count, why) {
+        checkEq(failing[0] + ': no record', record, undefined);
+        checkEq(failing[0] + ': the record and why', count, 2);
+        check(failing[0] + ': why it failed', failing[1].test(String(why)), why);
+    });
 });
 mark('empty path');
 var emptyCalls = [];
@@ -539,10 +544,8 @@ mark('bad calls done');
 scriptDone = true;
 window.gameTick = function () {
     frame++;
-    if (remoteAnswered === false && frame === 200) pending--; // the remote load never answers
     if ((pending === 0 && frame > 200) || frame > 600) {
         checkEq('every load and save answered', pending, 0);
-        checkEq('the failed downloads never called back', remoteAnswered, false);
         checkEq('the short save never called back', shortAnswered, false);
         check('the short save wrote nothing', !jsb.FileUtils.getInstance().isFileExist(shortPath));
         check('a texture was made from a loaded image', loadedTexture !== null);
