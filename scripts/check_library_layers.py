@@ -17,6 +17,7 @@ Usage: check_library_layers.py [--nm NM] LIBRARIES_TXT
 """
 
 import argparse
+import os
 import subprocess
 import sys
 from collections import defaultdict
@@ -151,6 +152,10 @@ def main():
     # Libraries in one cycle reach each other; references among them are faults of their own.
     tangled = {name: {other for other in reach[name] if name in reach[other]} for name in names}
     below = {name: reach[name] - tangled[name] for name in names}
+    missing = [name for name, (archive, _) in libraries.items() if not os.path.isfile(archive)]
+    if missing:
+        print("FAIL not built yet: " + " ".join(missing))
+        return 1
     tables = {name: symbols(args.nm, archive) for name, (archive, _) in libraries.items()}
     definers = defaultdict(set)
     for name, (defined, _) in tables.items():
