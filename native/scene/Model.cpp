@@ -204,7 +204,7 @@ void Model::initSubModel(int32_t index, RenderingSubMesh *subMesh, Material *mat
 }
 
 std::vector<IMacroPatch> Model::getMacroPatches(int32_t subModelIndex) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         std::vector<IMacroPatch> result;
         _eventTarget.dispatch<GetMacroPatches>(this, subModelIndex, &result);
         _calledFromJS = false;
@@ -264,7 +264,7 @@ void Model::refreshSubModelBindings(int32_t index) {
 }
 
 void Model::_updateInstancedAttributes(const std::vector<gfx::Attribute> &attributes, SubModel *subModel) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateInstancedAttributes>(this, attributes, subModel);
         _calledFromJS = false;
         return;
@@ -274,7 +274,7 @@ void Model::_updateInstancedAttributes(const std::vector<gfx::Attribute> &attrib
 }
 
 void Model::updateTransform(uint32_t stamp) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateTransform>(this, stamp);
         _calledFromJS = false;
         return;
@@ -291,7 +291,7 @@ void Model::updateTransform(uint32_t stamp) {
 }
 
 void Model::updateUBOs(uint32_t stamp) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateUBO>(this, stamp);
         _calledFromJS = false;
         return;
@@ -342,7 +342,7 @@ void Model::updateUBOs(uint32_t stamp) {
 }
 
 void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateLocalDescriptors>(this, subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
@@ -351,7 +351,7 @@ void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *d
 }
 
 void Model::_updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateLocalSHDescriptor>(this, subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
@@ -360,7 +360,7 @@ void Model::_updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet 
 }
 
 void Model::_updateWorldBoundDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateWorldBound>(this, subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
