@@ -16,7 +16,6 @@
 #include "scene/Model.h"
 #include "scene/RenderScene.h"
 #include "scene/Skybox.h"
-#include "renderer/pipeline/RenderPipeline.h"
 
 namespace qz {
 
@@ -93,7 +92,6 @@ void Root::destroy() {
 }
 
 void Root::resize(uint32_t width, uint32_t height, uint32_t windowId) {
-    (void)pipeline::RenderPipeline::getRenderedFrames();
     for (const auto &window : _windows) {
         gfx::Swapchain *swapchain = window->getSwapchain();
         if (swapchain && swapchain->getWindowId() == windowId) window->resize(width, height);
