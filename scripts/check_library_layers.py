@@ -179,6 +179,9 @@ def main():
                 else:
                     sideways[(name, provider)].append(sym)
 
+    def count(syms):
+        return f"{len(syms)} symbol" + ("" if len(syms) == 1 else "s")
+
     def listing(syms):
         count = len(syms) if args.all else SHOWN
         shown = demangle(syms[:count])
@@ -186,13 +189,13 @@ def main():
         return "".join(f"\n      {s}" for s in shown) + more
 
     for (user, provider), syms in sorted(mutual.items()):
-        faults.append(f"{user} takes {len(syms)} symbols from {provider}, and they link each other:{listing(syms)}")
+        faults.append(f"{user} takes {count(syms)} from {provider}, and they link each other:{listing(syms)}")
     for (user, provider), syms in sorted(upward.items()):
-        faults.append(f"{user} takes {len(syms)} symbols from {provider}, which links it:{listing(syms)}")
+        faults.append(f"{user} takes {count(syms)} from {provider}, which links it:{listing(syms)}")
     for (user, provider), syms in sorted(sideways.items()):
         both = (provider, user) in sideways
         note = " (the two take each other's symbols)" if both else ""
-        faults.append(f"{user} takes {len(syms)} symbols from {provider}, which it does not link{note}:"
+        faults.append(f"{user} takes {count(syms)} from {provider}, which it does not link{note}:"
                       f"{listing(syms)}")
 
     print("link order: " + " ".join(link_order(graph, names)))
