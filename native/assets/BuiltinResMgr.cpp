@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "assets/ImageAsset.h"
 #include "assets/Texture2D.h"
 #include "assets/TextureCube.h"

@@ -21,6 +21,13 @@ enum class LightType : int32_t { DIRECTIONAL = 0, SPHERE, SPOT, POINT, RANGED_DI
 // True when the active pipeline renders in HDR; without a pipeline the pipeline scene data's default (HDR).
 bool isHDRMode();
 
+// The member of an HDR/LDR pair that a mode reads and writes: the HDR one in HDR mode, else the LDR one. The mode is
+// the active pipeline's unless given.
+template <typename T>
+T &hdrOrLdr(T &hdr, T &ldr, bool hdrMode = isHDRMode()) {
+    return hdrMode ? hdr : ldr;
+}
+
 class Light : public RefCounted {
 public:
     Light() = default;
@@ -82,8 +89,8 @@ public:
     // Writes the shadow macros of this light into the active pipeline.
     void activate() const;
 
-    float getIlluminance() const { return isHDRMode() ? _illuminanceHDR : _illuminanceLDR; }
-    void setIlluminance(float value) { (isHDRMode() ? _illuminanceHDR : _illuminanceLDR) = value; }
+    float getIlluminance() const { return hdrOrLdr(_illuminanceHDR, _illuminanceLDR); }
+    void setIlluminance(float value) { hdrOrLdr(_illuminanceHDR, _illuminanceLDR) = value; }
     float getIlluminanceHDR() const { return _illuminanceHDR; }
     void setIlluminanceHDR(float value) { _illuminanceHDR = value; }
     float getIlluminanceLDR() const { return _illuminanceLDR; }
@@ -141,8 +148,8 @@ public:
     void initialize() override;
     void update() override;
 
-    float getLuminance() const { return isHDRMode() ? _luminanceHDR : _luminanceLDR; }
-    void setLuminance(float value) { (isHDRMode() ? _luminanceHDR : _luminanceLDR) = value; }
+    float getLuminance() const { return hdrOrLdr(_luminanceHDR, _luminanceLDR); }
+    void setLuminance(float value) { hdrOrLdr(_luminanceHDR, _luminanceLDR) = value; }
     float getLuminanceHDR() const { return _luminanceHDR; }
     void setLuminanceHDR(float value) { _luminanceHDR = value; }
     float getLuminanceLDR() const { return _luminanceLDR; }
@@ -180,8 +187,8 @@ public:
     void initialize() override;
     void update() override;
 
-    float getLuminance() const { return isHDRMode() ? _luminanceHDR : _luminanceLDR; }
-    void setLuminance(float value) { (isHDRMode() ? _luminanceHDR : _luminanceLDR) = value; }
+    float getLuminance() const { return hdrOrLdr(_luminanceHDR, _luminanceLDR); }
+    void setLuminance(float value) { hdrOrLdr(_luminanceHDR, _luminanceLDR) = value; }
     float getLuminanceHDR() const { return _luminanceHDR; }
     void setLuminanceHDR(float value) { _luminanceHDR = value; }
     float getLuminanceLDR() const { return _luminanceLDR; }
@@ -235,8 +242,8 @@ public:
     void initialize() override;
     void update() override;
 
-    float getIlluminance() const { return isHDRMode() ? _illuminanceHDR : _illuminanceLDR; }
-    void setIlluminance(float value) { (isHDRMode() ? _illuminanceHDR : _illuminanceLDR) = value; }
+    float getIlluminance() const { return hdrOrLdr(_illuminanceHDR, _illuminanceLDR); }
+    void setIlluminance(float value) { hdrOrLdr(_illuminanceHDR, _illuminanceLDR) = value; }
     float getIlluminanceHDR() const { return _illuminanceHDR; }
     void setIlluminanceHDR(float value) { _illuminanceHDR = value; }
     float getIlluminanceLDR() const { return _illuminanceLDR; }

@@ -8,7 +8,7 @@
 // Before the log capture: its qz::testing would hide ::testing inside this header.
 #include "renderer/gfx-device/GfxTestSupport.h"
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/ImageAsset.h"
 #include "assets/Texture2D.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "3d/misc/Geometry.h"
-#include "3d/misc/MeshUtils.h"
 #include "assets/Asset.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
 #include "assets/EffectRecords.h"
 #include "assets/ImageAsset.h"
 #include "assets/Mesh.h"
+#include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
 #include "assets/Skeleton.h"
 #include "assets/SimpleAssets.h"

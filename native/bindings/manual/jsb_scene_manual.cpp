@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/SeApi.h"
@@ -13,7 +14,6 @@
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
-#include "assets/ArrayBuffer.h"
 #include "scene/Pass.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"

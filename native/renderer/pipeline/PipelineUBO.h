@@ -7,11 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "base/RefCounted.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/FrameCount.h"
 
 namespace qz::gfx {
 class Buffer;
@@ -30,10 +30,6 @@ namespace qz::pipeline {
 
 class GlobalDSManager;
 class RenderPipeline;
-
-// The running engine's total frame count, which the application installs; 0 until then.
-void setTotalFramesProvider(std::function<uint32_t()> provider);
-uint32_t getTotalFrames();
 
 class PipelineUBO final {
 public:

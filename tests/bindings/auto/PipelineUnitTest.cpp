@@ -18,10 +18,9 @@
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_scene_manual.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/CSMLayers.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
-#include "renderer/pipeline/InstancedBuffer.h"
 #include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderFlow.h"
@@ -29,6 +28,7 @@
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/forward/ForwardStage.h"
 #include "renderer/pipeline/shadow/ShadowFlow.h"
+#include "scene/InstancedBuffer.h"
 
 namespace {
 

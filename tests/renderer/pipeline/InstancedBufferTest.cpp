@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "renderer/gfx-device/DescriptorSet.h"
-#include "renderer/pipeline/InstancedBuffer.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/SceneTestSupport.h"
+#include "scene/InstancedBuffer.h"
 
 namespace qz::pipeline {
 namespace {

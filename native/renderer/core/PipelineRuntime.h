@@ -1,7 +1,8 @@
 #pragma once
 
 // The interface through which the root drives its active pipeline: the custom pipeline implements it natively,
-// the root's bridge over a classic pipeline forwards it. The operations keep this order.
+// the bridge over a classic pipeline (renderer/pipeline/RootPipeline.cpp) forwards it. The operations keep this
+// order. It sits below the scene, with the other faces of the pipelines the scene reaches.
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,8 @@ class GeometryRenderer;
 } // namespace qz::pipeline
 
 namespace qz::render {
+
+class SceneSettings;
 
 class PipelineRuntime {
 public:
@@ -61,6 +64,10 @@ public:
     virtual bool isOcclusionQueryEnabled() const = 0;
     virtual void resetRenderQueue(bool reset) = 0;
     virtual bool isRenderQueueReset() const = 0;
+
+    // The scene data of getPipelineSceneData as the scene reads it: the scene sits below the pipelines and knows
+    // them only through this interface. None for a runtime without scene data.
+    virtual SceneSettings *getSceneSettings() const { return nullptr; }
 };
 
 // The layout graph's ids of the custom pipeline; each look-up gives 0xFFFFFFFF for a name the graph does not hold.

@@ -1,9 +1,9 @@
-#include "renderer/pipeline/DebugView.h"
+#include "scene/DebugView.h"
 
 #include <string>
 #include <variant>
 
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "scene/Root.h"
 
 namespace qz::pipeline {

@@ -1,4 +1,4 @@
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/Device.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 
 namespace qz::pipeline {
 

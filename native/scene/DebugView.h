@@ -2,7 +2,9 @@
 
 // The debug-view settings of the pipelines: one single mode, sixteen composite modes that can be switched off one by
 // one, lighting with or without albedo, and cascade colouring. Any change that alters the resulting mode writes the
-// shader define "QZ_USE_DEBUG_VIEW" into the active pipeline and has every shader variant rebuilt.
+// shader define "QZ_USE_DEBUG_VIEW" into the active pipeline and has every shader variant rebuilt. The root owns
+// the one debug view, so it sits with the scene and reaches the pipeline through the runtime; the pipelines' per-frame
+// uniforms read it.
 
 #include <cstdint>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 
 namespace qz::pipeline {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/Formats.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 
 namespace qz::pipeline {
 namespace {

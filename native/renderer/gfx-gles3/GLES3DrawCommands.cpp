@@ -1,4 +1,6 @@
-#include <cstring>
+// What command buffers replay around their draws: render passes begun and ended, viewport and scissor, draws,
+// compute dispatches, queries and memory barriers.
+
 #include <vector>
 
 #include "renderer/gfx-gles3/GLES3Commands.h"
@@ -217,41 +219,6 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
         one(drawInfo);
     }
     return counts;
-}
-
-void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *b, const void *data, uint32_t offset, uint32_t size) {
-    if (hasFlag(b->info.usage, BufferUsageBit::INDIRECT)) {
-        const size_t capacity = b->indirects.size() * sizeof(DrawInfo);
-        if (offset < capacity) {
-            std::memcpy(reinterpret_cast<uint8_t *>(b->indirects.data()) + offset, data, std::min<size_t>(size, capacity - offset));
-        }
-        return;
-    }
-    if (hasFlag(b->info.usage, BufferUsageBit::TRANSFER_SRC) && b->buffer) {
-        if (offset < b->info.size) std::memcpy(b->buffer + offset, data, std::min<uint32_t>(size, b->info.size - offset));
-        return;
-    }
-    auto *cache = device->stateCache();
-    uint32_t *cached = nullptr;
-    switch (b->glTarget) {
-        case GL_ARRAY_BUFFER:
-        case GL_ELEMENT_ARRAY_BUFFER:
-            if (cache->glVAO) {
-                glBindVertexArray(0);
-                cache->glVAO = 0;
-            }
-            cache->gpuInputAssembler = nullptr;
-            cached = b->glTarget == GL_ARRAY_BUFFER ? &cache->glArrayBuffer : &cache->glElementArrayBuffer;
-            break;
-        case GL_UNIFORM_BUFFER: cached = &cache->glUniformBuffer; break;
-        case GL_SHADER_STORAGE_BUFFER: cached = &cache->glShaderStorageBuffer; break;
-        default: return;
-    }
-    if (*cached != b->glBuffer) {
-        glBindBuffer(b->glTarget, b->glBuffer);
-        *cached = b->glBuffer;
-    }
-    gles3UploadBufferData(b->glTarget, offset, size, data);
 }
 
 void gles3Dispatch(GLES3Device *device, const DispatchInfo &info, GLES3GPUBuffer *indirectBuffer) {

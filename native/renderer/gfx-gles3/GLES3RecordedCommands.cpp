@@ -1,4 +1,4 @@
-#include "renderer/gfx-gles3/GLES3Cmds.h"
+#include "renderer/gfx-gles3/GLES3RecordedCommands.h"
 
 #include "renderer/gfx-gles3/GLES3Device.h"
 

@@ -3,6 +3,7 @@
 // The per-pass buffers of instanced draws. Every frame each sub-model drawn with an instancing pass appends its
 // per-instance bytes to a block of the pass's buffer; sub-models with the same geometry, stride and lighting
 // textures share a block and become one instanced draw. Blocks are kept for reuse until destroy. Main thread only.
+// Each pass owns its buffers, so they sit with the scene; the pipelines' instanced queues fill, upload and draw them.
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,7 @@
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/Shader.h"
 #include "renderer/gfx-device/Texture.h"
-#include "renderer/pipeline/RenderQueueRecord.h"
+#include "scene/RenderQueueRecord.h"
 
 namespace qz::gfx {
 class CommandBuffer;

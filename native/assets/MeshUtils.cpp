@@ -1,4 +1,4 @@
-#include "3d/misc/MeshUtils.h"
+#include "assets/MeshUtils.h"
 
 #include <meshoptimizer.h>
 #include <zlib.h>

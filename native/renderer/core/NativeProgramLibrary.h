@@ -82,8 +82,9 @@ namespace detail {
 inline NativeProgramLibrary *programLibrary = nullptr;
 } // namespace detail
 
-// The library of the global rendering module; none until the custom pipeline's factory has installed it.
+// The library of the global rendering module; none until the custom pipeline's factory has installed it. Loaded
+// effects go to it from then on (see EffectAsset's program sink).
 inline NativeProgramLibrary *getProgramLibrary() { return detail::programLibrary; }
-inline void setProgramLibrary(NativeProgramLibrary *library) { detail::programLibrary = library; }
+void setProgramLibrary(NativeProgramLibrary *library);
 
 } // namespace qz::render

@@ -258,6 +258,10 @@ struct UBOSkinning {
     static void initLayout(uint32_t capacity);
 };
 
+// Sizes the skinning block's per-joint storage for `capacity` joints and refreshes its entry in the local
+// descriptor-set layout.
+inline void setSkinningJointCapacity(uint32_t capacity) { UBOSkinning::initLayout(capacity); }
+
 // The deferred pipeline's light block: a record type only, with no block behind it in this build.
 struct UBODeferredLight {};
 

@@ -1,4 +1,4 @@
-#include "renderer/pipeline/InstancedBuffer.h"
+#include "scene/InstancedBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/core/BuiltinUniforms.h"
 
 #include <algorithm>
 #include <vector>
