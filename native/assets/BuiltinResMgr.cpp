@@ -1,5 +1,6 @@
 #include "assets/BuiltinResMgr.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -58,8 +59,14 @@ IntrusivePtr<ImageAsset> imageOver(const IntrusivePtr<ArrayBuffer> &buffer, uint
 
 } // namespace
 
+BuiltinResMgr::BuiltinResMgr() {
+    alive.push_back(this);
+    instance = this;
+}
+
 BuiltinResMgr::~BuiltinResMgr() {
-    instance = nullptr;
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+    if (instance == this) instance = alive.empty() ? nullptr : alive.back();
     _resources.clear();
 }
 

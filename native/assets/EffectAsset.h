@@ -30,6 +30,11 @@ protected:
     ~EffectProgramSink() = default;
 };
 
+// What went wrong, as the asset scripts report it: a message, or none.
+struct Error {
+    std::optional<std::string> msg;
+};
+
 // The description of a family of shader programs: techniques of passes, shaders and the define combinations worth
 // compiling ahead of time (combination i belongs to shader i). onLoaded registers the shaders with the active
 // program library (through the program sink), enters the effect in the process-wide registry under its name and

@@ -66,17 +66,14 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
         InstancedItem &item = _instances[static_cast<size_t>(found)];
         uint32_t &count = item.drawInfo.instanceCount;
         if (count >= item.capacity) {
-            const uint32_t oldBytes = item.capacity * stride;
             item.capacity *= 2;
             const uint32_t newBytes = item.capacity * stride;
-            auto grown = std::make_unique<uint8_t[]>(newBytes);
-            std::memcpy(grown.get(), item.data.get(), oldBytes);
-            item.data = std::move(grown);
+            item.data.resize(newBytes);
             item.vb->resize(newBytes);
         }
         item.shader = shader;
         item.descriptorSet = descriptorSet;
-        std::memcpy(item.data.get() + static_cast<size_t>(count) * stride, instance, stride);
+        std::memcpy(item.data.data() + static_cast<size_t>(count) * stride, instance, stride);
         ++count;
         _hasPendingModels = true;
         return;
@@ -104,8 +101,8 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
     for (gfx::Buffer *buffer : sourceIA->getVertexBuffers()) item.geometry.emplace_back(buffer);
     if (sourceIA->getIndexBuffer() != nullptr) item.geometry.emplace_back(sourceIA->getIndexBuffer());
 
-    item.data = std::make_unique<uint8_t[]>(bytes);
-    std::memcpy(item.data.get(), instance, stride);
+    item.data.assign(bytes, 0);
+    std::memcpy(item.data.data(), instance, stride);
     item.shader = shader;
     item.descriptorSet = descriptorSet;
     item.lightingMap = lightmap;
@@ -121,7 +118,7 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
 void InstancedBuffer::uploadBuffers(gfx::CommandBuffer *cmdBuff) const {
     for (const InstancedItem &item : _instances) {
         if (item.drawInfo.instanceCount == 0) continue;
-        cmdBuff->updateBuffer(item.vb.get(), item.data.get(), item.vb->getSize());
+        cmdBuff->updateBuffer(item.vb.get(), item.data.data(), item.vb->getSize());
         item.ia->setInstanceCount(item.drawInfo.instanceCount);
     }
 }

@@ -34,7 +34,7 @@ namespace qz::pipeline {
 struct InstancedItem {
     uint32_t capacity{0};
     IntrusivePtr<gfx::Buffer> vb;
-    std::unique_ptr<uint8_t[]> data;
+    std::vector<uint8_t> data; // capacity x stride bytes, one stride per instance
     IntrusivePtr<gfx::InputAssembler> ia;
     uint32_t stride{0};
     IntrusivePtr<gfx::Shader> shader;

@@ -129,6 +129,8 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_Texture2D_getGfxTextureViewCreateInfo"},
         {"getWidth with one argument", {unitPlace, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_ImageAsset_getWidth"},
+        {"msg of true", {unitFile, "Function: js_qz_Error_msg_set\n", "Error processing arguments"},
+         "js_qz_Error_msg_set"},
     };
     qztest::expectFailureLines(*run, cases);
 }

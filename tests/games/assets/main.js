@@ -42,7 +42,7 @@ function loadLater(name, path, verify) {
 }
 
 // ---- the classes ----------------------------------------------------------------------------------------------
-var classes = ['NativeDep', 'Asset', 'TextureBase', 'SimpleTexture', 'ITexture2DSerializeData', 'ITexture2DCreateInfo',
+var classes = ['Error', 'BoundingBox', 'NativeDep', 'Asset', 'TextureBase', 'SimpleTexture', 'ITexture2DSerializeData', 'ITexture2DCreateInfo',
                'Texture2D', 'ITextureCubeMipmap', 'ITextureCubeSerializeMipmapData', 'MipmapAtlasLayoutInfo',
                'TextureCubeMipmapAtlasInfo', 'TextureCubeSerializeData', 'TextureCube', 'BufferAsset',
                'IMemoryImageSource', 'ImageAsset', 'TextAsset', 'BuiltinResMgr'];
@@ -73,6 +73,25 @@ checkEq('its ext', made.ext, '.png');
 checkEq('its native flag', made.__isNative__, true);
 made.__isNative__ = NaN;
 checkEq('NaN makes the native flag true', made.__isNative__, true);
+
+var error = new jsb.Error();
+checkEq('a new Error has no message', error.msg, undefined);
+error.msg = 5;
+checkEq('a number message is stored as its text', error.msg, '5');
+error.msg = null;
+checkEq('null clears the message', error.msg, undefined);
+
+function xyz(v) { return v instanceof jsb.Vec3 ? Array.prototype.join.call(new Float32Array(v.underlyingData()), ',') : v; }
+var box = new jsb.BoundingBox();
+var corner = box.min;
+checkEq('a new box has two zero corners', xyz(corner) + ';' + xyz(box.max), '0,0,0;0,0,0');
+checkEq('a corner reads as the same view', box.min, corner);
+new Float32Array(corner.underlyingData())[0] = 3;
+box.max = { x: 4, y: 5, z: 6 };
+var described = new jsb.IGeometricInfo();
+described.boundingBox = box;
+var copied = described.boundingBox;
+checkEq('the view and the setter write the box itself', xyz(copied.min) + ';' + xyz(copied.max), '3,0,0;4,5,6');
 
 var createInfo = new jsb.ITexture2DCreateInfo();
 ['format', 'mipmapLevel', 'baseLevel', 'maxLevel'].forEach(function (f) {
@@ -228,6 +247,14 @@ if (builtins) {
     builtins.addAsset('script-asset', first);
     builtins.addAsset('script-asset', new jsb.TextAsset());
     checkEq('a name keeps its first asset', builtins.getAsset('script-asset'), first);
+    (function () {
+        var own = new jsb.BuiltinResMgr();
+        checkEq('a manager made by script is the global one', jsb.BuiltinResMgr.getInstance(), own);
+        checkEq('it starts without the built-ins', own.getAsset('white-texture'), null);
+    })();
+    __jsb_gc__();
+    __jsb_gc__();
+    checkEq('once it is collected the engine\'s own is the global one again', jsb.BuiltinResMgr.getInstance(), builtins);
 }
 
 // ---- textures -----------------------------------------------------------------------------------------------------
@@ -539,6 +566,9 @@ mark('getGfxTextureViewCreateInfo of a texture asset');
 device2D.getGfxTextureViewCreateInfo(device2D, 35, 0, 1);
 mark('getWidth with one argument');
 image.getWidth(1);
+mark('msg of true');
+error.msg = true;
+checkEq('a refused message is left empty', error.msg, '');
 mark('bad calls done');
 
 scriptDone = true;
