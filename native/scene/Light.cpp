@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "math/Mat4.h"
 #include "math/Quaternion.h"
@@ -22,14 +23,47 @@ pipeline::PipelineSceneData *activeSceneData() {
     return runtime ? runtime->getPipelineSceneData() : nullptr;
 }
 
+struct GoneListener {
+    const void *owner;
+    LightGoneListener listener;
+};
+
+std::vector<GoneListener> &goneListeners() {
+    static std::vector<GoneListener> listeners;
+    return listeners;
+}
+
+void tellGone(const Light *light) {
+    // A listener may add or remove listeners: walk a copy.
+    const std::vector<GoneListener> listeners = goneListeners();
+    for (const GoneListener &entry : listeners) entry.listener(light);
+}
+
 } // namespace
+
+void addLightGoneListener(const void *owner, LightGoneListener listener) {
+    for (GoneListener &entry : goneListeners()) {
+        if (entry.owner == owner) {
+            entry.listener = std::move(listener);
+            return;
+        }
+    }
+    goneListeners().push_back({owner, std::move(listener)});
+}
+
+void removeLightGoneListener(const void *owner) {
+    auto &listeners = goneListeners();
+    listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                   [owner](const GoneListener &entry) { return entry.owner == owner; }),
+                    listeners.end());
+}
 
 bool isHDRMode() {
     pipeline::PipelineSceneData *data = activeSceneData();
     return data == nullptr || data->isHDR();
 }
 
-Light::~Light() = default;
+Light::~Light() { tellGone(this); }
 
 void Light::initialize() {
     _color = Vec3(1.0F, 1.0F, 1.0F);
@@ -37,6 +71,7 @@ void Light::initialize() {
 }
 
 void Light::destroy() {
+    tellGone(this);
     _name.clear();
     _node = nullptr;
 }

@@ -4,6 +4,7 @@
 // the world-space data (position, direction, bounds, spot frustum) rebuilt from their node when it moved.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/RefCounted.h"
@@ -20,6 +21,14 @@ enum class LightType : int32_t { DIRECTIONAL = 0, SPHERE, SPOT, POINT, RANGED_DI
 
 // True when the active pipeline renders in HDR; without a pipeline the pipeline scene data's default (HDR).
 bool isHDRMode();
+
+class Light;
+// Whoever keeps something per light (by its address) is told when a light goes: on its destroy() and when it is
+// deleted, so that what it kept is let go and never found again by a later light at the same address. One
+// listener per owner; adding again under the same owner replaces it. Main thread only.
+using LightGoneListener = std::function<void(const Light *light)>;
+void addLightGoneListener(const void *owner, LightGoneListener listener);
+void removeLightGoneListener(const void *owner);
 
 class Light : public RefCounted {
 public:
