@@ -39,7 +39,7 @@ constexpr double kBoxHalf = 0.5;
 
 struct ShadowScene {
     static constexpr double orthoHeight = 2;
-    static constexpr Vec plane{0.9, 0.9, 0.9}, box{0.9, 0.5, 0.2}, boxAt{-0.5, 1, 0}, light{0.5, -1, 0};
+    static constexpr Vec plane{0.9, 0.9, 0.9}, box{0.9, 0.5, 0.2}, boxAt{-0.5 + 1.0 / 128, 1, 1.0 / 128}, light{0.5, -1, 0};
 };
 struct PointScene {
     static constexpr double orthoHeight = 2, range = 1.5;
@@ -47,11 +47,11 @@ struct PointScene {
 };
 struct SpotScene {
     static constexpr double orthoHeight = 2, range = 6;
-    static constexpr Vec plane{0.9, 0.9, 0.9}, box{0.4, 0.6, 0.9}, boxAt{0, 1, 0}, lightAt{0, 3, 0}, colour{1, 1, 1};
+    static constexpr Vec plane{0.9, 0.9, 0.9}, box{0.4, 0.6, 0.9}, boxAt{1.0 / 128, 1, 1.0 / 128}, lightAt{0, 3, 0}, colour{1, 1, 1};
 };
 struct ProbeScene {
     static constexpr double orthoHeight = 3;
-    static constexpr Vec plane{0.3, 0.6, 0.3}, box{0.8, 0.3, 0.2}, boxAt{2, 1, 0.13}, probeAt{0, 2, 0},
+    static constexpr Vec plane{0.3, 0.6, 0.3}, box{0.8, 0.3, 0.2}, boxAt{2, 1, 0.14}, probeAt{0, 2, 0},
         background{0.2, 0.4, 0.6};
 };
 

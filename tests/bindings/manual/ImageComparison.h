@@ -92,7 +92,9 @@ inline ImageComparison compareImages(const std::string &name, const RgbaImage &a
             first = text.str();
         }
     }
-    result.matches = static_cast<double>(result.differing) <= fraction * static_cast<double>(result.total);
+    // An empty expected image compares nothing: it never matches.
+    result.matches = result.total > 0 &&
+                     static_cast<double>(result.differing) <= fraction * static_cast<double>(result.total);
     if (result.matches) return result;
 
     const std::filesystem::path folder = std::filesystem::path(QZ_BINARY_DIR) / "Testing" / "Temporary";
@@ -105,6 +107,7 @@ inline ImageComparison compareImages(const std::string &name, const RgbaImage &a
         return image;
     };
     std::ostringstream report;
+    if (result.total == 0) report << name << ": nothing to compare (an empty image)\n";
     report << name << ": " << result.differing << " of " << result.total << " pixels differ by more than " << tolerance
            << "/255";
     if (!first.empty()) report << "; the first " << first;

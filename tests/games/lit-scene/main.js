@@ -227,13 +227,15 @@ function node(name, at, rotation) {
 
 // ---- the four scenes ----------------------------------------------------------------------------------------------
 // The values the native test computes its images from.
+// The boxes stand off the pixel grids of both the 64 x 64 frames and the window's quarters, so that no pixel
+// centre lies on an edge, where rasterisation and the test's rays may decide differently.
 var SCENES = {
-    shadow: { orthoHeight: 2, plane: [0.9, 0.9, 0.9], box: [0.9, 0.5, 0.2], boxAt: [-0.5, 1, 0],
+    shadow: { orthoHeight: 2, plane: [0.9, 0.9, 0.9], box: [0.9, 0.5, 0.2], boxAt: [-0.5 + 1 / 128, 1, 1 / 128],
               light: [0.5, -1, 0] },
     point: { orthoHeight: 2, plane: [0.9, 0.9, 0.9], lightAt: [0.5, 1, 0.25], range: 1.5, colour: [1, 0.8, 0.4] },
-    spot: { orthoHeight: 2, plane: [0.9, 0.9, 0.9], box: [0.4, 0.6, 0.9], boxAt: [0, 1, 0], lightAt: [0, 3, 0],
+    spot: { orthoHeight: 2, plane: [0.9, 0.9, 0.9], box: [0.4, 0.6, 0.9], boxAt: [1 / 128, 1, 1 / 128], lightAt: [0, 3, 0],
             range: 6, angle: 2 * Math.PI / 3, colour: [1, 1, 1] },
-    probe: { orthoHeight: 3, plane: [0.3, 0.6, 0.3], box: [0.8, 0.3, 0.2], boxAt: [2, 1, 0.13], probeAt: [0, 2, 0],
+    probe: { orthoHeight: 3, plane: [0.3, 0.6, 0.3], box: [0.8, 0.3, 0.2], boxAt: [2, 1, 0.14], probeAt: [0, 2, 0],
              background: [0.2, 0.4, 0.6] },
 };
 console.log('SCENES ' + JSON.stringify(SCENES));
@@ -379,7 +381,7 @@ if (!handle) {
                      spot: [0.5, 0, 0.5, 0.5] };
     ORDER.forEach(function (name, i) {
         var q = quarters[name];
-        var made = camera(name, onScreen, 4 + i, { x: q[0], y: q[1], z: q[2], w: q[3] });
+        var made = camera(name, onScreen, 4 + i, { x: q[0], y: q[1], width: q[2], height: q[3] });
         var area = nr.RenderPipeline.getRenderArea(made);
         console.log('VIEW ' + name + ' ' + [area.x, area.y, area.width, area.height].join(' '));
     });
