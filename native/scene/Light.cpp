@@ -28,9 +28,10 @@ struct GoneListener {
     LightGoneListener listener;
 };
 
+// Never destroyed: lights may still go while the process's static objects are torn down.
 std::vector<GoneListener> &goneListeners() {
-    static std::vector<GoneListener> listeners;
-    return listeners;
+    static auto *listeners = new std::vector<GoneListener>();
+    return *listeners;
 }
 
 void tellGone(const Light *light) {

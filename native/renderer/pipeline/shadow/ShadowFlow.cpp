@@ -216,6 +216,9 @@ void ShadowFlow::releaseLight(const scene::Light *light) {
     PipelineSceneData *data = _pipeline ? _pipeline->getPipelineSceneData() : nullptr;
     if (data == nullptr) return;
     std::erase(_spotLights, light);
+    // Culling refills the camera's lights only for cameras that cull: no list keeps the light in the meantime.
+    std::vector<const scene::Light *> valid = data->getValidPunctualLights();
+    if (std::erase(valid, light) != 0) data->setValidPunctualLights(std::move(valid));
     for (const auto &stage : _stages) {
         auto *shadowStage = dynamic_cast<ShadowStage *>(stage.get());
         if (shadowStage != nullptr && shadowStage->getLight() == light) shadowStage->setUsage(nullptr, nullptr, nullptr);
@@ -266,9 +269,8 @@ void ShadowFlow::render(scene::Camera *camera) {
         if (static_cast<const scene::SpotLight *>(light)->isShadowEnabled()) _spotLights.push_back(light);
     }
 
-    const CSMLayers *layers = data->getCSMLayers();
-    if ((layers == nullptr || const_cast<CSMLayers *>(layers)->getCastShadowObjects().empty()) &&
-        data->getRenderObjects().empty()) {
+    CSMLayers *layers = data->getCSMLayers();
+    if ((layers == nullptr || layers->getCastShadowObjects().empty()) && data->getRenderObjects().empty()) {
         clearShadowMaps(camera);
         return;
     }
@@ -289,8 +291,11 @@ void ShadowFlow::render(scene::Camera *camera) {
         if (mainLight->isShadowFixedArea()) {
             renderStages(globalDS, camera, mainLight, framebuffer, 0);
         } else {
+            // The atlas has four tiles: a larger count draws no further level.
             const uint32_t levels =
-                data->getCSMSupported() ? static_cast<uint32_t>(std::max(mainLight->getCSMLevel(), 0)) : 1U;
+                data->getCSMSupported()
+                    ? std::min(static_cast<uint32_t>(std::max(mainLight->getCSMLevel(), 0)), CSMLayers::MAX_LEVELS)
+                    : 1U;
             for (uint32_t level = 0; level < levels; ++level) {
                 renderStages(globalDS, camera, mainLight, framebuffer, level);
             }
