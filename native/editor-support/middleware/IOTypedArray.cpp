@@ -5,6 +5,20 @@
 
 namespace qz::middleware {
 
+namespace {
+std::size_t elementBytes(se::Object::TypedArrayType type) {
+    switch (type) {
+        case se::Object::TypedArrayType::INT16:
+        case se::Object::TypedArrayType::UINT16: return 2;
+        case se::Object::TypedArrayType::INT32:
+        case se::Object::TypedArrayType::UINT32:
+        case se::Object::TypedArrayType::FLOAT32: return 4;
+        case se::Object::TypedArrayType::FLOAT64: return 8;
+        default: return 1;
+    }
+}
+} // namespace
+
 IOTypedArray::IOTypedArray(se::Object::TypedArrayType arrayType, std::size_t defaultSize) : _arrayType(arrayType) {
     adopt(defaultSize, nullptr, 0);
 }
@@ -17,6 +31,9 @@ IOTypedArray::~IOTypedArray() {
 }
 
 bool IOTypedArray::adopt(std::size_t size, const uint8_t *from, std::size_t copy) {
+    // Whole elements: a typed array cannot hold a partial one, and the storage must be at least what was asked.
+    const std::size_t width = elementBytes(_arrayType);
+    size = (size + width - 1) / width * width;
     se::Object *array = se::Object::createTypedArray(_arrayType, nullptr, size);
     if (array == nullptr) return false;
     array->addRoot();
