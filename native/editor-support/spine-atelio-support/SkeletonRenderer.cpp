@@ -481,7 +481,7 @@ void SkeletonRenderer::render(float /*dt*/) {
 
     if (_debugBuffer) {
         if (_debugBuffer->isOutRange()) {
-            _debugBuffer->reset();
+            _debugBuffer->clear();
             _debugBuffer->setOutRange(false);
             QZ_LOGI("Spine debug data is too large, debug buffer has no space to put in it!!!!!!!!!!");
             QZ_LOGI("You can adjust MAX_DEBUG_BUFFER_SIZE macro");

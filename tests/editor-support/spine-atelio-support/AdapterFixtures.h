@@ -16,6 +16,7 @@
 #include "2d/renderer/RenderDrawInfo.h"
 #include "2d/renderer/RenderEntity.h"
 #include "assets/Texture2D.h"
+#include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/Texture2D.h"
@@ -123,9 +124,13 @@ protected:
         engine.reset();
     }
 
-    // Registers skeleton data read from the JSON text under the uuid (its atlas page backed by middlewarePage).
-    spine::SkeletonData *registerData(const std::string &uuid, const std::string &json,
-                                      const std::vector<int32_t> &textureIndices = {7}) {
+    struct Read {
+        spine::SkeletonData *data{nullptr};
+        spine::Atlas *atlas{nullptr};
+        Nerova2dAtlasAttachmentLoader *loader{nullptr};
+    };
+    // Skeleton data read from the JSON text over the fixture's atlas (its page backed by middlewarePage).
+    Read readData(const std::string &json) {
         s_page = middlewarePage.get();
         Nerova2dTextureLoader::setTextureGetter(&pageGetter);
         auto *atlas = new spine::Atlas(kAdapterAtlas, static_cast<int>(std::strlen(kAdapterAtlas)), "",
@@ -135,8 +140,14 @@ protected:
         spine::SkeletonJson reader(loader);
         spine::SkeletonData *data = reader.readSkeletonData(json.c_str());
         EXPECT_NE(data, nullptr) << (reader.getError().buffer() ? reader.getError().buffer() : "");
-        SkeletonDataMgr::getInstance()->setSkeletonData(uuid, data, atlas, loader, textureIndices);
-        return data;
+        return Read{data, atlas, loader};
+    }
+    // The same, registered under the uuid.
+    spine::SkeletonData *registerData(const std::string &uuid, const std::string &json,
+                                      const std::vector<int32_t> &textureIndices = {7}) {
+        Read read = readData(json);
+        SkeletonDataMgr::getInstance()->setSkeletonData(uuid, read.data, read.atlas, read.loader, textureIndices);
+        return read.data;
     }
 
     middleware::MiddlewareManager *manager() { return middleware::MiddlewareManager::getInstance(); }
