@@ -1,11 +1,12 @@
 #pragma once
 
-// The records of a baked animation frame, shared by the frame caches of both skeletal formats: the bones' world
-// matrices, the finished vertices (two-colour layout, seven words each) and indices, runs of vertices of one
-// colour and runs of triangles of one texture and blend mode.
+// The records of baked animations, shared by the frame caches of both skeletal formats: per animation its frames,
+// per frame the bones' world matrices, the finished vertices and indices, runs of vertices of one colour and runs
+// of triangles of one texture and blend mode. A format whose vertices carry one colour leaves the dark one unset.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -46,5 +47,40 @@ struct FrameRecord {
 
 constexpr float kCacheFrameTime = 1.0F / 60.0F;
 constexpr float kCacheMaxTime = 120.0F;
+
+// One animation's baked frames; frame i shows the pose after i + 1 steps of the frame time. The cache that bakes
+// it appends frames, counts the time and marks it complete; players only read it.
+class AnimationData {
+public:
+    explicit AnimationData(std::string name) : _animationName(std::move(name)) {}
+
+    // Whether frame `toFrameIndex` (-1: the end) still has to be baked: not once complete or past the maximum time.
+    bool needUpdate(int toFrameIndex) const {
+        if (_isComplete || _totalTime > kCacheMaxTime) return false;
+        return toFrameIndex == -1 || _frames.size() < static_cast<std::size_t>(toFrameIndex) + 1;
+    }
+    void reset() {
+        _frames.clear();
+        _isComplete = false;
+        _totalTime = 0;
+    }
+
+    std::size_t getFrameCount() const { return _frames.size(); }
+    FrameRecord *getFrameData(std::size_t index) const { return index < _frames.size() ? _frames[index].get() : nullptr; }
+    const std::string &getName() const { return _animationName; }
+    bool isComplete() const { return _isComplete; }
+    float getTotalTime() const { return _totalTime; }
+
+    // The baking side.
+    FrameRecord &appendFrame() { return *_frames.emplace_back(std::make_unique<FrameRecord>()); }
+    void addTime(float seconds) { _totalTime += seconds; }
+    void setComplete() { _isComplete = true; }
+
+private:
+    std::string _animationName;
+    bool _isComplete{false};
+    float _totalTime{0};
+    std::vector<std::unique_ptr<FrameRecord>> _frames;
+};
 
 } // namespace qz::middleware

@@ -28,17 +28,6 @@ uint8_t roundByte(float value) {
 }
 } // namespace
 
-bool SkeletonCache::AnimationData::needUpdate(int toFrameIndex) const {
-    if (_isComplete || _totalTime > middleware::kCacheMaxTime) return false;
-    return toFrameIndex == -1 || _frames.size() < static_cast<std::size_t>(toFrameIndex) + 1;
-}
-
-void SkeletonCache::AnimationData::reset() {
-    _frames.clear();
-    _isComplete = false;
-    _totalTime = 0;
-}
-
 SkeletonCache::SkeletonCache() = default;
 
 SkeletonCache::~SkeletonCache() { _animationCaches.clear(); }
@@ -65,11 +54,11 @@ void SkeletonCache::updateToFrame(const std::string &animationName, int toFrameI
         updateToFrame(_curAnimationName, -1);
         _curAnimationName = animationName;
     }
-    if (data->_frames.empty()) setAnimation(0, animationName, false);
+    if (data->getFrameCount() == 0) setAnimation(0, animationName, false);
     do {
         update(middleware::kCacheFrameTime);
         renderAnimationFrame(data);
-        data->_totalTime += middleware::kCacheFrameTime;
+        data->addTime(middleware::kCacheFrameTime);
     } while (data->needUpdate(toFrameIndex));
 }
 
@@ -100,12 +89,11 @@ void SkeletonCache::onAnimationStateEvent(spine::TrackEntry *entry, int type, sp
     if (type != spine::EventType_Complete || entry == nullptr || entry->getAnimation() == nullptr) return;
     const spine::String &name = entry->getAnimation()->getName();
     if (_curAnimationName != (name.buffer() ? name.buffer() : "")) return;
-    if (AnimationData *data = getAnimationData(_curAnimationName)) data->_isComplete = true;
+    if (AnimationData *data = getAnimationData(_curAnimationName)) data->setComplete();
 }
 
 void SkeletonCache::renderAnimationFrame(AnimationData *animationData) {
-    animationData->_frames.push_back(std::make_unique<FrameRecord>());
-    FrameRecord &frame = *animationData->_frames.back();
+    FrameRecord &frame = animationData->appendFrame();
     if (_skeleton == nullptr) return;
     const spine::Color &skeletonColor = _skeleton->getColor();
     if (skeletonColor.a == 0) return;

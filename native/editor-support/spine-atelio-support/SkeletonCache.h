@@ -20,27 +20,7 @@ namespace qz {
 
 class SkeletonCache : public SkeletonAnimation {
 public:
-    class AnimationData {
-    public:
-        explicit AnimationData(std::string name) : _animationName(std::move(name)) {}
-        // Whether frame `toFrameIndex` (-1: the end) still has to be baked.
-        bool needUpdate(int toFrameIndex) const;
-        void reset();
-        std::size_t getFrameCount() const { return _frames.size(); }
-        middleware::FrameRecord *getFrameData(std::size_t index) const {
-            return index < _frames.size() ? _frames[index].get() : nullptr;
-        }
-        const std::string &getName() const { return _animationName; }
-        bool isComplete() const { return _isComplete; }
-        float getTotalTime() const { return _totalTime; }
-
-    private:
-        friend class SkeletonCache;
-        std::string _animationName;
-        bool _isComplete{false};
-        float _totalTime{0};
-        std::vector<std::unique_ptr<middleware::FrameRecord>> _frames;
-    };
+    using AnimationData = middleware::AnimationData;
 
     SkeletonCache();
     ~SkeletonCache() override;
