@@ -114,6 +114,19 @@ TEST_F(AnimationTest, SetAnimationShowsTheFirstPoseAtOnceAndAddAnimationWaits) {
 }
 
 TEST_F(AnimationTest, TheGlobalAndOwnTimeScalesMultiply) {
+    // Each scale on its own, so that one of them ignored (or divided by) shows.
+    struct Case {
+        float global, own, trackTime;
+    };
+    for (const Case &c : {Case{0.5F, 1, 0.125F}, Case{1, 2, 0.5F}, Case{2, 0.5F, 0.25F}, Case{0.5F, 0.5F, 0.0625F}}) {
+        SkeletonAnimation::setGlobalTimeScale(c.global);
+        animation->setTimeScale(c.own);
+        spine::TrackEntry *scaled = animation->setAnimation(0, "move", true);
+        manager()->update(0.25F);
+        EXPECT_FLOAT_EQ(scaled->getTrackTime(), c.trackTime) << "global " << c.global << ", own " << c.own;
+        EXPECT_NEAR(rootX(), 10 * c.trackTime, 1e-4) << "global " << c.global << ", own " << c.own;
+    }
+
     SkeletonAnimation::setGlobalTimeScale(0.5F);
     animation->setTimeScale(2);
     spine::TrackEntry *entry = animation->setAnimation(0, "move", true);
