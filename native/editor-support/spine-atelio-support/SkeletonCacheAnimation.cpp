@@ -6,6 +6,7 @@
 #include "2d/renderer/RenderDrawInfo.h"
 #include "2d/renderer/RenderEntity.h"
 #include "assets/TextureBase.h"
+#include "editor-support/spine-atelio-support/SpineGlue.h"
 #include "editor-support/spine/spine.h"
 #include "math/Vec3.h"
 #include "scene/MaterialInstance.h"
@@ -184,8 +185,8 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
         drawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
         gfx::BlendFactor source{};
         gfx::BlendFactor destination{};
-        middleware::blendFactorsOf(segment.blendMode, _premultipliedAlpha, &source, &destination);
-        drawInfo->setMaterial(_materials.request(source, destination, _useTint, _batch));
+        spineBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
+        drawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
 
         vb.ensureSpace(copiedBytes, true);
         const auto vertexBase = static_cast<uint32_t>(vb.getCurPos() / stride);

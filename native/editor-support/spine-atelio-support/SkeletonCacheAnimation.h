@@ -13,7 +13,7 @@
 
 #include "base/RefCounted.h"
 #include "editor-support/middleware/MiddlewareManager.h"
-#include "editor-support/spine-atelio-support/BlendMaterials.h"
+#include "editor-support/middleware/BlendMaterials.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
 
 namespace qz {

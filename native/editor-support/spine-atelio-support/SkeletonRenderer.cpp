@@ -412,8 +412,8 @@ void SkeletonRenderer::render(float /*dt*/) {
             _entity->addDynamicRenderDrawInfo(curDrawInfo);
             gfx::BlendFactor source{};
             gfx::BlendFactor destination{};
-            middleware::blendFactorsOf(blendMode, _premultipliedAlpha, &source, &destination);
-            curDrawInfo->setMaterial(_materials.request(source, destination, _useTint, _batch));
+            spineBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
+            curDrawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
             curDrawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
             curDrawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
             curDrawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());

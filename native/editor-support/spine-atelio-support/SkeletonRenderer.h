@@ -14,7 +14,7 @@
 
 #include "base/RefCounted.h"
 #include "editor-support/middleware/MiddlewareManager.h"
-#include "editor-support/spine-atelio-support/BlendMaterials.h"
+#include "editor-support/middleware/BlendMaterials.h"
 #include "math/Geometry.h"
 
 namespace spine {

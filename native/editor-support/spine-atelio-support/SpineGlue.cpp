@@ -62,6 +62,28 @@ char *Nerova2dExtension::_readFile(const spine::String &path, int *length) {
     return bytes;
 }
 
+void spineBlendFactors(int blendMode, bool premultipliedAlpha, gfx::BlendFactor *source, gfx::BlendFactor *destination) {
+    const gfx::BlendFactor alphaSource = premultipliedAlpha ? gfx::BlendFactor::ONE : gfx::BlendFactor::SRC_ALPHA;
+    switch (blendMode) {
+        case 1:
+            *source = alphaSource;
+            *destination = gfx::BlendFactor::ONE;
+            break;
+        case 2:
+            *source = gfx::BlendFactor::DST_COLOR;
+            *destination = gfx::BlendFactor::ONE_MINUS_SRC_ALPHA;
+            break;
+        case 3:
+            *source = alphaSource;
+            *destination = gfx::BlendFactor::ONE_MINUS_SRC_COLOR;
+            break;
+        default:
+            *source = alphaSource;
+            *destination = gfx::BlendFactor::ONE_MINUS_SRC_ALPHA;
+            break;
+    }
+}
+
 } // namespace qz
 
 namespace spine {

@@ -7,9 +7,13 @@
 #include <cstddef>
 
 #include "editor-support/middleware/Texture2D.h"
+#include "renderer/gfx-device/Enums.h"
 #include "editor-support/spine/spine.h"
 
 namespace qz {
+
+// The blend factors of a Spine blend mode (0 normal, 1 additive, 2 multiply, 3 screen; anything else normal).
+void spineBlendFactors(int blendMode, bool premultipliedAlpha, gfx::BlendFactor *source, gfx::BlendFactor *destination);
 
 class Nerova2dTextureLoader : public spine::TextureLoader {
 public:

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "editor-support/middleware/BlendMaterials.h"
 #include "editor-support/spine-atelio-support/AdapterFixtures.h"
 #include "editor-support/spine-atelio-support/AttachmentVertices.h"
 #include "editor-support/spine-atelio-support/SkeletonRenderer.h"
 #include "scene/MaterialInstance.h"
+#include "scene/Pass.h"
 
 namespace qz::test {
 namespace {
@@ -100,6 +102,44 @@ TEST_F(RendererTest, AttachmentsShareADrawUntilTheBlendModeChanges) {
     EXPECT_EQ(manager()->getMeshBuffer(6)->getUIMeshBuffers()[0]->getByteOffset(), 16U * 24U);
     // The batcher draws the two as two batches (their materials differ).
     EXPECT_EQ(frame().size(), 2U);
+}
+
+TEST_F(RendererTest, MaterialsTakeTheBlendPairAndThePlayersDefines) {
+    registerData("four", fourSlots());
+    IntrusivePtr<SkeletonRenderer> r = renderer("four");
+    struct Case {
+        bool batch, tint, premultiplied;
+        gfx::BlendFactor additiveSource;
+    };
+    for (const Case &c : {Case{false, false, false, gfx::BlendFactor::SRC_ALPHA}, Case{true, true, true, gfx::BlendFactor::ONE}}) {
+        SCOPED_TRACE(testing::Message() << "batch " << c.batch << ", tint " << c.tint);
+        r->setBatchEnabled(c.batch);
+        r->setUseTint(c.tint);
+        r->setOpacityModifyRGB(c.premultiplied);
+        step();
+        ASSERT_EQ(draws().size(), 2U);
+        const auto &passes = draws()[1]->getMaterial()->getPasses();
+        ASSERT_TRUE(passes && !passes->empty());
+        const scene::Pass &pass = *(*passes)[0];
+        ASSERT_EQ(pass.getBlendState().targets.size(), 1U);
+        const gfx::BlendTarget &target = pass.getBlendState().targets[0];
+        EXPECT_EQ(target.blendSrc, c.additiveSource);
+        EXPECT_EQ(target.blendSrcAlpha, c.additiveSource);
+        EXPECT_EQ(target.blendDst, gfx::BlendFactor::ONE);
+        EXPECT_EQ(target.blendDstAlpha, gfx::BlendFactor::ONE);
+        EXPECT_EQ(pass.getDefines().at("USE_LOCAL"), MacroValue{!c.batch});
+        EXPECT_EQ(pass.getDefines().at("TWO_COLORED"), MacroValue{c.tint});
+    }
+
+    // A format without a dark colour asks for the local define alone.
+    middleware::BlendMaterials single;
+    single.setTemplate(spriteMaterial);
+    MaterialInstance *plain = single.request(gfx::BlendFactor::ONE, gfx::BlendFactor::ONE_MINUS_SRC_ALPHA, {false, {}});
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(single.request(gfx::BlendFactor::ONE, gfx::BlendFactor::ONE_MINUS_SRC_ALPHA, {false, {}}), plain);
+    const scene::Pass &pass = *(*plain->getPasses())[0];
+    EXPECT_EQ(pass.getDefines().at("USE_LOCAL"), MacroValue{false});
+    EXPECT_EQ(pass.getDefines().count("TWO_COLORED"), 0U);
 }
 
 TEST_F(RendererTest, AReservationThatFillsTheSegmentStartsANewDraw) {

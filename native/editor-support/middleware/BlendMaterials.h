@@ -1,10 +1,12 @@
 #pragma once
 
 // The material instances of one player, one per pair of blend factors, made over the player's template material:
-// the pair becomes the one blend target of every pass, and the passes are recompiled for two-colour tint and for
-// local (node-transformed) vertices. Marking the set dirty drops every instance at the next request.
+// the pair becomes the one blend target of every pass, and the passes are recompiled with the player's defines
+// (local, node-transformed vertices; two-colour tint where the format has it). Marking the set dirty drops every
+// instance at the next request. Every skeletal format's players draw through one of these.
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "base/RefCounted.h"
@@ -16,9 +18,6 @@ class Material;
 class MaterialInstance;
 
 namespace middleware {
-
-// The factors of a Spine blend mode (0 normal, 1 additive, 2 multiply, 3 screen; anything else normal).
-void blendFactorsOf(int blendMode, bool premultipliedAlpha, gfx::BlendFactor *source, gfx::BlendFactor *destination);
 
 class BlendMaterials {
 public:
@@ -33,8 +32,15 @@ public:
     }
     Material *getTemplate() const { return _template; }
     void markDirty() { _dirty = true; }
-    // Null without a template.
-    MaterialInstance *request(gfx::BlendFactor source, gfx::BlendFactor destination, bool useTint, bool batch);
+
+    // The shader defines of a new instance: "USE_LOCAL" always, "TWO_COLORED" only when given.
+    struct Defines {
+        bool useLocal{false};
+        std::optional<bool> twoColored;
+    };
+    // The cached instance of the pair, made on first request with these defines (a change of defines is a change
+    // of the player's settings, which marks the set dirty). Null without a template.
+    MaterialInstance *request(gfx::BlendFactor source, gfx::BlendFactor destination, const Defines &defines);
     std::size_t size() const { return _instances.size(); }
 
 private:

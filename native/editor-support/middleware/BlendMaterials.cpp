@@ -1,39 +1,16 @@
-#include "editor-support/spine-atelio-support/BlendMaterials.h"
+#include "editor-support/middleware/BlendMaterials.h"
 
 #include "assets/EffectRecords.h"
 #include "scene/MaterialInstance.h"
 
 namespace qz::middleware {
 
-void blendFactorsOf(int blendMode, bool premultipliedAlpha, gfx::BlendFactor *source, gfx::BlendFactor *destination) {
-    const gfx::BlendFactor alphaSource = premultipliedAlpha ? gfx::BlendFactor::ONE : gfx::BlendFactor::SRC_ALPHA;
-    switch (blendMode) {
-        case 1:
-            *source = alphaSource;
-            *destination = gfx::BlendFactor::ONE;
-            break;
-        case 2:
-            *source = gfx::BlendFactor::DST_COLOR;
-            *destination = gfx::BlendFactor::ONE_MINUS_SRC_ALPHA;
-            break;
-        case 3:
-            *source = alphaSource;
-            *destination = gfx::BlendFactor::ONE_MINUS_SRC_COLOR;
-            break;
-        default:
-            *source = alphaSource;
-            *destination = gfx::BlendFactor::ONE_MINUS_SRC_ALPHA;
-            break;
-    }
-}
-
 BlendMaterials::BlendMaterials() = default;
 BlendMaterials::~BlendMaterials() { clear(); }
 
 void BlendMaterials::clear() { _instances.clear(); }
 
-MaterialInstance *BlendMaterials::request(gfx::BlendFactor source, gfx::BlendFactor destination, bool useTint,
-                                          bool batch) {
+MaterialInstance *BlendMaterials::request(gfx::BlendFactor source, gfx::BlendFactor destination, const Defines &defines) {
     if (_dirty) {
         _dirty = false;
         clear();
@@ -58,7 +35,9 @@ MaterialInstance *BlendMaterials::request(gfx::BlendFactor source, gfx::BlendFac
     IPassStates states;
     states.blendState = blend;
     instance->overridePipelineStates(states);
-    instance->recompileShaders(MacroRecord{{"TWO_COLORED", useTint}, {"USE_LOCAL", !batch}});
+    MacroRecord macros{{"USE_LOCAL", defines.useLocal}};
+    if (defines.twoColored) macros.emplace("TWO_COLORED", *defines.twoColored);
+    instance->recompileShaders(macros);
     _instances.emplace(key, instance);
     return instance.get();
 }
