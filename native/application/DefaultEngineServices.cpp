@@ -5,6 +5,8 @@
 #include "application/EnginePacing.h"
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "audio/AudioEngine.h"
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
@@ -82,10 +84,8 @@ public:
     void deleteAnimationCaches() override {
         delete dragonBones::ArmatureCacheMgr::instance;
         dragonBones::ArmatureCacheMgr::instance = nullptr;
-        delete SkeletonCacheMgr::instance;
-        SkeletonCacheMgr::instance = nullptr;
-        delete middleware::MiddlewareManager::instance;
-        middleware::MiddlewareManager::instance = nullptr;
+        SkeletonCacheMgr::destroyInstance();
+        middleware::MiddlewareManager::destroyInstance();
     }
     void deferredDestroyAgain() override { QZObject::deferredDestroy(); }
     void deleteBuiltinResMgr() override { builtinResMgr.reset(); }

@@ -4,6 +4,7 @@
 #include "bindings/auto/jsb_2d_auto.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_audio_auto.h"
+#include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_extension_auto.h"
 #include "bindings/auto/jsb_geometry_auto.h"
 #include "bindings/auto/jsb_gfx_auto.h"
