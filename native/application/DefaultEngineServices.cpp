@@ -91,7 +91,7 @@ public:
     void deleteBuiltinResMgr() override { builtinResMgr.reset(); }
     void deleteProgramLib() override { programLib.reset(); }
     void destroyRenderingModule() override {
-        if (render::getRenderingModule()) render::Factory::destroy();
+        if (render::RenderingModule *module = render::getRenderingModule()) render::Factory::destroy(module);
     }
     void destroyDevice() override {
         if (device) {

@@ -8,7 +8,7 @@
 #include "core/platform/Debug.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/core/ProgramLib.h"
-#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "renderer/pipeline/custom/ProgramLibrary.h"
 
 namespace qz {
 
@@ -124,9 +124,9 @@ bool EffectAsset::_destroy() {
 }
 
 void EffectAsset::onLoaded() {
-    if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+    if (render::ProgramLibrary *custom = render::getProgramLibrary()) {
         resolvePassProperties();
-        custom->addEffect(this);
+        custom->registerEffect(this);
     } else if (ProgramLib *classic = ProgramLib::getInstance()) {
         classic->registerEffect(this);
     } else {

@@ -12,6 +12,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
 #include "scene/Camera.h"
 #include "scene/Model.h"
 #include "scene/RenderScene.h"
@@ -84,8 +85,6 @@ private:
 };
 
 void deleteRuntime(render::PipelineRuntime *runtime) { delete runtime; }
-// The custom pipeline belongs to its factory, which hands out the same object for the life of the process.
-void keepRuntime(render::PipelineRuntime * /*runtime*/) {}
 
 bool byPriority(const scene::Camera *a, const scene::Camera *b) { return a->getPriority() < b->getPriority(); }
 
@@ -199,8 +198,10 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
     } else {
         releaseRuntime();
         _classicPipeline = nullptr;
+        // The root owns the custom pipeline it installs: one that fails to activate goes at once (and the factory
+        // forgets it), an installed one when another pipeline replaces it or the root is destroyed.
         render::PipelineRuntime *custom = render::Factory::createPipeline();
-        _pipelineRuntime = {custom, &keepRuntime};
+        _pipelineRuntime = {custom, &deleteRuntime};
         if (custom == nullptr || !custom->activate(swapchain)) {
             if (custom) custom->destroy();
             _pipelineRuntime.reset();

@@ -129,8 +129,8 @@ private:
     IntrusivePtr<scene::RenderWindow> _tempWindow;
     std::vector<IntrusivePtr<scene::RenderWindow>> _windows;
     IntrusivePtr<pipeline::RenderPipeline> _classicPipeline;
-    // The runtime the frame drives. The root owns it only when it is its own bridge over a classic pipeline; the
-    // custom pipeline is a process-wide object whose factory keeps it.
+    // The runtime the frame drives, owned by the root: its own bridge over a classic pipeline, or the custom
+    // pipeline the factory made for it.
     std::unique_ptr<render::PipelineRuntime, void (*)(render::PipelineRuntime *)> _pipelineRuntime{nullptr,
                                                                                                      nullptr};
     std::vector<IntrusivePtr<scene::RenderScene>> _scenes;

@@ -19,7 +19,7 @@
 #include "renderer/gfx-agent/ObjectAgents.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
-#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "renderer/pipeline/custom/ProgramLibrary.h"
 #include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/FrameTestSupport.h"
 #include "scene/Pass.h"
@@ -335,8 +335,8 @@ TEST_F(PassTest, UnknownProgramLeavesThePassUnbuiltWithAnError) {
     EXPECT_NE(updateLog.find("error 12006"), std::string::npos) << updateLog;
 
     // The custom library throws for a program it does not know; the pass catches it the same way.
-    struct EmptyCustomLibrary final : render::NativeProgramLibrary {
-        void addEffect(const EffectAsset * /*effect*/) override {}
+    struct EmptyCustomLibrary final : render::ProgramLibrary {
+        void registerEffect(const EffectAsset * /*effect*/) override {}
     } custom;
     struct OneModule final : render::RenderingModule {
         uint32_t getPassID(const std::string &) const override { return 0; }

@@ -80,11 +80,20 @@ inline RenderingModule *renderingModule = nullptr;
 inline RenderingModule *getRenderingModule() { return detail::renderingModule; }
 inline void setRenderingModule(RenderingModule *module) { detail::renderingModule = module; }
 
+class Pipeline;
+
+// The static entry of the custom pipeline. init reads the layout graph (its archive bytes) into a new program
+// library on the device and makes the current rendering module; createPipeline gives the one pipeline object,
+// made on the first call after an init; destroy gives up a module's program library and forgets the current
+// module and pipeline. Main thread only.
 class Factory {
 public:
-    // The process's single custom pipeline, created on the first call. None until the custom pipeline lands.
-    static PipelineRuntime *createPipeline() { return nullptr; }
-    static void destroy() {}
+    // Null, with an error line, without a device or when the bytes hold no whole layout graph.
+    static RenderingModule *init(gfx::Device *device, const std::vector<uint8_t> &bytes);
+    // Null before any init. The pipeline belongs to whoever installs it (the root).
+    static Pipeline *createPipeline();
+    // Null and objects that are no rendering module change nothing.
+    static void destroy(RenderingModule *renderingModule);
 };
 
 } // namespace qz::render
