@@ -99,7 +99,7 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     // hand-written "blocks" accessor on its prototype.
     const Totals scene[] = {
         {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
-        {"Scene", 7, 7, 0},            {"SceneGlobals", 19, 19, 0},   {"Root", 36, 35, 2},
+        {"Scene", 7, 7, 0},            {"SceneGlobals", 19, 19, 0},   {"Root", 38, 37, 2},
         {"Light", 17, 15, 2},          {"LODData", 5, 5, 0},          {"LODGroup", 18, 18, 0},
         {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},
         {"ShadowsInfo", 19, 19, 0},    {"Shadows", 20, 20, 0},        {"SkyboxInfo", 26, 26, 0},
