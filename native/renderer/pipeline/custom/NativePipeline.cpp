@@ -98,6 +98,19 @@ void setSize(ResourceGraph &g, uint32_t v, uint32_t width, uint32_t height, gfx:
     g.descs[v].format = format;
 }
 
+// Whether a set of some vertex of the layout graph holds the uniform block of that name.
+bool declaresBlock(const LayoutGraphData &g, std::string_view name) {
+    const uint32_t id = findDescriptorId(g, name);
+    if (id == kNullId) return false;
+    for (const PipelineLayoutData &layout : g.layouts) {
+        for (const auto &[rate, set] : layout.descriptorSets) {
+            const auto &blocks = set.descriptorSetLayoutData.uniformBlocks;
+            if (blocks.find(id) != blocks.end()) return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void setPipelineReleasedCallback(PipelineReleasedCallback callback) { g_releasedCallback = callback; }
@@ -156,9 +169,9 @@ bool NativePipeline::activate(gfx::Swapchain *swapchainIn) {
 
 bool NativePipeline::activateOnDevice(gfx::Swapchain *swapchainIn) {
     const LayoutGraphData &g = layoutGraph();
-    // The light constants have a block of their own in every layout the pipeline can draw with.
-    const uint32_t forwardLight = findDescriptorId(g, pipeline::UBOForwardLight::NAME);
-    if (forwardLight == kNullId) {
+    // The light constants need a block of their own in a pass or phase layout of the graph as loaded (the name
+    // alone is always there: the built-in local layout names it).
+    if (!declaresBlock(g, pipeline::UBOForwardLight::NAME)) {
         QZ_PIPELINE_ERROR("the layout graph has no block %s: the custom pipeline cannot activate",
                           pipeline::UBOForwardLight::NAME);
         return false;

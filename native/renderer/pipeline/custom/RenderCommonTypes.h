@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "base/RefCounted.h"
-#include "scene/Light.h"
 
 namespace qz::scene {
+class Light;
 class ReflectionProbe;
 } // namespace qz::scene
 
@@ -219,7 +219,8 @@ struct ResolvePair : detail::RecordBase<ResolvePair> {
           mode1(stencilMode) {}
 };
 
-// The light (or probe) whose view a scene queue renders, and the cascade whose casters it draws.
+// The light (or probe) whose view a scene queue renders, and the cascade whose casters it draws. Code that copies
+// or destroys one includes scene/Light.h.
 struct LightInfo {
     IntrusivePtr<scene::Light> light;
     scene::ReflectionProbe *probe{nullptr};

@@ -21,6 +21,7 @@
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/gfx-device/RenderPass.h"
 #include "renderer/gfx-device/Texture.h"
+#include "scene/Light.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
 

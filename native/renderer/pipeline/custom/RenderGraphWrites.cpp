@@ -54,18 +54,24 @@ void resizeArray(BindingData &data, const LayoutGraphData &g, std::string_view n
     if (list != nullptr) list->resize(static_cast<size_t>(count) * stride, 0);
 }
 
+// An element write finds the array its resize made: it makes no entry of its own.
 void writeElement(BindingData &data, const LayoutGraphData &g, std::string_view name, const void *bytes,
                   size_t stride, uint32_t index) {
-    ByteList *list = constantOf(data, g, name);
-    if (list == nullptr) return;
-    const size_t offset = static_cast<size_t>(index) * stride;
-    if (offset + stride > list->size()) {
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);
-        QZ_LOGE("element %u of %.*s is past its %u elements: not written", index, static_cast<int>(name.size()),
-                name.data(), static_cast<unsigned>(list->size() / stride));
+    const uint32_t id = findUniformId(g, name);
+    if (id == kNullId) {
+        reportMissing("uniform", name);
         return;
     }
-    std::memcpy(list->data() + offset, bytes, stride);
+    auto it = data.constants.find(id);
+    const size_t size = it == data.constants.end() ? 0 : it->second.size();
+    const size_t offset = static_cast<size_t>(index) * stride;
+    if (offset + stride > size) {
+        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);
+        QZ_LOGE("element %u of %.*s is past its %u elements: not written", index, static_cast<int>(name.size()),
+                name.data(), static_cast<unsigned>(size / stride));
+        return;
+    }
+    std::memcpy(it->second.data() + offset, bytes, stride);
 }
 
 } // namespace
