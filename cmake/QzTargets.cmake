@@ -13,6 +13,27 @@ function(qz_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/native")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QZ_LIBRARIES ${name})
+endfunction()
+
+# Writes <build>/libraries.txt: one line per library made by qz_library, its archive and the libraries of the
+# project it links directly, for the test that checks they link in one direction. Called once every library and
+# its links are declared.
+function(qz_write_library_list)
+  get_property(libs GLOBAL PROPERTY QZ_LIBRARIES)
+  set(lines "")
+  foreach(lib IN LISTS libs)
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+    set(own "")
+    foreach(d IN LISTS deps)
+      if(d IN_LIST libs)
+        list(APPEND own ${d})
+      endif()
+    endforeach()
+    list(JOIN own " " own)
+    string(APPEND lines "${lib} $<TARGET_FILE:${lib}> ${own}\n")
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/libraries.txt" CONTENT "${lines}")
 endfunction()
 
 # A GoogleTest executable from every *.cpp below tests/<dir>, registered with CTest. The tests THREADED names (a

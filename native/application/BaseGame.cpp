@@ -8,7 +8,7 @@
 #include "platform/FileUtils.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 
 namespace qz {
 

@@ -19,6 +19,7 @@
 #include "platform/linux/FileUtils-linux.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace qz {
 

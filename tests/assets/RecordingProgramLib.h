@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "assets/EffectAsset.h"
+#include "renderer/core/ProgramLibrary.h"
 #include "renderer/core/ProgramLib.h"
-#include "renderer/pipeline/custom/ProgramLibrary.h"
 
 namespace qz::test {
 

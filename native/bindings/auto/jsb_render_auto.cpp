@@ -4,13 +4,13 @@
 #include <typeindex>
 #include <vector>
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_macro_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeRenderingModule.h"

@@ -8,7 +8,7 @@
 #include "base/Log.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Formats.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/core/BuiltinUniforms.h"
 
 namespace qz::render {
 

@@ -7,10 +7,10 @@
 #include "base/Log.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Device.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
 
 namespace qz::render {
 

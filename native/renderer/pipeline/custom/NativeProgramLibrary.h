@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "renderer/pipeline/custom/LayoutGraphTypes.h"
-#include "renderer/pipeline/custom/ProgramLibrary.h"
+#include "renderer/core/ProgramLibrary.h"
 
 namespace qz::gfx {
 class PipelineState;

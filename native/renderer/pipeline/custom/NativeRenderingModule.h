@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/custom/RenderCommonTypes.h"
 
 namespace qz::render {

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "base/Log.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/Texture.h"

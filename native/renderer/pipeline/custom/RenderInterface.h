@@ -18,7 +18,7 @@
 #include "renderer/gfx-device/Enums.h"
 #include "renderer/gfx-device/Formats.h"
 #include "renderer/gfx-device/Records.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/custom/RenderCommonTypes.h"
 
 namespace qz {
@@ -328,6 +328,20 @@ public:
     virtual ~PipelinePassBuilder() = default;
     virtual uint32_t getConfigOrder() const = 0;
     virtual uint32_t getRenderOrder() const = 0;
+};
+
+// The static entry of the custom pipeline. init reads the layout graph (its archive bytes) into a new program
+// library on the device and makes the current rendering module; createPipeline gives the one pipeline object,
+// made on the first call after an init; destroy gives up a module's program library and forgets the current
+// module and pipeline. Main thread only.
+class Factory {
+public:
+    // Null, with an error line, without a device or when the bytes hold no whole layout graph.
+    static RenderingModule *init(gfx::Device *device, const std::vector<uint8_t> &bytes);
+    // Null before any init. The pipeline belongs to whoever installs it (the root).
+    static Pipeline *createPipeline();
+    // Null and objects that are no rendering module change nothing.
+    static void destroy(RenderingModule *renderingModule);
 };
 
 } // namespace qz::render

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "renderer/gfx-device/GfxTestSupport.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 
@@ -79,7 +79,9 @@ TEST(LayoutGraphUtils, BlockSizesTypesAndDimensions) {
         uint32_t size = 0;
         const std::string log = gfx::test::captureLog([&] { size = getUniformBlockSize(b.members); });
         EXPECT_EQ(size, b.size) << b.members[0].name;
-        if (b.logged) EXPECT_NE(log.find(b.logged), std::string::npos) << log;
+        if (b.logged) {
+            EXPECT_NE(log.find(b.logged), std::string::npos) << log;
+        }
     }
 
     using T = gfx::TextureType;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "renderer/gfx-device/GfxTestSupport.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"

@@ -15,7 +15,7 @@
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace qz::render {
 namespace {
