@@ -21,6 +21,7 @@
 #include "platform/linux/FileUtils-linux.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace qz {
 
@@ -91,7 +92,7 @@ public:
     void deleteBuiltinResMgr() override { builtinResMgr.reset(); }
     void deleteProgramLib() override { programLib.reset(); }
     void destroyRenderingModule() override {
-        if (render::getRenderingModule()) render::Factory::destroy();
+        if (render::RenderingModule *module = render::getRenderingModule()) render::Factory::destroy(module);
     }
     void destroyDevice() override {
         if (device) {

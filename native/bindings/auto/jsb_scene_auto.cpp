@@ -47,6 +47,7 @@
 #include "scene/RenderScene.h"
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
 #include "scene/Shadows.h"
@@ -536,6 +537,10 @@ void activateScene(qz::Scene *scene) { scene->_activate(true); }
 
 // Root adapters and members.
 bool installCustomPipeline(Root *root) { return root->setRenderPipeline(nullptr); }
+// The active pipeline when it is the custom one, else null.
+qz::render::Pipeline *customPipelineOf(Root *root) {
+    return dynamic_cast<qz::render::Pipeline *>(root->getCustomPipeline());
+}
 
 // An object gives the render window of that system window; any other value is read as a system-window id.
 bool rootWindowFromSystemWindow(se::CallState &s, const Row &r) {
@@ -797,7 +802,7 @@ constexpr Row kSceneGlobalsRows[] = {
     JSB_METHOD(setPostSettingsInfo, &SceneGlobals::setPostSettingsInfo),
 };
 
-// The pipeline, the custom pipeline, the debug view and the 2D batcher join when their classes exist.
+// The debug view joins when its class exists.
 constexpr Row kRootNew = JSB_NEW_EXACT(Root, qz::gfx::Device *);
 constexpr Row kSetRenderPipelineForms[] = {
     JSB_FORM_ON(0, &installCustomPipeline),
@@ -818,6 +823,8 @@ constexpr Row kRootRows[] = {
     JSB_PROPERTY(fixedFPS, &Root::getFixedFPS, &Root::setFixedFPS),
     JSB_GETTER(useDeferredPipeline, &Root::isUsingDeferredPipeline),
     JSB_GETTER(usesCustomPipeline, &Root::getUsesCustomPipeline),
+    JSB_GETTER(pipeline, &Root::getPipeline),
+    JSB_GETTER_ON(customPipeline, &customPipelineOf),
     JSB_GETTER(cameraList, &Root::getCameraList),
     JSB_GETTER(debugView, &Root::getDebugView),
     JSB_METHOD(_initialize, &Root::initialize),

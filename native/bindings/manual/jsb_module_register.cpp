@@ -12,6 +12,7 @@
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/auto/jsb_network_auto.h"
 #include "bindings/auto/jsb_pipeline_auto.h"
+#include "bindings/auto/jsb_render_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/jswrapper/SeApi.h"

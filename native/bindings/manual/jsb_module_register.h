@@ -27,7 +27,7 @@ class Object;
     X(register_all_scene, "jsb", false)                              \
     X(register_all_gi, "jsb", false)                                 \
     X(register_all_scene_manual, "jsb", false)                       \
-    X(register_all_render, "render", true)                           \
+    X(register_all_render, "render", false)                           \
     X(register_all_2d, "n2d", false)                                 \
     X(register_all_audio, "jsb", false)                              \
     X(register_all_audio_manual, "jsb", false)                       \
