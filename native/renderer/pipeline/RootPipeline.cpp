@@ -10,6 +10,7 @@
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "scene/Root.h"
 
 namespace qz {
