@@ -76,6 +76,8 @@ bool samplesFloatTextures(const gfx::Device *device) {
 
 // ---- the joint-transform cache ---------------------------------------------------------------------------------
 
+IJointTransform::IJointTransform(Node *forNode, std::string key) : node(forNode), _key(std::move(key)) {}
+
 IJointTransform::~IJointTransform() {
     auto &cache = jointTransformCache();
     if (auto found = cache.find(_key); found != cache.end() && found->second == this) cache.erase(found);
@@ -135,7 +137,7 @@ Mat4 getJointWorldMatrix(IJointTransform *transform, uint32_t stamp) {
     while (!stack.empty()) {
         IJointTransform *link = stack.back();
         stack.pop_back();
-        Node *node = link->node;
+        Node *node = link->node.get();
         Mat4::fromRTS(node->getRotation(), node->getPosition(), node->getScale(), &link->local);
         if (base != nullptr) {
             Mat4::multiply(*base, link->local, &link->world);
@@ -154,13 +156,13 @@ size_t jointTransformCacheSize() { return jointTransformCache().size(); }
 SkinningModel::SkinningModel() { _type = static_cast<uint32_t>(Type::SKINNING); }
 
 SkinningModel::~SkinningModel() {
-    for (const JointInfo &joint : _joints) deleteJointTransform(joint.target);
+    for (const JointInfo &joint : _joints) deleteJointTransform(joint.target.get());
     _joints.clear();
     releaseRealTimeJointTexture();
 }
 
 void SkinningModel::bindSkeleton(Skeleton *skeleton, Node *skinningRoot, Mesh *mesh) {
-    for (const JointInfo &joint : _joints) deleteJointTransform(joint.target);
+    for (const JointInfo &joint : _joints) deleteJointTransform(joint.target.get());
     _bufferIndices.clear();
     _joints.clear();
     if (skeleton == nullptr || skinningRoot == nullptr || mesh == nullptr) return;

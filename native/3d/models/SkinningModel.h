@@ -33,13 +33,14 @@ class Texture;
 // A node's transform relative to the skinning root: its local matrix, the product down from the root's child
 // (world), the frame it was last brought up to date in, and the transform of its parent (none for the root's
 // child). The cache holds no reference: an entry is removed (deleteJointTransform) before its last chain goes, and
-// a transform that goes while still entered removes its own entry.
+// a transform that goes while still entered removes its own entry. A transform keeps its node alive, so that a
+// joint node script takes out of the hierarchy cannot leave a chain pointing at freed memory.
 class IJointTransform : public RefCounted {
 public:
-    IJointTransform(Node *forNode, std::string key) : node(forNode), _key(std::move(key)) {}
+    IJointTransform(Node *forNode, std::string key);
     ~IJointTransform() override;
 
-    Node *node{nullptr};
+    IntrusivePtr<Node> node;
     Mat4 local;
     Mat4 world;
     int32_t stamp{-1};
@@ -65,7 +66,7 @@ size_t jointTransformCacheSize();
 
 struct JointInfo {
     IntrusivePtr<geometry::AABB> bound; // bone-space bound from the mesh
-    Node *target{nullptr};
+    IntrusivePtr<Node> target;
     Mat4 bindpose;
     IntrusivePtr<IJointTransform> transform;
     std::vector<uint32_t> buffers; // joint maps holding this joint

@@ -135,7 +135,7 @@ TEST_F(SkinningModelTest, UnchangedChainsReuseTheirMatricesAndAMovedAncestorReco
     rig.joints[1]->setPosition(Vec3(3.0F, 0.0F, 0.0F)); // marks j1 and j2 changed
     rig.joints[0]->setPositionForJS(20.0F, 0.0F, 0.0F);
     EXPECT_EQ(getJointWorldMatrix(tip, 5).m[12], 14.0F) << "j0 is reused, j1 and j2 recomputed";
-    EXPECT_EQ(tip->parent->node, rig.joints[1]);
+    EXPECT_EQ(tip->parent->node.get(), rig.joints[1]);
     EXPECT_EQ(tip->parent->parent->parent, nullptr) << "the chain ends at the skinning root's child";
     EXPECT_EQ(getJointWorldMatrix(nullptr, 5).m[12], 0.0F);
     deleteJointTransform(rig.joints[2]);
