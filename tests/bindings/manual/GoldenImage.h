@@ -41,7 +41,7 @@ inline void writePng(const std::filesystem::path &path, const std::vector<uint8_
     }
     qz::IntrusivePtr<qz::Image> image(new qz::Image());
     if (image->initWithRawData(topDown.data(), static_cast<uint32_t>(topDown.size()), width, height)) {
-        image->saveToFile(path.string(), false);
+        image->saveImageToPNG(path.string(), false);
     }
 }
 } // namespace detail
