@@ -20,6 +20,7 @@ using gfx::test::RecordingBuffer;
 class BakedSkinningModelTest : public ModelsTest {
 protected:
     void SetUp() override {
+        if (instancing) device.chosenFeatures.push_back(gfx::Feature::INSTANCED_ARRAYS);
         ModelsTest::SetUp();
         rig = chain(2);
         mesh = skinnedMesh(2);
@@ -49,6 +50,7 @@ protected:
         model->syncAnimInfoForJS(animation.get(), frame, dirty);
     }
 
+    bool instancing = false;
     Rig rig;
     IntrusivePtr<Mesh> mesh;
     IntrusivePtr<BakedSkinningModel> model;
@@ -139,6 +141,47 @@ TEST_F(BakedSkinningModelTest, WithoutInstancingTheFrameIsUploadedWhenMarkedDirt
     model->destroy();
     EXPECT_EQ(model->getJointMedium().buffer, nullptr);
     EXPECT_FALSE(model->getJointMedium().texture.has_value());
+}
+
+class BakedSkinningInstancedTest : public BakedSkinningModelTest {
+protected:
+    BakedSkinningInstancedTest() { instancing = true; }
+};
+
+// With the instanced attribute the frame travels with the instance data: the model writes the frame and the
+// texture's row information into it and never uploads the frame block, dirty or not. Until script shares the frame
+// memory nothing is read from it.
+TEST_F(BakedSkinningInstancedTest, TheFrameGoesIntoTheInstancedAttributeAndIsNeverUploaded) {
+    model->initSubModel(0, mesh->getRenderingSubMeshes()[0].get(), material());
+    scene::SubModel *subModel = model->getSubModels()[0].get();
+    const std::vector<gfx::Attribute> attributes = {
+        {"a_position", gfx::Format::RGB32F, false, 0, false, 0},
+        {"a_matWorld0", gfx::Format::RGBA32F, false, 1, true, 1},
+        {"a_jointAnimInfo", gfx::Format::RGBA32F, false, 1, true, 2},
+    };
+    model->_updateInstancedAttributes(attributes, subModel);
+    ASSERT_EQ(model->getInstancedAnimInfoIndex(), 1);
+    auto *view = std::get_if<Float32Array>(&subModel->getInstancedAttributeBlock().views[1]);
+    ASSERT_NE(view, nullptr);
+    (*view)[3] = 42.0F;
+    model->updateUBOs(1); // no frame memory yet
+    EXPECT_EQ((*view)[0], 0.0F);
+
+    frame[0] = 2.0F;
+    sync();
+    EXPECT_EQ((*view)[0], 2.0F);
+    EXPECT_EQ((*view)[1], 8.0F);
+    EXPECT_EQ((*view)[2], 9.0F);
+    EXPECT_EQ((*view)[3], 42.0F) << "the fourth component is not the model's";
+
+    auto *upload = dynamic_cast<RecordingBuffer *>(animation.get());
+    ASSERT_NE(upload, nullptr);
+    frame[0] = 3.0F;
+    dirty[0] = 1;
+    model->updateUBOs(2);
+    EXPECT_EQ((*view)[0], 3.0F);
+    EXPECT_EQ(upload->updates, 0);
+    EXPECT_EQ(dirty[0], 1) << "the mark is script's to clear";
 }
 
 } // namespace
