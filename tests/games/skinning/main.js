@@ -7,6 +7,7 @@
 //   uniform capacity (the real-time joint texture); both images must be the same.
 // - The primitive box turned to show three faces, coloured by its face normals, with one morph target that lifts
 //   every vertex of its top (y = 0.5) by 1, at weight 0.5.
+// - The same three models casting their shadows, deformed as they are drawn, onto a plane behind them.
 // The script also checks the three model classes and the morph classes as the scripts see them.
 require('check.js');
 
@@ -59,8 +60,32 @@ var CAMERA_BLOCK = 'layout(std140) uniform QZCamera {\n' +
     '  mediump vec4 qz_mainLitDir; mediump vec4 qz_mainLitColor;\n' +
     '};\n';
 var LOCAL_BLOCK = 'layout(std140) uniform QZLocal { highp mat4 qz_matWorld; highp mat4 qz_matWorldIT; };\n';
+var SHADOW_BLOCK = 'layout(std140) uniform QZShadow {\n' +
+    '  highp mat4 qz_matLightView; highp mat4 qz_matLightViewProj;\n' +
+    '  highp vec4 qz_shadowInvProjDepthInfo; highp vec4 qz_shadowProjDepthInfo; highp vec4 qz_shadowProjInfo;\n' +
+    '  highp vec4 qz_shadowNFLSInfo; highp vec4 qz_shadowWHPBInfo; highp vec4 qz_shadowLPNNInfo;\n' +
+    '  highp vec4 qz_shadowColor; highp vec4 qz_planarNDInfo;\n' +
+    '};\n';
+// The main light's orthographic depth in 0..1.
+var LIGHT_DEPTH = 'highp float lightDepth(vec4 world) {\n' +
+    '  vec4 c = qz_matLightViewProj * world;\n' +
+    '  return c.z / c.w * 0.5 + 0.5;\n' +
+    '}\n';
+// What a vertex shader declares and ends with: the camera's view for the base pass, the light's depth for the
+// "shadow-caster" pass.
+function vertexHead(caster) {
+    return 'precision highp float;\n' + LOCAL_BLOCK +
+        (caster ? SHADOW_BLOCK + LIGHT_DEPTH + 'out float v_depth;\n' : CAMERA_BLOCK);
+}
+function vertexTail(caster, position) {
+    return caster
+        ? '  vec4 w = qz_matWorld * ' + position + ';\n  v_depth = lightDepth(w);\n  gl_Position = qz_matLightViewProj * w;\n}\n'
+        : '  gl_Position = qz_matViewProj * qz_matWorld * ' + position + ';\n}\n';
+}
+var CASTER_FS = 'precision highp float;\nin float v_depth;\nout vec4 fragColor;\n' +
+    'void main() { fragColor = vec4(v_depth, 0.0, 0.0, 1.0); }\n';
 // A joint is three vectors: the columns of its 3 x 3 part, each followed by one translation component.
-var SKIN_VS = 'precision highp float;\n' + CAMERA_BLOCK + LOCAL_BLOCK +
+function skinVS(caster) { return vertexHead(caster) +
     '#if QZ_USE_REAL_TIME_JOINT_TEXTURE\n' +
     'uniform highp sampler2D qz_realtimeJoint;\n' +
     'vec4 jointVector(int j, int row) { return texelFetch(qz_realtimeJoint, ivec2(j, row), 0); }\n' +
@@ -79,18 +104,17 @@ var SKIN_VS = 'precision highp float;\n' + CAMERA_BLOCK + LOCAL_BLOCK +
     '  mat4 skin = a_weights.x * jointMatrix(int(a_joints.x)) + a_weights.y * jointMatrix(int(a_joints.y)) +\n' +
     '              a_weights.z * jointMatrix(int(a_joints.z)) + a_weights.w * jointMatrix(int(a_joints.w));\n' +
     '  p = skin * p;\n' +
-    '#endif\n' +
-    '  gl_Position = qz_matViewProj * qz_matWorld * p;\n' +
-    '}\n';
+    '#endif\n' + vertexTail(caster, 'p');
+}
 var SKIN_FS = 'precision highp float;\nout vec4 fragColor;\nvoid main() { fragColor = vec4(0.9, 0.4, 0.1, 1.0); }\n';
 // The displacements of target t at vertex v are element t x V + v of the position texture.
-var MORPH_VS = 'precision highp float;\n' + CAMERA_BLOCK + LOCAL_BLOCK +
+function morphVS(caster) { return vertexHead(caster) +
     '#if QZ_USE_MORPH\n' +
     'layout(std140) uniform QZMorph { highp vec4 qz_displacementWeights[15]; highp vec4 qz_displacementTextureInfo; };\n' +
     'uniform highp sampler2D qz_PositionDisplacements;\n' +
     'in float a_vertexId;\n' +
     '#endif\n' +
-    'in vec3 a_position;\nin vec3 a_normal;\nout vec3 v_normal;\n' +
+    'in vec3 a_position;\n' + (caster ? '' : 'in vec3 a_normal;\nout vec3 v_normal;\n') +
     'void main() {\n' +
     '  vec3 p = a_position;\n' +
     '#if QZ_USE_MORPH && QZ_MORPH_TARGET_HAS_POSITION\n' +
@@ -102,32 +126,39 @@ var MORPH_VS = 'precision highp float;\n' + CAMERA_BLOCK + LOCAL_BLOCK +
     '    p += qz_displacementWeights[t / 4][t % 4] * d;\n' +
     '  }\n' +
     '#endif\n' +
-    '  v_normal = mat3(qz_matWorld) * a_normal;\n' +
-    '  gl_Position = qz_matViewProj * qz_matWorld * vec4(p, 1.0);\n' +
-    '}\n';
+    (caster ? '' : '  v_normal = mat3(qz_matWorld) * a_normal;\n') + vertexTail(caster, 'vec4(p, 1.0)');
+}
 var MORPH_FS = 'precision highp float;\nin vec3 v_normal;\nout vec4 fragColor;\n' +
     'void main() { fragColor = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0); }\n';
 
+// A material of the base pass and, for the shadow frames, a "shadow-caster" pass of the same deformation.
 function effectOf(name, hash, vs, fs, attributes, blocks, samplers, defines) {
     var effect = new jsb.EffectAsset();
     effect._name = name;
     effect._uuid = 'u-' + name;
-    effect.shaders = [{ name: name, hash: hash, glsl3: { vert: vs, frag: fs }, attributes: attributes, defines: defines,
-                        builtins: { globals: { blocks: [{ name: 'QZCamera' }] },
-                                    locals: { blocks: blocks.map(function (b) { return { name: b }; }),
-                                              samplerTextures: samplers.map(function (s) { return { name: s }; }) } } }];
-    effect.techniques = [{ name: 'opaque', passes: [{ program: name }] }];
+    function shader(suffix, globals, vert, frag, used) {
+        return { name: name + suffix, hash: hash + (suffix ? 1 : 0), glsl3: { vert: vert, frag: frag },
+                 attributes: attributes.filter(function (a) { return used.indexOf(a.name) < 0; }), defines: defines,
+                 builtins: { globals: { blocks: globals.map(function (b) { return { name: b }; }) },
+                             locals: { blocks: blocks.map(function (b) { return { name: b }; }),
+                                       samplerTextures: samplers.map(function (s) { return { name: s }; }) } } };
+    }
+    effect.shaders = [shader('', ['QZCamera'], vs(false), fs, []),
+                      shader('-caster', ['QZShadow'], vs(true), CASTER_FS, ['a_normal'])];
+    effect.techniques = [{ name: 'opaque', passes: [{ program: name },
+                                                    { program: name + '-caster', phase: 'shadow-caster' }] }];
     effect.onLoaded();
     var material = new jsb.Material();
     material.initialize({ effectAsset: effect });
+    checkEq(name + ' has a base and a caster pass', material.getPasses().length, 2);
     return material;
 }
 function flag(name) { return { name: name, type: 'boolean' }; }
-var skinMaterial = effectOf('skinned-bar', 27101, SKIN_VS, SKIN_FS,
+var skinMaterial = effectOf('skinned-bar', 27101, skinVS, SKIN_FS,
     [{ name: 'a_position', format: RGB32F }, { name: 'a_joints', format: RGBA32F }, { name: 'a_weights', format: RGBA32F }],
     ['QZLocal', 'QZSkinning'], ['qz_realtimeJoint'],
     [flag('QZ_USE_SKINNING'), flag('QZ_USE_REAL_TIME_JOINT_TEXTURE')]);
-var morphMaterial = effectOf('morphed-box', 27102, MORPH_VS, MORPH_FS,
+var morphMaterial = effectOf('morphed-box', 27103, morphVS, MORPH_FS,
     [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }, { name: 'a_vertexId', format: R32F }],
     ['QZLocal', 'QZMorph'], ['qz_PositionDisplacements'],
     [flag('QZ_USE_MORPH'), flag('QZ_MORPH_TARGET_HAS_POSITION'),
@@ -291,6 +322,93 @@ checkEq('both skinning modes draw the same image', differing, 0);
 save('bar-uniform', uniformFrame);
 save('bar-texture', textureFrame);
 save('box-morph', boxFrame);
+
+// ---- shadows ------------------------------------------------------------------------------------------------------
+// The bars and the box again, over a plane at z = SHADOW.planeZ facing the camera, under a main light shining along
+// SHADOW.light whose shadow map covers a fixed area: the map takes the models' "shadow-caster" passes, so the plane
+// darkens where the bent bar and the lifted box hide it (unlit: 0.3 of the albedo; lit: plus 0.7 times the cosine).
+var SHADOW = { planeZ: -2, light: [0.3, 0, -1], plane: [0.9, 0.9, 0.9] };
+console.log('SHADOW ' + JSON.stringify(SHADOW));
+var shadowsInfo = new jsb.ShadowsInfo();
+shadowsInfo.enabled = true;
+shadowsInfo.type = 1; // shadow maps
+shadowsInfo.shadowMapSize = 2048;
+shadowsInfo.activate(pipeline.pipelineSceneData.shadows);
+checkEq('shadow maps are on', pipeline.pipelineSceneData.shadows.type, 1);
+var PLANE_FS = 'precision highp float;\n' + CAMERA_BLOCK + SHADOW_BLOCK + LIGHT_DEPTH +
+    'uniform highp sampler2D qz_shadowMap;\nin vec3 v_world;\nin vec3 v_normal;\nout vec4 fragColor;\n' +
+    'void main() {\n' +
+    '  vec4 c = qz_matLightViewProj * vec4(v_world, 1.0);\n' +
+    '  float hidden = lightDepth(vec4(v_world, 1.0)) - 0.002 > texture(qz_shadowMap, c.xy / c.w * 0.5 + 0.5).r ? 1.0 : 0.0;\n' +
+    '  float lit = 0.3 + 0.7 * max(dot(normalize(v_normal), -qz_mainLitDir.xyz), 0.0) * (1.0 - hidden);\n' +
+    '  fragColor = vec4(vec3(' + SHADOW.plane.join(', ') + ') * lit, 1.0);\n' +
+    '}\n';
+var PLANE_VS = 'precision highp float;\n' + CAMERA_BLOCK + LOCAL_BLOCK +
+    'in vec3 a_position;\nin vec3 a_normal;\nout vec3 v_world;\nout vec3 v_normal;\n' +
+    'void main() {\n' +
+    '  vec4 w = qz_matWorld * vec4(a_position, 1.0);\n' +
+    '  v_world = w.xyz;\n  v_normal = mat3(qz_matWorld) * a_normal;\n  gl_Position = qz_matViewProj * w;\n' +
+    '}\n';
+var planeMaterial = (function () {
+    var effect = new jsb.EffectAsset();
+    effect._name = 'shadow-plane';
+    effect._uuid = 'u-shadow-plane';
+    effect.shaders = [{ name: 'shadow-plane', hash: 27105, glsl3: { vert: PLANE_VS, frag: PLANE_FS },
+                        attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }],
+                        builtins: { globals: { blocks: [{ name: 'QZCamera' }, { name: 'QZShadow' }],
+                                               samplerTextures: [{ name: 'qz_shadowMap' }] },
+                                    locals: { blocks: [{ name: 'QZLocal' }] } } }];
+    effect.techniques = [{ name: 'opaque', passes: [{ program: 'shadow-plane' }] }];
+    effect.onLoaded();
+    var made = new jsb.Material();
+    made.initialize({ effectAsset: effect });
+    return made;
+})();
+var z = SHADOW.planeZ;
+var planeMesh = jsb.MeshUtils.createMesh({ positions: [-3, -3, z, 3, -3, z, 3, 3, z, -3, 3, z],
+                                           normals: [0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1], indices: [0, 1, 2, 0, 2, 3] });
+var planeNode = new jsb.Node('plane');
+var planeModel = new jsb.Model();
+planeModel.node = planeNode;
+planeModel.transform = planeNode;
+planeModel.initSubModel(0, planeMesh.renderingSubMeshes[0], planeMaterial);
+planeModel.createBoundingShape({ x: -3, y: -3, z: z }, { x: 3, y: 3, z: z });
+planeModel.enabled = true;
+renderScene.addModel(planeModel);
+(function () {
+    var l = SHADOW.light;
+    var n = Math.sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+    var dir = [l[0] / n, l[1] / n, l[2] / n];
+    var sun = new jsb.Node('sun');
+    sun.setWorldPosition(-dir[0] * 8, -dir[1] * 8, -dir[2] * 8);
+    var turn = -Math.asin(dir[0]) / 2; // about y, taking the forward axis -z to the light's direction
+    sun.setWorldRotation(0, Math.sin(turn), 0, Math.cos(turn));
+    var light = new jsb.DirectionalLight();
+    light.initialize();
+    light.node = sun;
+    light.direction = { x: dir[0], y: dir[1], z: dir[2] };
+    light.shadowEnabled = true;
+    light.shadowFixedArea = true;
+    light.shadowOrthoSize = 3;
+    light.shadowNear = 0.1;
+    light.shadowFar = 20;
+    renderScene.addDirectionalLight(light);
+    renderScene.setMainLight(light);
+})();
+// Casters are culled by their world bounds: the skinned bars' follow their joints, the box's hold its lifted top.
+uniformBar.model.createBoundingShape({ x: -1, y: -1, z: -0.1 }, { x: 1, y: 1, z: 0.1 });
+textureBar.model.createBoundingShape({ x: -1, y: -1, z: -0.1 }, { x: 1, y: 1, z: 0.1 });
+morphed.createBoundingShape({ x: -0.5, y: -0.5, z: -0.5 }, { x: 0.5, y: 1, z: 0.5 });
+[uniformBar.model, textureBar.model, morphed].forEach(function (m) { m.castShadow = true; });
+var uniformShadow = frameOf(uniformBar.model);
+var textureShadow = frameOf(textureBar.model);
+var boxShadow = frameOf(morphed);
+differing = 0;
+for (var k = 0; k < uniformShadow.length; ++k) if (uniformShadow[k] !== textureShadow[k]) ++differing;
+checkEq('both skinning modes cast the same shadow', differing, 0);
+save('shadow-bar-uniform', uniformShadow);
+save('shadow-bar-texture', textureShadow);
+save('shadow-box-morph', boxShadow);
 
 // Unbinding leaves the model without joints; destroying the instance keeps the script object.
 uniformBar.model.bindSkeleton(uniformBar.skeleton, uniformBar.root, null);
