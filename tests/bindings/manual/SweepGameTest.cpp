@@ -74,6 +74,12 @@ TEST_F(SweepGame, TheLastLineGivesTheNumberOfMembersCalled) {
                                "TextDecoder",                // a class on the global object
                                "TextDecoder#decode",
                                "__isObjectValid",            // a global function
+                               "jsb.SkinningModel#bindSkeleton", // the deforming models
+                               "jsb.BakedSkinningModel#syncDataForJS",
+                               "jsb.MorphRenderingInstance#setWeights",
+                               "jsb.MorphRendering#createInstance",
+                               "jsb.StdMorphRendering",
+                               "jsb.Mesh#morphRendering",
                                "gfx.Device#destroy",         // destroys the device under the rest of the sweep
                                "console.log"}) {
         EXPECT_EQ(swept.count(member), 1U) << member;
