@@ -15,6 +15,7 @@
 #include "3d/models/MorphRendering.h"
 #include "assets/EffectAsset.h"
 #include "assets/Skeleton.h"
+#include "core/QZObject.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/pipeline/PipelineTestSupport.h"
 #include "scene/Material.h"
@@ -45,6 +46,8 @@ protected:
         effect->setName("models-effect");
     }
     void TearDown() override {
+        // A CPU morph instance's destroy hands its textures to the deferred destroy, which the frame loop runs.
+        QZObject::deferredDestroy();
         materials.clear();
         EffectAsset::remove(effect.get());
         effect = nullptr;
