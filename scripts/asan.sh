@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding, network, asset, pipeline, audio, scene, light-probe, skeletal-runtime (Spine and
+# Builds the engine, the binding, network, asset, pipeline, audio, scene, deforming-model, light-probe, skeletal-runtime (Spine and
 # DragonBones) and animation-player tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and runs
 # them: the binding kit's and the core binding unit's tests, the script-level ones included (they run the instrumented
 # executable on their games under tests/games, which get the sanitizer options below), and the others. V8 itself comes
@@ -15,7 +15,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones tests_editor_support
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones tests_editor_support tests_models
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -80,6 +80,8 @@ script_games=(
   LitSceneGame
   RenderUnit
   DeferredSceneGame
+  SkinningGame
+  DeformingModels
 )
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R "^($(IFS='|'; echo "${script_games[*]}"))\\."
@@ -103,6 +105,10 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L audio
 # The scene graph: nodes hold plain parent links and may lose their last reference while being moved.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L scene
+# The deforming models on the recording device, with leaks counted: joint transforms are shared through a
+# process-wide cache that holds no reference, and morph instances point into their meshes' data.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L models
 # Light probes, with leaks counted: no script engine there, and the tetrahedralisation library runs in child
 # processes.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "3d/misc/Geometry.h"
+#include "3d/models/MorphRendering.h"
 #include "assets/Asset.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
@@ -1254,12 +1255,29 @@ constexpr Row kRenderingSubMeshRows[] = {
     JSB_METHOD_ON(enableVertexIdChannel, &enableVertexIdChannel),
 };
 
+// ---- morph renderings ---------------------------------------------------------------------------------------
+
+qz::StdMorphRendering *newStdMorphRendering(Mesh *mesh, qz::gfx::Device *device) {
+    return new qz::StdMorphRendering(mesh, device);
+}
+constexpr Row kStdMorphRenderingNew = JSB_MAKE_EXACT(&newStdMorphRendering);
+constexpr Row kMorphRenderingInstanceRows[] = {
+    JSB_METHOD(setWeights, &qz::MorphRenderingInstance::setWeights),
+    JSB_METHOD(adaptPipelineState, &qz::MorphRenderingInstance::adaptPipelineState),
+    JSB_METHOD(requiredPatches, &qz::MorphRenderingInstance::requiredPatches),
+    JSB_METHOD(destroy, &qz::MorphRenderingInstance::destroy),
+};
+constexpr Row kMorphRenderingRows[] = {
+    JSB_METHOD(createInstance, &qz::MorphRendering::createInstance),
+};
+
 constexpr Row kMergeForms[] = {
     JSB_FORM_ON(0, &merge3),
     JSB_FORM_ON(1, &merge2),
     JSB_FORM_ON(2, &merge1),
 };
 constexpr Row kMeshRows[] = {
+    JSB_ACCESSOR(morphRendering, &Mesh::morphRendering),
     JSB_PROPERTY(_hash, &Mesh::getHash, &Mesh::setHash),
     JSB_GETTER(hash, &Mesh::getHash),
     JSB_GETTER(data, &Mesh::getData),
@@ -1340,7 +1358,8 @@ constexpr Row kMeshUtilsRows[] = {
 constexpr int kAssetClass = 9;
 constexpr int kTextureBaseClass = 10;
 constexpr int kSimpleTextureClass = 11;
-constexpr int kMeshClass = 62;
+constexpr int kMorphRenderingClass = 63;
+constexpr int kMeshClass = 65;
 
 constexpr ClassDef kClasses[] = {
     classOf<qz::Error>("Error", "Error", &kErrorNew, recordRows<qz::Error>),
@@ -1431,6 +1450,11 @@ constexpr ClassDef kClasses[] = {
     classOf<qz::MorphTarget>("MorphTarget", "MorphTarget", &kMorphTargetNew, recordRows<qz::MorphTarget>),
     classOf<qz::SubMeshMorph>("SubMeshMorph", "SubMeshMorph", &kSubMeshMorphNew, recordRows<qz::SubMeshMorph>),
     classOf<qz::Morph>("Morph", "Morph", &kMorphNew, recordRows<qz::Morph>),
+    classOf<qz::MorphRenderingInstance>("MorphRenderingInstance", "MorphRenderingInstance", nullptr,
+                                        kMorphRenderingInstanceRows),
+    classOf<qz::MorphRendering>("MorphRendering", "MorphRendering", nullptr, kMorphRenderingRows),
+    classOf<qz::StdMorphRendering>("StdMorphRendering", "StdMorphRendering", &kStdMorphRenderingNew,
+                                   kMorphRenderingClass),
     classOf<Mesh>("Mesh", "Mesh", &kMeshNew, kMeshRows, kAssetClass),
     nestedIn(classOf<Mesh::IVertexBundle>("IVertexBundle", "Mesh_IVertexBundle", &kVertexBundleNew,
                                           recordRows<Mesh::IVertexBundle>),
@@ -1459,6 +1483,7 @@ constexpr ClassDef kClasses[] = {
 static_assert(std::string_view(kClasses[kAssetClass].script) == "Asset");
 static_assert(std::string_view(kClasses[kTextureBaseClass].script) == "TextureBase");
 static_assert(std::string_view(kClasses[kSimpleTextureClass].script) == "SimpleTexture");
+static_assert(std::string_view(kClasses[kMorphRenderingClass].script) == "MorphRendering");
 static_assert(std::string_view(kClasses[kMeshClass].script) == "Mesh");
 
 constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};

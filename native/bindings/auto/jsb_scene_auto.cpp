@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "2d/renderer/Batcher2d.h"
+#include "3d/models/BakedSkinningModel.h"
+#include "3d/models/MorphModel.h"
+#include "3d/models/SkinningModel.h"
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_gfx_records.h"
@@ -14,7 +17,9 @@
 #include "bindings/manual/jsb_material_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "bindings/manual/jsb_scene_manual.h"
+#include "assets/Mesh.h"
 #include "assets/RenderingSubMesh.h"
+#include "assets/Skeleton.h"
 #include "assets/Texture2D.h"
 #include "assets/TextureCube.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
@@ -152,15 +157,6 @@ struct Record<qz::IMaterialInstanceInfo> : RecordTraits<qz::IMaterialInstanceInf
 };
 
 // ---- the records of passes and programs ---------------------------------------------------------------------------
-
-template <>
-struct Record<qz::scene::IMacroPatch> : RecordTraits<qz::scene::IMacroPatch> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(name), JSB_FIELD(value));
-};
-template <>
-struct ElementName<qz::scene::IMacroPatch> {
-    static const char *get() { return "qz::scene::IMacroPatch"; }
-};
 
 template <>
 struct Record<qz::scene::PassDynamicsValue> : RecordTraits<qz::scene::PassDynamicsValue> {
@@ -1627,6 +1623,26 @@ constexpr Row kMaterialInstanceRows[] = {
     JSB_METHOD(setRebuildPSOCallback, &MaterialInstance::setRebuildPSOCallback),
 };
 
+// ---- the deforming models ------------------------------------------------------------------------------------------
+
+constexpr Row kMorphModelNew = JSB_NEW_ANY(qz::MorphModel);
+constexpr Row kMorphModelRows[] = {
+    JSB_METHOD(setMorphRendering, &qz::MorphModel::setMorphRendering),
+};
+constexpr Row kSkinningModelNew = JSB_NEW_ANY(qz::SkinningModel);
+constexpr Row kSkinningModelRows[] = {
+    JSB_METHOD(bindSkeleton, &qz::SkinningModel::bindSkeleton),
+};
+constexpr Row kBakedSkinningModelNew = JSB_NEW_ANY(qz::BakedSkinningModel);
+constexpr Row kBakedSkinningModelRows[] = {
+    JSB_METHOD(updateInstancedJointTextureInfo, &qz::BakedSkinningModel::updateInstancedJointTextureInfo),
+    JSB_METHOD(bindSkeleton, &qz::BakedSkinningModel::bindSkeleton),
+    JSB_METHOD(updateModelBounds, &qz::BakedSkinningModel::updateModelBounds),
+    JSB_METHOD(syncAnimInfoForJS, &qz::BakedSkinningModel::syncAnimInfoForJS),
+    JSB_METHOD(syncDataForJS, &qz::BakedSkinningModel::syncDataForJS),
+    JSB_METHOD(setUploadedAnimForJS, &qz::BakedSkinningModel::setUploadedAnimForJS),
+};
+
 // A pass instance is made over its parent pass's root: without a parent there is nothing to make it from, and the
 // script object is left without native object.
 bool newPassInstance(se::CallState &s, const Row &r) {
@@ -2017,6 +2033,10 @@ constexpr int kNodeClass = 1;
 
 constexpr int kLightClass = 7;
 
+constexpr int kModelClass = 25;
+
+constexpr int kMorphModelClass = 44;
+
 // Classes whose native types live in the render-scene namespace: their bound names say so.
 constexpr ClassDef inScene(ClassDef def) {
     def.nativePath = "qz_scene";
@@ -2085,6 +2105,11 @@ constexpr ClassDef kClasses[] = {
     withParent(classOf<MaterialInstance>("MaterialInstance", "MaterialInstance", &kMaterialInstanceNew,
                                          kMaterialInstanceRows),
                &materialPrototype),
+    classOf<qz::MorphModel>("MorphModel", "MorphModel", &kMorphModelNew, kMorphModelRows, kModelClass),
+    classOf<qz::SkinningModel>("SkinningModel", "SkinningModel", &kSkinningModelNew, kSkinningModelRows,
+                               kMorphModelClass),
+    classOf<qz::BakedSkinningModel>("BakedSkinningModel", "BakedSkinningModel", &kBakedSkinningModelNew,
+                                    kBakedSkinningModelRows, kMorphModelClass),
     withParent(classOf<qz::IDefineRecord>("IDefineRecord", "IDefineRecord", &kDefineRecordNew, kDefineRecordRows),
                &defineInfoPrototype),
     classOf<qz::IMacroInfo>("IMacroInfo", "IMacroInfo", &kMacroInfoNew, recordRows<qz::IMacroInfo>),
@@ -2098,6 +2123,8 @@ constexpr ClassDef kClasses[] = {
 };
 static_assert(std::string_view(kClasses[kNodeClass].script) == "Node");
 static_assert(std::string_view(kClasses[kLightClass].script) == "Light");
+static_assert(std::string_view(kClasses[kModelClass].script) == "Model");
+static_assert(std::string_view(kClasses[kMorphModelClass].script) == "MorphModel");
 
 constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
 
