@@ -9,6 +9,7 @@
 
 // Texel and vertex-attribute formats.
 const Format = { RG32F: 21, RGB32F: 32, RGBA8: 35, RGBA32F: 44, DEPTH_STENCIL: 55 };
+const RGBA8_BYTES = 4; // per texel
 // Bits: what a texture is used for.
 const TextureUsage = { TRANSFER_SRC: 0x1, TRANSFER_DST: 0x2, SAMPLED: 0x4, COLOR_ATTACHMENT: 0x10,
                        DEPTH_STENCIL_ATTACHMENT: 0x20 };
@@ -46,6 +47,7 @@ const MESH_LAYOUT_VERTICES_USED = 1;
 // The batcher's vertex: position (3 floats), texture coordinate (2) and colour (4). The batcher writes position
 // and colour; the texture coordinates are the script's.
 const VERTEX_FLOATS = 9;
+const FLOAT_BYTES = Float32Array.BYTES_PER_ELEMENT;
 const VERTEX_UV = 3;
 const QUAD_VERTICES = 4;
 const QUAD_INDICES = [0, 1, 2, 1, 3, 2];
@@ -307,10 +309,10 @@ function createRenderTarget(root, width, height) {
 // The device hands them over bottom row first, as the picture lies in memory.
 function readPixels(device, target) {
     const { width, height } = target;
-    const bottomUp = new Uint8Array(width * height * 4);
+    const bottomUp = new Uint8Array(width * height * RGBA8_BYTES);
     device.copyTextureToBuffers(target.framebuffer.colorTextures[0], [bottomUp],
                                 [{ texExtent: { width, height, depth: 1 } }]);
-    const rowBytes = width * 4;
+    const rowBytes = width * RGBA8_BYTES;
     const topDown = new Uint8Array(bottomUp.length);
     for (let row = 0; row < height; ++row) {
         topDown.set(bottomUp.subarray(row * rowBytes, (row + 1) * rowBytes), (height - 1 - row) * rowBytes);
@@ -378,7 +380,7 @@ class Sprites {
         if (this.count === this.capacity) throw new Error('no room for another sprite');
         const slot = this.count++;
         const firstVertex = slot * QUAD_VERTICES;
-        const vertices = new Float32Array(this.vData.buffer, firstVertex * VERTEX_FLOATS * 4,
+        const vertices = new Float32Array(this.vData.buffer, firstVertex * VERTEX_FLOATS * FLOAT_BYTES,
                                           QUAD_VERTICES * VERTEX_FLOATS);
         const local = new Float32Array(QUAD_VERTICES * VERTEX_FLOATS);
         [[0, 0], [1, 0], [0, 1], [1, 1]].forEach(([u, v], i) => {
@@ -414,7 +416,7 @@ class Sprites {
         drawInfo.vertDirty = true;
         entity.addDynamicRenderDrawInfo(drawInfo);
 
-        this.layout[MESH_LAYOUT_BYTES_USED] = this.count * QUAD_VERTICES * VERTEX_FLOATS * 4;
+        this.layout[MESH_LAYOUT_BYTES_USED] = this.count * QUAD_VERTICES * VERTEX_FLOATS * FLOAT_BYTES;
         this.layout[MESH_LAYOUT_VERTICES_USED] = this.count * QUAD_VERTICES;
         this.batcher.syncRootNodesToNative([this.scene]);
         return { node, entity, drawInfo, place: (px, py) => node.setWorldPosition(px, py, 0) };

@@ -25,9 +25,10 @@ const CAMERA_DISTANCE = 3.5;                // the box, 1 unit across, fills abo
 const LIGHT_DIRECTION = { x: -0.5, y: -0.7, z: -0.6 };
 const SPRITE_SIZE = 96;                     // pixels, square
 const SPRITE_COLOR = [60, 200, 140, 255];   // the tint of its white disc
-const LABEL = { width: 160, height: 40, font: 'bold 22px sans-serif', background: 'rgb(20, 20, 28)',
+const LABEL = { width: 160, height: 40, inset: 10, font: 'bold 22px sans-serif', background: 'rgb(20, 20, 28)',
                 text: '#ffffff' };
 const MARGIN = 16;                          // pixels between the window's edges and the sprite and label
+const REPORT_MS = 1000;                     // the log and the label are brought up to date once a second
 
 console.log('main.js: ' + __getOS() + ' (' + __getOSVersion() + '), language ' + __getCurrentLanguage() +
             (maxFrames ? ', ending after ' + maxFrames + ' frames' : ', Escape ends the game'));
@@ -65,21 +66,24 @@ cameraNode.setWorldPosition(0, 0, CAMERA_DISTANCE);
 engine.createCamera(root, scene, { node: cameraNode, clearColor: CLEAR_COLOR });
 
 // ---- 2D: the sprite and the label --------------------------------------------------------------------------------
-const sprites = new engine.Sprites(root, scene, 2);
+const sprites = new engine.Sprites(root, scene, 2); // room for the sprite and the label
 const sampler = engine.linearSampler(device);
 
-// The sprite's picture, made here: a white disc with a soft edge on a transparent ground.
+// The sprite's picture, made here: a white disc with a soft edge on a transparent ground, RGBA bytes.
 const discTexture = engine.createTexture(device, SPRITE_SIZE, SPRITE_SIZE);
 engine.upload(device, discTexture, discPixels(SPRITE_SIZE), SPRITE_SIZE, SPRITE_SIZE);
 function discPixels(size) {
-    const pixels = new Uint8Array(size * size * 4);
+    const BYTES_PER_PIXEL = 4;
+    const FULL = 255;
+    const EDGE = 1; // pixels of soft edge, inside the square
+    const pixels = new Uint8Array(size * size * BYTES_PER_PIXEL);
     const centre = size / 2;
-    const radius = size / 2 - 1;
+    const radius = size / 2 - EDGE;
     for (let y = 0; y < size; ++y) {
         for (let x = 0; x < size; ++x) {
-            const distance = Math.hypot(x + 0.5 - centre, y + 0.5 - centre);
-            const coverage = Math.min(Math.max(radius - distance, 0), 1); // one pixel of soft edge
-            pixels.set([255, 255, 255, Math.round(coverage * 255)], (y * size + x) * 4);
+            const distance = Math.hypot(x + 0.5 - centre, y + 0.5 - centre); // from the pixel's centre
+            const coverage = Math.min(Math.max((radius - distance) / EDGE, 0), 1);
+            pixels.set([FULL, FULL, FULL, Math.round(coverage * FULL)], (y * size + x) * BYTES_PER_PIXEL);
         }
     }
     return pixels;
@@ -90,7 +94,7 @@ const sprite = sprites.add({ texture: discTexture, sampler, x: 0, y: 0, width: S
 const label = new engine.CanvasTexture(device, LABEL.width, LABEL.height);
 function drawLabel(text) {
     label.context.fillRect(0, 0, LABEL.width, LABEL.height, { fillStyle: LABEL.background });
-    label.context.fillText(text, 10, LABEL.height / 2, undefined,
+    label.context.fillText(text, LABEL.inset, LABEL.height / 2, undefined,
                            { font: LABEL.font, fillStyle: LABEL.text, textAlign: 'left', textBaseline: 'middle' });
     label.update();
 }
@@ -113,8 +117,8 @@ engine.run(root, (dt, ms) => {
     if (frames === 1) console.log('first frame at ' + ms + ' ms');
     angle += dt * BOX_TURNS_PER_SECOND * 2 * Math.PI;
     boxNode.setWorldRotation(...engine.axisAngle(BOX_AXIS, angle));
-    if (ms - lastReport >= 1000) {
-        const fps = Math.round((frames - framesAtReport) * 1000 / (ms - lastReport));
+    if (ms - lastReport >= REPORT_MS) {
+        const fps = Math.round((frames - framesAtReport) * 1000 / (ms - lastReport)); // per second
         console.log('frame ' + frames + ' at ' + ms + ' ms');
         drawLabel(fps + ' fps');
         lastReport = ms;
@@ -142,7 +146,7 @@ window.addEventListener('wheel', (e) => {
     console.log('wheel ' + e.wheelDeltaX + ', ' + e.wheelDeltaY);
 });
 window.addEventListener('resize', (e) => {
-    console.log('resized to ' + e.width + ' x ' + e.height);
+    console.log('resized to ' + e.width + ' x ' + e.height + ' after frame ' + frames);
     layout(e.width, e.height);
 });
 window.addEventListener('close', () => {

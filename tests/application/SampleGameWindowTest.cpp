@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +175,34 @@ protected:
                                            << " time(s) in the game's output, saw it " << seen << " time(s)";
     }
 
+    // The number in the last line of the output that starts with `prefix` and goes on with a number; 0 when none.
+    int lastNumberAfter(const std::string &prefix) const {
+        const std::string out = output();
+        int number = 0;
+        for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + 1)) {
+            const size_t digits = at + prefix.size();
+            if (digits < out.size() && std::isdigit(static_cast<unsigned char>(out[digits]))) {
+                number = std::stoi(out.substr(digits));
+            }
+        }
+        return number;
+    }
+
+    // The game reports "frame N at M ms" once a second, at the start of frame N. By then frame N - 2 has been
+    // presented: the device's render thread is at most one frame behind the script, and the script records
+    // frame N - 1 before the report of frame N. Waits for a report of frame `atLeast` or later.
+    testing::AssertionResult waitForFrameReport(int atLeast, std::chrono::milliseconds timeout = 30000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (lastNumberAfter("JS: frame ") < atLeast && std::chrono::steady_clock::now() < deadline &&
+               qztest::waitFor(game, 0ms) == -1) {
+            std::this_thread::sleep_for(20ms);
+        }
+        const int last = lastNumberAfter("JS: frame ");
+        if (last >= atLeast) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "waited " << timeout.count() << " ms for the report of frame " << atLeast
+                                           << " or later, the last report was of frame " << last;
+    }
+
     // The game window's id, as xdotool gives it (decimal).
     std::string windowId() const {
         std::string id = tool("xdotool search --sync --name '^Halvorune$' | head -n 1");
@@ -205,8 +234,8 @@ protected:
 };
 
 TEST_F(SampleGameWindow, DrawsTheBoxTheSpriteAndTheLabelAndFollowsAResize) {
-    // The label shows the frames per second from the first report on, one second into the game.
-    ASSERT_TRUE(waitForOutput("JS: frame ", 1)) << output();
+    // Frame 1 is on the screen by the report of frame 3.
+    ASSERT_TRUE(waitForFrameReport(3)) << output();
     const std::string window = windowId();
     ASSERT_FALSE(window.empty()) << output();
     const Picture first = shoot(window);
@@ -217,11 +246,12 @@ TEST_F(SampleGameWindow, DrawsTheBoxTheSpriteAndTheLabelAndFollowsAResize) {
         expectTheSampleScene(first);
     }
 
-    const size_t reports = qztest::countOf(output(), "JS: frame ");
     tool("xdotool windowsize --sync " + window + " 640 480");
-    ASSERT_TRUE(waitForOutput("resized to 640 x 480")) << output();
-    // A report comes at most a second later, and frames were drawn at the new size before it.
-    ASSERT_TRUE(waitForOutput("JS: frame ", reports + 1)) << output();
+    ASSERT_TRUE(waitForOutput("resized to 640 x 480 after frame ")) << output();
+    // The next frame draws at the new size and is on the screen two frames later; one more frame lets the
+    // window system's surface take the new size at its first swap.
+    const int resizedAfter = lastNumberAfter("resized to 640 x 480 after frame ");
+    ASSERT_TRUE(waitForFrameReport(resizedAfter + 4)) << output();
     const Picture resized = shoot(window);
     ASSERT_EQ(resized.width, 640);
     ASSERT_EQ(resized.height, 480);
