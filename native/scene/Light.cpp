@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "math/Mat4.h"
 #include "math/Quaternion.h"
@@ -29,7 +30,7 @@ bool isHDRMode() {
     return data == nullptr || data->isHDR();
 }
 
-Light::~Light() = default;
+Light::~Light() { tellLightGone(this); }
 
 void Light::initialize() {
     _color = Vec3(1.0F, 1.0F, 1.0F);
@@ -37,6 +38,7 @@ void Light::initialize() {
 }
 
 void Light::destroy() {
+    tellLightGone(this);
     _name.clear();
     _node = nullptr;
 }

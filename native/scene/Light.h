@@ -4,12 +4,14 @@
 // the world-space data (position, direction, bounds, spot frustum) rebuilt from their node when it moved.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/RefCounted.h"
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
 #include "math/Vec3.h"
+#include "renderer/core/LightLifetime.h"
 #include "scene/Node.h"
 
 namespace qz::scene {

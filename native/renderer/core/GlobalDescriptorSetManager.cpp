@@ -1,6 +1,9 @@
 #include "renderer/core/GlobalDescriptorSetManager.h"
 
+#include <algorithm>
+
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/LightLifetime.h"
 #include "renderer/gfx-device/Device.h"
 
 namespace qz::pipeline {
@@ -66,6 +69,7 @@ void GlobalDSManager::setDescriptorSetLayout() {
 
 void GlobalDSManager::activate(gfx::Device *device) {
     _device = device;
+    scene::addLightGoneListener(this, [this](const scene::Light *light) { eraseDescriptorSet(light); });
 
     gfx::SamplerInfo linear;
     linear.minFilter = gfx::Filter::LINEAR;
@@ -153,7 +157,20 @@ gfx::DescriptorSet *GlobalDSManager::getOrCreateDescriptorSet(const scene::Light
     return set;
 }
 
+void GlobalDSManager::eraseDescriptorSet(const scene::Light *light) {
+    auto it = _descriptorSetMap.find(light);
+    if (it == _descriptorSetMap.end()) return;
+    if (it->second) {
+        const gfx::Buffer *own = it->second->getBuffer(UBOShadow::BINDING, 0);
+        auto buffer = std::find_if(_shadowUBOs.begin(), _shadowUBOs.end(),
+                                   [own](const IntrusivePtr<gfx::Buffer> &b) { return b.get() == own; });
+        if (buffer != _shadowUBOs.end()) _shadowUBOs.erase(buffer);
+    }
+    _descriptorSetMap.erase(it);
+}
+
 void GlobalDSManager::destroy() {
+    scene::removeLightGoneListener(this);
     _shadowUBOs.clear();
     _descriptorSetMap.clear();
     _globalDescriptorSet = nullptr;

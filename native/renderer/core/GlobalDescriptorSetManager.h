@@ -67,8 +67,13 @@ public:
     void update();
 
     // The light's own set: a copy of the global set's bindings with a shadow block of the light's own at binding 2.
-    // Made on first request and kept until destroy().
+    // Made on first request and kept until the light goes (or destroy()): an activated manager is told of every
+    // light that goes and lets that light's set and shadow block go.
     gfx::DescriptorSet *getOrCreateDescriptorSet(const scene::Light *light);
+    // Lets the light's set and its shadow block go; nothing when it has none.
+    void eraseDescriptorSet(const scene::Light *light);
+    size_t getDescriptorSetCount() const { return _descriptorSetMap.size(); }
+    size_t getShadowBufferCount() const { return _shadowUBOs.size(); }
 
     gfx::DescriptorSetLayout *getDescriptorSetLayout() const { return _descriptorSetLayout.get(); }
     gfx::DescriptorSet *getGlobalDescriptorSet() const { return _globalDescriptorSet.get(); }

@@ -95,6 +95,7 @@ public:
     void setShadowFramebuffer(const scene::Light *light, gfx::Framebuffer *framebuffer) {
         _shadowFrameBufferMap[light] = framebuffer;
     }
+    void eraseShadowFramebuffer(const scene::Light *light) { _shadowFrameBufferMap.erase(light); }
 
     // The models the skin settings are shown on, held counted (null for none).
     scene::Model *getStandardSkinModel() const { return _standardSkinModel.get(); }

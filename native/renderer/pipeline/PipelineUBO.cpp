@@ -183,7 +183,9 @@ void PipelineUBO::updateCameraBlocks(GlobalDSManager *manager, const std::vector
 void PipelineUBO::updateCameraBlock(const scene::Camera *camera) { updateCameraBlock(camera, camera->getScene()); }
 
 void PipelineUBO::updateCameraBlock(const scene::Camera *camera, const scene::RenderScene *scene) {
-    fillCameraBlock(_pipeline, _cameraBlocks.data(), camera, scene);
+    // The slot of the camera being drawn: the global set is bound at its offset.
+    const size_t slot = std::min<size_t>(_currentCameraOffset / 4, _cameraBlocks.size() - _cameraSlotBytes / 4);
+    fillCameraBlock(_pipeline, _cameraBlocks.data() + slot, camera, scene);
     _pipeline->getCommandBuffers()[0]->updateBuffer(_cameraBuffer.get(), _cameraBlocks.data(),
                                                     _cameraBuffer->getSize());
 }

@@ -49,7 +49,7 @@ public:
     void updateGlobalBlock(const scene::Camera *camera);
     // One slot per camera; the buffer grows to hold them all and never shrinks.
     void updateCameraBlocks(GlobalDSManager *manager, const std::vector<scene::Camera *> &cameras);
-    // Rewrites the first slot for one camera and uploads the whole camera buffer.
+    // Rewrites the current camera's slot for one camera and uploads the whole camera buffer.
     void updateCameraBlock(const scene::Camera *camera);
     void updateCameraBlock(const scene::Camera *camera, const scene::RenderScene *scene);
     void nextCameraSlot() { _currentCameraOffset += _cameraSlotBytes; }

@@ -1,5 +1,5 @@
 // The global and local layout descriptions, and the global descriptor-set manager on the empty device: its samplers,
-// default texture and layout, binding through to the per-light sets, and release.
+// default texture and layout, binding through to the per-light sets, the sets that go with their light, and release.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "scene/Light.h"
 
 namespace qz::pipeline {
 namespace {
@@ -255,6 +256,33 @@ TEST_F(GlobalDSManagerTest, BindingsReachEveryPerLightSetAndANullTextureBindsThe
         EXPECT_EQ(set->getTexture(5, 0), manager.getDefaultTexture());
         EXPECT_EQ(set->getSampler(5, 0), manager.getLinearSampler());
     }
+}
+
+// A light's set and its 256-byte shadow block go with the light (deleted or destroyed), the other lights' stay, and
+// a manager that was destroyed is told of no light any more.
+TEST_F(GlobalDSManagerTest, ALightsSetAndShadowBlockGoWithTheLight) {
+    IntrusivePtr<scene::Light> kept(new scene::PointLight());
+    IntrusivePtr<scene::Light> deleted(new scene::PointLight());
+    IntrusivePtr<scene::Light> destroyed(new scene::SpotLight());
+    gfx::DescriptorSet *keptSet = manager.getOrCreateDescriptorSet(kept.get());
+    IntrusivePtr<gfx::Buffer> deletedBlock = manager.getOrCreateDescriptorSet(deleted.get())->getBuffer(2, 0);
+    manager.getOrCreateDescriptorSet(destroyed.get());
+    ASSERT_EQ(manager.getDescriptorSetCount(), 3U);
+    ASSERT_EQ(manager.getShadowBufferCount(), 3U);
+
+    deleted = nullptr;
+    EXPECT_EQ(manager.getDescriptorSetCount(), 2U);
+    EXPECT_EQ(manager.getShadowBufferCount(), 2U);
+    EXPECT_EQ(deletedBlock->getReferenceCount(), 1) << "the manager let the light's block go";
+    destroyed->destroy();
+    EXPECT_EQ(manager.getDescriptorSetCount(), 1U);
+    EXPECT_EQ(manager.getShadowBufferCount(), 1U);
+    EXPECT_EQ(manager.getOrCreateDescriptorSet(kept.get()), keptSet);
+
+    manager.destroy();
+    kept = nullptr;
+    destroyed = nullptr;
+    EXPECT_EQ(manager.getDescriptorSetCount(), 0U);
 }
 
 TEST_F(GlobalDSManagerTest, DestroyReleasesWhatItMade) {
