@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Regex.h"
 #include "bindings/manual/ScriptFixtures.h"
 #include "bindings/manual/XServerSupport.h"
 
