@@ -30,7 +30,7 @@ const LABEL = { width: 160, height: 40, inset: 10, font: 'bold 22px sans-serif',
 const MARGIN = 16;                          // pixels between the window's edges and the sprite and label
 const REPORT_MS = 1000;                     // the log and the label are brought up to date once a second
 
-console.log('main.js: ' + __getOS() + ' (' + __getOSVersion() + '), language ' + __getCurrentLanguage() +
+console.log('main.js: language ' + __getCurrentLanguage() +
             (maxFrames ? ', ending after ' + maxFrames + ' frames' : ', Escape ends the game'));
 
 const { device, root } = engine.start();
