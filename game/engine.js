@@ -424,6 +424,11 @@ class Sprites {
 }
 
 exports.Format = Format;
+// The shared blocks' numbers, so that a copy of this file can be held against the engine it runs on.
+exports.SHARED_LAYOUT = { NODE_ACTIVE_FLAGS_BYTE, NODE_ACTIVE_IN_HIERARCHY, ENTITY_COLOR_BYTE, ENTITY_FLAGS_BYTE,
+                          ENTITY_ENABLED, RENDER_ENTITY_DYNAMIC, DRAW_INFO_VB_COUNT_OFFSET, DRAW_INFO_DATA_HASH_OFFSET,
+                          MESH_LAYOUT_WORDS, MESH_LAYOUT_BYTES_USED, MESH_LAYOUT_VERTICES_USED, VERTEX_FLOATS,
+                          VERTEX_UV };
 exports.TextureUsage = TextureUsage;
 exports.Filter = Filter;
 exports.Address = Address;

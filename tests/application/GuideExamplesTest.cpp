@@ -1,19 +1,28 @@
 // The guide's examples (tests/games/guide-*, quoted in docs/) run by the real executable without a display, each
 // to its own end with the lines it prints, and the sample game's helper (game/engine.js) against the engine: its
-// box is the native primitive box and its uniform blocks the engine's. The examples that load the helper or the
+// box is the native primitive box, its uniform blocks and its named numbers the engine's. The examples that load the helper or the
 // click sound get them from game/, as a game copies them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "2d/renderer/Render2dTypes.h"
 #include "3d/misc/Primitive.h"
 #include "bindings/manual/SharedGameRun.h"
 #include "network/LoopbackServer.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/gfx-device/Enums.h"
+#include "renderer/gfx-device/Formats.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
 
 namespace {
 
@@ -110,6 +119,25 @@ TEST(GuideExamples, TheStoreAndTheWritableFolderKeepWhatARunLeft) {
                    {"JS: run number 2\n", "JS: notes.txt holds 2 line(s)\n"});
 }
 
+// What the log page says of script errors: the top-level one names main.js, its line and column first and ends
+// only that script; the one in a frame is followed by the failed call, and the frames go on to the game's end.
+TEST(GuideExamples, ScriptErrorsAreReportedWhereTheLogPageSaysAndTheGameRunsOn) {
+    qztest::GameFolder folder("script-errors");
+    const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment());
+    EXPECT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qztest::missingInOrder(run.output, {"JS: before the error\n",
+                                                  "Uncaught Exception:\n - location :  main.js:13:0: \n"
+                                                  "missingAtTopLevel();\n^\n",
+                                                  " - msg : ReferenceError: missingAtTopLevel is not defined\n",
+                                                  "ScriptEngine::evalString script main.js, failed!\n",
+                                                  " - location :  main.js:6:", "missingInATick is not defined\n",
+                                                  "Invoking function (0x", "JS: ran on to frame 4\n"}),
+              "")
+        << run.output;
+    EXPECT_EQ(run.output.find("never printed"), std::string::npos) << run.output;
+}
+
 TEST(GuideExamples, TheHeadlessOneSavesItsPictureAsAPng) {
     qztest::GameFolder folder("guide-headless");
     addSampleFiles(folder);
@@ -157,6 +185,55 @@ std::string members(const char *const (&rows)[N]) {
     return text + "]";
 }
 
+// A JSON object of names and numbers.
+std::string numbers(std::initializer_list<std::pair<const char *, uint64_t>> rows) {
+    std::string text = "{";
+    for (const auto &[name, value] : rows) {
+        text += std::string(text.size() > 1 ? ", " : "") + "\"" + name + "\": " + std::to_string(value);
+    }
+    return text + "}";
+}
+template <typename E>
+std::string enumeration() {
+    std::string text = "{";
+    for (const qz::gfx::EnumEntry &entry : qz::gfx::EnumTraits<E>::entries) {
+        text += std::string(text.size() > 1 ? ", " : "") + "\"" + entry.name + "\": " + std::to_string(entry.value);
+    }
+    return text + "}";
+}
+
+// The engine's values of the numbers the helper names, under the helper's names of their tables.
+std::string helperNumbers() {
+    using qz::DrawInfoAttrs;
+    using qz::EntityAttrs;
+    using qz::MeshBufferLayout;
+    using qz::NodeSharedBlock;
+    using qz::Render2dLayout;
+    constexpr size_t kWord = sizeof(uint32_t);
+    const std::string layout = numbers({
+        {"NODE_ACTIVE_FLAGS_BYTE", offsetof(NodeSharedBlock, activeFlags)},
+        {"NODE_ACTIVE_IN_HIERARCHY", NodeSharedBlock::ACTIVE_IN_HIERARCHY},
+        {"ENTITY_COLOR_BYTE", offsetof(EntityAttrs, colorR)},
+        {"ENTITY_FLAGS_BYTE", offsetof(EntityAttrs, flags)},
+        {"ENTITY_ENABLED", EntityAttrs::ENABLED},
+        {"RENDER_ENTITY_DYNAMIC", static_cast<uint64_t>(qz::RenderEntityType::DYNAMIC)},
+        {"DRAW_INFO_VB_COUNT_OFFSET", offsetof(DrawInfoAttrs, vbCount)},
+        {"DRAW_INFO_DATA_HASH_OFFSET", offsetof(DrawInfoAttrs, dataHash)},
+        {"MESH_LAYOUT_WORDS", sizeof(MeshBufferLayout) / kWord},
+        {"MESH_LAYOUT_BYTES_USED", offsetof(MeshBufferLayout, byteOffset) / kWord},
+        {"MESH_LAYOUT_VERTICES_USED", offsetof(MeshBufferLayout, vertexOffset) / kWord},
+        {"VERTEX_FLOATS", sizeof(Render2dLayout) / sizeof(float)},
+        {"VERTEX_UV", offsetof(Render2dLayout, uv) / sizeof(float)},
+    });
+    const std::string projection = numbers({{"ORTHO", qz::scene::Camera::PROJECTION_ORTHO},
+                                             {"PERSPECTIVE", qz::scene::Camera::PROJECTION_PERSPECTIVE}});
+    using namespace qz::gfx;
+    return "{\"Format\": " + enumeration<Format>() + ", \"TextureUsage\": " + enumeration<TextureUsageBit>() +
+           ", \"Filter\": " + enumeration<Filter>() + ", \"Address\": " + enumeration<Address>() +
+           ", \"BlendFactor\": " + enumeration<BlendFactor>() + ", \"CullMode\": " + enumeration<CullMode>() +
+           ", \"Projection\": " + projection + ", \"SHARED_LAYOUT\": " + layout + "}";
+}
+
 class SampleHelperGame : public qztest::SharedGameRun<SampleHelperGame> {
 public:
     static constexpr const char *kGame = "sample-helper";
@@ -175,7 +252,7 @@ public:
                                            "heightSegments": 1, "lengthSegments": 2})",
                                        shaped) +
                              "], \"blocks\": {\"QZGlobal\": " + members(kGlobalMembers) + ", \"QZCamera\": " +
-                             members(kCameraMembers) + ", \"QZLocal\": " + members(kLocalMembers) + "}}");
+                             members(kCameraMembers) + ", \"QZLocal\": " + members(kLocalMembers) + "}, \"numbers\": " + helperNumbers() + "}");
     }
 };
 

@@ -1,6 +1,7 @@
 // The sample game's helper (game/engine.js, copied in by the test) against the engine: its box is the engine's
 // primitive box, stream for stream, and its built-in uniform blocks declare the engine's members in order. The
-// test writes native.json: boxes made by the native generator with their options, and the member lists.
+// test writes native.json: boxes made by the native generator with their options, the member lists, and the
+// engine's values of the helper's named numbers.
 require('check.js');
 const engine = requireModule('engine.js');
 const native = JSON.parse(jsb.FileUtils.getInstance().getStringFromFile('native.json'));
@@ -38,6 +39,16 @@ Object.keys(engine.BUILTIN_BLOCKS).forEach((block) => {
     });
     const expected = native.blocks[block].slice(0, declared.length).map(([name, type]) => type + ' ' + name);
     checkEq(block + ' declares the engine\'s leading members', declared.join(', '), expected.join(', '));
+});
+
+// Its named numbers are the engine's: every value of its device enumerations and the shared blocks' offsets,
+// sizes and bits.
+Object.keys(native.numbers).forEach((table) => {
+    const ours = engine[table];
+    check(table + ' is in the helper', ours !== undefined);
+    Object.keys(ours || {}).forEach((name) => {
+        checkEq(table + '.' + name, ours[name], native.numbers[table][name]);
+    });
 });
 
 // Each effect the helper makes compiles and draws: one frame of the box and a sprite into an off-screen picture.
