@@ -14,8 +14,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "bindings/manual/SharedGameRun.h"
 #include "bindings/manual/XServerSupport.h"
 
 // Last: its macros (Status, True, None, ...) would reach the headers above.
@@ -139,11 +141,11 @@ protected:
         fs::create_hard_link(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", root / "halvorune", linked);
         if (linked) fs::copy_file(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", root / "halvorune");
         fs::create_directories(root / "home");
-        // No sound card: OpenAL mixes into nothing.
-        game = qztest::spawn({(root / "halvorune").string()},
-                             {"HOME=" + (root / "home").string(), "PATH=/usr/bin:/bin", "DISPLAY=" + server.display,
-                              "ALSOFT_DRIVERS=null"},
-                             root, root / "output.txt");
+        // No sound card: OpenAL mixes into nothing. An instrumented build gets the sanitizer options of the run.
+        std::vector<std::string> env{"HOME=" + (root / "home").string(), "PATH=/usr/bin:/bin",
+                                     "DISPLAY=" + server.display, "ALSOFT_DRIVERS=null"};
+        for (std::string &option : qztest::sanitizerEnvironment()) env.push_back(std::move(option));
+        game = qztest::spawn({(root / "halvorune").string()}, env, root, root / "output.txt");
     }
     void TearDown() override {
         if (game > 0) {
