@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding, network, asset, pipeline, audio, scene, deforming-model, light-probe, skeletal-runtime (Spine and
-# DragonBones) and animation-player tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and runs
-# them: the binding kit's and the core binding unit's tests, the script-level ones included (they run the instrumented
-# executable on their games under tests/games, which get the sanitizer options below), and the others. V8 itself comes
-# uninstrumented from the system packages, so leak detection is off for the script-level tests: its allocations would be
-# reported as leaks of ours. Every other ASan and UBSan finding fails the run.
+# Builds the engine, the binding, network, asset, pipeline, audio, scene, deforming-model, light-probe, skeletal-
+# runtime (Spine and DragonBones) and animation-player tests with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan and runs them: the binding kit's and the core binding unit's tests, the script-level ones included (they
+# run the instrumented executable on their games under tests/games, which get the sanitizer options below), and the
+# others. V8 itself comes uninstrumented from the system packages, so leak detection is off for the script-level
+# tests: its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
@@ -82,6 +82,9 @@ script_games=(
   DeferredSceneGame
   SkinningGame
   DeformingModels
+  GuideExamples
+  SampleHelperGame
+  SampleGameWindow
 )
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R "^($(IFS='|'; echo "${script_games[*]}"))\\."

@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "3d/misc/Primitive.h"
+#include "base/Regex.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/SharedGameRun.h"
 

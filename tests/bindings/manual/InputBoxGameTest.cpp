@@ -8,10 +8,10 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "base/Regex.h"
 #include "bindings/manual/GameRunner.h"
 #include "bindings/manual/XServerSupport.h"
 
