@@ -79,6 +79,7 @@ script_games=(
   ForwardSceneGame
   LitSceneGame
   RenderUnit
+  SpineUnit
 )
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R "^($(IFS='|'; echo "${script_games[*]}"))\\."
