@@ -22,70 +22,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Every unit's script games run the same way, each on its own folder under tests/games (audio on OpenAL's wave
 # backend, the light-probe unit's views after their owners are dropped among them, and the sweep, which calls every
 # registered member with foreign receivers and bad values).
-# One name per line, so that branches adding a unit's games do not touch the same line.
-script_games=(
-  CoreUnitGame
-  CoreUnitEngine
-  HandMembersGame
-  CanvasGame
-  CanvasLifetime
-  AudioGame
-  AudioGameRestart
-  AudioGameWindow
-  KitTest
-  ScriptIntegers
-  DataHolder
-  QZObjectTest
-  SmallBlockPool
-  GiGame
-  GiUnit
-  XhrGame
-  DownloaderGame
-  NetworkUnit
-  SceneGame
-  SceneUnitEngine
-  ShapeConversions
-  HotUpdateGame
-  HotUpdateResumeGame
-  HotUpdateUnit
-  GfxGame
-  GfxEmptyGame
-  SweepGame
-  AssetsGame
-  AssetsUnit
-  MaterialConversions
-  EffectsGame
-  EffectsUnit
-  DefineConversions
-  FrameGame
-  MeshesGame
-  MeshesInScript
-  MaterialsGame
-  GfxTriangleGame
-  GfxTriangleWindow
-  MaterialInstanceUnit
-  MaterialInstancesGame
-  PipelineStatesGame
-  LodGame
-  ProbesGame
-  ModelsGame
-  OctreeGame
-  ShadowsSkyboxGame
-  TwoDGame
-  EditorSupportUnit
-  PipelineUnit
-  PipelineUnitGame
-  PipelineSortOrders
-  ForwardSceneGame
-  LitSceneGame
-  RenderUnit
-  DeferredSceneGame
-  SkinningGame
-  DeformingModels
-  GuideExamples
-  SampleHelperGame
-  SampleGameWindow
-)
+# The games' test suites are listed one per line in asan-script-games.txt, which merges as a union of lines.
+mapfile -t script_games < <(grep -v '^#' "$here/scripts/asan-script-games.txt" | grep .)
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R "^($(IFS='|'; echo "${script_games[*]}"))\\."
 # The script engine's own tests, on a real isolate.
