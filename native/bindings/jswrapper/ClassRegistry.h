@@ -22,7 +22,22 @@ public:
         if (!slot) remember(&slot);
         slot = cls;
     }
-    // T's class: its own registration, else what the class lookup entered for T; null when none.
+    // A native type as data: its slot and its lookup, so that code made for no particular type (the binding kit's
+    // bodies, shared by the members of many classes) asks for the class of the type a member belongs to.
+    struct Type {
+        ScriptClass *const *slot;
+        ScriptClass *(*find)();
+    };
+    template <typename T>
+    static constexpr Type typeOf() {
+        return Type{&Slot<T>::cls, &findType<T>};
+    }
+    // The type's class: its own registration, else what the class lookup entered for it; null when none.
+    [[gnu::always_inline]] static ScriptClass *get(const Type &type) {
+        if (ScriptClass *cls = *type.slot) [[likely]] return cls;
+        return type.find();
+    }
+    // T's class, as get(typeOf<T>()).
     template <typename T>
     [[gnu::always_inline]] static ScriptClass *get() {
         if (ScriptClass *cls = Slot<T>::cls) [[likely]] return cls;

@@ -23,8 +23,6 @@ void bodyMethodCallback(const se::CallbackInfo &info) {
         nullptr, const_cast<Row *>(row));
 }
 
-namespace {
-
 void bodyGetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
     se::callNativeGetterWith(
@@ -46,6 +44,8 @@ void bodySetterCallback(const se::CallbackInfo &info) {
         },
         nullptr, const_cast<Row *>(row));
 }
+
+namespace {
 
 bool alwaysTrue(se::CallState &) { return true; }
 
@@ -238,6 +238,18 @@ bool reportRetired(const se::CallState &s, const Row &row, Half half) {
     if (!reason) return false;
     se::reportAtSource(unitPathOf(row), row.line, boundName(row, half), reason);
     return true;
+}
+
+void *nativeThisOf(const se::CallState &s, const Row &r, Half half, const NativeType &type, bool *ok) {
+    bool foreign = false;
+    void *self = se::nativeOf(s.thisObject(), type, &foreign);
+    *ok = !foreign;
+    if (foreign) {
+        reportArguments(r, half);
+    } else if (!self) [[unlikely]] {
+        *ok = !reportRetired(s, r, half);
+    }
+    return self;
 }
 
 void runCtorHook(se::ScriptClass *cls, se::Object *object) {

@@ -106,6 +106,10 @@ struct Row {
     const void *target{nullptr};
     Body setBody{nullptr}; // an accessor's setter; null for read-only accessors
     const void *setTarget{nullptr};
+    // What the kit's bodies and fast callbacks call the member through, made for the member's type: its class's
+    // test and the thunk that calls it (Invoker, FieldInvoker); null in rows with bodies of their own.
+    const void *invoker{nullptr};
+    const void *setInvoker{nullptr};
     const Row *forms{nullptr}; // overloads and constructors: the forms in the order they are tried
     uint16_t formCount{0};
     int16_t argc{-1};    // the count a dispatcher chooses a form by; -1 for any count
@@ -684,54 +688,25 @@ template <typename ResultTag, typename R>
     return true;
 }
 
-// The native this of a member: missing gives null with `ok` true (the member does nothing); a this-object of
-// another class fails the conversion.
+// ---- the native this: one checked path for every member ---------------------------------------------------------
+
+// A native class as data: the class test of se::nativeOf for it, without code made for it.
+using NativeType = se::ClassRegistry::Type;
 template <typename C>
-[[gnu::always_inline]] inline C *thisOf(const se::CallState &s, const Row &r, Half half, bool *ok) {
-    bool foreign = false;
-    C *self = s.nativeThis<C>(&foreign);
-    *ok = !foreign;
-    if (foreign) {
-        reportArguments(r, half);
-    } else if (!self) [[unlikely]] {
-        *ok = !reportRetired(s, r, half);
-    }
-    return self;
+inline constexpr NativeType kNativeType = se::ClassRegistry::typeOf<C>();
+
+// The native this of a member, through its class's test: missing gives null with `ok` true (the member does
+// nothing); a this-object of another class fails the conversion, with the member's argument lines; one that was
+// retired writes its reason.
+void *nativeThisOf(const se::CallState &s, const Row &r, Half half, const NativeType &type, bool *ok);
+
+template <typename C>
+inline C *thisOf(const se::CallState &s, const Row &r, Half half, bool *ok) {
+    return static_cast<C *>(nativeThisOf(s, r, half, kNativeType<C>, ok));
 }
 
-// Converts the arguments, calls `fn` (on `self` for members) and stores the result.
-template <typename ResultTag, typename Tags, typename F, typename... P>
-[[gnu::always_inline]] inline bool callWith(se::CallState &s, const Row &r, Half half, typename Callee<F>::type fn,
-                                            typename Sig<F>::Class *self, Pack<P...>) {
-    using S = Sig<F>;
-    std::tuple<typename Arg<P>::Store...> t;
-    if constexpr (sizeof...(P) > 0) {
-        if (!convertArgs<Tags, P...>(s, t, std::index_sequence_for<P...>{})) {
-            reportArguments(r, half);
-            return false;
-        }
-    }
-    auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
-        if constexpr (isOnThis<F>) {
-            return fn(self, Arg<P>::pass(std::get<I>(t))...);
-        } else if constexpr (std::is_void_v<typename S::Class>) {
-            return fn(Arg<P>::pass(std::get<I>(t))...);
-        } else {
-            return (self->*fn)(Arg<P>::pass(std::get<I>(t))...);
-        }
-    };
-    if constexpr (std::is_void_v<typename S::Ret>) {
-        call(std::index_sequence_for<P...>{});
-        return true;
-    } else {
-        return storeResult<ResultTag>(s, r, half, call(std::index_sequence_for<P...>{}));
-    }
-}
-
-// ---- bodies, one per member signature ---------------------------------------------------------------------------
-
-// What a body calls: the row's target, or (for a hot member's own callback) the member itself, known when the
-// body is compiled so that the call inlines.
+// What a fast path calls: the row's target, or (for a hot member's own callback) the member itself, known when the
+// callback is compiled so that the call inlines.
 template <typename P, auto Fixed>
 [[gnu::always_inline]] inline P calleeOf(const void *target) {
     if constexpr (std::is_same_v<decltype(Fixed), std::nullptr_t>) {
@@ -741,23 +716,98 @@ template <typename P, auto Fixed>
     }
 }
 
-// Methods and statics; `Check` false for forms, whose count the dispatcher chose them by.
-template <typename F, typename ResultTag = Default, typename Tags = Args<>, bool Check = true, auto Fixed = nullptr>
-bool methodBody(se::CallState &s, const Row &r) {
-    using S = Sig<F>;
-    if constexpr (Check) {
-        if (s.argc() != S::arity) [[unlikely]] return countMismatch(s, r, S::arity);
-    }
-    using P = typename Callee<F>::type;
-    const P fn = calleeOf<P, Fixed>(r.target);
-    if constexpr (std::is_void_v<typename S::Class>) {
-        return callWith<ResultTag, Tags, F>(s, r, Half::Main, fn, nullptr, typename S::template Params<Pack>{});
+// ---- bodies, one per signature without its class ----------------------------------------------------------------
+//
+// The frame of a member (count, this-object, arguments, call, result) does not depend on the member's class: a
+// body is made once per signature R(P...) and its tags, and reaches the member through the row's invoker, a
+// constant per member type that holds the class (as data, for the class test) and a thunk that calls the member,
+// read from the row's target, on the native this. Members of one signature in any number of classes share one
+// body and one fast callback; a class adds only its thunks.
+
+template <typename R, typename... P>
+struct Invoker {
+    NativeType self; // a null slot: a free function, called without a this-object
+    R (*call)(const void *target, void *self, P... args);
+};
+
+template <typename F, typename C, typename R, typename... P>
+R callMember(const void *target, void *self, P... args) {
+    return (static_cast<C *>(self)->*(*static_cast<const F *>(target)))(static_cast<P &&>(args)...);
+}
+template <typename F, typename C, typename R, typename... P>
+R callOnThis(const void *target, void *self, P... args) {
+    return (*static_cast<const F *>(target))(static_cast<C *>(self), static_cast<P &&>(args)...);
+}
+template <typename F, typename R, typename... P>
+R callFree(const void *target, void *, P... args) {
+    return (*static_cast<const F *>(target))(static_cast<P &&>(args)...);
+}
+
+// The invoker of a member of type F (a member or function pointer, or OnThis<function pointer>), called on a
+// native this of class C: the member's own class, or a class that derives from it natively.
+template <typename F, typename C, typename... P>
+constexpr auto makeInvoker(Pack<P...>) {
+    using R = typename Sig<F>::Ret;
+    using Target = typename Callee<F>::type;
+    if constexpr (isOnThis<F>) {
+        return Invoker<R, P...>{kNativeType<C>, &callOnThis<Target, C, R, P...>};
+    } else if constexpr (std::is_void_v<C>) {
+        return Invoker<R, P...>{NativeType{nullptr, nullptr}, &callFree<Target, R, P...>};
     } else {
-        bool ok = true;
-        auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-        if (!self) return ok;
-        return callWith<ResultTag, Tags, F>(s, r, Half::Main, fn, self, typename S::template Params<Pack>{});
+        return Invoker<R, P...>{kNativeType<C>, &callMember<Target, C, R, P...>};
     }
+}
+template <typename F, typename C = typename Sig<F>::Class>
+inline constexpr auto kInvoker = makeInvoker<F, C>(typename Sig<F>::template Params<Pack>{});
+
+// The frame over an invoker: `Check` counts the arguments first (forms skip it: the dispatcher chose them by
+// count); `H` says which half of the row runs (an accessor's setter calls the row's setTarget).
+template <typename ResultTag, typename Tags, Half H, bool Check, typename R, typename... P>
+bool invokeBody(se::CallState &s, const Row &r, const Invoker<R, P...> &m) {
+    if constexpr (Check) {
+        if (s.argc() != sizeof...(P)) [[unlikely]] return countMismatch(s, r, sizeof...(P));
+    }
+    void *self = nullptr;
+    if (m.self.slot) {
+        bool ok = true;
+        self = nativeThisOf(s, r, H, m.self, &ok);
+        if (!self) return ok;
+    }
+    std::tuple<typename Arg<P>::Store...> t;
+    if constexpr (sizeof...(P) > 0) {
+        if (!convertArgs<Tags, P...>(s, t, std::index_sequence_for<P...>{})) {
+            reportArguments(r, H);
+            return false;
+        }
+    }
+    const void *target = H == Half::Setter ? r.setTarget : r.target;
+    auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+        return m.call(target, self, Arg<P>::pass(std::get<I>(t))...);
+    };
+    if constexpr (std::is_void_v<R>) {
+        call(std::index_sequence_for<P...>{});
+        return true;
+    } else {
+        return storeResult<ResultTag>(s, r, H, call(std::index_sequence_for<P...>{}));
+    }
+}
+
+// The bodies rows carry: the frame over the row's own invoker (its setter's for the setter half).
+template <typename ResultTag, typename Tags, Half H, bool Check, typename R, typename... P>
+bool rowBody(se::CallState &s, const Row &r) {
+    const void *invoker = H == Half::Setter ? r.setInvoker : r.invoker;
+    return invokeBody<ResultTag, Tags, H, Check>(s, r, *static_cast<const Invoker<R, P...> *>(invoker));
+}
+template <typename ResultTag, typename Tags, Half H, bool Check, typename R, typename... P>
+constexpr Body rowBodyFor(const Invoker<R, P...> &) {
+    return &rowBody<ResultTag, Tags, H, Check, R, P...>;
+}
+
+// The body of a member of type F for rows a unit makes itself (their invoker is not in the row): methods and
+// statics; `Check` false for forms, whose count the dispatcher chose them by.
+template <typename F, typename ResultTag = Default, typename Tags = Args<>, bool Check = true>
+bool methodBody(se::CallState &s, const Row &r) {
+    return invokeBody<ResultTag, Tags, Half::Main, Check>(s, r, kInvoker<F>);
 }
 
 // Field accessors.
@@ -768,6 +818,20 @@ struct FieldOf<T C::*> {
     using Class = C;
     using Type = T;
 };
+
+// A field's invoker: its class and a thunk giving the field's address in the native this.
+template <typename T>
+struct FieldInvoker {
+    NativeType self;
+    T *(*at)(const void *target, void *self);
+};
+template <typename P, typename C, typename T>
+T *fieldAt(const void *target, void *self) {
+    return &(static_cast<C *>(self)->*(*static_cast<const P *>(target)));
+}
+template <typename P>
+inline constexpr FieldInvoker<typename FieldOf<P>::Type> kFieldInvoker{
+    kNativeType<typename FieldOf<P>::Class>, &fieldAt<P, typename FieldOf<P>::Class, typename FieldOf<P>::Type>};
 
 // Whether a field of type T is shown as a view under a tag: with View, or by default (or leniently read) a record
 // without plain form.
@@ -782,92 +846,89 @@ constexpr bool isView() {
     }
 }
 
-template <typename P, typename Tag = Default, auto Fixed = nullptr>
-bool fieldGetBody(se::CallState &s, const Row &r) {
-    using F = FieldOf<P>;
+// A view of `record`, which lives inside the this-object's native object: changes made through it reach the
+// native object, reading again gives the same script object, and the view keeps its owner's script object (so the
+// memory it views) alive. Fails, with the member's argument lines, when no script object can be made for it.
+template <typename T>
+bool storeView(se::CallState &s, const Row &r, T *record) {
+    if (!wrap<T>(record, s.rval())) {
+        reportArguments(r);
+        return false;
+    }
+    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
+    return true;
+}
+
+template <typename T, typename Tag>
+bool fieldGet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
     bool ok = true;
-    auto *self = thisOf<typename F::Class>(s, r, Half::Main, &ok);
+    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
     if (!self) return ok;
-    const P member = calleeOf<P, Fixed>(r.target);
-    using T = typename F::Type;
-    if constexpr (requires { ConvOf<Tag, T>::show(self->*member, s.rval(), s.thisObject()); }) {
+    T &field = *m.at(r.target, self);
+    if constexpr (requires { ConvOf<Tag, T>::show(field, s.rval(), s.thisObject()); }) {
         // A converter that decides itself what of the field it shows as views (an optional record, a map of
         // records), given the field and its owner's script object, which its views keep alive.
-        if (!ConvOf<Tag, T>::show(self->*member, s.rval(), s.thisObject())) {
+        if (!ConvOf<Tag, T>::show(field, s.rval(), s.thisObject())) {
             reportArguments(r);
             return false;
         }
         return true;
     } else if constexpr (isView<Tag, T>()) {
-        // A view of the field itself: changes made through it reach the native object, reading again gives the
-        // same script object, and the view keeps its owner's script object (so the memory it views) alive.
-        if (!wrap<T>(&(self->*member), s.rval())) {
-            reportArguments(r);
-            return false;
-        }
-        if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-        return true;
+        return storeView<T>(s, r, &field);
     } else {
-        return storeResult<Tag>(s, r, Half::Main, self->*member);
+        return storeResult<Tag>(s, r, Half::Main, field);
     }
 }
 
-template <typename P, typename Tag = Default, auto Fixed = nullptr>
-bool fieldSetBody(se::CallState &s, const Row &r) {
-    using F = FieldOf<P>;
+template <typename T, typename Tag>
+bool fieldSet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
     bool ok = true;
-    auto *self = thisOf<typename F::Class>(s, r, Half::Setter, &ok);
+    void *self = nativeThisOf(s, r, Half::Setter, m.self, &ok);
     if (!self) return ok;
-    const P member = calleeOf<P, Fixed>(r.setTarget);
-    if (!convertOne<ConvOf<Tag, typename F::Type>>(s, s.args()[0], self->*member)) {
+    if (!convertOne<ConvOf<Tag, T>>(s, s.args()[0], *m.at(r.setTarget, self))) {
         reportArguments(r, Half::Setter);
         return false;
     }
     return true;
 }
 
+template <typename T, typename Tag>
+bool rowFieldGet(se::CallState &s, const Row &r) {
+    return fieldGet<T, Tag>(s, r, *static_cast<const FieldInvoker<T> *>(r.invoker));
+}
+template <typename T, typename Tag>
+bool rowFieldSet(se::CallState &s, const Row &r) {
+    return fieldSet<T, Tag>(s, r, *static_cast<const FieldInvoker<T> *>(r.setInvoker));
+}
+
+// The bodies of member types for rows a unit makes itself.
+template <typename P, typename Tag = Default>
+bool fieldGetBody(se::CallState &s, const Row &r) {
+    return fieldGet<typename FieldOf<P>::Type, Tag>(s, r, kFieldInvoker<P>);
+}
+template <typename P, typename Tag = Default>
+bool fieldSetBody(se::CallState &s, const Row &r) {
+    return fieldSet<typename FieldOf<P>::Type, Tag>(s, r, kFieldInvoker<P>);
+}
 // Accessors over a getter and a setter method: the value is converted into a temporary, so that a failed
 // conversion leaves the member as it was.
 template <typename G, typename Tag = Default>
 bool propertyGetBody(se::CallState &s, const Row &r) {
-    using S = Sig<G>;
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    const G fn = *static_cast<const G *>(r.target);
-    return storeResult<Tag>(s, r, Half::Main, (self->*fn)());
+    return invokeBody<Tag, Args<>, Half::Main, false>(s, r, kInvoker<G>);
 }
-
 template <typename P, typename Tag = Default>
 bool propertySetBody(se::CallState &s, const Row &r) {
-    using S = Sig<P>;
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Setter, &ok);
-    if (!self) return ok;
-    const P fn = *static_cast<const P *>(r.setTarget);
-    return callWith<Default, Args<Tag>, P>(s, r, Half::Setter, fn, self, typename S::template Params<Pack>{});
+    return invokeBody<Default, Args<Tag>, Half::Setter, false>(s, r, kInvoker<P>);
 }
-
 // Accessors over free functions that take the native this first: adapters where no native getter or setter
 // has the accessor's shape.
 template <typename G, typename Tag = Default>
 bool propertyOnGetBody(se::CallState &s, const Row &r) {
-    using S = Sig<OnThis<G>>;
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    const G fn = *static_cast<const G *>(r.target);
-    return storeResult<Tag>(s, r, Half::Main, fn(self));
+    return invokeBody<Tag, Args<>, Half::Main, false>(s, r, kInvoker<OnThis<G>>);
 }
-
 template <typename P, typename Tag = Default>
 bool propertyOnSetBody(se::CallState &s, const Row &r) {
-    using S = Sig<OnThis<P>>;
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Setter, &ok);
-    if (!self) return ok;
-    const P fn = *static_cast<const P *>(r.setTarget);
-    return callWith<Default, Args<Tag>, OnThis<P>>(s, r, Half::Setter, fn, self, typename S::template Params<Pack>{});
+    return invokeBody<Default, Args<Tag>, Half::Setter, false>(s, r, kInvoker<OnThis<P>>);
 }
 
 // Constructor forms: a T made from the converted arguments, or what a factory returns (a T by value, or a T made
@@ -1018,40 +1079,11 @@ template <typename F, auto Fixed, typename... P>
     return true;
 }
 
-// The full paths, out of line so that the fast paths stay small.
-template <typename F, typename ResultTag, typename Tags, auto Fixed>
-[[gnu::noinline]] void fullMethodCall(const se::CallbackInfo &info, const Row *row) {
-    se::callNativeFunctionWith(
-        info,
-        [row](se::CallState &s) {
-            if (!methodBody<F, ResultTag, Tags, true, Fixed>(s, *row)) reportInvokeFailure(*row);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
-}
-template <typename P, typename Tag, auto Fixed>
-[[gnu::noinline]] void fullGetterCall(const se::CallbackInfo &info, const Row *row) {
-    se::callNativeGetterWith(
-        info,
-        [row](se::CallState &s) {
-            if (!fieldGetBody<P, Tag, Fixed>(s, *row)) reportInvokeFailure(*row);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
-}
-template <typename P, typename Tag, auto Fixed>
-[[gnu::noinline]] void fullSetterCall(const se::CallbackInfo &info, const Row *row) {
-    se::callNativeSetterWith(
-        info,
-        [row](se::CallState &s) {
-            if (!fieldSetBody<P, Tag, Fixed>(s, *row)) reportInvokeFailure(*row, Half::Setter);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
-}
-
-// The callback of hand-written bodies and dispatchers: the row's body through the call wrapper.
+// The callbacks of the row's bodies through the call wrapper: every member's full path, and the only path of
+// hand-written bodies and dispatchers.
 void bodyMethodCallback(const se::CallbackInfo &info);
+void bodyGetterCallback(const se::CallbackInfo &info);
+void bodySetterCallback(const se::CallbackInfo &info);
 
 // A hand-written method with a fast path of its own, for members a benchmark shows hot: `Fast` does the whole call
 // when it can, before anything else runs, and answers whether it did; otherwise the row's body runs as for any
@@ -1068,7 +1100,7 @@ void methodCallback(const se::CallbackInfo &info) {
     if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
         if (fastCall<F, Fixed>(info, row, typename Sig<F>::template Params<Pack>{})) return;
     }
-    fullMethodCall<F, ResultTag, Tags, Fixed>(info, row);
+    bodyMethodCallback(info);
 }
 
 template <typename P, typename Tag, auto Fixed = nullptr>
@@ -1081,7 +1113,7 @@ void fieldGetCallback(const se::CallbackInfo &info) {
             return;
         }
     }
-    fullGetterCall<P, Tag, Fixed>(info, row);
+    bodyGetterCallback(info);
 }
 
 template <typename P, typename Tag, auto Fixed = nullptr>
@@ -1095,15 +1127,70 @@ void fieldSetCallback(const se::CallbackInfo &info) {
             }
         }
     }
-    fullSetterCall<P, Tag, Fixed>(info, row);
+    bodySetterCallback(info);
 }
 
-// The callbacks of their own that numeric members get by default; every other member takes the callback of its
-// kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
-template <typename F, typename ResultTag, typename Tags>
-constexpr se::NativeCallback fastCallbackOf() {
+// The same fast paths for every member of one signature, through the row's invoker: the class test reads the
+// member's class from it as data, and its thunk makes the call.
+template <typename R, typename... P>
+[[gnu::always_inline]] inline bool fastInvoke(const se::CallbackInfo &info, const Row *row,
+                                              const Invoker<R, P...> &m) {
+    if (se::internal::argumentCount(info) != static_cast<int>(sizeof...(P))) return false;
+    void *self = nullptr;
+    if (m.self.slot) {
+        self = se::nativeOf(se::internal::receiverOf(info), m.self);
+        if (!self) return false;
+    }
+    std::tuple<std::remove_cvref_t<P>...> args;
+    bool ok = true;
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        ((ok = ok && fastArgument(info, static_cast<int>(I), std::get<I>(args))), ...);
+    }(std::index_sequence_for<P...>{});
+    if (!ok) return false;
+    auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+        return m.call(row->target, self, std::get<I>(args)...);
+    };
+    if constexpr (std::is_void_v<R>) {
+        call(std::index_sequence_for<P...>{});
+    } else {
+        fastResult(info, call(std::index_sequence_for<P...>{}));
+    }
+    return true;
+}
+template <typename R, typename... P>
+void invokerCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    if (fastInvoke(info, row, *static_cast<const Invoker<R, P...> *>(row->invoker))) return;
+    bodyMethodCallback(info);
+}
+template <typename T>
+void fieldInvokerGetCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    const auto &m = *static_cast<const FieldInvoker<T> *>(row->invoker);
+    if (void *self = se::nativeOf(se::internal::receiverOf(info), m.self)) {
+        fastResult(info, *m.at(row->target, self));
+        return;
+    }
+    bodyGetterCallback(info);
+}
+template <typename T>
+void fieldInvokerSetCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    const auto &m = *static_cast<const FieldInvoker<T> *>(row->setInvoker);
+    if (se::internal::argumentCount(info) > 0) {
+        if (void *self = se::nativeOf(se::internal::receiverOf(info), m.self)) {
+            if (fastArgument(info, 0, *m.at(row->setTarget, self))) return;
+        }
+    }
+    bodySetterCallback(info);
+}
+
+// The callbacks that numeric members get by default, one per signature; every other member takes the callback of
+// its kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
+template <typename F, typename ResultTag, typename Tags, typename R, typename... P>
+constexpr se::NativeCallback fastCallbackOf(const Invoker<R, P...> &) {
     if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
-        return &methodCallback<F, ResultTag, Tags>;
+        return &invokerCallback<R, P...>;
     } else {
         return nullptr;
     }
@@ -1111,7 +1198,7 @@ constexpr se::NativeCallback fastCallbackOf() {
 template <typename P, typename Tag>
 constexpr se::NativeCallback fastGetterOf() {
     if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
-        return &fieldGetCallback<P, Tag>;
+        return &fieldInvokerGetCallback<typename FieldOf<P>::Type>;
     } else {
         return nullptr;
     }
@@ -1119,7 +1206,7 @@ constexpr se::NativeCallback fastGetterOf() {
 template <typename P, typename Tag>
 constexpr se::NativeCallback fastSetterOf() {
     if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
-        return &fieldSetCallback<P, Tag>;
+        return &fieldInvokerSetCallback<typename FieldOf<P>::Type>;
     } else {
         return nullptr;
     }
@@ -1127,15 +1214,29 @@ constexpr se::NativeCallback fastSetterOf() {
 
 // ---- rows from members ------------------------------------------------------------------------------------------
 
+// A member of type F (called on a native this of class C) as a row's main half or setter: its invoker and the body
+// of its signature; `Check` counts the arguments.
+template <typename ResultTag, typename Tags, bool Check, typename F, typename C = typename Sig<F>::Class>
+constexpr Row withMain(Row row, const void *target) {
+    row.body = rowBodyFor<ResultTag, Tags, Half::Main, Check>(kInvoker<F, C>);
+    row.target = target;
+    row.invoker = &kInvoker<F, C>;
+    return row;
+}
+template <typename Tag, typename F, typename C = typename Sig<F>::Class>
+constexpr Row withSetter(Row row, const void *target) {
+    row.setBody = rowBodyFor<Default, Args<Tag>, Half::Setter, false>(kInvoker<F, C>);
+    row.setTarget = target;
+    row.setInvoker = &kInvoker<F, C>;
+    return row;
+}
+
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row method(const char *name, int line, const F *target) {
-    return Row{.kind = RowKind::Method,
-               .name = name,
-               .line = line,
-               .body = &methodBody<F, ResultTag, Tags>,
-               .target = target,
-               .argc = static_cast<int16_t>(Sig<F>::arity),
-               .callback = fastCallbackOf<F, ResultTag, Tags>()};
+    Row row = withMain<ResultTag, Tags, true, F>(Row{.kind = RowKind::Method, .name = name, .line = line}, target);
+    row.argc = static_cast<int16_t>(Sig<F>::arity);
+    row.callback = fastCallbackOf<F, ResultTag, Tags>(kInvoker<F>);
+    return row;
 }
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row staticMethod(const char *name, int line, const F *target) {
@@ -1145,46 +1246,44 @@ constexpr Row staticMethod(const char *name, int line, const F *target) {
 }
 template <typename Tag = Default, typename P>
 constexpr Row accessor(const char *name, int line, const P *member) {
+    using T = typename FieldOf<P>::Type;
     return Row{.kind = RowKind::Accessor,
                .name = name,
                .line = line,
-               .body = &fieldGetBody<P, Tag>,
+               .body = &rowFieldGet<T, Tag>,
                .target = member,
-               .setBody = &fieldSetBody<P, Tag>,
+               .setBody = &rowFieldSet<T, Tag>,
                .setTarget = member,
+               .invoker = &kFieldInvoker<P>,
+               .setInvoker = &kFieldInvoker<P>,
                .callback = fastGetterOf<P, Tag>(),
                .setCallback = fastSetterOf<P, Tag>()};
 }
-template <typename Tag = Default, typename G>
+// A getter method, and its setter method; `C` is the class whose test the this-object passes: the members' own
+// class, or a script class whose native class derives from it (a base's members bound on a class that script does
+// not see as the base's subclass).
+template <typename Tag = Default, typename C = void, typename G>
 constexpr Row getter(const char *name, int line, const G *get) {
-    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &propertyGetBody<G, Tag>, .target = get};
+    using Self = std::conditional_t<std::is_void_v<C>, typename Sig<G>::Class, C>;
+    return withMain<Tag, Args<>, false, G, Self>(Row{.kind = RowKind::Accessor, .name = name, .line = line}, get);
 }
 // An accessor with a setter only: reading it gives undefined.
 template <typename Tag = Default, typename P>
 constexpr Row setter(const char *name, int line, const P *set) {
-    return Row{.kind = RowKind::Accessor,
-               .name = name,
-               .line = line,
-               .setBody = &propertySetBody<P, Tag>,
-               .setTarget = set};
+    return withSetter<Tag, P>(Row{.kind = RowKind::Accessor, .name = name, .line = line}, set);
 }
-template <typename Tag = Default, typename G, typename P>
+template <typename Tag = Default, typename C = void, typename G, typename P>
 constexpr Row property(const char *name, int line, const G *get, const P *set) {
-    Row row = getter<Tag>(name, line, get);
-    row.setBody = &propertySetBody<P, Tag>;
-    row.setTarget = set;
-    return row;
+    using Self = std::conditional_t<std::is_void_v<C>, typename Sig<P>::Class, C>;
+    return withSetter<Tag, P, Self>(getter<Tag, C>(name, line, get), set);
 }
 template <typename Tag = Default, typename G>
 constexpr Row getterOn(const char *name, int line, const G *get) {
-    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &propertyOnGetBody<G, Tag>, .target = get};
+    return withMain<Tag, Args<>, false, OnThis<G>>(Row{.kind = RowKind::Accessor, .name = name, .line = line}, get);
 }
 template <typename Tag = Default, typename G, typename P>
 constexpr Row propertyOn(const char *name, int line, const G *get, const P *set) {
-    Row row = getterOn<Tag>(name, line, get);
-    row.setBody = &propertyOnSetBody<P, Tag>;
-    row.setTarget = set;
-    return row;
+    return withSetter<Tag, OnThis<P>>(getterOn<Tag>(name, line, get), set);
 }
 template <size_t N>
 constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
@@ -1203,29 +1302,25 @@ constexpr Row staticOverloads(const char *name, int line, const Row (&forms)[N])
 }
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row form(int number, int line, const F *target) {
-    return Row{.kind = RowKind::Form,
-               .line = line,
-               .body = &methodBody<F, ResultTag, Tags, false>,
-               .target = target,
-               .argc = static_cast<int16_t>(Sig<F>::arity),
-               .number = static_cast<uint16_t>(number),
-               .staticForm = std::is_void_v<typename Sig<F>::Class>};
+    Row row = withMain<ResultTag, Tags, false, F>(Row{.kind = RowKind::Form, .line = line}, target);
+    row.argc = static_cast<int16_t>(Sig<F>::arity);
+    row.number = static_cast<uint16_t>(number);
+    row.staticForm = std::is_void_v<typename Sig<F>::Class>;
+    return row;
 }
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row formOn(int number, int line, const F *target) {
-    Row row = form<ResultTag, Args<>>(number, line, target);
-    row.body = &methodBody<OnThis<F>, ResultTag, Tags, false>;
-    row.staticForm = false;
+    Row row = withMain<ResultTag, Tags, false, OnThis<F>>(Row{.kind = RowKind::Form, .line = line}, target);
     row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+    row.number = static_cast<uint16_t>(number);
     return row;
 }
 // A method over a free function that takes the native this first.
-template <typename F>
+template <typename ResultTag = Default, typename F>
 constexpr Row methodOn(const char *name, int line, const F *target) {
-    Row row = method<Default, Args<>>(name, line, target);
-    row.body = &methodBody<OnThis<F>, Default, Args<>>;
+    Row row = withMain<ResultTag, Args<>, true, OnThis<F>>(Row{.kind = RowKind::Method, .name = name, .line = line},
+                                                          target);
     row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
-    row.callback = nullptr;
     return row;
 }
 template <typename T, typename... A>
@@ -1320,10 +1415,8 @@ constexpr Row custom(RowKind kind, const char *name, int line, Body body, int ar
 template <typename F>
 constexpr Row methodIgnoringArguments(const char *name, int line, const F *target) {
     static_assert(Sig<F>::arity == 0, "only members without parameters ignore their arguments");
-    Row row = method(name, line, target);
-    row.body = &methodBody<F, Default, Args<>, false>;
+    Row row = withMain<Default, Args<>, false, F>(Row{.kind = RowKind::Method, .name = name, .line = line}, target);
     row.argc = -1;
-    row.callback = nullptr;
     return row;
 }
 // An accessor whose halves are hand-written bodies; a null setter makes it read-only.
