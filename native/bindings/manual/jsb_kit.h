@@ -68,6 +68,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -183,6 +184,35 @@ void detachViews(void *native);
 size_t retireWrappers(bool (*match)(const se::ScriptClass *), const char *reason);
 void runCtorHook(se::ScriptClass *cls, se::Object *object);
 
+// What wrapping needs of a native type, as data, so that the wrapping itself is made once: engine objects
+// (qz::RefCounted) are attached counted by `attach`; other objects are held by plain pointer, of type `info`,
+// deleted by `destroy` when they were handed over with Hold::RawOwned.
+struct WrapType {
+    void (*attach)(se::Object *object, void *native);
+    const std::type_info *info;
+    void (*destroy)(void *native);
+};
+template <typename M>
+void attachCounted(se::Object *object, void *native) {
+    M *typed = static_cast<M *>(native);
+    object->attachPrivateObject(se::intrusive_private_object(typed));
+    if constexpr (se::internal::KeepsScriptObject<M>) typed->setScriptObject(object);
+}
+template <typename M>
+constexpr WrapType wrapTypeOf() {
+    if constexpr (std::is_base_of_v<qz::RefCounted, M>) {
+        return WrapType{&attachCounted<M>, &typeid(M), nullptr};
+    } else {
+        return WrapType{nullptr, &typeid(M), &se::deleteAs<M>};
+    }
+}
+template <typename M>
+inline constexpr WrapType kWrapType = wrapTypeOf<M>();
+
+// The part of wrap below that does not depend on the native type: reuse, a new instance of `cls`, retirement, the
+// private object and the "_ctor" hook.
+bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se::Value &out, const WrapType &type);
+
 // Wrap or reuse, the one way native objects go to script: null gives null; an engine object that keeps its
 // script object (qz::QZObject) gives that one while it lives, and records the one made here; a live script object
 // of the class for the same native object is reused; otherwise a new instance of the class (`cls`, or the lookup's) gets the
@@ -205,36 +235,8 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
         }
     }
     if (!cls) cls = lookupClass<T>(native);
-    if (se::Object *found = findWrapper(const_cast<std::remove_const_t<T> *>(native), cls)) {
-        out.assignObject(found);
-        if (reused) *reused = true;
-        if (hold == Hold::RawOwned) delete native; // the caller's copy is not needed
-        return true;
-    }
-    se::Object *object = cls ? se::Object::newInstanceOfClass(cls) : nullptr;
-    if (!object) {
-        if (hold == Hold::RawOwned) delete native;
-        out.assignNull();
-        return false;
-    }
-    out.assignObject(object, true); // rooted until the script holds it
-    if (const char *reason = cls->retiredReason()) [[unlikely]] {
-        if (hold == Hold::RawOwned) delete native;
-        object->attachPrivateObject(nullptr); // links the script object to its handle, with no native object
-        object->retire(reason);
-        return true;
-    }
     using M = std::remove_const_t<T>;
-    if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
-        object->attachPrivateObject(se::intrusive_private_object(const_cast<M *>(native)));
-        if constexpr (se::internal::KeepsScriptObject<T>) const_cast<M *>(native)->setScriptObject(object);
-    } else {
-        auto *priv = new se::RawRefPrivateObject<M>(const_cast<M *>(native));
-        if (hold == Hold::RawOwned) priv->grantCollectorOwnership();
-        object->attachPrivateObject(priv);
-    }
-    runCtorHook(cls, object);
-    return true;
+    return wrapNative(const_cast<M *>(native), cls, hold, reused, out, kWrapType<M>);
 }
 
 // An object shared with a native holder: the script object shares the holder's ownership. A live script object
@@ -271,18 +273,55 @@ void attachMade(se::CallState &s, T *native) {
         s.thisObject()->attachPrivateObject(se::shared_private_object(std::shared_ptr<T>(native)));
     }
 }
-// Makes the native object for the script object being constructed (a record in one allocation with its share
-// count) and attaches it.
+// Storage for one shared record, as std::allocate_shared lays it out: one pool block holds the share counts and
+// the record. The block's type depends only on the record's size class, so that the shared machinery is made once
+// per size rather than once per record type; the record type adds only the function that destroys it.
+template <size_t Size, size_t Align>
+struct SharedStorage {
+    void (*destroy)(void *){nullptr}; // set once the record is constructed in `bytes`
+    alignas(Align) unsigned char bytes[Size];
+    SharedStorage() = default;
+    SharedStorage(const SharedStorage &) = delete;
+    SharedStorage &operator=(const SharedStorage &) = delete;
+    ~SharedStorage() {
+        if (destroy) destroy(bytes);
+    }
+};
+template <typename T>
+void destroyStored(void *record) {
+    static_cast<T *>(record)->~T();
+}
+template <size_t N>
+inline constexpr size_t kStorageSize = N <= 256 ? (N + 15) / 16 * 16 : (N + 63) / 64 * 64;
+template <typename Storage>
+[[gnu::noinline]] std::shared_ptr<Storage> allocateStorage() {
+    return std::allocate_shared<Storage>(qz::PoolAllocator<Storage>());
+}
+
+// Attaches the shared record `native`, held by `shared`, to the script object being constructed.
+void attachShared(se::CallState &s, std::shared_ptr<const void> shared, const std::type_info &type);
+
+// Makes the native object for the script object being constructed (a record in one pool block with its share
+// counts) and attaches it.
 template <typename T, typename... A>
 T *attachNew(se::CallState &s, A &&...args) {
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
         T *native = new T(std::forward<A>(args)...);
         attachMade(s, native);
         return native;
-    } else {
+    } else if constexpr (requires(T &t) { t.weak_from_this(); }) {
+        // A record that keeps a weak reference to itself gets it set as std::allocate_shared sets it.
         auto shared = std::allocate_shared<T>(qz::PoolAllocator<T>(), std::forward<A>(args)...);
         T *native = shared.get();
         s.thisObject()->attachPrivateObject(se::shared_private_object(std::move(shared)));
+        return native;
+    } else {
+        constexpr size_t align = alignof(T) > alignof(void *) ? alignof(T) : alignof(void *);
+        using Storage = SharedStorage<kStorageSize<sizeof(T)>, align>;
+        std::shared_ptr<Storage> storage = allocateStorage<Storage>();
+        T *native = ::new (static_cast<void *>(storage->bytes)) T(std::forward<A>(args)...);
+        storage->destroy = &destroyStored<T>;
+        attachShared(s, std::shared_ptr<const void>(std::move(storage), native), typeid(T));
         return native;
     }
 }
@@ -295,6 +334,7 @@ T *attachNew(se::CallState &s, A &&...args) {
 template <typename T>
 struct Conv<T *> {
     static constexpr bool fallible = true;
+    static constexpr bool kBoundObject = true; // the kit's bodies read and wrap these through ObjectPointer
     static bool from(const se::Value &v, T *&out) {
         out = nullptr;
         if (v.isNullOrUndefined()) return true;
@@ -315,13 +355,8 @@ struct Conv<std::shared_ptr<T>> {
     static bool from(const se::Value &v, std::shared_ptr<T> &out) {
         out.reset();
         if (!v.isObject() || !se::nativeOf<M>(v.asObject())) return false;
-        se::PrivateObjectBase *priv = v.asObject()->privateObject();
-        if (auto *shared = dynamic_cast<se::SharedPtrPrivateObject<M> *>(priv)) {
-            out = shared->sharedPointer();
-        } else if constexpr (std::is_const_v<T>) {
-            if (auto *sharedConst = dynamic_cast<se::SharedPtrPrivateObject<const M> *>(priv)) {
-                out = sharedConst->sharedPointer();
-            }
+        if (auto *shared = dynamic_cast<se::SharedPtrPrivateObject *>(v.asObject()->privateObject())) {
+            out = shared->sharedPointer<T>();
         }
         return out != nullptr;
     }
@@ -724,41 +759,127 @@ template <typename P, auto Fixed>
 // read from the row's target, on the native this. Members of one signature in any number of classes share one
 // body and one fast callback; a class adds only its thunks.
 
+// A pointer to a bound class (not a record) that a member takes or returns, with its converter the kit's own
+// (Conv<T *>): the bodies pass it as an ObjectPointer, so that the members taking or returning pointers to
+// different classes share one body too. The class test of each such argument and the wrapping of such a result
+// are data of the invoker.
+struct ObjectPointer {
+    void *pointer{nullptr};
+};
+template <typename P>
+constexpr bool isErasedPointer() {
+    if constexpr (std::is_pointer_v<P> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<P>>>) {
+        return std::is_same_v<typename Arg<P>::Store, P> && requires { Conv<P>::kBoundObject; };
+    } else {
+        return false;
+    }
+}
+template <typename P>
+inline constexpr bool kErasedPointer = isErasedPointer<P>();
+template <typename Tag, typename P>
+using Erased = std::conditional_t<std::is_same_v<Tag, Default> && kErasedPointer<P>, ObjectPointer, P>;
+
+template <typename P>
+[[gnu::always_inline]] inline P unerased(ObjectPointer object) {
+    return static_cast<P>(object.pointer);
+}
+template <typename P, typename E>
+[[gnu::always_inline]] inline E &&unerased(E &&value) {
+    return static_cast<E &&>(value);
+}
+template <typename Tag, typename P>
+constexpr NativeType erasedType() {
+    if constexpr (std::is_same_v<Erased<Tag, P>, ObjectPointer>) {
+        return kNativeType<std::remove_cv_t<std::remove_pointer_t<P>>>;
+    } else {
+        return NativeType{nullptr, nullptr};
+    }
+}
+template <typename P>
+bool wrapErased(void *native, se::Value &out) {
+    return Conv<P>::to(static_cast<P>(native), out);
+}
+
+template <typename... T>
+struct Types {};
+
 template <typename R, typename... P>
 struct Invoker {
     NativeType self; // a null slot: a free function, called without a this-object
     R (*call)(const void *target, void *self, P... args);
+    // The class tests of the arguments passed as ObjectPointer (the others' are null), and the wrapping of a result
+    // returned as one.
+    std::array<NativeType, sizeof...(P)> objects;
+    bool (*wrapResult)(void *native, se::Value &out);
 };
 
-template <typename F, typename C, typename R, typename... P>
-R callMember(const void *target, void *self, P... args) {
-    return (static_cast<C *>(self)->*(*static_cast<const F *>(target)))(static_cast<P &&>(args)...);
-}
-template <typename F, typename C, typename R, typename... P>
-R callOnThis(const void *target, void *self, P... args) {
-    return (*static_cast<const F *>(target))(static_cast<C *>(self), static_cast<P &&>(args)...);
-}
-template <typename F, typename R, typename... P>
-R callFree(const void *target, void *, P... args) {
-    return (*static_cast<const F *>(target))(static_cast<P &&>(args)...);
-}
-
-// The invoker of a member of type F (a member or function pointer, or OnThis<function pointer>), called on a
-// native this of class C: the member's own class, or a class that derives from it natively.
-template <typename F, typename C, typename... P>
-constexpr auto makeInvoker(Pack<P...>) {
-    using R = typename Sig<F>::Ret;
-    using Target = typename Callee<F>::type;
-    if constexpr (isOnThis<F>) {
-        return Invoker<R, P...>{kNativeType<C>, &callOnThis<Target, C, R, P...>};
-    } else if constexpr (std::is_void_v<C>) {
-        return Invoker<R, P...>{NativeType{nullptr, nullptr}, &callFree<Target, R, P...>};
+// The thunks that call a member: they take and return what the body passes, the member's own types but for
+// ObjectPointer.
+template <typename E, typename Call>
+[[gnu::always_inline]] inline E erasedResult(Call &&call) {
+    if constexpr (std::is_same_v<E, ObjectPointer>) {
+        return ObjectPointer{const_cast<void *>(static_cast<const void *>(call()))};
     } else {
-        return Invoker<R, P...>{kNativeType<C>, &callMember<Target, C, R, P...>};
+        return call();
     }
 }
-template <typename F, typename C = typename Sig<F>::Class>
-inline constexpr auto kInvoker = makeInvoker<F, C>(typename Sig<F>::template Params<Pack>{});
+template <typename F, typename C, typename R, typename E, typename Params, typename Passed>
+struct Thunk;
+template <typename F, typename C, typename R, typename E, typename... P, typename... A>
+struct Thunk<F, C, R, E, Types<P...>, Types<A...>> {
+    static E member(const void *target, void *self, A... args) {
+        return erasedResult<E>([&]() -> R {
+            return (static_cast<C *>(self)->*(*static_cast<const F *>(target)))(unerased<P>(static_cast<A &&>(args))...);
+        });
+    }
+    static E onThis(const void *target, void *self, A... args) {
+        return erasedResult<E>([&]() -> R {
+            return (*static_cast<const F *>(target))(static_cast<C *>(self), unerased<P>(static_cast<A &&>(args))...);
+        });
+    }
+    static E free(const void *target, void *, A... args) {
+        return erasedResult<E>(
+            [&]() -> R { return (*static_cast<const F *>(target))(unerased<P>(static_cast<A &&>(args))...); });
+    }
+};
+
+// The invoker of a member of type F (a member or function pointer, or OnThis<function pointer>), called on a
+// native this of class C (the member's own class, or a class that derives from it natively), with the tags of its
+// row (pointers converted under a tag of their own stay what they are).
+template <typename F, typename C, typename ResultTag, typename Tags, typename... P, size_t... I>
+constexpr auto makeInvoker(Pack<P...>, std::index_sequence<I...>) {
+    using R = typename Sig<F>::Ret;
+    using E = std::conditional_t<std::is_void_v<R>, void, Erased<ResultTag, R>>;
+    using Inv = Invoker<E, Erased<typename TagAt<Tags, I>::type, P>...>;
+    using Call = Thunk<typename Callee<F>::type, C, R, E, Types<P...>, Types<Erased<typename TagAt<Tags, I>::type, P>...>>;
+    constexpr std::array<NativeType, sizeof...(P)> objects{erasedType<typename TagAt<Tags, I>::type, P>()...};
+    bool (*wrapResult)(void *, se::Value &) = nullptr;
+    if constexpr (std::is_same_v<E, ObjectPointer>) wrapResult = &wrapErased<R>;
+    if constexpr (isOnThis<F>) {
+        return Inv{kNativeType<C>, &Call::onThis, objects, wrapResult};
+    } else if constexpr (std::is_void_v<C>) {
+        return Inv{NativeType{nullptr, nullptr}, &Call::free, objects, wrapResult};
+    } else {
+        return Inv{kNativeType<C>, &Call::member, objects, wrapResult};
+    }
+}
+template <typename F, typename C = typename Sig<F>::Class, typename ResultTag = Default, typename Tags = Args<>>
+inline constexpr auto kInvoker = makeInvoker<F, C, ResultTag, Tags>(typename Sig<F>::template Params<Pack>{},
+                                                                   std::make_index_sequence<Sig<F>::arity>{});
+
+// An object pointer argument read as Conv<T *> reads it, through the class test of its type: undefined and null
+// give null; an object of the class (or a subclass) its native object; anything else fails.
+bool readObjectPointer(const se::Value &v, ObjectPointer &out, const NativeType &type);
+
+template <typename Tags, size_t I, typename P, typename S>
+[[gnu::always_inline]] inline bool convertInvoked(const se::CallState &s, const se::Value &v, S &store,
+                                                  const NativeType &type) {
+    if constexpr (std::is_same_v<P, ObjectPointer>) {
+        return readObjectPointer(v, store, type);
+    } else {
+        return convertOne<ConvOf<typename TagAt<Tags, I>::type, S>>(s, v, store);
+    }
+}
 
 // The frame over an invoker: `Check` counts the arguments first (forms skip it: the dispatcher chose them by
 // count); `H` says which half of the row runs (an accessor's setter calls the row's setTarget).
@@ -775,7 +896,14 @@ bool invokeBody(se::CallState &s, const Row &r, const Invoker<R, P...> &m) {
     }
     std::tuple<typename Arg<P>::Store...> t;
     if constexpr (sizeof...(P) > 0) {
-        if (!convertArgs<Tags, P...>(s, t, std::index_sequence_for<P...>{})) {
+        // Conversions are chained: the first failure skips the rest.
+        const bool converted = [&]<size_t... I>(std::index_sequence<I...>) {
+            const se::ValueArray &args = s.args();
+            bool ok = true;
+            ((ok = ok && convertInvoked<Tags, I, P>(s, args[I], std::get<I>(t), m.objects[I])), ...);
+            return ok;
+        }(std::index_sequence_for<P...>{});
+        if (!converted) {
             reportArguments(r, H);
             return false;
         }
@@ -786,6 +914,12 @@ bool invokeBody(se::CallState &s, const Row &r, const Invoker<R, P...> &m) {
     };
     if constexpr (std::is_void_v<R>) {
         call(std::index_sequence_for<P...>{});
+        return true;
+    } else if constexpr (std::is_same_v<R, ObjectPointer>) {
+        if (!m.wrapResult(call(std::index_sequence_for<P...>{}).pointer, s.rval())) {
+            reportArguments(r, H);
+            return false;
+        }
         return true;
     } else {
         return storeResult<ResultTag>(s, r, H, call(std::index_sequence_for<P...>{}));
@@ -807,7 +941,7 @@ constexpr Body rowBodyFor(const Invoker<R, P...> &) {
 // statics; `Check` false for forms, whose count the dispatcher chose them by.
 template <typename F, typename ResultTag = Default, typename Tags = Args<>, bool Check = true>
 bool methodBody(se::CallState &s, const Row &r) {
-    return invokeBody<ResultTag, Tags, Half::Main, Check>(s, r, kInvoker<F>);
+    return invokeBody<ResultTag, Tags, Half::Main, Check>(s, r, kInvoker<F, typename Sig<F>::Class, ResultTag, Tags>);
 }
 
 // Field accessors.
@@ -914,21 +1048,24 @@ bool fieldSetBody(se::CallState &s, const Row &r) {
 // conversion leaves the member as it was.
 template <typename G, typename Tag = Default>
 bool propertyGetBody(se::CallState &s, const Row &r) {
-    return invokeBody<Tag, Args<>, Half::Main, false>(s, r, kInvoker<G>);
+    return invokeBody<Tag, Args<>, Half::Main, false>(s, r, kInvoker<G, typename Sig<G>::Class, Tag>);
 }
 template <typename P, typename Tag = Default>
 bool propertySetBody(se::CallState &s, const Row &r) {
-    return invokeBody<Default, Args<Tag>, Half::Setter, false>(s, r, kInvoker<P>);
+    return invokeBody<Default, Args<Tag>, Half::Setter, false>(s, r,
+                                                               kInvoker<P, typename Sig<P>::Class, Default, Args<Tag>>);
 }
 // Accessors over free functions that take the native this first: adapters where no native getter or setter
 // has the accessor's shape.
 template <typename G, typename Tag = Default>
 bool propertyOnGetBody(se::CallState &s, const Row &r) {
-    return invokeBody<Tag, Args<>, Half::Main, false>(s, r, kInvoker<OnThis<G>>);
+    return invokeBody<Tag, Args<>, Half::Main, false>(s, r,
+                                                      kInvoker<OnThis<G>, typename Sig<OnThis<G>>::Class, Tag>);
 }
 template <typename P, typename Tag = Default>
 bool propertyOnSetBody(se::CallState &s, const Row &r) {
-    return invokeBody<Default, Args<Tag>, Half::Setter, false>(s, r, kInvoker<OnThis<P>>);
+    return invokeBody<Default, Args<Tag>, Half::Setter, false>(
+        s, r, kInvoker<OnThis<P>, typename Sig<OnThis<P>>::Class, Default, Args<Tag>>);
 }
 
 // Constructor forms: a T made from the converted arguments, or what a factory returns (a T by value, or a T made
@@ -1035,6 +1172,19 @@ template <typename T>
         out = fromNumber<T>(d);
         return true;
     }
+}
+
+// An argument the invoker passes as an ObjectPointer, tested against the class of its type.
+template <typename T>
+[[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, T &out, const NativeType &) {
+    return fastArgument(info, i, out);
+}
+[[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, ObjectPointer &out,
+                                                const NativeType &type) {
+    v8::Local<v8::Value> arg = info[i];
+    if (!arg->IsObject()) return false;
+    out.pointer = se::nativeOf(se::internal::linkedObjectOf(arg.As<v8::Object>()), type);
+    return out.pointer != nullptr;
 }
 
 template <typename R>
@@ -1144,7 +1294,7 @@ template <typename R, typename... P>
     std::tuple<std::remove_cvref_t<P>...> args;
     bool ok = true;
     [&]<size_t... I>(std::index_sequence<I...>) {
-        ((ok = ok && fastArgument(info, static_cast<int>(I), std::get<I>(args))), ...);
+        ((ok = ok && fastArgument(info, static_cast<int>(I), std::get<I>(args), m.objects[I])), ...);
     }(std::index_sequence_for<P...>{});
     if (!ok) return false;
     auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
@@ -1218,16 +1368,18 @@ constexpr se::NativeCallback fastSetterOf() {
 // of its signature; `Check` counts the arguments.
 template <typename ResultTag, typename Tags, bool Check, typename F, typename C = typename Sig<F>::Class>
 constexpr Row withMain(Row row, const void *target) {
-    row.body = rowBodyFor<ResultTag, Tags, Half::Main, Check>(kInvoker<F, C>);
+    constexpr const auto &invoker = kInvoker<F, C, ResultTag, Tags>;
+    row.body = rowBodyFor<ResultTag, Tags, Half::Main, Check>(invoker);
     row.target = target;
-    row.invoker = &kInvoker<F, C>;
+    row.invoker = &invoker;
     return row;
 }
 template <typename Tag, typename F, typename C = typename Sig<F>::Class>
 constexpr Row withSetter(Row row, const void *target) {
-    row.setBody = rowBodyFor<Default, Args<Tag>, Half::Setter, false>(kInvoker<F, C>);
+    constexpr const auto &invoker = kInvoker<F, C, Default, Args<Tag>>;
+    row.setBody = rowBodyFor<Default, Args<Tag>, Half::Setter, false>(invoker);
     row.setTarget = target;
-    row.setInvoker = &kInvoker<F, C>;
+    row.setInvoker = &invoker;
     return row;
 }
 
@@ -1235,7 +1387,7 @@ template <typename ResultTag = Default, typename Tags = Args<>, typename F>
 constexpr Row method(const char *name, int line, const F *target) {
     Row row = withMain<ResultTag, Tags, true, F>(Row{.kind = RowKind::Method, .name = name, .line = line}, target);
     row.argc = static_cast<int16_t>(Sig<F>::arity);
-    row.callback = fastCallbackOf<F, ResultTag, Tags>(kInvoker<F>);
+    row.callback = fastCallbackOf<F, ResultTag, Tags>(kInvoker<F, typename Sig<F>::Class, ResultTag, Tags>);
     return row;
 }
 template <typename ResultTag = Default, typename Tags = Args<>, typename F>
