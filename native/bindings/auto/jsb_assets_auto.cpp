@@ -495,31 +495,10 @@ void create2(Texture2D *t, uint32_t w, uint32_t h) { t->create(w, h); }
 
 se::Object *qzObjectPrototype() { return jsb::nerovaUnit().protoNamed("QZObject"); }
 
-// A record held inside the texture (the cube's atlas, the sampler description), handed out as a view of that
-// storage: writes through it change the record in place, reading again gives the same script object, and the view
-// keeps the texture's script object (so the texture) alive, so that it never outlives the memory it shows.
-template <typename G>
-bool recordViewBody(se::CallState &s, const Row &r) {
-    using S = Sig<G>;
-    if (s.argc() != 0) return countMismatch(s, r, 0);
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    const G get = *static_cast<const G *>(r.target);
-    using R = std::remove_cvref_t<typename S::Ret>;
-    if (!wrap<R>(const_cast<R *>(&(self->*get)()), s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-    return true;
-}
-template <typename G>
-constexpr Row recordViewRow(const char *name, int line, const G *get) {
-    return Row{.kind = RowKind::Method, .name = name, .line = line, .body = &recordViewBody<G>, .target = get,
-               .argc = 0};
-}
-#define JSB_RECORD_VIEW(name, ...) recordViewRow(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+// The records held inside the texture (the cube's atlas, the sampler description) are handed out as views of that
+// storage (the kit's view rows): writes through them change the record in place, reading again gives the same script
+// object, and the view keeps the texture's script object (so the texture) alive, so that it never outlives the
+// memory it shows.
 
 // A view description names the device texture it was made for by plain pointer: the new record's script object
 // keeps that texture's script object (so the texture) alive, so that reading its "texture" never reaches a texture
@@ -549,28 +528,9 @@ using qz::MeshUtils;
 using qz::RenderingSubMesh;
 using qz::Skeleton;
 
-// A view of a record that lives inside the this-object's native object: writes through it change the owner in
-// place, reading again gives the same script object, and the view keeps the owner's script object (so the record)
-// alive. Undefined when the owner has no such record.
-template <typename C, typename T, T *(*Get)(C *)>
-bool recordView(se::CallState &s, const Row &r) {
-    if (s.argc() != 0) return countMismatch(s, r, 0);
-    bool ok = true;
-    auto *self = thisOf<C>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    T *record = Get(self);
-    if (!record) {
-        s.rval().assignUndefined();
-        return true;
-    }
-    if (!wrap<T>(record, s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-    return true;
-}
-
+// Records that live inside the this-object's native object are handed out as views (JSB_VIEW_ON and kin): writes
+// through them change the owner in place, reading again gives the same script object, and the view keeps the
+// owner's script object (so the record) alive. The draw info is undefined while the sub-mesh has none.
 Mesh::IStruct *structOf(Mesh *mesh) { return &mesh->getStruct(); }
 qz::gfx::InputAssemblerInfo *iaInfoOf(RenderingSubMesh *subMesh) { return &subMesh->getIaInfo(); }
 qz::IGeometricInfo *geometricInfoOf(RenderingSubMesh *subMesh) {
@@ -608,14 +568,6 @@ RenderingSubMesh *newSubMesh4(std::vector<qz::gfx::Buffer *> buffers, const std:
 RenderingSubMesh *newSubMesh3(std::vector<qz::gfx::Buffer *> buffers, const std::vector<qz::gfx::Attribute> &attributes,
                               qz::gfx::PrimitiveMode mode) {
     return newSubMesh(std::move(buffers), attributes, mode, nullptr, nullptr, true);
-}
-
-// A method over an adapter taking the native this first, its result converted by a tag.
-template <typename ResultTag, typename F>
-constexpr Row methodOnAs(const char *name, int line, const F *target) {
-    Row row = methodOn(name, line, target);
-    row.body = &methodBody<OnThis<F>, ResultTag, Args<>>;
-    return row;
 }
 
 // The owning mesh: the sub-mesh remembers it by plain pointer, so its script object keeps the mesh's alive.
@@ -743,7 +695,7 @@ constexpr Row kTextureBaseRows[] = {
     JSB_METHOD(setMipFilter, &TextureBase::setMipFilter),
     JSB_METHOD(setAnisotropy, &TextureBase::setAnisotropy),
     JSB_METHOD(getGFXTexture, &TextureBase::getGFXTexture),
-    JSB_RECORD_VIEW(getSamplerInfo, &TextureBase::getSamplerInfo),
+    JSB_VIEW_METHOD(getSamplerInfo, &TextureBase::getSamplerInfo),
     JSB_METHOD(getGFXSampler, &TextureBase::getGFXSampler),
 };
 
@@ -816,7 +768,7 @@ constexpr Row kTextureCubeRows[] = {
     JSB_METHOD(getMipmaps, &TextureCube::getMipmaps),
     JSB_METHOD(setMipmaps, &TextureCube::setMipmaps),
     JSB_METHOD(setMipmapsForJS, &TextureCube::setMipmapsForJS),
-    JSB_RECORD_VIEW(getMipmapAtlas, &TextureCube::getMipmapAtlas),
+    JSB_VIEW_METHOD(getMipmapAtlas, &TextureCube::getMipmapAtlas),
     JSB_METHOD(setMipmapAtlas, &TextureCube::setMipmapAtlas),
     JSB_METHOD(setMipmapAtlasForJS, &TextureCube::setMipmapAtlasForJS),
     JSB_METHOD(reset, &TextureCube::reset),
@@ -1217,19 +1169,19 @@ constexpr Row kRenderingSubMeshRows[] = {
     JSB_PROPERTY(subMeshIdx, &RenderingSubMesh::getSubMeshIdx, &RenderingSubMesh::setSubMeshIdx),
     JSB_PROPERTY(flatBuffers, &RenderingSubMesh::getFlatBuffers, &RenderingSubMesh::setFlatBuffers),
     JSB_PROPERTY(_flatBuffers, &RenderingSubMesh::getFlatBuffers, &RenderingSubMesh::setFlatBuffers),
-    JSB_CUSTOM_ACCESSOR("iaInfo", (&recordView<RenderingSubMesh, qz::gfx::InputAssemblerInfo, &iaInfoOf>), nullptr),
-    JSB_CUSTOM_ACCESSOR("_iaInfo", (&recordView<RenderingSubMesh, qz::gfx::InputAssemblerInfo, &iaInfoOf>), nullptr),
+    JSB_VIEW_ON(iaInfo, &iaInfoOf),
+    JSB_VIEW_ON(_iaInfo, &iaInfoOf),
     JSB_GETTER(primitiveMode, &RenderingSubMesh::getPrimitiveMode),
     JSB_GETTER(jointMappedBuffers, &RenderingSubMesh::getJointMappedBuffers),
     JSB_METHOD(getAttributes, &RenderingSubMesh::getAttributes),
     JSB_METHOD(getVertexBuffers, &RenderingSubMesh::getVertexBuffers),
     JSB_METHOD(getIndexBuffer, &RenderingSubMesh::getIndexBuffer),
     JSB_METHOD(indirectBuffer, &RenderingSubMesh::getIndirectBuffer),
-    JSB_CUSTOM(Method, "getGeometricInfo", (&recordView<RenderingSubMesh, qz::IGeometricInfo, &geometricInfoOf>)),
+    JSB_VIEW_METHOD_ON(getGeometricInfo, &geometricInfoOf),
     JSB_METHOD_ON(invalidateGeometricInfo, &invalidateGeometricInfo),
     JSB_METHOD(genFlatBuffers, &RenderingSubMesh::genFlatBuffers),
     JSB_METHOD_ON(setDrawInfo, &setDrawInfo),
-    JSB_CUSTOM(Method, "getDrawInfo", (&recordView<RenderingSubMesh, qz::gfx::DrawInfo, &drawInfoOf>)),
+    JSB_OPTIONAL_VIEW_METHOD_ON(getDrawInfo, &drawInfoOf),
     JSB_METHOD(destroy, &RenderingSubMesh::destroy),
     JSB_METHOD_ON(enableVertexIdChannel, &enableVertexIdChannel),
 };
@@ -1252,7 +1204,7 @@ constexpr Row kMeshRows[] = {
     JSB_PROPERTY(allowDataAccess, &Mesh::isAllowDataAccess, &Mesh::setAllowDataAccess),
     JSB_METHOD_AS(getMinPosition, NullWhenEmpty, &Mesh::getMinPosition),
     JSB_METHOD_AS(getMaxPosition, NullWhenEmpty, &Mesh::getMaxPosition),
-    JSB_CUSTOM(Method, "getStruct", (&recordView<Mesh, Mesh::IStruct, &structOf>)),
+    JSB_VIEW_METHOD_ON(getStruct, &structOf),
     JSB_METHOD(setStruct, &Mesh::setStruct),
     JSB_METHOD(setData, &Mesh::setData),
     JSB_METHOD(initialize, &Mesh::initialize),
@@ -1266,7 +1218,7 @@ constexpr Row kMeshRows[] = {
     JSB_METHOD_ON(copyAttribute, &copyAttributeInto),
     JSB_METHOD(readIndices, &Mesh::readIndices),
     JSB_METHOD_ON(copyIndices, &copyIndicesInto),
-    methodOnAs<NullWhenEmpty>("readAttributeFormat", __LINE__, &constant<&attributeFormatOf>),
+    methodOn<NullWhenEmpty>("readAttributeFormat", __LINE__, &constant<&attributeFormatOf>),
     JSB_METHOD(updateSubMesh, &Mesh::updateSubMesh),
 };
 

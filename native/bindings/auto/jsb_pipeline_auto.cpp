@@ -527,7 +527,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD_ON(setOcclusionQueryEnabled, &ignoreOcclusionQuery),
     JSB_METHOD(isEnvmapEnabled, &RenderPipeline::isEnvmapEnabled),
     JSB_METHOD_ON(getViewport, &viewportOf),
-    methodOnAs<PlainRect>("getScissor", __LINE__, &constant<&scissorOf>),
+    methodOn<PlainRect>("getScissor", __LINE__, &constant<&scissorOf>),
     JSB_METHOD_ON(genQuadVertexData, &genQuadInto),
     JSB_METHOD(getWidth, &RenderPipeline::getWidth),
     JSB_METHOD(getHeight, &RenderPipeline::getHeight),

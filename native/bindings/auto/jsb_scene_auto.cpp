@@ -458,39 +458,6 @@ using qz::scene::RenderWindow;
 namespace sc = qz::scene;
 using V4 = Lenient<qz::Vec4>;
 
-// A getter handing out a vector or colour the native object keeps: a view of it (changes made through it reach the
-// native object, and the view keeps its owner's script object, so the memory it views, alive). As a method the
-// count is checked first.
-template <typename G, bool Counted>
-bool viewBody(se::CallState &s, const Row &r) {
-    using S = Sig<G>;
-    using T = std::remove_cvref_t<typename S::Ret>;
-    if constexpr (Counted) {
-        if (s.argc() != 0) return countMismatch(s, r, 0);
-    }
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    const G fn = *static_cast<const G *>(r.target);
-    const T &value = (self->*fn)();
-    if (!wrap<T>(const_cast<T *>(&value), s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-    return true;
-}
-template <typename G>
-constexpr Row viewGetter(Row row) {
-    row.body = &viewBody<G, false>;
-    return row;
-}
-template <typename G>
-constexpr Row viewMethod(Row row) {
-    row.body = &viewBody<G, true>;
-    row.callback = nullptr;
-    return row;
-}
 // A field read from script but written only natively.
 constexpr Row readOnly(Row row) {
     row.setBody = nullptr;
@@ -498,10 +465,10 @@ constexpr Row readOnly(Row row) {
     return row;
 }
 
-#define SCENE_VIEW_PROPERTY(name, Tag, get, set) \
-    viewGetter<decltype(get)>(::jsb::kit::property<Tag>(#name, __LINE__, &constant<get>, &constant<set>))
-#define SCENE_VIEW_GETTER(name, get) viewGetter<decltype(get)>(JSB_GETTER(name, get))
-#define SCENE_VIEW_METHOD(name, get) viewMethod<decltype(get)>(JSB_METHOD(name, get))
+// Getters handing out a vector or colour the native object keeps give views of it (the kit's view rows).
+#define SCENE_VIEW_PROPERTY(name, Tag, get, set) JSB_VIEW_PROPERTY_AS(name, Tag, get, set)
+#define SCENE_VIEW_GETTER(name, get) JSB_VIEW(name, get)
+#define SCENE_VIEW_METHOD(name, get) JSB_VIEW_METHOD(name, get)
 
 // A vector field written through a zeroed temporary: what the script object leaves out reads 0.
 template <auto Member>
@@ -605,22 +572,8 @@ void initPostSettings(sc::PostSettings *post, sc::PostSettingsInfo *info) {
     if (info) post->initialize(*info);
 }
 
-// `initialize(info)` of a runtime settings object: the info read into a new record, refused with the member's
-// argument lines when it does not convert.
-template <typename Runtime, typename Info, bool (*readInfo)(const se::Value &, Info &)>
-bool initializeFromInfo(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    auto *runtime = thisOf<Runtime>(s, r, Half::Main, &ok);
-    if (!runtime) return ok;
-    qz::IntrusivePtr<Info> info(new Info());
-    if (!readInfo(s.args()[0], *info)) {
-        reportArguments(r);
-        return false;
-    }
-    runtime->initialize(*info);
-    return true;
-}
+// `initialize(info)` of a runtime settings object reads the info into a new record (JSB_METHOD_READING), refused with
+// the member's argument lines when it does not convert.
 // A FogInfo object is used as it is; a plain object fills a fresh record with its properties "type",
 // "fogColor", "enabled", "fogDensity", "fogStart", "fogEnd", "fogAtten", "fogTop", "fogRange" and "accurate".
 bool readFogInfo(const se::Value &v, sc::FogInfo &info) {
@@ -909,7 +862,7 @@ constexpr Row kFogRows[] = {
     JSB_ACCESSOR(fogTop, &Fog::fogTop),
     JSB_ACCESSOR(fogRange, &Fog::fogRange),
     SCENE_VIEW_GETTER(colorArray, &Fog::getColorArray),
-    JSB_CUSTOM(Method, "initialize", (&initializeFromInfo<sc::Fog, sc::FogInfo, &readFogInfo>)),
+    JSB_METHOD_READING(initialize, &readFogInfo, &sc::Fog::initialize),
     JSB_METHOD(activate, &Fog::activate),
 };
 
@@ -977,7 +930,7 @@ constexpr Row kShadowsRows[] = {
     SCENE_VIEW_GETTER(matLight, &Shadows::getMatLight),
     JSB_GETTER(material, &Shadows::getMaterial),
     JSB_GETTER(instancingMaterial, &Shadows::getInstancingMaterial),
-    JSB_CUSTOM(Method, "initialize", (&initializeFromInfo<sc::Shadows, sc::ShadowsInfo, &readShadowsInfo>)),
+    JSB_METHOD_READING(initialize, &readShadowsInfo, &sc::Shadows::initialize),
     JSB_METHOD(destroy, &Shadows::destroy),
     JSB_METHOD(getPlanarShader, &Shadows::getPlanarShader),
     JSB_METHOD(getPlanarInstanceShader, &Shadows::getPlanarInstanceShader),
@@ -1032,7 +985,7 @@ constexpr Row kSkyboxRows[] = {
     JSB_GETTER(isRGBE, &Skybox::isRGBE),
     JSB_PROPERTY(envmap, &Skybox::getEnvmap, &Skybox::setEnvmap),
     JSB_PROPERTY(diffuseMap, &Skybox::getDiffuseMap, &Skybox::setDiffuseMap),
-    JSB_CUSTOM(Method, "initialize", (&initializeFromInfo<sc::Skybox, sc::SkyboxInfo, &readSkyboxInfo>)),
+    JSB_METHOD_READING(initialize, &readSkyboxInfo, &sc::Skybox::initialize),
     JSB_METHOD(setEnvMaps, &Skybox::setEnvMaps),
     JSB_METHOD(setDiffuseMaps, &Skybox::setDiffuseMaps),
     JSB_METHOD(setReflectionMaps, &Skybox::setReflectionMaps),
@@ -1139,59 +1092,14 @@ constexpr Row kSpotLightRows[] = {
 using sc::PointLight;
 using sc::SphereLight;
 // The sphere light is a point light natively but not in script: the point light's members, bound on it.
-template <auto Get, typename Tag>
-bool sphereGet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *self = thisOf<SphereLight>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    return storeResult<Tag>(s, r, Half::Main, (static_cast<PointLight *>(self)->*Get)());
-}
-template <auto Set, typename Tag>
-bool sphereSet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *self = thisOf<SphereLight>(s, r, Half::Setter, &ok);
-    if (!self) return ok;
-    using P = std::remove_cvref_t<typename Sig<decltype(Set)>::template Params<std::tuple>>;
-    std::remove_cvref_t<std::tuple_element_t<0, P>> value{};
-    if (!convertOne<ConvOf<Tag, decltype(value)>>(s, s.args()[0], value)) {
-        reportArguments(r, Half::Setter);
-        return false;
-    }
-    (static_cast<PointLight *>(self)->*Set)(value);
-    return true;
-}
-template <auto Get, auto Set, typename Tag = Default>
-constexpr Row sphereProperty(const char *name, int line) {
-    return Row{.kind = RowKind::Accessor,
-               .name = name,
-               .line = line,
-               .body = &sphereGet<Get, Tag>,
-               .setBody = &sphereSet<Set, Tag>};
-}
-bool spherePositionView(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *self = thisOf<SphereLight>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    if (!wrap<qz::Vec3>(const_cast<qz::Vec3 *>(&self->getPosition()), s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-    return true;
-}
-constexpr Row sphereViewPosition(Row row) {
-    row.body = &spherePositionView;
-    return row;
-}
-
 constexpr Row kSphereLightNew = JSB_NEW_ANY(SphereLight);
 constexpr Row kSphereLightRows[] = {
-    sphereViewPosition(sphereProperty<&PointLight::getPosition, &PointLight::setPosition, V3>("position", __LINE__)),
+    JSB_VIEW_PROPERTY_OF(SphereLight, position, V3, &PointLight::getPosition, &PointLight::setPosition),
     JSB_PROPERTY(size, &SphereLight::getSize, &SphereLight::setSize),
-    sphereProperty<&PointLight::getRange, &PointLight::setRange>("range", __LINE__),
-    sphereProperty<&PointLight::getLuminance, &PointLight::setLuminance>("luminance", __LINE__),
-    sphereProperty<&PointLight::getLuminanceHDR, &PointLight::setLuminanceHDR>("luminanceHDR", __LINE__),
-    sphereProperty<&PointLight::getLuminanceLDR, &PointLight::setLuminanceLDR>("luminanceLDR", __LINE__),
+    JSB_PROPERTY_OF(SphereLight, range, &PointLight::getRange, &PointLight::setRange),
+    JSB_PROPERTY_OF(SphereLight, luminance, &PointLight::getLuminance, &PointLight::setLuminance),
+    JSB_PROPERTY_OF(SphereLight, luminanceHDR, &PointLight::getLuminanceHDR, &PointLight::setLuminanceHDR),
+    JSB_PROPERTY_OF(SphereLight, luminanceLDR, &PointLight::getLuminanceLDR, &PointLight::setLuminanceLDR),
     JSB_CUSTOM_ACCESSOR("aabb", &lightBox<SphereLight>, nullptr),
 };
 
@@ -1750,20 +1658,8 @@ void fillPipelineInfoOf(Pass *pass, const qz::IPassInfoFull &info) {
 }
 uint32_t passHashOf(Pass *pass) { return pass ? Pass::getPassHash(pass) : 0U; }
 
-// A record the pass holds, as a view of the pass's own record: writes through it change the pass, and the view
-// keeps the pass's script object (so the pass) alive.
-template <typename T, T *(*Of)(Pass *)>
-bool passRecordGet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *pass = thisOf<Pass>(s, r, Half::Main, &ok);
-    if (!pass) return ok;
-    if (!wrap<T>(Of(pass), s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-    return true;
-}
+// The records the pass holds, as views of the pass's own records (JSB_VIEW_ON): writes through them change the
+// pass, and each view keeps the pass's script object (so the pass) alive.
 qz::gfx::RasterizerState *rasterizerOf(Pass *pass) { return &pass->getRasterizerState(); }
 qz::gfx::DepthStencilState *depthStencilOf(Pass *pass) { return &pass->getDepthStencilState(); }
 qz::gfx::BlendState *blendOf(Pass *pass) { return &pass->getBlendState(); }
@@ -1838,7 +1734,7 @@ constexpr Row kGetShaderVariantForms[] = {
 constexpr Row kPassRows[] = {
     JSB_GETTER(root, &Pass::getRoot),
     JSB_GETTER(device, &Pass::getDevice),
-    JSB_CUSTOM_ACCESSOR("shaderInfo", (&passRecordGet<qz::IProgramInfo, &programInfoOf>), nullptr),
+    JSB_VIEW_ON(shaderInfo, &programInfoOf),
     JSB_GETTER(localSetLayout, &Pass::getLocalSetLayout),
     JSB_GETTER(program, &Pass::getProgram),
     JSB_CUSTOM_ACCESSOR("properties", (&passTableGet<qz::IPropertyInfoMap, &propertiesOf>), nullptr),
@@ -1852,9 +1748,9 @@ constexpr Row kPassRows[] = {
     ::jsb::kit::getter<As<int32_t>>("stage", __LINE__, &constant<&Pass::getStage>),
     JSB_GETTER(phase, &Pass::getPhase),
     JSB_GETTER(phaseID, &Pass::getPhaseID),
-    JSB_CUSTOM_ACCESSOR("rasterizerState", (&passRecordGet<qz::gfx::RasterizerState, &rasterizerOf>), nullptr),
-    JSB_CUSTOM_ACCESSOR("depthStencilState", (&passRecordGet<qz::gfx::DepthStencilState, &depthStencilOf>), nullptr),
-    JSB_CUSTOM_ACCESSOR("blendState", (&passRecordGet<qz::gfx::BlendState, &blendOf>), nullptr),
+    JSB_VIEW_ON(rasterizerState, &rasterizerOf),
+    JSB_VIEW_ON(depthStencilState, &depthStencilOf),
+    JSB_VIEW_ON(blendState, &blendOf),
     ::jsb::kit::getter<As<int32_t>>("dynamicStates", __LINE__, &constant<&Pass::getDynamicStates>),
     ::jsb::kit::getter<As<int32_t>>("batchingScheme", __LINE__, &constant<&Pass::getBatchingScheme>),
     JSB_GETTER(descriptorSet, &Pass::getDescriptorSet),

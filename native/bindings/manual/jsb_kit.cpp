@@ -188,6 +188,13 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls) {
     return found;
 }
 
+bool scriptMemoryOf(const se::Value &v, RawBytes &bytes, se::Object *&holder) {
+    holder = nullptr;
+    if (!v.isObject() || !Conv<RawBytes>::from(v, bytes)) return false;
+    holder = v.asObject();
+    return true;
+}
+
 bool readObjectPointer(const se::Value &v, ObjectPointer &out, const NativeType &type) {
     out.pointer = nullptr;
     if (v.isNullOrUndefined()) return true;

@@ -40,6 +40,14 @@
 //    other. JSB_METHOD_ON and JSB_FORM_ON bind a free function taking the native this first (a default argument
 //    filled in); JSB_STATIC_OVERLOADS are overloads on the constructor; Lenient<T> as a tag reads a record with
 //    the lenient rule for missing properties whatever its own (the vector arguments of the scene classes).
+//    Rows for what units would otherwise write by hand:
+//        JSB_VIEW(name, get), JSB_VIEW_METHOD, JSB_VIEW_ON, JSB_VIEW_PROPERTY(_AS)  // a view of a record the
+//                                                   // native object holds, which keeps its owner alive
+//        JSB_PROPERTY_OF(SphereLight, range, &PointLight::getRange, &PointLight::setRange)  // a native base's
+//                                                   // members on a class script does not see as its subclass
+//        JSB_COPY(gfx::Viewport)                    // copy(other) from the record's declaration
+//        JSB_MEMORY(vbBuffer, &load, &store)        // a pointer into script memory the native object keeps
+//        JSB_METHOD_READING(initialize, &readFogInfo, &Fog::initialize)  // a fresh counted record read by hand
 // 3. List the classes in registration order and make the unit; its registerAll is the registration callback:
 //        constexpr ClassDef kClasses[] = {
 //            classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
@@ -56,13 +64,17 @@
 // "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
 // are composed only when a failure is written. Each row carries its own source line for the messages.
 //
-// What it costs: a row points at its native member (`constant<&C::m>`) and at a body made for the member's
-// signature, so that a unit compiles in time proportional to its distinct signatures rather than its members.
-// Each member kind has one V8 callback per signature: members whose arguments and result are numbers take a fast
-// path that reads them straight from V8 (about the cost of a bare V8 callback), every other member the callback of
-// its kind that calls the row's body. JSB_METHOD_HOT and JSB_ACCESSOR_HOT give a member a callback of its own (the
-// native call inlined); name each one beside the benchmark that shows it hot.
+// What it costs: a row points at its native member (`constant<&C::m>`), at the invoker of the member's type (its
+// class as data, for the class test, and a thin thunk that calls it) and at a body made for the member's signature
+// without its class: members of one signature share one body however many classes they belong to, and pointers
+// to bound classes pass through the bodies as object pointers, so that a unit compiles in time proportional to
+// its distinct signatures, while each member adds only its thunk. Each member kind has one V8 callback per
+// signature: members whose arguments and result are numbers take a fast path that reads them straight from V8
+// (about the cost of a bare V8 callback), every other member the callback of its kind that calls the row's body.
+// JSB_METHOD_HOT and JSB_ACCESSOR_HOT give a member a callback of its own (the native call inlined); name each
+// one beside the benchmark that shows it hot.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -1586,6 +1598,212 @@ constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) 
     return row;
 }
 
+// ---- rows for records the native object holds, record copies, script memory and counted readings --------------
+
+// A view of a record that lives inside the native object, as its getter (or adapter) hands it out: by reference, or
+// by pointer (a null pointer gives null, or undefined with Missing::Undefined). Changes made through the view reach
+// the native object, reading again gives the same script object, and the view keeps its owner's script object (so
+// the memory it views) alive. As a method the count is checked first.
+enum class Missing : uint8_t { Null, Undefined };
+template <bool Check, Missing Absent, typename R>
+bool viewBody(se::CallState &s, const Row &r) {
+    if constexpr (Check) {
+        if (s.argc() != 0) return countMismatch(s, r, 0);
+    }
+    const auto &m = *static_cast<const Invoker<R> *>(r.invoker);
+    bool ok = true;
+    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
+    if (!self) return ok;
+    using T = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<R>>>;
+    if constexpr (std::is_pointer_v<R>) {
+        T *record = const_cast<T *>(m.call(r.target, self));
+        if constexpr (Absent == Missing::Undefined) {
+            if (!record) {
+                s.rval().assignUndefined();
+                return true;
+            }
+        }
+        return storeView<T>(s, r, record);
+    } else {
+        return storeView<T>(s, r, const_cast<T *>(&m.call(r.target, self)));
+    }
+}
+// The invoker of a view's getter: its result stays the record's own type.
+template <typename G, typename C = typename Sig<G>::Class>
+inline constexpr auto kViewInvoker = kInvoker<G, C, View>;
+template <bool Check, Missing Absent, typename G, typename C>
+constexpr Row viewRow(RowKind kind, const char *name, int line, const void *get) {
+    return Row{.kind = kind,
+               .name = name,
+               .line = line,
+               .body = &viewBody<Check, Absent, typename Sig<G>::Ret>,
+               .target = get,
+               .invoker = &kViewInvoker<G, C>,
+               .argc = static_cast<int16_t>(Check ? 0 : -1)};
+}
+// A read-only accessor over a getter method; `C` as for getter().
+template <typename C = void, typename G>
+constexpr Row view(const char *name, int line, const G *get) {
+    using Self = std::conditional_t<std::is_void_v<C>, typename Sig<G>::Class, C>;
+    return viewRow<false, Missing::Null, G, Self>(RowKind::Accessor, name, line, get);
+}
+template <typename G>
+constexpr Row viewMethod(const char *name, int line, const G *get) {
+    return viewRow<true, Missing::Null, G, typename Sig<G>::Class>(RowKind::Method, name, line, get);
+}
+// The same over adapters taking the native this first.
+template <Missing Absent = Missing::Null, typename F>
+constexpr Row viewOn(const char *name, int line, const F *get) {
+    return viewRow<false, Absent, OnThis<F>, typename Sig<OnThis<F>>::Class>(RowKind::Accessor, name, line, get);
+}
+template <Missing Absent = Missing::Null, typename F>
+constexpr Row viewMethodOn(const char *name, int line, const F *get) {
+    return viewRow<true, Absent, OnThis<F>, typename Sig<OnThis<F>>::Class>(RowKind::Method, name, line, get);
+}
+// A view with a setter method, converting under `SetTag`.
+template <typename SetTag = Default, typename C = void, typename G, typename P>
+constexpr Row viewProperty(const char *name, int line, const G *get, const P *set) {
+    using Self = std::conditional_t<std::is_void_v<C>, typename Sig<P>::Class, C>;
+    return withSetter<SetTag, P, Self>(view<C>(name, line, get), set);
+}
+
+// copy(other) of a record class: `other` read as the record (Record<R>) into a record holding the defaults, then
+// assigned whole, so that properties it leaves out return to their defaults; the result is this record's own
+// script object, or the record converted by `ResultTag`.
+template <typename R, typename ResultTag = Default>
+bool copyBody(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    R *self = thisOf<R>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    R scratch{};
+    if (!Conv<R>::from(s.args()[0], scratch)) {
+        reportArguments(r);
+        return false;
+    }
+    *self = std::move(scratch);
+    bool stored = false;
+    if constexpr (std::is_same_v<ResultTag, Default>) {
+        stored = wrap<R>(self, s.rval());
+    } else {
+        stored = ConvOf<ResultTag, R>::to(*self, s.rval());
+    }
+    if (!stored) {
+        reportArguments(r);
+        return false;
+    }
+    return true;
+}
+template <typename R, typename ResultTag = Default>
+constexpr Row copyRow(int line) {
+    return Row{.kind = RowKind::Method, .name = "copy", .line = line, .body = &copyBody<R, ResultTag>, .argc = 1};
+}
+
+// Script memory a native object keeps a pointer into: a typed array or ArrayBuffer (which keeps its store alive),
+// or a native data holder (its data), with the script object that holds it. False for any other value.
+bool scriptMemoryOf(const se::Value &v, RawBytes &bytes, se::Object *&holder);
+template <typename T>
+uint32_t elementsOf(const RawBytes &bytes) {
+    return static_cast<uint32_t>(std::min<size_t>(bytes.length / sizeof(T), 0xFFFFFFFFU));
+}
+// The members over script memory call adapters taking the native this first: `store(self, elements, count,
+// holder)`, which keeps the memory and roots its holder while it keeps the pointer, and `load(self)`.
+template <typename T, Half H>
+bool memoryStoreBody(se::CallState &s, const Row &r) {
+    if constexpr (H == Half::Main) {
+        if (s.argc() != 1) return countMismatch(s, r, 1);
+    }
+    const auto &m = *static_cast<const Invoker<void, T *, uint32_t, se::Object *> *>(
+        H == Half::Setter ? r.setInvoker : r.invoker);
+    bool ok = true;
+    void *self = nativeThisOf(s, r, H, m.self, &ok);
+    if (!self) return ok;
+    RawBytes bytes;
+    se::Object *holder = nullptr;
+    if (!scriptMemoryOf(s.args()[0], bytes, holder)) {
+        reportArguments(r, H);
+        return false;
+    }
+    m.call(H == Half::Setter ? r.setTarget : r.target, self, reinterpret_cast<T *>(bytes.data), elementsOf<T>(bytes),
+           holder);
+    return true;
+}
+// Reading gives null while the native object keeps no memory; a pointer into memory has no script form, so any
+// other pointer fails with the member's argument lines.
+template <typename T>
+bool memoryLoadBody(se::CallState &s, const Row &r) {
+    const auto &m = *static_cast<const Invoker<T *> *>(r.invoker);
+    bool ok = true;
+    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
+    if (!self) return ok;
+    if (m.call(r.target, self) == nullptr) {
+        s.rval().assignNull();
+        return true;
+    }
+    reportArguments(r);
+    return false;
+}
+// The invoker of an adapter over memory: its pointers stay what they are.
+template <typename F>
+inline constexpr auto kMemoryInvoker = kInvoker<OnThis<F>, typename Sig<OnThis<F>>::Class, View, Args<View, View, View>>;
+template <typename L, typename S>
+constexpr Row memoryAccessor(const char *name, int line, const L *load, const S *store) {
+    using T = std::remove_pointer_t<typename Sig<OnThis<L>>::Ret>;
+    return Row{.kind = RowKind::Accessor,
+               .name = name,
+               .line = line,
+               .body = &memoryLoadBody<T>,
+               .target = load,
+               .setBody = &memoryStoreBody<T, Half::Setter>,
+               .setTarget = store,
+               .invoker = &kMemoryInvoker<L>,
+               .setInvoker = &kMemoryInvoker<S>};
+}
+template <typename T, typename C>
+T *memoryElementOf(void (*)(C *, T *, uint32_t, se::Object *));
+template <typename S>
+constexpr Row memoryMethod(const char *name, int line, const S *store) {
+    using T = std::remove_pointer_t<decltype(memoryElementOf(std::declval<S>()))>;
+    return Row{.kind = RowKind::Method,
+               .name = name,
+               .line = line,
+               .body = &memoryStoreBody<T, Half::Main>,
+               .target = store,
+               .invoker = &kMemoryInvoker<S>,
+               .argc = 1};
+}
+
+// A method taking one counted record (qz::RefCounted) that `Read` fills from the argument: a fresh record made on
+// the heap and held while the member runs, refused with the member's argument lines when it does not read (the
+// records whose script form is read through their setters, in an order of their own).
+template <typename Info, bool (*Read)(const se::Value &, Info &), typename R>
+bool readingBody(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    const auto &m = *static_cast<const Invoker<R, const Info &> *>(r.invoker);
+    bool ok = true;
+    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
+    if (!self) return ok;
+    qz::IntrusivePtr<Info> info(new Info());
+    if (!Read(s.args()[0], *info)) {
+        reportArguments(r);
+        return false;
+    }
+    m.call(r.target, self, *info);
+    return true;
+}
+template <auto Read, typename F>
+constexpr Row methodReading(const char *name, int line, const F *member) {
+    using Info = std::remove_cvref_t<typename Sig<F>::template Params<std::tuple>>;
+    using Record = std::remove_cvref_t<std::tuple_element_t<0, Info>>;
+    return Row{.kind = RowKind::Method,
+               .name = name,
+               .line = line,
+               .body = &readingBody<Record, Read, typename Sig<F>::Ret>,
+               .target = member,
+               .invoker = &kInvoker<F, typename Sig<F>::Class, View, Args<View>>,
+               .argc = 1};
+}
+
 // The accessors of a record's class, one per field, in declaration order.
 template <typename P, typename Tag>
 constexpr Row recordRow(const Field<P, Tag> &f) {
@@ -1658,6 +1876,37 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 #define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
     ::jsb::kit::methodIgnoringArguments(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)
+// Views of records the native object holds (kit::view): read-only accessors, methods, over adapters taking the
+// native this first, with a setter (its tag after the name), and a base's members bound on a class script does
+// not see as the base's subclass (that class first).
+#define JSB_VIEW(name, ...) ::jsb::kit::view(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_VIEW_METHOD(name, ...) ::jsb::kit::viewMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_VIEW_ON(name, fn) ::jsb::kit::viewOn(#name, __LINE__, &::jsb::kit::constant<fn>)
+#define JSB_VIEW_METHOD_ON(name, fn) ::jsb::kit::viewMethodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
+// As JSB_VIEW_METHOD_ON, for an owner that may hold no such record: then the result is undefined.
+#define JSB_OPTIONAL_VIEW_METHOD_ON(name, fn) \
+    ::jsb::kit::viewMethodOn<::jsb::kit::Missing::Undefined>(#name, __LINE__, &::jsb::kit::constant<fn>)
+#define JSB_VIEW_PROPERTY(name, get, set) \
+    ::jsb::kit::viewProperty(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_VIEW_PROPERTY_AS(name, SetTag, get, set) \
+    ::jsb::kit::viewProperty<SetTag>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_VIEW_PROPERTY_OF(Self, name, SetTag, get, set) \
+    ::jsb::kit::viewProperty<SetTag, Self>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_PROPERTY_OF(Self, name, get, set) \
+    ::jsb::kit::property<::jsb::kit::Default, Self>(#name, __LINE__, &::jsb::kit::constant<get>, \
+                                                    &::jsb::kit::constant<set>)
+#define JSB_PROPERTY_OF_AS(Self, name, Tag, get, set) \
+    ::jsb::kit::property<Tag, Self>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+// copy(other) of a record class, from its declaration: JSB_COPY(R), or JSB_COPY(R, ResultTag).
+#define JSB_COPY(...) ::jsb::kit::copyRow<__VA_ARGS__>(__LINE__)
+// Members over script memory the native object keeps a pointer into: an accessor over a load and a store
+// adapter, and a method over a store adapter.
+#define JSB_MEMORY(name, load, store) \
+    ::jsb::kit::memoryAccessor(#name, __LINE__, &::jsb::kit::constant<load>, &::jsb::kit::constant<store>)
+#define JSB_MEMORY_METHOD(name, store) ::jsb::kit::memoryMethod(#name, __LINE__, &::jsb::kit::constant<store>)
+// A method taking a counted record that `read` fills, fresh, from its one argument.
+#define JSB_METHOD_READING(name, read, ...) \
+    ::jsb::kit::methodReading<read>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 // A row of any kind under the bound names given (the member's, then its setter's).
 #define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)
 #define JSB_CUSTOM_FORM(number, argc, body) \
