@@ -9,9 +9,11 @@ file outside the bindings (--reference) is compiled in every round, so that figu
 compared as ratios.
 
 --source compiles another checkout's native/ tree (for example `git archive main native | tar -x -C DIR`) with the
-same commands, so that two versions are measured with one build's flags.
+same commands, so that two versions are measured with one build's flags; --before DIR compiles that tree's version
+of each unit right after this one's, in every round, and prints both side by side.
 
-    python3 bench/binding_units.py [--repeat 3] [--build build] [--source DIR] [--only scene,assets] [--json out]
+    python3 bench/binding_units.py [--repeat 3] [--build build] [--source DIR] [--before DIR] [--only scene,assets]
+                                   [--sizes] [--json out]
 """
 import argparse
 import json
@@ -135,39 +137,60 @@ def main():
     p.add_argument("--only", default="", help="comma-separated parts of unit names")
     p.add_argument("--reference", default=REFERENCE)
     p.add_argument("--sizes", action="store_true", help="also link a program that counts classes and rows")
+    p.add_argument("--before", help="another tree whose version of each unit is compiled beside this one's")
     p.add_argument("--json", help="write the figures to this file")
     a = p.parse_args()
     build = os.path.abspath(a.build)
-    source_root = os.path.abspath(a.source)
+    trees = [os.path.abspath(a.source)] + ([os.path.abspath(a.before)] if a.before else [])
     cmds = commands(build)
-    files = units(source_root)
+    files = units(trees[0])
     if a.only:
         files = [f for f in files if any(part in os.path.basename(f) for part in a.only.split(","))]
-    sizes = unit_sizes(build, source_root, files) if a.sizes else {}
+    for tree in trees[1:]:
+        files = [f for f in files if os.path.exists(os.path.join(tree, f))]
+    sizes = [unit_sizes(build, tree, files) if a.sizes and tree == trees[0] else {} for tree in trees]
     results = {}
     with tempfile.TemporaryDirectory() as tmp:
         obj = os.path.join(tmp, "unit.o")
-        samples = {f: [] for f in files + [a.reference]}
+        samples = [{f: [] for f in files + [a.reference]} for _ in trees]
         for _ in range(a.repeat):
             for source in [a.reference] + files:
                 if source not in cmds:
                     sys.exit("no compile command for %s in %s" % (source, build))
                 directory, command = cmds[source]
-                seconds, peak = measure(directory, retarget(command, source_root, source, obj))
-                samples[source].append((seconds, peak, os.path.getsize(obj)))
-        ref = statistics.median(s[0] for s in samples[a.reference])
-        print("%-48s %7s %6s %8s %8s %7s %5s" % ("unit", "seconds", "x ref", "peak MB", "obj MB", "classes", "rows"))
-        for source in [a.reference] + files:
-            times = [s[0] for s in samples[source]]
+                for t, tree in enumerate(trees):
+                    if source == a.reference and t > 0:
+                        continue
+                    seconds, peak = measure(directory, retarget(command, tree, source, obj))
+                    samples[t][source].append((seconds, peak, os.path.getsize(obj)))
+        ref = statistics.median(s[0] for s in samples[0][a.reference])
+
+        def figures(t, source):
+            times = [s[0] for s in samples[t][source]]
             seconds = statistics.median(times)
-            peak = max(s[1] for s in samples[source]) / 1024.0
-            size = samples[source][-1][2] / 1e6
-            classes, rows = sizes.get(source, (0, 0))
-            results[source] = {"seconds": seconds, "times": times, "ratio": seconds / ref, "peak_mb": peak,
-                               "object_mb": size, "classes": classes, "rows": rows}
-            print("%-48s %7.1f %6.2f %8.0f %8.1f %7s %5s" %
-                  (source.replace("native/bindings/", ""), seconds, seconds / ref, peak, size,
-                   classes or "", rows or ""))
+            return {"seconds": seconds, "times": times, "ratio": seconds / ref,
+                    "peak_mb": max(s[1] for s in samples[t][source]) / 1024.0,
+                    "object_mb": samples[t][source][-1][2] / 1e6}
+
+        head = "%-48s %7s %6s %8s %8s" % ("unit", "seconds", "x ref", "peak MB", "obj MB")
+        if a.before:
+            head += " | %7s %6s %8s %8s" % ("before", "x ref", "peak MB", "obj MB")
+        print(head + " %7s %5s" % ("classes", "rows"))
+        for source in [a.reference] + files:
+            now = figures(0, source)
+            classes, rows = sizes[0].get(source, (0, 0))
+            now.update({"classes": classes, "rows": rows})
+            line = "%-48s %7.1f %6.2f %8.0f %8.1f" % (source.replace("native/bindings/", ""), now["seconds"],
+                                                    now["ratio"], now["peak_mb"], now["object_mb"])
+            if a.before and source != a.reference:
+                before = figures(1, source)
+                now["before"] = before
+                line += " | %7.1f %6.2f %8.0f %8.1f" % (before["seconds"], before["ratio"], before["peak_mb"],
+                                                       before["object_mb"])
+            elif a.before:
+                line += " | %7s %6s %8s %8s" % ("", "", "", "")
+            results[source] = now
+            print(line + " %7s %5s" % (classes or "", rows or ""))
     if a.json:
         with open(a.json, "w") as f:
             json.dump(results, f, indent=1)

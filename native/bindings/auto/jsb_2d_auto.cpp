@@ -83,22 +83,6 @@ bool syncLayout(se::CallState &s, const Row &r) {
     return true;
 }
 
-// The view of a native block: the ArrayBuffer its owner keeps.
-template <typename C, se::Object *(C::*Of)()>
-bool sharedBlockGet(se::CallState &s, const Row &r) {
-    if (s.argc() != 0) return countMismatch(s, r, 0);
-    bool ok = true;
-    auto *self = thisOf<C>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    se::Object *buffer = (self->*Of)();
-    if (!buffer) {
-        reportArguments(r);
-        return false;
-    }
-    s.rval().assignObject(buffer);
-    return true;
-}
-
 // ---- draw info ------------------------------------------------------------------------------------------------
 
 bool isMeshBufferOf(RenderDrawInfo *d) { return d->getIsMeshBuffer(); }
@@ -149,7 +133,7 @@ constexpr Row kDrawInfoRows[] = {
     JSB_METHOD(getMeshBuffer, &RenderDrawInfo::getMeshBuffer),
     JSB_METHOD(changeMeshBuffer, &RenderDrawInfo::changeMeshBuffer),
     JSB_MEMORY_METHOD(setRender2dBufferToNative, &storeLocal),
-    JSB_CUSTOM(Method, "getAttrSharedBufferForJS", (&sharedBlockGet<RenderDrawInfo, &RenderDrawInfo::getAttrSharedBufferForJS>)),
+    JSB_METHOD_AS(getAttrSharedBufferForJS, HeldBuffer, &RenderDrawInfo::getAttrSharedBufferForJS),
     JSB_METHOD(requestIA, &RenderDrawInfo::requestIA),
     JSB_METHOD(uploadBuffers, &RenderDrawInfo::uploadBuffers),
     JSB_METHOD(resetMeshIA, &RenderDrawInfo::resetMeshIA),
@@ -205,7 +189,7 @@ constexpr Row kEntityRows[] = {
     JSB_METHOD_ON(getFillColorType, &fillColorTypeOf),
     JSB_METHOD(getStaticRenderDrawInfo, &RenderEntity::getStaticRenderDrawInfo),
     JSB_CUSTOM(Method, "getStaticRenderDrawInfos", &staticDrawInfosGet),
-    JSB_CUSTOM(Method, "getEntitySharedBufferForJS", (&sharedBlockGet<RenderEntity, &RenderEntity::getEntitySharedBufferForJS>)),
+    JSB_METHOD_AS(getEntitySharedBufferForJS, HeldBuffer, &RenderEntity::getEntitySharedBufferForJS),
     JSB_METHOD(getColorAlpha, &RenderEntity::getColorAlpha),
     JSB_METHOD(getOpacity, &RenderEntity::getOpacity),
     JSB_METHOD(setOpacity, &RenderEntity::setOpacity),

@@ -884,8 +884,8 @@ constexpr Row kShaderSourceNew = JSB_NEW_ANY(qz::IShaderSource);
 // The sources of a version as the view its accessor gives; two attempts, the second after the first failed.
 using SourceOf = qz::IShaderSource *(qz::IShaderInfo::*)(const std::string &);
 constexpr Row kGetSourceForms[] = {
-    JSB_FORM_WITH(0, TiedView, Args<>, static_cast<SourceOf>(&qz::IShaderInfo::getSource)),
-    JSB_FORM_WITH(1, TiedView, Args<>, static_cast<SourceOf>(&qz::IShaderInfo::getSource)),
+    JSB_FORM_WITH(0, HeldView, Args<>, static_cast<SourceOf>(&qz::IShaderInfo::getSource)),
+    JSB_FORM_WITH(1, HeldView, Args<>, static_cast<SourceOf>(&qz::IShaderInfo::getSource)),
 };
 constexpr Row kShaderInfoNew = JSB_NEW_ANY(qz::IShaderInfo);
 constexpr Row kShaderInfoMembers[] = {

@@ -1648,19 +1648,7 @@ qz::pipeline::InstancedBuffer *instancedBufferOf(Pass *pass) { return pass->getI
 bool compileAsIs(Pass *pass) { return pass->tryCompile(); }
 qz::gfx::Shader *variantAsIs(Pass *pass) { return pass->getShaderVariant(); }
 // The root block as its script ArrayBuffer (the one the block views share); a pass without one fails.
-bool rootBlockGet(se::CallState &s, const Row &r) {
-    if (s.argc() != 0) return countMismatch(s, r, 0);
-    bool ok = true;
-    auto *pass = thisOf<Pass>(s, r, Half::Main, &ok);
-    if (!pass) return ok;
-    se::Object *buffer = jsb::scriptBufferOf(pass->getRootBlock());
-    if (!buffer) {
-        reportArguments(r);
-        return false;
-    }
-    s.rval().assignObject(buffer);
-    return true;
-}
+se::Object *rootBufferOf(Pass *pass) { return jsb::scriptBufferOf(pass->getRootBlock()); }
 int32_t typeFromHandle(uint32_t handle) { return static_cast<int32_t>(Pass::getTypeFromHandle(handle)); }
 // None as the pass: nothing to fill, hash 0.
 void fillPipelineInfoOf(Pass *pass, const qz::IPassInfoFull &info) {
@@ -1675,33 +1663,6 @@ qz::gfx::DepthStencilState *depthStencilOf(Pass *pass) { return &pass->getDepthS
 qz::gfx::BlendState *blendOf(Pass *pass) { return &pass->getBlendState(); }
 qz::IProgramInfo *programInfoOf(Pass *pass) { return pass->getShaderInfo(); }
 
-// A table of the pass as a new plain object whose entries are views of the pass's entries (named by their keys,
-// numbers in decimal), each keeping the pass alive.
-template <typename M, M &(*Of)(Pass *)>
-bool passTableGet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *pass = thisOf<Pass>(s, r, Half::Main, &ok);
-    if (!pass) return ok;
-    se::Object *object = se::Object::newPlainObject();
-    if (!object) return false;
-    se::Value keep(object, true); // rooted while it is filled: making a view may collect
-    se::dropReference(object);
-    se::Value view;
-    for (auto &[key, entry] : Of(pass)) {
-        if (!wrap(&entry, view)) {
-            reportArguments(r);
-            return false;
-        }
-        if (view.isObject()) se::Object::tieLifetime(view.asObject(), s.thisObject());
-        if constexpr (std::is_same_v<std::decay_t<decltype(key)>, std::string>) {
-            object->writeProperty(key, view);
-        } else {
-            object->writeProperty(std::to_string(key), view);
-        }
-    }
-    s.rval().assignObject(object);
-    return true;
-}
 // The properties are read-only to script apart from their views.
 qz::IPropertyInfoMap &propertiesOf(Pass *pass) { return const_cast<qz::IPropertyInfoMap &>(pass->getProperties()); }
 Pass::DynamicsMap &dynamicsOf(Pass *pass) { return pass->getDynamics(); }
@@ -1747,11 +1708,11 @@ constexpr Row kPassRows[] = {
     JSB_VIEW_ON(shaderInfo, &programInfoOf),
     JSB_GETTER(localSetLayout, &Pass::getLocalSetLayout),
     JSB_GETTER(program, &Pass::getProgram),
-    JSB_CUSTOM_ACCESSOR("properties", (&passTableGet<qz::IPropertyInfoMap, &propertiesOf>), nullptr),
+    JSB_GETTER_ON_AS(properties, HeldViews, &propertiesOf),
     JSB_GETTER(defines, static_cast<const qz::MacroRecord &(Pass::*)() const>(&Pass::getDefines)),
     ::jsb::kit::getter<As<int32_t>>("passIndex", __LINE__, &constant<&Pass::getPassIndex>),
     ::jsb::kit::getter<As<int32_t>>("propertyIndex", __LINE__, &constant<&Pass::getPropertyIndex>),
-    JSB_CUSTOM_ACCESSOR("dynamics", (&passTableGet<Pass::DynamicsMap, &dynamicsOf>), nullptr),
+    JSB_GETTER_ON_AS(dynamics, HeldViews, &dynamicsOf),
     JSB_GETTER(rootBufferDirty, &Pass::getRootBufferDirty),
     ::jsb::kit::getter<As<int32_t>>("priority", __LINE__, &constant<&Pass::getPriority>),
     ::jsb::kit::getter<As<int32_t>>("primitive", __LINE__, &constant<&Pass::getPrimitive>),
@@ -1786,7 +1747,7 @@ constexpr Row kPassRows[] = {
     JSB_OVERLOADS(tryCompile, kTryCompileForms),
     JSB_OVERLOADS(getShaderVariant, kGetShaderVariantForms),
     JSB_METHOD(getPassInfoFull, &Pass::getPassInfoFull),
-    JSB_CUSTOM(Method, "getRootBlock", &rootBlockGet),
+    JSB_METHOD_ON_AS(getRootBlock, HeldBuffer, &rootBufferOf),
     JSB_METHOD(setRootBufferDirty, &Pass::setRootBufferDirty),
     JSB_METHOD(setPriority, &Pass::setPriority),
     JSB_METHOD(getPassID, &Pass::getPassID),

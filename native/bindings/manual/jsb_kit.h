@@ -752,8 +752,8 @@ inline C *thisOf(const se::CallState &s, const Row &r, Half half, bool *ok) {
     return static_cast<C *>(nativeThisOf(s, r, half, kNativeType<C>, ok));
 }
 
-// What a fast path calls: the row's target, or (for a hot member's own callback) the member itself, known when the
-// callback is compiled so that the call inlines.
+// What a thunk or fast path calls: the row's target, or the member itself when it was given as a template argument,
+// known when the thunk is compiled so that the call is direct (and may inline).
 template <typename P, auto Fixed>
 [[gnu::always_inline]] inline P calleeOf(const void *target) {
     if constexpr (std::is_same_v<decltype(Fixed), std::nullptr_t>) {
@@ -826,58 +826,79 @@ struct Invoker {
 };
 
 // The thunks that call a member: they take and return what the body passes, the member's own types but for
-// ObjectPointer.
-template <typename E, typename Call>
-[[gnu::always_inline]] inline E erasedResult(Call &&call) {
-    if constexpr (std::is_same_v<E, ObjectPointer>) {
-        return ObjectPointer{const_cast<void *>(static_cast<const void *>(call()))};
-    } else {
-        return call();
-    }
+// ObjectPointer. One per member type and class, kept as small as the call itself.
+template <typename E, typename R>
+[[gnu::always_inline]] inline ObjectPointer asObjectPointer(R result) {
+    return ObjectPointer{const_cast<void *>(static_cast<const void *>(result))};
 }
-template <typename F, typename C, typename R, typename E, typename Params, typename Passed>
-struct Thunk;
-template <typename F, typename C, typename R, typename E, typename... P, typename... A>
-struct Thunk<F, C, R, E, Types<P...>, Types<A...>> {
-    static E member(const void *target, void *self, A... args) {
-        return erasedResult<E>([&]() -> R {
-            return (static_cast<C *>(self)->*(*static_cast<const F *>(target)))(unerased<P>(static_cast<A &&>(args))...);
-        });
+template <typename F, typename C, typename R, typename E, typename Params, typename Passed, auto Fn>
+struct MemberThunk;
+template <typename F, typename C, typename R, typename E, typename... P, typename... A, auto Fn>
+struct MemberThunk<F, C, R, E, Types<P...>, Types<A...>, Fn> {
+    static E call([[maybe_unused]] const void *target, void *self, A... args) {
+        const F fn = calleeOf<F, Fn>(target);
+        if constexpr (std::is_same_v<E, ObjectPointer>) {
+            return asObjectPointer<E>((static_cast<C *>(self)->*fn)(unerased<P>(static_cast<A &&>(args))...));
+        } else {
+            return (static_cast<C *>(self)->*fn)(unerased<P>(static_cast<A &&>(args))...);
+        }
     }
-    static E onThis(const void *target, void *self, A... args) {
-        return erasedResult<E>([&]() -> R {
-            return (*static_cast<const F *>(target))(static_cast<C *>(self), unerased<P>(static_cast<A &&>(args))...);
-        });
+};
+template <typename F, typename C, typename R, typename E, typename Params, typename Passed, auto Fn>
+struct OnThisThunk;
+template <typename F, typename C, typename R, typename E, typename... P, typename... A, auto Fn>
+struct OnThisThunk<F, C, R, E, Types<P...>, Types<A...>, Fn> {
+    static E call([[maybe_unused]] const void *target, void *self, A... args) {
+        const F fn = calleeOf<F, Fn>(target);
+        if constexpr (std::is_same_v<E, ObjectPointer>) {
+            return asObjectPointer<E>(fn(static_cast<C *>(self), unerased<P>(static_cast<A &&>(args))...));
+        } else {
+            return fn(static_cast<C *>(self), unerased<P>(static_cast<A &&>(args))...);
+        }
     }
-    static E free(const void *target, void *, A... args) {
-        return erasedResult<E>(
-            [&]() -> R { return (*static_cast<const F *>(target))(unerased<P>(static_cast<A &&>(args))...); });
+};
+template <typename F, typename C, typename R, typename E, typename Params, typename Passed, auto Fn>
+struct FreeThunk;
+template <typename F, typename C, typename R, typename E, typename... P, typename... A, auto Fn>
+struct FreeThunk<F, C, R, E, Types<P...>, Types<A...>, Fn> {
+    static E call([[maybe_unused]] const void *target, void *, A... args) {
+        const F fn = calleeOf<F, Fn>(target);
+        if constexpr (std::is_same_v<E, ObjectPointer>) {
+            return asObjectPointer<E>(fn(unerased<P>(static_cast<A &&>(args))...));
+        } else {
+            return fn(unerased<P>(static_cast<A &&>(args))...);
+        }
     }
 };
 
 // The invoker of a member of type F (a member or function pointer, or OnThis<function pointer>), called on a
 // native this of class C (the member's own class, or a class that derives from it natively), with the tags of its
 // row (pointers converted under a tag of their own stay what they are).
-template <typename F, typename C, typename ResultTag, typename Tags, typename... P, size_t... I>
+template <typename F, typename C, typename ResultTag, typename Tags, auto Fn, typename... P, size_t... I>
 constexpr auto makeInvoker(Pack<P...>, std::index_sequence<I...>) {
     using R = typename Sig<F>::Ret;
     using E = std::conditional_t<std::is_void_v<R>, void, Erased<ResultTag, R>>;
     using Inv = Invoker<E, Erased<typename TagAt<Tags, I>::type, P>...>;
-    using Call = Thunk<typename Callee<F>::type, C, R, E, Types<P...>, Types<Erased<typename TagAt<Tags, I>::type, P>...>>;
+    using Target = typename Callee<F>::type;
+    using Passed = Types<Erased<typename TagAt<Tags, I>::type, P>...>;
     constexpr std::array<NativeType, sizeof...(P)> objects{erasedType<typename TagAt<Tags, I>::type, P>()...};
     bool (*wrapResult)(void *, se::Value &) = nullptr;
     if constexpr (std::is_same_v<E, ObjectPointer>) wrapResult = &wrapErased<R>;
     if constexpr (isOnThis<F>) {
-        return Inv{kNativeType<C>, &Call::onThis, objects, wrapResult};
+        return Inv{kNativeType<C>, &OnThisThunk<Target, C, R, E, Types<P...>, Passed, Fn>::call, objects, wrapResult};
     } else if constexpr (std::is_void_v<C>) {
-        return Inv{NativeType{nullptr, nullptr}, &Call::free, objects, wrapResult};
+        return Inv{NativeType{nullptr, nullptr}, &FreeThunk<Target, C, R, E, Types<P...>, Passed, Fn>::call, objects,
+                   wrapResult};
     } else {
-        return Inv{kNativeType<C>, &Call::member, objects, wrapResult};
+        return Inv{kNativeType<C>, &MemberThunk<Target, C, R, E, Types<P...>, Passed, Fn>::call, objects, wrapResult};
     }
 }
-template <typename F, typename C = typename Sig<F>::Class, typename ResultTag = Default, typename Tags = Args<>>
-inline constexpr auto kInvoker = makeInvoker<F, C, ResultTag, Tags>(typename Sig<F>::template Params<Pack>{},
-                                                                   std::make_index_sequence<Sig<F>::arity>{});
+// `Fn` is the member itself when the row was given it as a template argument (fixed<&C::m>): its thunk then calls
+// it directly; by default the thunk reads it from the row's target.
+template <typename F, typename C = typename Sig<F>::Class, typename ResultTag = Default, typename Tags = Args<>,
+          auto Fn = nullptr>
+inline constexpr auto kInvoker = makeInvoker<F, C, ResultTag, Tags, Fn>(typename Sig<F>::template Params<Pack>{},
+                                                                       std::make_index_sequence<Sig<F>::arity>{});
 
 // An object pointer argument read as Conv<T *> reads it, through the class test of its type: undefined and null
 // give null; an object of the class (or a subclass) its native object; anything else fails.
@@ -971,13 +992,13 @@ struct FieldInvoker {
     NativeType self;
     T *(*at)(const void *target, void *self);
 };
-template <typename P, typename C, typename T>
-T *fieldAt(const void *target, void *self) {
-    return &(static_cast<C *>(self)->*(*static_cast<const P *>(target)));
+template <typename P, typename C, typename T, auto Fn>
+T *fieldAt([[maybe_unused]] const void *target, void *self) {
+    return &(static_cast<C *>(self)->*calleeOf<P, Fn>(target));
 }
-template <typename P>
+template <typename P, auto Fn = nullptr>
 inline constexpr FieldInvoker<typename FieldOf<P>::Type> kFieldInvoker{
-    kNativeType<typename FieldOf<P>::Class>, &fieldAt<P, typename FieldOf<P>::Class, typename FieldOf<P>::Type>};
+    kNativeType<typename FieldOf<P>::Class>, &fieldAt<P, typename FieldOf<P>::Class, typename FieldOf<P>::Type, Fn>};
 
 // Whether a field of type T is shown as a view under a tag: with View, or by default (or leniently read) a record
 // without plain form.
@@ -996,14 +1017,74 @@ constexpr bool isView() {
 // native object, reading again gives the same script object, and the view keeps its owner's script object (so the
 // memory it views) alive. Fails, with the member's argument lines, when no script object can be made for it.
 template <typename T>
+bool viewOf(T *record, se::Value &out, se::Object *owner) {
+    if (!wrap<std::remove_const_t<T>>(const_cast<std::remove_const_t<T> *>(record), out)) return false;
+    if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
+    return true;
+}
+template <typename T>
 bool storeView(se::CallState &s, const Row &r, T *record) {
-    if (!wrap<T>(record, s.rval())) {
+    if (!viewOf(record, s.rval(), s.thisObject())) {
         reportArguments(r);
         return false;
     }
-    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
     return true;
 }
+// A table the native object holds, as a new plain object whose entries are views of the table's entries, named by
+// their keys (numbers in decimal), each keeping `owner` alive.
+template <typename M>
+bool viewsByKey(M &table, se::Value &out, se::Object *owner) {
+    se::Object *object = se::Object::newPlainObject();
+    if (!object) return false;
+    se::Value keep(object, true); // rooted while it is filled: making a view may collect
+    se::dropReference(object);
+    se::Value view;
+    for (auto &[key, entry] : table) {
+        if (!viewOf(&entry, view, owner)) return false;
+        if constexpr (std::is_same_v<std::decay_t<decltype(key)>, std::string>) {
+            object->writeProperty(key, view);
+        } else {
+            object->writeProperty(std::to_string(key), view);
+        }
+    }
+    out = keep;
+    return true;
+}
+
+// Result tags for what a native object holds: HeldView shows a pointer (null gives null) or reference result as a
+// view tied to the this-object (for forms and converters; a plain member takes the view rows below), HeldViews a
+// table as views by key, and HeldBuffer the script ArrayBuffer a native object keeps for memory it shares with
+// script (a native object without one fails).
+struct HeldView {};
+struct HeldViews {};
+struct HeldBuffer {};
+template <>
+struct Conv<HeldView> {
+    template <typename T>
+    static bool to(T *value, se::Value &out, se::Object *owner) {
+        return viewOf(value, out, owner);
+    }
+    template <typename T>
+        requires(!std::is_pointer_v<T>)
+    static bool to(T &value, se::Value &out, se::Object *owner) {
+        return viewOf(&value, out, owner);
+    }
+};
+template <>
+struct Conv<HeldViews> {
+    template <typename M>
+    static bool to(M &table, se::Value &out, se::Object *owner) {
+        return viewsByKey(table, out, owner);
+    }
+};
+template <>
+struct Conv<HeldBuffer> {
+    static bool to(se::Object *buffer, se::Value &out) {
+        if (!buffer) return false;
+        out.assignObject(buffer);
+        return true;
+    }
+};
 
 template <typename T, typename Tag>
 bool fieldGet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
@@ -1349,9 +1430,9 @@ void fieldInvokerSetCallback(const se::CallbackInfo &info) {
 
 // The callbacks that numeric members get by default, one per signature; every other member takes the callback of
 // its kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
-template <typename F, typename ResultTag, typename Tags, typename R, typename... P>
+template <bool Fast, typename R, typename... P>
 constexpr se::NativeCallback fastCallbackOf(const Invoker<R, P...> &) {
-    if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
+    if constexpr (Fast) {
         return &invokerCallback<R, P...>;
     } else {
         return nullptr;
@@ -1376,78 +1457,114 @@ constexpr se::NativeCallback fastSetterOf() {
 
 // ---- rows from members ------------------------------------------------------------------------------------------
 
+// The member a row function is given: a pointer to its constant (`&constant<&C::m>`, as units pass it), or the
+// member as a template argument (`fixed<&C::m>`, as the row macros pass it), whose thunk then calls it directly.
+// Either way the row's target points to the constant.
+template <auto V>
+struct Fixed {};
+template <auto V>
+inline constexpr Fixed<V> fixed{};
+template <typename T>
+struct Target;
+template <typename F>
+struct Target<const F *> {
+    using type = F;
+    static constexpr std::nullptr_t value = nullptr;
+    static constexpr const void *address(const F *target) { return target; }
+};
+template <auto V>
+struct Target<Fixed<V>> {
+    using type = decltype(V);
+    static constexpr auto value = V;
+    static constexpr const void *address(Fixed<V>) { return &constant<V>; }
+};
+template <typename T>
+using TargetType = typename Target<T>::type;
+
 // A member of type F (called on a native this of class C) as a row's main half or setter: its invoker and the body
 // of its signature; `Check` counts the arguments.
-template <typename ResultTag, typename Tags, bool Check, typename F, typename C = typename Sig<F>::Class>
+template <typename ResultTag, typename Tags, bool Check, typename F, auto Fn, typename C = typename Sig<F>::Class>
 constexpr Row withMain(Row row, const void *target) {
-    constexpr const auto &invoker = kInvoker<F, C, ResultTag, Tags>;
+    constexpr const auto &invoker = kInvoker<F, C, ResultTag, Tags, Fn>;
     row.body = rowBodyFor<ResultTag, Tags, Half::Main, Check>(invoker);
     row.target = target;
     row.invoker = &invoker;
     return row;
 }
-template <typename Tag, typename F, typename C = typename Sig<F>::Class>
+template <typename Tag, typename F, auto Fn, typename C = typename Sig<F>::Class>
 constexpr Row withSetter(Row row, const void *target) {
-    constexpr const auto &invoker = kInvoker<F, C, Default, Args<Tag>>;
+    constexpr const auto &invoker = kInvoker<F, C, Default, Args<Tag>, Fn>;
     row.setBody = rowBodyFor<Default, Args<Tag>, Half::Setter, false>(invoker);
     row.setTarget = target;
     row.setInvoker = &invoker;
     return row;
 }
 
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row method(const char *name, int line, const F *target) {
-    Row row = withMain<ResultTag, Tags, true, F>(Row{.kind = RowKind::Method, .name = name, .line = line}, target);
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row method(const char *name, int line, T target) {
+    using F = TargetType<T>;
+    Row row = withMain<ResultTag, Tags, true, F, Target<T>::value>(
+        Row{.kind = RowKind::Method, .name = name, .line = line}, Target<T>::address(target));
     row.argc = static_cast<int16_t>(Sig<F>::arity);
-    row.callback = fastCallbackOf<F, ResultTag, Tags>(kInvoker<F, typename Sig<F>::Class, ResultTag, Tags>);
+    row.callback = fastCallbackOf<FastSig<F>::value && std::is_same_v<ResultTag, Default> &&
+                                  std::is_same_v<Tags, Args<>>>(
+        kInvoker<F, typename Sig<F>::Class, ResultTag, Tags, Target<T>::value>);
     return row;
 }
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row staticMethod(const char *name, int line, const F *target) {
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row staticMethod(const char *name, int line, T target) {
     Row row = method<ResultTag, Tags>(name, line, target);
     row.kind = RowKind::Static;
     return row;
 }
-template <typename Tag = Default, typename P>
-constexpr Row accessor(const char *name, int line, const P *member) {
+template <typename Tag = Default, typename M>
+constexpr Row accessor(const char *name, int line, M member) {
+    using P = TargetType<M>;
     using T = typename FieldOf<P>::Type;
+    constexpr const auto &invoker = kFieldInvoker<P, Target<M>::value>;
     return Row{.kind = RowKind::Accessor,
                .name = name,
                .line = line,
                .body = &rowFieldGet<T, Tag>,
-               .target = member,
+               .target = Target<M>::address(member),
                .setBody = &rowFieldSet<T, Tag>,
-               .setTarget = member,
-               .invoker = &kFieldInvoker<P>,
-               .setInvoker = &kFieldInvoker<P>,
+               .setTarget = Target<M>::address(member),
+               .invoker = &invoker,
+               .setInvoker = &invoker,
                .callback = fastGetterOf<P, Tag>(),
                .setCallback = fastSetterOf<P, Tag>()};
 }
 // A getter method, and its setter method; `C` is the class whose test the this-object passes: the members' own
 // class, or a script class whose native class derives from it (a base's members bound on a class that script does
 // not see as the base's subclass).
-template <typename Tag = Default, typename C = void, typename G>
-constexpr Row getter(const char *name, int line, const G *get) {
+template <typename Tag = Default, typename C = void, typename T>
+constexpr Row getter(const char *name, int line, T get) {
+    using G = TargetType<T>;
     using Self = std::conditional_t<std::is_void_v<C>, typename Sig<G>::Class, C>;
-    return withMain<Tag, Args<>, false, G, Self>(Row{.kind = RowKind::Accessor, .name = name, .line = line}, get);
+    return withMain<Tag, Args<>, false, G, Target<T>::value, Self>(
+        Row{.kind = RowKind::Accessor, .name = name, .line = line}, Target<T>::address(get));
 }
 // An accessor with a setter only: reading it gives undefined.
-template <typename Tag = Default, typename P>
-constexpr Row setter(const char *name, int line, const P *set) {
-    return withSetter<Tag, P>(Row{.kind = RowKind::Accessor, .name = name, .line = line}, set);
+template <typename Tag = Default, typename T>
+constexpr Row setter(const char *name, int line, T set) {
+    return withSetter<Tag, TargetType<T>, Target<T>::value>(Row{.kind = RowKind::Accessor, .name = name, .line = line},
+                                                          Target<T>::address(set));
 }
-template <typename Tag = Default, typename C = void, typename G, typename P>
-constexpr Row property(const char *name, int line, const G *get, const P *set) {
+template <typename Tag = Default, typename C = void, typename TG, typename TS>
+constexpr Row property(const char *name, int line, TG get, TS set) {
+    using P = TargetType<TS>;
     using Self = std::conditional_t<std::is_void_v<C>, typename Sig<P>::Class, C>;
-    return withSetter<Tag, P, Self>(getter<Tag, C>(name, line, get), set);
+    return withSetter<Tag, P, Target<TS>::value, Self>(getter<Tag, C>(name, line, get), Target<TS>::address(set));
 }
-template <typename Tag = Default, typename G>
-constexpr Row getterOn(const char *name, int line, const G *get) {
-    return withMain<Tag, Args<>, false, OnThis<G>>(Row{.kind = RowKind::Accessor, .name = name, .line = line}, get);
+template <typename Tag = Default, typename T>
+constexpr Row getterOn(const char *name, int line, T get) {
+    return withMain<Tag, Args<>, false, OnThis<TargetType<T>>, Target<T>::value>(
+        Row{.kind = RowKind::Accessor, .name = name, .line = line}, Target<T>::address(get));
 }
-template <typename Tag = Default, typename G, typename P>
-constexpr Row propertyOn(const char *name, int line, const G *get, const P *set) {
-    return withSetter<Tag, OnThis<P>>(getterOn<Tag>(name, line, get), set);
+template <typename Tag = Default, typename TG, typename TS>
+constexpr Row propertyOn(const char *name, int line, TG get, TS set) {
+    return withSetter<Tag, OnThis<TargetType<TS>>, Target<TS>::value>(getterOn<Tag>(name, line, get),
+                                                                      Target<TS>::address(set));
 }
 template <size_t N>
 constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
@@ -1464,27 +1581,32 @@ constexpr Row staticOverloads(const char *name, int line, const Row (&forms)[N])
     row.kind = RowKind::Static;
     return row;
 }
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row form(int number, int line, const F *target) {
-    Row row = withMain<ResultTag, Tags, false, F>(Row{.kind = RowKind::Form, .line = line}, target);
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row form(int number, int line, T target) {
+    using F = TargetType<T>;
+    Row row = withMain<ResultTag, Tags, false, F, Target<T>::value>(Row{.kind = RowKind::Form, .line = line},
+                                                                   Target<T>::address(target));
     row.argc = static_cast<int16_t>(Sig<F>::arity);
     row.number = static_cast<uint16_t>(number);
     row.staticForm = std::is_void_v<typename Sig<F>::Class>;
     return row;
 }
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row formOn(int number, int line, const F *target) {
-    Row row = withMain<ResultTag, Tags, false, OnThis<F>>(Row{.kind = RowKind::Form, .line = line}, target);
-    row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row formOn(int number, int line, T target) {
+    using F = OnThis<TargetType<T>>;
+    Row row = withMain<ResultTag, Tags, false, F, Target<T>::value>(Row{.kind = RowKind::Form, .line = line},
+                                                                   Target<T>::address(target));
+    row.argc = static_cast<int16_t>(Sig<F>::arity);
     row.number = static_cast<uint16_t>(number);
     return row;
 }
 // A method over a free function that takes the native this first.
-template <typename ResultTag = Default, typename F>
-constexpr Row methodOn(const char *name, int line, const F *target) {
-    Row row = withMain<ResultTag, Args<>, true, OnThis<F>>(Row{.kind = RowKind::Method, .name = name, .line = line},
-                                                          target);
-    row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+template <typename ResultTag = Default, typename T>
+constexpr Row methodOn(const char *name, int line, T target) {
+    using F = OnThis<TargetType<T>>;
+    Row row = withMain<ResultTag, Args<>, true, F, Target<T>::value>(
+        Row{.kind = RowKind::Method, .name = name, .line = line}, Target<T>::address(target));
+    row.argc = static_cast<int16_t>(Sig<F>::arity);
     return row;
 }
 template <typename T, typename... A>
@@ -1554,13 +1676,13 @@ constexpr Row constructors(int line, const Row (&forms)[N]) {
 // Hot members: the same rows with callbacks made for the member itself.
 template <auto Fn>
 constexpr Row hotMethod(const char *name, int line) {
-    Row row = method(name, line, &constant<Fn>);
+    Row row = method(name, line, fixed<Fn>);
     row.callback = &methodCallback<decltype(Fn), Default, Args<>, Fn>;
     return row;
 }
 template <auto Member>
 constexpr Row hotAccessor(const char *name, int line) {
-    Row row = accessor(name, line, &constant<Member>);
+    Row row = accessor(name, line, fixed<Member>);
     row.callback = &fieldGetCallback<decltype(Member), Default, Member>;
     row.setCallback = &fieldSetCallback<decltype(Member), Default, Member>;
     return row;
@@ -1576,10 +1698,12 @@ constexpr Row custom(RowKind kind, const char *name, int line, Body body, int ar
 }
 
 // A member without parameters that ignores whatever arguments it is given.
-template <typename F>
-constexpr Row methodIgnoringArguments(const char *name, int line, const F *target) {
+template <typename T>
+constexpr Row methodIgnoringArguments(const char *name, int line, T target) {
+    using F = TargetType<T>;
     static_assert(Sig<F>::arity == 0, "only members without parameters ignore their arguments");
-    Row row = withMain<Default, Args<>, false, F>(Row{.kind = RowKind::Method, .name = name, .line = line}, target);
+    Row row = withMain<Default, Args<>, false, F, Target<T>::value>(
+        Row{.kind = RowKind::Method, .name = name, .line = line}, Target<T>::address(target));
     row.argc = -1;
     return row;
 }
@@ -1664,7 +1788,7 @@ constexpr Row viewMethodOn(const char *name, int line, const F *get) {
 template <typename SetTag = Default, typename C = void, typename G, typename P>
 constexpr Row viewProperty(const char *name, int line, const G *get, const P *set) {
     using Self = std::conditional_t<std::is_void_v<C>, typename Sig<P>::Class, C>;
-    return withSetter<SetTag, P, Self>(view<C>(name, line, get), set);
+    return withSetter<SetTag, P, nullptr, Self>(view<C>(name, line, get), set);
 }
 
 // copy(other) of a record class: `other` read as the record (Record<R>) into a record holding the defaults, then
@@ -1745,7 +1869,8 @@ bool memoryLoadBody(se::CallState &s, const Row &r) {
 }
 // The invoker of an adapter over memory: its pointers stay what they are.
 template <typename F>
-inline constexpr auto kMemoryInvoker = kInvoker<OnThis<F>, typename Sig<OnThis<F>>::Class, View, Args<View, View, View>>;
+inline constexpr auto kMemoryInvoker =
+    kInvoker<OnThis<F>, typename Sig<OnThis<F>>::Class, View, Args<View, View, View>>;
 template <typename L, typename S>
 constexpr Row memoryAccessor(const char *name, int line, const L *load, const S *store) {
     using T = std::remove_pointer_t<typename Sig<OnThis<L>>::Ret>;
@@ -1830,37 +1955,40 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 
 // One line per member; each captures its own line for the messages. The native member may be any constant
 // expression (a static_cast choosing one of several overloads included), hence the trailing arguments.
-#define JSB_METHOD(name, ...) ::jsb::kit::method(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_METHOD(name, ...) ::jsb::kit::method(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_METHOD_AS(name, ResultTag, ...) \
-    ::jsb::kit::method<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::method<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_METHOD_WITH(name, ResultTag, ArgTags, ...) \
-    ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
-#define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, ::jsb::kit::fixed<fn>)
+#define JSB_METHOD_ON_AS(name, ResultTag, fn) \
+    ::jsb::kit::methodOn<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<fn>)
+#define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_STATIC_AS(name, ResultTag, ...) \
-    ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_ACCESSOR(name, ...) ::jsb::kit::accessor(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_ACCESSOR(name, ...) ::jsb::kit::accessor(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 // Members a benchmark shows to be hot: a callback of their own (name each in the unit with the benchmark).
 #define JSB_METHOD_HOT(name, ...) ::jsb::kit::hotMethod<__VA_ARGS__>(#name, __LINE__)
 #define JSB_ACCESSOR_HOT(name, ...) ::jsb::kit::hotAccessor<__VA_ARGS__>(#name, __LINE__)
 #define JSB_ACCESSOR_AS(name, Tag, ...) \
-    ::jsb::kit::accessor<Tag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_GETTER(name, get) ::jsb::kit::getter(#name, __LINE__, &::jsb::kit::constant<get>)
-#define JSB_SETTER(name, set) ::jsb::kit::setter(#name, __LINE__, &::jsb::kit::constant<set>)
+    ::jsb::kit::accessor<Tag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_GETTER(name, get) ::jsb::kit::getter(#name, __LINE__, ::jsb::kit::fixed<get>)
+#define JSB_SETTER(name, set) ::jsb::kit::setter(#name, __LINE__, ::jsb::kit::fixed<set>)
 #define JSB_PROPERTY(name, get, set) \
-    ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+    ::jsb::kit::property(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
 // Accessors over adapters taking the native this first.
-#define JSB_GETTER_ON(name, get) ::jsb::kit::getterOn(#name, __LINE__, &::jsb::kit::constant<get>)
+#define JSB_GETTER_ON(name, get) ::jsb::kit::getterOn(#name, __LINE__, ::jsb::kit::fixed<get>)
+#define JSB_GETTER_ON_AS(name, Tag, get) ::jsb::kit::getterOn<Tag>(#name, __LINE__, ::jsb::kit::fixed<get>)
 #define JSB_PROPERTY_ON(name, get, set) \
-    ::jsb::kit::propertyOn(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+    ::jsb::kit::propertyOn(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
 #define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
 #define JSB_FORM_WITH(number, ResultTag, ArgTags, ...) \
-    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_FORM_ON_WITH(number, ResultTag, ArgTags, fn) \
-    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<fn>)
-#define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, &::jsb::kit::constant<fn>)
+    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<fn>)
+#define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, ::jsb::kit::fixed<fn>)
 #define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
 #define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_NEW_N(number, T, E, n) ::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{})
@@ -1874,7 +2002,7 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
     ::jsb::kit::withCallback(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body), \
                              &::jsb::kit::fastThenBodyCallback<fast>)
 #define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
-    ::jsb::kit::methodIgnoringArguments(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::methodIgnoringArguments(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)
 // Views of records the native object holds (kit::view): read-only accessors, methods, over adapters taking the
 // native this first, with a setter (its tag after the name), and a base's members bound on a class script does
@@ -1893,10 +2021,9 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 #define JSB_VIEW_PROPERTY_OF(Self, name, SetTag, get, set) \
     ::jsb::kit::viewProperty<SetTag, Self>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
 #define JSB_PROPERTY_OF(Self, name, get, set) \
-    ::jsb::kit::property<::jsb::kit::Default, Self>(#name, __LINE__, &::jsb::kit::constant<get>, \
-                                                    &::jsb::kit::constant<set>)
+    ::jsb::kit::property<::jsb::kit::Default, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
 #define JSB_PROPERTY_OF_AS(Self, name, Tag, get, set) \
-    ::jsb::kit::property<Tag, Self>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+    ::jsb::kit::property<Tag, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
 // copy(other) of a record class, from its declaration: JSB_COPY(R), or JSB_COPY(R, ResultTag).
 #define JSB_COPY(...) ::jsb::kit::copyRow<__VA_ARGS__>(__LINE__)
 // Members over script memory the native object keeps a pointer into: an accessor over a load and a store

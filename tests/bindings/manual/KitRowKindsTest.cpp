@@ -239,7 +239,8 @@ TEST_F(KitRows, CopiesReadTheRecordWholeAndGiveTheRecordsOwnObject) {
     EXPECT_TRUE(truth("b.copy({width: 3}) === b"));
     EXPECT_EQ(number("b.width * 10 + b.height"), 32) << "what the other leaves out returns to its default";
     EXPECT_TRUE(truth("var c = new rows.Box(); c.width = 4; b.copy(c) === b && b.width === 4 && c !== b"));
-    EXPECT_EQ(eval("var f = new rows.Frame(); f.x = 3; f.copy({y: 5})").asString(), "0,5") << "a tag converts the result";
+    EXPECT_EQ(eval("var f = new rows.Frame(); f.x = 3; f.copy({y: 5})").asString(), "0,5")
+        << "a tag converts the result";
     expectLines("b.copy(5)", {"Convert parameter to Box failed!", "Function: js_qz_Box_copy\n",
                               "Error processing arguments", "Failed to invoke js_qz_Box_copy\n"});
     EXPECT_EQ(number("b.width"), 4) << "a copy that fails changes nothing";
