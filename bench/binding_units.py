@@ -10,7 +10,8 @@ compared as ratios.
 
 --source compiles another checkout's native/ tree (for example `git archive main native | tar -x -C DIR`) with the
 same commands, so that two versions are measured with one build's flags; --before DIR compiles that tree's version
-of each unit right after this one's, in every round, and prints both side by side.
+of each unit right after this one's, in every round, and prints both side by side (blank where that tree has no
+such unit).
 
     python3 bench/binding_units.py [--repeat 3] [--build build] [--source DIR] [--before DIR] [--only scene,assets]
                                    [--sizes] [--json out]
@@ -146,8 +147,6 @@ def main():
     files = units(trees[0])
     if a.only:
         files = [f for f in files if any(part in os.path.basename(f) for part in a.only.split(","))]
-    for tree in trees[1:]:
-        files = [f for f in files if os.path.exists(os.path.join(tree, f))]
     sizes = [unit_sizes(build, tree, files) if a.sizes and tree == trees[0] else {} for tree in trees]
     results = {}
     with tempfile.TemporaryDirectory() as tmp:
@@ -159,7 +158,8 @@ def main():
                     sys.exit("no compile command for %s in %s" % (source, build))
                 directory, command = cmds[source]
                 for t, tree in enumerate(trees):
-                    if source == a.reference and t > 0:
+                    # The reference is compiled once a round; a unit the other tree lacks (a part split off) only here.
+                    if t > 0 and (source == a.reference or not os.path.exists(os.path.join(tree, source))):
                         continue
                     seconds, peak = measure(directory, retarget(command, tree, source, obj))
                     samples[t][source].append((seconds, peak, os.path.getsize(obj)))
@@ -182,7 +182,7 @@ def main():
             now.update({"classes": classes, "rows": rows})
             line = "%-48s %7.1f %6.2f %8.0f %8.1f" % (source.replace("native/bindings/", ""), now["seconds"],
                                                     now["ratio"], now["peak_mb"], now["object_mb"])
-            if a.before and source != a.reference:
+            if a.before and samples[1].get(source):
                 before = figures(1, source)
                 now["before"] = before
                 line += " | %7.1f %6.2f %8.0f %8.1f" % (before["seconds"], before["ratio"], before["peak_mb"],

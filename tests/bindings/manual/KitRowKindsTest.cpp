@@ -5,8 +5,10 @@
 // writes the member's argument lines.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,14 +43,20 @@ struct Settings : qz::RefCounted {
 struct Holder {
     Holder() { ++alive; }
     Holder(const Holder &) = delete;
-    ~Holder() { --alive; }
+    ~Holder() {
+        --alive;
+        if (kept) kept->decRef();
+    }
     static inline int alive = 0;
 
     Box box;
     std::optional<Box> spare;
+    std::unordered_map<std::string, Box> named;
+    std::map<uint32_t, Box> numbered;
     float *data{nullptr};
     uint32_t count{0};
     se::Object *memoryHolder{nullptr};
+    se::Object *kept{nullptr}; // a script buffer of its own, counted
     int32_t value{0};
 
     const Box &getBox() const { return box; }
@@ -66,6 +74,15 @@ void storeData(Holder *h, float *data, uint32_t count, se::Object *holder) {
 }
 float *loadData(Holder *h) { return h->data; }
 Box *spareOf(Holder *h) { return h->spare ? &*h->spare : nullptr; }
+// Tables of records the holder keeps, and a script buffer of its own, for the kit's result tags.
+std::unordered_map<std::string, Box> &namedOf(Holder *h) { return h->named; }
+std::map<uint32_t, Box> &numberedOf(Holder *h) { return h->numbered; }
+se::Object *bufferOf(Holder *h) { return h->kept; }
+void addBoxes(Holder *h) {
+    h->named["left"] = Box{3, 4};
+    h->numbered[7] = Box{5, 6};
+}
+Box *spareOrBox(Holder *h, bool spare) { return spare ? spareOf(h) : &h->box; }
 
 bool readSettings(const se::Value &v, Settings &settings) {
     se::Value item;
@@ -126,6 +143,11 @@ constexpr Row kHolderRows[] = {
     JSB_METHOD_READING(initialize, &readSettings, &Holder::initialize),
     JSB_METHOD(link, &Holder::link),
     JSB_METHOD(weigh, &Holder::weigh),
+    JSB_GETTER_ON_AS(named, HeldViews, &namedOf),
+    JSB_METHOD_ON_AS(getNumbered, HeldViews, &numberedOf),
+    JSB_METHOD_ON(addBoxes, &addBoxes),
+    JSB_METHOD_ON_AS(buffer, HeldBuffer, &bufferOf),
+    JSB_METHOD_ON_AS(pick, HeldView, &spareOrBox),
 };
 // A holder subclass, registered with the holder as its parent: its objects pass the holder's class test.
 struct SubHolder : Holder {};
@@ -199,6 +221,37 @@ TEST_F(KitRows, ViewsShowTheRecordInPlaceAndKeepTheirOwnerAlive) {
     EXPECT_EQ(Holder::alive, 0) << "the owner goes once its views are gone";
 }
 
+TEST_F(KitRows, HeldResultsAreViewsOfTheHoldersOwnRecordsAndMemory) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var named = h.named; var numbered = h.getNumbered();");
+    EXPECT_TRUE(truth("Object.keys(named).length === 0 && Object.keys(numbered).length === 0"));
+    eval("h.addBoxes(); named = h.named; numbered = h.getNumbered(); named.left.width = 30; numbered['7'].height = 60;");
+    auto *holder = static_cast<Holder *>(eval("h").asObject()->nativePointer());
+    EXPECT_EQ(holder->named["left"].width, 30) << "a table's entries are views of the holder's records";
+    EXPECT_EQ(holder->numbered[7].height, 60) << "numeric keys name their entries in decimal";
+    EXPECT_TRUE(truth("h.named.left === named.left && h.getNumbered()['7'] === numbered['7'] && h.named !== named"))
+        << "each read is a new table of the same views";
+
+    // A pointer result under the view tag: the record in place, null for none.
+    EXPECT_TRUE(truth("h.pick(false) === h.box"));
+    EXPECT_TRUE(eval("h.pick(true)").isNull());
+
+    // The script buffer a holder keeps is handed out as it is; without one the call fails with its lines.
+    expectLines("h.buffer()", arguments("js_qz_Holder_buffer"));
+    const uint8_t bytes[8] = {};
+    holder->kept = se::Object::newArrayBuffer(bytes, sizeof(bytes));
+    EXPECT_TRUE(truth("h.buffer() instanceof ArrayBuffer && h.buffer().byteLength === 8 && h.buffer() === h.buffer()"));
+
+    // The views keep the holder: with only a table's view left, it outlives collections.
+    eval("var left = named.left; h = null; named = null; numbered = null;");
+    collect();
+    EXPECT_EQ(Holder::alive, 1);
+    EXPECT_EQ(number("left.width"), 30);
+    eval("left = null;");
+    collect();
+    EXPECT_EQ(Holder::alive, 0) << "the holder goes once its views are gone";
+}
+
 TEST_F(KitRows, EveryMemberRefusesAReceiverOfAnotherClassWithItsArgumentLines) {
     se::ScopedHandleScope scope;
     eval("var h = new rows.Holder(); var box = new rows.Box(); var lamp = new rows.Lamp(); var spot = new rows.Spot();"
@@ -221,6 +274,10 @@ TEST_F(KitRows, EveryMemberRefusesAReceiverOfAnotherClassWithItsArgumentLines) {
         {"rows.Holder.prototype.initialize.call(box, {value: 1})", "js_qz_Holder_initialize"},
         {"rows.Holder.prototype.link.call(box, h)", "js_qz_Holder_link"},
         {"rows.Holder.prototype.weigh.call(box, h)", "js_qz_Holder_weigh"},
+        {"getterOf(rows.Holder, 'named').call(box)", "js_qz_Holder_named_get"},
+        {"rows.Holder.prototype.getNumbered.call(box)", "js_qz_Holder_getNumbered"},
+        {"rows.Holder.prototype.buffer.call(box)", "js_qz_Holder_buffer"},
+        {"rows.Holder.prototype.pick.call(box, false)", "js_qz_Holder_pick"},
         {"rows.Box.prototype.copy.call(h, {})", "js_qz_Box_copy"},
         // The base's members bound on the derived class test for the derived class, and the other way round.
         {"getterOf(rows.Spot, 'range').call(lamp)", "js_qz_Spot_range_get"},
