@@ -16,7 +16,7 @@ void translateLocal(Node *node, const qz::Vec3 &delta) { node->translate(delta, 
 void lookAtUp(Node *node, const qz::Vec3 &target) { node->lookAt(target, qz::Vec3::UNIT_Y); }
 
 
-// ---- the class table ---------------------------------------------------------------------------------------------
+// ---- layers and nodes -------------------------------------------------------------------------------------------
 
 constexpr Row kLayersRows[] = {
     JSB_STATIC(makeMaskInclude, &qz::Layers::makeMaskInclude),
