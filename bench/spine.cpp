@@ -2,11 +2,27 @@
 // applied, its world transform updated and the world vertices of its 30 region attachments computed, as a
 // renderer needs them. The CPU time per frame is the figure; bench/spine_live.py runs this and the independent
 // runtime's same loop under node (bench/spine/oracle_live.js) side by side and prints their ratio.
+//
+// Then the same crowd through the middleware's frame (update, then render into the shared buffers and the
+// render entities' draws), once as animations posed live and once as cached players copying baked frames (the
+// cache baked before timing); the run ends with both medians and their ratio (goal: the cache at least 3 times
+// cheaper).
 
 #include <benchmark/benchmark.h>
 
+#include "2d/renderer/RenderEntity.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/spine-atelio-support/SkeletonAnimation.h"
+#include "editor-support/spine-atelio-support/SkeletonCacheAnimation.h"
+#include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
+#include "editor-support/spine-atelio-support/SpineGlue.h"
 #include "editor-support/spine/spine.h"
+#include "scene/Node.h"
 
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +95,143 @@ void BM_SpineLivePosing100x30(benchmark::State &state) {
 }
 BENCHMARK(BM_SpineLivePosing100x30)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// ---- through the middleware -----------------------------------------------------------------------------------
+
+constexpr int kCrowd = 100;
+constexpr float kFrame = 1.0F / 60;
+
+qz::middleware::Texture2D *benchPage(const char *, spine::AtlasPage &) {
+    static qz::IntrusivePtr<qz::middleware::Texture2D> page(new qz::middleware::Texture2D());
+    return page.get();
+}
+
+// The script engine the middleware's typed arrays live in, and the bench skeleton registered as "bench".
+bool adapterWorld() {
+    static std::unique_ptr<se::ScriptEngine> engine;
+    if (engine) return true;
+    engine = std::make_unique<se::ScriptEngine>();
+    engine->queueRegistration([](se::Object *) { return true; });
+    if (!engine->boot()) return false;
+    qz::Nerova2dTextureLoader::setTextureGetter(&benchPage);
+    auto *atlas = new spine::Atlas(spine::String(benchFile("bench_skeleton.atlas").c_str()),
+                                   qz::Nerova2dTextureLoader::scriptLoader());
+    qz::Nerova2dTextureLoader::setTextureGetter(nullptr);
+    auto *loader = new qz::Nerova2dAtlasAttachmentLoader(atlas);
+    spine::SkeletonJson reader(loader);
+    spine::SkeletonData *data = reader.readSkeletonDataFile(spine::String(benchFile("bench_skeleton.json").c_str()));
+    if (!data) return false;
+    qz::SkeletonDataMgr::getInstance()->setSkeletonData("bench", data, atlas, loader, {});
+    return true;
+}
+
+struct Stage {
+    std::vector<qz::IntrusivePtr<qz::Node>> nodes;
+    std::vector<qz::IntrusivePtr<qz::RenderEntity>> entities;
+
+    qz::RenderEntity *entity(int i) {
+        nodes.emplace_back(new qz::Node("skeleton" + std::to_string(i)));
+        entities.emplace_back(new qz::RenderEntity(qz::RenderEntityType::DYNAMIC));
+        entities.back()->setNode(nodes.back().get());
+        return entities.back().get();
+    }
+    std::size_t draws() const {
+        std::size_t n = 0;
+        for (const auto &e : entities) n += e->getDynamicRenderDrawInfos().size();
+        return n;
+    }
+};
+
+void frame(qz::middleware::MiddlewareManager *manager) {
+    manager->update(kFrame);
+    manager->render(kFrame);
+}
+
+void BM_SpinePosedLiveThroughMiddleware100x30(benchmark::State &state) {
+    if (!adapterWorld()) {
+        state.SkipWithError("bench skeleton did not load");
+        return;
+    }
+    Stage stage;
+    std::vector<qz::IntrusivePtr<qz::SkeletonAnimation>> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        crowd.emplace_back(new qz::SkeletonAnimation());
+        crowd.back()->initWithUUID("bench");
+        crowd.back()->setAnimation(0, "dance", true);
+        crowd.back()->update(static_cast<float>(i) * 0.013F);
+        crowd.back()->setRenderEntity(stage.entity(i));
+        crowd.back()->beginSchedule();
+    }
+    auto *manager = qz::middleware::MiddlewareManager::getInstance();
+    frame(manager);
+    for (auto _ : state) frame(manager);
+    state.counters["draws"] = static_cast<double>(stage.draws());
+    crowd.clear();
+    qz::middleware::MiddlewareManager::destroyInstance();
+}
+BENCHMARK(BM_SpinePosedLiveThroughMiddleware100x30)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SpineBakedFramesThroughMiddleware100x30(benchmark::State &state) {
+    if (!adapterWorld()) {
+        state.SkipWithError("bench skeleton did not load");
+        return;
+    }
+    Stage stage;
+    std::vector<qz::IntrusivePtr<qz::SkeletonCacheAnimation>> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        crowd.emplace_back(new qz::SkeletonCacheAnimation("bench", true));
+        crowd.back()->setAnimation("dance", true);
+        crowd.back()->setRenderEntity(stage.entity(i));
+        crowd.back()->beginSchedule();
+    }
+    // The cache is baked once, before the timing; each player starts at its own place in the loop.
+    crowd.front()->getSkeletonCache()->updateToFrame("dance", -1);
+    for (int i = 0; i < kCrowd; ++i) crowd[static_cast<size_t>(i)]->update(static_cast<float>(i) * 0.013F);
+    auto *manager = qz::middleware::MiddlewareManager::getInstance();
+    frame(manager);
+    for (auto _ : state) frame(manager);
+    state.counters["draws"] = static_cast<double>(stage.draws());
+    crowd.clear();
+    qz::middleware::MiddlewareManager::destroyInstance();
+}
+BENCHMARK(BM_SpineBakedFramesThroughMiddleware100x30)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The console output, then one line with the two middleware medians and their ratio.
+class CrowdReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.aggregate_name == "median" && run.iterations > 0) _medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio() const {
+        const auto live = _medians.find("BM_SpinePosedLiveThroughMiddleware100x30");
+        const auto baked = _medians.find("BM_SpineBakedFramesThroughMiddleware100x30");
+        if (live == _medians.end() || baked == _medians.end() || baked->second <= 0) return;
+        std::printf("100 skeletons x 30 slots through the middleware: posed live %.1f us/frame, from baked frames "
+                    "%.1f us/frame, the cache %.2f times cheaper (goal: at least 3)\n",
+                    live->second, baked->second, live->second / baked->second);
+    }
+
+private:
+    std::map<std::string, double> _medians;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+// Machine-readable output (bench/spine_live.py asks for JSON) goes through the library's own reporters.
+int main(int argc, char **argv) {
+    bool json = false;
+    for (int i = 1; i < argc; ++i) json = json || std::strncmp(argv[i], "--benchmark_format=", 19) == 0;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (json) {
+        benchmark::RunSpecifiedBenchmarks();
+    } else {
+        CrowdReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.printRatio();
+    }
+    benchmark::Shutdown();
+    return 0;
+}

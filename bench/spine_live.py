@@ -18,7 +18,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 
 
 def native(bench):
-    out = subprocess.run([bench, '--benchmark_format=json'], check=True, capture_output=True, text=True).stdout
+    out = subprocess.run([bench, '--benchmark_format=json', '--benchmark_filter=BM_SpineLivePosing100x30'], check=True,
+                         capture_output=True, text=True).stdout
     for b in json.loads(out)['benchmarks']:
         if b.get('aggregate_name') == 'median':
             return b['cpu_time'] if b['time_unit'] == 'us' else b['cpu_time'] / 1000.0

@@ -20,7 +20,8 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XFT REQUIRED IMPORTED_TARGET xft)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
-find_package(Boost 1.74 REQUIRED)
+# Boost.Container's polymorphic memory resources (the custom pipeline's graphs) are compiled into its library.
+find_package(Boost 1.74 REQUIRED COMPONENTS container)
 
 find_path(CONCURRENTQUEUE_INCLUDE concurrentqueue.h PATH_SUFFIXES concurrentqueue/moodycamel concurrentqueue REQUIRED)
 add_library(qz_dep_concurrentqueue INTERFACE)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding, network, asset, pipeline, audio, scene, light-probe and skeletal-runtime (Spine
-# and DragonBones) tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and runs them: the
-# binding kit's and the core binding unit's tests, the script-level ones included (they run the instrumented
-# executable on their games under tests/games, which get the sanitizer options below), and the others. V8 itself
-# comes uninstrumented from the system packages, so leak detection is off for the script-level tests: its
-# allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
+# Builds the engine, the binding, network, asset, pipeline, audio, scene, light-probe, skeletal-runtime (Spine and
+# DragonBones) and animation-player tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and runs
+# them: the binding kit's and the core binding unit's tests, the script-level ones included (they run the instrumented
+# executable on their games under tests/games, which get the sanitizer options below), and the others. V8 itself comes
+# uninstrumented from the system packages, so leak detection is off for the script-level tests: its allocations would be
+# reported as leaks of ours. Every other ASan and UBSan finding fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
@@ -15,15 +15,75 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones tests_editor_support
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Every unit's script games run the same way, each on its own folder under tests/games (audio on OpenAL's wave
 # backend, the light-probe unit's views after their owners are dropped among them, and the sweep, which calls every
 # registered member with foreign receivers and bad values).
+# One name per line, so that branches adding a unit's games do not touch the same line.
+script_games=(
+  CoreUnitGame
+  CoreUnitEngine
+  HandMembersGame
+  CanvasGame
+  CanvasLifetime
+  AudioGame
+  AudioGameRestart
+  AudioGameWindow
+  KitTest
+  KitRows
+  ScriptIntegers
+  DataHolder
+  QZObjectTest
+  SmallBlockPool
+  GiGame
+  GiUnit
+  XhrGame
+  DownloaderGame
+  NetworkUnit
+  SceneGame
+  SceneUnitEngine
+  ShapeConversions
+  HotUpdateGame
+  HotUpdateResumeGame
+  HotUpdateUnit
+  GfxGame
+  GfxEmptyGame
+  SweepGame
+  AssetsGame
+  AssetsUnit
+  MaterialConversions
+  EffectsGame
+  EffectsUnit
+  DefineConversions
+  FrameGame
+  MeshesGame
+  MeshesInScript
+  MaterialsGame
+  GfxTriangleGame
+  GfxTriangleWindow
+  MaterialInstanceUnit
+  MaterialInstancesGame
+  PipelineStatesGame
+  LodGame
+  ProbesGame
+  ModelsGame
+  OctreeGame
+  ShadowsSkyboxGame
+  TwoDGame
+  EditorSupportUnit
+  PipelineUnit
+  PipelineUnitGame
+  PipelineSortOrders
+  ForwardSceneGame
+  LitSceneGame
+  RenderUnit
+  DeferredSceneGame
+)
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|KitRows|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions|HotUpdateGame|HotUpdateResumeGame|HotUpdateUnit|GfxGame|GfxEmptyGame|SweepGame|AssetsGame|AssetsUnit|MaterialConversions|EffectsGame|EffectsUnit|DefineConversions|FrameGame|MeshesGame|MeshesInScript|MaterialsGame|GfxTriangleGame|GfxTriangleWindow|MaterialInstanceUnit|MaterialInstancesGame|PipelineStatesGame|LodGame|ProbesGame|ModelsGame|OctreeGame|ShadowsSkyboxGame|TwoDGame|PipelineUnit|PipelineUnitGame|PipelineSortOrders|ForwardSceneGame|LitSceneGame)\.'
+  -R "^($(IFS='|'; echo "${script_games[*]}"))\\."
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.
@@ -51,6 +111,9 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
 # The skeletal runtime with leaks counted: no script engine, and its readers meet damaged atlases, JSON and binaries.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
   ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L spine
+# The middleware and the Spine players: buffers replaced under their readers, players and data that go while
+# others still point at them. Their buffers are script typed arrays, so V8 runs and leaks are not counted.
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L editor-support
 # The DragonBones runtime, with leaks counted: it stands alone, and its readers take damaged data.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
   ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L dragonbones

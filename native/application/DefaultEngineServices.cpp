@@ -5,6 +5,8 @@
 #include "application/EnginePacing.h"
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "audio/AudioEngine.h"
 #include "base/Scheduler.h"
 #include "bindings/jswrapper/SeApi.h"
@@ -19,6 +21,7 @@
 #include "platform/linux/FileUtils-linux.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace qz {
 
@@ -82,16 +85,14 @@ public:
     void deleteAnimationCaches() override {
         delete dragonBones::ArmatureCacheMgr::instance;
         dragonBones::ArmatureCacheMgr::instance = nullptr;
-        delete SkeletonCacheMgr::instance;
-        SkeletonCacheMgr::instance = nullptr;
-        delete middleware::MiddlewareManager::instance;
-        middleware::MiddlewareManager::instance = nullptr;
+        SkeletonCacheMgr::destroyInstance();
+        middleware::MiddlewareManager::destroyInstance();
     }
     void deferredDestroyAgain() override { QZObject::deferredDestroy(); }
     void deleteBuiltinResMgr() override { builtinResMgr.reset(); }
     void deleteProgramLib() override { programLib.reset(); }
     void destroyRenderingModule() override {
-        if (render::getRenderingModule()) render::Factory::destroy();
+        if (render::RenderingModule *module = render::getRenderingModule()) render::Factory::destroy(module);
     }
     void destroyDevice() override {
         if (device) {

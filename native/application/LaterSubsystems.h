@@ -1,29 +1,13 @@
 #pragma once
 
 // Minimal stand-ins for the services of subsystems that are not built yet (the
-// render pipelines, the animation adapters). Each does the least the engine relies on under its real name;
+// render pipelines, the DragonBones adapters). Each does the least the engine relies on under its real name;
 // the subsystem's own implementation replaces the matching block here when it lands.
 
 #include "assets/BuiltinResMgr.h"
 #include "core/QZObject.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/RenderPipeline.h"
-
-namespace qz {
-
-class SkeletonCacheMgr {
-public:
-    static inline SkeletonCacheMgr *instance = nullptr;
-};
-
-namespace middleware {
-class MiddlewareManager {
-public:
-    static inline MiddlewareManager *instance = nullptr;
-};
-} // namespace middleware
-
-} // namespace qz
 
 namespace dragonBones {
 class ArmatureCacheMgr {

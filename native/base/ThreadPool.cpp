@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "base/MonotonicClock.h"
 
@@ -118,7 +119,7 @@ void ThreadPool::workerLoop(int32_t index, const Flag &quit) {
     }
 }
 
-void ThreadPool::pushTask(const Task &task, int32_t type) {
+void ThreadPool::pushTask(Task task, int32_t type) {
     if (!_fixedSize && !_stopping.load()) {
         const int32_t idle = getIdleThreadNum();
         if (idle > _minThreadCount && queueEmpty()) {
@@ -133,7 +134,7 @@ void ThreadPool::pushTask(const Task &task, int32_t type) {
     }
     {
         std::lock_guard<std::mutex> lock(_tasksMutex);
-        _tasks.push_back(QueuedTask{type, std::make_unique<Task>(task)});
+        _tasks.push_back(QueuedTask{type, std::make_unique<Task>(std::move(task))});
     }
     std::lock_guard<std::mutex> wake(_wakeMutex);
     _wakeCondition.notify_one();

@@ -28,8 +28,9 @@ public:
     ThreadPool(const ThreadPool &) = delete;
     ThreadPool &operator=(const ThreadPool &) = delete;
 
-    // Any thread. The type is stored with the task and not acted on.
-    void pushTask(const Task &task, int32_t type = 0);
+    // Any thread. The type is stored with the task and not acted on. The task is moved into the queue, so what it
+    // holds is released by the worker that runs it, never left behind in the caller.
+    void pushTask(Task task, int32_t type = 0);
     // Runs every queued task, then ends and joins the workers; a second call does nothing. Tasks pushed later are
     // accepted but never run.
     void stop();

@@ -9,7 +9,7 @@
 #include "base/Log.h"
 #include "base/RenderPhase.h"
 #include "core/platform/Debug.h"
-#include "renderer/core/NativeProgramLibrary.h"
+#include "renderer/core/ProgramLibrary.h"
 #include "renderer/core/PassUtils.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
@@ -89,9 +89,9 @@ uint32_t Pass::getPassHash(Pass *pass) {
     h = hashStep(h, depthStencilStateHash(pass->_depthStencilState));
     h = hashStep(h, rasterizerStateHash(pass->_rasterizerState));
     std::string key;
-    if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+    if (render::ProgramLibrary *custom = render::getProgramLibrary()) {
         h = hashStep(h, pass->_phaseID);
-        key = custom->lookupKey(pass->_phaseID, pass->_programName, pass->_defines);
+        key = custom->getKey(pass->_phaseID, pass->_programName, pass->_defines);
     } else if (ProgramLib *classic = ProgramLib::getInstance()) {
         key = classic->getKey(pass->_programName, pass->_defines);
     }
@@ -124,7 +124,7 @@ void Pass::initialize(const IPassInfoFull &info) {
 bool Pass::initPassData(const IPassInfoFull &info) {
     _priority = 128;
     _stage = 100;
-    render::NativeProgramLibrary *custom = render::getProgramLibrary();
+    render::ProgramLibrary *custom = render::getProgramLibrary();
     if (custom != nullptr) {
         if (info.phaseID != kUnresolvedLayoutId) {
             _passID = info.passID;
@@ -169,7 +169,7 @@ bool Pass::initPassData(const IPassInfoFull &info) {
     // pass stays without blocks, descriptor set and shader rather than half built.
     try {
         if (custom != nullptr) {
-            _shaderInfo = custom->lookupProgramInfo(_phaseID, _programName);
+            _shaderInfo = custom->getProgramInfo(_phaseID, _programName);
         } else {
             _shaderInfo = ProgramLib::getInstance() ? ProgramLib::getInstance()->getTemplate(_programName) : nullptr;
         }
@@ -184,20 +184,20 @@ bool Pass::initPassData(const IPassInfoFull &info) {
         if (info.stateOverrides) fillPipelineInfo(this, IPassInfoFull(*info.stateOverrides));
 
         gfx::DescriptorSetLayout *layout =
-            custom != nullptr ? custom->lookupPassSetLayout(_device, _phaseID, _programName)
+            custom != nullptr ? custom->getDescriptorSetLayout(_device, _phaseID, _programName)
                               : ProgramLib::getInstance()->getDescriptorSetLayout(_device, _programName, false);
         _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{layout});
 
         std::vector<BlockSpec> blocks;
         const HandleMap *handles = nullptr;
         if (custom != nullptr) {
-            const gfx::ShaderInfo &shader = custom->lookupShaderInfo(_phaseID, _programName);
-            const std::vector<uint32_t> &sizes = custom->lookupBlockSizes(_phaseID, _programName);
+            const gfx::ShaderInfo &shader = custom->getShaderInfo(_phaseID, _programName);
+            const std::vector<uint32_t> &sizes = custom->getBlockSizes(_phaseID, _programName);
             for (size_t i = 0; i < shader.blocks.size(); ++i) {
                 if (shader.blocks[i].set != kMaterialSet) continue;
                 blocks.push_back({shader.blocks[i].binding, i < sizes.size() ? sizes[i] : 0U});
             }
-            handles = &custom->lookupHandleMap(_phaseID, _programName);
+            handles = &custom->getHandleMap(_phaseID, _programName);
         } else {
             ITemplateInfo *tmpl = ProgramLib::getInstance()->getTemplateInfo(_programName);
             for (size_t i = 0; i < _shaderInfo->blocks.size(); ++i) {
@@ -344,9 +344,9 @@ void Pass::initFromTarget(Pass *target, const gfx::DepthStencilState &depthStenc
     }
     _shaderInfo = target->_shaderInfo;
     _shader = target->_shader;
-    if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+    if (render::ProgramLibrary *custom = render::getProgramLibrary()) {
         try {
-            _pipelineLayout = custom->lookupPipelineLayout(_device, _phaseID, _programName);
+            _pipelineLayout = custom->getPipelineLayout(_device, _phaseID, _programName);
         } catch (const std::exception &e) {
             QZ_LOGE("pass of program '%s' has no pipeline layout: %s", _programName.c_str(), e.what());
         }
@@ -591,13 +591,13 @@ void Pass::updateBatchingScheme() {
 bool Pass::tryCompile() {
     if (_root == nullptr || _root->getPipeline() == nullptr) return false;
     updateBatchingScheme();
-    if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+    if (render::ProgramLibrary *custom = render::getProgramLibrary()) {
         try {
-            render::NativeProgramProxy *proxy =
-                custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
+            render::ProgramProxy *proxy =
+                custom->getProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
             if (proxy != nullptr) {
                 _shader = proxy->getShader();
-                _pipelineLayout = custom->lookupPipelineLayout(_device, _phaseID, _programName);
+                _pipelineLayout = custom->getPipelineLayout(_device, _phaseID, _programName);
                 _updatePassHash();
                 return true;
             }
@@ -631,11 +631,11 @@ gfx::Shader *Pass::getShaderVariant(const std::vector<IMacroPatch> &patches) {
         }
     }
     gfx::Shader *shader = nullptr;
-    if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+    if (render::ProgramLibrary *custom = render::getProgramLibrary()) {
         // The patch names must leave the defines whatever the library does.
         try {
-            render::NativeProgramProxy *proxy =
-                custom->lookupProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
+            render::ProgramProxy *proxy =
+                custom->getProgramVariant(_device, _phaseID, _programName, _defines, nullptr);
             shader = proxy != nullptr ? proxy->getShader() : nullptr;
         } catch (const std::exception &e) {
             QZ_LOGE("pass of program '%s' has no variant: %s", _programName.c_str(), e.what());
@@ -648,9 +648,9 @@ gfx::Shader *Pass::getShaderVariant(const std::vector<IMacroPatch> &patches) {
 }
 
 gfx::DescriptorSetLayout *Pass::getLocalSetLayout() const {
-    if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+    if (render::ProgramLibrary *custom = render::getProgramLibrary()) {
         try {
-            return custom->lookupLocalSetLayout(_device, _phaseID, _programName);
+            return custom->getLocalDescriptorSetLayout(_device, _phaseID, _programName);
         } catch (const std::exception &e) {
             QZ_LOGE("pass of program '%s' has no local layout: %s", _programName.c_str(), e.what());
             return nullptr;

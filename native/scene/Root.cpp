@@ -22,8 +22,6 @@ namespace qz {
 namespace {
 
 void deleteRuntime(render::PipelineRuntime *runtime) { delete runtime; }
-// The custom pipeline belongs to its factory, which hands out the same object for the life of the process.
-void keepRuntime(render::PipelineRuntime * /*runtime*/) {}
 
 bool byPriority(const scene::Camera *a, const scene::Camera *b) { return a->getPriority() < b->getPriority(); }
 
@@ -98,18 +96,20 @@ void Root::resize(uint32_t width, uint32_t height, uint32_t windowId) {
     }
 }
 
-void Root::installRuntime(render::PipelineRuntime *runtime, bool owned) {
+void Root::installRuntime(render::PipelineRuntime *runtime, bool custom) {
     releaseRuntime();
-    _pipelineRuntime = {runtime, owned ? &deleteRuntime : &keepRuntime};
-    _ownsRuntime = owned;
+    _pipelineRuntime = {runtime, &deleteRuntime};
+    _runtimeIsCustom = custom;
 }
 
 void Root::releaseRuntime() {
     _pipelineRuntime.reset();
-    _ownsRuntime = false;
+    _runtimeIsCustom = false;
 }
 
-render::PipelineRuntime *Root::getCustomPipeline() const { return _ownsRuntime ? nullptr : _pipelineRuntime.get(); }
+render::PipelineRuntime *Root::getCustomPipeline() const {
+    return _runtimeIsCustom ? _pipelineRuntime.get() : nullptr;
+}
 
 void Root::onGlobalPipelineStateChanged() {
     // Every model rebuilds its shader variants over the new macros: the scenes' and the sky box's (which is in no

@@ -119,11 +119,11 @@ private:
         Listener listener;
     };
 
-    // The runtime the frame drives from now on, after the old one is released; `owned` for a bridge the root
-    // frees, not for the custom pipeline.
-    void installRuntime(render::PipelineRuntime *runtime, bool owned);
-    // Frees the runtime when it is the root's own bridge (which unhooks it from its classic pipeline and lets go
-    // of the pipeline).
+    // The runtime the frame drives from now on, after the old one is released; `custom` for the custom pipeline
+    // (which the factory made for this root), not for a bridge over a classic pipeline.
+    void installRuntime(render::PipelineRuntime *runtime, bool custom);
+    // Frees the runtime: a bridge unhooks itself from its classic pipeline and lets go of the pipeline, the custom
+    // pipeline makes its factory forget it.
     void releaseRuntime();
     void frameMoveBegin();
     void frameMoveProcess(int32_t totalFrames);
@@ -139,11 +139,11 @@ private:
     IntrusivePtr<scene::RenderWindow> _curWindow;
     IntrusivePtr<scene::RenderWindow> _tempWindow;
     std::vector<IntrusivePtr<scene::RenderWindow>> _windows;
-    // The runtime the frame drives. The root owns it only when it is its own bridge over a classic pipeline (the
-    // bridge holds the pipeline); the custom pipeline is a process-wide object whose factory keeps it.
+    // The runtime the frame drives, owned by the root: its own bridge over a classic pipeline (the bridge holds the
+    // pipeline), or the custom pipeline the factory made for it.
     std::unique_ptr<render::PipelineRuntime, void (*)(render::PipelineRuntime *)> _pipelineRuntime{nullptr,
                                                                                                      nullptr};
-    bool _ownsRuntime{false};
+    bool _runtimeIsCustom{false};
     std::vector<IntrusivePtr<scene::RenderScene>> _scenes;
     std::unique_ptr<pipeline::DebugView> _debugView;
     float _cumulativeTime{0.0F};

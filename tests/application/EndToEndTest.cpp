@@ -45,7 +45,7 @@ protected:
         if (!available) GTEST_SKIP() << "Xvfb, xdotool or xwininfo missing";
         char pattern[] = "/tmp/qz-runtime-XXXXXX";
         root = mkdtemp(pattern);
-        fs::copy_file(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", root / "halvorune");
+        qztest::placeExecutable(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", root / "halvorune");
         fs::copy(fs::path(QZ_SOURCE_DIR) / "game" / "jsb-adapter", root / "jsb-adapter", fs::copy_options::recursive);
         fs::create_directories(root / "home");
     }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "assets/EffectAsset.h"
-#include "renderer/core/NativeProgramLibrary.h"
+#include "renderer/core/ProgramLibrary.h"
 #include "renderer/core/ProgramLib.h"
 
 namespace qz::test {
@@ -32,14 +32,14 @@ public:
 };
 
 // The custom pipeline's program library, installed for the life of the object.
-class RecordingCustomProgramLibrary final : public render::NativeProgramLibrary {
+class RecordingCustomProgramLibrary final : public render::ProgramLibrary {
 public:
     RecordingCustomProgramLibrary() { render::setProgramLibrary(this); }
     ~RecordingCustomProgramLibrary() override { render::setProgramLibrary(nullptr); }
     RecordingCustomProgramLibrary(const RecordingCustomProgramLibrary &) = delete;
     RecordingCustomProgramLibrary &operator=(const RecordingCustomProgramLibrary &) = delete;
 
-    void addEffect(const EffectAsset *effect) override {
+    void registerEffect(const EffectAsset *effect) override {
         added.push_back(effect);
         techniquesSeen.push_back(effect->getTechniques());
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/BuiltinResMgr.h"
-#include "renderer/core/NativeProgramLibrary.h"
+#include "renderer/core/ProgramLibrary.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/DescriptorSetLayout.h"
@@ -47,9 +47,10 @@ public:
     }
 };
 
-class Proxy final : public render::NativeProgramProxy {
+class Proxy final : public render::ProgramProxy {
 public:
     explicit Proxy(gfx::Shader *shader) : _shader(shader) {}
+    const std::string &getName() const override { return _shader->getName(); }
     gfx::Shader *getShader() const override { return _shader.get(); }
 
 private:
@@ -58,7 +59,7 @@ private:
 
 // One program, "custom": a material block of two vectors at binding 0 (set 1), a global block the pass must skip,
 // and a cube sampler listed under the per-pass descriptors.
-class OneProgramLibrary final : public render::NativeProgramLibrary {
+class OneProgramLibrary final : public render::ProgramLibrary {
 public:
     explicit OneProgramLibrary(gfx::Device *device) {
         program.name = "custom";
@@ -83,41 +84,41 @@ public:
         proxy = new Proxy(device->createShader(info));
         pipelineLayout = device->createPipelineLayout(gfx::PipelineLayoutInfo{});
     }
-    void addEffect(const EffectAsset * /*effect*/) override {}
+    void registerEffect(const EffectAsset * /*effect*/) override {}
 
-    std::string lookupKey(uint32_t phaseID, const std::string &name, const MacroRecord &defines) const override {
+    std::string getKey(uint32_t phaseID, const std::string &name, const MacroRecord &defines) const override {
         return name == "custom" ? "K" + std::to_string(phaseID) + std::to_string(defines.size()) : std::string();
     }
-    IntrusivePtr<gfx::PipelineLayout> lookupPipelineLayout(gfx::Device *, uint32_t, const std::string &name) override {
+    IntrusivePtr<gfx::PipelineLayout> getPipelineLayout(gfx::Device *, uint32_t, const std::string &name) override {
         check(name);
         return pipelineLayout;
     }
-    gfx::DescriptorSetLayout *lookupPassSetLayout(gfx::Device *, uint32_t, const std::string &name) override {
+    gfx::DescriptorSetLayout *getDescriptorSetLayout(gfx::Device *, uint32_t, const std::string &name) override {
         check(name);
         return layout.get();
     }
-    gfx::DescriptorSetLayout *lookupLocalSetLayout(gfx::Device *, uint32_t, const std::string &name) override {
+    gfx::DescriptorSetLayout *getLocalDescriptorSetLayout(gfx::Device *, uint32_t, const std::string &name) override {
         check(name);
         return layout.get();
     }
-    IProgramInfo *lookupProgramInfo(uint32_t, const std::string &name) override {
+    IProgramInfo *getProgramInfo(uint32_t, const std::string &name) override {
         check(name);
         return &program;
     }
-    const gfx::ShaderInfo &lookupShaderInfo(uint32_t, const std::string &name) const override {
+    const gfx::ShaderInfo &getShaderInfo(uint32_t, const std::string &name) const override {
         check(name);
         return shaderInfo;
     }
-    const std::vector<uint32_t> &lookupBlockSizes(uint32_t, const std::string &name) const override {
+    const std::vector<uint32_t> &getBlockSizes(uint32_t, const std::string &name) const override {
         check(name);
         return blockSizes;
     }
-    const HandleMap &lookupHandleMap(uint32_t, const std::string &name) const override {
+    const HandleMap &getHandleMap(uint32_t, const std::string &name) const override {
         check(name);
         return handles;
     }
-    render::NativeProgramProxy *lookupProgramVariant(gfx::Device *, uint32_t, const std::string &name,
-                                                     const MacroRecord &, std::string *) override {
+    render::ProgramProxy *getProgramVariant(gfx::Device *, uint32_t, const std::string &name,
+                                                     MacroRecord &, const std::string *) override {
         ++variantLookups;
         return name == "custom" ? proxy.get() : nullptr;
     }

@@ -14,7 +14,7 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "assets/TextureBase.h"
-#include "renderer/core/NativeProgramLibrary.h"
+#include "renderer/core/ProgramLibrary.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
@@ -335,8 +335,8 @@ TEST_F(PassTest, UnknownProgramLeavesThePassUnbuiltWithAnError) {
     EXPECT_NE(updateLog.find("error 12006"), std::string::npos) << updateLog;
 
     // The custom library throws for a program it does not know; the pass catches it the same way.
-    struct EmptyCustomLibrary final : render::NativeProgramLibrary {
-        void addEffect(const EffectAsset * /*effect*/) override {}
+    struct EmptyCustomLibrary final : render::ProgramLibrary {
+        void registerEffect(const EffectAsset * /*effect*/) override {}
     } custom;
     struct OneModule final : render::RenderingModule {
         uint32_t getPassID(const std::string &) const override { return 0; }

@@ -25,6 +25,12 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/RenderStage.h"
+#include "renderer/pipeline/deferred/BloomStage.h"
+#include "renderer/pipeline/deferred/DeferredPipeline.h"
+#include "renderer/pipeline/deferred/GbufferStage.h"
+#include "renderer/pipeline/deferred/LightingStage.h"
+#include "renderer/pipeline/deferred/MainFlow.h"
+#include "renderer/pipeline/deferred/PostProcessStage.h"
 #include "renderer/pipeline/forward/ForwardFlow.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "renderer/pipeline/forward/ForwardStage.h"
@@ -372,8 +378,7 @@ void setValidPunctualLights(PipelineSceneData *data, std::vector<const qz::scene
 }
 
 // ---- the class table --------------------------------------------------------------------------------------------
-// Rows follow the namespace's registration order. The deferred pipeline with its flow, stages and queue
-// element take their places in this order when it lands.
+// Rows follow the namespace's registration order.
 
 constexpr Row kSkinningJointCapacityNew = JSB_NEW_ANY(SkinningJointCapacity);
 
@@ -578,6 +583,48 @@ constexpr Row kForwardFlowNew = JSB_NEW_ANY(ForwardFlow);
 constexpr Row kForwardFlowRows[] = {JSB_STATIC(getInitializeInfo, &forwardFlowInfo)};
 constexpr Row kForwardStageNew = JSB_NEW_ANY(ForwardStage);
 constexpr Row kForwardStageRows[] = {JSB_STATIC(getInitializeInfo, &forwardStageInfo)};
+constexpr Row kDeferredPipelineNew = JSB_NEW_ANY(DeferredPipeline);
+constexpr Row kDeferredPipelineRows[] = {
+    JSB_METHOD(destroy, &RenderPipeline::destroy),
+    JSB_METHOD(getLightsUBO, &DeferredPipeline::getLightsUBO),
+    JSB_METHOD(getValidLights, &DeferredPipeline::getValidLights),
+    JSB_METHOD(getLightBuffers, &DeferredPipeline::getLightBuffers),
+    JSB_METHOD(getLightIndexOffsets, &DeferredPipeline::getLightIndexOffsets),
+    JSB_METHOD(getLightIndices, &DeferredPipeline::getLightIndices),
+};
+RenderFlowInfo *mainFlowInfo() { return &MainFlow::getInitializeInfo(); }
+RenderStageInfo *gbufferStageInfo() { return &GbufferStage::getInitializeInfo(); }
+RenderStageInfo *lightingStageInfo() { return &LightingStage::getInitializeInfo(); }
+RenderStageInfo *bloomStageInfo() { return &BloomStage::getInitializeInfo(); }
+RenderStageInfo *postProcessStageInfo() { return &PostProcessStage::getInitializeInfo(); }
+constexpr Row kMainFlowNew = JSB_NEW_ANY(MainFlow);
+constexpr Row kMainFlowRows[] = {JSB_STATIC(getInitializeInfo, &mainFlowInfo)};
+constexpr Row kGbufferStageNew = JSB_NEW_ANY(GbufferStage);
+constexpr Row kGbufferStageRows[] = {JSB_STATIC(getInitializeInfo, &gbufferStageInfo)};
+constexpr Row kLightingStageNew = JSB_NEW_ANY(LightingStage);
+constexpr Row kLightingStageRows[] = {JSB_STATIC(getInitializeInfo, &lightingStageInfo)};
+constexpr Row kPostProcessStageNew = JSB_NEW_ANY(PostProcessStage);
+constexpr Row kPostProcessStageRows[] = {JSB_STATIC(getInitializeInfo, &postProcessStageInfo)};
+constexpr Row kBloomStageNew = JSB_NEW_ANY(BloomStage);
+constexpr Row kBloomStageRows[] = {
+    JSB_PROPERTY(threshold, &BloomStage::getThreshold, &BloomStage::setThreshold),
+    JSB_PROPERTY(intensity, &BloomStage::getIntensity, &BloomStage::setIntensity),
+    JSB_PROPERTY(iterations, &BloomStage::getIterations, &BloomStage::setIterations),
+    JSB_METHOD(getPrefilterUBO, &BloomStage::getPrefilterUBO),
+    JSB_METHOD(getDownsampleUBO, &BloomStage::getDownsampleUBO),
+    JSB_METHOD(getUpsampleUBO, &BloomStage::getUpsampleUBO),
+    JSB_METHOD(getCombineUBO, &BloomStage::getCombineUBO),
+    JSB_METHOD(getSampler, &BloomStage::getSampler),
+    JSB_STATIC(getInitializeInfo, &bloomStageInfo),
+};
+constexpr Row kRenderElemNew = JSB_NEW_ANY(RenderElem);
+constexpr Row kRenderElemRows[] = {
+    JSB_ACCESSOR(renderObject, &RenderElem::renderObject),
+    JSB_ACCESSOR(set, &RenderElem::set),
+    JSB_ACCESSOR(modelIndex, &RenderElem::modelIndex),
+    JSB_ACCESSOR(passIndex, &RenderElem::passIndex),
+};
+
 constexpr Row kShadowFlowNew = JSB_NEW_ANY(ShadowFlow);
 constexpr Row kShadowFlowRows[] = {JSB_STATIC(getInitializeInfo, &shadowFlowInfo)};
 
@@ -844,7 +891,13 @@ constexpr ClassDef kClasses[] = {
     classOf<GlobalDSManager>("GlobalDSManager", "GlobalDSManager", &kGlobalDSNew, kGlobalDSRows),
     classOf<InstancedItem>("InstancedItem", "InstancedItem", &kItemNew, kItemRows),
     classOf<InstancedBuffer>("InstancedBuffer", "InstancedBuffer", &kInstancedNew, kInstancedRows),
-    // The deferred pipeline's classes take their places here when that pipeline is built.
+    childOf<DeferredPipeline>("DeferredPipeline", &kDeferredPipelineNew, kDeferredPipelineRows, &pipelinePrototype),
+    childOf<MainFlow>("MainFlow", &kMainFlowNew, kMainFlowRows, &flowPrototype),
+    childOf<GbufferStage>("GbufferStage", &kGbufferStageNew, kGbufferStageRows, &stagePrototype),
+    classOf<RenderElem>("RenderElem", "RenderElem", &kRenderElemNew, kRenderElemRows),
+    childOf<LightingStage>("LightingStage", &kLightingStageNew, kLightingStageRows, &stagePrototype),
+    childOf<BloomStage>("BloomStage", &kBloomStageNew, kBloomStageRows, &stagePrototype),
+    childOf<PostProcessStage>("PostProcessStage", &kPostProcessStageNew, kPostProcessStageRows, &stagePrototype),
     classOf<SceneData>("PipelineSceneData", "PipelineSceneData", &kSceneDataNew, kSceneDataRows),
     childOf<ReflectionProbeFlow>("ReflectionProbeFlow", &kProbeFlowNew, kProbeFlowRows, &flowPrototype),
     childOf<ReflectionProbeStage>("ReflectionProbeStage", &kProbeStageNew, kProbeStageRows, &stagePrototype),

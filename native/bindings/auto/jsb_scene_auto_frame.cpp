@@ -1,6 +1,7 @@
 // The scene unit's frame: scenes, the root, lights, level-of-detail groups and the scene settings.
 
 #include "bindings/auto/jsb_scene_unit.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace jsb::kit {
 namespace {
@@ -12,6 +13,10 @@ void activateScene(qz::Scene *scene) { scene->_activate(true); }
 
 // Root adapters and members.
 bool installCustomPipeline(Root *root) { return root->setRenderPipeline(nullptr); }
+// The active pipeline when it is the custom one, else null.
+qz::render::Pipeline *customPipelineOf(Root *root) {
+    return dynamic_cast<qz::render::Pipeline *>(root->getCustomPipeline());
+}
 
 // An object gives the render window of that system window; any other value is read as a system-window id.
 bool rootWindowFromSystemWindow(se::CallState &s, const Row &r) {
@@ -229,7 +234,7 @@ constexpr Row kSceneGlobalsRows[] = {
     JSB_METHOD(setPostSettingsInfo, &SceneGlobals::setPostSettingsInfo),
 };
 
-// The pipeline, the custom pipeline, the debug view and the 2D batcher join when their classes exist.
+// The debug view joins when its class exists.
 constexpr Row kRootNew = JSB_NEW_EXACT(Root, qz::gfx::Device *);
 constexpr Row kSetRenderPipelineForms[] = {
     JSB_FORM_ON(0, &installCustomPipeline),
@@ -250,6 +255,8 @@ constexpr Row kRootRows[] = {
     JSB_PROPERTY(fixedFPS, &Root::getFixedFPS, &Root::setFixedFPS),
     JSB_GETTER(useDeferredPipeline, &Root::isUsingDeferredPipeline),
     JSB_GETTER(usesCustomPipeline, &Root::getUsesCustomPipeline),
+    JSB_GETTER(pipeline, &Root::getPipeline),
+    JSB_GETTER_ON(customPipeline, &customPipelineOf),
     JSB_GETTER(cameraList, &Root::getCameraList),
     JSB_GETTER(debugView, &Root::getDebugView),
     JSB_METHOD(_initialize, &Root::initialize),

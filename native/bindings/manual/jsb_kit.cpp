@@ -173,6 +173,10 @@ bool countMismatch(const se::CallState &s, const Row &row, size_t expected) {
 
 void reportInvokeFailure(const Row &row, Half half) { se::reportInvokeFailure(boundName(row, half)); }
 
+void reportRaised(const Row &row, const char *what) {
+    se::reportAtSource(unitPathOf(row), row.line, boundName(row), what);
+}
+
 // ---- classes -------------------------------------------------------------------------------------------------
 
 se::Object *findWrapper(void *native, se::ScriptClass *cls) {

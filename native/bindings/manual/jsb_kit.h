@@ -79,6 +79,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -1687,6 +1688,27 @@ constexpr Row hotAccessor(const char *name, int line) {
     row.setCallback = &fieldSetCallback<decltype(Member), Default, Member>;
     return row;
 }
+// A method whose native call may raise (a record look-up, a variant read as another kind): the error is written
+// under the member's bound name ("jsb: ERROR: File %s: Line: %d, Function: %s\n", then the error's text) and the
+// call fails, instead of unwinding through the script engine.
+[[gnu::cold]] void reportRaised(const Row &row, const char *what);
+template <typename F, typename ResultTag = Default, typename Tags = Args<>>
+bool guardedMethodBody(se::CallState &s, const Row &r) {
+    try {
+        return methodBody<F, ResultTag, Tags>(s, r);
+    } catch (const std::exception &e) {
+        reportRaised(r, e.what());
+        return false;
+    }
+}
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row guardedMethod(const char *name, int line, T target) {
+    Row row = method<ResultTag, Tags>(name, line, target);
+    row.body = &guardedMethodBody<TargetType<T>, ResultTag, Tags>;
+    row.callback = nullptr;
+    return row;
+}
+
 // A hand-written body; `argc` is the count a dispatcher chooses it by when it is a form.
 constexpr Row custom(RowKind kind, const char *name, int line, Body body, int argc = -1, int number = 0) {
     return Row{.kind = kind,
@@ -1963,6 +1985,8 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 #define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, ::jsb::kit::fixed<fn>)
 #define JSB_METHOD_ON_AS(name, ResultTag, fn) \
     ::jsb::kit::methodOn<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<fn>)
+// A method whose native call may raise: the error is reported and the call fails (guardedMethod).
+#define JSB_METHOD_GUARDED(name, ...) ::jsb::kit::guardedMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_STATIC_AS(name, ResultTag, ...) \
     ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)

@@ -27,11 +27,11 @@ class Object;
     X(register_all_scene, "jsb", false)                              \
     X(register_all_gi, "jsb", false)                                 \
     X(register_all_scene_manual, "jsb", false)                       \
-    X(register_all_render, "render", true)                           \
+    X(register_all_render, "render", false)                           \
     X(register_all_2d, "n2d", false)                                 \
     X(register_all_audio, "jsb", false)                              \
     X(register_all_audio_manual, "jsb", false)                       \
-    X(register_all_editor_support, "middleware", true)               \
+    X(register_all_editor_support, "middleware", false)              \
     X(register_all_spine, "spine", true)                             \
     X(register_all_spine_manual, "spine", true)                      \
     X(register_all_dragonbones, "dragonBones", true)                 \

@@ -87,11 +87,4 @@ inline RenderingModule *renderingModule = nullptr;
 inline RenderingModule *getRenderingModule() { return detail::renderingModule; }
 inline void setRenderingModule(RenderingModule *module) { detail::renderingModule = module; }
 
-class Factory {
-public:
-    // The process's single custom pipeline, created on the first call. None until the custom pipeline lands.
-    static PipelineRuntime *createPipeline() { return nullptr; }
-    static void destroy() {}
-};
-
 } // namespace qz::render

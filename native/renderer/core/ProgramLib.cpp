@@ -7,7 +7,7 @@
 #include "base/Log.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
-#include "renderer/core/NativeProgramLibrary.h"
+#include "renderer/core/ProgramLibrary.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Formats.h"
@@ -89,9 +89,9 @@ void addMaterialResources(const IProgramInfo &program, ITemplateInfo &tmpl) {
 class EffectPrograms final : public EffectProgramSink {
 public:
     void addEffect(EffectAsset *effect) override {
-        if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+        if (render::ProgramLibrary *custom = render::getProgramLibrary()) {
             effect->resolvePassProperties();
-            custom->addEffect(effect);
+            custom->registerEffect(effect);
         } else if (ProgramLib *classic = ProgramLib::getInstance()) {
             classic->registerEffect(effect);
         } else {
@@ -121,7 +121,7 @@ EffectPrograms effectPrograms;
 
 namespace render {
 
-void setProgramLibrary(NativeProgramLibrary *library) {
+void setProgramLibrary(ProgramLibrary *library) {
     detail::programLibrary = library;
     EffectAsset::setProgramSink(&effectPrograms);
 }

@@ -10,6 +10,8 @@
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
+#include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "scene/Root.h"
 
 namespace qz {
@@ -93,7 +95,7 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
         // The new bridge takes its hold on the pipeline before the old runtime (maybe a bridge over this very
         // pipeline) lets go of it.
         auto *bridge = new RenderPipelineBridge(renderPipeline);
-        installRuntime(bridge, true);
+        installRuntime(bridge, false);
         renderPipeline->setPipelineRuntime(bridge);
         if (!_useDeferredPipeline || !_device || !_device->hasFeature(gfx::Feature::COMPUTE_SHADER)) {
             renderPipeline->setClusterEnabled(false);
@@ -106,8 +108,10 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
         }
     } else {
         releaseRuntime();
+        // The root owns the custom pipeline it installs: one that fails to activate goes at once (and the factory
+        // forgets it), an installed one when another pipeline replaces it or the root is destroyed.
         render::PipelineRuntime *custom = render::Factory::createPipeline();
-        installRuntime(custom, false);
+        installRuntime(custom, true);
         if (custom == nullptr || !custom->activate(swapchain)) {
             if (custom) custom->destroy();
             releaseRuntime();

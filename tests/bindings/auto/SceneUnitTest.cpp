@@ -97,11 +97,11 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     // and "_setTempFloatArray" and the nested UserData class on the constructor. The root adds its hand-written
     // "_registerListeners", the render scene "root" and the camera its nine fast paths; Pass: 58 rows and the
     // hand-written "blocks" accessor on its prototype.
-    // The deforming models (MorphModel, SkinningModel, BakedSkinningModel) and the root's "pipeline" and
-    // "customPipeline" come with the custom pipeline's objects.
+    // The deforming models (MorphModel, SkinningModel, BakedSkinningModel) come later; the root's "pipeline" and
+    // "customPipeline" are among its rows.
     const Totals scene[] = {
         {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
-        {"Scene", 7, 7, 0},            {"SceneGlobals", 19, 19, 0},   {"Root", 37, 36, 2},
+        {"Scene", 7, 7, 0},            {"SceneGlobals", 19, 19, 0},   {"Root", 39, 38, 2},
         {"IMacroPatch", 3, 2, 1},
         {"Light", 17, 15, 2},          {"LODData", 5, 5, 0},          {"LODGroup", 18, 18, 0},
         {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},

@@ -54,7 +54,7 @@ public:
         _root = mkdtemp(pattern);
         _exeName = "qzgame-" + _root.filename().string().substr(8);
         const fs::path source = QZ_SOURCE_DIR;
-        fs::copy_file(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", _root / _exeName);
+        placeExecutable(fs::path(QZ_BINARY_DIR) / "app" / "halvorune", _root / _exeName);
         fs::copy(source / "game" / "jsb-adapter", _root / "jsb-adapter", fs::copy_options::recursive);
         fs::copy(source / "tests" / "games" / "common", _root, fs::copy_options::recursive);
         fs::copy(source / "tests" / "games" / game, _root, fs::copy_options::recursive);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -23,7 +24,9 @@ protected:
         // A stand-in desktop opener that records how it was called.
         folder->writeFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#:$1\" >> \"$HOME/opened.txt\"\n");
         chmod((folder->root() / "bin" / "xdg-open").c_str(), 0755);
+        const auto launched = std::chrono::steady_clock::now();
         run = new GameRun(folder->run({"--marker"}, {"PATH=" + (folder->root() / "bin").string() + ":/usr/bin:/bin"}));
+        runMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count();
     }
     static void TearDownTestSuite() {
         delete run;
@@ -33,6 +36,7 @@ protected:
     }
     static GameFolder *folder;
     static GameRun *run;
+    static inline double runMilliseconds = 0;
 };
 GameFolder *GlobalsGame::folder = nullptr;
 GameRun *GlobalsGame::run = nullptr;
@@ -42,6 +46,16 @@ TEST_F(GlobalsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     EXPECT_EQ(run->exitCode, 0);
     EXPECT_TRUE(run->finished()) << run->output;
     for (const auto &line : run->failedChecks()) ADD_FAILURE() << line;
+}
+
+// The first reading of performance.now lies between the engine's start and the end of the process this test saw
+// run: neither a wall-clock time nor another unit, whatever the start-up costs on a loaded machine.
+TEST_F(GlobalsGame, PerformanceNowCountsMillisecondsFromTheEnginesStart) {
+    const auto at = run->output.find("PERF START ");
+    ASSERT_NE(at, std::string::npos) << run->output;
+    const double first = std::stod(run->output.substr(at + 11));
+    EXPECT_GE(first, 0.0);
+    EXPECT_LT(first, runMilliseconds) << "the process ran " << runMilliseconds << " ms";
 }
 
 TEST_F(GlobalsGame, DecoderLabelsWarnOnlyForUnsupportedOnes) {

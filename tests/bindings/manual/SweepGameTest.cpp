@@ -74,6 +74,8 @@ TEST_F(SweepGame, TheLastLineGivesTheNumberOfMembersCalled) {
                                "TextDecoder",                // a class on the global object
                                "TextDecoder#decode",
                                "__isObjectValid",            // a global function
+                               "render.Factory.init",        // the custom pipeline's unit
+                               "render.BasicPipeline#beginSetup",
                                "gfx.Device#destroy",         // destroys the device under the rest of the sweep
                                "console.log"}) {
         EXPECT_EQ(swept.count(member), 1U) << member;

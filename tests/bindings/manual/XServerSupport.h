@@ -24,6 +24,15 @@ inline std::string readAll(const std::filesystem::path &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Puts the engine's executable into a test's game folder under its own name. A hard link costs no disk: dozens of
+// game folders live at once when the suite runs in parallel, and a copy of a sanitizer build is several hundred
+// megabytes. The build's later relinks write a new file, so the link keeps the executable the test started with.
+inline void placeExecutable(const std::filesystem::path &from, const std::filesystem::path &to) {
+    std::error_code linkError;
+    std::filesystem::create_hard_link(from, to, linkError);
+    if (linkError) std::filesystem::copy_file(from, to);
+}
+
 inline size_t countOf(const std::string &text, const std::string &needle) {
     size_t count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;

@@ -2,7 +2,9 @@
 require('check.js');
 
 var startNow = performance.now();
-check('performance.now near 0 at start', startNow >= 0 && startNow < 2000, startNow);
+// The test compares this with how long it saw the process run: the clock counts from the engine's start.
+check('performance.now not negative at start', startNow >= 0, startNow);
+console.log('PERF START ' + startNow);
 
 checkEq('__getOS', __getOS(), 'Windows');
 checkEq('__getPlatform', __getPlatform(), 0);

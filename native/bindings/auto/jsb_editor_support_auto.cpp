@@ -1,0 +1,179 @@
+#include "bindings/auto/jsb_editor_support_auto.h"
+
+#include <cstdint>
+
+#include "assets/TextureBase.h"
+#include "base/Log.h"
+#include "bindings/manual/jsb_math_conversions.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/middleware/SharedBufferManager.h"
+#include "editor-support/middleware/SpriteFrame.h"
+#include "editor-support/middleware/Texture2D.h"
+
+namespace jsb::kit {
+
+// A script object native code holds (a typed array the middleware writes into): the very object, or null.
+struct ScriptObjectResult {};
+template <>
+struct Conv<ScriptObjectResult> {
+    static constexpr bool fallible = false;
+    static bool to(se::Object *object, se::Value &out) {
+        if (object) {
+            out.assignObject(object);
+        } else {
+            out.assignNull();
+        }
+        return true;
+    }
+};
+
+namespace {
+
+constexpr const char *kUnit = "bindings/auto/jsb_editor_support_auto.cpp";
+
+using qz::middleware::MiddlewareManager;
+using qz::middleware::SharedBufferManager;
+using qz::middleware::SpriteFrame;
+using qz::middleware::Texture2D;
+
+// ---- texture ------------------------------------------------------------------------------------------------
+
+// An engine texture crosses into script as its address, a number.
+bool realTextureGet(se::CallState &s, const Row &r) {
+    if (s.argc() != 0) return countMismatch(s, r, 0);
+    bool ok = true;
+    auto *self = thisOf<Texture2D>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    if (qz::TextureBase *texture = self->getRealTexture()) {
+        s.rval().assignDouble(static_cast<double>(reinterpret_cast<uintptr_t>(texture)));
+    }
+    return true;
+}
+
+// Back from script: an engine texture's script object, or the address of a texture a middleware texture holds
+// now (any other number names no texture and is refused).
+bool realTextureOf(const se::Value &v, qz::TextureBase *&out) {
+    out = nullptr;
+    if (v.isNumber() || v.isBigInt()) {
+        const auto address = static_cast<uintptr_t>(v.isBigInt() ? static_cast<uint64_t>(v.asInt64()) : wrapToUint64(v.asDouble()));
+        auto *texture = reinterpret_cast<qz::TextureBase *>(address);
+        if (!Texture2D::isHeldTexture(texture)) return false;
+        out = texture;
+        return true;
+    }
+    if (v.isObject()) {
+        bool foreign = false;
+        out = se::nativeOf<qz::TextureBase>(v.asObject(), &foreign);
+        return !foreign && out != nullptr;
+    }
+    return false;
+}
+
+bool realTextureSet(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    auto *self = thisOf<Texture2D>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    qz::TextureBase *texture = nullptr;
+    if (!realTextureOf(s.args()[0], texture)) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to void *\n");
+        reportArguments(r);
+        return false;
+    }
+    self->setRealTexture(texture);
+    return true;
+}
+
+constexpr Row kTextureNew = JSB_NEW_ANY(Texture2D);
+constexpr Row kTextureRows[] = {
+    JSB_METHOD(getPixelsWide, &Texture2D::getPixelsWide),
+    JSB_METHOD(getPixelsHigh, &Texture2D::getPixelsHigh),
+    JSB_METHOD(getRealTextureIndex, &Texture2D::getRealTextureIndex),
+    JSB_METHOD(setPixelsWide, &Texture2D::setPixelsWide),
+    JSB_METHOD(setPixelsHigh, &Texture2D::setPixelsHigh),
+    JSB_METHOD(setRealTextureIndex, &Texture2D::setRealTextureIndex),
+    JSB_METHOD(setTexParamCallback, &Texture2D::setTexParamCallback),
+    JSB_CUSTOM(Method, "setRealTexture", &realTextureSet),
+    JSB_CUSTOM(Method, "getRealTexture", &realTextureGet),
+};
+
+// ---- sprite frame ---------------------------------------------------------------------------------------------
+
+using ShortCreate = SpriteFrame *(*)(Texture2D *, const qz::Rect &);
+using LongCreate = SpriteFrame *(*)(Texture2D *, const qz::Rect &, bool, const qz::Vec2 &, const qz::Size &);
+using ShortInit = bool (SpriteFrame::*)(Texture2D *, const qz::Rect &);
+using LongInit = bool (SpriteFrame::*)(Texture2D *, const qz::Rect &, bool, const qz::Vec2 &, const qz::Size &);
+
+constexpr Row kCreateForms[] = {
+    JSB_FORM(0, static_cast<ShortCreate>(&SpriteFrame::createWithTexture)),
+    JSB_FORM(1, static_cast<LongCreate>(&SpriteFrame::createWithTexture)),
+};
+constexpr Row kInitForms[] = {
+    JSB_FORM(0, static_cast<ShortInit>(&SpriteFrame::initWithTexture)),
+    JSB_FORM(1, static_cast<LongInit>(&SpriteFrame::initWithTexture)),
+};
+
+constexpr Row kFrameNew = JSB_NEW_ANY(SpriteFrame);
+constexpr Row kFrameRows[] = {
+    JSB_OVERLOADS(initWithTexture, kInitForms),
+    JSB_METHOD(getTexture, &SpriteFrame::getTexture),
+    JSB_METHOD(setTexture, &SpriteFrame::setTexture),
+    JSB_STATIC_OVERLOADS(createWithTexture, kCreateForms),
+};
+
+// ---- shared buffers -------------------------------------------------------------------------------------------
+
+// Kinds outside the script engine's list are no kind: the engine refuses them and the buffer has no storage.
+SharedBufferManager *makeSharedBuffer(int32_t arrayType) {
+    const bool known = arrayType >= static_cast<int32_t>(se::Object::TypedArrayType::INT8) &&
+                       arrayType <= static_cast<int32_t>(se::Object::TypedArrayType::FLOAT64);
+    return new SharedBufferManager(known ? static_cast<se::Object::TypedArrayType>(arrayType)
+                                         : se::Object::TypedArrayType::NONE);
+}
+
+constexpr Row kSharedNew = JSB_MAKE_EXACT(&makeSharedBuffer);
+constexpr Row kSharedRows[] = {
+    JSB_METHOD(setResizeCallback, &SharedBufferManager::setResizeCallback),
+    JSB_METHOD_AS(getSharedBuffer, ScriptObjectResult, &SharedBufferManager::getSharedBuffer),
+};
+
+// ---- manager --------------------------------------------------------------------------------------------------
+
+constexpr Row kManagerNew = JSB_NEW_ANY(MiddlewareManager);
+constexpr Row kManagerRows[] = {
+    JSB_METHOD(update, &MiddlewareManager::update),
+    JSB_METHOD(render, &MiddlewareManager::render),
+    JSB_METHOD_AS(getVBTypedArray, ScriptObjectResult, &MiddlewareManager::getVBTypedArray),
+    JSB_METHOD_AS(getIBTypedArray, ScriptObjectResult, &MiddlewareManager::getIBTypedArray),
+    JSB_METHOD(getBufferCount, &MiddlewareManager::getBufferCount),
+    JSB_METHOD_AS(getVBTypedArrayLength, As<uint32_t>, &MiddlewareManager::getVBTypedArrayLength),
+    JSB_METHOD_AS(getIBTypedArrayLength, As<uint32_t>, &MiddlewareManager::getIBTypedArrayLength),
+    JSB_METHOD(getRenderInfoMgr, &MiddlewareManager::getRenderInfoMgr),
+    JSB_METHOD(getAttachInfoMgr, &MiddlewareManager::getAttachInfoMgr),
+    JSB_STATIC(getInstance, &MiddlewareManager::getInstance),
+    JSB_STATIC(destroyInstance, &MiddlewareManager::destroyInstance),
+    JSB_STATIC(generateModuleID, &MiddlewareManager::generateModuleID),
+};
+
+constexpr ClassDef kClasses[] = {
+    classOf<Texture2D>("Texture2D", "Texture2D", &kTextureNew, kTextureRows),
+    classOf<SpriteFrame>("SpriteFrame", "SpriteFrame", &kFrameNew, kFrameRows),
+    classOf<SharedBufferManager>("SharedBufferManager", "SharedBufferManager", &kSharedNew, kSharedRows),
+    classOf<MiddlewareManager>("MiddlewareManager", "MiddlewareManager", &kManagerNew, kManagerRows),
+};
+
+constinit Unit g_unit{kUnit, "middleware", "qz_middleware", kClasses};
+
+} // namespace
+} // namespace jsb::kit
+
+namespace jsb {
+kit::Unit &editorSupportUnit() { return kit::g_unit; }
+} // namespace jsb
+
+bool register_all_editor_support(se::Object *global) {
+    // Native code deleting the global manager (or any manager's shared buffers) takes the scripts' views of
+    // them off their native objects first: such a view owns nothing and would point at freed memory.
+    qz::middleware::MiddlewareManager::setForgetCallback(&jsb::kit::detachViews);
+    return jsb::editorSupportUnit().registerForThisBoot(global);
+}

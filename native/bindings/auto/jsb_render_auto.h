@@ -1,0 +1,14 @@
+#pragma once
+
+#include "bindings/manual/jsb_kit.h"
+
+// Module registration callback of the custom pipeline: its factory, rendering module, pipeline and the builders a
+// script describes each frame with, under the "render" object.
+bool registerRenderBindings(se::Object *global);
+// The name the module list calls it by.
+inline bool register_all_render(se::Object *global) { return registerRenderBindings(global); }
+
+namespace jsb {
+// The render unit's class table and what its registration stored (for tests).
+kit::Unit &renderUnit();
+} // namespace jsb

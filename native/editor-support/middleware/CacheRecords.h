@@ -1,0 +1,86 @@
+#pragma once
+
+// The records of baked animations, shared by the frame caches of both skeletal formats: per animation its frames,
+// per frame the bones' world matrices, the finished vertices and indices, runs of vertices of one colour and runs
+// of triangles of one texture and blend mode. A format whose vertices carry one colour leaves the dark one unset.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "editor-support/middleware/IOBuffer.h"
+#include "editor-support/middleware/MiddlewareTypes.h"
+#include "editor-support/middleware/Texture2D.h"
+#include "math/Mat4.h"
+
+namespace qz::middleware {
+
+// A bone's world transform: identity but for a, c, b, d at 0, 1, 4, 5 and the world position at 12, 13.
+struct BoneRecord {
+    Mat4 globalTransformMatrix;
+};
+
+// A run of vertices with one light and one dark colour, ending at `endOffset` words into the frame's vertices.
+struct ColorRecord {
+    ColorB light;
+    ColorB dark;
+    int32_t endOffset{0};
+};
+
+// A run of triangles with one texture and blend mode; its indices count from its own first vertex.
+struct SegmentRecord {
+    int32_t indexCount{0};
+    int32_t vertexFloatCount{0};
+    int32_t blendMode{0};
+    IntrusivePtr<Texture2D> texture;
+};
+
+struct FrameRecord {
+    std::vector<std::unique_ptr<BoneRecord>> bones;
+    std::vector<std::unique_ptr<ColorRecord>> colors;
+    std::vector<std::unique_ptr<SegmentRecord>> segments;
+    IOBuffer ib;
+    IOBuffer vb;
+};
+
+constexpr float kCacheFrameTime = 1.0F / 60.0F;
+constexpr float kCacheMaxTime = 120.0F;
+
+// One animation's baked frames; frame i shows the pose after i + 1 steps of the frame time. The cache that bakes
+// it appends frames, counts the time and marks it complete; players only read it.
+class AnimationData {
+public:
+    explicit AnimationData(std::string name) : _animationName(std::move(name)) {}
+
+    // Whether frame `toFrameIndex` (-1: the end) still has to be baked: not once complete or past the maximum time.
+    bool needUpdate(int toFrameIndex) const {
+        if (_isComplete || _totalTime > kCacheMaxTime) return false;
+        return toFrameIndex == -1 || _frames.size() < static_cast<std::size_t>(toFrameIndex) + 1;
+    }
+    void reset() {
+        _frames.clear();
+        _isComplete = false;
+        _totalTime = 0;
+    }
+
+    std::size_t getFrameCount() const { return _frames.size(); }
+    FrameRecord *getFrameData(std::size_t index) const { return index < _frames.size() ? _frames[index].get() : nullptr; }
+    const std::string &getName() const { return _animationName; }
+    bool isComplete() const { return _isComplete; }
+    float getTotalTime() const { return _totalTime; }
+
+    // The baking side.
+    FrameRecord &appendFrame() { return *_frames.emplace_back(std::make_unique<FrameRecord>()); }
+    void addTime(float seconds) { _totalTime += seconds; }
+    void setComplete() { _isComplete = true; }
+
+private:
+    std::string _animationName;
+    bool _isComplete{false};
+    float _totalTime{0};
+    std::vector<std::unique_ptr<FrameRecord>> _frames;
+};
+
+} // namespace qz::middleware

@@ -1,0 +1,292 @@
+#include "editor-support/spine-atelio-support/SkeletonCache.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/Scheduler.h"
+#include "editor-support/spine-atelio-support/AttachmentVertices.h"
+#include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
+#include "editor-support/spine/spine.h"
+
+namespace qz {
+
+using middleware::BoneRecord;
+using middleware::ColorB;
+using middleware::ColorF;
+using middleware::ColorRecord;
+using middleware::FrameRecord;
+using middleware::SegmentRecord;
+
+namespace {
+constexpr std::size_t kVertexBytes = sizeof(middleware::TwoColorVertex);
+constexpr std::size_t kVertexFloats = kVertexBytes / 4;
+
+uint8_t roundByte(float value) {
+    const float rounded = std::round(value);
+    if (!(rounded > 0.0F)) return 0;
+    return rounded >= 255.0F ? 255 : static_cast<uint8_t>(rounded);
+}
+} // namespace
+
+SkeletonCache::SkeletonCache() = default;
+
+SkeletonCache::~SkeletonCache() { _animationCaches.clear(); }
+
+SkeletonCache::AnimationData *SkeletonCache::buildAnimationData(const std::string &animationName) {
+    auto found = _animationCaches.find(animationName);
+    if (found != _animationCaches.end()) return found->second.get();
+    if (findAnimation(animationName) == nullptr) return nullptr;
+    auto made = std::make_unique<AnimationData>(animationName);
+    AnimationData *data = made.get();
+    _animationCaches.emplace(animationName, std::move(made));
+    return data;
+}
+
+SkeletonCache::AnimationData *SkeletonCache::getAnimationData(const std::string &animationName) const {
+    auto found = _animationCaches.find(animationName);
+    return found == _animationCaches.end() ? nullptr : found->second.get();
+}
+
+void SkeletonCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
+    AnimationData *data = getAnimationData(animationName);
+    if (data == nullptr || !data->needUpdate(toFrameIndex)) return;
+    if (_curAnimationName != animationName) {
+        updateToFrame(_curAnimationName, -1);
+        _curAnimationName = animationName;
+    }
+    if (data->getFrameCount() == 0) setAnimation(0, animationName, false);
+    do {
+        update(middleware::kCacheFrameTime);
+        renderAnimationFrame(data);
+        data->addTime(middleware::kCacheFrameTime);
+    } while (data->needUpdate(toFrameIndex));
+}
+
+void SkeletonCache::resetAllAnimationData() {
+    for (auto &[name, data] : _animationCaches) data->reset();
+}
+
+void SkeletonCache::resetAnimationData(const std::string &animationName) {
+    for (auto &[name, data] : _animationCaches) {
+        if (data->getName() == animationName) {
+            data->reset();
+            return;
+        }
+    }
+}
+
+void SkeletonCache::update(float dt) {
+    if (_skeleton == nullptr || _state == nullptr) return;
+    if (_ownsSkeleton) _skeleton->update(dt);
+    _state->update(dt);
+    _state->apply(*_skeleton);
+    _skeleton->updateWorldTransform();
+    dispatchEvents();
+}
+
+void SkeletonCache::onAnimationStateEvent(spine::TrackEntry *entry, int type, spine::Event *event) {
+    SkeletonAnimation::onAnimationStateEvent(entry, type, event);
+    if (type != spine::EventType_Complete || entry == nullptr || entry->getAnimation() == nullptr) return;
+    const spine::String &name = entry->getAnimation()->getName();
+    if (_curAnimationName != (name.buffer() ? name.buffer() : "")) return;
+    if (AnimationData *data = getAnimationData(_curAnimationName)) data->setComplete();
+}
+
+void SkeletonCache::renderAnimationFrame(AnimationData *animationData) {
+    FrameRecord &frame = animationData->appendFrame();
+    if (_skeleton == nullptr) return;
+    const spine::Color &skeletonColor = _skeleton->getColor();
+    if (skeletonColor.a == 0) return;
+
+    spine::Vector<spine::Bone *> &bones = _skeleton->getBones();
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        spine::Bone *bone = bones[i];
+        auto record = std::make_unique<BoneRecord>();
+        Mat4 &m = record->globalTransformMatrix;
+        m.m[0] = bone->getA();
+        m.m[1] = bone->getC();
+        m.m[4] = bone->getB();
+        m.m[5] = bone->getD();
+        m.m[12] = bone->getWorldX();
+        m.m[13] = bone->getWorldY();
+        frame.bones.push_back(std::move(record));
+    }
+    if (_dataInfo == nullptr) return;
+
+    middleware::IOBuffer &vb = frame.vb;
+    middleware::IOBuffer &ib = frame.ib;
+    spine::SkeletonClipping clipper;
+    SegmentRecord *segment = nullptr;
+    bool firstAttachment = true;
+    int32_t prevTextureIndex = 0;
+    int32_t prevBlendMode = 0;
+    ColorF prevLight;
+    ColorF prevDark;
+
+    spine::Vector<spine::Slot *> &drawOrder = _skeleton->getDrawOrder();
+    for (std::size_t i = 0; i < drawOrder.size(); ++i) {
+        spine::Slot *slot = drawOrder[i];
+        if (!slot->getBone().isActive()) continue;
+        spine::Attachment *attachment = slot->getAttachment();
+        if (attachment == nullptr) {
+            clipper.clipEnd(*slot);
+            continue;
+        }
+        const bool region = attachment->getRTTI().isExactly(spine::RegionAttachment::rtti);
+        const bool mesh = attachment->getRTTI().isExactly(spine::MeshAttachment::rtti);
+        if (!region && !mesh) {
+            if (attachment->getRTTI().isExactly(spine::ClippingAttachment::rtti)) {
+                clipper.clipStart(*slot, static_cast<spine::ClippingAttachment *>(attachment));
+            } else {
+                clipper.clipEnd(*slot);
+            }
+            continue;
+        }
+        AttachmentVertices *vertices = findAttachmentVertices(attachment);
+        spine::Color &attachmentColor = region ? static_cast<spine::RegionAttachment *>(attachment)->getColor()
+                                               : static_cast<spine::MeshAttachment *>(attachment)->getColor();
+        if (vertices == nullptr || attachmentColor.a == 0) {
+            clipper.clipEnd(*slot);
+            continue;
+        }
+        Triangles &triangles = *vertices->_triangles;
+        std::size_t vertexCount = static_cast<std::size_t>(triangles.vertCount);
+        if (mesh) vertexCount = std::min(vertexCount, static_cast<spine::MeshAttachment *>(attachment)->getWorldVerticesLength() / 2);
+        std::size_t indexCount = static_cast<std::size_t>(triangles.indexCount);
+        vb.ensureSpace(vertexCount * kVertexBytes, true);
+        ib.ensureSpace(indexCount * 2, true);
+        auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
+        if (out == nullptr || (indexCount > 0 && ib.getCurBuffer() == nullptr)) {
+            clipper.clipEnd(*slot);
+            continue;
+        }
+        for (std::size_t v = 0; v < vertexCount; ++v) {
+            std::memcpy(out + v * kVertexFloats, &triangles.verts[v], sizeof(middleware::SingleColorVertex));
+        }
+        if (region) {
+            static_cast<spine::RegionAttachment *>(attachment)->computeWorldVertices(slot->getBone(), out, 0, kVertexFloats);
+        } else {
+            static_cast<spine::MeshAttachment *>(attachment)->computeWorldVertices(*slot, 0, vertexCount * 2, out, 0, kVertexFloats);
+        }
+        if (indexCount > 0) std::memcpy(ib.getCurBuffer(), triangles.indices, indexCount * 2);
+
+        // Colours.
+        const spine::Color &slotColor = slot->getColor();
+        const float alpha = skeletonColor.a * slotColor.a * attachmentColor.a * 255.0F;
+        if (alpha == 0) {
+            clipper.clipEnd(*slot);
+            continue;
+        }
+        const ColorF light(attachmentColor.r * skeletonColor.r * 255.0F * slotColor.r,
+                           attachmentColor.g * skeletonColor.g * 255.0F * slotColor.g,
+                           attachmentColor.b * skeletonColor.b * 255.0F * slotColor.b, alpha);
+        ColorF dark;
+        if (slot->hasDarkColor()) {
+            const spine::Color &slotDark = slot->getDarkColor();
+            dark = ColorF(attachmentColor.r * skeletonColor.r * 255.0F * slotDark.r,
+                          attachmentColor.g * skeletonColor.g * 255.0F * slotDark.g,
+                          attachmentColor.b * skeletonColor.b * 255.0F * slotDark.b, 0);
+        }
+        const ColorB lightBytes{roundByte(light.r), roundByte(light.g), roundByte(light.b), roundByte(light.a)};
+        const ColorB darkBytes{roundByte(dark.r), roundByte(dark.g), roundByte(dark.b), 0};
+        if (firstAttachment || light != prevLight || dark != prevDark) {
+            if (!frame.colors.empty()) frame.colors.back()->endOffset = static_cast<int32_t>(vb.getCurPos() / 4);
+            auto record = std::make_unique<ColorRecord>();
+            record->light = lightBytes;
+            record->dark = darkBytes;
+            frame.colors.push_back(std::move(record));
+            prevLight = light;
+            prevDark = dark;
+        }
+
+        if (clipper.isClipping()) {
+            clipper.clipTriangles(out, reinterpret_cast<uint16_t *>(ib.getCurBuffer()), indexCount, out + 3, kVertexFloats);
+            spine::Vector<unsigned short> &clippedTriangles = clipper.getClippedTriangles();
+            if (clippedTriangles.size() == 0) {
+                clipper.clipEnd(*slot);
+                continue;
+            }
+            spine::Vector<float> &clippedVertices = clipper.getClippedVertices();
+            spine::Vector<float> &clippedUVs = clipper.getClippedUVs();
+            vertexCount = clippedVertices.size() / 2;
+            indexCount = clippedTriangles.size();
+            vb.ensureSpace(vertexCount * kVertexBytes, true);
+            ib.ensureSpace(indexCount * 2, true);
+            out = reinterpret_cast<float *>(vb.getCurBuffer());
+            if (out == nullptr || ib.getCurBuffer() == nullptr) {
+                clipper.clipEnd(*slot);
+                continue;
+            }
+            std::memcpy(ib.getCurBuffer(), clippedTriangles.buffer(), indexCount * 2);
+            for (std::size_t v = 0; v < vertexCount; ++v) {
+                float *to = out + v * kVertexFloats;
+                to[0] = clippedVertices[v * 2];
+                to[1] = clippedVertices[v * 2 + 1];
+                to[3] = clippedUVs[v * 2];
+                to[4] = clippedUVs[v * 2 + 1];
+                std::memcpy(to + 5, &lightBytes, 4);
+                std::memcpy(to + 6, &darkBytes, 4);
+            }
+        } else {
+            for (std::size_t v = 0; v < vertexCount; ++v) {
+                float *to = out + v * kVertexFloats;
+                std::memcpy(to + 5, &lightBytes, 4);
+                std::memcpy(to + 6, &darkBytes, 4);
+            }
+        }
+
+        // Segments.
+        middleware::Texture2D *texture = vertices->_texture.get();
+        const int32_t textureIndex = texture ? texture->getRealTextureIndex() : -1;
+        const auto blendMode = static_cast<int32_t>(slot->getData().getBlendMode());
+        if (firstAttachment || textureIndex != prevTextureIndex || blendMode != prevBlendMode) {
+            auto record = std::make_unique<SegmentRecord>();
+            record->texture = texture;
+            record->blendMode = blendMode;
+            segment = record.get();
+            frame.segments.push_back(std::move(record));
+            prevTextureIndex = textureIndex;
+            prevBlendMode = blendMode;
+        }
+        firstAttachment = false;
+
+        const std::size_t vertexBytes = vertexCount * kVertexBytes;
+        const std::size_t indexBytes = indexCount * 2;
+        if (vertexBytes >= 1 && indexBytes >= 1) {
+            const auto base = static_cast<uint16_t>(segment->vertexFloatCount / static_cast<int32_t>(kVertexFloats));
+            auto *written = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
+            for (std::size_t t = 0; t < indexCount; ++t) written[t] = static_cast<uint16_t>(written[t] + base);
+            vb.advance(vertexBytes);
+            ib.advance(indexBytes);
+            segment->vertexFloatCount += static_cast<int32_t>(vertexBytes / 4);
+            segment->indexCount += static_cast<int32_t>(indexCount);
+        }
+        clipper.clipEnd(*slot);
+    }
+    clipper.clipEnd();
+    if (!frame.colors.empty()) frame.colors.back()->endOffset = static_cast<int32_t>(vb.getCurPos() / 4);
+}
+
+SkeletonCacheMgr *SkeletonCacheMgr::getInstance() {
+    if (s_instance == nullptr) s_instance = new SkeletonCacheMgr();
+    return s_instance;
+}
+
+void SkeletonCacheMgr::destroyInstance() {
+    SkeletonCacheMgr *manager = s_instance;
+    s_instance = nullptr;
+    delete manager;
+}
+
+SkeletonCache *SkeletonCacheMgr::buildSkeletonCache(const std::string &uuid) {
+    if (SkeletonCache *found = _caches.at(uuid)) return found;
+    auto *cache = new SkeletonCache();
+    cache->initWithUUID(uuid);
+    // The creation reference lives until the frame ends; after it only the map and the players keep the cache.
+    cache->addRef();
+    _caches.insert(uuid, cache);
+    PendingReleaseList::add(cache);
+    return cache;
+}
+
+} // namespace qz

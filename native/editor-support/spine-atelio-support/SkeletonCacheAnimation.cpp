@@ -1,0 +1,339 @@
+#include "editor-support/spine-atelio-support/SkeletonCacheAnimation.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "2d/renderer/RenderDrawInfo.h"
+#include "2d/renderer/RenderEntity.h"
+#include "assets/TextureBase.h"
+#include "editor-support/spine-atelio-support/SpineGlue.h"
+#include "editor-support/spine/spine.h"
+#include "math/Vec3.h"
+#include "scene/MaterialInstance.h"
+#include "scene/Node.h"
+
+namespace qz {
+
+using middleware::ColorB;
+using middleware::ColorRecord;
+using middleware::FrameRecord;
+using middleware::IOBuffer;
+using middleware::IOTypedArray;
+using middleware::MiddlewareManager;
+using middleware::SegmentRecord;
+
+namespace {
+constexpr std::size_t kCachedVertexFloats = 7;
+
+uint8_t roundByte(float value) {
+    const float rounded = std::round(value);
+    if (!(rounded > 0.0F)) return 0;
+    return rounded >= 255.0F ? 255 : static_cast<uint8_t>(rounded);
+}
+} // namespace
+
+SkeletonCacheAnimation::SkeletonCacheAnimation(const std::string &uuid, bool isShare) {
+    if (isShare) {
+        _skeletonCache = SkeletonCacheMgr::getInstance()->buildSkeletonCache(uuid);
+    } else {
+        _skeletonCache = new SkeletonCache();
+        _skeletonCache->initWithUUID(uuid);
+    }
+    _sharedBufferOffset = new IOTypedArray(se::Object::TypedArrayType::UINT32, 8);
+}
+
+SkeletonCacheAnimation::~SkeletonCacheAnimation() {
+    delete _sharedBufferOffset;
+    _sharedBufferOffset = nullptr;
+    _skeletonCache = nullptr;
+    _animationQueue.clear();
+    _headAnimation.reset();
+    if (_entity) _entity->clearDynamicRenderDrawInfos();
+    _entity = nullptr;
+    for (RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
+    _drawInfos.clear();
+    MiddlewareManager::getInstance()->removeFromUpdateList(this);
+}
+
+void SkeletonCacheAnimation::setAnimation(const std::string &name, bool loop) {
+    _playTimes = loop ? 0 : 1;
+    _animationName = name;
+    _animationData = _skeletonCache ? _skeletonCache->buildAnimationData(name) : nullptr;
+    _curFrameIndex = 0;
+    _accTime = 0;
+    _playCount = 0;
+    _animationComplete = false;
+}
+
+void SkeletonCacheAnimation::addAnimation(const std::string &name, bool loop, float delay) {
+    auto entry = std::make_unique<AniQueueData>();
+    entry->animationName = name;
+    entry->loop = loop;
+    entry->delay = delay;
+    _animationQueue.push_back(std::move(entry));
+}
+
+void SkeletonCacheAnimation::update(float dt) {
+    if (_paused) return;
+    dt *= SkeletonAnimation::getGlobalTimeScale() * _timeScale;
+    if (_animationComplete) {
+        if (_animationQueue.empty() && !_headAnimation) {
+            if (_animationData && !_animationData->isComplete() && _skeletonCache) {
+                _skeletonCache->updateToFrame(_animationName, -1);
+            }
+            return;
+        }
+        if (!_headAnimation) {
+            _headAnimation = std::move(_animationQueue.front());
+            _animationQueue.pop_front();
+        }
+        _accTime += dt;
+        if (_accTime > _headAnimation->delay) {
+            std::unique_ptr<AniQueueData> head = std::move(_headAnimation);
+            setAnimation(head->animationName, head->loop);
+            return;
+        }
+    }
+    if (_animationData == nullptr || !_skeletonCache) return;
+
+    if (static_cast<double>(_accTime) <= 0.00001 && _playCount == 0) {
+        if (_startListener) _startListener(_animationName);
+    }
+    _accTime += dt;
+    int frameIndex = static_cast<int>(std::floor(_accTime / middleware::kCacheFrameTime));
+    if (!_animationData->isComplete()) _skeletonCache->updateToFrame(_animationName, frameIndex);
+
+    const int last = static_cast<int>(_animationData->getFrameCount()) - 1;
+    if (_animationData->isComplete() && frameIndex >= last) {
+        ++_playCount;
+        _accTime = 0;
+        if (_playTimes > 0 && _playCount >= _playTimes) {
+            frameIndex = last;
+            _playCount = 0;
+            _animationComplete = true;
+        } else {
+            frameIndex = 0;
+        }
+        if (_endListener) _endListener(_animationName);
+        if (_completeListener) _completeListener(_animationName);
+    }
+    _curFrameIndex = frameIndex;
+}
+
+RenderDrawInfo *SkeletonCacheAnimation::requestDrawInfo(std::size_t index) {
+    while (_drawInfos.size() <= index) {
+        auto *drawInfo = new RenderDrawInfo();
+        drawInfo->setDrawInfoType(RenderDrawInfoType::MIDDLEWARE);
+        _drawInfos.push_back(drawInfo);
+    }
+    return _drawInfos[index];
+}
+
+void SkeletonCacheAnimation::render(float /*dt*/) {
+    if (_animationData == nullptr || _curFrameIndex < 0) return;
+    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_curFrameIndex));
+    if (frame == nullptr || !_entity || _entity->getNode() == nullptr) return;
+    _entity->clearDynamicRenderDrawInfos();
+    if (frame->segments.empty() || frame->colors.empty()) return;
+
+    _sharedBufferOffset->clear();
+    MiddlewareManager *manager = MiddlewareManager::getInstance();
+    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    if (attachInfo == nullptr) return;
+    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
+
+    middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(_useTint ? middleware::kVertexFormatTwoColor
+                                                                         : middleware::kVertexFormatSingleColor);
+    IOBuffer &vb = meshBuffer->getVB();
+    IOBuffer &ib = meshBuffer->getIB();
+    const std::size_t stride = _useTint ? 28 : 24;
+    const Mat4 &world = _entity->getNode()->getWorldMatrix();
+
+    const bool recolor = std::fabs(_nodeColor[0] - 1) > 0.0001F || std::fabs(_nodeColor[1] - 1) > 0.0001F ||
+                         std::fabs(_nodeColor[2] - 1) > 0.0001F || std::fabs(_nodeColor[3] - 1) > 0.0001F ||
+                         _premultipliedAlpha;
+    std::size_t colorIndex = 0;
+    ColorB light;
+    ColorB dark;
+    auto prepare = [&](const ColorRecord &record) {
+        const float finalAlpha = static_cast<float>(record.light.a) * _entity->getOpacity();
+        const float multiplier = _premultipliedAlpha ? finalAlpha / 255.0F : 1.0F;
+        light = ColorB{roundByte(record.light.r * multiplier * _nodeColor[0]),
+                       roundByte(record.light.g * multiplier * _nodeColor[1]),
+                       roundByte(record.light.b * multiplier * _nodeColor[2]), roundByte(finalAlpha)};
+        dark = ColorB{roundByte(record.dark.r * multiplier * _nodeColor[0]),
+                      roundByte(record.dark.g * multiplier * _nodeColor[1]),
+                      roundByte(record.dark.b * multiplier * _nodeColor[2]),
+                      static_cast<uint8_t>(_premultipliedAlpha ? 255 : 0)};
+    };
+    prepare(*frame->colors[0]);
+
+    std::size_t sourceOffset = 0;
+    std::size_t indexSource = 0;
+    const auto *sourceVertices = frame->vb.getBuffer();
+    const auto *sourceIndices = frame->ib.getBuffer();
+    for (std::size_t s = 0; s < frame->segments.size(); ++s) {
+        const SegmentRecord &segment = *frame->segments[s];
+        const std::size_t sourceBytes = static_cast<std::size_t>(segment.vertexFloatCount) * 4;
+        const std::size_t vertexCount = static_cast<std::size_t>(segment.vertexFloatCount) / kCachedVertexFloats;
+        const std::size_t copiedBytes = vertexCount * stride;
+
+        RenderDrawInfo *drawInfo = requestDrawInfo(s);
+        _entity->addDynamicRenderDrawInfo(drawInfo);
+        TextureBase *texture = segment.texture ? segment.texture->getRealTexture() : nullptr;
+        drawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
+        drawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
+        gfx::BlendFactor source{};
+        gfx::BlendFactor destination{};
+        spineBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
+        drawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
+
+        vb.ensureSpace(copiedBytes, true);
+        const auto vertexBase = static_cast<uint32_t>(vb.getCurPos() / stride);
+        auto *out = vb.getCurBuffer();
+        const bool fits = out != nullptr && vb.getCurPos() + copiedBytes <= vb.getCapacity() &&
+                          sourceOffset + sourceBytes <= frame->vb.getCurPos();
+        if (fits) {
+            if (_useTint) {
+                std::memcpy(out, sourceVertices + sourceOffset, sourceBytes);
+            } else {
+                for (std::size_t v = 0; v < vertexCount; ++v) {
+                    std::memcpy(out + v * stride, sourceVertices + sourceOffset + v * kCachedVertexFloats * 4, 24);
+                }
+            }
+            auto *floats = reinterpret_cast<float *>(out);
+            const std::size_t strideFloats = stride / 4;
+            if (_batch) {
+                for (std::size_t v = 0; v < vertexCount; ++v) {
+                    float *to = floats + v * strideFloats;
+                    Vec3 position;
+                    Vec3::transformMat4(Vec3(to[0], to[1], 0.0F), world, &position);
+                    to[0] = position.x;
+                    to[1] = position.y;
+                    to[2] = position.z;
+                }
+            }
+            if (recolor) {
+                std::size_t word = sourceOffset / 4;
+                for (std::size_t v = 0; v < vertexCount; ++v, word += kCachedVertexFloats) {
+                    while (colorIndex + 1 < frame->colors.size() &&
+                           word >= static_cast<std::size_t>(frame->colors[colorIndex]->endOffset)) {
+                        ++colorIndex;
+                        prepare(*frame->colors[colorIndex]);
+                    }
+                    float *to = floats + v * strideFloats;
+                    std::memcpy(to + 5, &light, 4);
+                    if (_useTint) std::memcpy(to + 6, &dark, 4);
+                }
+            }
+        }
+        vb.advance(copiedBytes);
+        sourceOffset += sourceBytes;
+
+        const std::size_t indexBytes = static_cast<std::size_t>(segment.indexCount) * 2;
+        ib.ensureSpace(indexBytes, true);
+        drawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
+        auto *indices = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
+        if (indices && ib.getCurPos() + indexBytes <= ib.getCapacity() && indexSource + indexBytes <= frame->ib.getCurPos()) {
+            std::memcpy(indices, sourceIndices + indexSource, indexBytes);
+            for (int32_t t = 0; t < segment.indexCount; ++t) indices[t] = static_cast<uint16_t>(indices[t] + vertexBase);
+        }
+        ib.advance(indexBytes);
+        indexSource += indexBytes;
+        drawInfo->setIbCount(static_cast<uint32_t>(segment.indexCount));
+        drawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
+    }
+
+    if (_useAttach) {
+        for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);
+    }
+}
+
+void SkeletonCacheAnimation::updateAnimationCache(const std::string &animationName) {
+    if (_skeletonCache) _skeletonCache->resetAnimationData(animationName);
+}
+
+void SkeletonCacheAnimation::updateAllAnimationCache() {
+    if (_skeletonCache) _skeletonCache->resetAllAnimationData();
+}
+
+spine::Animation *SkeletonCacheAnimation::findAnimation(const std::string &name) const {
+    return _skeletonCache ? _skeletonCache->findAnimation(name) : nullptr;
+}
+spine::Bone *SkeletonCacheAnimation::findBone(const std::string &boneName) const {
+    return _skeletonCache ? _skeletonCache->findBone(boneName) : nullptr;
+}
+spine::Slot *SkeletonCacheAnimation::findSlot(const std::string &slotName) const {
+    return _skeletonCache ? _skeletonCache->findSlot(slotName) : nullptr;
+}
+spine::Attachment *SkeletonCacheAnimation::getAttachment(const std::string &slotName,
+                                                         const std::string &attachmentName) const {
+    return _skeletonCache ? _skeletonCache->getAttachment(slotName, attachmentName) : nullptr;
+}
+spine::Skeleton *SkeletonCacheAnimation::getSkeleton() const {
+    return _skeletonCache ? _skeletonCache->getSkeleton() : nullptr;
+}
+void SkeletonCacheAnimation::setBonesToSetupPose() {
+    if (_skeletonCache) _skeletonCache->setBonesToSetupPose();
+}
+void SkeletonCacheAnimation::setSlotsToSetupPose() {
+    if (_skeletonCache) _skeletonCache->setSlotsToSetupPose();
+}
+void SkeletonCacheAnimation::setToSetupPose() {
+    if (_skeletonCache) _skeletonCache->setToSetupPose();
+}
+
+bool SkeletonCacheAnimation::setAttachment(const std::string &slotName, const std::string &attachmentName) {
+    if (!_skeletonCache) return true;
+    const bool result = _skeletonCache->setAttachment(slotName, attachmentName);
+    _skeletonCache->resetAllAnimationData();
+    return result;
+}
+
+bool SkeletonCacheAnimation::setAttachment(const std::string &slotName, const char *attachmentName) {
+    if (!_skeletonCache) return true;
+    const bool result = _skeletonCache->setAttachment(slotName, attachmentName);
+    _skeletonCache->resetAllAnimationData();
+    return result;
+}
+
+void SkeletonCacheAnimation::setSkin(const std::string &skinName) {
+    if (!_skeletonCache) return;
+    _skeletonCache->setSkin(skinName);
+    _skeletonCache->resetAllAnimationData();
+}
+
+void SkeletonCacheAnimation::setSkin(const char *skinName) {
+    if (!_skeletonCache) return;
+    _skeletonCache->setSkin(skinName);
+    _skeletonCache->resetAllAnimationData();
+}
+
+void SkeletonCacheAnimation::setColor(float r, float g, float b, float a) {
+    _nodeColor[0] = r / 255.0F;
+    _nodeColor[1] = g / 255.0F;
+    _nodeColor[2] = b / 255.0F;
+    _nodeColor[3] = a / 255.0F;
+}
+
+void SkeletonCacheAnimation::setBatchEnabled(bool enabled) {
+    if (enabled == _batch) return;
+    _batch = enabled;
+    _materials.markDirty();
+}
+
+void SkeletonCacheAnimation::setRenderEntity(RenderEntity *entity) { _entity = entity; }
+
+void SkeletonCacheAnimation::beginSchedule() { MiddlewareManager::getInstance()->addToUpdateList(this); }
+
+void SkeletonCacheAnimation::stopSchedule() {
+    MiddlewareManager::getInstance()->removeFromUpdateList(this);
+    if (_entity) _entity->clearDynamicRenderDrawInfos();
+    if (_sharedBufferOffset) _sharedBufferOffset->clear();
+}
+
+se::Object *SkeletonCacheAnimation::getSharedBufferOffset() const {
+    return _sharedBufferOffset ? _sharedBufferOffset->getTypedArray() : nullptr;
+}
+
+} // namespace qz

@@ -1,0 +1,684 @@
+#include "editor-support/spine-atelio-support/SkeletonRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "2d/renderer/RenderDrawInfo.h"
+#include "2d/renderer/RenderEntity.h"
+#include "assets/TextureBase.h"
+#include "base/Log.h"
+#include "editor-support/middleware/MiddlewareTypes.h"
+#include "editor-support/spine-atelio-support/AttachmentVertices.h"
+#include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
+#include "editor-support/spine-atelio-support/SpineGlue.h"
+#include "editor-support/spine-atelio-support/VertexEffectDelegate.h"
+#include "editor-support/spine/spine.h"
+#include "math/Mat4.h"
+#include "math/Vec3.h"
+#include "scene/MaterialInstance.h"
+#include "scene/Node.h"
+
+namespace qz {
+
+using middleware::ColorB;
+using middleware::IOBuffer;
+using middleware::IOTypedArray;
+using middleware::MeshBuffer;
+using middleware::MiddlewareManager;
+
+namespace {
+
+bool isRegion(spine::Attachment *a) { return a->getRTTI().isExactly(spine::RegionAttachment::rtti); }
+bool isMesh(spine::Attachment *a) { return a->getRTTI().isExactly(spine::MeshAttachment::rtti); }
+bool isClipping(spine::Attachment *a) { return a->getRTTI().isExactly(spine::ClippingAttachment::rtti); }
+
+uint8_t toByte(float value) {
+    if (!(value > 0.0F)) return 0;
+    if (value >= 255.0F) return 255;
+    return static_cast<uint8_t>(value);
+}
+
+// The bounding box's scratch buffer, kept by the process.
+IOBuffer &boundsScratch() {
+    static IOBuffer buffer(1024);
+    return buffer;
+}
+
+} // namespace
+
+SkeletonRenderer *SkeletonRenderer::create(const std::string &skeletonDataFile, const std::string &atlasFile,
+                                           float scale) {
+    auto *renderer = new SkeletonRenderer();
+    renderer->initWithJsonFile(skeletonDataFile, atlasFile, scale);
+    return renderer;
+}
+
+SkeletonRenderer::SkeletonRenderer() = default;
+
+SkeletonRenderer::SkeletonRenderer(spine::Skeleton *skeleton, bool ownsSkeleton, bool ownsSkeletonData,
+                                   bool ownsAtlas) {
+    initWithSkeleton(skeleton, ownsSkeleton, ownsSkeletonData, ownsAtlas);
+}
+
+SkeletonRenderer::~SkeletonRenderer() {
+    _effectDelegate = nullptr;
+    if (_ownsSkeletonData && _skeleton) delete _skeleton->getData();
+    if (_ownsSkeleton) delete _skeleton;
+    _skeleton = nullptr;
+    if (_ownsAtlas) delete _atlas;
+    _atlas = nullptr;
+    delete _attachmentLoader;
+    delete _clipper;
+    delete _debugBuffer;
+    delete _sharedBufferOffset;
+    // The entity may still list this renderer's draw infos: they go with it.
+    if (_entity) _entity->clearDynamicRenderDrawInfos();
+    _entity = nullptr;
+    for (RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
+    _drawInfos.clear();
+    for (auto &[slot, entry] : _slotTextures) {
+        if (entry.madeCopy) {
+            delete entry.attachment;
+            delete entry.vertices;
+        }
+    }
+    _slotTextures.clear();
+    bindData(nullptr);
+    MiddlewareManager::getInstance()->removeFromUpdateList(this);
+}
+
+void SkeletonRenderer::bindData(SkeletonDataInfo *info) {
+    if (info) info->retain();
+    if (_dataInfo) _dataInfo->release();
+    _dataInfo = info;
+}
+
+void SkeletonRenderer::initialize() {
+    if (_clipper == nullptr) _clipper = new spine::SkeletonClipping();
+    if (_sharedBufferOffset == nullptr) _sharedBufferOffset = new IOTypedArray(se::Object::TypedArrayType::UINT32, 8);
+    if (_skeleton == nullptr) return;
+    _skeleton->setToSetupPose();
+    _skeleton->updateWorldTransform();
+}
+
+namespace {
+template <typename Reader>
+spine::SkeletonData *readData(Reader &reader, const std::string &file, float scale) {
+    reader.setScale(scale);
+    return reader.readSkeletonDataFile(spine::String(file.c_str()));
+}
+} // namespace
+
+void SkeletonRenderer::initWithJsonFile(const std::string &skeletonDataFile, const std::string &atlasFile,
+                                        float scale) {
+    _atlas = new spine::Atlas(spine::String(atlasFile.c_str()), Nerova2dTextureLoader::fileLoader(), true);
+    _attachmentLoader = new Nerova2dAtlasAttachmentLoader(_atlas);
+    spine::SkeletonJson json(_attachmentLoader);
+    spine::SkeletonData *data = readData(json, skeletonDataFile, scale);
+    _skeleton = data ? new spine::Skeleton(data) : nullptr;
+    _ownsSkeleton = _ownsSkeletonData = _ownsAtlas = true;
+    initialize();
+}
+
+void SkeletonRenderer::initWithBinaryFile(const std::string &skeletonDataFile, const std::string &atlasFile,
+                                          float scale) {
+    _atlas = new spine::Atlas(spine::String(atlasFile.c_str()), Nerova2dTextureLoader::fileLoader(), true);
+    _attachmentLoader = new Nerova2dAtlasAttachmentLoader(_atlas);
+    spine::SkeletonBinary binary(_attachmentLoader);
+    spine::SkeletonData *data = readData(binary, skeletonDataFile, scale);
+    _skeleton = data ? new spine::Skeleton(data) : nullptr;
+    _ownsSkeleton = _ownsSkeletonData = _ownsAtlas = true;
+    initialize();
+}
+
+void SkeletonRenderer::initWithSkeleton(spine::Skeleton *skeleton, bool ownsSkeleton, bool ownsSkeletonData,
+                                        bool ownsAtlas) {
+    _skeleton = skeleton;
+    _ownsSkeleton = ownsSkeleton;
+    _ownsSkeletonData = ownsSkeletonData;
+    _ownsAtlas = ownsAtlas;
+    initialize();
+}
+
+void SkeletonRenderer::initWithUUID(const std::string &uuid) {
+    SkeletonDataInfo *info = SkeletonDataMgr::getInstance()->findSkeletonDataInfo(uuid);
+    if (info == nullptr || info->data == nullptr) return;
+    _ownsSkeleton = true;
+    _ownsSkeletonData = false;
+    _uuid = uuid;
+    bindData(info);
+    _skeleton = new spine::Skeleton(info->data);
+    initialize();
+}
+
+void SkeletonRenderer::beginSchedule() { MiddlewareManager::getInstance()->addToUpdateList(this); }
+
+void SkeletonRenderer::stopSchedule() {
+    MiddlewareManager::getInstance()->removeFromUpdateList(this);
+    if (_entity) _entity->clearDynamicRenderDrawInfos();
+    if (_sharedBufferOffset) _sharedBufferOffset->clear();
+    if (_debugBuffer) _debugBuffer->clear();
+}
+
+void SkeletonRenderer::update(float /*dt*/) {}
+
+RenderDrawInfo *SkeletonRenderer::requestDrawInfo(std::size_t index) {
+    while (_drawInfos.size() <= index) {
+        auto *drawInfo = new RenderDrawInfo();
+        drawInfo->setDrawInfoType(RenderDrawInfoType::MIDDLEWARE);
+        _drawInfos.push_back(drawInfo);
+    }
+    return _drawInfos[index];
+}
+
+AttachmentVertices *SkeletonRenderer::findAttachmentVertices(spine::Attachment *attachment) const {
+    if (_dataInfo) {
+        auto found = _dataInfo->attachmentVerticesMap.find(attachment);
+        if (found != _dataInfo->attachmentVerticesMap.end()) return found->second;
+    }
+    return SkeletonDataMgr::getInstance()->findAttachmentVertices(attachment);
+}
+
+void SkeletonRenderer::render(float /*dt*/) {
+    if (_skeleton == nullptr || !_entity) return;
+    Node *node = _entity->getNode();
+    if (node == nullptr) return;
+
+    _entity->clearDynamicRenderDrawInfos();
+    if (_sharedBufferOffset) _sharedBufferOffset->clear();
+    MiddlewareManager *manager = MiddlewareManager::getInstance();
+    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    if (attachInfo == nullptr) return;
+    if (_sharedBufferOffset) _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
+
+    const spine::Color &skeletonColor = _skeleton->getColor();
+    if (skeletonColor.a == 0) return;
+
+    const Mat4 &world = node->getWorldMatrix();
+    MeshBuffer *meshBuffer = manager->getMeshBuffer(_useTint ? middleware::kVertexFormatTwoColor
+                                                             : middleware::kVertexFormatSingleColor);
+    IOBuffer &vb = meshBuffer->getVB();
+    IOBuffer &ib = meshBuffer->getIB();
+    const std::size_t stride = _useTint ? sizeof(middleware::TwoColorVertex) : sizeof(middleware::SingleColorVertex);
+    const std::size_t strideFloats = stride / 4;
+
+    RenderDrawInfo *curDrawInfo = nullptr;
+    uint32_t curIndexCount = 0;
+    std::size_t drawIndex = 0;
+    TextureBase *prevTexture = nullptr;
+    bool firstDraw = true;
+    int curBlendMode = -1;
+    bool isFull = false;
+
+    const bool debugging = _debugSlots || _debugMesh || _debugBones;
+    if (debugging) {
+        if (_debugBuffer == nullptr) _debugBuffer = new IOTypedArray(se::Object::TypedArrayType::FLOAT32, kMaxDebugBufferBytes);
+        _debugBuffer->reset();
+    }
+
+    spine::VertexEffect *effect = _effectDelegate ? _effectDelegate->getVertexEffect() : nullptr;
+    if (effect) effect->begin(*_skeleton);
+
+    const bool hasTable = _dataInfo != nullptr;
+    spine::Vector<spine::Slot *> &drawOrder = _skeleton->getDrawOrder();
+    bool inRange = _startSlotIndex == -1 && _endSlotIndex == -1;
+    for (std::size_t i = 0; hasTable && i < drawOrder.size(); ++i) {
+        spine::Slot *slot = drawOrder[i];
+        if (!slot->getBone().isActive()) continue;
+
+        const int slotIndex = slot->getData().getIndex();
+        if (_startSlotIndex >= 0 && _startSlotIndex == slotIndex) inRange = true;
+        if (!inRange) {
+            _clipper->clipEnd(*slot);
+            continue;
+        }
+        if (_endSlotIndex >= 0 && _endSlotIndex == slotIndex) inRange = false;
+
+        spine::Attachment *attachment = slot->getAttachment();
+        if (attachment == nullptr) {
+            _clipper->clipEnd(*slot);
+            continue;
+        }
+        AttachmentVertices *vertices = findAttachmentVertices(attachment);
+        if (auto entry = _slotTextures.find(slot); entry != _slotTextures.end()) {
+            attachment = entry->second.attachment;
+            if (entry->second.vertices) vertices = entry->second.vertices;
+        }
+
+        std::size_t vertexCount = 0;
+        std::size_t indexCount = 0;
+        const uint16_t *indices = nullptr;
+        spine::Color *attachmentColor = nullptr;
+        if (isRegion(attachment) || isMesh(attachment)) {
+            if (vertices == nullptr) {
+                _clipper->clipEnd(*slot);
+                continue;
+            }
+            const bool region = isRegion(attachment);
+            attachmentColor = region ? &static_cast<spine::RegionAttachment *>(attachment)->getColor()
+                                     : &static_cast<spine::MeshAttachment *>(attachment)->getColor();
+            if (attachmentColor->a == 0) {
+                _clipper->clipEnd(*slot);
+                continue;
+            }
+            Triangles &triangles = *vertices->_triangles;
+            vertexCount = static_cast<std::size_t>(triangles.vertCount);
+            if (!region) {
+                auto *mesh = static_cast<spine::MeshAttachment *>(attachment);
+                vertexCount = std::min(vertexCount, mesh->getWorldVerticesLength() / 2);
+            }
+            indexCount = static_cast<std::size_t>(triangles.indexCount);
+            indices = triangles.indices;
+            isFull |= vb.ensureSpace(vertexCount * stride, true);
+            auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
+            if (out == nullptr) {
+                _clipper->clipEnd(*slot);
+                continue;
+            }
+            for (std::size_t v = 0; v < vertexCount; ++v) {
+                float *to = out + v * strideFloats;
+                const middleware::SingleColorVertex &from = triangles.verts[v];
+                if (_useTint) {
+                    to[2] = 0;
+                    to[3] = from.u;
+                    to[4] = from.v;
+                } else {
+                    std::memcpy(to, &from, sizeof(from));
+                }
+            }
+            if (region) {
+                static_cast<spine::RegionAttachment *>(attachment)->computeWorldVertices(slot->getBone(), out, 0, strideFloats);
+            } else {
+                auto *mesh = static_cast<spine::MeshAttachment *>(attachment);
+                if (!_useTint) {
+                    spine::Vector<float> &uvs = mesh->getUVs();
+                    for (std::size_t v = 0; v < vertexCount && v * 2 + 1 < uvs.size(); ++v) {
+                        out[v * strideFloats + 3] = uvs[v * 2];
+                        out[v * strideFloats + 4] = uvs[v * 2 + 1];
+                    }
+                }
+                mesh->computeWorldVertices(*slot, 0, vertexCount * 2, out, 0, strideFloats);
+            }
+            ib.ensureSpace(indexCount * 2, true);
+            if (ib.getCurBuffer() && indexCount > 0) std::memcpy(ib.getCurBuffer(), indices, indexCount * 2);
+            if (debugging && _debugBuffer) {
+                if (region && _debugSlots) {
+                    _debugBuffer->writeFloat(1);
+                    _debugBuffer->writeFloat(8);
+                    for (std::size_t v = 0; v < 4; ++v) {
+                        _debugBuffer->writeFloat(out[v * strideFloats]);
+                        _debugBuffer->writeFloat(out[v * strideFloats + 1]);
+                    }
+                } else if (!region && _debugMesh) {
+                    _debugBuffer->writeFloat(2);
+                    _debugBuffer->writeFloat(static_cast<float>(indexCount * 2));
+                    for (std::size_t t = 0; t < indexCount; ++t) {
+                        const std::size_t v = indices[t];
+                        if (v >= vertexCount) {
+                            _debugBuffer->writeFloat(0);
+                            _debugBuffer->writeFloat(0);
+                            continue;
+                        }
+                        _debugBuffer->writeFloat(out[v * strideFloats]);
+                        _debugBuffer->writeFloat(out[v * strideFloats + 1]);
+                    }
+                }
+            }
+        } else if (isClipping(attachment)) {
+            _clipper->clipStart(*slot, static_cast<spine::ClippingAttachment *>(attachment));
+            continue;
+        } else {
+            _clipper->clipEnd(*slot);
+            continue;
+        }
+
+        // Colour.
+        const spine::Color &slotColor = slot->getColor();
+        const float alpha = skeletonColor.a * slotColor.a * attachmentColor->a * _entity->getOpacity() * 255.0F;
+        if (alpha == 0) {
+            _clipper->clipEnd(*slot);
+            continue;
+        }
+        const float multiplier = _premultipliedAlpha ? alpha : 255.0F;
+        ColorB light;
+        light.r = toByte(skeletonColor.r * _nodeColor[0] * attachmentColor->r * multiplier * slotColor.r);
+        light.g = toByte(skeletonColor.g * _nodeColor[1] * attachmentColor->g * multiplier * slotColor.g);
+        light.b = toByte(skeletonColor.b * _nodeColor[2] * attachmentColor->b * multiplier * slotColor.b);
+        light.a = toByte(alpha);
+        ColorB dark;
+        if (slot->hasDarkColor()) {
+            const spine::Color &slotDark = slot->getDarkColor();
+            dark.r = toByte(skeletonColor.r * _nodeColor[0] * attachmentColor->r * multiplier * slotDark.r);
+            dark.g = toByte(skeletonColor.g * _nodeColor[1] * attachmentColor->g * multiplier * slotDark.g);
+            dark.b = toByte(skeletonColor.b * _nodeColor[2] * attachmentColor->b * multiplier * slotDark.b);
+        }
+        dark.a = _premultipliedAlpha ? 255 : 0;
+
+        auto writeColor = [&](float *vertex) {
+            std::memcpy(vertex + 5, &light, 4);
+            if (_useTint) std::memcpy(vertex + 6, &dark, 4);
+        };
+
+        if (_clipper->isClipping()) {
+            auto *from = reinterpret_cast<float *>(vb.getCurBuffer());
+            auto *triangles = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
+            _clipper->clipTriangles(from, triangles, indexCount, from + 3, strideFloats);
+            spine::Vector<unsigned short> &clippedTriangles = _clipper->getClippedTriangles();
+            if (clippedTriangles.size() == 0) {
+                _clipper->clipEnd(*slot);
+                continue;
+            }
+            spine::Vector<float> &clippedVertices = _clipper->getClippedVertices();
+            spine::Vector<float> &clippedUVs = _clipper->getClippedUVs();
+            vertexCount = clippedVertices.size() / 2;
+            indexCount = clippedTriangles.size();
+            isFull |= vb.ensureSpace(vertexCount * stride, true);
+            ib.ensureSpace(indexCount * 2, true);
+            auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
+            if (out == nullptr || ib.getCurBuffer() == nullptr) {
+                _clipper->clipEnd(*slot);
+                continue;
+            }
+            std::memcpy(ib.getCurBuffer(), clippedTriangles.buffer(), indexCount * 2);
+            for (std::size_t v = 0; v < vertexCount; ++v) {
+                float *to = out + v * strideFloats;
+                to[0] = clippedVertices[v * 2];
+                to[1] = clippedVertices[v * 2 + 1];
+                to[2] = 0;
+                to[3] = clippedUVs[v * 2];
+                to[4] = clippedUVs[v * 2 + 1];
+                if (effect) effect->transform(to[0], to[1]);
+                writeColor(to);
+            }
+        } else {
+            auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
+            for (std::size_t v = 0; v < vertexCount; ++v) {
+                float *to = out + v * strideFloats;
+                if (effect) effect->transform(to[0], to[1]);
+                writeColor(to);
+            }
+        }
+
+        // Draw cutting.
+        middleware::Texture2D *middlewareTexture = vertices->_texture.get();
+        TextureBase *texture = middlewareTexture ? middlewareTexture->getRealTexture() : nullptr;
+        const int blendMode = static_cast<int>(slot->getData().getBlendMode());
+        if (firstDraw || texture != prevTexture || blendMode != curBlendMode || isFull) {
+            firstDraw = false;
+            isFull = false;
+            if (curDrawInfo) curDrawInfo->setIbCount(curIndexCount);
+            curDrawInfo = requestDrawInfo(drawIndex);
+            _entity->addDynamicRenderDrawInfo(curDrawInfo);
+            gfx::BlendFactor source{};
+            gfx::BlendFactor destination{};
+            spineBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
+            curDrawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
+            curDrawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
+            curDrawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
+            curDrawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
+            curDrawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
+            curBlendMode = blendMode;
+            prevTexture = texture;
+            curIndexCount = 0;
+            ++drawIndex;
+        }
+
+        if (vertexCount == 0) {
+            _clipper->clipEnd(*slot);
+            continue;
+        }
+        auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
+        if (_batch) {
+            for (std::size_t v = 0; v < vertexCount; ++v) {
+                float *to = out + v * strideFloats;
+                Vec3 position;
+                Vec3::transformMat4(Vec3(to[0], to[1], 0.0F), world, &position);
+                to[0] = position.x;
+                to[1] = position.y;
+                to[2] = position.z;
+            }
+        }
+        if (indexCount > 0) {
+            const auto base = static_cast<uint16_t>(vb.getCurPos() / stride);
+            auto *written = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
+            for (std::size_t t = 0; t < indexCount; ++t) written[t] = static_cast<uint16_t>(written[t] + base);
+            vb.advance(vertexCount * stride);
+            ib.advance(indexCount * 2);
+            curIndexCount += static_cast<uint32_t>(indexCount);
+        }
+        _clipper->clipEnd(*slot);
+    }
+    _clipper->clipEnd();
+    if (effect) effect->end();
+    if (curDrawInfo) curDrawInfo->setIbCount(curIndexCount);
+
+    if (_useAttach || _debugBones) {
+        spine::Vector<spine::Bone *> &bones = _skeleton->getBones();
+        if (_debugBones && _debugBuffer) {
+            _debugBuffer->writeFloat(3);
+            _debugBuffer->writeFloat(static_cast<float>(bones.size() * 4));
+        }
+        for (std::size_t b = 0; b < bones.size(); ++b) {
+            spine::Bone *bone = bones[b];
+            Mat4 matrix;
+            matrix.m[0] = bone->getA();
+            matrix.m[1] = bone->getC();
+            matrix.m[4] = bone->getB();
+            matrix.m[5] = bone->getD();
+            matrix.m[12] = bone->getWorldX();
+            matrix.m[13] = bone->getWorldY();
+            attachInfo->writeBytes(matrix.m, sizeof(matrix.m));
+            if (_debugBones && _debugBuffer) {
+                const float length = bone->getData().getLength();
+                _debugBuffer->writeFloat(bone->getWorldX());
+                _debugBuffer->writeFloat(bone->getWorldY());
+                _debugBuffer->writeFloat(length * bone->getA() + bone->getWorldX());
+                _debugBuffer->writeFloat(length * bone->getC() + bone->getWorldY());
+            }
+        }
+    }
+
+    if (_debugBuffer) {
+        if (_debugBuffer->isOutRange()) {
+            _debugBuffer->clear();
+            _debugBuffer->setOutRange(false);
+            QZ_LOGI("Spine debug data is too large, debug buffer has no space to put in it!!!!!!!!!!");
+            QZ_LOGI("You can adjust MAX_DEBUG_BUFFER_SIZE macro");
+        }
+        _debugBuffer->writeFloat(0);
+    }
+}
+
+Rect SkeletonRenderer::getBoundingBox() {
+    if (_skeleton == nullptr) return Rect();
+    float minX = 999999.0F, maxX = -999999.0F, minY = 999999.0F, maxY = -999999.0F;
+    bool seen = false;
+    IOBuffer &scratch = boundsScratch();
+    spine::Vector<spine::Slot *> &slots = _skeleton->getSlots();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        spine::Slot *slot = slots[i];
+        spine::Attachment *attachment = slot->getAttachment();
+        if (attachment == nullptr) continue;
+        std::size_t count = 0;
+        if (isRegion(attachment)) {
+            scratch.reset();
+            scratch.ensureSpace(8 * sizeof(float), false);
+            static_cast<spine::RegionAttachment *>(attachment)
+                ->computeWorldVertices(slot->getBone(), reinterpret_cast<float *>(scratch.getBuffer()), 0, 2);
+            count = 8;
+        } else if (isMesh(attachment)) {
+            auto *mesh = static_cast<spine::MeshAttachment *>(attachment);
+            count = mesh->getWorldVerticesLength();
+            scratch.reset();
+            scratch.ensureSpace(count * sizeof(float), false);
+            if (scratch.getCapacity() < count * sizeof(float)) continue;
+            mesh->computeWorldVertices(*slot, 0, count, reinterpret_cast<float *>(scratch.getBuffer()), 0, 2);
+        } else {
+            continue;
+        }
+        const auto *points = reinterpret_cast<const float *>(scratch.getBuffer());
+        for (std::size_t p = 0; p + 1 < count; p += 2) {
+            seen = true;
+            minX = std::min(minX, points[p]);
+            maxX = std::max(maxX, points[p]);
+            minY = std::min(minY, points[p + 1]);
+            maxY = std::max(maxY, points[p + 1]);
+        }
+    }
+    if (!seen) return Rect();
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+spine::Bone *SkeletonRenderer::findBone(const std::string &boneName) const {
+    return _skeleton ? _skeleton->findBone(spine::String(boneName.c_str())) : nullptr;
+}
+
+spine::Slot *SkeletonRenderer::findSlot(const std::string &slotName) const {
+    return _skeleton ? _skeleton->findSlot(spine::String(slotName.c_str())) : nullptr;
+}
+
+spine::Attachment *SkeletonRenderer::getAttachment(const std::string &slotName, const std::string &attachmentName) const {
+    return _skeleton ? _skeleton->getAttachment(spine::String(slotName.c_str()), spine::String(attachmentName.c_str()))
+                     : nullptr;
+}
+
+bool SkeletonRenderer::setAttachment(const std::string &slotName, const std::string &attachmentName) {
+    return setAttachment(slotName, attachmentName.empty() ? nullptr : attachmentName.c_str());
+}
+
+bool SkeletonRenderer::setAttachment(const std::string &slotName, const char *attachmentName) {
+    if (_skeleton) _skeleton->setAttachment(spine::String(slotName.c_str()), spine::String(attachmentName));
+    return true;
+}
+
+void SkeletonRenderer::setSkin(const std::string &skinName) { setSkin(skinName.empty() ? nullptr : skinName.c_str()); }
+
+void SkeletonRenderer::setSkin(const char *skinName) {
+    if (_skeleton == nullptr) return;
+    if (skinName == nullptr) {
+        _skeleton->setSkin(static_cast<spine::Skin *>(nullptr));
+    } else {
+        _skeleton->setSkin(spine::String(skinName));
+    }
+    _skeleton->setSlotsToSetupPose();
+}
+
+void SkeletonRenderer::setToSetupPose() {
+    if (_skeleton) _skeleton->setToSetupPose();
+}
+void SkeletonRenderer::setBonesToSetupPose() {
+    if (_skeleton) _skeleton->setBonesToSetupPose();
+}
+void SkeletonRenderer::setSlotsToSetupPose() {
+    if (_skeleton) _skeleton->setSlotsToSetupPose();
+}
+void SkeletonRenderer::updateWorldTransform() {
+    if (_skeleton) _skeleton->updateWorldTransform();
+}
+
+void SkeletonRenderer::setSlotsRange(int32_t startSlotIndex, int32_t endSlotIndex) {
+    _startSlotIndex = startSlotIndex;
+    _endSlotIndex = endSlotIndex;
+}
+
+void SkeletonRenderer::setRenderEntity(RenderEntity *entity) { _entity = entity; }
+
+void SkeletonRenderer::setVertexEffectDelegate(VertexEffectDelegate *effectDelegate) {
+    if (_effectDelegate.get() != effectDelegate) _effectDelegate = effectDelegate;
+}
+
+void SkeletonRenderer::setColor(float r, float g, float b, float a) {
+    _nodeColor[0] = r / 255.0F;
+    _nodeColor[1] = g / 255.0F;
+    _nodeColor[2] = b / 255.0F;
+    _nodeColor[3] = a / 255.0F;
+}
+
+void SkeletonRenderer::setBatchEnabled(bool enabled) {
+    if (enabled == _batch) return;
+    _batch = enabled;
+    _materials.markDirty();
+}
+
+void SkeletonRenderer::setUseTint(bool enabled) {
+    if (enabled == _useTint) return;
+    _useTint = enabled;
+    _materials.markDirty();
+}
+
+se::Object *SkeletonRenderer::getDebugData() const { return _debugBuffer ? _debugBuffer->getTypedArray() : nullptr; }
+
+se::Object *SkeletonRenderer::getSharedBufferOffset() const {
+    return _sharedBufferOffset ? _sharedBufferOffset->getTypedArray() : nullptr;
+}
+
+void SkeletonRenderer::setSlotTexture(const std::string &slotName, TextureBase *texture, bool createAttachment) {
+    if (_skeleton == nullptr || texture == nullptr) return;
+    spine::Slot *slot = _skeleton->findSlot(spine::String(slotName.c_str()));
+    if (slot == nullptr) return;
+    spine::Attachment *attachment = slot->getAttachment();
+    if (attachment == nullptr || !(isRegion(attachment) || isMesh(attachment))) return;
+    AttachmentVertices *shared = findAttachmentVertices(attachment);
+    if (shared == nullptr) return;
+
+    auto existing = _slotTextures.find(slot);
+    if (existing != _slotTextures.end()) {
+        AttachmentVertices *shown = existing->second.vertices ? existing->second.vertices : shared;
+        if (shown->_texture && shown->_texture->getRealTexture() == texture) return;
+    }
+
+    const auto width = static_cast<float>(texture->getWidth());
+    const auto height = static_cast<float>(texture->getHeight());
+    spine::Attachment *target = createAttachment ? attachment->copy() : attachment;
+    AttachmentVertices *vertices = createAttachment ? shared->copyVertices() : shared;
+    if (isRegion(target)) {
+        auto *region = static_cast<spine::RegionAttachment *>(target);
+        region->setRegionWidth(width);
+        region->setRegionHeight(height);
+        region->setRegionOriginalWidth(width);
+        region->setRegionOriginalHeight(height);
+        region->setWidth(width);
+        region->setHeight(height);
+        region->setUVs(0, 0, 1, 1, false);
+        region->updateOffset();
+        spine::Vector<float> &uvs = region->getUVs();
+        for (int32_t v = 0; v < vertices->_triangles->vertCount && static_cast<size_t>(v * 2 + 1) < uvs.size(); ++v) {
+            vertices->_triangles->verts[v].u = uvs[v * 2];
+            vertices->_triangles->verts[v].v = uvs[v * 2 + 1];
+        }
+    } else {
+        auto *mesh = static_cast<spine::MeshAttachment *>(target);
+        mesh->setRegionWidth(width);
+        mesh->setRegionHeight(height);
+        mesh->setRegionOriginalWidth(width);
+        mesh->setRegionOriginalHeight(height);
+        mesh->setWidth(width);
+        mesh->setHeight(height);
+        mesh->setRegionU(0);
+        mesh->setRegionV(0);
+        mesh->setRegionU2(1);
+        mesh->setRegionV2(1);
+        mesh->setRegionRotate(true);
+        mesh->setRegionDegrees(0);
+        mesh->updateUVs();
+        spine::Vector<float> &uvs = mesh->getUVs();
+        for (int32_t v = 0; v < vertices->_triangles->vertCount && static_cast<size_t>(v * 2 + 1) < uvs.size(); ++v) {
+            vertices->_triangles->verts[v].u = uvs[v * 2];
+            vertices->_triangles->verts[v].v = uvs[v * 2 + 1];
+        }
+    }
+
+    if (existing != _slotTextures.end() && existing->second.madeCopy) {
+        delete existing->second.attachment;
+        delete existing->second.vertices;
+    }
+    _slotTextures[slot] = SlotTexture{createAttachment, target, createAttachment ? vertices : nullptr};
+    auto *made = new middleware::Texture2D();
+    made->setRealTexture(texture);
+    made->setPixelsWide(static_cast<int32_t>(texture->getWidth()));
+    made->setPixelsHigh(static_cast<int32_t>(texture->getHeight()));
+    vertices->_texture = made;
+}
+
+} // namespace qz

@@ -1,0 +1,53 @@
+#include "editor-support/spine-atelio-support/VertexEffectDelegate.h"
+
+#include "editor-support/spine/spine.h"
+
+namespace qz {
+
+VertexEffectDelegate::VertexEffectDelegate() = default;
+
+VertexEffectDelegate::~VertexEffectDelegate() { clear(); }
+
+void VertexEffectDelegate::clear() {
+    delete _vertexEffect;
+    _vertexEffect = nullptr;
+    delete _interpolation;
+    _interpolation = nullptr;
+    _effectType = "none";
+}
+
+spine::JitterVertexEffect *VertexEffectDelegate::initJitter(float jitterX, float jitterY) {
+    clear();
+    auto *effect = new spine::JitterVertexEffect(jitterX, jitterY);
+    _vertexEffect = effect;
+    _effectType = "jitter";
+    return effect;
+}
+
+spine::SwirlVertexEffect *VertexEffectDelegate::initSwirlWithPow(float radius, int32_t power) {
+    clear();
+    _interpolation = new spine::PowInterpolation(power);
+    auto *effect = new spine::SwirlVertexEffect(radius, *_interpolation);
+    _vertexEffect = effect;
+    _effectType = "swirl";
+    return effect;
+}
+
+spine::SwirlVertexEffect *VertexEffectDelegate::initSwirlWithPowOut(float radius, int32_t power) {
+    clear();
+    _interpolation = new spine::PowOutInterpolation(power);
+    auto *effect = new spine::SwirlVertexEffect(radius, *_interpolation);
+    _vertexEffect = effect;
+    _effectType = "swirl";
+    return effect;
+}
+
+spine::JitterVertexEffect *VertexEffectDelegate::getJitterVertexEffect() const {
+    return dynamic_cast<spine::JitterVertexEffect *>(_vertexEffect);
+}
+
+spine::SwirlVertexEffect *VertexEffectDelegate::getSwirlVertexEffect() const {
+    return dynamic_cast<spine::SwirlVertexEffect *>(_vertexEffect);
+}
+
+} // namespace qz

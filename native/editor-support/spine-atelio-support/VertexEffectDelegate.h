@@ -1,0 +1,39 @@
+#pragma once
+
+// One vertex effect of the skeletal runtime for a renderer: a jitter, or a swirl with its power curve. The delegate
+// owns the effect and the curve; a renderer holding it applies whatever it holds at each render.
+
+#include <string>
+
+#include "base/RefCounted.h"
+
+namespace spine {
+class Interpolation;
+class JitterVertexEffect;
+class SwirlVertexEffect;
+class VertexEffect;
+} // namespace spine
+
+namespace qz {
+
+class VertexEffectDelegate : public RefCounted {
+public:
+    VertexEffectDelegate();
+    ~VertexEffectDelegate() override;
+
+    spine::JitterVertexEffect *initJitter(float jitterX, float jitterY);
+    spine::SwirlVertexEffect *initSwirlWithPow(float radius, int32_t power);
+    spine::SwirlVertexEffect *initSwirlWithPowOut(float radius, int32_t power);
+    spine::VertexEffect *getVertexEffect() const { return _vertexEffect; }
+    spine::JitterVertexEffect *getJitterVertexEffect() const;
+    spine::SwirlVertexEffect *getSwirlVertexEffect() const;
+    const std::string &getEffectType() const { return _effectType; }
+    void clear();
+
+private:
+    spine::VertexEffect *_vertexEffect{nullptr};
+    spine::Interpolation *_interpolation{nullptr};
+    std::string _effectType{"none"};
+};
+
+} // namespace qz

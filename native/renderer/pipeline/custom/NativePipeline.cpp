@@ -1,0 +1,935 @@
+#include "renderer/pipeline/custom/NativePipeline.h"
+
+#include <exception>
+#include <unordered_map>
+
+#include "base/Log.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/custom/LayoutGraphUtils.h"
+#include "renderer/pipeline/custom/NativeBuilders.h"
+#include "renderer/pipeline/custom/NativeExecutor.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "renderer/pipeline/custom/RenderGraphWrites.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/ReflectionProbe.h"
+#include "scene/ReflectionProbeRegistry.h"
+#include "scene/RenderScene.h"
+#include "scene/RenderTexture.h"
+#include "scene/RenderWindow.h"
+
+namespace qz::render {
+
+namespace detail {
+// The factory's record of its pipeline: forgotten when that pipeline goes.
+void pipelineDestroyed(NativePipeline *pipeline);
+} // namespace detail
+
+namespace {
+
+constexpr const char *kUnitPath = "renderer/pipeline/custom/NativePipeline";
+
+#define QZ_PIPELINE_ERROR(...)                                         \
+    do {                                                               \
+        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
+        QZ_LOGE(__VA_ARGS__);                                          \
+    } while (false)
+
+constexpr uint32_t kForwardLightCapacity = 16;
+constexpr uint32_t kRenderTargetFlags = 0x358;
+constexpr uint32_t kDepthStencilFlags = 0x368;
+constexpr uint32_t kStorageBufferFlags = 0x304;
+constexpr uint32_t kStorageTextureFlags = 0x30C;
+constexpr uint32_t kShadingRateFlags = 0x38C;
+constexpr uint32_t kMemorylessTextureFlag = 0x10;
+constexpr uint32_t kDepthStencilTextureFlag = 0x40;
+
+PipelineReleasedCallback g_releasedCallback = nullptr;
+
+// The setup each live pipeline is in, by pipeline: a builder of an earlier setup, or of a pipeline gone, finds no
+// match (generations are never reused).
+std::unordered_map<const NativePipeline *, uint64_t> &liveSetups() {
+    static std::unordered_map<const NativePipeline *, uint64_t> setups;
+    return setups;
+}
+uint64_t g_nextGeneration = 0;
+
+// The script function "buildRenderPipeline" of the object "jsb", found once per script engine.
+se::Value &buildFunction() {
+    static se::Value function;
+    return function;
+}
+bool g_cleanupQueued = false;
+
+gfx::SamplerInfo pointSampler() {
+    gfx::SamplerInfo info;
+    info.minFilter = gfx::Filter::POINT;
+    info.magFilter = gfx::Filter::POINT;
+    return info;
+}
+
+gfx::Format viewFormatOf(const gfx::Texture *texture) {
+    return texture->isTextureView() ? texture->getViewInfo().format : texture->getFormat();
+}
+
+ResourceDesc textureDesc(uint32_t width, uint32_t height, gfx::Format format, uint32_t textureFlags, uint32_t flags) {
+    ResourceDesc desc;
+    desc.dimension = 2;
+    desc.width = width;
+    desc.height = height;
+    desc.depthOrArraySize = 1;
+    desc.mipLevels = 1;
+    desc.format = format;
+    desc.sampleCount = 1;
+    desc.textureFlags = textureFlags;
+    desc.flags = flags;
+    desc.viewType = static_cast<uint32_t>(gfx::TextureType::TEX2D);
+    return desc;
+}
+
+void setSize(ResourceGraph &g, uint32_t v, uint32_t width, uint32_t height, gfx::Format format) {
+    g.descs[v].width = width;
+    g.descs[v].height = height;
+    g.descs[v].format = format;
+}
+
+// Whether a set of some vertex of the layout graph holds the uniform block of that name.
+bool declaresBlock(const LayoutGraphData &g, std::string_view name) {
+    const uint32_t id = findDescriptorId(g, name);
+    if (id == kNullId) return false;
+    for (const PipelineLayoutData &layout : g.layouts) {
+        for (const auto &[rate, set] : layout.descriptorSets) {
+            const auto &blocks = set.descriptorSetLayoutData.uniformBlocks;
+            if (blocks.find(id) != blocks.end()) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void setPipelineReleasedCallback(PipelineReleasedCallback callback) { g_releasedCallback = callback; }
+
+bool NativePipeline::isCurrentSetup(const NativePipeline *pipeline, uint64_t generation) {
+    auto it = liveSetups().find(pipeline);
+    return it != liveSetups().end() && it->second == generation;
+}
+
+// ---- construction and destruction ---------------------------------------------------------------------------
+
+NativePipeline::NativePipeline(PmrResource *mr, std::shared_ptr<NativeProgramLibrary> library)
+    : unsycPool(defaultResource()),
+      device(gfx::Device::getInstance()),
+      globalDSManager(std::make_unique<pipeline::GlobalDSManager>()),
+      memoryResource(mr),
+      programLibrary(library.get()),
+      programLibraryHandle(std::move(library)),
+      pipelineSceneData(new pipeline::PipelineSceneData()),
+      resourceGraph(mr),
+      renderGraph(mr) {
+    if (device != nullptr) renderContext.defaultResources = std::make_unique<gfx::DefaultDeviceResources>(device);
+    initGraphIndexes(resourceGraph);
+    initGraphIndexes(renderGraph);
+    setupGeneration = ++g_nextGeneration;
+    liveSetups()[this] = setupGeneration;
+    if (programLibrary != nullptr) programLibrary->setPipeline(this);
+}
+
+NativePipeline::~NativePipeline() {
+    if (g_releasedCallback != nullptr) g_releasedCallback(this);
+    liveSetups().erase(this);
+    detail::pipelineDestroyed(this);
+    if (programLibrary != nullptr && programLibrary->getPipeline() == this) programLibrary->setPipeline(nullptr);
+    shadowSnapshots.clear();
+}
+
+LayoutGraphData &NativePipeline::layoutGraph() const { return programLibrary->layoutGraph; }
+
+uint32_t NativePipeline::findResource(const std::string &name) const { return resourceGraph.find(name); }
+
+// ---- activation and the frame -----------------------------------------------------------------------------------
+
+bool NativePipeline::activate(gfx::Swapchain *swapchainIn) {
+    if (device == nullptr || programLibrary == nullptr) {
+        QZ_PIPELINE_ERROR("the custom pipeline cannot activate without %s", device ? "a program library" : "a device");
+        return false;
+    }
+    try {
+        return activateOnDevice(swapchainIn);
+    } catch (const std::exception &e) {
+        QZ_PIPELINE_ERROR("the custom pipeline failed to activate: %s", e.what());
+        return false;
+    }
+}
+
+bool NativePipeline::activateOnDevice(gfx::Swapchain *swapchainIn) {
+    const LayoutGraphData &g = layoutGraph();
+    // The light constants need a block of their own in a pass or phase layout of the graph as loaded (the name
+    // alone is always there: the built-in local layout names it).
+    if (!declaresBlock(g, pipeline::UBOForwardLight::NAME)) {
+        QZ_PIPELINE_ERROR("the layout graph has no block %s: the custom pipeline cannot activate",
+                          pipeline::UBOForwardLight::NAME);
+        return false;
+    }
+
+    const auto api = static_cast<uint32_t>(device->getGfxAPI());
+    if (api == 1 || api == 2) isGLBackBuffer = true;
+    device->enableAutoBarrier(false);
+
+    const bool csm = device->getCapabilities().maxFragmentUniformVectors >= 99;
+    macros["QZ_SHADOWMAP_FORMAT"] = pipeline::supportsFloatRenderFormat(device) ? 0 : 1;
+    macros["QZ_SHADOWMAP_USE_LINEAR_DEPTH"] = 0;
+    macros["QZ_SUPPORT_CASCADED_SHADOW_MAP"] = csm;
+    pipelineSceneData->setCSMSupported(csm);
+    macros["QZ_SHADOW_TYPE"] = 0;
+    macros["QZ_DIR_SHADOW_PCF_TYPE"] = 0;
+    macros["QZ_DIR_LIGHT_SHADOW_TYPE"] = 0;
+    macros["QZ_CASCADED_LAYERS_TRANSITION"] = 0;
+    macros["QZ_USE_HDR"] = pipelineSceneData->isHDR();
+    macros["QZ_USE_FLOAT_OUTPUT"] = false;
+
+    swapchain = swapchainIn;
+    globalDSManager->activate(device);
+    pipelineSceneData->activate(device);
+    makeDeviceHeader(device, constantMacros);
+    if (commandBuffers.empty()) commandBuffers.push_back(device->getCommandBuffer());
+    commandBuffers.resize(1);
+
+    PipelineRenderContext &ctx = renderContext;
+    const uint32_t alignment = std::max(device->getCapabilities().uboOffsetAlignment, 1U);
+    ForwardLightBuffer &lights = ctx.lightBuffer;
+    lights.capacity = kForwardLightCapacity;
+    lights.elementSize = (pipeline::UBOForwardLight::SIZE + alignment - 1) / alignment * alignment;
+    lights.buffer = device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
+                                                         gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST,
+                                                         lights.capacity * lights.elementSize, lights.elementSize});
+    lights.view = device->createBuffer(gfx::BufferViewInfo{lights.buffer.get(), 0, lights.elementSize});
+    lights.data.assign(static_cast<size_t>(lights.capacity) * lights.elementSize, 0);
+
+    ctx.layoutResources.clear();
+    ctx.layoutResources.reserve(g.numVertices());
+    for (uint32_t v = 0; v < g.numVertices(); ++v) {
+        LayoutNodeResources &resources = ctx.layoutResources.emplace_back();
+        const UpdateFrequency rate = g.isPhase(v) ? UpdateFrequency::PER_PHASE : UpdateFrequency::PER_PASS;
+        auto set = g.layouts[v].descriptorSets.find(rate);
+        if (set == g.layouts[v].descriptorSets.end()) continue;
+        for (const auto &[id, block] : set->second.descriptorSetLayoutData.uniformBlocks) {
+            const uint32_t size = getUniformBlockSize(block.members) * std::max(block.count, 1U);
+            if (size == 0) continue;
+            resources.uniformBuffers[id] = device->createBuffer(
+                gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
+                                gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST, size, size});
+        }
+        resources.descriptorSetLayout = set->second.descriptorSetLayout;
+    }
+
+    float quad[16];
+    makeQuadVertexData(device, Vec4(0.0F, 0.0F, 1.0F, 1.0F), quad);
+    ctx.fullscreenQuadVertexBuffer = device->createBuffer(gfx::BufferInfo{
+        gfx::BufferUsageBit::VERTEX | gfx::BufferUsageBit::TRANSFER_DST,
+        gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST, sizeof(quad), 4 * sizeof(float)});
+    ctx.fullscreenQuadVertexBuffer->update(quad, sizeof(quad));
+    const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    ctx.fullscreenQuadIndexBuffer = device->createBuffer(gfx::BufferInfo{
+        gfx::BufferUsageBit::INDEX | gfx::BufferUsageBit::TRANSFER_DST, gfx::MemoryUsageBit::DEVICE, sizeof(indices),
+        sizeof(uint16_t)});
+    ctx.fullscreenQuadIndexBuffer->update(indices, sizeof(indices));
+    gfx::InputAssemblerInfo ia;
+    ia.attributes = {{"a_position", gfx::Format::RG32F, false, 0, false, 0},
+                     {"a_texCoord", gfx::Format::RG32F, false, 0, false, 1}};
+    ia.vertexBuffers = {ctx.fullscreenQuadVertexBuffer.get()};
+    ia.indexBuffer = ctx.fullscreenQuadIndexBuffer.get();
+    ctx.fullscreenQuad = device->createInputAssembler(ia);
+    return true;
+}
+
+bool NativePipeline::destroy() {
+    if (globalDSManager) {
+        globalDSManager->destroy();
+        globalDSManager.reset();
+    }
+    if (pipelineSceneData) {
+        pipelineSceneData->destroy();
+        pipelineSceneData = nullptr;
+    }
+    pipeline::PipelineStateManager::destroyAll();
+    return true;
+}
+
+void NativePipeline::render(const std::vector<scene::Camera *> & /*cameras*/) {
+    se::ScriptEngine *engine = se::ScriptEngine::instance();
+    se::Value &function = buildFunction();
+    if (function.isUndefined() && engine != nullptr && engine->globalObject() != nullptr) {
+        se::Value jsb;
+        if (engine->globalObject()->readProperty("jsb", &jsb) && jsb.isObject()) {
+            jsb.asObject()->readProperty("buildRenderPipeline", &function);
+        }
+        // One clean-up hook per script engine forgets the function with the engine it belongs to.
+        if (!g_cleanupQueued) {
+            g_cleanupQueued = true;
+            engine->queueBeforeCleanupHook([]() {
+                buildFunction().assignUndefined();
+                g_cleanupQueued = false;
+            });
+        }
+    }
+    try {
+        if (function.isObject() && function.asObject()->isCallable()) {
+            function.asObject()->invoke(nullptr, se::EmptyValueArray, nullptr);
+        } else {
+            // Without the function the graph stays as the last setup left it, and is executed as it stands.
+            function.assignUndefined();
+        }
+        executeRenderGraph(*this, renderGraph);
+    } catch (const std::exception &e) {
+        QZ_PIPELINE_ERROR("the custom pipeline skips a frame: %s", e.what());
+    }
+}
+
+void NativePipeline::beginSetup() {
+    renderGraph = RenderGraph(memoryResource);
+    initGraphIndexes(renderGraph);
+    shadowSnapshots.clear();
+    setupGeneration = ++g_nextGeneration;
+    liveSetups()[this] = setupGeneration;
+}
+
+void NativePipeline::update(const scene::Camera *camera) {
+    if (camera == nullptr || !pipelineSceneData) return;
+    const scene::Shadows *shadows = pipelineSceneData->getShadows();
+    const scene::RenderScene *scene = camera->getScene();
+    if (shadows->isEnabled() && shadows->getType() == scene::ShadowType::SHADOW_MAP && scene != nullptr &&
+        scene->getMainLight() != nullptr) {
+        pipelineSceneData->getCSMLayers()->update(pipelineSceneData.get(), camera);
+    }
+}
+
+void NativePipeline::onGlobalPipelineStateChanged() {
+    if (pipelineSceneData) pipelineSceneData->updatePipelineSceneData();
+}
+
+gfx::DescriptorSetLayout *NativePipeline::getDescriptorSetLayout() const {
+    return globalDSManager ? globalDSManager->getDescriptorSetLayout() : nullptr;
+}
+
+gfx::DescriptorSet *NativePipeline::getDescriptorSet() const {
+    return globalDSManager ? globalDSManager->getGlobalDescriptorSet() : nullptr;
+}
+
+float NativePipeline::getShadingScale() const { return pipelineSceneData ? pipelineSceneData->getShadingScale() : 1.0F; }
+
+void NativePipeline::setShadingScale(float scale) {
+    if (pipelineSceneData) pipelineSceneData->setShadingScale(scale);
+}
+
+const std::string &NativePipeline::getMacroString(const std::string &name) const {
+    static const std::string empty;
+    auto it = macros.find(name);
+    return it == macros.end() ? empty : std::get<std::string>(it->second);
+}
+
+int32_t NativePipeline::getMacroInt(const std::string &name) const {
+    auto it = macros.find(name);
+    return it == macros.end() ? 0 : std::get<int32_t>(it->second);
+}
+
+bool NativePipeline::getMacroBool(const std::string &name) const {
+    auto it = macros.find(name);
+    return it == macros.end() ? false : std::get<bool>(it->second);
+}
+
+const CascadeSnapshot *NativePipeline::getOrCreateShadowSnapshot(const scene::Camera *camera,
+                                                                 const scene::DirectionalLight *light) {
+    if (!pipelineSceneData) return nullptr;
+    return render::getOrCreateShadowSnapshot(shadowSnapshots, *pipelineSceneData, camera, light);
+}
+
+// ---- resources ----------------------------------------------------------------------------------------------
+
+bool NativePipeline::containsResource(const std::string &name) const { return findResource(name) != kNullId; }
+
+uint32_t NativePipeline::addRenderTarget(const std::string &name, gfx::Format format, uint32_t width,
+                                         uint32_t height, uint8_t residency) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateRenderTarget(name, width, height, format);
+        return id;
+    }
+    return addVertex(ManagedTextureTag{}, name, textureDesc(width, height, format, 0, kRenderTargetFlags), residency,
+                     PipelineTextureData{}, resourceGraph);
+}
+
+uint32_t NativePipeline::addDepthStencilOn(const std::string &name, gfx::Format format, uint32_t width,
+                                           uint32_t height, uint8_t residency, gfx::Swapchain *on) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateDepthStencilOf(id, width, height, format, on);
+        return id;
+    }
+    ResourceGraph &g = resourceGraph;
+    const ResourceDesc desc = textureDesc(width, height, format, kDepthStencilTextureFlag, kDepthStencilFlags);
+    uint32_t id = kNullId;
+    if (on == nullptr) {
+        id = addVertex(ManagedTextureTag{}, name, desc, residency, PipelineTextureData{}, g);
+    } else {
+        SwapchainData data;
+        data.swapchain = on;
+        data.isDepthStencil = true;
+        data.texture = on->getDepthStencilTexture();
+        id = addVertex(SwapchainTag{}, name, desc, residency, std::move(data), g);
+    }
+    g.samplerInfos[id] = pointSampler();
+    for (uint16_t plane = 0; plane < 2; ++plane) {
+        SubrangeViewData view;
+        view.format = gfx::Format::DEPTH_STENCIL;
+        view.firstPlane = plane;
+        const std::string viewName = name + (plane == 0 ? "/depth" : "/stencil");
+        const uint32_t child = addVertex(SubrangeViewTag{}, viewName, desc, residency, std::move(view), g, id);
+        g.samplerInfos[child] = pointSampler();
+    }
+    return id;
+}
+
+uint32_t NativePipeline::addDepthStencil(const std::string &name, gfx::Format format, uint32_t width,
+                                         uint32_t height, uint8_t residency) {
+    return addDepthStencilOn(name, format, width, height, residency, nullptr);
+}
+
+void NativePipeline::updateDepthStencilOf(uint32_t id, uint32_t width, uint32_t height, gfx::Format format,
+                                          gfx::Swapchain *on) {
+    ResourceGraph &g = resourceGraph;
+    ResourceDesc &desc = g.descs[id];
+    if (format == gfx::Format::UNKNOWN) {
+        format = on != nullptr && isGLBackBuffer && on->getDepthStencilTexture() != nullptr
+                     ? viewFormatOf(on->getDepthStencilTexture())
+                     : desc.format;
+    }
+    if (g.holds<ManagedTextureTag>(id)) {
+        if (desc.width == width && desc.height == height && desc.format == format) return;
+        setSize(g, id, width, height, format);
+        for (uint32_t child : g.vertices[id].outEdges) setSize(g, child, width, height, format);
+        g.eraseRenderPassesUsing(g.textureOf(id));
+    } else if (g.holds<SwapchainTag>(id)) {
+        SwapchainData &data = get(SwapchainTag{}, id, g);
+        if (desc.width == width && desc.height == height && desc.format == format && on != nullptr &&
+            data.swapchain == on && data.generation == on->getGeneration()) {
+            return;
+        }
+        setSize(g, id, width, height, format);
+        // Without a swapchain of its own to take, the record keeps the one it has.
+        if (on != nullptr) {
+            data.swapchain = on;
+            data.generation = on->getGeneration();
+            data.texture = on->getDepthStencilTexture();
+        }
+        g.eraseRenderPassesUsing(data.texture);
+    }
+}
+
+void NativePipeline::updateDepthStencil(const std::string &name, uint32_t width, uint32_t height, gfx::Format format) {
+    if (const uint32_t id = findResource(name); id != kNullId) updateDepthStencilOf(id, width, height, format, nullptr);
+}
+
+void NativePipeline::updateRenderTarget(const std::string &name, uint32_t width, uint32_t height, gfx::Format format) {
+    const uint32_t id = findResource(name);
+    if (id == kNullId || !resourceGraph.holds<ManagedTextureTag>(id)) return;
+    ResourceGraph &g = resourceGraph;
+    if (format == gfx::Format::UNKNOWN) format = g.descs[id].format;
+    const ResourceDesc &desc = g.descs[id];
+    if (desc.width == width && desc.height == height && desc.format == format) return;
+    setSize(g, id, width, height, format);
+    for (uint32_t child : g.vertices[id].outEdges) setSize(g, child, width, height, format);
+    g.eraseRenderPassesUsing(g.textureOf(id));
+}
+
+uint32_t NativePipeline::addRenderWindow(const std::string &name, gfx::Format /*format*/, uint32_t width,
+                                         uint32_t height, scene::RenderWindow *window,
+                                         const std::string &depthStencilName) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateRenderWindow(name, window, depthStencilName);
+        return id;
+    }
+    // A window stands for its framebuffer's first colour texture: without one there is nothing to render to.
+    gfx::Framebuffer *framebuffer = window != nullptr ? window->getFramebuffer() : nullptr;
+    if (framebuffer == nullptr || framebuffer->getColorTextures().empty() || framebuffer->getColorTextures()[0] == nullptr) {
+        QZ_PIPELINE_ERROR("addRenderWindow %s: the window has no colour texture", name.c_str());
+        return kNullId;
+    }
+    gfx::Swapchain *windowSwapchain = window->getSwapchain();
+    if (!depthStencilName.empty()) {
+        if (windowSwapchain != nullptr && isGLBackBuffer && windowSwapchain->getDepthStencilTexture() != nullptr) {
+            addDepthStencilOn(depthStencilName, viewFormatOf(windowSwapchain->getDepthStencilTexture()), width, height,
+                              kResidencyBackbuffer, windowSwapchain);
+        } else {
+            addDepthStencilOn(depthStencilName, gfx::Format::DEPTH_STENCIL, width, height, kResidencyManaged, nullptr);
+        }
+    }
+    gfx::Texture *color = framebuffer->getColorTextures()[0];
+    ResourceDesc desc = textureDesc(width, height, viewFormatOf(color), 0, kRenderTargetFlags);
+    SwapchainData data;
+    uint8_t residency = kResidencyExternal;
+    if (windowSwapchain != nullptr) {
+        data.swapchain = windowSwapchain;
+        data.texture = windowSwapchain->getColorTexture();
+        residency = kResidencyBackbuffer;
+    } else {
+        data.renderWindow = window;
+        data.texture = color;
+        desc.sampleCount = static_cast<uint32_t>(color->getInfo().samples);
+    }
+    return addVertex(SwapchainTag{}, name, desc, residency, std::move(data), resourceGraph);
+}
+
+void NativePipeline::updateRenderWindow(const std::string &name, scene::RenderWindow *window,
+                                        const std::string &depthStencilName) {
+    const uint32_t id = findResource(name);
+    if (id == kNullId) return;
+    ResourceGraph &g = resourceGraph;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (g.holds<SwapchainTag>(id)) {
+        gfx::Framebuffer *framebuffer = window != nullptr ? window->getFramebuffer() : nullptr;
+        if (framebuffer == nullptr || framebuffer->getColorTextures().empty() ||
+            framebuffer->getColorTextures()[0] == nullptr) {
+            QZ_PIPELINE_ERROR("updateRenderWindow %s: the window has no colour texture", name.c_str());
+            return;
+        }
+        SwapchainData &data = get(SwapchainTag{}, id, g);
+        g.eraseRenderPassesUsing(data.texture);
+        if (gfx::Swapchain *windowSwapchain = window->getSwapchain()) {
+            width = windowSwapchain->getWidth();
+            height = windowSwapchain->getHeight();
+            data.swapchain = windowSwapchain;
+            data.renderWindow = nullptr;
+            data.generation = windowSwapchain->getGeneration();
+            data.texture = windowSwapchain->getColorTexture();
+        } else {
+            gfx::Texture *color = framebuffer->getColorTextures()[0];
+            width = color->getWidth();
+            height = color->getHeight();
+            data.swapchain = nullptr;
+            data.renderWindow = window;
+            data.generation = kNullId;
+            data.texture = color;
+        }
+    } else if (g.holds<FramebufferTag>(id)) {
+        if (window != nullptr) {
+            width = window->getWidth();
+            height = window->getHeight();
+            get(FramebufferTag{}, id, g).framebuffer = window->getFramebuffer();
+        }
+    }
+    g.descs[id].width = width;
+    g.descs[id].height = height;
+    if (!depthStencilName.empty() && window != nullptr) {
+        gfx::Swapchain *windowSwapchain = window->getSwapchain();
+        if (windowSwapchain != nullptr && isGLBackBuffer && windowSwapchain->getDepthStencilTexture() != nullptr) {
+            addDepthStencilOn(depthStencilName, viewFormatOf(windowSwapchain->getDepthStencilTexture()), width, height,
+                              kResidencyBackbuffer, windowSwapchain);
+        } else {
+            addDepthStencilOn(depthStencilName, gfx::Format::DEPTH_STENCIL, width, height, kResidencyManaged, nullptr);
+        }
+    }
+}
+
+uint32_t NativePipeline::addBuffer(const std::string &name, uint32_t size, uint32_t flags, uint8_t residency) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateResource(name, gfx::Format::UNKNOWN, size, 0, 0, 0, 0, gfx::SampleCount::X1);
+        return id;
+    }
+    ResourceDesc desc;
+    desc.dimension = 0;
+    desc.width = size;
+    desc.height = 0;
+    desc.depthOrArraySize = 0;
+    desc.mipLevels = 0;
+    desc.flags = flags;
+    return addVertex(ManagedBufferTag{}, name, desc, residency, PipelineBufferData{}, resourceGraph);
+}
+
+void NativePipeline::updateBuffer(const std::string &name, uint32_t size) {
+    updateResource(name, gfx::Format::UNKNOWN, size, 0, 0, 0, 0, gfx::SampleCount::X1);
+}
+
+uint32_t NativePipeline::addExternalTexture(const std::string &name, gfx::Texture *texture, uint32_t flags) {
+    if (const uint32_t id = findResource(name); id != kNullId) return id;
+    if (texture == nullptr) {
+        QZ_PIPELINE_ERROR("addExternalTexture %s: the texture is missing", name.c_str());
+        return kNullId;
+    }
+    const gfx::TextureInfo &info = texture->getInfo();
+    ResourceDesc desc;
+    desc.dimension = getResourceDimension(info.type);
+    desc.width = info.width;
+    desc.height = info.height;
+    desc.depthOrArraySize = static_cast<uint16_t>(desc.dimension == 3 ? info.depth : info.layerCount);
+    desc.mipLevels = static_cast<uint16_t>(info.levelCount);
+    desc.format = viewFormatOf(texture);
+    desc.sampleCount = 1;
+    desc.textureFlags = static_cast<uint32_t>(info.flags);
+    desc.flags = flags;
+    desc.viewType = static_cast<uint32_t>(info.type);
+    return addVertex(CustomTextureTag{}, name, desc, kResidencyExternal, CustomTextureData{texture, 0}, resourceGraph);
+}
+
+void NativePipeline::updateExternalTexture(const std::string & /*name*/, gfx::Texture * /*texture*/) {}
+
+uint32_t NativePipeline::addTexture(const std::string &name, gfx::TextureType type, gfx::Format format,
+                                    uint32_t width, uint32_t height, uint32_t depth, uint32_t arraySize,
+                                    uint32_t mipLevels, gfx::SampleCount sampleCount, uint32_t flags,
+                                    uint8_t residency) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateResource(name, format, width, height, depth, arraySize, mipLevels, sampleCount);
+        return id;
+    }
+    ResourceDesc desc;
+    desc.dimension = getResourceDimension(type);
+    desc.width = width;
+    desc.height = height;
+    desc.depthOrArraySize = static_cast<uint16_t>(desc.dimension == 3 ? depth : arraySize);
+    desc.mipLevels = static_cast<uint16_t>(mipLevels);
+    desc.format = format;
+    desc.sampleCount = static_cast<uint32_t>(sampleCount);
+    desc.textureFlags = residency == kResidencyMemoryless ? kMemorylessTextureFlag : 0;
+    desc.flags = flags;
+    desc.viewType = static_cast<uint32_t>(type);
+    return addVertex(ManagedTextureTag{}, name, desc, residency, PipelineTextureData{}, resourceGraph);
+}
+
+void NativePipeline::updateTexture(const std::string &name, gfx::Format format, uint32_t width, uint32_t height,
+                                   uint32_t depth, uint32_t arraySize, uint32_t mipLevels,
+                                   gfx::SampleCount sampleCount) {
+    updateResource(name, format, width, height, depth, arraySize, mipLevels, sampleCount);
+}
+
+uint32_t NativePipeline::addResource(const std::string &name, uint8_t dimension, gfx::Format format, uint32_t width,
+                                     uint32_t height, uint32_t depth, uint32_t arraySize, uint32_t mipLevels,
+                                     gfx::SampleCount sampleCount, uint32_t flags, uint8_t residency) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateResource(name, format, width, height, depth, arraySize, mipLevels, sampleCount);
+        return id;
+    }
+    if (dimension != 0) {
+        return addTexture(name, getTextureType(dimension, arraySize), format, width, height, depth, arraySize,
+                          mipLevels, sampleCount, flags, residency);
+    }
+    return addBuffer(name, width, flags, residency);
+}
+
+void NativePipeline::updateResource(const std::string &name, gfx::Format format, uint32_t width, uint32_t height,
+                                    uint32_t depth, uint32_t arraySize, uint32_t mipLevels,
+                                    gfx::SampleCount sampleCount) {
+    const uint32_t id = findResource(name);
+    if (id == kNullId) return;
+    ResourceGraph &g = resourceGraph;
+    ResourceDesc &desc = g.descs[id];
+    if (g.holds<ManagedBufferTag>(id)) {
+        desc.width = width;
+    } else if (g.holds<ManagedTextureTag>(id)) {
+        if (format == gfx::Format::UNKNOWN) format = desc.format;
+        const auto depthOrArraySize = static_cast<uint16_t>(desc.dimension == 3 ? depth : arraySize);
+        const auto samples = static_cast<uint32_t>(sampleCount);
+        if (desc.width == width && desc.height == height && desc.depthOrArraySize == depthOrArraySize &&
+            desc.mipLevels == mipLevels && desc.format == format && desc.sampleCount == samples) {
+            return;
+        }
+        desc.width = width;
+        desc.height = height;
+        desc.depthOrArraySize = depthOrArraySize;
+        desc.mipLevels = static_cast<uint16_t>(mipLevels);
+        desc.format = format;
+        desc.sampleCount = samples;
+        g.eraseRenderPassesUsing(g.textureOf(id));
+    }
+}
+
+uint32_t NativePipeline::addStorageBuffer(const std::string &name, gfx::Format format, uint32_t size,
+                                          uint8_t residency) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateStorageBuffer(name, size, format);
+        return id;
+    }
+    ResourceDesc desc;
+    desc.dimension = 0;
+    desc.width = size;
+    desc.height = 1;
+    desc.depthOrArraySize = 1;
+    desc.mipLevels = 1;
+    desc.format = format;
+    desc.flags = kStorageBufferFlags;
+    return addVertex(ManagedBufferTag{}, name, desc, residency, PipelineBufferData{}, resourceGraph);
+}
+
+uint32_t NativePipeline::addStorageTexture(const std::string &name, gfx::Format format, uint32_t width,
+                                           uint32_t height, uint8_t residency) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateStorageTexture(name, width, height, format);
+        return id;
+    }
+    const uint32_t id = addVertex(ManagedTextureTag{}, name, textureDesc(width, height, format, 0, kStorageTextureFlags),
+                                  residency, PipelineTextureData{}, resourceGraph);
+    resourceGraph.samplerInfos[id] = pointSampler();
+    return id;
+}
+
+uint32_t NativePipeline::addShadingRateTexture(const std::string &name, uint32_t width, uint32_t height,
+                                               uint8_t residency) {
+    if (const uint32_t id = findResource(name); id != kNullId) {
+        updateShadingRateTexture(name, width, height);
+        return id;
+    }
+    const uint32_t id = addVertex(ManagedTextureTag{}, name,
+                                  textureDesc(width, height, gfx::Format::R8UI, 0, kShadingRateFlags), residency,
+                                  PipelineTextureData{}, resourceGraph);
+    resourceGraph.samplerInfos[id] = pointSampler();
+    return id;
+}
+
+void NativePipeline::updateStorageBuffer(const std::string &name, uint32_t size, gfx::Format format) {
+    const uint32_t id = findResource(name);
+    if (id == kNullId || !resourceGraph.holds<ManagedBufferTag>(id)) return;
+    ResourceDesc &desc = resourceGraph.descs[id];
+    if (format == gfx::Format::UNKNOWN) format = desc.format;
+    desc.width = size;
+    desc.format = format;
+}
+
+void NativePipeline::updateStorageTexture(const std::string &name, uint32_t width, uint32_t height,
+                                          gfx::Format format) {
+    const uint32_t id = findResource(name);
+    if (id == kNullId || !resourceGraph.holds<ManagedTextureTag>(id)) return;
+    if (format == gfx::Format::UNKNOWN) format = resourceGraph.descs[id].format;
+    setSize(resourceGraph, id, width, height, format);
+}
+
+void NativePipeline::updateShadingRateTexture(const std::string &name, uint32_t width, uint32_t height) {
+    const uint32_t id = findResource(name);
+    if (id == kNullId || !resourceGraph.holds<ManagedTextureTag>(id)) return;
+    resourceGraph.descs[id].width = width;
+    resourceGraph.descs[id].height = height;
+}
+
+uint32_t NativePipeline::addCustomBuffer(const std::string & /*name*/, const gfx::BufferInfo & /*info*/,
+                                         const std::string & /*type*/) {
+    return kNullId;
+}
+
+uint32_t NativePipeline::addCustomTexture(const std::string & /*name*/, const gfx::TextureInfo & /*info*/,
+                                          const std::string & /*type*/) {
+    return kNullId;
+}
+
+// ---- passes -------------------------------------------------------------------------------------------------
+
+NativeRenderPassBuilder *NativePipeline::addRenderPass(uint32_t width, uint32_t height, const std::string &passName) {
+    RenderGraph &g = renderGraph;
+    RenderPassData pass(memoryResource);
+    pass.width = width;
+    pass.height = height;
+    pass.viewport = gfx::Viewport{0, 0, width, height, 0.0F, 1.0F};
+    const uint32_t id = addVertex(RasterPassTag{}, passName, passName, std::move(pass), g);
+    g.sortedVertices.push_back(id);
+    const uint32_t layoutID = lookupLayoutID(kNullId, passName, layoutGraph());
+    auto *builder = new (std::nothrow) NativeRenderPassBuilder(this, &g, id, &layoutGraph(), layoutID);
+    if (builder != nullptr) applyPassGlobalConstants(width, height, *builder);
+    return builder;
+}
+
+NativeMultisampleRenderPassBuilder *NativePipeline::addMultisampleRenderPass(uint32_t width, uint32_t height,
+                                                                             uint32_t count, uint32_t quality,
+                                                                             const std::string &passName) {
+    RenderGraph &g = renderGraph;
+    RenderPassData pass(memoryResource);
+    pass.width = width;
+    pass.height = height;
+    pass.count = count;
+    pass.quality = quality;
+    pass.viewport = gfx::Viewport{0, 0, width, height, 0.0F, 1.0F};
+    const uint32_t id = addVertex(RasterPassTag{}, passName, passName, std::move(pass), g);
+    g.sortedVertices.push_back(id);
+    const uint32_t layoutID = lookupLayoutID(kNullId, passName, layoutGraph());
+    const auto [subpassLayoutID, subpassID] =
+        addSubpassToPass(get(RasterPassTag{}, id, g), g, id, layoutGraph(), layoutID, "", count, quality);
+    auto *builder = new (std::nothrow) NativeMultisampleRenderPassBuilder(this, &g, id, &layoutGraph(), layoutID,
+                                                                          subpassID, subpassLayoutID);
+    if (builder != nullptr) applyPassGlobalConstants(width, height, *builder);
+    return builder;
+}
+
+NativeComputePassBuilder *NativePipeline::addComputePass(const std::string &passName) {
+    RenderGraph &g = renderGraph;
+    const uint32_t id = addVertex(ComputePassTag{}, passName, passName, ComputePassData(memoryResource), g);
+    g.sortedVertices.push_back(id);
+    const uint32_t layoutID = lookupLayoutID(kNullId, passName, layoutGraph());
+    return new (std::nothrow) NativeComputePassBuilder(this, &g, id, &layoutGraph(), layoutID);
+}
+
+void NativePipeline::addResolvePass(const std::vector<ResolvePair> &resolvePairs) {
+    ResolvePassData pass(memoryResource);
+    pass.resolvePairs.reserve(resolvePairs.size());
+    for (const ResolvePair &pair : resolvePairs) pass.resolvePairs.emplace_back(pair);
+    renderGraph.sortedVertices.push_back(addVertex(ResolvePassTag{}, "Resolve", "", std::move(pass), renderGraph));
+}
+
+void NativePipeline::addCopyPass(const std::vector<CopyPair> &copyPairs) {
+    CopyPassData pass(memoryResource);
+    pass.copyPairs.reserve(copyPairs.size());
+    for (const CopyPair &pair : copyPairs) pass.copyPairs.emplace_back(pair);
+    renderGraph.sortedVertices.push_back(addVertex(CopyPassTag{}, "Copy", "", std::move(pass), renderGraph));
+}
+
+void NativePipeline::addUploadPass(std::vector<UploadPair> &uploadPairs) {
+    CopyPassData pass(memoryResource);
+    pass.uploadPairs.reserve(uploadPairs.size());
+    for (UploadPair &pair : uploadPairs) pass.uploadPairs.emplace_back(std::move(pair));
+    uploadPairs.clear();
+    renderGraph.sortedVertices.push_back(addVertex(CopyPassTag{}, "Upload", "", std::move(pass), renderGraph));
+}
+
+void NativePipeline::addMovePass(const std::vector<MovePair> &movePairs) {
+    MovePassData pass(memoryResource);
+    pass.movePairs.reserve(movePairs.size());
+    for (const MovePair &pair : movePairs) pass.movePairs.emplace_back(pair);
+    renderGraph.sortedVertices.push_back(addVertex(MovePassTag{}, "Move", "", std::move(pass), renderGraph));
+}
+
+void NativePipeline::addBuiltinReflectionProbePass(const scene::Camera *camera) {
+    if (camera == nullptr) return;
+    for (const scene::ReflectionProbeRegistry::Entry &entry :
+         scene::ReflectionProbeRegistry::getInstance()->getProbes()) {
+        scene::ReflectionProbe *probe = entry.probe;
+        if (probe == nullptr || !probe->needRender() || probe->getProbeType() != 1) continue;
+        RenderTexture *texture = probe->getRealtimePlanarTexture();
+        scene::RenderWindow *window = texture != nullptr ? texture->getWindow() : nullptr;
+        const scene::Camera *probeCamera = probe->getCamera();
+        if (window == nullptr || probeCamera == nullptr) continue;
+        const uint32_t face = 0;
+        const std::string suffix = "Camera" + std::to_string(face);
+        const std::string colorName = "reflectionProbePassColor" + suffix;
+        const std::string depthName = "reflectionProbePassDS" + suffix;
+        const Vec2 area = probe->renderArea();
+        const auto width = static_cast<uint32_t>(area.x);
+        const auto height = static_cast<uint32_t>(area.y);
+        if (!containsResource(colorName)) {
+            addRenderWindow(colorName, gfx::Format::RGBA8, width, height, window, "");
+            addDepthStencilOn(depthName, gfx::Format::DEPTH_STENCIL, width, height, kResidencyExternal, nullptr);
+        }
+        updateRenderWindow(colorName, window, "");
+        if (const uint32_t ds = findResource(depthName); ds != kNullId) {
+            updateDepthStencilOf(ds, width, height, gfx::Format::DEPTH_STENCIL, nullptr);
+        }
+        std::unique_ptr<NativeRenderPassBuilder> pass(addRenderPass(width, height, "default"));
+        if (!pass) continue;
+        pass->setName("ReflectionProbePass" + std::to_string(face));
+        pass->setViewport(gfx::Viewport{0, 0, width, height, 0.0F, 1.0F});
+        const uint32_t clearFlags = probeCamera->getClearFlag();
+        pass->addRenderTarget(colorName, (clearFlags & 0x9U) != 0 ? gfx::LoadOp::CLEAR : gfx::LoadOp::LOAD,
+                              gfx::StoreOp::STORE, probeCamera->getClearColor());
+        pass->addDepthStencil(depthName, (clearFlags & 0x6U) == 0x6U ? gfx::LoadOp::CLEAR : gfx::LoadOp::LOAD,
+                              gfx::StoreOp::STORE, probeCamera->getClearDepth(),
+                              static_cast<uint8_t>(probeCamera->getClearStencil()), clearFlags);
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(1, "reflect-map", ""));
+        if (!queue) continue;
+        LightInfo light;
+        light.probe = probe;
+        queue->addSceneOfCamera(const_cast<scene::Camera *>(camera), light, 0x2001);
+        queue->setBuiltinCameraConstants(probeCamera);
+    }
+}
+
+gfx::DescriptorSetLayout *NativePipeline::getDescriptorSetLayout(const std::string &shaderName,
+                                                                 UpdateFrequency freq) {
+    const LayoutGraphData &g = layoutGraph();
+    auto it = g.shaderLayoutIndex.find(std::string_view(shaderName));
+    if (it == g.shaderLayoutIndex.end()) return nullptr;
+    const DescriptorSetMap &sets = g.layouts[it->second].descriptorSets;
+    auto set = sets.find(freq);
+    return set == sets.end() ? nullptr : set->second.descriptorSetLayout.get();
+}
+
+// ---- values and built-in constants on the whole graph --------------------------------------------------------
+
+void NativePipeline::setMat4(const std::string &name, const Mat4 &mat) {
+    writeMat4(renderGraph.globalBindings, layoutGraph(), name, mat);
+}
+void NativePipeline::setQuaternion(const std::string &name, const Quaternion &q) {
+    writeVec4(renderGraph.globalBindings, layoutGraph(), name, q.x, q.y, q.z, q.w);
+}
+void NativePipeline::setColor(const std::string &name, const gfx::Color &c) {
+    writeVec4(renderGraph.globalBindings, layoutGraph(), name, c.x, c.y, c.z, c.w);
+}
+void NativePipeline::setVec4(const std::string &name, const Vec4 &vec) {
+    writeVec4(renderGraph.globalBindings, layoutGraph(), name, vec);
+}
+void NativePipeline::setVec2(const std::string &name, const Vec2 &vec) {
+    writeVec2(renderGraph.globalBindings, layoutGraph(), name, vec);
+}
+void NativePipeline::setFloat(const std::string &name, float v) {
+    writeFloat(renderGraph.globalBindings, layoutGraph(), name, v);
+}
+void NativePipeline::setArrayBuffer(const std::string &name, const ArrayBuffer *buffer) {
+    writeArrayBuffer(renderGraph.globalBindings, layoutGraph(), name, buffer);
+}
+void NativePipeline::setBuffer(const std::string &name, gfx::Buffer *buffer) {
+    writeBuffer(renderGraph.globalBindings, layoutGraph(), name, buffer);
+}
+void NativePipeline::setTexture(const std::string &name, gfx::Texture *texture) {
+    writeTexture(renderGraph.globalBindings, layoutGraph(), name, texture);
+}
+void NativePipeline::setSampler(const std::string &name, gfx::Sampler *sampler) {
+    writeSampler(renderGraph.globalBindings, layoutGraph(), name, sampler);
+}
+
+void NativePipeline::setBuiltinCameraConstants(const scene::Camera *camera) {
+    if (camera == nullptr || !pipelineSceneData) return;
+    const scene::RenderScene *scene = camera->getScene();
+    applyCameraConstants(camera, layoutGraph(), *pipelineSceneData, scene ? scene->getMainLight() : nullptr,
+                         renderGraph.globalBindings);
+}
+
+void NativePipeline::setBuiltinDirectionalLightConstants(const scene::DirectionalLight *light,
+                                                         const scene::Camera * /*camera*/) {
+    if (light == nullptr || !pipelineSceneData) return;
+    applyMainLightConstants(device, layoutGraph(), *pipelineSceneData, light, renderGraph.globalBindings);
+}
+
+namespace {
+void localLightOnGraph(NativePipeline &p, const scene::Light *light, const scene::Camera *camera) {
+    if (light == nullptr || !p.pipelineSceneData) return;
+    if (camera == nullptr || camera->getScene() == nullptr) {
+        QZ_PIPELINE_ERROR("the light constants need a camera that belongs to a render scene");
+        return;
+    }
+    applyLocalLightShadowConstants(p.device, p.layoutGraph(), *p.pipelineSceneData, camera->getScene()->getMainLight(),
+                                   light, p.renderGraph.globalBindings);
+}
+} // namespace
+
+void NativePipeline::setBuiltinSphereLightConstants(const scene::SphereLight *light, const scene::Camera *camera) {
+    localLightOnGraph(*this, light, camera);
+}
+void NativePipeline::setBuiltinSpotLightConstants(const scene::SpotLight *light, const scene::Camera *camera) {
+    localLightOnGraph(*this, light, camera);
+}
+void NativePipeline::setBuiltinPointLightConstants(const scene::PointLight *light, const scene::Camera *camera) {
+    localLightOnGraph(*this, light, camera);
+}
+
+void NativePipeline::setBuiltinDirectionalLightFrustumConstants(const scene::Camera *camera,
+                                                                const scene::DirectionalLight *light, uint32_t level) {
+    if (light == nullptr || !pipelineSceneData) return;
+    const CascadeSnapshot *snapshot = getOrCreateShadowSnapshot(camera, light);
+    applyShadowLightConstants(device, layoutGraph(), *pipelineSceneData, snapshot, light, level,
+                              renderGraph.globalBindings);
+}
+
+void NativePipeline::setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) {
+    if (light == nullptr || !pipelineSceneData) return;
+    applyShadowLightConstants(device, layoutGraph(), *pipelineSceneData, nullptr, light, 0,
+                              renderGraph.globalBindings);
+}
+
+} // namespace qz::render

@@ -1,0 +1,227 @@
+#pragma once
+
+// The one pipeline object of the custom pipeline. Scripts declare its resources by name (they persist in the
+// resource graph from frame to frame) and, every frame inside the script function "buildRenderPipeline" that its
+// render calls, a new render graph of passes filled through the builders it hands out. The graph is then handed
+// to the render-graph execution. Main thread only.
+
+#include <boost/container/pmr/unsynchronized_pool_resource.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/MacroRecord.h"
+#include "renderer/gfx-device/DefaultResources.h"
+#include "renderer/pipeline/custom/NativeBuilders.h"
+#include "renderer/pipeline/custom/NativeBuiltinUtils.h"
+#include "renderer/pipeline/custom/RenderGraphTypes.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
+
+namespace qz::gfx {
+class InputAssembler;
+} // namespace qz::gfx
+
+namespace qz::pipeline {
+class GlobalDSManager;
+class PipelineSceneData;
+} // namespace qz::pipeline
+
+namespace qz::render {
+
+class NativeProgramLibrary;
+
+// The uniform buffers of one layout vertex's per-pass or per-phase set, by descriptor id, and that set's layout.
+struct LayoutNodeResources {
+    std::unordered_map<uint32_t, IntrusivePtr<gfx::Buffer>> uniformBuffers;
+    IntrusivePtr<gfx::DescriptorSetLayout> descriptorSetLayout;
+};
+
+// The light constants of the forward pass: one slot per light, each rounded up to the device's offset alignment.
+struct ForwardLightBuffer {
+    uint32_t elementSize{0};
+    uint32_t capacity{0};
+    IntrusivePtr<gfx::Buffer> buffer;
+    IntrusivePtr<gfx::Buffer> view;
+    std::vector<uint8_t> data;
+};
+
+// What the execution keeps from frame to frame.
+struct PipelineRenderContext {
+    std::unique_ptr<gfx::DefaultDeviceResources> defaultResources;
+    std::vector<LayoutNodeResources> layoutResources;
+    IntrusivePtr<gfx::Buffer> fullscreenQuadVertexBuffer;
+    IntrusivePtr<gfx::Buffer> fullscreenQuadIndexBuffer;
+    IntrusivePtr<gfx::InputAssembler> fullscreenQuad;
+    ForwardLightBuffer lightBuffer;
+    bool cpuLightCulling{true};
+    uint64_t frame{0};
+};
+
+class NativePipeline final : public Pipeline {
+public:
+    // The program library is shared with the rendering module that made it: it stays as long as the pipeline.
+    NativePipeline(PmrResource *mr, std::shared_ptr<NativeProgramLibrary> library);
+    ~NativePipeline() override;
+    NativePipeline(const NativePipeline &) = delete;
+    NativePipeline &operator=(const NativePipeline &) = delete;
+
+    // ---- runtime ----
+    bool activate(gfx::Swapchain *swapchain) override;
+    bool destroy() override;
+    void render(const std::vector<scene::Camera *> &cameras) override;
+    gfx::Device *getDevice() const override { return device; }
+    const MacroRecord &getMacros() const override { return macros; }
+    pipeline::GlobalDSManager *getGlobalDSManager() const override { return globalDSManager.get(); }
+    gfx::DescriptorSetLayout *getDescriptorSetLayout() const override;
+    gfx::DescriptorSet *getDescriptorSet() const override;
+    const std::vector<gfx::CommandBuffer *> &getCommandBuffers() const override { return commandBuffers; }
+    pipeline::PipelineSceneData *getPipelineSceneData() const override { return pipelineSceneData.get(); }
+    const std::string &getConstantMacros() const override { return constantMacros; }
+    RefCounted *getProfiler() const override { return profiler.get(); }
+    void setProfiler(RefCounted *value) override { profiler = value; }
+    pipeline::GeometryRenderer *getGeometryRenderer() const override { return nullptr; }
+    float getShadingScale() const override;
+    void setShadingScale(float scale) override;
+    // A macro of another kind raises std::bad_variant_access.
+    const std::string &getMacroString(const std::string &name) const override;
+    int32_t getMacroInt(const std::string &name) const override;
+    bool getMacroBool(const std::string &name) const override;
+    void setMacroString(const std::string &name, const std::string &value) override { macros[name] = value; }
+    void setMacroInt(const std::string &name, int32_t value) override { macros[name] = value; }
+    void setMacroBool(const std::string &name, bool value) override { macros[name] = value; }
+    void onGlobalPipelineStateChanged() override;
+    void setValue(const std::string &name, bool value) override { setMacroBool(name, value); }
+    void setValue(const std::string &name, int32_t value) override { setMacroInt(name, value); }
+    bool isOcclusionQueryEnabled() const override { return false; }
+    void resetRenderQueue(bool /*reset*/) override {}
+    bool isRenderQueueReset() const override { return true; }
+
+    // ---- basic pipeline ----
+    uint8_t getType() const override { return 1; }
+    PipelineCapabilities getCapabilities() const override { return {}; }
+    void beginSetup() override;
+    void endSetup() override {}
+    bool getEnableCpuLightCulling() const override { return renderContext.cpuLightCulling; }
+    void setEnableCpuLightCulling(bool enable) override { renderContext.cpuLightCulling = enable; }
+    bool containsResource(const std::string &name) const override;
+    uint32_t addRenderWindow(const std::string &name, gfx::Format format, uint32_t width, uint32_t height,
+                             scene::RenderWindow *renderWindow, const std::string &depthStencilName) override;
+    void updateRenderWindow(const std::string &name, scene::RenderWindow *renderWindow,
+                            const std::string &depthStencilName) override;
+    uint32_t addRenderTarget(const std::string &name, gfx::Format format, uint32_t width, uint32_t height,
+                             uint8_t residency) override;
+    uint32_t addDepthStencil(const std::string &name, gfx::Format format, uint32_t width, uint32_t height,
+                             uint8_t residency) override;
+    void updateRenderTarget(const std::string &name, uint32_t width, uint32_t height, gfx::Format format) override;
+    void updateDepthStencil(const std::string &name, uint32_t width, uint32_t height, gfx::Format format) override;
+    uint32_t addBuffer(const std::string &name, uint32_t size, uint32_t flags, uint8_t residency) override;
+    void updateBuffer(const std::string &name, uint32_t size) override;
+    uint32_t addExternalTexture(const std::string &name, gfx::Texture *texture, uint32_t flags) override;
+    void updateExternalTexture(const std::string &name, gfx::Texture *texture) override;
+    uint32_t addTexture(const std::string &name, gfx::TextureType type, gfx::Format format, uint32_t width,
+                        uint32_t height, uint32_t depth, uint32_t arraySize, uint32_t mipLevels,
+                        gfx::SampleCount sampleCount, uint32_t flags, uint8_t residency) override;
+    void updateTexture(const std::string &name, gfx::Format format, uint32_t width, uint32_t height, uint32_t depth,
+                       uint32_t arraySize, uint32_t mipLevels, gfx::SampleCount sampleCount) override;
+    uint32_t addResource(const std::string &name, uint8_t dimension, gfx::Format format, uint32_t width,
+                         uint32_t height, uint32_t depth, uint32_t arraySize, uint32_t mipLevels,
+                         gfx::SampleCount sampleCount, uint32_t flags, uint8_t residency) override;
+    void updateResource(const std::string &name, gfx::Format format, uint32_t width, uint32_t height, uint32_t depth,
+                        uint32_t arraySize, uint32_t mipLevels, gfx::SampleCount sampleCount) override;
+    void beginFrame() override {}
+    void update(const scene::Camera *camera) override;
+    void endFrame() override {}
+    NativeRenderPassBuilder *addRenderPass(uint32_t width, uint32_t height, const std::string &passName) override;
+    NativeMultisampleRenderPassBuilder *addMultisampleRenderPass(uint32_t width, uint32_t height, uint32_t count,
+                                                                 uint32_t quality,
+                                                                 const std::string &passName) override;
+    void addResolvePass(const std::vector<ResolvePair> &resolvePairs) override;
+    void addCopyPass(const std::vector<CopyPair> &copyPairs) override;
+    void addBuiltinReflectionProbePass(const scene::Camera *camera) override;
+    using Pipeline::getDescriptorSetLayout;
+    gfx::DescriptorSetLayout *getDescriptorSetLayout(const std::string &shaderName, UpdateFrequency freq) override;
+    void setMat4(const std::string &name, const Mat4 &mat) override;
+    void setQuaternion(const std::string &name, const Quaternion &quat) override;
+    void setColor(const std::string &name, const gfx::Color &color) override;
+    void setVec4(const std::string &name, const Vec4 &vec) override;
+    void setVec2(const std::string &name, const Vec2 &vec) override;
+    void setFloat(const std::string &name, float v) override;
+    void setArrayBuffer(const std::string &name, const ArrayBuffer *buffer) override;
+    void setBuffer(const std::string &name, gfx::Buffer *buffer) override;
+    void setTexture(const std::string &name, gfx::Texture *texture) override;
+    void setSampler(const std::string &name, gfx::Sampler *sampler) override;
+    void setBuiltinCameraConstants(const scene::Camera *camera) override;
+    void setBuiltinDirectionalLightConstants(const scene::DirectionalLight *light,
+                                             const scene::Camera *camera) override;
+    void setBuiltinSphereLightConstants(const scene::SphereLight *light, const scene::Camera *camera) override;
+    void setBuiltinSpotLightConstants(const scene::SpotLight *light, const scene::Camera *camera) override;
+    void setBuiltinPointLightConstants(const scene::PointLight *light, const scene::Camera *camera) override;
+    void setBuiltinRangedDirectionalLightConstants(const scene::RangedDirectionalLight * /*light*/,
+                                                   const scene::Camera * /*camera*/) override {}
+    void setBuiltinDirectionalLightFrustumConstants(const scene::Camera *camera, const scene::DirectionalLight *light,
+                                                    uint32_t level) override;
+    void setBuiltinSpotLightFrustumConstants(const scene::SpotLight *light) override;
+
+    // ---- pipeline ----
+    uint32_t addStorageBuffer(const std::string &name, gfx::Format format, uint32_t size, uint8_t residency) override;
+    uint32_t addStorageTexture(const std::string &name, gfx::Format format, uint32_t width, uint32_t height,
+                               uint8_t residency) override;
+    uint32_t addShadingRateTexture(const std::string &name, uint32_t width, uint32_t height,
+                                   uint8_t residency) override;
+    void updateStorageBuffer(const std::string &name, uint32_t size, gfx::Format format) override;
+    void updateStorageTexture(const std::string &name, uint32_t width, uint32_t height, gfx::Format format) override;
+    void updateShadingRateTexture(const std::string &name, uint32_t width, uint32_t height) override;
+    NativeComputePassBuilder *addComputePass(const std::string &passName) override;
+    void addUploadPass(std::vector<UploadPair> &uploadPairs) override;
+    void addMovePass(const std::vector<MovePair> &movePairs) override;
+    uint32_t addCustomBuffer(const std::string &name, const gfx::BufferInfo &info, const std::string &type) override;
+    uint32_t addCustomTexture(const std::string &name, const gfx::TextureInfo &info,
+                              const std::string &type) override;
+
+    // ---- for the builders and the execution ----
+    LayoutGraphData &layoutGraph() const;
+    NativeProgramLibrary *getProgramLibrary() const { return programLibrary; }
+    const CascadeSnapshot *getOrCreateShadowSnapshot(const scene::Camera *camera,
+                                                     const scene::DirectionalLight *light);
+    // Each setup has a number of its own: builders made in one refuse to work in another.
+    uint64_t getSetupGeneration() const { return setupGeneration; }
+    // Whether a builder made by `pipeline` during `generation` may still be used.
+    static bool isCurrentSetup(const NativePipeline *pipeline, uint64_t generation);
+
+    std::vector<gfx::CommandBuffer *> commandBuffers;
+    boost::container::pmr::unsynchronized_pool_resource unsycPool;
+    gfx::Device *device{nullptr};
+    gfx::Swapchain *swapchain{nullptr};
+    MacroRecord macros;
+    std::string constantMacros;
+    std::unique_ptr<pipeline::GlobalDSManager> globalDSManager;
+    PmrResource *memoryResource{nullptr};
+    NativeProgramLibrary *programLibrary{nullptr};
+    std::shared_ptr<NativeProgramLibrary> programLibraryHandle;
+    IntrusivePtr<RefCounted> profiler;
+    IntrusivePtr<pipeline::PipelineSceneData> pipelineSceneData;
+    PipelineRenderContext renderContext;
+    ResourceGraph resourceGraph;
+    RenderGraph renderGraph;
+    ShadowSnapshotCache shadowSnapshots;
+    std::shared_ptr<void> customContext;
+    bool isGLBackBuffer{false};
+
+private:
+    uint32_t addDepthStencilOn(const std::string &name, gfx::Format format, uint32_t width, uint32_t height,
+                               uint8_t residency, gfx::Swapchain *swapchain);
+    void updateDepthStencilOf(uint32_t id, uint32_t width, uint32_t height, gfx::Format format,
+                              gfx::Swapchain *swapchain);
+    bool activateOnDevice(gfx::Swapchain *swapchainIn);
+    uint32_t findResource(const std::string &name) const;
+    uint64_t setupGeneration{0};
+};
+
+// Called with the address of a pipeline about to be deleted, so that what shows it elsewhere (script objects)
+// lets go of it first. Installed by the script bindings.
+using PipelineReleasedCallback = void (*)(void *pipeline);
+void setPipelineReleasedCallback(PipelineReleasedCallback callback);
+
+} // namespace qz::render

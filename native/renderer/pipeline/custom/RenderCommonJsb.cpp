@@ -1,0 +1,175 @@
+#include "renderer/pipeline/custom/RenderCommonJsb.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/Log.h"
+#include "bindings/jswrapper/SeApi.h"
+#include "scene/Light.h"
+#include "scene/ReflectionProbe.h"
+
+namespace qz::render {
+
+namespace {
+
+constexpr const char *kUnitPath = "renderer/pipeline/custom/RenderCommonJsb";
+
+bool rejected(int line, const char *message) {
+    se::reportAtSource(kUnitPath, line, "sevalue_to_native", message);
+    return false;
+}
+
+// Present: any kind but undefined and null.
+bool readPresent(se::Object *object, const char *name, se::Value &out) {
+    return object->readProperty(name, &out) && !out.isNullOrUndefined();
+}
+
+// A counter: the number truncated through a 64-bit integer, its low 32 bits kept (NaN and infinities give 0).
+void readCounter(se::Object *object, const char *name, uint32_t &field) {
+    se::Value v;
+    if (!readPresent(object, name, v)) return;
+    double d = 0.0;
+    if (v.isNumber()) {
+        d = v.asDouble();
+    } else if (v.isBoolean()) {
+        d = v.asBoolean() ? 1.0 : 0.0;
+    } else {
+        return;
+    }
+    if (!std::isfinite(d)) {
+        field = 0;
+        return;
+    }
+    d = std::trunc(d);
+    const double m = std::fmod(d, 4294967296.0);
+    field = static_cast<uint32_t>(static_cast<int64_t>(m < 0 ? m + 4294967296.0 : m));
+}
+
+// A name: a text as it is, a number in its 17-digit form; another kind empties the field and fails.
+bool readName(se::Object *object, const char *name, PmrString &field) {
+    se::Value v;
+    if (!readPresent(object, name, v)) return true;
+    if (v.isString()) {
+        field.assign(v.asString().data(), v.asString().size());
+        return true;
+    }
+    if (v.isNumber()) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.17g", v.asDouble());
+        field = text;
+        return true;
+    }
+    field.clear();
+    return false;
+}
+
+// Bytes: a typed array (its view), an ArrayBuffer or an array of numbers (each one's low 8 bits).
+bool readBytes(se::Object *object, const char *name, std::vector<uint8_t> &field) {
+    se::Value v;
+    if (!readPresent(object, name, v)) return true;
+    field.clear();
+    if (v.isObject()) {
+        se::Object *source = v.asObject();
+        uint8_t *bytes = nullptr;
+        size_t length = 0;
+        if (source->typedArrayData(&bytes, &length) || source->arrayBufferData(&bytes, &length)) {
+            field.assign(bytes, bytes + length);
+            return true;
+        }
+        uint32_t count = 0;
+        if (source->isArray() && source->arrayLength(&count) && count <= (1U << 27)) {
+            field.resize(count);
+            se::Value element;
+            for (uint32_t i = 0; i < count; ++i) {
+                source->elementAt(i, &element);
+                const double d = element.isNumber() ? element.asDouble() : 0.0;
+                field[i] = std::isfinite(d) ? static_cast<uint8_t>(static_cast<int64_t>(std::fmod(std::trunc(d), 256.0)))
+                                            : 0;
+            }
+            return true;
+        }
+    }
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "type error, ArrayBuffer/TypedArray/Array expected!");
+    return false;
+}
+
+template <typename Pair>
+bool readTargetFields(se::Object *object, Pair &pair) {
+    readCounter(object, "mipLevels", pair.mipLevels);
+    readCounter(object, "numSlices", pair.numSlices);
+    readCounter(object, "targetMostDetailedMip", pair.targetMostDetailedMip);
+    readCounter(object, "targetFirstSlice", pair.targetFirstSlice);
+    readCounter(object, "targetPlaneSlice", pair.targetPlaneSlice);
+    return true;
+}
+
+} // namespace
+
+bool sevalue_to_native(const se::Value &from, CopyPair *to, se::Object * /*ctx*/) {
+    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to CopyPair failed !");
+    se::Object *object = from.asObject();
+    bool ok = readName(object, "source", to->source);
+    ok = readName(object, "target", to->target) && ok;
+    readCounter(object, "mipLevels", to->mipLevels);
+    readCounter(object, "numSlices", to->numSlices);
+    readCounter(object, "sourceMostDetailedMip", to->sourceMostDetailedMip);
+    readCounter(object, "sourceFirstSlice", to->sourceFirstSlice);
+    readCounter(object, "sourcePlaneSlice", to->sourcePlaneSlice);
+    readCounter(object, "targetMostDetailedMip", to->targetMostDetailedMip);
+    readCounter(object, "targetFirstSlice", to->targetFirstSlice);
+    readCounter(object, "targetPlaneSlice", to->targetPlaneSlice);
+    return ok;
+}
+
+bool sevalue_to_native(const se::Value &from, MovePair *to, se::Object * /*ctx*/) {
+    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to MovePair failed !");
+    se::Object *object = from.asObject();
+    bool ok = readName(object, "source", to->source);
+    ok = readName(object, "target", to->target) && ok;
+    readTargetFields(object, *to);
+    return ok;
+}
+
+bool sevalue_to_native(const se::Value &from, UploadPair *to, se::Object * /*ctx*/) {
+    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to UploadPair failed !");
+    se::Object *object = from.asObject();
+    bool ok = readBytes(object, "source", to->source);
+    ok = readName(object, "target", to->target) && ok;
+    readTargetFields(object, *to);
+    return ok;
+}
+
+bool sevalue_to_native(const se::Value &from, ResolvePair *to, se::Object * /*ctx*/) {
+    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to ResolvePair failed !");
+    se::Object *object = from.asObject();
+    bool ok = readName(object, "source", to->source);
+    ok = readName(object, "target", to->target) && ok;
+    readCounter(object, "resolveFlags", to->resolveFlags);
+    readCounter(object, "mode", to->mode);
+    readCounter(object, "mode1", to->mode1);
+    return ok;
+}
+
+bool sevalue_to_native(const se::Value &from, LightInfo *to, se::Object * /*ctx*/) {
+    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to LightInfo failed !");
+    se::Object *object = from.asObject();
+    se::Value v;
+    if (readPresent(object, "light", v)) {
+        // The new light is held before the old one is let go.
+        to->light = v.isObject() ? se::nativeOf<scene::Light>(v.asObject()) : nullptr;
+    }
+    if (readPresent(object, "probe", v)) {
+        to->probe = v.isObject() ? se::nativeOf<scene::ReflectionProbe>(v.asObject()) : nullptr;
+    }
+    readCounter(object, "level", to->level);
+    if (readPresent(object, "culledByLight", v)) {
+        if (v.isNumber()) {
+            to->culledByLight = v.asDouble() != 0.0; // NaN is not 0
+        } else {
+            to->culledByLight = v.isBoolean() && v.asBoolean();
+        }
+    }
+    return true;
+}
+
+} // namespace qz::render

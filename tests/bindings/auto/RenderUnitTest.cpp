@@ -1,0 +1,294 @@
+// The custom pipeline's unit on a real script engine: its classes in order with their parents and member totals,
+// the factory fed from typed arrays, the pipeline a root installs, a graph a script's buildRenderPipeline builds
+// each frame read back natively, and builders that go with their script objects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/auto/jsb_gfx_auto.h"
+#include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/auto/jsb_pipeline_auto.h"
+#include "bindings/auto/jsb_render_auto.h"
+#include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/manual/jsb_scene_manual.h"
+#include "math/Color.h"
+#include "math/Vec4.h"
+#include "renderer/gfx-device/Enums.h"
+#include "renderer/gfx-device/Formats.h"
+#include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/custom/LayoutGraphUtils.h"
+#include "renderer/pipeline/custom/LayoutGraphWriter.h"
+#include "renderer/pipeline/custom/NativeExecutor.h"
+#include "renderer/pipeline/custom/NativePipeline.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "scene/Camera.h"
+#include "scene/Fog.h"
+#include "scene/RenderScene.h"
+#include "scene/RenderWindow.h"
+#include "scene/Root.h"
+
+namespace {
+
+using qz::render::kNullId;
+
+class RenderUnit : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        for (auto *callback : {&register_all_nerova, &register_all_gfx, &register_all_assets, &registerPipelineBindings,
+                               &register_all_scene, &register_all_scene_manual, &register_all_render}) {
+            engine->queueRegistration(callback);
+        }
+    }
+    void SetUp() override {
+        device = new qz::gfx::test::RecordingDevice();
+        device->chosenCaps.maxVertexUniformVectors = 1024;
+        device->chosenCaps.maxFragmentUniformVectors = 1024;
+        device->chosenCaps.uboOffsetAlignment = 256;
+        device->chosenCaps.clipSpaceSignY = -1.0F;
+        ASSERT_TRUE(device->initialize({}));
+        root = std::make_unique<qz::Root>(device);
+        root->initialize();
+        setest::EngineTest::SetUp();
+        se::Value wrapped;
+        ASSERT_TRUE(jsb::kit::wrap<qz::gfx::Device>(device, wrapped));
+        engine->globalObject()->writeProperty("device", wrapped);
+        // The fixture's bytes as a plain array, for the script to copy into whatever view it tests.
+        const std::string bytes = qz::test::layout::fixture("forward");
+        std::string array = "var layoutBytes = [";
+        for (unsigned char c : bytes) array += std::to_string(c) + ",";
+        eval(array + "];");
+    }
+    void TearDown() override {
+        setest::EngineTest::TearDown();
+        root.reset();
+        if (qz::render::RenderingModule *module = qz::render::getRenderingModule()) qz::render::Factory::destroy(module);
+        qz::render::forgetExecutedFrames();
+        qz::gfx::test::shutDown(device);
+    }
+
+    // Loads the layout through the script factory and installs the custom pipeline on the root.
+    qz::render::NativePipeline *install() {
+        EXPECT_TRUE(truth("var view = new Uint8Array(layoutBytes.length); view.set(layoutBytes);"
+                          "var module = render.Factory.init(device, view); module !== null"));
+        if (!root->setRenderPipeline(nullptr)) return nullptr;
+        return dynamic_cast<qz::render::NativePipeline *>(root->getPipeline());
+    }
+    const qz::render::LayoutGraphData &layoutGraph() const {
+        return static_cast<qz::render::NativeProgramLibrary *>(qz::render::getProgramLibrary())->layoutGraph;
+    }
+    std::vector<float> floatsOf(const qz::render::BindingData &data, const char *name) const {
+        auto it = data.constants.find(qz::render::findUniformId(layoutGraph(), name));
+        if (it == data.constants.end()) return {};
+        std::vector<float> values(it->second.size() / sizeof(float));
+        std::memcpy(values.data(), it->second.data(), values.size() * sizeof(float));
+        return values;
+    }
+
+    qz::gfx::test::RecordingDevice *device = nullptr;
+    std::unique_ptr<qz::Root> root;
+};
+
+// The registration table with each class's parent and the members its Part lists (accessors once).
+TEST_F(RenderUnit, ClassesInOrderWithTheirParentsAndMemberTotals) {
+    struct ClassRow {
+        const char *name;
+        const char *parent;
+        int members;
+        int statics;
+    };
+    const ClassRow expected[] = {
+        {"PipelineRuntime", "", 21, 0},
+        {"PipelineCapabilities", "", 1, 0},
+        {"RenderNode", "", 2, 0},
+        {"Setter", "RenderNode", 18, 0},
+        {"SceneBuilder", "Setter", 1, 0},
+        {"RenderQueueBuilder", "Setter", 10, 0},
+        {"BasicRenderPassBuilder", "Setter", 7, 0},
+        {"BasicMultisampleRenderPassBuilder", "BasicRenderPassBuilder", 2, 0},
+        {"BasicPipeline", "PipelineRuntime", 47, 0},
+        {"RenderSubpassBuilder", "Setter", 9, 0},
+        {"MultisampleRenderSubpassBuilder", "RenderSubpassBuilder", 2, 0},
+        {"ComputeQueueBuilder", "Setter", 1, 0},
+        {"ComputeSubpassBuilder", "Setter", 6, 0},
+        {"RenderPassBuilder", "BasicRenderPassBuilder", 7, 0},
+        {"MultisampleRenderPassBuilder", "BasicMultisampleRenderPassBuilder", 2, 0},
+        {"ComputePassBuilder", "Setter", 6, 0},
+        {"Pipeline", "BasicPipeline", 13, 0},
+        {"PipelinePassBuilder", "", 2, 0},
+        {"PipelineBuilder", "", 3, 0},
+        {"RenderingModule", "", 3, 0},
+        {"Factory", "", 0, 3},
+    };
+    const jsb::kit::Unit &unit = jsb::renderUnit();
+    ASSERT_EQ(unit.classCount(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const ClassRow &row = expected[i];
+        const std::string cls = std::string("render.") + row.name;
+        EXPECT_STREQ(unit.classAt(i).script, row.name) << i;
+        const std::string parent = *row.parent ? std::string("render.") + row.parent + ".prototype" : "Object.prototype";
+        EXPECT_TRUE(truth("Object.getPrototypeOf(" + cls + ".prototype) === " + parent)) << row.name;
+        EXPECT_EQ(number("Object.getOwnPropertyNames(" + cls + ".prototype).filter(function (n) { return n !== "
+                         "'constructor'; }).length"),
+                  row.members)
+            << row.name;
+        EXPECT_EQ(number("Object.getOwnPropertyNames(" + cls + ").filter(function (n) { return ['length', 'name', "
+                         "'prototype', 'arguments', 'caller', '__isJSB'].indexOf(n) < 0; }).length"),
+                  row.statics)
+            << row.name;
+        EXPECT_TRUE(truth(cls + ".__isJSB === true")) << row.name;
+    }
+}
+
+TEST_F(RenderUnit, TheFactoryTakesExactlyTheBytesATypedArrayViews) {
+    // Before any init there is no pipeline to make.
+    EXPECT_TRUE(truth("render.Factory.createPipeline() === null"));
+
+    // The layout inside a larger buffer, at an offset, with junk on both sides: only the viewed bytes are read.
+    EXPECT_TRUE(truth("var buffer = new ArrayBuffer(layoutBytes.length + 16);"
+                      "new Uint8Array(buffer).fill(7);"
+                      "var view = new Uint8Array(buffer, 5, layoutBytes.length); view.set(layoutBytes);"
+                      "var module = render.Factory.init(device, view);"
+                      "module instanceof render.RenderingModule"));
+    EXPECT_TRUE(truth("module.getPassID('default') !== 4294967295"));
+    EXPECT_TRUE(truth("module.getPassID('nowhere') === 4294967295"));
+    EXPECT_TRUE(truth("module.getPhaseID(module.getPassID('default'), 'default') !== 4294967295"));
+
+    // A view one byte short holds no whole graph; a plain object is no byte source at all.
+    std::string log = qz::gfx::test::captureLog([&] {
+        EXPECT_TRUE(truth("render.Factory.init(device, new Uint8Array(buffer, 5, layoutBytes.length - 1)) === null"));
+    });
+    EXPECT_NE(log.find("the layout graph cannot be used"), std::string::npos) << log;
+    log = qz::gfx::test::captureLog([&] { eval("try { render.Factory.init(device, {}); } catch (e) {}"); });
+    EXPECT_NE(log.find("type error, ArrayBuffer/TypedArray/Array expected!"), std::string::npos) << log;
+}
+
+TEST_F(RenderUnit, OnePipelineObjectAndTheRootShowsIt) {
+    qz::render::NativePipeline *native = install();
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(truth("var p = render.Factory.createPipeline(); p === render.Factory.createPipeline()"));
+    EXPECT_TRUE(truth("p instanceof render.Pipeline && p instanceof render.PipelineRuntime"));
+    EXPECT_TRUE(truth("var root = jsb.Root.getInstance(); root.customPipeline === p && root.pipeline === p"));
+
+    // Pipeline's addRenderPass takes its full argument list only.
+    const std::string log = qz::gfx::test::captureLog([&] { eval("try { p.addRenderPass(64, 32); } catch (e) {}"); });
+    EXPECT_NE(log.find("wrong number of arguments: 2, was expecting 3"), std::string::npos) << log;
+}
+
+TEST_F(RenderUnit, AScriptBuildsTheGraphOfEveryFrame) {
+    qz::render::NativePipeline *native = install();
+    ASSERT_NE(native, nullptr);
+    qz::scene::RenderScene *scene = root->createScene({"scene"});
+    qz::scene::IRenderWindowInfo windowInfo;
+    windowInfo.width = 1280;
+    windowInfo.height = 720;
+    windowInfo.renderPassInfo.colorAttachments.push_back({});
+    qz::IntrusivePtr<qz::scene::Camera> camera = new qz::scene::Camera(device);
+    qz::scene::ICameraInfo info;
+    info.name = "main";
+    info.window = root->createWindow(windowInfo);
+    camera->initialize(info);
+    camera->setViewport(qz::Vec4(0.5F, 0.0F, 0.5F, 1.0F));
+    camera->attachToScene(scene);
+    native->getPipelineSceneData()->getFog()->setFogColor(qz::Color(51, 102, 153, 255));
+    se::Value wrapped;
+    ASSERT_TRUE(jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped));
+    engine->globalObject()->writeProperty("camera", wrapped);
+
+    using qz::gfx::Format;
+    const auto num = [](auto e) { return std::to_string(static_cast<uint32_t>(e)); };
+    eval("var RGBA8 = " + num(Format::RGBA8) + ", DEPTH_STENCIL = " + num(Format::DEPTH_STENCIL) +
+         ", CLEAR = " + num(qz::gfx::LoadOp::CLEAR) + ", STORE = " + num(qz::gfx::StoreOp::STORE) + ";");
+    eval(R"(
+        var frames = 0;
+        jsb.buildRenderPipeline = function () {
+            var p = render.Factory.createPipeline();
+            p.beginSetup();
+            var colour = p.addRenderTarget('colour', RGBA8, 1280, 720);
+            frames += p.addRenderTarget('colour', RGBA8, 1280, 720) === colour ? 1 : 100;
+            p.addDepthStencil('ds', DEPTH_STENCIL, 1280, 720);
+            var pass = p.addRenderPass(1280, 720, 'default');
+            pass.addRenderTarget('colour', CLEAR, STORE, { x: 0, y: 0, z: 0, w: 1 });
+            pass.addDepthStencil('ds', CLEAR, STORE, 1, 0);
+            var queue = pass.addQueue(0, 'default');
+            queue.setFloat('testFloat', 1.0);
+            queue.addScene(camera, 0x10 | 0x400);
+            queue.addSceneOfCamera(camera, {}, 0);
+            p.endSetup();
+        };
+    )");
+    // What the root's frame calls for the cameras of its windows.
+    const std::vector<qz::scene::Camera *> cameras{camera.get()};
+    native->render(cameras);
+    ASSERT_TRUE(truth("frames === 1")) << "the graph built once in the frame";
+    const qz::render::ExecutedFrame *frame = qz::render::lastExecutedFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->pipeline, native);
+    const qz::render::RenderGraph &g = frame->graph;
+
+    // Vertex by vertex: name, kind (1 pass, 9 queue, 10 scene, 11 draw) and parent. The UI and profiler flags of
+    // addScene give their own queues under the pass.
+    struct VertexRow {
+        const char *name;
+        uint32_t kind;
+        uint32_t parent;
+    };
+    const VertexRow vertices[] = {
+        {"default", 1, kNullId}, {"default", 9, 0},         {"Scene", 10, 1},
+        {"UI Queue", 9, 0},      {"UI", 11, 3},            {"Profiler Queue", 9, 0},
+        {"Profiler", 11, 5},     {"Camera", 10, 1},
+    };
+    ASSERT_EQ(g.numVertices(), std::size(vertices));
+    for (uint32_t v = 0; v < g.numVertices(); ++v) {
+        EXPECT_EQ(std::string(g.names[v]), vertices[v].name) << v;
+        EXPECT_EQ(g.kindOf(v), vertices[v].kind) << g.names[v];
+        EXPECT_EQ(g.parentOf(v), vertices[v].parent) << g.names[v];
+    }
+
+    // The resources stay over the setups: colour, the depth-stencil and its two planes.
+    for (const char *name : {"colour", "ds", "ds/depth", "ds/stencil"}) {
+        EXPECT_TRUE(native->containsResource(name)) << name;
+    }
+
+    // The queue's own value and the camera's built-in constants: the fog colour (kept squared) with its blue
+    // again in the fourth place, the viewport in pixels of the window's size, and the combined sign of the
+    // device's screen and clip spaces.
+    EXPECT_EQ(floatsOf(g.bindings[1], "testFloat"), std::vector<float>({1.0F}));
+    const qz::render::BindingData &cameraValues = g.bindings[7];
+    const std::vector<float> fog = floatsOf(cameraValues, "qz_fogColor");
+    ASSERT_EQ(fog.size(), 4U);
+    EXPECT_NEAR(fog[0], 0.04F, 1e-6F);
+    EXPECT_NEAR(fog[1], 0.16F, 1e-6F);
+    EXPECT_NEAR(fog[2], 0.36F, 1e-6F);
+    EXPECT_EQ(fog[3], fog[2]);
+    EXPECT_EQ(floatsOf(cameraValues, "qz_viewPort"), std::vector<float>({0.5F, 0.0F, 640.0F, 720.0F}));
+    const std::vector<float> position = floatsOf(cameraValues, "qz_cameraPos");
+    ASSERT_EQ(position.size(), 4U);
+    EXPECT_EQ(position[3], 2.0F) << "screen space up, clip space down";
+
+    // The next frame builds a new graph of the same shape.
+    native->render(cameras);
+    EXPECT_TRUE(truth("frames === 2"));
+    EXPECT_EQ(qz::render::lastExecutedFrame()->graph.numVertices(), std::size(vertices));
+}
+
+TEST_F(RenderUnit, ACollectedBuilderGoesAndItsVertexStays) {
+    ASSERT_NE(install(), nullptr);
+    EXPECT_TRUE(truth("var p = render.Factory.createPipeline(); p.beginSetup();"
+                      "(function () { var pass = p.addRenderPass(64, 32, 'default');"
+                      "  pass.addQueue(0, 'default'); })(); true"));
+    collect();
+    EXPECT_EQ(wrappers("RenderPassBuilder"), 0);
+    EXPECT_EQ(wrappers("RenderQueueBuilder"), 0);
+    auto *native = dynamic_cast<qz::render::NativePipeline *>(root->getPipeline());
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(native->renderGraph.numVertices(), 2U);
+    EXPECT_EQ(native->renderGraph.names[0], "default");
+}
+
+} // namespace
