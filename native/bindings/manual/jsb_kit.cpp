@@ -23,8 +23,6 @@ void bodyMethodCallback(const se::CallbackInfo &info) {
         nullptr, const_cast<Row *>(row));
 }
 
-namespace {
-
 void bodyGetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
     se::callNativeGetterWith(
@@ -46,6 +44,8 @@ void bodySetterCallback(const se::CallbackInfo &info) {
         },
         nullptr, const_cast<Row *>(row));
 }
+
+namespace {
 
 bool alwaysTrue(se::CallState &) { return true; }
 
@@ -192,6 +192,58 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls) {
     return found;
 }
 
+bool scriptMemoryOf(const se::Value &v, RawBytes &bytes, se::Object *&holder) {
+    holder = nullptr;
+    if (!v.isObject() || !Conv<RawBytes>::from(v, bytes)) return false;
+    holder = v.asObject();
+    return true;
+}
+
+bool readObjectPointer(const se::Value &v, ObjectPointer &out, const NativeType &type) {
+    out.pointer = nullptr;
+    if (v.isNullOrUndefined()) return true;
+    if (!v.isObject()) return false;
+    bool foreign = false;
+    out.pointer = se::nativeOf(v.asObject(), type, &foreign);
+    return !foreign;
+}
+
+void attachShared(se::CallState &s, std::shared_ptr<const void> shared, const std::type_info &type) {
+    s.thisObject()->attachPrivateObject(new se::SharedPtrPrivateObject(std::move(shared), type, false));
+}
+
+bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se::Value &out, const WrapType &type) {
+    const bool owned = hold == Hold::RawOwned;
+    if (se::Object *found = findWrapper(native, cls)) {
+        out.assignObject(found);
+        if (reused) *reused = true;
+        if (owned) type.destroy(native); // the caller's copy is not needed
+        return true;
+    }
+    se::Object *object = cls ? se::Object::newInstanceOfClass(cls) : nullptr;
+    if (!object) {
+        if (owned) type.destroy(native);
+        out.assignNull();
+        return false;
+    }
+    out.assignObject(object, true); // rooted until the script holds it
+    if (const char *reason = cls->retiredReason()) [[unlikely]] {
+        if (owned) type.destroy(native);
+        object->attachPrivateObject(nullptr); // links the script object to its handle, with no native object
+        object->retire(reason);
+        return true;
+    }
+    if (type.attach) {
+        type.attach(object, native);
+    } else {
+        auto *priv = new se::RawRefPrivateObject(native, *type.info, type.destroy);
+        if (owned) priv->grantCollectorOwnership();
+        object->attachPrivateObject(priv);
+    }
+    runCtorHook(cls, object);
+    return true;
+}
+
 void detachViews(void *native) {
     if (!native || !se::NativePtrToSeObjectMap::isValid()) return;
     std::vector<se::Object *> wrappers;
@@ -242,6 +294,18 @@ bool reportRetired(const se::CallState &s, const Row &row, Half half) {
     if (!reason) return false;
     se::reportAtSource(unitPathOf(row), row.line, boundName(row, half), reason);
     return true;
+}
+
+void *nativeThisOf(const se::CallState &s, const Row &r, Half half, const NativeType &type, bool *ok) {
+    bool foreign = false;
+    void *self = se::nativeOf(s.thisObject(), type, &foreign);
+    *ok = !foreign;
+    if (foreign) {
+        reportArguments(r, half);
+    } else if (!self) [[unlikely]] {
+        *ok = !reportRetired(s, r, half);
+    }
+    return self;
 }
 
 void runCtorHook(se::ScriptClass *cls, se::Object *object) {

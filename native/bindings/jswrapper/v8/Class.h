@@ -150,18 +150,26 @@ namespace internal {
 [[gnu::cold, gnu::noinline]] bool isForeignClass(const ScriptClass *cls, const ScriptClass *expected, bool *foreign);
 } // namespace internal
 
-template <typename T>
-[[gnu::always_inline]] inline T *nativeOf(const Object *object, bool *foreign = nullptr) {
+// The class test for a type given as data (ClassRegistry::typeOf<T>()): the native object's address, to be read
+// as that type.
+[[gnu::always_inline]] inline void *nativeOf(const Object *object, const ClassRegistry::Type &type,
+                                             bool *foreign = nullptr) {
     if (foreign) *foreign = false;
     if (!object) return nullptr;
     void *native = object->nativePointer();
     if (!native) return nullptr;
     const ScriptClass *cls = object->scriptClass();
-    const ScriptClass *expected = ClassRegistry::get<T>();
+    const ScriptClass *expected = ClassRegistry::get(type);
     if (cls != expected || !expected) [[unlikely]] {
         if (internal::isForeignClass(cls, expected, foreign)) return nullptr;
     }
-    return static_cast<T *>(native);
+    return native;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline T *nativeOf(const Object *object, bool *foreign = nullptr) {
+    static constexpr ClassRegistry::Type kType = ClassRegistry::typeOf<T>();
+    return static_cast<T *>(nativeOf(object, kType, foreign));
 }
 
 template <typename T>
