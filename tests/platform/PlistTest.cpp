@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <string>
 #include <vector>
@@ -226,6 +227,41 @@ TEST_F(PlistTest, ContentAfterTheRootNeverReachesAContainerThatWasReplaced) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root dict\n"));
     EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root array\n"));
+}
+
+// The writer writes only what the reader reads back: a chain of dictionaries (or arrays) as deep as the reader's
+// XML library accepts round-trips, one level more is refused with an error line and no file.
+TEST_F(PlistTest, ValuesNestedDeeperThanTheReaderAcceptsAreNotWritten) {
+    // `levels` containers, the innermost holding one string: the document nests levels + 2 elements deep.
+    const auto chain = [](int levels, bool arrays) {
+        Value at(std::string("leaf"));
+        for (int i = 0; i < levels; ++i) at = arrays ? Value(ValueVector{at}) : Value(ValueMap{{"k", at}});
+        return at;
+    };
+    const int deepest = TINYXML2_MAX_ELEMENT_DEPTH - 4; // the "plist" element and the string count too
+    for (const bool arrays : {false, true}) {
+        const Value readable = chain(deepest, arrays);
+        const Value unreadable = chain(deepest + 1, arrays);
+        const std::string name = arrays ? "arrays" : "dicts";
+        testing::internal::CaptureStdout();
+        const bool wroteReadable = arrays ? files->writeValueVectorToFile(readable.asValueVector(), root + name + "-ok.plist")
+                                          : files->writeValueMapToFile(readable.asValueMap(), root + name + "-ok.plist");
+        const bool wroteUnreadable =
+            arrays ? files->writeValueVectorToFile(unreadable.asValueVector(), root + name + "-deep.plist")
+                   : files->writeValueMapToFile(unreadable.asValueMap(), root + name + "-deep.plist");
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(wroteReadable) << name;
+        EXPECT_FALSE(wroteUnreadable) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / (name + "-deep.plist"))) << name;
+        EXPECT_THAT(log, ::testing::HasSubstr("[ERROR]: Property list not written to " + root + name +
+                                              "-deep.plist: its values nest deeper than a property list can be read "
+                                              "back (98 elements)\n"));
+        if (arrays) {
+            EXPECT_EQ(Value(files->getValueVectorFromFile(root + name + "-ok.plist")), readable);
+        } else {
+            EXPECT_EQ(Value(files->getValueMapFromFile(root + name + "-ok.plist")), readable);
+        }
+    }
 }
 
 } // namespace
