@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -243,12 +245,13 @@ TEST_F(PlistTest, ValuesNestedDeeperThanTheReaderAcceptsAreNotWritten) {
         const Value readable = chain(deepest, arrays);
         const Value unreadable = chain(deepest + 1, arrays);
         const std::string name = arrays ? "arrays" : "dicts";
+        const auto write = [&](const Value &value, const std::string &file) {
+            return arrays ? files->writeValueVectorToFile(value.asValueVector(), root + file)
+                          : files->writeValueMapToFile(value.asValueMap(), root + file);
+        };
         testing::internal::CaptureStdout();
-        const bool wroteReadable = arrays ? files->writeValueVectorToFile(readable.asValueVector(), root + name + "-ok.plist")
-                                          : files->writeValueMapToFile(readable.asValueMap(), root + name + "-ok.plist");
-        const bool wroteUnreadable =
-            arrays ? files->writeValueVectorToFile(unreadable.asValueVector(), root + name + "-deep.plist")
-                   : files->writeValueMapToFile(unreadable.asValueMap(), root + name + "-deep.plist");
+        const bool wroteReadable = write(readable, name + "-ok.plist");
+        const bool wroteUnreadable = write(unreadable, name + "-deep.plist");
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(wroteReadable) << name;
         EXPECT_FALSE(wroteUnreadable) << name;
@@ -262,6 +265,118 @@ TEST_F(PlistTest, ValuesNestedDeeperThanTheReaderAcceptsAreNotWritten) {
             EXPECT_EQ(Value(files->getValueMapFromFile(root + name + "-ok.plist")), readable);
         }
     }
+}
+
+// The events tinyxml2's own walk gives for a document, attributes included, in the Recorder's form; or the
+// library's error name and line.
+std::vector<std::string> libraryEvents(const std::string &xml) {
+    struct Walk : tinyxml2::XMLVisitor {
+        bool VisitEnter(const tinyxml2::XMLElement &e, const tinyxml2::XMLAttribute *a) override {
+            std::string line = std::string("start ") + e.Value();
+            for (; a; a = a->Next()) line += std::string(" ") + a->Name() + "=" + a->Value();
+            events.push_back(line);
+            return true;
+        }
+        bool VisitExit(const tinyxml2::XMLElement &e) override {
+            events.push_back(std::string("end ") + e.Value());
+            return true;
+        }
+        bool Visit(const tinyxml2::XMLText &t) override {
+            events.push_back(std::string("text ") + t.Value());
+            return true;
+        }
+        std::vector<std::string> events;
+    } walk;
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
+        return {std::string("malformed XML (") + document.ErrorName() + " at line " +
+                std::to_string(document.ErrorLineNum()) + ")"};
+    }
+    document.Accept(&walk);
+    return walk.events;
+}
+
+// The parser reads the tags' attributes itself: what the delegator gets is what tinyxml2 reads, for every form of
+// tag, value and neighbouring node, and a tag the library refuses is refused with its error name and line.
+TEST_F(PlistTest, AttributesReachTheDelegatorAsTheXmlLibraryReadsThem) {
+    const std::string documents[] = {
+        "<a x=\"1\" y='two' z = \"3\"/>",
+        "< a x=\"1\"></a >",
+        "<a x=\"&lt;&gt;&amp;&quot;&apos;\" y=\"&#x41;&#66;&#x20AC;\" z=\"&bogus; & &#xZZ; &#;tail\"/>",
+        "<a x=\"one\r\ntwo\n\rthree\rfour\nfive\" y=\"<>'\"/>",
+        "<a x=\"1\"y=\"2\"/>",
+        "<r><a></a x=\"gone\"><b></b/></r>",
+        "<?xml version=\"1.0\" note=\"a > b\"?><!-- <c x=\"no\"> --><r><![CDATA[<d y=\"no\"/>]]>"
+        "<!DOCTYPE x [ <!ELEMENT r ANY> ]><e k=\"v\">t</e></r>",
+        "<r\n  x=\"1\"\n  y=\"2\"\n>\n<k v=\"\n\"/></r>",
+        "<\xc3\xa9l\xc3\xa9ment \xc3\xa9t\xc3\xa9=\"\xc3\xa9\"/>",
+        // refused
+        "<r>\n<a x=\"1\" x=\"2\"/></r>",
+        "<r>\n\n<a x=1/></r>",
+        "<r><a x\"1\"/></r>",
+        "<r><a x=\"1/></r>",
+        "<r><a x=\"1\" ?/></r>",
+        "<r><a x=\"1\"",
+        "<r><1a/></r>",
+        "<r><a></b></r>",
+        "<r><!-- open",
+    };
+    for (const std::string &xml : documents) {
+        Recorder recorder;
+        qz::SAXParser parser;
+        parser.setDelegator(&recorder);
+        testing::internal::CaptureStdout();
+        const bool parsed = parser.parse(xml.data(), xml.size());
+        const std::string log = testing::internal::GetCapturedStdout();
+        const std::vector<std::string> expected = libraryEvents(xml);
+        if (expected.size() == 1 && expected[0].rfind("malformed", 0) == 0) {
+            EXPECT_FALSE(parsed) << xml;
+            EXPECT_TRUE(recorder.events.empty()) << xml;
+            EXPECT_THAT(log, ::testing::HasSubstr("[ERROR]: SAXParser: " + expected[0] + "\n")) << xml;
+        } else {
+            EXPECT_TRUE(parsed) << xml << "\n" << log;
+            EXPECT_EQ(recorder.events, expected) << xml;
+        }
+    }
+}
+
+// Attributes cost linear time: 200,000 on one element (which took tinyxml2 minutes on its own, n * n / 2
+// comparisons) parse within a second of this thread's processor time (so a busy machine does not count), a bound
+// an optimised build keeps tenfold and a quadratic parse misses by two orders of magnitude.
+TEST_F(PlistTest, AnElementOfManyAttributesParsesInLinearTime) {
+    constexpr int kAttributes = 200000;
+    std::string element = "<dict";
+    for (int i = 0; i < kAttributes; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    element += "><key>k</key><integer>5</integer></dict>";
+    const std::string xml = plist(element);
+
+    struct Count : qz::SAXDelegator {
+        void startElement(void *, const char *name, const char **attributes) override {
+            if (strcmp(name, "dict") != 0) return;
+            for (const char **a = attributes; *a; a += 2) {
+                ++count;
+                last = a[1];
+            }
+        }
+        void endElement(void *, const char *) override {}
+        void textHandler(void *, const char *, int32_t) override {}
+        int count{0};
+        std::string last;
+    } counter;
+    qz::SAXParser parser;
+    parser.setDelegator(&counter);
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const bool parsed = parser.parse(xml.data(), xml.size());
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double seconds =
+        static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(counter.count, kAttributes);
+    EXPECT_EQ(counter.last, std::to_string(kAttributes - 1));
+    EXPECT_LT(seconds, 1.0) << kAttributes << " attributes";
+    EXPECT_EQ(readMap(xml), (ValueMap{{"k", Value(5)}}));
 }
 
 } // namespace
