@@ -21,10 +21,10 @@ cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_binding
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Every unit's script games run the same way, each on its own folder under tests/games (audio on OpenAL's wave
-# backend, the light-probe unit's views after their owners are dropped among them, and the sweep, which calls every
-# registered member with foreign receivers and bad values).
+# backend, the light-probe unit's views after their owners are dropped among them, the sweep, which calls every
+# registered member with foreign receivers and bad values, and the churn game, whose resident size must stay flat).
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions|HotUpdateGame|HotUpdateResumeGame|HotUpdateUnit|GfxGame|GfxEmptyGame|SweepGame|AssetsGame|AssetsUnit|MaterialConversions|EffectsGame|EffectsUnit|DefineConversions|FrameGame|MeshesGame|MeshesInScript|MaterialsGame|GfxTriangleGame|GfxTriangleWindow|MaterialInstanceUnit|MaterialInstancesGame|PipelineStatesGame|LodGame|ProbesGame|ModelsGame|OctreeGame|ShadowsSkyboxGame|TwoDGame|PipelineUnit|PipelineUnitGame|PipelineSortOrders|ForwardSceneGame)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions|HotUpdateGame|HotUpdateResumeGame|HotUpdateUnit|GfxGame|GfxEmptyGame|SweepGame|AssetsGame|AssetsUnit|MaterialConversions|EffectsGame|EffectsUnit|DefineConversions|FrameGame|MeshesGame|MeshesInScript|MaterialsGame|GfxTriangleGame|GfxTriangleWindow|MaterialInstanceUnit|MaterialInstancesGame|PipelineStatesGame|LodGame|ProbesGame|ModelsGame|OctreeGame|ShadowsSkyboxGame|TwoDGame|PipelineUnit|PipelineUnitGame|PipelineSortOrders|ForwardSceneGame|ChurnGame)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.

@@ -1,0 +1,71 @@
+// The real executable on tests/games/churn: 10,000 textures, materials and nodes made and destroyed every frame for
+// 60 seconds, in frames that present nothing. Everything destroyed gives its device objects back, so the resident
+// size stays within 50 MB of what it was after the first 10 seconds. In the AddressSanitizer pass the quarantine of
+// freed blocks is kept small, as it would grow the resident size by itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bindings/manual/GameRunner.h"
+#include "bindings/manual/SharedGameRun.h"
+
+namespace {
+
+// Resident set size of a running process in kB, 0 when it cannot be read.
+long residentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+TEST(ChurnGame, SixtySecondsOfMadeAndDestroyedObjectsKeepTheResidentSizeFlat) {
+    constexpr int kSeconds = 60;
+    constexpr int kSettled = 10;
+    constexpr long kFlatKiB = 50 * 1024;
+    qztest::GameFolder folder("churn");
+    std::vector<std::string> env = qztest::sanitizerEnvironment();
+    for (std::string &entry : env) {
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":quarantine_size_mb=16";
+    }
+    std::map<int, long> rss; // by the second the game announced
+    size_t seen = 0;
+    const qztest::GameRun run = folder.run(
+        {"--seconds=" + std::to_string(kSeconds)}, env, std::chrono::seconds(kSeconds + 90), [&](pid_t pid) {
+            const std::string out = folder.output();
+            for (size_t at = out.find("JS: CHURN SECOND ", seen); at != std::string::npos;
+                 at = out.find("JS: CHURN SECOND ", seen)) {
+                seen = at + 1;
+                rss[std::stoi(out.substr(at + 17))] = residentKilobytes(pid);
+            }
+        });
+    ASSERT_FALSE(run.timedOut) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    ASSERT_TRUE(run.has("JS: CHURN PROBE true 1 true")) << "each kind builds its device objects\n"
+                                                        << run.output.substr(0, 4000);
+    ASSERT_TRUE(run.has("JS: CHURN DONE ")) << run.output.substr(0, 4000);
+    EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output.substr(0, 4000);
+
+    ASSERT_GT(rss.count(kSettled), 0U);
+    ASSERT_GE(rss.rbegin()->first, kSeconds - 1);
+    const long settled = rss[kSettled];
+    ASSERT_GT(settled, 0);
+    long highest = settled;
+    int highestAt = kSettled;
+    std::string trace;
+    for (const auto &[second, kib] : rss) {
+        trace += std::to_string(second) + ":" + std::to_string(kib / 1024) + " ";
+        if (second >= kSettled && kib > highest) {
+            highest = kib;
+            highestAt = second;
+        }
+    }
+    EXPECT_LT(highest - settled, kFlatKiB) << "MB at " << kSettled << " s: " << settled / 1024 << ", at " << highestAt
+                                           << " s: " << highest / 1024 << "\nseconds:MB " << trace;
+}
+
+} // namespace
