@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <tinyxml2.h>
-#include <unordered_set>
 #include <vector>
 
 #include "base/Log.h"
@@ -142,12 +141,14 @@ private:
         _text.append(tagName);
         const int tagLine = _line;
         const auto first = static_cast<uint32_t>(_offsets.size() / 2);
-        _seen.clear();
+        _names.clear();
         p = nameEnd;
         while (true) {
             p = skipSpace(p);
-            if (p >= _end) return fail(tinyxml2::XML_ERROR_PARSING_ELEMENT, tagLine);
+            if (p >= _end) return failInTag(tinyxml2::XML_ERROR_PARSING_ELEMENT, tagLine);
             if (*p == '>' || (*p == '/' && p + 1 < _end && p[1] == '>')) {
+                const int repeated = duplicateLine();
+                if (repeated != 0) return fail(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, repeated);
                 const bool sealed = *p == '/';
                 _text.append(sealed ? "/>" : ">");
                 if (!closing || sealed) {
@@ -158,7 +159,7 @@ private:
                 return p + (sealed ? 2 : 1);
             }
             if (!XMLUtil::IsNameStartChar(static_cast<unsigned char>(*p))) {
-                return fail(tinyxml2::XML_ERROR_PARSING_ELEMENT, tagLine);
+                return failInTag(tinyxml2::XML_ERROR_PARSING_ELEMENT, tagLine);
             }
             p = attribute(p);
             if (!p) return nullptr;
@@ -172,15 +173,15 @@ private:
         const char *nameEnd = name(p);
         const std::string_view attributeName(p, static_cast<size_t>(nameEnd - p));
         p = skipSpace(nameEnd);
-        if (p >= _end || *p != '=') return fail(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, line);
+        if (p >= _end || *p != '=') return failInTag(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, line);
         p = skipSpace(p + 1);
-        if (p >= _end || (*p != '"' && *p != '\'')) return fail(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, line);
+        if (p >= _end || (*p != '"' && *p != '\'')) return failInTag(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, line);
         const char *valueStart = p + 1;
         const auto *valueEnd =
             static_cast<const char *>(memchr(valueStart, *p, static_cast<size_t>(_end - valueStart)));
-        if (!valueEnd) return fail(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, line);
+        if (!valueEnd) return failInTag(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, line);
         keepLineBreaks(valueStart, valueEnd);
-        if (!_seen.insert(attributeName).second) return fail(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, line);
+        _names.push_back({std::hash<std::string_view>{}(attributeName), attributeName, line, _names.size()});
         _offsets.push_back(_strings.size());
         _strings.append(attributeName);
         _strings.push_back('\0');
@@ -189,6 +190,33 @@ private:
         decodeValue(_raw);
         _strings.push_back('\0');
         return valueEnd + 1;
+    }
+
+    // The line of the tag's first attribute that repeats an earlier one's name (where the library stops), or 0.
+    // Sorted, so that an element of many attributes costs n log n and not n * n comparisons.
+    int duplicateLine() {
+        if (_names.size() < 2) return 0;
+        std::sort(_names.begin(), _names.end(), [](const Name &a, const Name &b) {
+            if (a.hash != b.hash) return a.hash < b.hash;
+            if (a.text != b.text) return a.text < b.text;
+            return a.order < b.order;
+        });
+        size_t repeat = SIZE_MAX;
+        int line = 0;
+        for (size_t i = 1; i < _names.size(); ++i) {
+            const Name &earlier = _names[i - 1];
+            const Name &name = _names[i];
+            if (earlier.hash == name.hash && earlier.text == name.text && name.order < repeat) {
+                repeat = name.order;
+                line = name.line;
+            }
+        }
+        return line;
+    }
+    // A fault inside a tag; a repeated name before it is the library's fault to report.
+    const char *failInTag(tinyxml2::XMLError error, int line) {
+        const int repeated = duplicateLine();
+        return repeated != 0 ? fail(tinyxml2::XML_ERROR_PARSING_ATTRIBUTE, repeated) : fail(error, line);
     }
 
     // Appends the value as the library reads it: CR LF, LF CR and a lone CR become LF; character references and
@@ -240,7 +268,13 @@ private:
     std::vector<Element> _elements;
     std::string _strings;         // every attribute's name and value, each ended by a zero byte
     std::vector<size_t> _offsets; // name and value offsets into _strings, two per attribute
-    std::unordered_set<std::string_view> _seen;
+    struct Name {
+        size_t hash;
+        std::string_view text;
+        int line;
+        size_t order; // in the tag
+    };
+    std::vector<Name> _names; // the attribute names of the tag being read
     std::string _raw;
     std::vector<const char *> _list;
 };

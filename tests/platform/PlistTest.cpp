@@ -312,6 +312,10 @@ TEST_F(PlistTest, AttributesReachTheDelegatorAsTheXmlLibraryReadsThem) {
         "<\xc3\xa9l\xc3\xa9ment \xc3\xa9t\xc3\xa9=\"\xc3\xa9\"/>",
         // refused
         "<r>\n<a x=\"1\" x=\"2\"/></r>",
+        "<r><a x=\"1\"\n y=\"2\"\n\n x=\"3\" y=\"4\"/></r>",
+        "<r><a x=\"1\" x=\"2\" y=3/></r>",
+        "<r><a x=\"1\" x=\"2\" ?/></r>",
+        "<r><a></a x=\"1\" x=\"2\"></r>",
         "<r>\n\n<a x=1/></r>",
         "<r><a x\"1\"/></r>",
         "<r><a x=\"1/></r>",
@@ -341,15 +345,10 @@ TEST_F(PlistTest, AttributesReachTheDelegatorAsTheXmlLibraryReadsThem) {
 }
 
 // Attributes cost linear time: 200,000 on one element (which took tinyxml2 minutes on its own, n * n / 2
-// comparisons) parse within a second of this thread's processor time (so a busy machine does not count), a bound
-// an optimised build keeps tenfold and a quadratic parse misses by two orders of magnitude.
+// comparisons) take about ten times the processor time of 20,000 (a quadratic parse: a hundred times), and in an
+// uninstrumented build well under a second. This thread's processor time is measured, so a busy machine does not
+// count; the bounds leave a factor of two to three.
 TEST_F(PlistTest, AnElementOfManyAttributesParsesInLinearTime) {
-    constexpr int kAttributes = 200000;
-    std::string element = "<dict";
-    for (int i = 0; i < kAttributes; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
-    element += "><key>k</key><integer>5</integer></dict>";
-    const std::string xml = plist(element);
-
     struct Count : qz::SAXDelegator {
         void startElement(void *, const char *name, const char **attributes) override {
             if (strcmp(name, "dict") != 0) return;
@@ -362,21 +361,36 @@ TEST_F(PlistTest, AnElementOfManyAttributesParsesInLinearTime) {
         void textHandler(void *, const char *, int32_t) override {}
         int count{0};
         std::string last;
-    } counter;
-    qz::SAXParser parser;
-    parser.setDelegator(&counter);
-    timespec start{};
-    timespec end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    const bool parsed = parser.parse(xml.data(), xml.size());
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    const double seconds =
-        static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
-    EXPECT_TRUE(parsed);
-    EXPECT_EQ(counter.count, kAttributes);
-    EXPECT_EQ(counter.last, std::to_string(kAttributes - 1));
-    EXPECT_LT(seconds, 1.0) << kAttributes << " attributes";
-    EXPECT_EQ(readMap(xml), (ValueMap{{"k", Value(5)}}));
+    };
+    const auto secondsOf = [](clockid_t clock) {
+        timespec now{};
+        clock_gettime(clock, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    };
+    // The processor time of one parse of an element of n attributes.
+    const auto parse = [&](int n) {
+        std::string element = "<dict";
+        for (int i = 0; i < n; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        element += "><key>k</key><integer>5</integer></dict>";
+        const std::string xml = plist(element);
+        Count counter;
+        qz::SAXParser parser;
+        parser.setDelegator(&counter);
+        const double start = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+        const bool parsed = parser.parse(xml.data(), xml.size());
+        const double seconds = secondsOf(CLOCK_THREAD_CPUTIME_ID) - start;
+        EXPECT_TRUE(parsed) << n;
+        EXPECT_EQ(counter.count, n);
+        EXPECT_EQ(counter.last, std::to_string(n - 1));
+        EXPECT_EQ(readMap(xml), (ValueMap{{"k", Value(5)}})) << n;
+        return seconds;
+    };
+    const double tenth = parse(20000);
+    const double whole = parse(200000);
+    EXPECT_LT(whole, 40 * tenth) << "20,000 attributes: " << tenth << " s, 200,000: " << whole << " s";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(whole, 1.0) << "200,000 attributes";
+#endif
 }
 
 } // namespace
