@@ -512,6 +512,7 @@ public:
             reportConversion(__LINE__, "sevalue_to_native", text);
             return false;
         }
+        v8::HandleScope scope(se::Object::isolate()); // the conversion may run outside any script call
         const v8::Local<v8::Object> handle = object->handle();
         const int hash = handle->GetIdentityHash();
         for (const Entry &entry : _entries) {
