@@ -211,13 +211,12 @@ void change(StoreChange::Kind kind, const std::string &key, const std::string &v
             return;
         }
     }
-    // A change the log cannot take (the disk is full) waits in memory only; without a log at all each change is
-    // a batch of its own, written at once while the database takes it.
-    if (store.log.isOpen()) store.log.append(item);
+    // A change that is in no log (there is none, or the disk is full) is written at once while the database takes
+    // it, and waits in memory only while it does not.
+    const bool logged = store.log.isOpen() && store.log.append(item);
     store.pendingBytes += bytes;
     store.pending.push_back(std::move(item));
-    const bool batchFull = !store.log.isOpen() || store.pending.size() >= kBatchChanges ||
-                           store.pendingBytes >= kBatchBytes;
+    const bool batchFull = !logged || store.pending.size() >= kBatchChanges || store.pendingBytes >= kBatchBytes;
     if (batchFull && !store.stalled) flushPending();
 }
 

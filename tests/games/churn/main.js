@@ -67,6 +67,9 @@ window.gameTick = function () {
     for (var i = 0; i < PER_FRAME; ++i) churn(i);
     root.frameMove(0.016, ++frames);
     var elapsed = Math.floor((Date.now() - start) / 1000);
+    // A full collection once a second, so that what the collector keeps between its own collections does not
+    // decide the resident size: what grows then is what destroyed objects failed to give back.
+    if (reported < elapsed) __jsb_gc__();
     while (reported < elapsed) console.log('CHURN SECOND ' + ++reported + ' ' + frames);
     if (elapsed >= seconds) {
         console.log('CHURN DONE ' + frames);
