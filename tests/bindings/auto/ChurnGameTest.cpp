@@ -1,7 +1,7 @@
 // The real executable on tests/games/churn: 10,000 textures, materials and nodes made and destroyed every frame for
-// 60 seconds, in frames that present nothing. Everything destroyed gives its device objects back, so the resident
-// size stays within 50 MB of what it was after the first 10 seconds. In the AddressSanitizer pass the quarantine of
-// freed blocks is kept small, as it would grow the resident size by itself.
+// 60 seconds, in frames that present nothing, with a full collection once a second. Everything destroyed gives its
+// device objects back, so the resident size stays within 50 MB of what it was after the first 10 seconds. In the
+// AddressSanitizer pass the quarantine of freed blocks is kept small, as it would grow the resident size by itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
