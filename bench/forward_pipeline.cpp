@@ -18,13 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "3d/misc/MeshUtils.h"
 #include "3d/misc/Primitive.h"
 #include "RatioMain.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
 #include "assets/Mesh.h"
+#include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
@@ -35,7 +36,6 @@
 #include "renderer/gfx-device/RenderPass.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/BoxSceneParts.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"

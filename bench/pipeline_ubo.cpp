@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "RatioMain.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineUBO.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "scene/Camera.h"

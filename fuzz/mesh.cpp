@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "3d/misc/MeshUtils.h"
 #include "assets/Mesh.h"
+#include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
 #include "assets/Skeleton.h"
 #include "renderer/gfx-device/Gfx.h"

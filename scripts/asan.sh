@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding, network, asset, pipeline, audio, scene and light-probe tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan and runs them: the binding kit's and the core binding unit's tests, the
-# script-level ones included (they run the instrumented executable on their games under tests/games, which get
-# the sanitizer options below), the network, asset, pipeline, frame-graph, audio, scene and light-probe tests. V8 itself comes
-# uninstrumented from the system packages, so leak detection is off for the script-level tests: its allocations
-# would be reported as leaks of ours. Every other ASan and UBSan finding fails
-# the run.
+# Builds the engine, the binding, network, asset, pipeline, audio, scene, light-probe and skeletal-runtime (Spine
+# and DragonBones) tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and runs them: the
+# binding kit's and the core binding unit's tests, the script-level ones included (they run the instrumented
+# executable on their games under tests/games, which get the sanitizer options below), and the others. V8 itself
+# comes uninstrumented from the system packages, so leak detection is off for the script-level tests: its
+# allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
@@ -16,7 +15,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -24,7 +23,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # backend, the light-probe unit's views after their owners are dropped among them, the sweep, which calls every
 # registered member with foreign receivers and bad values, and the churn game, whose resident size must stay flat).
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions|HotUpdateGame|HotUpdateResumeGame|HotUpdateUnit|GfxGame|GfxEmptyGame|SweepGame|AssetsGame|AssetsUnit|MaterialConversions|EffectsGame|EffectsUnit|DefineConversions|FrameGame|MeshesGame|MeshesInScript|MaterialsGame|GfxTriangleGame|GfxTriangleWindow|MaterialInstanceUnit|MaterialInstancesGame|PipelineStatesGame|LodGame|ProbesGame|ModelsGame|OctreeGame|ShadowsSkyboxGame|TwoDGame|PipelineUnit|PipelineUnitGame|PipelineSortOrders|ForwardSceneGame|ChurnGame)\.'
+  -R '^(CoreUnitGame|CoreUnitEngine|HandMembersGame|CanvasGame|CanvasLifetime|AudioGame|AudioGameRestart|AudioGameWindow|KitTest|ScriptIntegers|DataHolder|QZObjectTest|SmallBlockPool|GiGame|GiUnit|XhrGame|DownloaderGame|NetworkUnit|SceneGame|SceneUnitEngine|ShapeConversions|HotUpdateGame|HotUpdateResumeGame|HotUpdateUnit|GfxGame|GfxEmptyGame|SweepGame|AssetsGame|AssetsUnit|MaterialConversions|EffectsGame|EffectsUnit|DefineConversions|FrameGame|MeshesGame|MeshesInScript|MaterialsGame|GfxTriangleGame|GfxTriangleWindow|MaterialInstanceUnit|MaterialInstancesGame|PipelineStatesGame|LodGame|ProbesGame|ModelsGame|OctreeGame|ShadowsSkyboxGame|TwoDGame|PipelineUnit|PipelineUnitGame|PipelineSortOrders|ForwardSceneGame|LitSceneGame|ChurnGame)\.'
 # The script engine's own tests, on a real isolate.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L script
 # The HTTP client, XMLHttpRequest and the downloader, whose objects may be destroyed by their own callbacks.
@@ -49,3 +48,9 @@ ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L scene
 # processes.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
   ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L gi
+# The skeletal runtime with leaks counted: no script engine, and its readers meet damaged atlases, JSON and binaries.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L spine
+# The DragonBones runtime, with leaks counted: it stands alone, and its readers take damaged data.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L dragonbones

@@ -10,7 +10,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "renderer/pipeline/PipelineUBO.h"
+#include "renderer/core/FrameCount.h"
 #include "scene/Node.h"
 
 namespace qz {

@@ -157,7 +157,12 @@ bool Engine::handleWindowEvent(const WindowEvent &ev) {
             if (auto *window = manager ? manager->getWindow(ev.windowId) : nullptr) {
                 window->setViewSize(ev.width, ev.height);
             }
-            EventBus::broadcast<ResizeEvent>(ev.width, ev.height, ev.windowId);
+            const std::pair<int32_t, int32_t> size{ev.width, ev.height};
+            auto [announced, first] = announcedSizes.try_emplace(ev.windowId, size);
+            if (first || announced->second != size) {
+                announced->second = size;
+                EventBus::broadcast<ResizeEvent>(ev.width, ev.height, ev.windowId);
+            }
             break;
         }
         case WindowEvent::Type::HIDDEN:

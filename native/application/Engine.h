@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "application/BaseEngine.h"
 #include "application/EnginePacing.h"
@@ -61,6 +63,9 @@ private:
     bool restartRequested{false};
     bool inited{false};
     std::unique_ptr<event::Listener<WindowEvent>> windowEventListener;
+    // The size last announced per window: the window system reports one change as "size changed" and again as
+    // "resized", and the game hears of each change once.
+    std::map<uint32_t, std::pair<int32_t, int32_t>> announcedSizes;
 
     static double smoothedFrameNanoseconds;
     static float frameDeltaSeconds;

@@ -6,8 +6,8 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "core/QZObject.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/RenderPipeline.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 
 namespace qz {
 

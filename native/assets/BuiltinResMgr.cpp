@@ -1,9 +1,10 @@
 #include "assets/BuiltinResMgr.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "assets/ImageAsset.h"
 #include "assets/Texture2D.h"
 #include "assets/TextureCube.h"
@@ -58,8 +59,14 @@ IntrusivePtr<ImageAsset> imageOver(const IntrusivePtr<ArrayBuffer> &buffer, uint
 
 } // namespace
 
+BuiltinResMgr::BuiltinResMgr() {
+    alive.push_back(this);
+    instance = this;
+}
+
 BuiltinResMgr::~BuiltinResMgr() {
-    instance = nullptr;
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+    if (instance == this) instance = alive.empty() ? nullptr : alive.back();
     _resources.clear();
 }
 

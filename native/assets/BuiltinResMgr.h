@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "assets/Asset.h"
 
@@ -9,11 +10,13 @@ namespace qz {
 
 // The registry of built-in assets by name: the engine's fallback textures, made here, and whatever the scripts
 // register (built-in materials and effects). One instance per engine life, published while it lives. Main thread.
+// A manager made later (a script's) is the published one from then on; when it goes, the newest manager still
+// alive is published again, so that a script's manager never leaves the engine without its own.
 class BuiltinResMgr final {
 public:
     static BuiltinResMgr *getInstance() { return instance; }
 
-    BuiltinResMgr() { instance = this; }
+    BuiltinResMgr();
     ~BuiltinResMgr();
     BuiltinResMgr(const BuiltinResMgr &) = delete;
     BuiltinResMgr &operator=(const BuiltinResMgr &) = delete;
@@ -37,6 +40,7 @@ private:
     bool _initialized{false};
 
     static inline BuiltinResMgr *instance = nullptr;
+    static inline std::vector<BuiltinResMgr *> alive; // in the order they were made
 };
 
 } // namespace qz

@@ -7,9 +7,6 @@
 #include "core/event/EngineEvents.h"
 #include "core/event/EngineStatus.h"
 #include "core/platform/Debug.h"
-#include "renderer/gfx-device/Device.h"
-#include "renderer/core/ProgramLib.h"
-#include "renderer/pipeline/custom/NativeProgramLibrary.h"
 
 namespace qz {
 
@@ -21,6 +18,7 @@ EffectAsset::Registry &registry() {
 }
 
 bool layoutValid = true;
+EffectProgramSink *programSink = nullptr;
 
 constexpr int32_t kLegacyEffectName = 16101;
 
@@ -84,6 +82,8 @@ void EffectAsset::remove(EffectAsset *effect) {
     if (entry && entry->get() == effect) registry().erase(std::string(effect->_name));
 }
 
+void EffectAsset::setProgramSink(EffectProgramSink *sink) { programSink = sink; }
+
 bool EffectAsset::isLayoutValid() { return layoutValid; }
 
 void EffectAsset::setLayoutValid() { layoutValid = true; }
@@ -103,17 +103,7 @@ void EffectAsset::resolvePassProperties() {
 }
 
 void EffectAsset::precompile() {
-    ProgramLib *library = ProgramLib::getInstance();
-    if (library == nullptr) return;
-    // Until the root exists, the current device and no pipeline.
-    gfx::Device *device = gfx::Device::getInstance();
-    for (size_t i = 0; i < _shaders.size(); ++i) {
-        // Precompiling serves the classic library only.
-        if (i >= _combinations.size() || _combinations[i].empty() || render::getProgramLibrary()) continue;
-        for (MacroRecord &defines : expandCombination(_combinations[i])) {
-            library->getGFXShader(device, _shaders[i].name, defines, nullptr, nullptr);
-        }
-    }
+    if (programSink) programSink->precompile(this);
 }
 
 bool EffectAsset::_destroy() {
@@ -133,11 +123,8 @@ void EffectAsset::onLoaded() {
         QZ_LOGE("Effect '%s' not loaded: a shader's interface is out of bounds", _name.c_str());
         return;
     }
-    if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
-        resolvePassProperties();
-        custom->addEffect(this);
-    } else if (ProgramLib *classic = ProgramLib::getInstance()) {
-        classic->registerEffect(this);
+    if (programSink) {
+        programSink->addEffect(this);
     } else {
         resolvePassProperties();
     }

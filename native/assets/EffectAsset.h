@@ -14,10 +14,31 @@
 
 namespace qz {
 
+class EffectAsset;
+
+// Where a loaded effect's programs go: the shader-program libraries, which sit above the assets. Their layer
+// installs the sink when a library comes into being; without one, a loaded effect only resolves its shared pass
+// properties and nothing is precompiled.
+class EffectProgramSink {
+public:
+    // Takes the programs of a loaded effect and resolves its shared pass properties.
+    virtual void addEffect(EffectAsset *effect) = 0;
+    // Compiles the variants of the effect's combinations ahead of their first use.
+    virtual void precompile(EffectAsset *effect) = 0;
+
+protected:
+    ~EffectProgramSink() = default;
+};
+
+// What went wrong, as the asset scripts report it: a message, or none.
+struct Error {
+    std::optional<std::string> msg;
+};
+
 // The description of a family of shader programs: techniques of passes, shaders and the define combinations worth
 // compiling ahead of time (combination i belongs to shader i). onLoaded registers the shaders with the active
-// program library, enters the effect in the process-wide registry under its name and precompiles. Materials find
-// effects in the registry by name or uuid. Main thread only.
+// program library (through the program sink), enters the effect in the process-wide registry under its name and
+// precompiles. Materials find effects in the registry by name or uuid. Main thread only.
 class EffectAsset final : public Asset {
 public:
     using TechniqueList = std::vector<ITechniqueInfo>;
@@ -41,6 +62,8 @@ public:
     static void remove(const std::string &nameOrUuid);
     // Removes the entry under the effect's name when it holds this very effect.
     static void remove(EffectAsset *effect);
+    // The sink loaded effects hand their programs to; none until the program libraries install theirs.
+    static void setProgramSink(EffectProgramSink *sink);
     // False after every registration, until the scripts declare their layouts valid again.
     static bool isLayoutValid();
     static void setLayoutValid();
@@ -57,8 +80,8 @@ public:
 
     // A pass with a property index and no properties of its own takes those of the pass at that index.
     void resolvePassProperties();
-    // Asks the classic program library for every define set of every shader's combination; nothing while the
-    // custom pipeline's library exists.
+    // Asks the classic program library, through the program sink, for every define set of every shader's
+    // combination; nothing while the custom pipeline's library exists.
     void precompile();
 
     bool _destroy() override;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "3d/misc/MeshUtils.h"
+#include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
 #include "assets/Skeleton.h"
 #include "base/Log.h"

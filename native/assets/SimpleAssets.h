@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "assets/Asset.h"
 
 namespace qz {

@@ -14,6 +14,9 @@ struct DownloaderHints {
     uint32_t countOfMaxProcessingTasks{6}; // transfers running at the same time; 0 means no limit
     uint32_t timeoutInSeconds{45};         // connect time-out of every transfer; 0 leaves libcurl's own
     std::string tempFileNameSuffix{".tmp"}; // the file that receives the bytes until the transfer has finished
+    // Each file's bytes reach the disk before the file is put in place (the hot update stages its versions so);
+    // a plain download leaves that to the system, which is much faster for large files. Not seen by scripts.
+    bool syncFiles{false};
 };
 
 // The implementation's state of one task.

@@ -1,18 +1,24 @@
 #include "network/DownloaderCURL.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <set>
+#include <system_error>
 #include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 #include "base/Scheduler.h"
 #include "network/CurlSupport.h"
+#include "network/ResponseLimits.h"
+#include "platform/DurableWrite.h"
 #include "platform/FileUtils.h"
 
 namespace qz::network {
@@ -22,6 +28,10 @@ namespace {
 constexpr float kTickInterval = 0.1F;
 constexpr long kDefaultWaitMilliseconds = 1000;
 constexpr long kContentBufferSize = 128 * 1024;
+// The answer to a header request is a few hundred bytes; a server that keeps sending header lines is cut off.
+constexpr size_t kHeaderTextLimit = size_t{1} << 20;
+// How many bytes of a file are written before the disk is asked to start writing them.
+constexpr size_t kWritebackStep = size_t{8} << 20;
 
 // Temporary file names of live tasks, so two tasks never write the same file. Claimed and freed on the main
 // thread, but a task can also die on a worker (a downloader destroyed mid-transfer drops its tasks there).
@@ -58,7 +68,9 @@ std::string escapeSpaces(const std::string &url) {
 
 size_t appendHeaderText(char *data, size_t size, size_t count, void *userdata) {
     const size_t bytes = size * count;
-    static_cast<DownloadTaskCURL *>(userdata)->headerText.append(data, bytes);
+    std::string &text = static_cast<DownloadTaskCURL *>(userdata)->headerText;
+    if (bytes > kHeaderTextLimit - std::min(text.size(), kHeaderTextLimit)) return 0; // fails the transfer
+    text.append(data, bytes);
     return bytes;
 }
 
@@ -68,9 +80,23 @@ size_t writeContent(char *data, size_t size, size_t count, void *userdata) {
     std::lock_guard<std::mutex> lock(task->mutex);
     size_t written = 0;
     if (task->file) {
+        // A short count fails the transfer; the error number says why (a full disk, mostly).
+        errno = 0;
         written = fwrite(data, 1, bytes, task->file);
+        if (written != bytes && task->writeError == 0) task->writeError = errno != 0 ? errno : EIO;
+        // A synced file is synced when the transfer ends; starting the disk's writes as the bytes come keeps
+        // that sync short, so a large file costs about the longer of the transfer and the disk, not their sum.
+        task->unsyncedBytes += written;
+        if (task->syncFile && task->unsyncedBytes >= kWritebackStep && fflush(task->file) == 0) {
+            sync_file_range(fileno(task->file), 0, 0, SYNC_FILE_RANGE_WRITE);
+            task->unsyncedBytes = 0;
+        }
     } else {
         std::vector<unsigned char> &buffer = task->buffer;
+        if (bytes > task->bodyLimit - std::min(buffer.size(), task->bodyLimit)) {
+            task->bodyTooLarge = true;
+            return 0; // fails the transfer
+        }
         if (buffer.capacity() - buffer.size() < bytes && buffer.size() * 2 > buffer.capacity()) {
             buffer.reserve(buffer.size() * 2);
         }
@@ -109,6 +135,13 @@ void DownloadTaskCURL::releaseTempFileName() {
     std::lock_guard<std::mutex> lock(tempFileNamesMutex);
     tempFileNames().erase(tempFileName);
     _holdsTempFileName = false;
+}
+
+void DownloadTaskCURL::closeFile() {
+    if (!file) return;
+    const int failure = closeChecked(file, syncFile);
+    file = nullptr;
+    if (failure != 0 && writeError == 0) writeError = failure;
 }
 
 void DownloadTaskCURL::setError(int32_t code, int32_t codeInternal, const std::string &description) {
@@ -324,6 +357,12 @@ void DownloaderCURL::Impl::endTransfer(Transfers &transfers, Transfers::iterator
     curl_easy_cleanup(it->first);
     transfers.erase(it);
     {
+        // The file is flushed (and synced) here, on the worker, so that the tick only renames it; a write the
+        // disk refused at the end shows up now.
+        std::lock_guard<std::mutex> lock(entry.second->mutex);
+        entry.second->closeFile();
+    }
+    {
         std::lock_guard<std::mutex> lock(processingMutex);
         processingSet.erase(entry);
     }
@@ -351,6 +390,9 @@ void DownloaderCURL::Impl::fill(CURLM *multi, Transfers &transfers) {
             state.errorCode = 0;
             state.errorCodeInternal = 0;
             state.errorDescription.clear();
+            state.writeError = 0;
+            state.bodyTooLarge = false;
+            state.bodyLimit = getResponseBodyLimit();
             state.headerText.clear();
             state.headerText.reserve(DownloadTaskCURL::HEADER_TEXT_RESERVE);
         }
@@ -507,6 +549,7 @@ DownloaderCURL::~DownloaderCURL() {
 
 IDownloadTask *DownloaderCURL::createDownloadTask(const std::shared_ptr<const DownloadTask> &task) {
     auto *state = new DownloadTaskCURL();
+    state->syncFile = _impl->hints.syncFiles;
     state->prepare(task->storagePath, _impl->hints.tempFileNameSuffix);
     const Impl::Entry entry{task, state};
     if (state->errorCode != 0) {
@@ -565,9 +608,19 @@ void DownloaderCURL::onTick(float /*dt*/) {
         DownloadTaskCURL &state = *entry.second;
         reportProgress(*entry.first, state);
         if (destroyed) return;
-        if (state.file) {
-            fclose(state.file);
-            state.file = nullptr;
+        state.closeFile(); // a task that never had a transfer
+        if (!state.fileName.empty() && state.writeError != 0) {
+            // Whatever the temporary file holds is not the resource: it goes, and the task fails, whatever the
+            // transfer reported.
+            state.setError(Downloader::ERROR_FILE_OP_FAILED, 0,
+                           "Can't write file:" + state.tempFileName + " (" +
+                               std::generic_category().message(state.writeError) + ")");
+            files->removeFile(state.tempFileName);
+        } else if (state.bodyTooLarge) {
+            state.setError(Downloader::ERROR_IMPL_INTERNAL, CURLE_WRITE_ERROR,
+                           "The response body is larger than the limit of " + std::to_string(state.bodyLimit) +
+                               " bytes.");
+            std::vector<unsigned char>().swap(state.buffer);
         }
         if (!state.fileName.empty() && state.errorCode == 0) {
             if (files->isFileExist(state.fileName) && !files->removeFile(state.fileName)) {

@@ -32,6 +32,8 @@ public:
     // temporary file for appending; failures are recorded in the error fields.
     void prepare(const std::string &storagePath, const std::string &tempFileNameSuffix);
     void setError(int32_t code, int32_t codeInternal, const std::string &description);
+    // Flushes (and syncs, when asked) and closes the temporary file; a failure is kept in `writeError`.
+    void closeFile();
     // Main thread: the temporary name leaves the set of names in use.
     void releaseTempFileName();
 
@@ -52,6 +54,11 @@ public:
     std::string tempFileName;
     std::vector<unsigned char> buffer; // the body of a data task
     FILE *file{nullptr};
+    int writeError{0};          // the error number of a failed write, flush, sync or close of the file
+    bool syncFile{false};       // the file's bytes reach the disk before it is put in place
+    size_t unsyncedBytes{0};    // written to the file since the disk was last asked to write it out
+    size_t bodyLimit{0};        // the most bytes a data task's buffer takes, read when its transfer starts
+    bool bodyTooLarge{false};   // the body of a data task passed the limit and was cut off
 
 private:
     bool _holdsTempFileName{false};

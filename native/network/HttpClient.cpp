@@ -1,5 +1,7 @@
 #include "network/HttpClient.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -7,6 +9,7 @@
 #include "base/Scheduler.h"
 #include "base/ThreadPool.h"
 #include "network/CurlSupport.h"
+#include "network/ResponseLimits.h"
 
 // Failed checks name this file the way every engine message names its source: from the engine folder on,
 // without extension.
@@ -23,11 +26,38 @@ HttpClient *singleton = nullptr;
 // Made by the first client, never destroyed: it outlives every client and a restart of the engine.
 ThreadPool *requestPool = nullptr;
 
+// The header lines of a response and its redirects are a few kilobytes; a server that keeps sending them is cut
+// off like an endless body.
+constexpr size_t kHeaderBytesLimit = size_t{1} << 20;
+// Blocks of this size and more come from the system itself, not from a thread's heap.
+constexpr size_t kMappedBlock = size_t{32} << 20;
+
+// Where the writer puts one stream of the response (the body, after content decoding, or the header lines) and
+// how much of it may be kept. Going past the limit fails the transfer at once.
+struct Sink {
+    std::vector<char> *out;
+    size_t limit;
+    bool overflowed{false};
+};
+
 // Both bodies and both header streams of a request go through this one writer.
 size_t appendBytes(char *data, size_t size, size_t count, void *userdata) {
     const size_t bytes = size * count;
-    auto *out = static_cast<std::vector<char> *>(userdata);
-    out->insert(out->end(), data, data + bytes);
+    auto *sink = static_cast<Sink *>(userdata);
+    std::vector<char> &out = *sink->out;
+    if (bytes > sink->limit - std::min(out.size(), sink->limit)) {
+        sink->overflowed = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
+    // Grows by doubling, never past the limit. Past a few megabytes the blocks are taken large enough that the
+    // allocator maps them from the system and gives them back when freed: smaller freed blocks would stay in the
+    // heap of each pool thread, and a few large bodies on different threads would keep gigabytes between them.
+    if (out.capacity() - out.size() < bytes) {
+        size_t wanted = std::max(out.size() + bytes, out.capacity() * 2);
+        if (wanted > kMappedBlock / 8) wanted = std::max(wanted, kMappedBlock);
+        out.reserve(std::min(wanted, sink->limit));
+    }
+    out.insert(out.end(), data, data + bytes);
     return bytes;
 }
 
@@ -96,11 +126,17 @@ bool setTypeOptions(EasyHandle &handle, const HttpRequest &request) {
 }
 
 // Runs one request into its response on a pool thread. An unknown type makes no transfer and fails: it has no
-// status, so requesters see a network error.
+// status, so requesters see a network error. A body larger than the limit fails the request the same way, as soon
+// as it is known: at the headers when it announces its size, else when the bytes kept (inflated ones, for a
+// compressed body) would pass it.
 void performRequest(const HttpRequest &request, HttpResponse &response, char *errorBuffer, const std::string &caPath,
                     const std::string &cookiePath) {
     long status = -1;
     bool succeeded = false;
+    const size_t limit = getResponseBodyLimit();
+    Sink body{&response.body, limit};
+    Sink headers{&response.headerBytes, kHeaderBytesLimit};
+    bool tooLarge = false;
     if (isTransferType(request.type)) {
         EasyHandle handle;
         const long seconds = wholeSeconds(request.timeout);
@@ -113,10 +149,15 @@ void performRequest(const HttpRequest &request, HttpResponse &response, char *er
                           (cookiePath.empty() || (handle.set(CURLOPT_COOKIEFILE, cookiePath.c_str()) &&
                                                   handle.set(CURLOPT_COOKIEJAR, cookiePath.c_str()))) &&
                           handle.set(CURLOPT_URL, request.url.c_str()) &&
-                          handle.set(CURLOPT_WRITEFUNCTION, &appendBytes) && handle.set(CURLOPT_WRITEDATA, &response.body) &&
-                          handle.set(CURLOPT_HEADERFUNCTION, &appendBytes) &&
-                          handle.set(CURLOPT_HEADERDATA, &response.headerBytes) && setTypeOptions(handle, request);
-        if (configured && curl_easy_perform(handle.get()) == CURLE_OK) {
+                          handle.set(CURLOPT_WRITEFUNCTION, &appendBytes) && handle.set(CURLOPT_WRITEDATA, &body) &&
+                          handle.set(CURLOPT_HEADERFUNCTION, &appendBytes) && handle.set(CURLOPT_HEADERDATA, &headers) &&
+                          // A HEAD answer keeps no body, whatever size it announces.
+                          (request.type == HttpRequest::Type::HEAD ||
+                           handle.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit))) &&
+                          setTypeOptions(handle, request);
+        const CURLcode performed = configured ? curl_easy_perform(handle.get()) : CURLE_FAILED_INIT;
+        tooLarge = performed == CURLE_FILESIZE_EXCEEDED || body.overflowed || headers.overflowed;
+        if (configured && performed == CURLE_OK) {
             long read = 0;
             const CURLcode info = curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &read);
             if (info == CURLE_OK) status = read;
@@ -132,6 +173,16 @@ void performRequest(const HttpRequest &request, HttpResponse &response, char *er
     response.succeeded = succeeded;
     if (succeeded) {
         response.errorText.clear();
+    } else if (tooLarge) {
+        // A game sees only a network error: the line says what happened.
+        const bool inHeaders = headers.overflowed;
+        char text[160];
+        snprintf(text, sizeof text, "The response %s larger than the limit of %zu bytes.",
+                 inHeaders ? "headers are" : "body is", inHeaders ? kHeaderBytesLimit : limit);
+        response.errorText = text;
+        QZ_LOGE("HttpClient: %s %s", request.url.c_str(), text);
+        std::vector<char>().swap(response.body);
+        std::vector<char>().swap(response.headerBytes);
     } else {
         response.errorText.assign(errorBuffer, strnlen(errorBuffer, kErrorBufferSize));
     }

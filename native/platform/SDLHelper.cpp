@@ -61,6 +61,10 @@ int SDLHelper::init() {
     // Ctrl-C and kill belong to the platform, which ends the process on them; SDL would turn them into a quit
     // event that nothing acts on.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A click that gives the window the focus is the game's like any other. SDL's X11 driver otherwise drops a
+    // button press taken within 10 ms of the window's focus-in event: a click landing just as the window is
+    // focused, or right after a slow start-up's first pump reads both, would be lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         QZ_LOGE_AT_SOURCE("SDL could not initialize! SDL_Error: %s\n", SDL_GetError());

@@ -40,40 +40,40 @@ void Ambient::initialize(const AmbientInfo &info) {
     groundAlbedoLDR = info.groundAlbedoLDR;
 }
 
-const Vec4 &Ambient::getSkyColor() const { return isHDRMode() ? skyColorHDR : skyColorLDR; }
-void Ambient::setSkyColor(const Vec4 &color) { (isHDRMode() ? skyColorHDR : skyColorLDR) = color; }
-float Ambient::getSkyIllum() const { return isHDRMode() ? skyIllumHDR : skyIllumLDR; }
-void Ambient::setSkyIllum(float illum) { (isHDRMode() ? skyIllumHDR : skyIllumLDR) = illum; }
-const Vec4 &Ambient::getGroundAlbedo() const { return isHDRMode() ? groundAlbedoHDR : groundAlbedoLDR; }
-void Ambient::setGroundAlbedo(const Vec4 &color) { (isHDRMode() ? groundAlbedoHDR : groundAlbedoLDR) = color; }
+const Vec4 &Ambient::getSkyColor() const { return hdrOrLdr(skyColorHDR, skyColorLDR); }
+void Ambient::setSkyColor(const Vec4 &color) { hdrOrLdr(skyColorHDR, skyColorLDR) = color; }
+float Ambient::getSkyIllum() const { return hdrOrLdr(skyIllumHDR, skyIllumLDR); }
+void Ambient::setSkyIllum(float illum) { hdrOrLdr(skyIllumHDR, skyIllumLDR) = illum; }
+const Vec4 &Ambient::getGroundAlbedo() const { return hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR); }
+void Ambient::setGroundAlbedo(const Vec4 &color) { hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR) = color; }
 
 void AmbientInfo::activate(Ambient *resource) {
     _resource.set(resource);
     if (resource) resource->initialize(*this);
 }
 
-const Vec4 &AmbientInfo::getSkyColor() const { return isHDRMode() ? skyColorHDR : skyColorLDR; }
+const Vec4 &AmbientInfo::getSkyColor() const { return hdrOrLdr(skyColorHDR, skyColorLDR); }
 
 void AmbientInfo::setSkyColor(const Vec4 &color) {
     const bool hdr = isHDRMode();
-    (hdr ? skyColorHDR : skyColorLDR) = color;
-    if (_resource) (hdr ? _resource->skyColorHDR : _resource->skyColorLDR) = color;
+    hdrOrLdr(skyColorHDR, skyColorLDR, hdr) = color;
+    if (_resource) hdrOrLdr(_resource->skyColorHDR, _resource->skyColorLDR, hdr) = color;
 }
 
-float AmbientInfo::getSkyIllum() const { return isHDRMode() ? skyIllumHDR : skyIllumLDR; }
+float AmbientInfo::getSkyIllum() const { return hdrOrLdr(skyIllumHDR, skyIllumLDR); }
 
 void AmbientInfo::setSkyIllum(float illum) {
     const bool hdr = isHDRMode();
-    (hdr ? skyIllumHDR : skyIllumLDR) = illum;
-    if (_resource) (hdr ? _resource->skyIllumHDR : _resource->skyIllumLDR) = illum;
+    hdrOrLdr(skyIllumHDR, skyIllumLDR, hdr) = illum;
+    if (_resource) hdrOrLdr(_resource->skyIllumHDR, _resource->skyIllumLDR, hdr) = illum;
 }
 
-const Vec4 &AmbientInfo::getGroundAlbedo() const { return isHDRMode() ? groundAlbedoHDR : groundAlbedoLDR; }
+const Vec4 &AmbientInfo::getGroundAlbedo() const { return hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR); }
 
 void AmbientInfo::setGroundAlbedo(const Vec4 &color) {
     const bool hdr = isHDRMode();
-    (hdr ? groundAlbedoHDR : groundAlbedoLDR) = color;
-    if (_resource) (hdr ? _resource->groundAlbedoHDR : _resource->groundAlbedoLDR) = color;
+    hdrOrLdr(groundAlbedoHDR, groundAlbedoLDR, hdr) = color;
+    if (_resource) hdrOrLdr(_resource->groundAlbedoHDR, _resource->groundAlbedoLDR, hdr) = color;
 }
 
 Color AmbientInfo::getSkyLightingColor() const { return lightingColor(getSkyColor()); }

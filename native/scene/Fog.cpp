@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "scene/Root.h"
 
 namespace qz::scene {

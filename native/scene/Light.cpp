@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "math/Mat4.h"
 #include "math/Quaternion.h"
-#include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/SceneSettings.h"
 #include "scene/Node.h"
 #include "scene/Root.h"
 
@@ -16,20 +17,20 @@ namespace {
 
 constexpr float PI = 3.14159265358979323846F;
 
-pipeline::PipelineSceneData *activeSceneData() {
+render::SceneSettings *activeSceneData() {
     Root *root = Root::getInstance();
     render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
-    return runtime ? runtime->getPipelineSceneData() : nullptr;
+    return runtime ? runtime->getSceneSettings() : nullptr;
 }
 
 } // namespace
 
 bool isHDRMode() {
-    pipeline::PipelineSceneData *data = activeSceneData();
+    render::SceneSettings *data = activeSceneData();
     return data == nullptr || data->isHDR();
 }
 
-Light::~Light() = default;
+Light::~Light() { tellLightGone(this); }
 
 void Light::initialize() {
     _color = Vec3(1.0F, 1.0F, 1.0F);
@@ -37,6 +38,7 @@ void Light::initialize() {
 }
 
 void Light::destroy() {
+    tellLightGone(this);
     _name.clear();
     _node = nullptr;
 }
@@ -97,7 +99,7 @@ void DirectionalLight::activate() const {
         runtime->setMacroInt("QZ_DIR_LIGHT_SHADOW_TYPE", 0);
         return;
     }
-    pipeline::PipelineSceneData *data = runtime->getPipelineSceneData();
+    render::SceneSettings *data = runtime->getSceneSettings();
     if (!_shadowFixedArea && data && data->getCSMSupported() && _csmLevel > 1) {
         runtime->setMacroInt("QZ_DIR_LIGHT_SHADOW_TYPE", 2);
         runtime->setMacroBool("QZ_CASCADED_LAYERS_TRANSITION", _csmLayersTransition);

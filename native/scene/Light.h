@@ -4,12 +4,14 @@
 // the world-space data (position, direction, bounds, spot frustum) rebuilt from their node when it moved.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/RefCounted.h"
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
 #include "math/Vec3.h"
+#include "renderer/core/LightLifetime.h"
 #include "scene/Node.h"
 
 namespace qz::scene {
@@ -20,6 +22,13 @@ enum class LightType : int32_t { DIRECTIONAL = 0, SPHERE, SPOT, POINT, RANGED_DI
 
 // True when the active pipeline renders in HDR; without a pipeline the pipeline scene data's default (HDR).
 bool isHDRMode();
+
+// The member of an HDR/LDR pair that a mode reads and writes: the HDR one in HDR mode, else the LDR one. The mode is
+// the active pipeline's unless given.
+template <typename T>
+T &hdrOrLdr(T &hdr, T &ldr, bool hdrMode = isHDRMode()) {
+    return hdrMode ? hdr : ldr;
+}
 
 class Light : public RefCounted {
 public:
@@ -82,8 +91,8 @@ public:
     // Writes the shadow macros of this light into the active pipeline.
     void activate() const;
 
-    float getIlluminance() const { return isHDRMode() ? _illuminanceHDR : _illuminanceLDR; }
-    void setIlluminance(float value) { (isHDRMode() ? _illuminanceHDR : _illuminanceLDR) = value; }
+    float getIlluminance() const { return hdrOrLdr(_illuminanceHDR, _illuminanceLDR); }
+    void setIlluminance(float value) { hdrOrLdr(_illuminanceHDR, _illuminanceLDR) = value; }
     float getIlluminanceHDR() const { return _illuminanceHDR; }
     void setIlluminanceHDR(float value) { _illuminanceHDR = value; }
     float getIlluminanceLDR() const { return _illuminanceLDR; }
@@ -141,8 +150,8 @@ public:
     void initialize() override;
     void update() override;
 
-    float getLuminance() const { return isHDRMode() ? _luminanceHDR : _luminanceLDR; }
-    void setLuminance(float value) { (isHDRMode() ? _luminanceHDR : _luminanceLDR) = value; }
+    float getLuminance() const { return hdrOrLdr(_luminanceHDR, _luminanceLDR); }
+    void setLuminance(float value) { hdrOrLdr(_luminanceHDR, _luminanceLDR) = value; }
     float getLuminanceHDR() const { return _luminanceHDR; }
     void setLuminanceHDR(float value) { _luminanceHDR = value; }
     float getLuminanceLDR() const { return _luminanceLDR; }
@@ -180,8 +189,8 @@ public:
     void initialize() override;
     void update() override;
 
-    float getLuminance() const { return isHDRMode() ? _luminanceHDR : _luminanceLDR; }
-    void setLuminance(float value) { (isHDRMode() ? _luminanceHDR : _luminanceLDR) = value; }
+    float getLuminance() const { return hdrOrLdr(_luminanceHDR, _luminanceLDR); }
+    void setLuminance(float value) { hdrOrLdr(_luminanceHDR, _luminanceLDR) = value; }
     float getLuminanceHDR() const { return _luminanceHDR; }
     void setLuminanceHDR(float value) { _luminanceHDR = value; }
     float getLuminanceLDR() const { return _luminanceLDR; }
@@ -235,8 +244,8 @@ public:
     void initialize() override;
     void update() override;
 
-    float getIlluminance() const { return isHDRMode() ? _illuminanceHDR : _illuminanceLDR; }
-    void setIlluminance(float value) { (isHDRMode() ? _illuminanceHDR : _illuminanceLDR) = value; }
+    float getIlluminance() const { return hdrOrLdr(_illuminanceHDR, _illuminanceLDR); }
+    void setIlluminance(float value) { hdrOrLdr(_illuminanceHDR, _illuminanceLDR) = value; }
     float getIlluminanceHDR() const { return _illuminanceHDR; }
     void setIlluminanceHDR(float value) { _illuminanceHDR = value; }
     float getIlluminanceLDR() const { return _illuminanceLDR; }

@@ -45,11 +45,52 @@ Vec4 toLinear(const MaterialProperty &value) {
     return Vec4{v.x * v.x, v.y * v.y, v.z * v.z, v.w};
 }
 
+// Whether `next` written over `stored` keeps every value where it is: the same alternatives, and lists of the same
+// length, whose elements are then assigned in place.
+bool keepsItsPlace(const MaterialPropertyVariant &stored, const MaterialPropertyVariant &next) {
+    if (stored.index() != next.index()) return false;
+    if (const auto *one = std::get_if<MaterialProperty>(&stored)) {
+        return one->index() == std::get<MaterialProperty>(next).index();
+    }
+    if (const auto *list = std::get_if<MaterialPropertyList>(&stored)) {
+        const auto &other = std::get<MaterialPropertyList>(next);
+        if (list->size() != other.size()) return false;
+        for (size_t i = 0; i < list->size(); ++i) {
+            if ((*list)[i].index() != other[i].index()) return false;
+        }
+    }
+    return true;
+}
+
+Material::StoredValuesHook &storedValuesHook() {
+    static Material::StoredValuesHook hook = nullptr;
+    return hook;
+}
+
 } // namespace
 
 Material::Material() : _passes(std::make_shared<PassList>()) {}
 
-Material::~Material() = default;
+Material::~Material() { releaseStoredValues(); }
+
+void Material::setStoredValuesHook(StoredValuesHook hook) { storedValuesHook() = hook; }
+
+void Material::releaseStoredValues() const {
+    if (StoredValuesHook hook = storedValuesHook(); hook && !_propsInternal.empty()) hook(this, nullptr);
+}
+
+void Material::storeProperty(uint32_t index, const std::string &name, const MaterialPropertyVariant &value) {
+    if (_propsInternal.size() <= index) {
+        releaseStoredValues(); // the tables may move
+        _propsInternal.resize(index + 1);
+    }
+    auto [entry, added] = _propsInternal[index].try_emplace(name, value);
+    if (added) return;
+    if (StoredValuesHook hook = storedValuesHook(); hook && !keepsItsPlace(entry->second, value)) {
+        hook(this, &entry->second);
+    }
+    entry->second = value;
+}
 
 uint32_t Material::getHash(const Material *material) {
     if (material == nullptr) return 0;
@@ -86,6 +127,7 @@ void Material::initialize(const IMaterialInfo &info) {
     }
     _defines.clear();
     _states.clear();
+    releaseStoredValues();
     _propsInternal.clear();
     fillInfo(info);
     rebuildPasses(true);
@@ -145,6 +187,7 @@ Material::PassList Material::createPasses() {
 void Material::rebuildPasses(bool keepProperties) {
     if (_effectAsset) {
         *_passes = createPasses();
+        releaseStoredValues(); // the tables are resized and shared between passes below
         const auto &techniques = _effectAsset->getTechniques();
         if (_techIdx < techniques.size()) _propsInternal.resize(techniques[_techIdx].passes.size());
         if (keepProperties) {
@@ -166,6 +209,7 @@ void Material::rebuildPasses(bool keepProperties) {
 void Material::copy(const Material *other, const IMaterialInfo &overrides) {
     if (other == nullptr) return;
     _techIdx = other->_techIdx;
+    releaseStoredValues();
     _propsInternal = other->_propsInternal;
     _defines = other->_defines;
     _states = other->_states;
@@ -175,7 +219,10 @@ void Material::copy(const Material *other, const IMaterialInfo &overrides) {
 }
 
 void Material::resetUniforms(bool clearPasses) {
-    _propsInternal.resize(_passes->size());
+    if (_propsInternal.size() != _passes->size()) {
+        releaseStoredValues();
+        _propsInternal.resize(_passes->size());
+    }
     if (!clearPasses) return;
     for (const auto &pass : *_passes) {
         pass->resetUBOs();
@@ -231,9 +278,7 @@ void Material::setProperty(const std::string &name, const MaterialPropertyVarian
         }
         scene::Pass *pass = (*_passes)[passIdx].get();
         if (uploadProperty(pass, name, value)) {
-            const uint32_t index = propertySlot(*pass);
-            if (_propsInternal.size() <= index) _propsInternal.resize(index + 1);
-            _propsInternal[index][name] = value;
+            storeProperty(propertySlot(*pass), name, value);
             return;
         }
         QZ_LOGW("illegal property name: %s.", name.c_str());
@@ -246,31 +291,34 @@ void Material::setPropertyInAllPasses(const std::string &name, const MaterialPro
     bool accepted = false;
     for (const auto &pass : *_passes) {
         if (!uploadProperty(pass.get(), name, value)) continue;
-        const uint32_t index = propertySlot(*pass);
-        if (_propsInternal.size() <= index) _propsInternal.resize(index + 1);
-        _propsInternal[index][name] = value;
+        storeProperty(propertySlot(*pass), name, value);
         accepted = true;
     }
     if (!accepted) QZ_LOGW("illegal property name: %s.", name.c_str());
 }
 
 MaterialPropertyVariant Material::_getProperty(const std::string &name, uint32_t passIdx) const {
+    const MaterialPropertyVariant *found = findProperty(name, passIdx);
+    return found != nullptr ? *found : MaterialPropertyVariant{};
+}
+
+const MaterialPropertyVariant *Material::findProperty(const std::string &name, uint32_t passIdx) const {
     if (passIdx == kAllPasses) {
         for (const PropertyMap &map : _propsInternal) {
-            if (const auto found = map.find(name); found != map.end()) return found->second;
+            if (const auto found = map.find(name); found != map.end()) return &found->second;
         }
-        return {};
+        return nullptr;
     }
     // The pass list can be shorter than the property maps when a pass was skipped by its switch define.
     if (passIdx >= _propsInternal.size() || passIdx >= _passes->size()) {
         QZ_LOGW("illegal pass index: %d.", static_cast<int32_t>(passIdx));
-        return {};
+        return nullptr;
     }
     const uint32_t index = propertySlot(*(*_passes)[passIdx]);
-    if (index >= _propsInternal.size()) return {};
+    if (index >= _propsInternal.size()) return nullptr;
     const PropertyMap &map = _propsInternal[index];
     const auto found = map.find(name);
-    return found != map.end() ? found->second : MaterialPropertyVariant{};
+    return found != map.end() ? &found->second : nullptr;
 }
 
 bool Material::uploadProperty(scene::Pass *pass, const std::string &name, const MaterialPropertyVariant &value) {

@@ -89,6 +89,17 @@ public:
     void setProperty(const std::string &name, const MaterialPropertyVariant &value, uint32_t passIdx = kAllPasses);
     // The stored value of the first pass map holding the name, or of the given pass; empty when none.
     MaterialPropertyVariant _getProperty(const std::string &name, uint32_t passIdx = kAllPasses) const;
+    // The same value where the material stores it, null when no map holds the name. The reference stays valid
+    // until the stored-value hook below is told of it.
+    const MaterialPropertyVariant *findProperty(const std::string &name, uint32_t passIdx = kAllPasses) const;
+    // Told, with the material, before the memory of stored values is freed or given to a value of another kind:
+    // one value (a new value of the same kind is written over the old one in place, and is not told), or, with
+    // null, every value of the material's tables (the tables are cleared, replaced, resized, or the material
+    // goes). Whoever kept a reference into the tables lets go of it there.
+    using StoredValuesHook = void (*)(const Material *, const MaterialPropertyVariant *);
+    static void setStoredValuesHook(StoredValuesHook hook);
+    // Tells the hook that every stored value may change under it (a writer of the tables calls it first).
+    void releaseStoredValues() const;
     void setPropertyNull(const std::string &name, uint32_t passIdx = kAllPasses) { setProperty(name, {}, passIdx); }
 
     template <typename T>
@@ -141,6 +152,8 @@ protected:
 
     void rebuildPasses(bool keepProperties);
     void setPropertyInAllPasses(const std::string &name, const MaterialPropertyVariant &value);
+    // Stores a value in the table at `index`, telling the hook first when it replaces a value of another kind.
+    void storeProperty(uint32_t index, const std::string &name, const MaterialPropertyVariant &value);
     bool uploadProperty(scene::Pass *pass, const std::string &name, const MaterialPropertyVariant &value);
     void bindTexture(scene::Pass *pass, uint32_t handle, const MaterialProperty &value, uint32_t index);
     uint32_t passCountOfTechnique() const;

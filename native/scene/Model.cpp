@@ -12,12 +12,12 @@
 #include "gi/LightProbe.h"
 #include "math/Mat4.h"
 #include "math/MathUtil.h"
+#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/SceneSettings.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Shader.h"
-#include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
 #include "scene/ReflectionProbe.h"
@@ -44,9 +44,9 @@ render::PipelineRuntime *activePipeline() {
     return root != nullptr ? root->getPipeline() : nullptr;
 }
 
-pipeline::PipelineSceneData *sceneData() {
+render::SceneSettings *sceneData() {
     render::PipelineRuntime *runtime = activePipeline();
-    return runtime != nullptr ? runtime->getPipelineSceneData() : nullptr;
+    return runtime != nullptr ? runtime->getSceneSettings() : nullptr;
 }
 
 SceneGlobals *globalsOf(Node *node) {
@@ -204,7 +204,7 @@ void Model::initSubModel(int32_t index, RenderingSubMesh *subMesh, Material *mat
 }
 
 std::vector<IMacroPatch> Model::getMacroPatches(int32_t subModelIndex) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         std::vector<IMacroPatch> result;
         _eventTarget.dispatch<GetMacroPatches>(this, subModelIndex, &result);
         _calledFromJS = false;
@@ -264,7 +264,7 @@ void Model::refreshSubModelBindings(int32_t index) {
 }
 
 void Model::_updateInstancedAttributes(const std::vector<gfx::Attribute> &attributes, SubModel *subModel) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateInstancedAttributes>(this, attributes, subModel);
         _calledFromJS = false;
         return;
@@ -274,7 +274,7 @@ void Model::_updateInstancedAttributes(const std::vector<gfx::Attribute> &attrib
 }
 
 void Model::updateTransform(uint32_t stamp) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateTransform>(this, stamp);
         _calledFromJS = false;
         return;
@@ -291,7 +291,7 @@ void Model::updateTransform(uint32_t stamp) {
 }
 
 void Model::updateUBOs(uint32_t stamp) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateUBO>(this, stamp);
         _calledFromJS = false;
         return;
@@ -302,7 +302,7 @@ void Model::updateUBOs(uint32_t stamp) {
     _updateStamp = stamp;
     updateSHUBOs();
 
-    pipeline::PipelineSceneData *data = sceneData();
+    render::SceneSettings *data = sceneData();
     const Shadows *shadows = data != nullptr ? data->getShadows() : nullptr;
     const bool planar = shadows != nullptr && shadows->isEnabled() && shadows->getType() == ShadowType::PLANAR;
 
@@ -342,7 +342,7 @@ void Model::updateUBOs(uint32_t stamp) {
 }
 
 void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateLocalDescriptors>(this, subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
@@ -351,7 +351,7 @@ void Model::_updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *d
 }
 
 void Model::_updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateLocalSHDescriptor>(this, subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
@@ -360,7 +360,7 @@ void Model::_updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet 
 }
 
 void Model::_updateWorldBoundDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet) {
-    if (isCalledFromJSDispatch()) {
+    if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateWorldBound>(this, subModelIndex, descriptorSet);
         _calledFromJS = false;
         return;
@@ -609,7 +609,7 @@ void Model::clearSHUBOs() {
 
 void Model::updateSHUBOs() {
     if (!_useLightProbe) return;
-    pipeline::PipelineSceneData *data = sceneData();
+    render::SceneSettings *data = sceneData();
     gi::LightProbes *probes = data != nullptr ? data->getLightProbes() : nullptr;
     if (probes == nullptr || probes->empty() || !_worldBounds) return;
     const Vec3 &center = _worldBounds->center;
@@ -641,7 +641,7 @@ void Model::uploadSHData() {
 
 bool Model::showTetrahedron() const {
     if (!_useLightProbe || !_worldBounds) return false;
-    pipeline::PipelineSceneData *data = sceneData();
+    render::SceneSettings *data = sceneData();
     gi::LightProbes *probes = data != nullptr ? data->getLightProbes() : nullptr;
     return probes != nullptr && !probes->empty();
 }

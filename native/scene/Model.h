@@ -61,6 +61,9 @@ public:
     static constexpr uint32_t kWorldBoundBlockSize = 32;
     static constexpr uint32_t kSHBlockSize = 112;
     static constexpr uint32_t kSHFloats = kSHBlockSize / 4;
+    // Types 0 to 2 are the engine's own models (plain, skinning, baked skinning); a type from this one up is a
+    // model its script object implements.
+    static constexpr uint32_t kFirstScriptModelType = 3;
 
     Model();
     ~Model() override;
@@ -98,7 +101,7 @@ public:
     void invalidateLocalData() { _localDataUpdated = true; }
     void updateLocalShadowBias() { _localDataUpdated = true; }
     void updateReflectionProbeId() { _localDataUpdated = true; }
-    bool isModelImplementedInJS() const { return _type > 2; }
+    bool isModelImplementedInJS() const { return _type >= kFirstScriptModelType; }
     void setCalledFromJS(bool value) { _calledFromJS = value; }
     bool isCalledFromJS() const { return _calledFromJS; }
     void syncOctree();
@@ -185,7 +188,9 @@ public:
     const std::vector<IntrusivePtr<SubModel>> &getSubModels() const { return _subModels; }
 
 protected:
-    bool isCalledFromJSDispatch() const { return _type > 2 && !_calledFromJS; }
+    // True when an overridable operation goes to the script: the model is implemented in script and the call did
+    // not come from its script method (which sets the flag to run the engine's own implementation).
+    bool dispatchesToScript() const { return isModelImplementedInJS() && !_calledFromJS; }
     void refreshSubModelBindings(int32_t index);
     gfx::Buffer *createUniformBuffer(uint32_t size, bool staging) const;
     void ensureLocalSHData();

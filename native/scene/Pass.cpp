@@ -11,7 +11,9 @@
 #include "base/Log.h"
 #include "base/RenderPhase.h"
 #include "core/platform/Debug.h"
+#include "renderer/core/NativeProgramLibrary.h"
 #include "renderer/core/PassUtils.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Formats.h"
@@ -19,8 +21,6 @@
 #include "renderer/gfx-device/PipelineLayout.h"
 #include "renderer/gfx-device/Sampler.h"
 #include "renderer/gfx-device/Shader.h"
-#include "renderer/pipeline/custom/NativeProgramLibrary.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Root.h"
 
 namespace qz::scene {

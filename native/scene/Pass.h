@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "assets/EffectRecords.h"
 #include "assets/MaterialProperty.h"
 #include "base/MacroRecord.h"
@@ -21,7 +21,7 @@
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Records.h"
-#include "renderer/pipeline/InstancedBuffer.h"
+#include "scene/InstancedBuffer.h"
 
 namespace qz {
 class Root;

@@ -1,6 +1,6 @@
 #include "scene/PostSettings.h"
 
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "scene/Root.h"
 
 namespace qz::scene {

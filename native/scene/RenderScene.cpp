@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/Log.h"
-#include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/SceneSettings.h"
 #include "scene/Camera.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
@@ -49,7 +49,7 @@ bool RenderScene::initialize(const IRenderSceneInfo &info) {
 void RenderScene::activate() {
     Root *root = Root::getInstance();
     render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
-    pipeline::PipelineSceneData *data = runtime ? runtime->getPipelineSceneData() : nullptr;
+    render::SceneSettings *data = runtime ? runtime->getSceneSettings() : nullptr;
     _octree.set(data ? data->getOctree() : nullptr);
 }
 

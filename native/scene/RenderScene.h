@@ -13,6 +13,10 @@
 #include "scene/Light.h"
 #include "scene/SettingsAttachment.h"
 
+namespace qz {
+class Node;
+} // namespace qz
+
 namespace qz::scene {
 
 class Camera;
@@ -22,6 +26,12 @@ class Octree;
 
 struct IRenderSceneInfo {
     std::string name;
+};
+
+// A node a ray met and how far along the ray: the node is not held.
+struct IRaycastResult {
+    qz::Node *node{nullptr};
+    float distance{0};
 };
 
 class RenderScene : public RefCounted {

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "2d/renderer/Batcher2d.h"
 #include "core/QZObject.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/SceneSettings.h"
 #include "renderer/gfx-device/Device.h"
-#include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/RenderPipeline.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
+#include "scene/DebugView.h"
 #include "scene/Model.h"
 #include "scene/RenderScene.h"
 #include "scene/Skybox.h"
@@ -20,68 +20,6 @@
 namespace qz {
 
 namespace {
-
-// Presents a classic pipeline as the pipeline runtime the frame drives. It does not own the pipeline.
-class RenderPipelineBridge final : public render::PipelineRuntime {
-public:
-    explicit RenderPipelineBridge(pipeline::RenderPipeline *pipeline) : _pipeline(pipeline) {}
-    ~RenderPipelineBridge() override = default;
-
-    bool activate(gfx::Swapchain *swapchain) override { return _pipeline->activate(swapchain); }
-    bool destroy() override { return _pipeline->destroy(); }
-    void render(const std::vector<scene::Camera *> &cameras) override { _pipeline->render(cameras); }
-    gfx::Device *getDevice() const override { return _pipeline->getDevice(); }
-    const MacroRecord &getMacros() const override { return _pipeline->getMacros(); }
-    pipeline::GlobalDSManager *getGlobalDSManager() const override { return _pipeline->getGlobalDSManager(); }
-    gfx::DescriptorSetLayout *getDescriptorSetLayout() const override { return _pipeline->getDescriptorSetLayout(); }
-    gfx::DescriptorSet *getDescriptorSet() const override { return _pipeline->getDescriptorSet(); }
-    const std::vector<gfx::CommandBuffer *> &getCommandBuffers() const override {
-        return _pipeline->getCommandBuffers();
-    }
-    pipeline::PipelineSceneData *getPipelineSceneData() const override { return _pipeline->getPipelineSceneData(); }
-    const std::string &getConstantMacros() const override { return _pipeline->getConstantMacros(); }
-    RefCounted *getProfiler() const override { return _pipeline->getProfiler(); }
-    void setProfiler(RefCounted *profiler) override { _pipeline->setProfiler(profiler); }
-    pipeline::GeometryRenderer *getGeometryRenderer() const override { return nullptr; }
-    float getShadingScale() const override { return _pipeline->getShadingScale(); }
-    void setShadingScale(float scale) override { _pipeline->setShadingScale(scale); }
-
-    // A define of another type reads as absent.
-    const std::string &getMacroString(const std::string &name) const override {
-        static const std::string empty;
-        const auto *value = find<std::string>(name);
-        return value ? *value : empty;
-    }
-    int32_t getMacroInt(const std::string &name) const override {
-        const auto *value = find<int32_t>(name);
-        return value ? *value : 0;
-    }
-    bool getMacroBool(const std::string &name) const override {
-        const auto *value = find<bool>(name);
-        return value ? *value : false;
-    }
-    void setMacroString(const std::string &name, const std::string &value) override {
-        _pipeline->getMacros()[name] = value;
-    }
-    void setMacroInt(const std::string &name, int32_t value) override { _pipeline->getMacros()[name] = value; }
-    void setMacroBool(const std::string &name, bool value) override { _pipeline->getMacros()[name] = value; }
-    void onGlobalPipelineStateChanged() override { _pipeline->onGlobalPipelineStateChanged(); }
-    void setValue(const std::string &name, bool value) override { setMacroBool(name, value); }
-    void setValue(const std::string &name, int32_t value) override { setMacroInt(name, value); }
-    bool isOcclusionQueryEnabled() const override { return false; }
-    void resetRenderQueue(bool reset) override { _pipeline->resetRenderQueue(reset); }
-    bool isRenderQueueReset() const override { return _pipeline->isRenderQueueReset(); }
-
-private:
-    template <typename T>
-    const T *find(const std::string &name) const {
-        const MacroRecord &macros = _pipeline->getMacros();
-        auto it = macros.find(name);
-        return it == macros.end() ? nullptr : std::get_if<T>(&it->second);
-    }
-
-    pipeline::RenderPipeline *_pipeline;
-};
 
 void deleteRuntime(render::PipelineRuntime *runtime) { delete runtime; }
 // The custom pipeline belongs to its factory, which hands out the same object for the life of the process.
@@ -141,18 +79,12 @@ void Root::destroy() {
     _scenes.clear();
     _windowSurfaceLost.reset();
     _windowSurfaceRestored.reset();
-    // A classic pipeline is destroyed once: through its bridge when the bridge is the runtime, else directly.
-    const bool bridged = _classicPipeline && _pipelineRuntime &&
-                         _classicPipeline->getPipelineRuntime() == _pipelineRuntime.get();
+    // A classic pipeline is destroyed once, through its bridge, which then lets go of it.
     if (_pipelineRuntime) {
         _pipelineRuntime->destroy();
         releaseRuntime();
     }
-    if (_classicPipeline) {
-        if (!bridged) _classicPipeline->destroy();
-        _classicPipeline = nullptr;
-    }
-    delete _batcher;
+    _frameBatcher.reset();
     _batcher = nullptr;
     for (gfx::Swapchain *swapchain : _swapchains) delete swapchain;
     _swapchains.clear();
@@ -166,64 +98,25 @@ void Root::resize(uint32_t width, uint32_t height, uint32_t windowId) {
     }
 }
 
+void Root::installRuntime(render::PipelineRuntime *runtime, bool owned) {
+    releaseRuntime();
+    _pipelineRuntime = {runtime, owned ? &deleteRuntime : &keepRuntime};
+    _ownsRuntime = owned;
+}
+
 void Root::releaseRuntime() {
-    if (_classicPipeline && _classicPipeline->getPipelineRuntime() == _pipelineRuntime.get()) {
-        _classicPipeline->setPipelineRuntime(nullptr);
-    }
     _pipelineRuntime.reset();
+    _ownsRuntime = false;
 }
 
-render::PipelineRuntime *Root::getCustomPipeline() const {
-    return _classicPipeline ? nullptr : _pipelineRuntime.get();
-}
-
-bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
-    gfx::Swapchain *swapchain = _mainWindow ? _mainWindow->getSwapchain() : nullptr;
-    if (renderPipeline) {
-        if (dynamic_cast<pipeline::DeferredPipeline *>(renderPipeline)) _useDeferredPipeline = true;
-        IntrusivePtr<pipeline::RenderPipeline> keep(renderPipeline);
-        releaseRuntime();
-        _classicPipeline = renderPipeline;
-        _pipelineRuntime = {new RenderPipelineBridge(renderPipeline), &deleteRuntime};
-        renderPipeline->setPipelineRuntime(_pipelineRuntime.get());
-        if (!_useDeferredPipeline || !_device || !_device->hasFeature(gfx::Feature::COMPUTE_SHADER)) {
-            renderPipeline->setClusterEnabled(false);
-        }
-        renderPipeline->setBloomEnabled(false);
-        if (!renderPipeline->activate(swapchain)) {
-            // The bridge only points at the pipeline, so it goes with it rather than outliving it.
-            releaseRuntime();
-            _classicPipeline = nullptr;
-            return false;
-        }
-    } else {
-        releaseRuntime();
-        _classicPipeline = nullptr;
-        render::PipelineRuntime *custom = render::Factory::createPipeline();
-        _pipelineRuntime = {custom, &keepRuntime};
-        if (custom == nullptr || !custom->activate(swapchain)) {
-            if (custom) custom->destroy();
-            _pipelineRuntime.reset();
-            return false;
-        }
-    }
-    onGlobalPipelineStateChanged();
-    if (_batcher == nullptr) {
-        _batcher = new Batcher2d(this);
-        if (!_batcher->initialize()) {
-            destroy();
-            return false;
-        }
-    }
-    return true;
-}
+render::PipelineRuntime *Root::getCustomPipeline() const { return _ownsRuntime ? nullptr : _pipelineRuntime.get(); }
 
 void Root::onGlobalPipelineStateChanged() {
     // Every model rebuilds its shader variants over the new macros: the scenes' and the sky box's (which is in no
     // scene), then the pipeline itself.
     for (const auto &scene : _scenes) scene->onGlobalPipelineStateChanged();
     if (!_pipelineRuntime) return;
-    if (pipeline::PipelineSceneData *data = _pipelineRuntime->getPipelineSceneData()) {
+    if (render::SceneSettings *data = _pipelineRuntime->getSceneSettings()) {
         const scene::Skybox *skybox = data->getSkybox();
         if (skybox != nullptr && skybox->isEnabled() && skybox->getModel() != nullptr) {
             skybox->getModel()->onGlobalPipelineStateChanged();
@@ -252,7 +145,7 @@ void Root::frameMove(float deltaTime, int32_t totalFrames) {
 
 void Root::frameMoveBegin() {
     for (const auto &scene : _scenes) scene->removeBatches();
-    if (_batcher) _batcher->update();
+    if (_frameBatcher) _frameBatcher->update();
     _cameraList.clear();
 }
 
@@ -261,7 +154,7 @@ void Root::frameMoveProcess(int32_t totalFrames) {
     // Without a device there is nothing to acquire, render or present: the frame only counts and collects.
     if (!_pipelineRuntime || _cameraList.empty() || !_device) return;
     _device->acquire(_swapchains);
-    if (_batcher) _batcher->uploadBuffers();
+    if (_frameBatcher) _frameBatcher->uploadBuffers();
     for (const auto &scene : _scenes) scene->update(static_cast<uint32_t>(totalFrames));
 }
 
@@ -276,7 +169,7 @@ void Root::frameMoveEnd() {
         emit(Event::AfterPresent);
     }
     // In every frame, with or without a pipeline and cameras.
-    if (_batcher) _batcher->reset();
+    if (_frameBatcher) _frameBatcher->reset();
 }
 
 scene::RenderWindow *Root::createWindow(const scene::IRenderWindowInfo &info) {

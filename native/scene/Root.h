@@ -12,6 +12,7 @@
 #include "core/event/EventBus.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
+#include "scene/RootBatcher.h"
 
 namespace qz {
 
@@ -57,6 +58,10 @@ public:
     void initialize(gfx::Swapchain *swapchain = nullptr);
     void destroy();
     void resize(uint32_t width, uint32_t height, uint32_t windowId);
+    // A classic pipeline is driven through a bridge that presents it as the runtime; none asks the custom
+    // pipeline's factory for its pipeline. The first pipeline set makes the 2D batcher. Defined with the classic
+    // pipeline (renderer/pipeline/RootPipeline.cpp), which sits above the scene: the root itself knows pipelines
+    // only through their runtime.
     bool setRenderPipeline(pipeline::RenderPipeline *renderPipeline = nullptr);
     void onGlobalPipelineStateChanged();
     void activeWindow(scene::RenderWindow *window) { _curWindow = window; }
@@ -114,7 +119,11 @@ private:
         Listener listener;
     };
 
-    // Frees the runtime when it is the root's own bridge, and unhooks it from its classic pipeline.
+    // The runtime the frame drives from now on, after the old one is released; `owned` for a bridge the root
+    // frees, not for the custom pipeline.
+    void installRuntime(render::PipelineRuntime *runtime, bool owned);
+    // Frees the runtime when it is the root's own bridge (which unhooks it from its classic pipeline and lets go
+    // of the pipeline).
     void releaseRuntime();
     void frameMoveBegin();
     void frameMoveProcess(int32_t totalFrames);
@@ -123,16 +132,18 @@ private:
     std::vector<ListenerEntry> _listeners[static_cast<uint32_t>(Event::Count)];
     uint32_t _nextListenerId{1};
     gfx::Device *_device{nullptr};
+    // The batcher, and the same object as the root drives and deletes it.
     Batcher2d *_batcher{nullptr};
+    std::unique_ptr<RootBatcher> _frameBatcher;
     IntrusivePtr<scene::RenderWindow> _mainWindow;
     IntrusivePtr<scene::RenderWindow> _curWindow;
     IntrusivePtr<scene::RenderWindow> _tempWindow;
     std::vector<IntrusivePtr<scene::RenderWindow>> _windows;
-    IntrusivePtr<pipeline::RenderPipeline> _classicPipeline;
-    // The runtime the frame drives. The root owns it only when it is its own bridge over a classic pipeline; the
-    // custom pipeline is a process-wide object whose factory keeps it.
+    // The runtime the frame drives. The root owns it only when it is its own bridge over a classic pipeline (the
+    // bridge holds the pipeline); the custom pipeline is a process-wide object whose factory keeps it.
     std::unique_ptr<render::PipelineRuntime, void (*)(render::PipelineRuntime *)> _pipelineRuntime{nullptr,
                                                                                                      nullptr};
+    bool _ownsRuntime{false};
     std::vector<IntrusivePtr<scene::RenderScene>> _scenes;
     std::unique_ptr<pipeline::DebugView> _debugView;
     float _cumulativeTime{0.0F};

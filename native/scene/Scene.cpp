@@ -2,8 +2,8 @@
 
 #include "core/event/EngineEvents.h"
 #include "core/event/EventBus.h"
-#include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/SceneSettings.h"
 #include "scene/Root.h"
 
 namespace qz {
@@ -23,7 +23,7 @@ SceneGlobals::~SceneGlobals() = default;
 void SceneGlobals::activate(Scene *scene) {
     Root *root = Root::getInstance();
     render::PipelineRuntime *runtime = root ? root->getPipeline() : nullptr;
-    pipeline::PipelineSceneData *data = runtime ? runtime->getPipelineSceneData() : nullptr;
+    render::SceneSettings *data = runtime ? runtime->getSceneSettings() : nullptr;
     // The settings go into the active pipeline; without one there is nothing to apply them to.
     if (data == nullptr) return;
     if (_ambientInfo) _ambientInfo->activate(data->getAmbient());

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "scene/Material.h"
 #include "scene/Node.h"
 #include "scene/Pass.h"

@@ -2,16 +2,17 @@
 
 #include <variant>
 
-#include "3d/misc/MeshUtils.h"
 #include "3d/misc/Primitive.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/Mesh.h"
+#include "assets/MeshUtils.h"
 #include "assets/TextureCube.h"
 #include "core/platform/Debug.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
+#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/SceneSettings.h"
 #include "renderer/gfx-device/Device.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
-#include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "scene/Ambient.h"
 #include "scene/Material.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
@@ -30,19 +31,19 @@ render::PipelineRuntime *activePipeline() {
     return root ? root->getPipeline() : nullptr;
 }
 
-pipeline::PipelineSceneData *sceneData() {
+render::SceneSettings *sceneData() {
     render::PipelineRuntime *runtime = activePipeline();
-    return runtime ? runtime->getPipelineSceneData() : nullptr;
+    return runtime ? runtime->getSceneSettings() : nullptr;
 }
 
 // Without a pipeline the choice is the scene data's default, HDR.
 bool isHDR() {
-    pipeline::PipelineSceneData *data = sceneData();
+    render::SceneSettings *data = sceneData();
     return data == nullptr || data->isHDR();
 }
 
 void setHDR(bool value) {
-    if (pipeline::PipelineSceneData *data = sceneData()) data->setHDR(value);
+    if (render::SceneSettings *data = sceneData()) data->setHDR(value);
 }
 
 IntrusivePtr<TextureCube> &current(IntrusivePtr<TextureCube> &hdr, IntrusivePtr<TextureCube> &ldr) {
@@ -184,7 +185,7 @@ void Skybox::updateGlobalBinding() {
 void Skybox::envmapsChanged() {
     TextureCube *envmap = getEnvmap();
     if (envmap != nullptr) {
-        if (pipeline::PipelineSceneData *data = sceneData()) {
+        if (render::SceneSettings *data = sceneData()) {
             data->getAmbient()->setMipmapCount(static_cast<uint8_t>(envmap->mipmapLevel()));
         }
     }

@@ -7,14 +7,14 @@
 #include "base/Log.h"
 #include "core/platform/Debug.h"
 #include "math/Mat4.h"
+#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/SceneSettings.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Formats.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/Shader.h"
-#include "renderer/pipeline/InstancedBuffer.h"
-#include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
+#include "scene/InstancedBuffer.h"
 #include "scene/Root.h"
 
 namespace qz::scene {
@@ -108,7 +108,7 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
     _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{localLayout});
     _worldBoundDescriptorSet = nullptr;
     if (render::PipelineRuntime *runtime = activePipeline()) {
-        pipeline::PipelineSceneData *data = runtime->getPipelineSceneData();
+        render::SceneSettings *data = runtime->getSceneSettings();
         if (Pass *occlusion = data != nullptr ? data->getOcclusionQueryPass() : nullptr) {
             _worldBoundDescriptorSet =
                 _device->createDescriptorSet(gfx::DescriptorSetInfo{occlusion->getLocalSetLayout()});

@@ -76,26 +76,25 @@ protected:
         game = spawn(all, environment(withDisplay), root, root / "output.txt");
     }
     std::string output() const { return readAll(root / "output.txt"); }
-    // Waits until the output holds `text` `times` times, or the game ends.
-    bool waitForOutput(const std::string &text, size_t times = 1, std::chrono::milliseconds timeout = 20000ms) {
+    // Waits until the output holds `text` `times` times; a failure says what was awaited and how often it came.
+    testing::AssertionResult waitForOutput(const std::string &text, size_t times = 1,
+                                           std::chrono::milliseconds timeout = 20000ms) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
+        size_t seen = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (countOf(output(), text) >= times) return true;
+            seen = countOf(output(), text);
+            if (seen >= times) return testing::AssertionSuccess();
             std::this_thread::sleep_for(20ms);
         }
-        return false;
+        return testing::AssertionFailure() << "waited " << timeout.count() << " ms for \"" << text << "\" " << times
+                                           << " time(s) in the game's output, saw it " << seen << " time(s)";
     }
     int finish(std::chrono::milliseconds timeout = 20000ms) {
         int code = waitFor(game, timeout);
         if (code != -1) game = -1;
         return code;
     }
-    std::string tool(const std::string &command) const {
-        const fs::path out = root / "tool.txt";
-        pid_t pid = spawn({"/bin/sh", "-c", command}, environment(), root, out);
-        waitFor(pid, 10000ms);
-        return readAll(out);
-    }
+    std::string tool(const std::string &command) const { return qztest::runTool(command, environment(), root); }
     void typeKeys(const std::string &keys) const {
         tool("xdotool search --sync --name '^Halvorune$' windowfocus --sync key --delay 30 " + keys);
     }
@@ -183,17 +182,22 @@ TEST_F(EndToEndTest, TerminationSignalsEndAnIdleGameAndOneStuckInItsFrame) {
     };
     // The busy game never returns from its third gameTick, so the loop never sees the request by itself.
     const Case cases[] = {{"runtime-lifecycle", "READY"}, {"runtime-busy", "BUSY"}};
-    for (const Case &c : cases) {
-        useGame(c.game);
-        for (int sig : {SIGTERM, SIGINT}) {
-            SCOPED_TRACE(testing::Message() << c.game << ", signal " << sig);
-            launch();
-            ASSERT_TRUE(waitForOutput(c.ready)) << output();
-            kill(game, sig);
-            EXPECT_EQ(finish(5000ms), 128 + sig) << output();
-            if (game > 0) { // still running: not left behind by the next case
-                kill(-game, SIGKILL);
-                finish(2000ms);
+    // A requested end is no failure: a script call the termination cuts short, before the loop sees the request,
+    // writes no error line. Three rounds, as the moment of the signal within the frame varies.
+    for (int round = 0; round < 3; ++round) {
+        for (const Case &c : cases) {
+            useGame(c.game);
+            for (int sig : {SIGTERM, SIGINT}) {
+                SCOPED_TRACE(testing::Message() << c.game << ", signal " << sig << ", round " << round);
+                launch();
+                ASSERT_TRUE(waitForOutput(c.ready)) << output();
+                kill(game, sig);
+                EXPECT_EQ(finish(5000ms), 128 + sig) << output();
+                EXPECT_EQ(output().find("[ERROR]"), std::string::npos) << output();
+                if (game > 0) { // still running: not left behind by the next case
+                    kill(-game, SIGKILL);
+                    finish(2000ms);
+                }
             }
         }
     }
@@ -218,7 +222,52 @@ TEST_F(EndToEndTest, SampleGameEndsAfterTheFramesOnItsCommandLineOrOnEscape) {
     EXPECT_EQ(finish(), 0) << output();
     out = output();
     EXPECT_NE(out.find("key down 65 +shift"), std::string::npos) << out;
+    EXPECT_EQ(countOf(out, "resized to 640 x 480"), 1U) << out;
     EXPECT_NE(out.find("Escape: leaving after"), std::string::npos) << out;
+}
+
+// The click that gives the window the focus reaches the game: the focus and the click land in the same pump of
+// the window system's events, as they do when a player clicks an inactive window (or clicks during a slow start).
+TEST_F(EndToEndTest, AClickThatFocusesTheWindowReachesTheGame) {
+    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "game" / "main.js", root / "main.js");
+    launch();
+    ASSERT_TRUE(waitForOutput("first frame at")) << output();
+    const std::string rootWindow = tool("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
+    ASSERT_FALSE(rootWindow.empty());
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        tool("xdotool windowfocus --sync " + rootWindow);
+        tool("xdotool search --sync --name '^Halvorune$' windowfocus %1 mousemove --window %1 " +
+             std::to_string(100 + round) + " 120 click 1");
+        ASSERT_TRUE(waitForOutput("mouse down button 0 at " + std::to_string(100 + round) + ", 120"))
+            << "waited for the click of round " << round << " to reach the game:\n"
+            << output();
+    }
+    typeKeys("Escape");
+    EXPECT_EQ(finish(), 0) << output();
+}
+
+// A game folder without one of its start-up scripts ends at once and says which file it looked for and where.
+TEST_F(EndToEndTest, AMissingStartUpScriptEndsTheStartWith255AndNamesTheFile) {
+    const struct {
+        const char *removed;
+        const char *line;
+    } cases[] = {{"main.js", "[FATAL]: Start-up script \"main.js\" not found; looked in: "},
+                 {"jsb-adapter", "[FATAL]: Start-up script \"jsb-adapter/web-adapter.js\" not found; looked in: "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.removed);
+        fs::copy_file(fs::path(QZ_SOURCE_DIR) / "game" / "main.js", root / "main.js",
+                      fs::copy_options::overwrite_existing);
+        if (!fs::exists(root / "jsb-adapter")) {
+            fs::copy(fs::path(QZ_SOURCE_DIR) / "game" / "jsb-adapter", root / "jsb-adapter", fs::copy_options::recursive);
+        }
+        fs::remove_all(root / c.removed);
+        launch();
+        EXPECT_EQ(finish(10000ms), 255) << output();
+        const std::string out = output();
+        EXPECT_NE(out.find(std::string(c.line) + root.string() + "/"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Uncaught Exception"), std::string::npos) << out;
+    }
 }
 
 TEST_F(EndToEndTest, NoDisplayFailsThePlatformWith255) {

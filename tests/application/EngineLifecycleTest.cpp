@@ -175,13 +175,24 @@ TEST_F(EngineLifecycleTest, WindowEventsMapToStatusesAndEngineEvents) {
     size.width = 640;
     size.height = 480;
     EXPECT_TRUE(engine->handleWindowEvent(size));
+    // The window system reports one change twice, as size changed and as resized: the game hears it once, and
+    // again only when the size changes; each window keeps its own size.
+    size.type = WindowEvent::Type::SIZE_CHANGED;
+    EXPECT_TRUE(engine->handleWindowEvent(size));
+    size.windowId = 8;
+    EXPECT_TRUE(engine->handleWindowEvent(size));
+    size.windowId = 7;
+    size.width = 320;
+    EXPECT_TRUE(engine->handleWindowEvent(size));
+    size.type = WindowEvent::Type::RESIZED;
+    EXPECT_TRUE(engine->handleWindowEvent(size));
     EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::ENTER)));
     EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::LEAVE)));
     EXPECT_TRUE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::QUIT)));
     EXPECT_FALSE(engine->handleWindowEvent(windowEvent(WindowEvent::Type::UNKNOWN)));
 
-    EXPECT_EQ(seen, (Steps{"recreated 1", "foreground", "destroyed 1", "background", "resize 640x480 7", "enter",
-                           "leave"}));
+    EXPECT_EQ(seen, (Steps{"recreated 1", "foreground", "destroyed 1", "background", "resize 640x480 7", "resize 640x480 8",
+                           "resize 320x480 7", "enter", "leave"}));
     EXPECT_EQ(app->resumes, 1);
     EXPECT_EQ(app->pauses, 1);
     EXPECT_EQ(app->closes, 0);

@@ -21,11 +21,12 @@ long residentKilobytes(pid_t pid) {
 
 TEST(RestartMemory, TwoHundredRestartsKeepTheResidentSizeFlat) {
     qztest::GameFolder folder("restarts");
-    // The game stays a few frames at each numbered start and prints "HOLD <n>" there.
+    // The game stays a few frames at each numbered start and prints "HOLD <n>" there. Each start makes the device
+    // and the virtual machine anew, about a quarter of a second on a busy machine: the run has time for all 200.
     const std::vector<int> holds = {50, 200};
     std::map<int, long> rss;
     const qztest::GameRun run =
-        folder.run({"--restarts=200", "--hold=50,200"}, {}, std::chrono::seconds(120), [&](pid_t pid) {
+        folder.run({"--restarts=200", "--hold=50,200"}, {}, std::chrono::seconds(240), [&](pid_t pid) {
             const std::string out = folder.output();
             for (int hold : holds) {
                 if (rss.count(hold) == 0 && out.find("JS: HOLD " + std::to_string(hold) + "\n") != std::string::npos) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "assets/Asset.h"
 #include "assets/ImageAsset.h"
 #include "assets/SimpleAssets.h"

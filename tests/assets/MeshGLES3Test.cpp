@@ -7,7 +7,7 @@
 
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
-#include "3d/misc/MeshUtils.h"
+#include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
 
 namespace qz::gfx::testing_gles3 {

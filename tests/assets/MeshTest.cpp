@@ -8,7 +8,7 @@
 
 #include "assets/MeshFixtures.h"
 
-#include "3d/misc/MeshUtils.h"
+#include "assets/MeshUtils.h"
 
 namespace qz::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "assets/EffectAsset.h"
+#include "renderer/core/NativeProgramLibrary.h"
 #include "renderer/core/ProgramLib.h"
-#include "renderer/pipeline/custom/NativeProgramLibrary.h"
 
 namespace qz::test {
 

@@ -2,13 +2,14 @@
 // upload with its bytes, the sampler settings and the events the scripts listen to.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 // Before the log capture: its qz::testing would hide ::testing inside this header.
 #include "renderer/gfx-device/GfxTestSupport.h"
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/ImageAsset.h"
 #include "assets/Texture2D.h"
@@ -482,6 +483,22 @@ TEST_F(Textures, CubeResetReportsAReversedRange) {
     EXPECT_EQ(lines[0].level, "FATAL");
     IntrusivePtr<Texture2D> flat = new Texture2D();
     EXPECT_TRUE(testing::captureStdout([&] { flat->reset(info); }).empty());
+}
+
+// A manager made later (a script's) is published until it goes; then the newest one still alive is again, and an
+// earlier one going leaves the published one alone.
+TEST(BuiltinResMgrInstance, ALaterManagerIsPublishedWhileItLives) {
+    auto engines = std::make_unique<BuiltinResMgr>();
+    {
+        BuiltinResMgr scripts;
+        EXPECT_EQ(BuiltinResMgr::getInstance(), &scripts);
+    }
+    EXPECT_EQ(BuiltinResMgr::getInstance(), engines.get());
+    auto later = std::make_unique<BuiltinResMgr>();
+    engines.reset();
+    EXPECT_EQ(BuiltinResMgr::getInstance(), later.get());
+    later.reset();
+    EXPECT_EQ(BuiltinResMgr::getInstance(), nullptr);
 }
 
 TEST_F(Textures, BuiltinTexturesAreMadeOnceWithTheirPixels) {

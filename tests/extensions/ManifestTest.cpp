@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "extensions/assets-manager/AssetsManagerEx.h"
 #include "extensions/assets-manager/Manifest.h"
 #include "platform/FileUtilsTestSupport.h"
 
@@ -166,6 +169,65 @@ TEST_F(ManifestFiles, RootFromThePathAndRereadOfTheKeptDocument) {
     EXPECT_EQ(versionOnly.getPackageUrl(), "");
 }
 
+// File utilities that count the files read whole.
+class CountingFileUtils : public qz::test::TestFileUtils {
+public:
+    std::string getStringFromFile(const std::string &filename) override {
+        ++reads;
+        return TestFileUtils::getStringFromFile(filename);
+    }
+    int reads{0};
+};
+
+class LargeManifests : public ::testing::Test, public qz::test::BasicFilesFixture<CountingFileUtils> {
+protected:
+    // A file of `size` bytes that starts like a manifest; sparse, so it costs no disk.
+    std::string sparseManifest(const char *name, int64_t size) {
+        writeAll(folder / name, R"({"version": "9"} )");
+        std::filesystem::resize_file(folder / name, static_cast<uintmax_t>(size));
+        return root + name;
+    }
+};
+
+// A file over the limit is refused by its size before it is read, with a message saying so, and a document read
+// earlier does not stand in for it; one at the limit is read.
+TEST_F(LargeManifests, AFileOverTheLimitIsRefusedBeforeItIsRead) {
+    writeAll(folder / "small.manifest", R"({"version": "1"})");
+    Manifest manifest(root + "small.manifest");
+    ASSERT_TRUE(manifest.isLoaded());
+    files->reads = 0;
+
+    const std::string huge = sparseManifest("huge.manifest", int64_t{2} << 30);
+    manifest.parseFile(huge);
+    EXPECT_FALSE(manifest.isLoaded());
+    EXPECT_EQ(files->reads, 0) << "refused before it was read";
+    EXPECT_EQ(manifest.getReadError(), "The manifest " + huge + " is 2147483648 bytes, more than the 67108864 a "
+                                                                "manifest may have.");
+    manifest.parseVersionOnly(huge);
+    EXPECT_FALSE(manifest.isVersionLoaded());
+    EXPECT_EQ(files->reads, 0);
+
+    Manifest atLimit(sparseManifest("limit.manifest", Manifest::MAX_FILE_BYTES));
+    EXPECT_EQ(files->reads, 1);
+    EXPECT_TRUE(atLimit.isLoaded()) << "the reader stops at the first zero byte";
+    EXPECT_EQ(atLimit.getVersion(), "9");
+    EXPECT_EQ(atLimit.getReadError(), "");
+}
+
+TEST_F(LargeManifests, TheManagerSaysWhyTheLocalManifestIsMissing) {
+    const std::string huge = sparseManifest("project.manifest", int64_t{2} << 30);
+    IntrusivePtr<AssetsManagerEx> manager(new AssetsManagerEx("", root + "hot"));
+    std::vector<std::pair<int32_t, std::string>> events;
+    manager->setEventCallback([&](EventAssetsManagerEx *event) {
+        events.emplace_back(event->getEventCode(), event->getMessage());
+    });
+    EXPECT_FALSE(manager->loadLocalManifest("project.manifest"));
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0].first, EventAssetsManagerEx::LOCAL_MANIFEST_MISSING);
+    EXPECT_NE(events[0].second.find("is 2147483648 bytes, more than the 67108864"), std::string::npos) << events[0].second;
+    EXPECT_EQ(files->reads, 0);
+}
+
 TEST(ManifestReading, ParsingAgainAddsToWhatIsLoaded) {
     Manifest manifest(R"({"version": "1", "groupVersions": {"g": "1"}, "assets": {"a": {"md5": "1"}},
                          "searchPaths": ["x"]})",
@@ -294,12 +356,13 @@ TEST(ManifestBookkeeping, StatesAndUpdatingAreWrittenIntoTheDocument) {
 TEST_F(ManifestFiles, SavedFileIsTheDocumentAndThePackageUrlAsWritten) {
     Manifest manifest(R"({"packageUrl": "http://cdn", "assets": {"a": {"md5": "1"}}})", root);
     EXPECT_EQ(manifest.getPackageUrl(), "http://cdn/");
-    manifest.saveToFile(root + "saved.manifest");
+    EXPECT_TRUE(manifest.saveToFile(root + "saved.manifest"));
     EXPECT_EQ(readAll(folder / "saved.manifest"),
               "{\n    \"packageUrl\": \"http://cdn\",\n    \"assets\": {\n        \"a\": {\n            \"md5\": \"1\"\n"
               "        }\n    }\n}\n");
-    manifest.saveToFile(root + "no-such-folder/saved.manifest"); // nothing to report, nothing written
+    EXPECT_FALSE(manifest.saveToFile(root + "no-such-folder/saved.manifest")); // nothing written
     EXPECT_FALSE(std::filesystem::exists(folder / "no-such-folder"));
+    EXPECT_FALSE(manifest.saveToFile("/dev/full")) << "a full disk is found at the flush";
 }
 
 TEST_F(ManifestFiles, SearchPathsGoInFrontRootOnlyOnce) {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "network/Downloader.h"
+#include "network/ChildProcess.h"
 #include "network/DownloaderCURL.h"
 #include "network/LoopbackServer.h"
+#include "network/ResponseLimits.h"
 #include "network/NetworkTestSupport.h"
 #include "platform/FileUtilsTestSupport.h"
 
@@ -623,6 +625,92 @@ TEST_F(DownloaderTest, LibcurlFailuresEndTheTaskWithLibcurlsCodeAndText) {
     ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/c"), "after"));
     ASSERT_TRUE(finish(reports, "after"));
     EXPECT_EQ(reports.data["after"], "fine");
+}
+
+// A data task keeps its body in memory: one larger than the limit fails when it passes it, whether it announced
+// its size or not, and the limit in force when the transfer starts is the one that counts.
+TEST_F(DownloaderTest, ADataTaskBodyOverTheLimitFails) {
+    const std::string body = resource(5000);
+    LoopbackServer server([&](const HttpExchange &request, Reply &reply) {
+        if (request.target == "/chunked" && request.method == "GET") {
+            reply.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+            for (int i = 0; i < 5; ++i) reply.send("3e8\r\n" + body.substr(0, 1000) + "\r\n");
+            reply.send("0\r\n\r\n");
+            return;
+        }
+        reply.respond(200, "OK", {}, body);
+    });
+    Downloader downloader;
+    Reports reports;
+    reports.attach(downloader);
+    setResponseBodyLimit(4096);
+    ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/sized"), "sized"));
+    ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/chunked"), "chunked"));
+    const bool ended = loop.runUntil([&]() { return reports.finished.size() == 2; });
+    setResponseBodyLimit(5000);
+    ASSERT_TRUE(downloader.createDownloadDataTask(server.url("/sized"), "at the limit"));
+    const bool fetched = finish(reports, "at the limit");
+    setResponseBodyLimit(DEFAULT_RESPONSE_BODY_LIMIT);
+    ASSERT_TRUE(ended);
+    for (const char *id : {"sized", "chunked"}) {
+        EXPECT_EQ(reports.errors[id].code, -3) << id;
+        EXPECT_EQ(reports.errors[id].text, "The response body is larger than the limit of 4096 bytes.") << id;
+        EXPECT_EQ(reports.data.count(id), 0U) << id;
+    }
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(reports.data["at the limit"] == body);
+}
+
+constexpr const char *FULL_DISK_CHILD = "DownloaderOnFullDiskChild.FailsUntilThereIsRoom";
+
+// Run by DownloaderOnFullDisk in a child process on a small disk of its own, filled to the last byte: two small
+// files fail with the error of the file and leave nothing behind, final or temporary; once there is room again
+// the same tasks succeed.
+TEST(DownloaderOnFullDiskChild, FailsUntilThereIsRoom) {
+    const std::string disk = qz::test::mountPrivateDisk();
+    if (disk.empty()) GTEST_SKIP() << "runs as the child process of DownloaderOnFullDisk";
+    qz::test::FilesFixture files;
+    EngineLoop loop;
+    LoopbackServer server([](const HttpExchange &, Reply &reply) { reply.respond(200, "OK", {}, "7 bytes"); });
+    Downloader downloader;
+    Reports reports;
+    reports.attach(downloader);
+    const fs::path ballast = qz::test::fillDisk(disk);
+    const std::vector<std::string> targets = {disk + "/a.txt", disk + "/sub/b.txt"};
+    fs::create_directories(disk + "/sub");
+    for (size_t i = 0; i < targets.size(); ++i) {
+        ASSERT_TRUE(downloader.createDownloadFileTask(server.url("/f"), targets[i], "full" + std::to_string(i)));
+    }
+    ASSERT_TRUE(loop.runUntil([&]() { return reports.finished.size() == 2; }, 10)) << "both tasks ending";
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const auto &error = reports.errors["full" + std::to_string(i)];
+        EXPECT_EQ(error.code, -2) << targets[i];
+        EXPECT_EQ(error.text, "Can't write file:" + targets[i] + ".tmp (No space left on device)");
+        EXPECT_FALSE(fs::exists(targets[i])) << "a failed task must not leave a file in place";
+        EXPECT_FALSE(fs::exists(targets[i] + ".tmp")) << "nor its temporary file";
+    }
+
+    fs::remove(ballast);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        ASSERT_TRUE(downloader.createDownloadFileTask(server.url("/f"), targets[i], "room" + std::to_string(i)));
+    }
+    ASSERT_TRUE(loop.runUntil([&]() { return reports.finished.size() == 4; }, 10)) << "both retries ending";
+    for (const std::string &target : targets) {
+        EXPECT_EQ(slurp(target), "7 bytes");
+        EXPECT_FALSE(fs::exists(target + ".tmp"));
+    }
+    EXPECT_EQ(reports.errors.size(), 2U);
+}
+
+TEST(DownloaderOnFullDisk, AFileThatCannotBeWrittenFailsAndLeavesNothing) {
+    if (!qz::test::privateDiskUnavailable().empty()) GTEST_SKIP() << qz::test::privateDiskUnavailable();
+    qz::test::FilesFixture sandbox;
+    fs::create_directories(sandbox.folder / "disk");
+    const auto child =
+        qz::test::runChildTestOnPrivateDisk(FULL_DISK_CHILD, sandbox.folder / "disk", 64, sandbox.folder / "child.log");
+    if (child.exitedWith(qz::test::NO_PRIVATE_DISK)) GTEST_SKIP() << child.output;
+    EXPECT_TRUE(child.exitedWith(0)) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/LogCapture.h"
 #include "network/LoopbackServer.h"
 #include "network/NetworkTestSupport.h"
+#include "network/ResponseLimits.h"
 #include "network/XMLHttpRequest.h"
 
 namespace {
@@ -367,6 +372,157 @@ TEST(XMLHttpRequest, AnObjectDestroyedInFlightHearsNothing) {
     ASSERT_TRUE(loop.runUntil([&]() { return server.requestCount() == 1 && server.connectionCount() == 0; }));
     loop.runFor(0.2);
     EXPECT_TRUE(events.empty());
+}
+
+// ---- bodies larger than the limit -------------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPlainBuild = false;
+#else
+constexpr bool kPlainBuild = true;
+#endif
+
+// The most memory this process has held since the mark was last reset, in bytes.
+size_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return static_cast<size_t>(std::stoull(line.substr(6))) * 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A gzip stream of `inflated` zero bytes, sent as it is made: zeros compressed in pieces of 1 MiB, each ended by a
+// full flush so that every piece after the first compresses to the same bytes, which are then repeated. About a
+// thousandth of the inflated size goes over the wire.
+bool sendGzipBomb(Reply &reply, uint64_t inflated) {
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    const std::string zeros(1 << 20, '\0');
+    std::string pieces[2];
+    for (std::string &piece : pieces) {
+        std::vector<unsigned char> out(64 * 1024);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.data()));
+        z.avail_in = static_cast<uInt>(zeros.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, Z_FULL_FLUSH);
+            piece.append(reinterpret_cast<char *>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    if (!reply.send(pieces[0])) return true;
+    for (uint64_t sent = 1; sent < (inflated >> 20); ++sent) {
+        if (!reply.send(pieces[1])) return true;
+    }
+    return true;
+}
+
+// Zeros in pieces of 64 KiB until `total` are sent or the client has gone.
+void sendZeros(Reply &reply, uint64_t total, bool chunked) {
+    const std::string block(64 * 1024, '\0');
+    char size[16];
+    snprintf(size, sizeof size, "%zx\r\n", block.size());
+    for (uint64_t sent = 0; sent < total; sent += block.size()) {
+        if (chunked && !reply.send(size)) return;
+        if (!reply.send(block)) return;
+        if (chunked && !reply.send("\r\n")) return;
+    }
+}
+
+// Bodies that would take gigabytes end in an error with a line that says why, as soon as the limit is passed
+// (before any byte of a body that announces its size), and the memory this process ever holds stays far below
+// them.
+TEST(XMLHttpRequestBodies, BodiesOverTheLimitEndInAnErrorWithALineSayingSo) {
+    EngineLoop loop;
+    ASSERT_EQ(qz::network::getResponseBodyLimit(), size_t{256} << 20) << "the default limit";
+    LoopbackServer server([](const HttpExchange &request, Reply &reply) {
+        constexpr uint64_t GiB = uint64_t{1} << 30;
+        if (request.target == "/two-gib") {
+            reply.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(2 * GiB) + "\r\nConnection: close\r\n\r\n");
+            sendZeros(reply, 2 * GiB, false);
+        } else if (request.target == "/gzip-bomb") {
+            reply.send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n");
+            sendGzipBomb(reply, 10 * GiB);
+        } else if (request.target == "/endless") {
+            reply.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+            sendZeros(reply, 8 * GiB, true); // without end, as far as the client can tell
+        }
+    });
+    resetPeakResident();
+    for (const char *path : {"/two-gib", "/gzip-bomb", "/endless"}) {
+        SCOPED_TRACE(path);
+        auto xhr = makeXhr();
+        Recorder recorder(*xhr);
+        const std::string log = qz::testing::captureStdout([&]() {
+            ASSERT_TRUE(xhr->open("GET", server.url(path)));
+            ASSERT_TRUE(xhr->send());
+            ASSERT_TRUE(loop.runUntil([&]() { return recorder.ended(); }, 60)) << "the load ending";
+        });
+        EXPECT_EQ(recorder.events, (Events{"readystatechange", "loadstart", "error", "loadend"}));
+        EXPECT_EQ(xhr->getStatus(), 0);
+        EXPECT_EQ(xhr->getResponseText(), "");
+        const auto lines = qz::testing::parseLog(log);
+        ASSERT_EQ(lines.size(), 1U) << log;
+        EXPECT_EQ(lines[0].level, "ERROR");
+        EXPECT_EQ(lines[0].message, "HttpClient: " + server.url(path) +
+                                        " The response body is larger than the limit of 268435456 bytes.");
+    }
+    // The sanitizers keep freed blocks for a while and add their own bookkeeping: only the plain build measures.
+    if (kPlainBuild) {
+        EXPECT_LT(peakResidentBytes(), size_t{512} << 20) << "the most this process held";
+    }
+}
+
+// The limit counts the bytes kept, inflated ones for a compressed body: a body of exactly the limit loads, one
+// byte more fails, compressed or not.
+TEST(XMLHttpRequestBodies, TheLimitIsTheLastByteThatLoads) {
+    EngineLoop loop;
+    LoopbackServer server([](const HttpExchange &request, Reply &reply) {
+        const size_t size = request.target.find("1001") != std::string::npos ? 1001 : 1000;
+        if (request.target.rfind("/gzip", 0) == 0) {
+            reply.send("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n");
+            std::string inflated(size, 'z');
+            std::vector<unsigned char> out(4096);
+            z_stream z{};
+            deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+            z.next_in = reinterpret_cast<Bytef *>(inflated.data());
+            z.avail_in = static_cast<uInt>(inflated.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, Z_FINISH);
+            reply.send(std::string_view(reinterpret_cast<char *>(out.data()), out.size() - z.avail_out));
+            deflateEnd(&z);
+            return;
+        }
+        reply.respond(200, "OK", {}, std::string(size, 'p'));
+    });
+    qz::network::setResponseBodyLimit(1000);
+    {
+        // A HEAD request keeps no body: the size it learns is no reason to fail.
+        auto xhr = makeXhr();
+        Recorder recorder(*xhr);
+        fetch(loop, *xhr, recorder, "HEAD", server.url("/plain-1001"));
+        EXPECT_EQ(recorder.count("load"), 1);
+        EXPECT_EQ(xhr->getResponseHeader("Content-Length"), "1001");
+    }
+    struct Case {
+        const char *path;
+        bool loads;
+    };
+    for (const Case &c : {Case{"/plain-1000", true}, Case{"/plain-1001", false}, Case{"/gzip-1000", true},
+                          Case{"/gzip-1001", false}}) {
+        auto xhr = makeXhr();
+        Recorder recorder(*xhr);
+        const std::string log = qz::testing::captureStdout([&]() { fetch(loop, *xhr, recorder, "GET", server.url(c.path)); });
+        EXPECT_EQ(recorder.count(c.loads ? "load" : "error"), 1) << c.path;
+        EXPECT_EQ(xhr->getResponseText().size(), c.loads ? 1000U : 0U) << c.path;
+        EXPECT_EQ(log.find("larger than the limit of 1000 bytes") != std::string::npos, !c.loads) << c.path << log;
+    }
+    qz::network::setResponseBodyLimit(qz::network::DEFAULT_RESPONSE_BODY_LIMIT);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
 #include "scene/FrameTestSupport.h"
 #include "scene/Light.h"

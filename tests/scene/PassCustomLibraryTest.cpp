@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "assets/BuiltinResMgr.h"
+#include "renderer/core/NativeProgramLibrary.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/DescriptorSetLayout.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-device/PipelineLayout.h"
 #include "renderer/gfx-device/Shader.h"
-#include "renderer/pipeline/custom/NativeProgramLibrary.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/FrameTestSupport.h"
 #include "scene/Pass.h"
 #include "scene/PassFixtures.h"

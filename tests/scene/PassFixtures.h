@@ -6,7 +6,7 @@
 #include <string>
 
 #include "assets/EffectRecords.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
 
 namespace qz::test {

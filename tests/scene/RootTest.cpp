@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/QZObject.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
 #include "scene/FrameTestSupport.h"
 #include "scene/Root.h"

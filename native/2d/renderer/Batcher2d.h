@@ -12,6 +12,7 @@
 
 #include "2d/renderer/Render2dTypes.h"
 #include "base/RefCounted.h"
+#include "scene/RootBatcher.h"
 
 namespace qz {
 
@@ -38,13 +39,13 @@ class DrawBatch2D;
 class Model;
 } // namespace scene
 
-class Batcher2d final {
+class Batcher2d final : public RootBatcher {
 public:
     static constexpr uint32_t BATCH_POOL_STEP = 10;
 
     Batcher2d();
     explicit Batcher2d(Root *root);
-    ~Batcher2d();
+    ~Batcher2d() override;
     Batcher2d(const Batcher2d &) = delete;
     Batcher2d &operator=(const Batcher2d &) = delete;
 
@@ -53,9 +54,9 @@ public:
     void syncRootNodesToNative(std::vector<Node *> &&rootNodes);
     void syncMeshBuffersToNative(uint16_t accId, std::vector<UIMeshBuffer *> &&buffers);
 
-    void update();
-    void uploadBuffers();
-    void reset();
+    void update() override;
+    void uploadBuffers() override;
+    void reset() override;
 
     void handlePostRender(RenderEntity *entity);
     static void setSorting2DCount(int32_t count) { sorting2DCount = count; }

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "assets/ArrayBuffer.h"
+#include "3d/misc/ArrayBuffer.h"
 #include "base/RefCounted.h"
 #include "renderer/gfx-device/Formats.h"
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "3d/misc/Geometry.h"
-#include "3d/misc/MeshUtils.h"
 #include "assets/Asset.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
 #include "assets/EffectRecords.h"
 #include "assets/ImageAsset.h"
 #include "assets/Mesh.h"
+#include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
 #include "assets/Skeleton.h"
 #include "assets/SimpleAssets.h"
@@ -138,6 +138,11 @@ struct Conv<NumberList> {
 };
 
 } // namespace jsb::kit
+
+template <>
+struct jsb::kit::Record<qz::Error> : jsb::kit::RecordTraits<qz::Error> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(msg));
+};
 
 template <>
 struct jsb::kit::Record<qz::VertexIdChannel> : jsb::kit::RecordTraits<qz::VertexIdChannel> {
@@ -1036,7 +1041,6 @@ bool materialEffectGet(se::CallState &s, const Row &r) {
 // was read before a failure stays.
 std::vector<qz::MacroRecord> &definesOf(Material *m) { return m->getDefines(); }
 std::vector<qz::IPassStates> &statesOf(Material *m) { return m->getStates(); }
-std::vector<Material::PropertyMap> &propertyTablesOf(Material *m) { return m->getPropsInternal(); }
 
 template <typename T, T &(*Of)(Material *)>
 bool materialListGet(se::CallState &s, const Row &r) {
@@ -1069,28 +1073,40 @@ void onEveryPass(Material *m, const std::string &name, V value) {
     (m->*Set)(name, value, Material::kAllPasses);
 }
 void setNullOnEveryPass(Material *m, const std::string &name) { m->setPropertyNull(name); }
-qz::MaterialPropertyVariant propertyOfAnyPass(Material *m, const std::string &name) { return m->_getProperty(name); }
+const qz::MaterialPropertyVariant *propertyOfAnyPass(Material *m, const std::string &name) {
+    return m->findProperty(name);
+}
 void resetUniformsOfPasses(Material *m) { m->resetUniforms(true); }
 void copyWithoutOverrides(Material *m, const Material *source) { m->copy(source); }
 Material::PassList passesOf(Material *m) { return m->getPasses() ? *m->getPasses() : Material::PassList{}; }
 
-// A property value: null when no table holds the name, else the value (undefined for an empty one).
-struct PropertyOrNull {};
-
-} // namespace
-
-template <>
-struct Conv<PropertyOrNull> {
-    static bool to(const qz::MaterialPropertyVariant &value, se::Value &out) {
-        if (std::holds_alternative<std::monostate>(value)) {
-            out.assignNull();
-            return true;
-        }
-        return Conv<qz::MaterialPropertyVariant>::to(value, out);
+// The property tables: read as stored values (views of the math values). Written over a copy of the tables
+// (entries the script does not name stay), which then replaces them once the views of the old ones let go; the
+// conversion reads views of the old tables, which are still in place while it runs.
+bool storedTablesGet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *material = thisOf<Material>(s, r, Half::Main, &ok);
+    if (!material) return ok;
+    if (!Conv<StoredTables>::to(material->getPropsInternal(), s.rval(), s.thisObject())) {
+        reportArguments(r);
+        return false;
     }
-};
-
-namespace {
+    return true;
+}
+bool storedTablesSet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *material = thisOf<Material>(s, r, Half::Setter, &ok);
+    if (!material) return ok;
+    std::vector<Material::PropertyMap> tables = material->getPropsInternal();
+    const bool converted = Conv<std::vector<Material::PropertyMap>>::from(s.args()[0], tables);
+    material->releaseStoredValues();
+    material->getPropsInternal() = std::move(tables); // what converted before a failure stays
+    if (!converted) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    return true;
+}
 
 #define QZ_MATERIAL_SETTER_FORMS_(Suffix, Type)                                                                   \
     constexpr Row kSet##Suffix##Forms[] = {                                                                       \
@@ -1127,8 +1143,8 @@ constexpr Row kSetPropertyNullForms[] = {
     JSB_FORM_ON(1, &setNullOnEveryPass),
 };
 constexpr Row kGetPropertyForms[] = {
-    JSB_FORM_WITH(0, PropertyOrNull, Args<>, &Material::_getProperty),
-    JSB_FORM_ON_WITH(1, PropertyOrNull, Args<>, &propertyOfAnyPass),
+    JSB_FORM_WITH(0, StoredValue, Args<>, &Material::findProperty),
+    JSB_FORM_ON_WITH(1, StoredValue, Args<>, &propertyOfAnyPass),
 };
 constexpr Row kCopyForms[] = {
     JSB_FORM(0, &Material::copy),
@@ -1141,7 +1157,7 @@ constexpr Row kMaterialRows[] = {
     JSB_PROPERTY(_techIdx, &Material::getTechniqueIndex, &Material::setTechniqueIndex),
     QZ_MATERIAL_LIST_("_defines", std::vector<qz::MacroRecord>, definesOf),
     QZ_MATERIAL_LIST_("_states", std::vector<qz::IPassStates>, statesOf),
-    QZ_MATERIAL_LIST_("_propsInternal", std::vector<Material::PropertyMap>, propertyTablesOf),
+    JSB_CUSTOM_ACCESSOR("_propsInternal", &storedTablesGet, &storedTablesSet),
     JSB_PROPERTY(effectAsset, &Material::getEffectAsset, &Material::setEffectAsset),
     JSB_GETTER(effectName, &Material::getEffectName),
     JSB_GETTER(technique, &Material::getTechniqueIndex),
@@ -1165,8 +1181,10 @@ constexpr Row kMaterialRows[] = {
 #undef QZ_MATERIAL_ARRAY_SETTER_ROW_
 #undef QZ_MATERIAL_LIST_
 
-// No script constructor: a manager made by script would replace the engine's own as the global one, and clear it
-// when collected. Scripts reach the engine's manager through getInstance, as a view.
+// A manager made by script is the global one from then on, held by its script object; when it is collected the
+// engine's own is the global one again (qz::BuiltinResMgr). Scripts reach the engine's manager through
+// getInstance, as a view.
+constexpr Row kBuiltinResMgrNew = JSB_NEW_ANY(BuiltinResMgr);
 constexpr Row kBuiltinResMgrRows[] = {
     JSB_METHOD(initBuiltinRes, &BuiltinResMgr::initBuiltinRes),
     JSB_METHOD(isInitialized, &BuiltinResMgr::isInitialized),
@@ -1178,6 +1196,8 @@ constexpr Row kBuiltinResMgrRows[] = {
 
 // ---- mesh classes ---------------------------------------------------------------------------------------------
 
+constexpr Row kErrorNew = JSB_NEW_ANY(qz::Error);
+constexpr Row kBoundingBoxNew = JSB_NEW_ANY(qz::BoundingBox);
 constexpr Row kVertexIdChannelNew = JSB_NEW_ANY(qz::VertexIdChannel);
 constexpr Row kGeometryOptionsNew = JSB_NEW_ANY(qz::IGeometryOptions);
 constexpr Row kCustomAttributeNew = JSB_NEW_ANY(qz::CustomAttribute);
@@ -1317,12 +1337,15 @@ constexpr Row kMeshUtilsRows[] = {
 // Parents by their places in the table below. The classes of the unit that other parts of the engine bring (the
 // geometry and effect records, render textures, materials, meshes, morphs, skeletons and scene assets) take
 // their places between these as they come.
-constexpr int kAssetClass = 7;
-constexpr int kTextureBaseClass = 8;
-constexpr int kSimpleTextureClass = 9;
-constexpr int kMeshClass = 60;
+constexpr int kAssetClass = 9;
+constexpr int kTextureBaseClass = 10;
+constexpr int kSimpleTextureClass = 11;
+constexpr int kMeshClass = 62;
 
 constexpr ClassDef kClasses[] = {
+    classOf<qz::Error>("Error", "Error", &kErrorNew, recordRows<qz::Error>),
+    // Its corners are views of the box's own vectors.
+    classOf<qz::BoundingBox>("BoundingBox", "BoundingBox", &kBoundingBoxNew, recordRows<qz::BoundingBox>),
     classOf<qz::VertexIdChannel>("VertexIdChannel", "VertexIdChannel", &kVertexIdChannelNew,
                                  recordRows<qz::VertexIdChannel>),
     classOf<NativeDep>("NativeDep", "NativeDep", &kNativeDepNew, kNativeDepRows),
@@ -1402,7 +1425,7 @@ constexpr ClassDef kClasses[] = {
                                 recordRows<qz::IGeometricInfo>),
     classOf<qz::IFlatBuffer>("IFlatBuffer", "IFlatBuffer", &kFlatBufferNew, recordRows<qz::IFlatBuffer>),
     classOf<RenderingSubMesh>("RenderingSubMesh", "RenderingSubMesh", &kRenderingSubMeshNew, kRenderingSubMeshRows),
-    classOf<BuiltinResMgr>("BuiltinResMgr", "BuiltinResMgr", nullptr, kBuiltinResMgrRows),
+    classOf<BuiltinResMgr>("BuiltinResMgr", "BuiltinResMgr", &kBuiltinResMgrNew, kBuiltinResMgrRows),
     classOf<qz::IMeshBufferView>("IMeshBufferView", "IMeshBufferView", &kMeshBufferViewNew,
                                  recordRows<qz::IMeshBufferView>),
     classOf<qz::MorphTarget>("MorphTarget", "MorphTarget", &kMorphTargetNew, recordRows<qz::MorphTarget>),
@@ -1451,6 +1474,8 @@ bool register_all_assets(se::Object *global) {
     jsb::kit::Unit &unit = jsb::assetsUnit();
     unit.registerAll(global);
     jsb::installScriptMemory();
+    // Script views of a material's stored values let go of them before the material frees or retypes them.
+    qz::Material::setStoredValuesHook(&jsb::kit::releaseStoredValueViews);
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         // The classes die with the virtual machine: nothing may find them afterwards; nor may new native memory
         // be made of its ArrayBuffers.

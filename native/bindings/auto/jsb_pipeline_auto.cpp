@@ -14,12 +14,10 @@
 #include "bindings/manual/jsb_macro_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "gi/LightProbe.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Gfx.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/CSMLayers.h"
-#include "renderer/pipeline/DebugView.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
-#include "renderer/pipeline/InstancedBuffer.h"
 #include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderFlow.h"
@@ -33,6 +31,8 @@
 #include "renderer/pipeline/reflection-probe/ReflectionProbeFlow.h"
 #include "renderer/pipeline/shadow/ShadowFlow.h"
 #include "scene/Camera.h"
+#include "scene/DebugView.h"
+#include "scene/InstancedBuffer.h"
 #include "scene/Light.h"
 #include "scene/Model.h"
 #include "scene/Octree.h"
@@ -156,9 +156,39 @@ struct Held {};
 // error line says why.
 struct Unconverted {};
 // A buffer's instance blocks as copies: each a new item of its own, holding the block's device objects counted
-// (never its bytes, which stay with the buffer), so that nothing a script keeps moves or goes with the list.
+// and a copy of its instance bytes, so that nothing a script keeps moves or goes with the list.
 struct ItemCopies {};
+// An item's instance bytes: to script a new ArrayBuffer with a copy of them (null when there are none), since the
+// buffer grows and frees its blocks' bytes; from script a copy of the bytes of an ArrayBuffer, of a typed array's
+// view or of a data holder's block. Undefined and null empty them; any other value fails and keeps them.
+struct ItemBytes {};
 } // namespace
+
+template <>
+struct Conv<ItemBytes> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<uint8_t> &out) {
+        if (v.isNullOrUndefined()) {
+            out.clear();
+            return true;
+        }
+        RawBytes bytes;
+        if (!Conv<RawBytes>::from(v, bytes)) return false;
+        out.assign(bytes.data, bytes.data + bytes.length);
+        return true;
+    }
+    static bool to(const std::vector<uint8_t> &bytes, se::Value &out) {
+        if (bytes.empty()) {
+            out.assignNull();
+            return true;
+        }
+        se::Object *buffer = se::Object::newArrayBuffer(bytes.data(), bytes.size());
+        if (!buffer) return false;
+        out.assignObject(buffer);
+        se::dropReference(buffer);
+        return true;
+    }
+};
 
 template <>
 struct Conv<Held> {
@@ -236,6 +266,7 @@ struct Conv<ItemCopies> {
             copy->reflectionProbeBlendCubemap = item.reflectionProbeBlendCubemap;
             copy->drawInfo = item.drawInfo;
             copy->geometry = item.geometry;
+            copy->data = item.data;
             ok = wrap<qz::pipeline::InstancedItem>(copy, element, Hold::RawOwned) && ok;
             array->setElementAt(static_cast<uint32_t>(i), element);
         }
@@ -706,12 +737,12 @@ constexpr Row kCascadeRows[] = {
 
 constexpr Row kCascadesNew = JSB_NEW_ANY(CSMLayers);
 
-// A block's instance bytes belong to the instanced buffer, which grows and frees them: they are not reachable
-// from script.
+// A block's instance bytes belong to the instanced buffer, which grows and frees them: script sees copies.
 constexpr Row kItemNew = JSB_NEW_ANY(InstancedItem);
 constexpr Row kItemRows[] = {
     JSB_ACCESSOR(capacity, &InstancedItem::capacity),
     JSB_ACCESSOR(vb, &InstancedItem::vb),
+    JSB_ACCESSOR_AS(data, ItemBytes, &InstancedItem::data),
     JSB_ACCESSOR(ia, &InstancedItem::ia),
     JSB_ACCESSOR(stride, &InstancedItem::stride),
     JSB_ACCESSOR(shader, &InstancedItem::shader),

@@ -18,6 +18,7 @@
 #include "assets/Texture2D.h"
 #include "assets/TextureCube.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
@@ -28,9 +29,9 @@
 #include "renderer/gfx-device/Shader.h"
 #include "renderer/gfx-device/Texture.h"
 #include "renderer/pipeline/RenderPipeline.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Ambient.h"
 #include "scene/Camera.h"
+#include "scene/DebugView.h"
 #include "scene/Fog.h"
 #include "scene/LODGroup.h"
 #include "scene/Layers.h"
@@ -101,6 +102,11 @@ struct Conv<Int32List> {
 template <>
 struct Record<qz::scene::IRenderSceneInfo> : RecordTraits<qz::scene::IRenderSceneInfo> {
     static constexpr auto fields = std::make_tuple(JSB_FIELD(name));
+};
+
+template <>
+struct Record<qz::scene::IRaycastResult> : RecordTraits<qz::scene::IRaycastResult> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(node), JSB_FIELD(distance));
 };
 
 template <>
@@ -813,6 +819,7 @@ constexpr Row kRootRows[] = {
     JSB_GETTER(useDeferredPipeline, &Root::isUsingDeferredPipeline),
     JSB_GETTER(usesCustomPipeline, &Root::getUsesCustomPipeline),
     JSB_GETTER(cameraList, &Root::getCameraList),
+    JSB_GETTER(debugView, &Root::getDebugView),
     JSB_METHOD(_initialize, &Root::initialize),
     JSB_METHOD(destroy, &Root::destroy),
     JSB_METHOD(resize, &Root::resize),
@@ -1356,6 +1363,7 @@ constexpr Row kSubModelRows[] = {
 #undef SCENE_PROPERTY_SETTING_AS
 #undef SCENE_SIGNED_PROPERTY
 
+constexpr Row kRaycastResultNew = JSB_NEW_ANY(sc::IRaycastResult);
 constexpr Row kRenderSceneInfoNew = JSB_NEW_ANY(sc::IRenderSceneInfo);
 
 // The models and the octree join with their kinds.
@@ -1431,8 +1439,9 @@ constexpr Row kRenderWindowRows[] = {
 
 constexpr Row kCameraInfoNew = JSB_NEW_ANY(sc::ICameraInfo);
 
-// The geometry renderer joins with its kind; the matrices and the screen conversions are the fast paths of the
-// hand-written unit.
+// A camera has no geometry renderer of its own: "geometryRenderer" reads undefined. The matrices and the screen
+// conversions are the fast paths of the hand-written unit.
+bool noGeometryRenderer(Camera * /*camera*/) { return false; }
 constexpr Row kCameraNew = JSB_NEW_EXACT(Camera, qz::gfx::Device *);
 constexpr Row kCameraUpdateForms[] = {
     JSB_FORM_ON(0, &updateUnforced),
@@ -1474,6 +1483,7 @@ constexpr Row kCameraRows[] = {
     JSB_PROPERTY(visibility, &Camera::getVisibility, &Camera::setVisibility),
     JSB_PROPERTY(node, &Camera::getNode, &Camera::setNode),
     JSB_GETTER(surfaceTransform, &Camera::getSurfaceTransform),
+    ::jsb::kit::getterOn<Ignored>("geometryRenderer", __LINE__, &constant<&noGeometryRenderer>),
     JSB_GETTER(systemWindowId, &Camera::getSystemWindowId),
     JSB_PROPERTY(cameraUsage, &Camera::getCameraUsage, &Camera::setCameraUsage),
     JSB_PROPERTY(trackingType, &Camera::getTrackingType, &Camera::setTrackingType),
@@ -1864,7 +1874,7 @@ constexpr Row kPassRows[] = {
     JSB_OVERLOADS(getHandle, kGetHandleForms),
     JSB_METHOD_ON(getBinding, &bindingOf),
     JSB_METHOD(setUniform, &Pass::setUniform),
-    JSB_METHOD(_getUniform, &Pass::_getUniform),
+    JSB_METHOD_AS(_getUniform, ValueCopy, &Pass::_getUniform),
     JSB_METHOD(setUniformArray, &Pass::setUniformArray),
     JSB_OVERLOADS(bindTexture, kBindTextureForms),
     JSB_OVERLOADS(bindSampler, kBindSamplerForms),
@@ -1998,7 +2008,7 @@ constexpr Row kMacroInfoNew = JSB_NEW_ANY(qz::IMacroInfo);
 
 constexpr int kNodeClass = 1;
 
-constexpr int kLightClass = 6;
+constexpr int kLightClass = 7;
 
 // Classes whose native types live in the render-scene namespace: their bound names say so.
 constexpr ClassDef inScene(ClassDef def) {
@@ -2013,6 +2023,8 @@ constexpr ClassDef kClasses[] = {
     classOf<qz::Scene>("Scene", "Scene", &kSceneNew, kSceneRows, kNodeClass),
     classOf<SceneGlobals>("SceneGlobals", "SceneGlobals", &kSceneGlobalsNew, kSceneGlobalsRows),
     classOf<Root>("Root", "Root", &kRootNew, kRootRows),
+    inScene(
+        classOf<qz::scene::IMacroPatch>("IMacroPatch", "IMacroPatch", &kMacroPatchNew, kMacroPatchRows)),
     inScene(classOf<Light>("Light", "Light", &kLightNew, kLightRows)),
     inScene(classOf<LODData>("LODData", "LODData", &kLODDataNew, kLODDataRows)),
     inScene(classOf<LODGroup>("LODGroup", "LODGroup", &kLODGroupNew, kLODGroupRows)),
@@ -2039,6 +2051,14 @@ constexpr ClassDef kClasses[] = {
                                                   &kInstancedAttributeBlockNew,
                                                   recordRows<sc::IInstancedAttributeBlock>)),
     inScene(classOf<SubModel>("SubModel", "SubModel", &kSubModelNew, kSubModelRows)),
+    inScene(classOf<qz::scene::PassDynamicsValue>("PassDynamicsValue", "PassDynamicsValue",
+                                                           &kDynamicsValueNew,
+                                                           recordRows<qz::scene::PassDynamicsValue>)),
+    inScene(
+        classOf<qz::scene::IBlockRef>("IBlockRef", "IBlockRef", &kBlockRefNew, recordRows<qz::scene::IBlockRef>)),
+    inScene(classOf<Pass>("Pass", "Pass", &kPassNew, kPassRows)),
+    inScene(classOf<sc::IRaycastResult>("IRaycastResult", "IRaycastResult", &kRaycastResultNew,
+                                        recordRows<sc::IRaycastResult>)),
     inScene(classOf<sc::IRenderSceneInfo>("IRenderSceneInfo", "IRenderSceneInfo", &kRenderSceneInfoNew,
                                           recordRows<sc::IRenderSceneInfo>)),
     inScene(classOf<RenderScene>("RenderScene", "RenderScene", &kRenderSceneNew, kRenderSceneRows)),
@@ -2051,14 +2071,6 @@ constexpr ClassDef kClasses[] = {
     inScene(classOf<AmbientInfo>("AmbientInfo", "AmbientInfo", &kAmbientInfoNew, kAmbientInfoRows)),
     inScene(classOf<ReflectionProbe>("ReflectionProbe", "ReflectionProbe", &kReflectionProbeNew,
                                      kReflectionProbeRows)),
-    inScene(
-        classOf<qz::scene::IMacroPatch>("IMacroPatch", "IMacroPatch", &kMacroPatchNew, kMacroPatchRows)),
-    inScene(classOf<qz::scene::PassDynamicsValue>("PassDynamicsValue", "PassDynamicsValue",
-                                                           &kDynamicsValueNew,
-                                                           recordRows<qz::scene::PassDynamicsValue>)),
-    inScene(
-        classOf<qz::scene::IBlockRef>("IBlockRef", "IBlockRef", &kBlockRefNew, recordRows<qz::scene::IBlockRef>)),
-    inScene(classOf<Pass>("Pass", "Pass", &kPassNew, kPassRows)),
     withParent(classOf<PassInstance>("PassInstance", "PassInstance", &kPassInstanceNew, kPassInstanceRows),
                &passPrototype),
     classOf<qz::IMaterialInstanceInfo>("IMaterialInstanceInfo", "IMaterialInstanceInfo", &kMaterialInstanceInfoNew,

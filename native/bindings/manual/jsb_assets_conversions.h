@@ -14,8 +14,8 @@
 #include <memory>
 #include <variant>
 
+#include "3d/misc/ArrayBuffer.h"
 #include "3d/misc/Buffer.h"
-#include "assets/ArrayBuffer.h"
 #include "assets/EffectRecords.h"
 #include "base/FieldTable.h"
 #include "base/InsertionOrderedMap.h"

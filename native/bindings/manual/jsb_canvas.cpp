@@ -16,18 +16,23 @@ constexpr const char *kUnit = "bindings/manual/jsb_canvas.cpp";
 using Canvas = qz::ICanvasRenderingContext2D;
 
 // The context of the this-object, for a call with exactly `count` arguments. Null, after the failure's lines,
-// without a context (no native object, or an object of another class) or with another count.
-Canvas *canvasOf(const se::CallState &s, const char *function, size_t count) {
+// without a context (no native object, or an object of another class) or with another count. The drawing calls
+// name in the count line the count of their drawing arguments (`named`), without the attribute set that the
+// script adapter appends to every call.
+Canvas *canvasOf(const se::CallState &s, const char *function, size_t count, size_t named) {
     Canvas *canvas = s.nativeThis<Canvas>();
     if (!canvas) {
         se::reportAtSource(kUnit, __LINE__, function, "Invalid Native Object");
         return nullptr;
     }
     if (s.argc() != count) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc(), count);
+        se::reportArgumentCount(kUnit, __LINE__, s.argc(), named);
         return nullptr;
     }
     return canvas;
+}
+Canvas *canvasOf(const se::CallState &s, const char *function, size_t count) {
+    return canvasOf(s, function, count, count);
 }
 
 // ---- the attribute set of the drawing calls --------------------------------------------------------------------
@@ -86,7 +91,7 @@ float floatOf(const se::Value &v) {
 
 bool js_engine_CanvasRenderingContext2D_fillRect(se::CallState &s) {
     constexpr const char *kName = "js_engine_CanvasRenderingContext2D_fillRect";
-    Canvas *canvas = canvasOf(s, kName, 5);
+    Canvas *canvas = canvasOf(s, kName, 5, 4);
     if (!canvas) return false;
     const auto &args = s.args();
     const float x = floatOf(args[0]), y = floatOf(args[1]), width = floatOf(args[2]), height = floatOf(args[3]);
@@ -101,7 +106,7 @@ SE_BIND_FUNC(js_engine_CanvasRenderingContext2D_fillRect);
 // fillText and strokeText: the attributes apply even when the text does not convert (the call then fails), and an
 // undefined maximum width is none (-1).
 bool drawText(se::CallState &s, const char *name, void (Canvas::*draw)(const std::string &, float, float, float)) {
-    Canvas *canvas = canvasOf(s, name, 5);
+    Canvas *canvas = canvasOf(s, name, 5, 4);
     if (!canvas) return false;
     const auto &args = s.args();
     std::string text;
@@ -131,7 +136,7 @@ SE_BIND_FUNC(js_engine_CanvasRenderingContext2D_strokeText);
 
 bool js_engine_CanvasRenderingContext2D_measureText(se::CallState &s) {
     constexpr const char *kName = "js_engine_CanvasRenderingContext2D_measureText";
-    Canvas *canvas = canvasOf(s, kName, 2);
+    Canvas *canvas = canvasOf(s, kName, 2, 1);
     if (!canvas) return false;
     std::string text;
     if (!se::sevalue_to_native(s.args()[0], &text)) {

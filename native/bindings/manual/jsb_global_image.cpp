@@ -92,9 +92,24 @@ struct ImageDownloads {
 };
 ImageDownloads g_downloads;
 
+// A download that brought no image still answers its load, so that a script waiting for it learns that it
+// failed: the callback gets no record and, as its second argument, why.
+void answerFailedDownload(const qz::network::DownloadTask &task, const std::string &why) {
+    auto found = g_downloads.continuations.find(task.identifier);
+    if (found == g_downloads.continuations.end()) return;
+    const CallbackRef callback = std::move(found->second.second);
+    g_downloads.continuations.erase(found);
+    const se::Value &function = callback->callback();
+    if (!se::ScriptEngine::isRunning() || !function.isObject() || !function.asObject()->isCallable()) return;
+    se::ScopedHandleScope scope;
+    se::ValueArray args{se::Value(), se::Value(why)};
+    kit::callReportingExceptions([&] { return function.asObject()->invoke(nullptr, args, nullptr); });
+}
+
 void onImageDownloaded(const qz::network::DownloadTask &task, const std::vector<unsigned char> &data) {
     if (data.empty()) {
         reportTagged(" (%s, %d): Getting image from (%s) failed!", kUnit, __LINE__, task.requestURL.c_str());
+        answerFailedDownload(task, "The response has no bytes.");
         return;
     }
     auto found = g_downloads.continuations.find(task.identifier);
@@ -111,9 +126,9 @@ void onImageDownloaded(const qz::network::DownloadTask &task, const std::vector<
 }
 
 void onImageDownloadFailed(const qz::network::DownloadTask &task, int32_t /*code*/, int32_t /*internal*/,
-                           const std::string & /*text*/) {
+                           const std::string &text) {
     reportTagged(" (%s, %d): Getting image from (%s) failed!", kUnit, __LINE__, task.requestURL.c_str());
-    g_downloads.continuations.erase(task.identifier);
+    answerFailedDownload(task, text);
 }
 
 void downloadImage(const std::string &url, CallbackRef callback) {

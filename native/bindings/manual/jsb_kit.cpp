@@ -566,16 +566,12 @@ bool valueFrom(const se::Value &v, qz::Value &out, ValuePath &path) {
         case se::Value::Type::Null: out = qz::Value(); return true;
         case se::Value::Type::Boolean: out = qz::Value(v.asBoolean()); return true;
         case se::Value::Type::String: out = qz::Value(v.asString()); return true;
-        case se::Value::Type::BigInt: out = qz::Value(static_cast<double>(v.asInt64())); return true;
-        case se::Value::Type::Number: {
-            const double d = v.asDouble();
-            if (std::trunc(d) == d && d >= -2147483648.0 && d <= 2147483647.0) {
-                out = qz::Value(static_cast<int32_t>(d));
-            } else {
-                out = qz::Value(d);
-            }
-            return true;
-        }
+        // A script number is a double, whole or not: what a value written from script holds (a property list
+        // writes it as a real) must not depend on whether the number happened to be whole.
+        case se::Value::Type::Number: out = qz::Value(v.asDouble()); return true;
+        case se::Value::Type::BigInt:
+            reportConversion(__LINE__, "sevalue_to_native", "type not supported!");
+            return false;
         case se::Value::Type::Object: break;
     }
     se::Object *object = v.asObject();
@@ -613,14 +609,30 @@ bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
     using T = qz::Value::Type;
     switch (value.getType()) {
         case T::NONE: out.assignNull(); return true;
-        case T::BYTE: out.assignDouble(value.asByte()); return true;
         case T::INTEGER: out.assignDouble(value.asInt()); return true;
         case T::UNSIGNED: out.assignDouble(value.asUnsignedInt()); return true;
         case T::FLOAT: out.assignDouble(value.asFloat()); return true;
         case T::DOUBLE: out.assignDouble(value.asDouble()); return true;
         case T::BOOLEAN: out.assignBoolean(value.asBool()); return true;
         case T::STRING: out.assignString(value.asString()); return true;
-        case T::VECTOR: return Conv<qz::ValueVector>::to(value.asValueVector(), out);
+        case T::VECTOR: {
+            // An element without script form ends the conversion, as for the maps.
+            const qz::ValueVector &list = value.asValueVector();
+            se::Object *array = se::Object::newArray(static_cast<uint32_t>(list.size()));
+            if (!array) return false;
+            se::Value keep(array, true); // rooted while it is filled: converting an element may collect
+            se::dropReference(array);
+            se::Value element;
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (!to(list[i], element)) {
+                    out.assignUndefined();
+                    return false;
+                }
+                array->setElementAt(static_cast<uint32_t>(i), element);
+            }
+            out.assignObject(array);
+            return true;
+        }
         case T::MAP: return Conv<qz::ValueMap>::to(value.asValueMap(), out);
         case T::INT_KEY_MAP: {
             se::Object *object = se::Object::newPlainObject();
@@ -628,16 +640,21 @@ bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
             se::Value keep(object, true); // rooted while it is filled: converting an entry may collect
             se::dropReference(object);
             se::Value element;
-            bool ok = true;
             for (const auto &[key, item] : value.asIntKeyMap()) {
-                ok = to(item, element) && ok;
+                if (!to(item, element)) {
+                    out.assignUndefined();
+                    return false;
+                }
                 object->writeProperty(std::to_string(key).c_str(), element);
             }
             out.assignObject(object);
-            return ok;
+            return true;
         }
+        case T::BYTE: break;
     }
-    out.assignUndefined();
+    // A byte has no script form of its own: the value is left as it was.
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "Could not the way to convert qz::Value::Type (%d) type!",
+                         static_cast<int>(value.getType()));
     return false;
 }
 

@@ -144,6 +144,46 @@ struct Conv<qz::MaterialPropertyVariant> {
     }
 };
 
+// The math alternatives of a property value: those that script sees as objects of their classes.
+template <typename T>
+inline constexpr bool kMathValue = std::is_same_v<T, qz::Vec2> || std::is_same_v<T, qz::Vec3> ||
+                                   std::is_same_v<T, qz::Vec4> || std::is_same_v<T, qz::Color> ||
+                                   std::is_same_v<T, qz::Mat3> || std::is_same_v<T, qz::Mat4> ||
+                                   std::is_same_v<T, qz::Quaternion>;
+
+// A value where a material stores it (null: no table holds the name), to script: null, undefined for an empty
+// value, numbers, textures as their script objects, and a math value as a view of the stored value: an object of
+// its class over the material's own memory, so that writing its fields writes the property in place, its methods
+// work on the property, and reading the property again gives the same object. A list is a new array of such
+// values. A view keeps the material's script object (the owner) alive. Before the material frees a value or
+// gives its memory to a value of another kind (the property set to another type, the tables cleared, rebuilt or
+// written from script, the material gone), it tells its stored-values hook, releaseStoredValueViews: the views of
+// that memory then lose their native object, and read undefined, rather than reach freed or retyped memory.
+struct StoredValue {};
+template <>
+struct Conv<StoredValue> {
+    static bool to(const qz::MaterialPropertyVariant *value, se::Value &out, se::Object *owner);
+    static bool to(const qz::MaterialPropertyVariant &value, se::Value &out, se::Object *owner);
+};
+// A material's tables as stored values: a new array of plain objects, one per table, each entry a stored value.
+struct StoredTables {};
+template <>
+struct Conv<StoredTables> {
+    static bool to(const std::vector<qz::Material::PropertyMap> &tables, se::Value &out, se::Object *owner);
+};
+// The material's stored-values hook (qz::Material::setStoredValuesHook): the views of one stored value, or of
+// every value of the material's tables, let go of it.
+void releaseStoredValueViews(const qz::Material *material, const qz::MaterialPropertyVariant *value);
+
+// A value computed for the call (a pass uniform read back), to script: a math value as an object of its class over
+// a copy that belongs to the object (changing it changes nothing else); empty as undefined, numbers and textures
+// as for stored values.
+struct ValueCopy {};
+template <>
+struct Conv<ValueCopy> {
+    static bool to(const qz::MaterialProperty &value, se::Value &out);
+};
+
 // One record for every pass, or a list of one per pass: an array is the list, anything else the one record. The
 // value is replaced whatever the reading gave, so a failed reading leaves an empty record or list.
 template <typename R>

@@ -38,8 +38,9 @@ bool setSlot(se::CallState &s, const Row &r) {
     return true;
 }
 
-// (url, path), (url, path, identifier or header object), (url, path, header object, identifier). Every argument
-// is converted before anything is created: a call that fails creates no task. Each task the downloader accepts
+// (url, path), (url, path, identifier or header object), (url, path, header object, identifier); a third argument
+// that is neither a string nor an object (a number, null) gives the task an empty identifier and no header. Every
+// argument is converted before anything is created: a call that fails creates no task. Each task the downloader accepts
 // roots the downloader's script object until the task has finished, whichever callback (if any) hears of it.
 bool createTask(se::CallState &s, const Row &r) {
     Downloader *downloader = downloaderOf(s, r, "js_network_Downloader_createDownloadTask : Invalid Native Object");
@@ -54,7 +55,7 @@ bool createTask(se::CallState &s, const Row &r) {
     if (ok && argc == 3) {
         if (args[2].isString()) {
             identifier = args[2].asString();
-        } else {
+        } else if (args[2].isObject()) {
             withHeader = true;
             ok = Conv<HeaderMap>::from(args[2], header);
         }

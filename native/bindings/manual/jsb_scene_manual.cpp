@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/SeApi.h"
@@ -13,7 +14,6 @@
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
-#include "assets/ArrayBuffer.h"
 #include "scene/Pass.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
@@ -446,10 +446,10 @@ void forwardDescriptors(Model *model, const char *method) {
         });
 }
 
-bool js_scene_Model_registerListeners(se::CallState &s) {
+bool js_Model_registerListeners(se::CallState &s) {
     auto *model = s.nativeThis<Model>();
     if (!model) {
-        se::reportAtSource(kUnit, __LINE__, "js_scene_Model_registerListeners", "Invalid Native Object");
+        se::reportAtSource(kUnit, __LINE__, "js_Model_registerListeners", "Invalid Native Object");
         return false;
     }
     qz::event::TargetEventListenerSet &events = model->getEventTarget();
@@ -485,16 +485,17 @@ bool js_scene_Model_registerListeners(se::CallState &s) {
     forwardDescriptors<Model::UpdateLocalDescriptors>(model, "_updateLocalDescriptors");
     forwardDescriptors<Model::UpdateLocalSHDescriptor>(model, "_updateLocalSHDescriptors");
     forwardDescriptors<Model::UpdateWorldBound>(model, "_updateWorldBoundDescriptors");
-    s.rval().assignBoolean(true);
     return true;
 }
-SE_BIND_FUNC(js_scene_Model_registerListeners);
+SE_BIND_FUNC(js_Model_registerListeners);
 
-// A name and a plain array of numbers, written as floats into the sub-models' attribute views of that name.
-bool js_scene_Model_setInstancedAttribute(se::CallState &s) {
+// A name and the values of the sub-models' attribute views of that name: a plain array of numbers, written as
+// floats, or a typed array, viewed in its own element type (a Uint8ClampedArray has none: it writes nothing).
+bool js_Model_setInstancedAttribute(se::CallState &s) {
+    constexpr const char *kName = "js_Model_setInstancedAttribute";
     auto *model = s.nativeThis<Model>();
     if (!model) {
-        se::reportAtSource(kUnit, __LINE__, "js_scene_Model_setInstancedAttribute", "Invalid Native Object");
+        se::reportAtSource(kUnit, __LINE__, kName, "Invalid Native Object");
         return false;
     }
     if (s.argc() != 2) {
@@ -502,19 +503,32 @@ bool js_scene_Model_setInstancedAttribute(se::CallState &s) {
         return false;
     }
     std::string name;
-    std::vector<float> numbers;
-    const se::Value &values = s.args()[1];
-    if (!kit::Conv<std::string>::from(s.args()[0], name) || !values.isObject() || !values.asObject()->isArray() ||
-        !kit::Conv<std::vector<float>>::from(values, numbers)) {
-        se::reportAtSource(kUnit, __LINE__, "js_scene_Model_setInstancedAttribute", "Error processing arguments");
+    if (!kit::Conv<std::string>::from(s.args()[0], name)) {
+        se::reportAtSource(kUnit, __LINE__, kName, "Error processing arguments");
         return false;
     }
-    qz::Float32Array array(static_cast<uint32_t>(numbers.size()));
-    std::copy(numbers.begin(), numbers.end(), array.data());
-    model->setInstancedAttribute(name, qz::TypedArray(std::move(array)));
+    const se::Value &values = s.args()[1];
+    qz::TypedArray view;
+    bool ok = values.isObject();
+    if (ok && values.asObject()->isArray()) {
+        std::vector<float> numbers;
+        ok = kit::Conv<std::vector<float>>::from(values, numbers);
+        if (ok) {
+            qz::Float32Array array(static_cast<uint32_t>(numbers.size()));
+            std::copy(numbers.begin(), numbers.end(), array.data());
+            view = std::move(array);
+        }
+    } else if (ok) {
+        ok = values.asObject()->isTypedArray() && kit::Conv<qz::TypedArray>::from(values, view);
+    }
+    if (!ok) {
+        se::reportTagged(kUnit, __LINE__, "js_Model_setInstancedAttribute : Error processing arguments");
+        return false;
+    }
+    model->setInstancedAttribute(name, view);
     return true;
 }
-SE_BIND_FUNC(js_scene_Model_setInstancedAttribute);
+SE_BIND_FUNC(js_Model_setInstancedAttribute);
 
 // The process's root from any render scene; null while there is none.
 bool js_scene_RenderScene_root_getter(se::CallState &s) {
@@ -587,9 +601,12 @@ private:
 // One Float32Array per uniform block, each a view of the pass's root block at the block's place: writes through
 // them are the pass's uniform data. Made on the first read and kept in "_blocks" with the root block they view;
 // a pass initialised again has a new root block, and the next read makes views of that one.
-bool js_scene_Pass_blocks_get(se::CallState &s) {
+bool js_scene_Pass_blocks_getter(se::CallState &s) {
     auto *pass = s.nativeThis<qz::scene::Pass>();
-    if (!pass) return true;
+    if (!pass) {
+        se::reportAtSource(kUnit, __LINE__, "js_scene_Pass_blocks_getter", "Invalid Native Object");
+        return false;
+    }
     se::Object *self = s.thisObject();
     se::Object *buffer = scriptBufferOf(pass->getRootBlock());
     // The views kept are those of this root block while their buffer still covers its memory (a buffer detached
@@ -634,7 +651,7 @@ bool js_scene_Pass_blocks_get(se::CallState &s) {
     s.rval() = arrayValue;
     return true;
 }
-SE_BIND_PROP_GET(js_scene_Pass_blocks_get);
+SE_BIND_PROP_GET(js_scene_Pass_blocks_getter);
 
 } // namespace
 
@@ -666,8 +683,8 @@ bool register_all_scene_manual(se::Object *global) {
         instanceProto->attachFunction("_registerListeners", _SE(js_assets_MaterialInstance_registerListeners));
     }
     if (se::Object *modelProto = sceneUnit().protoNamed("Model")) {
-        modelProto->attachFunction("_setInstancedAttribute", _SE(js_scene_Model_setInstancedAttribute));
-        modelProto->attachFunction("_registerListeners", _SE(js_scene_Model_registerListeners));
+        modelProto->attachFunction("_setInstancedAttribute", _SE(js_Model_setInstancedAttribute));
+        modelProto->attachFunction("_registerListeners", _SE(js_Model_registerListeners));
     }
     if (se::Object *sceneProto = sceneUnit().protoNamed("RenderScene")) {
         sceneProto->attachAccessor("root", _SE(js_scene_RenderScene_root_getter), nullptr);
@@ -688,7 +705,7 @@ bool register_all_scene_manual(se::Object *global) {
         for (const auto &[name, callback] : cameraFast) cameraProto->attachFunction(name, callback);
     }
     if (se::Object *passProto = sceneUnit().protoNamed("Pass")) {
-        passProto->attachAccessor("blocks", _SE(js_scene_Pass_blocks_get), nullptr);
+        passProto->attachAccessor("blocks", _SE(js_scene_Pass_blocks_getter), nullptr);
     }
     se::Object *proto = sceneUnit().protoNamed("Node");
     if (!proto) return true;

@@ -8,6 +8,7 @@
 
 #include "base/Log.h"
 #include "extensions/assets-manager/ContainedPath.h"
+#include "platform/DurableWrite.h"
 #include "platform/FileUtils.h"
 
 namespace qz::extension {
@@ -142,7 +143,8 @@ bool extractArchive(FileUtils &files, const std::string &archivePath, const Extr
                 return false;
             }
             const bool copied = copyEntry(archive.get(), out, name, limits.maxEntryBytes, &totalLeft);
-            const bool closed = fclose(out) == 0;
+            // Synced as well: the installation relies on every staged file being on the disk.
+            const bool closed = closeChecked(out, true) == 0;
             // Closing the entry checks its CRC once all of it has been read.
             const bool verified = unzCloseCurrentFile(archive.get()) == UNZ_OK;
             if (!copied || !closed || !verified) return false;

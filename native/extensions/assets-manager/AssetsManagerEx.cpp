@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <system_error>
 
 #include "base/BackgroundTaskQueues.h"
 #include "base/Data.h"
@@ -11,6 +13,7 @@
 #include "base/Scheduler.h"
 #include "extensions/assets-manager/ContainedPath.h"
 #include "network/Downloader.h"
+#include "platform/DurableWrite.h"
 #include "platform/FileUtils.h"
 
 namespace qz::extension {
@@ -36,6 +39,19 @@ std::string formatCount(const char *format, int32_t count) {
 BackgroundTaskQueue &hotUpdateQueue() {
     return BackgroundTaskQueues::getInstance()[BackgroundTaskQueues::HOT_UPDATE];
 }
+
+AssetsManagerEx::InstallStepHook installStepHook = nullptr;
+
+void installStep(const char *step) {
+    if (installStepHook) installStepHook(step);
+}
+
+std::string folderOf(const std::string &path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string errorText(int error) { return std::generic_category().message(error); }
 
 } // namespace
 
@@ -88,6 +104,7 @@ void AssetsManagerEx::configure(const std::string &manifestUrl, const std::strin
     hints.countOfMaxProcessingTasks = static_cast<uint32_t>(_maxConcurrentTask);
     hints.timeoutInSeconds = DOWNLOAD_TIMEOUT_SECONDS;
     hints.tempFileNameSuffix = ".tmp";
+    hints.syncFiles = true; // the installation relies on every staged file being on the disk
     _downloader = std::make_shared<network::Downloader>(hints);
     _downloader->onTaskError = [this](const network::DownloadTask &task, int32_t errorCode, int32_t errorCodeInternal,
                                       const std::string &errorStr) {
@@ -143,6 +160,7 @@ IntrusivePtr<Manifest> AssetsManagerEx::readCachedManifest() {
 bool AssetsManagerEx::loadLocalManifest(const std::string &manifestUrl) {
     if (manifestUrl.empty() || _state != NOT_INITIALIZED || _storagePath.empty()) return false;
     _manifestUrl = manifestUrl;
+    completeInterruptedInstall();
     _localManifest = new Manifest();
     IntrusivePtr<Manifest> cached = readCachedManifest();
 
@@ -169,7 +187,7 @@ bool AssetsManagerEx::loadLocalManifest(const std::string &manifestUrl) {
     }
     QZ_LOGD("AssetsManagerEx : No local manifest file found error.\n");
     _updateEntry = UpdateEntry::NONE;
-    dispatchUpdateEvent(EventAssetsManagerEx::LOCAL_MANIFEST_MISSING);
+    dispatchUpdateEvent(EventAssetsManagerEx::LOCAL_MANIFEST_MISSING, "", _localManifest->getReadError());
     return false;
 }
 
@@ -182,6 +200,7 @@ bool AssetsManagerEx::loadLocalManifest(Manifest *localManifest, const std::stri
         formFilePaths();
     }
     _localManifest = localManifest;
+    completeInterruptedInstall();
     settleLocalManifest(readCachedManifest());
     if (!_inited) return false;
     _state = READY_TO_CHECK;
@@ -366,7 +385,7 @@ void AssetsManagerEx::onRemoteManifestReady() {
     if (!_remoteManifest->isLoaded()) {
         QZ_LOGD("AssetsManagerEx : Error parsing manifest file, %s", _tempManifestPath.c_str());
         _updateEntry = UpdateEntry::NONE;
-        dispatchUpdateEvent(EventAssetsManagerEx::MANIFEST_PARSE_FAILED);
+        dispatchUpdateEvent(EventAssetsManagerEx::MANIFEST_PARSE_FAILED, "", _remoteManifest->getReadError());
         _state = READY_TO_CHECK;
         return;
     }
@@ -397,6 +416,7 @@ void AssetsManagerEx::prepareUpdate(const std::function<void()> &completion) {
         return;
     }
     _state = PREPARING_UPDATE;
+    _installFailed = false;
     _failedUnits.clear();
     _downloadUnits.clear();
     _totalToDownload = _totalWaitToDownload = 0;
@@ -547,7 +567,7 @@ void AssetsManagerEx::startQueuedDownloads() {
             if (_tempManifest) _tempManifest->setAssetDownloadState(id, Manifest::IN_TRANSFER);
         }
         if (_nextSavePoint < _percentByFile / 100.F) {
-            if (_tempManifest) _tempManifest->saveToFile(_tempManifestPath);
+            saveTempManifest();
             _nextSavePoint += 0.1F;
         }
     } while (_startAgain);
@@ -671,8 +691,15 @@ void AssetsManagerEx::onAssetFailed(const std::string &customId, const std::stri
     startQueuedDownloads();
 }
 
+void AssetsManagerEx::saveTempManifest() const {
+    // A lost save only costs a resumed run the progress since the last one; the installation writes it again.
+    if (_tempManifest && !_tempManifest->saveToFile(_tempManifestPath)) {
+        QZ_LOGW("AssetsManagerEx : can not save the progress of the update to %s", _tempManifestPath.c_str());
+    }
+}
+
 void AssetsManagerEx::onUnitsSettled() {
-    if (_tempManifest) _tempManifest->saveToFile(_tempManifestPath);
+    saveTempManifest();
     // A run that fetched nothing (an empty retry) or left units unstarted (cancelled) has not got every file of
     // the update, whatever failed or not: installing it would make the new manifest describe files never fetched.
     const bool incomplete = _emptyRetry || !_unitQueue.empty();
@@ -714,8 +741,9 @@ void AssetsManagerEx::runDownloadUnits(const DownloadUnits &units) {
     _nextSavePoint = 0.F;
     _totalEnabled = false;
     _totalToDownload = _totalWaitToDownload = static_cast<int32_t>(retried.size());
-    _emptyRetry = retried.empty();
-    if (_emptyRetry) {
+    // With every unit fetched and only the installation failed, a retry without units is the installation again.
+    _emptyRetry = retried.empty() && !_installFailed;
+    if (retried.empty()) {
         _unitQueue.clear();
         onUnitsSettled();
         return;
@@ -724,32 +752,28 @@ void AssetsManagerEx::runDownloadUnits(const DownloadUnits &units) {
     queueAllUnits();
 }
 
+// The installation runs in two halves around one rename. Staging touches nothing of the installed version: every
+// downloaded file is already written and synced in the temporary folder (the downloader and the extraction
+// sync what they write); the temporary manifest is written once more and synced, and so is every folder of the
+// temporary tree; then the temporary manifest is renamed to "project.manifest" inside the temporary folder. That
+// rename decides: before it, the installed version is untouched and the next update() resumes the recorded run
+// (every file finished, so it only installs); after it, the temporary folder holds a complete version that is
+// installed by moving its files into the storage folder, the manifest last. A process stopped in that second
+// half finishes it when its next manager is made (completeInterruptedInstall), before anything reads the
+// storage folder, so a start always finds one whole version, old or new.
 void AssetsManagerEx::finishUpdate() {
+    _installFailed = false;
+    const std::string staging = stageInstall();
+    if (!staging.empty()) {
+        installFailed(staging);
+        return;
+    }
     if (_tempManifest) _tempManifest->setUpdating(false);
-    if (_fileUtils->isFileExist(_tempManifestPath)) {
-        _fileUtils->renameFile(_tempStoragePath, TEMP_MANIFEST_FILENAME, MANIFEST_FILENAME);
-    }
-    auto diff = _localManifest->diffWith(*_remoteManifest);
-    if (_fileUtils->isDirectoryExist(_tempStoragePath)) {
-        std::vector<std::string> files;
-        _fileUtils->listFilesRecursively(_tempStoragePath, &files);
-        for (const std::string &entry : files) {
-            const std::string relative = entry.substr(std::min(entry.size(), _tempStoragePath.size()));
-            const std::string destination = _storagePath + relative;
-            if (!entry.empty() && entry.back() == '/') {
-                _fileUtils->createDirectory(destination);
-            } else {
-                if (_fileUtils->isFileExist(destination)) _fileUtils->removeFile(destination);
-                _fileUtils->renameFile(entry, destination);
-            }
-            diff.erase(relative);
-        }
-    }
-    for (const auto &[key, entry] : diff) {
-        // A path that would leave the storage folder names nothing this manager installed.
-        if (entry.type == Manifest::AssetDiff::REMOVED_ASSET && isContainedRelativePath(entry.asset.path)) {
-            _fileUtils->removeFile(_storagePath + entry.asset.path);
-        }
+    const std::string applying = applyStagedInstall(_localManifest.get(), *_remoteManifest);
+    if (!applying.empty()) {
+        // The next manager made on this storage folder completes what is left.
+        installFailed(applying);
+        return;
     }
     _localManifest = std::move(_remoteManifest);
     _localManifest->setManifestRoot(_storagePath);
@@ -757,7 +781,113 @@ void AssetsManagerEx::finishUpdate() {
     _state = NO_UPDATE_NEEDED;
     _updateEntry = UpdateEntry::NONE;
     dispatchUpdateEvent(EventAssetsManagerEx::UPDATE_DONE);
+    installStep("remove the temporary folder");
     _fileUtils->removeDirectory(_tempStoragePath);
+}
+
+void AssetsManagerEx::setInstallStepHookForTesting(InstallStepHook hook) { installStepHook = hook; }
+
+std::string AssetsManagerEx::stageInstall() {
+    Manifest *record = _tempManifest ? _tempManifest.get() : _remoteManifest.get();
+    installStep("write the temporary manifest");
+    if (!record || !record->saveToFile(_tempManifestPath)) return "Can't write " + _tempManifestPath;
+    std::vector<std::string> entries;
+    _fileUtils->listFilesRecursively(_tempStoragePath, &entries);
+    entries.push_back(_tempStoragePath);
+    for (const std::string &entry : entries) {
+        if (entry.empty() || entry.back() != '/') continue;
+        installStep("sync a temporary folder");
+        if (const int error = syncFolder(entry)) return "Can't sync " + entry + " (" + errorText(error) + ")";
+    }
+    installStep("commit the staged version");
+    const std::string committed = _tempStoragePath + MANIFEST_FILENAME;
+    if (!_fileUtils->renameFile(_tempManifestPath, committed)) return "Can't rename " + _tempManifestPath;
+    if (const int error = syncFolder(_tempStoragePath)) {
+        return "Can't sync " + _tempStoragePath + " (" + errorText(error) + ")";
+    }
+    return {};
+}
+
+std::string AssetsManagerEx::applyStagedInstall(const Manifest *previous, const Manifest &staged) {
+    std::vector<std::string> entries;
+    _fileUtils->listFilesRecursively(_tempStoragePath, &entries);
+    std::sort(entries.begin(), entries.end()); // a folder comes before what it holds
+    std::set<std::string> moved;
+    std::set<std::string> touchedFolders{_storagePath};
+    for (const std::string &entry : entries) {
+        const std::string relative = entry.substr(std::min(entry.size(), _tempStoragePath.size()));
+        // The manifest goes last; a temporary manifest left beside it is not part of the version.
+        if (relative == MANIFEST_FILENAME || relative == TEMP_MANIFEST_FILENAME) continue;
+        const std::string destination = _storagePath + relative;
+        if (!entry.empty() && entry.back() == '/') {
+            installStep("make a folder");
+            if (!_fileUtils->isDirectoryExist(destination) && !_fileUtils->createDirectory(destination)) {
+                return "Can't create " + destination;
+            }
+            touchedFolders.insert(folderOf(destination.substr(0, destination.size() - 1)));
+            continue;
+        }
+        installStep("move a file");
+        // The rename replaces an older file in one step.
+        if (!_fileUtils->renameFile(entry, destination)) return "Can't move " + entry + " to " + destination;
+        moved.insert(relative);
+        touchedFolders.insert(folderOf(destination));
+    }
+    if (previous) {
+        for (const auto &[key, entry] : previous->diffWith(staged)) {
+            if (entry.type != Manifest::AssetDiff::REMOVED_ASSET) continue;
+            // A path that would leave the storage folder names nothing this manager installed; a path that the new
+            // version has just filled is no longer the old file.
+            if (!isContainedRelativePath(entry.asset.path) || moved.count(key) || moved.count(entry.asset.path)) continue;
+            const std::string path = _storagePath + entry.asset.path;
+            if (!_fileUtils->isFileExist(path)) continue;
+            installStep("remove a file");
+            _fileUtils->removeFile(path);
+            touchedFolders.insert(folderOf(path));
+        }
+    }
+    for (const std::string &folder : touchedFolders) {
+        installStep("sync a storage folder");
+        if (const int error = syncFolder(folder)) return "Can't sync " + folder + " (" + errorText(error) + ")";
+    }
+    installStep("move the manifest");
+    if (!_fileUtils->renameFile(_tempStoragePath + MANIFEST_FILENAME, _cacheManifestPath)) {
+        return "Can't move " + _tempStoragePath + MANIFEST_FILENAME + " to " + _cacheManifestPath;
+    }
+    if (const int error = syncFolder(_storagePath)) return "Can't sync " + _storagePath + " (" + errorText(error) + ")";
+    return {};
+}
+
+void AssetsManagerEx::completeInterruptedInstall() {
+    if (_tempStoragePath.empty()) return;
+    const std::string committed = _tempStoragePath + MANIFEST_FILENAME;
+    if (!_fileUtils->isFileExist(committed)) return;
+    IntrusivePtr<Manifest> staged(new Manifest());
+    staged->parseFile(committed);
+    if (!staged->isLoaded()) {
+        // Not something this manager committed: the temporary folder is left to the next run to resume or clear.
+        _fileUtils->removeFile(committed);
+        return;
+    }
+    QZ_LOGI("AssetsManagerEx : completing the installation of version %s that was interrupted",
+            staged->getVersion().c_str());
+    const IntrusivePtr<Manifest> previous = readCachedManifest();
+    const std::string failure = applyStagedInstall(previous.get(), *staged);
+    if (!failure.empty()) {
+        QZ_LOGE("AssetsManagerEx : the interrupted installation could not be completed: %s", failure.c_str());
+        return;
+    }
+    installStep("remove the temporary folder");
+    _fileUtils->removeDirectory(_tempStoragePath);
+    _fileUtils->createDirectory(_tempStoragePath);
+}
+
+void AssetsManagerEx::installFailed(const std::string &why) {
+    QZ_LOGE("AssetsManagerEx : the update could not be installed: %s", why.c_str());
+    _installFailed = true;
+    _state = UPDATE_INCOMPLETE;
+    _updateEntry = UpdateEntry::NONE;
+    dispatchUpdateEvent(EventAssetsManagerEx::UPDATE_HAD_FAILURES, "", "The update could not be installed: " + why);
 }
 
 void AssetsManagerEx::queueExtraction(const std::string &customId, const std::string &archivePath) {

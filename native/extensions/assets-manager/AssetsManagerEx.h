@@ -106,6 +106,12 @@ public:
     // The most recently configured manager, or none once any manager has been destroyed.
     static AssetsManagerEx *getCurrentManager() { return currentManager; }
 
+    // Called before each step of an installation that changes the disk (also of one completed at start-up), with
+    // the step's kind; tests stop the process there to prove that any stop leaves one whole version. Null
+    // removes it.
+    using InstallStepHook = void (*)(const char *step);
+    static void setInstallStepHookForTesting(InstallStepHook hook);
+
 protected:
     virtual void onDownloadError(const network::DownloadTask &task, int32_t errorCode, int32_t errorCodeInternal,
                                  const std::string &errorStr);
@@ -143,7 +149,12 @@ private:
     void onAssetFailed(const std::string &customId, const std::string &message, int32_t curleCode,
                        int32_t curlmCode);
     void onUnitsSettled();
+    void saveTempManifest() const;
     void finishUpdate();
+    std::string stageInstall();
+    std::string applyStagedInstall(const Manifest *previous, const Manifest &staged);
+    void completeInterruptedInstall();
+    void installFailed(const std::string &why);
     void queueExtraction(const std::string &customId, const std::string &archivePath);
     bool unzip(const std::string &archivePath) const;
 
@@ -191,6 +202,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const network::DownloadTask>> _downloadingTasks;
 
     bool _emptyRetry{false};       // the run retries no unit at all, so it fetched nothing
+    bool _installFailed{false};     // every unit was fetched, and only the installation failed
     bool _startingDownloads{false}; // inside startQueuedDownloads
     bool _startAgain{false};        // a unit settled while starting others
     ExtractionLimits _extractionLimits;

@@ -13,6 +13,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "base/Log.h"
+#include "platform/DurableWrite.h"
 #include "platform/FileUtils.h"
 
 namespace qz::extension {
@@ -205,11 +206,24 @@ void Manifest::readJsonFile(const std::string &url) {
             _loaded = false;
         }
     }
+    _readError.clear();
     FileUtils *files = _fileUtils ? _fileUtils : FileUtils::getInstance();
     if (!files || !files->isFileExist(url)) return;
+    const int64_t size = files->getFileSize(files->fullPathForFilename(url));
+    if (size > MAX_FILE_BYTES) {
+        char text[512];
+        snprintf(text, sizeof text, "The manifest %s is %lld bytes, more than the %lld a manifest may have.",
+                 url.c_str(), static_cast<long long>(size), static_cast<long long>(MAX_FILE_BYTES));
+        _readError = text;
+        QZ_LOGE("%s", text);
+        // Refused, not missing: a document read earlier must not stand in for it.
+        _parseResult.Set(rapidjson::kParseErrorTermination);
+        return;
+    }
     const std::string content = files->getStringFromFile(url);
     if (content.empty()) {
         QZ_LOGD("Fail to retrieve local file content: %s\n", url.c_str());
+        _readError = "The manifest " + url + " is empty.";
         return;
     }
     readJsonString(content);
@@ -218,6 +232,7 @@ void Manifest::readJsonFile(const std::string &url) {
 void Manifest::readJsonString(const std::string &content) {
     if (content.empty()) {
         QZ_LOGD("Fail to parse empty json content.");
+        _readError = "The manifest is empty.";
         return;
     }
     // Parsed the way the document's own Parse does, with its default flags, through the depth limit.
@@ -230,6 +245,14 @@ void Manifest::readJsonString(const std::string &content) {
         return !_parseResult.IsError();
     };
     _json.Populate(generate);
+    if (_parseResult.IsError()) {
+        _readError = "The manifest is not valid JSON (error " + std::to_string(static_cast<int>(_parseResult.Code())) +
+                     " at offset " + std::to_string(_parseResult.Offset()) + ").";
+    } else if (!_json.IsObject()) {
+        _readError = "The manifest is not a JSON object.";
+    } else {
+        _readError.clear();
+    }
     if (_parseResult.IsError() && Log::enabled(LogLevel::LEVEL_DEBUG)) {
         const size_t offset = _parseResult.Offset();
         const size_t from = std::min(offset > 0 ? offset - 1 : 0, content.size());
@@ -393,14 +416,14 @@ std::string Manifest::serialize() const {
     return text;
 }
 
-void Manifest::saveToFile(const std::string &path) const {
+bool Manifest::saveToFile(const std::string &path) const {
     FileUtils *files = _fileUtils ? _fileUtils : FileUtils::getInstance();
     const std::string openPath = files ? files->getSuitableFOpen(path) : path;
     FILE *file = fopen(openPath.c_str(), "wb");
-    if (!file) return;
+    if (!file) return false;
     const std::string text = serialize();
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return closeChecked(file, true) == 0 && written;
 }
 
 void Manifest::prependSearchPaths() {

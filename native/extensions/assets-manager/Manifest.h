@@ -66,6 +66,9 @@ public:
     // Documents nested deeper than this are refused as malformed: the reader descends once per level on the
     // calling thread's stack.
     static constexpr uint32_t MAX_NESTING_DEPTH = 512;
+    // Files larger than this are refused before anything is read: a manifest of a hundred thousand assets is a
+    // few tens of megabytes, and a file of gigabytes would be read whole only to fail.
+    static constexpr int64_t MAX_FILE_BYTES = int64_t{64} << 20;
 
     Manifest() : Manifest(std::string()) {}
     // Reads the file when the path is not empty; the manifest root becomes the file's folder.
@@ -93,6 +96,8 @@ public:
     const std::vector<std::string> &getGroups() const { return _groups; }
     const std::unordered_map<std::string, std::string> &getGroupVersions() const { return _groupVersionMap; }
     const std::unordered_map<std::string, ManifestAsset> &getAssets() const { return _assets; }
+    // Why the last read found nothing to use (a file too large, empty or not JSON), or empty.
+    const std::string &getReadError() const { return _readError; }
     // The manifest root, then the root joined to each "searchPaths" entry from the last to the first.
     std::vector<std::string> getSearchPaths() const;
 
@@ -108,7 +113,9 @@ public:
     void setUpdating(bool isUpdating);
     // The document in four-space pretty JSON followed by a new line.
     std::string serialize() const;
-    void saveToFile(const std::string &path) const;
+    // Writes the document and commits it to the disk; false when any of it failed (the file may then be
+    // incomplete) or the file could not be opened.
+    bool saveToFile(const std::string &path) const;
     // Puts this manifest's folders in front of the file utilities' search paths.
     void prependSearchPaths();
 
@@ -137,6 +144,7 @@ private:
     rapidjson::Document _json;
     // Of the last parse; a failed parse leaves the document as it was.
     rapidjson::ParseResult _parseResult;
+    std::string _readError;
 };
 
 } // namespace qz::extension

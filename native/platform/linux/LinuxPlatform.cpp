@@ -102,6 +102,9 @@ int LinuxPlatform::init() {
 
 int LinuxPlatform::run(int argc, const char **argv) {
     if (!applicationMain || applicationMain(argc, argv) != 0) {
+        // An application that failed to start may have started its engine: it goes now, in order, and not in
+        // whatever order the process's static objects are destroyed.
+        destroyApplications();
         return -1;
     }
     return loop();

@@ -5,11 +5,12 @@
 
 #include "assets/EffectAsset.h"
 #include "base/Log.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
+#include "renderer/core/NativeProgramLibrary.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Formats.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 
 namespace qz {
 
@@ -83,9 +84,54 @@ void addMaterialResources(const IProgramInfo &program, ITemplateInfo &tmpl) {
     }
 }
 
+// Loaded effects go to the custom pipeline's library while one is installed, else to the classic library; with
+// neither they only resolve their shared pass properties. Precompiling serves the classic library only.
+class EffectPrograms final : public EffectProgramSink {
+public:
+    void addEffect(EffectAsset *effect) override {
+        if (render::NativeProgramLibrary *custom = render::getProgramLibrary()) {
+            effect->resolvePassProperties();
+            custom->addEffect(effect);
+        } else if (ProgramLib *classic = ProgramLib::getInstance()) {
+            classic->registerEffect(effect);
+        } else {
+            effect->resolvePassProperties();
+        }
+    }
+
+    void precompile(EffectAsset *effect) override {
+        ProgramLib *library = ProgramLib::getInstance();
+        if (library == nullptr) return;
+        // Until the root exists, the current device and no pipeline.
+        gfx::Device *device = gfx::Device::getInstance();
+        const EffectAsset::ShaderList &shaders = effect->getShaders();
+        const EffectAsset::CombinationList &combinations = effect->getCombinations();
+        for (size_t i = 0; i < shaders.size(); ++i) {
+            if (i >= combinations.size() || combinations[i].empty() || render::getProgramLibrary()) continue;
+            for (MacroRecord &defines : expandCombination(combinations[i])) {
+                library->getGFXShader(device, shaders[i].name, defines, nullptr, nullptr);
+            }
+        }
+    }
+};
+
+EffectPrograms effectPrograms;
+
 } // namespace
 
-ProgramLib::ProgramLib() { instance = this; }
+namespace render {
+
+void setProgramLibrary(NativeProgramLibrary *library) {
+    detail::programLibrary = library;
+    EffectAsset::setProgramSink(&effectPrograms);
+}
+
+} // namespace render
+
+ProgramLib::ProgramLib() {
+    instance = this;
+    EffectAsset::setProgramSink(&effectPrograms);
+}
 
 ProgramLib::~ProgramLib() {
     if (instance == this) instance = nullptr;

@@ -1,40 +1,27 @@
 #include "renderer/gfx-device/Shader.h"
 
+#include <utility>
+
 namespace qz::gfx {
 
-Shader::Shader() : GFXObject(ObjectType::SHADER) {}
+// A shader not yet initialised reads hash 0 (the record's own default, 0xFFFFFFFF, stands for a hash not set).
+Shader::Shader() : GFXObject(ObjectType::SHADER) { _info.hash = 0; }
 
 Shader::~Shader() = default;
 
 void Shader::initialize(const ShaderInfo &info) {
-    // The agents pass the shader's own storage back in; copying it onto itself would be wasted work.
-    if (&info.name != &_name) {
-        _name = info.name;
-        _stages = info.stages;
-        _attributes = info.attributes;
-        _blocks = info.blocks;
-        _buffers = info.buffers;
-        _samplerTextures = info.samplerTextures;
-        _samplers = info.samplers;
-        _textures = info.textures;
-        _images = info.images;
-        _subpassInputs = info.subpassInputs;
-    }
-    _hash = info.hash;
-    doInit(info);
+    // Initialising again from the shader's own description would copy it onto itself.
+    if (&info != &_info) _info = info;
+    doInit(_info);
 }
 
+// The name and the hash stay readable after destruction.
 void Shader::destroy() {
     doDestroy();
-    _stages.clear();
-    _attributes.clear();
-    _blocks.clear();
-    _buffers.clear();
-    _samplerTextures.clear();
-    _samplers.clear();
-    _textures.clear();
-    _images.clear();
-    _subpassInputs.clear();
+    ShaderInfo kept;
+    kept.name = std::move(_info.name);
+    kept.hash = _info.hash;
+    _info = std::move(kept);
 }
 
 } // namespace qz::gfx

@@ -17,33 +17,25 @@ public:
     void initialize(const ShaderInfo &info);
     void destroy();
 
-    const std::string &getName() const { return _name; }
-    const std::vector<ShaderStage> &getStages() const { return _stages; }
-    const std::vector<Attribute> &getAttributes() const { return _attributes; }
-    const std::vector<UniformBlock> &getBlocks() const { return _blocks; }
-    const std::vector<UniformStorageBuffer> &getBuffers() const { return _buffers; }
-    const std::vector<UniformSamplerTexture> &getSamplerTextures() const { return _samplerTextures; }
-    const std::vector<UniformSampler> &getSamplers() const { return _samplers; }
-    const std::vector<UniformTexture> &getTextures() const { return _textures; }
-    const std::vector<UniformStorageImage> &getImages() const { return _images; }
-    const std::vector<UniformInputAttachment> &getSubpassInputs() const { return _subpassInputs; }
-    uint32_t getHash() const { return _hash; }
+    // The description the shader was initialised with.
+    const ShaderInfo &getInfo() const { return _info; }
+    const std::string &getName() const { return _info.name; }
+    const std::vector<ShaderStage> &getStages() const { return _info.stages; }
+    const std::vector<Attribute> &getAttributes() const { return _info.attributes; }
+    const std::vector<UniformBlock> &getBlocks() const { return _info.blocks; }
+    const std::vector<UniformStorageBuffer> &getBuffers() const { return _info.buffers; }
+    const std::vector<UniformSamplerTexture> &getSamplerTextures() const { return _info.samplerTextures; }
+    const std::vector<UniformSampler> &getSamplers() const { return _info.samplers; }
+    const std::vector<UniformTexture> &getTextures() const { return _info.textures; }
+    const std::vector<UniformStorageImage> &getImages() const { return _info.images; }
+    const std::vector<UniformInputAttachment> &getSubpassInputs() const { return _info.subpassInputs; }
+    uint32_t getHash() const { return _info.hash; }
 
 protected:
     virtual void doInit(const ShaderInfo &info) = 0;
     virtual void doDestroy() = 0;
 
-    std::string _name;
-    std::vector<ShaderStage> _stages;
-    std::vector<Attribute> _attributes;
-    std::vector<UniformBlock> _blocks;
-    std::vector<UniformStorageBuffer> _buffers;
-    std::vector<UniformSamplerTexture> _samplerTextures;
-    std::vector<UniformSampler> _samplers;
-    std::vector<UniformTexture> _textures;
-    std::vector<UniformStorageImage> _images;
-    std::vector<UniformInputAttachment> _subpassInputs;
-    uint32_t _hash{0};
+    ShaderInfo _info;
 };
 
 } // namespace qz::gfx

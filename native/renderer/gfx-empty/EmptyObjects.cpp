@@ -4,7 +4,7 @@
 
 namespace qz::gfx {
 
-void EmptyShader::doInit(const ShaderInfo & /*info*/) { QZ_LOGI("Shader '%s' compilation succeeded.", _name.c_str()); }
+void EmptyShader::doInit(const ShaderInfo & /*info*/) { QZ_LOGI("Shader '%s' compilation succeeded.", getName().c_str()); }
 
 void EmptySwapchain::doInit(const SwapchainInfo &info) {
     _colorTexture = new EmptyTexture();

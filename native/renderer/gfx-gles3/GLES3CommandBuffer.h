@@ -6,7 +6,7 @@
 
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/Records.h"
-#include "renderer/gfx-gles3/GLES3Cmds.h"
+#include "renderer/gfx-gles3/GLES3RecordedCommands.h"
 
 namespace qz::gfx {
 

@@ -2,7 +2,9 @@
 
 // The GLES3 command functions. They run on the thread that owns the GL context and keep the device's state cache
 // in step with every binding they change: nothing else touches GL state (apart from the context's default-state
-// step), so the cache always matches the context.
+// step), so the cache always matches the context. Each section below has a file of its own: GLES3ResourceCommands
+// (buffers, textures and the small objects), GLES3CopyCommands, GLES3ShaderCommands, GLES3StateCommands,
+// GLES3DrawCommands and GLES3FramebufferCommands.
 
 #include <cstdint>
 
@@ -18,6 +20,9 @@ void gles3ResizeBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer);
 void gles3DestroyBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer);
 // Writes into the buffer bound at `target`: through a mapped range, or glBufferSubData when mapping fails.
 void gles3UploadBufferData(uint32_t target, uint32_t offset, uint32_t size, const void *data);
+// A recorded buffer update: into the host copy of an indirect or a transfer-source buffer, else into the GL buffer.
+void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer, const void *data, uint32_t offset,
+                       uint32_t size);
 
 // ---- textures ------------------------------------------------------------------------------------------------------
 // False (with an error line) for an external texture whose record carries no GL handle: there is nothing to wrap,
@@ -38,11 +43,18 @@ void gles3CreateQueryPool(GLES3Device *device, GLES3GPUQueryPool *gpuQueryPool);
 void gles3DestroyQueryPool(GLES3Device *device, GLES3GPUQueryPool *gpuQueryPool);
 void gles3CreateGeneralBarrier(GLES3Device *device, GLES3GPUGeneralBarrier *gpuBarrier);
 
-// ---- copies --------------------------------------------------------------------------------------------------------
+// ---- copies, blits, debug markers ----------------------------------------------------------------------------------
 void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffers, GLES3GPUTexture *gpuTexture,
                                const BufferTextureCopy *regions, uint32_t count);
 void gles3CopyTextureToBuffers(GLES3Device *device, GLES3GPUTextureView *gpuTextureView, uint8_t *const *buffers,
                                const BufferTextureCopy *regions, uint32_t count);
+// Copies regions between textures with glBlitFramebuffer. The scissor test is off for the blit: a blit writes
+// exactly its destination rectangle, wherever the current pass's scissor lies.
+void gles3BlitTexture(GLES3Device *device, GLES3GPUTextureView *src, GLES3GPUTextureView *dst, const TextureBlit *regions,
+                      uint32_t count, Filter filter);
+void gles3PushGroupMarker(GLES3Device *device, uint32_t length, const char *text);
+void gles3PopGroupMarker(GLES3Device *device);
+void gles3InsertMarker(GLES3Device *device, uint32_t length, const char *text);
 
 // ---- shaders -------------------------------------------------------------------------------------------------------
 bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *gpuShader);
@@ -60,7 +72,7 @@ void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *gpuPipelineStat
 // the program goes, so that a later program given the same name never meets them.
 void gles3PurgeVertexArrays(GLES3Device *device, uint32_t glProgram);
 
-// ---- passes, draws, updates ----------------------------------------------------------------------------------------
+// ---- passes, draws, dispatches, queries, barriers ------------------------------------------------------------------
 void gles3BeginRenderPass(GLES3Device *device, GLES3GPURenderPass *gpuRenderPass, GLES3GPUFramebuffer *gpuFramebuffer,
                           const Rect &renderArea, const Color *clearColors, float clearDepth, uint32_t clearStencil);
 void gles3EndRenderPass(GLES3Device *device);
@@ -71,16 +83,8 @@ struct GLES3DrawCounts {
     uint32_t triangles{0};
 };
 GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo);
-void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer, const void *data, uint32_t offset, uint32_t size);
 void gles3Dispatch(GLES3Device *device, const DispatchInfo &info, GLES3GPUBuffer *indirectBuffer);
 void gles3MemoryBarrier(GLES3Device *device, uint32_t barriers, uint32_t barriersByRegion);
-// Copies regions between textures with glBlitFramebuffer. The scissor test is off for the blit: a blit writes
-// exactly its destination rectangle, wherever the current pass's scissor lies.
-void gles3BlitTexture(GLES3Device *device, GLES3GPUTextureView *src, GLES3GPUTextureView *dst, const TextureBlit *regions,
-                      uint32_t count, Filter filter);
-void gles3PushGroupMarker(GLES3Device *device, uint32_t length, const char *text);
-void gles3PopGroupMarker(GLES3Device *device);
-void gles3InsertMarker(GLES3Device *device, uint32_t length, const char *text);
 
 class GLES3QueryPool;
 enum class GLES3QueryType { BEGIN, END, RESET, GET_RESULTS };

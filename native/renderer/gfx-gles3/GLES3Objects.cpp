@@ -191,7 +191,7 @@ void GLES3Shader::doInit(const ShaderInfo &info) {
     ShaderInfo &record = _gpuShader->info;
     record = info;
     record.stages.clear();
-    for (auto &stage : _stages) {
+    for (auto &stage : _info.stages) {
         _gpuShader->gpuStages.push_back({stage.stage, stage.source, 0});
         std::string().swap(stage.source); // the text lives in the GPU record only
     }

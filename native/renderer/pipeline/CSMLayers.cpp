@@ -5,9 +5,9 @@
 
 #include "base/Log.h"
 #include "math/Quaternion.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Node.h"

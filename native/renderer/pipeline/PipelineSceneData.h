@@ -3,7 +3,8 @@
 // The scene-wide state a pipeline renders with: the environment objects (fog, ambient light, shadows, skin, post
 // settings, cascaded-shadow layers), the HDR and shading-scale settings, and the per-camera lists culling fills and
 // the stages read (render objects, valid punctual lights, shadow framebuffers). The sky box is there too; the
-// octree and the light-probe settings join when their subsystems land and are absent until then.
+// octree and the light-probe settings join when their subsystems land and are absent until then. The scene reads
+// and fills its settings through render::SceneSettings, whose members are final here.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/SceneSettings.h"
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/RenderObject.h"
@@ -42,7 +44,7 @@ struct LightProbes;
 
 namespace qz::pipeline {
 
-class PipelineSceneData : public RefCounted {
+class PipelineSceneData : public RefCounted, public render::SceneSettings {
 public:
     PipelineSceneData();
     // The settings objects go with the scene data: their viewers are told first.
@@ -54,25 +56,25 @@ public:
     // stay.
     void destroy();
 
-    bool isHDR() const { return _isHDR; }
-    void setHDR(bool value) { _isHDR = value; }
-    bool getCSMSupported() const { return _csmSupported; }
+    bool isHDR() const final { return _isHDR; }
+    void setHDR(bool value) final { _isHDR = value; }
+    bool getCSMSupported() const final { return _csmSupported; }
     void setCSMSupported(bool value) { _csmSupported = value; }
     float getShadingScale() const { return _shadingScale; }
     // A scale that is not a positive finite number is refused with a warning; the old one stays.
     void setShadingScale(float value);
 
     gfx::Device *getDevice() const { return _device; }
-    scene::Ambient *getAmbient() { return &_ambient; }
-    scene::Skybox *getSkybox() { return &_skybox; }
-    scene::Shadows *getShadows() { return &_shadows; }
+    scene::Ambient *getAmbient() final { return &_ambient; }
+    scene::Skybox *getSkybox() final { return &_skybox; }
+    scene::Shadows *getShadows() final { return &_shadows; }
     const scene::Shadows *getShadows() const { return &_shadows; }
-    scene::Fog *getFog() { return &_fog; }
-    scene::Octree *getOctree() const { return _octree.get(); }
+    scene::Fog *getFog() final { return &_fog; }
+    scene::Octree *getOctree() const final { return _octree.get(); }
     // The renderer's light-probe settings, which the scene's light-probe info is activated into.
-    gi::LightProbes *getLightProbes() const { return _lightProbes.get(); }
-    scene::Skin *getSkin() { return &_skin; }
-    scene::PostSettings *getPostSettings() { return &_postSettings; }
+    gi::LightProbes *getLightProbes() const final { return _lightProbes.get(); }
+    scene::Skin *getSkin() final { return &_skin; }
+    scene::PostSettings *getPostSettings() final { return &_postSettings; }
     CSMLayers *getCSMLayers() const { return _csmLayers.get(); }
 
     const std::vector<RenderObject> &getRenderObjects() const { return _renderObjects; }
@@ -93,6 +95,7 @@ public:
     void setShadowFramebuffer(const scene::Light *light, gfx::Framebuffer *framebuffer) {
         _shadowFrameBufferMap[light] = framebuffer;
     }
+    void eraseShadowFramebuffer(const scene::Light *light) { _shadowFrameBufferMap.erase(light); }
 
     // The models the skin settings are shown on, held counted (null for none).
     scene::Model *getStandardSkinModel() const { return _standardSkinModel.get(); }
@@ -109,7 +112,7 @@ public:
     // Nothing in the pipelines makes the occlusion-query or debug-renderer objects; they read as none.
     gfx::InputAssembler *getOcclusionQueryInputAssembler() const { return nullptr; }
     gfx::Shader *getOcclusionQueryShader() const { return nullptr; }
-    scene::Pass *getOcclusionQueryPass() const { return nullptr; }
+    scene::Pass *getOcclusionQueryPass() const final { return nullptr; }
     gfx::Shader *getDebugRendererShader() const { return nullptr; }
     scene::Pass *getDebugRendererPass() const { return nullptr; }
 

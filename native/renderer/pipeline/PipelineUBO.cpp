@@ -7,17 +7,17 @@
 #include "math/Mat4.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/pipeline/CSMLayers.h"
-#include "renderer/pipeline/DebugView.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "scene/Camera.h"
+#include "scene/DebugView.h"
 #include "scene/Light.h"
 #include "scene/Node.h"
 #include "scene/ReflectionProbeRegistry.h"
@@ -29,16 +29,6 @@
 namespace qz::pipeline {
 
 namespace {
-
-std::function<uint32_t()> &totalFramesProvider() {
-    static std::function<uint32_t()> provider;
-    return provider;
-}
-
-uint32_t totalFrames() {
-    const auto &provider = totalFramesProvider();
-    return provider ? provider() : 0U;
-}
 
 constexpr gfx::BufferUsageBit UNIFORM_TRANSFER = gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST;
 constexpr float STANDARD_EXPOSURE_SCALE = 38400.0F;
@@ -103,9 +93,6 @@ bool usesSingleMap(const scene::DirectionalLight *light, bool csmSupported) {
 }
 
 } // namespace
-
-void setTotalFramesProvider(std::function<uint32_t()> provider) { totalFramesProvider() = std::move(provider); }
-uint32_t getTotalFrames() { return totalFrames(); }
 
 PipelineUBO::~PipelineUBO() { destroy(); }
 
@@ -196,7 +183,9 @@ void PipelineUBO::updateCameraBlocks(GlobalDSManager *manager, const std::vector
 void PipelineUBO::updateCameraBlock(const scene::Camera *camera) { updateCameraBlock(camera, camera->getScene()); }
 
 void PipelineUBO::updateCameraBlock(const scene::Camera *camera, const scene::RenderScene *scene) {
-    fillCameraBlock(_pipeline, _cameraBlocks.data(), camera, scene);
+    // The slot of the camera being drawn: the global set is bound at its offset.
+    const size_t slot = std::min<size_t>(_currentCameraOffset / 4, _cameraBlocks.size() - _cameraSlotBytes / 4);
+    fillCameraBlock(_pipeline, _cameraBlocks.data() + slot, camera, scene);
     _pipeline->getCommandBuffers()[0]->updateBuffer(_cameraBuffer.get(), _cameraBlocks.data(),
                                                     _cameraBuffer->getSize());
 }
@@ -235,7 +224,7 @@ void PipelineUBO::fillGlobalBlock(const scene::Camera *camera, float *out) {
     const Root *root = Root::getInstance();
     const float cumulative = root ? root->getCumulativeTime() : 0.0F;
     const float frameTime = root ? root->getFrameTime() : 0.0F;
-    write4(out, UBOGlobal::TIME_OFFSET, cumulative, frameTime, static_cast<float>(totalFrames()),
+    write4(out, UBOGlobal::TIME_OFFSET, cumulative, frameTime, static_cast<float>(getTotalFrames()),
            cumulative - std::floor(frameTime));
 
     float width = 0.0F;

@@ -7,11 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "base/RefCounted.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/FrameCount.h"
 
 namespace qz::gfx {
 class Buffer;
@@ -31,10 +31,6 @@ namespace qz::pipeline {
 class GlobalDSManager;
 class RenderPipeline;
 
-// The running engine's total frame count, which the application installs; 0 until then.
-void setTotalFramesProvider(std::function<uint32_t()> provider);
-uint32_t getTotalFrames();
-
 class PipelineUBO final {
 public:
     // Bytes of one camera block, before rounding up to the device's offset alignment.
@@ -53,7 +49,7 @@ public:
     void updateGlobalBlock(const scene::Camera *camera);
     // One slot per camera; the buffer grows to hold them all and never shrinks.
     void updateCameraBlocks(GlobalDSManager *manager, const std::vector<scene::Camera *> &cameras);
-    // Rewrites the first slot for one camera and uploads the whole camera buffer.
+    // Rewrites the current camera's slot for one camera and uploads the whole camera buffer.
     void updateCameraBlock(const scene::Camera *camera);
     void updateCameraBlock(const scene::Camera *camera, const scene::RenderScene *scene);
     void nextCameraSlot() { _currentCameraOffset += _cameraSlotBytes; }

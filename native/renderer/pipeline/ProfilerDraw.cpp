@@ -1,7 +1,7 @@
 #include "renderer/pipeline/ProfilerDraw.h"
 
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "scene/Camera.h"
 #include "scene/Model.h"

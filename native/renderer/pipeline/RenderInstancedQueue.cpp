@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "scene/Pass.h"
 

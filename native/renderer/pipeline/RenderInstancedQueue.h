@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
-#include "renderer/pipeline/InstancedBuffer.h"
+#include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
 class CommandBuffer;

@@ -17,15 +17,15 @@
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
 #include "math/Vec4.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-device/Records.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
-#include "renderer/pipeline/DebugView.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineUBO.h"
 #include "renderer/pipeline/RenderFlow.h"
+#include "scene/DebugView.h"
 
 namespace qz::gfx {
 class Device;
@@ -204,9 +204,5 @@ protected:
 };
 
 class DeferredPipeline : public RenderPipeline {};
-
-// Sizes the skinning block's per-joint storage for `capacity` joints and refreshes its entry in the local
-// descriptor-set layout.
-inline void setSkinningJointCapacity(uint32_t capacity) { UBOSkinning::initLayout(capacity); }
 
 } // namespace qz::pipeline

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/InputAssembler.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "scene/Model.h"

@@ -14,7 +14,7 @@
 #include "base/RefCounted.h"
 #include "base/RenderPhase.h"
 #include "renderer/pipeline/RenderObject.h"
-#include "renderer/pipeline/RenderQueueRecord.h"
+#include "scene/RenderQueueRecord.h"
 
 namespace qz::gfx {
 class CommandBuffer;

@@ -4,8 +4,8 @@
 
 #include "assets/MeshFixtures.h"
 
-#include "3d/misc/MeshUtils.h"
 #include "3d/misc/Primitive.h"
+#include "assets/MeshUtils.h"
 
 namespace qz::test {
 namespace {

@@ -129,12 +129,14 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_Texture2D_getGfxTextureViewCreateInfo"},
         {"getWidth with one argument", {unitPlace, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_ImageAsset_getWidth"},
+        {"msg of true", {unitFile, "Function: js_qz_Error_msg_set\n", "Error processing arguments"},
+         "js_qz_Error_msg_set"},
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 // The answers that come on later frames write their lines there: a decoding that fails, and downloads that
-// cannot connect, find nothing or bring no bytes (whose callbacks are never called).
+// cannot connect, find nothing or bring no bytes (whose callbacks get no record and why).
 TEST_F(AssetsGame, LateFailuresAreReportedWhenTheyHappen) {
     const std::string late = run->output.substr(run->output.find("JS: MARK bad calls done"));
     EXPECT_NE(late.find("initWithImageFile: data:image/png;base64,aGVsbG8= failed!"), std::string::npos) << late;

@@ -37,8 +37,11 @@ protected:
 
 TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
     const jsb::kit::Unit &unit = jsb::assetsUnit();
-    // Each class's rows (accessors, methods and statics), in the table's order.
+    // Each class's rows (accessors, methods and statics), in the table's order. The morph renderings and the
+    // mesh's "morphRendering" come with the deforming models.
     const std::pair<const char *, int> classes[] = {
+        {"Error", 1},
+        {"BoundingBox", 2},
         {"VertexIdChannel", 2},
         {"NativeDep", 4},
         {"IGeometryOptions", 2},

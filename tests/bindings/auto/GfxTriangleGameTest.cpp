@@ -82,6 +82,8 @@ TEST_F(GfxTriangleGame, TheBytesTheScriptSavedAreTheComputedTriangle) {
     for (const std::string &line : run->failedChecks()) ADD_FAILURE() << line;
     ASSERT_TRUE(run->has("DEVICE llvmpipe")) << run->output;
     EXPECT_TRUE(run->has("NO WINDOW")) << run->output;
+    // The markers and the query around the draw are taken without a word.
+    for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) EXPECT_FALSE(run->has(line)) << run->output;
     const std::string saved = qztest::textAfter(run->output, "JS: SAVED ");
     ASSERT_FALSE(saved.empty()) << run->output;
     expectTheTriangle(qztest::readAll(saved), 64, 64, 4, Rows::BottomUp);

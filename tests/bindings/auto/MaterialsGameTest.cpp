@@ -72,12 +72,17 @@ TEST_F(MaterialsGame, EachFailureWritesItsLinesInOrder) {
          "js_new_qz_scene_IMacroPatch"},
         {"resetUniforms with two arguments", {assets, "wrong number of arguments: 2\n"},
          "js_qz_Material_resetUniforms"},
+        {"blocks of an object without native pass",
+         {"jsb: ERROR: File bindings/manual/jsb_scene_manual.cpp: Line: ", "Function: js_scene_Pass_blocks_getter\n",
+          "Invalid Native Object"},
+         "js_scene_Pass_blocks_getter"},
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(MaterialsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"effect", "material", "rebuilds", "descriptions", "pass", "bad calls done"}) {
+    for (const char *mark : {"effect", "material", "property arrays", "rebuilds", "descriptions", "pass",
+                             "bad calls done"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;
         for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "convert error", "[warn]", "[WARN]"}) {

@@ -26,6 +26,7 @@ TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
     const std::string place = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
     const std::string file = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
     const std::string manual = "jsb: ERROR: File bindings/manual/jsb_scene_manual.cpp: Line: ";
+    const std::string manualPlace = "[SE_ERROR]  (bindings/manual/jsb_scene_manual.cpp, ";
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"destroy with an argument", {place, "wrong number of arguments: 1, was expecting 0"},
@@ -39,15 +40,21 @@ TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_scene_RenderScene_addModel"},
         {"destroyModel of a camera", {file, "Function: js_qz_Root_destroyModel\n", processing},
          "js_qz_Root_destroyModel"},
+        {"_setInstancedAttribute with a plain object",
+         {manualPlace, "js_Model_setInstancedAttribute : Error processing arguments"},
+         "js_Model_setInstancedAttribute"},
+        {"_setInstancedAttribute with a boolean name",
+         {manual, "Function: js_Model_setInstancedAttribute\n", processing}, "js_Model_setInstancedAttribute"},
+        {"_setInstancedAttribute with a name only", {manualPlace, "wrong number of arguments: 1, was expecting 2"},
+         "js_Model_setInstancedAttribute"},
         {"_registerListeners without native model",
-         {manual, "Function: js_scene_Model_registerListeners\n", "Invalid Native Object"},
-         "js_scene_Model_registerListeners"},
+         {manual, "Function: js_Model_registerListeners\n", "Invalid Native Object"}, "js_Model_registerListeners"},
         {"_setInstancedAttribute without native model",
-         {manual, "Function: js_scene_Model_setInstancedAttribute\n", "Invalid Native Object"},
-         "js_scene_Model_setInstancedAttribute"},
+         {manual, "Function: js_Model_setInstancedAttribute\n", "Invalid Native Object"},
+         "js_Model_setInstancedAttribute"},
         {"_setInstancedAttribute of a number",
-         {manual, "Function: js_scene_Model_setInstancedAttribute\n", processing},
-         "js_scene_Model_setInstancedAttribute"},
+         {manualPlace, "js_Model_setInstancedAttribute : Error processing arguments"},
+         "js_Model_setInstancedAttribute"},
         {"nine passes", {"12004"}, ""},
         {"passes set to undefined", {"12004"}, ""},
         {"a pass list holding a node",
@@ -66,8 +73,8 @@ TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(ModelsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet defaults", "quiet ghost", "quiet scene", "quiet script model", "quiet sub-models",
-                             "quiet lifetime"}) {
+    for (const char *mark : {"quiet defaults", "quiet ghost", "quiet scene", "quiet instanced attributes",
+                             "quiet script model", "quiet sub-models", "quiet lifetime"}) {
         const std::string text = section(*run, mark);
         ASSERT_FALSE(text.empty()) << mark;
         for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "ERROR", "Try to remove"}) {

@@ -110,7 +110,7 @@ TEST_F(NetworkUnit, EachAcceptedTaskRootsTheDownloaderUntilItEndsWhateverSetTheC
         // Refused by the downloader (the error callback runs inside, for the empty URL and the empty path) and
         // refused arguments: no roots.
         eval("d.createDownloadTask('', folder + 'x', 'refused');"
-             "d.createDownloadTask(base + '/c', folder + r + 'c', 5);"
+             "d.createDownloadTask(true, folder + r + 'c');"
              "d.createDownloadTask(base + '/c', '');");
         EXPECT_EQ(rootsOf("d"), 3U);
         if (*c.callbacks) {

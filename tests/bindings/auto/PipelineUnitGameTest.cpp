@@ -60,6 +60,8 @@ TEST_F(PipelineUnitGame, EachFailureWritesItsLinesInOrder) {
         {"reading a valid frustum", {"should not convert qzstd::any"}, ""},
         {"binding buffer of a flow", {"Function: js_qz_pipeline_InternalBindingInst_buffer_set\n", processing},
          "js_qz_pipeline_InternalBindingInst_buffer_set"},
+        {"instance bytes of a number", {"Function: js_qz_pipeline_InstancedItem_data_set\n", processing},
+         "js_qz_pipeline_InstancedItem_data_set"},
     };
     qztest::expectFailureLines(*run, cases);
 }

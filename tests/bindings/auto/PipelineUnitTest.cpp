@@ -18,10 +18,9 @@
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_scene_manual.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/CSMLayers.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
-#include "renderer/pipeline/InstancedBuffer.h"
 #include "renderer/pipeline/PipelineDescriptions.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderFlow.h"
@@ -29,6 +28,7 @@
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/forward/ForwardStage.h"
 #include "renderer/pipeline/shadow/ShadowFlow.h"
+#include "scene/InstancedBuffer.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ constexpr ClassRow kExpected[] = {
     {"CSMLayerInfo", "ShadowTransformInfo", 5},
     {"CSMLayers", "", 0},
     {"GlobalDSManager", "", 12},
-    {"InstancedItem", "", 12},
+    {"InstancedItem", "", 13},
     {"InstancedBuffer", "", 11},
     {"PipelineSceneData", "", 31},
     {"ReflectionProbeFlow", "RenderFlow", 1},
@@ -686,12 +686,16 @@ TEST_F(PipelineUnit, InstanceBlocksAreCopiesThatOutliveTheList) {
         qz::pipeline::InstancedItem item;
         item.stride = 16;
         item.drawInfo.instanceCount = count;
+        item.data.assign(count, static_cast<uint8_t>(count));
         buffer->getInstances().push_back(std::move(item));
     }
     EXPECT_TRUE(truth("var a = buffer.getInstances(), b = buffer.getInstances(); a.length === 2 && a[0] !== b[0] &&"
                       "a[0] instanceof nr.InstancedItem && a[0].drawInfo.instanceCount === 4 &&"
                       "a[1].stride === 16 && a[1].vb === null"));
-    eval("a[0].stride = 99; a[0].drawInfo.instanceCount = 1;");
+    // Each copy carries a copy of its block's bytes.
+    EXPECT_TRUE(truth("Array.prototype.join.call(new Uint8Array(a[1].data), ',') === '7,7,7,7,7,7,7'"));
+    eval("a[0].stride = 99; a[0].drawInfo.instanceCount = 1; a[0].data = new Uint8Array([1]);");
+    EXPECT_EQ(buffer->getInstances()[0].data, std::vector<uint8_t>(4, 4));
     EXPECT_EQ(buffer->getInstances()[0].stride, 16U);
     EXPECT_EQ(buffer->getInstances()[0].drawInfo.instanceCount, 4U);
     for (int i = 0; i < 64; ++i) buffer->getInstances().emplace_back(); // the list moves

@@ -97,9 +97,12 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     // and "_setTempFloatArray" and the nested UserData class on the constructor. The root adds its hand-written
     // "_registerListeners", the render scene "root" and the camera its nine fast paths; Pass: 58 rows and the
     // hand-written "blocks" accessor on its prototype.
+    // The deforming models (MorphModel, SkinningModel, BakedSkinningModel) and the root's "pipeline" and
+    // "customPipeline" come with the custom pipeline's objects.
     const Totals scene[] = {
         {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
-        {"Scene", 7, 7, 0},            {"SceneGlobals", 19, 19, 0},   {"Root", 36, 35, 2},
+        {"Scene", 7, 7, 0},            {"SceneGlobals", 19, 19, 0},   {"Root", 37, 36, 2},
+        {"IMacroPatch", 3, 2, 1},
         {"Light", 17, 15, 2},          {"LODData", 5, 5, 0},          {"LODGroup", 18, 18, 0},
         {"Fog", 13, 13, 0},            {"FogInfo", 22, 22, 0},
         {"ShadowsInfo", 19, 19, 0},    {"Shadows", 20, 20, 0},        {"SkyboxInfo", 26, 26, 0},
@@ -108,11 +111,12 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
         {"SphereLight", 7, 7, 0},      {"PointLight", 6, 6, 0},       {"RangedDirectionalLight", 7, 7, 0},
         // The model gets its hand-written "_setInstancedAttribute" and "_registerListeners".
         {"Model", 75, 77, 0},          {"IInstancedAttributeBlock", 3, 3, 0}, {"SubModel", 23, 23, 0},
-        {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 42, 43, 0},    {"IRenderWindowInfo", 8, 8, 0},
-        {"RenderWindow", 18, 18, 0},   {"ICameraInfo", 10, 10, 0},    {"Camera", 58, 65, 2},
-        {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},
-        {"ReflectionProbe", 38, 37, 1}, {"IMacroPatch", 3, 2, 1},
         {"PassDynamicsValue", 2, 2, 0}, {"IBlockRef", 3, 3, 0},       {"Pass", 58, 53, 6},
+        {"IRaycastResult", 2, 2, 0},
+        {"IRenderSceneInfo", 1, 1, 0}, {"RenderScene", 42, 43, 0},    {"IRenderWindowInfo", 8, 8, 0},
+        {"RenderWindow", 18, 18, 0},   {"ICameraInfo", 10, 10, 0},    {"Camera", 59, 66, 2},
+        {"Ambient", 6, 6, 0},          {"AmbientInfo", 18, 18, 0},
+        {"ReflectionProbe", 38, 37, 1},
         // The material instance gets its hand-written "_registerListeners".
         {"PassInstance", 1, 1, 0},     {"IMaterialInstanceInfo", 2, 2, 0}, {"MaterialInstance", 4, 5, 0},
         {"IDefineRecord", 2, 2, 0},    {"IMacroInfo", 3, 3, 0},       {"IProgramInfo", 5, 5, 0},

@@ -34,11 +34,7 @@ inline WindowShot shootGameWindow(const GameFolder &folder, XServer &server, std
     using namespace std::chrono_literals;
     const pid_t game = folder.start(server.display, {}, sanitizerEnvironment());
     auto tool = [&](const std::string &command) {
-        const auto out = folder.root() / "tool.txt";
-        const pid_t pid =
-            spawn({"/bin/sh", "-c", command}, {"DISPLAY=" + server.display, "PATH=/usr/bin:/bin"}, folder.root(), out);
-        waitFor(pid, 10000ms);
-        return readAll(out);
+        return runTool(command, {"DISPLAY=" + server.display, "PATH=/usr/bin:/bin"}, folder.root());
     };
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (folder.output().find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline &&

@@ -76,21 +76,21 @@ protected:
         mainWindow = trim(tool("xdotool search --sync --name '^Halvorune$'"));
         ASSERT_FALSE(mainWindow.empty());
     }
-    bool waitForOutput(const std::string &text, size_t times = 1, std::chrono::milliseconds timeout = 15000ms) {
+    testing::AssertionResult waitForOutput(const std::string &text, size_t times = 1,
+                                           std::chrono::milliseconds timeout = 15000ms) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
+        size_t seen = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (qztest::countOf(folder.output(), text) >= times) return true;
+            seen = qztest::countOf(folder.output(), text);
+            if (seen >= times) return testing::AssertionSuccess();
             std::this_thread::sleep_for(20ms);
         }
-        return false;
+        return testing::AssertionFailure() << "waited " << timeout.count() << " ms for \"" << text << "\" " << times
+                                           << " time(s) in the game's output, saw it " << seen << " time(s)";
     }
     std::string tool(const std::string &command) const {
-        const auto out = folder.root() / "tool.txt";
-        const pid_t pid = qztest::spawn({"/bin/sh", "-c", command},
-                                        {"DISPLAY=" + server.display, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"},
-                                        folder.root(), out);
-        qztest::waitFor(pid, 10000ms);
-        return qztest::readAll(out);
+        return qztest::runTool(command, {"DISPLAY=" + server.display, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"},
+                               folder.root());
     }
     static std::string trim(std::string text) {
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();

@@ -524,3 +524,61 @@ TEST_F(KitTest, EngineValuesThatHoldThemselvesOrNestTooDeepAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// Engine values: a script number is a double whole or not, a big integer is refused and leaves the value, and a
+// byte has no script form; an element without one ends the conversion of its list or map.
+TEST_F(KitTest, EngineValuesKeepTheirKindAndRefuseWhatHasNoForm) {
+    se::ScopedHandleScope scope;
+    using T = qz::Value::Type;
+    for (const char *source : {"7", "2.5", "-0", "4294967296"}) {
+        qz::Value value;
+        ASSERT_TRUE(from(source, value)) << source;
+        EXPECT_EQ(value.getType(), T::DOUBLE) << source;
+        EXPECT_EQ(value.asDouble(), eval(source).asDouble()) << source;
+    }
+    qz::Value map;
+    ASSERT_TRUE(from("({ a: 1, b: 'x', c: [true] })", map));
+    ASSERT_EQ(map.getType(), T::MAP);
+    EXPECT_EQ(map.asValueMap().at("a").getType(), T::DOUBLE);
+    EXPECT_EQ(map.asValueMap().at("b").asString(), "x");
+    ASSERT_EQ(map.asValueMap().at("c").getType(), T::VECTOR);
+    EXPECT_TRUE(map.asValueMap().at("c").asValueVector().at(0).asBool());
+
+    qz::Value kept("kept");
+    {
+        LogCapture log;
+        EXPECT_FALSE(from("10n", kept));
+        const std::string text = log.take();
+        EXPECT_NE(text.find("Function: sevalue_to_native\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("type not supported!"), std::string::npos) << text;
+    }
+    EXPECT_EQ(kept.asString(), "kept");
+
+    se::Value out(5);
+    {
+        LogCapture log;
+        EXPECT_FALSE(Conv<qz::Value>::to(qz::Value(static_cast<unsigned char>(3)), out));
+        const std::string text = log.take();
+        EXPECT_NE(text.find("E/ Could not the way to convert qz::Value::Type (1) type!"), std::string::npos) << text;
+    }
+    EXPECT_EQ(out.asInt32(), 5) << "a byte leaves the script value as it was";
+    qz::ValueMapIntKey withByte{{1, qz::Value(2.0)}, {2, qz::Value(static_cast<unsigned char>(1))}};
+    qz::ValueVector listWithByte{qz::Value(1.0), qz::Value(static_cast<unsigned char>(1))};
+    for (const qz::Value &holder : {qz::Value(withByte), qz::Value(listWithByte)}) {
+        LogCapture log;
+        EXPECT_FALSE(Conv<qz::Value>::to(holder, out));
+        log.take();
+        EXPECT_TRUE(out.isUndefined());
+    }
+
+    ASSERT_TRUE(Conv<qz::Value>::to(qz::Value(qz::ValueMap{{"", qz::Value(1.0)}, {"k", qz::Value(2.0)}}), out));
+    engine->globalObject()->writeProperty("converted", out);
+    EXPECT_EQ(eval("JSON.stringify(converted)").asString(), "{\"k\":2}");
+    ASSERT_TRUE(Conv<qz::Value>::to(qz::Value(qz::ValueMapIntKey{{-5, qz::Value(true)}, {12, qz::Value("t")}}), out));
+    engine->globalObject()->writeProperty("converted", out);
+    EXPECT_EQ(eval("Object.keys(converted).sort().join(',')").asString(), "-5,12");
+}
+
+} // namespace

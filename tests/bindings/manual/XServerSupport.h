@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace qztest {
 
 inline std::string readAll(const std::filesystem::path &path) {
@@ -61,6 +63,20 @@ inline int waitFor(pid_t pid, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs a shell command (an X tool such as xdotool or xwininfo) to its end and gives its output. One still running
+// after ten seconds is killed and fails the test, naming what it waited for.
+inline std::string runTool(const std::string &command, const std::vector<std::string> &env,
+                           const std::filesystem::path &cwd) {
+    const std::filesystem::path out = cwd / "tool.txt";
+    const pid_t pid = spawn({"/bin/sh", "-c", command}, env, cwd, out);
+    if (waitFor(pid, std::chrono::milliseconds(10000)) == -1) {
+        kill(-pid, SIGKILL);
+        waitFor(pid, std::chrono::milliseconds(2000));
+        ADD_FAILURE() << "waited 10 s for the tool to end: " << command;
+    }
+    return readAll(out);
 }
 
 inline bool hasTool(const char *name) {

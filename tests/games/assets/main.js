@@ -35,14 +35,14 @@ function loadLater(name, path, verify) {
         calls++;
         check(name + ' answers from the frame loop, after the script ran', scriptDone);
         check(name + ' answers once', calls === 1, calls);
-        verify(record, arguments.length);
+        verify(record, arguments.length, arguments[1]);
         pending--;
     });
     checkEq(name + ': loadImage returns undefined', returned, undefined);
 }
 
 // ---- the classes ----------------------------------------------------------------------------------------------
-var classes = ['NativeDep', 'Asset', 'TextureBase', 'SimpleTexture', 'ITexture2DSerializeData', 'ITexture2DCreateInfo',
+var classes = ['Error', 'BoundingBox', 'NativeDep', 'Asset', 'TextureBase', 'SimpleTexture', 'ITexture2DSerializeData', 'ITexture2DCreateInfo',
                'Texture2D', 'ITextureCubeMipmap', 'ITextureCubeSerializeMipmapData', 'MipmapAtlasLayoutInfo',
                'TextureCubeMipmapAtlasInfo', 'TextureCubeSerializeData', 'TextureCube', 'BufferAsset',
                'IMemoryImageSource', 'ImageAsset', 'TextAsset', 'BuiltinResMgr'];
@@ -73,6 +73,25 @@ checkEq('its ext', made.ext, '.png');
 checkEq('its native flag', made.__isNative__, true);
 made.__isNative__ = NaN;
 checkEq('NaN makes the native flag true', made.__isNative__, true);
+
+var error = new jsb.Error();
+checkEq('a new Error has no message', error.msg, undefined);
+error.msg = 5;
+checkEq('a number message is stored as its text', error.msg, '5');
+error.msg = null;
+checkEq('null clears the message', error.msg, undefined);
+
+function xyz(v) { return v instanceof jsb.Vec3 ? Array.prototype.join.call(new Float32Array(v.underlyingData()), ',') : v; }
+var box = new jsb.BoundingBox();
+var corner = box.min;
+checkEq('a new box has two zero corners', xyz(corner) + ';' + xyz(box.max), '0,0,0;0,0,0');
+checkEq('a corner reads as the same view', box.min, corner);
+new Float32Array(corner.underlyingData())[0] = 3;
+box.max = { x: 4, y: 5, z: 6 };
+var described = new jsb.IGeometricInfo();
+described.boundingBox = box;
+var copied = described.boundingBox;
+checkEq('the view and the setter write the box itself', xyz(copied.min) + ';' + xyz(copied.max), '3,0,0;4,5,6');
 
 var createInfo = new jsb.ITexture2DCreateInfo();
 ['format', 'mipmapLevel', 'baseLevel', 'maxLevel'].forEach(function (f) {
@@ -228,6 +247,14 @@ if (builtins) {
     builtins.addAsset('script-asset', first);
     builtins.addAsset('script-asset', new jsb.TextAsset());
     checkEq('a name keeps its first asset', builtins.getAsset('script-asset'), first);
+    (function () {
+        var own = new jsb.BuiltinResMgr();
+        checkEq('a manager made by script is the global one', jsb.BuiltinResMgr.getInstance(), own);
+        checkEq('it starts without the built-ins', own.getAsset('white-texture'), null);
+    })();
+    __jsb_gc__();
+    __jsb_gc__();
+    checkEq('once it is collected the engine\'s own is the global one again', jsb.BuiltinResMgr.getInstance(), builtins);
 }
 
 // ---- textures -----------------------------------------------------------------------------------------------------
@@ -455,11 +482,16 @@ loadLater('an image over HTTP', serverBase + '/rgba.png', function (record) {
     img.setData(record.data);
     checkEq('remote pixels', sameBytes(bytesOf(img.getData()), patternOf(4, 2)), true);
 });
-// Downloads that fail never call back: a refused connection, a missing file, a body without bytes.
-pending++;
-var remoteAnswered = false;
-['http://127.0.0.1:1/x.png', serverBase + '/missing.png', serverBase + '/empty.png'].forEach(function (url) {
-    jsb.loadImage(url, function () { remoteAnswered = true; });
+// Downloads that fail call back with no record and why: a refused connection, a missing file, a body without
+// bytes.
+[['http://127.0.0.1:1/x.png', /^Couldn't connect to server$/],
+ [serverBase + '/missing.png', /^HTTP response code said error$/],
+ [serverBase + '/empty.png', /^The response has no bytes\.$/]].forEach(function (failing) {
+    loadLater('the failed download of ' + failing[0], failing[0], function (record, count, why) {
+        checkEq(failing[0] + ': no record', record, undefined);
+        checkEq(failing[0] + ': the record and why', count, 2);
+        check(failing[0] + ': why it failed', failing[1].test(String(why)), why);
+    });
 });
 mark('empty path');
 var emptyCalls = [];
@@ -534,15 +566,16 @@ mark('getGfxTextureViewCreateInfo of a texture asset');
 device2D.getGfxTextureViewCreateInfo(device2D, 35, 0, 1);
 mark('getWidth with one argument');
 image.getWidth(1);
+mark('msg of true');
+error.msg = true;
+checkEq('a refused message is left empty', error.msg, '');
 mark('bad calls done');
 
 scriptDone = true;
 window.gameTick = function () {
     frame++;
-    if (remoteAnswered === false && frame === 200) pending--; // the remote load never answers
     if ((pending === 0 && frame > 200) || frame > 600) {
         checkEq('every load and save answered', pending, 0);
-        checkEq('the failed downloads never called back', remoteAnswered, false);
         checkEq('the short save never called back', shortAnswered, false);
         check('the short save wrote nothing', !jsb.FileUtils.getInstance().isFileExist(shortPath));
         check('a texture was made from a loaded image', loadedTexture !== null);

@@ -118,6 +118,7 @@ var failures = [
     ['zip size slot too short', function () { return fu.getFileDataFromZip('none.zip', 'a', new Uint8Array(2)); }],
     ['writeDataToFile of a text', function () { return fu.writeDataToFile('text', fu.getWritablePath() + 'x.bin'); }],
     ['setSearchPaths of a number', function () { return fu.setSearchPaths(5); }],
+    ['value map holding a big integer', function () { return fu.writeValueMapToFile({ big: 10n }, fu.getWritablePath() + 'big.plist'); }],
     ['externalHandle of null', function () { var i = new jsb.ISystemWindowInfo(); i.externalHandle = null; return i.externalHandle; }],
     ['externalHandle of an unknown window', function () { var i = new jsb.ISystemWindowInfo(); i.externalHandle = 12345; return i.externalHandle; }],
     ['onError of a number', function () { return jsb.onError(5); }],
@@ -219,6 +220,8 @@ mark('quiet files');
     var map = fu.getValueMapFromFile(dir + 'kit.plist');
     checkEq('value map read back: name', map.name, 'kit');
     checkEq('value map read back: list', JSON.stringify(map.list), '[1,"two"]');
+    check('a whole script number is written as a real', /<key>size<\/key>\s*<real>3/.test(fu.getStringFromFile(dir + 'kit.plist')),
+          fu.getStringFromFile(dir + 'kit.plist'));
     var plist = '<?xml version="1.0"?><plist version="1.0"><dict><key>a</key><string>b</string></dict></plist>';
     checkEq('getValueMapFromData', fu.getValueMapFromData(plist, plist.length).a, 'b');
     checkEq('getValueMapFromData with a size past the text', fu.getValueMapFromData(plist, 100000).a, 'b');

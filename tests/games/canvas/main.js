@@ -186,6 +186,8 @@ checkEq('refused fillRects draw nothing', litCount(fetchPixels(plain)), 0);
 mark('fillText of a boolean');
 plain.fillText(true, 0, 8, undefined, { font: '14px sans-serif' });
 checkEq('the attributes apply although the text failed', plain._font, '14px sans-serif');
+mark('fillText with four arguments');
+plain.fillText('a', 0, 8, 10);
 mark('strokeText with three arguments');
 plain.strokeText('a', 0, 8);
 mark('measureText with one argument');

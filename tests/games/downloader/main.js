@@ -81,8 +81,6 @@ mark('abort of a foreign object');
 d.abort(new jsb.Vec3(1, 2, 3));
 mark('createDownloadTask with one argument');
 checkEq('one argument fails', d.createDownloadTask(serverBase + '/file'), undefined);
-mark('createDownloadTask with a number third');
-checkEq('a number third argument fails', d.createDownloadTask(serverBase + '/file', folder + 'never', 5), undefined);
 mark('createDownloadTask of a boolean URL');
 d.createDownloadTask(true, folder + 'never');
 mark('createDownloadTask of a number header');
@@ -135,6 +133,9 @@ var created = [
     loader.createDownloadFileTask(serverBase + '/file?header', folder + 'header.txt', { 'X-Wanted': 'no', n: 2 }),
     loader.createDownloadTask(serverBase + '/big', folder + 'big.bin', { k: 'v' }, 'four'),
     loader.createDownloadTask(serverBase + '/missing', folder + 'missing.txt', 'missing'),
+    // A third argument that is neither a text nor an object: an empty identifier and no header.
+    loader.createDownloadTask(serverBase + '/file?five', folder + 'five.txt', 5),
+    loader.createDownloadTask(serverBase + '/file?six', folder + 'six.txt', null),
 ];
 // The three callbacks live only as long as the downloader: a collection keeps every one of them, not the last.
 __jsb_gc__();
@@ -143,6 +144,10 @@ checkEq('the identifier of the string form', created[1].identifier, 'by-id');
 checkEq('the header of the object form', JSON.stringify(created[2].header), '{"X-Wanted":"no","n":"2"}');
 checkEq('the header and identifier of the four-argument form', created[3].identifier + JSON.stringify(created[3].header),
         'four{"k":"v"}');
+[5, 6].forEach(function (i) {
+    checkEq('no identifier from a third argument ' + i, created[i].identifier, '');
+    checkEq('no header from a third argument ' + i, JSON.stringify(created[i].header), '{}');
+});
 checkEq('the storage path', created[0].storagePath, folder + 'two.txt');
 checkEq('the request URL', created[0].requestURL, serverBase + '/file?two');
 
@@ -152,9 +157,9 @@ window.gameTick = function () {
     var settled = results.success.length + results.errors.length;
     if (settled < created.length && frame < 60 * 20) return;
     checkEq('every task ended once', settled, created.length);
-    checkEq('four succeeded', results.success.length, 4);
+    checkEq('six succeeded', results.success.length, 6);
     var ids = results.success.map(function (t) { return t.identifier; }).sort();
-    checkEq('success identifiers', JSON.stringify(ids), JSON.stringify(['', '', 'by-id', 'four']));
+    checkEq('success identifiers', JSON.stringify(ids), JSON.stringify(['', '', '', '', 'by-id', 'four']));
     results.success.forEach(function (t) {
         check('a success gets a plain object, not the task', !(t instanceof jsb.DownloadTask) && t.header === undefined);
         checkEq('it has the three texts', Object.keys(t).sort().join(','), 'identifier,requestURL,storagePath');
@@ -162,6 +167,7 @@ window.gameTick = function () {
         check('no temporary file is left', !files.isFileExist(t.storagePath + '.tmp'), t.storagePath);
     });
     checkEq('the contents', files.getStringFromFile(folder + 'three.txt'), '/file?three');
+    checkEq('the task of a number third arrived', files.getStringFromFile(folder + 'five.txt'), '/file?five');
     checkEq('a big file arrives whole', files.getDataFromFile(folder + 'big.bin').byteLength, 300000);
     checkEq('one error', results.errors.length, 1);
     var e = results.errors[0] || {};

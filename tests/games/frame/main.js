@@ -26,9 +26,9 @@ var device = gfx.DeviceManager.create();
 var onGL = device.renderer.indexOf('llvmpipe') >= 0;
 
 ['Scene', 'SceneGlobals', 'Root', 'Light', 'Fog', 'FogInfo', 'SkinInfo', 'Skin', 'PostSettingsInfo', 'PostSettings',
- 'DirectionalLight', 'SpotLight', 'SphereLight', 'PointLight', 'RangedDirectionalLight', 'IRenderSceneInfo',
- 'RenderScene', 'IRenderWindowInfo', 'RenderWindow', 'ICameraInfo', 'Camera', 'Ambient', 'AmbientInfo',
- 'RenderTexture', 'IRenderTextureCreateInfo', 'SceneAsset'].forEach(function (name) {
+ 'DirectionalLight', 'SpotLight', 'SphereLight', 'PointLight', 'RangedDirectionalLight', 'IRaycastResult',
+ 'IRenderSceneInfo', 'RenderScene', 'IRenderWindowInfo', 'RenderWindow', 'ICameraInfo', 'Camera', 'Ambient',
+ 'AmbientInfo', 'RenderTexture', 'IRenderTextureCreateInfo', 'SceneAsset'].forEach(function (name) {
     checkEq('__isJSB on jsb.' + name, jsb[name] && jsb[name].__isJSB, true);
 });
 check('Scene derives from Node', new jsb.Scene() instanceof jsb.Node);
@@ -47,7 +47,11 @@ var root = new jsb.Root(device);
 check('the root made by script is the instance', jsb.Root.getInstance() === root);
 check('the root keeps its device', root.device === device && root._device === device);
 checkEq('no main window before _initialize', root.mainWindow, null);
+checkEq('nor a debug view', root.debugView, null);
 root._initialize(null);
+var debugView = root.debugView;
+check('_initialize makes the debug view', debugView instanceof nr.DebugView);
+checkEq('the debug view is the same object on each read', root.debugView, debugView);
 var main = root.mainWindow;
 check('_initialize gives a main window', main instanceof jsb.RenderWindow);
 eachEq('main window', main, { width: 800, height: 600 });
@@ -81,6 +85,16 @@ renderScene.addCamera(camera);
 checkEq('the render scene lists the camera', renderScene.cameras.length, 1);
 camera.update(true);
 checkNear('the aspect of the window', camera.aspect, 800 / 600);
+check('a camera has no geometry renderer', 'geometryRenderer' in camera && camera.geometryRenderer === undefined);
+
+// A ray's hit: a node it does not hold and a distance.
+var hit = new jsb.IRaycastResult();
+check('a new raycast result has no node and distance 0', hit.node === null && hit.distance === 0);
+hit.node = camNode;
+hit.distance = 2.5;
+check('node and distance read back', hit.node === camNode && hit.distance === 2.5);
+hit.node = undefined;
+checkEq('undefined stores no node', hit.node, null);
 
 // The fast paths write into the node's float array.
 var tmp = new Float32Array(20);

@@ -33,16 +33,28 @@ function pipelineFor(renderPass) {
                                         depthStencilState: { depthTest: 0, depthWrite: 0 } });
 }
 
-function record(renderPass, framebuffer, state, width, height) {
+// With a query pool, the draw is counted by an occlusion query (id 7) and named by debug markers.
+function record(renderPass, framebuffer, state, width, height, queries) {
     var cmd = device.commandBuffer;
     cmd.begin();
+    if (queries) cmd.resetQueryPool(queries);
     cmd.beginRenderPass(renderPass, framebuffer, { x: 0, y: 0, width: width, height: height }, [clear], 1, 0);
     cmd.setViewport({ left: 0, top: 0, width: width, height: height, minDepth: 0, maxDepth: 1 });
     cmd.setScissor({ x: 0, y: 0, width: width, height: height });
     cmd.bindPipelineState(state);
     cmd.bindInputAssembler(ia);
+    if (queries) {
+        cmd.insertMarker({ name: 'triangle', color: { x: 1, y: 0, z: 0, w: 1 } });
+        cmd.beginMarker({ name: 'counted draw', color: { x: 0, y: 1, z: 0, w: 1 } });
+        cmd.beginQuery(queries, 7);
+    }
     cmd.draw(ia);
+    if (queries) {
+        cmd.endQuery(queries, 7);
+        cmd.endMarker();
+    }
     cmd.endRenderPass();
+    if (queries) cmd.completeQueryPool(queries);
     cmd.end();
     device.flushCommands([cmd]);
     device.queue.submit([cmd]);
@@ -53,10 +65,16 @@ var rp = device.createRenderPass({ colorAttachments: [{ format: RGBA8 }] });
 var target = device.createTexture({ usage: 0x10 | 0x1, format: RGBA8, width: SIZE, height: SIZE }, false);
 var fb = device.createFramebuffer({ renderPass: rp, colorTextures: [target] });
 var offscreen = pipelineFor(rp);
-record(rp, fb, offscreen, SIZE, SIZE);
+checkEq('the device has occlusion queries', device.capabilities.supportQuery, true);
+var queries = device.createQueryPool({ type: 0, maxQueryObjects: 4, forceWait: true });
+record(rp, fb, offscreen, SIZE, SIZE, queries);
 device.present();
+device.getQueryPoolResults(queries); // asks for the results the draw left
 var pixels = new Uint8Array(SIZE * SIZE * 4);
 device.copyTextureToBuffers(target, [pixels], [{ texExtent: { width: SIZE, height: SIZE, depth: 1 } }]);
+device.getQueryPoolResults(queries); // the read-back waited for the device: the results are in
+check('the occlusion query saw the triangle', queries.hasResult(7) && queries.getResult(7) === 1n,
+      queries.hasResult(7) && queries.getResult(7));
 var saved = fu.getWritablePath() + 'triangle.rgba';
 checkEq('the read-back bytes are saved', fu.writeDataToFile(pixels, saved), true);
 console.log('SAVED ' + saved);

@@ -8,6 +8,11 @@ require('check.js');
 
 function near(a, b) { return Math.abs(a - b) < 1e-3; }
 function floats(view, from, n) { return Array.prototype.slice.call(view, from, from + n); }
+// A math value's floats, through the memory of its object; a number as itself.
+function values(v) {
+    if (typeof v === 'number') return [v];
+    return v && typeof v.underlyingData === 'function' ? Array.prototype.slice.call(new Float32Array(v.underlyingData())) : v;
+}
 function nearAll(actual, expected) {
     if (!actual || actual.length !== expected.length) return false;
     for (var i = 0; i < expected.length; ++i) if (!near(actual[i], expected[i])) return false;
@@ -112,10 +117,92 @@ check('setPropertyColor without linear writes the colour as given',
     c[1]();
     check('setPropertyVec2 with ' + c[0], nearAll(floats(blocks[0], 4, 2), c[2]), floats(blocks[0], 4, 2));
 });
+// A stored math value is a view of the material's own value: its class's object, the same on every read.
 var tiling = m._getProperty('tiling');
-check('_getProperty gives the stored value', tiling && near(tiling.x, 6) && near(tiling.y, 7), tiling);
+check('_getProperty gives a Vec2 of the stored value', tiling instanceof jsb.Vec2 && nearAll(values(tiling), [6, 7]),
+      values(tiling));
+checkEq('asking again gives the same object', m._getProperty('tiling'), tiling);
+checkEq('the tables show the same object', m._propsInternal[0].tiling, tiling);
+m.setPropertyVec2('tiling', { x: 8, y: 9 });
+check('a later value of the same kind shows through it', nearAll(values(tiling), [8, 9]), values(tiling));
+new Float32Array(tiling.underlyingData())[0] = 6;
+var twin = new jsb.Material();
+twin.copy(m);
+check('a write through it writes the stored value', nearAll(values(twin._getProperty('tiling')), [6, 9]),
+      values(twin._getProperty('tiling')));
+check('a copy stores a value of its own', twin._getProperty('tiling') !== tiling);
+// A value of another kind takes the memory: the views of the old one let go of it first.
+m._propsInternal = [{ tiling: 5 }, {}];
+checkEq('the tables hold the new kind', m._getProperty('tiling'), 5);
+checkEq('the old view holds nothing', __isObjectValid(tiling), false);
+twin.copy(m);
+m.setPropertyVec2('tiling', { x: 6, y: 7 });
 checkEq('_getProperty of a name no table holds is null', m._getProperty('nothing'), null);
 mark('material done');
+
+// ---- the array setters ------------------------------------------------------------------------------------------
+mark('property arrays');
+var FLOAT = 13, INT = 5, FLOAT3 = 15, MAT3 = 21, MAT4 = 25;
+var arrayEffect = new jsb.EffectAsset();
+arrayEffect._name = 'mat-arrays';
+arrayEffect.shaders = [{ name: 'mat-arrays', hash: 7003, glsl3: source,
+    blocks: [{ name: 'Arrays', binding: 0, stageFlags: FRAGMENT, members: [
+        { name: 'f', type: FLOAT, count: 2 }, { name: 'i', type: INT, count: 2 }, { name: 'v2', type: FLOAT2, count: 2 },
+        { name: 'v3', type: FLOAT3, count: 2 }, { name: 'v4', type: FLOAT4, count: 2 },
+        { name: 'c', type: FLOAT4, count: 2 }, { name: 'q', type: FLOAT4, count: 2 },
+        { name: 'm3', type: MAT3, count: 2 }, { name: 'm4', type: MAT4, count: 2 }] }],
+    samplerTextures: [{ name: 'tex', binding: 1, type: SAMPLER2D, count: 2, stageFlags: FRAGMENT },
+                      { name: 'gtex', binding: 2, type: SAMPLER2D, count: 2, stageFlags: FRAGMENT }] }];
+arrayEffect.techniques = [{ passes: [{ program: 'mat-arrays' }] }];
+jsb.EffectAsset.register(arrayEffect);
+lib.register(arrayEffect);
+var listed = new jsb.Material();
+listed.initialize({ effectAsset: arrayEffect });
+function matrix(n, from) {
+    var m = {};
+    for (var k = 0; k < n * n; ++k) m['m' + (k < 10 ? '0' : '') + k] = from + k;
+    return m;
+}
+var white = builtins.getAsset('white-texture'), black = builtins.getAsset('black-texture');
+[
+    ['Float32', 'f', [0.5, 1.5], [[0.5], [1.5]]],
+    ['Int32', 'i', [3, -4], [[3], [-4]]],
+    ['Vec2', 'v2', [{ x: 1, y: 2 }, { x: 3, y: 4 }], [[1, 2], [3, 4]]],
+    ['Vec3', 'v3', [{ x: 1, y: 2, z: 3 }, { x: 4, y: 5, z: 6 }], [[1, 2, 3], [4, 5, 6]]],
+    ['Vec4', 'v4', [{ x: 1, y: 2, z: 3, w: 4 }, { x: 5, y: 6, z: 7, w: 8 }], [[1, 2, 3, 4], [5, 6, 7, 8]]],
+    ['Quaternion', 'q', [{ x: 0, y: 0, z: 0, w: 1 }, { x: 1, y: 0, z: 0, w: 0 }], [[0, 0, 0, 1], [1, 0, 0, 0]]],
+    ['Mat3', 'm3', [matrix(3, 1), matrix(3, 10)], [[1, 2, 3, 4, 5, 6, 7, 8, 9], [10, 11, 12, 13, 14, 15, 16, 17, 18]]],
+    ['Mat4', 'm4', [matrix(4, 1), matrix(4, 20)], [
+        [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16],
+        [20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35]]],
+].forEach(function (c) {
+    listed['setProperty' + c[0] + 'Array'](c[1], c[2]);
+    var stored = listed._getProperty(c[1]);
+    check('setProperty' + c[0] + 'Array stores the list', Array.isArray(stored) && stored.length === 2 &&
+          nearAll(values(stored[0]), c[3][0]) && nearAll(values(stored[1]), c[3][1]),
+          stored && stored.map(values));
+});
+listed.setPropertyColorArray('c', [{ r: 255, g: 0, b: 0, a: 255 }, { r: 0, g: 0, b: 255, a: 128 }]);
+var colours = listed._getProperty('c');
+check('setPropertyColorArray stores Colors', Array.isArray(colours) && colours[1] instanceof jsb.Color &&
+      Array.prototype.join.call(colours[1]._data, ',') === '0,0,255,128', colours);
+var vectors = listed._getProperty('v4');
+check('elements of a list are views of their own', vectors[0] instanceof jsb.Vec4 && vectors[0] !== vectors[1] &&
+      listed._getProperty('v4')[1] === vectors[1]);
+var v4 = listed.getPasses()[0].getHandle('v4');
+check('the second element reaches the uniform block', nearAll(values(listed.getPasses()[0]._getUniform(v4 + 4)), [5, 6, 7, 8]),
+      values(listed.getPasses()[0]._getUniform(v4 + 4)));
+listed.setPropertyTextureBaseArray('tex', [white, black]);
+var textures = listed._getProperty('tex');
+check('setPropertyTextureBaseArray stores the textures', textures.length === 2 && textures[0] === white &&
+      textures[1] === black);
+listed.setPropertyGFXTextureArray('gtex', [white.getGFXTexture(), black.getGFXTexture()]);
+var deviceTextures = listed._getProperty('gtex');
+check('setPropertyGFXTextureArray stores the device textures', deviceTextures.length === 2 &&
+      deviceTextures[0] === white.getGFXTexture() && deviceTextures[1] === black.getGFXTexture());
+listed.setPropertyVec4Array('v4', [{ x: 9, y: 9, z: 9, w: 9 }]);
+checkEq('a list of another length lets the views of the old one go', __isObjectValid(vectors[0]), false);
+mark('property arrays done');
 
 mark('number as name');
 m.setPropertyFloat32(1.5, 2);
@@ -138,6 +225,7 @@ mark('second initialize');
 var hashBefore = m.hash;
 m.initialize({ effectName: 'mat-a' });
 mark('second initialize done');
+checkEq('an empty stored value reads undefined', m._getProperty('mainTexture'), undefined);
 checkEq('a second initialize keeps the passes', m.getPasses()[0], passes[0]);
 checkEq('and announces nothing', updates, 1);
 checkEq('and keeps the hash', m.hash, hashBefore);
@@ -201,9 +289,12 @@ checkEq('and marks the root buffer dirty', pass.rootBufferDirty, true);
 pass.update();
 checkEq('update uploads it', pass.rootBufferDirty, false);
 var back = pass._getUniform(handle);
-check('_getUniform reads the value back', back && near(back.x, 8) && near(back.y, 9), back);
+check('_getUniform gives a Vec2 of the value', back instanceof jsb.Vec2 && nearAll(values(back), [8, 9]), values(back));
+new Float32Array(back.underlyingData())[0] = 1;
+check('of its own: changing it leaves the pass', near(values(pass._getUniform(handle))[0], 8));
+check('each read is a new object', pass._getUniform(handle) !== back);
 blocks[0][4] = 11;
-checkEq('a write through the view is the pass\'s data', pass._getUniform(handle).x, 11);
+checkEq('a write through the view is the pass\'s data', values(pass._getUniform(handle))[0], 11);
 pass.setDynamicState(16, 0.5);
 var dynamics = pass.dynamics;
 check('dynamics names the flag in decimal', dynamics['16'] instanceof jsb.PassDynamicsValue && near(dynamics['16'].value, 0.5), dynamics);
@@ -244,6 +335,9 @@ mark('IMacroPatch with one argument');
 new jsb.IMacroPatch('a');
 mark('resetUniforms with two arguments');
 m.resetUniforms(true, true);
+mark('blocks of an object without native pass');
+checkEq('reads undefined', Object.getOwnPropertyDescriptor(jsb.Pass.prototype, 'blocks').get.call(Object.create(jsb.Pass.prototype)),
+        undefined);
 mark('bad calls done');
 checkEq('after the bad calls the effect is kept', m.effectAsset, effect);
 check('and the block is unchanged', near(blocks[0][4], 11), floats(blocks[0], 4, 2));

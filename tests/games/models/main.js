@@ -167,6 +167,45 @@ check('removeModels empties the list and destroys the models',
       renderScene.models.length === 0 && model.subModels.length === 0);
 mark('quiet scene done');
 
+// ---- instanced attributes: the sub-models' views of a name take the values given --------------------------------
+mark('quiet instanced attributes');
+var tinted = new jsb.Model();
+tinted.initSubModel(0, subMesh, material);
+var tintedSub = tinted.subModels[0];
+tinted._updateInstancedAttributes([{ name: 'a_tint', format: 44, isInstanced: true },
+                                   { name: '7', format: 35, isInstanced: true }], tintedSub);
+var instances = new nr.InstancedBuffer(material.getPasses()[0]);
+// The first instance's bytes, as the instanced buffer takes them from the sub-model.
+function instanceBytes() {
+    instances.destroy();
+    instances.merge(tintedSub, 0);
+    var items = instances.getInstances();
+    return items.length === 1 && items[0].stride === 20 ? items[0].data : null;
+}
+function tint() { var b = instanceBytes(); return b ? Array.prototype.join.call(new Float32Array(b, 0, 4), ',') : 'none'; }
+function bytes7() { var b = instanceBytes(); return b ? Array.prototype.join.call(new Uint8Array(b, 16, 4), ',') : 'none'; }
+checkEq('a new block is zero', tint(), '0,0,0,0');
+tinted._setInstancedAttribute('a_tint', [1, 0.5, 0, 1]);
+checkEq('an array of numbers is written as floats', tint(), '1,0.5,0,1');
+tinted._setInstancedAttribute(7, new Uint8Array([9, 8, 7, 6]));
+checkEq('a typed array, under the text of a number', bytes7(), '9,8,7,6');
+tinted._setInstancedAttribute('a_tint', new Float32Array([0.25, 0.25, 2, 3]));
+checkEq('a Float32Array', tint(), '0.25,0.25,2,3');
+tinted._setInstancedAttribute('a_tint', new Uint8ClampedArray(16));
+checkEq('a Uint8ClampedArray writes nothing', tint(), '0.25,0.25,2,3');
+tinted._setInstancedAttribute(null, [5, 5, 5, 5]);
+checkEq('null names no attribute', tint(), '0.25,0.25,2,3');
+checkEq('_setInstancedAttribute leaves the result undefined', tinted._setInstancedAttribute('a_tint', [1]), undefined);
+mark('quiet instanced attributes done');
+mark('_setInstancedAttribute with a plain object');
+checkEq('a refused value gives undefined', tinted._setInstancedAttribute('a_tint', { 0: 1 }), undefined);
+mark('_setInstancedAttribute with a boolean name');
+tinted._setInstancedAttribute(true, [4, 4, 4, 4]);
+mark('_setInstancedAttribute with a name only');
+tinted._setInstancedAttribute('a_tint');
+checkEq('refused calls write nothing', tint(), '1,0.25,2,3');
+instances.destroy();
+
 mark('removeModel of a model not in the scene');
 renderScene.removeModel(new jsb.Model());
 mark('addModel of a node');
@@ -191,7 +230,7 @@ scripted.getMacroPatches = function (index) {
     calls.getMacroPatches.push(index);
     return [{ name: 'SCRIPT_PATCH', value: index + 1 }];
 };
-checkEq('_registerListeners answers true', scripted._registerListeners(), true);
+checkEq('_registerListeners leaves the result undefined', scripted._registerListeners(), undefined);
 scripted.initialize();
 renderScene.addModel(scripted);
 renderScene.update(5);

@@ -179,6 +179,36 @@ check('uv from a plain object', uv instanceof jsb.Vec2 && uvFloats[0] === 1 && u
 checkEq('uv read again is the same view', vertex.uv, uv);
 check('a new vertex record is zero', Array.prototype.join.call(new Float32Array(new n2d.Render2dLayout().color.underlyingData()), ',') === '0,0,0,0');
 checkEq('getModel without a model', new n2d.UIModelProxy().getModel(), null);
+// A model proxy: a model over a node, one sub-model per draw info of the node's entity, models given to the draws.
+var proxyNode = activeNode('proxied', scene);
+var proxyEntity = new n2d.RenderEntity(1);
+proxyEntity.node = proxyNode;
+var proxyDraws = [new n2d.RenderDrawInfo(), new n2d.RenderDrawInfo()];
+proxyDraws.forEach(function (d) {
+    d.material = material;
+    d.drawInfoType = 1; // a model's draw
+    proxyEntity.addDynamicRenderDrawInfo(d);
+});
+var proxy = new n2d.UIModelProxy();
+proxy.initModel(proxyNode);
+var proxied = proxy.getModel();
+check('initModel makes an initialised model over the node', proxied instanceof jsb.Model && proxied.inited === true &&
+      proxied.node === proxyNode && proxied.transform === proxyNode);
+proxy.activeSubModels();
+checkEq('activeSubModels makes one sub-model per draw info', proxied.subModels.length, 2);
+check('with the draws\' material', proxied.subModels[1].getPass(0) === material.getPasses()[0]);
+proxy.activeSubModels();
+checkEq('and no more for the same draws', proxied.subModels.length, 2);
+var drawnBy = [new jsb.Model(), new jsb.Model()];
+proxy.updateModels(drawnBy[0]);
+proxy.attachDrawInfo();
+checkEq('attachDrawInfo waits for a model per draw info', proxyDraws[0].model, null);
+proxy.updateModels(drawnBy[1]);
+proxy.attachDrawInfo();
+check('then gives each draw its model', proxyDraws[0].model === drawnBy[0] && proxyDraws[1].model === drawnBy[1]);
+proxy.clearModels();
+proxy.destroy();
+checkEq('destroy lets the model go', proxy.getModel(), null);
 var a1 = batcher.getDefaultAttribute(), a2 = batcher.getDefaultAttribute();
 check('two reads give two arrays of other objects', a1 !== a2 && a1[0] !== a2[0]);
 a1[0].name = 'changed';

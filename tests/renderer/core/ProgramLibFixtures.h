@@ -7,9 +7,9 @@
 
 #include "assets/EffectRecords.h"
 #include "base/RefCounted.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/gfx-device/Device.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 
 namespace qz::test {
 

@@ -6,12 +6,12 @@
 
 #include <string>
 
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/core/ProgramLibFixtures.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 
 namespace qz {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "assets/EffectAsset.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/core/ProgramLibFixtures.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 
 namespace qz {
 namespace {

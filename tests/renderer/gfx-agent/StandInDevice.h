@@ -245,6 +245,10 @@ public:
     Queue *createQueue() override { return new StandInQueue(journal); }
     DescriptorSet *createDescriptorSet() override { return new StandInDescriptorSet(journal); }
 
+    // Applied over the empty device's capabilities and format features (all of them) at initialisation.
+    std::function<void(DeviceCaps &caps)> chooseCaps;
+    std::vector<std::pair<Format, FormatFeatureBit>> chosenFormatFeatures;
+
     std::vector<std::vector<uint8_t>> uploads; // written on the render thread
     int fetches{0};
     // Stores the fetch count as the result of query 0, under the pool's mutex as a backend does.
@@ -258,6 +262,8 @@ protected:
         _caps.maxTextureSize = 1234;
         const bool ok = EmptyDevice::doInit(info);
         _features[static_cast<uint32_t>(Feature::INSTANCED_ARRAYS)] = true;
+        if (chooseCaps) chooseCaps(_caps);
+        for (const auto &[format, bits] : chosenFormatFeatures) _formatFeatures[static_cast<uint32_t>(format)] = bits;
         return ok;
     }
     void doDestroy() override {

@@ -344,6 +344,51 @@ TEST(InputAssembler, DrawInfoFromBuffersAndAttributeHash) {
     EXPECT_EQ(std::memcmp(&none.getDrawInfo(), &zero, sizeof zero), 0);
 }
 
+// A shader reads back the description it was given, list by list, also when initialised again from its own; after
+// destroy only its name and hash remain. Before any initialisation its hash reads 0, not the record's "unset".
+TEST(Shader, HoldsItsDescriptionAndKeepsNameAndHashPastDestroy) {
+    EmptyShader shader;
+    EXPECT_EQ(shader.getHash(), 0U);
+    EXPECT_EQ(ShaderInfo{}.hash, 0xFFFFFFFFU);
+
+    ShaderInfo info;
+    info.name = "lit";
+    info.stages = {ShaderStage{ShaderStageFlagBit::VERTEX, "void main() {}"}};
+    info.attributes = {Attribute{"a_position", Format::RGB32F, false, 0, false, 0}};
+    info.blocks.resize(1);
+    info.blocks[0].name = "Block";
+    info.buffers.resize(2);
+    info.samplerTextures.resize(3);
+    info.samplers.resize(4);
+    info.textures.resize(5);
+    info.images.resize(6);
+    info.subpassInputs.resize(7);
+    info.hash = 77;
+    const auto sizes = [](const Shader &s) {
+        return std::vector<size_t>{s.getStages().size(),   s.getAttributes().size(),      s.getBlocks().size(),
+                                   s.getBuffers().size(),  s.getSamplerTextures().size(), s.getSamplers().size(),
+                                   s.getTextures().size(), s.getImages().size(),          s.getSubpassInputs().size()};
+    };
+    const std::vector<size_t> given{1, 1, 1, 2, 3, 4, 5, 6, 7};
+
+    test::captureLog([&] { shader.initialize(info); });
+    EXPECT_EQ(sizes(shader), given);
+    EXPECT_EQ(shader.getName(), "lit");
+    EXPECT_EQ(shader.getStages()[0].source, "void main() {}");
+    EXPECT_EQ(shader.getAttributes()[0].name, "a_position");
+    EXPECT_EQ(shader.getBlocks()[0].name, "Block");
+    EXPECT_EQ(shader.getHash(), 77U);
+
+    test::captureLog([&] { shader.initialize(shader.getInfo()); });
+    EXPECT_EQ(sizes(shader), given);
+    EXPECT_EQ(shader.getName(), "lit");
+
+    shader.destroy();
+    EXPECT_EQ(sizes(shader), std::vector<size_t>(9, 0));
+    EXPECT_EQ(shader.getName(), "lit");
+    EXPECT_EQ(shader.getHash(), 77U);
+}
+
 TEST(QueryPool, UnknownResultsAreStoredAsZero) {
     EmptyQueryPool pool;
     pool.initialize({});

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "3d/misc/MeshUtils.h"
 #include "3d/misc/Primitive.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
 #include "assets/Mesh.h"
+#include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/frame-graph/FrameGraph.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "renderer/gfx-device/DescriptorSet.h"
-#include "renderer/pipeline/InstancedBuffer.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/SceneTestSupport.h"
+#include "scene/InstancedBuffer.h"
 
 namespace qz::pipeline {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(InstancedBufferTest, BlocksStartAt32DoubleWhenFullAndHoldAtMost1024) {
             EXPECT_EQ(item.stride, stride);
             for (uint32_t k = 0; k < item.drawInfo.instanceCount; k += 31) {
                 float stored = 0.0F;
-                std::memcpy(&stored, item.data.get() + static_cast<size_t>(k) * stride, sizeof(stored));
+                std::memcpy(&stored, item.data.data() + static_cast<size_t>(k) * stride, sizeof(stored));
                 EXPECT_EQ(stored, static_cast<float>(first + k)) << c.merges << " merges, block " << b << " item " << k;
             }
             first += item.drawInfo.instanceCount;

@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "renderer/pipeline/DebugView.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineTestSupport.h"
+#include "scene/DebugView.h"
 #include "scene/Light.h"
 
 namespace qz::pipeline {

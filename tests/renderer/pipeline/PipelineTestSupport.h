@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "renderer/core/GlobalDescriptorSetManager.h"
+#include "renderer/core/PipelineRuntime.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-empty/EmptyObjects.h"
-#include "renderer/pipeline/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
-#include "renderer/pipeline/custom/PipelineRuntime.h"
 #include "scene/Root.h"
 
 namespace qz::pipeline::test {

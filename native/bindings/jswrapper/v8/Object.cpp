@@ -508,8 +508,10 @@ bool Object::invoke(Object *receiver, const ValueArray &args, Value *result) con
         if (result) internal::jsToSeValue(s_isolate, value, result);
         return true;
     }
-    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR, " (%s, %d): Invoking function (%p) failed!", kUnit,
-                         __LINE__, static_cast<const void *>(this));
+    if (!ScriptEngine::isTerminationRequested()) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_SE_ERROR, " (%s, %d): Invoking function (%p) failed!",
+                             kUnit, __LINE__, static_cast<const void *>(this));
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <libplatform/libplatform.h>
 
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <sys/syscall.h>
@@ -51,10 +52,14 @@ uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); 
 // The isolate a termination request may reach from another thread; set while it exists.
 std::mutex g_terminationMutex;
 v8::Isolate *g_terminableIsolate = nullptr;
+// Set once a termination reached the isolate: the calls it cuts short are the stop that was asked for, not
+// failures of the script.
+std::atomic<bool> g_terminationRequested{false};
 
 void setTerminableIsolate(v8::Isolate *isolate) {
     std::lock_guard<std::mutex> lock(g_terminationMutex);
     g_terminableIsolate = isolate;
+    g_terminationRequested.store(false);
 }
 
 std::string toUtf8(v8::Isolate *isolate, v8::Local<v8::Value> value, const char *fallback) {
@@ -172,9 +177,12 @@ void ScriptEngine::setClock(Clock clock) { _clock = clock ? std::move(clock) : C
 void ScriptEngine::terminateRunningScript() {
     std::lock_guard<std::mutex> lock(g_terminationMutex);
     if (g_terminableIsolate) {
+        g_terminationRequested.store(true);
         g_terminableIsolate->TerminateExecution();
     }
 }
+
+bool ScriptEngine::isTerminationRequested() { return g_terminationRequested.load(); }
 
 ScriptEngine::~ScriptEngine() {
     tearDown();

@@ -63,6 +63,9 @@ public:
     // Asks V8 to stop the script running now, from any thread: a script stuck in a loop never returns to see a
     // quit request. Nothing happens while no virtual machine exists.
     static void terminateRunningScript();
+    // True once a termination reached the running virtual machine (until the next one starts): script calls
+    // that fail from then on were stopped, and say nothing of it.
+    static bool isTerminationRequested();
 
     Object *globalObject() const { return _globalObject; }
     v8::Local<v8::Context> context() const;

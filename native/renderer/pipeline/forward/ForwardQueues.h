@@ -24,6 +24,7 @@ class Camera;
 class Light;
 class Model;
 class Pass;
+class Shadows;
 class SubModel;
 } // namespace qz::scene
 
@@ -67,6 +68,9 @@ struct AdditiveLightPass {
     std::vector<const scene::Light *> lights;
 };
 
+// One extra draw per opaque model and punctual light touching it, with the model's "forward-add" pass: every
+// valid light of the camera has a slot of a shared light buffer, chosen per draw by a dynamic offset of the
+// sub-model's local set, and a global set of its own that carries its shadow block.
 class RenderAdditiveLightQueue final {
 public:
     static constexpr uint32_t kLightSlotBytes = 80;
@@ -74,20 +78,42 @@ public:
 
     explicit RenderAdditiveLightQueue(RenderPipeline *pipeline);
     ~RenderAdditiveLightQueue();
+    RenderAdditiveLightQueue(const RenderAdditiveLightQueue &) = delete;
+    RenderAdditiveLightQueue &operator=(const RenderAdditiveLightQueue &) = delete;
 
-    // Gathers the additive passes of the camera's punctual lights; without a valid punctual light, nothing.
+    // The bytes of one light slot: 80 rounded up to the device's uniform-buffer offset alignment.
+    static uint32_t strideFor(uint32_t alignment);
+
+    // Writes the light slots and the lights' shadow blocks and gathers the additive passes of the camera's valid
+    // punctual lights; without a valid punctual light, nothing.
     void gatherLightPasses(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer);
+    // Records what the last gathering found; the camera is not used.
     void recordCommandBuffer(gfx::Device *device, scene::Camera *camera, gfx::RenderPass *renderPass,
-                             gfx::CommandBuffer *cmdBuffer) const;
+                             gfx::CommandBuffer *cmdBuffer);
     void clear();
 
     uint32_t getLightBufferStride() const { return _lightBufferStride; }
+    uint32_t getLightBufferElementCount() const { return _lightBufferElementCount; }
     uint32_t getLightBufferCount() const { return _lightBufferCount; }
     gfx::Buffer *getLightBuffer() const { return _lightBuffer.get(); }
+    gfx::Buffer *getFirstLightBufferView() const { return _firstLightBufferView.get(); }
+    const std::vector<float> &getLightBufferData() const { return _lightBufferData; }
     const std::vector<AdditiveLightPass> &getLightPasses() const { return _lightPasses; }
     const std::vector<const scene::Light *> &getLights() const { return _lights; }
+    const std::vector<uint32_t> &getLightOffsets() const { return _lightOffsets; }
+    const std::vector<IntrusivePtr<RenderInstancedQueue>> &getInstancedQueues() const { return _instancedQueues; }
 
 private:
+    static constexpr uint32_t kNoPass = 0xFFFFFFFFU;
+
+    // Fills _lightIndices with the valid lights whose volume touches the model.
+    void lightIndicesOf(const scene::Model *model);
+    void addSubModel(scene::SubModel *subModel, const scene::Model *model, uint32_t passIndex);
+    void updateLightBuffer(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer);
+    void writeLightSlot(const scene::Light *light, float *slot, bool hdr, float exposure,
+                        const scene::Shadows *shadows) const;
+    void updateShadowBlocks(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer);
+
     uint32_t _lightBufferStride{0};
     uint32_t _lightBufferElementCount{0};
     uint32_t _lightBufferCount{kInitialLightCount};

@@ -1,10 +1,10 @@
 #include "renderer/pipeline/forward/ForwardStage.h"
 
 #include "base/RenderPhase.h"
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/Framebuffer.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/ProfilerDraw.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 #include "renderer/pipeline/RenderPipeline.h"

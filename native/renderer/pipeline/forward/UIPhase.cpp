@@ -2,8 +2,8 @@
 
 #include "2d/renderer/DrawBatch2D.h"
 #include "base/RenderPhase.h"
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
-#include "renderer/pipeline/BuiltinUniforms.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "scene/Camera.h"

@@ -1,17 +1,24 @@
 #pragma once
 
-// The flow that draws the shadow maps of the main directional light and the shadow-casting spot lights before the
-// other flows of a camera, and its one stage.
+// The flow that draws the shadow maps of the main directional light (one atlas tile per cascade) and of the
+// shadow-casting spot lights before the other flows of a camera, and its one stage. Each light's map is a colour
+// texture (single-channel float where the device renders and samples it, else RGBA8 with packed depth) with a depth
+// texture, in a framebuffer the scene data keeps per light; all of them share one render pass per format, cached
+// by the pass description's hash.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "base/RefCounted.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/RenderStage.h"
 
 namespace qz::gfx {
 class DescriptorSet;
 class Framebuffer;
+class RenderPass;
+class Texture;
 } // namespace qz::gfx
 
 namespace qz::scene {
@@ -20,19 +27,24 @@ class Light;
 
 namespace qz::pipeline {
 
+class ShadowCasterQueue;
+
 class ShadowStage : public RenderStage {
 public:
     // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
     static RenderStageInfo &getInitializeInfo();
 
-    ShadowStage() = default;
-    ~ShadowStage() override = default;
+    ShadowStage();
+    ~ShadowStage() override;
 
+    // Makes the caster queue and forgets any earlier clear.
     void activate(RenderPipeline *pipeline, RenderFlow *flow) override;
     // Adds one transparent, back-to-front descriptor of the "default" phase.
     bool initialize(const RenderStageInfo &info) override;
     void destroy() override;
-    // Draws nothing unless a light and its framebuffer are set and the light casts shadows.
+    // Draws the light's casters into its map (the level's quarter of it for a cascade of the main light); nothing
+    // unless a light and its framebuffer are set, the light casts shadows and the stage was activated on a
+    // pipeline with a command buffer.
     void render(scene::Camera *camera) override;
 
     void setUsage(gfx::DescriptorSet *globalDS, const scene::Light *light, gfx::Framebuffer *framebuffer,
@@ -44,7 +56,9 @@ public:
     bool isCleared() const { return _cleared; }
     const scene::Light *getLight() const { return _light; }
     gfx::Framebuffer *getFramebuffer() const { return _framebuffer; }
+    gfx::DescriptorSet *getGlobalDS() const { return _globalDS; }
     uint32_t getLevel() const { return _level; }
+    ShadowCasterQueue *getCasterQueue() const { return _casterQueue.get(); }
 
 private:
     bool _cleared{false};
@@ -52,29 +66,49 @@ private:
     gfx::DescriptorSet *_globalDS{nullptr};
     const scene::Light *_light{nullptr};
     gfx::Framebuffer *_framebuffer{nullptr};
+    std::unique_ptr<ShadowCasterQueue> _casterQueue;
 };
 
 class ShadowFlow : public RenderFlow {
 public:
     // The class's one record, alive for the whole run: what is changed in it reaches the stages made later.
     static RenderFlowInfo &getInitializeInfo();
+    // The render passes of the shadow maps made so far, by description hash; emptied by a flow's destroy.
+    static size_t getRenderPassCacheSize();
 
     ShadowFlow() = default;
-    ~ShadowFlow() override = default;
+    ~ShadowFlow() override;
 
     // With no stage given, one shadow stage.
     bool initialize(const RenderFlowInfo &info) override;
     // Writes the shadow-map macros and the cascade support into the pipeline (one with scene data; without a
-    // pipeline only the stages are activated).
+    // pipeline only the stages are activated). From then on a light that goes takes its map with it.
     void activate(RenderPipeline *pipeline) override;
     // Nothing is drawn unless the scene's shadows are enabled and of the shadow-map type.
     void render(scene::Camera *camera) override;
+    // Binds the default texture at the shadow-map bindings of every global set before the maps go, and takes the
+    // framebuffers of the maps out of the scene data.
     void destroy() override;
+    // Lets the light's map and its framebuffer go.
+    void releaseLight(const scene::Light *light);
 
     const std::vector<const scene::Light *> &getSpotLights() const { return _spotLights; }
+    gfx::RenderPass *getRenderPass() const { return _renderPass.get(); }
+    const std::vector<IntrusivePtr<gfx::Texture>> &getOwnedTextures() const { return _ownedTextures; }
 
 private:
+    void renderStages(gfx::DescriptorSet *globalDS, scene::Camera *camera, const scene::Light *light,
+                      gfx::Framebuffer *framebuffer, uint32_t level);
+    void clearShadowMaps(scene::Camera *camera);
+    gfx::Framebuffer *framebufferOf(const scene::Light *light) const;
+    void createShadowFramebuffer(const scene::Light *light);
+    void recreateShadowMap(const scene::Light *light, gfx::DescriptorSet *globalDS);
+    void forgetTexture(const gfx::Texture *texture);
+    void bindDefaultShadowMaps();
+
+    IntrusivePtr<gfx::RenderPass> _renderPass;
     std::vector<const scene::Light *> _spotLights;
+    std::vector<IntrusivePtr<gfx::Texture>> _ownedTextures;
 };
 
 } // namespace qz::pipeline

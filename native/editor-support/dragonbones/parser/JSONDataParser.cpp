@@ -1,0 +1,1335 @@
+#include "editor-support/dragonbones/parser/JSONDataParser.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "editor-support/dragonbones/animation/TimelineSampler.h"
+#include "editor-support/dragonbones/core/DragonBones.h"
+#include "editor-support/dragonbones/geom/Transform.h"
+#include "editor-support/dragonbones/model/AnimationData.h"
+#include "editor-support/dragonbones/model/ArmatureData.h"
+#include "editor-support/dragonbones/model/DisplayData.h"
+#include "editor-support/dragonbones/model/DragonBonesData.h"
+#include "editor-support/dragonbones/model/TextureAtlasData.h"
+#include "editor-support/dragonbones/model/UserData.h"
+
+namespace dragonBones {
+
+namespace {
+
+using Value = rapidjson::Value;
+
+// A JSON number as a float: out of the float range it would be undefined, so it is held at the range's ends.
+float toFloat(double value) {
+    constexpr double limit = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -limit, limit));
+}
+
+// A float as an int, held at the int range's ends for the same reason.
+int toInt(float value) {
+    return static_cast<int>(std::clamp(static_cast<double>(value), -2147483648.0, 2147483647.0));
+}
+
+const Value* member(const Value& object, const char* key) {
+    if (!object.IsObject()) {
+        return nullptr;
+    }
+    const auto it = object.FindMember(key);
+    return it != object.MemberEnd() ? &it->value : nullptr;
+}
+
+const Value* arrayMember(const Value& object, const char* key) {
+    const Value* value = member(object, key);
+    return value != nullptr && value->IsArray() ? value : nullptr;
+}
+
+float number(const Value& object, const char* key, float fallback) {
+    const Value* value = member(object, key);
+    if (value == nullptr || !value->IsNumber()) {
+        return fallback;
+    }
+    const double result = value->GetDouble();
+    return std::isfinite(result) ? toFloat(result) : fallback;
+}
+
+int integer(const Value& object, const char* key, int fallback) {
+    const float value = number(object, key, static_cast<float>(fallback));
+    if (!(value > -2147483648.0f && value < 2147483647.0f)) {
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+bool boolean(const Value& object, const char* key, bool fallback) {
+    const Value* value = member(object, key);
+    if (value == nullptr) {
+        return fallback;
+    }
+    if (value->IsBool()) {
+        return value->GetBool();
+    }
+    if (value->IsNumber()) {
+        return value->GetDouble() != 0.0;
+    }
+    return fallback;
+}
+
+std::string string(const Value& object, const char* key, const std::string& fallback = std::string()) {
+    const Value* value = member(object, key);
+    if (value != nullptr && value->IsString()) {
+        return std::string(value->GetString(), value->GetStringLength());
+    }
+    if (value != nullptr && value->IsNumber()) {
+        const double d = value->GetDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+            return std::to_string(static_cast<long long>(d));
+        }
+    }
+    return fallback;
+}
+
+float numberAt(const Value& array, rapidjson::SizeType index) {
+    if (index >= array.Size() || !array[index].IsNumber()) {
+        return 0.0f;
+    }
+    const double value = array[index].GetDouble();
+    return std::isfinite(value) ? toFloat(value) : 0.0f;
+}
+
+BlendMode blendModeOf(const Value& object) {
+    const Value* value = member(object, "blendMode");
+    if (value == nullptr) {
+        return BlendMode::Normal;
+    }
+    if (value->IsNumber()) {
+        const int mode = toInt(toFloat(value->GetDouble()));
+        return mode >= 0 && mode <= static_cast<int>(BlendMode::Subtract) ? static_cast<BlendMode>(mode)
+                                                                           : BlendMode::Normal;
+    }
+    static const std::map<std::string, BlendMode> names = {
+        {"normal", BlendMode::Normal},     {"add", BlendMode::Add},           {"alpha", BlendMode::Alpha},
+        {"darken", BlendMode::Darken},     {"difference", BlendMode::Difference}, {"erase", BlendMode::Erase},
+        {"hardlight", BlendMode::HardLight}, {"invert", BlendMode::Invert},   {"layer", BlendMode::Layer},
+        {"lighten", BlendMode::Lighten},   {"multiply", BlendMode::Multiply}, {"overlay", BlendMode::Overlay},
+        {"screen", BlendMode::Screen},     {"subtract", BlendMode::Subtract}};
+    std::string name = value->IsString() ? value->GetString() : "";
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto it = names.find(name);
+    return it != names.end() ? it->second : BlendMode::Normal;
+}
+
+void readTransform(const Value& object, Transform& transform, float scale) {
+    transform.x = number(object, "x", 0.0f) * scale;
+    transform.y = number(object, "y", 0.0f) * scale;
+    const float skewX = number(object, "skX", 0.0f) * Transform::DEG_RAD;
+    const float skewY = number(object, "skY", 0.0f) * Transform::DEG_RAD;
+    transform.rotation = Transform::normalizeRadian(skewY);
+    transform.skew = Transform::normalizeRadian(skewX - skewY);
+    transform.scaleX = number(object, "scX", 1.0f);
+    transform.scaleY = number(object, "scY", 1.0f);
+}
+
+void readColor(const Value& object, ColorTransform& color) {
+    color.alphaMultiplier = number(object, "aM", 100.0f) * 0.01f;
+    color.redMultiplier = number(object, "rM", 100.0f) * 0.01f;
+    color.greenMultiplier = number(object, "gM", 100.0f) * 0.01f;
+    color.blueMultiplier = number(object, "bM", 100.0f) * 0.01f;
+    color.alphaOffset = integer(object, "aO", 0);
+    color.redOffset = integer(object, "rO", 0);
+    color.greenOffset = integer(object, "gO", 0);
+    color.blueOffset = integer(object, "bO", 0);
+}
+
+UserData* readUserData(const Value& object) {
+    const Value* ints = arrayMember(object, "ints");
+    const Value* floats = arrayMember(object, "floats");
+    const Value* strings = arrayMember(object, "strings");
+    if (ints == nullptr && floats == nullptr && strings == nullptr) {
+        return nullptr;
+    }
+    UserData* data = BaseObject::borrowObject<UserData>();
+    if (ints != nullptr) {
+        for (const Value& v : ints->GetArray()) {
+            data->ints.push_back(v.IsNumber() ? static_cast<int>(std::clamp(v.GetDouble(), -2147483648.0, 2147483647.0)) : 0);
+        }
+    }
+    if (floats != nullptr) {
+        for (const Value& v : floats->GetArray()) {
+            data->floats.push_back(v.IsNumber() && std::isfinite(v.GetDouble()) ? toFloat(v.GetDouble()) : 0.0f);
+        }
+    }
+    if (strings != nullptr) {
+        for (const Value& v : strings->GetArray()) {
+            data->strings.push_back(v.IsString() ? v.GetString() : "");
+        }
+    }
+    return data;
+}
+
+// Angles of a rotate timeline accumulate so that each tween takes the short way round, or turns the given number
+// of times clockwise (positive) or anticlockwise (negative).
+float accumulateRotation(float previous, float rotation, int clockwise) {
+    rotation = previous + Transform::normalizeRadian(rotation - previous);
+    if (clockwise > 0 && rotation < previous) {
+        rotation += Transform::PI_D;
+    } else if (clockwise < 0 && rotation > previous) {
+        rotation -= Transform::PI_D;
+    }
+    if (clockwise != 0) {
+        rotation += Transform::PI_D * static_cast<float>(clockwise > 0 ? clockwise - 1 : clockwise + 1);
+    }
+    return rotation;
+}
+
+// One parse: the data being filled and the armature whose parts are being read.
+class Parse {
+public:
+    Parse(DragonBonesData* data, float scale, bool binary) : _data(data), _scale(scale), _binary(binary) {}
+
+    bool armature(const Value& raw);
+
+private:
+    void bone(const Value& raw, std::vector<std::pair<BoneData*, std::string>>& parents);
+    void slot(const Value& raw, int zOrder);
+    void skin(const Value& raw);
+    DisplayData* display(const Value& raw, const std::string& slotName);
+    bool meshFromJSON(const Value& raw, MeshDisplayData& mesh);
+    bool meshFromArrays(const Value& raw, MeshDisplayData& mesh);
+    bool checkMesh(unsigned offset, const std::string& name, WeightData** weight);
+    void animation(const Value& raw);
+    void actions(const Value& raw, const char* key, std::vector<ActionData*>& out);
+    void eventFrames(const Value& raw, AnimationData& animation);
+    TimelineData* timeline(const Value& frames, TimelineType type, unsigned target, unsigned valueCount,
+                           bool inFloats, const std::string& owner);
+    TimelineData* timelineFromArrays(TimelineType type, unsigned offset, const std::string& owner);
+
+    // What a deform timeline of a weighted mesh needs to take the mesh's offsets into its bones' bind spaces.
+    struct WeightedMesh {
+        Matrix slotPose;
+        std::vector<std::vector<int>> vertexBones;  // per vertex, its bones' indices in bindPoses
+        std::vector<Matrix> inverseBindPoses;
+    };
+
+    DragonBonesData* _data;
+    float _scale;
+    bool _binary;
+    std::map<const MeshDisplayData*, WeightedMesh> _weightedMeshes;
+    ArmatureData* _armature = nullptr;
+    std::vector<BoneData*> _bonesInDataOrder;
+    std::vector<float> _frameValues;  // values of the timeline being built
+};
+
+void Parse::actions(const Value& raw, const char* key, std::vector<ActionData*>& out) {
+    const Value* list = arrayMember(raw, key);
+    if (list == nullptr) {
+        return;
+    }
+    for (const Value& entry : list->GetArray()) {
+        std::string name = string(entry, "gotoAndPlay");
+        if (name.empty() && (string(entry, "type") == "play" || integer(entry, "type", -1) == 0)) {
+            name = string(entry, "name");
+        }
+        if (name.empty()) {
+            continue;
+        }
+        ActionData* action = BaseObject::borrowObject<ActionData>();
+        action->type = ActionType::Play;
+        action->name = name;
+        if (_armature != nullptr) {
+            const std::string slotName = string(entry, "slot");
+            if (!slotName.empty()) {
+                action->slot = _armature->getSlot(slotName);
+            }
+        }
+        out.push_back(action);
+    }
+}
+
+bool Parse::armature(const Value& raw) {
+    _armature = BaseObject::borrowObject<ArmatureData>();
+    _armature->name = string(raw, "name");
+    _armature->frameRate = static_cast<unsigned>(std::max(integer(raw, "frameRate", static_cast<int>(_data->frameRate)), 1));
+    _armature->scale = _scale;
+    const std::string type = string(raw, "type", "Armature");
+    _armature->type = type == "MovieClip" ? ArmatureType::MovieClip
+                      : type == "Stage"   ? ArmatureType::Stage
+                                          : ArmatureType::Armature;
+    if (const Value* aabb = member(raw, "aabb")) {
+        _armature->aabb.x = number(*aabb, "x", 0.0f) * _scale;
+        _armature->aabb.y = number(*aabb, "y", 0.0f) * _scale;
+        _armature->aabb.width = number(*aabb, "width", 0.0f) * _scale;
+        _armature->aabb.height = number(*aabb, "height", 0.0f) * _scale;
+    }
+    _armature->userData = readUserData(raw);
+    _bonesInDataOrder.clear();
+    _weightedMeshes.clear();
+
+    if (const Value* bones = arrayMember(raw, "bone")) {
+        std::vector<std::pair<BoneData*, std::string>> parents;
+        for (const Value& entry : bones->GetArray()) {
+            bone(entry, parents);
+        }
+        for (const auto& [boneData, parentName] : parents) {
+            BoneData* parent = _armature->getBone(parentName);
+            if (parent == nullptr || parent == boneData) {
+                logError("Bone '" + boneData->name + "' names a missing parent '" + parentName + "'.");
+                continue;
+            }
+            boneData->parent = parent;
+        }
+        _armature->sortBones();
+    }
+    if (const Value* constraints = arrayMember(raw, "ik")) {
+        for (const Value& entry : constraints->GetArray()) {
+            const BoneData* bone = _armature->getBone(string(entry, "bone"));
+            const BoneData* target = _armature->getBone(string(entry, "target"));
+            const int chain = integer(entry, "chain", 0);
+            if (bone == nullptr || target == nullptr || (chain > 0 && bone->parent == nullptr) || bone == target) {
+                logError("Constraint '" + string(entry, "name") + "' names missing bones; skipped.");
+                continue;
+            }
+            auto* constraint = BaseObject::borrowObject<ConstraintData>();
+            constraint->name = string(entry, "name");
+            constraint->bone = bone;
+            constraint->root = chain > 0 ? bone->parent : bone;
+            constraint->target = target;
+            constraint->bendPositive = boolean(entry, "bendPositive", true);
+            constraint->scaleEnabled = boolean(entry, "scale", false);
+            constraint->weight = std::clamp(number(entry, "weight", 1.0f), 0.0f, 1.0f);
+            _armature->addConstraint(constraint);
+        }
+    }
+    if (const Value* slots = arrayMember(raw, "slot")) {
+        int zOrder = 0;
+        for (const Value& entry : slots->GetArray()) {
+            slot(entry, zOrder++);
+        }
+    }
+    if (const Value* skins = arrayMember(raw, "skin")) {
+        for (const Value& entry : skins->GetArray()) {
+            skin(entry);
+        }
+    }
+    if (const Value* animations = arrayMember(raw, "animation")) {
+        for (const Value& entry : animations->GetArray()) {
+            animation(entry);
+        }
+    }
+    std::vector<ActionData*> defaults;
+    actions(raw, "defaultActions", defaults);
+    for (ActionData* action : defaults) {
+        _armature->addAction(action, true);
+    }
+    if (!_armature->defaultActions.empty()) {
+        AnimationData* animationData = _armature->getAnimation(_armature->defaultActions.front()->name);
+        if (animationData != nullptr) {
+            _armature->defaultAnimation = animationData;
+        }
+    }
+    const bool duplicate = _data->getArmature(_armature->name) != nullptr;
+    _data->addArmature(_armature);
+    _armature = nullptr;
+    return !duplicate;
+}
+
+void Parse::bone(const Value& raw, std::vector<std::pair<BoneData*, std::string>>& parents) {
+    const std::string type = string(raw, "type", "bone");
+    if (type != "bone") {
+        logError("Bone '" + string(raw, "name") + "' of type '" + type + "' is not supported; read as a bone.");
+    }
+    BoneData* boneData = BaseObject::borrowObject<BoneData>();
+    boneData->name = string(raw, "name");
+    boneData->inheritTranslation = boolean(raw, "inheritTranslation", true);
+    boneData->inheritRotation = boolean(raw, "inheritRotation", true);
+    boneData->inheritScale = boolean(raw, "inheritScale", true);
+    boneData->inheritReflection = boolean(raw, "inheritReflection", true);
+    boneData->length = number(raw, "length", 0.0f) * _scale;
+    if (const Value* transform = member(raw, "transform")) {
+        readTransform(*transform, boneData->transform, _scale);
+    }
+    boneData->userData = readUserData(raw);
+    const std::string parentName = string(raw, "parent");
+    const std::string name = boneData->name;
+    const bool duplicate = _armature->getBone(name) != nullptr;
+    _armature->addBone(boneData);
+    if (duplicate) {
+        return;
+    }
+    _bonesInDataOrder.push_back(boneData);
+    if (!parentName.empty()) {
+        parents.emplace_back(boneData, parentName);
+    }
+}
+
+void Parse::slot(const Value& raw, int zOrder) {
+    SlotData* slotData = BaseObject::borrowObject<SlotData>();
+    slotData->name = string(raw, "name");
+    slotData->displayIndex = integer(raw, "displayIndex", 0);
+    slotData->zOrder = integer(raw, "z", zOrder);
+    slotData->blendMode = blendModeOf(raw);
+    slotData->parent = _armature->getBone(string(raw, "parent"));
+    if (slotData->parent == nullptr) {
+        logError("Slot '" + slotData->name + "' names a missing bone '" + string(raw, "parent") + "'; slot skipped.");
+        slotData->returnToPool();
+        return;
+    }
+    if (const Value* color = member(raw, "color")) {
+        slotData->color = SlotData::createColor();
+        readColor(*color, *slotData->color);
+    } else {
+        slotData->color = &SlotData::DEFAULT_COLOR;
+    }
+    slotData->userData = readUserData(raw);
+    _armature->addSlot(slotData);
+}
+
+void Parse::skin(const Value& raw) {
+    SkinData* skinData = BaseObject::borrowObject<SkinData>();
+    skinData->name = string(raw, "name", "default");
+    if (skinData->name.empty()) {
+        skinData->name = "default";
+    }
+    if (const Value* slots = arrayMember(raw, "slot")) {
+        for (const Value& slotEntry : slots->GetArray()) {
+            const std::string slotName = string(slotEntry, "name");
+            if (_armature->getSlot(slotName) == nullptr) {
+                logError("Skin '" + skinData->name + "' names a missing slot '" + slotName + "'.");
+                continue;
+            }
+            const Value* displays = arrayMember(slotEntry, "display");
+            if (displays == nullptr) {
+                continue;
+            }
+            for (const Value& displayEntry : displays->GetArray()) {
+                // A display that cannot be read keeps its place, so the display indices stay right.
+                skinData->addDisplay(slotName, display(displayEntry, slotName));
+            }
+        }
+    }
+    _armature->addSkin(skinData);
+}
+
+DisplayData* Parse::display(const Value& raw, const std::string& slotName) {
+    if (!raw.IsObject()) {
+        return nullptr;
+    }
+    const std::string type = string(raw, "type", "image");
+    const std::string name = string(raw, "name");
+    DisplayData* result = nullptr;
+    if (type == "image") {
+        auto* image = BaseObject::borrowObject<ImageDisplayData>();
+        if (const Value* pivot = member(raw, "pivot")) {
+            image->pivot.x = number(*pivot, "x", 0.5f);
+            image->pivot.y = number(*pivot, "y", 0.5f);
+        } else {
+            image->pivot.x = 0.5f;
+            image->pivot.y = 0.5f;
+        }
+        result = image;
+    } else if (type == "armature") {
+        auto* armatureDisplay = BaseObject::borrowObject<ArmatureDisplayData>();
+        armatureDisplay->inheritAnimation = boolean(raw, "inheritAnimation", true);
+        actions(raw, "actions", armatureDisplay->actions);
+        result = armatureDisplay;
+    } else if (type == "mesh") {
+        auto* mesh = BaseObject::borrowObject<MeshDisplayData>();
+        mesh->name = name;
+        mesh->vertices.inheritDeform = boolean(raw, "inheritDeform", true);
+        const bool ok = _binary ? meshFromArrays(raw, *mesh) : meshFromJSON(raw, *mesh);
+        if (!ok) {
+            mesh->returnToPool();
+            return nullptr;
+        }
+        result = mesh;
+    } else if (type == "boundingBox") {
+        auto* box = BaseObject::borrowObject<BoundingBoxDisplayData>();
+        BoundingBoxData* data = BaseObject::borrowObject<BoundingBoxData>();
+        const std::string subType = string(raw, "subType", "rectangle");
+        data->type = subType == "ellipse"   ? BoundingBoxType::Ellipse
+                     : subType == "polygon" ? BoundingBoxType::Polygon
+                                            : BoundingBoxType::Rectangle;
+        data->color = static_cast<unsigned>(std::max(integer(raw, "color", 0), 0));
+        data->width = number(raw, "width", 0.0f) * _scale;
+        data->height = number(raw, "height", 0.0f) * _scale;
+        if (const Value* vertices = arrayMember(raw, "vertices")) {
+            for (rapidjson::SizeType i = 0; i + 1 < vertices->Size(); i += 2) {
+                data->vertices.push_back(numberAt(*vertices, i) * _scale);
+                data->vertices.push_back(numberAt(*vertices, i + 1) * _scale);
+            }
+        }
+        box->boundingBox = data;
+        result = box;
+    } else {
+        logError("Display '" + name + "' of slot '" + slotName + "' has an unknown type '" + type + "'; skipped.");
+        return nullptr;
+    }
+    result->name = name;
+    result->path = string(raw, "path", name);
+    if (const Value* transform = member(raw, "transform")) {
+        readTransform(*transform, result->transform, _scale);
+    }
+    return result;
+}
+
+bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
+    const Value* vertices = arrayMember(raw, "vertices");
+    const Value* uvs = arrayMember(raw, "uvs");
+    const Value* triangles = arrayMember(raw, "triangles");
+    if (vertices == nullptr || uvs == nullptr || triangles == nullptr) {
+        logError("Mesh '" + mesh.name + "' lacks its vertices, uvs or triangles; display skipped.");
+        return false;
+    }
+    const unsigned vertexCount = vertices->Size() / 2;
+    const unsigned triangleCount = triangles->Size() / 3;
+    if (uvs->Size() < vertexCount * 2) {
+        logError("Mesh '" + mesh.name + "' has fewer texture coordinates than vertices; display skipped.");
+        return false;
+    }
+    if (vertexCount > 32767 || triangleCount > 10922) {
+        logError("Mesh '" + mesh.name + "' is too large; display skipped.");
+        return false;
+    }
+    for (rapidjson::SizeType i = 0; i < triangleCount * 3; ++i) {
+        const float index = numberAt(*triangles, i);
+        if (!(index >= 0.0f && index < static_cast<float>(vertexCount))) {
+            logError("Mesh '" + mesh.name + "' has a triangle index past its vertices; display skipped.");
+            return false;
+        }
+    }
+
+    // Weighted points are kept in each bone's bind space: the slot's bind pose takes the point into the armature,
+    // the inverse of the bone's bind pose into the bone.
+    const Value* weights = arrayMember(raw, "weights");
+    std::vector<std::vector<std::pair<int, float>>> vertexBones;
+    std::vector<int> weightBones;  // armature bone indices in data order, by first use
+    std::vector<Matrix> bindPoses;
+    Matrix slotPose;
+    if (weights != nullptr && weights->Size() > 0) {
+        std::map<int, Matrix> bonePoses;
+        if (const Value* poses = arrayMember(raw, "bonePose")) {
+            for (rapidjson::SizeType i = 0; i + 6 < poses->Size(); i += 7) {
+                bonePoses[toInt(numberAt(*poses, i))] =
+                    Matrix(numberAt(*poses, i + 1), numberAt(*poses, i + 2), numberAt(*poses, i + 3),
+                           numberAt(*poses, i + 4), numberAt(*poses, i + 5), numberAt(*poses, i + 6));
+            }
+        }
+        if (const Value* pose = arrayMember(raw, "slotPose")) {
+            if (pose->Size() >= 6) {
+                slotPose = Matrix(numberAt(*pose, 0), numberAt(*pose, 1), numberAt(*pose, 2), numberAt(*pose, 3),
+                                  numberAt(*pose, 4), numberAt(*pose, 5));
+            }
+        }
+        rapidjson::SizeType at = 0;
+        for (unsigned v = 0; v < vertexCount; ++v) {
+            if (at >= weights->Size()) {
+                logError("Mesh '" + mesh.name + "' has fewer weights than vertices; display skipped.");
+                return false;
+            }
+            const float count = numberAt(*weights, at++);
+            if (!(count >= 0.0f && count <= 64.0f) || at + static_cast<unsigned>(count) * 2 > weights->Size()) {
+                logError("Mesh '" + mesh.name + "' has a damaged weight list; display skipped.");
+                return false;
+            }
+            std::vector<std::pair<int, float>> bones;
+            for (unsigned b = 0; b < static_cast<unsigned>(count); ++b) {
+                const float boneIndex = numberAt(*weights, at++);
+                const float weight = numberAt(*weights, at++);
+                if (!(boneIndex >= 0.0f && boneIndex < static_cast<float>(_bonesInDataOrder.size()))) {
+                    logError("Mesh '" + mesh.name + "' is weighted by a missing bone; display skipped.");
+                    return false;
+                }
+                const int armatureIndex = static_cast<int>(boneIndex);
+                auto it = std::find(weightBones.begin(), weightBones.end(), armatureIndex);
+                int weightIndex = static_cast<int>(it - weightBones.begin());
+                if (it == weightBones.end()) {
+                    weightBones.push_back(armatureIndex);
+                    const auto pose = bonePoses.find(armatureIndex);
+                    bindPoses.push_back(pose != bonePoses.end() ? pose->second : Matrix());
+                }
+                bones.emplace_back(weightIndex, weight);
+            }
+            vertexBones.push_back(std::move(bones));
+        }
+    }
+
+    auto& ints = _data->intArray;
+    auto& floats = _data->floatArray;
+    const std::size_t intOffset = ints.size();
+    const std::size_t floatOffset = floats.size();
+    // The mesh's offset names it in deform timelines (16 bits), its float offset is kept in an int (16 bits,
+    // read unsigned) and so is its weight offset (signed, -1 for none).
+    if (intOffset > 65535 || floatOffset > 65535) {
+        logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
+        return false;
+    }
+    ints.push_back(static_cast<int16_t>(vertexCount));
+    ints.push_back(static_cast<int16_t>(triangleCount));
+    ints.push_back(static_cast<int16_t>(static_cast<uint16_t>(floatOffset)));
+    ints.push_back(-1);
+    for (rapidjson::SizeType i = 0; i < triangleCount * 3; ++i) {
+        ints.push_back(static_cast<int16_t>(numberAt(*triangles, i)));
+    }
+    for (rapidjson::SizeType i = 0; i < vertexCount * 2; ++i) {
+        floats.push_back(numberAt(*vertices, i));
+    }
+    for (rapidjson::SizeType i = 0; i < vertexCount * 2; ++i) {
+        floats.push_back(numberAt(*uvs, i));
+    }
+    mesh.vertices.offset = static_cast<unsigned>(intOffset);
+    mesh.vertices.data = _data;
+
+    if (!vertexBones.empty()) {
+        const std::size_t weightOffset = ints.size();
+        const std::size_t weightFloatOffset = floats.size();
+        if (weightOffset > 32767 || weightFloatOffset > 65535) {
+            logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
+            ints.resize(intOffset);
+            floats.resize(floatOffset);
+            return false;
+        }
+        ints[intOffset + MESH_WEIGHT_OFFSET] = static_cast<int16_t>(weightOffset);
+        ints.push_back(static_cast<int16_t>(weightBones.size()));
+        ints.push_back(static_cast<int16_t>(static_cast<uint16_t>(weightFloatOffset)));
+        for (int boneIndex : weightBones) {
+            ints.push_back(static_cast<int16_t>(boneIndex));
+        }
+        WeightData* weight = BaseObject::borrowObject<WeightData>();
+        weight->offset = static_cast<unsigned>(weightOffset);
+        for (int boneIndex : weightBones) {
+            weight->addBone(_bonesInDataOrder[static_cast<std::size_t>(boneIndex)]);
+        }
+        WeightedMesh& weighted = _weightedMeshes[&mesh];
+        weighted.slotPose = slotPose;
+        for (Matrix pose : bindPoses) {
+            weighted.inverseBindPoses.push_back(pose.invert());
+        }
+        for (const auto& bones : vertexBones) {
+            std::vector<int> indices;
+            for (const auto& entry : bones) {
+                indices.push_back(entry.first);
+            }
+            weighted.vertexBones.push_back(std::move(indices));
+        }
+        for (unsigned v = 0; v < vertexCount; ++v) {
+            float x = 0.0f, y = 0.0f;
+            slotPose.transformPoint(numberAt(*vertices, v * 2), numberAt(*vertices, v * 2 + 1), x, y);
+            ints.push_back(static_cast<int16_t>(vertexBones[v].size()));
+            for (const auto& [weightIndex, w] : vertexBones[v]) {
+                ints.push_back(static_cast<int16_t>(weightIndex));
+                Matrix inverse = bindPoses[static_cast<std::size_t>(weightIndex)];
+                inverse.invert();
+                float lx = 0.0f, ly = 0.0f;
+                inverse.transformPoint(x, y, lx, ly);
+                floats.push_back(lx);
+                floats.push_back(ly);
+                floats.push_back(w);
+                ++weight->count;
+            }
+        }
+        mesh.vertices.weight = weight;
+    }
+    return true;
+}
+
+bool Parse::checkMesh(unsigned offset, const std::string& name, WeightData** weightOut) {
+    const auto& ints = _data->intArray;
+    const auto& floats = _data->floatArray;
+    auto fail = [&name](const char* why) {
+        logError("Mesh '" + name + "' " + why + "; display skipped.");
+        return false;
+    };
+    if (static_cast<std::size_t>(offset) + MESH_VERTEX_INDICES > ints.size()) {
+        return fail("has its offset past the int array");
+    }
+    const int vertexCount = ints[offset + MESH_VERTEX_COUNT];
+    const int triangleCount = ints[offset + MESH_TRIANGLE_COUNT];
+    const int weightOffset = ints[offset + MESH_WEIGHT_OFFSET];
+    std::size_t floatOffset = static_cast<uint16_t>(ints[offset + MESH_FLOAT_ARRAY_OFFSET]);
+    if (vertexCount < 0 || triangleCount < 0) {
+        return fail("has a negative count");
+    }
+    if (offset + MESH_VERTEX_INDICES + static_cast<std::size_t>(triangleCount) * 3 > ints.size()) {
+        return fail("has its triangles past the int array");
+    }
+    if (floatOffset + static_cast<std::size_t>(vertexCount) * 4 > floats.size()) {
+        return fail("has its vertices past the float array");
+    }
+    for (int i = 0; i < triangleCount * 3; ++i) {
+        const int index = ints[offset + MESH_VERTEX_INDICES + static_cast<unsigned>(i)];
+        if (index < 0 || index >= vertexCount) {
+            return fail("has a triangle index past its vertices");
+        }
+    }
+    *weightOut = nullptr;
+    if (weightOffset < 0) {
+        return true;
+    }
+    const std::size_t w = static_cast<std::size_t>(weightOffset);
+    if (w + WEIGHT_BONE_INDICES > ints.size()) {
+        return fail("has its weights past the int array");
+    }
+    const int boneCount = ints[w + WEIGHT_BONE_COUNT];
+    const std::size_t weightFloats = static_cast<uint16_t>(ints[w + WEIGHT_FLOAT_OFFSET]);
+    if (boneCount < 0 || w + WEIGHT_BONE_INDICES + static_cast<std::size_t>(boneCount) > ints.size()) {
+        return fail("has its weight bones past the int array");
+    }
+    WeightData* weight = BaseObject::borrowObject<WeightData>();
+    weight->offset = static_cast<unsigned>(w);
+    for (int b = 0; b < boneCount; ++b) {
+        const int index = ints[w + WEIGHT_BONE_INDICES + static_cast<unsigned>(b)];
+        if (index < 0 || static_cast<std::size_t>(index) >= _bonesInDataOrder.size()) {
+            weight->returnToPool();
+            return fail("is weighted by a missing bone");
+        }
+        weight->addBone(_bonesInDataOrder[static_cast<std::size_t>(index)]);
+    }
+    std::size_t at = w + WEIGHT_BONE_INDICES + static_cast<std::size_t>(boneCount);
+    for (int v = 0; v < vertexCount; ++v) {
+        if (at >= ints.size()) {
+            weight->returnToPool();
+            return fail("has its vertex weights past the int array");
+        }
+        const int count = ints[at++];
+        if (count < 0 || at + static_cast<std::size_t>(count) > ints.size()) {
+            weight->returnToPool();
+            return fail("has its vertex weights past the int array");
+        }
+        for (int b = 0; b < count; ++b) {
+            const int index = ints[at++];
+            if (index < 0 || index >= boneCount) {
+                weight->returnToPool();
+                return fail("is weighted by a missing bone");
+            }
+        }
+        weight->count += static_cast<unsigned>(count);
+    }
+    if (weightFloats + static_cast<std::size_t>(weight->count) * 3 > floats.size()) {
+        weight->returnToPool();
+        return fail("has its weighted points past the float array");
+    }
+    *weightOut = weight;
+    return true;
+}
+
+bool Parse::meshFromArrays(const Value& raw, MeshDisplayData& mesh) {
+    const float offset = number(raw, "offset", -1.0f);
+    if (!(offset >= 0.0f && offset < 65536.0f)) {
+        logError("Mesh '" + mesh.name + "' has no offset in the int array; display skipped.");
+        return false;
+    }
+    WeightData* weight = nullptr;
+    if (!checkMesh(static_cast<unsigned>(offset), mesh.name, &weight)) {
+        return false;
+    }
+    mesh.vertices.offset = static_cast<unsigned>(offset);
+    mesh.vertices.data = _data;
+    mesh.vertices.weight = weight;
+    return true;
+}
+
+// Lays out one timeline: its header in the timeline array, one record per key frame in the frame array (position,
+// tween type, then the easing x 100 or the curve's points x 10000), its values in a frame value array. The values
+// of the key frames come from _frameValues, valueCount per frame.
+TimelineData* Parse::timeline(const Value& frames, TimelineType type, unsigned target, unsigned valueCount,
+                              bool inFloats, const std::string& owner) {
+    const unsigned keyFrameCount = frames.Size();
+    if (keyFrameCount == 0 || _frameValues.size() != static_cast<std::size_t>(keyFrameCount) * valueCount) {
+        return nullptr;
+    }
+    auto& timelines = _data->timelineArray;
+    auto& frameArray = _data->frameArray;
+    const std::size_t timelineOffset = timelines.size();
+    const std::size_t valueOffset = inFloats ? _data->frameFloatArray.size() : _data->frameIntArray.size();
+    if (timelineOffset + TIMELINE_FRAME_OFFSET + keyFrameCount > 65535 || valueOffset > 65535 || valueCount > 65535 ||
+        target > 65535) {
+        logError("The timelines of '" + owner + "' do not fit the data's arrays; timeline skipped.");
+        return nullptr;
+    }
+    std::vector<int16_t> records;
+    std::vector<std::size_t> recordOffsets;
+    int position = 0;
+    for (const Value& frame : frames.GetArray()) {
+        recordOffsets.push_back(frameArray.size() + records.size());
+        records.push_back(static_cast<int16_t>(std::min(position, 32767)));
+        const Value* curve = arrayMember(frame, "curve");
+        const Value* easing = member(frame, "tweenEasing");
+        if (curve != nullptr && curve->Size() >= 4 && (curve->Size() + 2) % 6 == 0 &&
+            curve->Size() <= timeline::MAX_CURVE_POINTS) {
+            records.push_back(static_cast<int16_t>(TweenType::Curve));
+            records.push_back(static_cast<int16_t>(curve->Size()));
+            for (rapidjson::SizeType i = 0; i < curve->Size(); ++i) {
+                records.push_back(static_cast<int16_t>(std::lround(std::clamp(numberAt(*curve, i), -3.0f, 3.0f) * 10000.0f)));
+            }
+        } else if (curve != nullptr || (easing != nullptr && easing->IsNumber())) {
+            const float e = curve != nullptr ? 0.0f : toFloat(easing->GetDouble());
+            // 0 is linear; up to 1 eases out, down to -1 eases in; beyond either (up to 2) eases in and out.
+            if (e == 0.0f || !std::isfinite(e)) {
+                records.push_back(static_cast<int16_t>(TweenType::Line));
+            } else if (std::fabs(e) > 1.0f) {
+                records.push_back(static_cast<int16_t>(TweenType::QuadInOut));
+                records.push_back(static_cast<int16_t>(std::lround(std::min(std::fabs(e) - 1.0f, 1.0f) * 100.0f)));
+            } else {
+                records.push_back(static_cast<int16_t>(e > 0.0f ? TweenType::QuadOut : TweenType::QuadIn));
+                records.push_back(static_cast<int16_t>(std::lround(std::fabs(e) * 100.0f)));
+            }
+        } else {
+            records.push_back(static_cast<int16_t>(TweenType::None));
+        }
+        position += std::max(integer(frame, "duration", 1), 0);
+    }
+    if (frameArray.size() + records.size() > 65535) {
+        logError("The timelines of '" + owner + "' do not fit the data's arrays; timeline skipped.");
+        return nullptr;
+    }
+    frameArray.insert(frameArray.end(), records.begin(), records.end());
+    timelines.push_back(100);
+    timelines.push_back(0);
+    timelines.push_back(static_cast<uint16_t>(keyFrameCount));
+    timelines.push_back(static_cast<uint16_t>(valueCount));
+    timelines.push_back(static_cast<uint16_t>(valueOffset));
+    timelines.push_back(static_cast<uint16_t>(target));
+    for (std::size_t recordOffset : recordOffsets) {
+        timelines.push_back(static_cast<uint16_t>(recordOffset));
+    }
+    if (inFloats) {
+        _data->frameFloatArray.insert(_data->frameFloatArray.end(), _frameValues.begin(), _frameValues.end());
+    } else {
+        for (float v : _frameValues) {
+            _data->frameIntArray.push_back(static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L)));
+        }
+    }
+    TimelineData* result = BaseObject::borrowObject<TimelineData>();
+    result->type = type;
+    result->offset = static_cast<unsigned>(timelineOffset);
+    return result;
+}
+
+TimelineData* Parse::timelineFromArrays(TimelineType type, unsigned offset, const std::string& owner) {
+    TimelineData probe;
+    probe.type = type;
+    probe.offset = offset;
+    timeline::Header header;
+    const bool inFloats = type != TimelineType::SlotDisplay && type != TimelineType::SlotColor &&
+                          type != TimelineType::ZOrder;
+    const unsigned needed = type == TimelineType::SlotDisplay ? 1 : type == TimelineType::SlotColor ? 8
+                            : type == TimelineType::SlotDeform || type == TimelineType::ZOrder ? 0 : 2;
+    if (!timeline::readHeader(*_data, probe, inFloats, header) || header.valueCount < needed) {
+        logError("A timeline of '" + owner + "' lies past the data's arrays; timeline skipped.");
+        return nullptr;
+    }
+    TimelineData* result = BaseObject::borrowObject<TimelineData>();
+    result->type = type;
+    result->offset = offset;
+    return result;
+}
+
+void Parse::eventFrames(const Value& raw, AnimationData& animationData) {
+    const Value* frames = arrayMember(raw, "frame");
+    if (frames == nullptr) {
+        return;
+    }
+    unsigned position = 0;
+    for (const Value& frame : frames->GetArray()) {
+        ActionFrame actionFrame;
+        actionFrame.frameStart = position;
+        auto addEvent = [&](ActionType type, const std::string& name, const Value* source) {
+            ActionData* action = BaseObject::borrowObject<ActionData>();
+            action->type = type;
+            action->name = name;
+            if (source != nullptr) {
+                action->bone = _armature->getBone(string(*source, "bone"));
+                action->slot = _armature->getSlot(string(*source, "slot"));
+                action->data = readUserData(*source);
+            }
+            actionFrame.actions.push_back(action);
+        };
+        if (const Value* events = arrayMember(frame, "events")) {
+            for (const Value& event : events->GetArray()) {
+                const std::string type = string(event, "type");
+                addEvent(type == "sound" || integer(event, "type", 10) == 11 ? ActionType::Sound : ActionType::Frame,
+                         string(event, "name"), &event);
+            }
+        }
+        const std::string eventName = string(frame, "event");
+        if (!eventName.empty()) {
+            addEvent(ActionType::Frame, eventName, &frame);
+        }
+        const std::string soundName = string(frame, "sound");
+        if (!soundName.empty()) {
+            addEvent(ActionType::Sound, soundName, &frame);
+        }
+        if (!actionFrame.actions.empty()) {
+            animationData.actionFrames.push_back(std::move(actionFrame));
+        }
+        position += static_cast<unsigned>(std::max(integer(frame, "duration", 1), 0));
+    }
+}
+
+void Parse::animation(const Value& raw) {
+    AnimationData* animationData = BaseObject::borrowObject<AnimationData>();
+    animationData->name = string(raw, "name", "default");
+    animationData->frameCount = static_cast<unsigned>(std::max(integer(raw, "duration", 1), 1));
+    animationData->playTimes = static_cast<unsigned>(std::max(integer(raw, "playTimes", 1), 0));
+    animationData->duration = static_cast<float>(animationData->frameCount) / static_cast<float>(_armature->frameRate);
+    animationData->fadeInTime = std::max(number(raw, "fadeInTime", 0.0f), 0.0f);
+    animationData->scale = number(raw, "scale", 1.0f);
+    if (animationData->scale <= 0.0f) {
+        animationData->scale = 1.0f;
+    }
+    const std::string owner = animationData->name;
+
+    if (_binary) {
+        auto timelines = [&](const char* key, bool bones) {
+            const Value* list = arrayMember(raw, key);
+            if (list == nullptr) {
+                return;
+            }
+            for (const Value& entry : list->GetArray()) {
+                const std::string name = string(entry, "name");
+                const Value* pairs = arrayMember(entry, "timeline");
+                if (pairs == nullptr) {
+                    continue;
+                }
+                for (rapidjson::SizeType i = 0; i + 1 < pairs->Size(); i += 2) {
+                    const int type = toInt(numberAt(*pairs, i));
+                    const float offset = numberAt(*pairs, i + 1);
+                    const bool known = bones ? (type >= 11 && type <= 13) : (type >= 20 && type <= 22);
+                    if (!known || !(offset >= 0.0f && offset < 65536.0f)) {
+                        logError("Animation '" + owner + "' has a damaged timeline of '" + name + "'; timeline skipped.");
+                        continue;
+                    }
+                    TimelineData* timelineData =
+                        timelineFromArrays(static_cast<TimelineType>(type), static_cast<unsigned>(offset), name);
+                    if (timelineData == nullptr) {
+                        continue;
+                    }
+                    if (bones) {
+                        animationData->addBoneTimeline(name, timelineData);
+                    } else {
+                        animationData->addSlotTimeline(name, timelineData);
+                    }
+                }
+            }
+        };
+        timelines("bone", true);
+        timelines("slot", false);
+        const float zOrder = number(raw, "zOrder", -1.0f);
+        if (zOrder >= 0.0f && zOrder < 65536.0f) {
+            TimelineData* t = timelineFromArrays(TimelineType::ZOrder, static_cast<unsigned>(zOrder), owner);
+            if (t != nullptr) {
+                timeline::Header header;
+                timeline::readHeader(*_data, *t, false, header);
+                if (header.valueCount != _armature->sortedSlots.size()) {
+                    logError("Animation '" + owner + "' has a draw order that does not fit its slots; timeline skipped.");
+                    t->returnToPool();
+                    t = nullptr;
+                }
+            }
+            animationData->zOrderTimeline = t;
+        }
+    } else {
+        if (const Value* bones = arrayMember(raw, "bone")) {
+            for (const Value& entry : bones->GetArray()) {
+                const std::string name = string(entry, "name");
+                if (_armature->getBone(name) == nullptr) {
+                    logError("Animation '" + owner + "' names a missing bone '" + name + "'.");
+                    continue;
+                }
+                if (const Value* frames = arrayMember(entry, "translateFrame")) {
+                    _frameValues.clear();
+                    for (const Value& frame : frames->GetArray()) {
+                        _frameValues.push_back(number(frame, "x", 0.0f) * _scale);
+                        _frameValues.push_back(number(frame, "y", 0.0f) * _scale);
+                    }
+                    if (TimelineData* t = timeline(*frames, TimelineType::BoneTranslate, 0, 2, true, name)) {
+                        animationData->addBoneTimeline(name, t);
+                    }
+                }
+                if (const Value* frames = arrayMember(entry, "rotateFrame")) {
+                    _frameValues.clear();
+                    float previous = 0.0f;
+                    int clockwise = 0;
+                    bool first = true;
+                    for (const Value& frame : frames->GetArray()) {
+                        float rotation = number(frame, "rotate", 0.0f) * Transform::DEG_RAD;
+                        if (!first) {
+                            rotation = accumulateRotation(previous, rotation, clockwise);
+                        }
+                        // A frame's turns apply to its tween, towards the next frame.
+                        clockwise = integer(frame, "clockwise", 0);
+                        first = false;
+                        previous = rotation;
+                        _frameValues.push_back(rotation);
+                        _frameValues.push_back(number(frame, "skew", 0.0f) * Transform::DEG_RAD);
+                    }
+                    if (TimelineData* t = timeline(*frames, TimelineType::BoneRotate, 0, 2, true, name)) {
+                        animationData->addBoneTimeline(name, t);
+                    }
+                }
+                if (const Value* frames = arrayMember(entry, "scaleFrame")) {
+                    _frameValues.clear();
+                    for (const Value& frame : frames->GetArray()) {
+                        _frameValues.push_back(number(frame, "x", 1.0f));
+                        _frameValues.push_back(number(frame, "y", 1.0f));
+                    }
+                    if (TimelineData* t = timeline(*frames, TimelineType::BoneScale, 0, 2, true, name)) {
+                        animationData->addBoneTimeline(name, t);
+                    }
+                }
+                // The earlier 5.x form: one list of whole transforms, read as the three timelines.
+                if (const Value* frames = arrayMember(entry, "frame")) {
+                    std::vector<Transform> poses;
+                    float previous = 0.0f;
+                    int turns = 0;
+                    for (const Value& frame : frames->GetArray()) {
+                        Transform pose;
+                        if (const Value* transform = member(frame, "transform")) {
+                            readTransform(*transform, pose, _scale);
+                        }
+                        if (!poses.empty()) {
+                            pose.rotation = accumulateRotation(previous, pose.rotation, turns);
+                        }
+                        turns = integer(frame, "tweenRotate", 0);
+                        previous = pose.rotation;
+                        poses.push_back(pose);
+                    }
+                    const std::pair<TimelineType, int> parts[] = {
+                        {TimelineType::BoneTranslate, 0}, {TimelineType::BoneRotate, 1}, {TimelineType::BoneScale, 2}};
+                    for (const auto& [type, part] : parts) {
+                        _frameValues.clear();
+                        for (const Transform& pose : poses) {
+                            _frameValues.push_back(part == 0 ? pose.x : part == 1 ? pose.rotation : pose.scaleX);
+                            _frameValues.push_back(part == 0 ? pose.y : part == 1 ? pose.skew : pose.scaleY);
+                        }
+                        if (TimelineData* t = timeline(*frames, type, 0, 2, true, name)) {
+                            animationData->addBoneTimeline(name, t);
+                        }
+                    }
+                }
+            }
+        }
+        if (const Value* slots = arrayMember(raw, "slot")) {
+            for (const Value& entry : slots->GetArray()) {
+                const std::string name = string(entry, "name");
+                if (_armature->getSlot(name) == nullptr) {
+                    logError("Animation '" + owner + "' names a missing slot '" + name + "'.");
+                    continue;
+                }
+                if (const Value* frames = arrayMember(entry, "displayFrame")) {
+                    _frameValues.clear();
+                    for (const Value& frame : frames->GetArray()) {
+                        _frameValues.push_back(static_cast<float>(integer(frame, "value", integer(frame, "displayIndex", 0))));
+                    }
+                    if (TimelineData* t = timeline(*frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
+                        animationData->addSlotTimeline(name, t);
+                    }
+                }
+                if (const Value* frames = arrayMember(entry, "colorFrame")) {
+                    _frameValues.clear();
+                    for (const Value& frame : frames->GetArray()) {
+                        ColorTransform color;
+                        if (const Value* value = member(frame, "value")) {
+                            readColor(*value, color);
+                        }
+                        const float values[8] = {color.alphaMultiplier * 100.0f, color.redMultiplier * 100.0f,
+                                                 color.greenMultiplier * 100.0f, color.blueMultiplier * 100.0f,
+                                                 static_cast<float>(color.alphaOffset), static_cast<float>(color.redOffset),
+                                                 static_cast<float>(color.greenOffset), static_cast<float>(color.blueOffset)};
+                        _frameValues.insert(_frameValues.end(), values, values + 8);
+                    }
+                    if (TimelineData* t = timeline(*frames, TimelineType::SlotColor, 0, 8, false, name)) {
+                        animationData->addSlotTimeline(name, t);
+                    }
+                }
+                // The earlier 5.x form: display index and colour in one frame list.
+                if (const Value* frames = arrayMember(entry, "frame")) {
+                    _frameValues.clear();
+                    for (const Value& frame : frames->GetArray()) {
+                        _frameValues.push_back(static_cast<float>(integer(frame, "displayIndex", 0)));
+                    }
+                    if (TimelineData* t = timeline(*frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
+                        animationData->addSlotTimeline(name, t);
+                    }
+                    _frameValues.clear();
+                    bool coloured = false;
+                    for (const Value& frame : frames->GetArray()) {
+                        ColorTransform color;
+                        if (const Value* value = member(frame, "color")) {
+                            readColor(*value, color);
+                            coloured = true;
+                        }
+                        const float values[8] = {color.alphaMultiplier * 100.0f, color.redMultiplier * 100.0f,
+                                                 color.greenMultiplier * 100.0f, color.blueMultiplier * 100.0f,
+                                                 static_cast<float>(color.alphaOffset), static_cast<float>(color.redOffset),
+                                                 static_cast<float>(color.greenOffset), static_cast<float>(color.blueOffset)};
+                        _frameValues.insert(_frameValues.end(), values, values + 8);
+                    }
+                    if (coloured) {
+                        if (TimelineData* t = timeline(*frames, TimelineType::SlotColor, 0, 8, false, name)) {
+                            animationData->addSlotTimeline(name, t);
+                        }
+                    }
+                }
+            }
+        }
+        // Draw order: each key frame lists (slot index, offset) moves from the data's order; the timeline keeps
+        // the resulting draw position of every slot.
+        if (const Value* zOrder = member(raw, "zOrder")) {
+            const Value* frames = arrayMember(*zOrder, "frame");
+            const std::size_t slotCount = _armature->sortedSlots.size();
+            if (frames != nullptr && slotCount > 0 && slotCount <= 1024) {
+                _frameValues.clear();
+                for (const Value& frame : frames->GetArray()) {
+                    std::vector<int> positions(slotCount);
+                    for (std::size_t i = 0; i < slotCount; ++i) {
+                        positions[i] = static_cast<int>(i);
+                    }
+                    const Value* moves = arrayMember(frame, "zOrder");
+                    if (moves != nullptr && moves->Size() >= 2) {
+                        std::vector<int> order(slotCount, -1);  // slot index at each draw position
+                        std::vector<int> unchanged;
+                        std::size_t original = 0;
+                        bool valid = true;
+                        for (rapidjson::SizeType i = 0; i + 1 < moves->Size() && valid; i += 2) {
+                            const float slotIndex = numberAt(*moves, i);
+                            const float offset = numberAt(*moves, i + 1);
+                            if (!(slotIndex >= static_cast<float>(original) && slotIndex < static_cast<float>(slotCount))) {
+                                valid = false;
+                                break;
+                            }
+                            while (original < static_cast<std::size_t>(slotIndex)) {
+                                unchanged.push_back(static_cast<int>(original++));
+                            }
+                            const float target = static_cast<float>(original) + offset;
+                            if (!(target >= 0.0f && target < static_cast<float>(slotCount)) ||
+                                order[static_cast<std::size_t>(target)] != -1) {
+                                valid = false;
+                                break;
+                            }
+                            order[static_cast<std::size_t>(target)] = static_cast<int>(original++);
+                        }
+                        while (valid && original < slotCount) {
+                            unchanged.push_back(static_cast<int>(original++));
+                        }
+                        if (valid) {
+                            for (std::size_t p = slotCount; p-- > 0;) {
+                                if (order[p] == -1) {
+                                    order[p] = unchanged.back();
+                                    unchanged.pop_back();
+                                }
+                            }
+                            for (std::size_t p = 0; p < slotCount; ++p) {
+                                positions[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
+                            }
+                        } else {
+                            logError("Animation '" + owner + "' has a draw order that does not fit its slots.");
+                        }
+                    }
+                    for (int position : positions) {
+                        _frameValues.push_back(static_cast<float>(position));
+                    }
+                }
+                animationData->zOrderTimeline = timeline(*frames, TimelineType::ZOrder, 0,
+                                                         static_cast<unsigned>(slotCount), false, owner);
+            }
+        }
+        for (const char* key : {"deform", "ffd"}) {
+            const Value* deforms = arrayMember(raw, key);
+            if (deforms == nullptr) {
+                continue;
+            }
+            for (const Value& entry : deforms->GetArray()) {
+                const std::string slotName = string(entry, "slot");
+                const std::string meshName = string(entry, "name");
+                const MeshDisplayData* mesh = _armature->getMesh(string(entry, "skin"), slotName, meshName);
+                const Value* frames = arrayMember(entry, "frame");
+                if (mesh == nullptr || frames == nullptr) {
+                    logError("Animation '" + owner + "' deforms a missing mesh '" + meshName + "'.");
+                    continue;
+                }
+                const unsigned vertexCount =
+                    static_cast<unsigned>(_data->intArray[mesh->vertices.offset + MESH_VERTEX_COUNT]);
+                const auto weighted = _weightedMeshes.find(mesh);
+                if (mesh->vertices.weight != nullptr && weighted == _weightedMeshes.end()) {
+                    logError("Animation '" + owner + "' deforms the weighted mesh '" + meshName +
+                             "' of another armature; timeline skipped.");
+                    continue;
+                }
+                // Unweighted meshes take an offset per vertex; weighted ones one per vertex and bone, in the bone's
+                // bind space, as their points are kept.
+                const unsigned count = mesh->vertices.weight != nullptr ? mesh->vertices.weight->count * 2 : vertexCount * 2;
+                std::vector<float> offsets;
+                _frameValues.clear();
+                for (const Value& frame : frames->GetArray()) {
+                    offsets.assign(static_cast<std::size_t>(vertexCount) * 2, 0.0f);
+                    const int offset = std::max(integer(frame, "offset", 0), 0);
+                    if (const Value* vertices = arrayMember(frame, "vertices")) {
+                        for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
+                            const std::size_t at = static_cast<std::size_t>(offset) + i;
+                            if (at < offsets.size()) {
+                                offsets[at] = numberAt(*vertices, i) * _scale;
+                            }
+                        }
+                    }
+                    if (mesh->vertices.weight == nullptr) {
+                        _frameValues.insert(_frameValues.end(), offsets.begin(), offsets.end());
+                        continue;
+                    }
+                    const WeightedMesh& w = weighted->second;
+                    for (unsigned v = 0; v < vertexCount && v < w.vertexBones.size(); ++v) {
+                        float dx = 0.0f, dy = 0.0f;
+                        w.slotPose.transformPoint(offsets[v * 2], offsets[v * 2 + 1], dx, dy, true);
+                        for (int bone : w.vertexBones[v]) {
+                            float lx = 0.0f, ly = 0.0f;
+                            w.inverseBindPoses[static_cast<std::size_t>(bone)].transformPoint(dx, dy, lx, ly, true);
+                            _frameValues.push_back(lx);
+                            _frameValues.push_back(ly);
+                        }
+                    }
+                }
+                if (TimelineData* t = timeline(*frames, TimelineType::SlotDeform, mesh->vertices.offset, count, true, slotName)) {
+                    animationData->addSlotTimeline(slotName, t);
+                }
+            }
+        }
+    }
+    eventFrames(raw, *animationData);
+    _armature->addAnimation(animationData);
+}
+
+}  // namespace
+
+JSONDataParser* JSONDataParser::getInstance() {
+    static JSONDataParser instance;
+    return &instance;
+}
+
+DragonBonesData* JSONDataParser::parseDragonBonesData(const char* rawData, float scale) {
+    return rawData != nullptr ? parseDragonBonesData(rawData, std::char_traits<char>::length(rawData), scale) : nullptr;
+}
+
+DragonBonesData* JSONDataParser::parseDragonBonesData(const char* rawData, std::size_t length, float scale) {
+    if (rawData == nullptr) {
+        return nullptr;
+    }
+    return _parseDocument(rawData, length, scale, nullptr);
+}
+
+DragonBonesData* JSONDataParser::_parseDocument(const char* json, std::size_t length, float scale,
+                                                DragonBonesData* arrays) {
+    rapidjson::Document document;
+    document.Parse(json, length);
+    if (document.HasParseError()) {
+        logError(std::string("DragonBones data is not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
+                 " at " + std::to_string(document.GetErrorOffset()) + ".");
+        if (arrays != nullptr) {
+            arrays->returnToPool();
+        }
+        return nullptr;
+    }
+    const Value* armatures = arrayMember(document, "armature");
+    if (!document.IsObject() || armatures == nullptr) {
+        logError("DragonBones data has no armature list.");
+        if (arrays != nullptr) {
+            arrays->returnToPool();
+        }
+        return nullptr;
+    }
+    if (!(scale > 0.0f) || !std::isfinite(scale)) {
+        scale = 1.0f;
+    }
+    DragonBonesData* data = arrays != nullptr ? arrays : BaseObject::borrowObject<DragonBonesData>();
+    data->name = string(document, "name");
+    data->version = string(document, "version");
+    data->frameRate = static_cast<unsigned>(std::max(integer(document, "frameRate", 24), 1));
+    data->userData = readUserData(document);
+    Parse parse(data, scale, arrays != nullptr);
+    for (const Value& entry : armatures->GetArray()) {
+        if (entry.IsObject()) {
+            parse.armature(entry);
+        }
+    }
+    // Child armatures are found by name once every armature of the data is there.
+    for (auto& [name, armatureData] : data->armatures) {
+        (void)name;
+        for (auto& [skinName, skin] : armatureData->skins) {
+            (void)skinName;
+            for (auto& [slotName, displays] : skin->displays) {
+                (void)slotName;
+                for (DisplayData* display : displays) {
+                    if (display != nullptr && display->type == DisplayType::Armature) {
+                        auto* armatureDisplay = static_cast<ArmatureDisplayData*>(display);
+                        armatureDisplay->armature = data->getArmature(display->path);
+                        if (armatureDisplay->armature == armatureData) {
+                            armatureDisplay->armature = nullptr;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return data;
+}
+
+bool JSONDataParser::parseTextureAtlasData(const char* rawData, TextureAtlasData& textureAtlasData, float scale) {
+    return rawData != nullptr &&
+           parseTextureAtlasData(rawData, std::char_traits<char>::length(rawData), textureAtlasData, scale);
+}
+
+bool JSONDataParser::parseTextureAtlasData(const char* rawData, std::size_t length, TextureAtlasData& textureAtlasData,
+                                           float scale) {
+    if (rawData == nullptr) {
+        return false;
+    }
+    rapidjson::Document document;
+    document.Parse(rawData, length);
+    if (document.HasParseError()) {
+        logError(std::string("Texture atlas data is not valid JSON: ") +
+                 rapidjson::GetParseError_En(document.GetParseError()) + ".");
+        return false;
+    }
+    const Value* textures = arrayMember(document, "SubTexture");
+    if (!document.IsObject() || textures == nullptr) {
+        logError("Texture atlas data has no SubTexture list.");
+        return false;
+    }
+    textureAtlasData.name = string(document, "name", textureAtlasData.name);
+    textureAtlasData.imagePath = string(document, "imagePath");
+    textureAtlasData.width = static_cast<unsigned>(std::max(integer(document, "width", 0), 0));
+    textureAtlasData.height = static_cast<unsigned>(std::max(integer(document, "height", 0), 0));
+    textureAtlasData.scale = number(document, "scale", scale > 0.0f ? scale : 1.0f);
+    if (!(textureAtlasData.scale > 0.0f)) {
+        textureAtlasData.scale = 1.0f;
+    }
+    for (const Value& entry : textures->GetArray()) {
+        if (!entry.IsObject()) {
+            continue;
+        }
+        TextureData* texture = textureAtlasData.createTexture();
+        texture->name = string(entry, "name");
+        texture->rotated = boolean(entry, "rotated", false);
+        texture->region.x = number(entry, "x", 0.0f);
+        texture->region.y = number(entry, "y", 0.0f);
+        texture->region.width = std::max(number(entry, "width", 0.0f), 0.0f);
+        texture->region.height = std::max(number(entry, "height", 0.0f), 0.0f);
+        const float frameWidth = number(entry, "frameWidth", -1.0f);
+        const float frameHeight = number(entry, "frameHeight", -1.0f);
+        if (frameWidth > 0.0f && frameHeight > 0.0f) {
+            Rectangle* frame = TextureData::createRectangle();
+            frame->x = number(entry, "frameX", 0.0f);
+            frame->y = number(entry, "frameY", 0.0f);
+            frame->width = frameWidth;
+            frame->height = frameHeight;
+            texture->setFrame(frame);
+        }
+        textureAtlasData.addTexture(texture);
+    }
+    return true;
+}
+
+}  // namespace dragonBones

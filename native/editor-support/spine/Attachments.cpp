@@ -1,0 +1,478 @@
+#include "spine.h"
+
+namespace spine {
+
+SPINE_RTTI_IMPL_NOPARENT(Attachment)
+SPINE_RTTI_IMPL(VertexAttachment, Attachment)
+SPINE_RTTI_IMPL(RegionAttachment, Attachment)
+SPINE_RTTI_IMPL(MeshAttachment, VertexAttachment)
+SPINE_RTTI_IMPL(BoundingBoxAttachment, VertexAttachment)
+SPINE_RTTI_IMPL(ClippingAttachment, VertexAttachment)
+SPINE_RTTI_IMPL(PathAttachment, VertexAttachment)
+SPINE_RTTI_IMPL(PointAttachment, Attachment)
+SPINE_RTTI_IMPL_NOPARENT(AttachmentLoader)
+SPINE_RTTI_IMPL(AtlasAttachmentLoader, AttachmentLoader)
+
+Attachment::Attachment(const String &name) : _name(name), _refCount(0) {}
+Attachment::~Attachment() = default;
+
+// ---- VertexAttachment
+
+VertexAttachment::VertexAttachment(const String &name)
+    : Attachment(name), _worldVerticesLength(0), _deformAttachment(this), _id(getNextID()) {}
+
+VertexAttachment::~VertexAttachment() = default;
+
+int VertexAttachment::getNextID() {
+    static int nextID = 0;
+    return (nextID++ & 65535) << 11;
+}
+
+void VertexAttachment::computeWorldVertices(Slot &slot, float *worldVertices) {
+    computeWorldVertices(slot, 0, _worldVerticesLength, worldVertices, 0);
+}
+
+void VertexAttachment::computeWorldVertices(Slot &slot, Vector<float> &worldVertices) {
+    computeWorldVertices(slot, 0, _worldVerticesLength, worldVertices.buffer(), 0);
+}
+
+void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t count, Vector<float> &worldVertices,
+                                            size_t offset, size_t stride) {
+    computeWorldVertices(slot, start, count, worldVertices.buffer(), offset, stride);
+}
+
+void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t count, float *worldVertices,
+                                            size_t offset, size_t stride) {
+    count = offset + (count >> 1) * stride;
+    Skeleton &skeleton = slot.getBone().getSkeleton();
+    Vector<float> *deformArray = &slot.getDeform();
+    Vector<float> *vertices = &_vertices;
+    Vector<size_t> &bones = _bones;
+    if (bones.size() == 0) {
+        if (deformArray->size() > 0) vertices = deformArray;
+        Bone &bone = slot.getBone();
+        float x = bone._worldX, y = bone._worldY;
+        float a = bone._a, b = bone._b, c = bone._c, d = bone._d;
+        for (size_t vv = start, w = offset; w < count; vv += 2, w += stride) {
+            float vx = (*vertices)[vv], vy = (*vertices)[vv + 1];
+            worldVertices[w] = vx * a + vy * b + x;
+            worldVertices[w + 1] = vx * c + vy * d + y;
+        }
+        return;
+    }
+
+    size_t v = 0, skip = 0;
+    for (size_t i = 0; i < start; i += 2) {
+        size_t n = bones[v];
+        v += n + 1;
+        skip += n;
+    }
+    Vector<Bone *> &skeletonBones = skeleton.getBones();
+    if (deformArray->size() == 0) {
+        for (size_t w = offset, b = skip * 3; w < count; w += stride) {
+            float wx = 0, wy = 0;
+            size_t n = bones[v++];
+            n += v;
+            for (; v < n; v++, b += 3) {
+                Bone &bone = *skeletonBones[bones[v]];
+                float vx = _vertices[b], vy = _vertices[b + 1], weight = _vertices[b + 2];
+                wx += (vx * bone._a + vy * bone._b + bone._worldX) * weight;
+                wy += (vx * bone._c + vy * bone._d + bone._worldY) * weight;
+            }
+            worldVertices[w] = wx;
+            worldVertices[w + 1] = wy;
+        }
+    } else {
+        Vector<float> &deform = *deformArray;
+        for (size_t w = offset, b = skip * 3, f = skip << 1; w < count; w += stride) {
+            float wx = 0, wy = 0;
+            size_t n = bones[v++];
+            n += v;
+            for (; v < n; v++, b += 3, f += 2) {
+                Bone &bone = *skeletonBones[bones[v]];
+                float vx = _vertices[b] + deform[f], vy = _vertices[b + 1] + deform[f + 1], weight = _vertices[b + 2];
+                wx += (vx * bone._a + vy * bone._b + bone._worldX) * weight;
+                wy += (vx * bone._c + vy * bone._d + bone._worldY) * weight;
+            }
+            worldVertices[w] = wx;
+            worldVertices[w + 1] = wy;
+        }
+    }
+}
+
+void VertexAttachment::copyTo(VertexAttachment *other) {
+    other->_bones.clearAndAddAll(_bones);
+    other->_vertices.clearAndAddAll(_vertices);
+    other->_worldVerticesLength = _worldVerticesLength;
+    other->_deformAttachment = _deformAttachment;
+}
+
+// ---- RegionAttachment
+
+RegionAttachment::RegionAttachment(const String &name)
+    : Attachment(name), _x(0), _y(0), _rotation(0), _scaleX(1), _scaleY(1), _width(0), _height(0),
+      _regionOffsetX(0), _regionOffsetY(0), _regionWidth(0), _regionHeight(0), _regionOriginalWidth(0),
+      _regionOriginalHeight(0), _color(1, 1, 1, 1) {
+    _vertexOffset.setSize(8, 0);
+    _uvs.setSize(8, 0);
+}
+
+RegionAttachment::~RegionAttachment() = default;
+
+void RegionAttachment::updateOffset() {
+    float regionScaleX = _width / _regionOriginalWidth * _scaleX;
+    float regionScaleY = _height / _regionOriginalHeight * _scaleY;
+    float localX = -_width / 2 * _scaleX + _regionOffsetX * regionScaleX;
+    float localY = -_height / 2 * _scaleY + _regionOffsetY * regionScaleY;
+    float localX2 = localX + _regionWidth * regionScaleX;
+    float localY2 = localY + _regionHeight * regionScaleY;
+    float cos = MathUtil::cosDeg(_rotation);
+    float sin = MathUtil::sinDeg(_rotation);
+    float localXCos = localX * cos + _x;
+    float localXSin = localX * sin;
+    float localYCos = localY * cos + _y;
+    float localYSin = localY * sin;
+    float localX2Cos = localX2 * cos + _x;
+    float localX2Sin = localX2 * sin;
+    float localY2Cos = localY2 * cos + _y;
+    float localY2Sin = localY2 * sin;
+    _vertexOffset[0] = localXCos - localYSin;
+    _vertexOffset[1] = localYCos + localXSin;
+    _vertexOffset[2] = localXCos - localY2Sin;
+    _vertexOffset[3] = localY2Cos + localXSin;
+    _vertexOffset[4] = localX2Cos - localY2Sin;
+    _vertexOffset[5] = localY2Cos + localX2Sin;
+    _vertexOffset[6] = localX2Cos - localYSin;
+    _vertexOffset[7] = localYCos + localX2Sin;
+}
+
+void RegionAttachment::setUVs(float u, float v, float u2, float v2, bool rotate) {
+    if (rotate) {
+        _uvs[2] = u;
+        _uvs[3] = v2;
+        _uvs[4] = u;
+        _uvs[5] = v;
+        _uvs[6] = u2;
+        _uvs[7] = v;
+        _uvs[0] = u2;
+        _uvs[1] = v2;
+    } else {
+        _uvs[0] = u;
+        _uvs[1] = v2;
+        _uvs[2] = u;
+        _uvs[3] = v;
+        _uvs[4] = u2;
+        _uvs[5] = v;
+        _uvs[6] = u2;
+        _uvs[7] = v2;
+    }
+}
+
+void RegionAttachment::computeWorldVertices(Bone &bone, Vector<float> &worldVertices, size_t offset, size_t stride) {
+    if (worldVertices.size() < offset + 3 * stride + 2) worldVertices.setSize(offset + 3 * stride + 2, 0);
+    computeWorldVertices(bone, worldVertices.buffer(), offset, stride);
+}
+
+void RegionAttachment::computeWorldVertices(Bone &bone, float *worldVertices, size_t offset, size_t stride) {
+    float x = bone.getWorldX(), y = bone.getWorldY();
+    float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
+    for (int corner = 0; corner < 4; ++corner) {
+        float offsetX = _vertexOffset[corner * 2], offsetY = _vertexOffset[corner * 2 + 1];
+        worldVertices[offset] = offsetX * a + offsetY * b + x;
+        worldVertices[offset + 1] = offsetX * c + offsetY * d + y;
+        offset += stride;
+    }
+}
+
+Attachment *RegionAttachment::copy() {
+    RegionAttachment *copy = new (__FILE__, __LINE__) RegionAttachment(getName());
+    copy->setRendererObject(getRendererObject());
+    copy->_regionOffsetX = _regionOffsetX;
+    copy->_regionOffsetY = _regionOffsetY;
+    copy->_regionWidth = _regionWidth;
+    copy->_regionHeight = _regionHeight;
+    copy->_regionOriginalWidth = _regionOriginalWidth;
+    copy->_regionOriginalHeight = _regionOriginalHeight;
+    copy->_path = _path;
+    copy->_x = _x;
+    copy->_y = _y;
+    copy->_scaleX = _scaleX;
+    copy->_scaleY = _scaleY;
+    copy->_rotation = _rotation;
+    copy->_width = _width;
+    copy->_height = _height;
+    copy->_uvs.clearAndAddAll(_uvs);
+    copy->_vertexOffset.clearAndAddAll(_vertexOffset);
+    copy->_color.set(_color);
+    return copy;
+}
+
+// ---- MeshAttachment
+
+MeshAttachment::MeshAttachment(const String &name)
+    : VertexAttachment(name), _regionOffsetX(0), _regionOffsetY(0), _regionWidth(0), _regionHeight(0),
+      _regionOriginalWidth(0), _regionOriginalHeight(0), _parentMesh(nullptr), _regionU(0), _regionV(0),
+      _regionU2(0), _regionV2(0), _width(0), _height(0), _color(1, 1, 1, 1), _hullLength(0), _regionRotate(false),
+      _regionDegrees(0) {}
+
+MeshAttachment::~MeshAttachment() = default;
+
+void MeshAttachment::updateUVs() {
+    if (_uvs.size() != _regionUVs.size()) _uvs.setSize(_regionUVs.size(), 0);
+    size_t n = _regionUVs.size();
+    float u = _regionU, v = _regionV;
+    float width = 0, height = 0;
+    float du = _regionU2 - _regionU, dv = _regionV2 - _regionV;
+    switch (_regionDegrees) {
+    case 90: {
+        float textureWidth = _regionHeight / du;
+        float textureHeight = _regionWidth / dv;
+        u -= (_regionOriginalHeight - _regionOffsetY - _regionHeight) / textureWidth;
+        v -= (_regionOriginalWidth - _regionOffsetX - _regionWidth) / textureHeight;
+        width = _regionOriginalHeight / textureWidth;
+        height = _regionOriginalWidth / textureHeight;
+        for (size_t i = 0; i < n; i += 2) {
+            _uvs[i] = u + _regionUVs[i + 1] * width;
+            _uvs[i + 1] = v + (1 - _regionUVs[i]) * height;
+        }
+        return;
+    }
+    case 180: {
+        float textureWidth = _regionWidth / du;
+        float textureHeight = _regionHeight / dv;
+        u -= (_regionOriginalWidth - _regionOffsetX - _regionWidth) / textureWidth;
+        v -= _regionOffsetY / textureHeight;
+        width = _regionOriginalWidth / textureWidth;
+        height = _regionOriginalHeight / textureHeight;
+        for (size_t i = 0; i < n; i += 2) {
+            _uvs[i] = u + (1 - _regionUVs[i]) * width;
+            _uvs[i + 1] = v + (1 - _regionUVs[i + 1]) * height;
+        }
+        return;
+    }
+    case 270: {
+        float textureWidth = _regionHeight / du;
+        float textureHeight = _regionWidth / dv;
+        u -= _regionOffsetY / textureWidth;
+        v -= _regionOffsetX / textureHeight;
+        width = _regionOriginalHeight / textureWidth;
+        height = _regionOriginalWidth / textureHeight;
+        for (size_t i = 0; i < n; i += 2) {
+            _uvs[i] = u + (1 - _regionUVs[i + 1]) * width;
+            _uvs[i + 1] = v + _regionUVs[i] * height;
+        }
+        return;
+    }
+    default: {
+        if (du == 0 || dv == 0 || _regionWidth == 0 || _regionHeight == 0) {
+            width = du;
+            height = dv;
+        } else {
+            float textureWidth = _regionWidth / du;
+            float textureHeight = _regionHeight / dv;
+            u -= _regionOffsetX / textureWidth;
+            v -= (_regionOriginalHeight - _regionOffsetY - _regionHeight) / textureHeight;
+            width = _regionOriginalWidth / textureWidth;
+            height = _regionOriginalHeight / textureHeight;
+        }
+        for (size_t i = 0; i < n; i += 2) {
+            _uvs[i] = u + _regionUVs[i] * width;
+            _uvs[i + 1] = v + _regionUVs[i + 1] * height;
+        }
+    }
+    }
+}
+
+void MeshAttachment::setParentMesh(MeshAttachment *inValue) {
+    _parentMesh = inValue;
+    if (inValue) {
+        _bones.clearAndAddAll(inValue->_bones);
+        _vertices.clearAndAddAll(inValue->_vertices);
+        _worldVerticesLength = inValue->_worldVerticesLength;
+        _regionUVs.clearAndAddAll(inValue->_regionUVs);
+        _triangles.clearAndAddAll(inValue->_triangles);
+        _hullLength = inValue->_hullLength;
+        _edges.clearAndAddAll(inValue->_edges);
+        _width = inValue->_width;
+        _height = inValue->_height;
+    }
+}
+
+Attachment *MeshAttachment::copy() {
+    if (_parentMesh) return newLinkedMesh();
+    MeshAttachment *copy = new (__FILE__, __LINE__) MeshAttachment(getName());
+    copy->setRendererObject(getRendererObject());
+    copy->_regionU = _regionU;
+    copy->_regionV = _regionV;
+    copy->_regionU2 = _regionU2;
+    copy->_regionV2 = _regionV2;
+    copy->_regionRotate = _regionRotate;
+    copy->_regionDegrees = _regionDegrees;
+    copy->_regionOffsetX = _regionOffsetX;
+    copy->_regionOffsetY = _regionOffsetY;
+    copy->_regionWidth = _regionWidth;
+    copy->_regionHeight = _regionHeight;
+    copy->_regionOriginalWidth = _regionOriginalWidth;
+    copy->_regionOriginalHeight = _regionOriginalHeight;
+    copy->_path = _path;
+    copy->_color.set(_color);
+    copyTo(copy);
+    copy->_regionUVs.clearAndAddAll(_regionUVs);
+    copy->_uvs.clearAndAddAll(_uvs);
+    copy->_triangles.clearAndAddAll(_triangles);
+    copy->_hullLength = _hullLength;
+    copy->_edges.clearAndAddAll(_edges);
+    copy->_width = _width;
+    copy->_height = _height;
+    return copy;
+}
+
+MeshAttachment *MeshAttachment::newLinkedMesh() {
+    MeshAttachment *copy = new (__FILE__, __LINE__) MeshAttachment(getName());
+    copy->setRendererObject(getRendererObject());
+    copy->_regionU = _regionU;
+    copy->_regionV = _regionV;
+    copy->_regionU2 = _regionU2;
+    copy->_regionV2 = _regionV2;
+    copy->_regionRotate = _regionRotate;
+    copy->_regionDegrees = _regionDegrees;
+    copy->_regionOffsetX = _regionOffsetX;
+    copy->_regionOffsetY = _regionOffsetY;
+    copy->_regionWidth = _regionWidth;
+    copy->_regionHeight = _regionHeight;
+    copy->_regionOriginalWidth = _regionOriginalWidth;
+    copy->_regionOriginalHeight = _regionOriginalHeight;
+    copy->_path = _path;
+    copy->_color.set(_color);
+    copy->_deformAttachment = _deformAttachment;
+    copy->setParentMesh(_parentMesh ? _parentMesh : this);
+    copy->updateUVs();
+    return copy;
+}
+
+// ---- The other kinds
+
+BoundingBoxAttachment::BoundingBoxAttachment(const String &name) : VertexAttachment(name), _color(0, 0, 0, 0) {}
+
+Attachment *BoundingBoxAttachment::copy() {
+    BoundingBoxAttachment *copy = new (__FILE__, __LINE__) BoundingBoxAttachment(getName());
+    copyTo(copy);
+    copy->_color.set(_color);
+    return copy;
+}
+
+ClippingAttachment::ClippingAttachment(const String &name)
+    : VertexAttachment(name), _endSlot(nullptr), _color(0.2275f, 0.2275f, 0.8078f, 1) {}
+
+Attachment *ClippingAttachment::copy() {
+    ClippingAttachment *copy = new (__FILE__, __LINE__) ClippingAttachment(getName());
+    copyTo(copy);
+    copy->_endSlot = _endSlot;
+    copy->_color.set(_color);
+    return copy;
+}
+
+PathAttachment::PathAttachment(const String &name)
+    : VertexAttachment(name), _closed(false), _constantSpeed(false), _color(1, 0.5f, 0, 1) {}
+
+Attachment *PathAttachment::copy() {
+    PathAttachment *copy = new (__FILE__, __LINE__) PathAttachment(getName());
+    copyTo(copy);
+    copy->_lengths.clearAndAddAll(_lengths);
+    copy->_closed = _closed;
+    copy->_constantSpeed = _constantSpeed;
+    copy->_color.set(_color);
+    return copy;
+}
+
+PointAttachment::PointAttachment(const String &name)
+    : Attachment(name), _x(0), _y(0), _rotation(0), _color(0.38f, 0.94f, 0, 1) {}
+
+void PointAttachment::computeWorldPosition(Bone &bone, float &ox, float &oy) {
+    bone.localToWorld(_x, _y, ox, oy);
+}
+
+float PointAttachment::computeWorldRotation(Bone &bone) {
+    float cos = MathUtil::cosDeg(_rotation);
+    float sin = MathUtil::sinDeg(_rotation);
+    float ix = cos * bone.getA() + sin * bone.getB();
+    float iy = cos * bone.getC() + sin * bone.getD();
+    return MathUtil::atan2(iy, ix) * MathUtil::Rad_Deg;
+}
+
+Attachment *PointAttachment::copy() {
+    PointAttachment *copy = new (__FILE__, __LINE__) PointAttachment(getName());
+    copy->_x = _x;
+    copy->_y = _y;
+    copy->_rotation = _rotation;
+    copy->_color.set(_color);
+    return copy;
+}
+
+// ---- Loaders
+
+AttachmentLoader::AttachmentLoader() = default;
+AttachmentLoader::~AttachmentLoader() = default;
+
+AtlasAttachmentLoader::AtlasAttachmentLoader(Atlas *atlas) : _atlas(atlas) {}
+
+AtlasRegion *AtlasAttachmentLoader::findRegion(const String &name) {
+    return _atlas ? _atlas->findRegion(name) : nullptr;
+}
+
+RegionAttachment *AtlasAttachmentLoader::newRegionAttachment(Skin &, const String &name, const String &path) {
+    AtlasRegion *regionP = findRegion(path);
+    if (!regionP) return nullptr;
+    AtlasRegion &region = *regionP;
+    RegionAttachment *attachment = new (__FILE__, __LINE__) RegionAttachment(name);
+    attachment->setRendererObject(regionP);
+    attachment->setUVs(region.u, region.v, region.u2, region.v2, region.rotate);
+    attachment->setRegionOffsetX(region.offsetX);
+    attachment->setRegionOffsetY(region.offsetY);
+    attachment->setRegionWidth(static_cast<float>(region.width));
+    attachment->setRegionHeight(static_cast<float>(region.height));
+    attachment->setRegionOriginalWidth(static_cast<float>(region.originalWidth));
+    attachment->setRegionOriginalHeight(static_cast<float>(region.originalHeight));
+    return attachment;
+}
+
+MeshAttachment *AtlasAttachmentLoader::newMeshAttachment(Skin &, const String &name, const String &path) {
+    AtlasRegion *regionP = findRegion(path);
+    if (!regionP) return nullptr;
+    AtlasRegion &region = *regionP;
+    MeshAttachment *attachment = new (__FILE__, __LINE__) MeshAttachment(name);
+    attachment->setRendererObject(regionP);
+    attachment->setRegionU(region.u);
+    attachment->setRegionV(region.v);
+    attachment->setRegionU2(region.u2);
+    attachment->setRegionV2(region.v2);
+    attachment->setRegionRotate(region.rotate);
+    attachment->setRegionDegrees(region.degrees);
+    attachment->setRegionOffsetX(region.offsetX);
+    attachment->setRegionOffsetY(region.offsetY);
+    attachment->setRegionWidth(static_cast<float>(region.width));
+    attachment->setRegionHeight(static_cast<float>(region.height));
+    attachment->setRegionOriginalWidth(static_cast<float>(region.originalWidth));
+    attachment->setRegionOriginalHeight(static_cast<float>(region.originalHeight));
+    return attachment;
+}
+
+BoundingBoxAttachment *AtlasAttachmentLoader::newBoundingBoxAttachment(Skin &, const String &name) {
+    return new (__FILE__, __LINE__) BoundingBoxAttachment(name);
+}
+
+PathAttachment *AtlasAttachmentLoader::newPathAttachment(Skin &, const String &name) {
+    return new (__FILE__, __LINE__) PathAttachment(name);
+}
+
+PointAttachment *AtlasAttachmentLoader::newPointAttachment(Skin &, const String &name) {
+    return new (__FILE__, __LINE__) PointAttachment(name);
+}
+
+ClippingAttachment *AtlasAttachmentLoader::newClippingAttachment(Skin &, const String &name) {
+    return new (__FILE__, __LINE__) ClippingAttachment(name);
+}
+
+void AtlasAttachmentLoader::configureAttachment(Attachment *) {}
+
+} // namespace spine

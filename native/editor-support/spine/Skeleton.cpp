@@ -1,0 +1,1495 @@
+#include "spine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace spine {
+
+SPINE_RTTI_IMPL(Bone, Updatable)
+SPINE_RTTI_IMPL(IkConstraint, Updatable)
+SPINE_RTTI_IMPL(TransformConstraint, Updatable)
+SPINE_RTTI_IMPL(PathConstraint, Updatable)
+
+using detail::wrapDegrees;
+
+// ---- Bone
+
+bool Bone::yDown = false;
+
+void Bone::setYDown(bool inValue) { yDown = inValue; }
+bool Bone::isYDown() { return yDown; }
+
+Bone::Bone(BoneData &data, Skeleton &skeleton, Bone *parent)
+    : _data(data), _skeleton(skeleton), _parent(parent), _x(0), _y(0), _rotation(0), _scaleX(0), _scaleY(0),
+      _shearX(0), _shearY(0), _ax(0), _ay(0), _arotation(0), _ascaleX(0), _ascaleY(0), _ashearX(0), _ashearY(0),
+      _appliedValid(false), _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0), _sorted(false), _active(false) {
+    setToSetupPose();
+}
+
+void Bone::update() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
+
+void Bone::updateWorldTransform() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
+
+void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, float scaleY, float shearX,
+                                float shearY) {
+    _ax = x;
+    _ay = y;
+    _arotation = rotation;
+    _ascaleX = scaleX;
+    _ascaleY = scaleY;
+    _ashearX = shearX;
+    _ashearY = shearY;
+    _appliedValid = true;
+
+    Bone *parent = _parent;
+    float sx = _skeleton.getScaleX();
+    float sy = _skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
+    if (!parent) {
+        float rotationY = rotation + 90 + shearY;
+        float sinX, cosX, sinY, cosY;
+        ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
+        ::sincosf(rotationY * MathUtil::Deg_Rad, &sinY, &cosY);
+        _a = cosX * scaleX * sx;
+        _b = cosY * scaleY * sx;
+        _c = sinX * scaleX * sy;
+        _d = sinY * scaleY * sy;
+        _worldX = x * sx + _skeleton.getX();
+        _worldY = y * sy + _skeleton.getY();
+        return;
+    }
+
+    float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d;
+    _worldX = pa * x + pb * y + parent->_worldX;
+    _worldY = pc * x + pd * y + parent->_worldY;
+
+    switch (_data.getTransformMode()) {
+    case TransformMode_Normal: {
+        float rotationY = rotation + 90 + shearY;
+        float sinX, cosX, sinY, cosY;
+        ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
+        ::sincosf(rotationY * MathUtil::Deg_Rad, &sinY, &cosY);
+        float la = cosX * scaleX;
+        float lb = cosY * scaleY;
+        float lc = sinX * scaleX;
+        float ld = sinY * scaleY;
+        _a = pa * la + pb * lc;
+        _b = pa * lb + pb * ld;
+        _c = pc * la + pd * lc;
+        _d = pc * lb + pd * ld;
+        return;
+    }
+    case TransformMode_OnlyTranslation: {
+        float rotationY = rotation + 90 + shearY;
+        _a = MathUtil::cosDeg(rotation + shearX) * scaleX;
+        _b = MathUtil::cosDeg(rotationY) * scaleY;
+        _c = MathUtil::sinDeg(rotation + shearX) * scaleX;
+        _d = MathUtil::sinDeg(rotationY) * scaleY;
+        break;
+    }
+    case TransformMode_NoRotationOrReflection: {
+        float s = pa * pa + pc * pc;
+        float prx;
+        if (s > 0.0001f) {
+            s = MathUtil::abs(pa * pd - pb * pc) / s;
+            pa /= sx;
+            pc /= sy;
+            pb = pc * s;
+            pd = pa * s;
+            prx = MathUtil::atan2(pc, pa) * MathUtil::Rad_Deg;
+        } else {
+            pa = 0;
+            pc = 0;
+            prx = 90 - MathUtil::atan2(pd, pb) * MathUtil::Rad_Deg;
+        }
+        float rx = rotation + shearX - prx;
+        float ry = rotation + shearY - prx + 90;
+        float la = MathUtil::cosDeg(rx) * scaleX;
+        float lb = MathUtil::cosDeg(ry) * scaleY;
+        float lc = MathUtil::sinDeg(rx) * scaleX;
+        float ld = MathUtil::sinDeg(ry) * scaleY;
+        _a = pa * la - pb * lc;
+        _b = pa * lb - pb * ld;
+        _c = pc * la + pd * lc;
+        _d = pc * lb + pd * ld;
+        break;
+    }
+    case TransformMode_NoScale:
+    case TransformMode_NoScaleOrReflection: {
+        float cos = MathUtil::cosDeg(rotation);
+        float sin = MathUtil::sinDeg(rotation);
+        float za = (pa * cos + pb * sin) / sx;
+        float zc = (pc * cos + pd * sin) / sy;
+        float s = MathUtil::sqrt(za * za + zc * zc);
+        if (s > 0.00001f) s = 1 / s;
+        za *= s;
+        zc *= s;
+        s = MathUtil::sqrt(za * za + zc * zc);
+        if (_data.getTransformMode() == TransformMode_NoScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
+            s = -s;
+        float r = MathUtil::Pi / 2 + MathUtil::atan2(zc, za);
+        float zb = MathUtil::cos(r) * s;
+        float zd = MathUtil::sin(r) * s;
+        float la = MathUtil::cosDeg(shearX) * scaleX;
+        float lb = MathUtil::cosDeg(90 + shearY) * scaleY;
+        float lc = MathUtil::sinDeg(shearX) * scaleX;
+        float ld = MathUtil::sinDeg(90 + shearY) * scaleY;
+        _a = za * la + zb * lc;
+        _b = za * lb + zb * ld;
+        _c = zc * la + zd * lc;
+        _d = zc * lb + zd * ld;
+        break;
+    }
+    }
+    _a *= sx;
+    _b *= sx;
+    _c *= sy;
+    _d *= sy;
+}
+
+void Bone::setToSetupPose() {
+    _x = _data.getX();
+    _y = _data.getY();
+    _rotation = _data.getRotation();
+    _scaleX = _data.getScaleX();
+    _scaleY = _data.getScaleY();
+    _shearX = _data.getShearX();
+    _shearY = _data.getShearY();
+}
+
+void Bone::worldToLocal(float worldX, float worldY, float &outLocalX, float &outLocalY) {
+    float a = _a, b = _b, c = _c, d = _d;
+    float invDet = 1 / (a * d - b * c);
+    float x = worldX - _worldX, y = worldY - _worldY;
+    outLocalX = (x * d * invDet - y * b * invDet);
+    outLocalY = (y * a * invDet - x * c * invDet);
+}
+
+void Bone::localToWorld(float localX, float localY, float &outWorldX, float &outWorldY) {
+    outWorldX = localX * _a + localY * _b + _worldX;
+    outWorldY = localX * _c + localY * _d + _worldY;
+}
+
+float Bone::worldToLocalRotation(float worldRotation) {
+    float sin = MathUtil::sinDeg(worldRotation), cos = MathUtil::cosDeg(worldRotation);
+    return MathUtil::atan2(_a * sin - _c * cos, _d * cos - _b * sin) * MathUtil::Rad_Deg + _rotation - _shearX;
+}
+
+float Bone::localToWorldRotation(float localRotation) {
+    localRotation -= _rotation - _shearX;
+    float sin = MathUtil::sinDeg(localRotation), cos = MathUtil::cosDeg(localRotation);
+    return MathUtil::atan2(cos * _c + sin * _d, cos * _a + sin * _b) * MathUtil::Rad_Deg;
+}
+
+void Bone::rotateWorld(float degrees) {
+    float a = _a, b = _b, c = _c, d = _d;
+    float cos = MathUtil::cosDeg(degrees), sin = MathUtil::sinDeg(degrees);
+    _a = cos * a - sin * c;
+    _b = cos * b - sin * d;
+    _c = sin * a + cos * c;
+    _d = sin * b + cos * d;
+    _appliedValid = false;
+}
+
+float Bone::getWorldToLocalRotationX() {
+    Bone *parent = _parent;
+    if (!parent) return _arotation;
+    float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d, a = _a, c = _c;
+    return MathUtil::atan2(pa * c - pc * a, pd * a - pb * c) * MathUtil::Rad_Deg;
+}
+
+float Bone::getWorldToLocalRotationY() {
+    Bone *parent = _parent;
+    if (!parent) return _arotation;
+    float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d, b = _b, d = _d;
+    return MathUtil::atan2(pa * d - pc * b, pd * b - pb * d) * MathUtil::Rad_Deg;
+}
+
+float Bone::getWorldRotationX() { return MathUtil::atan2(_c, _a) * MathUtil::Rad_Deg; }
+float Bone::getWorldRotationY() { return MathUtil::atan2(_d, _b) * MathUtil::Rad_Deg; }
+float Bone::getWorldScaleX() { return MathUtil::sqrt(_a * _a + _c * _c); }
+float Bone::getWorldScaleY() { return MathUtil::sqrt(_b * _b + _d * _d); }
+
+void Bone::updateAppliedTransform() {
+    _appliedValid = true;
+    Bone *parent = _parent;
+    if (!parent) {
+        _ax = _worldX;
+        _ay = _worldY;
+        _arotation = MathUtil::atan2(_c, _a) * MathUtil::Rad_Deg;
+        _ascaleX = MathUtil::sqrt(_a * _a + _c * _c);
+        _ascaleY = MathUtil::sqrt(_b * _b + _d * _d);
+        _ashearX = 0;
+        _ashearY = MathUtil::atan2(_a * _b + _c * _d, _a * _d - _b * _c) * MathUtil::Rad_Deg;
+        return;
+    }
+    float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d;
+    float pid = 1 / (pa * pd - pb * pc);
+    float dx = _worldX - parent->_worldX, dy = _worldY - parent->_worldY;
+    _ax = (dx * pd * pid - dy * pb * pid);
+    _ay = (dy * pa * pid - dx * pc * pid);
+    float ia = pid * pd;
+    float id = pid * pa;
+    float ib = pid * pb;
+    float ic = pid * pc;
+    float ra = ia * _a - ib * _c;
+    float rb = ia * _b - ib * _d;
+    float rc = id * _c - ic * _a;
+    float rd = id * _d - ic * _b;
+    _ashearX = 0;
+    _ascaleX = MathUtil::sqrt(ra * ra + rc * rc);
+    if (_ascaleX > 0.0001f) {
+        float det = ra * rd - rb * rc;
+        _ascaleY = det / _ascaleX;
+        _ashearY = MathUtil::atan2(ra * rb + rc * rd, det) * MathUtil::Rad_Deg;
+        _arotation = MathUtil::atan2(rc, ra) * MathUtil::Rad_Deg;
+    } else {
+        _ascaleX = 0;
+        _ascaleY = MathUtil::sqrt(rb * rb + rd * rd);
+        _ashearY = 0;
+        _arotation = 90 - MathUtil::atan2(rd, rb) * MathUtil::Rad_Deg;
+    }
+}
+
+// ---- Slot
+
+Slot::Slot(SlotData &data, Bone &bone)
+    : _data(data), _bone(bone), _skeleton(bone.getSkeleton()), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
+      _hasDarkColor(data.hasDarkColor()), _attachment(nullptr), _attachmentState(0), _attachmentTime(0) {
+    setToSetupPose();
+}
+
+void Slot::setToSetupPose() {
+    _color.set(_data.getColor());
+    _darkColor.set(_data.getDarkColor());
+    const String &attachmentName = _data.getAttachmentName();
+    if (attachmentName.isEmpty()) {
+        setAttachment(nullptr);
+    } else {
+        _attachment = nullptr;
+        setAttachment(_skeleton.getAttachment(_data.getIndex(), attachmentName));
+    }
+}
+
+void Slot::setAttachment(Attachment *inValue) {
+    if (_attachment == inValue) return;
+    _attachment = inValue;
+    _attachmentTime = _skeleton.getTime();
+    _deform.clear();
+}
+
+float Slot::getAttachmentTime() { return _skeleton.getTime() - _attachmentTime; }
+
+void Slot::setAttachmentTime(float inValue) { _attachmentTime = _skeleton.getTime() - inValue; }
+
+// ---- IkConstraint
+
+IkConstraint::IkConstraint(IkConstraintData &data, Skeleton &skeleton)
+    : _data(data), _target(data.getTarget() ? skeleton.findBone(data.getTarget()->getName()) : nullptr), _bendDirection(data.getBendDirection()),
+      _compress(data.getCompress()), _stretch(data.getStretch()), _mix(data.getMix()), _softness(data.getSoftness()),
+      _active(false) {
+    for (size_t i = 0; i < data.getBones().size(); ++i)
+        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
+}
+
+void IkConstraint::apply() { update(); }
+
+void IkConstraint::update() {
+    if (!_target) return;
+    switch (_bones.size()) {
+    case 1:
+        apply(*_bones[0], _target->getWorldX(), _target->getWorldY(), _compress, _stretch, _data.getUniform(), _mix);
+        break;
+    case 2:
+        apply(*_bones[0], *_bones[1], _target->getWorldX(), _target->getWorldY(), _bendDirection, _stretch, _softness,
+              _mix);
+        break;
+    default:
+        break;
+    }
+}
+
+// The solves run in double precision: near a fully stretched chain the bend angle is an arc cosine close to 1,
+// where single precision would cost visible accuracy.
+static const double RadDeg = 180.0 / 3.14159265358979323846;
+static const double Pi = 3.14159265358979323846;
+
+void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress, bool stretch, bool uniform,
+                         float alpha) {
+    if (!bone._appliedValid) bone.updateAppliedTransform();
+    Bone *p = bone._parent;
+    if (!p) return;
+    double pa = p->_a, pb = p->_b, pc = p->_c, pd = p->_d;
+    double rotationIK = -bone._ashearX - bone._arotation, tx, ty;
+    switch (bone._data.getTransformMode()) {
+    case TransformMode_OnlyTranslation:
+        tx = targetX - bone._worldX;
+        ty = targetY - bone._worldY;
+        break;
+    case TransformMode_NoRotationOrReflection: {
+        double s = std::fabs(pa * pd - pb * pc) / (pa * pa + pc * pc);
+        double sa = pa / bone._skeleton.getScaleX();
+        double sc = pc / bone._skeleton.getScaleY();
+        pb = -sc * s * bone._skeleton.getScaleX();
+        pd = sa * s * bone._skeleton.getScaleY();
+        rotationIK += std::atan2(sc, sa) * RadDeg;
+    }
+        // fall through
+    default: {
+        double x = targetX - p->_worldX, y = targetY - p->_worldY;
+        double d = pa * pd - pb * pc;
+        tx = (x * pd - y * pb) / d - bone._ax;
+        ty = (y * pa - x * pc) / d - bone._ay;
+    }
+    }
+    rotationIK += std::atan2(ty, tx) * RadDeg;
+    if (bone._ascaleX < 0) rotationIK += 180;
+    if (rotationIK > 180)
+        rotationIK -= 360;
+    else if (rotationIK < -180)
+        rotationIK += 360;
+    double sx = bone._ascaleX, sy = bone._ascaleY;
+    if (compress || stretch) {
+        switch (bone._data.getTransformMode()) {
+        case TransformMode_NoScale:
+        case TransformMode_NoScaleOrReflection:
+            tx = targetX - bone._worldX;
+            ty = targetY - bone._worldY;
+            break;
+        default:
+            break;
+        }
+        double b = bone._data.getLength() * sx, dd = std::sqrt(tx * tx + ty * ty);
+        if ((compress && dd < b) || (stretch && dd > b && b > 0.0001f)) {
+            double s = (dd / b - 1) * alpha + 1;
+            sx *= s;
+            if (uniform) sy *= s;
+        }
+    }
+    bone.updateWorldTransform(bone._ax, bone._ay, bone._arotation + rotationIK * alpha, sx, sy, bone._ashearX,
+                              bone._ashearY);
+}
+
+void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY, int bendDir, bool stretch,
+                         float softnessValue, float alpha) {
+    double softness = softnessValue;
+    if (alpha == 0) {
+        child.updateWorldTransform();
+        return;
+    }
+    if (!parent._appliedValid) parent.updateAppliedTransform();
+    if (!child._appliedValid) child.updateAppliedTransform();
+    double px = parent._ax, py = parent._ay, psx = parent._ascaleX, sx = psx, psy = parent._ascaleY,
+          csx = child._ascaleX;
+    int os1, os2, s2;
+    if (psx < 0) {
+        psx = -psx;
+        os1 = 180;
+        s2 = -1;
+    } else {
+        os1 = 0;
+        s2 = 1;
+    }
+    if (psy < 0) {
+        psy = -psy;
+        s2 = -s2;
+    }
+    if (csx < 0) {
+        csx = -csx;
+        os2 = 180;
+    } else {
+        os2 = 0;
+    }
+    double cx = child._ax, cy, cwx, cwy, a = parent._a, b = parent._b, c = parent._c, d = parent._d;
+    bool u = std::fabs(psx - psy) <= 0.0001f;
+    if (!u) {
+        cy = 0;
+        cwx = a * cx + parent._worldX;
+        cwy = c * cx + parent._worldY;
+    } else {
+        cy = child._ay;
+        cwx = a * cx + b * cy + parent._worldX;
+        cwy = c * cx + d * cy + parent._worldY;
+    }
+    Bone *pp = parent._parent;
+    if (!pp) return;
+    a = pp->_a;
+    b = pp->_b;
+    c = pp->_c;
+    d = pp->_d;
+    double id = 1 / (a * d - b * c), x = cwx - pp->_worldX, y = cwy - pp->_worldY;
+    double dx = (x * d - y * b) * id - px, dy = (y * a - x * c) * id - py;
+    double l1 = std::sqrt(dx * dx + dy * dy), l2 = child._data.getLength() * csx, a1, a2;
+    if (l1 < 0.0001f) {
+        apply(parent, targetX, targetY, false, stretch, false, alpha);
+        child.updateWorldTransform(cx, cy, 0, child._ascaleX, child._ascaleY, child._ashearX, child._ashearY);
+        return;
+    }
+    x = targetX - pp->_worldX;
+    y = targetY - pp->_worldY;
+    double tx = (x * d - y * b) * id - px, ty = (y * a - x * c) * id - py;
+    double dd = tx * tx + ty * ty;
+    if (softness != 0) {
+        softness *= psx * (csx + 1) / 2;
+        double td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
+        if (sd > 0) {
+            double p = std::min(1.0, sd / (softness * 2)) - 1;
+            p = (sd - softness * (1 - p * p)) / td;
+            tx -= p * tx;
+            ty -= p * ty;
+            dd = tx * tx + ty * ty;
+        }
+    }
+    if (u) {
+        l2 *= psx;
+        double cos = (dd - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+        if (cos < -1)
+            cos = -1;
+        else if (cos > 1) {
+            cos = 1;
+            if (stretch) sx *= (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
+        }
+        a2 = std::acos(cos) * bendDir;
+        a = l1 + l2 * cos;
+        b = l2 * std::sin(a2);
+        a1 = std::atan2(ty * a - tx * b, tx * a + ty * b);
+    } else {
+        a = psx * l2;
+        b = psy * l2;
+        double aa = a * a, bb = b * b, ta = std::atan2(ty, tx);
+        c = bb * l1 * l1 + aa * dd - aa * bb;
+        double c1 = -2 * bb * l1, c2 = bb - aa;
+        d = c1 * c1 - 4 * c2 * c;
+        if (d >= 0) {
+            double q = std::sqrt(d);
+            if (c1 < 0) q = -q;
+            q = -(c1 + q) / 2;
+            double r0 = q / c2, r1 = c / q;
+            double r = std::fabs(r0) < std::fabs(r1) ? r0 : r1;
+            if (r * r <= dd) {
+                y = std::sqrt(dd - r * r) * bendDir;
+                a1 = ta - std::atan2(y, r);
+                a2 = std::atan2(y / psy, (r - l1) / psx);
+                goto break_outer;
+            }
+        }
+        {
+            double minAngle = Pi, minX = l1 - a, minDist = minX * minX, minY = 0;
+            double maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
+            c = -a * l1 / (aa - bb);
+            if (c >= -1 && c <= 1) {
+                c = std::acos(c);
+                x = a * std::cos(c) + l1;
+                y = b * std::sin(c);
+                d = x * x + y * y;
+                if (d < minDist) {
+                    minAngle = c;
+                    minDist = d;
+                    minX = x;
+                    minY = y;
+                }
+                if (d > maxDist) {
+                    maxAngle = c;
+                    maxDist = d;
+                    maxX = x;
+                    maxY = y;
+                }
+            }
+            if (dd <= (minDist + maxDist) / 2) {
+                a1 = ta - std::atan2(minY * bendDir, minX);
+                a2 = minAngle * bendDir;
+            } else {
+                a1 = ta - std::atan2(maxY * bendDir, maxX);
+                a2 = maxAngle * bendDir;
+            }
+        }
+    }
+break_outer : {
+    double os = std::atan2(cy, cx) * s2;
+    double rotation = parent._arotation;
+    a1 = (a1 - os) * RadDeg + os1 - rotation;
+    if (a1 > 180)
+        a1 -= 360;
+    else if (a1 < -180)
+        a1 += 360;
+    parent.updateWorldTransform(px, py, rotation + a1 * alpha, sx, parent._ascaleY, 0, 0);
+    rotation = child._arotation;
+    a2 = ((a2 + os) * RadDeg - child._ashearX) * s2 + os2 - rotation;
+    if (a2 > 180)
+        a2 -= 360;
+    else if (a2 < -180)
+        a2 += 360;
+    child.updateWorldTransform(cx, cy, rotation + a2 * alpha, child._ascaleX, child._ascaleY, child._ashearX,
+                               child._ashearY);
+}
+}
+
+// ---- TransformConstraint
+
+TransformConstraint::TransformConstraint(TransformConstraintData &data, Skeleton &skeleton)
+    : _data(data), _target(data.getTarget() ? skeleton.findBone(data.getTarget()->getName()) : nullptr), _rotateMix(data.getRotateMix()),
+      _translateMix(data.getTranslateMix()), _scaleMix(data.getScaleMix()), _shearMix(data.getShearMix()),
+      _active(false) {
+    for (size_t i = 0; i < data.getBones().size(); ++i)
+        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
+}
+
+void TransformConstraint::apply() { update(); }
+
+void TransformConstraint::update() {
+    if (!_target) return;
+    if (_data.isLocal()) {
+        if (_data.isRelative())
+            applyRelativeLocal();
+        else
+            applyAbsoluteLocal();
+    } else {
+        if (_data.isRelative())
+            applyRelativeWorld();
+        else
+            applyAbsoluteWorld();
+    }
+}
+
+static inline float wrapRadians(float r) {
+    if (r > MathUtil::Pi)
+        r -= MathUtil::Pi_2;
+    else if (r < -MathUtil::Pi)
+        r += MathUtil::Pi_2;
+    return r;
+}
+
+void TransformConstraint::applyAbsoluteWorld() {
+    float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
+    Bone &target = *_target;
+    float ta = target._a, tb = target._b, tc = target._c, td = target._d;
+    float degRadReflect = ta * td - tb * tc > 0 ? MathUtil::Deg_Rad : -MathUtil::Deg_Rad;
+    float offsetRotation = _data.getOffsetRotation() * degRadReflect;
+    float offsetShearY = _data.getOffsetShearY() * degRadReflect;
+    for (size_t i = 0; i < _bones.size(); ++i) {
+        Bone &bone = *_bones[i];
+        bool modified = false;
+        if (rotateMix != 0) {
+            float a = bone._a, b = bone._b, c = bone._c, d = bone._d;
+            float r = wrapRadians(MathUtil::atan2(tc, ta) - MathUtil::atan2(c, a) + offsetRotation) * rotateMix;
+            float cos = MathUtil::cos(r), sin = MathUtil::sin(r);
+            bone._a = cos * a - sin * c;
+            bone._b = cos * b - sin * d;
+            bone._c = sin * a + cos * c;
+            bone._d = sin * b + cos * d;
+            modified = true;
+        }
+        if (translateMix != 0) {
+            float tx, ty;
+            target.localToWorld(_data.getOffsetX(), _data.getOffsetY(), tx, ty);
+            bone._worldX += (tx - bone._worldX) * translateMix;
+            bone._worldY += (ty - bone._worldY) * translateMix;
+            modified = true;
+        }
+        if (scaleMix > 0) {
+            float s = MathUtil::sqrt(bone._a * bone._a + bone._c * bone._c);
+            float ts = MathUtil::sqrt(ta * ta + tc * tc);
+            if (s > 0.00001f) s = (s + (ts - s + _data.getOffsetScaleX()) * scaleMix) / s;
+            bone._a *= s;
+            bone._c *= s;
+            s = MathUtil::sqrt(bone._b * bone._b + bone._d * bone._d);
+            ts = MathUtil::sqrt(tb * tb + td * td);
+            if (s > 0.00001f) s = (s + (ts - s + _data.getOffsetScaleY()) * scaleMix) / s;
+            bone._b *= s;
+            bone._d *= s;
+            modified = true;
+        }
+        if (shearMix > 0) {
+            float b = bone._b, d = bone._d;
+            float by = MathUtil::atan2(d, b);
+            float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta) -
+                                  (by - MathUtil::atan2(bone._c, bone._a)));
+            r = by + (r + offsetShearY) * shearMix;
+            float s = MathUtil::sqrt(b * b + d * d);
+            bone._b = MathUtil::cos(r) * s;
+            bone._d = MathUtil::sin(r) * s;
+            modified = true;
+        }
+        if (modified) bone._appliedValid = false;
+    }
+}
+
+void TransformConstraint::applyRelativeWorld() {
+    float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
+    Bone &target = *_target;
+    float ta = target._a, tb = target._b, tc = target._c, td = target._d;
+    float degRadReflect = ta * td - tb * tc > 0 ? MathUtil::Deg_Rad : -MathUtil::Deg_Rad;
+    float offsetRotation = _data.getOffsetRotation() * degRadReflect;
+    float offsetShearY = _data.getOffsetShearY() * degRadReflect;
+    for (size_t i = 0; i < _bones.size(); ++i) {
+        Bone &bone = *_bones[i];
+        bool modified = false;
+        if (rotateMix != 0) {
+            float a = bone._a, b = bone._b, c = bone._c, d = bone._d;
+            float r = wrapRadians(MathUtil::atan2(tc, ta) + offsetRotation) * rotateMix;
+            float cos = MathUtil::cos(r), sin = MathUtil::sin(r);
+            bone._a = cos * a - sin * c;
+            bone._b = cos * b - sin * d;
+            bone._c = sin * a + cos * c;
+            bone._d = sin * b + cos * d;
+            modified = true;
+        }
+        if (translateMix != 0) {
+            float tx, ty;
+            target.localToWorld(_data.getOffsetX(), _data.getOffsetY(), tx, ty);
+            bone._worldX += tx * translateMix;
+            bone._worldY += ty * translateMix;
+            modified = true;
+        }
+        if (scaleMix > 0) {
+            float s = (MathUtil::sqrt(ta * ta + tc * tc) - 1 + _data.getOffsetScaleX()) * scaleMix + 1;
+            bone._a *= s;
+            bone._c *= s;
+            s = (MathUtil::sqrt(tb * tb + td * td) - 1 + _data.getOffsetScaleY()) * scaleMix + 1;
+            bone._b *= s;
+            bone._d *= s;
+            modified = true;
+        }
+        if (shearMix > 0) {
+            float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta));
+            float b = bone._b, d = bone._d;
+            r = MathUtil::atan2(d, b) + (r - MathUtil::Pi / 2 + offsetShearY) * shearMix;
+            float s = MathUtil::sqrt(b * b + d * d);
+            bone._b = MathUtil::cos(r) * s;
+            bone._d = MathUtil::sin(r) * s;
+            modified = true;
+        }
+        if (modified) bone._appliedValid = false;
+    }
+}
+
+void TransformConstraint::applyAbsoluteLocal() {
+    float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
+    Bone &target = *_target;
+    if (!target._appliedValid) target.updateAppliedTransform();
+    for (size_t i = 0; i < _bones.size(); ++i) {
+        Bone &bone = *_bones[i];
+        if (!bone._appliedValid) bone.updateAppliedTransform();
+        float rotation = bone._arotation;
+        if (rotateMix != 0) {
+            float r = wrapDegrees(target._arotation - rotation + _data.getOffsetRotation());
+            rotation += r * rotateMix;
+        }
+        float x = bone._ax, y = bone._ay;
+        if (translateMix != 0) {
+            x += (target._ax - x + _data.getOffsetX()) * translateMix;
+            y += (target._ay - y + _data.getOffsetY()) * translateMix;
+        }
+        float scaleX = bone._ascaleX, scaleY = bone._ascaleY;
+        if (scaleMix != 0) {
+            if (scaleX > 0.00001f) scaleX = (scaleX + (target._ascaleX - scaleX + _data.getOffsetScaleX()) * scaleMix) / scaleX;
+            if (scaleY > 0.00001f) scaleY = (scaleY + (target._ascaleY - scaleY + _data.getOffsetScaleY()) * scaleMix) / scaleY;
+        }
+        float shearY = bone._ashearY;
+        if (shearMix != 0) {
+            float r = wrapDegrees(target._ashearY - shearY + _data.getOffsetShearY());
+            bone._shearY += r * shearMix;
+        }
+        bone.updateWorldTransform(x, y, rotation, scaleX, scaleY, bone._ashearX, shearY);
+    }
+}
+
+void TransformConstraint::applyRelativeLocal() {
+    float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
+    Bone &target = *_target;
+    if (!target._appliedValid) target.updateAppliedTransform();
+    for (size_t i = 0; i < _bones.size(); ++i) {
+        Bone &bone = *_bones[i];
+        if (!bone._appliedValid) bone.updateAppliedTransform();
+        float rotation = bone._arotation;
+        if (rotateMix != 0) rotation += (target._arotation + _data.getOffsetRotation()) * rotateMix;
+        float x = bone._ax, y = bone._ay;
+        if (translateMix != 0) {
+            x += (target._ax + _data.getOffsetX()) * translateMix;
+            y += (target._ay + _data.getOffsetY()) * translateMix;
+        }
+        float scaleX = bone._ascaleX, scaleY = bone._ascaleY;
+        if (scaleMix != 0) {
+            if (scaleX > 0.00001f) scaleX *= ((target._ascaleX - 1 + _data.getOffsetScaleX()) * scaleMix) + 1;
+            if (scaleY > 0.00001f) scaleY *= ((target._ascaleY - 1 + _data.getOffsetScaleY()) * scaleMix) + 1;
+        }
+        float shearY = bone._ashearY;
+        if (shearMix != 0) shearY += (target._ashearY + _data.getOffsetShearY()) * shearMix;
+        bone.updateWorldTransform(x, y, rotation, scaleX, scaleY, bone._ashearX, shearY);
+    }
+}
+
+// ---- PathConstraint
+
+static const float PathEpsilon = 0.00001f;
+static const int PathNone = -1, PathBefore = -2, PathAfter = -3;
+
+PathConstraint::PathConstraint(PathConstraintData &data, Skeleton &skeleton)
+    : _data(data), _target(data.getTarget() ? skeleton.findSlot(data.getTarget()->getName()) : nullptr), _position(data.getPosition()),
+      _spacing(data.getSpacing()), _rotateMix(data.getRotateMix()), _translateMix(data.getTranslateMix()),
+      _active(false) {
+    for (size_t i = 0; i < data.getBones().size(); ++i)
+        if (Bone *bone = data.getBones()[i] ? skeleton.findBone(data.getBones()[i]->getName()) : nullptr) _bones.add(bone);
+    _segments.setSize(10, 0);
+}
+
+void PathConstraint::apply() { update(); }
+
+void PathConstraint::update() {
+    if (!_target || _bones.size() == 0) return;
+    Attachment *baseAttachment = _target->getAttachment();
+    if (!baseAttachment || !baseAttachment->getRTTI().isExactly(PathAttachment::rtti)) return;
+    PathAttachment *attachment = static_cast<PathAttachment *>(baseAttachment);
+    float rotateMix = _rotateMix, translateMix = _translateMix;
+    bool translate = translateMix > 0, rotate = rotateMix > 0;
+    if (!translate && !rotate) return;
+
+    PathConstraintData &data = _data;
+    bool percentSpacing = data.getSpacingMode() == SpacingMode_Percent;
+    RotateMode rotateMode = data.getRotateMode();
+    bool tangents = rotateMode == RotateMode_Tangent, scale = rotateMode == RotateMode_ChainScale;
+    size_t boneCount = _bones.size();
+    size_t spacesCount = tangents ? boneCount : boneCount + 1;
+    _spaces.setSize(spacesCount, 0);
+    if (scale) _lengths.setSize(boneCount, 0);
+    float spacing = _spacing;
+    if (scale || !percentSpacing) {
+        bool lengthSpacing = data.getSpacingMode() == SpacingMode_Length;
+        for (size_t i = 0, n = spacesCount - 1; i < n;) {
+            Bone &bone = *_bones[i];
+            float setupLength = bone._data.getLength();
+            if (setupLength < PathEpsilon) {
+                if (scale) _lengths[i] = 0;
+                _spaces[++i] = 0;
+            } else if (percentSpacing) {
+                if (scale) {
+                    float x = setupLength * bone._a, y = setupLength * bone._c;
+                    _lengths[i] = MathUtil::sqrt(x * x + y * y);
+                }
+                _spaces[++i] = spacing;
+            } else {
+                float x = setupLength * bone._a, y = setupLength * bone._c;
+                float length = MathUtil::sqrt(x * x + y * y);
+                if (scale) _lengths[i] = length;
+                _spaces[++i] = (lengthSpacing ? setupLength + spacing : spacing) * length / setupLength;
+            }
+        }
+    } else {
+        for (size_t i = 1; i < spacesCount; ++i) _spaces[i] = spacing;
+    }
+
+    Vector<float> &positions = computeWorldPositions(*attachment, static_cast<int>(spacesCount), tangents,
+                                                     data.getPositionMode() == PositionMode_Percent, percentSpacing);
+    float boneX = positions[0], boneY = positions[1], offsetRotation = data.getOffsetRotation();
+    bool tip;
+    if (offsetRotation == 0) {
+        tip = rotateMode == RotateMode_Chain;
+    } else {
+        tip = false;
+        Bone &p = _target->getBone();
+        offsetRotation *= p._a * p._d - p._b * p._c > 0 ? MathUtil::Deg_Rad : -MathUtil::Deg_Rad;
+    }
+    for (size_t i = 0, p = 3; i < boneCount; i++, p += 3) {
+        Bone &bone = *_bones[i];
+        bone._worldX += (boneX - bone._worldX) * translateMix;
+        bone._worldY += (boneY - bone._worldY) * translateMix;
+        float x = positions[p], y = positions[p + 1], dx = x - boneX, dy = y - boneY;
+        if (scale) {
+            float length = _lengths[i];
+            if (length != 0) {
+                float s = (MathUtil::sqrt(dx * dx + dy * dy) / length - 1) * rotateMix + 1;
+                bone._a *= s;
+                bone._c *= s;
+            }
+        }
+        boneX = x;
+        boneY = y;
+        if (rotate) {
+            float a = bone._a, b = bone._b, c = bone._c, d = bone._d, r, cos, sin;
+            if (tangents)
+                r = positions[p - 1];
+            else if (_spaces[i + 1] == 0)
+                r = positions[p + 2];
+            else
+                r = MathUtil::atan2(dy, dx);
+            r -= MathUtil::atan2(c, a);
+            if (tip) {
+                cos = MathUtil::cos(r);
+                sin = MathUtil::sin(r);
+                float length = bone._data.getLength();
+                boneX += (length * (cos * a - sin * c) - dx) * rotateMix;
+                boneY += (length * (sin * a + cos * c) - dy) * rotateMix;
+            } else {
+                r += offsetRotation;
+            }
+            r = wrapRadians(r) * rotateMix;
+            cos = MathUtil::cos(r);
+            sin = MathUtil::sin(r);
+            bone._a = cos * a - sin * c;
+            bone._b = cos * b - sin * d;
+            bone._c = sin * a + cos * c;
+            bone._d = sin * b + cos * d;
+        }
+        bone._appliedValid = false;
+    }
+}
+
+Vector<float> &PathConstraint::computeWorldPositions(PathAttachment &path, int spacesCount, bool tangents,
+                                                     bool percentPosition, bool percentSpacing) {
+    Slot &target = *_target;
+    float position = _position;
+    Vector<float> &spaces = _spaces;
+    Vector<float> &out = _positions;
+    out.setSize(static_cast<size_t>(spacesCount) * 3 + 2, 0);
+    Vector<float> &world = _world;
+    bool closed = path.isClosed();
+    int verticesLength = static_cast<int>(path.getWorldVerticesLength());
+    int curveCount = verticesLength / 6;
+    int prevCurve = PathNone;
+
+    if (!path.isConstantSpeed()) {
+        Vector<float> &lengths = path.getLengths();
+        curveCount -= closed ? 1 : 2;
+        if (curveCount < 0 || static_cast<size_t>(curveCount) >= lengths.size()) {
+            for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
+            return out;
+        }
+        float pathLength = lengths[curveCount];
+        if (percentPosition) position *= pathLength;
+        if (percentSpacing) {
+            for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
+        }
+        world.setSize(8, 0);
+        for (int i = 0, o = 0, curve = 0; i < spacesCount; i++, o += 3) {
+            float space = spaces[i];
+            position += space;
+            float p = position;
+            if (closed) {
+                p = MathUtil::fmod(p, pathLength);
+                if (p < 0) p += pathLength;
+                curve = 0;
+            } else if (p < 0) {
+                if (prevCurve != PathBefore) {
+                    prevCurve = PathBefore;
+                    path.computeWorldVertices(target, 2, 4, world, 0);
+                }
+                addBeforePosition(p, world, 0, out, o);
+                continue;
+            } else if (p > pathLength) {
+                if (prevCurve != PathAfter) {
+                    prevCurve = PathAfter;
+                    path.computeWorldVertices(target, verticesLength - 6, 4, world, 0);
+                }
+                addAfterPosition(p - pathLength, world, 0, out, o);
+                continue;
+            }
+            // The curve holding the position.
+            for (;; curve++) {
+                float length = lengths[curve];
+                if (p > length && curve < curveCount) continue;
+                if (curve == 0)
+                    p /= length;
+                else {
+                    float prev = lengths[curve - 1];
+                    p = (p - prev) / (length - prev);
+                }
+                break;
+            }
+            if (curve != prevCurve) {
+                prevCurve = curve;
+                if (closed && curve == curveCount) {
+                    path.computeWorldVertices(target, verticesLength - 4, 4, world, 0);
+                    path.computeWorldVertices(target, 0, 4, world, 4);
+                } else {
+                    path.computeWorldVertices(target, curve * 6 + 2, 8, world, 0);
+                }
+            }
+            addCurvePosition(p, world[0], world[1], world[2], world[3], world[4], world[5], world[6], world[7], out, o,
+                             tangents || (i > 0 && space == 0));
+        }
+        return out;
+    }
+
+    // World vertices of the whole path.
+    if (closed) {
+        verticesLength += 2;
+        world.setSize(verticesLength, 0);
+        path.computeWorldVertices(target, 2, verticesLength - 4, world, 0);
+        path.computeWorldVertices(target, 0, 2, world, verticesLength - 4);
+        world[verticesLength - 2] = world[0];
+        world[verticesLength - 1] = world[1];
+    } else {
+        curveCount--;
+        verticesLength -= 4;
+        if (verticesLength < 2 || curveCount < 1) {
+            for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
+            return out;
+        }
+        world.setSize(verticesLength, 0);
+        path.computeWorldVertices(target, 2, verticesLength, world, 0);
+    }
+
+    // Lengths of the curves.
+    _curves.setSize(curveCount, 0);
+    float pathLength = 0;
+    float x1 = world[0], y1 = world[1], cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0, x2 = 0, y2 = 0;
+    float tmpx, tmpy, dddfx, dddfy, ddfx, ddfy, dfx, dfy;
+    for (int i = 0, w = 2; i < curveCount; i++, w += 6) {
+        cx1 = world[w];
+        cy1 = world[w + 1];
+        cx2 = world[w + 2];
+        cy2 = world[w + 3];
+        x2 = world[w + 4];
+        y2 = world[w + 5];
+        tmpx = (x1 - cx1 * 2 + cx2) * 0.1875f;
+        tmpy = (y1 - cy1 * 2 + cy2) * 0.1875f;
+        dddfx = ((cx1 - cx2) * 3 - x1 + x2) * 0.09375f;
+        dddfy = ((cy1 - cy2) * 3 - y1 + y2) * 0.09375f;
+        ddfx = tmpx * 2 + dddfx;
+        ddfy = tmpy * 2 + dddfy;
+        dfx = (cx1 - x1) * 0.75f + tmpx + dddfx * 0.16666667f;
+        dfy = (cy1 - y1) * 0.75f + tmpy + dddfy * 0.16666667f;
+        pathLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+        dfx += ddfx;
+        dfy += ddfy;
+        ddfx += dddfx;
+        ddfy += dddfy;
+        pathLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+        dfx += ddfx;
+        dfy += ddfy;
+        pathLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+        dfx += ddfx + dddfx;
+        dfy += ddfy + dddfy;
+        pathLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+        _curves[i] = pathLength;
+        x1 = x2;
+        y1 = y2;
+    }
+    if (percentPosition) position *= pathLength;
+    if (percentSpacing) {
+        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
+    }
+
+    Vector<float> &segments = _segments;
+    float curveLength = 0;
+    for (int i = 0, o = 0, curve = 0, segment = 0; i < spacesCount; i++, o += 3) {
+        float space = spaces[i];
+        position += space;
+        float p = position;
+        if (closed) {
+            p = MathUtil::fmod(p, pathLength);
+            if (p < 0) p += pathLength;
+            curve = 0;
+        } else if (p < 0) {
+            addBeforePosition(p, world, 0, out, o);
+            continue;
+        } else if (p > pathLength) {
+            addAfterPosition(p - pathLength, world, verticesLength - 4, out, o);
+            continue;
+        }
+        // The curve holding the position.
+        for (;; curve++) {
+            float length = _curves[curve];
+            if (p > length && curve < curveCount - 1) continue;
+            if (curve == 0)
+                p /= length;
+            else {
+                float prev = _curves[curve - 1];
+                p = (p - prev) / (length - prev);
+            }
+            break;
+        }
+        // Segment lengths of that curve.
+        if (curve != prevCurve) {
+            prevCurve = curve;
+            int ii = curve * 6;
+            x1 = world[ii];
+            y1 = world[ii + 1];
+            cx1 = world[ii + 2];
+            cy1 = world[ii + 3];
+            cx2 = world[ii + 4];
+            cy2 = world[ii + 5];
+            x2 = world[ii + 6];
+            y2 = world[ii + 7];
+            tmpx = (x1 - cx1 * 2 + cx2) * 0.03f;
+            tmpy = (y1 - cy1 * 2 + cy2) * 0.03f;
+            dddfx = ((cx1 - cx2) * 3 - x1 + x2) * 0.006f;
+            dddfy = ((cy1 - cy2) * 3 - y1 + y2) * 0.006f;
+            ddfx = tmpx * 2 + dddfx;
+            ddfy = tmpy * 2 + dddfy;
+            dfx = (cx1 - x1) * 0.3f + tmpx + dddfx * 0.16666667f;
+            dfy = (cy1 - y1) * 0.3f + tmpy + dddfy * 0.16666667f;
+            curveLength = MathUtil::sqrt(dfx * dfx + dfy * dfy);
+            segments[0] = curveLength;
+            for (ii = 1; ii < 8; ii++) {
+                dfx += ddfx;
+                dfy += ddfy;
+                ddfx += dddfx;
+                ddfy += dddfy;
+                curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+                segments[ii] = curveLength;
+            }
+            dfx += ddfx;
+            dfy += ddfy;
+            curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+            segments[8] = curveLength;
+            dfx += ddfx + dddfx;
+            dfy += ddfy + dddfy;
+            curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+            segments[9] = curveLength;
+            segment = 0;
+        }
+        // Weighted by segment length.
+        p *= curveLength;
+        for (;; segment++) {
+            float length = segments[segment];
+            if (p > length && segment < 9) continue;
+            if (segment == 0)
+                p /= length;
+            else {
+                float prev = segments[segment - 1];
+                p = segment + (p - prev) / (length - prev);
+            }
+            break;
+        }
+        addCurvePosition(p * 0.1f, x1, y1, cx1, cy1, cx2, cy2, x2, y2, out, o, tangents || (i > 0 && space == 0));
+    }
+    return out;
+}
+
+void PathConstraint::addBeforePosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o) {
+    float x1 = temp[i], y1 = temp[i + 1], dx = temp[i + 2] - x1, dy = temp[i + 3] - y1, r = MathUtil::atan2(dy, dx);
+    output[o] = x1 + p * MathUtil::cos(r);
+    output[o + 1] = y1 + p * MathUtil::sin(r);
+    output[o + 2] = r;
+}
+
+void PathConstraint::addAfterPosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o) {
+    float x1 = temp[i + 2], y1 = temp[i + 3], dx = x1 - temp[i], dy = y1 - temp[i + 1], r = MathUtil::atan2(dy, dx);
+    output[o] = x1 + p * MathUtil::cos(r);
+    output[o + 1] = y1 + p * MathUtil::sin(r);
+    output[o + 2] = r;
+}
+
+void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, float cy1, float cx2, float cy2,
+                                      float x2, float y2, Vector<float> &output, int o, bool tangents) {
+    if (p == 0 || std::isnan(p)) {
+        output[o] = x1;
+        output[o + 1] = y1;
+        output[o + 2] = MathUtil::atan2(cy1 - y1, cx1 - x1);
+        return;
+    }
+    float tt = p * p, ttt = tt * p, u = 1 - p, uu = u * u, uuu = uu * u;
+    float ut = u * p, ut3 = ut * 3, uut3 = u * ut3, utt3 = ut3 * p;
+    float x = x1 * uuu + cx1 * uut3 + cx2 * utt3 + x2 * ttt, y = y1 * uuu + cy1 * uut3 + cy2 * utt3 + y2 * ttt;
+    output[o] = x;
+    output[o + 1] = y;
+    if (tangents) {
+        if (p < 0.001f)
+            output[o + 2] = MathUtil::atan2(cy1 - y1, cx1 - x1);
+        else
+            output[o + 2] = MathUtil::atan2(y - (y1 * uu + cy1 * ut * 2 + cy2 * tt),
+                                            x - (x1 * uu + cx1 * ut * 2 + cx2 * tt));
+    }
+}
+
+// ---- Skeleton
+
+Skeleton::Skeleton(SkeletonData *skeletonData)
+    : _data(skeletonData), _skin(nullptr), _color(1, 1, 1, 1), _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
+    Vector<BoneData *> &boneDatas = _data->getBones();
+    _bones.ensureCapacity(boneDatas.size());
+    for (size_t i = 0; i < boneDatas.size(); ++i) {
+        BoneData *data = boneDatas[i];
+        Bone *bone;
+        if (!data->getParent()) {
+            bone = new (__FILE__, __LINE__) Bone(*data, *this, nullptr);
+        } else {
+            Bone *parent = _bones[data->getParent()->getIndex()];
+            bone = new (__FILE__, __LINE__) Bone(*data, *this, parent);
+            parent->getChildren().add(bone);
+        }
+        _bones.add(bone);
+    }
+    Vector<SlotData *> &slotDatas = _data->getSlots();
+    _slots.ensureCapacity(slotDatas.size());
+    _drawOrder.ensureCapacity(slotDatas.size());
+    for (size_t i = 0; i < slotDatas.size(); ++i) {
+        SlotData *data = slotDatas[i];
+        Bone *bone = _bones[data->getBoneData().getIndex()];
+        Slot *slot = new (__FILE__, __LINE__) Slot(*data, *bone);
+        _slots.add(slot);
+        _drawOrder.add(slot);
+    }
+    for (size_t i = 0; i < _data->getIkConstraints().size(); ++i)
+        _ikConstraints.add(new (__FILE__, __LINE__) IkConstraint(*_data->getIkConstraints()[i], *this));
+    for (size_t i = 0; i < _data->getTransformConstraints().size(); ++i)
+        _transformConstraints.add(
+            new (__FILE__, __LINE__) TransformConstraint(*_data->getTransformConstraints()[i], *this));
+    for (size_t i = 0; i < _data->getPathConstraints().size(); ++i)
+        _pathConstraints.add(new (__FILE__, __LINE__) PathConstraint(*_data->getPathConstraints()[i], *this));
+    updateCache();
+}
+
+Skeleton::~Skeleton() {
+    deleteAll(_bones);
+    deleteAll(_slots);
+    deleteAll(_ikConstraints);
+    deleteAll(_transformConstraints);
+    deleteAll(_pathConstraints);
+}
+
+void Skeleton::updateCache() {
+    _updateCache.clear();
+    _updateCacheReset.clear();
+
+    for (size_t i = 0; i < _bones.size(); ++i) {
+        Bone *bone = _bones[i];
+        bone->_sorted = bone->_data.isSkinRequired();
+        bone->_active = !bone->_sorted;
+    }
+    if (_skin) {
+        Vector<BoneData *> &skinBones = _skin->getBones();
+        for (size_t i = 0; i < skinBones.size(); ++i) {
+            Bone *bone = _bones[skinBones[i]->getIndex()];
+            do {
+                bone->_sorted = false;
+                bone->_active = true;
+                bone = bone->_parent;
+            } while (bone);
+        }
+    }
+
+    size_t ikCount = _ikConstraints.size(), transformCount = _transformConstraints.size(),
+           pathCount = _pathConstraints.size();
+    size_t constraintCount = ikCount + transformCount + pathCount;
+    for (size_t i = 0; i < constraintCount; ++i) {
+        bool found = false;
+        for (size_t ii = 0; ii < ikCount && !found; ++ii) {
+            IkConstraint *constraint = _ikConstraints[ii];
+            if (constraint->getData().getOrder() == i) {
+                sortIkConstraint(constraint);
+                found = true;
+            }
+        }
+        for (size_t ii = 0; ii < transformCount && !found; ++ii) {
+            TransformConstraint *constraint = _transformConstraints[ii];
+            if (constraint->getData().getOrder() == i) {
+                sortTransformConstraint(constraint);
+                found = true;
+            }
+        }
+        for (size_t ii = 0; ii < pathCount && !found; ++ii) {
+            PathConstraint *constraint = _pathConstraints[ii];
+            if (constraint->getData().getOrder() == i) {
+                sortPathConstraint(constraint);
+                found = true;
+            }
+        }
+    }
+    for (size_t i = 0; i < _bones.size(); ++i) sortBone(_bones[i]);
+}
+
+void Skeleton::printUpdateCache() {
+    for (size_t i = 0; i < _updateCache.size(); i++) {
+        Updatable *updatable = _updateCache[i];
+        if (updatable->getRTTI().isExactly(Bone::rtti))
+            std::printf("bone %s\n", static_cast<Bone *>(updatable)->getData().getName().buffer());
+        else if (updatable->getRTTI().isExactly(TransformConstraint::rtti))
+            std::printf("transform constraint %s\n",
+                        static_cast<TransformConstraint *>(updatable)->getData().getName().buffer());
+        else if (updatable->getRTTI().isExactly(IkConstraint::rtti))
+            std::printf("ik constraint %s\n", static_cast<IkConstraint *>(updatable)->getData().getName().buffer());
+        else if (updatable->getRTTI().isExactly(PathConstraint::rtti))
+            std::printf("path constraint %s\n", static_cast<PathConstraint *>(updatable)->getData().getName().buffer());
+    }
+}
+
+static bool skinHasConstraint(Skin *skin, ConstraintData *data) {
+    return skin && skin->getConstraints().contains(data);
+}
+
+void Skeleton::sortIkConstraint(IkConstraint *constraint) {
+    constraint->_active = constraint->_target && constraint->_bones.size() > 0 && constraint->_target->isActive() &&
+                          (!constraint->_data.isSkinRequired() || skinHasConstraint(_skin, &constraint->_data));
+    if (!constraint->_active) return;
+    Bone *target = constraint->_target;
+    sortBone(target);
+    Vector<Bone *> &constrained = constraint->_bones;
+    Bone *parent = constrained[0];
+    sortBone(parent);
+    if (constrained.size() > 1) {
+        Bone *child = constrained[constrained.size() - 1];
+        if (!_updateCache.contains(child)) _updateCacheReset.add(child);
+    }
+    _updateCache.add(constraint);
+    sortReset(parent->_children);
+    constrained[constrained.size() - 1]->_sorted = true;
+}
+
+void Skeleton::sortPathConstraint(PathConstraint *constraint) {
+    constraint->_active = constraint->_target && constraint->_target->getBone().isActive() &&
+                          (!constraint->_data.isSkinRequired() || skinHasConstraint(_skin, &constraint->_data));
+    if (!constraint->_active) return;
+    Slot *slot = constraint->_target;
+    size_t slotIndex = static_cast<size_t>(slot->getData().getIndex());
+    Bone &slotBone = slot->getBone();
+    if (_skin) sortPathConstraintAttachment(_skin, slotIndex, slotBone);
+    if (_data->getDefaultSkin() && _data->getDefaultSkin() != _skin)
+        sortPathConstraintAttachment(_data->getDefaultSkin(), slotIndex, slotBone);
+    Attachment *attachment = slot->getAttachment();
+    if (attachment && attachment->getRTTI().instanceOf(PathAttachment::rtti))
+        sortPathConstraintAttachment(attachment, slotBone);
+    Vector<Bone *> &constrained = constraint->_bones;
+    for (size_t i = 0; i < constrained.size(); ++i) sortBone(constrained[i]);
+    _updateCache.add(constraint);
+    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->_children);
+    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->_sorted = true;
+}
+
+void Skeleton::sortTransformConstraint(TransformConstraint *constraint) {
+    constraint->_active = constraint->_target && constraint->_target->isActive() &&
+                          (!constraint->_data.isSkinRequired() || skinHasConstraint(_skin, &constraint->_data));
+    if (!constraint->_active) return;
+    sortBone(constraint->_target);
+    Vector<Bone *> &constrained = constraint->_bones;
+    if (constraint->_data.isLocal()) {
+        for (size_t i = 0; i < constrained.size(); ++i) {
+            Bone *child = constrained[i];
+            if (child->_parent) sortBone(child->_parent);
+            if (!_updateCache.contains(child)) _updateCacheReset.add(child);
+        }
+    } else {
+        for (size_t i = 0; i < constrained.size(); ++i) sortBone(constrained[i]);
+    }
+    _updateCache.add(constraint);
+    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->_children);
+    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->_sorted = true;
+}
+
+void Skeleton::sortPathConstraintAttachment(Skin *skin, size_t slotIndex, Bone &slotBone) {
+    Skin::AttachmentMap::Entries entries = skin->getAttachments();
+    while (entries.hasNext()) {
+        Skin::AttachmentMap::Entry &entry = entries.next();
+        if (entry._slotIndex == slotIndex) sortPathConstraintAttachment(entry._attachment, slotBone);
+    }
+}
+
+void Skeleton::sortPathConstraintAttachment(Attachment *attachment, Bone &slotBone) {
+    if (!attachment || !attachment->getRTTI().instanceOf(PathAttachment::rtti)) return;
+    Vector<size_t> &pathBones = static_cast<PathAttachment *>(attachment)->getBones();
+    if (pathBones.size() == 0) {
+        sortBone(&slotBone);
+    } else {
+        for (size_t i = 0, n = pathBones.size(); i < n;) {
+            size_t nn = pathBones[i++];
+            nn += i;
+            while (i < nn) sortBone(_bones[pathBones[i++]]);
+        }
+    }
+}
+
+void Skeleton::sortBone(Bone *bone) {
+    if (bone->_sorted) return;
+    Bone *parent = bone->_parent;
+    if (parent) sortBone(parent);
+    bone->_sorted = true;
+    _updateCache.add(bone);
+}
+
+void Skeleton::sortReset(Vector<Bone *> &bones) {
+    for (size_t i = 0, n = bones.size(); i < n; ++i) {
+        Bone *bone = bones[i];
+        if (!bone->_active) continue;
+        if (bone->_sorted) sortReset(bone->_children);
+        bone->_sorted = false;
+    }
+}
+
+void Skeleton::updateWorldTransform() {
+    for (size_t i = 0; i < _updateCacheReset.size(); ++i) {
+        Bone *bone = _updateCacheReset[i];
+        bone->_ax = bone->_x;
+        bone->_ay = bone->_y;
+        bone->_arotation = bone->_rotation;
+        bone->_ascaleX = bone->_scaleX;
+        bone->_ascaleY = bone->_scaleY;
+        bone->_ashearX = bone->_shearX;
+        bone->_ashearY = bone->_shearY;
+        bone->_appliedValid = true;
+    }
+    for (size_t i = 0; i < _updateCache.size(); ++i) _updateCache[i]->update();
+}
+
+void Skeleton::setToSetupPose() {
+    setBonesToSetupPose();
+    setSlotsToSetupPose();
+}
+
+void Skeleton::setBonesToSetupPose() {
+    for (size_t i = 0; i < _bones.size(); ++i) _bones[i]->setToSetupPose();
+    for (size_t i = 0; i < _ikConstraints.size(); ++i) {
+        IkConstraint *c = _ikConstraints[i];
+        IkConstraintData &d = c->getData();
+        c->setBendDirection(d.getBendDirection());
+        c->setCompress(d.getCompress());
+        c->setStretch(d.getStretch());
+        c->setMix(d.getMix());
+        c->setSoftness(d.getSoftness());
+    }
+    for (size_t i = 0; i < _transformConstraints.size(); ++i) {
+        TransformConstraint *c = _transformConstraints[i];
+        TransformConstraintData &d = c->getData();
+        c->setRotateMix(d.getRotateMix());
+        c->setTranslateMix(d.getTranslateMix());
+        c->setScaleMix(d.getScaleMix());
+        c->setShearMix(d.getShearMix());
+    }
+    for (size_t i = 0; i < _pathConstraints.size(); ++i) {
+        PathConstraint *c = _pathConstraints[i];
+        PathConstraintData &d = c->getData();
+        c->setPosition(d.getPosition());
+        c->setSpacing(d.getSpacing());
+        c->setRotateMix(d.getRotateMix());
+        c->setTranslateMix(d.getTranslateMix());
+    }
+}
+
+void Skeleton::setSlotsToSetupPose() {
+    _drawOrder.clear();
+    for (size_t i = 0; i < _slots.size(); ++i) _drawOrder.add(_slots[i]);
+    for (size_t i = 0; i < _slots.size(); ++i) _slots[i]->setToSetupPose();
+}
+
+Bone *Skeleton::findBone(const String &boneName) {
+    for (size_t i = 0; i < _bones.size(); ++i)
+        if (_bones[i]->_data.getName() == boneName) return _bones[i];
+    return nullptr;
+}
+
+int Skeleton::findBoneIndex(const String &boneName) {
+    for (size_t i = 0; i < _bones.size(); ++i)
+        if (_bones[i]->_data.getName() == boneName) return static_cast<int>(i);
+    return -1;
+}
+
+Slot *Skeleton::findSlot(const String &slotName) {
+    for (size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i]->getData().getName() == slotName) return _slots[i];
+    return nullptr;
+}
+
+int Skeleton::findSlotIndex(const String &slotName) {
+    for (size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i]->getData().getName() == slotName) return static_cast<int>(i);
+    return -1;
+}
+
+void Skeleton::setSkin(const String &skinName) {
+    Skin *foundSkin = _data->findSkin(skinName);
+    if (foundSkin) setSkin(foundSkin);
+}
+
+void Skeleton::setSkin(Skin *newSkin) {
+    if (_skin == newSkin) return;
+    if (newSkin) {
+        if (_skin) {
+            newSkin->attachAll(*this, *_skin);
+        } else {
+            for (size_t i = 0; i < _slots.size(); ++i) {
+                Slot *slot = _slots[i];
+                const String &name = slot->getData().getAttachmentName();
+                if (name.length() > 0) {
+                    Attachment *attachment = newSkin->getAttachment(i, name);
+                    if (attachment) slot->setAttachment(attachment);
+                }
+            }
+        }
+    }
+    _skin = newSkin;
+    updateCache();
+}
+
+Attachment *Skeleton::getAttachment(const String &slotName, const String &attachmentName) {
+    return getAttachment(_data->findSlotIndex(slotName), attachmentName);
+}
+
+Attachment *Skeleton::getAttachment(int slotIndex, const String &attachmentName) {
+    if (attachmentName.isEmpty() || slotIndex < 0) return nullptr;
+    if (_skin) {
+        Attachment *attachment = _skin->getAttachment(static_cast<size_t>(slotIndex), attachmentName);
+        if (attachment) return attachment;
+    }
+    return _data->getDefaultSkin() ? _data->getDefaultSkin()->getAttachment(static_cast<size_t>(slotIndex), attachmentName)
+                                   : nullptr;
+}
+
+void Skeleton::setAttachment(const String &slotName, const String &attachmentName) {
+    for (size_t i = 0; i < _slots.size(); ++i) {
+        Slot *slot = _slots[i];
+        if (slot->getData().getName() == slotName) {
+            if (attachmentName.isEmpty()) {
+                slot->setAttachment(nullptr);
+            } else {
+                Attachment *attachment = getAttachment(static_cast<int>(i), attachmentName);
+                if (attachment) slot->setAttachment(attachment);
+            }
+            return;
+        }
+    }
+}
+
+IkConstraint *Skeleton::findIkConstraint(const String &constraintName) {
+    for (size_t i = 0; i < _ikConstraints.size(); ++i)
+        if (_ikConstraints[i]->getData().getName() == constraintName) return _ikConstraints[i];
+    return nullptr;
+}
+
+TransformConstraint *Skeleton::findTransformConstraint(const String &constraintName) {
+    for (size_t i = 0; i < _transformConstraints.size(); ++i)
+        if (_transformConstraints[i]->getData().getName() == constraintName) return _transformConstraints[i];
+    return nullptr;
+}
+
+PathConstraint *Skeleton::findPathConstraint(const String &constraintName) {
+    for (size_t i = 0; i < _pathConstraints.size(); ++i)
+        if (_pathConstraints[i]->getData().getName() == constraintName) return _pathConstraints[i];
+    return nullptr;
+}
+
+void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHeight, Vector<float> &outVertexBuffer) {
+    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    for (size_t i = 0; i < _drawOrder.size(); ++i) {
+        Slot *slot = _drawOrder[i];
+        if (!slot->getBone().isActive()) continue;
+        size_t verticesLength = 0;
+        Attachment *attachment = slot->getAttachment();
+        if (attachment && attachment->getRTTI().instanceOf(RegionAttachment::rtti)) {
+            verticesLength = 8;
+            if (outVertexBuffer.size() < 8) outVertexBuffer.setSize(8, 0);
+            static_cast<RegionAttachment *>(attachment)->computeWorldVertices(slot->getBone(), outVertexBuffer, 0);
+        } else if (attachment && attachment->getRTTI().instanceOf(MeshAttachment::rtti)) {
+            MeshAttachment *mesh = static_cast<MeshAttachment *>(attachment);
+            verticesLength = mesh->getWorldVerticesLength();
+            if (outVertexBuffer.size() < verticesLength) outVertexBuffer.setSize(verticesLength, 0);
+            mesh->computeWorldVertices(*slot, 0, verticesLength, outVertexBuffer, 0);
+        }
+        for (size_t ii = 0; ii + 1 < verticesLength; ii += 2) {
+            float vx = outVertexBuffer[ii], vy = outVertexBuffer[ii + 1];
+            minX = MathUtil::min(minX, vx);
+            minY = MathUtil::min(minY, vy);
+            maxX = MathUtil::max(maxX, vx);
+            maxY = MathUtil::max(maxY, vy);
+        }
+    }
+    outX = minX;
+    outY = minY;
+    outWidth = maxX - minX;
+    outHeight = maxY - minY;
+}
+
+Bone *Skeleton::getRootBone() { return _bones.size() == 0 ? nullptr : _bones[0]; }
+
+void Skeleton::update(float delta) { _time += delta; }
+
+} // namespace spine
+

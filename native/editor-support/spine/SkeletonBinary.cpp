@@ -1,0 +1,918 @@
+#include "spine.h"
+#include "ReaderSupport.h"
+
+namespace spine {
+
+using reader::Fault;
+using reader::Owned;
+
+namespace {
+
+// Big-endian reads that never pass the end of the data: a read that would raises a fault.
+class Input {
+public:
+    Input(const unsigned char *data, size_t length) : _begin(data), _cur(data), _end(data + length) {}
+
+    size_t remaining() const { return static_cast<size_t>(_end - _cur); }
+    size_t offset() const { return static_cast<size_t>(_cur - _begin); }
+
+    void need(size_t n) {
+        if (remaining() < n) reader::fail("truncated at byte %zu (%zu more needed)", offset(), n);
+    }
+    int readByte() {
+        need(1);
+        return static_cast<signed char>(*_cur++);
+    }
+    int readUnsignedByte() {
+        need(1);
+        return *_cur++;
+    }
+    bool readBoolean() { return readByte() != 0; }
+    int readShort() {
+        need(2);
+        int value = static_cast<int16_t>((_cur[0] << 8) | _cur[1]);
+        _cur += 2;
+        return value;
+    }
+    int readInt32() {
+        need(4);
+        uint32_t value = (static_cast<uint32_t>(_cur[0]) << 24) | (static_cast<uint32_t>(_cur[1]) << 16) |
+                         (static_cast<uint32_t>(_cur[2]) << 8) | static_cast<uint32_t>(_cur[3]);
+        _cur += 4;
+        return static_cast<int>(value);
+    }
+    float readFloat() {
+        uint32_t bits = static_cast<uint32_t>(readInt32());
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        return value;
+    }
+    int readVarint(bool optimizePositive) {
+        uint32_t b = static_cast<uint32_t>(readUnsignedByte());
+        uint32_t result = b & 0x7F;
+        if (b & 0x80) {
+            b = static_cast<uint32_t>(readUnsignedByte());
+            result |= (b & 0x7F) << 7;
+            if (b & 0x80) {
+                b = static_cast<uint32_t>(readUnsignedByte());
+                result |= (b & 0x7F) << 14;
+                if (b & 0x80) {
+                    b = static_cast<uint32_t>(readUnsignedByte());
+                    result |= (b & 0x7F) << 21;
+                    if (b & 0x80) {
+                        b = static_cast<uint32_t>(readUnsignedByte());
+                        result |= (b & 0x7F) << 28;
+                    }
+                }
+            }
+        }
+        if (!optimizePositive) result = (result >> 1) ^ (0u - (result & 1));
+        return static_cast<int>(result);
+    }
+    // A count of items that each take at least one byte: never more than the bytes left.
+    size_t readCount(const char *what) {
+        size_t at = offset();
+        int n = readVarint(true);
+        if (n < 0 || static_cast<size_t>(n) > remaining())
+            reader::fail("%s count %u at byte %zu is past the data", what, static_cast<unsigned>(n), at);
+        return static_cast<size_t>(n);
+    }
+    size_t readIndex(size_t size, const char *what) {
+        size_t at = offset();
+        int n = readVarint(true);
+        if (n < 0 || static_cast<size_t>(n) >= size)
+            reader::fail("%s index %d at byte %zu is out of range", what, n, at);
+        return static_cast<size_t>(n);
+    }
+    String readString() {
+        int byteCount = readVarint(true);
+        if (byteCount == 0) return String();
+        if (byteCount < 0) reader::fail("bad string length at byte %zu", offset());
+        size_t n = static_cast<size_t>(byteCount - 1);
+        need(n);
+        String s(reinterpret_cast<const char *>(_cur), n);
+        _cur += n;
+        return s;
+    }
+    String readStringRef() {
+        int index = readVarint(true);
+        if (index == 0) return String();
+        if (index < 0 || static_cast<size_t>(index) > strings.size())
+            reader::fail("string reference %d at byte %zu is out of range", index, offset());
+        return strings[static_cast<size_t>(index - 1)];
+    }
+    void readColor(Color &color) {
+        uint32_t value = static_cast<uint32_t>(readInt32());
+        color.r = ((value & 0xff000000u) >> 24) / 255.0f;
+        color.g = ((value & 0x00ff0000u) >> 16) / 255.0f;
+        color.b = ((value & 0x0000ff00u) >> 8) / 255.0f;
+        color.a = (value & 0x000000ffu) / 255.0f;
+    }
+
+    Vector<String> strings;
+
+private:
+    const unsigned char *_begin;
+    const unsigned char *_cur;
+    const unsigned char *_end;
+};
+
+class BinaryReader {
+public:
+    BinaryReader(AttachmentLoader *loader, float scale, const unsigned char *data, size_t length)
+        : _loader(loader), _scale(scale), _in(data, length) {}
+    ~BinaryReader() { releaseLinkedMeshes(); }
+    SkeletonData *read();
+
+private:
+    struct LinkedMesh {
+        MeshAttachment *mesh;
+        String skin;
+        size_t slotIndex;
+        String parent;
+        bool inheritDeform;
+    };
+
+    AttachmentLoader *_loader;
+    float _scale;
+    Input _in;
+    SkeletonData *_data = nullptr;
+    Vector<LinkedMesh> _linkedMeshes;
+
+    // Drops the references the list holds; a mesh no skin holds any more goes with it.
+    void releaseLinkedMeshes() {
+        for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
+            MeshAttachment *mesh = _linkedMeshes[i].mesh;
+            mesh->dereference();
+            if (mesh->getRefCount() <= 0) delete mesh;
+        }
+        _linkedMeshes.clear();
+    }
+
+    Skin *readSkin(bool defaultSkin, bool nonessential);
+    Attachment *readAttachment(Skin &skin, size_t slotIndex, const String &attachmentName, bool nonessential);
+    void readVertices(VertexAttachment &attachment, size_t vertexCount);
+    void readFloatArray(Vector<float> &out, size_t n, float scale);
+    void readShortArray(Vector<unsigned short> &out);
+    void readAnimation(const String &name);
+    void readCurve(size_t frameIndex, CurveTimeline &timeline);
+    size_t frameCount() {
+        size_t n = _in.readCount("frame");
+        if (n == 0) reader::fail("timeline without frames at byte %zu", _in.offset());
+        return n;
+    }
+};
+
+SkeletonData *BinaryReader::read() {
+    Owned<SkeletonData> data(new (__FILE__, __LINE__) SkeletonData());
+    _data = data.get();
+
+    _data->setHash(_in.readString());
+    _data->setVersion(_in.readString());
+    if (_data->getVersion().buffer() && std::strcmp(_data->getVersion().buffer(), "3.8.75") == 0)
+        reader::fail("unsupported skeleton data version 3.8.75");
+    _data->setX(_in.readFloat());
+    _data->setY(_in.readFloat());
+    _data->setWidth(_in.readFloat());
+    _data->setHeight(_in.readFloat());
+    bool nonessential = _in.readBoolean();
+    if (nonessential) {
+        _data->setFps(_in.readFloat());
+        _data->setImagesPath(_in.readString());
+        _data->setAudioPath(_in.readString());
+    }
+
+    for (size_t i = 0, n = _in.readCount("string"); i < n; ++i) _in.strings.add(_in.readString());
+
+    // Bones.
+    for (size_t i = 0, n = _in.readCount("bone"); i < n; ++i) {
+        String name = _in.readString();
+        BoneData *parent = i == 0 ? nullptr : _data->getBones()[_in.readIndex(i, "parent bone")];
+        BoneData *bone = new (__FILE__, __LINE__) BoneData(static_cast<int>(i), name, parent);
+        _data->getBones().add(bone);
+        bone->setRotation(_in.readFloat());
+        bone->setX(_in.readFloat() * _scale);
+        bone->setY(_in.readFloat() * _scale);
+        bone->setScaleX(_in.readFloat());
+        bone->setScaleY(_in.readFloat());
+        bone->setShearX(_in.readFloat());
+        bone->setShearY(_in.readFloat());
+        bone->setLength(_in.readFloat() * _scale);
+        bone->setTransformMode(static_cast<TransformMode>(_in.readIndex(5, "transform mode")));
+        bone->setSkinRequired(_in.readBoolean());
+        if (nonessential) _in.readColor(bone->getColor());
+    }
+
+    // Slots.
+    for (size_t i = 0, n = _in.readCount("slot"); i < n; ++i) {
+        String name = _in.readString();
+        BoneData *boneData = _data->getBones()[_in.readIndex(_data->getBones().size(), "slot bone")];
+        SlotData *slot = new (__FILE__, __LINE__) SlotData(static_cast<int>(i), name, *boneData);
+        _data->getSlots().add(slot);
+        _in.readColor(slot->getColor());
+        int dark = _in.readInt32();
+        if (dark != -1) {
+            uint32_t value = static_cast<uint32_t>(dark);
+            Color &c = slot->getDarkColor();
+            c.r = ((value & 0xff0000u) >> 16) / 255.0f;
+            c.g = ((value & 0x00ff00u) >> 8) / 255.0f;
+            c.b = (value & 0x0000ffu) / 255.0f;
+            c.a = 1;
+            slot->setHasDarkColor(true);
+        }
+        slot->setAttachmentName(_in.readStringRef());
+        slot->setBlendMode(static_cast<BlendMode>(_in.readIndex(4, "blend mode")));
+    }
+
+    // IK constraints.
+    for (size_t i = 0, n = _in.readCount("IK constraint"); i < n; ++i) {
+        IkConstraintData *data = new (__FILE__, __LINE__) IkConstraintData(_in.readString());
+        _data->getIkConstraints().add(data);
+        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
+        data->setSkinRequired(_in.readBoolean());
+        size_t boneCount = _in.readCount("IK bone");
+        if (boneCount == 0 || boneCount > 2) reader::fail("IK constraint with %zu bones", boneCount);
+        for (size_t ii = 0; ii < boneCount; ++ii)
+            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "IK bone")]);
+        data->setTarget(_data->getBones()[_in.readIndex(_data->getBones().size(), "IK target")]);
+        data->setMix(_in.readFloat());
+        data->setSoftness(_in.readFloat() * _scale);
+        data->setBendDirection(_in.readByte());
+        data->setCompress(_in.readBoolean());
+        data->setStretch(_in.readBoolean());
+        data->setUniform(_in.readBoolean());
+    }
+
+    // Transform constraints.
+    for (size_t i = 0, n = _in.readCount("transform constraint"); i < n; ++i) {
+        TransformConstraintData *data = new (__FILE__, __LINE__) TransformConstraintData(_in.readString());
+        _data->getTransformConstraints().add(data);
+        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
+        data->setSkinRequired(_in.readBoolean());
+        for (size_t ii = 0, nn = _in.readCount("transform bone"); ii < nn; ++ii)
+            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "transform bone")]);
+        data->setTarget(_data->getBones()[_in.readIndex(_data->getBones().size(), "transform target")]);
+        data->setLocal(_in.readBoolean());
+        data->setRelative(_in.readBoolean());
+        data->setOffsetRotation(_in.readFloat());
+        data->setOffsetX(_in.readFloat() * _scale);
+        data->setOffsetY(_in.readFloat() * _scale);
+        data->setOffsetScaleX(_in.readFloat());
+        data->setOffsetScaleY(_in.readFloat());
+        data->setOffsetShearY(_in.readFloat());
+        data->setRotateMix(_in.readFloat());
+        data->setTranslateMix(_in.readFloat());
+        data->setScaleMix(_in.readFloat());
+        data->setShearMix(_in.readFloat());
+    }
+
+    // Path constraints.
+    for (size_t i = 0, n = _in.readCount("path constraint"); i < n; ++i) {
+        PathConstraintData *data = new (__FILE__, __LINE__) PathConstraintData(_in.readString());
+        _data->getPathConstraints().add(data);
+        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
+        data->setSkinRequired(_in.readBoolean());
+        for (size_t ii = 0, nn = _in.readCount("path bone"); ii < nn; ++ii)
+            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "path bone")]);
+        data->setTarget(_data->getSlots()[_in.readIndex(_data->getSlots().size(), "path target")]);
+        data->setPositionMode(static_cast<PositionMode>(_in.readIndex(2, "position mode")));
+        data->setSpacingMode(static_cast<SpacingMode>(_in.readIndex(3, "spacing mode")));
+        data->setRotateMode(static_cast<RotateMode>(_in.readIndex(3, "rotate mode")));
+        data->setOffsetRotation(_in.readFloat());
+        data->setPosition(_in.readFloat());
+        if (data->getPositionMode() == PositionMode_Fixed) data->setPosition(data->getPosition() * _scale);
+        data->setSpacing(_in.readFloat());
+        if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
+            data->setSpacing(data->getSpacing() * _scale);
+        data->setRotateMix(_in.readFloat());
+        data->setTranslateMix(_in.readFloat());
+    }
+
+    // Skins: the default one, then the others.
+    Skin *defaultSkin = readSkin(true, nonessential);
+    if (defaultSkin) {
+        _data->setDefaultSkin(defaultSkin);
+        _data->getSkins().add(defaultSkin);
+    }
+    for (size_t i = 0, n = _in.readCount("skin"); i < n; ++i) readSkin(false, nonessential);
+
+    for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
+        LinkedMesh &linked = _linkedMeshes[i];
+        if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
+        Skin *skin = !linked.skin.buffer() ? _data->getDefaultSkin() : _data->findSkin(linked.skin);
+        if (!skin) reader::fail("skin not found: %s", linked.skin.buffer() ? linked.skin.buffer() : "default");
+        Attachment *parent = skin->getAttachment(linked.slotIndex, linked.parent);
+        if (!parent || !parent->getRTTI().isExactly(MeshAttachment::rtti) || parent == linked.mesh)
+            reader::fail("parent mesh not found: %s", linked.parent.buffer() ? linked.parent.buffer() : "");
+        MeshAttachment *parentMesh = static_cast<MeshAttachment *>(parent);
+        linked.mesh->setDeformAttachment(linked.inheritDeform ? static_cast<VertexAttachment *>(parentMesh)
+                                                              : static_cast<VertexAttachment *>(linked.mesh));
+        linked.mesh->setParentMesh(parentMesh);
+        linked.mesh->updateUVs();
+    }
+    releaseLinkedMeshes();
+
+    // Events.
+    for (size_t i = 0, n = _in.readCount("event"); i < n; ++i) {
+        String name = _in.readStringRef();
+        if (!name.buffer()) reader::fail("event without a name");
+        EventData *data = new (__FILE__, __LINE__) EventData(name);
+        _data->getEvents().add(data);
+        data->setIntValue(_in.readVarint(false));
+        data->setFloatValue(_in.readFloat());
+        data->setStringValue(_in.readString());
+        data->setAudioPath(_in.readString());
+        if (data->getAudioPath().buffer()) {
+            data->setVolume(_in.readFloat());
+            data->setBalance(_in.readFloat());
+        }
+    }
+
+    // Animations.
+    for (size_t i = 0, n = _in.readCount("animation"); i < n; ++i) {
+        String name = _in.readString();
+        readAnimation(name);
+    }
+    return data.release();
+}
+
+Skin *BinaryReader::readSkin(bool defaultSkin, bool nonessential) {
+    Skin *skin;
+    size_t slotCount;
+    if (defaultSkin) {
+        slotCount = _in.readCount("default skin slot");
+        if (slotCount == 0) return nullptr;
+        skin = new (__FILE__, __LINE__) Skin(String("default"));
+        // Entered by the caller; held here until then.
+        Owned<Skin> owned(skin);
+        for (size_t i = 0; i < slotCount; ++i) {
+            size_t slotIndex = _in.readIndex(_data->getSlots().size(), "skin slot");
+            for (size_t ii = 0, nn = _in.readCount("skin attachment"); ii < nn; ++ii) {
+                String name = _in.readStringRef();
+                if (!name.buffer()) reader::fail("skin attachment without a name");
+                skin->setAttachment(slotIndex, name, readAttachment(*skin, slotIndex, name, nonessential));
+            }
+        }
+        return owned.release();
+    }
+    String skinName = _in.readStringRef();
+    if (!skinName.buffer()) reader::fail("skin without a name");
+    skin = new (__FILE__, __LINE__) Skin(skinName);
+    _data->getSkins().add(skin);
+    for (size_t i = 0, n = _in.readCount("skin bone"); i < n; ++i)
+        skin->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "skin bone")]);
+    for (size_t i = 0, n = _in.readCount("skin IK constraint"); i < n; ++i)
+        skin->getConstraints().add(
+            _data->getIkConstraints()[_in.readIndex(_data->getIkConstraints().size(), "skin IK constraint")]);
+    for (size_t i = 0, n = _in.readCount("skin transform constraint"); i < n; ++i)
+        skin->getConstraints().add(_data->getTransformConstraints()[_in.readIndex(
+            _data->getTransformConstraints().size(), "skin transform constraint")]);
+    for (size_t i = 0, n = _in.readCount("skin path constraint"); i < n; ++i)
+        skin->getConstraints().add(
+            _data->getPathConstraints()[_in.readIndex(_data->getPathConstraints().size(), "skin path constraint")]);
+    slotCount = _in.readCount("skin slot");
+    for (size_t i = 0; i < slotCount; ++i) {
+        size_t slotIndex = _in.readIndex(_data->getSlots().size(), "skin slot");
+        for (size_t ii = 0, nn = _in.readCount("skin attachment"); ii < nn; ++ii) {
+            String name = _in.readStringRef();
+            if (!name.buffer()) reader::fail("skin attachment without a name");
+            skin->setAttachment(slotIndex, name, readAttachment(*skin, slotIndex, name, nonessential));
+        }
+    }
+    return skin;
+}
+
+void BinaryReader::readFloatArray(Vector<float> &out, size_t n, float scale) {
+    _in.need(n * 4);
+    out.setSize(n, 0);
+    for (size_t i = 0; i < n; ++i) out[i] = scale == 1 ? _in.readFloat() : _in.readFloat() * scale;
+}
+
+void BinaryReader::readShortArray(Vector<unsigned short> &out) {
+    size_t n = _in.readCount("short");
+    _in.need(n * 2);
+    out.setSize(n, 0);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned short>(_in.readShort());
+}
+
+void BinaryReader::readVertices(VertexAttachment &attachment, size_t vertexCount) {
+    size_t verticesLength = vertexCount << 1;
+    attachment.setWorldVerticesLength(verticesLength);
+    if (!_in.readBoolean()) {
+        readFloatArray(attachment.getVertices(), verticesLength, _scale);
+        return;
+    }
+    size_t boneTotal = _data->getBones().size();
+    for (size_t i = 0; i < vertexCount; ++i) {
+        size_t boneCount = _in.readCount("vertex bone");
+        if (boneCount == 0) reader::fail("weighted vertex without bones at byte %zu", _in.offset());
+        attachment.getBones().add(boneCount);
+        for (size_t ii = 0; ii < boneCount; ++ii) {
+            attachment.getBones().add(_in.readIndex(boneTotal, "weight bone"));
+            attachment.getVertices().add(_in.readFloat() * _scale);
+            attachment.getVertices().add(_in.readFloat() * _scale);
+            attachment.getVertices().add(_in.readFloat());
+        }
+    }
+}
+
+Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const String &attachmentName,
+                                         bool nonessential) {
+    String name = _in.readStringRef();
+    if (!name.buffer()) name = attachmentName;
+    int type = _in.readByte();
+    switch (type) {
+    case AttachmentType_Region: {
+        String path = _in.readStringRef();
+        float rotation = _in.readFloat();
+        float x = _in.readFloat();
+        float y = _in.readFloat();
+        float scaleX = _in.readFloat();
+        float scaleY = _in.readFloat();
+        float width = _in.readFloat();
+        float height = _in.readFloat();
+        Color color;
+        _in.readColor(color);
+        if (!path.buffer()) path = name;
+        Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
+        if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+        region->setPath(path);
+        region->setRotation(rotation);
+        region->setX(x * _scale);
+        region->setY(y * _scale);
+        region->setScaleX(scaleX);
+        region->setScaleY(scaleY);
+        region->setWidth(width * _scale);
+        region->setHeight(height * _scale);
+        region->getColor() = color;
+        region->updateOffset();
+        _loader->configureAttachment(region.get());
+        return region.release();
+    }
+    case AttachmentType_Boundingbox: {
+        size_t vertexCount = _in.readCount("bounding box vertex");
+        Owned<BoundingBoxAttachment> box(_loader->newBoundingBoxAttachment(skin, name));
+        if (!box.get()) reader::fail("bounding box not made: %s", name.buffer());
+        readVertices(*box, vertexCount);
+        if (nonessential) _in.readColor(box->getColor());
+        _loader->configureAttachment(box.get());
+        return box.release();
+    }
+    case AttachmentType_Mesh: {
+        String path = _in.readStringRef();
+        Color color;
+        _in.readColor(color);
+        size_t vertexCount = _in.readCount("mesh vertex");
+        if (!path.buffer()) path = name;
+        Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
+        if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+        mesh->setPath(path);
+        mesh->getColor() = color;
+        readFloatArray(mesh->getRegionUVs(), vertexCount << 1, 1);
+        readShortArray(mesh->getTriangles());
+        Vector<unsigned short> &triangles = mesh->getTriangles();
+        if (triangles.size() % 3 != 0) reader::fail("mesh %s: triangle indices not a multiple of 3", name.buffer());
+        for (size_t i = 0; i < triangles.size(); ++i)
+            if (triangles[i] >= vertexCount)
+                reader::fail("mesh %s: triangle index %u past the %zu vertices", name.buffer(), triangles[i], vertexCount);
+        readVertices(*mesh, vertexCount);
+        mesh->updateUVs();
+        mesh->setHullLength(_in.readVarint(true) << 1);
+        if (nonessential) {
+            readShortArray(mesh->getEdges());
+            mesh->setWidth(_in.readFloat() * _scale);
+            mesh->setHeight(_in.readFloat() * _scale);
+        }
+        _loader->configureAttachment(mesh.get());
+        return mesh.release();
+    }
+    case AttachmentType_Linkedmesh: {
+        String path = _in.readStringRef();
+        Color color;
+        _in.readColor(color);
+        String skinName = _in.readStringRef();
+        String parent = _in.readStringRef();
+        bool inheritDeform = _in.readBoolean();
+        float width = 0, height = 0;
+        if (nonessential) {
+            width = _in.readFloat();
+            height = _in.readFloat();
+        }
+        if (!path.buffer()) path = name;
+        if (!parent.buffer()) reader::fail("linked mesh %s without a parent", name.buffer());
+        Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
+        if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+        mesh->setPath(path);
+        mesh->getColor() = color;
+        if (nonessential) {
+            mesh->setWidth(width * _scale);
+            mesh->setHeight(height * _scale);
+        }
+        mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
+        _linkedMeshes.add(LinkedMesh{mesh.get(), skinName, slotIndex, parent, inheritDeform});
+        _loader->configureAttachment(mesh.get());
+        return mesh.release();
+    }
+    case AttachmentType_Path: {
+        bool closed = _in.readBoolean();
+        bool constantSpeed = _in.readBoolean();
+        size_t vertexCount = _in.readCount("path vertex");
+        if (vertexCount < 6 || vertexCount % 3 != 0) reader::fail("path %s: bad vertex count %zu", name.buffer(), vertexCount);
+        Owned<PathAttachment> path(_loader->newPathAttachment(skin, name));
+        if (!path.get()) reader::fail("path not made: %s", name.buffer());
+        path->setClosed(closed);
+        path->setConstantSpeed(constantSpeed);
+        readVertices(*path, vertexCount);
+        readFloatArray(path->getLengths(), vertexCount / 3, _scale);
+        if (nonessential) _in.readColor(path->getColor());
+        _loader->configureAttachment(path.get());
+        return path.release();
+    }
+    case AttachmentType_Point: {
+        float rotation = _in.readFloat();
+        float x = _in.readFloat();
+        float y = _in.readFloat();
+        Owned<PointAttachment> point(_loader->newPointAttachment(skin, name));
+        if (!point.get()) reader::fail("point not made: %s", name.buffer());
+        point->setRotation(rotation);
+        point->setX(x * _scale);
+        point->setY(y * _scale);
+        if (nonessential) _in.readColor(point->getColor());
+        _loader->configureAttachment(point.get());
+        return point.release();
+    }
+    case AttachmentType_Clipping: {
+        size_t endSlotIndex = _in.readIndex(_data->getSlots().size(), "clipping end slot");
+        size_t vertexCount = _in.readCount("clipping vertex");
+        if (vertexCount < 3) reader::fail("clipping %s: fewer than 3 vertices", name.buffer());
+        Owned<ClippingAttachment> clip(_loader->newClippingAttachment(skin, name));
+        if (!clip.get()) reader::fail("clipping not made: %s", name.buffer());
+        clip->setEndSlot(_data->getSlots()[endSlotIndex]);
+        readVertices(*clip, vertexCount);
+        if (nonessential) _in.readColor(clip->getColor());
+        _loader->configureAttachment(clip.get());
+        return clip.release();
+    }
+    default:
+        reader::fail("unknown attachment type %d at byte %zu", type, _in.offset() - 1);
+    }
+}
+
+void BinaryReader::readCurve(size_t frameIndex, CurveTimeline &timeline) {
+    int type = _in.readByte();
+    switch (type) {
+    case SkeletonBinary::CURVE_LINEAR:
+        break;
+    case SkeletonBinary::CURVE_STEPPED:
+        timeline.setStepped(frameIndex);
+        break;
+    case SkeletonBinary::CURVE_BEZIER: {
+        float cx1 = _in.readFloat();
+        float cy1 = _in.readFloat();
+        float cx2 = _in.readFloat();
+        float cy2 = _in.readFloat();
+        timeline.setCurve(frameIndex, cx1, cy1, cx2, cy2);
+        break;
+    }
+    default:
+        reader::fail("unknown curve type %d at byte %zu", type, _in.offset() - 1);
+    }
+}
+
+void BinaryReader::readAnimation(const String &name) {
+    Vector<Timeline *> timelines;
+    reader::TimelineGuard guard(timelines);
+    float duration = 0;
+    Color c1, c2;
+
+    // Slot timelines.
+    for (size_t i = 0, n = _in.readCount("animated slot"); i < n; ++i) {
+        int slotIndex = static_cast<int>(_in.readIndex(_data->getSlots().size(), "animated slot"));
+        for (size_t ii = 0, nn = _in.readCount("slot timeline"); ii < nn; ++ii) {
+            int timelineType = _in.readByte();
+            int frames = static_cast<int>(frameCount());
+            switch (timelineType) {
+            case SkeletonBinary::SLOT_ATTACHMENT: {
+                AttachmentTimeline *timeline = new (__FILE__, __LINE__) AttachmentTimeline(frames);
+                timelines.add(timeline);
+                timeline->setSlotIndex(static_cast<size_t>(slotIndex));
+                for (int f = 0; f < frames; ++f) {
+                    float time = _in.readFloat();
+                    timeline->setFrame(f, time, _in.readStringRef());
+                }
+                duration = MathUtil::max(duration, timeline->getFrames()[frames - 1]);
+                break;
+            }
+            case SkeletonBinary::SLOT_COLOR: {
+                ColorTimeline *timeline = new (__FILE__, __LINE__) ColorTimeline(frames);
+                timelines.add(timeline);
+                timeline->setSlotIndex(slotIndex);
+                for (int f = 0; f < frames; ++f) {
+                    float time = _in.readFloat();
+                    _in.readColor(c1);
+                    timeline->setFrame(f, time, c1.r, c1.g, c1.b, c1.a);
+                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+                }
+                duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * ColorTimeline::ENTRIES]);
+                break;
+            }
+            case SkeletonBinary::SLOT_TWO_COLOR: {
+                TwoColorTimeline *timeline = new (__FILE__, __LINE__) TwoColorTimeline(frames);
+                timelines.add(timeline);
+                timeline->setSlotIndex(slotIndex);
+                for (int f = 0; f < frames; ++f) {
+                    float time = _in.readFloat();
+                    _in.readColor(c1);
+                    uint32_t dark = static_cast<uint32_t>(_in.readInt32());
+                    c2.r = ((dark & 0xff0000u) >> 16) / 255.0f;
+                    c2.g = ((dark & 0x00ff00u) >> 8) / 255.0f;
+                    c2.b = (dark & 0x0000ffu) / 255.0f;
+                    timeline->setFrame(f, time, c1.r, c1.g, c1.b, c1.a, c2.r, c2.g, c2.b);
+                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+                }
+                duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * TwoColorTimeline::ENTRIES]);
+                break;
+            }
+            default:
+                reader::fail("unknown slot timeline type %d", timelineType);
+            }
+        }
+    }
+
+    // Bone timelines.
+    for (size_t i = 0, n = _in.readCount("animated bone"); i < n; ++i) {
+        int boneIndex = static_cast<int>(_in.readIndex(_data->getBones().size(), "animated bone"));
+        for (size_t ii = 0, nn = _in.readCount("bone timeline"); ii < nn; ++ii) {
+            int timelineType = _in.readByte();
+            int frames = static_cast<int>(frameCount());
+            switch (timelineType) {
+            case SkeletonBinary::BONE_ROTATE: {
+                RotateTimeline *timeline = new (__FILE__, __LINE__) RotateTimeline(frames);
+                timelines.add(timeline);
+                timeline->setBoneIndex(boneIndex);
+                for (int f = 0; f < frames; ++f) {
+                    float time = _in.readFloat();
+                    float degrees = _in.readFloat();
+                    timeline->setFrame(f, time, degrees);
+                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+                }
+                duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * RotateTimeline::ENTRIES]);
+                break;
+            }
+            case SkeletonBinary::BONE_TRANSLATE:
+            case SkeletonBinary::BONE_SCALE:
+            case SkeletonBinary::BONE_SHEAR: {
+                TranslateTimeline *timeline;
+                float timelineScale = 1;
+                if (timelineType == SkeletonBinary::BONE_SCALE) {
+                    timeline = new (__FILE__, __LINE__) ScaleTimeline(frames);
+                } else if (timelineType == SkeletonBinary::BONE_SHEAR) {
+                    timeline = new (__FILE__, __LINE__) ShearTimeline(frames);
+                } else {
+                    timeline = new (__FILE__, __LINE__) TranslateTimeline(frames);
+                    timelineScale = _scale;
+                }
+                timelines.add(timeline);
+                timeline->setBoneIndex(boneIndex);
+                for (int f = 0; f < frames; ++f) {
+                    float time = _in.readFloat();
+                    float x = _in.readFloat() * timelineScale;
+                    float y = _in.readFloat() * timelineScale;
+                    timeline->setFrame(f, time, x, y);
+                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+                }
+                duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * TranslateTimeline::ENTRIES]);
+                break;
+            }
+            default:
+                reader::fail("unknown bone timeline type %d", timelineType);
+            }
+        }
+    }
+
+    // IK constraint timelines.
+    for (size_t i = 0, n = _in.readCount("IK timeline"); i < n; ++i) {
+        int index = static_cast<int>(_in.readIndex(_data->getIkConstraints().size(), "IK timeline constraint"));
+        int frames = static_cast<int>(frameCount());
+        IkConstraintTimeline *timeline = new (__FILE__, __LINE__) IkConstraintTimeline(frames);
+        timelines.add(timeline);
+        timeline->setIkConstraintIndex(index);
+        for (int f = 0; f < frames; ++f) {
+            float time = _in.readFloat();
+            float mix = _in.readFloat();
+            float softness = _in.readFloat() * _scale;
+            int bendDirection = _in.readByte();
+            bool compress = _in.readBoolean();
+            bool stretch = _in.readBoolean();
+            timeline->setFrame(f, time, mix, softness, bendDirection, compress, stretch);
+            if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+        }
+        duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * IkConstraintTimeline::ENTRIES]);
+    }
+
+    // Transform constraint timelines.
+    for (size_t i = 0, n = _in.readCount("transform timeline"); i < n; ++i) {
+        int index = static_cast<int>(
+            _in.readIndex(_data->getTransformConstraints().size(), "transform timeline constraint"));
+        int frames = static_cast<int>(frameCount());
+        TransformConstraintTimeline *timeline = new (__FILE__, __LINE__) TransformConstraintTimeline(frames);
+        timelines.add(timeline);
+        timeline->setTransformConstraintIndex(index);
+        for (int f = 0; f < frames; ++f) {
+            float time = _in.readFloat();
+            float rotateMix = _in.readFloat();
+            float translateMix = _in.readFloat();
+            float scaleMix = _in.readFloat();
+            float shearMix = _in.readFloat();
+            timeline->setFrame(static_cast<size_t>(f), time, rotateMix, translateMix, scaleMix, shearMix);
+            if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+        }
+        duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * TransformConstraintTimeline::ENTRIES]);
+    }
+
+    // Path constraint timelines.
+    for (size_t i = 0, n = _in.readCount("path timeline"); i < n; ++i) {
+        int index = static_cast<int>(_in.readIndex(_data->getPathConstraints().size(), "path timeline constraint"));
+        PathConstraintData *data = _data->getPathConstraints()[index];
+        for (size_t ii = 0, nn = _in.readCount("path timeline"); ii < nn; ++ii) {
+            int timelineType = _in.readByte();
+            int frames = static_cast<int>(frameCount());
+            switch (timelineType) {
+            case SkeletonBinary::PATH_POSITION:
+            case SkeletonBinary::PATH_SPACING: {
+                PathConstraintPositionTimeline *timeline;
+                float timelineScale = 1;
+                if (timelineType == SkeletonBinary::PATH_SPACING) {
+                    timeline = new (__FILE__, __LINE__) PathConstraintSpacingTimeline(frames);
+                    if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
+                        timelineScale = _scale;
+                } else {
+                    timeline = new (__FILE__, __LINE__) PathConstraintPositionTimeline(frames);
+                    if (data->getPositionMode() == PositionMode_Fixed) timelineScale = _scale;
+                }
+                timelines.add(timeline);
+                timeline->setPathConstraintIndex(index);
+                for (int f = 0; f < frames; ++f) {
+                    float time = _in.readFloat();
+                    float value = _in.readFloat() * timelineScale;
+                    timeline->setFrame(f, time, value);
+                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+                }
+                duration = MathUtil::max(duration,
+                                         timeline->getFrames()[(frames - 1) * PathConstraintPositionTimeline::ENTRIES]);
+                break;
+            }
+            case SkeletonBinary::PATH_MIX: {
+                PathConstraintMixTimeline *timeline = new (__FILE__, __LINE__) PathConstraintMixTimeline(frames);
+                timelines.add(timeline);
+                timeline->setPathConstraintIndex(index);
+                for (int f = 0; f < frames; ++f) {
+                    float time = _in.readFloat();
+                    float rotateMix = _in.readFloat();
+                    float translateMix = _in.readFloat();
+                    timeline->setFrame(f, time, rotateMix, translateMix);
+                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+                }
+                duration =
+                    MathUtil::max(duration, timeline->getFrames()[(frames - 1) * PathConstraintMixTimeline::ENTRIES]);
+                break;
+            }
+            default:
+                reader::fail("unknown path timeline type %d", timelineType);
+            }
+        }
+    }
+
+    // Deform timelines.
+    for (size_t i = 0, n = _in.readCount("deform skin"); i < n; ++i) {
+        Skin *skin = _data->getSkins()[_in.readIndex(_data->getSkins().size(), "deform skin")];
+        for (size_t ii = 0, nn = _in.readCount("deform slot"); ii < nn; ++ii) {
+            int slotIndex = static_cast<int>(_in.readIndex(_data->getSlots().size(), "deform slot"));
+            for (size_t iii = 0, nnn = _in.readCount("deform attachment"); iii < nnn; ++iii) {
+                String attachmentName = _in.readStringRef();
+                Attachment *base = attachmentName.buffer()
+                                       ? skin->getAttachment(static_cast<size_t>(slotIndex), attachmentName)
+                                       : nullptr;
+                if (!base || !base->getRTTI().instanceOf(VertexAttachment::rtti))
+                    reader::fail("deform attachment not found: %s", attachmentName.buffer() ? attachmentName.buffer() : "");
+                VertexAttachment *attachment = static_cast<VertexAttachment *>(base);
+                bool weighted = attachment->getBones().size() != 0;
+                Vector<float> &vertices = attachment->getVertices();
+                size_t deformLength = weighted ? vertices.size() / 3 * 2 : vertices.size();
+                int frames = static_cast<int>(frameCount());
+                DeformTimeline *timeline = new (__FILE__, __LINE__) DeformTimeline(frames);
+                timelines.add(timeline);
+                timeline->setSlotIndex(slotIndex);
+                timeline->setAttachment(attachment);
+                for (int f = 0; f < frames; ++f) {
+                    float time = _in.readFloat();
+                    Vector<float> deform;
+                    size_t end = static_cast<size_t>(_in.readVarint(true)) & 0x7fffffffu;
+                    if (end == 0) {
+                        if (weighted)
+                            deform.setSize(deformLength, 0);
+                        else
+                            deform.clearAndAddAll(vertices);
+                    } else {
+                        deform.setSize(deformLength, 0);
+                        size_t start = static_cast<size_t>(_in.readVarint(true)) & 0x7fffffffu;
+                        if (start + end > deformLength) reader::fail("deform runs past the vertices of %s", attachmentName.buffer());
+                        end += start;
+                        for (size_t v = start; v < end; ++v) deform[v] = _in.readFloat() * _scale;
+                        if (!weighted)
+                            for (size_t v = 0; v < deformLength; ++v) deform[v] += vertices[v];
+                    }
+                    timeline->setFrame(f, time, deform);
+                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+                }
+                duration = MathUtil::max(duration, timeline->getFrames()[frames - 1]);
+            }
+        }
+    }
+
+    // Draw order timeline.
+    size_t drawOrderCount = _in.readCount("draw order");
+    if (drawOrderCount > 0) {
+        DrawOrderTimeline *timeline = new (__FILE__, __LINE__) DrawOrderTimeline(static_cast<int>(drawOrderCount));
+        timelines.add(timeline);
+        int slotCount = static_cast<int>(_data->getSlots().size());
+        for (size_t i = 0; i < drawOrderCount; ++i) {
+            float time = _in.readFloat();
+            int offsetCount = static_cast<int>(_in.readCount("draw order offset"));
+            Vector<int> order;
+            reader::drawOrderFromOffsets(slotCount, offsetCount, order, [&](int, int &slot, int &offset) {
+                slot = _in.readVarint(true);
+                offset = _in.readVarint(true);
+            });
+            timeline->setFrame(i, time, order);
+        }
+        duration = MathUtil::max(duration, timeline->getFrames()[drawOrderCount - 1]);
+    }
+
+    // Event timeline.
+    size_t eventCount = _in.readCount("event frame");
+    if (eventCount > 0) {
+        EventTimeline *timeline = new (__FILE__, __LINE__) EventTimeline(static_cast<int>(eventCount));
+        timelines.add(timeline);
+        for (size_t i = 0; i < eventCount; ++i) {
+            float time = _in.readFloat();
+            EventData *eventData = _data->getEvents()[_in.readIndex(_data->getEvents().size(), "event")];
+            Event *event = new (__FILE__, __LINE__) Event(time, *eventData);
+            timeline->setFrame(i, event);
+            event->setIntValue(_in.readVarint(false));
+            event->setFloatValue(_in.readFloat());
+            bool freshString = _in.readBoolean();
+            event->setStringValue(freshString ? _in.readString() : eventData->getStringValue());
+            if (eventData->getAudioPath().buffer()) {
+                event->setVolume(_in.readFloat());
+                event->setBalance(_in.readFloat());
+            }
+        }
+        duration = MathUtil::max(duration, timeline->getFrames()[eventCount - 1]);
+    }
+
+    guard.release();
+    _data->getAnimations().add(new (__FILE__, __LINE__) Animation(name, timelines, duration));
+}
+
+} // namespace
+
+SkeletonBinary::SkeletonBinary(Atlas *atlas)
+    : _attachmentLoader(new (__FILE__, __LINE__) AtlasAttachmentLoader(atlas)), _scale(1), _ownsLoader(true) {}
+
+SkeletonBinary::SkeletonBinary(AttachmentLoader *attachmentLoader, bool ownsLoader)
+    : _attachmentLoader(attachmentLoader), _scale(1), _ownsLoader(ownsLoader) {}
+
+SkeletonBinary::~SkeletonBinary() {
+    if (_ownsLoader) delete _attachmentLoader;
+}
+
+SkeletonData *SkeletonBinary::readSkeletonData(const unsigned char *binary, int length) {
+    _error = String();
+    if (!binary || length <= 0) {
+        _error = "Invalid skeleton binary: no data";
+        return nullptr;
+    }
+    BinaryReader reader(_attachmentLoader, _scale, binary, static_cast<size_t>(length));
+    try {
+        return reader.read();
+    } catch (const Fault &fault) {
+        _error = String("Invalid skeleton binary: ").append(fault.message);
+        return nullptr;
+    }
+}
+
+SkeletonData *SkeletonBinary::readSkeletonDataFile(const String &path) {
+    int length = 0;
+    char *binary = SpineExtension::readFile(path, &length);
+    if (!binary || length <= 0) {
+        if (binary) SpineExtension::free(binary, __FILE__, __LINE__);
+        _error = String("Unable to read skeleton file: ").append(path.buffer() ? path.buffer() : "");
+        return nullptr;
+    }
+    SkeletonData *data = readSkeletonData(reinterpret_cast<unsigned char *>(binary), length);
+    SpineExtension::free(binary, __FILE__, __LINE__);
+    return data;
+}
+
+} // namespace spine

@@ -1,0 +1,948 @@
+#include "spine.h"
+#include "ReaderSupport.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <cstdio>
+
+namespace spine {
+
+using rapidjson::Value;
+using reader::Fault;
+using reader::Owned;
+
+namespace {
+
+class JsonReader {
+public:
+    JsonReader(AttachmentLoader *loader, float scale) : _loader(loader), _scale(scale) {}
+    ~JsonReader() { releaseLinkedMeshes(); }
+
+    SkeletonData *read(const char *json);
+
+private:
+    struct LinkedMesh {
+        MeshAttachment *mesh;
+        String skin;
+        size_t slotIndex;
+        String parent;
+        bool inheritDeform;
+    };
+
+    AttachmentLoader *_loader;
+    float _scale;
+    SkeletonData *_data = nullptr;
+    Vector<LinkedMesh> _linkedMeshes;
+
+    // Drops the references the list holds; a mesh no skin holds any more goes with it.
+    void releaseLinkedMeshes() {
+        for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
+            MeshAttachment *mesh = _linkedMeshes[i].mesh;
+            mesh->dereference();
+            if (mesh->getRefCount() <= 0) delete mesh;
+        }
+        _linkedMeshes.clear();
+    }
+
+    static const Value *member(const Value &map, const char *name) {
+        if (!map.IsObject()) return nullptr;
+        Value::ConstMemberIterator it = map.FindMember(name);
+        return it == map.MemberEnd() ? nullptr : &it->value;
+    }
+    static float num(const Value &map, const char *name, float defaultValue) {
+        const Value *v = member(map, name);
+        if (!v) return defaultValue;
+        if (!v->IsNumber()) reader::fail("\"%s\" is not a number", name);
+        return static_cast<float>(v->GetDouble());
+    }
+    static int integer(const Value &map, const char *name, int defaultValue) {
+        const Value *v = member(map, name);
+        if (!v) return defaultValue;
+        if (!v->IsNumber()) reader::fail("\"%s\" is not a number", name);
+        double d = v->GetDouble();
+        if (!(d >= -2147483648.0 && d <= 2147483647.0)) reader::fail("\"%s\" is out of range", name);
+        return static_cast<int>(d);
+    }
+    static bool boolean(const Value &map, const char *name, bool defaultValue) {
+        const Value *v = member(map, name);
+        if (!v) return defaultValue;
+        if (!v->IsBool()) reader::fail("\"%s\" is not a boolean", name);
+        return v->GetBool();
+    }
+    // Null (no text) when absent.
+    static String str(const Value &map, const char *name) {
+        const Value *v = member(map, name);
+        if (!v || v->IsNull()) return String();
+        if (!v->IsString()) reader::fail("\"%s\" is not a string", name);
+        return String(v->GetString());
+    }
+    static String str(const Value &map, const char *name, const char *defaultValue) {
+        String s = str(map, name);
+        return s.buffer() ? s : String(defaultValue);
+    }
+    static const Value &array(const Value &map, const char *name) {
+        const Value *v = member(map, name);
+        if (!v || !v->IsArray()) reader::fail("\"%s\" is missing or not an array", name);
+        return *v;
+    }
+    static const Value *optArray(const Value &map, const char *name) {
+        const Value *v = member(map, name);
+        if (v && !v->IsArray()) reader::fail("\"%s\" is not an array", name);
+        return v;
+    }
+    static float element(const Value &array, size_t i) {
+        const Value &v = array[static_cast<rapidjson::SizeType>(i)];
+        if (!v.IsNumber()) reader::fail("array element %zu is not a number", i);
+        return static_cast<float>(v.GetDouble());
+    }
+    static void color(const Value &map, const char *name, Color &out, bool hasAlpha) {
+        String text = str(map, name);
+        if (!text.buffer()) return;
+        if (!reader::parseColor(text.buffer(), out, hasAlpha)) reader::fail("bad colour \"%s\"", text.buffer());
+    }
+
+    void readBones(const Value &root);
+    void readSlots(const Value &root);
+    void readConstraints(const Value &root);
+    void readSkins(const Value &root);
+    void readSkin(const Value &skinMap, const String &name);
+    Attachment *readAttachment(const Value &map, Skin &skin, size_t slotIndex, const String &entryName);
+    void readVertices(const Value &map, VertexAttachment &attachment, size_t verticesLength);
+    void readEvents(const Value &root);
+    void readAnimation(const Value &map, const String &name);
+    static void readCurve(const Value &frame, CurveTimeline &timeline, size_t frameIndex);
+    template <typename T>
+    void boneList(const Value &map, Vector<BoneData *> &bones, const char *what);
+};
+
+template <typename T>
+void JsonReader::boneList(const Value &map, Vector<BoneData *> &bones, const char *what) {
+    const Value &list = array(map, "bones");
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+        if (!list[i].IsString()) reader::fail("%s bone name is not a string", what);
+        BoneData *bone = _data->findBone(String(list[i].GetString()));
+        if (!bone) reader::fail("%s bone not found: %s", what, list[i].GetString());
+        bones.add(bone);
+    }
+}
+
+SkeletonData *JsonReader::read(const char *json) {
+    rapidjson::Document doc;
+    doc.Parse(json);
+    if (doc.HasParseError())
+        reader::fail("invalid JSON at offset %zu: %s", doc.GetErrorOffset(), rapidjson::GetParseError_En(doc.GetParseError()));
+    if (!doc.IsObject()) reader::fail("the root is not an object");
+
+    Owned<SkeletonData> data(new (__FILE__, __LINE__) SkeletonData());
+    _data = data.get();
+
+    if (const Value *skeleton = member(doc, "skeleton")) {
+        _data->setHash(str(*skeleton, "hash"));
+        _data->setVersion(str(*skeleton, "spine"));
+        _data->setX(num(*skeleton, "x", 0));
+        _data->setY(num(*skeleton, "y", 0));
+        _data->setWidth(num(*skeleton, "width", 0));
+        _data->setHeight(num(*skeleton, "height", 0));
+        _data->setFps(num(*skeleton, "fps", 30));
+        _data->setImagesPath(str(*skeleton, "images"));
+        _data->setAudioPath(str(*skeleton, "audio"));
+    }
+    readBones(doc);
+    readSlots(doc);
+    readConstraints(doc);
+    readSkins(doc);
+
+    for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
+        LinkedMesh &linked = _linkedMeshes[i];
+        if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
+        Skin *skin = !linked.skin.buffer() ? _data->getDefaultSkin() : _data->findSkin(linked.skin);
+        if (!skin) reader::fail("skin not found: %s", linked.skin.buffer() ? linked.skin.buffer() : "default");
+        Attachment *parent = skin->getAttachment(linked.slotIndex, linked.parent);
+        if (!parent) reader::fail("parent mesh not found: %s", linked.parent.buffer());
+        if (!parent->getRTTI().isExactly(MeshAttachment::rtti))
+            reader::fail("parent of a linked mesh is not a mesh: %s", linked.parent.buffer());
+        MeshAttachment *parentMesh = static_cast<MeshAttachment *>(parent);
+        if (parentMesh == linked.mesh) reader::fail("mesh linked to itself: %s", linked.parent.buffer());
+        linked.mesh->setDeformAttachment(linked.inheritDeform ? static_cast<VertexAttachment *>(parentMesh)
+                                                              : static_cast<VertexAttachment *>(linked.mesh));
+        linked.mesh->setParentMesh(parentMesh);
+        linked.mesh->updateUVs();
+    }
+    releaseLinkedMeshes();
+
+    readEvents(doc);
+
+    if (const Value *animations = member(doc, "animations")) {
+        if (!animations->IsObject()) reader::fail("\"animations\" is not an object");
+        for (Value::ConstMemberIterator it = animations->MemberBegin(); it != animations->MemberEnd(); ++it)
+            readAnimation(it->value, String(it->name.GetString()));
+    }
+    return data.release();
+}
+
+void JsonReader::readBones(const Value &root) {
+    const Value *bones = optArray(root, "bones");
+    if (!bones) return;
+    for (rapidjson::SizeType i = 0; i < bones->Size(); ++i) {
+        const Value &boneMap = (*bones)[i];
+        if (!boneMap.IsObject()) reader::fail("bone %u is not an object", i);
+        String name = str(boneMap, "name");
+        if (!name.buffer()) reader::fail("bone %u has no name", i);
+        BoneData *parent = nullptr;
+        String parentName = str(boneMap, "parent");
+        if (parentName.buffer()) {
+            parent = _data->findBone(parentName);
+            if (!parent) reader::fail("parent bone not found: %s", parentName.buffer());
+        } else if (i > 0) {
+            reader::fail("bone %s has no parent", name.buffer());
+        }
+        BoneData *data = new (__FILE__, __LINE__) BoneData(static_cast<int>(_data->getBones().size()), name, parent);
+        _data->getBones().add(data);
+        data->setLength(num(boneMap, "length", 0) * _scale);
+        data->setX(num(boneMap, "x", 0) * _scale);
+        data->setY(num(boneMap, "y", 0) * _scale);
+        data->setRotation(num(boneMap, "rotation", 0));
+        data->setScaleX(num(boneMap, "scaleX", 1));
+        data->setScaleY(num(boneMap, "scaleY", 1));
+        data->setShearX(num(boneMap, "shearX", 0));
+        data->setShearY(num(boneMap, "shearY", 0));
+        String transform = str(boneMap, "transform", "normal");
+        int mode = reader::indexOfName(transform, {"normal", "onlyTranslation", "noRotationOrReflection", "noScale",
+                                                   "noScaleOrReflection"});
+        if (mode < 0) reader::fail("unknown transform mode: %s", transform.buffer());
+        data->setTransformMode(static_cast<TransformMode>(mode));
+        data->setSkinRequired(boolean(boneMap, "skin", false));
+        color(boneMap, "color", data->getColor(), true);
+    }
+}
+
+void JsonReader::readSlots(const Value &root) {
+    const Value *slots = optArray(root, "slots");
+    if (!slots) return;
+    for (rapidjson::SizeType i = 0; i < slots->Size(); ++i) {
+        const Value &slotMap = (*slots)[i];
+        if (!slotMap.IsObject()) reader::fail("slot %u is not an object", i);
+        String name = str(slotMap, "name");
+        if (!name.buffer()) reader::fail("slot %u has no name", i);
+        String boneName = str(slotMap, "bone");
+        BoneData *boneData = boneName.buffer() ? _data->findBone(boneName) : nullptr;
+        if (!boneData) reader::fail("slot bone not found: %s", boneName.buffer() ? boneName.buffer() : "");
+        SlotData *data = new (__FILE__, __LINE__) SlotData(static_cast<int>(_data->getSlots().size()), name, *boneData);
+        _data->getSlots().add(data);
+        color(slotMap, "color", data->getColor(), true);
+        String dark = str(slotMap, "dark");
+        if (dark.buffer()) {
+            data->getDarkColor().a = 1;
+            if (!reader::parseColor(dark.buffer(), data->getDarkColor(), false))
+                reader::fail("bad colour \"%s\"", dark.buffer());
+            data->setHasDarkColor(true);
+        }
+        data->setAttachmentName(str(slotMap, "attachment"));
+        String blend = str(slotMap, "blend", "normal");
+        int mode = reader::indexOfName(blend, {"normal", "additive", "multiply", "screen"});
+        if (mode < 0) reader::fail("unknown blend mode: %s", blend.buffer());
+        data->setBlendMode(static_cast<BlendMode>(mode));
+    }
+}
+
+void JsonReader::readConstraints(const Value &root) {
+    if (const Value *ik = optArray(root, "ik")) {
+        for (rapidjson::SizeType i = 0; i < ik->Size(); ++i) {
+            const Value &map = (*ik)[i];
+            String name = str(map, "name");
+            if (!name.buffer()) reader::fail("IK constraint %u has no name", i);
+            IkConstraintData *data = new (__FILE__, __LINE__) IkConstraintData(name);
+            _data->getIkConstraints().add(data);
+            data->setOrder(static_cast<size_t>(reader::nonNegative(integer(map, "order", 0), "order")));
+            data->setSkinRequired(boolean(map, "skin", false));
+            boneList<IkConstraintData>(map, data->getBones(), "IK");
+            if (data->getBones().size() == 0 || data->getBones().size() > 2)
+                reader::fail("IK constraint %s needs one or two bones", name.buffer());
+            String target = str(map, "target");
+            data->setTarget(target.buffer() ? _data->findBone(target) : nullptr);
+            if (!data->getTarget()) reader::fail("IK target bone not found: %s", target.buffer() ? target.buffer() : "");
+            data->setMix(num(map, "mix", 1));
+            data->setSoftness(num(map, "softness", 0) * _scale);
+            data->setBendDirection(boolean(map, "bendPositive", true) ? 1 : -1);
+            data->setCompress(boolean(map, "compress", false));
+            data->setStretch(boolean(map, "stretch", false));
+            data->setUniform(boolean(map, "uniform", false));
+        }
+    }
+    if (const Value *transform = optArray(root, "transform")) {
+        for (rapidjson::SizeType i = 0; i < transform->Size(); ++i) {
+            const Value &map = (*transform)[i];
+            String name = str(map, "name");
+            if (!name.buffer()) reader::fail("transform constraint %u has no name", i);
+            TransformConstraintData *data = new (__FILE__, __LINE__) TransformConstraintData(name);
+            _data->getTransformConstraints().add(data);
+            data->setOrder(static_cast<size_t>(reader::nonNegative(integer(map, "order", 0), "order")));
+            data->setSkinRequired(boolean(map, "skin", false));
+            boneList<TransformConstraintData>(map, data->getBones(), "transform constraint");
+            String target = str(map, "target");
+            data->setTarget(target.buffer() ? _data->findBone(target) : nullptr);
+            if (!data->getTarget())
+                reader::fail("transform constraint target bone not found: %s", target.buffer() ? target.buffer() : "");
+            data->setLocal(boolean(map, "local", false));
+            data->setRelative(boolean(map, "relative", false));
+            data->setOffsetRotation(num(map, "rotation", 0));
+            data->setOffsetX(num(map, "x", 0) * _scale);
+            data->setOffsetY(num(map, "y", 0) * _scale);
+            data->setOffsetScaleX(num(map, "scaleX", 0));
+            data->setOffsetScaleY(num(map, "scaleY", 0));
+            data->setOffsetShearY(num(map, "shearY", 0));
+            data->setRotateMix(num(map, "rotateMix", 1));
+            data->setTranslateMix(num(map, "translateMix", 1));
+            data->setScaleMix(num(map, "scaleMix", 1));
+            data->setShearMix(num(map, "shearMix", 1));
+        }
+    }
+    if (const Value *path = optArray(root, "path")) {
+        for (rapidjson::SizeType i = 0; i < path->Size(); ++i) {
+            const Value &map = (*path)[i];
+            String name = str(map, "name");
+            if (!name.buffer()) reader::fail("path constraint %u has no name", i);
+            PathConstraintData *data = new (__FILE__, __LINE__) PathConstraintData(name);
+            _data->getPathConstraints().add(data);
+            data->setOrder(static_cast<size_t>(reader::nonNegative(integer(map, "order", 0), "order")));
+            data->setSkinRequired(boolean(map, "skin", false));
+            boneList<PathConstraintData>(map, data->getBones(), "path constraint");
+            String target = str(map, "target");
+            data->setTarget(target.buffer() ? _data->findSlot(target) : nullptr);
+            if (!data->getTarget())
+                reader::fail("path constraint target slot not found: %s", target.buffer() ? target.buffer() : "");
+            String positionMode = str(map, "positionMode", "percent");
+            int mode = reader::indexOfName(positionMode, {"fixed", "percent"});
+            if (mode < 0) reader::fail("unknown position mode: %s", positionMode.buffer());
+            data->setPositionMode(static_cast<PositionMode>(mode));
+            String spacingMode = str(map, "spacingMode", "length");
+            mode = reader::indexOfName(spacingMode, {"length", "fixed", "percent"});
+            if (mode < 0) reader::fail("unknown spacing mode: %s", spacingMode.buffer());
+            data->setSpacingMode(static_cast<SpacingMode>(mode));
+            String rotateMode = str(map, "rotateMode", "tangent");
+            mode = reader::indexOfName(rotateMode, {"tangent", "chain", "chainScale"});
+            if (mode < 0) reader::fail("unknown rotate mode: %s", rotateMode.buffer());
+            data->setRotateMode(static_cast<RotateMode>(mode));
+            data->setOffsetRotation(num(map, "rotation", 0));
+            data->setPosition(num(map, "position", 0));
+            if (data->getPositionMode() == PositionMode_Fixed) data->setPosition(data->getPosition() * _scale);
+            data->setSpacing(num(map, "spacing", 0));
+            if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
+                data->setSpacing(data->getSpacing() * _scale);
+            data->setRotateMix(num(map, "rotateMix", 1));
+            data->setTranslateMix(num(map, "translateMix", 1));
+        }
+    }
+}
+
+void JsonReader::readSkins(const Value &root) {
+    const Value *skins = member(root, "skins");
+    if (!skins) return;
+    if (skins->IsArray()) {
+        for (rapidjson::SizeType i = 0; i < skins->Size(); ++i) {
+            const Value &skinMap = (*skins)[i];
+            String name = str(skinMap, "name");
+            if (!name.buffer()) reader::fail("skin %u has no name", i);
+            readSkin(skinMap, name);
+        }
+    } else if (skins->IsObject()) {
+        // The older layout: skin name to its slots.
+        for (Value::ConstMemberIterator it = skins->MemberBegin(); it != skins->MemberEnd(); ++it) {
+            rapidjson::Document wrapper;
+            wrapper.SetObject();
+            Value copy(it->value, wrapper.GetAllocator());
+            wrapper.AddMember("attachments", copy, wrapper.GetAllocator());
+            readSkin(wrapper, String(it->name.GetString()));
+        }
+    } else {
+        reader::fail("\"skins\" is neither an array nor an object");
+    }
+}
+
+void JsonReader::readSkin(const Value &skinMap, const String &name) {
+    Skin *skin = new (__FILE__, __LINE__) Skin(name);
+    _data->getSkins().add(skin);
+    if (name == String("default")) _data->setDefaultSkin(skin);
+    if (!skinMap.IsObject()) reader::fail("skin %s is not an object", name.buffer());
+    if (member(skinMap, "bones")) boneList<Skin>(skinMap, skin->getBones(), "skin");
+    struct ConstraintList {
+        const char *key;
+        int kind;
+    };
+    for (ConstraintList list : {ConstraintList{"ik", 0}, ConstraintList{"transform", 1}, ConstraintList{"path", 2}}) {
+        const Value *names = optArray(skinMap, list.key);
+        if (!names) continue;
+        for (rapidjson::SizeType i = 0; i < names->Size(); ++i) {
+            if (!(*names)[i].IsString()) reader::fail("skin constraint name is not a string");
+            String constraintName((*names)[i].GetString());
+            ConstraintData *constraint = list.kind == 0   ? static_cast<ConstraintData *>(_data->findIkConstraint(constraintName))
+                                         : list.kind == 1 ? static_cast<ConstraintData *>(_data->findTransformConstraint(constraintName))
+                                                          : static_cast<ConstraintData *>(_data->findPathConstraint(constraintName));
+            if (!constraint) reader::fail("skin constraint not found: %s", constraintName.buffer());
+            skin->getConstraints().add(constraint);
+        }
+    }
+    const Value *attachments = member(skinMap, "attachments");
+    if (!attachments) return;
+    if (!attachments->IsObject()) reader::fail("attachments of skin %s are not an object", name.buffer());
+    for (Value::ConstMemberIterator slotIt = attachments->MemberBegin(); slotIt != attachments->MemberEnd(); ++slotIt) {
+        int slotIndex = _data->findSlotIndex(String(slotIt->name.GetString()));
+        if (slotIndex < 0) reader::fail("skin slot not found: %s", slotIt->name.GetString());
+        if (!slotIt->value.IsObject()) reader::fail("attachments of slot %s are not an object", slotIt->name.GetString());
+        for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
+            String entryName(it->name.GetString());
+            Attachment *attachment = readAttachment(it->value, *skin, static_cast<size_t>(slotIndex), entryName);
+            skin->setAttachment(static_cast<size_t>(slotIndex), entryName, attachment);
+        }
+    }
+}
+
+Attachment *JsonReader::readAttachment(const Value &map, Skin &skin, size_t slotIndex, const String &entryName) {
+    if (!map.IsObject()) reader::fail("attachment %s is not an object", entryName.buffer());
+    String name = str(map, "name", entryName.buffer());
+    String type = str(map, "type", "region");
+    int kind = reader::indexOfName(type, {"region", "boundingbox", "mesh", "linkedmesh", "path", "point", "clipping"});
+    if (kind < 0) reader::fail("unknown attachment type: %s", type.buffer());
+    switch (static_cast<AttachmentType>(kind)) {
+    case AttachmentType_Region: {
+        String path = str(map, "path", name.buffer());
+        Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
+        if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+        region->setPath(path);
+        region->setX(num(map, "x", 0) * _scale);
+        region->setY(num(map, "y", 0) * _scale);
+        region->setScaleX(num(map, "scaleX", 1));
+        region->setScaleY(num(map, "scaleY", 1));
+        region->setRotation(num(map, "rotation", 0));
+        region->setWidth(num(map, "width", 32) * _scale);
+        region->setHeight(num(map, "height", 32) * _scale);
+        color(map, "color", region->getColor(), true);
+        region->updateOffset();
+        _loader->configureAttachment(region.get());
+        return region.release();
+    }
+    case AttachmentType_Boundingbox: {
+        Owned<BoundingBoxAttachment> box(_loader->newBoundingBoxAttachment(skin, name));
+        if (!box.get()) reader::fail("bounding box not made: %s", name.buffer());
+        readVertices(map, *box, static_cast<size_t>(reader::nonNegative(integer(map, "vertexCount", 0), "vertexCount")) << 1);
+        color(map, "color", box->getColor(), true);
+        _loader->configureAttachment(box.get());
+        return box.release();
+    }
+    case AttachmentType_Mesh:
+    case AttachmentType_Linkedmesh: {
+        String path = str(map, "path", name.buffer());
+        Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
+        if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+        mesh->setPath(path);
+        color(map, "color", mesh->getColor(), true);
+        mesh->setWidth(num(map, "width", 32) * _scale);
+        mesh->setHeight(num(map, "height", 32) * _scale);
+        String parent = str(map, "parent");
+        if (parent.buffer()) {
+            mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
+        _linkedMeshes.add(LinkedMesh{mesh.get(), str(map, "skin"), slotIndex, parent, boolean(map, "deform", true)});
+            _loader->configureAttachment(mesh.get());
+            return mesh.release();
+        }
+        const Value &uvs = array(map, "uvs");
+        size_t uvCount = uvs.Size();
+        readVertices(map, *mesh, uvCount);
+        size_t vertexCount = uvCount / 2;
+        const Value &triangles = array(map, "triangles");
+        if (triangles.Size() % 3 != 0) reader::fail("mesh %s: triangle indices not a multiple of 3", name.buffer());
+        for (rapidjson::SizeType i = 0; i < triangles.Size(); ++i) {
+            float v = element(triangles, i);
+            if (!(v >= 0) || v >= static_cast<float>(vertexCount) || v != static_cast<float>(static_cast<int>(v)))
+                reader::fail("mesh %s: triangle index %g past the %zu vertices", name.buffer(), static_cast<double>(v),
+                             vertexCount);
+            mesh->getTriangles().add(static_cast<unsigned short>(v));
+        }
+        for (size_t i = 0; i < uvCount; ++i) mesh->getRegionUVs().add(element(uvs, i));
+        mesh->updateUVs();
+        if (const Value *edges = optArray(map, "edges")) {
+            for (rapidjson::SizeType i = 0; i < edges->Size(); ++i) {
+                float v = element(*edges, i);
+                if (!(v >= 0 && v < 65536)) reader::fail("mesh %s: bad edge", name.buffer());
+                mesh->getEdges().add(static_cast<unsigned short>(v));
+            }
+        }
+        mesh->setHullLength(reader::nonNegative(integer(map, "hull", 0), "hull") * 2);
+        _loader->configureAttachment(mesh.get());
+        return mesh.release();
+    }
+    case AttachmentType_Path: {
+        Owned<PathAttachment> path(_loader->newPathAttachment(skin, name));
+        if (!path.get()) reader::fail("path not made: %s", name.buffer());
+        path->setClosed(boolean(map, "closed", false));
+        path->setConstantSpeed(boolean(map, "constantSpeed", true));
+        int vertexCount = reader::nonNegative(integer(map, "vertexCount", 0), "vertexCount");
+        if (vertexCount < 6 || vertexCount % 3 != 0) reader::fail("path %s: bad vertex count %d", name.buffer(), vertexCount);
+        readVertices(map, *path, static_cast<size_t>(vertexCount) << 1);
+        const Value &lengths = array(map, "lengths");
+        if (lengths.Size() != static_cast<rapidjson::SizeType>(vertexCount / 3))
+            reader::fail("path %s: %u lengths for %d vertices", name.buffer(), lengths.Size(), vertexCount);
+        for (rapidjson::SizeType i = 0; i < lengths.Size(); ++i) path->getLengths().add(element(lengths, i) * _scale);
+        color(map, "color", path->getColor(), true);
+        _loader->configureAttachment(path.get());
+        return path.release();
+    }
+    case AttachmentType_Point: {
+        Owned<PointAttachment> point(_loader->newPointAttachment(skin, name));
+        if (!point.get()) reader::fail("point not made: %s", name.buffer());
+        point->setX(num(map, "x", 0) * _scale);
+        point->setY(num(map, "y", 0) * _scale);
+        point->setRotation(num(map, "rotation", 0));
+        color(map, "color", point->getColor(), true);
+        _loader->configureAttachment(point.get());
+        return point.release();
+    }
+    case AttachmentType_Clipping: {
+        Owned<ClippingAttachment> clip(_loader->newClippingAttachment(skin, name));
+        if (!clip.get()) reader::fail("clipping not made: %s", name.buffer());
+        String end = str(map, "end");
+        if (end.buffer()) {
+            SlotData *slot = _data->findSlot(end);
+            if (!slot) reader::fail("clipping end slot not found: %s", end.buffer());
+            clip->setEndSlot(slot);
+        }
+        int vertexCount = reader::nonNegative(integer(map, "vertexCount", 0), "vertexCount");
+        if (vertexCount < 3) reader::fail("clipping %s: fewer than 3 vertices", name.buffer());
+        readVertices(map, *clip, static_cast<size_t>(vertexCount) << 1);
+        color(map, "color", clip->getColor(), true);
+        _loader->configureAttachment(clip.get());
+        return clip.release();
+    }
+    }
+    return nullptr;
+}
+
+void JsonReader::readVertices(const Value &map, VertexAttachment &attachment, size_t verticesLength) {
+    attachment.setWorldVerticesLength(verticesLength);
+    const Value &vertices = array(map, "vertices");
+    size_t count = vertices.Size();
+    if (verticesLength == count) {
+        for (size_t i = 0; i < count; ++i) attachment.getVertices().add(element(vertices, i) * _scale);
+        return;
+    }
+    // Weighted: per vertex a bone count, then bone index, x, y and weight for each bone.
+    size_t boneTotal = _data->getBones().size();
+    size_t vertexTotal = 0;
+    for (size_t i = 0; i < count;) {
+        float boneCountValue = element(vertices, i++);
+        if (!(boneCountValue >= 1) || boneCountValue > 1000000 || i + static_cast<size_t>(boneCountValue) * 4 > count)
+            reader::fail("weighted vertices of %s run past their data", attachment.getName().buffer());
+        size_t boneCount = static_cast<size_t>(boneCountValue);
+        attachment.getBones().add(boneCount);
+        for (size_t nn = i + boneCount * 4; i < nn; i += 4) {
+            float bone = element(vertices, i);
+            if (!(bone >= 0) || bone >= static_cast<float>(boneTotal))
+                reader::fail("weight of %s names a missing bone %g", attachment.getName().buffer(), static_cast<double>(bone));
+            attachment.getBones().add(static_cast<size_t>(bone));
+            attachment.getVertices().add(element(vertices, i + 1) * _scale);
+            attachment.getVertices().add(element(vertices, i + 2) * _scale);
+            attachment.getVertices().add(element(vertices, i + 3));
+        }
+        ++vertexTotal;
+    }
+    if (vertexTotal * 2 != verticesLength)
+        reader::fail("%s has %zu weighted vertices, expected %zu", attachment.getName().buffer(), vertexTotal,
+                     verticesLength / 2);
+}
+
+void JsonReader::readEvents(const Value &root) {
+    const Value *events = member(root, "events");
+    if (!events) return;
+    if (!events->IsObject()) reader::fail("\"events\" is not an object");
+    for (Value::ConstMemberIterator it = events->MemberBegin(); it != events->MemberEnd(); ++it) {
+        EventData *data = new (__FILE__, __LINE__) EventData(String(it->name.GetString()));
+        _data->getEvents().add(data);
+        data->setIntValue(integer(it->value, "int", 0));
+        data->setFloatValue(num(it->value, "float", 0));
+        data->setStringValue(str(it->value, "string", ""));
+        data->setAudioPath(str(it->value, "audio"));
+        if (data->getAudioPath().buffer()) {
+            data->setVolume(num(it->value, "volume", 1));
+            data->setBalance(num(it->value, "balance", 0));
+        }
+    }
+}
+
+void JsonReader::readCurve(const Value &frame, CurveTimeline &timeline, size_t frameIndex) {
+    const Value *curve = member(frame, "curve");
+    if (!curve) return;
+    if (curve->IsString()) {
+        if (std::strcmp(curve->GetString(), "stepped") == 0)
+            timeline.setStepped(frameIndex);
+        else if (std::strcmp(curve->GetString(), "linear") != 0)
+            reader::fail("unknown curve: %s", curve->GetString());
+    } else if (curve->IsNumber()) {
+        timeline.setCurve(frameIndex, static_cast<float>(curve->GetDouble()), num(frame, "c2", 0), num(frame, "c3", 1),
+                          num(frame, "c4", 1));
+    } else if (curve->IsArray() && curve->Size() == 4) {
+        timeline.setCurve(frameIndex, element(*curve, 0), element(*curve, 1), element(*curve, 2), element(*curve, 3));
+    } else {
+        reader::fail("bad curve");
+    }
+}
+
+// Frames of a timeline: an array of objects, at least one.
+static const Value &frameList(const Value &v, const char *what) {
+    if (!v.IsArray() || v.Size() == 0) reader::fail("%s timeline has no frames", what);
+    for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
+        if (!v[i].IsObject()) reader::fail("%s frame %u is not an object", what, i);
+    return v;
+}
+
+void JsonReader::readAnimation(const Value &map, const String &name) {
+    if (!map.IsObject()) reader::fail("animation %s is not an object", name.buffer());
+    Vector<Timeline *> timelines;
+    reader::TimelineGuard guard(timelines);
+    float duration = 0;
+
+    // Slot timelines.
+    if (const Value *slots = member(map, "slots")) {
+        if (!slots->IsObject()) reader::fail("slots of animation %s are not an object", name.buffer());
+        for (Value::ConstMemberIterator slotIt = slots->MemberBegin(); slotIt != slots->MemberEnd(); ++slotIt) {
+            int slotIndex = _data->findSlotIndex(String(slotIt->name.GetString()));
+            if (slotIndex < 0) reader::fail("animation slot not found: %s", slotIt->name.GetString());
+            if (!slotIt->value.IsObject()) reader::fail("timelines of slot %s are not an object", slotIt->name.GetString());
+            for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
+                const char *timelineName = it->name.GetString();
+                const Value &frames = frameList(it->value, timelineName);
+                int frameCount = static_cast<int>(frames.Size());
+                if (std::strcmp(timelineName, "attachment") == 0) {
+                    AttachmentTimeline *timeline = new (__FILE__, __LINE__) AttachmentTimeline(frameCount);
+                    timelines.add(timeline);
+                    timeline->setSlotIndex(static_cast<size_t>(slotIndex));
+                    for (int i = 0; i < frameCount; ++i)
+                        timeline->setFrame(i, num(frames[i], "time", 0), str(frames[i], "name"));
+                    duration = MathUtil::max(duration, timeline->getFrames()[frameCount - 1]);
+                } else if (std::strcmp(timelineName, "color") == 0) {
+                    ColorTimeline *timeline = new (__FILE__, __LINE__) ColorTimeline(frameCount);
+                    timelines.add(timeline);
+                    timeline->setSlotIndex(slotIndex);
+                    for (int i = 0; i < frameCount; ++i) {
+                        Color c(1, 1, 1, 1);
+                        color(frames[i], "color", c, true);
+                        timeline->setFrame(i, num(frames[i], "time", 0), c.r, c.g, c.b, c.a);
+                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
+                    }
+                    duration = MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * ColorTimeline::ENTRIES]);
+                } else if (std::strcmp(timelineName, "twoColor") == 0) {
+                    TwoColorTimeline *timeline = new (__FILE__, __LINE__) TwoColorTimeline(frameCount);
+                    timelines.add(timeline);
+                    timeline->setSlotIndex(slotIndex);
+                    for (int i = 0; i < frameCount; ++i) {
+                        Color light(1, 1, 1, 1), dark(1, 1, 1, 1);
+                        color(frames[i], "light", light, true);
+                        color(frames[i], "dark", dark, false);
+                        timeline->setFrame(i, num(frames[i], "time", 0), light.r, light.g, light.b, light.a, dark.r,
+                                           dark.g, dark.b);
+                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
+                    }
+                    duration =
+                        MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * TwoColorTimeline::ENTRIES]);
+                } else {
+                    reader::fail("unknown slot timeline: %s", timelineName);
+                }
+            }
+        }
+    }
+
+    // Bone timelines.
+    if (const Value *bones = member(map, "bones")) {
+        if (!bones->IsObject()) reader::fail("bones of animation %s are not an object", name.buffer());
+        for (Value::ConstMemberIterator boneIt = bones->MemberBegin(); boneIt != bones->MemberEnd(); ++boneIt) {
+            int boneIndex = _data->findBoneIndex(String(boneIt->name.GetString()));
+            if (boneIndex < 0) reader::fail("animation bone not found: %s", boneIt->name.GetString());
+            if (!boneIt->value.IsObject()) reader::fail("timelines of bone %s are not an object", boneIt->name.GetString());
+            for (Value::ConstMemberIterator it = boneIt->value.MemberBegin(); it != boneIt->value.MemberEnd(); ++it) {
+                const char *timelineName = it->name.GetString();
+                const Value &frames = frameList(it->value, timelineName);
+                int frameCount = static_cast<int>(frames.Size());
+                if (std::strcmp(timelineName, "rotate") == 0) {
+                    RotateTimeline *timeline = new (__FILE__, __LINE__) RotateTimeline(frameCount);
+                    timelines.add(timeline);
+                    timeline->setBoneIndex(boneIndex);
+                    for (int i = 0; i < frameCount; ++i) {
+                        timeline->setFrame(i, num(frames[i], "time", 0), num(frames[i], "angle", 0));
+                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
+                    }
+                    duration = MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * RotateTimeline::ENTRIES]);
+                } else if (std::strcmp(timelineName, "translate") == 0 || std::strcmp(timelineName, "scale") == 0 ||
+                           std::strcmp(timelineName, "shear") == 0) {
+                    TranslateTimeline *timeline;
+                    float timelineScale = 1, defaultValue = 0;
+                    if (std::strcmp(timelineName, "scale") == 0) {
+                        timeline = new (__FILE__, __LINE__) ScaleTimeline(frameCount);
+                        defaultValue = 1;
+                    } else if (std::strcmp(timelineName, "shear") == 0) {
+                        timeline = new (__FILE__, __LINE__) ShearTimeline(frameCount);
+                    } else {
+                        timeline = new (__FILE__, __LINE__) TranslateTimeline(frameCount);
+                        timelineScale = _scale;
+                    }
+                    timelines.add(timeline);
+                    timeline->setBoneIndex(boneIndex);
+                    for (int i = 0; i < frameCount; ++i) {
+                        float x = num(frames[i], "x", defaultValue), y = num(frames[i], "y", defaultValue);
+                        timeline->setFrame(i, num(frames[i], "time", 0), x * timelineScale, y * timelineScale);
+                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
+                    }
+                    duration =
+                        MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * TranslateTimeline::ENTRIES]);
+                } else {
+                    reader::fail("unknown bone timeline: %s", timelineName);
+                }
+            }
+        }
+    }
+
+    // IK constraint timelines.
+    if (const Value *ik = member(map, "ik")) {
+        if (!ik->IsObject()) reader::fail("ik of animation %s is not an object", name.buffer());
+        for (Value::ConstMemberIterator it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
+            IkConstraintData *constraint = _data->findIkConstraint(String(it->name.GetString()));
+            if (!constraint) reader::fail("animation IK constraint not found: %s", it->name.GetString());
+            const Value &frames = frameList(it->value, "ik");
+            int frameCount = static_cast<int>(frames.Size());
+            IkConstraintTimeline *timeline = new (__FILE__, __LINE__) IkConstraintTimeline(frameCount);
+            timelines.add(timeline);
+            timeline->setIkConstraintIndex(_data->getIkConstraints().indexOf(constraint));
+            for (int i = 0; i < frameCount; ++i) {
+                const Value &f = frames[i];
+                timeline->setFrame(i, num(f, "time", 0), num(f, "mix", 1), num(f, "softness", 0) * _scale,
+                                   boolean(f, "bendPositive", true) ? 1 : -1, boolean(f, "compress", false),
+                                   boolean(f, "stretch", false));
+                readCurve(f, *timeline, static_cast<size_t>(i));
+            }
+            duration = MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * IkConstraintTimeline::ENTRIES]);
+        }
+    }
+
+    // Transform constraint timelines.
+    if (const Value *transform = member(map, "transform")) {
+        if (!transform->IsObject()) reader::fail("transform of animation %s is not an object", name.buffer());
+        for (Value::ConstMemberIterator it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
+            TransformConstraintData *constraint = _data->findTransformConstraint(String(it->name.GetString()));
+            if (!constraint) reader::fail("animation transform constraint not found: %s", it->name.GetString());
+            const Value &frames = frameList(it->value, "transform");
+            int frameCount = static_cast<int>(frames.Size());
+            TransformConstraintTimeline *timeline = new (__FILE__, __LINE__) TransformConstraintTimeline(frameCount);
+            timelines.add(timeline);
+            timeline->setTransformConstraintIndex(_data->getTransformConstraints().indexOf(constraint));
+            for (int i = 0; i < frameCount; ++i) {
+                const Value &f = frames[i];
+                timeline->setFrame(static_cast<size_t>(i), num(f, "time", 0), num(f, "rotateMix", 1),
+                                   num(f, "translateMix", 1), num(f, "scaleMix", 1), num(f, "shearMix", 1));
+                readCurve(f, *timeline, static_cast<size_t>(i));
+            }
+            duration =
+                MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * TransformConstraintTimeline::ENTRIES]);
+        }
+    }
+
+    // Path constraint timelines.
+    if (const Value *paths = member(map, "path")) {
+        if (!paths->IsObject()) reader::fail("path of animation %s is not an object", name.buffer());
+        for (Value::ConstMemberIterator pathIt = paths->MemberBegin(); pathIt != paths->MemberEnd(); ++pathIt) {
+            int index = _data->findPathConstraintIndex(String(pathIt->name.GetString()));
+            if (index < 0) reader::fail("animation path constraint not found: %s", pathIt->name.GetString());
+            PathConstraintData *data = _data->getPathConstraints()[index];
+            if (!pathIt->value.IsObject()) reader::fail("path timelines are not an object");
+            for (Value::ConstMemberIterator it = pathIt->value.MemberBegin(); it != pathIt->value.MemberEnd(); ++it) {
+                const char *timelineName = it->name.GetString();
+                const Value &frames = frameList(it->value, timelineName);
+                int frameCount = static_cast<int>(frames.Size());
+                if (std::strcmp(timelineName, "position") == 0 || std::strcmp(timelineName, "spacing") == 0) {
+                    PathConstraintPositionTimeline *timeline;
+                    float timelineScale = 1;
+                    if (std::strcmp(timelineName, "spacing") == 0) {
+                        timeline = new (__FILE__, __LINE__) PathConstraintSpacingTimeline(frameCount);
+                        if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
+                            timelineScale = _scale;
+                    } else {
+                        timeline = new (__FILE__, __LINE__) PathConstraintPositionTimeline(frameCount);
+                        if (data->getPositionMode() == PositionMode_Fixed) timelineScale = _scale;
+                    }
+                    timelines.add(timeline);
+                    timeline->setPathConstraintIndex(index);
+                    for (int i = 0; i < frameCount; ++i) {
+                        timeline->setFrame(i, num(frames[i], "time", 0), num(frames[i], timelineName, 0) * timelineScale);
+                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
+                    }
+                    duration = MathUtil::max(
+                        duration, timeline->getFrames()[(frameCount - 1) * PathConstraintPositionTimeline::ENTRIES]);
+                } else if (std::strcmp(timelineName, "mix") == 0) {
+                    PathConstraintMixTimeline *timeline = new (__FILE__, __LINE__) PathConstraintMixTimeline(frameCount);
+                    timelines.add(timeline);
+                    timeline->setPathConstraintIndex(index);
+                    for (int i = 0; i < frameCount; ++i) {
+                        timeline->setFrame(i, num(frames[i], "time", 0), num(frames[i], "rotateMix", 1),
+                                           num(frames[i], "translateMix", 1));
+                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
+                    }
+                    duration = MathUtil::max(duration,
+                                             timeline->getFrames()[(frameCount - 1) * PathConstraintMixTimeline::ENTRIES]);
+                } else {
+                    reader::fail("unknown path timeline: %s", timelineName);
+                }
+            }
+        }
+    }
+
+    // Deform timelines.
+    const Value *deform = member(map, "deform");
+    if (!deform) deform = member(map, "ffd");
+    if (deform) {
+        if (!deform->IsObject()) reader::fail("deform of animation %s is not an object", name.buffer());
+        for (Value::ConstMemberIterator skinIt = deform->MemberBegin(); skinIt != deform->MemberEnd(); ++skinIt) {
+            Skin *skin = _data->findSkin(String(skinIt->name.GetString()));
+            if (!skin) reader::fail("deform skin not found: %s", skinIt->name.GetString());
+            if (!skinIt->value.IsObject()) reader::fail("deform slots are not an object");
+            for (Value::ConstMemberIterator slotIt = skinIt->value.MemberBegin(); slotIt != skinIt->value.MemberEnd();
+                 ++slotIt) {
+                int slotIndex = _data->findSlotIndex(String(slotIt->name.GetString()));
+                if (slotIndex < 0) reader::fail("deform slot not found: %s", slotIt->name.GetString());
+                if (!slotIt->value.IsObject()) reader::fail("deform attachments are not an object");
+                for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
+                    Attachment *baseAttachment =
+                        skin->getAttachment(static_cast<size_t>(slotIndex), String(it->name.GetString()));
+                    if (!baseAttachment || !baseAttachment->getRTTI().instanceOf(VertexAttachment::rtti))
+                        reader::fail("deform attachment not found: %s", it->name.GetString());
+                    VertexAttachment *attachment = static_cast<VertexAttachment *>(baseAttachment);
+                    bool weighted = attachment->getBones().size() != 0;
+                    Vector<float> &vertices = attachment->getVertices();
+                    size_t deformLength = weighted ? vertices.size() / 3 * 2 : vertices.size();
+                    const Value &frames = frameList(it->value, "deform");
+                    int frameCount = static_cast<int>(frames.Size());
+                    DeformTimeline *timeline = new (__FILE__, __LINE__) DeformTimeline(frameCount);
+                    timelines.add(timeline);
+                    timeline->setSlotIndex(slotIndex);
+                    timeline->setAttachment(attachment);
+                    for (int i = 0; i < frameCount; ++i) {
+                        const Value &f = frames[i];
+                        Vector<float> deformValues;
+                        const Value *values = optArray(f, "vertices");
+                        if (!values) {
+                            if (weighted)
+                                deformValues.setSize(deformLength, 0);
+                            else
+                                deformValues.clearAndAddAll(vertices);
+                        } else {
+                            deformValues.setSize(deformLength, 0);
+                            int start = reader::nonNegative(integer(f, "offset", 0), "offset");
+                            if (static_cast<size_t>(start) + values->Size() > deformLength)
+                                reader::fail("deform of %s runs past its vertices", it->name.GetString());
+                            for (rapidjson::SizeType v = 0; v < values->Size(); ++v)
+                                deformValues[start + v] = element(*values, v) * _scale;
+                            if (!weighted)
+                                for (size_t v = 0; v < deformLength; ++v) deformValues[v] += vertices[v];
+                        }
+                        timeline->setFrame(i, num(f, "time", 0), deformValues);
+                        readCurve(f, *timeline, static_cast<size_t>(i));
+                    }
+                    duration = MathUtil::max(duration, timeline->getFrames()[frameCount - 1]);
+                }
+            }
+        }
+    }
+
+    // Draw order timeline.
+    const Value *drawOrder = member(map, "drawOrder");
+    if (!drawOrder) drawOrder = member(map, "draworder");
+    if (drawOrder) {
+        const Value &frames = frameList(*drawOrder, "draw order");
+        int frameCount = static_cast<int>(frames.Size());
+        DrawOrderTimeline *timeline = new (__FILE__, __LINE__) DrawOrderTimeline(frameCount);
+        timelines.add(timeline);
+        int slotCount = static_cast<int>(_data->getSlots().size());
+        for (int i = 0; i < frameCount; ++i) {
+            const Value &f = frames[i];
+            Vector<int> order;
+            if (const Value *offsets = optArray(f, "offsets")) {
+                reader::drawOrderFromOffsets(slotCount, static_cast<int>(offsets->Size()), order, [&](int ii, int &slot, int &offset) {
+                    const Value &o = (*offsets)[static_cast<rapidjson::SizeType>(ii)];
+                    String slotName = str(o, "slot");
+                    slot = slotName.buffer() ? _data->findSlotIndex(slotName) : -1;
+                    if (slot < 0) reader::fail("draw order slot not found: %s", slotName.buffer() ? slotName.buffer() : "");
+                    offset = integer(o, "offset", 0);
+                });
+            }
+            timeline->setFrame(static_cast<size_t>(i), num(f, "time", 0), order);
+        }
+        duration = MathUtil::max(duration, timeline->getFrames()[frameCount - 1]);
+    }
+
+    // Event timeline.
+    if (const Value *events = member(map, "events")) {
+        const Value &frames = frameList(*events, "event");
+        int frameCount = static_cast<int>(frames.Size());
+        EventTimeline *timeline = new (__FILE__, __LINE__) EventTimeline(frameCount);
+        timelines.add(timeline);
+        for (int i = 0; i < frameCount; ++i) {
+            const Value &f = frames[i];
+            String eventName = str(f, "name");
+            EventData *eventData = eventName.buffer() ? _data->findEvent(eventName) : nullptr;
+            if (!eventData) reader::fail("event not found: %s", eventName.buffer() ? eventName.buffer() : "");
+            Event *event = new (__FILE__, __LINE__) Event(num(f, "time", 0), *eventData);
+            timeline->setFrame(static_cast<size_t>(i), event);
+            event->setIntValue(integer(f, "int", eventData->getIntValue()));
+            event->setFloatValue(num(f, "float", eventData->getFloatValue()));
+            event->setStringValue(str(f, "string", eventData->getStringValue().buffer()));
+            if (eventData->getAudioPath().buffer()) {
+                event->setVolume(num(f, "volume", 1));
+                event->setBalance(num(f, "balance", 0));
+            }
+        }
+        duration = MathUtil::max(duration, timeline->getFrames()[frameCount - 1]);
+    }
+
+    guard.release();
+    _data->getAnimations().add(new (__FILE__, __LINE__) Animation(name, timelines, duration));
+}
+
+} // namespace
+
+SkeletonJson::SkeletonJson(Atlas *atlas)
+    : _attachmentLoader(new (__FILE__, __LINE__) AtlasAttachmentLoader(atlas)), _scale(1), _ownsLoader(true) {}
+
+SkeletonJson::SkeletonJson(AttachmentLoader *attachmentLoader, bool ownsLoader)
+    : _attachmentLoader(attachmentLoader), _scale(1), _ownsLoader(ownsLoader) {}
+
+SkeletonJson::~SkeletonJson() {
+    if (_ownsLoader) delete _attachmentLoader;
+}
+
+SkeletonData *SkeletonJson::readSkeletonDataFile(const String &path) {
+    int length = 0;
+    char *json = SpineExtension::readFile(path, &length);
+    if (!json || length <= 0) {
+        if (json) SpineExtension::free(json, __FILE__, __LINE__);
+        _error = String("Unable to read skeleton file: ").append(path.buffer() ? path.buffer() : "");
+        return nullptr;
+    }
+    String text(json, static_cast<size_t>(length));
+    SpineExtension::free(json, __FILE__, __LINE__);
+    return readSkeletonData(text.buffer());
+}
+
+SkeletonData *SkeletonJson::readSkeletonData(const char *json) {
+    _error = String();
+    if (!json) {
+        _error = "Invalid skeleton JSON: no data";
+        return nullptr;
+    }
+    JsonReader reader(_attachmentLoader, _scale);
+    try {
+        SkeletonData *data = reader.read(json);
+        return data;
+    } catch (const Fault &fault) {
+        _error = String("Invalid skeleton JSON: ").append(fault.message);
+        return nullptr;
+    }
+}
+
+} // namespace spine

@@ -1,0 +1,419 @@
+#pragma once
+
+// Foundation of the skeletal runtime: the allocation hooks every runtime object goes through, the runtime's own
+// string, growable array, colour, maths helpers and a small type-identity record for the polymorphic families.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace spine {
+
+// Allocation and file hooks. Every block the runtime takes (objects, array buffers, string texts) is obtained and
+// released through the process-wide instance, so a host can observe each release (`free` sees every one).
+class SpineExtension {
+public:
+    virtual ~SpineExtension();
+
+    template <typename T>
+    static T *alloc(size_t num, const char *file, int line) {
+        return static_cast<T *>(getInstance()->_alloc(sizeof(T) * num, file, line));
+    }
+    template <typename T>
+    static T *calloc(size_t num, const char *file, int line) {
+        return static_cast<T *>(getInstance()->_calloc(sizeof(T) * num, file, line));
+    }
+    template <typename T>
+    static T *realloc(T *ptr, size_t num, const char *file, int line) {
+        return static_cast<T *>(getInstance()->_realloc(ptr, sizeof(T) * num, file, line));
+    }
+    template <typename T>
+    static void free(T *ptr, const char *file, int line) {
+        getInstance()->_free(reinterpret_cast<void *>(const_cast<std::remove_cv_t<T> *>(ptr)), file, line);
+    }
+    static char *readFile(const class String &path, int *length);
+
+    // The instance in use; created through getDefaultExtension() on first need.
+    static SpineExtension *getInstance();
+    // Replaces the instance (not owned; null returns to the default on next use).
+    static void setInstance(SpineExtension *inValue);
+
+    virtual void *_alloc(size_t size, const char *file, int line) = 0;
+    virtual void *_calloc(size_t size, const char *file, int line) = 0;
+    virtual void *_realloc(void *ptr, size_t size, const char *file, int line) = 0;
+    virtual void _free(void *mem, const char *file, int line) = 0;
+    virtual char *_readFile(const class String &path, int *length) = 0;
+
+protected:
+    SpineExtension();
+
+private:
+    static SpineExtension *_instance;
+};
+
+// Plain C allocation and stdio file reading.
+class DefaultSpineExtension : public SpineExtension {
+public:
+    DefaultSpineExtension();
+    ~DefaultSpineExtension() override;
+
+    void *_alloc(size_t size, const char *file, int line) override;
+    void *_calloc(size_t size, const char *file, int line) override;
+    void *_realloc(void *ptr, size_t size, const char *file, int line) override;
+    void _free(void *mem, const char *file, int line) override;
+    char *_readFile(const class String &path, int *length) override;
+};
+
+// The extension the runtime creates on first need. The library's own definition is weak and returns a
+// DefaultSpineExtension; a host defines its own to install its hooks.
+SpineExtension *getDefaultExtension();
+
+// Base of every runtime object: new and delete go through the extension.
+class SpineObject {
+public:
+    void *operator new(size_t sz);
+    void *operator new(size_t sz, const char *file, int line);
+    void *operator new(size_t sz, void *ptr);
+    void operator delete(void *p, const char *file, int line);
+    void operator delete(void *p, void *mem);
+    void operator delete(void *p);
+    virtual ~SpineObject();
+};
+
+// Identity of a class in one of the runtime's polymorphic families (attachments, timelines, constraints, ...).
+class RTTI : public SpineObject {
+public:
+    explicit RTTI(const char *className);
+    RTTI(const char *className, const RTTI &baseRTTI);
+    const char *getClassName() const { return _className; }
+    bool isExactly(const RTTI &rtti) const { return this == &rtti; }
+    bool instanceOf(const RTTI &rtti) const;
+
+private:
+    RTTI(const RTTI &) = delete;
+    RTTI &operator=(const RTTI &) = delete;
+    const char *_className;
+    const RTTI *_pBaseRTTI;
+};
+
+#define SPINE_RTTI_DECL                        \
+public:                                        \
+    static const spine::RTTI rtti;             \
+    const spine::RTTI &getRTTI() const override;
+
+#define SPINE_RTTI_DECL_NOPARENT               \
+public:                                        \
+    static const spine::RTTI rtti;             \
+    virtual const spine::RTTI &getRTTI() const;
+
+#define SPINE_RTTI_IMPL(name, parent)                      \
+    const spine::RTTI name::rtti(#name, parent::rtti);     \
+    const spine::RTTI &name::getRTTI() const { return rtti; }
+
+#define SPINE_RTTI_IMPL_NOPARENT(name)                     \
+    const spine::RTTI name::rtti(#name);                   \
+    const spine::RTTI &name::getRTTI() const { return rtti; }
+
+// Text owned by the runtime. A string that was never given text has no buffer (buffer() is null) and differs
+// from an empty string, whose buffer holds just the terminating zero.
+class String : public SpineObject {
+public:
+    String() : _length(0), _buffer(nullptr) {}
+    String(const char *chars, bool own = false);
+    String(const char *chars, size_t length);
+    String(const String &other);
+    String(String &&other) noexcept : _length(other._length), _buffer(other._buffer) {
+        other._length = 0;
+        other._buffer = nullptr;
+    }
+    ~String() override;
+
+    size_t length() const { return _length; }
+    bool isEmpty() const { return _length == 0; }
+    const char *buffer() const { return _buffer; }
+
+    void own(const String &other);
+    void own(const char *chars);
+    void unown();
+
+    String &operator=(const String &other);
+    String &operator=(String &&other) noexcept;
+    String &operator=(const char *chars);
+    String &append(const char *chars);
+    String &append(const String &other);
+    String &append(int other);
+    String &append(float other);
+    String &operator+=(const char *chars) { return append(chars); }
+    String &operator+=(const String &other) { return append(other); }
+
+    bool startsWith(const String &needle) const;
+    int lastIndexOf(char c) const;
+    String substring(int startIndex, int length) const;
+    String substring(int startIndex) const;
+
+    friend bool operator==(const String &a, const String &b);
+    friend bool operator!=(const String &a, const String &b) { return !(a == b); }
+
+private:
+    size_t _length;
+    char *_buffer;
+};
+
+// Growable array whose buffer comes from the extension. Elements are copied with their copy constructor.
+template <typename T>
+class Vector : public SpineObject {
+public:
+    Vector() : _size(0), _capacity(0), _buffer(nullptr) {}
+    Vector(const Vector &inVector) : _size(inVector._size), _capacity(inVector._capacity), _buffer(nullptr) {
+        if (_capacity > 0) {
+            _buffer = allocate(_capacity);
+            for (size_t i = 0; i < _size; ++i) new (_buffer + i) T(inVector._buffer[i]);
+        }
+    }
+    Vector &operator=(const Vector &inVector) {
+        if (this != &inVector) {
+            clear();
+            ensureCapacity(inVector._size);
+            for (size_t i = 0; i < inVector._size; ++i) new (_buffer + i) T(inVector._buffer[i]);
+            _size = inVector._size;
+        }
+        return *this;
+    }
+    ~Vector() override {
+        clear();
+        deallocate(_buffer);
+    }
+
+    void clear() {
+        for (size_t i = 0; i < _size; ++i) _buffer[_size - 1 - i].~T();
+        _size = 0;
+    }
+    size_t getCapacity() const { return _capacity; }
+    size_t size() const { return _size; }
+
+    // Grows or shrinks to newSize; new elements are copies of defaultValue.
+    void setSize(size_t newSize, const T &defaultValue) {
+        size_t oldSize = _size;
+        if (newSize > _capacity) {
+            T copy = defaultValue; // defaultValue may live in this vector
+            reserveExact(newSize > 8 ? newSize + newSize / 4 : 8);
+            for (size_t i = oldSize; i < newSize; ++i) new (_buffer + i) T(copy);
+        } else if (newSize > oldSize) {
+            for (size_t i = oldSize; i < newSize; ++i) new (_buffer + i) T(defaultValue);
+        } else {
+            for (size_t i = newSize; i < oldSize; ++i) _buffer[i].~T();
+        }
+        _size = newSize;
+    }
+    void ensureCapacity(size_t newCapacity = 0) {
+        if (_capacity >= newCapacity) return;
+        reserveExact(newCapacity);
+    }
+    void add(const T &inValue) {
+        if (_size == _capacity) {
+            T valueCopy = inValue; // inValue may live in this vector
+            reserveExact(_capacity < 8 ? 8 : _capacity * 2);
+            new (_buffer + _size++) T(std::move(valueCopy));
+        } else {
+            new (_buffer + _size++) T(inValue);
+        }
+    }
+    void addAll(const Vector<T> &inValue) {
+        ensureCapacity(_size + inValue.size());
+        for (size_t i = 0; i < inValue.size(); i++) add(inValue[i]);
+    }
+    void clearAndAddAll(const Vector<T> &inValue) {
+        clear();
+        addAll(inValue);
+    }
+    void removeAt(size_t inIndex) {
+        --_size;
+        if (inIndex != _size) {
+            for (size_t i = inIndex; i < _size; ++i) std::swap(_buffer[i], _buffer[i + 1]);
+        }
+        _buffer[_size].~T();
+    }
+    bool contains(const T &inValue) const {
+        for (size_t i = 0; i < _size; ++i)
+            if (_buffer[i] == inValue) return true;
+        return false;
+    }
+    int indexOf(const T &inValue) const {
+        for (size_t i = 0; i < _size; ++i)
+            if (_buffer[i] == inValue) return static_cast<int>(i);
+        return -1;
+    }
+    T &operator[](size_t inIndex) { return _buffer[inIndex]; }
+    const T &operator[](size_t inIndex) const { return _buffer[inIndex]; }
+    T *buffer() { return _buffer; }
+    const T *buffer() const { return _buffer; }
+
+    friend bool operator==(const Vector<T> &lhs, const Vector<T> &rhs) {
+        if (lhs.size() != rhs.size()) return false;
+        for (size_t i = 0, n = lhs.size(); i < n; ++i)
+            if (!(lhs[i] == rhs[i])) return false;
+        return true;
+    }
+    friend bool operator!=(const Vector<T> &lhs, const Vector<T> &rhs) { return !(lhs == rhs); }
+
+private:
+    size_t _size;
+    size_t _capacity;
+    T *_buffer;
+
+    static T *allocate(size_t n) {
+        return static_cast<T *>(SpineExtension::getInstance()->_alloc(sizeof(T) * n, __FILE__, __LINE__));
+    }
+    static void deallocate(T *buffer) {
+        if (buffer) SpineExtension::getInstance()->_free(buffer, __FILE__, __LINE__);
+    }
+    void reserveExact(size_t newCapacity) {
+        T *nb = allocate(newCapacity);
+        for (size_t i = 0; i < _size; ++i) {
+            new (nb + i) T(std::move(_buffer[i]));
+            _buffer[i].~T();
+        }
+        deallocate(_buffer);
+        _buffer = nb;
+        _capacity = newCapacity;
+    }
+};
+
+// Deletes every element (pointers owned by the container) and empties it.
+template <typename T>
+void deleteAll(Vector<T *> &items) {
+    for (size_t i = 0; i < items.size(); ++i) delete items[i];
+    items.clear();
+}
+
+class MathUtil : public SpineObject {
+public:
+    static constexpr float Pi = 3.1415926535897932385f;
+    static constexpr float Pi_2 = 3.1415926535897932385f * 2;
+    static constexpr float Deg_Rad = 3.1415926535897932385f / 180.0f;
+    static constexpr float Rad_Deg = 180.0f / 3.1415926535897932385f;
+    static constexpr float degRad = 3.1415926535897932385f / 180.0f;
+    static constexpr float radDeg = 180.0f / 3.1415926535897932385f;
+
+    template <typename T>
+    static inline T min(T a, T b) { return a < b ? a : b; }
+    template <typename T>
+    static inline T max(T a, T b) { return a > b ? a : b; }
+    template <typename T>
+    static inline int sign(T val) { return (T(0) < val) - (val < T(0)); }
+
+    static float abs(float v) { return std::fabs(v); }
+    static float signum(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+    static float clamp(float x, float lower, float upper) { return x < lower ? lower : (upper < x ? upper : x); }
+    static float sin(float radians) { return std::sin(radians); }
+    static float cos(float radians) { return std::cos(radians); }
+    static float sinDeg(float degrees) { return std::sin(degrees * Deg_Rad); }
+    static float cosDeg(float degrees) { return std::cos(degrees * Deg_Rad); }
+    static float atan2(float y, float x) { return std::atan2(y, x); }
+    static float acos(float v) { return std::acos(v); }
+    static float sqrt(float v) { return std::sqrt(v); }
+    static float fmod(float a, float b) { return std::fmod(a, b); }
+    static bool isNan(float v);
+    static float random();
+    static float randomTriangular(float min, float max);
+    static float randomTriangular(float min, float max, float mode);
+    static float pow(float a, float b);
+    static uint64_t ipow(uint64_t base, uint32_t exp);
+};
+
+namespace detail {
+// Wraps an angle in degrees into [-180, 180] the way the timelines round; angles too large for that rounding (or
+// not numbers) are first reduced modulo 360.
+inline float wrapDegrees(float r) {
+    if (!(r > -1e9f && r < 1e9f)) {
+        if (std::isnan(r)) return r;
+        r = std::fmod(r, 360.0f);
+    }
+    return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);
+}
+} // namespace detail
+
+class Color : public SpineObject {
+public:
+    Color() : r(0), g(0), b(0), a(0) {}
+    Color(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) { clamp(); }
+    Color(const Color &) = default;
+    Color &operator=(const Color &) = default;
+
+    Color &set(float _r, float _g, float _b, float _a) {
+        r = _r; g = _g; b = _b; a = _a;
+        return clamp();
+    }
+    Color &set(const Color &other) { return set(other.r, other.g, other.b, other.a); }
+    Color &setFromColor(const Color &other) { return set(other); }
+    Color &add(float _r, float _g, float _b, float _a) {
+        r += _r; g += _g; b += _b; a += _a;
+        return clamp();
+    }
+    Color &add(const Color &other) { return add(other.r, other.g, other.b, other.a); }
+    Color &clamp() {
+        r = MathUtil::clamp(r, 0, 1);
+        g = MathUtil::clamp(g, 0, 1);
+        b = MathUtil::clamp(b, 0, 1);
+        a = MathUtil::clamp(a, 0, 1);
+        return *this;
+    }
+
+    float r, g, b, a;
+};
+
+// Something the skeleton updates in its update order: bones and the three constraint kinds.
+class Updatable : public SpineObject {
+    SPINE_RTTI_DECL_NOPARENT
+public:
+    Updatable();
+    ~Updatable() override;
+    virtual void update() = 0;
+    virtual bool isActive() = 0;
+    virtual void setActive(bool inValue) = 0;
+};
+
+// Anything that owns an object for a host renderer (atlas pages, region attachments, animation state, entries):
+// a pointer plus an optional function that releases it when it is replaced or its holder dies.
+class HasRendererObject {
+public:
+    typedef void (*DisposeRendererObject)(void *rendererObject);
+    explicit HasRendererObject() : _rendererObject(nullptr), _dispose(nullptr) {}
+    virtual ~HasRendererObject() {
+        if (_dispose && _rendererObject) _dispose(_rendererObject);
+    }
+    void *getRendererObject() { return _rendererObject; }
+    void setRendererObject(void *rendererObject, DisposeRendererObject dispose = nullptr) {
+        if (_dispose && _rendererObject && _rendererObject != rendererObject) _dispose(_rendererObject);
+        _rendererObject = rendererObject;
+        _dispose = dispose;
+    }
+    DisposeRendererObject getDisposeRendererObject() { return _dispose; }
+
+private:
+    void *_rendererObject;
+    DisposeRendererObject _dispose;
+};
+
+enum BlendMode { BlendMode_Normal = 0, BlendMode_Additive, BlendMode_Multiply, BlendMode_Screen };
+
+enum TransformMode {
+    TransformMode_Normal = 0,
+    TransformMode_OnlyTranslation,
+    TransformMode_NoRotationOrReflection,
+    TransformMode_NoScale,
+    TransformMode_NoScaleOrReflection
+};
+
+enum PositionMode { PositionMode_Fixed = 0, PositionMode_Percent };
+enum SpacingMode { SpacingMode_Length = 0, SpacingMode_Fixed, SpacingMode_Percent };
+enum RotateMode { RotateMode_Tangent = 0, RotateMode_Chain, RotateMode_ChainScale };
+
+enum MixBlend { MixBlend_Setup = 0, MixBlend_First, MixBlend_Replace, MixBlend_Add };
+enum MixDirection { MixDirection_In = 0, MixDirection_Out };
+
+} // namespace spine

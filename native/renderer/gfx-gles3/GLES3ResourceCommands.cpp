@@ -1,0 +1,394 @@
+#include "renderer/gfx-gles3/GLES3Commands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "base/Log.h"
+#include "renderer/gfx-gles3/GLES3Device.h"
+#include "renderer/gfx-gles3/GLES3GPUStateCache.h"
+#include "renderer/gfx-gles3/GLES3Loader.h"
+#include "renderer/gfx-gles3/GLES3Mappings.h"
+
+namespace qz::gfx {
+
+namespace {
+
+bool has(BufferUsageBit set, BufferUsageBit bit) { return hasFlag(set, bit); }
+
+GLenum bufferUsage(const GLES3GPUBuffer *b) {
+    return hasFlag(b->info.memUsage, MemoryUsageBit::HOST) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+}
+
+// Any binding of GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER outside a draw must not land in a bound vertex array.
+void unbindVertexArray(GLES3GPUStateCache *cache) {
+    if (cache->glVAO) {
+        glBindVertexArray(0);
+        cache->glVAO = 0;
+    }
+    cache->gpuInputAssembler = nullptr;
+}
+
+// Gives the buffer a data store of its current size: bound through the cache, then unbound again.
+void allocateBufferStore(GLES3GPUStateCache *cache, GLES3GPUBuffer *b) {
+    if (b->info.size == 0) return;
+    uint32_t *cached = nullptr;
+    switch (b->glTarget) {
+        case GL_ARRAY_BUFFER:
+            unbindVertexArray(cache);
+            cached = &cache->glArrayBuffer;
+            break;
+        case GL_ELEMENT_ARRAY_BUFFER:
+            unbindVertexArray(cache);
+            cached = &cache->glElementArrayBuffer;
+            break;
+        case GL_UNIFORM_BUFFER: cached = &cache->glUniformBuffer; break;
+        case GL_SHADER_STORAGE_BUFFER: cached = &cache->glShaderStorageBuffer; break;
+        default: return;
+    }
+    if (*cached != b->glBuffer) glBindBuffer(b->glTarget, b->glBuffer);
+    glBufferData(b->glTarget, b->info.size, nullptr, bufferUsage(b));
+    glBindBuffer(b->glTarget, 0);
+    *cached = 0;
+}
+
+uint32_t glTargetOfUsage(BufferUsageBit usage) {
+    if (has(usage, BufferUsageBit::VERTEX)) return GL_ARRAY_BUFFER;
+    if (has(usage, BufferUsageBit::INDEX)) return GL_ELEMENT_ARRAY_BUFFER;
+    if (has(usage, BufferUsageBit::UNIFORM)) return GL_UNIFORM_BUFFER;
+    if (has(usage, BufferUsageBit::STORAGE)) return GL_SHADER_STORAGE_BUFFER;
+    return 0;
+}
+
+void unbindIndexedBuffer(GLenum target, uint32_t glBuffer, std::vector<uint32_t> &points, uint32_t &generic) {
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i] == glBuffer) {
+            glBindBufferBase(target, static_cast<GLuint>(i), 0);
+            points[i] = 0;
+            generic = 0;
+        }
+    }
+    if (generic == glBuffer) {
+        glBindBuffer(target, 0);
+        generic = 0;
+    }
+}
+
+void renderbufferStorage(GLES3GPUStateCache *cache, GLES3GPUTexture *t) {
+    if (t->glRenderbuffer != cache->glRenderbuffer) {
+        glBindRenderbuffer(GL_RENDERBUFFER, t->glRenderbuffer);
+        cache->glRenderbuffer = t->glRenderbuffer;
+    }
+    glRenderbufferStorage(GL_RENDERBUFFER, t->glInternalFormat, static_cast<GLsizei>(t->info.width),
+                          static_cast<GLsizei>(t->info.height));
+}
+
+const FormatInfo &infoOf(Format format) { return getFormatInfo(format); }
+
+} // namespace
+
+// ---- buffers -------------------------------------------------------------------------------------------------------
+
+void gles3CreateBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
+    auto *cache = device->stateCache();
+    b->glTarget = glTargetOfUsage(b->info.usage);
+    if (b->glTarget) {
+        glGenBuffers(1, &b->glBuffer);
+        allocateBufferStore(cache, b);
+        return;
+    }
+    if (!has(b->info.usage, BufferUsageBit::INDIRECT) &&
+        (has(b->info.usage, BufferUsageBit::TRANSFER_SRC) || has(b->info.usage, BufferUsageBit::TRANSFER_DST))) {
+        b->buffer = static_cast<uint8_t *>(std::malloc(b->info.size));
+    }
+}
+
+void gles3ResizeBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
+    b->glTarget = glTargetOfUsage(b->info.usage);
+    if (b->glTarget) {
+        allocateBufferStore(device->stateCache(), b);
+        return;
+    }
+    if (has(b->info.usage, BufferUsageBit::INDIRECT)) {
+        b->indirects.resize(b->count);
+    } else if (has(b->info.usage, BufferUsageBit::TRANSFER_SRC) || has(b->info.usage, BufferUsageBit::TRANSFER_DST)) {
+        std::free(b->buffer);
+        b->buffer = static_cast<uint8_t *>(std::malloc(b->info.size));
+    }
+}
+
+void gles3DestroyBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
+    auto *cache = device->stateCache();
+    if (b->glBuffer) {
+        if (has(b->info.usage, BufferUsageBit::VERTEX)) {
+            unbindVertexArray(cache);
+            if (cache->glArrayBuffer == b->glBuffer) {
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+                cache->glArrayBuffer = 0;
+            }
+        } else if (has(b->info.usage, BufferUsageBit::INDEX)) {
+            unbindVertexArray(cache);
+            if (cache->glElementArrayBuffer == b->glBuffer) {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+                cache->glElementArrayBuffer = 0;
+            }
+        } else if (has(b->info.usage, BufferUsageBit::UNIFORM)) {
+            unbindIndexedBuffer(GL_UNIFORM_BUFFER, b->glBuffer, cache->glBindUBOs, cache->glUniformBuffer);
+        }
+        if (has(b->info.usage, BufferUsageBit::STORAGE)) {
+            unbindIndexedBuffer(GL_SHADER_STORAGE_BUFFER, b->glBuffer, cache->glBindSSBOs, cache->glShaderStorageBuffer);
+        }
+        glDeleteBuffers(1, &b->glBuffer);
+        b->glBuffer = 0;
+    }
+    if (b->buffer) {
+        std::free(b->buffer);
+        b->buffer = nullptr;
+    }
+}
+
+void gles3UploadBufferData(uint32_t target, uint32_t offset, uint32_t size, const void *data) {
+    void *dst = glMapBufferRange(target, offset, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (dst) {
+        std::memcpy(dst, data, size);
+        glUnmapBuffer(target);
+    } else {
+        glBufferSubData(target, offset, size, data);
+    }
+}
+
+// ---- textures ------------------------------------------------------------------------------------------------------
+
+void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *b, const void *data, uint32_t offset, uint32_t size) {
+    if (hasFlag(b->info.usage, BufferUsageBit::INDIRECT)) {
+        const size_t capacity = b->indirects.size() * sizeof(DrawInfo);
+        if (offset < capacity) {
+            std::memcpy(reinterpret_cast<uint8_t *>(b->indirects.data()) + offset, data, std::min<size_t>(size, capacity - offset));
+        }
+        return;
+    }
+    if (hasFlag(b->info.usage, BufferUsageBit::TRANSFER_SRC) && b->buffer) {
+        if (offset < b->info.size) std::memcpy(b->buffer + offset, data, std::min<uint32_t>(size, b->info.size - offset));
+        return;
+    }
+    auto *cache = device->stateCache();
+    uint32_t *cached = nullptr;
+    switch (b->glTarget) {
+        case GL_ARRAY_BUFFER:
+        case GL_ELEMENT_ARRAY_BUFFER:
+            if (cache->glVAO) {
+                glBindVertexArray(0);
+                cache->glVAO = 0;
+            }
+            cache->gpuInputAssembler = nullptr;
+            cached = b->glTarget == GL_ARRAY_BUFFER ? &cache->glArrayBuffer : &cache->glElementArrayBuffer;
+            break;
+        case GL_UNIFORM_BUFFER: cached = &cache->glUniformBuffer; break;
+        case GL_SHADER_STORAGE_BUFFER: cached = &cache->glShaderStorageBuffer; break;
+        default: return;
+    }
+    if (*cached != b->glBuffer) {
+        glBindBuffer(b->glTarget, b->glBuffer);
+        *cached = b->glBuffer;
+    }
+    gles3UploadBufferData(b->glTarget, offset, size, data);
+}
+
+bool gles3IsExternalTexture(const GLES3GPUTexture *t) {
+    return hasFlag(t->info.flags, TextureFlagBit::EXTERNAL_OES | TextureFlagBit::EXTERNAL_NORMAL);
+}
+
+bool gles3CreateTexture(GLES3Device *device, GLES3GPUTexture *t) {
+    t->glInternalFormat = mapGLInternalFormat(t->info.format);
+    t->glFormat = mapGLFormat(t->info.format);
+    t->glType = mapGLType(t->info.format);
+
+    const auto attachmentBits = TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
+    t->useRenderbuffer = !device->isTextureOnly(t->info.format) &&
+                         static_cast<uint32_t>(t->info.usage & ~attachmentBits) == 0 && t->glSamples < 2;
+
+    if (t->glTexture) return true; // an external texture supplied by its info: wrapped, not made
+    if (gles3IsExternalTexture(t)) {
+        QZ_LOGE_AT_SOURCE("External texture without a native handle.");
+        return false;
+    }
+    if (t->size == 0) return true;
+
+    if (t->useRenderbuffer) {
+        glGenRenderbuffers(1, &t->glRenderbuffer);
+        gles3RenderbufferStorage(device, t);
+    } else {
+        glGenTextures(1, &t->glTexture);
+        gles3TextureStorage(device, t);
+    }
+    return true;
+}
+
+void gles3RenderbufferStorage(GLES3Device *device, GLES3GPUTexture *t) { renderbufferStorage(device->stateCache(), t); }
+
+void gles3TextureStorage(GLES3Device *device, GLES3GPUTexture *t) {
+    auto *cache = device->stateCache();
+    if (cache->texUnit < cache->glTextures.size()) cache->glTextures[cache->texUnit] = t->glTexture;
+    const auto w = static_cast<GLsizei>(t->info.width);
+    const auto h = static_cast<GLsizei>(t->info.height);
+    const auto levels = static_cast<GLsizei>(t->info.levelCount);
+    switch (t->info.type) {
+        case TextureType::TEX2D:
+            glBindTexture(hasFlag(t->info.flags, TextureFlagBit::EXTERNAL_OES) ? GL_TEXTURE_EXTERNAL_OES : GL_TEXTURE_2D,
+                          t->glTexture);
+            if (hasFlag(t->info.flags, TextureFlagBit::MUTABLE_STORAGE)) {
+                glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(t->glInternalFormat), w, h, 0, t->glFormat, t->glType,
+                             nullptr);
+            } else {
+                glTexStorage2D(GL_TEXTURE_2D, levels, t->glInternalFormat, w, h);
+            }
+            break;
+        case TextureType::TEX3D:
+            glBindTexture(GL_TEXTURE_3D, t->glTexture);
+            glTexStorage3D(GL_TEXTURE_3D, levels, t->glInternalFormat, w, h, static_cast<GLsizei>(t->info.depth));
+            break;
+        case TextureType::CUBE:
+            glBindTexture(GL_TEXTURE_CUBE_MAP, t->glTexture);
+            glTexStorage2D(GL_TEXTURE_CUBE_MAP, levels, t->glInternalFormat, w, h);
+            break;
+        case TextureType::TEX2D_ARRAY:
+            glBindTexture(GL_TEXTURE_2D_ARRAY, t->glTexture);
+            glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, t->glInternalFormat, w, h, static_cast<GLsizei>(t->info.layerCount));
+            break;
+        default: break;
+    }
+}
+
+void gles3DestroyTexture(GLES3Device *device, GLES3GPUTexture *t) {
+    auto *cache = device->stateCache();
+    device->framebufferCacheMap()->onTextureDestroy(t);
+    if (t->glTexture) {
+        for (auto &unit : cache->glTextures) {
+            if (unit == t->glTexture) unit = 0;
+        }
+        if (!gles3IsExternalTexture(t)) glDeleteTextures(1, &t->glTexture);
+        t->glTexture = 0;
+    } else if (t->glRenderbuffer) {
+        if (cache->glRenderbuffer == t->glRenderbuffer) {
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            cache->glRenderbuffer = 0;
+        }
+        glDeleteRenderbuffers(1, &t->glRenderbuffer);
+        t->glRenderbuffer = 0;
+    }
+}
+
+void gles3ResizeTexture(GLES3Device *device, GLES3GPUTexture *t) {
+    if (!t->memoryAllocated || gles3IsExternalTexture(t)) return;
+    if (!t->useRenderbuffer) {
+        gles3DestroyTexture(device, t);
+        gles3CreateTexture(device, t);
+    } else if (t->size > 0) {
+        device->framebufferCacheMap()->onTextureDestroy(t);
+        gles3RenderbufferStorage(device, t);
+    }
+}
+
+void gles3CreateTextureView(GLES3Device * /*device*/, GLES3GPUTextureView *v) {
+    const GLES3GPUTexture *t = v->gpuTexture;
+    switch (v->info.type) {
+        case TextureType::TEX2D:
+            if (t && hasFlag(t->info.flags, TextureFlagBit::EXTERNAL_OES)) {
+                v->glTarget = GL_TEXTURE_EXTERNAL_OES;
+            } else if (t && t->info.type == TextureType::CUBE) {
+                v->glTarget = GL_TEXTURE_CUBE_MAP_POSITIVE_X + v->info.baseLayer;
+            } else {
+                v->glTarget = GL_TEXTURE_2D;
+            }
+            break;
+        case TextureType::TEX3D: v->glTarget = GL_TEXTURE_3D; break;
+        case TextureType::CUBE: v->glTarget = GL_TEXTURE_CUBE_MAP; break;
+        case TextureType::TEX2D_ARRAY: v->glTarget = GL_TEXTURE_2D_ARRAY; break;
+        default: v->glTarget = 0; break;
+    }
+}
+
+// ---- samplers, input assemblers, queries, barriers ------------------------------------------------------------------
+
+void gles3CreateSampler(GLES3Device * /*device*/, GLES3GPUSampler *s) {
+    s->glMinFilter = mapGLMinFilter(s->info.minFilter, s->info.mipFilter);
+    s->glMagFilter = mapGLMagFilter(s->info.magFilter);
+    s->glWrapS = mapGLWrap(s->info.addressU);
+    s->glWrapT = mapGLWrap(s->info.addressV);
+    s->glWrapR = mapGLWrap(s->info.addressW);
+}
+
+void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {
+    if (ia->gpuIndexBuffer) {
+        switch (ia->gpuIndexBuffer->info.stride) {
+            case 1: ia->glIndexType = GL_UNSIGNED_BYTE; break;
+            case 2: ia->glIndexType = GL_UNSIGNED_SHORT; break;
+            case 4: ia->glIndexType = GL_UNSIGNED_INT; break;
+            default: QZ_LOGE_AT_SOURCE("Illegal index buffer stride."); break;
+        }
+    }
+    std::vector<uint32_t> streamOffsets(std::max<uint32_t>(device->maxVertexAttributes(), 1), 0);
+    ia->glAttribs.clear();
+    ia->glAttribs.reserve(ia->attributes.size());
+    for (const Attribute &attribute : ia->attributes) {
+        GLES3GPUAttribute a;
+        a.name = attribute.name;
+        a.glType = mapGLType(attribute.format);
+        const FormatInfo &info = infoOf(attribute.format);
+        a.size = info.size;
+        a.count = info.count;
+        a.componentCount = glComponentCount(a.glType);
+        a.isNormalized = attribute.isNormalized;
+        a.isInstanced = attribute.isInstanced;
+        if (attribute.stream >= streamOffsets.size()) streamOffsets.resize(attribute.stream + 1, 0);
+        a.offset = streamOffsets[attribute.stream];
+        if (attribute.stream < ia->gpuVertexBuffers.size() && ia->gpuVertexBuffers[attribute.stream]) {
+            a.glBuffer = ia->gpuVertexBuffers[attribute.stream]->glBuffer;
+            a.stride = ia->gpuVertexBuffers[attribute.stream]->info.stride;
+        } else {
+            a.glBuffer = 0;
+            a.stride = 0;
+        }
+        streamOffsets[attribute.stream] += a.size;
+        ia->glAttribs.push_back(std::move(a));
+    }
+}
+
+void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {
+    auto *cache = device->stateCache();
+    for (auto &entry : ia->glVAOs) {
+        if (cache->glVAO == entry.second) {
+            glBindVertexArray(0);
+            cache->glVAO = 0;
+            cache->gpuInputAssembler = nullptr;
+        }
+        glDeleteVertexArrays(1, &entry.second);
+    }
+    ia->glVAOs.clear();
+    ia->glVAOPrograms.clear();
+}
+
+void gles3CreateQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {
+    pool->glQueryIds.assign(pool->info.maxQueryObjects, 0);
+    if (pool->info.maxQueryObjects) glGenQueries(static_cast<GLsizei>(pool->info.maxQueryObjects), pool->glQueryIds.data());
+}
+
+void gles3DestroyQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {
+    if (!pool->glQueryIds.empty()) {
+        glDeleteQueries(static_cast<GLsizei>(pool->glQueryIds.size()), pool->glQueryIds.data());
+    }
+    pool->glQueryIds.clear();
+}
+
+void gles3CreateGeneralBarrier(GLES3Device * /*device*/, GLES3GPUGeneralBarrier *barrier) {
+    barrier->glBarriers = 0;
+    barrier->glBarriersByRegion = 0;
+    constexpr uint32_t writes = 0x80000 | 0x100000 | 0x200000 | 0x400000 | 0x800000;
+    if (static_cast<uint32_t>(barrier->info.prevAccesses) & writes) {
+        GLES3BarrierMasks masks = mapGLBarriers(barrier->info.nextAccesses);
+        barrier->glBarriers = masks.glBarriers;
+        barrier->glBarriersByRegion = masks.glBarriersByRegion;
+    }
+}
+
+} // namespace qz::gfx

@@ -1,0 +1,155 @@
+#include "renderer/pipeline/reflection-probe/ReflectionProbeQueue.h"
+
+#include <algorithm>
+
+#include "base/RenderPhase.h"
+#include "geometry/AABB.h"
+#include "geometry/Frustum.h"
+#include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/SceneCulling.h"
+#include "scene/Camera.h"
+#include "scene/Model.h"
+#include "scene/Node.h"
+#include "scene/ReflectionProbe.h"
+#include "scene/RenderScene.h"
+#include "scene/Skybox.h"
+#include "scene/SubModel.h"
+
+namespace qz::pipeline {
+
+ReflectionProbeQueue::ReflectionProbeQueue(RenderPipeline *pipeline)
+: _pipeline(pipeline),
+  _instancedQueue(new RenderInstancedQueue()),
+  _phaseID(getPhaseID("default")),
+  _reflectMapPhaseID(getPhaseID("reflect-map")) {}
+
+ReflectionProbeQueue::~ReflectionProbeQueue() {
+    resetMacro();
+    clear();
+}
+
+void ReflectionProbeQueue::clear() {
+    _subModels.clear();
+    _passes.clear();
+    _shaders.clear();
+    _rgbeSubModels.clear();
+    if (_instancedQueue) _instancedQueue->clear();
+}
+
+void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer,
+                                               const scene::ReflectionProbe *probe) {
+    if (probe == nullptr) return;
+    clear();
+    PipelineSceneData *data = _pipeline ? _pipeline->getPipelineSceneData() : nullptr;
+    const scene::Camera *capture = probe->getCamera();
+    if (data == nullptr || capture == nullptr) return;
+    const scene::Skybox *skybox = data->getSkybox();
+    if ((capture->getClearFlag() & SKYBOX_FLAG) != 0 && skybox != nullptr && skybox->isEnabled() &&
+        skybox->getModel() != nullptr) {
+        add(skybox->getModel());
+    }
+
+    const scene::RenderScene *scene = camera ? camera->getScene() : nullptr;
+    if (scene != nullptr) {
+        const SceneCullingHooks &hooks = getSceneCullingHooks();
+        const bool cube = probe->getProbeType() == static_cast<int32_t>(scene::ReflectionProbe::ProbeType::CUBE);
+        for (const auto &held : scene->getModels()) {
+            const scene::Model *model = held.get();
+            if (model == nullptr) continue;
+            if (hooks.culledByLod != nullptr && hooks.culledByLod(scene, camera, model)) continue;
+            const Node *node = model->getNode();
+            const geometry::AABB *bounds = model->getWorldBounds();
+            if (node == nullptr || !model->isEnabled() || bounds == nullptr || !model->isBakeToReflectionProbe()) {
+                continue;
+            }
+            const uint32_t layer = node->getLayer();
+            const uint32_t mask = probe->getVisibility();
+            if ((layer & mask) != layer && (mask & model->getVisFlags()) == 0) continue;
+            if (cube) {
+                if (probe->getBoundingBox() == nullptr || !bounds->overlapsAABB(*probe->getBoundingBox())) continue;
+            } else {
+                if (capture->getFrustum() == nullptr || !bounds->overlapsFrustum(*capture->getFrustum())) continue;
+            }
+            add(model);
+        }
+    }
+    _instancedQueue->uploadBuffers(cmdBuffer);
+}
+
+void ReflectionProbeQueue::add(const scene::Model *model) {
+    if (model == nullptr) return;
+    for (const auto &held : model->getSubModels()) {
+        scene::SubModel *subModel = held.get();
+        if (subModel == nullptr || !subModel->getPasses() || subModel->getPasses()->empty()) continue;
+        const auto &passes = *subModel->getPasses();
+        const gfx::BlendState &blend = passes[0]->getBlendState();
+        if (!blend.targets.empty() && blend.targets[0].blend) continue;
+
+        const auto count = static_cast<uint32_t>(passes.size());
+        const auto firstOf = [&](uint32_t phase) {
+            for (uint32_t j = 0; j < count; ++j) {
+                if (passes[j] && passes[j]->getPhase() == phase) return j;
+            }
+            return count;
+        };
+        uint32_t index = firstOf(_reflectMapPhaseID);
+        bool rgbe = false;
+        if (index == count) {
+            index = firstOf(_phaseID);
+            if (index == count) continue;
+            rgbe = true;
+        }
+        if (rgbe) {
+            _patches = subModel->getPatches();
+            _patches.push_back(scene::IMacroPatch{kRGBEDefine, MacroValue(true)});
+            subModel->onMacroPatchesStateChanged(_patches);
+            _rgbeSubModels.emplace_back(subModel);
+        }
+        scene::Pass *pass = passes[index].get();
+        if (pass->getBatchingScheme() == 1) {
+            InstancedBuffer *buffer = pass->getInstancedBuffer(0);
+            buffer->merge(subModel, index);
+            _instancedQueue->add(buffer);
+        } else {
+            _subModels.emplace_back(subModel);
+            _passes.push_back(pass);
+            _shaders.push_back(subModel->getShader(index));
+        }
+    }
+}
+
+void ReflectionProbeQueue::recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass,
+                                               gfx::CommandBuffer *cmdBuffer) {
+    _instancedQueue->recordCommandBuffer(device, renderPass, cmdBuffer);
+    for (size_t i = 0; i < _subModels.size(); ++i) {
+        scene::SubModel *subModel = _subModels[i].get();
+        gfx::InputAssembler *ia = subModel->getInputAssembler();
+        if (ia == nullptr || _passes[i] == nullptr || _shaders[i] == nullptr) continue;
+        gfx::PipelineState *state =
+            PipelineStateManager::getOrCreatePipelineState(_passes[i], _shaders[i], ia, renderPass, 0);
+        cmdBuffer->bindPipelineState(state);
+        cmdBuffer->bindDescriptorSet(materialSet, _passes[i]->getDescriptorSet());
+        cmdBuffer->bindDescriptorSet(localSet, subModel->getDescriptorSet());
+        cmdBuffer->bindInputAssembler(ia);
+        cmdBuffer->draw(ia);
+    }
+    resetMacro();
+    _instancedQueue->clear();
+}
+
+void ReflectionProbeQueue::resetMacro() {
+    for (const auto &subModel : _rgbeSubModels) {
+        _patches = subModel->getPatches();
+        auto it = std::find_if(_patches.begin(), _patches.end(),
+                               [](const scene::IMacroPatch &patch) { return patch.name == kRGBEDefine; });
+        if (it == _patches.end()) continue;
+        _patches.erase(it);
+        subModel->onMacroPatchesStateChanged(_patches);
+    }
+}
+
+} // namespace qz::pipeline

@@ -1,0 +1,69 @@
+#pragma once
+
+// What one capture view of a reflection probe draws: the models baked into probes that the probe sees, each
+// sub-model with its "reflect-map" pass, or else with its "default" pass and the RGBE-output define switched on
+// for the draw and off again afterwards.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "renderer/pipeline/RenderInstancedQueue.h"
+#include "scene/Pass.h"
+
+namespace qz::gfx {
+class CommandBuffer;
+class Device;
+class RenderPass;
+class Shader;
+} // namespace qz::gfx
+
+namespace qz::scene {
+class Camera;
+class Model;
+class ReflectionProbe;
+class SubModel;
+} // namespace qz::scene
+
+namespace qz::pipeline {
+
+class RenderPipeline;
+
+class ReflectionProbeQueue final {
+public:
+    // The define the capture of a sub-model without its own reflect-map pass is drawn with.
+    static constexpr const char *kRGBEDefine = "QZ_USE_RGBE_OUTPUT";
+
+    explicit ReflectionProbeQueue(RenderPipeline *pipeline);
+    ~ReflectionProbeQueue();
+    ReflectionProbeQueue(const ReflectionProbeQueue &) = delete;
+    ReflectionProbeQueue &operator=(const ReflectionProbeQueue &) = delete;
+
+    // Rebuilds the lists for the probe's view of the camera's scene (the sky box first when the capture clears
+    // with it) and uploads the instances; nothing without a probe.
+    void gatherRenderObjects(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer,
+                             const scene::ReflectionProbe *probe);
+    void add(const scene::Model *model);
+    // Draws what was gathered, then takes the RGBE define off the sub-models that got it.
+    void recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuffer);
+    void resetMacro();
+    void clear();
+
+    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _subModels; }
+    const std::vector<scene::Pass *> &getPasses() const { return _passes; }
+    const std::vector<IntrusivePtr<scene::SubModel>> &getRGBESubModels() const { return _rgbeSubModels; }
+
+private:
+    RenderPipeline *_pipeline{nullptr};
+    std::vector<IntrusivePtr<scene::SubModel>> _subModels;
+    std::vector<scene::Pass *> _passes;
+    std::vector<gfx::Shader *> _shaders;
+    std::unique_ptr<RenderInstancedQueue> _instancedQueue;
+    uint32_t _phaseID{0};
+    uint32_t _reflectMapPhaseID{0};
+    std::vector<IntrusivePtr<scene::SubModel>> _rgbeSubModels;
+    std::vector<scene::IMacroPatch> _patches;
+};
+
+} // namespace qz::pipeline

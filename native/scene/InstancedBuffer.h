@@ -1,0 +1,103 @@
+#pragma once
+
+// The per-pass buffers of instanced draws. Every frame each sub-model drawn with an instancing pass appends its
+// per-instance bytes to a block of the pass's buffer; sub-models with the same geometry, stride and lighting
+// textures share a block and become one instanced draw. Blocks are kept for reuse until destroy. Main thread only.
+// Each pass owns its buffers, so they sit with the scene; the pipelines' instanced queues fill, upload and draw them.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "renderer/gfx-device/Buffer.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/InputAssembler.h"
+#include "renderer/gfx-device/Shader.h"
+#include "renderer/gfx-device/Texture.h"
+#include "scene/RenderQueueRecord.h"
+
+namespace qz::gfx {
+class CommandBuffer;
+class Device;
+class RenderPass;
+} // namespace qz::gfx
+
+namespace qz::scene {
+class Pass;
+class SubModel;
+} // namespace qz::scene
+
+namespace qz::pipeline {
+
+// One block of instances: the instance bytes, their vertex buffer and the input assembler drawing them.
+struct InstancedItem {
+    uint32_t capacity{0};
+    IntrusivePtr<gfx::Buffer> vb;
+    std::vector<uint8_t> data; // capacity x stride bytes, one stride per instance
+    IntrusivePtr<gfx::InputAssembler> ia;
+    uint32_t stride{0};
+    IntrusivePtr<gfx::Shader> shader;
+    IntrusivePtr<gfx::DescriptorSet> descriptorSet;
+    IntrusivePtr<gfx::Texture> lightingMap;
+    IntrusivePtr<gfx::Texture> reflectionProbeCubemap;
+    IntrusivePtr<gfx::Texture> reflectionProbePlanarMap;
+    uint32_t reflectionProbeType{0};
+    IntrusivePtr<gfx::Texture> reflectionProbeBlendCubemap;
+    gfx::DrawInfo drawInfo;
+    // The sub-model geometry the block's input assembler draws from: held so that the block never draws from
+    // buffers freed with their mesh.
+    std::vector<IntrusivePtr<gfx::Buffer>> geometry;
+};
+
+class InstancedBuffer : public RefCounted {
+public:
+    static constexpr uint32_t kInitialCapacity = 32;
+    static constexpr uint32_t kMaxInstancesPerBlock = 1024;
+    // Local descriptor-set bindings of the light map and the reflection-probe maps.
+    static constexpr uint32_t kLightmapBinding = 11;
+    static constexpr uint32_t kReflectionProbeCubemapBinding = 13;
+    static constexpr uint32_t kReflectionProbePlanarBinding = 14;
+
+    explicit InstancedBuffer(const scene::Pass *pass);
+    ~InstancedBuffer() override;
+    InstancedBuffer(const InstancedBuffer &) = delete;
+    InstancedBuffer &operator=(const InstancedBuffer &) = delete;
+
+    // Appends the sub-model's instance bytes to the first block that can draw it, or to a new block. A sub-model
+    // without instance bytes or without geometry is not drawn this way.
+    void merge(scene::SubModel *subModel, uint32_t passIndex, gfx::Shader *shaderImplant = nullptr);
+    // Uploads the blocks holding instances and sets their draw counts.
+    void uploadBuffers(gfx::CommandBuffer *cmdBuff) const;
+    // Every block's instance count becomes 0; blocks and device objects stay.
+    void clear();
+    // One offset per dynamic binding of the local set: the list grows with zeros up to the index. An index past
+    // the set's bindings is refused with a warning (it would make the list as long as the index says).
+    static constexpr uint32_t kMaxDynamicOffsets = 16;
+    void setDynamicOffset(uint32_t idx, uint32_t value);
+    // Destroys every block's vertex buffer and input assembler and forgets the blocks.
+    void destroy();
+
+    std::vector<InstancedItem> &getInstances() { return _instances; }
+    const std::vector<InstancedItem> &getInstances() const { return _instances; }
+    const RenderPass &getSortRender() const { return _sortRender; }
+    const scene::Pass *getPass() const { return _pass; }
+    void setPass(const scene::Pass *pass) { _pass = pass; }
+    bool hasPendingModels() const { return _hasPendingModels; }
+    const std::vector<uint32_t> &dynamicOffsets() const { return _dynamicOffsets; }
+    gfx::Device *getDevice() const { return _device; }
+
+private:
+    // Index of the block that takes a sub-model with these values, or -1.
+    int32_t findBlock(const gfx::InputAssembler *sourceIA, uint32_t stride, const gfx::Texture *lightmap,
+                      uint32_t probeType, const gfx::Texture *cubemap, const gfx::Texture *planarMap) const;
+
+    std::vector<InstancedItem> _instances;
+    RenderPass _sortRender;
+    const scene::Pass *_pass{nullptr};
+    bool _hasPendingModels{false};
+    std::vector<uint32_t> _dynamicOffsets;
+    gfx::Device *_device{nullptr};
+};
+
+} // namespace qz::pipeline

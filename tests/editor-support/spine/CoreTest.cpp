@@ -1,0 +1,305 @@
+// The runtime's own string, array and allocation hooks, the atlas layout and the world-vertex writers.
+
+#include "SpineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+using namespace spine;
+using namespace spinetest;
+
+namespace {
+
+TEST(SpineString, NoTextDiffersFromEmptyText) {
+    String none, empty(""), copyOfNone(none), copyOfEmpty(empty);
+    EXPECT_EQ(none.buffer(), nullptr);
+    EXPECT_EQ(copyOfNone.buffer(), nullptr);
+    ASSERT_NE(empty.buffer(), nullptr);
+    EXPECT_STREQ(copyOfEmpty.buffer(), "");
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(none == empty);
+    EXPECT_TRUE(String("ab") == String("ab"));
+    String s("a");
+    s.append(String()).append("b").append(3);
+    EXPECT_STREQ(s.buffer(), "ab3");
+    s = none;
+    EXPECT_EQ(s.buffer(), nullptr);
+    EXPECT_EQ(String("dir/file.atlas").lastIndexOf('/'), 3);
+    EXPECT_STREQ(String("dir/file").substring(4).buffer(), "file");
+}
+
+TEST(SpineVector, GrowsShrinksAndCopiesItsOwnElements) {
+    Vector<String> v;
+    v.add(String("x"));
+    for (int i = 0; i < 20; ++i) v.add(v[0]); // the added value lives in the vector while it grows
+    EXPECT_EQ(v.size(), 21u);
+    EXPECT_STREQ(v[20].buffer(), "x");
+    v.removeAt(0);
+    EXPECT_EQ(v.size(), 20u);
+    v.setSize(3, String("y"));
+    EXPECT_EQ(v.size(), 3u);
+    v.setSize(5, String("y"));
+    EXPECT_STREQ(v[4].buffer(), "y");
+    Vector<String> copy(v);
+    EXPECT_TRUE(copy == v);
+    EXPECT_EQ(copy.indexOf(String("y")), 3);
+}
+
+// Counts every block taken and given back, and remembers the released addresses.
+class CountingExtension : public DefaultSpineExtension {
+public:
+    void *_alloc(size_t size, const char *file, int line) override {
+        void *p = DefaultSpineExtension::_alloc(size, file, line);
+        if (p) ++live;
+        return p;
+    }
+    void *_calloc(size_t size, const char *file, int line) override {
+        void *p = DefaultSpineExtension::_calloc(size, file, line);
+        if (p) ++live;
+        return p;
+    }
+    void _free(void *mem, const char *file, int line) override {
+        if (mem) {
+            --live;
+            freed.insert(mem);
+        }
+        DefaultSpineExtension::_free(mem, file, line);
+    }
+    long live = 0;
+    std::set<void *> freed;
+};
+
+TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
+    CountingExtension extension;
+    SpineExtension *previous = SpineExtension::getInstance();
+    SpineExtension::setInstance(&extension);
+    void *dataAddress = nullptr, *skeletonAddress = nullptr, *entryAddress = nullptr;
+    {
+        std::unique_ptr<Loaded> loaded = loadFixture("mix", false);
+        ASSERT_TRUE(loaded->data) << loaded->error;
+        dataAddress = loaded->data.get();
+        Skeleton *skeleton = new Skeleton(loaded->data.get());
+        skeletonAddress = skeleton;
+        AnimationStateData stateData(loaded->data.get());
+        AnimationState *state = new AnimationState(&stateData);
+        entryAddress = state->setAnimation(0, String("walk"), true);
+        state->update(0.1f);
+        state->apply(*skeleton);
+        delete state;
+        delete skeleton;
+        EXPECT_GT(extension.live, 0);
+    }
+    SpineExtension::setInstance(previous);
+    EXPECT_EQ(extension.live, 0) << "blocks taken through the hooks and not given back";
+    EXPECT_TRUE(extension.freed.count(dataAddress));
+    EXPECT_TRUE(extension.freed.count(skeletonAddress));
+    EXPECT_TRUE(extension.freed.count(entryAddress));
+}
+
+TEST(SpineAtlas, ReadsPagesAndRegionsOfTheLayout) {
+    CountingTextureLoader loader;
+    {
+        Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
+        ASSERT_EQ(atlas.getPages().size(), 1u) << (atlas.getError().buffer() ? atlas.getError().buffer() : "");
+        AtlasPage &page = *atlas.getPages()[0];
+        EXPECT_STREQ(page.name.buffer(), "fixtures.png");
+        EXPECT_EQ(loader.lastPath, fixturePath("fixtures.png"));
+        EXPECT_EQ(page.width, 256);
+        EXPECT_EQ(page.height, 256);
+        EXPECT_EQ(page.format, Format_RGBA8888);
+        EXPECT_EQ(page.minFilter, TextureFilter_Linear);
+        EXPECT_EQ(page.magFilter, TextureFilter_Linear);
+        EXPECT_EQ(page.uWrap, TextureWrap_ClampToEdge);
+        EXPECT_EQ(page.getRendererObject(), &loader.token);
+        EXPECT_EQ(atlas.getRegions().size(), 6u);
+
+        AtlasRegion &rect = *atlas.findRegion(String("rect"));
+        EXPECT_FLOAT_EQ(rect.u, 40 / 256.0f);
+        EXPECT_FLOAT_EQ(rect.u2, 80 / 256.0f);
+        EXPECT_FLOAT_EQ(rect.v2, 20 / 256.0f);
+        EXPECT_EQ(rect.originalWidth, 48);
+        EXPECT_EQ(rect.originalHeight, 24);
+        EXPECT_FLOAT_EQ(rect.offsetX, 4);
+        EXPECT_FLOAT_EQ(rect.offsetY, 2);
+        EXPECT_EQ(rect.index, -1);
+
+        AtlasRegion &rot = *atlas.findRegion(String("rot"));
+        EXPECT_TRUE(rot.rotate);
+        EXPECT_EQ(rot.degrees, 90);
+        EXPECT_FLOAT_EQ(rot.u2, 20 / 256.0f); // rotated: the packed width is the height
+        EXPECT_FLOAT_EQ(rot.v2, 70 / 256.0f);
+
+        AtlasRegion &red = *atlas.findRegion(String("red"));
+        ASSERT_EQ(red.splits.size(), 4u);
+        EXPECT_EQ(red.splits[2], 2);
+        ASSERT_EQ(red.pads.size(), 4u);
+        EXPECT_EQ(red.pads[3], 1);
+        EXPECT_EQ(red.index, 0);
+        EXPECT_EQ(atlas.findRegion(String("none")), nullptr);
+
+        atlas.flipV();
+        EXPECT_FLOAT_EQ(rect.v2, 1 - 20 / 256.0f);
+    }
+    EXPECT_EQ(loader.loads, 1);
+    EXPECT_EQ(loader.unloads, 1);
+
+    // The repeat values.
+    std::string text = readText(fixturePath("fixtures.atlas"));
+    for (auto [value, u, v] : {std::tuple{"x", TextureWrap_Repeat, TextureWrap_ClampToEdge},
+                               std::tuple{"y", TextureWrap_ClampToEdge, TextureWrap_Repeat},
+                               std::tuple{"xy", TextureWrap_Repeat, TextureWrap_Repeat}}) {
+        std::string t = text;
+        t.replace(t.find("repeat: none"), 12, std::string("repeat: ") + value);
+        Atlas atlas(t.data(), static_cast<int>(t.size()), "", nullptr);
+        ASSERT_EQ(atlas.getPages().size(), 1u);
+        EXPECT_EQ(atlas.getPages()[0]->uWrap, u) << value;
+        EXPECT_EQ(atlas.getPages()[0]->vWrap, v) << value;
+    }
+}
+
+TEST(SpineWorldVertices, OffsetAndStrideLeaveTheOtherFloats) {
+    std::unique_ptr<Loaded> loaded = loadFixture("basic", false);
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    Skeleton skeleton(loaded->data.get());
+    skeleton.updateWorldTransform();
+    Slot &head = *skeleton.findSlot(String("head"));
+    auto *region = static_cast<RegionAttachment *>(head.getAttachment());
+    float packed[8], strided[13];
+    region->computeWorldVertices(head.getBone(), packed, 0, 2);
+    std::fill(std::begin(strided), std::end(strided), -1.0f);
+    region->computeWorldVertices(head.getBone(), strided, 1, 3);
+    for (int i = 0; i < 13; ++i) {
+        bool written = i >= 1 && i <= 11 && (i - 1) % 3 < 2;
+        if (written)
+            EXPECT_FLOAT_EQ(strided[i], packed[(i - 1) / 3 * 2 + (i - 1) % 3]) << i;
+        else
+            EXPECT_EQ(strided[i], -1.0f) << i;
+    }
+
+    Slot &flag = *skeleton.findSlot(String("flag"));
+    auto *mesh = static_cast<VertexAttachment *>(flag.getAttachment());
+    float all[10], four[16];
+    mesh->computeWorldVertices(flag, 0, 10, all, 0, 2);
+    std::fill(std::begin(four), std::end(four), -1.0f);
+    mesh->computeWorldVertices(flag, 0, 8, four, 0, 4);
+    for (int i = 0; i < 16; ++i) {
+        if (i % 4 < 2)
+            EXPECT_FLOAT_EQ(four[i], all[i / 4 * 2 + i % 4]) << i;
+        else
+            EXPECT_EQ(four[i], -1.0f) << i;
+    }
+    // A start past the first vertex reads from there.
+    float tail[4];
+    mesh->computeWorldVertices(flag, 6, 4, tail, 0, 2);
+    EXPECT_FLOAT_EQ(tail[0], all[6]);
+    EXPECT_FLOAT_EQ(tail[3], all[9]);
+}
+
+TEST(SpineSkin, MapOrderSharingAndCopies) {
+    std::unique_ptr<Loaded> loaded = loadFixture("basic", false);
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    Skin &defaultSkin = *loaded->data->getDefaultSkin();
+    // Entries come bucket by bucket in slot order.
+    Skin::AttachmentMap::Entries entries = defaultSkin.getAttachments();
+    size_t lastSlot = 0, count = 0;
+    while (entries.hasNext()) {
+        Skin::AttachmentMap::Entry &entry = entries.next();
+        EXPECT_GE(entry._slotIndex, lastSlot);
+        lastSlot = entry._slotIndex;
+        ++count;
+    }
+    EXPECT_EQ(count, 12u);
+
+    Skin shared(String("shared")), copied(String("copied"));
+    shared.addSkin(&defaultSkin);
+    copied.copySkin(&defaultSkin);
+    Attachment *mesh = defaultSkin.getAttachment(1, String("armMesh"));
+    EXPECT_EQ(shared.getAttachment(1, String("armMesh")), mesh);
+    EXPECT_EQ(mesh->getRefCount(), 2);
+    auto *copy = static_cast<MeshAttachment *>(copied.getAttachment(1, String("armMesh")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, mesh);
+    EXPECT_EQ(copy->getParentMesh(), mesh) << "a copied skin links its meshes to the originals";
+    shared.removeAttachment(1, String("armMesh"));
+    EXPECT_EQ(mesh->getRefCount(), 1);
+    EXPECT_EQ(shared.getAttachment(99, String("armMesh")), nullptr);
+
+    Vector<String> names;
+    defaultSkin.findNamesForSlot(1, names);
+    EXPECT_EQ(names.size(), 3u);
+}
+
+TEST(SpineSkeleton, SkinSwitchAttachmentsAndBounds) {
+    std::unique_ptr<Loaded> loaded = loadFixture("basic", false);
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    Skeleton skeleton(loaded->data.get());
+    skeleton.updateWorldTransform();
+    Slot &arm = *skeleton.findSlot(String("arm"));
+    Attachment *defaultMesh = arm.getAttachment();
+    skeleton.setSkin(String("alt"));
+    EXPECT_NE(arm.getAttachment(), defaultMesh) << "the new skin's attachment replaces the old skin's";
+    EXPECT_STREQ(arm.getAttachment()->getName().buffer(), "armMesh");
+    skeleton.setAttachment(String("armR"), String("blue"));
+    EXPECT_STREQ(skeleton.findSlot(String("armR"))->getAttachment()->getName().buffer(), "blue");
+    skeleton.setAttachment(String("armR"), String());
+    EXPECT_EQ(skeleton.findSlot(String("armR"))->getAttachment(), nullptr);
+    EXPECT_EQ(skeleton.getAttachment(String("head"), String("nothing")), nullptr);
+    EXPECT_EQ(skeleton.findBoneIndex(String("hand")), 7);
+    EXPECT_EQ(skeleton.getRootBone(), skeleton.getBones()[0]);
+
+    float x, y, w, h;
+    Vector<float> buffer;
+    skeleton.getBounds(x, y, w, h, buffer);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+
+    SkeletonBounds bounds;
+    bounds.update(skeleton, true);
+    ASSERT_EQ(bounds.getBoundingBoxes().size(), 1u);
+    Bone &torso = *skeleton.findBone(String("torso"));
+    float cx, cy;
+    torso.localToWorld(30, 0, cx, cy);
+    EXPECT_TRUE(bounds.aabbcontainsPoint(cx, cy));
+    EXPECT_EQ(bounds.containsPoint(cx, cy), bounds.getBoundingBoxes()[0]);
+    EXPECT_EQ(bounds.containsPoint(cx + 1000, cy), nullptr);
+    EXPECT_EQ(bounds.intersectsSegment(cx - 1000, cy, cx + 1000, cy), bounds.getBoundingBoxes()[0]);
+    EXPECT_TRUE(bounds.aabbIntersectsSkeleton(bounds));
+    EXPECT_NE(bounds.getPolygon(bounds.getBoundingBoxes()[0]), nullptr);
+    float lx, ly;
+    torso.worldToLocal(cx, cy, lx, ly);
+    EXPECT_NEAR(lx, 30, 1e-3);
+    EXPECT_NEAR(ly, 0, 1e-3);
+    SkeletonBounds empty;
+    EXPECT_EQ(empty.getWidth(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A later entry of the same name replaces a linked mesh in its skin before the links are resolved; both readers
+// drop the replaced mesh instead of resolving a freed one.
+TEST(SpineReaders, ReplacedLinkedMeshIsDroppedNotResolved) {
+    std::string json = readText(fixturePath("basic.json"));
+    const std::string linked = "\"armLinked\": { \"type\": \"linkedmesh\", \"parent\": \"armMesh\", \"path\": \"rect\", \"width\": 48, \"height\": 24 },";
+    size_t at = json.find(linked);
+    ASSERT_NE(at, std::string::npos);
+    std::string second = linked;
+    second.replace(second.find("\"rect\""), 6, "\"square\"");
+    json.insert(at + linked.size(), "\n        " + second);
+    CountingTextureLoader loader;
+    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
+    SkeletonJson reader(&atlas);
+    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
+    ASSERT_TRUE(data) << reader.getError().buffer();
+    auto *mesh = static_cast<MeshAttachment *>(data->getDefaultSkin()->getAttachment(1, String("armLinked")));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->getPath().buffer(), "square");
+    EXPECT_EQ(mesh->getRefCount(), 1);
+    EXPECT_EQ(mesh->getParentMesh(), data->getDefaultSkin()->getAttachment(1, String("armMesh")));
+}
+
+} // namespace
