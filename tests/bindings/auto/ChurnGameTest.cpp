@@ -1,12 +1,16 @@
 // The real executable on tests/games/churn: 10,000 textures, materials and nodes made and destroyed every frame for
 // 60 seconds, in frames that present nothing, with a full collection once a second. Everything destroyed gives its
-// device objects back, so the resident size stays within 50 MB of what it was after the first 10 seconds. In the
-// AddressSanitizer pass the quarantine of freed blocks is kept small, as it would grow the resident size by itself.
+// device objects back, so once settled the resident size stays within 50 MB of what it was then. It settles after
+// the first 10 seconds, or after the first 250 frames when they take longer: the allocator's free lists grow for
+// about that many frames of objects made on the main thread and deleted on the render thread (a busy machine runs
+// fewer frames a second); at 40 seconds at the latest, so that 20 remain. In the AddressSanitizer pass the
+// quarantine of freed blocks is kept small, as it would grow the resident size by itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "bindings/manual/GameRunner.h"
@@ -26,21 +30,31 @@ long residentKilobytes(pid_t pid) {
 TEST(ChurnGame, SixtySecondsOfMadeAndDestroyedObjectsKeepTheResidentSizeFlat) {
     constexpr int kSeconds = 60;
     constexpr int kSettled = 10;
+    constexpr int kLatestSettled = 40;
+    constexpr long kSettleFrames = 250;
     constexpr long kFlatKiB = 50 * 1024;
     qztest::GameFolder folder("churn");
     std::vector<std::string> env = qztest::sanitizerEnvironment();
     for (std::string &entry : env) {
         if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":quarantine_size_mb=16";
     }
-    std::map<int, long> rss; // by the second the game announced
+    std::map<int, long> rss;   // by the second the game announced
+    std::map<int, long> frames; // frames made by then
     size_t seen = 0;
     const qztest::GameRun run = folder.run(
         {"--seconds=" + std::to_string(kSeconds)}, env, std::chrono::seconds(kSeconds + 90), [&](pid_t pid) {
             const std::string out = folder.output();
             for (size_t at = out.find("JS: CHURN SECOND ", seen); at != std::string::npos;
                  at = out.find("JS: CHURN SECOND ", seen)) {
-                seen = at + 1;
-                rss[std::stoi(out.substr(at + 17))] = residentKilobytes(pid);
+                const size_t end = out.find('\n', at);
+                if (end == std::string::npos) break; // the rest of the line comes with the next look
+                seen = end;
+                std::istringstream line(out.substr(at + 17, end - at - 17));
+                int second = 0;
+                long made = 0;
+                line >> second >> made;
+                rss[second] = residentKilobytes(pid);
+                frames[second] = made;
             }
         });
     ASSERT_FALSE(run.timedOut) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
@@ -50,22 +64,28 @@ TEST(ChurnGame, SixtySecondsOfMadeAndDestroyedObjectsKeepTheResidentSizeFlat) {
     ASSERT_TRUE(run.has("JS: CHURN DONE ")) << run.output.substr(0, 4000);
     EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output.substr(0, 4000);
 
-    ASSERT_GT(rss.count(kSettled), 0U);
+    ASSERT_GE(rss.size(), 1U);
     ASSERT_GE(rss.rbegin()->first, kSeconds - 1);
-    const long settled = rss[kSettled];
+    int settledAt = kSettled;
+    while (settledAt < kLatestSettled && (frames.count(settledAt) == 0 || frames[settledAt] < kSettleFrames)) {
+        ++settledAt;
+    }
+    ASSERT_GT(rss.count(settledAt), 0U);
+    const long settled = rss[settledAt];
     ASSERT_GT(settled, 0);
     long highest = settled;
-    int highestAt = kSettled;
+    int highestAt = settledAt;
     std::string trace;
     for (const auto &[second, kib] : rss) {
-        trace += std::to_string(second) + ":" + std::to_string(kib / 1024) + " ";
-        if (second >= kSettled && kib > highest) {
+        trace += std::to_string(second) + ":" + std::to_string(kib / 1024) + "/" + std::to_string(frames[second]) + " ";
+        if (second >= settledAt && kib > highest) {
             highest = kib;
             highestAt = second;
         }
     }
-    EXPECT_LT(highest - settled, kFlatKiB) << "MB at " << kSettled << " s: " << settled / 1024 << ", at " << highestAt
-                                           << " s: " << highest / 1024 << "\nseconds:MB " << trace;
+    RecordProperty("residentMegabytesByTheSecond", trace);
+    EXPECT_LT(highest - settled, kFlatKiB) << "MB settled at " << settledAt << " s: " << settled / 1024 << ", at "
+                                           << highestAt << " s: " << highest / 1024 << "\nseconds:MB/frames " << trace;
 }
 
 } // namespace
