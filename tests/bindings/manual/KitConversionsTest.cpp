@@ -518,7 +518,7 @@ TEST_F(KitTest, EngineValuesThatHoldThemselvesOrNestTooDeepAreRefused) {
 
     qz::Value copies;
     ASSERT_TRUE(from("twice", copies));
-    const qz::Value one(qz::ValueMap{{"x", qz::Value(1)}});
+    const qz::Value one(qz::ValueMap{{"x", qz::Value(1.0)}}); // whole numbers arrive as doubles
     EXPECT_EQ(copies.asValueMap().at("a"), one);
     EXPECT_EQ(copies.asValueMap().at("b"), qz::Value(qz::ValueVector{one, one}));
 }
