@@ -562,7 +562,73 @@ bool ScriptCallable::call(const se::ValueArray &args, se::Value *result) const {
     return callReportingExceptions([&] { return _function.asObject()->invoke(self, args, result); });
 }
 
-bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
+namespace {
+
+// Script values become engine values at most this many objects and arrays deep: deeper ones, and values that
+// hold themselves, are refused before the recursion could run the native stack out.
+constexpr size_t kMaxValueDepth = 1000;
+
+// The objects and arrays being converted, outermost first. A value that holds itself meets an object that is
+// already on its own path; one reached twice through different parents is only copied twice.
+class ValuePath {
+public:
+    // False, with the conversion message, when the object is on the path already or the path is at its limit.
+    bool enter(se::Object *object) {
+        if (_entries.size() >= kMaxValueDepth) {
+            char text[96];
+            snprintf(text, sizeof(text), "value nests deeper than %zu objects and arrays", kMaxValueDepth);
+            reportConversion(__LINE__, "sevalue_to_native", text);
+            return false;
+        }
+        v8::HandleScope scope(se::Object::isolate()); // the conversion may run outside any script call
+        const v8::Local<v8::Object> handle = object->handle();
+        const int hash = handle->GetIdentityHash();
+        for (const Entry &entry : _entries) {
+            if (entry.hash == hash && entry.object->handle() == handle) {
+                reportConversion(__LINE__, "sevalue_to_native", "value holds itself");
+                return false;
+            }
+        }
+        _entries.push_back({hash, object});
+        return true;
+    }
+    void leave() { _entries.pop_back(); }
+
+private:
+    struct Entry {
+        int hash;
+        se::Object *object; // held by the value being converted while it is on the path
+    };
+    std::vector<Entry> _entries;
+};
+
+bool valueFrom(const se::Value &v, qz::Value &out, ValuePath &path);
+
+bool mapFrom(const se::Value &v, qz::ValueMap &out, ValuePath &path) {
+    out.clear();
+    if (v.isNullOrUndefined()) return true;
+    if (!v.isObject()) return false;
+    se::Object *object = v.asObject();
+    if (!path.enter(object)) return false;
+    std::vector<std::string> keys;
+    object->ownPropertyNames(&keys);
+    se::Value item;
+    bool ok = true;
+    for (const std::string &key : keys) {
+        object->readPropertyByText(key, &item);
+        qz::Value value;
+        if (!valueFrom(item, value, path)) {
+            out.clear();
+            ok = false;
+            break;
+        }
+        out.emplace(key, std::move(value));
+    }
+    path.leave();
+    return ok;
+}
+
+bool valueFrom(const se::Value &v, qz::Value &out, ValuePath &path) {
     switch (v.type()) {
         case se::Value::Type::Undefined:
         case se::Value::Type::Null: out = qz::Value(); return true;
@@ -580,20 +646,31 @@ bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
     if (object->isArray()) {
         uint32_t length = 0;
         if (!readArrayLength(object, &length)) return false;
+        if (!path.enter(object)) return false;
         qz::ValueVector list(length);
         se::Value element;
-        for (uint32_t i = 0; i < length; ++i) {
+        bool ok = true;
+        for (uint32_t i = 0; i < length && ok; ++i) {
             object->elementAt(i, &element);
-            if (!from(element, list[i])) return false;
+            ok = valueFrom(element, list[i], path);
         }
+        path.leave();
+        if (!ok) return false;
         out = qz::Value(std::move(list));
         return true;
     }
     if (object->isTypedArray() || object->isArrayBuffer() || object->isCallable()) return false;
     qz::ValueMap map;
-    if (!Conv<qz::ValueMap>::from(v, map)) return false;
+    if (!mapFrom(v, map, path)) return false;
     out = qz::Value(std::move(map));
     return true;
+}
+
+} // namespace
+
+bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
+    ValuePath path;
+    return valueFrom(v, out, path);
 }
 
 bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
@@ -650,23 +727,8 @@ bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
 }
 
 bool Conv<qz::ValueMap>::from(const se::Value &v, qz::ValueMap &out) {
-    out.clear();
-    if (v.isNullOrUndefined()) return true;
-    if (!v.isObject()) return false;
-    std::vector<std::string> keys;
-    se::Object *object = v.asObject();
-    object->ownPropertyNames(&keys);
-    se::Value item;
-    for (const std::string &key : keys) {
-        object->readPropertyByText(key, &item);
-        qz::Value value;
-        if (!Conv<qz::Value>::from(item, value)) {
-            out.clear();
-            return false;
-        }
-        out.emplace(key, std::move(value));
-    }
-    return true;
+    ValuePath path;
+    return mapFrom(v, out, path);
 }
 
 bool Conv<qz::ValueMap>::to(const qz::ValueMap &value, se::Value &out) {

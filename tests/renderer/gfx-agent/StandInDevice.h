@@ -39,10 +39,16 @@ struct Journal {
 
 inline std::string id(const GFXObject *object) { return std::to_string(GFXObject::getObjectID(object)); }
 
+// Stand-in buffers deleted so far, readable while the render thread runs.
+inline std::atomic<int> standInBuffersDeleted{0};
+
 class StandInBuffer final : public Buffer {
 public:
     explicit StandInBuffer(Journal &journal) : _journal(journal) {}
-    ~StandInBuffer() override { _journal.add("delete buffer " + id(this)); }
+    ~StandInBuffer() override {
+        _journal.add("delete buffer " + id(this));
+        standInBuffersDeleted.fetch_add(1);
+    }
     using Buffer::update;
     void update(const void *data, uint32_t size) override {
         _journal.add("update " + id(this) + " " + std::string(static_cast<const char *>(data), size));
