@@ -103,6 +103,15 @@ TEST_F(DragonBonesCacheTest, PlayTimesTwoStartsOnceAndCompletesAtEveryWrapThenSt
     // Drawn from the frame: one draw of the three quads, placed by the node.
     ASSERT_EQ(draws().size(), 1U);
     EXPECT_EQ(draws()[0]->getIbCount(), 18U);
+    // The animation a completed display still shows, reset, is baked to its end again by the next update.
+    ArmatureCache::AnimationData *data = display->getArmatureCache()->getAnimationData("idle");
+    ASSERT_NE(data, nullptr);
+    const std::size_t frames = data->getFrameCount();
+    display->updateAnimationCache("idle");
+    EXPECT_EQ(data->getFrameCount(), 0U);
+    step();
+    EXPECT_EQ(data->getFrameCount(), frames);
+    EXPECT_TRUE(data->isComplete());
 
     // A listener of "complete" alone hears one of the two dispatches of each wrap.
     heard.clear();
