@@ -317,7 +317,10 @@ std::string firstDifference(const fs::path &committed, const fs::path &fresh) {
     for (const std::string &name : have) {
         if (!want.count(name)) return (committed / name).string() + ": no longer generated (a namespace went)";
     }
-    for (const std::string &name : want) {
+    // The namespace pages before the index, so that the first difference names the member rather than a total.
+    std::vector<std::string> order(want.begin(), want.end());
+    std::stable_partition(order.begin(), order.end(), [](const std::string &name) { return name != "README.md"; });
+    for (const std::string &name : order) {
         const std::vector<std::string> a = linesOf(committed / name), b = linesOf(fresh / name);
         for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
             const std::string was = i < a.size() ? a[i] : "(end of file)";
