@@ -54,19 +54,55 @@ void finalizeAny(se::Object *object) {
     if (object) se::callNativeFinalizer(object, alwaysTrue, "js_delete");
 }
 
-// The rows of an extension on the existing prototype, with the callbacks ScriptClass would give them.
-void attachRows(se::Object *proto, const ClassDef &def) {
+// The argument counts a row declares: its own, or those of its forms; none when the row or one of its forms takes
+// any count.
+std::vector<int> declaredCounts(const Row &row) {
+    if (!row.forms) return row.argc >= 0 ? std::vector<int>{row.argc} : std::vector<int>{};
+    std::vector<int> counts;
+    for (uint16_t f = 0; f < row.formCount; ++f) {
+        if (row.forms[f].argc < 0) return {};
+        counts.push_back(row.forms[f].argc);
+    }
+    return counts;
+}
+
+// Gives the member the class recorded when the row was added the counts the row declares.
+void declareRow(se::ScriptClass *cls, const Row &row) {
+    switch (row.kind) {
+        case RowKind::Method:
+            cls->declareArgumentCounts(row.name, se::MemberKind::Method, declaredCounts(row));
+            break;
+        case RowKind::Static:
+            cls->declareArgumentCounts(row.name, se::MemberKind::StaticMethod, declaredCounts(row));
+            break;
+        case RowKind::Constructor:
+            cls->declareArgumentCounts(cls->name().c_str(), se::MemberKind::Constructor, declaredCounts(row));
+            break;
+        case RowKind::Accessor:
+        case RowKind::Form: break; // accessor halves take what their kind takes; forms belong to their member
+    }
+}
+
+// The rows of an extension on the existing prototype, with the callbacks ScriptClass would give them; the class
+// records them as its own.
+void attachRows(se::ScriptClass *cls, se::Object *proto, const ClassDef &def) {
     for (uint16_t m = 0; m < def.rowCount; ++m) {
         const Row &row = def.rows[m];
         auto *data = const_cast<Row *>(&row);
         switch (row.kind) {
             case RowKind::Method:
                 proto->attachFunction(row.name, row.callback ? row.callback : bodyMethodCallback, data);
+                cls->recordMember(
+                    {.name = row.name, .kind = se::MemberKind::Method, .argumentCounts = declaredCounts(row)});
                 break;
             case RowKind::Accessor:
                 proto->attachAccessor(row.name, row.body ? (row.callback ? row.callback : bodyGetterCallback) : nullptr,
                                       row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr,
                                       data);
+                cls->recordMember({.name = row.name,
+                                   .kind = se::MemberKind::Accessor,
+                                   .getter = row.body != nullptr,
+                                   .setter = row.setBody != nullptr});
                 break;
             default: break; // statics and constructors belong to the class's own unit
         }
@@ -377,7 +413,7 @@ bool Unit::registerAll(se::Object *global) {
         if (def.existing) {
             stored.cls = def.existing();
             stored.proto = stored.cls ? stored.cls->prototypeObject() : nullptr;
-            if (stored.proto) attachRows(stored.proto, def);
+            if (stored.proto) attachRows(stored.cls, stored.proto, def);
             continue;
         }
         se::Object *parent = def.parent >= 0        ? _stored[static_cast<size_t>(def.parent)].proto
@@ -403,6 +439,7 @@ bool Unit::registerAll(se::Object *global) {
                            : se::ScriptClass::create(def.script, ns, parent, ctor, ctorData);
         if (!cls) continue;
         stored.ctor.cls = cls;
+        if (def.ctor) declareRow(cls, *def.ctor);
         cls->addStaticValue("__isJSB", se::Value(true), 7);
         for (uint16_t m = 0; m < def.rowCount; ++m) {
             const Row &row = def.rows[m];
@@ -425,6 +462,7 @@ bool Unit::registerAll(se::Object *global) {
                 case RowKind::Form:
                 case RowKind::Constructor: break; // only reached through their owner
             }
+            declareRow(cls, row);
         }
         cls->setFinalizer(finalizeAny);
         cls->install();

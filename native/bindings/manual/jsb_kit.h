@@ -126,7 +126,7 @@ struct Row {
     const void *setInvoker{nullptr};
     const Row *forms{nullptr}; // overloads and constructors: the forms in the order they are tried
     uint16_t formCount{0};
-    int16_t argc{-1};    // the count a dispatcher chooses a form by; -1 for any count
+    int16_t argc{-1};    // the count the member declares, which a dispatcher chooses a form by; -1 for any count
     uint16_t number{0};  // a form's number in its bound name
     // The V8 callback made for the member's signature (numeric members) or for the member itself (hot ones), and
     // its setter's; null: the callback of the row's kind, which calls the body.
@@ -1646,7 +1646,10 @@ bool newExactBody(se::CallState &s, const Row &r) {
 }
 template <typename T, typename... A>
 constexpr Row newExact(int line) {
-    return Row{.kind = RowKind::Constructor, .line = line, .body = &newExactBody<T, A...>};
+    return Row{.kind = RowKind::Constructor,
+               .line = line,
+               .body = &newExactBody<T, A...>,
+               .argc = static_cast<int16_t>(sizeof...(A))};
 }
 // A factory of one form, counted like JSB_NEW_EXACT.
 template <typename F>
@@ -1656,7 +1659,11 @@ bool makeExactBody(se::CallState &s, const Row &r) {
 }
 template <typename F>
 constexpr Row makeExact(int line, const F *factory) {
-    return Row{.kind = RowKind::Constructor, .line = line, .body = &makeExactBody<F>, .target = factory};
+    return Row{.kind = RowKind::Constructor,
+               .line = line,
+               .body = &makeExactBody<F>,
+               .target = factory,
+               .argc = static_cast<int16_t>(Sig<F>::arity)};
 }
 template <size_t N>
 constexpr Row constructors(int line, const std::array<Row, N> &forms) {
