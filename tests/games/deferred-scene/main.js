@@ -80,8 +80,10 @@ function bloomFS(body, combine) {
 var PREFILTER_FS = bloomFS('  vec3 c = texture(inputTexture, v_uv).rgb;\n' +
                            '  fragColor = vec4(max(c - vec3(bloomParams.z), vec3(0.0)), 1.0);\n');
 var SCALE_FS = bloomFS('  fragColor = vec4(texture(inputTexture, v_uv).rgb, 1.0);\n');
-var COMBINE_FS = bloomFS('  fragColor = vec4(texture(inputTexture, v_uv).rgb + texture(bloomTexture, v_uv).rgb * bloomParams.w, 1.0);\n',
-                         true);
+// The lit colour is read at the camera's place in it (v_uv); the bloom chain's own textures cover the camera's
+// area whole, so the combine pass reads the last of them across the screen.
+var COMBINE_FS = bloomFS('  vec3 bloom = texture(bloomTexture, v_ndc * 0.5 + 0.5).rgb;\n' +
+                         '  fragColor = vec4(texture(inputTexture, v_uv).rgb + bloom * bloomParams.w, 1.0);\n', true);
 var POST_FS = 'precision highp float;\nuniform sampler2D outputResultMap;\nin vec2 v_uv;\nin vec2 v_ndc;\nout vec4 fragColor;\n' +
     'void main() { fragColor = vec4(texture(outputResultMap, v_uv).rgb, 1.0); }\n';
 
