@@ -2,7 +2,9 @@
 // effects this test defines for the three built-in materials (the bloom one with eight passes). The passes the
 // bloom and post-process stages add to the frame graph (names, insert points, texture sizes, the uniform values
 // and descriptor sets they draw with, the post-process input, sampler and present), the lighting stage's first
-// ten lights and a frame of transparent objects alone.
+// ten lights and a frame of transparent objects alone. On a device with compute shaders and the limits a test
+// chooses, the cluster light culling: its work-group size, dispatches, light capacity and the cluster-box pass that a
+// frame with an unchanged projection leaves out.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/deferred/BloomStage.h"
+#include "renderer/pipeline/deferred/ClusterLightCulling.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "renderer/pipeline/deferred/LightingStage.h"
 #include "scene/Camera.h"
@@ -86,9 +89,16 @@ protected:
         root->initialize();
         builtins.initBuiltinRes();
 
-        library.define(qz::test::programWithBlocks("deferred-lighting", {},
-                                                   {samplerAt(0, "gbuffer_albedoMap"), samplerAt(1, "gbuffer_normalMap"),
-                                                    samplerAt(2, "gbuffer_emissiveMap"), samplerAt(3, "depth_stencil")}));
+        IShaderInfo lighting = qz::test::programWithBlocks(
+            "deferred-lighting", {},
+            {samplerAt(0, "gbuffer_albedoMap"), samplerAt(1, "gbuffer_normalMap"), samplerAt(2, "gbuffer_emissiveMap"),
+             samplerAt(3, "depth_stencil")});
+        // The clustered lighting reads the culling's light records, indices and grid.
+        for (uint32_t binding : {4U, 5U, 6U}) {
+            lighting.buffers.push_back(IBufferInfo{binding, "clusterBuffer" + std::to_string(binding),
+                                                   gfx::MemoryAccessBit::READ_ONLY, gfx::ShaderStageFlagBit::FRAGMENT});
+        }
+        library.define(lighting);
         library.define(qz::test::programWithBlocks("bloom-scale", {bloomBlock()}, {samplerAt(1, "inputTexture")}));
         library.define(
             qz::test::programWithBlocks("bloom-combine", {bloomBlock()}, {samplerAt(1, "inputTexture"), samplerAt(2, "bloomTexture")}));
@@ -108,7 +118,8 @@ protected:
 
         pipeline = new DeferredPipeline();
         ASSERT_TRUE(pipeline->initialize({}));
-        ASSERT_TRUE(root->setRenderPipeline(pipeline));
+        pipeline->setClusterEnabled(clustered);
+        activationLog = gfx::test::captureLog([&] { ASSERT_TRUE(root->setRenderPipeline(pipeline)); });
 
         scene = root->createScene({"deferred-scene"});
         scene::IRenderWindowInfo windowInfo;
@@ -242,6 +253,8 @@ protected:
     }
 
     gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
+    bool clustered{false};
+    std::string activationLog;
     std::unique_ptr<Root> root;
     IntrusivePtr<DeferredPipeline> pipeline;
     BuiltinResMgr builtins;
@@ -420,6 +433,91 @@ TEST_F(DeferredFrameTest, WithOnlyTransparentObjectsTheStagesAddTheTransparentPa
     for (const PassSeen &p : passesOf({"GbufferStage", "LightingStage"})) names.push_back(p.name);
     EXPECT_EQ(names, std::vector<std::string>{"deferredTransparentPass"});
     pipeline->getFrameGraph().reset();
+}
+
+struct ComputeLimits {
+    uint32_t invocations;
+    uint32_t depth;
+    uint32_t dispatchZ;
+};
+
+class DeferredClusterTest : public DeferredFrameTest, public testing::WithParamInterface<ComputeLimits> {
+protected:
+    DeferredClusterTest() {
+        device->chosenFeatures = {gfx::Feature::COMPUTE_SHADER};
+        device->chooseCaps = [](gfx::DeviceCaps &caps) {
+            caps.maxComputeWorkGroupInvocations = GetParam().invocations;
+            caps.maxComputeSharedMemorySize = 32768;
+        };
+        clustered = true;
+    }
+    ClusterLightCulling *culling() const { return pipeline->getClusterLightCulling(); }
+    std::vector<std::string> dispatchesOfAFrame() {
+        const size_t from = device->journal.entries.size();
+        pipeline->render({camera.get()});
+        std::vector<std::string> out;
+        for (size_t k = from; k < device->journal.entries.size(); ++k) {
+            if (device->journal.entries[k].rfind("dispatch ", 0) == 0) out.push_back(device->journal.entries[k]);
+        }
+        return out;
+    }
+    void addPoints(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto *point = addLight(pointLights, Vec3(0.0F, 0.0F, 0.0F), 1.0F);
+            point->setRange(1.0F);
+            scene->addPointLight(point);
+        }
+        for (const auto &n : lightNodes) n->updateWorldTransform();
+        for (const auto &l : pointLights) l->update();
+    }
+};
+
+TEST_P(DeferredClusterTest, TheWorkGroupFollowsTheInvocationLimitAndTheClusterBoxesAreBuiltOnlyForANewProjection) {
+    ASSERT_NE(culling(), nullptr);
+    ASSERT_TRUE(culling()->isInitialized());
+    const std::string z = std::to_string(GetParam().dispatchZ);
+    EXPECT_NE(activationLog.find("]:  work group size: 16x8x" + std::to_string(GetParam().depth) + "\n"), std::string::npos)
+        << activationLog;
+    EXPECT_NE(activationLog.find("]:  work group size: 8x8\n"), std::string::npos) << activationLog;
+    EXPECT_EQ(culling()->getWorkGroupZ(), GetParam().depth);
+
+    // A frame without lights adds no pass, and leaves the boxes to the first frame with lights.
+    EXPECT_TRUE(dispatchesOfAFrame().empty()) << "no light, no culling";
+    addPoints(5);
+    // The first frame with lights builds the cluster boxes, resets the index count and culls; the next, with the
+    // same projection, leaves the boxes as they are.
+    EXPECT_EQ(dispatchesOfAFrame(), (std::vector<std::string>{"dispatch 1 1 " + z, "dispatch 1 1 1", "dispatch 1 1 " + z}));
+    EXPECT_EQ(dispatchesOfAFrame(), (std::vector<std::string>{"dispatch 1 1 1", "dispatch 1 1 " + z}));
+    camera->setFov(camera->getFov() * 0.5F);
+    camera->update(true);
+    EXPECT_EQ(dispatchesOfAFrame().size(), 3U) << "a new projection builds them again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DeferredClusterTest,
+                         testing::Values(ComputeLimits{1024, 4, 6}, ComputeLimits{511, 2, 12}, ComputeLimits{256, 2, 12},
+                                         ComputeLimits{255, 1, 24}));
+
+TEST_P(DeferredClusterTest, TheLightBufferGrowsToThePowerOfTwoAtOrAboveTheLightCount) {
+    const struct {
+        int lights; // in all, after this step
+        uint32_t capacity;
+    } steps[] = {{5, 8}, {8, 8}, {9, 16}};
+    int added = 0;
+    for (const auto &step : steps) {
+        addPoints(step.lights - added);
+        added = step.lights;
+        const size_t from = device->journal.entries.size();
+        pipeline->render({camera.get()});
+        EXPECT_EQ(culling()->getLightCapacity(), step.capacity) << step.lights;
+        EXPECT_EQ(culling()->getLightData().size(), step.capacity * 16U);
+        EXPECT_EQ(culling()->getLightData()[15], static_cast<float>(step.lights)) << "the count in record 0";
+
+        // The frame graph's pool makes the buffer for the grown record count.
+        EXPECT_EQ(std::count(device->journal.entries.begin() + static_cast<std::ptrdiff_t>(from), device->journal.entries.end(),
+                             "init buffer " + std::to_string(step.capacity * ClusterLightCulling::LIGHT_STRIDE)),
+                  step.lights == 8 ? 0 : 1)
+            << step.lights;
+    }
 }
 
 } // namespace
