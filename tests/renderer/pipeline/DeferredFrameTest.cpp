@@ -4,7 +4,8 @@
 // and descriptor sets they draw with, the post-process input, sampler and present), the lighting stage's first
 // ten lights and a frame of transparent objects alone. On a device with compute shaders and the limits a test
 // chooses, the cluster light culling: its work-group size, dispatches, light capacity and the cluster-box pass that a
-// frame with an unchanged projection leaves out.
+// frame with an unchanged projection leaves out. A bloom effect short of passes, and clustering turned on after
+// the activation.
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ protected:
         std::vector<IPassInfoFull> bloom;
         for (const char *program : {"bloom-scale", "bloom-scale", "bloom-scale", "bloom-combine", "bloom-scale", "bloom-scale",
                                     "bloom-scale", "bloom-scale"}) {
-            bloom.push_back(passOf(program));
+            if (bloom.size() < bloomPasses) bloom.push_back(passOf(program));
         }
         effect("pipeline/bloom", bloom);
         effect("pipeline/post-process", {passOf("post-process")});
@@ -254,6 +255,7 @@ protected:
 
     gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
     bool clustered{false};
+    size_t bloomPasses{8};
     std::string activationLog;
     std::unique_ptr<Root> root;
     IntrusivePtr<DeferredPipeline> pipeline;
@@ -433,6 +435,58 @@ TEST_F(DeferredFrameTest, WithOnlyTransparentObjectsTheStagesAddTheTransparentPa
     for (const PassSeen &p : passesOf({"GbufferStage", "LightingStage"})) names.push_back(p.name);
     EXPECT_EQ(names, std::vector<std::string>{"deferredTransparentPass"});
     pipeline->getFrameGraph().reset();
+}
+
+// A bloom effect short of the eight passes its roles take turns bloom off, with an error line, instead of drawing
+// with passes that are not there.
+class ShortBloomTest : public DeferredFrameTest {
+protected:
+    ShortBloomTest() { bloomPasses = 7; }
+};
+
+TEST_F(ShortBloomTest, TurnsBloomOffWithAnErrorLine) {
+    EXPECT_FALSE(pipeline->getDeferredSceneData()->isBloomUsable());
+    pipeline->setBloomEnabled(true);
+    const std::string log = gfx::test::captureLog([&] { pipeline->render({camera.get()}); });
+    EXPECT_NE(log.find("[ERROR]: The bloom effect needs 8 passes: bloom is off.\n"), std::string::npos) << log;
+    EXPECT_FALSE(pipeline->getBloomEnabled());
+    pipeline->setBloomEnabled(true);
+    for (const PassSeen &p : passesOf({"GbufferStage", "LightingStage", "BloomStage", "PostProcessStage"})) {
+        EXPECT_EQ(p.name.rfind("bloom", 0), std::string::npos) << p.name;
+    }
+    EXPECT_EQ(readsOf("pipelinePostPass").at(0), "outputTexture");
+    pipeline->getFrameGraph().reset();
+}
+
+// The clustering mode is the one of the activation: the stages made the objects of that mode only.
+class ClusterModeTest : public DeferredFrameTest {
+protected:
+    ClusterModeTest() {
+        device->chosenFeatures = {gfx::Feature::COMPUTE_SHADER};
+        device->chooseCaps = [](gfx::DeviceCaps &caps) {
+            caps.maxComputeWorkGroupInvocations = 1024;
+            caps.maxComputeSharedMemorySize = 32768;
+        };
+    }
+};
+
+TEST_F(ClusterModeTest, TurningClusteringOnAfterActivationWaitsForTheNextActivation) {
+    ASSERT_FALSE(pipeline->isClusterActive());
+    auto *point = addLight(pointLights, Vec3(0.0F, 0.0F, 0.0F), 1.0F);
+    point->setRange(2.0F);
+    scene->addPointLight(point);
+    lightNodes.back()->updateWorldTransform();
+    point->update();
+    pipeline->setClusterEnabled(true);
+    const size_t from = device->journal.entries.size();
+    const std::string log = gfx::test::captureLog([&] { pipeline->render({camera.get()}); });
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    EXPECT_EQ(pipeline->getClusterLightCulling(), nullptr);
+    EXPECT_FALSE(std::any_of(device->journal.entries.begin() + static_cast<std::ptrdiff_t>(from), device->journal.entries.end(),
+                             [](const std::string &e) { return e.rfind("dispatch ", 0) == 0; }));
+    // The light buffer of the mode it was activated in is still the one filled.
+    EXPECT_NE(lightingStage()->getLightsBuffer(), nullptr);
+    EXPECT_EQ(lightingStage()->getDeferredLightData()[(3 * LightingStage::MAX_DEFERRED_LIGHTS) * 4 + 3], 1.0F);
 }
 
 struct ComputeLimits {
