@@ -182,8 +182,12 @@ TEST_F(DeferredSceneGame, WithBloomOnThePatchGlowsIntoItsNeighbourhood) {
     ASSERT_TRUE(files.count("bloom")) << run->output;
     const qztest::RgbaImage actual = qztest::imageFrom(qztest::readAll(files.at("bloom")), kSize, kSize, 4, true);
     const qztest::RgbaImage expected = windowImage(bloomedImage(kSize, kSize));
-    // The glow is there to be seen: the two computed images differ well beyond the tolerance around the patch.
-    ASSERT_FALSE(qztest::compareImages("deferred-scene-no-glow", expected, windowImage(litImage(kSize, kSize))).matches);
+    // The glow is there to be seen: the computed image differs from the one without it beyond the tolerance in a
+    // good number of pixels around the patch.
+    const qztest::RgbaImage unlit = windowImage(litImage(kSize, kSize));
+    size_t glowing = 0;
+    for (size_t k = 0; k < expected.pixels.size(); ++k) glowing += std::abs(expected.pixels[k] - unlit.pixels[k]) > 5;
+    ASSERT_GT(glowing, 100U);
     const qztest::ImageComparison c = qztest::compareImages("deferred-scene-bloom", actual, expected);
     EXPECT_TRUE(c.matches) << c.report;
 }
