@@ -205,18 +205,24 @@ void BloomStage::render(scene::Camera *camera) {
     framegraph::FrameGraph &graph = pipeline->getFrameGraph();
     const uint32_t cameraOffset = pipeline->getPipelineUBO()->currentCameraOffset();
 
-    // The execute step every bloom pass shares: the material pass and shader of its role, one input (two for
-    // combine) and its uniform value.
-    const auto draw = [this, cameraOffset](size_t slot, scene::Pass *pass, gfx::Shader *shader, gfx::Buffer *buffer,
-                                           const std::array<float, 4> &value, gfx::Texture *input, gfx::Texture *second,
-                                           const framegraph::PassResourceTable &table) {
+    // Two quads. The camera's area quad maps the screen onto the camera's part of the textures made at the
+    // pipeline's size (the lit colour, and "combineTex", which the post-process stage reads the same way); the
+    // whole-texture quad serves the passes that only read and write the bloom chain's own textures, which are made
+    // at the size of the camera's area. With a camera that covers less than the pipeline's size (a small window
+    // beside a larger one) the two differ.
+    _fullInputAssembler = pipeline->getIAByRenderArea(gfx::Rect{0, 0, pipeline->getWidth(), pipeline->getHeight()});
+
+    // The execute step every bloom pass shares: the material pass and shader of its role, its quad, one input
+    // (two for combine) and its uniform value.
+    const auto draw = [this, cameraOffset](size_t slot, scene::Pass *pass, gfx::Shader *shader, gfx::InputAssembler *quad,
+                                           gfx::Buffer *buffer, const std::array<float, 4> &value, gfx::Texture *input,
+                                           gfx::Texture *second, const framegraph::PassResourceTable &table) {
         RenderPipeline *p = _pipeline;
         gfx::CommandBuffer *cmd = p->getCommandBuffers()[0];
         const uint32_t offsets[] = {cameraOffset};
         cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
-        if (pass == nullptr || shader == nullptr || _inputAssembler == nullptr) return;
-        gfx::PipelineState *state =
-            PipelineStateManager::getOrCreatePipelineState(pass, shader, _inputAssembler, table.renderPass, 0);
+        if (pass == nullptr || shader == nullptr || quad == nullptr) return;
+        gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(pass, shader, quad, table.renderPass, 0);
         cmd->updateBuffer(buffer, value.data(), 16);
         gfx::DescriptorSet *set = setFor(slot, pass->getDescriptorSet());
         if (set == nullptr) return;
@@ -230,8 +236,8 @@ void BloomStage::render(scene::Camera *camera) {
         set->update();
         cmd->bindDescriptorSet(materialSet, set, 0, nullptr);
         cmd->bindPipelineState(state);
-        cmd->bindInputAssembler(_inputAssembler);
-        cmd->draw(_inputAssembler);
+        cmd->bindInputAssembler(quad);
+        cmd->draw(quad);
     };
 
     const auto outputWidth = pipeline->getWidth();
@@ -247,8 +253,9 @@ void BloomStage::render(scene::Camera *camera) {
     };
     graph.addPass<PrefilterRenderData>(
         PREFILTER_INSERT_POINT, names.prefilterPass, prefilterSetup,
-        [draw, sceneData](const PrefilterRenderData &data, const framegraph::PassResourceTable &table) {
-            draw(0, sceneData->getBloomPrefilterPass(), sceneData->getBloomPrefilterShader(), data.buffer, data.value,
+        [this, draw, sceneData](const PrefilterRenderData &data, const framegraph::PassResourceTable &table) {
+            draw(0, sceneData->getBloomPrefilterPass(), sceneData->getBloomPrefilterShader(), _inputAssembler,
+                 data.buffer, data.value,
                  table.getRead(data.input), nullptr, table);
         });
 
@@ -267,9 +274,9 @@ void BloomStage::render(scene::Camera *camera) {
         };
         graph.addPass<ScalingSampleRenderData>(
             static_cast<uint16_t>(PREFILTER_INSERT_POINT + 1 + i), names.downsamplePass[i], setup,
-            [draw, sceneData](const ScalingSampleRenderData &data, const framegraph::PassResourceTable &table) {
-                draw(1 + data.level, sceneData->getBloomDownsamplePasses()[data.level], sceneData->getBloomDownsampleShader(),
-                     data.buffer, data.value, table.getRead(data.input), nullptr, table);
+            [this, draw, sceneData](const ScalingSampleRenderData &data, const framegraph::PassResourceTable &table) {
+                draw(1 + data.level, sceneData->getBloomDownsamplePasses()[data.level],
+                     sceneData->getBloomDownsampleShader(), _fullInputAssembler, data.buffer, data.value, table.getRead(data.input), nullptr, table);
             });
     }
 
@@ -288,27 +295,36 @@ void BloomStage::render(scene::Camera *camera) {
         };
         graph.addPass<ScalingSampleRenderData>(
             static_cast<uint16_t>(PREFILTER_INSERT_POINT + 1 + n + i), names.upsamplePass[i], setup,
-            [draw, sceneData](const ScalingSampleRenderData &data, const framegraph::PassResourceTable &table) {
-                draw(1 + MAX_ITERATIONS + data.level, sceneData->getBloomUpsamplePasses()[data.level], sceneData->getBloomUpsampleShader(), data.buffer,
+            [this, draw, sceneData](const ScalingSampleRenderData &data, const framegraph::PassResourceTable &table) {
+                draw(1 + MAX_ITERATIONS + data.level, sceneData->getBloomUpsamplePasses()[data.level],
+                     sceneData->getBloomUpsampleShader(), _fullInputAssembler, data.buffer,
                      data.value, table.getRead(data.input), nullptr, table);
             });
     }
 
     _renderArea.width <<= 1U;
     _renderArea.height <<= 1U;
+    // The combined image takes the lit colour's place for the post-process stage, so it is made like it: at the
+    // pipeline's size, drawn in the camera's viewport. With one camera on the largest window that is the camera's
+    // area.
+    const gfx::Viewport viewport = pipeline->getViewport(camera);
+    const gfx::Rect scissor = pipeline->getScissor(camera);
     auto combineSetup = [&](framegraph::PassRecordBuilder &builder, CombineRenderData &data) {
         data.sampler = _sampler;
-        const gfx::TextureInfo desc = bloomTexture(scaled(_renderArea.width), scaled(_renderArea.height));
-        data.lit = readInput(builder, RenderPipelineNames::fgStrHandleOutColorTexture(), desc);
-        data.bloom = readInput(builder, names.upsampleTex[n - 1], desc);
-        data.output = writeOutput(builder, RenderPipelineNames::fgStrHandleBloomOutTexture(), desc, attachment);
+        const gfx::TextureInfo litDesc = bloomTexture(scaled(outputWidth), scaled(outputHeight));
+        data.lit = readInput(builder, RenderPipelineNames::fgStrHandleOutColorTexture(), litDesc);
+        data.bloom = readInput(builder, names.upsampleTex[n - 1],
+                               bloomTexture(scaled(_renderArea.width), scaled(_renderArea.height)));
+        data.output = writeOutput(builder, RenderPipelineNames::fgStrHandleBloomOutTexture(), litDesc, attachment);
         data.buffer = _combineUBO.get();
         data.value[3] = intensity;
+        builder.setViewport(viewport, scissor);
     };
     graph.addPass<CombineRenderData>(
         static_cast<uint16_t>(PREFILTER_INSERT_POINT + 1 + 2 * n), names.combinePass, combineSetup,
-        [draw, sceneData](const CombineRenderData &data, const framegraph::PassResourceTable &table) {
-            draw(PASS_SLOTS - 1, sceneData->getBloomCombinePass(), sceneData->getBloomCombineShader(), data.buffer, data.value,
+        [this, draw, sceneData](const CombineRenderData &data, const framegraph::PassResourceTable &table) {
+            draw(PASS_SLOTS - 1, sceneData->getBloomCombinePass(), sceneData->getBloomCombineShader(), _inputAssembler,
+                 data.buffer, data.value,
                  table.getRead(data.lit), table.getRead(data.bloom), table);
         });
 }

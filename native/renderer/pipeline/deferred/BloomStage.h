@@ -53,6 +53,9 @@ private:
     gfx::DescriptorSet *setFor(size_t slot, const gfx::DescriptorSet *materialSet);
 
     uint32_t _phaseID{0};
+    // The quad over whole textures (the stage base's input assembler is the camera's area quad); the pipeline
+    // owns both.
+    gfx::InputAssembler *_fullInputAssembler{nullptr};
     float _threshold{1.0F};
     float _intensity{0.8F};
     int32_t _iterations{2};

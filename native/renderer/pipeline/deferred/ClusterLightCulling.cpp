@@ -488,8 +488,10 @@ void ClusterLightCulling::clusterLightCulling(scene::Camera *camera) {
     _camera = camera;
     updateConstants(camera);
     updateLights(camera);
-    checkProjection(camera);
     if (_visibleLights.empty()) return;
+    // The projection is taken as built only by a frame that adds the build pass: a frame without lights that
+    // cached it would leave the first frame with lights culling against boxes nobody built.
+    checkProjection(camera);
 
     const Names &n = names();
     framegraph::FrameGraph &graph = _pipeline->getFrameGraph();
