@@ -311,5 +311,3 @@ bool jsb::registerSpineUnit(se::Object *global) {
     moveEntryClasses();
     return ok;
 }
-
-bool register_all_spine(se::Object *global) { return jsb::registerSpineUnit(global); }
