@@ -312,7 +312,11 @@ TEST_F(KitRows, MemoryRowsKeepAPointerIntoScriptMemoryWithItsHolder) {
     eval("h.data = memory;");
     auto *holder = static_cast<Holder *>(eval("h").asObject()->nativePointer());
     EXPECT_EQ(holder->count, 5U);
-    EXPECT_EQ(holder->memoryHolder, eval("memory").asObject());
+    // Two wrappers of one script object may be different native objects: compare the memory they view.
+    uint8_t *scriptMemory = nullptr;
+    ASSERT_TRUE(eval("memory").asObject()->typedArrayData(&scriptMemory));
+    EXPECT_NE(holder->memoryHolder, nullptr) << "the holder keeps the script's memory alive";
+    EXPECT_EQ(reinterpret_cast<uint8_t *>(holder->data), scriptMemory);
     eval("memory[2] = 1.5;");
     EXPECT_EQ(holder->data[2], 1.5F) << "the native object writes and reads the script's memory itself";
     // A pointer into memory has no script form: reading it back fails with the getter's lines.
