@@ -6,6 +6,7 @@
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
 #include "editor-support/dragonbones-support/ArmatureCache.h"
+#include "editor-support/dragonbones-support/QZFactory.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "audio/AudioEngine.h"
@@ -84,7 +85,10 @@ public:
         if (scriptEngine) scriptEngine->tearDown();
     }
     void deleteAnimationCaches() override {
+        // The caches' baked armatures go back through the runtime instance, which the factory's end deletes;
+        // the factory leaves the middleware manager before the manager goes.
         dragonBones::ArmatureCacheMgr::destroyInstance();
+        dragonBones::QZFactory::destroyFactory();
         SkeletonCacheMgr::destroyInstance();
         middleware::MiddlewareManager::destroyInstance();
     }

@@ -159,6 +159,69 @@ TEST_F(DragonBonesDisplayTest, BoneMatricesNegateTheYColumnAndDebugLinesHaveLeng
     EXPECT_FLOAT_EQ(debug[1 + 4 + 2], bones[1]->globalTransformMatrix.tx + 5 * bones[1]->globalTransformMatrix.a);
 }
 
+// An armature of `count` root bones, bone i at x = i, no slots.
+std::string manyBonesJson(std::size_t count) {
+    std::string json = R"({"name": "many", "version": "5.5", "armature": [{"name": "many", "bone": [)";
+    for (std::size_t i = 0; i < count; ++i) {
+        json += (i > 0 ? "," : "") + std::string(R"({"name": "b)") + std::to_string(i) + R"(", "transform": {"x": )" +
+                std::to_string(i) + "}}";
+    }
+    return json + R"(], "animation": [{"name": "idle", "duration": 1}]}]})";
+}
+
+TEST_F(DragonBonesDisplayTest, TheDebugBufferTakesLinesWhileTheyFitAndPublishesNoneWhenTheyDoNot) {
+    // 400 KiB of floats: the count, then 4 per bone, so 25599 bones fit and 25600 do not.
+    ASSERT_EQ(QZArmatureDisplay::kMaxDebugBufferBytes, 409600U);
+    struct Case {
+        std::size_t bones;
+        bool fits;
+    };
+    const Case cases[] = {{25599, true}, {25600, false}, {25601, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bones);
+        const std::string name = "many" + std::to_string(c.bones);
+        ASSERT_NE(factory->parseDragonBonesData(manyBonesJson(c.bones).c_str(), name), nullptr);
+        QZArmatureDisplay *display = factory->buildArmatureDisplay("many", name);
+        ASSERT_NE(display, nullptr);
+        display->setRenderEntity(entity.get());
+        display->setMaterial(spriteMaterial);
+        factory->add(display->armature());
+        display->setAttachEnabled(true);
+        display->setDebugBonesEnabled(true);
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            step();
+            ASSERT_NE(display->getDebugBuffer(), nullptr);
+            const auto *debug = reinterpret_cast<const float *>(display->getDebugBuffer()->getBuffer());
+            EXPECT_EQ(display->getDebugBuffer()->isOutRange(), !c.fits);
+            if (c.fits) {
+                EXPECT_EQ(debug[0], static_cast<float>(c.bones * 4));
+                const float *last = debug + 1 + (c.bones - 1) * 4;
+                const auto x = static_cast<float>(c.bones - 1);
+                EXPECT_EQ(last[0], x);
+                EXPECT_EQ(last[1], 0.0F);
+                EXPECT_EQ(last[2], x + 5.0F);
+                EXPECT_EQ(last[3], 0.0F);
+            } else {
+                EXPECT_EQ(debug[0], 0.0F); // no lines rather than a cut list
+            }
+            // The bone matrices go on in full either way.
+            uint8_t *offsetBytes = nullptr;
+            size_t offsetLength = 0;
+            ASSERT_TRUE(display->getSharedBufferOffset()->typedArrayData(&offsetBytes, &offsetLength));
+            uint32_t start = 0;
+            std::memcpy(&start, offsetBytes, 4);
+            const middleware::IOTypedArray *attachBuffer = manager()->getAttachInfoMgr()->getBuffer();
+            ASSERT_EQ(attachBuffer->getCurPos() / 4, start + 16 * c.bones);
+            const auto *attach = reinterpret_cast<const float *>(attachBuffer->getBuffer()) + start;
+            EXPECT_EQ(attach[(c.bones - 1) * 16 + 12], static_cast<float>(c.bones - 1));
+        }
+        factory->remove(display->armature());
+        display->setRenderEntity(nullptr);
+        display->armature()->dispose();
+    }
+}
+
 TEST_F(DragonBonesDisplayTest, OnlyRegisteredEventTypesReachTheCallbackAndSoundsAlsoReachTheEventManager) {
     QZArmatureDisplay *duo = shown("duo");
     ASSERT_NE(duo, nullptr);

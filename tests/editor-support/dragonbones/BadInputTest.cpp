@@ -197,7 +197,8 @@ TEST(DragonBonesBadInput, AtlasReaderNeedsItsSubTextures) {
         EXPECT_TRUE(errors.contains(c.errorLine)) << errors.all();
     }
     // Odd entries are read as far as they make sense.
-    db::TextureAtlasData atlas;
+    // Borrowed, as it goes back to the pool at the end: a pool must never hold an object of this scope.
+    db::TextureAtlasData& atlas = *db::BaseObject::borrowObject<db::TextureAtlasData>();
     ASSERT_TRUE(db::JSONDataParser::getInstance()->parseTextureAtlasData(
         R"({"SubTexture": [1, {"name": "a", "width": -5, "rotated": "yes"}, {"name": "a"}]})", atlas));
     ASSERT_EQ(atlas.textures.size(), 1u);

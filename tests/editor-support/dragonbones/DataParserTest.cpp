@@ -183,7 +183,8 @@ TEST(DragonBonesTween, EasingAndCurvesAtKnownPoints) {
 }
 
 TEST(DragonBonesAtlas, SubTexturesFramesAndRotation) {
-    db::TextureAtlasData atlas;
+    // Borrowed, as it goes back to the pool at the end: a pool must never hold an object of this scope.
+    db::TextureAtlasData& atlas = *db::BaseObject::borrowObject<db::TextureAtlasData>();
     ASSERT_TRUE(db::JSONDataParser::getInstance()->parseTextureAtlasData(dbtest::kAtlasJson, atlas));
     EXPECT_EQ(atlas.name, "chain");
     EXPECT_EQ(atlas.imagePath, "chain.png");

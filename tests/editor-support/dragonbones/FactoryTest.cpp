@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "DragonBonesBinaryWriter.h"
 #include "DragonBonesFixtures.h"
@@ -122,4 +123,87 @@ TEST(DragonBonesWorldClock, AdvancesScaledAndRendersItsArmatures) {
     factory.getDragonBones()->advanceTime(0.0f);
     EXPECT_TRUE(clock->getAnimatables().empty());
     EXPECT_TRUE(first->isInPool());
+}
+
+namespace {
+
+// One image slot whose texture only an atlas inside the data names; `atlases` is the data's "textureAtlas".
+std::string withAtlases(const std::string& atlases) {
+    return R"({"name": "inside", "frameRate": 10, "armature": [{"name": "inside", "bone": [{"name": "root"}],
+      "slot": [{"name": "s", "parent": "root"}], "skin": [{"slot": [{"name": "s", "display": [{"name": "gem"}]}]}]}],
+      "textureAtlas": )" + atlases + "}";
+}
+
+const char* kGemAtlas = R"({"name": "gems", "imagePath": "gems.png", "width": 64, "height": 32,
+  "SubTexture": [{"name": "gem", "x": 4, "y": 6, "width": 10, "height": 12, "rotated": true}]})";
+const char* kDustAtlas = R"({"name": "dust", "imagePath": "dust.png", "SubTexture": [{"name": "mote", "width": 2, "height": 2}]})";
+
+}  // namespace
+
+TEST(DragonBonesFactory, AtlasesInsideTheDataComeUnderItsNameFromJsonAndBinary) {
+    dbtest::BinaryWriter binary;
+    binary.header = R"({"name": "inside", "frameRate": 10, "offset": @OFFSETS@, "armature": [{"name": "inside",
+      "bone": [{"name": "root"}], "slot": [{"name": "s", "parent": "root"}],
+      "skin": [{"slot": [{"name": "s", "display": [{"name": "gem"}]}]}]}], "textureAtlas": )" +
+                    std::string(kGemAtlas) + "}";
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> atlases;  // the names kept under the data's name, in order
+        const char* errorLine;             // or empty
+    } cases[] = {
+        {"a list of two", withAtlases(std::string("[") + kGemAtlas + "," + kDustAtlas + "]"), {"gems", "dust"}, ""},
+        {"one object", withAtlases(kGemAtlas), {"gems"}, ""},
+        {"binary header", binary.bytes(), {"gems"}, ""},
+        {"a damaged one among them",
+         withAtlases(std::string("[{\"name\": \"bad\", \"imagePath\": \"x.png\"}, 7, ") + kGemAtlas + "]"),
+         {"gems"},
+         "no SubTexture list"},
+        {"an empty list", withAtlases("[]"), {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::TestFactory factory;
+        dbtest::ErrorLines errors;
+        ASSERT_NE(factory.parseDragonBonesData(c.input.data(), c.input.size(), "hero"), nullptr) << errors.all();
+        if (*c.errorLine != '\0') {
+            EXPECT_TRUE(errors.contains(c.errorLine)) << errors.all();
+        } else {
+            EXPECT_TRUE(errors.lines.empty()) << errors.all();
+        }
+        const std::vector<db::TextureAtlasData*>* kept = factory.getTextureAtlasData("hero");
+        std::vector<std::string> names;
+        if (kept != nullptr) {
+            for (const db::TextureAtlasData* atlas : *kept) {
+                names.push_back(atlas->name);
+            }
+        }
+        EXPECT_EQ(names, c.atlases);
+        db::Armature* armature = factory.buildArmature("inside", "hero");
+        ASSERT_NE(armature, nullptr);
+        const db::TextureData* texture = armature->getSlot("s")->getTextureData();
+        if (c.atlases.empty()) {
+            EXPECT_EQ(texture, nullptr);
+        } else {
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->parent, kept->front());
+            EXPECT_EQ(kept->front()->imagePath, "gems.png");
+            EXPECT_FLOAT_EQ(texture->region.x, 4.0f);
+            EXPECT_FLOAT_EQ(texture->region.y, 6.0f);
+            EXPECT_FLOAT_EQ(texture->region.width, 10.0f);
+            EXPECT_FLOAT_EQ(texture->region.height, 12.0f);
+            EXPECT_TRUE(texture->rotated);
+        }
+        armature->dispose();
+        factory.getDragonBones()->advanceTime(0.0f);
+    }
+    // Data known by its name is not read again, and a second copy under a name already kept is dropped: neither
+    // brings its atlases again.
+    dbtest::TestFactory factory;
+    const std::string twice = withAtlases(kGemAtlas);
+    for (const char* name : {"hero", "hero", "", ""}) {
+        ASSERT_NE(factory.parseDragonBonesData(twice.data(), twice.size(), name), nullptr) << name;
+    }
+    EXPECT_EQ(factory.getTextureAtlasData("hero")->size(), 1u);
+    EXPECT_EQ(factory.getTextureAtlasData("inside")->size(), 1u);  // the data's own name
 }

@@ -9,6 +9,7 @@
 #include "editor-support/dragonbones/armature/Bone.h"
 #include "editor-support/dragonbones/armature/IArmatureProxy.h"
 #include "editor-support/dragonbones/armature/Slot.h"
+#include "editor-support/dragonbones/armature/Surface.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/dragonbones/event/EventObject.h"
 #include "editor-support/dragonbones/model/AnimationData.h"
@@ -78,6 +79,7 @@ void AnimationState::_onClear() {
     _boneMask.clear();
     _boneTimelines.clear();
     _slotTimelines.clear();
+    _stateTimelines.clear();
     _hasZOrder = false;
 }
 
@@ -109,10 +111,29 @@ void AnimationState::init(Armature* armature, AnimationData* animationData, cons
 void AnimationState::_updateTimelines() {
     _boneTimelines.clear();
     _slotTimelines.clear();
+    _stateTimelines.clear();
     if (_armature == nullptr || _animationData == nullptr) {
         return;
     }
     const DragonBonesData* data = dataOf(_animationData);
+    for (const auto& [stateName, timelines] : _animationData->animationTimelines) {
+        if (data == nullptr) {
+            break;
+        }
+        StateTimelines entry;
+        entry.stateName = stateName;
+        for (const TimelineData* timelineData : timelines) {
+            Timeline t;
+            t.data = timelineData;
+            if ((timelineData->type == TimelineType::AnimationTime || timelineData->type == TimelineType::AnimationWeight) &&
+                timeline::readHeader(*data, *timelineData, true, t.header) && t.header.valueCount >= 1) {
+                entry.timelines.push_back(t);
+            }
+        }
+        if (!entry.timelines.empty()) {
+            _stateTimelines.push_back(std::move(entry));
+        }
+    }
     _hasZOrder = data != nullptr && _animationData->zOrderTimeline != nullptr &&
                  timeline::readHeader(*data, *_animationData->zOrderTimeline, false, _zOrderHeader) &&
                  _zOrderHeader.valueCount == _armature->getSlots().size();
@@ -472,7 +493,38 @@ void Animation::advanceTime(float passedTime) {
             state->fadeOut(state->autoFadeOutTime);
         }
     }
+    _applyStateTimelines();
     _blend();
+}
+
+void Animation::_applyStateTimelines() {
+    std::vector<float> values;
+    for (AnimationState* state : _animationStates) {
+        const DragonBonesData* data = dataOf(state->_animationData);
+        if (data == nullptr || state->_getStateTimelines().empty()) {
+            continue;
+        }
+        const float frameTime = state->_getAnimationTime() * frameRateOf(state->_animationData);
+        for (const auto& entry : state->_getStateTimelines()) {
+            AnimationState* target = getState(entry.stateName);
+            if (target == nullptr || target == state) {
+                continue;
+            }
+            for (const AnimationState::Timeline& t : entry.timelines) {
+                // The first value of each frame; the header was checked for at least one.
+                values.resize(t.header.valueCount);
+                timeline::sample(*data, t.header, true, true, frameTime, values.data());
+                const float value = values[0];
+                if (t.data->type == TimelineType::AnimationTime) {
+                    // The part of the target's length, within its present loop.
+                    target->setCurrentTime(target->_position + std::clamp(value, 0.0f, 1.0f) * target->getTotalTime());
+                } else {
+                    target->weight = std::max(value, 0.0f);
+                    target->_weightResult = target->weight * target->_fadeProgress;
+                }
+            }
+        }
+    }
 }
 
 void Animation::_blend() {
@@ -480,6 +532,9 @@ void Animation::_blend() {
         bone->animationPose.identity();
         bone->_blendState.clear();
         bone->_transformDirty = true;
+        if (auto* surface = dynamic_cast<Surface*>(bone)) {
+            surface->_clearDeform();
+        }
     }
     std::vector<float> values;
     std::vector<DeformVertices*> deformed;
@@ -519,6 +574,15 @@ void Animation::_blend() {
                     case TimelineType::BoneScale:
                         result.scaleX = pair[0];
                         result.scaleY = pair[1];
+                        break;
+                    case TimelineType::Surface:
+                        // The grid's offsets, summed by the states' shares.
+                        if (auto* surface = dynamic_cast<Surface*>(bone);
+                            surface != nullptr && surface->_deformVertices.size() == header.valueCount) {
+                            for (unsigned i = 0; i < header.valueCount; ++i) {
+                                surface->_deformVertices[i] += values[i] * share;
+                            }
+                        }
                         break;
                     default:
                         break;

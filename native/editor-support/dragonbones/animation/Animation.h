@@ -57,6 +57,8 @@ public:
 private:
     void _fadeOut(const AnimationConfig& config);
     void _blend();
+    // Sets the playheads and weights that other states' time and weight timelines name.
+    void _applyStateTimelines();
 
     std::vector<std::string> _animationNames;
     std::vector<AnimationState*> _animationStates;  // higher layers first

@@ -116,7 +116,13 @@ public:
         Slot* slot = nullptr;
         std::vector<Timeline> timelines;
     };
+    // The time and weight timelines this state drives another state of the armature with, by its name.
+    struct StateTimelines {
+        std::string stateName;
+        std::vector<Timeline> timelines;
+    };
     const std::vector<BoneTimelines>& _getBoneTimelines() const { return _boneTimelines; }
+    const std::vector<StateTimelines>& _getStateTimelines() const { return _stateTimelines; }
     const std::vector<SlotTimelines>& _getSlotTimelines() const { return _slotTimelines; }
     const timeline::Header* _getZOrderHeader() const { return _hasZOrder ? &_zOrderHeader : nullptr; }
     // The time at which to sample the timelines, in seconds from the animation's start.
@@ -136,6 +142,7 @@ private:
     std::vector<std::string> _boneMask;
     std::vector<BoneTimelines> _boneTimelines;
     std::vector<SlotTimelines> _slotTimelines;
+    std::vector<StateTimelines> _stateTimelines;
     bool _hasZOrder = false;
     timeline::Header _zOrderHeader;
 };

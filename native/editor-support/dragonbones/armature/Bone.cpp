@@ -129,7 +129,7 @@ void Bone::_updateGlobalTransformMatrix() {
     local.toMatrix(globalTransformMatrix);
 
     if (_parent != nullptr) {
-        const Matrix& parentMatrix = _parent->globalTransformMatrix;
+        const Matrix& parentMatrix = _parent->_matrixAt(globalTransformMatrix.tx, globalTransformMatrix.ty);
         const bool inheritAll =
             _boneData == nullptr ||
             (_boneData->inheritTranslation && _boneData->inheritRotation && _boneData->inheritScale);

@@ -10,7 +10,7 @@ namespace dragonBones {
 
 class BoneData;
 
-class Bone final : public TransformObject {
+class Bone : public TransformObject {
     DRAGONBONES_POOLED_CLASS(Bone)
 
 public:
@@ -34,7 +34,10 @@ public:
     void update(int cacheFrameIndex);
     void updateByConstraint();
     // Recomputes the global matrix from the parent's and this bone's pose.
-    void _updateGlobalTransformMatrix();
+    virtual void _updateGlobalTransformMatrix();
+    // The matrix that places a child whose position is (x, y) in this bone's space: the global matrix of a bone;
+    // a surface answers the matrix of the part of its grid under the point.
+    virtual const Matrix& _matrixAt(float /*x*/, float /*y*/) const { return globalTransformMatrix; }
     void invalidUpdate() { _transformDirty = true; }
     // Whether value lies below this bone (or is this bone).
     bool contains(const Bone* value) const;

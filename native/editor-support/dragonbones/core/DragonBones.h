@@ -47,7 +47,8 @@ enum class TimelineType {
     SlotDeform = 22,
     IKConstraint = 30,
     AnimationTime = 40,
-    AnimationWeight = 41
+    AnimationWeight = 41,
+    Surface = 50  // offsets of a surface bone's grid points
 };
 
 // How a fading-in animation treats the animations already playing.

@@ -7,11 +7,13 @@
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/armature/Bone.h"
 #include "editor-support/dragonbones/armature/Slot.h"
+#include "editor-support/dragonbones/armature/Surface.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/dragonbones/model/AnimationData.h"
 #include "editor-support/dragonbones/model/ArmatureData.h"
 #include "editor-support/dragonbones/model/DisplayData.h"
 #include "editor-support/dragonbones/model/DragonBonesData.h"
+#include "editor-support/dragonbones/model/SurfaceData.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
 #include "editor-support/dragonbones/parser/BinaryDataParser.h"
 #include "editor-support/dragonbones/parser/JSONDataParser.h"
@@ -60,14 +62,28 @@ DragonBonesData* BaseFactory::parseDragonBonesData(const char* rawData, std::siz
     if (data == nullptr) {
         return nullptr;
     }
+    const std::vector<std::string> atlases = parser->takeEmbeddedTextureAtlases();
     const std::string key = name.empty() ? data->name : name;
     const auto it = _dragonBonesDataMap.find(key);
     if (it != _dragonBonesDataMap.end()) {
-        // Same name as data kept already: keep that one.
+        // Same name as data kept already: keep that one, with the atlases it brought.
         data->returnToPool();
         return it->second;
     }
     addDragonBonesData(data, key);
+    // Atlases carried inside the data go under the data's name, where building its armatures looks first.
+    for (const std::string& text : atlases) {
+        TextureAtlasData* atlas = _buildTextureAtlasData(nullptr, nullptr);
+        if (atlas == nullptr) {
+            break;
+        }
+        if (!parser->parseTextureAtlasData(text.data(), text.size(), *atlas, scale)) {
+            atlas->returnToPool();
+            continue;
+        }
+        _buildTextureAtlasData(atlas, nullptr);
+        addTextureAtlasData(atlas, key);
+    }
     return data;
 }
 
@@ -306,7 +322,9 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
 
 void BaseFactory::_buildBones(const BuildArmaturePackage& dataPackage, Armature* armature) const {
     for (const BoneData* boneData : dataPackage.armature->sortedBones) {
-        Bone* bone = BaseObject::borrowObject<Bone>();
+        Bone* bone = dynamic_cast<const SurfaceData*>(boneData) != nullptr
+                         ? static_cast<Bone*>(BaseObject::borrowObject<Surface>())
+                         : BaseObject::borrowObject<Bone>();
         bone->init(boneData, armature);
     }
 }

@@ -56,6 +56,8 @@ public:
     std::vector<bool> cachedFrames;
     std::map<std::string, std::vector<TimelineData*>> boneTimelines;
     std::map<std::string, std::vector<TimelineData*>> slotTimelines;
+    // Time and weight timelines, by the name of the animation state of the same armature they drive.
+    std::map<std::string, std::vector<TimelineData*>> animationTimelines;
     std::map<std::string, std::vector<int>> boneCachedFrameIndices;
     std::map<std::string, std::vector<int>> slotCachedFrameIndices;
     std::vector<ActionFrame> actionFrames;  // by ascending frame
@@ -71,6 +73,7 @@ public:
     void addSlotTimeline(const std::string& slotName, TimelineData* value);
     std::vector<TimelineData*>* getBoneTimelines(const std::string& boneName);
     std::vector<TimelineData*>* getSlotTimelines(const std::string& slotName);
+    void addAnimationTimeline(const std::string& stateName, TimelineData* value);
     std::vector<int>* getBoneCachedFrameIndices(const std::string& boneName);
     std::vector<int>* getSlotCachedFrameIndices(const std::string& slotName);
 

@@ -334,6 +334,9 @@ void AnimationData::_onClear() {
     for (auto& entry : slotTimelines) {
         returnAll(entry.second);
     }
+    for (auto& entry : animationTimelines) {
+        returnAll(entry.second);
+    }
     for (auto& frame : actionFrames) {
         returnAll(frame.actions);
     }
@@ -350,6 +353,7 @@ void AnimationData::_onClear() {
     cachedFrames.clear();
     boneTimelines.clear();
     slotTimelines.clear();
+    animationTimelines.clear();
     boneCachedFrameIndices.clear();
     slotCachedFrameIndices.clear();
     actionFrames.clear();
@@ -378,6 +382,10 @@ void AnimationData::addBoneTimeline(const std::string& boneName, TimelineData* v
 
 void AnimationData::addSlotTimeline(const std::string& slotName, TimelineData* value) {
     slotTimelines[slotName].push_back(value);
+}
+
+void AnimationData::addAnimationTimeline(const std::string& stateName, TimelineData* value) {
+    animationTimelines[stateName].push_back(value);
 }
 
 std::vector<TimelineData*>* AnimationData::getBoneTimelines(const std::string& boneName) {

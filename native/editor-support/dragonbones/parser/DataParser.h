@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace dragonBones {
 
@@ -15,6 +17,8 @@ public:
     // Fills the atlas data; false after an error line when the input is not a valid atlas.
     virtual bool parseTextureAtlasData(const char* rawData, std::size_t length, TextureAtlasData& textureAtlasData,
                                        float scale = 1.0f) = 0;
+    // The atlas texts the data parsed last carried inside it, handed over once (each one atlas JSON object).
+    virtual std::vector<std::string> takeEmbeddedTextureAtlases() { return {}; }
 };
 
 }  // namespace dragonBones

@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "editor-support/dragonbones/model/ArmatureData.h"
 #include "editor-support/dragonbones/model/DisplayData.h"
 #include "editor-support/dragonbones/model/DragonBonesData.h"
+#include "editor-support/dragonbones/model/SurfaceData.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
 #include "editor-support/dragonbones/model/UserData.h"
 
@@ -195,6 +198,7 @@ public:
 
 private:
     void bone(const Value& raw, std::vector<std::pair<BoneData*, std::string>>& parents);
+    SurfaceData* surface(const Value& raw);
     void slot(const Value& raw, int zOrder);
     void skin(const Value& raw);
     DisplayData* display(const Value& raw, const std::string& slotName);
@@ -339,10 +343,15 @@ bool Parse::armature(const Value& raw) {
 
 void Parse::bone(const Value& raw, std::vector<std::pair<BoneData*, std::string>>& parents) {
     const std::string type = string(raw, "type", "bone");
-    if (type != "bone") {
+    BoneData* boneData = nullptr;
+    if (type == "surface") {
+        boneData = surface(raw);
+    } else if (type != "bone") {
         logError("Bone '" + string(raw, "name") + "' of type '" + type + "' is not supported; read as a bone.");
     }
-    BoneData* boneData = BaseObject::borrowObject<BoneData>();
+    if (boneData == nullptr) {
+        boneData = BaseObject::borrowObject<BoneData>();
+    }
     boneData->name = string(raw, "name");
     boneData->inheritTranslation = boolean(raw, "inheritTranslation", true);
     boneData->inheritRotation = boolean(raw, "inheritRotation", true);
@@ -364,6 +373,33 @@ void Parse::bone(const Value& raw, std::vector<std::pair<BoneData*, std::string>
     if (!parentName.empty()) {
         parents.emplace_back(boneData, parentName);
     }
+}
+
+// A surface's grid: its segment counts and a point for every corner of its cells; null (a bone is read instead)
+// after an error line when they do not agree.
+SurfaceData* Parse::surface(const Value& raw) {
+    const std::string name = string(raw, "name");
+    const int segmentX = integer(raw, "segmentX", 0);
+    const int segmentY = integer(raw, "segmentY", 0);
+    const Value* vertices = arrayMember(raw, "vertices");
+    const int limit = static_cast<int>(SurfaceData::MAX_SEGMENTS);
+    if (segmentX < 1 || segmentY < 1 || segmentX > limit || segmentY > limit) {
+        logError("Surface '" + name + "' has no usable segment counts; read as a bone.");
+        return nullptr;
+    }
+    const auto needed = static_cast<rapidjson::SizeType>((segmentX + 1) * (segmentY + 1) * 2);
+    if (vertices == nullptr || vertices->Size() != needed) {
+        logError("Surface '" + name + "' does not have a point for every corner of its grid; read as a bone.");
+        return nullptr;
+    }
+    auto* surfaceData = BaseObject::borrowObject<SurfaceData>();
+    surfaceData->segmentX = static_cast<unsigned>(segmentX);
+    surfaceData->segmentY = static_cast<unsigned>(segmentY);
+    surfaceData->vertices.reserve(needed);
+    for (rapidjson::SizeType i = 0; i < needed; ++i) {
+        surfaceData->vertices.push_back(numberAt(*vertices, i) * _scale);
+    }
+    return surfaceData;
 }
 
 void Parse::slot(const Value& raw, int zOrder) {
@@ -817,7 +853,8 @@ TimelineData* Parse::timelineFromArrays(TimelineType type, unsigned offset, cons
     const bool inFloats = type != TimelineType::SlotDisplay && type != TimelineType::SlotColor &&
                           type != TimelineType::ZOrder;
     const unsigned needed = type == TimelineType::SlotDisplay ? 1 : type == TimelineType::SlotColor ? 8
-                            : type == TimelineType::SlotDeform || type == TimelineType::ZOrder ? 0 : 2;
+                            : type == TimelineType::SlotDeform || type == TimelineType::ZOrder ? 0
+                            : type == TimelineType::AnimationTime || type == TimelineType::AnimationWeight ? 1 : 2;
     if (!timeline::readHeader(*_data, probe, inFloats, header) || header.valueCount < needed) {
         logError("A timeline of '" + owner + "' lies past the data's arrays; timeline skipped.");
         return nullptr;
@@ -884,7 +921,8 @@ void Parse::animation(const Value& raw) {
     const std::string owner = animationData->name;
 
     if (_binary) {
-        auto timelines = [&](const char* key, bool bones) {
+        // kind 0: bone timelines, 1: slot timelines, 2: time and weight timelines of other states.
+        auto timelines = [&](const char* key, int kind) {
             const Value* list = arrayMember(raw, key);
             if (list == nullptr) {
                 return;
@@ -898,7 +936,9 @@ void Parse::animation(const Value& raw) {
                 for (rapidjson::SizeType i = 0; i + 1 < pairs->Size(); i += 2) {
                     const int type = toInt(numberAt(*pairs, i));
                     const float offset = numberAt(*pairs, i + 1);
-                    const bool known = bones ? (type >= 11 && type <= 13) : (type >= 20 && type <= 22);
+                    const bool known = kind == 0 ? ((type >= 11 && type <= 13) || type == 50)
+                                       : kind == 1 ? (type >= 20 && type <= 22)
+                                                   : (type == 40 || type == 41);
                     if (!known || !(offset >= 0.0f && offset < 65536.0f)) {
                         logError("Animation '" + owner + "' has a damaged timeline of '" + name + "'; timeline skipped.");
                         continue;
@@ -908,16 +948,19 @@ void Parse::animation(const Value& raw) {
                     if (timelineData == nullptr) {
                         continue;
                     }
-                    if (bones) {
+                    if (kind == 0) {
                         animationData->addBoneTimeline(name, timelineData);
-                    } else {
+                    } else if (kind == 1) {
                         animationData->addSlotTimeline(name, timelineData);
+                    } else {
+                        animationData->addAnimationTimeline(name, timelineData);
                     }
                 }
             }
         };
-        timelines("bone", true);
-        timelines("slot", false);
+        timelines("bone", 0);
+        timelines("slot", 1);
+        timelines("timeline", 2);
         const float zOrder = number(raw, "zOrder", -1.0f);
         if (zOrder >= 0.0f && zOrder < 65536.0f) {
             TimelineData* t = timelineFromArrays(TimelineType::ZOrder, static_cast<unsigned>(zOrder), owner);
@@ -1138,6 +1181,63 @@ void Parse::animation(const Value& raw) {
                                                          static_cast<unsigned>(slotCount), false, owner);
             }
         }
+        // Surface timelines: offsets of a surface's grid points, "offset" the first value a frame's "vertices"
+        // start at.
+        if (const Value* surfaces = arrayMember(raw, "surface")) {
+            for (const Value& entry : surfaces->GetArray()) {
+                const std::string name = string(entry, "name");
+                const auto* surfaceData = dynamic_cast<const SurfaceData*>(_armature->getBone(name));
+                const Value* frames = arrayMember(entry, "frame");
+                if (surfaceData == nullptr || frames == nullptr) {
+                    logError("Animation '" + owner + "' moves a missing surface '" + name + "'.");
+                    continue;
+                }
+                const std::size_t count = surfaceData->vertices.size();
+                _frameValues.clear();
+                for (const Value& frame : frames->GetArray()) {
+                    const std::size_t first = _frameValues.size();
+                    _frameValues.resize(first + count, 0.0f);
+                    const int offset = std::max(integer(frame, "offset", 0), 0);
+                    if (const Value* vertices = arrayMember(frame, "vertices")) {
+                        for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
+                            const std::size_t at = static_cast<std::size_t>(offset) + i;
+                            if (at < count) {
+                                _frameValues[first + at] = numberAt(*vertices, i) * _scale;
+                            }
+                        }
+                    }
+                }
+                if (TimelineData* t = timeline(*frames, TimelineType::Surface, 0, static_cast<unsigned>(count), true, name)) {
+                    animationData->addBoneTimeline(name, t);
+                }
+            }
+        }
+        // Timelines that drive other animation states of the armature: 40 sets the named state's playhead (as
+        // a part of its length, 0..1), 41 its weight.
+        if (const Value* list = arrayMember(raw, "timeline")) {
+            for (const Value& entry : list->GetArray()) {
+                const int type = integer(entry, "type", -1);
+                const std::string name = string(entry, "name");
+                const Value* frames = arrayMember(entry, "frame");
+                if ((type != 40 && type != 41) || name.empty() || frames == nullptr) {
+                    logError("Animation '" + owner + "' has a damaged timeline of '" + name + "'; timeline skipped.");
+                    continue;
+                }
+                if (name == owner) {
+                    logError("Animation '" + owner + "' drives itself; timeline skipped.");
+                    continue;
+                }
+                const bool isTime = type == 40;
+                _frameValues.clear();
+                for (const Value& frame : frames->GetArray()) {
+                    const float value = number(frame, "value", isTime ? 0.0f : 1.0f);
+                    _frameValues.push_back(std::isfinite(value) ? value : 0.0f);
+                }
+                if (TimelineData* t = timeline(*frames, static_cast<TimelineType>(type), 0, 1, true, name)) {
+                    animationData->addAnimationTimeline(name, t);
+                }
+            }
+        }
         for (const char* key : {"deform", "ffd"}) {
             const Value* deforms = arrayMember(raw, key);
             if (deforms == nullptr) {
@@ -1222,6 +1322,7 @@ DragonBonesData* JSONDataParser::parseDragonBonesData(const char* rawData, std::
 
 DragonBonesData* JSONDataParser::_parseDocument(const char* json, std::size_t length, float scale,
                                                 DragonBonesData* arrays) {
+    _embeddedTextureAtlases.clear();
     rapidjson::Document document;
     document.Parse(json, length);
     if (document.HasParseError()) {
@@ -1273,7 +1374,28 @@ DragonBonesData* JSONDataParser::_parseDocument(const char* json, std::size_t le
             }
         }
     }
+    if (const Value* atlases = member(document, "textureAtlas")) {
+        auto keep = [this](const Value& atlas) {
+            rapidjson::StringBuffer text;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+            atlas.Accept(writer);
+            _embeddedTextureAtlases.emplace_back(text.GetString(), text.GetSize());
+        };
+        if (atlases->IsArray()) {
+            for (const Value& atlas : atlases->GetArray()) {
+                keep(atlas);
+            }
+        } else {
+            keep(*atlases);
+        }
+    }
     return data;
+}
+
+std::vector<std::string> JSONDataParser::takeEmbeddedTextureAtlases() {
+    std::vector<std::string> result;
+    result.swap(_embeddedTextureAtlases);
+    return result;
 }
 
 bool JSONDataParser::parseTextureAtlasData(const char* rawData, TextureAtlasData& textureAtlasData, float scale) {

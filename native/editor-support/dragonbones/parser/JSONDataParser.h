@@ -21,6 +21,9 @@ public:
     bool parseTextureAtlasData(const char* rawData, std::size_t length, TextureAtlasData& textureAtlasData,
                                float scale = 1.0f) override;
 
+    // The entries of the data's "textureAtlas" (a list of atlas objects, or one), as atlas texts.
+    std::vector<std::string> takeEmbeddedTextureAtlases() override;
+
     // Convenience forms for NUL-terminated text.
     DragonBonesData* parseDragonBonesData(const char* rawData, float scale = 1.0f);
     bool parseTextureAtlasData(const char* rawData, TextureAtlasData& textureAtlasData, float scale = 1.0f);
@@ -30,6 +33,9 @@ protected:
     // array and animations list their timelines' offsets in the timeline array; every offset and count is checked
     // against the arrays.
     DragonBonesData* _parseDocument(const char* json, std::size_t length, float scale, DragonBonesData* arrays);
+
+private:
+    std::vector<std::string> _embeddedTextureAtlases;
 };
 
 }  // namespace dragonBones
