@@ -62,6 +62,13 @@ public:
         _dragonBones = nullptr;
     }
 
+    // Reads the atlases the data carried inside it, as the factory's own parse does.
+    void addEmbeddedAtlases(dragonBones::DataParser* parser, const std::string& name) {
+        for (const std::string& text : parser->takeEmbeddedTextureAtlases()) {
+            parseTextureAtlasData(text.c_str(), nullptr, name);
+        }
+    }
+
     // Builds every armature of the data and plays each of its animations for a few steps.
     void exercise(dragonBones::DragonBonesData* data, const std::string& name) {
         for (const std::string& armatureName : data->getArmatureNames()) {

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dragonBones::BinaryDataParser::getInstance()->parseDragonBonesData(bytes, size);
     if (parsed != nullptr) {
         factory.addDragonBonesData(parsed, "fuzz");
+        factory.addEmbeddedAtlases(dragonBones::BinaryDataParser::getInstance(), "fuzz");
         factory.exercise(parsed, "fuzz");
     }
     return 0;

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dragonBones::DragonBonesData* parsed = dragonBones::JSONDataParser::getInstance()->parseDragonBonesData(text, size);
     if (parsed != nullptr) {
         factory.addDragonBonesData(parsed, "fuzz");
+        factory.addEmbeddedAtlases(dragonBones::JSONDataParser::getInstance(), "fuzz");
         factory.exercise(parsed, "fuzz");
     }
     return 0;

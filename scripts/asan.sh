@@ -65,6 +65,9 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
 # The middleware and the Spine players: buffers replaced under their readers, players and data that go while
 # others still point at them. Their buffers are script typed arrays, so V8 runs and leaks are not counted.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L editor-support
+# The engine's tear-down ends the DragonBones factory and its runtime while armatures outlive them, and a start
+# after it builds both again; a script engine runs, so leaks are not counted.
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -R '^DragonBonesShutdownTest\.'
 # The DragonBones runtime, with leaks counted: it stands alone, and its readers take damaged data.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
   ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L dragonbones

@@ -62,11 +62,23 @@ DragonBonesData *QZFactory::parseDragonBonesDataByPath(const std::string &filePa
     if (filePath.find(".dbbin") != std::string::npos) {
         qz::FileUtils *files = qz::FileUtils::getInstance();
         if (!files->isFileExist(filePath)) return nullptr;
-        const qz::Data bytes = files->getDataFromFile(files->fullPathForFilename(filePath));
+        const std::string fullPath = files->fullPathForFilename(filePath);
+        const qz::Data bytes = files->getDataFromFile(fullPath);
         if (bytes.getBytes() == nullptr) return nullptr;
-        return parseDragonBonesData(reinterpret_cast<const char *>(bytes.getBytes()), bytes.getSize(), name, scale);
+        return parseFileData(reinterpret_cast<const char *>(bytes.getBytes()), bytes.getSize(), fullPath, name, scale);
     }
     return parseDragonBonesData(filePath.c_str(), filePath.size(), name, scale);
+}
+
+DragonBonesData *QZFactory::parseFileData(const char *rawData, std::size_t length, const std::string &fullPath,
+                                          const std::string &name, float scale) {
+    // The images of atlases carried inside the data lie beside the data's file; the atlas file read last stays
+    // the folder of atlases read later.
+    std::string atlasPath = fullPath;
+    _prevPath.swap(atlasPath);
+    DragonBonesData *data = parseDragonBonesData(rawData, length, name, scale);
+    _prevPath.swap(atlasPath);
+    return data;
 }
 
 DragonBonesData *QZFactory::loadDragonBonesDataFromFile(const std::string &filePath, const std::string &name,
@@ -79,11 +91,11 @@ DragonBonesData *QZFactory::loadDragonBonesDataFromFile(const std::string &fileP
     const std::string fullPath = files->fullPathForFilename(filePath);
     if (fullPath.find(".json") != std::string::npos) {
         const std::string text = files->getStringFromFile(fullPath);
-        return parseDragonBonesData(text.c_str(), text.size(), name, scale);
+        return parseFileData(text.c_str(), text.size(), fullPath, name, scale);
     }
     const qz::Data bytes = files->getDataFromFile(fullPath);
     if (bytes.getBytes() == nullptr) return nullptr;
-    return parseDragonBonesData(reinterpret_cast<const char *>(bytes.getBytes()), bytes.getSize(), name, scale);
+    return parseFileData(reinterpret_cast<const char *>(bytes.getBytes()), bytes.getSize(), fullPath, name, scale);
 }
 
 TextureAtlasData *QZFactory::loadTextureAtlasDataFromFile(const std::string &filePath, const std::string &name,

@@ -59,6 +59,9 @@ protected:
     Slot *_buildSlot(const BuildArmaturePackage &dataPackage, const SlotData *slotData, Armature *armature) const override;
 
 private:
+    DragonBonesData *parseFileData(const char *rawData, std::size_t length, const std::string &fullPath,
+                                   const std::string &name, float scale);
+
     std::string _prevPath;
 
     static inline QZFactory *s_factory = nullptr;

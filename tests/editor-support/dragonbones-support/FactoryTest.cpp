@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -101,6 +102,42 @@ TEST_F(DragonBonesFactoryTest, AtlasImagesLieBesideTheAtlasFileAndRegionsGetSpri
     factory->removeTextureAtlasDataByIndex("duo", 7);
     EXPECT_EQ(factory->getTextureAtlasData("duo"), nullptr);
     atlas->returnToPool(); // no longer the factory's
+}
+
+TEST_F(DragonBonesFactoryTest, ImagesOfAtlasesInsideTheDataLieBesideTheDataFile) {
+    std::ofstream(dir + "/res/atlas/hero.json") << R"({"name": "hero", "imagePath": "hero.png", "SubTexture": []})";
+    ASSERT_NE(factory->loadTextureAtlasDataFromFile(dir + "/res/atlas/hero.json", "hero"), nullptr);
+    const std::string inside = R"({"name": "inside", "armature": [{"name": "inside", "bone": [{"name": "root"}]}],
+        "textureAtlas": [{"name": "gems", "imagePath": "gems.png", "SubTexture": [{"name": "gem", "width": 4, "height": 4}]}]})";
+    std::ofstream(dir + "/res/inside.json") << inside;
+    dbtest::BinaryWriter binary = dbtest::sampleBinary();
+    binary.header.insert(binary.header.rfind('}'), R"(, "textureAtlas": {"name": "bits", "imagePath": "bits.png", "SubTexture": []})");
+    std::ofstream(dir + "/res/bin.dbbin", std::ios::binary) << binary.bytes();
+    const std::string folder = FileUtils::getInstance()->fullPathForFilename(dir + "/res/inside.json");
+    const std::string res = folder.substr(0, folder.rfind('/') + 1);
+
+    const struct {
+        const char *how;
+        std::function<dragonBones::DragonBonesData *()> read;
+        const char *name;
+        std::string imagePath;
+    } cases[] = {
+        {"JSON file", [&] { return factory->loadDragonBonesDataFromFile(dir + "/res/inside.json", "a"); }, "a", res + "gems.png"},
+        {"binary file", [&] { return factory->loadDragonBonesDataFromFile(dir + "/res/bin.dbbin", "b"); }, "b", res + "bits.png"},
+        {"binary path", [&] { return factory->parseDragonBonesDataByPath(dir + "/res/bin.dbbin", "c"); }, "c", res + "bits.png"},
+        // Text has no file of its own: its atlases take the folder of the atlas file read last.
+        {"JSON text", [&] { return factory->parseDragonBonesDataByPath(inside, "d"); }, "d", res + "atlas/gems.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NE(c.read(), nullptr);
+        const auto *atlases = factory->getTextureAtlasData(c.name);
+        ASSERT_NE(atlases, nullptr);
+        ASSERT_EQ(atlases->size(), 1U);
+        EXPECT_EQ(atlases->front()->imagePath, c.imagePath);
+    }
+    std::remove((dir + "/res/inside.json").c_str());
+    std::remove((dir + "/res/bin.dbbin").c_str());
 }
 
 TEST_F(DragonBonesFactoryTest, TheFactoryDrivesTheClockAndLeavesTheFrameCycleWhenDestroyed) {
