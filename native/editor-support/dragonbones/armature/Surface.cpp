@@ -24,7 +24,9 @@ const SurfaceData* Surface::getSurfaceData() const {
 }
 
 void Surface::_clearDeform() {
-    std::fill(_deformVertices.begin(), _deformVertices.end(), 0.0f);
+    // Sized here too, so that the first blend after the build finds room for its offsets.
+    const SurfaceData* data = getSurfaceData();
+    _deformVertices.assign(data != nullptr ? data->vertices.size() : 0, 0.0f);
 }
 
 const Matrix& Surface::_matrixAt(float x, float y) const {
