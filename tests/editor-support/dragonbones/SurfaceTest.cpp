@@ -183,6 +183,15 @@ TEST(DragonBonesSurfaces, DamagedSurfacesAreReadAsBonesWithAnErrorLine) {
     };
     const std::string good = R"({"type": "surface", "name": "sheet", "segmentX": 1, "segmentY": 1,
       "vertices": [0, 0, 10, 0, 0, 10, 10, 10]})";
+    std::string grid100 = R"({"type": "surface", "name": "sheet", "segmentX": 100, "segmentY": 100, "vertices": [0)";
+    for (int i = 1; i < 101 * 101 * 2; ++i) {
+        grid100 += ",0";
+    }
+    grid100 += "]}";
+    std::string manyFrames = "{}";
+    for (int i = 1; i < 206; ++i) {
+        manyFrames += ",{}";
+    }
     const struct {
         const char* name;
         std::string input;
@@ -202,6 +211,9 @@ TEST(DragonBonesSurfaces, DamagedSurfacesAreReadAsBonesWithAnErrorLine) {
         {"a timeline for a bone", with(good, R"(, "surface": [{"name": "on", "frame": [{"vertices": [1]}]}])"), true,
          "missing surface"},
         {"a timeline without frames", with(good, R"(, "surface": [{"name": "sheet"}])"), true, "missing surface"},
+        // 20402 values a frame on a 100 x 100 grid: 206 frames of two bytes each would ask for 4.2 million.
+        {"a timeline of more values than fit", with(grid100, R"(, "surface": [{"name": "sheet", "frame": [)" + manyFrames + "]}]"),
+         true, "more values than a timeline holds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

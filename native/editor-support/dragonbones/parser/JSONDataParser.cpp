@@ -189,6 +189,9 @@ float accumulateRotation(float previous, float rotation, int clockwise) {
     return rotation;
 }
 
+// The most values one timeline's key frames may carry together (16 MiB of floats).
+constexpr std::size_t kMaxTimelineValues = std::size_t{1} << 22;
+
 // One parse: the data being filled and the armature whose parts are being read.
 class Parse {
 public:
@@ -1193,6 +1196,12 @@ void Parse::animation(const Value& raw) {
                     continue;
                 }
                 const std::size_t count = surfaceData->vertices.size();
+                // A few bytes of frames would otherwise ask for a full grid of values each.
+                if (count * frames->Size() > kMaxTimelineValues) {
+                    logError("Animation '" + owner + "' moves the surface '" + name +
+                             "' in more values than a timeline holds; timeline skipped.");
+                    continue;
+                }
                 _frameValues.clear();
                 for (const Value& frame : frames->GetArray()) {
                     const std::size_t first = _frameValues.size();
