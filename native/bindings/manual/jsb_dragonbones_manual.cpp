@@ -81,14 +81,14 @@ T *nativeOrReport(se::CallState &s, const Row &r) {
     return self;
 }
 
-// A native-object argument: an object gives its native object (none without one), undefined and null give none;
-// anything else fails.
+// A native-object argument: an object with a native object gives it, undefined and null give none; anything else
+// (an object without native object included) fails.
 bool objectArgument(const se::Value &v, void *&out) {
     out = nullptr;
     if (v.isNullOrUndefined()) return true;
     if (!v.isObject()) return false;
     out = v.asObject()->nativePointer();
-    return true;
+    return out != nullptr;
 }
 
 template <bool Bone>
