@@ -17,8 +17,16 @@ if (ls.getItem('dragonbones-phase') === 'restarted') {
     var again = db.QZFactory.getFactory();
     checkEq('getFactory builds the singleton again', db.QZFactory.isInit() && again instanceof db.QZFactory, true);
     check('and the shared instance with its clock', db.QZFactory.getClock() instanceof db.WorldClock);
+    var mine = new db.QZFactory();
+    check('a script-made factory shares it', mine.getClock() === again.getClock());
     // Without a singleton the tear-down at the end logs nothing.
     db.QZFactory.destroyFactory();
+    // The singleton's script object reaches no deleted factory; the script-made one forgot the deleted instance.
+    checkEq('the old singleton answers as without native object', again.getClock(), undefined);
+    checkEq('the script-made factory has no instance left', mine.getClock(), null);
+    mine.update(0.1);
+    mine.render(0.1);
+    checkEq('and its frame does nothing', mine.getTimeScale(), 1);
     mark('ending without singleton');
     finish();
 } else {
@@ -165,6 +173,15 @@ check('globalTransformMatrix is one object', g instanceof db.Matrix && s2.global
 g.tx = 123;
 check('whose tx writes through', s2.getGlobalTransformMatrix().tx === 123 && s2.globalTransformMatrix.tx === 123);
 check('a slot shows itself, no armature display', s2.getDisplay() === null);
+var point = display.convertToRootSpace(3, 4);
+check('a root display converts to its own space', point.x === 3 && point.y === 4 && display.getRootDisplay() === display);
+// A display without armature holds no reference of an armature's to drop.
+var lone = db.QZArmatureDisplay.create();
+lone.dbClear();
+lone.dbClear();
+lone.setColor(255, 128, 0, 255);
+check('clearing a display without armature twice leaves it usable', lone.armature() === null &&
+      db.QZArmatureDisplay.create() !== lone);
 checkEq('getBoneByDisplay with null', armature.getBoneByDisplay(null), null);
 checkEq('getBoneByDisplay with a slot gives its bone', armature.getBoneByDisplay(s2), arm);
 checkEq('getSlotByDisplay with a slot gives it', armature.getSlotByDisplay(s2), s2);
@@ -272,7 +289,7 @@ var pooled = armature.getSlot('s1');
 armature.dispose();
 mgr.update(0);
 check('a pooled armature\'s script objects answer as without native object', armature.getName() === undefined &&
-      pooled.getName() === undefined);
+      pooled.getName() === undefined && armature.getBones() === undefined && armature.getDisplay() === undefined);
 mark('getSlotByDisplay on a pooled armature');
 attempt(function () { armature.getSlotByDisplay(null); });
 mark('end of pooled');
