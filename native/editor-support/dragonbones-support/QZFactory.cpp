@@ -40,6 +40,9 @@ QZFactory::QZFactory() {
         s_eventManager = QZArmatureDisplay::create();
         s_eventManager->addRef();
         s_dragonBones = new DragonBones(s_eventManager);
+    }
+    // One factory drives the shared instance: the first, or the first made after the one that drove it went.
+    if (s_scheduled == nullptr) {
         MiddlewareManager::getInstance()->addToUpdateList(this);
         s_scheduled = this;
     }
@@ -48,12 +51,17 @@ QZFactory::QZFactory() {
 }
 
 QZFactory::~QZFactory() {
-    // A factory the manager drives that goes before destroyFactory (one script made and let go) leaves the list.
+    s_factories.erase(std::remove(s_factories.begin(), s_factories.end(), this), s_factories.end());
+    // A factory the manager drives that goes before destroyFactory (one script made and let go) leaves the list,
+    // and another that shares the instance drives it on.
     if (s_scheduled == this) {
         stopSchedule();
         s_scheduled = nullptr;
+        if (s_dragonBones != nullptr && !s_factories.empty()) {
+            s_scheduled = s_factories.front();
+            MiddlewareManager::getInstance()->addToUpdateList(s_scheduled);
+        }
     }
-    s_factories.erase(std::remove(s_factories.begin(), s_factories.end(), this), s_factories.end());
     clear(false);
     _prevPath.clear();
 }

@@ -204,6 +204,10 @@ var state = anim.play('swing', 2);
 check('play answers the state', state instanceof db.AnimationState && state.getName() === 'swing' &&
       anim.getLastAnimationState() === state);
 var mgr = middleware.MiddlewareManager.getInstance();
+// The script-made factory drove the shared instance; once it is collected the singleton drives it on.
+own = null;
+jsb.garbageCollect();
+mgr.update(0);
 for (var i = 0; i < 30; ++i) { mgr.update(0.1); }
 checkEq('only the types added are heard', heard.join(), 'start,complete');
 check('the callback runs on the display', selfOk);
