@@ -1,6 +1,8 @@
 #include "bindings/manual/jsb_dragonbones_manual.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -311,11 +313,29 @@ void onDragonBonesObjectRecycled(dragonBones::BaseObject *object, int /*kind*/) 
     se::NativePtrToSeObjectMap::erase(object);
     // Views (plain unowned pointers) lose the object now: their members then answer as for a missing native
     // object instead of reaching a pooled or freed one. Wrappers that own their object keep it.
+    std::vector<se::Object *> detached;
     for (se::Object *wrapper : wrappers) {
         se::PrivateObjectBase *priv = wrapper->privateObject();
         auto *raw = dynamic_cast<se::RawRefPrivateObject *>(priv);
         if (!raw || raw->deletesOnCollect()) continue;
         wrapper->attachPrivateObject(nullptr);
+        delete priv;
+        detached.push_back(wrapper);
+    }
+    if (detached.empty()) return;
+    // The views of records inside the object (a bone's matrix, a slot's transforms) point into the same memory:
+    // they go with it.
+    std::vector<std::pair<void *, se::Object *>> views;
+    for (const auto &[native, view] : *se::NativePtrToSeObjectMap::instance()) {
+        se::Object *owner = view->tiedOwner();
+        if (owner && std::find(detached.begin(), detached.end(), owner) != detached.end()) views.emplace_back(native, view);
+    }
+    for (const auto &[native, view] : views) {
+        se::PrivateObjectBase *priv = view->privateObject();
+        auto *raw = dynamic_cast<se::RawRefPrivateObject *>(priv);
+        if (!raw || raw->deletesOnCollect()) continue;
+        se::NativePtrToSeObjectMap::eraseEntry(native, view);
+        view->attachPrivateObject(nullptr);
         delete priv;
     }
 }

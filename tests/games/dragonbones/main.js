@@ -294,6 +294,10 @@ armature.dispose();
 mgr.update(0);
 check('a pooled armature\'s script objects answer as without native object', armature.getName() === undefined &&
       pooled.getName() === undefined && armature.getBones() === undefined && armature.getDisplay() === undefined);
+// Views of records inside pooled bones and slots go with them: no write reaches the pool.
+check('and so do the views into them', m.tx === undefined && g.tx === undefined && arm.global === undefined);
+m.tx = 7;
+checkEq('a write through a stale view changes nothing', m.tx, undefined);
 mark('getSlotByDisplay on a pooled armature');
 attempt(function () { armature.getSlotByDisplay(null); });
 mark('end of pooled');
