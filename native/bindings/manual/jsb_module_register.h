@@ -34,8 +34,8 @@ class Object;
     X(register_all_editor_support, "middleware", false)              \
     X(register_all_spine, "spine", true)                             \
     X(register_all_spine_manual, "spine", true)                      \
-    X(register_all_dragonbones, "dragonBones", true)                 \
-    X(register_all_dragonbones_manual, "dragonBones", true)
+    X(register_all_dragonbones, "dragonBones", false)                \
+    X(register_all_dragonbones_manual, "dragonBones", false)
 
 #define QZ_DECLARE_PENDING_MODULE(name, ns, pending) QZ_DECLARE_PENDING_MODULE_##pending(name)
 #define QZ_DECLARE_PENDING_MODULE_true(name) bool name(se::Object *global);

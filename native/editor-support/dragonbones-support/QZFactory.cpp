@@ -1,5 +1,7 @@
 #include "editor-support/dragonbones-support/QZFactory.h"
 
+#include <algorithm>
+
 #include "base/Data.h"
 #include "editor-support/dragonbones/animation/WorldClock.h"
 #include "editor-support/dragonbones/armature/Armature.h"
@@ -24,10 +26,12 @@ void QZFactory::destroyFactory() {
     // The manager would otherwise keep calling a deleted player.
     factory->stopSchedule();
     s_factory = nullptr;
+    if (s_scheduled == factory) s_scheduled = nullptr;
     delete s_dragonBones;
     s_dragonBones = nullptr;
     s_eventManager = nullptr;
-    factory->_dragonBones = nullptr;
+    // Factories that script made share the instance just deleted: none may reach it again.
+    for (QZFactory *live : s_factories) live->_dragonBones = nullptr;
     delete factory;
 }
 
@@ -36,22 +40,39 @@ QZFactory::QZFactory() {
         s_eventManager = QZArmatureDisplay::create();
         s_eventManager->addRef();
         s_dragonBones = new DragonBones(s_eventManager);
+    }
+    // One factory drives the shared instance: the first, or the first made after the one that drove it went.
+    if (s_scheduled == nullptr) {
         MiddlewareManager::getInstance()->addToUpdateList(this);
+        s_scheduled = this;
     }
     _dragonBones = s_dragonBones;
+    s_factories.push_back(this);
 }
 
 QZFactory::~QZFactory() {
+    s_factories.erase(std::remove(s_factories.begin(), s_factories.end(), this), s_factories.end());
+    // A factory the manager drives that goes before destroyFactory (one script made and let go) leaves the list,
+    // and another that shares the instance drives it on.
+    if (s_scheduled == this) {
+        stopSchedule();
+        s_scheduled = nullptr;
+        if (s_dragonBones != nullptr && !s_factories.empty()) {
+            s_scheduled = s_factories.front();
+            MiddlewareManager::getInstance()->addToUpdateList(s_scheduled);
+        }
+    }
     clear(false);
     _prevPath.clear();
 }
 
+// The shared instance drives the frame, whichever factory the manager calls.
 void QZFactory::update(float dt) {
-    if (_dragonBones != nullptr) _dragonBones->advanceTime(dt);
+    if (s_dragonBones != nullptr) s_dragonBones->advanceTime(dt);
 }
 
 void QZFactory::render(float /*dt*/) {
-    if (WorldClock *clock = getClock()) clock->render();
+    if (s_dragonBones != nullptr && s_dragonBones->getClock() != nullptr) s_dragonBones->getClock()->render();
 }
 
 DragonBonesData *QZFactory::parseDragonBonesDataByPath(const std::string &filePath, const std::string &name,
@@ -164,12 +185,19 @@ void QZFactory::removeTextureAtlasDataByIndex(const std::string &name, int textu
     if (list.empty()) _textureAtlasDataMap.erase(found);
 }
 
+namespace {
+WorldClock *sharedClock() {
+    DragonBones *shared = QZFactory::getSharedDragonBones();
+    return shared != nullptr ? shared->getClock() : nullptr;
+}
+} // namespace
+
 void QZFactory::setTimeScale(float scale) {
-    if (WorldClock *clock = getClock()) clock->timeScale = scale;
+    if (WorldClock *clock = sharedClock()) clock->timeScale = scale;
 }
 
 float QZFactory::getTimeScale() const {
-    const WorldClock *clock = getClock();
+    const WorldClock *clock = sharedClock();
     return clock != nullptr ? clock->timeScale : 1.0F;
 }
 
@@ -178,11 +206,13 @@ QZArmatureDisplay *QZFactory::getSoundEventManager() const { return s_eventManag
 void QZFactory::stopSchedule() { MiddlewareManager::getInstance()->removeFromUpdateList(this); }
 
 void QZFactory::add(Armature *armature) {
-    if (WorldClock *clock = getClock()) clock->add(armature);
+    WorldClock *clock = sharedClock();
+    if (clock != nullptr && armature != nullptr) clock->add(armature);
 }
 
 void QZFactory::remove(Armature *armature) {
-    if (WorldClock *clock = getClock()) clock->remove(armature);
+    WorldClock *clock = sharedClock();
+    if (clock != nullptr && armature != nullptr) clock->remove(armature);
 }
 
 TextureAtlasData *QZFactory::_buildTextureAtlasData(TextureAtlasData *textureAtlasData, void *textureAtlas) const {

@@ -6,6 +6,7 @@
 // it. One per process, made on first use. Main thread only.
 
 #include <string>
+#include <vector>
 
 #include "editor-support/dragonbones/factory/BaseFactory.h"
 #include "editor-support/middleware/MiddlewareManager.h"
@@ -22,6 +23,9 @@ public:
     // Takes the factory out of the frame cycle, deletes the runtime instance (its clock and event manager), then
     // the factory, whose data is forgotten, not returned to the pools.
     static void destroyFactory();
+    // The runtime instance every factory shares (its clock, its event manager), or null before the first factory
+    // and after destroyFactory.
+    static DragonBones *getSharedDragonBones() { return s_dragonBones; }
 
     QZFactory();
     ~QZFactory() override;
@@ -67,6 +71,10 @@ private:
     static inline QZFactory *s_factory = nullptr;
     static inline DragonBones *s_dragonBones = nullptr;
     static inline QZArmatureDisplay *s_eventManager = nullptr;
+    // The factory the middleware manager drives (the one whose construction made the shared instance), and every
+    // factory alive, which must forget the shared instance when it goes.
+    static inline QZFactory *s_scheduled = nullptr;
+    static inline std::vector<QZFactory *> s_factories;
 };
 
 } // namespace dragonBones

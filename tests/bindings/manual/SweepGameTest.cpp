@@ -82,6 +82,11 @@ TEST_F(SweepGame, TheLastLineGivesTheNumberOfMembersCalled) {
                                "jsb.MorphRendering#createInstance",
                                "jsb.StdMorphRendering",
                                "jsb.Mesh#morphRendering",
+                               "dragonBones.Rectangle",      // the DragonBones units
+                               "dragonBones.QZFactory.getFactory",
+                               "dragonBones.Armature#getBoneByDisplay",
+                               "dragonBones.Slot#displayIndex",
+                               "dragonBones.QZArmatureCacheDisplay#setDBEventCallback",
                                "gfx.Device#destroy",         // destroys the device under the rest of the sweep
                                "console.log"}) {
         EXPECT_EQ(swept.count(member), 1U) << member;

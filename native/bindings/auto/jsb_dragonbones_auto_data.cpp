@@ -1,0 +1,175 @@
+// The data side of the DragonBones unit: the runtime's factory (parsing, the data and atlas maps, building,
+// skin, display and animation exchange), its build package, the parsed data of one file, and texture atlases
+// with their regions.
+
+#include <string>
+#include <vector>
+
+#include "bindings/auto/jsb_dragonbones_classes.h"
+
+namespace jsb::dragonbones_unit {
+namespace {
+
+using namespace jsb::kit; // NOLINT(google-build-using-namespace): rows are written in the kit's terms
+using namespace dragonBones; // NOLINT(google-build-using-namespace): the runtime's class names are the rows' words
+
+// ---- factory --------------------------------------------------------------------------------------------------
+
+// The text goes to the parser up to its first NUL, as the runtime reads C text.
+DragonBonesData *parse3(BaseFactory *f, std::string raw, std::string name, float scale) {
+    return f->parseDragonBonesData(raw.c_str(), name, scale);
+}
+DragonBonesData *parse2(BaseFactory *f, std::string raw, std::string name) {
+    return f->parseDragonBonesData(raw.c_str(), name, 1.0F);
+}
+DragonBonesData *parse1(BaseFactory *f, std::string raw) { return f->parseDragonBonesData(raw.c_str(), "", 1.0F); }
+DragonBonesData *dataNamed(BaseFactory *f, std::string name) { return f->getDragonBonesData(name); }
+void addData2(BaseFactory *f, DragonBonesData *data, std::string name) {
+    if (data) f->addDragonBonesData(data, name);
+}
+void addData1(BaseFactory *f, DragonBonesData *data) {
+    if (data) f->addDragonBonesData(data, "");
+}
+void removeData2(BaseFactory *f, std::string name, bool dispose) { f->removeDragonBonesData(name, dispose); }
+void removeData1(BaseFactory *f, std::string name) { f->removeDragonBonesData(name, true); }
+void addAtlas2(BaseFactory *f, TextureAtlasData *data, std::string name) {
+    if (data) f->addTextureAtlasData(data, name);
+}
+void addAtlas1(BaseFactory *f, TextureAtlasData *data) {
+    if (data) f->addTextureAtlasData(data, "");
+}
+void removeAtlas2(BaseFactory *f, std::string name, bool dispose) { f->removeTextureAtlasData(name, dispose); }
+void removeAtlas1(BaseFactory *f, std::string name) { f->removeTextureAtlasData(name, true); }
+ArmatureData *armatureData2(BaseFactory *f, std::string name, std::string data) {
+    return f->getArmatureData(name, data);
+}
+ArmatureData *armatureData1(BaseFactory *f, std::string name) { return f->getArmatureData(name, ""); }
+void clear1(BaseFactory *f, bool dispose) { f->clear(dispose); }
+void clear0(BaseFactory *f) { f->clear(true); }
+Armature *build4(BaseFactory *f, std::string armature, std::string data, std::string skin, std::string atlas) {
+    return f->buildArmature(armature, data, skin, atlas);
+}
+Armature *build3(BaseFactory *f, std::string armature, std::string data, std::string skin) {
+    return f->buildArmature(armature, data, skin, "");
+}
+Armature *build2(BaseFactory *f, std::string armature, std::string data) {
+    return f->buildArmature(armature, data, "", "");
+}
+Armature *build1(BaseFactory *f, std::string armature) { return f->buildArmature(armature, "", "", ""); }
+bool replaceSlotDisplay6(BaseFactory *f, std::string data, std::string armature, std::string slotName,
+                         std::string display, Slot *slot, int32_t index) {
+    return slot != nullptr && f->replaceSlotDisplay(data, armature, slotName, display, slot, index);
+}
+bool replaceSlotDisplay5(BaseFactory *f, std::string data, std::string armature, std::string slotName,
+                         std::string display, Slot *slot) {
+    return slot != nullptr && f->replaceSlotDisplay(data, armature, slotName, display, slot, -1);
+}
+bool replaceSkin(BaseFactory *f, Armature *armature, SkinData *skin, bool isOverride, std::vector<std::string> exclude) {
+    return armature != nullptr && skin != nullptr && f->replaceSkin(armature, skin, isOverride, &exclude);
+}
+bool changeSkin(BaseFactory *f, Armature *armature, SkinData *skin, std::vector<std::string> exclude) {
+    return armature != nullptr && skin != nullptr && f->replaceSkin(armature, skin, false, &exclude);
+}
+bool replaceAnimation3(BaseFactory *f, Armature *armature, ArmatureData *data, bool isOverride) {
+    return armature != nullptr && data != nullptr && f->replaceAnimation(armature, data, isOverride);
+}
+bool replaceAnimation2(BaseFactory *f, Armature *armature, ArmatureData *data) {
+    return armature != nullptr && data != nullptr && f->replaceAnimation(armature, data, true);
+}
+
+constexpr Row kParseForms[] = {JSB_FORM_ON(0, &parse3), JSB_FORM_ON(1, &parse2), JSB_FORM_ON(2, &parse1)};
+constexpr Row kAddDataForms[] = {JSB_FORM_ON(0, &addData2), JSB_FORM_ON(1, &addData1)};
+constexpr Row kRemoveDataForms[] = {JSB_FORM_ON(0, &removeData2), JSB_FORM_ON(1, &removeData1)};
+constexpr Row kAddAtlasForms[] = {JSB_FORM_ON(0, &addAtlas2), JSB_FORM_ON(1, &addAtlas1)};
+constexpr Row kRemoveAtlasForms[] = {JSB_FORM_ON(0, &removeAtlas2), JSB_FORM_ON(1, &removeAtlas1)};
+constexpr Row kArmatureDataForms[] = {JSB_FORM_ON(0, &armatureData2), JSB_FORM_ON(1, &armatureData1)};
+constexpr Row kClearForms[] = {JSB_FORM_ON(0, &clear1), JSB_FORM_ON(1, &clear0)};
+constexpr Row kBuildForms[] = {JSB_FORM_ON(0, &build4), JSB_FORM_ON(1, &build3), JSB_FORM_ON(2, &build2),
+                               JSB_FORM_ON(3, &build1)};
+constexpr Row kReplaceSlotDisplayForms[] = {JSB_FORM_ON(0, &replaceSlotDisplay6), JSB_FORM_ON(1, &replaceSlotDisplay5)};
+constexpr Row kReplaceAnimationForms[] = {JSB_FORM_ON(0, &replaceAnimation3), JSB_FORM_ON(1, &replaceAnimation2)};
+
+constexpr Row kBaseFactoryRows[] = {
+    JSB_ACCESSOR(autoSearch, &BaseFactory::autoSearch),
+    JSB_OVERLOADS(parseDragonBonesData, kParseForms),
+    JSB_METHOD_ON(getDragonBonesData, &dataNamed),
+    JSB_OVERLOADS(addDragonBonesData, kAddDataForms),
+    JSB_OVERLOADS(removeDragonBonesData, kRemoveDataForms),
+    JSB_OVERLOADS(addTextureAtlasData, kAddAtlasForms),
+    JSB_OVERLOADS(removeTextureAtlasData, kRemoveAtlasForms),
+    JSB_OVERLOADS(getArmatureData, kArmatureDataForms),
+    JSB_OVERLOADS(clear, kClearForms),
+    JSB_OVERLOADS(buildArmature, kBuildForms),
+    JSB_OVERLOADS(replaceSlotDisplay, kReplaceSlotDisplayForms),
+    JSB_METHOD_ON(replaceSkin, &replaceSkin),
+    JSB_METHOD_ON(changeSkin, &changeSkin),
+    JSB_OVERLOADS(replaceAnimation, kReplaceAnimationForms),
+    JSB_METHOD(getClock, &BaseFactory::getClock),
+};
+
+constexpr Row kPackageNew = JSB_NEW_ANY(BuildArmaturePackage);
+constexpr Row kPackageRows[] = {
+    JSB_ACCESSOR(dataName, &BuildArmaturePackage::dataName),
+    JSB_ACCESSOR(textureAtlasName, &BuildArmaturePackage::textureAtlasName),
+    JSB_ACCESSOR(data, &BuildArmaturePackage::data),
+    JSB_ACCESSOR(armature, &BuildArmaturePackage::armature),
+    JSB_ACCESSOR(skin, &BuildArmaturePackage::skin),
+};
+
+// ---- parsed data ----------------------------------------------------------------------------------------------
+
+void addArmature(DragonBonesData *data, ArmatureData *armature) {
+    if (armature) data->addArmature(armature);
+}
+std::vector<unsigned> frameIndices(DragonBonesData *data) { return data->frameIndices; }
+std::vector<std::string> armatureNames(DragonBonesData *data) { return data->getArmatureNames(); }
+
+constexpr Row kDragonBonesDataRows[] = {
+    JSB_ACCESSOR(name, &DragonBonesData::name),
+    JSB_METHOD_ON(addArmature, &addArmature),
+    JSB_METHOD(getArmature, &DragonBonesData::getArmature),
+    JSB_METHOD_ON(getFrameIndices, &frameIndices),
+    JSB_METHOD_ON(getArmatureNames, &armatureNames),
+};
+
+// ---- atlases --------------------------------------------------------------------------------------------------
+
+TextureData *createTexture(TextureAtlasData *atlas) { return atlas->createTexture(); }
+// A texture data taken into the atlas belongs to it; none is nothing to add.
+void addTexture(TextureAtlasData *atlas, TextureData *texture) {
+    if (texture) atlas->addTexture(texture);
+}
+
+constexpr Row kTextureAtlasDataRows[] = {
+    JSB_ACCESSOR(name, &TextureAtlasData::name),
+    JSB_METHOD_ON(createTexture, &createTexture),
+    JSB_METHOD_ON(addTexture, &addTexture),
+    JSB_METHOD(getTexture, &TextureAtlasData::getTexture),
+};
+
+Rectangle *textureFrame(TextureData *texture) { return texture->frame; }
+TextureAtlasData *textureParent(TextureData *texture) { return texture->parent; }
+
+constexpr Row kTextureDataRows[] = {
+    JSB_VIEW_METHOD(getRegion, &TextureData::getRegion),
+    JSB_METHOD_ON(getFrame, &textureFrame),
+    JSB_METHOD(setFrame, &TextureData::setFrame),
+    JSB_METHOD_ON(getParent, &textureParent),
+    JSB_METHOD(setParent, &TextureData::setParent),
+    JSB_STATIC(createRectangle, &TextureData::createRectangle),
+};
+
+} // namespace
+
+extern constinit const kit::ClassDef kDefBaseFactory =
+    kit::classOf<BaseFactory>("BaseFactory", "BaseFactory", nullptr, kBaseFactoryRows);
+extern constinit const kit::ClassDef kDefBuildArmaturePackage = kit::classOf<BuildArmaturePackage>(
+    "BuildArmaturePackage", "BuildArmaturePackage", &kPackageNew, kPackageRows);
+extern constinit const kit::ClassDef kDefDragonBonesData =
+    kit::classOf<DragonBonesData>("DragonBonesData", "DragonBonesData", nullptr, kDragonBonesDataRows, kBaseObject);
+extern constinit const kit::ClassDef kDefTextureAtlasData = kit::classOf<TextureAtlasData>(
+    "TextureAtlasData", "TextureAtlasData", nullptr, kTextureAtlasDataRows, kBaseObject);
+extern constinit const kit::ClassDef kDefTextureData =
+    kit::classOf<TextureData>("TextureData", "TextureData", nullptr, kTextureDataRows, kBaseObject);
+
+} // namespace jsb::dragonbones_unit
