@@ -3,8 +3,8 @@
 #include "bindings/auto/jsb_assets_unit.h"
 
 // The asset unit: its assets, images and textures, and the class table of all its parts
-// (jsb_assets_auto_meshes.cpp, jsb_assets_auto_effects.cpp and jsb_assets_auto_materials.cpp define the entries
-// of the classes they bind).
+// (jsb_assets_auto_meshes.cpp, jsb_assets_auto_effects.cpp, jsb_assets_auto_images.cpp and
+// jsb_assets_auto_materials.cpp define the entries of the classes they bind).
 
 namespace jsb::kit {
 namespace {

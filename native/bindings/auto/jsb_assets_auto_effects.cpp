@@ -1,19 +1,11 @@
-// The asset unit's effects: their records and the registry.
+// The asset unit's effect records (the registry and the other assets are in jsb_assets_auto_images.cpp).
 
 #include "bindings/auto/jsb_assets_unit.h"
 
 namespace jsb::kit {
 namespace {
 
-const ImageAsset *selfOf(ImageAsset *image) { return image; }
-// The image's pixels as a copy: the row of the adapter above, with its result converted by PixelCopy.
-constexpr Row pixelCopyRow(const char *name, int line) {
-    Row row = methodOn(name, line, &constant<&selfOf>);
-    row.body = &methodBody<OnThis<decltype(&selfOf)>, PixelCopy, Args<>>;
-    return row;
-}
-
-// ---- effects: their records and the registry ----------------------------------------------------------------------
+// ---- effects: their records -------------------------------------------------------------------------------------
 // The records' accessors come from their field tables (jsb_assets_conversions.h): nested records are views that
 // keep their owner alive, lists are arrays of copies, optional fields read undefined while unset and are read
 // fresh when set.
@@ -98,60 +90,6 @@ constexpr Row kShaderInfoMembers[] = {
 };
 constexpr auto kShaderInfoRows = joinRows(recordRows<qz::IShaderInfo>, kShaderInfoMembers);
 
-// The lists read as copies: each read gives new arrays of new objects. "register" and the by-effect "remove"
-// take only effect assets (an object of another class is the conversion failure); none changes nothing.
-using qz::EffectAsset;
-constexpr Row kRemoveForms[] = {
-    JSB_FORM(0, static_cast<void (*)(const std::string &)>(&EffectAsset::remove)),
-    JSB_FORM(1, static_cast<void (*)(EffectAsset *)>(&EffectAsset::remove)),
-};
-constexpr Row kEffectAssetNew = JSB_NEW_ANY(EffectAsset);
-constexpr Row kEffectAssetRows[] = {
-    JSB_PROPERTY(hideInEditor, &EffectAsset::getHideInEditor, &EffectAsset::setHideInEditor),
-    JSB_PROPERTY(techniques, &EffectAsset::getTechniques, &EffectAsset::setTechniques),
-    JSB_PROPERTY(shaders, &EffectAsset::getShaders, &EffectAsset::setShaders),
-    JSB_PROPERTY(combinations, &EffectAsset::getCombinations, &EffectAsset::setCombinations),
-    JSB_STATIC(register, &EffectAsset::registerAsset),
-    JSB_STATIC_OVERLOADS(remove, kRemoveForms),
-    JSB_STATIC(get, &EffectAsset::get),
-    JSB_STATIC(getAll, &EffectAsset::getAll),
-    JSB_STATIC(isLayoutValid, &EffectAsset::isLayoutValid),
-    JSB_STATIC(setLayoutValid, &EffectAsset::setLayoutValid),
-};
-
-constexpr Row kMemorySourceNew = JSB_NEW_ANY(qz::IMemoryImageSource);
-
-constexpr Row kImageAssetNew = JSB_NEW_ANY(ImageAsset);
-constexpr Row kImageAssetRows[] = {
-    ::jsb::kit::property<As<int32_t>>("format", __LINE__, &constant<&ImageAsset::getFormat>,
-                                      &constant<&ImageAsset::setFormat>),
-    JSB_PROPERTY(url, &ImageAsset::getUrl, &ImageAsset::setUrl),
-    pixelCopyRow("getData", __LINE__),
-    JSB_METHOD(getWidth, &ImageAsset::getWidth),
-    JSB_METHOD(getHeight, &ImageAsset::getHeight),
-    JSB_METHOD(getMipmapLevelDataSize, &ImageAsset::getMipmapLevelDataSize),
-    JSB_METHOD(isCompressed, &ImageAsset::isCompressed),
-    JSB_METHOD(setWidth, &ImageAsset::setWidth),
-    JSB_METHOD(setHeight, &ImageAsset::setHeight),
-    JSB_METHOD(setNeedFreeData, &ImageAsset::setNeedFreeData),
-    JSB_METHOD_WITH(setMipmapLevelDataSize, Default, Args<LevelSizes>, &ImageAsset::setMipmapLevelDataSize),
-    JSB_METHOD(setFixedFormat, &ImageAsset::setFixedFormat),
-    JSB_METHOD(isFormatFixed, &ImageAsset::isFormatFixed),
-    JSB_METHOD(extractMipmap0, &ImageAsset::extractMipmap0),
-    JSB_METHOD(extractMipmaps, &ImageAsset::extractMipmaps),
-};
-
-constexpr Row kSceneAssetNew = JSB_NEW_ANY(qz::SceneAsset);
-constexpr Row kSceneAssetRows[] = {
-    JSB_METHOD(getScene, &qz::SceneAsset::getScene),
-    JSB_METHOD(setScene, &qz::SceneAsset::setScene),
-};
-
-constexpr Row kTextAssetNew = JSB_NEW_ANY(TextAsset);
-constexpr Row kTextAssetRows[] = {
-    JSB_ACCESSOR(text, &TextAsset::text),
-};
-
 } // namespace
 
 namespace assets_classes {
@@ -208,17 +146,6 @@ constinit const ClassDef kIShaderSourceClassDef =
     classOf<qz::IShaderSource>("IShaderSource", "IShaderSource", &kShaderSourceNew, recordRows<qz::IShaderSource>);
 constinit const ClassDef kIShaderInfoClassDef =
     classOf<qz::IShaderInfo>("IShaderInfo", "IShaderInfo", &kShaderInfoNew, kShaderInfoRows);
-constinit const ClassDef kEffectAssetClassDef =
-    classOf<EffectAsset>("EffectAsset", "EffectAsset", &kEffectAssetNew, kEffectAssetRows, kAssetClass);
-constinit const ClassDef kIMemoryImageSourceClassDef =
-    classOf<qz::IMemoryImageSource>("IMemoryImageSource", "IMemoryImageSource", &kMemorySourceNew,
-                                    recordRows<qz::IMemoryImageSource>);
-constinit const ClassDef kImageAssetClassDef =
-    classOf<ImageAsset>("ImageAsset", "ImageAsset", &kImageAssetNew, kImageAssetRows, kAssetClass);
-constinit const ClassDef kSceneAssetClassDef =
-    classOf<qz::SceneAsset>("SceneAsset", "SceneAsset", &kSceneAssetNew, kSceneAssetRows, kAssetClass);
-constinit const ClassDef kTextAssetClassDef =
-    classOf<TextAsset>("TextAsset", "TextAsset", &kTextAssetNew, kTextAssetRows, kAssetClass);
 } // namespace assets_classes
 
 } // namespace jsb::kit

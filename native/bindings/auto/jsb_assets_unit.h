@@ -345,30 +345,6 @@ struct ElementName<qz::IntrusivePtr<qz::ImageAsset>> {
     static const char *get() { return "qz::IntrusivePtr<qz::ImageAsset>"; }
 };
 
-// The effect records in the list messages ("vector qz::IDefineInfo convert error at 1").
-#define QZ_EFFECT_ELEMENT_NAME_(R)                  \
-    template <>                                     \
-    struct ElementName<qz::R> {                     \
-        static const char *get() { return "qz::" #R; } \
-    };
-QZ_EFFECT_ELEMENT_NAME_(ITechniqueInfo)
-QZ_EFFECT_ELEMENT_NAME_(IPassInfoFull)
-QZ_EFFECT_ELEMENT_NAME_(BlendTargetInfo)
-QZ_EFFECT_ELEMENT_NAME_(IShaderInfo)
-QZ_EFFECT_ELEMENT_NAME_(IDefineInfo)
-QZ_EFFECT_ELEMENT_NAME_(IAttributeInfo)
-QZ_EFFECT_ELEMENT_NAME_(IBlockInfo)
-QZ_EFFECT_ELEMENT_NAME_(ISamplerTextureInfo)
-QZ_EFFECT_ELEMENT_NAME_(ISamplerInfo)
-QZ_EFFECT_ELEMENT_NAME_(ITextureInfo)
-QZ_EFFECT_ELEMENT_NAME_(IBufferInfo)
-QZ_EFFECT_ELEMENT_NAME_(IImageInfo)
-QZ_EFFECT_ELEMENT_NAME_(IInputAttachmentInfo)
-QZ_EFFECT_ELEMENT_NAME_(IDescriptorInfo)
-QZ_EFFECT_ELEMENT_NAME_(IBuiltin)
-QZ_EFFECT_ELEMENT_NAME_(EffectCombination)
-#undef QZ_EFFECT_ELEMENT_NAME_
-
 namespace {
 
 constexpr const char *kUnit = "bindings/auto/jsb_assets_auto.cpp";

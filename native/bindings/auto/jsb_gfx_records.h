@@ -133,11 +133,15 @@ template <> struct ElementName<qz::gfx::Attribute> { static const char *get() { 
 
 // ---- the records, declared once --------------------------------------------------------------------------------
 
+// Each record's conversions compile once, in jsb_gfx_records.cpp.
 #define GFX_RECORD(T, ...)                                                                                             \
     template <>                                                                                                        \
     struct jsb::kit::Record<qz::gfx::T> : jsb::kit::RecordTraits<qz::gfx::T> {                                                 \
         static constexpr auto fields = std::make_tuple(__VA_ARGS__);                                                   \
-    };
+    };                                                                                                                 \
+    namespace jsb::kit {                                                                                               \
+    JSB_RECORD_ONCE(qz::gfx::T);                                                                                       \
+    }
 #define F JSB_FIELD
 #define L(member) JSB_FIELD_AS(member, ::jsb::kit::InPlace)
 #define S32(member) JSB_FIELD_AS(member, ::jsb::kit::Signed32)

@@ -6,14 +6,13 @@
 
 #include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_render_native.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_macro_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/PipelineSceneData.h"
-#include "renderer/pipeline/custom/NativePipeline.h"
-#include "renderer/pipeline/custom/NativeRenderingModule.h"
 #include "renderer/pipeline/custom/RenderCommonJsb.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 #include "scene/Camera.h"
@@ -718,19 +717,20 @@ constexpr Row kFactoryRows[] = {
 
 // A native class behind an interface is shown as that interface's class whichever member first returns it: the
 // native classes are entered with their interface's class as the class registers.
-template <typename T, typename... Native>
+using NT = ::jsb::render_native::Native;
+template <typename T, NT... Native>
 void enterWith(se::ScriptClass *cls) {
     se::ClassRegistry::set<T>(cls);
-    (se::ClassRegistry::enter(std::type_index(typeid(Native)), cls), ...);
+    (se::ClassRegistry::enter(::jsb::render_native::typeOf(Native), cls), ...);
 }
 
-template <typename T, typename... Native, typename Rows>
+template <typename T, NT... Native, typename Rows>
 constexpr ClassDef classWith(const char *script, const Row *ctor, const Rows &rows, int parent = -1) {
     ClassDef def = classOf<T>(script, script, ctor, rows, parent);
     def.enter = &enterWith<T, Native...>;
     return def;
 }
-template <typename T, typename... Native>
+template <typename T, NT... Native>
 constexpr ClassDef classWith(const char *script, const Row *ctor, std::nullptr_t, int parent = -1) {
     ClassDef def = classOf<T>(script, script, ctor, parent);
     def.enter = &enterWith<T, Native...>;
@@ -743,26 +743,26 @@ constexpr ClassDef kClasses[] = {
                                   recordRows<PipelineCapabilities>),
     classWith<RenderNode>("RenderNode", nullptr, kRenderNodeRows),
     classWith<Setter>("Setter", nullptr, kSetterRows, 2),
-    classWith<SceneBuilder, NativeSceneBuilder>("SceneBuilder", nullptr, kSceneBuilderRows, 3),
-    classWith<RenderQueueBuilder, NativeRenderQueueBuilder>("RenderQueueBuilder", nullptr, kQueueBuilderRows, 3),
+    classWith<SceneBuilder, NT::SceneBuilder>("SceneBuilder", nullptr, kSceneBuilderRows, 3),
+    classWith<RenderQueueBuilder, NT::RenderQueueBuilder>("RenderQueueBuilder", nullptr, kQueueBuilderRows, 3),
     classWith<BasicRenderPassBuilder>("BasicRenderPassBuilder", nullptr, kBasicPassRows, 3),
     classWith<BasicMultisampleRenderPassBuilder>("BasicMultisampleRenderPassBuilder", nullptr,
                                                  kBasicMultisamplePassRows, 6),
     classWith<BasicPipeline>("BasicPipeline", nullptr, kBasicPipelineRows, 0),
-    classWith<RenderSubpassBuilder, NativeRenderSubpassBuilder>("RenderSubpassBuilder", nullptr, kSubpassRows, 3),
-    classWith<MultisampleRenderSubpassBuilder, NativeMultisampleRenderSubpassBuilder>(
+    classWith<RenderSubpassBuilder, NT::RenderSubpassBuilder>("RenderSubpassBuilder", nullptr, kSubpassRows, 3),
+    classWith<MultisampleRenderSubpassBuilder, NT::MultisampleRenderSubpassBuilder>(
         "MultisampleRenderSubpassBuilder", nullptr, kMultisampleSubpassRows, 9),
-    classWith<ComputeQueueBuilder, NativeComputeQueueBuilder>("ComputeQueueBuilder", nullptr, kComputeQueueRows, 3),
-    classWith<ComputeSubpassBuilder, NativeComputeSubpassBuilder>("ComputeSubpassBuilder", nullptr,
+    classWith<ComputeQueueBuilder, NT::ComputeQueueBuilder>("ComputeQueueBuilder", nullptr, kComputeQueueRows, 3),
+    classWith<ComputeSubpassBuilder, NT::ComputeSubpassBuilder>("ComputeSubpassBuilder", nullptr,
                                                                   kComputeSubpassRows, 3),
-    classWith<RenderPassBuilder, NativeRenderPassBuilder>("RenderPassBuilder", nullptr, kRenderPassRows, 6),
-    classWith<MultisampleRenderPassBuilder, NativeMultisampleRenderPassBuilder>("MultisampleRenderPassBuilder",
+    classWith<RenderPassBuilder, NT::RenderPassBuilder>("RenderPassBuilder", nullptr, kRenderPassRows, 6),
+    classWith<MultisampleRenderPassBuilder, NT::MultisampleRenderPassBuilder>("MultisampleRenderPassBuilder",
                                                                                 nullptr, kMultisamplePassRows, 7),
-    classWith<ComputePassBuilder, NativeComputePassBuilder>("ComputePassBuilder", nullptr, kComputePassRows, 3),
-    classWith<Pipeline, NativePipeline>("Pipeline", nullptr, kPipelineRows, 8),
+    classWith<ComputePassBuilder, NT::ComputePassBuilder>("ComputePassBuilder", nullptr, kComputePassRows, 3),
+    classWith<Pipeline, NT::Pipeline>("Pipeline", nullptr, kPipelineRows, 8),
     classWith<PipelinePassBuilder>("PipelinePassBuilder", nullptr, kPassBuilderRows),
     classWith<PipelineBuilder>("PipelineBuilder", nullptr, kPipelineBuilderRows),
-    classWith<RenderingModule, NativeRenderingModule>("RenderingModule", nullptr, kModuleRows),
+    classWith<RenderingModule, NT::RenderingModule>("RenderingModule", nullptr, kModuleRows),
     classOf<Factory>("Factory", "Factory", &kFactoryNew, kFactoryRows),
 };
 
@@ -777,6 +777,6 @@ kit::Unit &renderUnit() { return kit::g_unit; }
 
 bool registerRenderBindings(se::Object *global) {
     // A pipeline about to be deleted takes its script objects with it: their members then do nothing.
-    qz::render::setPipelineReleasedCallback([](void *pipeline) { jsb::kit::detachViews(pipeline); });
+    jsb::render_native::detachViewsOfReleasedPipelines();
     return jsb::renderUnit().registerForThisBoot(global);
 }

@@ -168,6 +168,55 @@ struct Record<R> : RecordTraits<R> {
     static constexpr auto fields = fieldsFromTable<R>(std::make_index_sequence<qz::fieldCount<R>>{});
 };
 
+// The effect records' conversions compile once (jsb_effect_records.cpp), for every unit that converts them.
+JSB_RECORD_ONCE(qz::RasterizerStateInfo);
+JSB_RECORD_ONCE(qz::DepthStencilStateInfo);
+JSB_RECORD_ONCE(qz::BlendTargetInfo);
+JSB_RECORD_ONCE(qz::BlendStateInfo);
+JSB_RECORD_ONCE(qz::IPassStates);
+JSB_RECORD_ONCE(qz::IPropertyInfo);
+JSB_RECORD_ONCE(qz::IPassInfoFull);
+JSB_RECORD_ONCE(qz::ITechniqueInfo);
+JSB_RECORD_ONCE(qz::IShaderSource);
+JSB_RECORD_ONCE(qz::IBuiltin);
+JSB_RECORD_ONCE(qz::IBuiltinInfo);
+JSB_RECORD_ONCE(qz::IBuiltins);
+JSB_RECORD_ONCE(qz::IDefineInfo);
+JSB_RECORD_ONCE(qz::IAttributeInfo);
+JSB_RECORD_ONCE(qz::IBlockInfo);
+JSB_RECORD_ONCE(qz::IBufferInfo);
+JSB_RECORD_ONCE(qz::ISamplerTextureInfo);
+JSB_RECORD_ONCE(qz::ISamplerInfo);
+JSB_RECORD_ONCE(qz::IInputAttachmentInfo);
+JSB_RECORD_ONCE(qz::ITextureInfo);
+JSB_RECORD_ONCE(qz::IImageInfo);
+JSB_RECORD_ONCE(qz::IDescriptorInfo);
+JSB_RECORD_ONCE(qz::IShaderInfo);
+
+// The effect records in the list messages ("vector qz::IDefineInfo convert error at 1").
+#define QZ_EFFECT_ELEMENT_NAME_(R)                  \
+    template <>                                     \
+    struct ElementName<qz::R> {                     \
+        static const char *get() { return "qz::" #R; } \
+    };
+QZ_EFFECT_ELEMENT_NAME_(ITechniqueInfo)
+QZ_EFFECT_ELEMENT_NAME_(IPassInfoFull)
+QZ_EFFECT_ELEMENT_NAME_(BlendTargetInfo)
+QZ_EFFECT_ELEMENT_NAME_(IShaderInfo)
+QZ_EFFECT_ELEMENT_NAME_(IDefineInfo)
+QZ_EFFECT_ELEMENT_NAME_(IAttributeInfo)
+QZ_EFFECT_ELEMENT_NAME_(IBlockInfo)
+QZ_EFFECT_ELEMENT_NAME_(ISamplerTextureInfo)
+QZ_EFFECT_ELEMENT_NAME_(ISamplerInfo)
+QZ_EFFECT_ELEMENT_NAME_(ITextureInfo)
+QZ_EFFECT_ELEMENT_NAME_(IBufferInfo)
+QZ_EFFECT_ELEMENT_NAME_(IImageInfo)
+QZ_EFFECT_ELEMENT_NAME_(IInputAttachmentInfo)
+QZ_EFFECT_ELEMENT_NAME_(IDescriptorInfo)
+QZ_EFFECT_ELEMENT_NAME_(IBuiltin)
+QZ_EFFECT_ELEMENT_NAME_(EffectCombination)
+#undef QZ_EFFECT_ELEMENT_NAME_
+
 // A record that shows as a view of itself (a class of its own, no plain form).
 template <typename T>
 inline constexpr bool kShownAsView = false;

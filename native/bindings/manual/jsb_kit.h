@@ -487,13 +487,41 @@ concept HasRecord = requires { Record<R>::fields; };
 [[gnu::cold]] void reportPropertyFailed(const char *property);
 bool readRecordProperty(se::Object *object, const char *name, se::Value &out);
 
+// A record whose conversions compile once: the header that declares its Record<R> adds JSB_RECORD_ONCE(R) (inside
+// namespace jsb::kit, before any use), and one source file JSB_RECORD_ONCE_DEFINE(R); every other file then calls
+// that one copy of the field-by-field reading and writing instead of compiling it (and all it nests) again.
+template <typename R>
+struct Once;
+template <typename R>
+inline constexpr bool kOnce = false;
+
+#define JSB_RECORD_ONCE(R)                                                                                         \
+    template <>                                                                                                    \
+    inline constexpr bool kOnce<R> = true;                                                                         \
+    template <>                                                                                                    \
+    struct Once<R> {                                                                                               \
+        static bool from(const se::Value &v, R &out);                                                              \
+        static bool to(const R &value, se::Value &out);                                                            \
+    }
+#define JSB_RECORD_ONCE_DEFINE(R)                                                                                  \
+    bool ::jsb::kit::Once<R>::from(const se::Value &v, R &out) {                                                   \
+        return ::jsb::kit::Conv<R>::template readAs<::jsb::kit::Record<R>::absent>(v, out);                        \
+    }                                                                                                              \
+    bool ::jsb::kit::Once<R>::to(const R &value, se::Value &out) { return ::jsb::kit::Conv<R>::write(value, out); }
+
 template <typename R>
     requires HasRecord<R>
 struct Conv<R> {
     static constexpr bool fallible = true;
     using D = Record<R>;
 
-    static bool from(const se::Value &v, R &out) { return readAs<D::absent>(v, out); }
+    static bool from(const se::Value &v, R &out) {
+        if constexpr (kOnce<R>) {
+            return Once<R>::from(v, out);
+        } else {
+            return readAs<D::absent>(v, out);
+        }
+    }
 
     // The reading with another rule for absent properties (Lenient<R> reads with Absent::Report).
     template <Absent A>
@@ -513,6 +541,13 @@ struct Conv<R> {
     }
 
     static bool to(const R &value, se::Value &out) {
+        if constexpr (kOnce<R>) {
+            return Once<R>::to(value, out);
+        } else {
+            return write(value, out);
+        }
+    }
+    static bool write(const R &value, se::Value &out) {
         if constexpr (D::plain) {
             se::Object *object = se::Object::newPlainObject();
             if (!object) return false;
