@@ -1,13 +1,13 @@
 // Cost per draw call for a frame of N small draws on the headless GLES3 device, issued through the device agent
 // (recorded, replayed on the render thread) against the same draws issued to the device directly.
 //
-// Both sides run on one device in interleaved pairs of frames (Interleaved.h): the agent's frame, the render
-// thread's replay of it waited for inside its sample; then, with the agent's work moved onto the main thread
-// (setMultithreaded(false), outside the samples), the same frame issued straight to the agent's backend device and
-// its objects. Three clocks per frame: the main thread's own CPU time (what the game's thread pays; the agent's
-// wait for the render thread does not count), the whole process's CPU time (main and render thread together, and
-// the rasteriser's own threads in both cases) and wall time. After the run the medians of all three are printed
-// side by side with the medians of the per-pair agent-to-direct ratios.
+// Both sides run on one device in interleaved pairs of samples of eight frames (Interleaved.h): the agent's
+// frames, the render thread's replay of them waited for inside the sample; then, with the agent's work moved onto
+// the main thread (setMultithreaded(false), outside the samples), the same frames issued straight to the agent's
+// backend device and its objects. Three clocks: the main thread's own CPU time (what the game's thread pays; the
+// agent's wait for the render thread does not count), the whole process's CPU time (main and render thread
+// together, and the rasteriser's own threads in both cases) and wall time. After the run the medians of all three
+// are printed side by side with the medians of the per-pair agent-to-direct ratios.
 #include <benchmark/benchmark.h>
 
 #include "Interleaved.h"
@@ -145,8 +145,6 @@ struct Scene {
         on->flushCommands(&cmd, 1);
         on->getQueue()->submit(&cmd, 1);
         on->present();
-        // The agent's frame ends when the render thread has replayed it, so that its sample holds that work.
-        if (throughAgent) agent->getMessageQueue()->kickAndWait();
     }
 
     void stop() {
@@ -159,6 +157,8 @@ struct Scene {
     }
 };
 
+constexpr int kFramesPerSample = 8;
+
 void BM_DrawsThroughAgentVsDirect(benchmark::State &state) {
     Scene scene;
     if (!scene.start()) {
@@ -167,10 +167,13 @@ void BM_DrawsThroughAgentVsDirect(benchmark::State &state) {
     }
     scene.agent->setMultithreaded(true);
     const int64_t draws = state.range(0);
+    // A sample is a run of frames, so that the agent's frames overlap their replay as they do in a game; it ends
+    // when the render thread has replayed the last of them, so that the sample holds all of that work.
     const auto sample = [&](bool throughAgent) {
         if (!throughAgent) scene.agent->setMultithreaded(false);
         const Clocks begin = Clocks::now();
-        scene.frame(draws, throughAgent);
+        for (int f = 0; f < kFramesPerSample; ++f) scene.frame(draws, throughAgent);
+        if (throughAgent) scene.agent->getMessageQueue()->kickAndWait();
         const Clocks spent = Clocks::now() - begin;
         if (!throughAgent) scene.agent->setMultithreaded(true);
         return spent;
@@ -184,7 +187,7 @@ void BM_DrawsThroughAgentVsDirect(benchmark::State &state) {
     for (auto _ : state) {
         const Clocks a = sample(true);
         const Clocks d = sample(false);
-        const double perDraw = 1e9 / static_cast<double>(draws);
+        const double perDraw = 1e9 / static_cast<double>(draws * kFramesPerSample);
         agent[0].push_back(a.main * perDraw);
         agent[1].push_back(a.process * perDraw);
         agent[2].push_back(a.wall * perDraw);
