@@ -1,16 +1,19 @@
-// The binding kit against bare V8 FunctionTemplate callbacks doing the same work, measured side by side in one
-// run: one bound method call (native this, one number argument, add, number result), one accessor read (a float
-// field) and one Vec3 construction from three numbers (the core unit's constructor with its forms, against a
-// bare constructor that allocates the vector and frees it when its object is collected; each iteration ends with
-// the frame's pass over V8's deferred tasks, where the kit's finalizers run). The bare callbacks read
-// and return numbers with the wrappers' shortcuts (BareCallbacks.h). The call wrappers with
-// hand-written bodies run beside them, to separate the wrappers' share from the kit's. Each iteration runs a
-// script loop of kCalls operations; "per_call" is the time of one.
+// The binding kit against bare V8 FunctionTemplate callbacks doing the same work, measured in interleaved pairs
+// (Interleaved.h): one bound method call (native this, one number argument, add, number result), one call of an
+// overloaded member with two numeric forms chosen by argument count (as the nodes' setPositionInternal: numbers
+// and a flag), one accessor read (a float field) and one Vec3 construction from three numbers (the core unit's
+// constructor with its forms, against a bare constructor that allocates the vector and frees it when its object
+// is collected; each sample ends with the frame's pass over V8's deferred tasks, where the kit's finalizers run).
+// The bare callbacks read and return numbers with the wrappers' shortcuts (BareCallbacks.h). The call wrappers
+// with hand-written bodies are paired with the bare callbacks too, to separate the wrappers' share from the kit's.
+// A sample is one script loop of kCalls operations, timed by the main thread's CPU clock; the figures are ns per
+// operation.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "BareCallbacks.h"
+#include "Interleaved.h"
 #include "ScriptLoops.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_kit.h"
@@ -25,6 +28,9 @@ struct Counter {
     double value{0};
     float level{1.5F};
     double add(double step) { return value += step; }
+    // Two numeric forms, as a node's setPositionInternal has.
+    void moveTo(float x, float y, bool flag) { value += x + y + (flag ? 1 : 0); }
+    void moveTo(float x, float y, float z, bool flag) { value += x + y + z + (flag ? 1 : 0); }
 };
 
 // The hand-written side's native type, registered for its own class.
@@ -36,8 +42,13 @@ struct HandCounter : Counter {};
 namespace kit {
 using namespace jsb::kit;
 constexpr Row kCounterNew = JSB_NEW_ANY(Counter);
+constexpr Row kMoveToForms[] = {
+    JSB_FORM(0, static_cast<void (Counter::*)(float, float, bool)>(&Counter::moveTo)),
+    JSB_FORM(1, static_cast<void (Counter::*)(float, float, float, bool)>(&Counter::moveTo)),
+};
 constexpr Row kCounterRows[] = {
     JSB_METHOD(add, &Counter::add),
+    JSB_OVERLOADS(moveTo, kMoveToForms),
     JSB_ACCESSOR(level, &Counter::level),
     JSB_METHOD_HOT(addHot, &Counter::add),
     JSB_ACCESSOR_HOT(levelHot, &Counter::level),
@@ -95,6 +106,21 @@ void bareAdd(const v8::FunctionCallbackInfo<v8::Value> &info) {
     bench::bareReturn(info, c->add(bench::bareNumber(info, 0)));
 }
 
+// Both forms by count, the flag read as the kit reads it.
+void bareMoveTo(const v8::FunctionCallbackInfo<v8::Value> &info) {
+    const int argc = info.Length();
+    if (argc != 3 && argc != 4) return;
+    auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
+    if (!c) return;
+    const auto x = static_cast<float>(bench::bareNumber(info, 0));
+    const auto y = static_cast<float>(bench::bareNumber(info, 1));
+    if (argc == 3) {
+        c->moveTo(x, y, info[2]->IsTrue());
+    } else {
+        c->moveTo(x, y, static_cast<float>(bench::bareNumber(info, 2)), info[3]->IsTrue());
+    }
+}
+
 void bareLevel(const v8::FunctionCallbackInfo<v8::Value> &info) {
     auto *c = static_cast<Counter *>(info.This()->GetAlignedPointerFromInternalField(0));
     if (c) bench::bareReturn(info, static_cast<double>(c->level));
@@ -127,6 +153,7 @@ bool registerBare(se::Object *global) {
     v8::Local<v8::FunctionTemplate> counter = v8::FunctionTemplate::New(isolate, bareCounterNew);
     counter->InstanceTemplate()->SetInternalFieldCount(1);
     counter->PrototypeTemplate()->Set(isolate, "add", v8::FunctionTemplate::New(isolate, bareAdd));
+    counter->PrototypeTemplate()->Set(isolate, "moveTo", v8::FunctionTemplate::New(isolate, bareMoveTo));
     counter->PrototypeTemplate()->SetAccessorProperty(v8::String::NewFromUtf8Literal(isolate, "level"),
                                                       v8::FunctionTemplate::New(isolate, bareLevel));
     v8::Local<v8::FunctionTemplate> vec3 = v8::FunctionTemplate::New(isolate, bareVec3New);
@@ -157,6 +184,8 @@ se::ScriptEngine *engine() {
             "function readHand(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
             "function addBare(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
             "function addKit(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.add(1); return r; }"
+            "function moveBare(o, n) { for (let i = 0; i < n; ++i) o.moveTo(i, 2, 3, true); return o; }"
+            "function moveKit(o, n) { for (let i = 0; i < n; ++i) o.moveTo(i, 2, 3, true); return o; }"
             "function addKitHot(o, n) { let r = 0; for (let i = 0; i < n; ++i) r = o.addHot(1); return r; }"
             "function readBare(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
             "function readKit(o, n) { let s = 0; for (let i = 0; i < n; ++i) s += o.level; return s; }"
@@ -169,34 +198,55 @@ se::ScriptEngine *engine() {
     return instance.get();
 }
 
-void runLoop(benchmark::State &state, const char *function, const char *receiver) {
-    // The frame's pass over V8's deferred tasks, where the finalizers of collected objects run: their cost
-    // belongs to the construction, as the bare side's weak callbacks run inside its collections.
-    bench::runLoop(state, engine(), function, receiver, kCalls, true);
+// One sample: the loop once, then (for constructions) the frame's pass over V8's deferred tasks, where the
+// finalizers of collected objects run: their cost belongs to the construction, as the bare side's weak callbacks
+// run inside its collections.
+struct Side {
+    Side(se::ScriptEngine *e, const char *function, const char *receiver, bool pump)
+        : engine(e), loop(e, function, receiver, kCalls), pumpTasks(pump) {
+        bench::optimizeLoop(e, function, receiver);
+    }
+    double operator()() {
+        return bench::timed(
+            [&] {
+                loop.call();
+                if (pumpTasks) engine->pumpPlatformTasks();
+            },
+            CLOCK_THREAD_CPUTIME_ID);
+    }
+    se::ScriptEngine *engine;
+    bench::LoopCall loop;
+    bool pumpTasks;
+};
+
+// `a` against `b`, each a loop function and its receiver.
+void runPair(benchmark::State &state, const char *aFunction, const char *aReceiver, const char *bFunction,
+             const char *bReceiver, bool pumpTasks = false) {
+    se::ScriptEngine *e = engine();
+    v8::HandleScope scope(e->isolate());
+    Side a(e, aFunction, aReceiver, pumpTasks);
+    Side b(e, bFunction, bReceiver, pumpTasks);
+    bench::interleave(state, aFunction, a, bFunction, b, 1e9 / kCalls);
 }
 
-void BM_MethodBare(benchmark::State &state) { runLoop(state, "addBare", "bare"); }
-void BM_MethodKit(benchmark::State &state) { runLoop(state, "addKit", "kit"); }
-void BM_MethodKitHot(benchmark::State &state) { runLoop(state, "addKitHot", "kit"); }
-void BM_MethodHandWritten(benchmark::State &state) { runLoop(state, "addHand", "hand"); }
-void BM_AccessorBare(benchmark::State &state) { runLoop(state, "readBare", "bare"); }
-void BM_AccessorKit(benchmark::State &state) { runLoop(state, "readKit", "kit"); }
-void BM_AccessorKitHot(benchmark::State &state) { runLoop(state, "readKitHot", "kit"); }
-void BM_AccessorHandWritten(benchmark::State &state) { runLoop(state, "readHand", "hand"); }
-void BM_Vec3NewBare(benchmark::State &state) { runLoop(state, "newBare", "bare"); }
-void BM_Vec3NewKit(benchmark::State &state) { runLoop(state, "newKit", "kit"); }
+void BM_MethodKit(benchmark::State &state) { runPair(state, "addKit", "kit", "addBare", "bare"); }
+void BM_MethodKitHot(benchmark::State &state) { runPair(state, "addKitHot", "kit", "addBare", "bare"); }
+void BM_MethodHandWritten(benchmark::State &state) { runPair(state, "addHand", "hand", "addBare", "bare"); }
+void BM_OverloadKit(benchmark::State &state) { runPair(state, "moveKit", "kit", "moveBare", "bare"); }
+void BM_AccessorKit(benchmark::State &state) { runPair(state, "readKit", "kit", "readBare", "bare"); }
+void BM_AccessorKitHot(benchmark::State &state) { runPair(state, "readKitHot", "kit", "readBare", "bare"); }
+void BM_AccessorHandWritten(benchmark::State &state) { runPair(state, "readHand", "hand", "readBare", "bare"); }
+void BM_Vec3NewKit(benchmark::State &state) { runPair(state, "newKit", "kit", "newBare", "bare", true); }
 
 } // namespace
 
-BENCHMARK(BM_MethodBare);
-BENCHMARK(BM_MethodKit);
-BENCHMARK(BM_MethodKitHot);
-BENCHMARK(BM_MethodHandWritten);
-BENCHMARK(BM_AccessorBare);
-BENCHMARK(BM_AccessorKit);
-BENCHMARK(BM_AccessorKitHot);
-BENCHMARK(BM_AccessorHandWritten);
-BENCHMARK(BM_Vec3NewBare);
-BENCHMARK(BM_Vec3NewKit);
+BENCHMARK(BM_MethodKit)->UseManualTime();
+BENCHMARK(BM_MethodKitHot)->UseManualTime();
+BENCHMARK(BM_MethodHandWritten)->UseManualTime();
+BENCHMARK(BM_OverloadKit)->UseManualTime();
+BENCHMARK(BM_AccessorKit)->UseManualTime();
+BENCHMARK(BM_AccessorKitHot)->UseManualTime();
+BENCHMARK(BM_AccessorHandWritten)->UseManualTime();
+BENCHMARK(BM_Vec3NewKit)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return bench::runInterleaved(argc, argv, "ns per call"); }

@@ -1,14 +1,16 @@
 // Cost per draw call for a frame of N small draws on the headless GLES3 device, issued through the device agent
 // (recorded, replayed on the render thread) against the same draws issued to the device directly.
 //
-// Three clocks per frame: the main thread's own CPU time (what the game's thread pays; the agent's wait for the
-// render thread at present does not count), the whole process's CPU time (main and render thread together, and
-// the rasteriser's own threads in both cases) and wall time. The benchmark's time column is the main thread's;
-// after the run the medians of all three are printed side by side with their agent-to-direct ratios.
-
+// Both sides run on one device in interleaved pairs of samples of eight frames (Interleaved.h): the agent's
+// frames, the render thread's replay of them waited for inside the sample; then, with the agent's work moved onto
+// the main thread (setMultithreaded(false), outside the samples), the same frames issued straight to the agent's
+// backend device and its objects. Three clocks: the main thread's own CPU time (what the game's thread pays; the
+// agent's wait for the render thread does not count), the whole process's CPU time (main and render thread
+// together, and the rasteriser's own threads in both cases) and wall time. After the run the medians of all three
+// are printed side by side with the medians of the per-pair agent-to-direct ratios.
 #include <benchmark/benchmark.h>
 
-#include "RatioMain.h"
+#include "Interleaved.h"
 
 #include <array>
 #include <cstdio>
@@ -19,6 +21,7 @@
 
 #include "base/RefCounted.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
+#include "renderer/gfx-agent/ObjectAgents.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 
@@ -36,12 +39,6 @@ precision mediump float;
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0, 0.5, 0.25, 1.0); })";
 
-double seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // The three clocks, read together.
 struct Clocks {
     double main{0};
@@ -49,21 +46,15 @@ struct Clocks {
     double wall{0};
 
     static Clocks now() {
-        return {seconds(CLOCK_THREAD_CPUTIME_ID), seconds(CLOCK_PROCESS_CPUTIME_ID), seconds(CLOCK_MONOTONIC)};
+        return {bench::clockSeconds(CLOCK_THREAD_CPUTIME_ID), bench::clockSeconds(CLOCK_PROCESS_CPUTIME_ID),
+                bench::clockSeconds(CLOCK_MONOTONIC)};
     }
     Clocks operator-(const Clocks &o) const { return {main - o.main, process - o.process, wall - o.wall}; }
-    Clocks &operator+=(const Clocks &o) {
-        main += o.main;
-        process += o.process;
-        wall += o.wall;
-        return *this;
-    }
 };
-
-constexpr const char *kCounters[] = {"main_ns_per_draw", "process_ns_per_draw", "wall_ns_per_draw"};
 
 // One device with a tiny off-screen target and a one-triangle draw.
 struct Scene {
+    DeviceAgent *agent{nullptr};
     Device *device{nullptr};
     std::vector<IntrusivePtr<RefCounted>> objects;
     RenderPass *pass{nullptr};
@@ -77,17 +68,16 @@ struct Scene {
         return object;
     }
 
-    bool start(bool throughAgent) {
+    bool start() {
         DeviceInfo info;
         info.bindingMappingInfo = defaultBindingMappingInfo;
-        Device *backend = new GLES3Device();
-        device = throughAgent ? new DeviceAgent(backend) : backend;
+        agent = new DeviceAgent(new GLES3Device());
+        device = agent;
         if (!device->initialize(info)) {
             delete device;
             device = nullptr;
             return false;
         }
-
         TextureInfo targetInfo;
         targetInfo.format = Format::RGBA8;
         targetInfo.width = targetInfo.height = 8;
@@ -135,20 +125,26 @@ struct Scene {
         return true;
     }
 
-    void frame(int64_t draws) {
-        CommandBuffer *cmd = device->getCommandBuffer();
+    // The frame on `on` with its objects: the agent's, or (agent false) their actors on the backend device.
+    void frame(int64_t draws, bool throughAgent) {
+        Device *on = throughAgent ? device : agent->getActor();
+        CommandBuffer *cmd = on->getCommandBuffer();
+        RenderPass *renderPass = throughAgent ? pass : actorOf(pass);
+        Framebuffer *framebuffer = throughAgent ? fb : actorOf(fb);
+        PipelineState *state = throughAgent ? pso : actorOf(pso);
+        InputAssembler *inputAssembler = throughAgent ? ia : actorOf(ia);
         const Color clear{};
         cmd->begin();
-        cmd->beginRenderPass(pass, fb, Rect{0, 0, 8, 8}, &clear, 1.0F, 0);
-        cmd->bindPipelineState(pso);
-        cmd->bindInputAssembler(ia);
-        const DrawInfo &draw = ia->getDrawInfo();
+        cmd->beginRenderPass(renderPass, framebuffer, Rect{0, 0, 8, 8}, &clear, 1.0F, 0);
+        cmd->bindPipelineState(state);
+        cmd->bindInputAssembler(inputAssembler);
+        const DrawInfo &draw = inputAssembler->getDrawInfo();
         for (int64_t i = 0; i < draws; ++i) cmd->draw(draw);
         cmd->endRenderPass();
         cmd->end();
-        device->flushCommands(&cmd, 1);
-        device->getQueue()->submit(&cmd, 1);
-        device->present();
+        on->flushCommands(&cmd, 1);
+        on->getQueue()->submit(&cmd, 1);
+        on->present();
     }
 
     void stop() {
@@ -161,80 +157,109 @@ struct Scene {
     }
 };
 
-void runFrames(benchmark::State &state, bool throughAgent) {
+constexpr int kFramesPerSample = 8;
+
+void BM_DrawsThroughAgentVsDirect(benchmark::State &state) {
     Scene scene;
-    if (!scene.start(throughAgent)) {
+    if (!scene.start()) {
         state.SkipWithError("the GLES3 device did not start");
         return;
     }
+    scene.agent->setMultithreaded(true);
     const int64_t draws = state.range(0);
-    for (int warm = 0; warm < 3; ++warm) scene.frame(draws);
-    Clocks total;
-    for (auto _ : state) {
+    // A sample is a run of frames, so that the agent's frames overlap their replay as they do in a game; it ends
+    // when the render thread has replayed the last of them, so that the sample holds all of that work.
+    const auto sample = [&](bool throughAgent) {
+        if (!throughAgent) scene.agent->setMultithreaded(false);
         const Clocks begin = Clocks::now();
-        scene.frame(draws);
+        for (int f = 0; f < kFramesPerSample; ++f) scene.frame(draws, throughAgent);
+        if (throughAgent) scene.agent->getMessageQueue()->kickAndWait();
         const Clocks spent = Clocks::now() - begin;
-        state.SetIterationTime(spent.main);
-        total += spent;
+        if (!throughAgent) scene.agent->setMultithreaded(true);
+        return spent;
+    };
+    for (int warm = 0; warm < 3; ++warm) {
+        sample(true);
+        sample(false);
     }
-    const double perDraw = 1e9 / (static_cast<double>(draws) * static_cast<double>(state.iterations()));
+    std::vector<double> agent[3];
+    std::vector<double> direct[3];
+    for (auto _ : state) {
+        const Clocks a = sample(true);
+        const Clocks d = sample(false);
+        const double perDraw = 1e9 / static_cast<double>(draws * kFramesPerSample);
+        agent[0].push_back(a.main * perDraw);
+        agent[1].push_back(a.process * perDraw);
+        agent[2].push_back(a.wall * perDraw);
+        direct[0].push_back(d.main * perDraw);
+        direct[1].push_back(d.process * perDraw);
+        direct[2].push_back(d.wall * perDraw);
+        state.SetIterationTime(a.main + d.main);
+    }
+    static const char *const kClocks[] = {"main", "process", "wall"};
+    for (int c = 0; c < 3; ++c) {
+        const bench::PairMedians m = bench::pairMedians(agent[c], direct[c]);
+        state.counters[std::string(kClocks[c]) + "_agent_ns_per_draw"] = m.a;
+        state.counters[std::string(kClocks[c]) + "_direct_ns_per_draw"] = m.b;
+        state.counters[std::string(kClocks[c]) + "_ratio"] = m.ratio;
+    }
     state.counters["draws"] = static_cast<double>(draws);
-    state.counters[kCounters[0]] = total.main * perDraw;
-    state.counters[kCounters[1]] = total.process * perDraw;
-    state.counters[kCounters[2]] = total.wall * perDraw;
     scene.stop();
 }
 
-void BM_DrawsDirect(benchmark::State &state) { runFrames(state, false); }
-void BM_DrawsThroughAgent(benchmark::State &state) { runFrames(state, true); }
+BENCHMARK(BM_DrawsThroughAgentVsDirect)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
-// Both modes for each N, next to each other, with medians of five repetitions.
-void frameSizes(benchmark::internal::Benchmark *b) {
-    b->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)
-        ->Unit(benchmark::kMicrosecond);
-}
-BENCHMARK(BM_DrawsDirect)->Apply(frameSizes);
-BENCHMARK(BM_DrawsThroughAgent)->Apply(frameSizes);
-
-// Keeps the medians of the per-draw counters and prints the agent-to-direct ratios per N at the end.
+// Prints the medians per N at the end: per clock, direct, agent and the median of the per-pair ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            if (run.aggregate_name != "median") continue;
             const auto draws = run.counters.find("draws");
-            if (draws == run.counters.end()) continue;
-            const bool agent = run.run_name.function_name.find("Agent") != std::string::npos;
-            PerDraw &figures = (agent ? _agent : _direct)[static_cast<int64_t>(draws->second.value)];
-            for (size_t i = 0; i < std::size(kCounters); ++i) {
-                const auto counter = run.counters.find(kCounters[i]);
-                if (counter != run.counters.end()) figures[i] = counter->second.value;
+            if (draws == run.counters.end() || run.iterations == 0) continue;
+            Line &line = _lines[static_cast<int64_t>(draws->second.value)];
+            for (size_t c = 0; c < std::size(kClocks); ++c) {
+                const std::string clock = kClocks[c];
+                line[c] = {value(run, clock + "_direct_ns_per_draw"), value(run, clock + "_agent_ns_per_draw"),
+                           value(run, clock + "_ratio")};
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios() const {
-        std::printf("\nMedian ns per draw (direct / agent / agent-to-direct):\n%8s %28s %28s %28s\n", "N",
-                    "main thread CPU", "process CPU", "wall");
-        for (const auto &[n, direct] : _direct) {
-            const auto agent = _agent.find(n);
-            if (agent == _agent.end()) continue;
+        std::printf("\nMedian ns per draw (direct / agent / median of the per-pair agent-to-direct ratios):\n%8s %28s "
+                    "%28s %28s\n",
+                    "N", "main thread CPU", "process CPU", "wall");
+        for (const auto &[n, line] : _lines) {
             std::printf("%8lld", static_cast<long long>(n));
-            for (size_t i = 0; i < std::size(kCounters); ++i) {
-                const double ratio = direct[i] > 0 ? agent->second[i] / direct[i] : 0;
-                std::printf(" %9.1f %9.1f %8.3fx", direct[i], agent->second[i], ratio);
-            }
+            for (const auto &figures : line) std::printf(" %9.1f %9.1f %8.3fx", figures[0], figures[1], figures[2]);
             std::printf("\n");
         }
     }
 
 private:
-    using PerDraw = std::array<double, std::size(kCounters)>;
-    std::map<int64_t, PerDraw> _direct;
-    std::map<int64_t, PerDraw> _agent;
+    static constexpr const char *kClocks[] = {"main", "process", "wall"};
+    static double value(const Run &run, const std::string &name) {
+        const auto found = run.counters.find(name);
+        return found == run.counters.end() ? 0 : found->second.value;
+    }
+    using Line = std::array<std::array<double, 3>, 3>;
+    std::map<int64_t, Line> _lines;
 };
 
 } // namespace
 
-int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,19 +7,17 @@
 // GLES3 device on llvmpipe, and the empty device, where the native loop costs next to nothing. The time of a frame
 // is the main thread's own CPU time (CLOCK_THREAD_CPUTIME_ID): the render thread's replay and the agent's wait for
 // it at present do not count. The empty device's present only paces frames (it sleeps for one), so on that device
-// both sides end their frames at submit. The medians per frame and their ratios are printed at the end.
+// both sides end their frames at submit. The two sides run in interleaved pairs of frames on one set-up
+// (Interleaved.h); the medians per frame and the median of the per-pair ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ctime>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "3d/misc/Primitive.h"
-#include "RatioMain.h"
+#include "Interleaved.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
 #include "assets/Mesh.h"
@@ -67,17 +65,9 @@ void main() { fragColor = tint; })";
 
 enum class Backend { Empty, AgentGLES3 };
 
-const char *backendName(Backend backend) { return backend == Backend::Empty ? "empty" : "agent+gles3"; }
-
 gfx::Device *makeDevice(Backend backend) {
     if (backend == Backend::Empty) return new gfx::EmptyDevice();
     return new gfx::DeviceAgent(new gfx::GLES3Device());
-}
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // A root on the device with the forward pipeline, a 64 x 64 window and its camera, and `count` boxes.
@@ -167,68 +157,29 @@ struct Frame {
     bool presents{true};
 };
 
-// Runs `frame` per iteration after a few warm-up frames, timing each by the main thread's CPU clock.
-template <typename Body>
-void timeFrames(benchmark::State &state, const Body &frame) {
-    for (int warm = 0; warm < 3; ++warm) frame();
-    double total = 0;
-    for (auto _ : state) {
-        const double begin = threadSeconds();
-        frame();
-        const double spent = threadSeconds() - begin;
-        state.SetIterationTime(spent);
-        total += spent;
+// The native loop's draws: the states, sets and input assemblers the pipeline draws the boxes with, recorded
+// straight on the device's command buffer within the same frame boundaries.
+struct NativeDraws {
+    explicit NativeDraws(Frame &f) : frame(f) {
+        for (const auto &box : frame.boxes) {
+            scene::SubModel *subModel = box->getSubModels()[0].get();
+            draws.push_back({pipeline::PipelineStateManager::getOrCreatePipelineState(
+                                 subModel->getPass(0), subModel->getShader(0), subModel->getInputAssembler(),
+                                 frame.window->getRenderPass(), 0),
+                             subModel->getPass(0)->getDescriptorSet(), subModel->getDescriptorSet(),
+                             subModel->getInputAssembler()});
+        }
     }
-    state.counters["main_ns_per_frame"] = total * 1e9 / static_cast<double>(state.iterations());
-}
-
-void BM_ForwardPipeline(benchmark::State &state, Backend backend) {
-    Frame frame(backend, static_cast<uint32_t>(state.range(0)));
-    if (frame.device == nullptr) {
-        state.SkipWithError("the device did not start");
-        return;
-    }
-    timeFrames(state, [&] {
-        frame.device->acquire(frame.swapchains);
-        frame.pipeline->render(frame.cameras);
-        if (frame.presents) frame.device->present();
-    });
-}
-
-void BM_NativeDraws(benchmark::State &state, Backend backend) {
-    Frame frame(backend, static_cast<uint32_t>(state.range(0)));
-    if (frame.device == nullptr) {
-        state.SkipWithError("the device did not start");
-        return;
-    }
-    gfx::Device *device = frame.device;
-    gfx::CommandBuffer *cmd = device->getCommandBuffer();
-    gfx::RenderPass *renderPass = frame.window->getRenderPass();
-    gfx::Framebuffer *framebuffer = frame.window->getFramebuffer();
-    const std::vector<gfx::CommandBuffer *> cmdBuffs{cmd};
-    const gfx::Rect area{0, 0, 64, 64};
-    const gfx::Color clear{0.25F, 0.5F, 0.75F, 1.0F};
-    const std::vector<uint32_t> offsets{0};
-    struct Draw {
-        gfx::PipelineState *state;
-        gfx::DescriptorSet *material;
-        gfx::DescriptorSet *local;
-        gfx::InputAssembler *ia;
-    };
-    std::vector<Draw> draws;
-    for (const auto &box : frame.boxes) {
-        scene::SubModel *subModel = box->getSubModels()[0].get();
-        draws.push_back({pipeline::PipelineStateManager::getOrCreatePipelineState(
-                             subModel->getPass(0), subModel->getShader(0), subModel->getInputAssembler(), renderPass, 0),
-                         subModel->getPass(0)->getDescriptorSet(), subModel->getDescriptorSet(),
-                         subModel->getInputAssembler()});
-    }
-    gfx::DescriptorSet *globalSet = frame.pipeline->getDescriptorSet();
-    timeFrames(state, [&] {
+    void operator()() const {
+        gfx::Device *device = frame.device;
+        gfx::CommandBuffer *cmd = device->getCommandBuffer();
+        const std::vector<gfx::CommandBuffer *> cmdBuffs{cmd};
+        const gfx::Rect area{0, 0, 64, 64};
+        const gfx::Color clear{0.25F, 0.5F, 0.75F, 1.0F};
         device->acquire(frame.swapchains);
         cmd->begin();
-        cmd->beginRenderPass(renderPass, framebuffer, area, &clear, 1.0F, 0);
-        cmd->bindDescriptorSet(pipeline::globalSet, globalSet, offsets);
+        cmd->beginRenderPass(frame.window->getRenderPass(), frame.window->getFramebuffer(), area, &clear, 1.0F, 0);
+        cmd->bindDescriptorSet(pipeline::globalSet, frame.pipeline->getDescriptorSet(), offsets);
         for (const Draw &d : draws) {
             cmd->bindPipelineState(d.state);
             cmd->bindDescriptorSet(pipeline::materialSet, d.material);
@@ -241,52 +192,42 @@ void BM_NativeDraws(benchmark::State &state, Backend backend) {
         device->flushCommands(cmdBuffs);
         device->getQueue()->submit(cmdBuffs);
         if (frame.presents) device->present();
-    });
-}
-
-// Both sides for each count next to each other, the engine's device first, with medians of five repetitions.
-void boxCounts(benchmark::internal::Benchmark *b) {
-    b->Arg(100)->Arg(1000)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-}
-BENCHMARK_CAPTURE(BM_ForwardPipeline, agent_gles3, Backend::AgentGLES3)->Apply(boxCounts);
-BENCHMARK_CAPTURE(BM_NativeDraws, agent_gles3, Backend::AgentGLES3)->Apply(boxCounts);
-BENCHMARK_CAPTURE(BM_ForwardPipeline, empty, Backend::Empty)->Apply(boxCounts);
-BENCHMARK_CAPTURE(BM_NativeDraws, empty, Backend::Empty)->Apply(boxCounts);
-
-// Medians by device and box count, printed as one ratio line each.
-class ForwardRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const auto counter = run.counters.find("main_ns_per_frame");
-            if (counter == run.counters.end()) continue;
-            const std::string &name = run.run_name.function_name;
-            const Backend backend = name.find("empty") != std::string::npos ? Backend::Empty : Backend::AgentGLES3;
-            const bool forward = name.find("Forward") != std::string::npos;
-            Pair &pair = _medians[{backend == Backend::Empty, run.run_name.args}];
-            (forward ? pair.forward : pair.native) = counter->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        std::printf("\nMedian main-thread CPU ns per frame (forward pipeline / native loop / ratio):\n");
-        for (const auto &[key, pair] : _medians) {
-            if (pair.forward <= 0 || pair.native <= 0) continue;
-            const Backend backend = key.first ? Backend::Empty : Backend::AgentGLES3;
-            std::printf("%-12s %5s boxes: %10.0f %10.0f %7.2f\n", backendName(backend), key.second.c_str(),
-                        pair.forward, pair.native, pair.forward / pair.native);
-        }
     }
 
-private:
-    struct Pair {
-        double forward{0};
-        double native{0};
+    struct Draw {
+        gfx::PipelineState *state;
+        gfx::DescriptorSet *material;
+        gfx::DescriptorSet *local;
+        gfx::InputAssembler *ia;
     };
-    std::map<std::pair<bool, std::string>, Pair> _medians;
+    Frame &frame;
+    std::vector<Draw> draws;
+    const std::vector<uint32_t> offsets{0};
 };
+
+// A frame of the pipeline and one of the native loop per pair, each timed by the main thread's CPU clock.
+void BM_ForwardPipelineVsNative(benchmark::State &state, Backend backend) {
+    Frame frame(backend, static_cast<uint32_t>(state.range(0)));
+    if (frame.device == nullptr) {
+        state.SkipWithError("the device did not start");
+        return;
+    }
+    const auto forward = [&] {
+        frame.device->acquire(frame.swapchains);
+        frame.pipeline->render(frame.cameras);
+        if (frame.presents) frame.device->present();
+    };
+    forward(); // the pipeline states the native loop binds are made by the pipeline's first frame
+    const NativeDraws native(frame);
+    bench::interleave(
+        state, "forward", [&] { return bench::timed(forward, CLOCK_THREAD_CPUTIME_ID); }, "native",
+        [&] { return bench::timed(native, CLOCK_THREAD_CPUTIME_ID); }, 1e9);
+}
+
+void boxCounts(benchmark::internal::Benchmark *b) { b->Arg(100)->Arg(1000)->UseManualTime(); }
+BENCHMARK_CAPTURE(BM_ForwardPipelineVsNative, agent_gles3, Backend::AgentGLES3)->Apply(boxCounts);
+BENCHMARK_CAPTURE(BM_ForwardPipelineVsNative, empty, Backend::Empty)->Apply(boxCounts);
 
 } // namespace
 
-int main(int argc, char **argv) { return runWithRatios<ForwardRatioReporter>(argc, argv); }
+int main(int argc, char **argv) { return bench::runInterleaved(argc, argv, "main-thread CPU ns per frame"); }

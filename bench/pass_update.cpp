@@ -1,15 +1,14 @@
 // What the main thread pays to get a pass's uniforms to the device: for 1,000 passes, eight four-float writes into
-// each pass's root block and one Pass::update (one upload of the block), against eight separate 16-byte buffer
-// updates per pass. Both go through the threaded device agent over the empty device; the render thread's replay is
-// waited for outside the timed region. The medians per 1,000 passes and their ratio are printed at the end.
+// each pass's root block and one Pass::update (one upload of the block), against a native loop doing the same
+// device work (one 128-byte update per pass). Both go through the threaded device agent over the empty device, in
+// interleaved pairs (Interleaved.h); the medians per 1,000 passes and the median ratio are printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "RatioMain.h"
+#include "Interleaved.h"
 #include "base/threading/MessageQueue.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
@@ -57,7 +56,11 @@ struct Setup {
     void drain() const { agent->getMessageQueue()->kickAndWait(); }
 };
 
-void BM_PassWritesAndOneUpdate(benchmark::State &state) {
+// A: every pass takes its eight vectors through uniform handles and uploads its block once. B, the reference with
+// the same device work: a native loop writes the same eight vectors into one 128-byte block per pass and updates
+// that pass's buffer with it. Pairs of frames, each timed by the main thread's CPU clock; the render thread's
+// replay is waited for after each frame, outside its time.
+void BM_PassWritesVsNativeBlocks(benchmark::State &state) {
     Setup setup;
     IPassInfoFull info;
     info.program = "eight-vectors";
@@ -68,50 +71,51 @@ void BM_PassWritesAndOneUpdate(benchmark::State &state) {
         passes.back()->initialize(info);
     }
     for (uint32_t i = 0; i < kVectors; ++i) handles.push_back(passes[0]->getHandle("v" + std::to_string(i)));
+
+    std::vector<IntrusivePtr<gfx::Buffer>> buffers;
+    gfx::BufferInfo bufferInfo;
+    bufferInfo.usage = gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST;
+    bufferInfo.memUsage = gfx::MemoryUsageBit::DEVICE;
+    bufferInfo.size = kVectors * sizeof(Vec4);
+    for (int b = 0; b < kPasses; ++b) buffers.emplace_back(setup.agent->createBuffer(bufferInfo));
     setup.drain();
+
     float frame = 0;
-    for (auto _ : state) {
+    const auto passSide = [&] {
         frame += 1;
-        for (const auto &pass : passes) {
-            for (uint32_t i = 0; i < kVectors; ++i) pass->setUniform(handles[i], Vec4{frame, 1, 2, 3});
-            pass->update();
-        }
-        state.PauseTiming();
+        const double spent = bench::timed(
+            [&] {
+                for (const auto &pass : passes) {
+                    for (uint32_t i = 0; i < kVectors; ++i) pass->setUniform(handles[i], Vec4{frame, 1, 2, 3});
+                    pass->update();
+                }
+            },
+            CLOCK_THREAD_CPUTIME_ID);
         setup.drain();
-        state.ResumeTiming();
-    }
+        return spent;
+    };
+    const auto nativeSide = [&] {
+        const double spent = bench::timed(
+            [&] {
+                Vec4 block[kVectors];
+                for (const auto &buffer : buffers) {
+                    for (uint32_t i = 0; i < kVectors; ++i) block[i] = Vec4{frame, 1, 2, 3};
+                    buffer->update(block, sizeof(block));
+                }
+            },
+            CLOCK_THREAD_CPUTIME_ID);
+        setup.drain();
+        return spent;
+    };
+    bench::interleave(state, "pass writes + update", passSide, "native block + update", nativeSide, 1e6);
+    for (auto &buffer : buffers) buffer->destroy();
     for (auto &pass : passes) pass->destroy();
 }
 
-void BM_EightSeparateBufferUpdates(benchmark::State &state) {
-    Setup setup;
-    std::vector<IntrusivePtr<gfx::Buffer>> buffers;
-    gfx::BufferInfo info;
-    info.usage = gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST;
-    info.memUsage = gfx::MemoryUsageBit::DEVICE;
-    info.size = 16;
-    for (int b = 0; b < kPasses * static_cast<int>(kVectors); ++b) buffers.emplace_back(setup.agent->createBuffer(info));
-    setup.drain();
-    float frame = 0;
-    for (auto _ : state) {
-        frame += 1;
-        const Vec4 value{frame, 1, 2, 3};
-        for (const auto &buffer : buffers) buffer->update(&value, 16);
-        state.PauseTiming();
-        setup.drain();
-        state.ResumeTiming();
-    }
-    for (auto &buffer : buffers) buffer->destroy();
-}
-
-BENCHMARK(BM_PassWritesAndOneUpdate)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EightSeparateBufferUpdates)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassWritesVsNativeBlocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
-    return runMedianPair(argc, argv, {"PassWrites", nullptr, [](double pass, double separate) {
-        std::printf("\nMedian us per %d passes: writes + one update %.1f, eight 16-byte updates %.1f, ratio %.2f\n",
-                    kPasses, pass, separate, pass / separate);
-    }});
+    return bench::runInterleaved(argc, argv, "us of main-thread CPU per 1,000 passes");
 }

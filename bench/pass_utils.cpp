@@ -1,16 +1,14 @@
 // Writing a material block the way a pass does: every member's value through its uniform handle and the writer of
 // the handle's type, called through type2writer or applied in line by writeValueOfType, against a plain copy of the
-// same floats into the same buffer. The block has 16 four-float vectors and 4 matrices (128 floats); the medians per
-// block and their ratios are printed at the end.
+// same floats into the same buffer, in interleaved pairs (Interleaved.h). The block has 16 four-float vectors and 4
+// matrices (128 floats); the medians per block and the median of the per-pair ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "RatioMain.h"
+#include "Interleaved.h"
 #include "renderer/core/PassUtils.h"
 #include "renderer/core/ProgramUtils.h"
 
@@ -43,80 +41,57 @@ MaterialBlock makeBlock() {
     return block;
 }
 
-void BM_WriteBlockThroughHandles(benchmark::State &state) {
+constexpr int kBlocksPerSample = 256;
+
+// One sample of a side: the block written kBlocksPerSample times, by the wall clock.
+template <typename Write>
+double sample(std::vector<float> &buffer, const Write &write) {
+    return bench::timed([&] {
+        for (int i = 0; i < kBlocksPerSample; ++i) {
+            write();
+            benchmark::DoNotOptimize(buffer.data());
+            benchmark::ClobberMemory();
+        }
+    });
+}
+
+void BM_HandlesThroughTheTableVsCopy(benchmark::State &state) {
     const MaterialBlock block = makeBlock();
     std::vector<float> buffer(kFloats);
-    for (auto _ : state) {
+    const auto table = [&] {
         for (const auto &[handle, value] : block.members) {
             if (qz::TypeWriter writer = qz::type2writer.find(qz::getTypeFromHandle(handle))) {
                 writer(buffer.data(), value, static_cast<int32_t>(qz::getOffsetFromHandle(handle)));
             }
         }
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
+    };
+    const auto copy = [&] { std::memcpy(buffer.data(), block.floats.data(), kFloats * sizeof(float)); };
+    bench::interleave(
+        state, "type2writer", [&] { return sample(buffer, table); }, "memcpy", [&] { return sample(buffer, copy); },
+        1e9 / kBlocksPerSample);
     if (buffer != block.floats) state.SkipWithError("the block differs from its floats");
 }
 
 // The same writers applied in line through writeValueOfType's switch on the handle's type.
-void BM_WriteBlockThroughHandlesInLine(benchmark::State &state) {
+void BM_HandlesInLineVsCopy(benchmark::State &state) {
     const MaterialBlock block = makeBlock();
     std::vector<float> buffer(kFloats);
-    for (auto _ : state) {
+    const auto inLine = [&] {
         for (const auto &[handle, value] : block.members) {
             qz::writeValueOfType(qz::getTypeFromHandle(handle), buffer.data(), value,
                                  static_cast<int32_t>(qz::getOffsetFromHandle(handle)));
         }
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
+    };
+    const auto copy = [&] { std::memcpy(buffer.data(), block.floats.data(), kFloats * sizeof(float)); };
+    bench::interleave(
+        state, "writeValueOfType", [&] { return sample(buffer, inLine); }, "memcpy",
+        [&] { return sample(buffer, copy); }, 1e9 / kBlocksPerSample);
     if (buffer != block.floats) state.SkipWithError("the block differs from its floats");
 }
 
-void BM_CopyBlockFloats(benchmark::State &state) {
-    const MaterialBlock block = makeBlock();
-    std::vector<float> buffer(kFloats);
-    for (auto _ : state) {
-        std::memcpy(buffer.data(), block.floats.data(), kFloats * sizeof(float));
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-BENCHMARK(BM_WriteBlockThroughHandles)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WriteBlockThroughHandlesInLine)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CopyBlockFloats)->Repetitions(5)->ReportAggregatesOnly(true);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const std::string &name = run.run_name.function_name;
-            if (name.find("InLine") != std::string::npos) {
-                _inLine = run.GetAdjustedCPUTime();
-            } else if (name.find("ThroughHandles") != std::string::npos) {
-                _table = run.GetAdjustedCPUTime();
-            } else {
-                _copy = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        if (_table <= 0 || _inLine <= 0 || _copy <= 0) return;
-        std::printf("\nMedian ns per block of %u floats: handles through the table %.1f, handles in line %.1f, plain "
-                    "copy %.1f; table/copy %.2f, in line/copy %.2f\n",
-                    kFloats, _table, _inLine, _copy, _table / _copy, _inLine / _copy);
-    }
-
-private:
-    double _table{0};
-    double _inLine{0};
-    double _copy{0};
-};
+BENCHMARK(BM_HandlesThroughTheTableVsCopy)->UseManualTime();
+BENCHMARK(BM_HandlesInLineVsCopy)->UseManualTime();
 
 } // namespace
 
-int main(int argc, char **argv) { return runWithRatios<RatioReporter>(argc, argv); }
+int main(int argc, char **argv) { return bench::runInterleaved(argc, argv, "ns per block of 128 floats"); }

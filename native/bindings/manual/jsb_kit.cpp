@@ -369,6 +369,19 @@ bool tryForms(se::CallState &s, const Row &r) {
 }
 } // namespace
 
+void overloadsCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    const int argc = se::internal::argumentCount(info);
+    for (uint16_t i = 0; i < row->formCount; ++i) {
+        const Row &f = row->forms[i];
+        if (f.argc != argc && f.argc >= 0) continue;
+        // Only the first form of the count may go first: a later one must not run before an earlier one failed.
+        if (f.argc == argc && f.fastForm != nullptr && f.fastForm(info, &f)) return;
+        break;
+    }
+    bodyMethodCallback(info);
+}
+
 bool overloadBody(se::CallState &s, const Row &r) {
     if (reportRetired(s, r)) return false; // no form may run: one line, not one per form
     if (tryForms(s, r)) return true;

@@ -101,6 +101,9 @@ struct Row;
 // A member's body: the frame of its kind, made for its member's signature. Answers false on failure, after its
 // lines were written.
 using Body = bool (*)(se::CallState &, const Row &);
+// A numeric form's fast path: the whole call straight from V8's callback information when the receiver and every
+// argument allow it; false before anything ran otherwise.
+using FastForm = bool (*)(const se::CallbackInfo &, const Row *);
 
 enum class RowKind : uint8_t {
     Method,      // on the prototype
@@ -138,6 +141,8 @@ struct Row {
     const char *boundSet{nullptr};
     // A form over a free function among the forms of a method: it is named as a static ("_static__SWIG_<n>").
     bool staticForm{false};
+    // A numeric form's fast path, which its overloads' callback tries when the form is the first of the call's count.
+    FastForm fastForm{nullptr};
 };
 
 // Which half of an accessor a message is about.
@@ -1296,6 +1301,20 @@ template <typename T>
         out = se::nativeOf<Pointee>(se::internal::linkedObjectOf(arg.As<v8::Object>()));
         return out != nullptr;
     } else {
+        if constexpr (std::is_same_v<std::remove_cv_t<T>, bool>) {
+            // A flag is mostly given as true or false, which read as themselves.
+            using I = v8::internal::Internals;
+            const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*info[i]);
+            v8::Isolate *isolate = info.GetIsolate();
+            if (raw == *reinterpret_cast<const v8::internal::Address *>(I::GetRoot(isolate, I::kTrueValueRootIndex))) {
+                out = true;
+                return true;
+            }
+            if (raw == *reinterpret_cast<const v8::internal::Address *>(I::GetRoot(isolate, I::kFalseValueRootIndex))) {
+                out = false;
+                return true;
+            }
+        }
         double d = 0;
         if (!se::internal::numberArgument(info, i, &d)) return false;
         out = fromNumber<T>(d);
@@ -1442,6 +1461,13 @@ void invokerCallback(const se::CallbackInfo &info) {
     if (fastInvoke(info, row, *static_cast<const Invoker<R, P...> *>(row->invoker))) return;
     bodyMethodCallback(info);
 }
+template <typename R, typename... P>
+bool invokerFastForm(const se::CallbackInfo &info, const Row *form) {
+    return fastInvoke(info, form, *static_cast<const Invoker<R, P...> *>(form->invoker));
+}
+// Overloads: the first form taking the call's count, through its fast path when it has one; every other case
+// through the overloads' body, which tries the forms in order and writes the messages.
+void overloadsCallback(const se::CallbackInfo &info);
 template <typename T>
 void fieldInvokerGetCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
@@ -1470,6 +1496,14 @@ template <bool Fast, typename R, typename... P>
 constexpr se::NativeCallback fastCallbackOf(const Invoker<R, P...> &) {
     if constexpr (Fast) {
         return &invokerCallback<R, P...>;
+    } else {
+        return nullptr;
+    }
+}
+template <bool Fast, typename R, typename... P>
+constexpr FastForm fastFormOf(const Invoker<R, P...> &) {
+    if constexpr (Fast) {
+        return &invokerFastForm<R, P...>;
     } else {
         return nullptr;
     }
@@ -1609,7 +1643,8 @@ constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
                .line = line,
                .body = &overloadBody,
                .forms = forms,
-               .formCount = static_cast<uint16_t>(N)};
+               .formCount = static_cast<uint16_t>(N),
+               .callback = &overloadsCallback};
 }
 template <size_t N>
 constexpr Row staticOverloads(const char *name, int line, const Row (&forms)[N]) {
@@ -1625,6 +1660,8 @@ constexpr Row form(int number, int line, T target) {
     row.argc = static_cast<int16_t>(Sig<F>::arity);
     row.number = static_cast<uint16_t>(number);
     row.staticForm = std::is_void_v<typename Sig<F>::Class>;
+    row.fastForm = fastFormOf<FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>>(
+        kInvoker<F, typename Sig<F>::Class, ResultTag, Tags, Target<T>::value>);
     return row;
 }
 template <typename ResultTag = Default, typename Tags = Args<>, typename T>

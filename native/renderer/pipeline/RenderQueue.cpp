@@ -8,6 +8,7 @@
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
+#include "renderer/pipeline/RenderPipeline.h"
 #include "scene/Model.h"
 #include "scene/Pass.h"
 #include "scene/SubModel.h"
@@ -70,7 +71,49 @@ RenderQueue::RenderQueue(RenderPipeline *pipeline, RenderQueueCreateInfo desc)
 
 RenderQueue::~RenderQueue() = default;
 
-void RenderQueue::clear() { _queue.clear(); }
+void RenderQueue::clear() {
+    _queue.clear();
+    changed();
+}
+
+const std::vector<RenderPass> &RenderQueue::getQueue() const {
+    _view.clear();
+    for (const QueuedDraw &d : _queue) {
+        RenderPass &r = _view.emplace_back();
+        r.priority = d.priority;
+        r.hash = d.hash;
+        r.depth = d.depth;
+        r.shaderID = d.shaderID;
+        r.passIndex = d.passIndex;
+        r.subModel = d.subModel;
+    }
+    return _view;
+}
+
+void RenderQueue::changed() {
+    _fresh = true;
+    _filledFrame = RenderPipeline::getRenderedFrames();
+    _heldCurrent = false;
+}
+
+void RenderQueue::holdSubModels() const {
+    if (_heldCurrent) return;
+    _heldCurrent = true;
+    bool same = _held.size() == _queue.size();
+    for (size_t i = 0; same && i < _queue.size(); ++i) same = _held[i].get() == _queue[i].subModel;
+    if (same) return;
+    // The sub-models held so far are let go only after the new ones are taken: some are the same.
+    std::vector<IntrusivePtr<scene::SubModel>> held;
+    held.reserve(_queue.size());
+    for (const QueuedDraw &d : _queue) held.emplace_back(d.subModel);
+    _held.swap(held);
+}
+
+void RenderQueue::reorder(const std::vector<uint32_t> &order) {
+    _sorted.clear();
+    for (uint32_t index : order) _sorted.push_back(_queue[index]);
+    _queue.swap(_sorted);
+}
 
 bool RenderQueue::insertRenderPass(const RenderObject &renderObj, uint32_t subModelIdx, uint32_t passIdx) {
     if (renderObj.model == nullptr) return false;
@@ -88,46 +131,69 @@ bool RenderQueue::insertRenderPass(const RenderObject &renderObj, uint32_t subMo
 
 void RenderQueue::pushRecord(const RenderObject &renderObj, scene::SubModel *subModel, const scene::Pass *pass,
                              uint32_t passIdx) {
-    RenderPass &record = _queue.emplace_back();
+    QueuedDraw &record = _queue.emplace_back();
+    // What SubModel::getShader answers, read in line: this runs for every draw of every frame.
+    const auto &shaders = subModel->getShaders();
+    gfx::Shader *shader = passIdx < shaders.size() ? shaders[passIdx].get() : nullptr;
     record.priority = renderObj.model->getPriority();
     record.hash = renderPassHash(pass->getPriority(), subModel->getPriority(), passIdx);
     record.depth = renderObj.depth;
-    record.shaderID = shaderIdentity(subModel->getShader(passIdx));
+    record.shaderID = shaderIdentity(shader);
     record.passIndex = passIdx;
     record.subModel = subModel;
+    record.pass = pass;
+    record.shader = shader;
+    record.inputAssembler = subModel->getInputAssembler();
+    changed();
 }
 
 void RenderQueue::sort() {
+    holdSubModels();
     if (!_passDesc.sortFunc) return;
+    ++_sortCount;
     // The two built-in orders are strict weak orders on integer keys: their records are sorted by keys, which
-    // gives the order the merge sort would. Any other function goes through the merge sort.
+    // gives the order the merge sort would. Any other function goes through the merge sort, on the records as
+    // RenderPass records.
     const BuiltinOrder *builtin = _passDesc.sortFunc.target<BuiltinOrder>();
     const bool opaque = builtin != nullptr && *builtin == &opaqueCompareFn;
     const bool transparent = builtin != nullptr && *builtin == &transparentCompareFn;
+    const size_t n = _queue.size();
     if (!opaque && !transparent) {
-        sortWithinRange(_queue, _passDesc.sortFunc);
+        const std::vector<RenderPass> &records = getQueue();
+        std::vector<uint32_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+        sortWithinRange(order, [&](uint32_t a, uint32_t b) { return _passDesc.sortFunc(records[a], records[b]); });
+        _view.clear();
+        reorder(order);
+        _lastKeys.clear();
         return;
     }
-    const size_t n = _queue.size();
     if (n < 2) return;
+    // The order depends on the records' keys alone: the same keys in the same order sort as they did last time.
+    bool same = _lastKeys.size() == n;
     _sortKeys.clear();
     for (size_t i = 0; i < n; ++i) {
-        const RenderPass &r = _queue[i];
+        const QueuedDraw &r = _queue[i];
         const uint64_t priority = transparent ? r.priority : 0;
         const uint32_t depth = transparent ? fartherFirstKey(r.depth) : nearerFirstKey(r.depth);
-        _sortKeys.push_back({(priority << 32U) | r.hash, (static_cast<uint64_t>(depth) << 32U) | r.shaderID,
-                             static_cast<uint32_t>(i)});
+        const Keys keys{(priority << 32U) | r.hash, (static_cast<uint64_t>(depth) << 32U) | r.shaderID};
+        same = same && _lastKeys[i] == keys;
+        _sortKeys.push_back({keys.first, keys.second, static_cast<uint32_t>(i)});
     }
-    std::sort(_sortKeys.begin(), _sortKeys.end(), [](const SortKey &a, const SortKey &b) {
-        if (a.first != b.first) return a.first < b.first;
-        if (a.second != b.second) return a.second < b.second;
-        return a.index < b.index;
-    });
-    _sorted.clear();
-    for (const SortKey &key : _sortKeys) _sorted.push_back(std::move(_queue[key.index]));
-    _queue.swap(_sorted);
-    // What is left holds no sub-model any more; clearing it keeps its storage for the next sort.
-    _sorted.clear();
+    if (same) {
+        ++_keptOrderCount;
+    } else {
+        _lastKeys.clear();
+        for (const SortKey &key : _sortKeys) _lastKeys.push_back({key.first, key.second});
+        std::sort(_sortKeys.begin(), _sortKeys.end(), [](const SortKey &a, const SortKey &b) {
+            if (a.first != b.first) return a.first < b.first;
+            if (a.second != b.second) return a.second < b.second;
+            return a.index < b.index;
+        });
+        _lastOrder.clear();
+        for (const SortKey &key : _sortKeys) _lastOrder.push_back(key.index);
+    }
+    reorder(_lastOrder);
 }
 
 void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * /*camera*/,
@@ -140,11 +206,20 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
     uint32_t statePassHash = 0;
     const gfx::Shader *stateShader = nullptr;
     uint32_t stateAttributesHash = 0;
-    for (const RenderPass &record : _queue) {
-        const scene::SubModel *subModel = record.subModel.get();
-        gfx::InputAssembler *inputAssembler = subModel->getInputAssembler();
-        const scene::Pass *pass = subModel->getPass(record.passIndex);
-        gfx::Shader *shader = subModel->getShader(record.passIndex);
+    holdSubModels();
+    // What the fill read holds for the frame it was filled in, the first draw after it; a later draw reads again.
+    const bool fresh = _fresh && _filledFrame == RenderPipeline::getRenderedFrames();
+    _fresh = false;
+    for (const QueuedDraw &record : _queue) {
+        const scene::SubModel *subModel = record.subModel;
+        gfx::InputAssembler *inputAssembler = record.inputAssembler;
+        const scene::Pass *pass = record.pass;
+        gfx::Shader *shader = record.shader;
+        if (!fresh) {
+            inputAssembler = subModel->getInputAssembler();
+            pass = subModel->getPass(record.passIndex);
+            shader = subModel->getShader(record.passIndex);
+        }
         if (inputAssembler == nullptr || pass == nullptr || shader == nullptr) continue;
         if (state == nullptr || pass->getHash() != statePassHash || shader != stateShader ||
             inputAssembler->getAttributesHash() != stateAttributesHash) {
@@ -172,9 +247,10 @@ void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t
         for (uint32_t i = 0; i < subModels.size(); ++i) {
             scene::SubModel *subModel = subModels[i].get();
             if (subModel == nullptr || !subModel->getPasses()) continue;
-            const auto passCount = static_cast<uint32_t>(subModel->getPasses()->size());
+            const auto &passes = *subModel->getPasses();
+            const auto passCount = static_cast<uint32_t>(passes.size());
             for (uint32_t j = 0; j < passCount; ++j) {
-                scene::Pass *pass = subModel->getPass(j);
+                scene::Pass *pass = passes[j].get();
                 if (pass->getPhase() != phaseID || pass->getPassID() != kUnresolvedLayoutId) continue;
                 if (pass->getBatchingScheme() == 1) {
                     InstancedBuffer *buffer = pass->getInstancedBuffer();

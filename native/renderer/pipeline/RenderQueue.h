@@ -19,7 +19,9 @@
 namespace qz::gfx {
 class CommandBuffer;
 class Device;
+class InputAssembler;
 class RenderPass;
+class Shader;
 } // namespace qz::gfx
 
 namespace qz::scene {
@@ -64,6 +66,21 @@ struct RenderQueueCreateInfo {
     RenderQueueSortFunc sortFunc;
 };
 
+// One draw of a render queue: the sort keys of its record (RenderPass), its sub-model, and the pass, shader and input
+// assembler it draws with, read once when the queue is filled. Plain pointers, valid for the frame the queue was
+// filled in; the queue holds the sub-models for a queue drawn again later.
+struct QueuedDraw {
+    uint32_t priority{0};
+    uint32_t hash{0};
+    float depth{0.0F};
+    uint32_t shaderID{0};
+    uint32_t passIndex{0};
+    scene::SubModel *subModel{nullptr};
+    const scene::Pass *pass{nullptr};
+    gfx::Shader *shader{nullptr};
+    gfx::InputAssembler *inputAssembler{nullptr};
+};
+
 class RenderQueue final {
 public:
     RenderQueue(RenderPipeline *pipeline, RenderQueueCreateInfo desc);
@@ -77,15 +94,22 @@ public:
     // refused.
     bool insertRenderPass(const RenderObject &renderObj, uint32_t subModelIdx, uint32_t passIdx);
     // Sorts with the queue's function. The sort stays within the records whatever the function answers, also
-    // when it is no strict weak order (as a script's function may be).
+    // when it is no strict weak order (as a script's function may be). A built-in order given the same keys in
+    // the same order as at its last sort (a still scene refilled) keeps that sort's order without sorting again.
     void sort();
-    // Binds and draws every record in order. A record whose sub-model has been destroyed since the queue was
-    // filled has nothing left to draw and is skipped.
+    // Binds and draws every record in order. The first draw after a fill uses what the fill read; a queue drawn
+    // again without a refill reads its sub-models again, and a record whose sub-model has been destroyed since
+    // the queue was filled has nothing left to draw and is skipped.
     void recordCommandBuffer(gfx::Device *device, scene::Camera *camera, gfx::RenderPass *renderPass,
                              gfx::CommandBuffer *cmdBuff, uint32_t subpassIndex = 0) const;
 
     bool empty() const { return _queue.empty(); }
-    const std::vector<RenderPass> &getQueue() const { return _queue; }
+    // The records in drawing order, as RenderPass records (made on each call: for inspection, not for frames).
+    const std::vector<RenderPass> &getQueue() const;
+    const std::vector<QueuedDraw> &getDraws() const { return _queue; }
+    // How many sorts ran since the queue was made, and how many of them kept the last order: for tests.
+    uint32_t getSortCount() const { return _sortCount; }
+    uint32_t getKeptOrderCount() const { return _keptOrderCount; }
     bool isTransparent() const { return _passDesc.isTransparent; }
     uint32_t getPhases() const { return _passDesc.phases; }
     RenderPipeline *getPipeline() const { return _pipeline; }
@@ -105,13 +129,39 @@ private:
         uint64_t second;
         uint32_t index;
     };
+    // A record's keys, compared with those of the last sort.
+    struct Keys {
+        uint64_t first;
+        uint64_t second;
+        bool operator==(const Keys &) const = default;
+    };
+
+    // Holds every sub-model of the queue (in the queue's order), taking references only when they differ from
+    // those held.
+    void holdSubModels() const;
+    // Reorders the records by `order` (old positions in their new order).
+    void reorder(const std::vector<uint32_t> &order);
+    void changed();
 
     RenderPipeline *_pipeline{nullptr};
-    std::vector<RenderPass> _queue;
+    std::vector<QueuedDraw> _queue;
     RenderQueueCreateInfo _passDesc;
-    // Kept between frames so that sorting allocates only when the queue grows.
+    // Kept between frames so that sorting allocates only when the queue grows; the keys the last built-in sort was
+    // given and the order it gave, which a sort given the same keys takes again.
     std::vector<SortKey> _sortKeys;
-    std::vector<RenderPass> _sorted;
+    std::vector<Keys> _lastKeys;
+    std::vector<uint32_t> _lastOrder;
+    std::vector<QueuedDraw> _sorted;
+    // The sub-models of the records, so that a queue drawn again without a refill never reaches a freed one.
+    mutable std::vector<IntrusivePtr<scene::SubModel>> _held;
+    mutable bool _heldCurrent{true};
+    // The records' pass, shader and input assembler were read since the queue was last drawn, in the frame counted
+    // (RenderPipeline::getRenderedFrames) as `_filledFrame`.
+    mutable bool _fresh{false};
+    uint64_t _filledFrame{0};
+    mutable std::vector<RenderPass> _view;
+    uint32_t _sortCount{0};
+    uint32_t _keptOrderCount{0};
 };
 
 // How the classic stages refill their queues for a camera: empties the instanced queue and every queue; then for

@@ -54,7 +54,9 @@ bool usesOctree(const scene::RenderScene *scene) {
 void setSceneCullingHooks(const SceneCullingHooks &value) { hooks = value; }
 const SceneCullingHooks &getSceneCullingHooks() { return hooks; }
 
-RenderObject genRenderObject(const scene::Model *model, const scene::Camera *camera) {
+namespace {
+
+float depthOf(const scene::Model *model, const scene::Camera *camera) {
     float depth = 0.0F;
     if (Node *node = model->getNode(); node != nullptr) {
         const geometry::AABB *bounds = model->getWorldBounds();
@@ -64,7 +66,42 @@ RenderObject genRenderObject(const scene::Model *model, const scene::Camera *cam
         const Vec3 &forward = camera->getForward();
         depth = (point.x - eye.x) * forward.x + (point.y - eye.y) * forward.y + (point.z - eye.z) * forward.z;
     }
-    return {depth, model};
+    return depth;
+}
+
+// Writes a camera's render objects over the list of the frame before: an object in the place it had keeps its
+// reference on its model, so that a still scene takes and drops no reference per model each frame.
+class RenderObjectWriter {
+public:
+    explicit RenderObjectWriter(std::vector<RenderObject> &objects) : _objects(objects) {}
+    RenderObjectWriter(const RenderObjectWriter &) = delete;
+    RenderObjectWriter &operator=(const RenderObjectWriter &) = delete;
+    ~RenderObjectWriter() = default;
+
+    // What is left of the list before (models no longer listed) goes.
+    void finish() { _objects.erase(_objects.begin() + static_cast<std::ptrdiff_t>(_count), _objects.end()); }
+
+    void add(const scene::Model *model, const scene::Camera *camera) {
+        const float depth = depthOf(model, camera);
+        if (_count < _objects.size()) {
+            RenderObject &object = _objects[_count];
+            object.depth = depth;
+            if (object.model.get() != model) object.model = model;
+        } else {
+            _objects.push_back({depth, model});
+        }
+        ++_count;
+    }
+
+private:
+    std::vector<RenderObject> &_objects;
+    size_t _count{0};
+};
+
+} // namespace
+
+RenderObject genRenderObject(const scene::Model *model, const scene::Camera *camera) {
+    return {depthOf(model, camera), model};
 }
 
 bool isModelVisible(const scene::Model *model, const scene::Camera *camera) {
@@ -84,9 +121,8 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
         if (mainLight != nullptr && mainLight->getNode() != nullptr) csmLayers->update(sceneData, camera);
     }
 
-    // Last frame's list is emptied and refilled, so that its storage is reused.
+    // Last frame's list is written over, so that its storage and its references are reused.
     std::vector<RenderObject> renderObjects = sceneData->takeRenderObjects();
-    renderObjects.clear();
     std::vector<RenderObject> &castShadowObjects = csmLayers->getCastShadowObjects();
     std::vector<RenderObject> &layerObjects = csmLayers->getLayerObjects();
     castShadowObjects.clear();
@@ -96,9 +132,10 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
     // is none to draw is warned about.
     const scene::Skybox *skybox = sceneData->getSkybox();
     const scene::Model *skyModel = skybox != nullptr && skybox->isEnabled() ? skybox->getModel() : nullptr;
+    RenderObjectWriter written(renderObjects);
     if ((camera->getClearFlag() & kClearSkybox) != 0) {
         if (skyModel != nullptr) {
-            renderObjects.push_back(genRenderObject(skyModel, camera));
+            written.add(skyModel, camera);
         } else if (camera->getClearFlag() == kClearSkybox) {
             debug::warnIdWithText(kSkyboxWarning, camera->getName());
         }
@@ -106,6 +143,7 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
 
     if (scene == nullptr) {
         // A camera outside any scene sees nothing.
+        written.finish();
         sceneData->setRenderObjects(std::move(renderObjects));
         return;
     }
@@ -123,9 +161,9 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
         const geometry::AABB *bounds = model->getWorldBounds();
         if (bounds == nullptr) {
             // The sky box's model is not the scene's to list again on the octree path.
-            if (!octree || model != skyModel) renderObjects.push_back(genRenderObject(model, camera));
+            if (!octree || model != skyModel) written.add(model, camera);
         } else if (!octree && (frustum == nullptr || bounds->overlapsFrustum(*frustum))) {
-            renderObjects.push_back(genRenderObject(model, camera));
+            written.add(model, camera);
         }
     }
     if (octree) {
@@ -133,9 +171,10 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
         found.reserve(scene->getModels().size() / 4);
         hooks.octreeQuery(scene, camera, *frustum, false, found);
         for (const scene::Model *model : found) {
-            if (!culledByLod(scene, camera, model)) renderObjects.push_back(genRenderObject(model, camera));
+            if (!culledByLod(scene, camera, model)) written.add(model, camera);
         }
     }
+    written.finish();
     sceneData->setRenderObjects(std::move(renderObjects));
 }
 

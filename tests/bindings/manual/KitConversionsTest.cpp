@@ -54,6 +54,13 @@ struct Gadget {
     int32_t pickNumbers(int32_t a, int32_t b) { return a + b; }
     int32_t none() { return 0; }
     static int32_t twice(int32_t v) { return 2 * v; }
+    // Two numeric forms with a flag, as a node's setPositionInternal has; `moved` says which form ran with what.
+    float moved{0};
+    void moveTo(float x, float y, bool flag) { moved = x + y + (flag ? 100.0F : 0.0F); }
+    void moveTo(float x, float y, float z, bool flag) { moved = 1000.0F + x + y + z + (flag ? 100.0F : 0.0F); }
+    // A numeric form of two arguments after a form of two that is not numeric.
+    std::string placeText(const std::string &text, float at) { return text + " at " + std::to_string(int(at)); }
+    float placeNumbers(float a, float b) { return a + b; }
 };
 
 // An element whose conversion to script runs a full collection, as any allocation may.
@@ -124,6 +131,14 @@ constexpr Row kPickForms[] = {
     JSB_FORM(0, &Gadget::pickText),
     JSB_FORM(3, &Gadget::pickNumbers),
 };
+constexpr Row kMoveToForms[] = {
+    JSB_FORM(0, static_cast<void (Gadget::*)(float, float, bool)>(&Gadget::moveTo)),
+    JSB_FORM(1, static_cast<void (Gadget::*)(float, float, float, bool)>(&Gadget::moveTo)),
+};
+constexpr Row kPlaceForms[] = {
+    JSB_FORM(0, &Gadget::placeText),
+    JSB_FORM(1, &Gadget::placeNumbers),
+};
 constexpr Row kGadgetForms[] = {JSB_NEW(0, Gadget)};
 constexpr Row kGadgetNew = JSB_CONSTRUCTORS(kGadgetForms);
 constexpr Row kGadgetRows[] = {
@@ -135,6 +150,9 @@ constexpr Row kGadgetRows[] = {
     JSB_METHOD_WITH(reserve, Default, Args<Size>, &Gadget::reserve),
     JSB_METHOD(sum, &Gadget::sum),
     JSB_OVERLOADS(pick, kPickForms),
+    JSB_OVERLOADS(moveTo, kMoveToForms),
+    JSB_OVERLOADS(place, kPlaceForms),
+    JSB_ACCESSOR(moved, &Gadget::moved),
     JSB_METHOD(none, &Gadget::none),
     JSB_STATIC(twice, &Gadget::twice),
 };
@@ -314,6 +332,47 @@ TEST_F(KitTest, BoundNamesComeFromTheUnitsNativePath) {
     }
     EXPECT_EQ(eval("g.pick('a')").asString(), "text a");
     EXPECT_EQ(number("g.pick(2, 3)"), 5);
+}
+
+// Overloads with numeric forms take the first form of the call's count straight from V8 when every argument is a
+// number or a flag; anything else, and a later form of the same count, goes through the forms in order as before.
+TEST_F(KitTest, OverloadsWithNumericFormsChooseTheirFormByCountAndKeepTheOrderOfForms) {
+    se::ScopedHandleScope scope;
+    eval("var g = new kitTest.Gadget();");
+    const struct {
+        const char *call;
+        double moved;
+    } cases[] = {
+        {"g.moveTo(1, 2, true)", 103},
+        {"g.moveTo(1, 2, false)", 3},
+        {"g.moveTo(1.5, 2, 0)", 3.5},
+        {"g.moveTo(1, 2, 3, true)", 1106},
+        {"g.moveTo(1, 2, 3, false)", 1006},
+        {"g.moveTo(1, 2, 3, 1)", 1106},
+        {"g.moveTo('4', 2, true)", 106}, // not a number: the form's own conversion
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        eval(c.call);
+        EXPECT_EQ(number("g.moved"), c.moved) << c.call;
+        EXPECT_EQ(log.take(), "") << c.call;
+    }
+    {
+        LogCapture log;
+        eval("g.moveTo(1, 2)");
+        const std::string text = log.take();
+        EXPECT_NE(text.find("wrong number of arguments: 2"), std::string::npos) << text;
+        EXPECT_NE(text.find("Failed to invoke js_qz_gfx_Gadget_moveTo\n"), std::string::npos) << text;
+        EXPECT_EQ(number("g.moved"), 106) << "no form ran";
+    }
+    {
+        LogCapture log;
+        eval("kitTest.Gadget.prototype.moveTo.call(new jsb.Vec3(), 1, 2, true)");
+        EXPECT_NE(log.take().find("Error processing arguments"), std::string::npos) << "a foreign receiver";
+    }
+    // The first form of two arguments takes text: numbers do not skip it for the numeric form after it.
+    EXPECT_EQ(eval("g.place('a', 2)").asString(), "a at 2");
+    EXPECT_EQ(eval("g.place(1, 2)").asString(), "1 at 2");
 }
 
 TEST_F(KitTest, SetterOnlyAccessorsReadUndefinedAndOneFormConstructorsCheckTheCount) {

@@ -11,6 +11,7 @@
 #include "2d/renderer/DrawBatch2D.h"
 #include "renderer/gfx-device/QueryPool.h"
 #include "renderer/pipeline/ForwardTestSupport.h"
+#include "renderer/pipeline/forward/ForwardStage.h"
 #include "scene/SubModel.h"
 
 namespace qz::pipeline {
@@ -98,6 +99,85 @@ TEST_F(ForwardSceneTest, OcclusionNeedsBoundsACameraOutsideThemAndAQueryThatPass
     }
     EXPECT_FALSE(pipeline->isOccluded(camera.get(), static_cast<const scene::Model *>(nullptr)));
     EXPECT_FALSE(pipeline->isOccluded(nullptr, box.get()));
+}
+
+// The forward stage keeps its opaque queue's order while a still scene is refilled; every change that matters to the
+// draws still reaches the next frame: a model added or removed, a model moved behind another, another material
+// on a sub-model (its pass), a model on a layer the camera does not see and back.
+TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueueOrderAndEveryChangeReachesTheDraws) {
+    RenderQueue *opaque = nullptr;
+    for (const auto &flow : pipeline->getFlows()) {
+        for (const auto &stage : flow->getStages()) {
+            if (auto *forward = dynamic_cast<ForwardStage *>(stage.get())) opaque = forward->getRenderQueues()[0].get();
+        }
+    }
+    ASSERT_NE(opaque, nullptr);
+    const auto localSet = [](const scene::Model *model) {
+        return "bindDescriptorSet 2 " + gfx::test::id(model->getSubModels()[0]->getDescriptorSet());
+    };
+    const auto materialSet = [](const Material *of) {
+        return "bindDescriptorSet 1 " + gfx::test::id((*of->getPasses())[0]->getDescriptorSet());
+    };
+    // The local and material sets bound in one frame, in drawing order.
+    const auto drawn = [&](const std::string &prefix) {
+        std::vector<std::string> sets;
+        for (const std::string &e : renderPassOfFrame()) {
+            if (e.rfind(prefix, 0) == 0) sets.push_back(e);
+        }
+        return sets;
+    };
+    const auto place = [](Node *at, float z) {
+        at->setPosition(Vec3(0.0F, 0.0F, z));
+        at->updateWorldTransform();
+    };
+
+    IntrusivePtr<Node> otherNode(new Node("other-node"));
+    IntrusivePtr<scene::Model> other(new scene::Model());
+    other->setNode(otherNode.get());
+    other->setTransform(otherNode.get());
+    other->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
+    other->setEnabled(true);
+    place(node.get(), -1.0F);
+    place(otherNode.get(), -3.0F);
+    camera->setPosition(Vec3(0.0F, 0.0F, 0.0F));
+    camera->setForward(Vec3(0.0F, 0.0F, -1.0F));
+
+    EXPECT_EQ(drawn("bindDescriptorSet 2"), std::vector<std::string>{localSet(box.get())});
+    scene->addModel(other.get());
+    const std::vector<std::string> both = {localSet(box.get()), localSet(other.get())};
+    EXPECT_EQ(drawn("bindDescriptorSet 2"), both) << "an added model, drawn nearer first";
+    const uint32_t kept = opaque->getKeptOrderCount();
+    EXPECT_EQ(drawn("bindDescriptorSet 2"), both);
+    EXPECT_EQ(opaque->getKeptOrderCount(), kept + 1) << "a still scene keeps its order";
+
+    place(node.get(), -5.0F);
+    EXPECT_EQ(drawn("bindDescriptorSet 2"), (std::vector<std::string>{localSet(other.get()), localSet(box.get())}))
+        << "a model moved behind the other";
+    EXPECT_EQ(opaque->getKeptOrderCount(), kept + 1);
+
+    IntrusivePtr<EffectAsset> otherEffect;
+    IntrusivePtr<Material> otherMaterial = qz::test::materialOfProgram("box-colour", "box-effect-other", otherEffect);
+    other->setSubModelMaterial(0, otherMaterial.get());
+    EXPECT_EQ(drawn("bindDescriptorSet 1"), (std::vector<std::string>{materialSet(otherMaterial.get()),
+                                                                       materialSet(material.get())}))
+        << "another material's pass";
+
+    uint32_t hidden = ~camera->getVisibility();
+    hidden &= ~hidden + 1;
+    ASSERT_NE(hidden, 0U);
+    const uint32_t layer = otherNode->getLayer();
+    otherNode->setLayer(hidden);
+    EXPECT_EQ(drawn("bindDescriptorSet 2"), std::vector<std::string>{localSet(box.get())}) << "a layer not seen";
+    otherNode->setLayer(layer);
+    EXPECT_EQ(drawn("bindDescriptorSet 2"), (std::vector<std::string>{localSet(other.get()), localSet(box.get())}))
+        << "back on a layer seen";
+
+    scene->removeModel(other.get());
+    EXPECT_EQ(drawn("bindDescriptorSet 2"), std::vector<std::string>{localSet(box.get())}) << "a removed model";
+    other->destroy();
+    other = nullptr;
+    EXPECT_EQ(drawn("bindDescriptorSet 2"), std::vector<std::string>{localSet(box.get())});
+    EffectAsset::remove(otherEffect.get());
 }
 
 } // namespace
