@@ -149,6 +149,71 @@ TEST_F(GLES3DrawTest, VertexArraysGoWithTheirProgram) {
 }
 
 // An occlusion query over a draw that covers pixels reports samples; one that is culled away reports none.
+// Every model of one sub-mesh has an input assembler of its own over the same buffers: they share one vertex
+// array, so that drawing them one after another binds it once; it goes with the last of them.
+TEST_F(GLES3DrawTest, InputAssemblersOfOneLayoutShareOneVertexArray) {
+    InputAssemblerInfo same;
+    same.attributes = attributes;
+    same.vertexBuffers = {vertexBuffer};
+    InputAssembler *twin = device->createInputAssembler(same);
+    BufferInfo otherInfo;
+    otherInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
+    otherInfo.memUsage = MemoryUsageBit::DEVICE;
+    otherInfo.size = vertexBuffer->getSize();
+    otherInfo.stride = sizeof(Vertex);
+    Buffer *otherBuffer = keep(device->createBuffer(otherInfo));
+    InputAssemblerInfo other = same;
+    other.vertexBuffers = {otherBuffer};
+    InputAssembler *apart = keep(device->createInputAssembler(other));
+    DrawInfo draw;
+    draw.vertexCount = 3;
+    twin->setDrawInfo(draw);
+    apart->setDrawInfo(draw);
+
+    PipelineState *pso = pipeline(shader("color", kColorVS, kColorFS), CullMode::NONE);
+    auto drawAll = [&](const std::vector<InputAssembler *> &list) {
+        const uint64_t before = device->counters().vertexArrayBinds.get();
+        const Color clear{0.0F, 0.0F, 1.0F, 1.0F};
+        CommandBuffer *cmd = device->getCommandBuffer();
+        cmd->begin();
+        cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+        cmd->bindPipelineState(pso);
+        for (InputAssembler *each : list) {
+            cmd->bindInputAssembler(each);
+            cmd->draw(each);
+        }
+        cmd->endRenderPass();
+        cmd->end();
+        device->getQueue()->submit(&cmd, 1);
+        return device->counters().vertexArrayBinds.get() - before;
+    };
+    EXPECT_EQ(drawAll({ia, twin, ia, twin}), 1U) << "one vertex array for the four draws";
+    auto vaoOf = [](InputAssembler *each) {
+        const auto &vaos = static_cast<GLES3InputAssembler *>(each)->gpuInputAssembler()->glVAOs;
+        return vaos.size() == 1 ? vaos.begin()->second : 0U;
+    };
+    const uint32_t shared = vaoOf(ia);
+    ASSERT_NE(shared, 0U);
+    EXPECT_EQ(vaoOf(twin), shared);
+    EXPECT_EQ(drawAll({ia, apart}), 1U) << "the shared one is still bound; another vertex buffer, another array";
+    EXPECT_NE(vaoOf(apart), shared);
+
+    auto held = [&] {
+        for (const auto &entry : device->sharedVertexArrays()) {
+            if (entry.second.glVAO == shared) return entry.second.users;
+        }
+        return 0U;
+    };
+    EXPECT_EQ(held(), 2U);
+    ia->destroy();
+    EXPECT_EQ(held(), 1U) << "the twin still uses it";
+    drawAll({twin});
+    EXPECT_EQ(readBack(target, kSize, kSize)[0], 255U) << "the twin still draws its triangle";
+    twin->destroy();
+    delete twin;
+    EXPECT_EQ(held(), 0U) << "gone with its last user";
+}
+
 TEST_F(GLES3DrawTest, OcclusionQueryOverVisibleAndCulledDraws) {
     if (!device->getCapabilities().supportQuery) GTEST_SKIP() << "no occlusion queries here";
     Shader *s = shader("color", kColorVS, kColorFS);
