@@ -222,6 +222,9 @@ def main():
     parser.add_argument('--runs', type=int, default=3)
     parser.add_argument('--seconds', type=float, default=4.0, help='about how long each measured stretch lasts')
     parser.add_argument('--instanced', action='store_true', help='add the instanced engine and raw sides')
+    parser.add_argument('--range', action='store_true',
+                        help='add the raw side binding ranges of one uniform buffer (a dynamic offset per box)')
+    parser.add_argument('--raw-only', action='store_true', help='the raw sides only')
     parser.add_argument('--env', action='append', default=[],
                         help='label=NAME=VALUE: an environment variable for that engine side (repeatable)')
     args = parser.parse_args()
@@ -238,10 +241,12 @@ def main():
     # A rough frame rate per N, so that a measured stretch lasts about --seconds.
     guess = {100: 150, 1000: 50, 5000: 12}
 
-    sides = [(label, 'engine', exe, False) for label, exe in exes]
-    if args.instanced:
+    sides = [] if args.raw_only else [(label, 'engine', exe, False) for label, exe in exes]
+    if args.instanced and not args.raw_only:
         sides += [(label + '-instanced', 'engine', exe, True) for label, exe in exes]
     sides += [('raw-uniform', 'raw', 'uniform', False), ('raw-block', 'raw', 'block', False)]
+    if args.range:
+        sides.append(('raw-range', 'raw', 'range', False))
     if args.instanced:
         sides.append(('raw-instanced', 'raw', 'instanced', True))
 

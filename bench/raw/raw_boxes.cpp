@@ -3,6 +3,7 @@
 // N times with one of three ways of giving each box its world matrix:
 //   uniform  - glUniformMatrix4fv before each draw;
 //   block    - one uniform buffer per box, bound before its draw (as the engine keeps its models' blocks);
+//   range    - every box's block in one uniform buffer, its range bound before its draw (a dynamic offset);
 //   instanced - the world matrices as an instanced vertex stream, one draw for all boxes.
 // It prints "CPU_MARK <frame>" after the warm-up and after the measured frames (the script samples the
 // process's CPU at those lines), "FPS <value>" over the measured frames and "DRAWS <draws per frame>".
@@ -33,7 +34,7 @@ namespace {
     X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) X(glCreateProgram)  \
     X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glGetProgramInfoLog) X(glUseProgram)                       \
     X(glGetUniformLocation) X(glGetUniformBlockIndex) X(glUniformBlockBinding) X(glUniformMatrix4fv) X(glUniform3f)   \
-    X(glGenBuffers) X(glBindBuffer) X(glBufferData) X(glBindBufferBase) X(glGenVertexArrays) X(glBindVertexArray)     \
+    X(glGenBuffers) X(glBindBuffer) X(glBufferData) X(glBindBufferBase) X(glBindBufferRange) X(glGenVertexArrays) X(glBindVertexArray)     \
     X(glEnableVertexAttribArray) X(glVertexAttribPointer) X(glVertexAttribDivisor) X(glDrawElements)                 \
     X(glDrawElementsInstanced) X(glViewport) X(glClearColor) X(glClear) X(glEnable) X(glGetAttribLocation)
 
@@ -154,7 +155,7 @@ int main(int argc, char **argv) {
     const int warmup = std::atoi(option(argc, argv, "--warmup", "60"));
     const int width = std::atoi(option(argc, argv, "--width", "1280"));
     const int height = std::atoi(option(argc, argv, "--height", "1024"));
-    if (mode != "uniform" && mode != "block" && mode != "instanced") {
+    if (mode != "uniform" && mode != "block" && mode != "range" && mode != "instanced") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
     }
@@ -190,7 +191,8 @@ int main(int argc, char **argv) {
     if (!context || !surface || !p_eglMakeCurrent(display, surface, surface, context)) return 1;
     p_eglSwapInterval(display, 0);
 
-    const char *vertexBody = mode == "uniform" ? kVertexUniform : mode == "block" ? kVertexBlock : kVertexInstanced;
+    const bool blocks = mode == "block" || mode == "range";
+    const char *vertexBody = mode == "uniform" ? kVertexUniform : blocks ? kVertexBlock : kVertexInstanced;
     GLuint program = p_glCreateProgram();
     p_glAttachShader(program, compile(GL_VERTEX_SHADER, std::string(kVertexCommon) + vertexBody));
     p_glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragment));
@@ -200,7 +202,7 @@ int main(int argc, char **argv) {
     if (!linked) return 1;
     p_glUseProgram(program);
     p_glUniformBlockBinding(program, p_glGetUniformBlockIndex(program, "Camera"), 0);
-    if (mode == "block") p_glUniformBlockBinding(program, p_glGetUniformBlockIndex(program, "Local"), 1);
+    if (blocks) p_glUniformBlockBinding(program, p_glGetUniformBlockIndex(program, "Local"), 1);
 
     // The box as the engine's primitive makes it: per face the corner it starts at, the corner along u and the
     // corner along v; four vertices (position, normal) and two triangles a face, counter-clockwise from outside.
@@ -248,7 +250,18 @@ int main(int argc, char **argv) {
     std::vector<Mat4> worlds;
     for (int i = 0; i < boxes; ++i) worlds.push_back(worldOf(i, boxes));
     std::vector<GLuint> locals;
-    if (mode == "block") {
+    constexpr GLsizeiptr kRangeStride = 256; // a multiple of GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT on every driver
+    if (mode == "range") {
+        std::vector<float> all(static_cast<size_t>(boxes) * kRangeStride / sizeof(float));
+        for (int i = 0; i < boxes; ++i) {
+            std::memcpy(&all[static_cast<size_t>(i) * kRangeStride / sizeof(float)], worlds[i].m, 64);
+            std::memcpy(&all[static_cast<size_t>(i) * kRangeStride / sizeof(float) + 16], worlds[i].m, 64);
+        }
+        locals.resize(1);
+        p_glGenBuffers(1, locals.data());
+        p_glBindBuffer(GL_UNIFORM_BUFFER, locals[0]);
+        p_glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(float)), all.data(), GL_STATIC_DRAW);
+    } else if (mode == "block") {
         locals.resize(static_cast<size_t>(boxes));
         p_glGenBuffers(boxes, locals.data());
         for (int i = 0; i < boxes; ++i) {
@@ -314,6 +327,8 @@ int main(int argc, char **argv) {
             for (int i = 0; i < boxes; ++i) {
                 if (mode == "uniform") {
                     p_glUniformMatrix4fv(worldLocation, 1, GL_FALSE, worlds[i].m);
+                } else if (mode == "range") {
+                    p_glBindBufferRange(GL_UNIFORM_BUFFER, 1, locals[0], kRangeStride * i, 128);
                 } else {
                     p_glBindBufferBase(GL_UNIFORM_BUFFER, 1, locals[i]);
                 }
