@@ -43,9 +43,10 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
   ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L framegraph -E 'GLES3'
 # The GLES3 device's uploads of changed bytes only (ranges copied into and out of the bytes a buffer is known to
-# hold, shared by views) and its shared vertex arrays, on the GL driver: leaks not counted, as the driver keeps memory.
+# hold, shared by views), its shared vertex arrays and its recorded packages (records merged from buffers that go
+# first), on the GL driver: leaks not counted, as the driver keeps memory.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
-  -R '^(GLES3BufferUploadTest|GLES3DrawTest|ForwardGLES3CountsTest)\.'
+  -R '^(GLES3BufferUploadTest|GLES3DrawTest|GLES3RecordingTest|ForwardGLES3CountsTest)\.'
 # Property lists and the local store, with leaks counted: no script engine; their readers take damaged, deep
 # and wide documents, and the store a full disk and killed processes.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \

@@ -369,6 +369,37 @@ TEST_F(GLES3RecordingTest, PoolsDoubleWhileRecordsAreHeld) {
     EXPECT_EQ(freeCount(pool), 8U);
 }
 
+// A buffer whose records were merged into another may go first: the records live on until the other lets go,
+// and its package still replays them.
+TEST_F(GLES3RecordingTest, MergedRecordsOutliveTheBufferThatMadeThem) {
+    PipelineState *pso = pipeline(shader("color", kColorVS, kColorFS), CullMode::NONE);
+    const Color clear{0.0F, 0.0F, 1.0F, 1.0F};
+    CommandBufferInfo info;
+    info.queue = device->getQueue();
+    info.type = CommandBufferType::SECONDARY;
+    IntrusivePtr<CommandBuffer> maker(device->createCommandBuffer(info));
+    maker->begin();
+    maker->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+    maker->bindPipelineState(pso);
+    maker->bindInputAssembler(ia);
+    maker->draw(ia);
+    maker->endRenderPass();
+    maker->end();
+    GLES3CommandBuffer *outer = recorder();
+    outer->begin();
+    CommandBuffer *inner[] = {maker.get()};
+    outer->execute(inner, 1);
+    outer->end();
+    maker->destroy();
+    maker = nullptr;
+
+    CommandBuffer *buffers[] = {outer};
+    device->getQueue()->submit(buffers, 1);
+    const std::vector<uint8_t> pixels = readBack(target, kSize, kSize);
+    EXPECT_EQ(pixels[0], 255U) << "the merged draw ran: red in the lower-left corner";
+    EXPECT_EQ(pixels[(kSize * kSize - 1) * 4 + 2], 255U) << "and the clear colour in the upper-right one";
+}
+
 // Records merged into another buffer are released by that buffer but return to the pool that made them; the
 // other buffer's pools never receive records they did not make.
 TEST_F(GLES3RecordingTest, MergedRecordsReturnToTheirOwnPool) {
