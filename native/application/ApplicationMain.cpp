@@ -3,12 +3,14 @@
 #include <csignal>
 
 #include "application/StartupFailure.h"
+#include "base/AllocatorSettings.h"
 #include "base/Log.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace qz {
 
 int platformMain(int argc, const char **argv, ApplicationMainFunction applicationMain) {
+    applyAllocatorSettings(); // before any thread starts: the render thread's arena keeps its pages
     BasePlatform *platform = BasePlatform::getInstance();
     platform->setApplicationHooks(applicationMain, []() { ApplicationRegistry::getInstance()->destroyApplications(); });
 

@@ -38,7 +38,7 @@ GLES3GPUTextureView *viewOf(Texture *texture) {
 GLES3CommandBuffer::~GLES3CommandBuffer() { destroy(); }
 
 void GLES3CommandBuffer::doInit(const CommandBufferInfo & /*info*/) {
-    _cmdAllocator = std::make_unique<GLES3CmdAllocator>();
+    _cmdAllocator = std::make_shared<GLES3CmdAllocator>();
     _curCmdPackage = std::make_unique<GLES3CmdPackage>();
     const size_t sets = device() ? std::max<size_t>(device()->bindingMappingInfo().setIndices.size(), 1) : 4;
     _curGPUDescriptorSets.assign(sets, nullptr);
@@ -289,6 +289,14 @@ void GLES3CommandBuffer::execute(CommandBuffer *const *cmdBuffs, uint32_t count)
             QZ_GLES3_CMD_KINDS(QZ_GLES3_MERGE_LIST)
 #undef QZ_GLES3_MERGE_LIST
             _curCmdPackage->cmds.insert(_curCmdPackage->cmds.end(), merged->cmds.begin(), merged->cmds.end());
+            auto &lenders = _curCmdPackage->lenders;
+            auto lend = [&](const std::shared_ptr<GLES3CmdAllocator> &lender) {
+                if (lender && lender != _cmdAllocator && std::find(lenders.begin(), lenders.end(), lender) == lenders.end()) {
+                    lenders.push_back(lender);
+                }
+            };
+            lend(secondary->_cmdAllocator);
+            for (const auto &lender : merged->lenders) lend(lender);
             secondary->_freePackages.push_back(std::move(secondary->_pendingPackages.front()));
             secondary->_pendingPackages.pop_front();
         }

@@ -39,7 +39,8 @@ protected:
     // Copies the tracked offsets of each set into the layout's dynamic-offset array.
     void layOutDynamicOffsets(const GLES3GPUPipelineLayout *layout, std::vector<uint32_t> &out) const;
 
-    std::unique_ptr<GLES3CmdAllocator> _cmdAllocator;
+    // Shared with the packages of other buffers this buffer's records were merged into.
+    std::shared_ptr<GLES3CmdAllocator> _cmdAllocator;
     std::unique_ptr<GLES3CmdPackage> _curCmdPackage;
     std::deque<std::unique_ptr<GLES3CmdPackage>> _pendingPackages;
     std::deque<std::unique_ptr<GLES3CmdPackage>> _freePackages;

@@ -71,6 +71,9 @@ void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *gpuPipelineStat
 // Deletes the vertex arrays that input assemblers built for this program, on every context thread; called when
 // the program goes, so that a later program given the same name never meets them.
 void gles3PurgeVertexArrays(GLES3Device *device, uint32_t glProgram);
+// Drops the input assembler's vertex array under `key` (its program's name xor the thread's hash); the GL vertex
+// array goes with its last user.
+void gles3ReleaseVertexArray(GLES3Device *device, GLES3GPUInputAssembler *gpuInputAssembler, uint64_t key);
 
 // ---- passes, draws, dispatches, queries, barriers ------------------------------------------------------------------
 void gles3BeginRenderPass(GLES3Device *device, GLES3GPURenderPass *gpuRenderPass, GLES3GPUFramebuffer *gpuFramebuffer,

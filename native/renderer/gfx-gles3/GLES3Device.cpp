@@ -42,6 +42,8 @@ void GLES3Device::computeBindingOffsets(const BindingMappingInfo &mapping, std::
     flexibleSet = sets.empty() ? 0 : sets.back();
 }
 
+const GLES3GPUCounters &GLES3Device::counters() const { return _gpuStateCache->counters; }
+
 bool GLES3Device::hasExtension(const char *text) const { return gles3HasExtension(_glExtensions, text); }
 
 void GLES3Device::detectFormatFeatures() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace qz::gfx {
 
 class GLES3GPUStateCache;
+struct GLES3GPUCounters;
 
 // The graphics device on OpenGL ES 3 through EGL. Owns the GPU context, the GL state cache, the backend constants
 // and the framebuffer bookkeeping; its factories make the GLES3 object classes.
@@ -61,6 +63,11 @@ public:
     MemoryStatus &memoryStatus() { return _memoryStatus; }
     // Live input assemblers, whose vertex arrays go with the programs they were built for.
     std::unordered_set<GLES3GPUInputAssembler *> &inputAssemblers() { return _inputAssemblers; }
+    // The vertex arrays input assemblers share, by layout, program and context thread.
+    std::unordered_map<std::string, GLES3GPUSharedVertexArray> &sharedVertexArrays() { return _sharedVertexArrays; }
+    uint64_t nextBufferSerial() { return ++_bufferSerial; }
+    // What the GL thread did: binds and uploads, counted.
+    const GLES3GPUCounters &counters() const;
 
     // Scratch memory for repacked uploads; grows to the largest request and never shrinks.
     uint8_t *stagingBuffer(uint32_t size);
@@ -93,6 +100,8 @@ private:
     std::array<bool, FORMAT_COUNT> _textureOnlyFormats{};
     std::vector<uint8_t> _stagingBuffer;
     std::unordered_set<GLES3GPUInputAssembler *> _inputAssemblers;
+    std::unordered_map<std::string, GLES3GPUSharedVertexArray> _sharedVertexArrays;
+    uint64_t _bufferSerial{0};
 };
 
 // Adds the GLES3 device to the device manager's backends; the application calls it once at start-up, before the

@@ -208,6 +208,7 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
             glDrawArrays(mode, static_cast<GLint>(d.firstVertex), static_cast<GLsizei>(count));
         }
         const uint32_t instances = d.instanceCount ? d.instanceCount : 1;
+        cache->counters.draws.add();
         ++counts.drawCalls;
         counts.instances += d.instanceCount;
         if (mode == GL_TRIANGLES) counts.triangles += count / 3 * instances;

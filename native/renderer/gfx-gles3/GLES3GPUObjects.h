@@ -5,6 +5,7 @@
 // A pointer to another record does not own it; the owning object creates and frees a record.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,14 +18,25 @@ namespace qz::gfx {
 
 class GLES3GPUStateCache;
 
+// The bytes a uniform buffer was last given, so that an update sending the same bytes again is dropped and one
+// changing part of them sends that part only. A view shares its source's record (offsets count from the start of
+// the GL buffer); `known` is the one range whose bytes are known, empty while the store is undefined.
+struct GLES3GPUBufferContents {
+    std::vector<uint8_t> bytes;
+    uint32_t knownBegin{0};
+    uint32_t knownEnd{0};
+};
+
 struct GLES3GPUBuffer {
     BufferInfo info; // a view's size is its range
     uint32_t count{0};
+    uint64_t serial{0}; // unique per GL buffer made by the device (a view has its source's): GL reuses names
     uint32_t glTarget{0}; // 0: kept in host memory only
     uint32_t glBuffer{0};
     uint32_t glOffset{0}; // non-zero for views, which share the source's glBuffer
     uint8_t *buffer{nullptr}; // host memory of a memory-only transfer buffer
     std::vector<DrawInfo> indirects;
+    std::shared_ptr<GLES3GPUBufferContents> contents; // uniform buffers only, made on their first update
 };
 
 struct GLES3GPUTexture {
@@ -79,8 +91,22 @@ struct GLES3GPUInputAssembler {
     GLES3GPUBuffer *gpuIndirectBuffer{nullptr};
     std::vector<GLES3GPUAttribute> glAttribs;
     uint32_t glIndexType{0};
-    std::unordered_map<uint64_t, uint32_t> glVAOs; // one vertex array per (program, context thread)
+    // One vertex array per (program, context thread), keyed by the program's name xor the thread's hash. Input
+    // assemblers of one vertex layout (the same buffers, formats, strides and index buffer: every model of one
+    // sub-mesh) share it through the device's table, so that drawing them one after another binds it once.
+    std::unordered_map<uint64_t, uint32_t> glVAOs;
     std::unordered_map<uint64_t, uint32_t> glVAOPrograms; // the program each glVAOs key was built for
+    std::string layoutKey; // the vertex layout, as bytes
+    // The vertex array last bound for this input assembler, checked before any look-up.
+    uint32_t lastProgram{0};
+    uint64_t lastThread{0};
+    uint32_t lastVAO{0};
+};
+
+// A vertex array shared by the input assemblers of one layout, for one program and context thread.
+struct GLES3GPUSharedVertexArray {
+    uint32_t glVAO{0};
+    uint32_t users{0};
 };
 
 struct GLES3GPUDescriptorSetLayout {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,28 @@ struct GLES3GPURenderPass;
 struct GLES3GPUFramebuffer;
 struct GLES3GPUPipelineState;
 struct GLES3GPUInputAssembler;
+
+// What the GL thread did since the device started, for tests and benchmarks: the binds that reached GL (the
+// cache let them through) and the bytes uploaded into buffers. Only the thread owning the context writes them;
+// they are relaxed atomics so that another thread may read them between frames, and a write is a plain store.
+struct GLES3GPUCounters {
+    class Count {
+    public:
+        void add(uint64_t n = 1) { _value.store(_value.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
+        uint64_t get() const { return _value.load(std::memory_order_relaxed); }
+
+    private:
+        std::atomic<uint64_t> _value{0};
+    };
+    Count draws;               // glDraw* calls
+    Count bufferBinds;         // glBindBuffer, glBindBufferBase and glBindBufferRange
+    Count vertexArrayBinds;    // glBindVertexArray
+    Count programBinds;        // glUseProgram
+    Count textureBinds;        // glBindTexture and glBindSampler
+    Count bufferUploads;       // buffer updates that sent bytes
+    Count bufferBytesUploaded; // bytes those updates sent
+    Count unchangedUpdates;    // buffer updates that sent nothing: the bytes were there already
+};
 
 // Mirror of the GL bindings the backend last set on the current context. Every command compares against it
 // before a GL call and updates it after one; it never reads GL state back.
@@ -57,6 +80,7 @@ public:
     float clearDepth{1.0F};
     uint32_t clearStencil{0};
     bool initialized{false};
+    GLES3GPUCounters counters; // not part of the mirror: reset() keeps them
 
     void initialize(uint32_t texUnits, uint32_t imageUnits, uint32_t uboBindings, uint32_t ssboBindings,
                     uint32_t vertexAttributes) {

@@ -13,6 +13,7 @@ void GLES3CmdAllocator::clearCmds(GLES3CmdPackage *package) {
     QZ_GLES3_CMD_KINDS(QZ_GLES3_CLEAR_LIST)
 #undef QZ_GLES3_CLEAR_LIST
     package->cmds.clear();
+    package->lenders.clear(); // after the records went back: a lender may go with its last holder here
 }
 
 void GLES3CmdAllocator::releaseCmds() {

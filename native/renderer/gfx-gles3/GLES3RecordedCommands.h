@@ -167,11 +167,16 @@ struct GLES3CmdQuery final : GLESCmd {
     void replay(GLES3Device *device) const;
 };
 
+class GLES3CmdAllocator;
+
 struct GLES3CmdPackage {
     std::vector<GLES3CmdType> cmds;
 #define QZ_GLES3_PACKAGE_LIST(kind, Record, list) std::vector<Record *> list;
     QZ_GLES3_CMD_KINDS(QZ_GLES3_PACKAGE_LIST)
 #undef QZ_GLES3_PACKAGE_LIST
+    // The allocators of the records merged in from other buffers: they live while the package holds their
+    // records, also when the buffer that made them is destroyed first.
+    std::vector<std::shared_ptr<GLES3CmdAllocator>> lenders;
 };
 
 class GLES3CmdPoolBase {

@@ -85,6 +85,44 @@ void renderbufferStorage(GLES3GPUStateCache *cache, GLES3GPUTexture *t) {
 
 const FormatInfo &infoOf(Format format) { return getFormatInfo(format); }
 
+// Narrows an update of [offset, offset + size) to the bytes that differ from what the buffer is known to hold,
+// and records the new bytes; false when nothing differs. `data` moves with `offset`.
+bool narrowToChange(GLES3GPUBufferContents &contents, const void *&data, uint32_t &offset, uint32_t &size) {
+    if (size == 0) return false;
+    const auto *src = static_cast<const uint8_t *>(data);
+    const uint32_t end = offset + size;
+    if (contents.bytes.size() < end) contents.bytes.resize(end);
+    uint8_t *held = contents.bytes.data();
+    if (contents.knownBegin <= offset && end <= contents.knownEnd) {
+        if (std::memcmp(held + offset, src, size) == 0) return false;
+        uint32_t first = 0;
+        while (held[offset + first] == src[first]) ++first;
+        uint32_t last = size;
+        while (held[offset + last - 1] == src[last - 1]) --last;
+        // Whole 4-byte words of the buffer: a changed float is sent as the float.
+        const uint32_t down = (offset + first) % 4;
+        first = down <= first ? first - down : 0;
+        last = std::min(size, last + (4 - (offset + last) % 4) % 4);
+        std::memcpy(held + offset + first, src + first, last - first);
+        data = src + first;
+        offset += first;
+        size = last - first;
+        return true;
+    }
+    std::memcpy(held + offset, src, size);
+    if (contents.knownBegin == contents.knownEnd || end < contents.knownBegin || offset > contents.knownEnd) {
+        // Disjoint from what was known: keep the larger of the two ranges.
+        if (contents.knownBegin == contents.knownEnd || size > contents.knownEnd - contents.knownBegin) {
+            contents.knownBegin = offset;
+            contents.knownEnd = end;
+        }
+    } else {
+        contents.knownBegin = std::min(contents.knownBegin, offset);
+        contents.knownEnd = std::max(contents.knownEnd, end);
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- buffers -------------------------------------------------------------------------------------------------------
@@ -92,9 +130,15 @@ const FormatInfo &infoOf(Format format) { return getFormatInfo(format); }
 void gles3CreateBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
     auto *cache = device->stateCache();
     b->glTarget = glTargetOfUsage(b->info.usage);
+    b->serial = device->nextBufferSerial();
     if (b->glTarget) {
         glGenBuffers(1, &b->glBuffer);
         allocateBufferStore(cache, b);
+        // Made here, before any view copies the record, so that views and their source share it. A storage
+        // buffer is written by shaders too: its bytes are never known.
+        if (b->glTarget == GL_UNIFORM_BUFFER && !has(b->info.usage, BufferUsageBit::STORAGE)) {
+            b->contents = std::make_shared<GLES3GPUBufferContents>();
+        }
         return;
     }
     if (!has(b->info.usage, BufferUsageBit::INDIRECT) &&
@@ -105,6 +149,7 @@ void gles3CreateBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
 
 void gles3ResizeBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
     b->glTarget = glTargetOfUsage(b->info.usage);
+    if (b->contents) b->contents->knownBegin = b->contents->knownEnd = 0; // a new store: its bytes are undefined
     if (b->glTarget) {
         allocateBufferStore(device->stateCache(), b);
         return;
@@ -178,6 +223,7 @@ void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *b, const void *data,
         case GL_ELEMENT_ARRAY_BUFFER:
             if (cache->glVAO) {
                 glBindVertexArray(0);
+                cache->counters.vertexArrayBinds.add();
                 cache->glVAO = 0;
             }
             cache->gpuInputAssembler = nullptr;
@@ -187,11 +233,18 @@ void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *b, const void *data,
         case GL_SHADER_STORAGE_BUFFER: cached = &cache->glShaderStorageBuffer; break;
         default: return;
     }
+    if (b->contents && !narrowToChange(*b->contents, data, offset, size)) {
+        cache->counters.unchangedUpdates.add();
+        return;
+    }
     if (*cached != b->glBuffer) {
         glBindBuffer(b->glTarget, b->glBuffer);
+        cache->counters.bufferBinds.add();
         *cached = b->glBuffer;
     }
     gles3UploadBufferData(b->glTarget, offset, size, data);
+    cache->counters.bufferUploads.add();
+    cache->counters.bufferBytesUploaded.add(size);
 }
 
 bool gles3IsExternalTexture(const GLES3GPUTexture *t) {
@@ -352,18 +405,38 @@ void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) 
         streamOffsets[attribute.stream] += a.size;
         ia->glAttribs.push_back(std::move(a));
     }
+
+    // The layout, as the vertex arrays see it: per attribute its name, buffer and format, then the index buffer.
+    // Buffers go by serial, as GL gives a deleted buffer's name to the next.
+    std::string &key = ia->layoutKey;
+    key.clear();
+    auto put = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    for (size_t i = 0; i < ia->glAttribs.size(); ++i) {
+        const GLES3GPUAttribute &a = ia->glAttribs[i];
+        const uint32_t stream = ia->attributes[i].stream;
+        const GLES3GPUBuffer *buffer = stream < ia->gpuVertexBuffers.size() ? ia->gpuVertexBuffers[stream] : nullptr;
+        put(static_cast<uint32_t>(a.name.size()));
+        key += a.name;
+        put(buffer ? buffer->serial : uint64_t{0});
+        put(buffer ? buffer->glOffset : 0U);
+        put(a.glBuffer);
+        put(a.glType);
+        put(a.count);
+        put(a.stride);
+        put(a.offset);
+        put(static_cast<uint32_t>(a.isNormalized) | (static_cast<uint32_t>(a.isInstanced) << 1));
+    }
+    put(ia->gpuIndexBuffer ? ia->gpuIndexBuffer->serial : uint64_t{0});
+    put(ia->gpuIndexBuffer ? ia->gpuIndexBuffer->glBuffer : 0U);
 }
 
 void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {
+    std::vector<uint64_t> keys;
+    keys.reserve(ia->glVAOs.size());
+    for (const auto &entry : ia->glVAOs) keys.push_back(entry.first);
+    for (uint64_t key : keys) gles3ReleaseVertexArray(device, ia, key);
     auto *cache = device->stateCache();
-    for (auto &entry : ia->glVAOs) {
-        if (cache->glVAO == entry.second) {
-            glBindVertexArray(0);
-            cache->glVAO = 0;
-            cache->gpuInputAssembler = nullptr;
-        }
-        glDeleteVertexArrays(1, &entry.second);
-    }
+    if (cache->gpuInputAssembler == ia) cache->gpuInputAssembler = nullptr;
     ia->glVAOs.clear();
     ia->glVAOPrograms.clear();
 }

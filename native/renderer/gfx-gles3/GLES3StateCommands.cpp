@@ -1,4 +1,6 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/Log.h"
 #include "renderer/gfx-gles3/GLES3Commands.h"
@@ -83,6 +85,7 @@ void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, boo
     cache->glPrimitive = ps->glPrimitive;
     if (ps->gpuShader && ps->gpuShader->glProgram != cache->glProgram) {
         glUseProgram(ps->gpuShader->glProgram);
+        cache->counters.programBinds.add();
         cache->glProgram = ps->gpuShader->glProgram;
         programChanged = true;
     }
@@ -236,6 +239,7 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
             } else {
                 glBindBufferBase(target, p, d->gpuBuffer->glBuffer);
             }
+            cache->counters.bufferBinds.add();
             buffers[p] = d->gpuBuffer->glBuffer;
             offsets[p] = offset;
             generic = d->gpuBuffer->glBuffer;
@@ -257,6 +261,7 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
                     cache->texUnit = u;
                 }
                 glBindTexture(view->glTarget, view->gpuTexture->glTexture);
+                cache->counters.textureBinds.add();
                 cache->glTextures[u] = view->gpuTexture->glTexture;
             }
             const uint32_t key = (view->info.baseLevel % 65536) * 65536 + ((view->info.baseLevel + view->info.levelCount) % 65536);
@@ -273,6 +278,7 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
             }
             if (cache->glSamplers[u] != glSampler) {
                 glBindSampler(u, glSampler);
+                cache->counters.textureBinds.add();
                 cache->glSamplers[u] = glSampler;
             }
         }
@@ -295,48 +301,78 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
     }
 }
 
+std::string sharedVertexArrayKey(const GLES3GPUInputAssembler *ia, uint32_t glProgram, uint64_t thread) {
+    std::string key = ia->layoutKey;
+    key.append(reinterpret_cast<const char *>(&glProgram), sizeof glProgram);
+    key.append(reinterpret_cast<const char *>(&thread), sizeof thread);
+    return key;
+}
+
+// Builds a vertex array of the input assembler's layout for the program's attribute locations.
+uint32_t buildVertexArray(GLES3GPUStateCache *cache, const GLES3GPUShader *shader, const GLES3GPUInputAssembler *ia) {
+    uint32_t vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (const auto &input : shader->glInputs) {
+        const GLES3GPUAttribute *attribute = nullptr;
+        for (const auto &a : ia->glAttribs) {
+            if (a.name == input.name) {
+                attribute = &a;
+                break;
+            }
+        }
+        if (!attribute || input.glLoc < 0) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, attribute->glBuffer);
+        for (uint32_t c = 0; c < attribute->componentCount; ++c) {
+            const auto location = static_cast<GLuint>(input.glLoc) + c;
+            glEnableVertexAttribArray(location);
+            if (location < cache->glEnabledAttribLocs.size()) cache->glEnabledAttribLocs[location] = true;
+            glVertexAttribPointer(location, static_cast<GLint>(attribute->count), attribute->glType,
+                                  attribute->isNormalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(attribute->stride),
+                                  reinterpret_cast<const void *>(static_cast<uintptr_t>(attribute->offset + c * attribute->size)));
+            glVertexAttribDivisor(location, attribute->isInstanced ? 1 : 0);
+        }
+    }
+    if (ia->gpuIndexBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ia->gpuIndexBuffer->glBuffer);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    cache->glVAO = 0;
+    cache->glArrayBuffer = 0;
+    cache->glElementArrayBuffer = 0;
+    return vao;
+}
+
+// The input assembler's vertex array for the program on this thread: its own entry, else the one another input
+// assembler of the same layout made, else a new one.
+uint32_t vertexArrayOf(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUShader *shader,
+                       GLES3GPUInputAssembler *ia, uint64_t thread) {
+    const uint64_t key = static_cast<uint64_t>(shader->glProgram) ^ thread;
+    auto own = ia->glVAOs.find(key);
+    if (own != ia->glVAOs.end()) return own->second;
+    GLES3GPUSharedVertexArray &shared = device->sharedVertexArrays()[sharedVertexArrayKey(ia, shader->glProgram, thread)];
+    if (shared.glVAO == 0) shared.glVAO = buildVertexArray(cache, shader, ia);
+    ++shared.users;
+    ia->glVAOs[key] = shared.glVAO;
+    ia->glVAOPrograms[key] = shader->glProgram;
+    return shared.glVAO;
+}
+
 void bindVertexArray(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUShader *shader,
                      GLES3GPUInputAssembler *ia) {
     cache->gpuInputAssembler = ia;
-    const uint64_t key = static_cast<uint64_t>(shader->glProgram) ^ device->constants()->currentThread;
-    uint32_t &vao = ia->glVAOs[key];
-    if (vao == 0) {
-        ia->glVAOPrograms[key] = shader->glProgram;
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        for (const auto &input : shader->glInputs) {
-            const GLES3GPUAttribute *attribute = nullptr;
-            for (const auto &a : ia->glAttribs) {
-                if (a.name == input.name) {
-                    attribute = &a;
-                    break;
-                }
-            }
-            if (!attribute || input.glLoc < 0) continue;
-            glBindBuffer(GL_ARRAY_BUFFER, attribute->glBuffer);
-            for (uint32_t c = 0; c < attribute->componentCount; ++c) {
-                const auto location = static_cast<GLuint>(input.glLoc) + c;
-                glEnableVertexAttribArray(location);
-                if (location < cache->glEnabledAttribLocs.size()) cache->glEnabledAttribLocs[location] = true;
-                glVertexAttribPointer(location, static_cast<GLint>(attribute->count), attribute->glType,
-                                      attribute->isNormalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(attribute->stride),
-                                      reinterpret_cast<const void *>(static_cast<uintptr_t>(attribute->offset + c * attribute->size)));
-                glVertexAttribDivisor(location, attribute->isInstanced ? 1 : 0);
-            }
-        }
-        if (ia->gpuIndexBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ia->gpuIndexBuffer->glBuffer);
-        glBindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        cache->glVAO = 0;
-        cache->glArrayBuffer = 0;
-        cache->glElementArrayBuffer = 0;
+    const uint64_t thread = device->constants()->currentThread;
+    if (ia->lastVAO == 0 || ia->lastProgram != shader->glProgram || ia->lastThread != thread) {
+        ia->lastVAO = vertexArrayOf(device, cache, shader, ia, thread);
+        ia->lastProgram = shader->glProgram;
+        ia->lastThread = thread;
     }
-    if (cache->glVAO != vao) {
-        glBindVertexArray(vao);
-        cache->glVAO = vao;
+    if (cache->glVAO != ia->lastVAO) {
+        glBindVertexArray(ia->lastVAO);
+        cache->counters.vertexArrayBinds.add();
+        cache->glVAO = ia->lastVAO;
     }
 }
 
@@ -411,27 +447,42 @@ void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *ps, GLES3GPUInp
     bindDynamicStates(cache, ps, dynamicStates);
 }
 
+void gles3ReleaseVertexArray(GLES3Device *device, GLES3GPUInputAssembler *ia, uint64_t key) {
+    auto program = ia->glVAOPrograms.find(key);
+    auto vao = ia->glVAOs.find(key);
+    if (vao != ia->glVAOs.end() && program != ia->glVAOPrograms.end()) {
+        auto &table = device->sharedVertexArrays();
+        auto shared = table.find(sharedVertexArrayKey(ia, program->second, key ^ program->second));
+        if (shared != table.end() && --shared->second.users == 0) {
+            auto *cache = device->stateCache();
+            if (cache->glVAO == shared->second.glVAO) {
+                glBindVertexArray(0);
+                cache->glVAO = 0;
+                cache->gpuInputAssembler = nullptr;
+            }
+            if (shared->second.glVAO) glDeleteVertexArrays(1, &shared->second.glVAO);
+            table.erase(shared);
+        }
+    }
+    if (vao != ia->glVAOs.end()) {
+        if (ia->lastVAO == vao->second) ia->lastVAO = 0;
+        ia->glVAOs.erase(vao);
+    }
+    if (program != ia->glVAOPrograms.end()) ia->glVAOPrograms.erase(program);
+}
+
 void gles3PurgeVertexArrays(GLES3Device *device, uint32_t glProgram) {
     auto *cache = device->stateCache();
     for (GLES3GPUInputAssembler *ia : device->inputAssemblers()) {
-        for (auto it = ia->glVAOPrograms.begin(); it != ia->glVAOPrograms.end();) {
-            if (it->second != glProgram) {
-                ++it;
-                continue;
-            }
-            auto vao = ia->glVAOs.find(it->first);
-            if (vao != ia->glVAOs.end()) {
-                if (cache->glVAO == vao->second) {
-                    glBindVertexArray(0);
-                    cache->glVAO = 0;
-                    cache->gpuInputAssembler = nullptr;
-                }
-                if (vao->second) glDeleteVertexArrays(1, &vao->second);
-                ia->glVAOs.erase(vao);
-            }
-            it = ia->glVAOPrograms.erase(it);
+        std::vector<uint64_t> keys;
+        for (const auto &[key, program] : ia->glVAOPrograms) {
+            if (program == glProgram) keys.push_back(key);
         }
+        for (uint64_t key : keys) gles3ReleaseVertexArray(device, ia, key);
+        // A vertex array of this program was bound: nothing of it may be taken for current again.
+        if (!keys.empty() && cache->gpuInputAssembler == ia) cache->gpuInputAssembler = nullptr;
     }
+    if (cache->glProgram == glProgram) cache->gpuInputAssembler = nullptr;
 }
 
 } // namespace qz::gfx

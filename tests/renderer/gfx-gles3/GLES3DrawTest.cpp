@@ -149,6 +149,71 @@ TEST_F(GLES3DrawTest, VertexArraysGoWithTheirProgram) {
 }
 
 // An occlusion query over a draw that covers pixels reports samples; one that is culled away reports none.
+// Every model of one sub-mesh has an input assembler of its own over the same buffers: they share one vertex
+// array, so that drawing them one after another binds it once; it goes with the last of them.
+TEST_F(GLES3DrawTest, InputAssemblersOfOneLayoutShareOneVertexArray) {
+    InputAssemblerInfo same;
+    same.attributes = attributes;
+    same.vertexBuffers = {vertexBuffer};
+    InputAssembler *twin = device->createInputAssembler(same);
+    BufferInfo otherInfo;
+    otherInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
+    otherInfo.memUsage = MemoryUsageBit::DEVICE;
+    otherInfo.size = vertexBuffer->getSize();
+    otherInfo.stride = sizeof(Vertex);
+    Buffer *otherBuffer = keep(device->createBuffer(otherInfo));
+    InputAssemblerInfo other = same;
+    other.vertexBuffers = {otherBuffer};
+    InputAssembler *apart = keep(device->createInputAssembler(other));
+    DrawInfo draw;
+    draw.vertexCount = 3;
+    twin->setDrawInfo(draw);
+    apart->setDrawInfo(draw);
+
+    PipelineState *pso = pipeline(shader("color", kColorVS, kColorFS), CullMode::NONE);
+    auto drawAll = [&](const std::vector<InputAssembler *> &list) {
+        const uint64_t before = device->counters().vertexArrayBinds.get();
+        const Color clear{0.0F, 0.0F, 1.0F, 1.0F};
+        CommandBuffer *cmd = device->getCommandBuffer();
+        cmd->begin();
+        cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+        cmd->bindPipelineState(pso);
+        for (InputAssembler *each : list) {
+            cmd->bindInputAssembler(each);
+            cmd->draw(each);
+        }
+        cmd->endRenderPass();
+        cmd->end();
+        device->getQueue()->submit(&cmd, 1);
+        return device->counters().vertexArrayBinds.get() - before;
+    };
+    EXPECT_EQ(drawAll({ia, twin, ia, twin}), 1U) << "one vertex array for the four draws";
+    auto vaoOf = [](InputAssembler *each) {
+        const auto &vaos = static_cast<GLES3InputAssembler *>(each)->gpuInputAssembler()->glVAOs;
+        return vaos.size() == 1 ? vaos.begin()->second : 0U;
+    };
+    const uint32_t shared = vaoOf(ia);
+    ASSERT_NE(shared, 0U);
+    EXPECT_EQ(vaoOf(twin), shared);
+    EXPECT_EQ(drawAll({ia, apart}), 1U) << "the shared one is still bound; another vertex buffer, another array";
+    EXPECT_NE(vaoOf(apart), shared);
+
+    auto held = [&] {
+        for (const auto &entry : device->sharedVertexArrays()) {
+            if (entry.second.glVAO == shared) return entry.second.users;
+        }
+        return 0U;
+    };
+    EXPECT_EQ(held(), 2U);
+    ia->destroy();
+    EXPECT_EQ(held(), 1U) << "the twin still uses it";
+    drawAll({twin});
+    EXPECT_EQ(readBack(target, kSize, kSize)[0], 255U) << "the twin still draws its triangle";
+    twin->destroy();
+    delete twin;
+    EXPECT_EQ(held(), 0U) << "gone with its last user";
+}
+
 TEST_F(GLES3DrawTest, OcclusionQueryOverVisibleAndCulledDraws) {
     if (!device->getCapabilities().supportQuery) GTEST_SKIP() << "no occlusion queries here";
     Shader *s = shader("color", kColorVS, kColorFS);
@@ -302,6 +367,37 @@ TEST_F(GLES3RecordingTest, PoolsDoubleWhileRecordsAreHeld) {
     }
     cmd->begin(); // clears the package: every record is free again
     EXPECT_EQ(freeCount(pool), 8U);
+}
+
+// A buffer whose records were merged into another may go first: the records live on until the other lets go,
+// and its package still replays them.
+TEST_F(GLES3RecordingTest, MergedRecordsOutliveTheBufferThatMadeThem) {
+    PipelineState *pso = pipeline(shader("color", kColorVS, kColorFS), CullMode::NONE);
+    const Color clear{0.0F, 0.0F, 1.0F, 1.0F};
+    CommandBufferInfo info;
+    info.queue = device->getQueue();
+    info.type = CommandBufferType::SECONDARY;
+    IntrusivePtr<CommandBuffer> maker(device->createCommandBuffer(info));
+    maker->begin();
+    maker->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
+    maker->bindPipelineState(pso);
+    maker->bindInputAssembler(ia);
+    maker->draw(ia);
+    maker->endRenderPass();
+    maker->end();
+    GLES3CommandBuffer *outer = recorder();
+    outer->begin();
+    CommandBuffer *inner[] = {maker.get()};
+    outer->execute(inner, 1);
+    outer->end();
+    maker->destroy();
+    maker = nullptr;
+
+    CommandBuffer *buffers[] = {outer};
+    device->getQueue()->submit(buffers, 1);
+    const std::vector<uint8_t> pixels = readBack(target, kSize, kSize);
+    EXPECT_EQ(pixels[0], 255U) << "the merged draw ran: red in the lower-left corner";
+    EXPECT_EQ(pixels[(kSize * kSize - 1) * 4 + 2], 255U) << "and the clear colour in the upper-right one";
 }
 
 // Records merged into another buffer are released by that buffer but return to the pool that made them; the
