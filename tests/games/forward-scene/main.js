@@ -193,12 +193,13 @@ entity.addDynamicRenderDrawInfo(drawInfo);
 batcher.syncRootNodesToNative([scene]);
 
 if (!CUSTOM) {
-    // ---- the pipeline's view of the camera ----------------------------------------------------------------------------
+    // ---- the pipeline's view of the camera ------------------------------------------------------------------------
     function rect(r) { return [r.x, r.y, r.width, r.height].join(','); }
     checkEq('the render area is the window', rect(nr.RenderPipeline.getRenderArea(camera)), '0,0,64,64');
     checkEq('so is the scissor at scale 1', rect(pipeline.getScissor(camera)), '0,0,64,64');
     var viewport = pipeline.getViewport(camera);
-    checkEq('the viewport adds the depth range', [viewport.width, viewport.height, viewport.minDepth, viewport.maxDepth].join(),
+    checkEq('the viewport adds the depth range',
+            [viewport.width, viewport.height, viewport.minDepth, viewport.maxDepth].join(),
             '64,64,0,1');
     var clearColour = pipeline.getClearcolor(camera);
     checkEq('the clear colour with alpha 0', [clearColour.x, clearColour.y, clearColour.z, clearColour.w].join(),
@@ -235,7 +236,7 @@ checkEq('the frame is saved', fu.writeDataToFile(second, saved), true);
 console.log('SAVED ' + saved);
 
 if (!CUSTOM) {
-    // ---- what the activated pipeline hands out beside its frames ------------------------------------------------------
+    // ---- what the activated pipeline hands out beside its frames --------------------------------------------------
     var bindings = pipeline.getGlobalBindings();
     checkEq('the pipeline adds no global binding of its own', typeof bindings + ':' + Object.keys(bindings).length,
             'object:0');

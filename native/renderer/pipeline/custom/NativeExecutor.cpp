@@ -414,6 +414,16 @@ private:
             }
             return nullptr;
         };
+        const std::unordered_map<uint32_t, uint32_t> *views = nullptr;
+        if (f == UpdateFrequency::PER_PASS && first == 0) {
+            const uint32_t p = currentSubpass != kNullId ? currentSubpass : currentPass;
+            if (p != kNullId) views = &viewsOf(p);
+        }
+        const auto viewed = [&](uint32_t id) -> const uint32_t * {
+            if (views == nullptr) return nullptr;
+            auto it = views->find(id);
+            return it == views->end() ? nullptr : &it->second;
+        };
         if (set->descriptorSetLayoutData.capacity == 0) return &record;
         for (const DescriptorBlockData &block : set->descriptorSetLayoutData.descriptorBlocks) {
             for (const DescriptorData &d : block.descriptors) {
@@ -436,7 +446,12 @@ private:
                     case DescriptorTypeOrder::STORAGE_IMAGE:
                     case DescriptorTypeOrder::SAMPLER: {
                         if (block.type != DescriptorTypeOrder::SAMPLER) {
-                            if (const BindingData *b = findIn(&BindingData::textures, d.descriptorID)) {
+                            if (const uint32_t *resource = viewed(d.descriptorID)) {
+                                // A texture the pass reads by its slot name: what backs the resource now.
+                                if (gfx::Texture *t = pipeline.resourceGraph.textureOf(*resource)) {
+                                    record.textures.emplace(d.descriptorID, t);
+                                }
+                            } else if (const BindingData *b = findIn(&BindingData::textures, d.descriptorID)) {
                                 if (gfx::Texture *t = b->textures.at(d.descriptorID).get()) {
                                     record.textures.emplace(d.descriptorID, t);
                                 }
@@ -467,6 +482,31 @@ private:
         return &record;
     }
 
+    // The resources a pass or subpass views, by the descriptor id of the slot each is read under.
+    const std::unordered_map<uint32_t, uint32_t> &viewsOf(uint32_t p) {
+        auto [it, added] = passViews.try_emplace(p);
+        if (!added) return it->second;
+        const BindingViewMap *map = nullptr;
+        switch (rg.kindOf(p)) {
+            case 1: map = &get(RasterPassTag{}, p, rg).bindingViews; break;
+            case 2: map = &get(RasterSubpassTag{}, p, rg).bindingViews; break;
+            case 3: map = &get(ComputeSubpassTag{}, p, rg).bindingViews; break;
+            case 4: map = &get(ComputePassTag{}, p, rg).bindingViews; break;
+            default: break;
+        }
+        if (map == nullptr) return it->second;
+        for (const auto &[name, list] : *map) {
+            for (const BindingView &view : list) {
+                auto id = lg.descriptorIds.find(std::string_view(view.name));
+                if (id == lg.descriptorIds.end()) continue;
+                std::string resource(name);
+                if (view.plane == 1) resource += "/stencil";
+                it->second.emplace(id->second, pipeline.resourceGraph.find(resource));
+            }
+        }
+        return it->second;
+    }
+
     void pushPass(uint32_t v, uint32_t layout) {
         passLayouts.push(layout);
         passValues.push(collect(v, UpdateFrequency::PER_PASS, passLayouts));
@@ -490,12 +530,14 @@ private:
             case 1:
             case 4:
             case 8:
+                currentPass = v;
                 bindings.push(&rg.globalBindings);
                 bindings.push(bindingOf(v));
                 pushPass(v, layoutOfPass(v));
                 break;
             case 2:
             case 3:
+                currentSubpass = v;
                 bindings.push(bindingOf(v));
                 pushPass(v, rg.layoutNames[v].empty() ? passLayouts.top() : layoutOfPass(v));
                 break;
@@ -642,6 +684,7 @@ private:
                 bindings.pop();
                 passValues.pop();
                 passLayouts.pop();
+                currentPass = kNullId;
                 break;
             case 2:
             case 3:
@@ -649,6 +692,7 @@ private:
                 bindings.pop();
                 passValues.pop();
                 passLayouts.pop();
+                currentSubpass = kNullId;
                 break;
             case 9:
             case 10:
@@ -676,6 +720,9 @@ private:
     FixedStack<const BindingData *, 5> bindings;
     FixedStack<DescriptorSetValues *, 4> passValues;
     FixedStack<DescriptorSetValues *, 2> phaseValues;
+    uint32_t currentPass{kNullId};
+    uint32_t currentSubpass{kNullId};
+    std::unordered_map<uint32_t, std::unordered_map<uint32_t, uint32_t>> passViews;
 };
 
 // ---- the walk -------------------------------------------------------------------------------------------------

@@ -66,7 +66,9 @@ bool sameMaps(const Map &a, const Map &b, Compare &&same) {
     return true;
 }
 
-bool sameColor(const gfx::Color &a, const gfx::Color &b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+bool sameColor(const gfx::Color &a, const gfx::Color &b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
 bool sameAttachment(const AttachmentView &a, const AttachmentView &b) {
     return a.slotName == b.slotName && a.secondSlotName == b.secondSlotName && a.accessType == b.accessType &&

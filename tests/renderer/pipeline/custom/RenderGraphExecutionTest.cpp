@@ -177,7 +177,8 @@ TEST_F(RenderGraphExecution, UnsetUniformsAreZeroMatricesIdentityAndAnEmptySampl
 
     // The uniform bytes written: the global block with qz_time, the camera block of identities and zeros.
     const LayoutGraphData &g = pipeline->layoutGraph();
-    const auto &blocks = g.layouts[0].descriptorSets.at(UpdateFrequency::PER_PASS).descriptorSetLayoutData.uniformBlocks;
+    const auto &blocks =
+        g.layouts[0].descriptorSets.at(UpdateFrequency::PER_PASS).descriptorSetLayoutData.uniformBlocks;
     const uint32_t cameraSize = getUniformBlockSize(blocks.at(findDescriptorId(g, "QZCamera")).members);
     const uint32_t globalSize = getUniformBlockSize(blocks.at(findDescriptorId(g, "QZGlobal")).members);
     std::string camera;
@@ -206,6 +207,36 @@ TEST_F(RenderGraphExecution, UnsetUniformsAreZeroMatricesIdentityAndAnEmptySampl
     const uint32_t environment = 5;
     EXPECT_EQ(set->second->getTexture(shadowMap, 0), ctx.defaultResources->texture2D.get());
     EXPECT_EQ(set->second->getTexture(environment, 0), ctx.defaultResources->textureCube.get());
+}
+
+TEST_F(RenderGraphExecution, ATargetAnEarlierPassDrewIsSampledByTheSlotTheNextPassReadsItUnder) {
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("offscreen", gfx::Format::RGBA8, 32, 32, kResidencyManaged);
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    {
+        std::unique_ptr<RenderPassBuilder> first(pipeline->addRenderPass(32, 32, "default"));
+        first->addRenderTarget("offscreen", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{1, 0, 0, 1});
+    }
+    std::unique_ptr<RenderPassBuilder> second(pipeline->addRenderPass(64, 32, "default"));
+    second->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+    second->addTexture("offscreen", "qz_spotShadowMap", nullptr, 0);
+    std::unique_ptr<RenderQueueBuilder> queue(second->addQueue(0, "default", ""));
+    queue->setVec4("qz_time", Vec4(1.0F, 0.0F, 0.0F, 0.0F));
+    pipeline->endSetup();
+    const uint32_t queueVertex = 2;
+    ASSERT_TRUE(pipeline->renderGraph.holds<QueueTag>(queueVertex));
+    const uint32_t draw = addVertex(SceneTag{}, "Scene", "", SceneDrawData{}, pipeline->renderGraph, queueVertex);
+    pipeline->renderGraph.sortedVertices.push_back(draw);
+
+    const std::vector<std::string> entries = frame();
+    EXPECT_EQ(count(entries, "beginRenderPass"), 2U);
+    const auto &sets = pipeline->renderContext.vertexDescriptorSets;
+    auto set = sets.find(vertexFrequencyKey(queueVertex, UpdateFrequency::PER_PASS));
+    ASSERT_NE(set, sets.end());
+    const gfx::Texture *offscreen = pipeline->resourceGraph.textureOf(pipeline->resourceGraph.find("offscreen"));
+    ASSERT_NE(offscreen, nullptr);
+    const uint32_t spotShadowMap = 6;
+    EXPECT_EQ(set->second->getTexture(spotShadowMap, 0), offscreen);
 }
 
 TEST_F(RenderGraphExecution, TheCacheKeyCoversTheDescriptionButNotTheViewport) {
