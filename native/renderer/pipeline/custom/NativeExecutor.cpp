@@ -10,6 +10,7 @@
 #include "base/Log.h"
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
+#include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Device.h"
@@ -19,6 +20,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
+#include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativeDispatcher.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
@@ -28,6 +30,7 @@
 #include "scene/Node.h"
 #include "scene/Octree.h"
 #include "scene/Pass.h"
+#include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
 #include "scene/Skybox.h"
 #include "scene/Shadows.h"
@@ -133,6 +136,39 @@ void PipelineRenderContext::releaseFrame() {
     vertexDescriptorSets.clear();
 }
 
+// ---- the forward lights -----------------------------------------------------------------------------------------
+
+void ForwardLightBuffer::clear() {
+    std::fill(data.begin(), data.end(), 0);
+    lights.clear();
+    lightSlots.clear();
+}
+
+uint32_t ForwardLightBuffer::addLight(const scene::Light *light, bool hdr, float exposure,
+                                      const scene::Shadows *shadows) {
+    if (auto it = lightSlots.find(light); it != lightSlots.end()) return it->second * elementSize;
+    if (lights.size() >= capacity) {
+        changed = true;
+        capacity = std::max(capacity * 2, 1U);
+        buffer->resize(capacity * elementSize);
+        view = device->createBuffer(gfx::BufferViewInfo{buffer.get(), 0, elementSize});
+        data.resize(static_cast<size_t>(capacity) * elementSize, 0);
+        lights.reserve(capacity);
+    }
+    const auto slot = static_cast<uint32_t>(lights.size());
+    lights.push_back(light);
+    lightSlots.emplace(light, slot);
+    float block[20] = {};
+    packLightEntry(light, hdr, exposure, shadows, block);
+    std::memcpy(data.data() + static_cast<size_t>(slot) * elementSize, block,
+                std::min<size_t>(sizeof(block), elementSize));
+    return slot * elementSize;
+}
+
+void ForwardLightBuffer::upload(gfx::CommandBuffer *cmd) const {
+    if (!lights.empty()) cmd->updateBuffer(buffer.get(), data.data(), static_cast<uint32_t>(lights.size()) * elementSize);
+}
+
 // ---- culling --------------------------------------------------------------------------------------------------
 
 size_t FrustumCullingKeyHash::operator()(const FrustumCullingKey &k) const {
@@ -143,6 +179,15 @@ size_t FrustumCullingKeyHash::operator()(const FrustumCullingKey &k) const {
     hashInto(seed, k.level);
     hashInto(seed, k.castShadow);
     hashInto(seed, k.reflectionProbe);
+    return seed;
+}
+
+size_t LightBoundsCullingKeyHash::operator()(const LightBoundsCullingKey &k) const {
+    size_t seed = 0;
+    hashInto(seed, k.frustumQuery);
+    hashInto(seed, k.camera);
+    hashInto(seed, k.probe);
+    hashInto(seed, k.light);
     return seed;
 }
 
@@ -179,6 +224,12 @@ void SceneRenderQueue::sort() {
 void FrameSceneCulling::clear() {
     frustumQueries.clear();
     for (auto &list : frustumResults) list.clear();
+    lightBoundsQueries.clear();
+    for (LightBoundsResult &result : lightBoundsResults) {
+        result.models.clear();
+        result.lightBufferOffset = kNullId;
+    }
+    numLightBoundsQueries = 0;
     for (SceneRenderQueue &queue : renderQueues) queue.clear();
     renderQueueIndex.clear();
     sceneQueues.clear();
@@ -236,6 +287,26 @@ void cullOctree(const scene::RenderScene &scene, const scene::Camera &camera, co
               out.end());
 }
 
+bool inLightVolume(const geometry::AABB &bounds, const scene::Light &light) {
+    switch (light.getType()) {
+        case scene::LightType::SPHERE:
+        case scene::LightType::POINT:
+            return bounds.overlapsAABB(static_cast<const scene::PointLight &>(light).getAABB());
+        case scene::LightType::SPOT: {
+            const auto &spot = static_cast<const scene::SpotLight &>(light);
+            return spot.getAABB() != nullptr && bounds.overlapsAABB(*spot.getAABB()) && spot.getFrustum() != nullptr &&
+                   bounds.overlapsFrustum(*spot.getFrustum());
+        }
+        case scene::LightType::RANGED_DIRECTIONAL: {
+            const geometry::AABB unit(0, 0, 0, 0.5F, 0.5F, 0.5F);
+            geometry::AABB box = unit;
+            if (light.getNode() != nullptr) unit.transform(light.getNode()->getWorldMatrix(), &box);
+            return bounds.overlapsAABB(box);
+        }
+        default: return false;
+    }
+}
+
 void addModel(SceneRenderQueue &queue, const scene::Model *model, uint32_t phaseID, bool opaque, bool transparent) {
     const float depth = depthOf(model, queue.camera);
     for (const auto &subModel : model->getSubModels()) {
@@ -275,9 +346,22 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
             ++numFrustumQueries;
             if (frustumResults.size() < numFrustumQueries) frustumResults.emplace_back();
         }
+        uint32_t lightBounds = kNullId;
+        const scene::Light *shading = draw.shadingLight.get();
+        if ((draw.cullingFlags & kCullByLightBounds) != 0 && shading != nullptr &&
+            shading->getType() != scene::LightType::DIRECTIONAL && enableCpuLightCulling) {
+            auto &boundsQueries = lightBoundsQueries[draw.scene];
+            auto [bounds, newBounds] = boundsQueries.emplace(
+                LightBoundsCullingKey{query->second, draw.camera, draw.light.probe, shading}, numLightBoundsQueries);
+            if (newBounds) {
+                ++numLightBoundsQueries;
+                if (lightBoundsResults.size() < numLightBoundsQueries) lightBoundsResults.emplace_back();
+            }
+            lightBounds = bounds->second;
+        }
         const uint32_t parent = rg.parentOf(v);
         const RenderQueueData &queueData = get(QueueTag{}, parent, rg); // a scene outside a queue: bad variant
-        const RenderQueueKey queueKey{query->second, kNullId, queueData.phaseID};
+        const RenderQueueKey queueKey{query->second, lightBounds, queueData.phaseID};
         auto [index, newQueue] = renderQueueIndex.emplace(queueKey, numRenderQueues);
         if (newQueue) {
             ++numRenderQueues;
@@ -288,7 +372,7 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
         } else {
             renderQueues[index->second].sceneFlags |= draw.flags & 0x7U;
         }
-        sceneQueues[v] = SceneQueueEntry{query->second, kNullId, index->second};
+        sceneQueues[v] = SceneQueueEntry{query->second, lightBounds, index->second};
     }
 
     // 2. Frustum culling.
@@ -317,15 +401,26 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
         }
     }
 
-    // 3. Fill and sort.
+    // 3. Light-bounds culling: the models of the frustum list inside the light's volume.
+    for (const auto &[scene, queries] : lightBoundsQueries) {
+        for (const auto &[key, index] : queries) {
+            std::vector<const scene::Model *> &out = lightBoundsResults[index].models;
+            for (const scene::Model *model : frustumResults[key.frustumQuery]) {
+                const geometry::AABB *bounds = model->getWorldBounds();
+                if (bounds == nullptr || inLightVolume(*bounds, *key.light)) out.push_back(model);
+            }
+        }
+    }
+
+    // 4. Fill and sort.
     for (const auto &[key, index] : renderQueueIndex) {
         SceneRenderQueue &queue = renderQueues[index];
         if ((queue.sceneFlags & (0xFU | (1U << 13U))) == 0) continue;
         const bool opaque = (queue.sceneFlags & 0x3U) != 0;
         const bool transparent = (queue.sceneFlags & 0x4U) != 0;
-        for (const scene::Model *model : frustumResults[key.frustumQuery]) {
-            addModel(queue, model, key.phaseID, opaque, transparent);
-        }
+        const auto &models = key.lightBoundsQuery != kNullId ? lightBoundsResults[key.lightBoundsQuery].models
+                                                             : frustumResults[key.frustumQuery];
+        for (const scene::Model *model : models) addModel(queue, model, key.phaseID, opaque, transparent);
         queue.sort();
     }
 }
@@ -1165,6 +1260,58 @@ private:
     size_t statisticsCount{0};
 };
 
+// Each light a scene draw is shaded by gets its slot, and each queue of that light the slot's offset.
+void fillLights(NativePipeline &p) {
+    PipelineRenderContext &ctx = p.renderContext;
+    FrameSceneCulling &culling = *ctx.culling;
+    ForwardLightBuffer &lights = ctx.lightBuffer;
+    lights.clear();
+    if (lights.buffer == nullptr) return;
+    pipeline::PipelineSceneData *data = p.getPipelineSceneData();
+    const bool hdr = data != nullptr && data->isHDR();
+    const scene::Shadows *shadows = data != nullptr ? data->getShadows() : nullptr;
+    // Slots in the order the queries were met, so that a frame's layout of the buffer does not depend on hashes.
+    std::vector<const LightBoundsCullingKey *> queries(culling.numLightBoundsQueries, nullptr);
+    for (const auto &[scene, sceneQueries] : culling.lightBoundsQueries) {
+        for (const auto &[key, index] : sceneQueries) queries[index] = &key;
+    }
+    for (uint32_t index = 0; index < queries.size(); ++index) {
+        const LightBoundsCullingKey &key = *queries[index];
+        float exposure = 1.0F;
+        if (key.camera != nullptr) {
+            exposure = key.camera->getExposure();
+        } else if (key.probe != nullptr && key.probe->getCamera() != nullptr) {
+            exposure = key.probe->getCamera()->getExposure();
+        }
+        culling.lightBoundsResults[index].lightBufferOffset = lights.addLight(key.light, hdr, exposure, shadows);
+    }
+    for (const auto &[vertex, entry] : culling.sceneQueues) {
+        if (entry.lightBoundsQuery == kNullId) continue;
+        culling.renderQueues[entry.queue].lightBufferOffset =
+            culling.lightBoundsResults[entry.lightBoundsQuery].lightBufferOffset;
+    }
+}
+
+// The local sets of the models seen this frame bind the light buffer's view when it is new to them.
+void rebindLocalSets(PipelineRenderContext &ctx) {
+    ForwardLightBuffer &lights = ctx.lightBuffer;
+    const FrameSceneCulling &culling = *ctx.culling;
+    if (culling.lightBoundsResults.empty() || !lights.view) return;
+    for (const auto &[scene, queries] : culling.frustumQueries) {
+        for (const auto &model : scene->getModels()) {
+            for (const auto &subModel : model->getSubModels()) {
+                gfx::DescriptorSet *set = subModel ? subModel->getDescriptorSet() : nullptr;
+                if (set == nullptr) continue;
+                if (lights.changed || set->getBuffer(pipeline::UBOForwardLight::BINDING, 0) != lights.view.get()) {
+                    set->bindBuffer(pipeline::UBOForwardLight::BINDING, lights.view.get(), 0);
+                    set->update();
+                }
+            }
+        }
+    }
+    lights.changed = false;
+}
+
 void writeStatistics(NativePipeline &p) {
     RenderGraphStatistics &s = p.statistics;
     s = RenderGraphStatistics{};
@@ -1220,9 +1367,13 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
 
     bool begun = false;
     try {
+        ctx.culling->enableCpuLightCulling = ctx.cpuLightCulling;
         ctx.culling->buildRenderQueues(graph, pipeline.layoutGraph(), pipeline);
+        fillLights(pipeline);
         cmd->begin(nullptr, 0, nullptr);
         begun = true;
+        ctx.lightBuffer.upload(cmd);
+        rebindLocalSets(ctx);
         RenderGraphVisitor visitor(pipeline, graph, cmd);
         std::vector<uint8_t> colors(graph.numVertices(), 0);
         for (uint32_t v : graph.sortedVertices) {

@@ -86,6 +86,22 @@ struct RenderQueueKeyHash {
     size_t operator()(const RenderQueueKey &k) const;
 };
 
+// A forward light's share of a frustum list: the models inside the light's volume.
+struct LightBoundsCullingKey {
+    uint32_t frustumQuery{kNullId};
+    const scene::Camera *camera{nullptr};
+    const scene::ReflectionProbe *probe{nullptr};
+    const scene::Light *light{nullptr};
+    bool operator==(const LightBoundsCullingKey &o) const = default;
+};
+struct LightBoundsCullingKeyHash {
+    size_t operator()(const LightBoundsCullingKey &k) const;
+};
+struct LightBoundsResult {
+    std::vector<const scene::Model *> models;
+    uint32_t lightBufferOffset{kNullId};
+};
+
 struct SceneQueueEntry {
     uint32_t frustumQuery{kNullId};
     uint32_t lightBoundsQuery{kNullId};
@@ -103,11 +119,17 @@ public:
                        std::unordered_map<FrustumCullingKey, uint32_t, FrustumCullingKeyHash>>
         frustumQueries;
     std::vector<std::vector<const scene::Model *>> frustumResults;
+    std::unordered_map<const scene::RenderScene *,
+                       std::unordered_map<LightBoundsCullingKey, uint32_t, LightBoundsCullingKeyHash>>
+        lightBoundsQueries;
+    std::vector<LightBoundsResult> lightBoundsResults;
     std::unordered_map<RenderQueueKey, uint32_t, RenderQueueKeyHash> renderQueueIndex;
     std::vector<SceneRenderQueue> renderQueues;
     std::unordered_map<uint32_t, SceneQueueEntry> sceneQueues;
     uint32_t numFrustumQueries{0};
+    uint32_t numLightBoundsQueries{0};
     uint32_t numRenderQueues{0};
+    bool enableCpuLightCulling{true};
 };
 
 // ---- the stand-in's record, kept for tests that read back what scripts built ---------------------------------------

@@ -210,6 +210,9 @@ bool NativePipeline::activateOnDevice(gfx::Swapchain *swapchainIn) {
                                                          lights.capacity * lights.elementSize, lights.elementSize});
     lights.view = device->createBuffer(gfx::BufferViewInfo{lights.buffer.get(), 0, lights.elementSize});
     lights.data.assign(static_cast<size_t>(lights.capacity) * lights.elementSize, 0);
+    lights.device = device;
+    lights.changed = true;
+    lights.lights.reserve(lights.capacity);
 
     ctx.layoutResources.clear();
     ctx.layoutResources.reserve(g.numVertices());

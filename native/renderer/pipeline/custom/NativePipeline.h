@@ -20,8 +20,14 @@
 #include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace qz::gfx {
+class CommandBuffer;
 class InputAssembler;
 } // namespace qz::gfx
+
+namespace qz::scene {
+class Light;
+class Shadows;
+} // namespace qz::scene
 
 namespace qz::pipeline {
 class GlobalDSManager;
@@ -61,13 +67,25 @@ struct LayoutNodeResources {
     DescriptorSetPool descriptorSetPool;
 };
 
-// The light constants of the forward pass: one slot per light, each rounded up to the device's offset alignment.
+// The light constants of the forward pass: one slot per light of the frame, each rounded up to the device's
+// offset alignment; draws pick their light's slot by a dynamic offset on their local set, which binds `view`.
 struct ForwardLightBuffer {
+    gfx::Device *device{nullptr};
     uint32_t elementSize{0};
     uint32_t capacity{0};
+    // The buffer or its view was made anew since the local sets last bound it.
+    bool changed{true};
     IntrusivePtr<gfx::Buffer> buffer;
     IntrusivePtr<gfx::Buffer> view;
     std::vector<uint8_t> data;
+    std::vector<const scene::Light *> lights;
+    std::unordered_map<const scene::Light *, uint32_t> lightSlots;
+
+    void clear();
+    // The byte offset of the light's slot; a light met before in the frame keeps its slot. A full buffer
+    // doubles.
+    uint32_t addLight(const scene::Light *light, bool hdr, float exposure, const scene::Shadows *shadows);
+    void upload(gfx::CommandBuffer *cmd) const;
 };
 
 // What one vertex's set of one update frequency gets: whether some uniform has a value, whether the level must

@@ -18,6 +18,9 @@
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/RenderScene.h"
 #include "scene/Root.h"
 
 namespace qz::render {
@@ -237,6 +240,52 @@ TEST_F(RenderGraphExecution, ATargetAnEarlierPassDrewIsSampledByTheSlotTheNextPa
     ASSERT_NE(offscreen, nullptr);
     const uint32_t spotShadowMap = 6;
     EXPECT_EQ(set->second->getTexture(spotShadowMap, 0), offscreen);
+}
+
+TEST_F(RenderGraphExecution, The17thLightDoublesTheLightBufferAndALightSeenTwiceKeepsItsSlot) {
+    ForwardLightBuffer &lights = pipeline->renderContext.lightBuffer;
+    ASSERT_EQ(lights.capacity, 16U);
+    ASSERT_EQ(lights.elementSize % 256, 0U);
+    const gfx::Buffer *firstView = lights.view.get();
+    IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
+    scene::ICameraInfo info;
+    info.name = "lit";
+    camera->initialize(info);
+    camera->attachToScene(root->createScene({"lights"}));
+    std::vector<IntrusivePtr<scene::SphereLight>> spheres;
+    for (int i = 0; i < 17; ++i) spheres.emplace_back(new scene::SphereLight());
+
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+    pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+    std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+    std::vector<uint32_t> draws;
+    for (const auto &sphere : spheres) {
+        queue->addSceneOfCamera(camera.get(), LightInfo{sphere, nullptr, 0, false}, 0x1);
+        draws.push_back(pipeline->renderGraph.numVertices() - 1);
+    }
+    queue->addSceneOfCamera(camera.get(), LightInfo{spheres[3], nullptr, 0, false}, 0x1);
+    draws.push_back(pipeline->renderGraph.numVertices() - 1);
+    pipeline->endSetup();
+    const std::vector<std::string> entries = frame();
+
+    EXPECT_EQ(lights.capacity, 32U);
+    EXPECT_NE(lights.view.get(), firstView);
+    EXPECT_EQ(lights.lights.size(), 17U);
+    const FrameSceneCulling &culling = *pipeline->renderContext.culling;
+    const auto offsetOf = [&](uint32_t draw) {
+        return culling.renderQueues[culling.sceneQueues.at(draw).queue].lightBufferOffset;
+    };
+    EXPECT_EQ(offsetOf(draws[0]), 0U);
+    EXPECT_EQ(offsetOf(draws[16]), 16 * lights.elementSize);
+    EXPECT_EQ(offsetOf(draws[17]), offsetOf(draws[3]));
+    EXPECT_EQ(count(entries, "updateBuffer " + gfx::test::id(lights.buffer.get())), 1U);
+
+    // A frame without light queries uploads no light.
+    pipeline->beginSetup();
+    pipeline->endSetup();
+    EXPECT_EQ(count(frame(), "updateBuffer " + gfx::test::id(lights.buffer.get())), 0U);
 }
 
 TEST_F(RenderGraphExecution, TheCacheKeyCoversTheDescriptionButNotTheViewport) {
