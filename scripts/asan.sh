@@ -77,6 +77,7 @@ script_games=(
   PipelineUnitGame
   PipelineSortOrders
   ForwardSceneGame
+  CustomSceneGame
   LitSceneGame
   RenderUnit
 )
