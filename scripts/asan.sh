@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the engine, the binding, network, asset, pipeline, audio, scene, light-probe, skeletal-runtime (Spine and
-# DragonBones) and animation-player tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and runs
-# them: the binding kit's and the core binding unit's tests, the script-level ones included (they run the instrumented
-# executable on their games under tests/games, which get the sanitizer options below), and the others. V8 itself comes
-# uninstrumented from the system packages, so leak detection is off for the script-level tests: its allocations would be
-# reported as leaks of ours. Every other ASan and UBSan finding fails the run.
+# Builds the engine, the binding, network, asset, pipeline, audio, scene, deforming-model, light-probe, skeletal-
+# runtime (Spine and DragonBones) and animation-player tests with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan and runs them: the binding kit's and the core binding unit's tests, the script-level ones included (they
+# run the instrumented executable on their games under tests/games, which get the sanitizer options below), and the
+# others. V8 itself comes uninstrumented from the system packages, so leak detection is off for the script-level
+# tests: its allocations would be reported as leaks of ours. Every other ASan and UBSan finding fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QZ_ASAN_BUILD_DIR:-$here/build-asan}"
@@ -15,72 +15,15 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones tests_editor_support
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones tests_editor_support tests_models tests_platform
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Every unit's script games run the same way, each on its own folder under tests/games (audio on OpenAL's wave
 # backend, the light-probe unit's views after their owners are dropped among them, and the sweep, which calls every
 # registered member with foreign receivers and bad values).
-# One name per line, so that branches adding a unit's games do not touch the same line.
-script_games=(
-  CoreUnitGame
-  CoreUnitEngine
-  HandMembersGame
-  CanvasGame
-  CanvasLifetime
-  AudioGame
-  AudioGameRestart
-  AudioGameWindow
-  KitTest
-  ScriptIntegers
-  DataHolder
-  QZObjectTest
-  SmallBlockPool
-  GiGame
-  GiUnit
-  XhrGame
-  DownloaderGame
-  NetworkUnit
-  SceneGame
-  SceneUnitEngine
-  ShapeConversions
-  HotUpdateGame
-  HotUpdateResumeGame
-  HotUpdateUnit
-  GfxGame
-  GfxEmptyGame
-  SweepGame
-  AssetsGame
-  AssetsUnit
-  MaterialConversions
-  EffectsGame
-  EffectsUnit
-  DefineConversions
-  FrameGame
-  MeshesGame
-  MeshesInScript
-  MaterialsGame
-  GfxTriangleGame
-  GfxTriangleWindow
-  MaterialInstanceUnit
-  MaterialInstancesGame
-  PipelineStatesGame
-  LodGame
-  ProbesGame
-  ModelsGame
-  OctreeGame
-  ShadowsSkyboxGame
-  TwoDGame
-  EditorSupportUnit
-  PipelineUnit
-  PipelineUnitGame
-  PipelineSortOrders
-  ForwardSceneGame
-  CustomSceneGame
-  LitSceneGame
-  RenderUnit
-)
+# The games' test suites are listed one per line in asan-script-games.txt, which merges as a union of lines.
+mapfile -t script_games < <(grep -v '^#' "$here/scripts/asan-script-games.txt" | grep .)
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R "^($(IFS='|'; echo "${script_games[*]}"))\\."
 # The script engine's own tests, on a real isolate.
@@ -99,10 +42,19 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
 # by reference and give them back with gc; the GL run stays out, as for the assets.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
   ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L framegraph -E 'GLES3'
+# Property lists and the local store, with leaks counted: no script engine; their readers take damaged, deep
+# and wide documents, and the store a full disk and killed processes.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
+  -R '^(PlistTest|LocalStorageTest|LocalStorageFullDisk|PendingLogRecords|SharedStoreTest)\.'
 # Audio: callbacks that drop and replay their sound, decoders on damaged files, shutdown with decodes queued.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L audio
 # The scene graph: nodes hold plain parent links and may lose their last reference while being moved.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L scene
+# The deforming models on the recording device, with leaks counted: joint transforms are shared through a
+# process-wide cache that holds no reference, and morph instances point into their meshes' data.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+  ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -L models
 # Light probes, with leaks counted: no script engine there, and the tetrahedralisation library runs in child
 # processes.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \

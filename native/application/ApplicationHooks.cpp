@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "3d/models/MorphRendering.h"
 #include "application/ApplicationRegistry.h"
 #include "application/Engine.h"
 #include "base/Scheduler.h"
@@ -37,6 +38,7 @@ public:
 } // namespace
 
 void installApplicationHooks() {
+    installMorphRendering();
     static ProbeSceneHooks probeSceneHooks;
     gi::setLightProbeSceneHooks(&probeSceneHooks);
 

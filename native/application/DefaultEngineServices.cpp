@@ -5,6 +5,7 @@
 #include "application/EnginePacing.h"
 #include "application/EngineServices.h"
 #include "application/LaterSubsystems.h"
+#include "editor-support/dragonbones-support/ArmatureCache.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "audio/AudioEngine.h"
@@ -83,8 +84,7 @@ public:
         if (scriptEngine) scriptEngine->tearDown();
     }
     void deleteAnimationCaches() override {
-        delete dragonBones::ArmatureCacheMgr::instance;
-        dragonBones::ArmatureCacheMgr::instance = nullptr;
+        dragonBones::ArmatureCacheMgr::destroyInstance();
         SkeletonCacheMgr::destroyInstance();
         middleware::MiddlewareManager::destroyInstance();
     }

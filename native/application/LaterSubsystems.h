@@ -1,7 +1,7 @@
 #pragma once
 
 // Minimal stand-ins for the services of subsystems that are not built yet (the
-// render pipelines, the DragonBones adapters). Each does the least the engine relies on under its real name;
+// render pipelines). Each does the least the engine relies on under its real name;
 // the subsystem's own implementation replaces the matching block here when it lands.
 
 #include "assets/BuiltinResMgr.h"
@@ -9,9 +9,3 @@
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/RenderPipeline.h"
 
-namespace dragonBones {
-class ArmatureCacheMgr {
-public:
-    static inline ArmatureCacheMgr *instance = nullptr;
-};
-} // namespace dragonBones

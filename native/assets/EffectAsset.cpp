@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/Log.h"
 #include "core/event/EngineEvents.h"
 #include "core/event/EngineStatus.h"
 #include "core/platform/Debug.h"
@@ -114,6 +115,14 @@ bool EffectAsset::_destroy() {
 }
 
 void EffectAsset::onLoaded() {
+    // The program libraries size tables and uniform blocks from the shaders' numbers: an effect any of whose
+    // shaders is out of bounds goes nowhere.
+    bool withinBounds = true;
+    for (const IShaderInfo &shader : _shaders) withinBounds = shaderWithinBounds(shader) && withinBounds;
+    if (!withinBounds) {
+        QZ_LOGE("Effect '%s' not loaded: a shader's interface is out of bounds", _name.c_str());
+        return;
+    }
     if (programSink) {
         programSink->addEffect(this);
     } else {

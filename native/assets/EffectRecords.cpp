@@ -1,8 +1,11 @@
 #include "assets/EffectRecords.h"
 
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "base/Log.h"
 
 namespace qz {
 
@@ -104,6 +107,73 @@ std::vector<MacroValue> candidateValues(const IPreCompileInfoValueType &candidat
 }
 
 } // namespace
+
+namespace {
+
+// Checks one resource list's binding numbers and, for kinds that have one, array counts.
+template <typename Info>
+bool bindingsWithinBounds(const std::string &shader, const char *kind, const std::vector<Info> &list) {
+    bool ok = true;
+    for (const Info &info : list) {
+        if (info.binding != kUnboundBinding && info.binding > gfx::MAX_BINDING_NUMBER) {
+            QZ_LOGE("Shader '%s': %s '%s' has the binding %u, above the largest binding number %u", shader.c_str(),
+                    kind, info.name.c_str(), info.binding, gfx::MAX_BINDING_NUMBER);
+            ok = false;
+        }
+        if constexpr (requires(const Info &i) { i.count; }) {
+            if (info.count > gfx::MAX_DESCRIPTORS_PER_BINDING) {
+                QZ_LOGE("Shader '%s': %s '%s' has %u elements, above the most one binding holds (%u)",
+                        shader.c_str(), kind, info.name.c_str(), info.count, gfx::MAX_DESCRIPTORS_PER_BINDING);
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+bool blocksWithinBounds(const std::string &shader, const std::vector<IBlockInfo> &blocks) {
+    bool ok = bindingsWithinBounds(shader, "block", blocks);
+    // No member of any type can have more elements than the largest block has 4-byte words.
+    constexpr uint32_t maxElements = gfx::MAX_UNIFORM_BLOCK_SIZE / 4U;
+    for (const IBlockInfo &block : blocks) {
+        uint64_t size = 0;
+        for (const gfx::Uniform &member : block.members) {
+            if (member.count > maxElements) {
+                QZ_LOGE("Shader '%s': member '%s' of block '%s' has %u elements, above the most a block holds (%u)",
+                        shader.c_str(), member.name.c_str(), block.name.c_str(), member.count, maxElements);
+                ok = false;
+            }
+            size += uint64_t{gfx::getTypeSize(member.type)} * member.count;
+        }
+        if (size > gfx::MAX_UNIFORM_BLOCK_SIZE) {
+            QZ_LOGE("Shader '%s': block '%s' holds %llu bytes, above the largest uniform block (%u bytes)",
+                    shader.c_str(), block.name.c_str(), static_cast<unsigned long long>(size),
+                    gfx::MAX_UNIFORM_BLOCK_SIZE);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+template <typename Lists>
+bool listsWithinBounds(const std::string &shader, const Lists &lists) {
+    bool ok = blocksWithinBounds(shader, lists.blocks);
+    ok = bindingsWithinBounds(shader, "sampler texture", lists.samplerTextures) && ok;
+    ok = bindingsWithinBounds(shader, "sampler", lists.samplers) && ok;
+    ok = bindingsWithinBounds(shader, "texture", lists.textures) && ok;
+    ok = bindingsWithinBounds(shader, "buffer", lists.buffers) && ok;
+    ok = bindingsWithinBounds(shader, "image", lists.images) && ok;
+    ok = bindingsWithinBounds(shader, "subpass input", lists.subpassInputs) && ok;
+    return ok;
+}
+
+} // namespace
+
+bool shaderWithinBounds(const IShaderInfo &shader) {
+    bool ok = listsWithinBounds(shader.name, shader);
+    for (const IDescriptorInfo &rate : shader.descriptors) ok = listsWithinBounds(shader.name, rate) && ok;
+    return ok;
+}
 
 std::vector<MacroRecord> expandCombination(const EffectCombination &combination) {
     std::vector<MacroRecord> sets;

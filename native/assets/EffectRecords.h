@@ -385,6 +385,12 @@ struct IShaderInfo {
     IShaderSource *getSource(const std::string &version);
 };
 
+// Whether every binding number, array count and uniform block size of the shader's interface (its own lists and
+// those of each descriptor rate) is within the device's bounds; each one that is not is logged as an error naming
+// the shader, the resource and the value. Descriptions come from scripts and files, and these numbers size tables
+// and buffers: an out-of-range one (a -1 read as 4294967295) must be refused before anything is allocated.
+bool shaderWithinBounds(const IShaderInfo &shader);
+
 // ---- define combinations --------------------------------------------------------------------------------------------
 
 // The candidate values of one define: none, booleans, integers or texts.

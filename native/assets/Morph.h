@@ -11,6 +11,13 @@
 
 namespace qz {
 
+namespace gfx {
+class DescriptorSet;
+}
+namespace scene {
+struct IMacroPatch;
+}
+
 // A window on mesh data: `count` elements of `stride` bytes in `length` bytes from `offset`, counted from the
 // first byte of the data's backing buffer.
 struct IMeshBufferView {
@@ -36,10 +43,26 @@ struct Morph {
     std::optional<std::vector<std::string>> targetNames;
 };
 
-// The morph rendering made for a mesh with morph data; the 3D-model code derives from it.
+// What one model draws a morphed mesh with: its weights per sub-mesh, the shader patches each sub-mesh needs and
+// the binding of its morph resources into the sub-model's local descriptor set. Sub-mesh indices that the mesh
+// does not have are ignored (no patches, nothing bound).
+class MorphRenderingInstance : public RefCounted {
+public:
+    ~MorphRenderingInstance() override = default;
+    virtual void setWeights(uint32_t subMeshIndex, const std::vector<float> &weights) = 0;
+    virtual void adaptPipelineState(uint32_t subMeshIndex, gfx::DescriptorSet *descriptorSet) = 0;
+    virtual std::vector<scene::IMacroPatch> requiredPatches(uint32_t subMeshIndex) = 0;
+    // Releases the instance's device resources early; the object lives on while it is referenced.
+    virtual void destroy() = 0;
+};
+
+// The morph rendering made for a mesh with morph data (the 3D-model code implements it): one per mesh, handing
+// out an instance per model that draws the mesh.
 class MorphRendering : public RefCounted {
 public:
     ~MorphRendering() override = default;
+    // A new instance (reference count 0: the caller takes the first reference).
+    virtual MorphRenderingInstance *createInstance() = 0;
 };
 
 } // namespace qz

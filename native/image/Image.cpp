@@ -162,6 +162,14 @@ bool Image::decodedSize(uint32_t width, uint32_t height, uint32_t bytesPerPixel,
     return true;
 }
 
+bool Image::withinMaxDimension(uint32_t width, uint32_t height) {
+    const uint32_t largest = getMaxDimension();
+    if (width <= largest && height <= largest) return true;
+    QZ_LOGE("Image: %u x %u pixels exceed the largest image of %u x %u; refused before decoding", width, height,
+            largest, largest);
+    return false;
+}
+
 bool Image::copyPayload(const uint8_t *from, uint64_t length) {
     if (length > getMaxDecodedBytes() || length > gfx::MAX_IMAGE_BYTES) return false;
     if (length == 0) {
@@ -254,6 +262,7 @@ bool Image::initWithPVRv2Data(const uint8_t *data, uint32_t length) {
     _width = r.u32le(8);
     _height = r.u32le(4);
     _isCompressed = true;
+    if (!withinMaxDimension(_width, _height)) return false;
     return copyPayload(data + kPvrHeaderSize, length - kPvrHeaderSize);
 }
 
@@ -281,6 +290,7 @@ bool Image::initWithPVRv3Data(const uint8_t *data, uint32_t length) {
     _width = r.u32le(28);
     _height = r.u32le(24);
     _isCompressed = true;
+    if (!withinMaxDimension(_width, _height)) return false;
     const uint32_t offset = kPvrHeaderSize + metadataLength;
     return copyPayload(data + offset, length - offset);
 }
@@ -299,7 +309,7 @@ bool Image::takeContainer(uint32_t width, uint32_t height, gfx::Format format, c
     _width = width;
     _height = height;
     _isCompressed = true;
-    if (_width == 0 || _height == 0) return false;
+    if (_width == 0 || _height == 0 || !withinMaxDimension(_width, _height)) return false;
     _renderFormat = format;
     return copyPayload(payload, length);
 }

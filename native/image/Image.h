@@ -67,6 +67,13 @@ public:
     static void setMaxDecodedBytes(uint64_t bytes) { maxDecodedBytes.store(bytes, std::memory_order_relaxed); }
     static uint64_t getMaxDecodedBytes() { return maxDecodedBytes.load(std::memory_order_relaxed); }
 
+    // Files and containers declaring a side longer than this many pixels are refused from their header, with an
+    // error line, before anything is decoded or allocated for them: a file of a few hundred bytes may declare
+    // billions of pixels. The default is GL ES's common largest texture side. Any thread.
+    static constexpr uint32_t DEFAULT_MAX_DIMENSION = 16384;
+    static void setMaxDimension(uint32_t pixels) { maxDimension.store(pixels, std::memory_order_relaxed); }
+    static uint32_t getMaxDimension() { return maxDimension.load(std::memory_order_relaxed); }
+
 private:
     bool decode(const uint8_t *data, uint32_t length, bool allowMipPackage);
     bool decodeMipPackage(const uint8_t *data, uint32_t length);
@@ -82,6 +89,8 @@ private:
     bool takeContainer(uint32_t width, uint32_t height, gfx::Format format, const uint8_t *payload, uint64_t length);
     // Width x height x bytes per pixel, when that is within the decode budget.
     static bool decodedSize(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t &bytes);
+    // Whether neither side is longer than the largest image; an error line naming the size when one is.
+    static bool withinMaxDimension(uint32_t width, uint32_t height);
 
     uint8_t *_data{nullptr};
     uint32_t _dataLen{0};
@@ -93,6 +102,7 @@ private:
     std::vector<uint32_t> _mipmapLevelDataSize;
 
     static inline std::atomic<uint64_t> maxDecodedBytes{gfx::MAX_IMAGE_BYTES};
+    static inline std::atomic<uint32_t> maxDimension{DEFAULT_MAX_DIMENSION};
 };
 
 } // namespace qz

@@ -20,6 +20,11 @@ using gfx::Format;
 
 bool startsWith(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
+bool widensToRgba8(Format format) {
+    return format == Format::LA8 || format == Format::L8 || format == Format::R8 || format == Format::R8I ||
+           format == Format::A8 || format == Format::RGB8;
+}
+
 // Writes the RGBA8 form of `count` pixels of `format` from `from` to `to`; false for formats it cannot widen.
 bool widenToRgba8(Format format, const uint8_t *from, uint8_t *to, size_t count) {
     switch (format) {
@@ -62,13 +67,20 @@ std::unique_ptr<ImageInfo> makeImageInfo(Image &image) {
     const size_t count = size_t{info->width} * info->height;
     const uint32_t sourceBytes = gfx::getFormatInfo(image.getRenderFormat()).size;
     const uint64_t widened = uint64_t{count} * 4;
+    const bool widenable = sourceBytes > 0 && widensToRgba8(image.getRenderFormat());
     uint8_t *rgba = nullptr;
-    const bool fits = info->data != nullptr && widened <= gfx::MAX_IMAGE_BYTES && sourceBytes > 0 &&
-                      uint64_t{count} * sourceBytes <= info->length;
-    if (fits) rgba = static_cast<uint8_t *>(malloc(static_cast<size_t>(widened)));
-    if (rgba == nullptr || !widenToRgba8(image.getRenderFormat(), info->data, rgba, count)) {
-        free(rgba);
-        rgba = nullptr;
+    if (widenable) {
+        // Pixels that cannot be widened are no image at all: a record of the size without its pixels would be
+        // taken for one.
+        const bool fits = info->data != nullptr && widened <= gfx::MAX_IMAGE_BYTES &&
+                          uint64_t{count} * sourceBytes <= info->length;
+        if (fits) rgba = static_cast<uint8_t *>(malloc(static_cast<size_t>(widened)));
+        if (rgba == nullptr) {
+            QZ_LOGE("Image: %u x %u pixels could not be widened to RGBA8", info->width, info->height);
+            return nullptr;
+        }
+        widenToRgba8(image.getRenderFormat(), info->data, rgba, count);
+    } else {
         Log::writeTagged(LogLevel::LEVEL_ERROR, QZ_TAG_E, "unknown image format");
     }
     free(info->data);

@@ -44,6 +44,7 @@ struct ImageInfo {
 // Moves the image's pixels into a new record. Uncompressed pixels that are not RGBA8 are widened to RGBA8: LA8 to
 // (v, v, v, a), L8, R8 and R8I to (v, v, v, 255), A8 to (0, 0, 0, a), RGB8 to (r, g, b, 255); any other format
 // leaves the record without pixels (length 0) and logs "E/ unknown image format". Compressed data is unchanged.
+// Pixels that cannot be widened (their block would not fit, or memory ran out) give no record, with an error line.
 std::unique_ptr<ImageInfo> makeImageInfo(Image &image);
 
 // What a path given to the loader names.

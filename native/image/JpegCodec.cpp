@@ -90,6 +90,7 @@ bool Image::initWithJpgData(const uint8_t *data, uint32_t length) {
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) ERREXIT(&info, JERR_NO_IMAGE);
 
     // Refused before the library sets up its buffers, which for progressive files cover the whole image.
+    if (!withinMaxDimension(info.image_width, info.image_height)) ERREXIT(&info, JERR_IMAGE_TOO_BIG);
     uint32_t total = 0;
     const uint32_t outputChannels = info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
     if (!decodedSize(info.image_width, info.image_height, outputChannels, total) || total == 0) {

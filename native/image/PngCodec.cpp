@@ -64,6 +64,7 @@ bool Image::initWithPngData(const uint8_t *data, uint32_t length) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    if (!withinMaxDimension(width, height)) png_error(png, "image size out of range");
     int bitDepth = png_get_bit_depth(png, info);
     const int colorType = png_get_color_type(png, info);
 

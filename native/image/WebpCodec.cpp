@@ -14,7 +14,7 @@ bool Image::initWithWebpData(const uint8_t *data, uint32_t length) {
     if (WebPGetFeatures(data, length, &config.input) != VP8_STATUS_OK) return false;
     const auto width = static_cast<uint32_t>(config.input.width);
     const auto height = static_cast<uint32_t>(config.input.height);
-    if (width == 0 || height == 0) return false;
+    if (width == 0 || height == 0 || !withinMaxDimension(width, height)) return false;
 
     // Images with alpha come out premultiplied, as the renderer blends them.
     const bool alpha = config.input.has_alpha != 0;

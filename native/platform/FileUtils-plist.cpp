@@ -55,7 +55,41 @@ XMLElement *elementForValue(const Value &value, XMLDocument *doc) {
     return nullptr;
 }
 
+// The reader's XML library refuses documents whose elements nest deeper than its limit; counted from the "plist"
+// element (1), its deepest accepted element is two short of it.
+constexpr int kMaxReadableDepth = TINYXML2_MAX_ELEMENT_DEPTH - 2;
+
+// Whether the elements written for `value` nest at most `room` deep. It stops as soon as the room runs out, so a
+// value of any depth is measured within the limit's own recursion.
+bool fitsWithin(const Value &value, int room) {
+    switch (value.getType()) {
+        case Value::Type::VECTOR:
+            if (room < 1) return false;
+            for (const Value &item : value.asValueVector()) {
+                if (!fitsWithin(item, room - 1)) return false;
+            }
+            return true;
+        case Value::Type::MAP:
+            if (room < 1) return false;
+            if (!value.asValueMap().empty() && room < 2) return false; // the key elements
+            for (const auto &entry : value.asValueMap()) {
+                if (!fitsWithin(entry.second, room - 1)) return false;
+            }
+            return true;
+        case Value::Type::NONE:
+        case Value::Type::INT_KEY_MAP: return true; // written as nothing
+        default: return room >= 1;
+    }
+}
+
 bool writeValueToPlist(const Value &root, const std::string &path) {
+    // A file the reader would refuse is not written at all.
+    if (!fitsWithin(root, kMaxReadableDepth - 1)) {
+        QZ_LOGE("Property list not written to %s: its values nest deeper than a property list can be read back (%d "
+                "elements)",
+                path.c_str(), kMaxReadableDepth);
+        return false;
+    }
     XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     doc.LinkEndChild(doc.NewDeclaration("xml version=\"1.0\" encoding=\"UTF-8\""));
     doc.LinkEndChild(doc.NewElement(kDocumentType));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "assets/BuiltinResMgr.h"
 #include "assets/TextureBase.h"
@@ -239,6 +241,19 @@ void Pass::leaveUnbuilt() {
 }
 
 void Pass::buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom) {
+    // The sizes and bindings come from effect descriptions: out-of-range ones are refused before they size the
+    // root block, its views or the tables below (and before the sum of the sizes could wrap).
+    if (blocks.size() > gfx::MAX_BINDING_NUMBER + 1U) throw std::invalid_argument("more uniform blocks than bindings");
+    for (const BlockSpec &block : blocks) {
+        if (block.binding > gfx::MAX_BINDING_NUMBER) {
+            throw std::invalid_argument("a uniform block's binding " + std::to_string(block.binding) +
+                                        " is above the largest binding number");
+        }
+        if (block.size > gfx::MAX_UNIFORM_BLOCK_SIZE) {
+            throw std::invalid_argument("the uniform block at binding " + std::to_string(block.binding) + " holds " +
+                                        std::to_string(block.size) + " bytes, above the largest uniform block");
+        }
+    }
     // A second initialisation lets the earlier blocks go (released, not destroyed): no view or reference of the
     // previous program may outlive the root block it points into.
     _blockViews.clear();

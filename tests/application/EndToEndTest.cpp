@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Regex.h"
 #include "bindings/manual/ScriptFixtures.h"
 #include "bindings/manual/XServerSupport.h"
 
@@ -61,6 +61,10 @@ protected:
     void useGame(const std::string &name) {
         fs::copy(fs::path(QZ_SOURCE_DIR) / "tests" / "games" / name, root,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    // The sample game's folder: main.js and the files it loads.
+    void useSampleGame() {
+        fs::copy(fs::path(QZ_SOURCE_DIR) / "game", root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     void writeFile(const std::string &relative, const std::string &bytes) {
         std::ofstream(root / relative, std::ios::binary) << bytes;
@@ -204,7 +208,7 @@ TEST_F(EndToEndTest, TerminationSignalsEndAnIdleGameAndOneStuckInItsFrame) {
 }
 
 TEST_F(EndToEndTest, SampleGameEndsAfterTheFramesOnItsCommandLineOrOnEscape) {
-    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "game" / "main.js", root / "main.js");
+    useSampleGame();
     launch({"--frames=30"});
     EXPECT_EQ(finish(), 0) << output();
     std::string out = output();
@@ -229,7 +233,7 @@ TEST_F(EndToEndTest, SampleGameEndsAfterTheFramesOnItsCommandLineOrOnEscape) {
 // The click that gives the window the focus reaches the game: the focus and the click land in the same pump of
 // the window system's events, as they do when a player clicks an inactive window (or clicks during a slow start).
 TEST_F(EndToEndTest, AClickThatFocusesTheWindowReachesTheGame) {
-    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "game" / "main.js", root / "main.js");
+    useSampleGame();
     launch();
     ASSERT_TRUE(waitForOutput("first frame at")) << output();
     const std::string rootWindow = tool("xwininfo -root | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'");

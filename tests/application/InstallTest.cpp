@@ -37,11 +37,21 @@ TEST(InstalledFolder, MovedElsewhereRunsTheGameAddedToIt) {
     EXPECT_TRUE(fs::exists(installed / "lib" / "libnode.so.108"));
     EXPECT_TRUE(fs::exists(installed / "jsb-adapter" / "web-adapter.js"));
     EXPECT_TRUE(fs::exists(installed / "main.js"));
+    // The sample game with the files it loads; the generator of its sound stays in the source tree.
+    EXPECT_TRUE(fs::exists(installed / "engine.js"));
+    EXPECT_TRUE(fs::exists(installed / "sounds" / "click.wav"));
+    EXPECT_FALSE(fs::exists(installed / "sounds" / "make_click.py"));
 
-    // Moved to another depth and name; the game's own files replace the sample.
+    // Moved to another depth and name, the sample game runs there; then the game's own files replace it.
     const fs::path moved = root / "elsewhere" / "deeper" / "shipped";
     fs::create_directories(moved.parent_path());
     fs::rename(installed, moved);
+    const std::string sample = shell("cd '" + moved.string() + "' && HOME='" + (root / "home").string() +
+                                         "' SDL_VIDEODRIVER=dummy ALSOFT_DRIVERS=null timeout -k 5 60 ./halvorune --frames=5",
+                                     &status);
+    EXPECT_EQ(status, 0) << sample;
+    EXPECT_NE(sample.find("JS: done after 5 frames"), std::string::npos) << sample;
+    EXPECT_EQ(sample.find("[ERROR]"), std::string::npos) << sample;
     std::ofstream(moved / "main.js") << "var ticks = 0;\n"
                                         "window.gameTick = function () {\n"
                                         "    if (++ticks === 3) { console.log('SHIPPED GAME TICKED 3'); __exit(); }\n"

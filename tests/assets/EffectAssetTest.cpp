@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -429,4 +430,123 @@ TEST_F(EffectLoadTest, WithoutAnEngineLoadingRegistersAndWaitsForNothing) {
 }
 
 } // namespace
+// ---- interface bounds ---------------------------------------------------------------------------------------------
+
+// A shader whose numbers come from a malformed description (a -1 read as 4294967295, a binding of -7): every case
+// is refused before the program library sizes anything from it, with a line naming the shader, the resource and
+// the number; the effect goes neither to the library nor to the registry, and `define` refuses the shader too.
+// A shader exactly at the bounds loads.
+TEST_F(EffectLoadTest, ShadersWithNumbersBeyondTheBoundsAreRefusedBeforeAnythingIsSized) {
+    const auto block = [](uint32_t binding, std::vector<gfx::Uniform> members) {
+        IBlockInfo info;
+        info.binding = binding;
+        info.name = "Constants";
+        info.members = std::move(members);
+        return info;
+    };
+    const auto samplerTexture = [](uint32_t binding, uint32_t count) {
+        ISamplerTextureInfo info;
+        info.binding = binding;
+        info.name = "mainTexture";
+        info.type = gfx::Type::SAMPLER2D;
+        info.count = count;
+        return info;
+    };
+    const gfx::Uniform tint{"tint", gfx::Type::FLOAT4, 1};
+    const std::string prefix = "Shader 'unlit': ";
+    const struct {
+        const char *name;
+        std::function<void(IShaderInfo &)> spoil;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a member count of -1",
+         [&](IShaderInfo &s) { s.blocks = {block(0, {{"tint", gfx::Type::FLOAT4, 0xFFFFFFFFU}})}; },
+         {prefix + "member 'tint' of block 'Constants' has 4294967295 elements, above the most a block holds (16384)",
+          prefix + "block 'Constants' holds 68719476720 bytes, above the largest uniform block (65536 bytes)"}},
+        {"a block of more than the largest size",
+         [&](IShaderInfo &s) { s.blocks = {block(0, {tint, {"joints", gfx::Type::MAT4, 1024}})}; },
+         {prefix + "block 'Constants' holds 65552 bytes, above the largest uniform block (65536 bytes)"}},
+        {"a block binding of 5000",
+         [&](IShaderInfo &s) { s.blocks = {block(5000, {tint})}; },
+         {prefix + "block 'Constants' has the binding 5000, above the largest binding number 1023"}},
+        {"a sampler binding of -7",
+         [&](IShaderInfo &s) { s.samplerTextures = {samplerTexture(0xFFFFFFF9U, 1)}; },
+         {prefix + "sampler texture 'mainTexture' has the binding 4294967289, above the largest binding number 1023"}},
+        {"a sampler count of -1",
+         [&](IShaderInfo &s) { s.samplerTextures = {samplerTexture(1, 0xFFFFFFFFU)}; },
+         {prefix + "sampler texture 'mainTexture' has 4294967295 elements, above the most one binding holds (1024)"}},
+        {"an image count of 1025",
+         [&](IShaderInfo &s) {
+             IImageInfo image;
+             image.binding = 2;
+             image.name = "target";
+             image.count = 1025;
+             s.images = {image};
+         },
+         {prefix + "image 'target' has 1025 elements, above the most one binding holds (1024)"}},
+        {"a buffer and a subpass input out of range",
+         [&](IShaderInfo &s) {
+             IBufferInfo buffer;
+             buffer.binding = 1024;
+             buffer.name = "particles";
+             IInputAttachmentInfo input;
+             input.binding = 3;
+             input.name = "previous";
+             input.count = 70000;
+             s.buffers = {buffer};
+             s.subpassInputs = {input};
+         },
+         {prefix + "buffer 'particles' has the binding 1024, above the largest binding number 1023",
+          prefix + "subpass input 'previous' has 70000 elements, above the most one binding holds (1024)"}},
+        {"a descriptor rate's texture binding of -2",
+         [&](IShaderInfo &s) {
+             ITextureInfo texture;
+             texture.binding = 0xFFFFFFFEU;
+             texture.name = "albedo";
+             texture.count = 1;
+             IDescriptorInfo rate;
+             rate.textures = {texture};
+             s.descriptors = {IDescriptorInfo{}, rate};
+         },
+         {prefix + "texture 'albedo' has the binding 4294967294, above the largest binding number 1023"}},
+    };
+    for (const auto &c : cases) {
+        IntrusivePtr<EffectAsset> effect = makeEffect("bounded", "u-bounded");
+        std::vector<IShaderInfo> shaders = effect->getShaders();
+        c.spoil(shaders[0]);
+        effect->setShaders(shaders);
+
+        std::vector<std::string> expected = c.lines;
+        expected.emplace_back("Effect 'bounded' not loaded: a shader's interface is out of bounds");
+        std::vector<std::string> logged;
+        for (const auto &line : parseLog(captureStdout([&] { effect->onLoaded(); }))) {
+            EXPECT_EQ(line.level, "ERROR") << c.name;
+            logged.push_back(line.message);
+        }
+        EXPECT_EQ(logged, expected) << c.name;
+        EXPECT_TRUE(library->registered.empty()) << c.name;
+        EXPECT_FALSE(library->hasProgram("unlit")) << c.name;
+        EXPECT_EQ(EffectAsset::get("bounded"), nullptr) << c.name;
+
+        const std::string defined = captureStdout([&] { EXPECT_EQ(library->define(shaders[0]), nullptr) << c.name; });
+        EXPECT_NE(defined.find("ProgramLib: program 'unlit' not defined: its interface is out of bounds"),
+                  std::string::npos)
+            << c.name << "\n"
+            << defined;
+        EXPECT_FALSE(library->hasProgram("unlit")) << c.name;
+    }
+
+    IntrusivePtr<EffectAsset> edge = makeEffect("edge", "u-edge");
+    std::vector<IShaderInfo> shaders = edge->getShaders();
+    // 16 + 1023 x 64 + 3 x 16 bytes: the largest block exactly.
+    shaders[0].blocks = {
+        block(gfx::MAX_BINDING_NUMBER, {tint, {"joints", gfx::Type::MAT4, 1023}, {"pad", gfx::Type::FLOAT4, 3}})};
+    shaders[0].samplerTextures = {samplerTexture(0, gfx::MAX_DESCRIPTORS_PER_BINDING)};
+    edge->setShaders(shaders);
+    EXPECT_EQ(captureStdout([&] { edge->onLoaded(); }), "");
+    EXPECT_EQ(library->registered, std::vector<EffectAsset *>{edge.get()});
+    EXPECT_TRUE(library->hasProgram("unlit"));
+    EXPECT_EQ(EffectAsset::get("edge"), edge.get());
+}
+
 } // namespace qz::test

@@ -50,6 +50,11 @@ inline std::vector<BadWav> badWavFiles() {
                      "unsupported format 2"});
     files.push_back({"three-channels", riff({{"fmt ", fmtBody(1, 3, 44100, 16)}, {"data", someData}}), "unsupported channels 3"});
     files.push_back({"rate-0", riff({{"fmt ", fmtBody(1, 2, 0, 16)}, {"data", someData}}), "samplerate 0 == 0"});
+    // A rate the audio library reads as -1: it would neither play the buffer nor end it.
+    files.push_back({"rate-max", riff({{"fmt ", fmtBody(1, 2, 0xFFFFFFFFU, 16)}, {"data", someData}}),
+                     "samplerate 4294967295 > 768000"});
+    files.push_back({"rate-above-768k", riff({{"fmt ", fmtBody(1, 1, 768001, 16)}, {"data", someData}}),
+                     "samplerate 768001 > 768000"});
     files.push_back({"12-bit", riff({{"fmt ", fmtBody(1, 2, 44100, 12)}, {"data", someData}}),
                      "bitsPerSample 12 != 8 or 16 or 24 or 32"});
     files.push_back({"data-first", riff({{"data", someData}, {"fmt ", fmt16}}), "data not preceded by fmt"});

@@ -171,8 +171,17 @@ TEST_F(ImageLoading, UndecodableBytesAndMissingFilesAnswerWithNothing) {
     garbage.copy(reinterpret_cast<const unsigned char *>("not an image"), 12);
     startImageDecode(*pool, {}, std::move(garbage), expectNothing);
     startImageDecode(*pool, files.root + "missing.png", Data(), expectNothing);
+    // An image larger than the largest side is no record of its size without pixels either.
+    const Bytes grey = png(16, 8, PNG_COLOR_TYPE_GRAY, Bytes(16 * 8, 9));
+    writeAll(files.folder / "wide.png", std::string(grey.begin(), grey.end()));
+    Image::setMaxDimension(15);
+    testing::internal::CaptureStdout();
+    startImageDecode(*pool, files.root + "wide.png", Data(), expectNothing);
     finishWork();
-    EXPECT_EQ(answers, 2);
+    const std::string log = testing::internal::GetCapturedStdout();
+    Image::setMaxDimension(Image::DEFAULT_MAX_DIMENSION);
+    EXPECT_EQ(answers, 3);
+    EXPECT_NE(log.find("Image: 16 x 8 pixels exceed the largest image of 15 x 15"), std::string::npos) << log;
 }
 
 // With no engine to answer to (a restart, or shut-down), results are dropped and nothing is called.

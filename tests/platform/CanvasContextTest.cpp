@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "base/Regex.h"
 #include "platform/CanvasRenderingContext2D.h"
 
 namespace {

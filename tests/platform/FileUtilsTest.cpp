@@ -5,11 +5,11 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <atomic>
-#include <regex>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Regex.h"
 #include "platform/FileUtils.h"
 #include "FileUtilsTestSupport.h"
 

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,168 @@ TEST_F(PlistTest, ContentAfterTheRootNeverReachesAContainerThatWasReplaced) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root dict\n"));
     EXPECT_THAT(log, ::testing::HasSubstr("DictMaker: the property list's content is not inside one root array\n"));
+}
+
+// The writer writes only what the reader reads back: a chain of dictionaries (or arrays) as deep as the reader's
+// XML library accepts round-trips, one level more is refused with an error line and no file.
+TEST_F(PlistTest, ValuesNestedDeeperThanTheReaderAcceptsAreNotWritten) {
+    // `levels` containers, the innermost holding one string: the document nests levels + 2 elements deep.
+    const auto chain = [](int levels, bool arrays) {
+        Value at(std::string("leaf"));
+        for (int i = 0; i < levels; ++i) at = arrays ? Value(ValueVector{at}) : Value(ValueMap{{"k", at}});
+        return at;
+    };
+    const int deepest = TINYXML2_MAX_ELEMENT_DEPTH - 4; // the "plist" element and the string count too
+    for (const bool arrays : {false, true}) {
+        const Value readable = chain(deepest, arrays);
+        const Value unreadable = chain(deepest + 1, arrays);
+        const std::string name = arrays ? "arrays" : "dicts";
+        const auto write = [&](const Value &value, const std::string &file) {
+            return arrays ? files->writeValueVectorToFile(value.asValueVector(), root + file)
+                          : files->writeValueMapToFile(value.asValueMap(), root + file);
+        };
+        testing::internal::CaptureStdout();
+        const bool wroteReadable = write(readable, name + "-ok.plist");
+        const bool wroteUnreadable = write(unreadable, name + "-deep.plist");
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(wroteReadable) << name;
+        EXPECT_FALSE(wroteUnreadable) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / (name + "-deep.plist"))) << name;
+        EXPECT_THAT(log, ::testing::HasSubstr("[ERROR]: Property list not written to " + root + name +
+                                              "-deep.plist: its values nest deeper than a property list can be read "
+                                              "back (98 elements)\n"));
+        if (arrays) {
+            EXPECT_EQ(Value(files->getValueVectorFromFile(root + name + "-ok.plist")), readable);
+        } else {
+            EXPECT_EQ(Value(files->getValueMapFromFile(root + name + "-ok.plist")), readable);
+        }
+    }
+}
+
+// The events tinyxml2's own walk gives for a document, attributes included, in the Recorder's form; or the
+// library's error name and line.
+std::vector<std::string> libraryEvents(const std::string &xml) {
+    struct Walk : tinyxml2::XMLVisitor {
+        bool VisitEnter(const tinyxml2::XMLElement &e, const tinyxml2::XMLAttribute *a) override {
+            std::string line = std::string("start ") + e.Value();
+            for (; a; a = a->Next()) line += std::string(" ") + a->Name() + "=" + a->Value();
+            events.push_back(line);
+            return true;
+        }
+        bool VisitExit(const tinyxml2::XMLElement &e) override {
+            events.push_back(std::string("end ") + e.Value());
+            return true;
+        }
+        bool Visit(const tinyxml2::XMLText &t) override {
+            events.push_back(std::string("text ") + t.Value());
+            return true;
+        }
+        std::vector<std::string> events;
+    } walk;
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
+        return {std::string("malformed XML (") + document.ErrorName() + " at line " +
+                std::to_string(document.ErrorLineNum()) + ")"};
+    }
+    document.Accept(&walk);
+    return walk.events;
+}
+
+// The parser reads the tags' attributes itself: what the delegator gets is what tinyxml2 reads, for every form of
+// tag, value and neighbouring node, and a tag the library refuses is refused with its error name and line.
+TEST_F(PlistTest, AttributesReachTheDelegatorAsTheXmlLibraryReadsThem) {
+    const std::string documents[] = {
+        "<a x=\"1\" y='two' z = \"3\"/>",
+        "< a x=\"1\"></a >",
+        "<a x=\"&lt;&gt;&amp;&quot;&apos;\" y=\"&#x41;&#66;&#x20AC;\" z=\"&bogus; & &#xZZ; &#;tail\"/>",
+        "<a x=\"one\r\ntwo\n\rthree\rfour\nfive\" y=\"<>'\"/>",
+        "<a x=\"1\"y=\"2\"/>",
+        "<r><a></a x=\"gone\"><b></b/></r>",
+        "<?xml version=\"1.0\" note=\"a > b\"?><!-- <c x=\"no\"> --><r><![CDATA[<d y=\"no\"/>]]>"
+        "<!DOCTYPE x [ <!ELEMENT r ANY> ]><e k=\"v\">t</e></r>",
+        "<r\n  x=\"1\"\n  y=\"2\"\n>\n<k v=\"\n\"/></r>",
+        "<\xc3\xa9l\xc3\xa9ment \xc3\xa9t\xc3\xa9=\"\xc3\xa9\"/>",
+        // refused
+        "<r>\n<a x=\"1\" x=\"2\"/></r>",
+        "<r><a x=\"1\"\n y=\"2\"\n\n x=\"3\" y=\"4\"/></r>",
+        "<r><a x=\"1\" x=\"2\" y=3/></r>",
+        "<r><a x=\"1\" x=\"2\" ?/></r>",
+        "<r><a></a x=\"1\" x=\"2\"></r>",
+        "<r>\n\n<a x=1/></r>",
+        "<r><a x\"1\"/></r>",
+        "<r><a x=\"1/></r>",
+        "<r><a x=\"1\" ?/></r>",
+        "<r><a x=\"1\"",
+        "<r><1a/></r>",
+        "<r><a></b></r>",
+        "<r><!-- open",
+    };
+    for (const std::string &xml : documents) {
+        Recorder recorder;
+        qz::SAXParser parser;
+        parser.setDelegator(&recorder);
+        testing::internal::CaptureStdout();
+        const bool parsed = parser.parse(xml.data(), xml.size());
+        const std::string log = testing::internal::GetCapturedStdout();
+        const std::vector<std::string> expected = libraryEvents(xml);
+        if (expected.size() == 1 && expected[0].rfind("malformed", 0) == 0) {
+            EXPECT_FALSE(parsed) << xml;
+            EXPECT_TRUE(recorder.events.empty()) << xml;
+            EXPECT_THAT(log, ::testing::HasSubstr("[ERROR]: SAXParser: " + expected[0] + "\n")) << xml;
+        } else {
+            EXPECT_TRUE(parsed) << xml << "\n" << log;
+            EXPECT_EQ(recorder.events, expected) << xml;
+        }
+    }
+}
+
+// Attributes cost linear time: 200,000 on one element (which took tinyxml2 minutes on its own, n * n / 2
+// comparisons) take about ten times the processor time of 20,000 (a quadratic parse: a hundred times), and in an
+// uninstrumented build well under a second. This thread's processor time is measured, so a busy machine does not
+// count; the bounds leave a factor of two to three.
+TEST_F(PlistTest, AnElementOfManyAttributesParsesInLinearTime) {
+    struct Count : qz::SAXDelegator {
+        void startElement(void *, const char *name, const char **attributes) override {
+            if (strcmp(name, "dict") != 0) return;
+            for (const char **a = attributes; *a; a += 2) {
+                ++count;
+                last = a[1];
+            }
+        }
+        void endElement(void *, const char *) override {}
+        void textHandler(void *, const char *, int32_t) override {}
+        int count{0};
+        std::string last;
+    };
+    const auto secondsOf = [](clockid_t clock) {
+        timespec now{};
+        clock_gettime(clock, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    };
+    // The processor time of one parse of an element of n attributes.
+    const auto parse = [&](int n) {
+        std::string element = "<dict";
+        for (int i = 0; i < n; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        element += "><key>k</key><integer>5</integer></dict>";
+        const std::string xml = plist(element);
+        Count counter;
+        qz::SAXParser parser;
+        parser.setDelegator(&counter);
+        const double start = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+        const bool parsed = parser.parse(xml.data(), xml.size());
+        const double seconds = secondsOf(CLOCK_THREAD_CPUTIME_ID) - start;
+        EXPECT_TRUE(parsed) << n;
+        EXPECT_EQ(counter.count, n);
+        EXPECT_EQ(counter.last, std::to_string(n - 1));
+        EXPECT_EQ(readMap(xml), (ValueMap{{"k", Value(5)}})) << n;
+        return seconds;
+    };
+    const double tenth = parse(20000);
+    const double whole = parse(200000);
+    EXPECT_LT(whole, 40 * tenth) << "20,000 attributes: " << tenth << " s, 200,000: " << whole << " s";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(whole, 1.0) << "200,000 attributes";
+#endif
 }
 
 } // namespace

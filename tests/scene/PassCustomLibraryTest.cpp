@@ -257,5 +257,34 @@ TEST_F(PassCustomLibraryTest, AProgramTheLibraryLacksIsCaughtAtThePass) {
     root->setRenderPipeline(nullptr);
 }
 
+// Block sizes and bindings the library describes are checked before they size anything: a size of 4294967292 (a
+// member count of -1 multiplied out) or a binding of -7 leaves the pass unbuilt with its line, as an unknown
+// program does.
+TEST_F(PassCustomLibraryTest, BlocksBeyondTheBoundsLeaveThePassUnbuilt) {
+    const struct {
+        uint32_t binding, size;
+        const char *line;
+    } cases[] = {
+        {1, 4294967292U, "the uniform block at binding 1 holds 4294967292 bytes, above the largest uniform block"},
+        {1, gfx::MAX_UNIFORM_BLOCK_SIZE + 16, "the uniform block at binding 1 holds 65552 bytes, above the largest "
+                                              "uniform block"},
+        {4294967289U, 32, "a uniform block's binding 4294967289 is above the largest binding number"},
+    };
+    for (const auto &c : cases) {
+        library->shaderInfo.blocks[1].binding = c.binding;
+        library->blockSizes[1] = c.size;
+        IPassInfoFull info;
+        info.program = "custom";
+        IntrusivePtr<Pass> pass(new Pass(root.get()));
+        const std::string log = captureLog([&] { pass->initialize(info); });
+        EXPECT_NE(log.find(std::string("[ERROR]: pass of program 'custom' cannot be set up: ") + c.line + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(pass->getRootBlock(), nullptr) << c.line;
+        EXPECT_TRUE(pass->getBlockRefs().empty()) << c.line;
+        EXPECT_EQ(pass->getDescriptorSet(), nullptr) << c.line;
+    }
+}
+
 } // namespace
 } // namespace qz

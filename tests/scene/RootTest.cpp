@@ -8,6 +8,7 @@
 #include "core/QZObject.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Camera.h"
 #include "scene/FrameTestSupport.h"

@@ -454,4 +454,135 @@ TEST(PendingLogRecords, AValidPrefixIsKeptAndTheFirstDamagedRecordEndsIt) {
     }
 }
 
+// ---- a full disk ----------------------------------------------------------------------------------------------------
+
+// Fills the file system under `folder` with `filler` until it takes no more; the bytes written.
+size_t fillDisk(const fs::path &filler) {
+    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string block(4096, 'F');
+    size_t written = 0;
+    while (true) {
+        const ssize_t n = write(fd, block.data(), block.size());
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    close(fd);
+    return written;
+}
+
+// The store on a disk that is full: a 16 MB file system of its own (a tmpfs in private user and mount
+// namespaces), filled up once the store is open. The test runs in a child process, started through unshare;
+// where the namespaces cannot be made it is skipped with the reason.
+TEST(LocalStorageFullDisk, NothingReportedIsLostAndTheStoreNeitherStallsNorFloods) {
+    char pattern[] = "/tmp/qz-fulldisk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string mountPoint = pattern;
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    const std::string inside = "mount -t tmpfs -o size=16m none \"$QZ_FULL_DISK\" || exit 77; "
+                               "exec \"$0\" --gtest_filter=LocalStorageFullDisk.ChildOnAFullDisk";
+    const std::string command =
+        "QZ_FULL_DISK='" + mountPoint + "' unshare -Urm sh -c '" + inside + "' '" + self + "' 2>&1";
+    FILE *child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string out;
+    char chunk[4096];
+    while (size_t n = fread(chunk, 1, sizeof(chunk), child)) out.append(chunk, n); // until the child ends
+    const int status = pclose(child);
+    fs::remove_all(mountPoint);
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 77 || out.rfind("unshare:", 0) == 0)) {
+        GTEST_SKIP() << "no private user and mount namespaces with a tmpfs here: " << out;
+    }
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+// Run by the test above on its own file system.
+TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
+    const char *mounted = std::getenv("QZ_FULL_DISK");
+    if (mounted == nullptr) GTEST_SKIP() << "run by NothingReportedIsLostAndTheStoreNeitherStallsNorFloods";
+    const fs::path folder = mounted;
+    const std::string dbPath = (folder / "jsb.sqlite").string();
+    const auto valueOf = [](int i) { return std::string(1000, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+    const auto read = [](const std::string &key) {
+        std::string v = "<missing>";
+        qz::localStorageGetItem(key, &v);
+        return v;
+    };
+    qz::localStorageInit(dbPath);
+    qz::localStorageSetItem("before", "the disk filled");
+    qz::localStorageFlush();
+    ASSERT_GT(fillDisk(folder / "filler"), 0U);
+
+    // 3,000 values of 1 kB, ten a frame: none fits on the disk, each is read back at once, and the batch is tried
+    // again at ever longer intervals, each try with its two lines.
+    constexpr int kValues = 3000;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < kValues; ++i) {
+        qz::localStorageSetItem("k" + std::to_string(i), valueOf(i));
+        ASSERT_EQ(read("k" + std::to_string(i)), valueOf(i)) << i;
+        if (i % 10 == 9) qz::localStorageFlush();
+    }
+    qz::localStorageRemoveItem("k5");
+    qz::localStorageSetItem("k7", "replaced");
+    std::string fullDisk = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read("k5"), "<missing>");
+    EXPECT_EQ(read("k7"), "replaced");
+    EXPECT_EQ(read("before"), "the disk filled");
+    int32_t length = 0;
+    qz::localStorageGetLength(length);
+    EXPECT_EQ(length, kValues); // "before" and the 3,000, less k5
+    std::string key;
+    qz::localStorageGetKey(0, &key);
+    EXPECT_EQ(key, "before");
+    qz::localStorageGetKey(kValues - 1, &key);
+    EXPECT_EQ(key, "k7");
+
+    size_t tries = 0;
+    for (size_t at = fullDisk.find("Error in localStorage.setItem()\n"); at != std::string::npos;
+         at = fullDisk.find("Error in localStorage.setItem()\n", at + 1)) {
+        ++tries;
+    }
+    EXPECT_GE(tries, 3U) << fullDisk;
+    EXPECT_LE(tries, 12U) << "300 frames, each wait twice the last" << fullDisk;
+    EXPECT_NE(fullDisk.find("localStorage: key \"k0\" and "), std::string::npos) << fullDisk;
+    EXPECT_NE(fullDisk.find(" more changes are not written yet, the database cannot take them; they are kept and "
+                            "tried again\n"),
+              std::string::npos)
+        << fullDisk;
+
+    // Beyond the bound of pending changes a change is refused, never reported kept.
+    testing::internal::CaptureStdout();
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "small" + std::to_string(i);
+        qz::localStorageSetItem(name, "s");
+        std::string v;
+        if (!qz::localStorageGetItem(name, &v)) break;
+        ++accepted;
+    }
+    const std::string bounded = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(accepted, 16 * 1024 - kValues - 2);
+    EXPECT_NE(bounded.find("localStorage: key \"small" + std::to_string(accepted) +
+                           "\" is not kept: too many changes wait for the database already\n"),
+              std::string::npos)
+        << bounded;
+
+    // Room made: the next tries write everything, and the store reopened holds it.
+    fs::remove(folder / "filler");
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 130; ++frame) qz::localStorageFlush();
+    qz::localStorageFree();
+    const std::string afterRoom = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(afterRoom.find("Error"), std::string::npos) << afterRoom;
+    qz::localStorageInit(dbPath);
+    for (int i = 0; i < kValues; ++i) {
+        const std::string expected = i == 5 ? "<missing>" : i == 7 ? "replaced" : valueOf(i);
+        ASSERT_EQ(read("k" + std::to_string(i)), expected) << i;
+    }
+    for (int i = 0; i < accepted; ++i) ASSERT_EQ(read("small" + std::to_string(i)), "s") << i;
+    EXPECT_EQ(read("small" + std::to_string(accepted)), "<missing>");
+    qz::localStorageFree();
+}
+
 } // namespace

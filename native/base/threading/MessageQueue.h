@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "concurrentqueue.h"
+#include "base/threading/ConcurrentQueue.h"
 
 #include "base/threading/Semaphore.h"
 

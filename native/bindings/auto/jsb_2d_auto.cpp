@@ -48,55 +48,8 @@ using qz::UIModelProxy;
 
 // ---- script memory ------------------------------------------------------------------------------------------
 
-// Script memory with the object that holds it: a typed array or ArrayBuffer keeps its store alive, and a native
-// data holder its data. Fails for any other value.
-bool scriptMemoryOf(const se::Value &v, RawBytes &bytes, se::Object *&holder) {
-    holder = nullptr;
-    if (!v.isObject() || !Conv<RawBytes>::from(v, bytes)) return false;
-    holder = v.asObject();
-    return true;
-}
-
-template <typename T>
-uint32_t elementsOf(const RawBytes &bytes) {
-    return static_cast<uint32_t>(std::min<size_t>(bytes.length / sizeof(T), 0xFFFFFFFFU));
-}
-
-// A raw element pointer has no script class: null gives null, anything else cannot be wrapped.
-template <typename T>
-bool rawPointerResult(se::CallState &s, const Row &r, const T *data) {
-    if (data == nullptr) {
-        s.rval().assignNull();
-        return true;
-    }
-    reportArguments(r);
-    return false;
-}
-
-// A setter of a draw info's or mesh buffer's pointer into script memory: the memory is kept with its length, and
-// its holder rooted while the pointer is kept.
-template <typename C, typename T, void (*Store)(C *, T *, uint32_t, se::Object *)>
-bool memorySet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *self = thisOf<C>(s, r, Half::Setter, &ok);
-    if (!self) return ok;
-    RawBytes bytes;
-    se::Object *holder = nullptr;
-    if (!scriptMemoryOf(s.args()[0], bytes, holder)) {
-        reportArguments(r, Half::Setter);
-        return false;
-    }
-    Store(self, reinterpret_cast<T *>(bytes.data), elementsOf<T>(bytes), holder);
-    return true;
-}
-template <typename C, typename T, T *(*Load)(C *)>
-bool memoryGet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *self = thisOf<C>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    return rawPointerResult(s, r, Load(self));
-}
-
+// The pointers into script memory of draw infos and mesh buffers: the memory is kept with its length, and its
+// holder rooted while the pointer is kept (JSB_MEMORY, JSB_MEMORY_METHOD).
 void storeVb(RenderDrawInfo *d, float *p, uint32_t n, se::Object *h) { d->setVbBuffer(p, n, h); }
 void storeIb(RenderDrawInfo *d, uint16_t *p, uint32_t n, se::Object *h) { d->setIbBuffer(p, n, h); }
 void storeVData(RenderDrawInfo *d, float *p, uint32_t n, se::Object *h) { d->setVDataBuffer(p, n, h); }
@@ -110,22 +63,6 @@ void storeMeshI(UIMeshBuffer *b, uint16_t *p, uint32_t n, se::Object *h) { b->se
 float *loadMeshV(UIMeshBuffer *b) { return b->getVData(); }
 uint16_t *loadMeshI(UIMeshBuffer *b) { return b->getIData(); }
 
-// A method taking one piece of script memory.
-template <typename C, typename T, void (*Store)(C *, T *, uint32_t, se::Object *)>
-bool memoryMethod(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    auto *self = thisOf<C>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    RawBytes bytes;
-    se::Object *holder = nullptr;
-    if (!scriptMemoryOf(s.args()[0], bytes, holder)) {
-        reportArguments(r);
-        return false;
-    }
-    Store(self, reinterpret_cast<T *>(bytes.data), elementsOf<T>(bytes), holder);
-    return true;
-}
 void storeLocal(RenderDrawInfo *d, float *p, uint32_t n, se::Object *h) { d->setRender2dBufferToNative(p, n, h); }
 // The layout block must cover all 16 bytes; shorter memory is refused like memory of no kind.
 void storeLayout(UIMeshBuffer *b, uint8_t *p, uint32_t n, se::Object *h) {
@@ -143,22 +80,6 @@ bool syncLayout(se::CallState &s, const Row &r) {
         return false;
     }
     storeLayout(self, bytes.data, static_cast<uint32_t>(bytes.length), holder);
-    return true;
-}
-
-// The view of a native block: the ArrayBuffer its owner keeps.
-template <typename C, se::Object *(C::*Of)()>
-bool sharedBlockGet(se::CallState &s, const Row &r) {
-    if (s.argc() != 0) return countMismatch(s, r, 0);
-    bool ok = true;
-    auto *self = thisOf<C>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    se::Object *buffer = (self->*Of)();
-    if (!buffer) {
-        reportArguments(r);
-        return false;
-    }
-    s.rval().assignObject(buffer);
     return true;
 }
 
@@ -196,10 +117,10 @@ constexpr Row kDrawInfoRows[] = {
     JSB_PROPERTY_ON(vertDirty, &vertDirtyOf, &setVertDirtyOf),
     JSB_PROPERTY(dataHash, &RenderDrawInfo::getDataHash, &RenderDrawInfo::setDataHash),
     JSB_PROPERTY_ON(isMeshBuffer, &isMeshBufferOf, &setIsMeshBufferOf),
-    JSB_CUSTOM_ACCESSOR("vbBuffer", (&memoryGet<RenderDrawInfo, float, &loadVb>), (&memorySet<RenderDrawInfo, float, &storeVb>)),
-    JSB_CUSTOM_ACCESSOR("ibBuffer", (&memoryGet<RenderDrawInfo, uint16_t, &loadIb>), (&memorySet<RenderDrawInfo, uint16_t, &storeIb>)),
-    JSB_CUSTOM_ACCESSOR("vDataBuffer", (&memoryGet<RenderDrawInfo, float, &loadVData>), (&memorySet<RenderDrawInfo, float, &storeVData>)),
-    JSB_CUSTOM_ACCESSOR("iDataBuffer", (&memoryGet<RenderDrawInfo, uint16_t, &loadIData>), (&memorySet<RenderDrawInfo, uint16_t, &storeIData>)),
+    JSB_MEMORY(vbBuffer, &loadVb, &storeVb),
+    JSB_MEMORY(ibBuffer, &loadIb, &storeIb),
+    JSB_MEMORY(vDataBuffer, &loadVData, &storeVData),
+    JSB_MEMORY(iDataBuffer, &loadIData, &storeIData),
     JSB_PROPERTY(material, &RenderDrawInfo::getMaterial, &RenderDrawInfo::setMaterial),
     JSB_PROPERTY(texture, &RenderDrawInfo::getTexture, &RenderDrawInfo::setTexture),
     JSB_PROPERTY(sampler, &RenderDrawInfo::getSampler, &RenderDrawInfo::setSampler),
@@ -211,8 +132,8 @@ constexpr Row kDrawInfoRows[] = {
     JSB_METHOD(setMeshBuffer, &RenderDrawInfo::setMeshBuffer),
     JSB_METHOD(getMeshBuffer, &RenderDrawInfo::getMeshBuffer),
     JSB_METHOD(changeMeshBuffer, &RenderDrawInfo::changeMeshBuffer),
-    JSB_CUSTOM(Method, "setRender2dBufferToNative", (&memoryMethod<RenderDrawInfo, float, &storeLocal>)),
-    JSB_CUSTOM(Method, "getAttrSharedBufferForJS", (&sharedBlockGet<RenderDrawInfo, &RenderDrawInfo::getAttrSharedBufferForJS>)),
+    JSB_MEMORY_METHOD(setRender2dBufferToNative, &storeLocal),
+    JSB_METHOD_AS(getAttrSharedBufferForJS, HeldBuffer, &RenderDrawInfo::getAttrSharedBufferForJS),
     JSB_METHOD(requestIA, &RenderDrawInfo::requestIA),
     JSB_METHOD(uploadBuffers, &RenderDrawInfo::uploadBuffers),
     JSB_METHOD(resetMeshIA, &RenderDrawInfo::resetMeshIA),
@@ -268,7 +189,7 @@ constexpr Row kEntityRows[] = {
     JSB_METHOD_ON(getFillColorType, &fillColorTypeOf),
     JSB_METHOD(getStaticRenderDrawInfo, &RenderEntity::getStaticRenderDrawInfo),
     JSB_CUSTOM(Method, "getStaticRenderDrawInfos", &staticDrawInfosGet),
-    JSB_CUSTOM(Method, "getEntitySharedBufferForJS", (&sharedBlockGet<RenderEntity, &RenderEntity::getEntitySharedBufferForJS>)),
+    JSB_METHOD_AS(getEntitySharedBufferForJS, HeldBuffer, &RenderEntity::getEntitySharedBufferForJS),
     JSB_METHOD(getColorAlpha, &RenderEntity::getColorAlpha),
     JSB_METHOD(getOpacity, &RenderEntity::getOpacity),
     JSB_METHOD(setOpacity, &RenderEntity::setOpacity),
@@ -292,8 +213,8 @@ constexpr Row kInitializeForms[] = {
 
 constexpr Row kMeshBufferNew = JSB_NEW_ANY(UIMeshBuffer);
 constexpr Row kMeshBufferRows[] = {
-    JSB_CUSTOM_ACCESSOR("vData", (&memoryGet<UIMeshBuffer, float, &loadMeshV>), (&memorySet<UIMeshBuffer, float, &storeMeshV>)),
-    JSB_CUSTOM_ACCESSOR("iData", (&memoryGet<UIMeshBuffer, uint16_t, &loadMeshI>), (&memorySet<UIMeshBuffer, uint16_t, &storeMeshI>)),
+    JSB_MEMORY(vData, &loadMeshV, &storeMeshV),
+    JSB_MEMORY(iData, &loadMeshI, &storeMeshI),
     JSB_OVERLOADS(initialize, kInitializeForms),
     JSB_METHOD(reset, &UIMeshBuffer::reset),
     JSB_METHOD(destroy, &UIMeshBuffer::destroy),

@@ -69,11 +69,10 @@ bool frustumVerticesGet(se::CallState &s, const Row &r) {
     se::dropReference(array);
     se::Value view;
     for (uint32_t i = 0; i < Frustum::VERTEX_COUNT; ++i) {
-        if (!wrap(&frustum->vertices[i], view)) {
+        if (!viewOf(&frustum->vertices[i], view, s.thisObject())) {
             reportArguments(r);
             return false;
         }
-        se::Object::tieLifetime(view.asObject(), s.thisObject());
         array->setElementAt(i, view);
     }
     s.rval() = keep;

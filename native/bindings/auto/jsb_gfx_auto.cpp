@@ -19,75 +19,11 @@ constexpr const char *kUnit = "bindings/auto/jsb_gfx_auto.cpp";
 
 // ---- bodies no plain row carries --------------------------------------------------------------------------------
 
-// A record held inside the native object, handed out as a view of that storage: writes reach the object, the
-// same script object comes back while it lives, and it keeps the owner's script object alive.
-template <typename G, bool IsMethod>
-bool viewBody(se::CallState &s, const Row &r) {
-    using S = Sig<G>;
-    if constexpr (IsMethod) {
-        if (s.argc() != 0) return countMismatch(s, r, 0);
-    }
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    using P = typename Callee<G>::type;
-    const P fn = *static_cast<const P *>(r.target);
-    using R = std::remove_cvref_t<typename S::Ret>;
-    const R &record = [&]() -> const R & {
-        if constexpr (isOnThis<G>) {
-            return fn(self);
-        } else {
-            return (self->*fn)();
-        }
-    }();
-    if (!wrap<R>(const_cast<R *>(&record), s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-    return true;
-}
-
-template <typename F>
-constexpr Row viewGetterOn(const char *name, int line, const F *get) {
-    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &viewBody<OnThis<F>, false>,
-               .target = get};
-}
-template <typename F>
-constexpr Row viewMethodOn(const char *name, int line, const F *get) {
-    return Row{.kind = RowKind::Method, .name = name, .line = line, .body = &viewBody<OnThis<F>, true>,
-               .target = get, .argc = 0};
-}
-// A getter over a free function taking the native this.
-template <typename F>
-constexpr Row getterOn(const char *name, int line, const F *get) {
-    return Row{.kind = RowKind::Accessor, .name = name, .line = line,
-               .body = &methodBody<OnThis<F>, Default, Args<>, false>, .target = get};
-}
-template <typename G>
-constexpr Row viewGetter(const char *name, int line, const G *get) {
-    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &viewBody<G, false>, .target = get};
-}
-template <typename G>
-constexpr Row viewMethod(const char *name, int line, const G *get) {
-    return Row{.kind = RowKind::Method, .name = name, .line = line, .body = &viewBody<G, true>, .target = get,
-               .argc = 0};
-}
-// A view getter with a setter method.
-template <typename G, typename P>
-constexpr Row viewProperty(const char *name, int line, const G *get, const P *set) {
-    Row row = viewGetter(name, line, get);
-    row.setBody = &propertySetBody<P>;
-    row.setTarget = set;
-    return row;
-}
 constexpr Row asStatic(Row row) {
     row.kind = RowKind::Static;
     return row;
 }
 
-#define GFX_VIEW(name, ...) viewGetter(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define GFX_VIEW_METHOD(name, ...) viewMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define GFX_GETTER(name, ...) ::jsb::kit::getter(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define GFX_GETTER_AS(name, Tag, ...) ::jsb::kit::getter<Tag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 
@@ -550,8 +486,8 @@ constexpr Row kTextureHashForms[] = {
     JSB_FORM(1, static_cast<uint32_t (*)(const gfx::TextureViewInfo &)>(&Tex::computeHash)),
 };
 constexpr Row kTextureRows[] = {
-    GFX_VIEW(info, &Tex::getInfo),
-    GFX_VIEW(viewInfo, &Tex::getViewInfo),
+    JSB_VIEW(info, &Tex::getInfo),
+    JSB_VIEW(viewInfo, &Tex::getViewInfo),
     JSB_GETTER(width, &Tex::getWidth),
     JSB_GETTER(height, &Tex::getHeight),
     JSB_GETTER(format, &Tex::getFormat),
@@ -569,7 +505,7 @@ constexpr Row kTextureRows[] = {
 using Smp = gfx::Sampler;
 constexpr Row kSamplerNew = JSB_NEW_EXACT(Smp, gfx::SamplerInfo);
 constexpr Row kSamplerRows[] = {
-    GFX_VIEW(info, &Smp::getInfo),
+    JSB_VIEW(info, &Smp::getInfo),
     JSB_GETTER(hash, &Smp::getHash),
     JSB_STATIC(computeHash, &Smp::computeHash),
     JSB_STATIC(unpackFromHash, &Smp::unpackFromHash),
@@ -598,7 +534,7 @@ constexpr Row kInputAssemblerRows[] = {
     JSB_GETTER(indexBuffer, &IA::getIndexBuffer),
     JSB_GETTER(indirectBuffer, &IA::getIndirectBuffer),
     JSB_GETTER(attributesHash, &IA::getAttributesHash),
-    viewProperty("drawInfo", __LINE__, &constant<&IA::getDrawInfo>, &constant<&IA::setDrawInfo>),
+    JSB_VIEW_PROPERTY(drawInfo, &IA::getDrawInfo, &IA::setDrawInfo),
     JSB_PROPERTY(vertexCount, &IA::getVertexCount, &IA::setVertexCount),
     JSB_PROPERTY(firstVertex, &IA::getFirstVertex, &IA::setFirstVertex),
     JSB_PROPERTY(indexCount, &IA::getIndexCount, &IA::setIndexCount),
@@ -666,10 +602,10 @@ constexpr Row kPipelineStateRows[] = {
     JSB_GETTER(shader, &PSO::getShader),
     JSB_GETTER(primitive, &PSO::getPrimitive),
     JSB_GETTER(bindPoint, &PSO::getBindPoint),
-    GFX_VIEW(inputState, &PSO::getInputState),
-    GFX_VIEW(rasterizerState, &PSO::getRasterizerState),
-    GFX_VIEW(depthStencilState, &PSO::getDepthStencilState),
-    GFX_VIEW(blendState, &PSO::getBlendState),
+    JSB_VIEW(inputState, &PSO::getInputState),
+    JSB_VIEW(rasterizerState, &PSO::getRasterizerState),
+    JSB_VIEW(depthStencilState, &PSO::getDepthStencilState),
+    JSB_VIEW(blendState, &PSO::getBlendState),
     JSB_GETTER(renderPass, &PSO::getRenderPass),
     JSB_METHOD(initialize, &PSO::initialize),
     JSB_METHOD(destroy, &PSO::destroy),
@@ -683,8 +619,8 @@ constexpr Row kRenderPassRows[] = {
     JSB_METHOD(initialize, &RP::initialize),
     JSB_METHOD(destroy, &RP::destroy),
     JSB_METHOD(getColorAttachments, &RP::getColorAttachments),
-    GFX_VIEW_METHOD(getDepthStencilAttachment, &RP::getDepthStencilAttachment),
-    GFX_VIEW_METHOD(getDepthStencilResolveAttachment, &RP::getDepthStencilResolveAttachment),
+    JSB_VIEW_METHOD(getDepthStencilAttachment, &RP::getDepthStencilAttachment),
+    JSB_VIEW_METHOD(getDepthStencilResolveAttachment, &RP::getDepthStencilResolveAttachment),
     JSB_METHOD(getSubpasses, &RP::getSubpasses),
     JSB_METHOD(getDependencies, &RP::getDependencies),
     JSB_STATIC(computeHash, &RP::computeHash),
@@ -708,17 +644,17 @@ using BB = gfx::BufferBarrier;
 constexpr Row kGeneralBarrierNew = JSB_NEW_EXACT(GB, gfx::GeneralBarrierInfo);
 constexpr Row kGeneralBarrierRows[] = {
     getterOn("hash", __LINE__, &constant<&generalHash>),
-    viewGetterOn("info", __LINE__, &constant<&generalInfo>),
+    JSB_VIEW_ON(info, &generalInfo),
     JSB_STATIC(computeHash, &GB::computeHash),
 };
 constexpr Row kTextureBarrierNew = JSB_NEW_EXACT(TB, gfx::TextureBarrierInfo);
 constexpr Row kTextureBarrierRows[] = {
     getterOn("hash", __LINE__, &constant<&textureHash>),
-    viewGetterOn("info", __LINE__, &constant<&textureInfo>),
+    JSB_VIEW_ON(info, &textureInfo),
     JSB_STATIC(computeHash, &TB::computeHash),
 };
 constexpr Row kBufferBarrierRows[] = {
-    viewMethodOn("getInfo", __LINE__, &constant<&bufferInfo>),
+    JSB_VIEW_METHOD_ON(getInfo, &bufferInfo),
     methodOn("getHash", __LINE__, &constant<&bufferHash>),
     JSB_STATIC(computeHash, &BB::computeHash),
 };
@@ -841,13 +777,13 @@ constexpr Row kDeviceRows[] = {
     JSB_GETTER(deviceName, &Dev::getDeviceName),
     JSB_GETTER(renderer, &Dev::getRenderer),
     JSB_GETTER(vendor, &Dev::getVendor),
-    GFX_VIEW(memoryStatus, &Dev::getMemoryStatus),
+    JSB_VIEW(memoryStatus, &Dev::getMemoryStatus),
     JSB_GETTER(queue, &Dev::getQueue),
     JSB_GETTER(commandBuffer, &Dev::getCommandBuffer),
     JSB_GETTER(numDrawCalls, &Dev::getNumDrawCalls),
     JSB_GETTER(numInstances, &Dev::getNumInstances),
     JSB_GETTER(numTris, &Dev::getNumTris),
-    GFX_VIEW(capabilities, &Dev::getCapabilities),
+    JSB_VIEW(capabilities, &Dev::getCapabilities),
     JSB_METHOD(initialize, &Dev::initialize),
     JSB_CUSTOM(Method, "destroy", &deviceDestroy),
     JSB_METHOD(present, &Dev::present),
@@ -877,7 +813,7 @@ constexpr Row kDeviceRows[] = {
     JSB_METHOD(getQueryPool, &Dev::getQueryPool),
     JSB_METHOD(hasFeature, &Dev::hasFeature),
     JSB_METHOD(getFormatFeatures, &Dev::getFormatFeatures),
-    GFX_VIEW_METHOD(bindingMappingInfo, &Dev::bindingMappingInfo),
+    JSB_VIEW_METHOD(bindingMappingInfo, &Dev::bindingMappingInfo),
     JSB_METHOD(enableAutoBarrier, &Dev::enableAutoBarrier),
     JSB_METHOD(getMaxSampleCount, &Dev::getMaxSampleCount),
 };

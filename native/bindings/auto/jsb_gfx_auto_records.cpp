@@ -12,46 +12,6 @@ namespace {
 // The messages name the device unit's source, as those of the object classes do.
 constexpr const char *kUnit = "bindings/auto/jsb_gfx_auto.cpp";
 
-// copy(other): `other` converted into a record holding the defaults, then assigned whole (so absent properties
-// return to their defaults); the result is this record's own script object.
-template <typename R>
-bool copyBody(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    R *self = thisOf<R>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    R scratch{};
-    if (!Conv<R>::from(s.args()[0], scratch)) {
-        reportArguments(r);
-        return false;
-    }
-    *self = std::move(scratch);
-    if (!wrap<R>(self, s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    return true;
-}
-
-// Rect.copy(other): the rectangle takes the converted values and the result is a new plain object with them.
-bool rectCopyBody(se::CallState &s, const Row &r) {
-    if (s.argc() != 1) return countMismatch(s, r, 1);
-    bool ok = true;
-    gfx::Rect *self = thisOf<gfx::Rect>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    gfx::Rect scratch{};
-    if (!Conv<gfx::Rect>::from(s.args()[0], scratch)) {
-        reportArguments(r);
-        return false;
-    }
-    *self = scratch;
-    if (!Conv<PlainRect>::to(*self, s.rval())) {
-        reportArguments(r);
-        return false;
-    }
-    return true;
-}
-
 bool setTargetChecked(gfx::BlendState *state, int32_t index, const gfx::BlendTarget &target) {
     // A colour attachment index: anything else would grow the list without bound.
     if (index < 0 || index >= 32) {
@@ -63,25 +23,25 @@ bool setTargetChecked(gfx::BlendState *state, int32_t index, const gfx::BlendTar
 }
 
 template <typename R>
-inline constexpr Row kCopyRow[] = {JSB_CUSTOM(Method, "copy", &copyBody<R>)};
+inline constexpr Row kCopyRow[] = {JSB_COPY(R)};
 template <typename R>
 inline constexpr auto kRecordRows = joinRows(recordRows<R>, kCopyRow<R>);
 
-// Records with methods beyond copy.
-constexpr Row kRectMethods[] = {JSB_CUSTOM(Method, "copy", &rectCopyBody)};
+// Records with methods beyond copy. A rectangle's copy gives a new plain object with the values it took.
+constexpr Row kRectMethods[] = {JSB_COPY(gfx::Rect, PlainRect)};
 constexpr auto kRectRows = joinRows(recordRows<gfx::Rect>, kRectMethods);
-constexpr Row kViewportMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::Viewport>),
+constexpr Row kViewportMethods[] = {JSB_COPY(gfx::Viewport),
                                     JSB_METHOD(reset, &gfx::Viewport::reset)};
-constexpr Row kRasterizerMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::RasterizerState>),
+constexpr Row kRasterizerMethods[] = {JSB_COPY(gfx::RasterizerState),
                                       JSB_METHOD(reset, &gfx::RasterizerState::reset)};
-constexpr Row kDepthStencilMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::DepthStencilState>),
+constexpr Row kDepthStencilMethods[] = {JSB_COPY(gfx::DepthStencilState),
                                         JSB_METHOD(reset, &gfx::DepthStencilState::reset)};
-constexpr Row kBlendTargetMethods[] = {JSB_CUSTOM(Method, "copy", &copyBody<gfx::BlendTarget>),
+constexpr Row kBlendTargetMethods[] = {JSB_COPY(gfx::BlendTarget),
                                        JSB_METHOD(reset, &gfx::BlendTarget::reset)};
 constexpr Row kBlendStateMethods[] = {
-    JSB_CUSTOM(Method, "copy", &copyBody<gfx::BlendState>),
+    JSB_COPY(gfx::BlendState),
     JSB_METHOD(reset, &gfx::BlendState::reset),
-    methodOnAs<Ignored>("setTarget", __LINE__, &constant<&setTargetChecked>),
+    methodOn<Ignored>("setTarget", __LINE__, &constant<&setTargetChecked>),
     JSB_METHOD(destroy, &gfx::BlendState::destroy),
 };
 constexpr auto kViewportRows = joinRows(recordRows<gfx::Viewport>, kViewportMethods);

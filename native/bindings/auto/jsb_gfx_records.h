@@ -32,53 +32,23 @@ struct TableText {};
 // numbers outside the 32-bit range give -2147483648 (no wrapping into some other in-range value).
 struct Signed32 {};
 
-inline void warnVector() {
-    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
-}
-
 template <>
 struct Conv<InPlace> {
     static constexpr bool fallible = true;
+    // The list reading of every vector (Conv<std::vector<E>>), with one shortcut: a list of 32-bit values takes a
+    // typed array's bytes as consecutive values.
     template <typename E>
     static bool from(const se::Value &v, std::vector<E> &out) {
-        if (v.isNullOrUndefined()) {
-            out.clear();
-            return true;
-        }
-        if (!v.isObject()) {
-            warnVector();
-            return false;
-        }
-        se::Object *array = v.asObject();
         if constexpr (std::is_same_v<E, uint32_t>) {
-            // A typed array gives its bytes as consecutive 32-bit values.
             uint8_t *bytes = nullptr;
             size_t length = 0;
-            if (array->typedArrayData(&bytes, &length)) {
+            if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
                 out.resize(length / sizeof(uint32_t));
                 if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(uint32_t));
                 return true;
             }
         }
-        se::Object *target = array->isProxy() ? se::Object::proxyTarget(array) : nullptr;
-        if (target) array = target;
-        uint32_t length = 0;
-        const bool ok = readArrayLength(array, &length);
-        if (!ok) {
-            warnVector();
-        } else {
-            out.resize(length);
-            se::Value element;
-            for (uint32_t i = 0; i < length; ++i) {
-                array->elementAt(i, &element);
-                if (!Conv<E>::from(element, out[i])) {
-                    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "vector %s convert error at %d\n",
-                                         ElementName<E>::get(), static_cast<int>(i));
-                }
-            }
-        }
-        if (target) se::dropReference(target);
-        return ok;
+        return Conv<std::vector<E>>::from(v, out);
     }
     template <typename E>
     static bool to(const std::vector<E> &value, se::Value &out) {
@@ -276,17 +246,6 @@ struct jsb::kit::Record<qz::gfx::Rect> : jsb::kit::RecordTraits<qz::gfx::Rect> {
     static constexpr Absent absent = Absent::Report;
     static constexpr auto fields = std::make_tuple(F(x), F(y), F(width), F(height));
 };
-
-namespace jsb::kit {
-// A free function taking the native this first, bound as a method with a result tag (the kit's methodOn
-// with the tag).
-template <typename ResultTag, typename F>
-constexpr Row methodOnAs(const char *name, int line, const F *target) {
-    Row row = methodOn(name, line, target);
-    row.body = &methodBody<OnThis<F>, ResultTag, Args<>>;
-    return row;
-}
-} // namespace jsb::kit
 
 template <>
 struct jsb::kit::Conv<jsb::kit::PlainRect> {

@@ -25,6 +25,12 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/RenderStage.h"
+#include "renderer/pipeline/deferred/BloomStage.h"
+#include "renderer/pipeline/deferred/DeferredPipeline.h"
+#include "renderer/pipeline/deferred/GbufferStage.h"
+#include "renderer/pipeline/deferred/LightingStage.h"
+#include "renderer/pipeline/deferred/MainFlow.h"
+#include "renderer/pipeline/deferred/PostProcessStage.h"
 #include "renderer/pipeline/forward/ForwardFlow.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "renderer/pipeline/forward/ForwardStage.h"
@@ -96,24 +102,6 @@ struct ElementName<const qz::scene::Light *> {
 };
 
 namespace {
-
-// An object that lives inside the this-object's native object (the scene data's fog, ambient, ...): shown as a
-// view of it that keeps the owner's script object alive, so that the view never outlives the memory it shows.
-struct OwnedView {};
-
-} // namespace
-
-template <>
-struct Conv<OwnedView> {
-    template <typename T>
-    static bool to(T *value, se::Value &out, se::Object *owner) {
-        if (!wrap<std::remove_const_t<T>>(const_cast<std::remove_const_t<T> *>(value), out)) return false;
-        if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
-        return true;
-    }
-};
-
-namespace {
 // A list of engine objects that the native object remembers by plain pointer: the this-object keeps the script
 // object of every one alive, so that none is freed while it is listed.
 template <typename T>
@@ -132,20 +120,6 @@ struct Conv<RememberedList<T *>> {
         return true;
     }
     static bool to(const std::vector<T *> &value, se::Value &out) { return Conv<std::vector<T *>>::to(value, out); }
-};
-
-namespace {
-// A record held inside the this-object's native object (a layer's matrices, a buffer's sort record): shown as a
-// view of it that keeps the owner's script object alive.
-struct OwnedRecordView {};
-} // namespace
-
-template <>
-struct Conv<OwnedRecordView> {
-    template <typename T>
-    static bool to(const T &value, se::Value &out, se::Object *owner) {
-        return Conv<OwnedView>::to(&value, out, owner);
-    }
 };
 
 namespace {
@@ -213,31 +187,6 @@ struct Conv<Unconverted> {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "should not convert qzstd::any");
         out.assignUndefined();
         return true;
-    }
-};
-
-namespace {
-// The global bindings as a new plain object, one property per name, each a view of the entry inside the pipeline's
-// map that keeps the pipeline's script object alive.
-struct BindingViews {};
-} // namespace
-
-template <>
-struct Conv<BindingViews> {
-    static bool to(std::unordered_map<std::string, qz::pipeline::InternalBindingInst> &bindings, se::Value &out,
-                   se::Object *owner) {
-        se::Object *object = se::Object::newPlainObject();
-        if (!object) return false;
-        se::Value keep(object, true); // rooted while it is filled
-        se::dropReference(object);
-        se::Value entry;
-        bool ok = true;
-        for (auto &[name, binding] : bindings) {
-            ok = Conv<OwnedView>::to(&binding, entry, owner) && ok;
-            object->writeProperty(name, entry);
-        }
-        out.assignObject(object);
-        return ok;
     }
 };
 
@@ -429,8 +378,7 @@ void setValidPunctualLights(PipelineSceneData *data, std::vector<const qz::scene
 }
 
 // ---- the class table --------------------------------------------------------------------------------------------
-// Rows follow the namespace's registration order. The deferred pipeline with its flow, stages and queue
-// element take their places in this order when it lands.
+// Rows follow the namespace's registration order.
 
 constexpr Row kSkinningJointCapacityNew = JSB_NEW_ANY(SkinningJointCapacity);
 
@@ -545,7 +493,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD(initialize, &RenderPipeline::initialize),
     JSB_METHOD_ON(render, &renderCameras),
     JSB_METHOD(onGlobalPipelineStateChanged, &RenderPipeline::onGlobalPipelineStateChanged),
-    JSB_METHOD_AS(getGlobalBindings, BindingViews, &RenderPipeline::getGlobalBindings),
+    JSB_METHOD_AS(getGlobalBindings, HeldViews, &RenderPipeline::getGlobalBindings),
     JSB_METHOD(getMacros, static_cast<qz::MacroRecord &(RenderPipeline::*)()>(&RenderPipeline::getMacros)),
     JSB_METHOD_ON(setValue, &setMacroValue),
     JSB_METHOD(getCommandBuffers, &RenderPipeline::getCommandBuffers),
@@ -558,7 +506,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD_ON(setOcclusionQueryEnabled, &ignoreOcclusionQuery),
     JSB_METHOD(isEnvmapEnabled, &RenderPipeline::isEnvmapEnabled),
     JSB_METHOD_ON(getViewport, &viewportOf),
-    methodOnAs<PlainRect>("getScissor", __LINE__, &constant<&scissorOf>),
+    methodOn<PlainRect>("getScissor", __LINE__, &constant<&scissorOf>),
     JSB_METHOD_ON(genQuadVertexData, &genQuadInto),
     JSB_METHOD(getWidth, &RenderPipeline::getWidth),
     JSB_METHOD(getHeight, &RenderPipeline::getHeight),
@@ -635,6 +583,48 @@ constexpr Row kForwardFlowNew = JSB_NEW_ANY(ForwardFlow);
 constexpr Row kForwardFlowRows[] = {JSB_STATIC(getInitializeInfo, &forwardFlowInfo)};
 constexpr Row kForwardStageNew = JSB_NEW_ANY(ForwardStage);
 constexpr Row kForwardStageRows[] = {JSB_STATIC(getInitializeInfo, &forwardStageInfo)};
+constexpr Row kDeferredPipelineNew = JSB_NEW_ANY(DeferredPipeline);
+constexpr Row kDeferredPipelineRows[] = {
+    JSB_METHOD(destroy, &RenderPipeline::destroy),
+    JSB_METHOD(getLightsUBO, &DeferredPipeline::getLightsUBO),
+    JSB_METHOD(getValidLights, &DeferredPipeline::getValidLights),
+    JSB_METHOD(getLightBuffers, &DeferredPipeline::getLightBuffers),
+    JSB_METHOD(getLightIndexOffsets, &DeferredPipeline::getLightIndexOffsets),
+    JSB_METHOD(getLightIndices, &DeferredPipeline::getLightIndices),
+};
+RenderFlowInfo *mainFlowInfo() { return &MainFlow::getInitializeInfo(); }
+RenderStageInfo *gbufferStageInfo() { return &GbufferStage::getInitializeInfo(); }
+RenderStageInfo *lightingStageInfo() { return &LightingStage::getInitializeInfo(); }
+RenderStageInfo *bloomStageInfo() { return &BloomStage::getInitializeInfo(); }
+RenderStageInfo *postProcessStageInfo() { return &PostProcessStage::getInitializeInfo(); }
+constexpr Row kMainFlowNew = JSB_NEW_ANY(MainFlow);
+constexpr Row kMainFlowRows[] = {JSB_STATIC(getInitializeInfo, &mainFlowInfo)};
+constexpr Row kGbufferStageNew = JSB_NEW_ANY(GbufferStage);
+constexpr Row kGbufferStageRows[] = {JSB_STATIC(getInitializeInfo, &gbufferStageInfo)};
+constexpr Row kLightingStageNew = JSB_NEW_ANY(LightingStage);
+constexpr Row kLightingStageRows[] = {JSB_STATIC(getInitializeInfo, &lightingStageInfo)};
+constexpr Row kPostProcessStageNew = JSB_NEW_ANY(PostProcessStage);
+constexpr Row kPostProcessStageRows[] = {JSB_STATIC(getInitializeInfo, &postProcessStageInfo)};
+constexpr Row kBloomStageNew = JSB_NEW_ANY(BloomStage);
+constexpr Row kBloomStageRows[] = {
+    JSB_PROPERTY(threshold, &BloomStage::getThreshold, &BloomStage::setThreshold),
+    JSB_PROPERTY(intensity, &BloomStage::getIntensity, &BloomStage::setIntensity),
+    JSB_PROPERTY(iterations, &BloomStage::getIterations, &BloomStage::setIterations),
+    JSB_METHOD(getPrefilterUBO, &BloomStage::getPrefilterUBO),
+    JSB_METHOD(getDownsampleUBO, &BloomStage::getDownsampleUBO),
+    JSB_METHOD(getUpsampleUBO, &BloomStage::getUpsampleUBO),
+    JSB_METHOD(getCombineUBO, &BloomStage::getCombineUBO),
+    JSB_METHOD(getSampler, &BloomStage::getSampler),
+    JSB_STATIC(getInitializeInfo, &bloomStageInfo),
+};
+constexpr Row kRenderElemNew = JSB_NEW_ANY(RenderElem);
+constexpr Row kRenderElemRows[] = {
+    JSB_ACCESSOR(renderObject, &RenderElem::renderObject),
+    JSB_ACCESSOR(set, &RenderElem::set),
+    JSB_ACCESSOR(modelIndex, &RenderElem::modelIndex),
+    JSB_ACCESSOR(passIndex, &RenderElem::passIndex),
+};
+
 constexpr Row kShadowFlowNew = JSB_NEW_ANY(ShadowFlow);
 constexpr Row kShadowFlowRows[] = {JSB_STATIC(getInitializeInfo, &shadowFlowInfo)};
 
@@ -691,9 +681,6 @@ constexpr Row kGlobalDSRows[] = {
     JSB_STATIC(setDescriptorSetLayout, &GlobalDSManager::setDescriptorSetLayout),
 };
 
-// A read-only property showing an object inside the scene data as a view that keeps the scene data alive.
-#define QZ_OWNED_VIEW_GETTER(name, ...) ::jsb::kit::getter<OwnedView>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-
 using Layer = ShadowTransformInfo;
 // The layer's light-space box and matrices come from a directional light: without one nothing changes.
 void layerMatrices(Layer *layer, const qz::geometry::Frustum &splitFrustum, const qz::scene::DirectionalLight *light,
@@ -709,11 +696,11 @@ constexpr Row kLayerRows[] = {
     JSB_METHOD(clearShadowObjects, &Layer::clearShadowObjects),
     JSB_METHOD(getShadowCameraFar, &Layer::getShadowCameraFar),
     JSB_METHOD(setShadowCameraFar, &Layer::setShadowCameraFar),
-    JSB_METHOD_AS(getMatShadowView, OwnedRecordView, &Layer::getMatShadowView),
+    JSB_VIEW_METHOD(getMatShadowView, &Layer::getMatShadowView),
     JSB_METHOD(setMatShadowView, &Layer::setMatShadowView),
-    JSB_METHOD_AS(getMatShadowProj, OwnedRecordView, &Layer::getMatShadowProj),
+    JSB_VIEW_METHOD(getMatShadowProj, &Layer::getMatShadowProj),
     JSB_METHOD(setMatShadowProj, &Layer::setMatShadowProj),
-    JSB_METHOD_AS(getMatShadowViewProj, OwnedRecordView, &Layer::getMatShadowViewProj),
+    JSB_VIEW_METHOD(getMatShadowViewProj, &Layer::getMatShadowViewProj),
     JSB_METHOD(setMatShadowViewProj, &Layer::setMatShadowViewProj),
     // The frustums and the box are read by native code only.
     JSB_METHOD_AS(getValidFrustum, Unconverted, &Layer::getValidFrustum),
@@ -732,7 +719,7 @@ constexpr Row kCascadeRows[] = {
     JSB_METHOD(setSplitCameraNear, &CSMLayerInfo::setSplitCameraNear),
     JSB_METHOD(getSplitCameraFar, &CSMLayerInfo::getSplitCameraFar),
     JSB_METHOD(setSplitCameraFar, &CSMLayerInfo::setSplitCameraFar),
-    JSB_METHOD_AS(getCSMAtlas, OwnedRecordView, &CSMLayerInfo::getCSMAtlas),
+    JSB_VIEW_METHOD(getCSMAtlas, &CSMLayerInfo::getCSMAtlas),
 };
 
 constexpr Row kCascadesNew = JSB_NEW_ANY(CSMLayers);
@@ -781,7 +768,7 @@ constexpr Row kInstancedRows[] = {
     JSB_METHOD_AS(getInstances, ItemCopies,
                   static_cast<const std::vector<InstancedItem> &(InstancedBuffer::*)() const>(
                       &InstancedBuffer::getInstances)),
-    JSB_METHOD_AS(getSortRender, OwnedRecordView, &InstancedBuffer::getSortRender),
+    JSB_VIEW_METHOD(getSortRender, &InstancedBuffer::getSortRender),
     JSB_METHOD(getPass, &InstancedBuffer::getPass),
     JSB_METHOD(setPass, &InstancedBuffer::setPass),
     JSB_METHOD(hasPendingModels, &InstancedBuffer::hasPendingModels),
@@ -793,13 +780,13 @@ constexpr Row kSceneDataNew = JSB_NEW_ANY(SceneData);
 constexpr Row kSceneDataRows[] = {
     JSB_PROPERTY(isHDR, &SceneData::isHDR, &SceneData::setHDR),
     JSB_PROPERTY(shadingScale, &SceneData::getShadingScale, &SceneData::setShadingScale),
-    QZ_OWNED_VIEW_GETTER(fog, static_cast<qz::scene::Fog *(SceneData::*)()>(&SceneData::getFog)),
-    QZ_OWNED_VIEW_GETTER(ambient, &SceneData::getAmbient),
-    QZ_OWNED_VIEW_GETTER(skybox, &SceneData::getSkybox),
-    QZ_OWNED_VIEW_GETTER(shadows, static_cast<qz::scene::Shadows *(SceneData::*)()>(&SceneData::getShadows)),
-    QZ_OWNED_VIEW_GETTER(skin, &SceneData::getSkin),
-    QZ_OWNED_VIEW_GETTER(postSettings, &SceneData::getPostSettings),
-    QZ_OWNED_VIEW_GETTER(lightProbes, &SceneData::getLightProbes),
+    JSB_VIEW(fog, static_cast<qz::scene::Fog *(SceneData::*)()>(&SceneData::getFog)),
+    JSB_VIEW(ambient, &SceneData::getAmbient),
+    JSB_VIEW(skybox, &SceneData::getSkybox),
+    JSB_VIEW(shadows, static_cast<qz::scene::Shadows *(SceneData::*)()>(&SceneData::getShadows)),
+    JSB_VIEW(skin, &SceneData::getSkin),
+    JSB_VIEW(postSettings, &SceneData::getPostSettings),
+    JSB_VIEW(lightProbes, &SceneData::getLightProbes),
     ::jsb::kit::propertyOn<RememberedList<const qz::scene::Light *>>(
         "validPunctualLights", __LINE__, &::jsb::kit::constant<&validPunctualLights>,
         &::jsb::kit::constant<&setValidPunctualLights>),
@@ -810,7 +797,7 @@ constexpr Row kSceneDataRows[] = {
     JSB_METHOD(destroy, &SceneData::destroy),
     JSB_METHOD(updatePipelineSceneData, &SceneData::updatePipelineSceneData),
     JSB_METHOD(setShadowFramebuffer, &SceneData::setShadowFramebuffer),
-    JSB_METHOD_AS(getOctree, OwnedView, &SceneData::getOctree),
+    JSB_VIEW_METHOD(getOctree, &SceneData::getOctree),
     JSB_METHOD(getOcclusionQueryInputAssembler, &SceneData::getOcclusionQueryInputAssembler),
     JSB_METHOD(getOcclusionQueryPass, &SceneData::getOcclusionQueryPass),
     JSB_METHOD(getOcclusionQueryShader, &SceneData::getOcclusionQueryShader),
@@ -904,7 +891,13 @@ constexpr ClassDef kClasses[] = {
     classOf<GlobalDSManager>("GlobalDSManager", "GlobalDSManager", &kGlobalDSNew, kGlobalDSRows),
     classOf<InstancedItem>("InstancedItem", "InstancedItem", &kItemNew, kItemRows),
     classOf<InstancedBuffer>("InstancedBuffer", "InstancedBuffer", &kInstancedNew, kInstancedRows),
-    // The deferred pipeline's classes take their places here when that pipeline is built.
+    childOf<DeferredPipeline>("DeferredPipeline", &kDeferredPipelineNew, kDeferredPipelineRows, &pipelinePrototype),
+    childOf<MainFlow>("MainFlow", &kMainFlowNew, kMainFlowRows, &flowPrototype),
+    childOf<GbufferStage>("GbufferStage", &kGbufferStageNew, kGbufferStageRows, &stagePrototype),
+    classOf<RenderElem>("RenderElem", "RenderElem", &kRenderElemNew, kRenderElemRows),
+    childOf<LightingStage>("LightingStage", &kLightingStageNew, kLightingStageRows, &stagePrototype),
+    childOf<BloomStage>("BloomStage", &kBloomStageNew, kBloomStageRows, &stagePrototype),
+    childOf<PostProcessStage>("PostProcessStage", &kPostProcessStageNew, kPostProcessStageRows, &stagePrototype),
     classOf<SceneData>("PipelineSceneData", "PipelineSceneData", &kSceneDataNew, kSceneDataRows),
     childOf<ReflectionProbeFlow>("ReflectionProbeFlow", &kProbeFlowNew, kProbeFlowRows, &flowPrototype),
     childOf<ReflectionProbeStage>("ReflectionProbeStage", &kProbeStageNew, kProbeStageRows, &stagePrototype),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -17,16 +18,28 @@ class ClassRegistry {
 public:
     template <typename T>
     static void set(ScriptClass *cls) {
-        table()[std::type_index(typeid(T))] = cls;
-        ScriptClass *&slot = Slot<T>::cls;
-        if (!slot) remember(&slot);
-        slot = cls;
+        set(std::type_index(typeid(T)), &Slot<T>::cls, cls);
     }
-    // T's class: its own registration, else what the class lookup entered for T; null when none.
+    // A native type as data: its slot and its lookup, so that code made for no particular type (the binding kit's
+    // bodies, shared by the members of many classes) asks for the class of the type a member belongs to.
+    struct Type {
+        ScriptClass *const *slot;
+        const std::type_info *info;
+    };
+    template <typename T>
+    static constexpr Type typeOf() {
+        return Type{&Slot<T>::cls, &typeid(T)};
+    }
+    // The type's class: its own registration, else what the class lookup entered for it; null when none.
+    [[gnu::always_inline]] static ScriptClass *get(const Type &type) {
+        if (ScriptClass *cls = *type.slot) [[likely]] return cls;
+        return findInfo(*type.info);
+    }
+    // T's class, as get(typeOf<T>()).
     template <typename T>
     [[gnu::always_inline]] static ScriptClass *get() {
         if (ScriptClass *cls = Slot<T>::cls) [[likely]] return cls;
-        return findType<T>();
+        return findInfo(typeid(T));
     }
     // By run-time type identity: the class lookup enters derived native types under the class of their base.
     static ScriptClass *find(std::type_index type) {
@@ -35,10 +48,7 @@ public:
         return it == t.end() ? nullptr : it->second;
     }
     static void enter(std::type_index type, ScriptClass *cls) { table()[type] = cls; }
-    template <typename T>
-    [[gnu::noinline]] static ScriptClass *findType() {
-        return find(std::type_index(typeid(T)));
-    }
+    [[gnu::noinline]] static ScriptClass *findInfo(const std::type_info &info) { return find(std::type_index(info)); }
     static void clear() {
         table().clear();
         for (ScriptClass **slot : slots()) *slot = nullptr;
@@ -46,6 +56,12 @@ public:
     static size_t size() { return table().size(); }
 
 private:
+    // Made once, not once per type: registration code stays small however many classes a unit registers.
+    [[gnu::noinline]] static void set(std::type_index type, ScriptClass **slot, ScriptClass *cls) {
+        table()[type] = cls;
+        if (!*slot) remember(slot);
+        *slot = cls;
+    }
     template <typename T>
     struct Slot {
         static inline ScriptClass *cls = nullptr;

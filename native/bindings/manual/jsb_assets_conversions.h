@@ -252,38 +252,12 @@ struct Conv<Fresh> {
             return true;
         }
         if constexpr (kShownAsView<T>) {
-            if (!wrap<T>(&*value, out)) return false;
-            if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
-            return true;
+            return viewOf(&*value, out, owner);
         } else if constexpr (kRecordMap<T>) {
-            se::Object *object = se::Object::newPlainObject();
-            if (!object) return false;
-            se::Value keep(object, true); // rooted while it is filled: a view's making may collect
-            se::dropReference(object);
-            se::Value view;
-            for (auto &[name, entry] : *value) {
-                if (!wrap(&entry, view)) return false;
-                if (view.isObject() && owner) se::Object::tieLifetime(view.asObject(), owner);
-                object->writeProperty(name, view);
-            }
-            out.assignObject(object);
-            return true;
+            return viewsByKey(*value, out, owner);
         } else {
             return Conv<T>::to(*value, out);
         }
-    }
-};
-
-// A pointer result that is a view into the this-object's native object: wrapped raw, keeping the this-object
-// alive; null gives null.
-struct TiedView {};
-template <>
-struct Conv<TiedView> {
-    template <typename T>
-    static bool to(T *value, se::Value &out, se::Object *owner) {
-        if (!wrap<T>(value, out)) return false;
-        if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
-        return true;
     }
 };
 

@@ -23,8 +23,6 @@ void bodyMethodCallback(const se::CallbackInfo &info) {
         nullptr, const_cast<Row *>(row));
 }
 
-namespace {
-
 void bodyGetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
     se::callNativeGetterWith(
@@ -47,6 +45,8 @@ void bodySetterCallback(const se::CallbackInfo &info) {
         nullptr, const_cast<Row *>(row));
 }
 
+namespace {
+
 bool alwaysTrue(se::CallState &) { return true; }
 
 // One finalizer for every class of every unit: releasing the native object is the private object's work.
@@ -54,19 +54,55 @@ void finalizeAny(se::Object *object) {
     if (object) se::callNativeFinalizer(object, alwaysTrue, "js_delete");
 }
 
-// The rows of an extension on the existing prototype, with the callbacks ScriptClass would give them.
-void attachRows(se::Object *proto, const ClassDef &def) {
+// The argument counts a row declares: its own, or those of its forms; none when the row or one of its forms takes
+// any count.
+std::vector<int> declaredCounts(const Row &row) {
+    if (!row.forms) return row.argc >= 0 ? std::vector<int>{row.argc} : std::vector<int>{};
+    std::vector<int> counts;
+    for (uint16_t f = 0; f < row.formCount; ++f) {
+        if (row.forms[f].argc < 0) return {};
+        counts.push_back(row.forms[f].argc);
+    }
+    return counts;
+}
+
+// Gives the member the class recorded when the row was added the counts the row declares.
+void declareRow(se::ScriptClass *cls, const Row &row) {
+    switch (row.kind) {
+        case RowKind::Method:
+            cls->declareArgumentCounts(row.name, se::MemberKind::Method, declaredCounts(row));
+            break;
+        case RowKind::Static:
+            cls->declareArgumentCounts(row.name, se::MemberKind::StaticMethod, declaredCounts(row));
+            break;
+        case RowKind::Constructor:
+            cls->declareArgumentCounts(cls->name().c_str(), se::MemberKind::Constructor, declaredCounts(row));
+            break;
+        case RowKind::Accessor:
+        case RowKind::Form: break; // accessor halves take what their kind takes; forms belong to their member
+    }
+}
+
+// The rows of an extension on the existing prototype, with the callbacks ScriptClass would give them; the class
+// records them as its own.
+void attachRows(se::ScriptClass *cls, se::Object *proto, const ClassDef &def) {
     for (uint16_t m = 0; m < def.rowCount; ++m) {
         const Row &row = def.rows[m];
         auto *data = const_cast<Row *>(&row);
         switch (row.kind) {
             case RowKind::Method:
                 proto->attachFunction(row.name, row.callback ? row.callback : bodyMethodCallback, data);
+                cls->recordMember(
+                    {.name = row.name, .kind = se::MemberKind::Method, .argumentCounts = declaredCounts(row)});
                 break;
             case RowKind::Accessor:
                 proto->attachAccessor(row.name, row.body ? (row.callback ? row.callback : bodyGetterCallback) : nullptr,
                                       row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr,
                                       data);
+                cls->recordMember({.name = row.name,
+                                   .kind = se::MemberKind::Accessor,
+                                   .getter = row.body != nullptr,
+                                   .setter = row.setBody != nullptr});
                 break;
             default: break; // statics and constructors belong to the class's own unit
         }
@@ -192,6 +228,58 @@ se::Object *findWrapper(void *native, se::ScriptClass *cls) {
     return found;
 }
 
+bool scriptMemoryOf(const se::Value &v, RawBytes &bytes, se::Object *&holder) {
+    holder = nullptr;
+    if (!v.isObject() || !Conv<RawBytes>::from(v, bytes)) return false;
+    holder = v.asObject();
+    return true;
+}
+
+bool readObjectPointer(const se::Value &v, ObjectPointer &out, const NativeType &type) {
+    out.pointer = nullptr;
+    if (v.isNullOrUndefined()) return true;
+    if (!v.isObject()) return false;
+    bool foreign = false;
+    out.pointer = se::nativeOf(v.asObject(), type, &foreign);
+    return !foreign;
+}
+
+void attachShared(se::CallState &s, std::shared_ptr<const void> shared, const std::type_info &type) {
+    s.thisObject()->attachPrivateObject(new se::SharedPtrPrivateObject(std::move(shared), type, false));
+}
+
+bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se::Value &out, const WrapType &type) {
+    const bool owned = hold == Hold::RawOwned;
+    if (se::Object *found = findWrapper(native, cls)) {
+        out.assignObject(found);
+        if (reused) *reused = true;
+        if (owned) type.destroy(native); // the caller's copy is not needed
+        return true;
+    }
+    se::Object *object = cls ? se::Object::newInstanceOfClass(cls) : nullptr;
+    if (!object) {
+        if (owned) type.destroy(native);
+        out.assignNull();
+        return false;
+    }
+    out.assignObject(object, true); // rooted until the script holds it
+    if (const char *reason = cls->retiredReason()) [[unlikely]] {
+        if (owned) type.destroy(native);
+        object->attachPrivateObject(nullptr); // links the script object to its handle, with no native object
+        object->retire(reason);
+        return true;
+    }
+    if (type.attach) {
+        type.attach(object, native);
+    } else {
+        auto *priv = new se::RawRefPrivateObject(native, *type.info, type.destroy);
+        if (owned) priv->grantCollectorOwnership();
+        object->attachPrivateObject(priv);
+    }
+    runCtorHook(cls, object);
+    return true;
+}
+
 void detachViews(void *native) {
     if (!native || !se::NativePtrToSeObjectMap::isValid()) return;
     std::vector<se::Object *> wrappers;
@@ -242,6 +330,18 @@ bool reportRetired(const se::CallState &s, const Row &row, Half half) {
     if (!reason) return false;
     se::reportAtSource(unitPathOf(row), row.line, boundName(row, half), reason);
     return true;
+}
+
+void *nativeThisOf(const se::CallState &s, const Row &r, Half half, const NativeType &type, bool *ok) {
+    bool foreign = false;
+    void *self = se::nativeOf(s.thisObject(), type, &foreign);
+    *ok = !foreign;
+    if (foreign) {
+        reportArguments(r, half);
+    } else if (!self) [[unlikely]] {
+        *ok = !reportRetired(s, r, half);
+    }
+    return self;
 }
 
 void runCtorHook(se::ScriptClass *cls, se::Object *object) {
@@ -313,7 +413,7 @@ bool Unit::registerAll(se::Object *global) {
         if (def.existing) {
             stored.cls = def.existing();
             stored.proto = stored.cls ? stored.cls->prototypeObject() : nullptr;
-            if (stored.proto) attachRows(stored.proto, def);
+            if (stored.proto) attachRows(stored.cls, stored.proto, def);
             continue;
         }
         se::Object *parent = def.parent >= 0        ? _stored[static_cast<size_t>(def.parent)].proto
@@ -339,6 +439,7 @@ bool Unit::registerAll(se::Object *global) {
                            : se::ScriptClass::create(def.script, ns, parent, ctor, ctorData);
         if (!cls) continue;
         stored.ctor.cls = cls;
+        if (def.ctor) declareRow(cls, *def.ctor);
         cls->addStaticValue("__isJSB", se::Value(true), 7);
         for (uint16_t m = 0; m < def.rowCount; ++m) {
             const Row &row = def.rows[m];
@@ -361,6 +462,7 @@ bool Unit::registerAll(se::Object *global) {
                 case RowKind::Form:
                 case RowKind::Constructor: break; // only reached through their owner
             }
+            declareRow(cls, row);
         }
         cls->setFinalizer(finalizeAny);
         cls->install();
@@ -498,7 +600,73 @@ bool ScriptCallable::call(const se::ValueArray &args, se::Value *result) const {
     return callReportingExceptions([&] { return _function.asObject()->invoke(self, args, result); });
 }
 
-bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
+namespace {
+
+// Script values become engine values at most this many objects and arrays deep: deeper ones, and values that
+// hold themselves, are refused before the recursion could run the native stack out.
+constexpr size_t kMaxValueDepth = 1000;
+
+// The objects and arrays being converted, outermost first. A value that holds itself meets an object that is
+// already on its own path; one reached twice through different parents is only copied twice.
+class ValuePath {
+public:
+    // False, with the conversion message, when the object is on the path already or the path is at its limit.
+    bool enter(se::Object *object) {
+        if (_entries.size() >= kMaxValueDepth) {
+            char text[96];
+            snprintf(text, sizeof(text), "value nests deeper than %zu objects and arrays", kMaxValueDepth);
+            reportConversion(__LINE__, "sevalue_to_native", text);
+            return false;
+        }
+        v8::HandleScope scope(se::Object::isolate()); // the conversion may run outside any script call
+        const v8::Local<v8::Object> handle = object->handle();
+        const int hash = handle->GetIdentityHash();
+        for (const Entry &entry : _entries) {
+            if (entry.hash == hash && entry.object->handle() == handle) {
+                reportConversion(__LINE__, "sevalue_to_native", "value holds itself");
+                return false;
+            }
+        }
+        _entries.push_back({hash, object});
+        return true;
+    }
+    void leave() { _entries.pop_back(); }
+
+private:
+    struct Entry {
+        int hash;
+        se::Object *object; // held by the value being converted while it is on the path
+    };
+    std::vector<Entry> _entries;
+};
+
+bool valueFrom(const se::Value &v, qz::Value &out, ValuePath &path);
+
+bool mapFrom(const se::Value &v, qz::ValueMap &out, ValuePath &path) {
+    out.clear();
+    if (v.isNullOrUndefined()) return true;
+    if (!v.isObject()) return false;
+    se::Object *object = v.asObject();
+    if (!path.enter(object)) return false;
+    std::vector<std::string> keys;
+    object->ownPropertyNames(&keys);
+    se::Value item;
+    bool ok = true;
+    for (const std::string &key : keys) {
+        object->readPropertyByText(key, &item);
+        qz::Value value;
+        if (!valueFrom(item, value, path)) {
+            out.clear();
+            ok = false;
+            break;
+        }
+        out.emplace(key, std::move(value));
+    }
+    path.leave();
+    return ok;
+}
+
+bool valueFrom(const se::Value &v, qz::Value &out, ValuePath &path) {
     switch (v.type()) {
         case se::Value::Type::Undefined:
         case se::Value::Type::Null: out = qz::Value(); return true;
@@ -516,20 +684,31 @@ bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
     if (object->isArray()) {
         uint32_t length = 0;
         if (!readArrayLength(object, &length)) return false;
+        if (!path.enter(object)) return false;
         qz::ValueVector list(length);
         se::Value element;
-        for (uint32_t i = 0; i < length; ++i) {
+        bool ok = true;
+        for (uint32_t i = 0; i < length && ok; ++i) {
             object->elementAt(i, &element);
-            if (!from(element, list[i])) return false;
+            ok = valueFrom(element, list[i], path);
         }
+        path.leave();
+        if (!ok) return false;
         out = qz::Value(std::move(list));
         return true;
     }
     if (object->isTypedArray() || object->isArrayBuffer() || object->isCallable()) return false;
     qz::ValueMap map;
-    if (!Conv<qz::ValueMap>::from(v, map)) return false;
+    if (!mapFrom(v, map, path)) return false;
     out = qz::Value(std::move(map));
     return true;
+}
+
+} // namespace
+
+bool Conv<qz::Value>::from(const se::Value &v, qz::Value &out) {
+    ValuePath path;
+    return valueFrom(v, out, path);
 }
 
 bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
@@ -586,23 +765,8 @@ bool Conv<qz::Value>::to(const qz::Value &value, se::Value &out) {
 }
 
 bool Conv<qz::ValueMap>::from(const se::Value &v, qz::ValueMap &out) {
-    out.clear();
-    if (v.isNullOrUndefined()) return true;
-    if (!v.isObject()) return false;
-    std::vector<std::string> keys;
-    se::Object *object = v.asObject();
-    object->ownPropertyNames(&keys);
-    se::Value item;
-    for (const std::string &key : keys) {
-        object->readPropertyByText(key, &item);
-        qz::Value value;
-        if (!Conv<qz::Value>::from(item, value)) {
-            out.clear();
-            return false;
-        }
-        out.emplace(key, std::move(value));
-    }
-    return true;
+    ValuePath path;
+    return mapFrom(v, out, path);
 }
 
 bool Conv<qz::ValueMap>::to(const qz::ValueMap &value, se::Value &out) {

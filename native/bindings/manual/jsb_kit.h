@@ -40,6 +40,14 @@
 //    other. JSB_METHOD_ON and JSB_FORM_ON bind a free function taking the native this first (a default argument
 //    filled in); JSB_STATIC_OVERLOADS are overloads on the constructor; Lenient<T> as a tag reads a record with
 //    the lenient rule for missing properties whatever its own (the vector arguments of the scene classes).
+//    Rows for what units would otherwise write by hand:
+//        JSB_VIEW(name, get), JSB_VIEW_METHOD, JSB_VIEW_ON, JSB_VIEW_PROPERTY(_AS)  // a view of a record the
+//                                                   // native object holds, which keeps its owner alive
+//        JSB_PROPERTY_OF(SphereLight, range, &PointLight::getRange, &PointLight::setRange)  // a native base's
+//                                                   // members on a class script does not see as its subclass
+//        JSB_COPY(gfx::Viewport)                    // copy(other) from the record's declaration
+//        JSB_MEMORY(vbBuffer, &load, &store)        // a pointer into script memory the native object keeps
+//        JSB_METHOD_READING(initialize, &readFogInfo, &Fog::initialize)  // a fresh counted record read by hand
 // 3. List the classes in registration order and make the unit; its registerAll is the registration callback:
 //        constexpr ClassDef kClasses[] = {
 //            classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
@@ -56,19 +64,24 @@
 // "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
 // are composed only when a failure is written. Each row carries its own source line for the messages.
 //
-// What it costs: a row points at its native member (`constant<&C::m>`) and at a body made for the member's
-// signature, so that a unit compiles in time proportional to its distinct signatures rather than its members.
-// Each member kind has one V8 callback per signature: members whose arguments and result are numbers take a fast
-// path that reads them straight from V8 (about the cost of a bare V8 callback), every other member the callback of
-// its kind that calls the row's body. JSB_METHOD_HOT and JSB_ACCESSOR_HOT give a member a callback of its own (the
-// native call inlined); name each one beside the benchmark that shows it hot.
+// What it costs: a row points at its native member (`constant<&C::m>`), at the invoker of the member's type (its
+// class as data, for the class test, and a thin thunk that calls it) and at a body made for the member's signature
+// without its class: members of one signature share one body however many classes they belong to, and pointers
+// to bound classes pass through the bodies as object pointers, so that a unit compiles in time proportional to
+// its distinct signatures, while each member adds only its thunk. Each member kind has one V8 callback per
+// signature: members whose arguments and result are numbers take a fast path that reads them straight from V8
+// (about the cost of a bare V8 callback), every other member the callback of its kind that calls the row's body.
+// JSB_METHOD_HOT and JSB_ACCESSOR_HOT give a member a callback of its own (the native call inlined); name each
+// one beside the benchmark that shows it hot.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -107,9 +120,13 @@ struct Row {
     const void *target{nullptr};
     Body setBody{nullptr}; // an accessor's setter; null for read-only accessors
     const void *setTarget{nullptr};
+    // What the kit's bodies and fast callbacks call the member through, made for the member's type: its class's
+    // test and the thunk that calls it (Invoker, FieldInvoker); null in rows with bodies of their own.
+    const void *invoker{nullptr};
+    const void *setInvoker{nullptr};
     const Row *forms{nullptr}; // overloads and constructors: the forms in the order they are tried
     uint16_t formCount{0};
-    int16_t argc{-1};    // the count a dispatcher chooses a form by; -1 for any count
+    int16_t argc{-1};    // the count the member declares, which a dispatcher chooses a form by; -1 for any count
     uint16_t number{0};  // a form's number in its bound name
     // The V8 callback made for the member's signature (numeric members) or for the member itself (hot ones), and
     // its setter's; null: the callback of the row's kind, which calls the body.
@@ -180,6 +197,35 @@ void detachViews(void *native);
 size_t retireWrappers(bool (*match)(const se::ScriptClass *), const char *reason);
 void runCtorHook(se::ScriptClass *cls, se::Object *object);
 
+// What wrapping needs of a native type, as data, so that the wrapping itself is made once: engine objects
+// (qz::RefCounted) are attached counted by `attach`; other objects are held by plain pointer, of type `info`,
+// deleted by `destroy` when they were handed over with Hold::RawOwned.
+struct WrapType {
+    void (*attach)(se::Object *object, void *native);
+    const std::type_info *info;
+    void (*destroy)(void *native);
+};
+template <typename M>
+void attachCounted(se::Object *object, void *native) {
+    M *typed = static_cast<M *>(native);
+    object->attachPrivateObject(se::intrusive_private_object(typed));
+    if constexpr (se::internal::KeepsScriptObject<M>) typed->setScriptObject(object);
+}
+template <typename M>
+constexpr WrapType wrapTypeOf() {
+    if constexpr (std::is_base_of_v<qz::RefCounted, M>) {
+        return WrapType{&attachCounted<M>, &typeid(M), nullptr};
+    } else {
+        return WrapType{nullptr, &typeid(M), &se::deleteAs<M>};
+    }
+}
+template <typename M>
+inline constexpr WrapType kWrapType = wrapTypeOf<M>();
+
+// The part of wrap below that does not depend on the native type: reuse, a new instance of `cls`, retirement, the
+// private object and the "_ctor" hook.
+bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se::Value &out, const WrapType &type);
+
 // Wrap or reuse, the one way native objects go to script: null gives null; an engine object that keeps its
 // script object (qz::QZObject) gives that one while it lives, and records the one made here; a live script object
 // of the class for the same native object is reused; otherwise a new instance of the class (`cls`, or the lookup's) gets the
@@ -202,36 +248,8 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
         }
     }
     if (!cls) cls = lookupClass<T>(native);
-    if (se::Object *found = findWrapper(const_cast<std::remove_const_t<T> *>(native), cls)) {
-        out.assignObject(found);
-        if (reused) *reused = true;
-        if (hold == Hold::RawOwned) delete native; // the caller's copy is not needed
-        return true;
-    }
-    se::Object *object = cls ? se::Object::newInstanceOfClass(cls) : nullptr;
-    if (!object) {
-        if (hold == Hold::RawOwned) delete native;
-        out.assignNull();
-        return false;
-    }
-    out.assignObject(object, true); // rooted until the script holds it
-    if (const char *reason = cls->retiredReason()) [[unlikely]] {
-        if (hold == Hold::RawOwned) delete native;
-        object->attachPrivateObject(nullptr); // links the script object to its handle, with no native object
-        object->retire(reason);
-        return true;
-    }
     using M = std::remove_const_t<T>;
-    if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
-        object->attachPrivateObject(se::intrusive_private_object(const_cast<M *>(native)));
-        if constexpr (se::internal::KeepsScriptObject<T>) const_cast<M *>(native)->setScriptObject(object);
-    } else {
-        auto *priv = new se::RawRefPrivateObject<M>(const_cast<M *>(native));
-        if (hold == Hold::RawOwned) priv->grantCollectorOwnership();
-        object->attachPrivateObject(priv);
-    }
-    runCtorHook(cls, object);
-    return true;
+    return wrapNative(const_cast<M *>(native), cls, hold, reused, out, kWrapType<M>);
 }
 
 // An object shared with a native holder: the script object shares the holder's ownership. A live script object
@@ -268,18 +286,55 @@ void attachMade(se::CallState &s, T *native) {
         s.thisObject()->attachPrivateObject(se::shared_private_object(std::shared_ptr<T>(native)));
     }
 }
-// Makes the native object for the script object being constructed (a record in one allocation with its share
-// count) and attaches it.
+// Storage for one shared record, as std::allocate_shared lays it out: one pool block holds the share counts and
+// the record. The block's type depends only on the record's size class, so that the shared machinery is made once
+// per size rather than once per record type; the record type adds only the function that destroys it.
+template <size_t Size, size_t Align>
+struct SharedStorage {
+    void (*destroy)(void *){nullptr}; // set once the record is constructed in `bytes`
+    alignas(Align) unsigned char bytes[Size];
+    SharedStorage() = default;
+    SharedStorage(const SharedStorage &) = delete;
+    SharedStorage &operator=(const SharedStorage &) = delete;
+    ~SharedStorage() {
+        if (destroy) destroy(bytes);
+    }
+};
+template <typename T>
+void destroyStored(void *record) {
+    static_cast<T *>(record)->~T();
+}
+template <size_t N>
+inline constexpr size_t kStorageSize = N <= 256 ? (N + 15) / 16 * 16 : (N + 63) / 64 * 64;
+template <typename Storage>
+[[gnu::noinline]] std::shared_ptr<Storage> allocateStorage() {
+    return std::allocate_shared<Storage>(qz::PoolAllocator<Storage>());
+}
+
+// Attaches the shared record `native`, held by `shared`, to the script object being constructed.
+void attachShared(se::CallState &s, std::shared_ptr<const void> shared, const std::type_info &type);
+
+// Makes the native object for the script object being constructed (a record in one pool block with its share
+// counts) and attaches it.
 template <typename T, typename... A>
 T *attachNew(se::CallState &s, A &&...args) {
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
         T *native = new T(std::forward<A>(args)...);
         attachMade(s, native);
         return native;
-    } else {
+    } else if constexpr (requires(T &t) { t.weak_from_this(); }) {
+        // A record that keeps a weak reference to itself gets it set as std::allocate_shared sets it.
         auto shared = std::allocate_shared<T>(qz::PoolAllocator<T>(), std::forward<A>(args)...);
         T *native = shared.get();
         s.thisObject()->attachPrivateObject(se::shared_private_object(std::move(shared)));
+        return native;
+    } else {
+        constexpr size_t align = alignof(T) > alignof(void *) ? alignof(T) : alignof(void *);
+        using Storage = SharedStorage<kStorageSize<sizeof(T)>, align>;
+        std::shared_ptr<Storage> storage = allocateStorage<Storage>();
+        T *native = ::new (static_cast<void *>(storage->bytes)) T(std::forward<A>(args)...);
+        storage->destroy = &destroyStored<T>;
+        attachShared(s, std::shared_ptr<const void>(std::move(storage), native), typeid(T));
         return native;
     }
 }
@@ -292,6 +347,7 @@ T *attachNew(se::CallState &s, A &&...args) {
 template <typename T>
 struct Conv<T *> {
     static constexpr bool fallible = true;
+    static constexpr bool kBoundObject = true; // the kit's bodies read and wrap these through ObjectPointer
     static bool from(const se::Value &v, T *&out) {
         out = nullptr;
         if (v.isNullOrUndefined()) return true;
@@ -312,13 +368,8 @@ struct Conv<std::shared_ptr<T>> {
     static bool from(const se::Value &v, std::shared_ptr<T> &out) {
         out.reset();
         if (!v.isObject() || !se::nativeOf<M>(v.asObject())) return false;
-        se::PrivateObjectBase *priv = v.asObject()->privateObject();
-        if (auto *shared = dynamic_cast<se::SharedPtrPrivateObject<M> *>(priv)) {
-            out = shared->sharedPointer();
-        } else if constexpr (std::is_const_v<T>) {
-            if (auto *sharedConst = dynamic_cast<se::SharedPtrPrivateObject<const M> *>(priv)) {
-                out = sharedConst->sharedPointer();
-            }
+        if (auto *shared = dynamic_cast<se::SharedPtrPrivateObject *>(v.asObject()->privateObject())) {
+            out = shared->sharedPointer<T>();
         }
         return out != nullptr;
     }
@@ -685,54 +736,25 @@ template <typename ResultTag, typename R>
     return true;
 }
 
-// The native this of a member: missing gives null with `ok` true (the member does nothing); a this-object of
-// another class fails the conversion.
+// ---- the native this: one checked path for every member ---------------------------------------------------------
+
+// A native class as data: the class test of se::nativeOf for it, without code made for it.
+using NativeType = se::ClassRegistry::Type;
 template <typename C>
-[[gnu::always_inline]] inline C *thisOf(const se::CallState &s, const Row &r, Half half, bool *ok) {
-    bool foreign = false;
-    C *self = s.nativeThis<C>(&foreign);
-    *ok = !foreign;
-    if (foreign) {
-        reportArguments(r, half);
-    } else if (!self) [[unlikely]] {
-        *ok = !reportRetired(s, r, half);
-    }
-    return self;
+inline constexpr NativeType kNativeType = se::ClassRegistry::typeOf<C>();
+
+// The native this of a member, through its class's test: missing gives null with `ok` true (the member does
+// nothing); a this-object of another class fails the conversion, with the member's argument lines; one that was
+// retired writes its reason.
+void *nativeThisOf(const se::CallState &s, const Row &r, Half half, const NativeType &type, bool *ok);
+
+template <typename C>
+inline C *thisOf(const se::CallState &s, const Row &r, Half half, bool *ok) {
+    return static_cast<C *>(nativeThisOf(s, r, half, kNativeType<C>, ok));
 }
 
-// Converts the arguments, calls `fn` (on `self` for members) and stores the result.
-template <typename ResultTag, typename Tags, typename F, typename... P>
-[[gnu::always_inline]] inline bool callWith(se::CallState &s, const Row &r, Half half, typename Callee<F>::type fn,
-                                            typename Sig<F>::Class *self, Pack<P...>) {
-    using S = Sig<F>;
-    std::tuple<typename Arg<P>::Store...> t;
-    if constexpr (sizeof...(P) > 0) {
-        if (!convertArgs<Tags, P...>(s, t, std::index_sequence_for<P...>{})) {
-            reportArguments(r, half);
-            return false;
-        }
-    }
-    auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
-        if constexpr (isOnThis<F>) {
-            return fn(self, Arg<P>::pass(std::get<I>(t))...);
-        } else if constexpr (std::is_void_v<typename S::Class>) {
-            return fn(Arg<P>::pass(std::get<I>(t))...);
-        } else {
-            return (self->*fn)(Arg<P>::pass(std::get<I>(t))...);
-        }
-    };
-    if constexpr (std::is_void_v<typename S::Ret>) {
-        call(std::index_sequence_for<P...>{});
-        return true;
-    } else {
-        return storeResult<ResultTag>(s, r, half, call(std::index_sequence_for<P...>{}));
-    }
-}
-
-// ---- bodies, one per member signature ---------------------------------------------------------------------------
-
-// What a body calls: the row's target, or (for a hot member's own callback) the member itself, known when the
-// body is compiled so that the call inlines.
+// What a thunk or fast path calls: the row's target, or the member itself when it was given as a template argument,
+// known when the thunk is compiled so that the call is direct (and may inline).
 template <typename P, auto Fixed>
 [[gnu::always_inline]] inline P calleeOf(const void *target) {
     if constexpr (std::is_same_v<decltype(Fixed), std::nullptr_t>) {
@@ -742,23 +764,218 @@ template <typename P, auto Fixed>
     }
 }
 
-// Methods and statics; `Check` false for forms, whose count the dispatcher chose them by.
-template <typename F, typename ResultTag = Default, typename Tags = Args<>, bool Check = true, auto Fixed = nullptr>
-bool methodBody(se::CallState &s, const Row &r) {
-    using S = Sig<F>;
-    if constexpr (Check) {
-        if (s.argc() != S::arity) [[unlikely]] return countMismatch(s, r, S::arity);
-    }
-    using P = typename Callee<F>::type;
-    const P fn = calleeOf<P, Fixed>(r.target);
-    if constexpr (std::is_void_v<typename S::Class>) {
-        return callWith<ResultTag, Tags, F>(s, r, Half::Main, fn, nullptr, typename S::template Params<Pack>{});
+// ---- bodies, one per signature without its class ----------------------------------------------------------------
+//
+// The frame of a member (count, this-object, arguments, call, result) does not depend on the member's class: a
+// body is made once per signature R(P...) and its tags, and reaches the member through the row's invoker, a
+// constant per member type that holds the class (as data, for the class test) and a thunk that calls the member,
+// read from the row's target, on the native this. Members of one signature in any number of classes share one
+// body and one fast callback; a class adds only its thunks.
+
+// A pointer to a bound class (not a record) that a member takes or returns, with its converter the kit's own
+// (Conv<T *>): the bodies pass it as an ObjectPointer, so that the members taking or returning pointers to
+// different classes share one body too. The class test of each such argument and the wrapping of such a result
+// are data of the invoker.
+struct ObjectPointer {
+    void *pointer{nullptr};
+};
+template <typename P>
+constexpr bool isErasedPointer() {
+    if constexpr (std::is_pointer_v<P> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<P>>>) {
+        return std::is_same_v<typename Arg<P>::Store, P> && requires { Conv<P>::kBoundObject; };
     } else {
-        bool ok = true;
-        auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-        if (!self) return ok;
-        return callWith<ResultTag, Tags, F>(s, r, Half::Main, fn, self, typename S::template Params<Pack>{});
+        return false;
     }
+}
+template <typename P>
+inline constexpr bool kErasedPointer = isErasedPointer<P>();
+template <typename Tag, typename P>
+using Erased = std::conditional_t<std::is_same_v<Tag, Default> && kErasedPointer<P>, ObjectPointer, P>;
+
+template <typename P>
+[[gnu::always_inline]] inline P unerased(ObjectPointer object) {
+    return static_cast<P>(object.pointer);
+}
+template <typename P, typename E>
+[[gnu::always_inline]] inline E &&unerased(E &&value) {
+    return static_cast<E &&>(value);
+}
+template <typename Tag, typename P>
+constexpr NativeType erasedType() {
+    if constexpr (std::is_same_v<Erased<Tag, P>, ObjectPointer>) {
+        return kNativeType<std::remove_cv_t<std::remove_pointer_t<P>>>;
+    } else {
+        return NativeType{nullptr, nullptr};
+    }
+}
+template <typename P>
+bool wrapErased(void *native, se::Value &out) {
+    return Conv<P>::to(static_cast<P>(native), out);
+}
+
+template <typename... T>
+struct Types {};
+
+template <typename R, typename... P>
+struct Invoker {
+    NativeType self; // a null slot: a free function, called without a this-object
+    R (*call)(const void *target, void *self, P... args);
+    // The class tests of the arguments passed as ObjectPointer (the others' are null), and the wrapping of a result
+    // returned as one.
+    std::array<NativeType, sizeof...(P)> objects;
+    bool (*wrapResult)(void *native, se::Value &out);
+};
+
+// The thunks that call a member: they take and return what the body passes, the member's own types but for
+// ObjectPointer. One per member type and class, kept as small as the call itself.
+template <typename E, typename R>
+[[gnu::always_inline]] inline ObjectPointer asObjectPointer(R result) {
+    return ObjectPointer{const_cast<void *>(static_cast<const void *>(result))};
+}
+template <typename F, typename C, typename R, typename E, typename Params, typename Passed, auto Fn>
+struct MemberThunk;
+template <typename F, typename C, typename R, typename E, typename... P, typename... A, auto Fn>
+struct MemberThunk<F, C, R, E, Types<P...>, Types<A...>, Fn> {
+    static E call([[maybe_unused]] const void *target, void *self, A... args) {
+        const F fn = calleeOf<F, Fn>(target);
+        if constexpr (std::is_same_v<E, ObjectPointer>) {
+            return asObjectPointer<E>((static_cast<C *>(self)->*fn)(unerased<P>(static_cast<A &&>(args))...));
+        } else {
+            return (static_cast<C *>(self)->*fn)(unerased<P>(static_cast<A &&>(args))...);
+        }
+    }
+};
+template <typename F, typename C, typename R, typename E, typename Params, typename Passed, auto Fn>
+struct OnThisThunk;
+template <typename F, typename C, typename R, typename E, typename... P, typename... A, auto Fn>
+struct OnThisThunk<F, C, R, E, Types<P...>, Types<A...>, Fn> {
+    static E call([[maybe_unused]] const void *target, void *self, A... args) {
+        const F fn = calleeOf<F, Fn>(target);
+        if constexpr (std::is_same_v<E, ObjectPointer>) {
+            return asObjectPointer<E>(fn(static_cast<C *>(self), unerased<P>(static_cast<A &&>(args))...));
+        } else {
+            return fn(static_cast<C *>(self), unerased<P>(static_cast<A &&>(args))...);
+        }
+    }
+};
+template <typename F, typename C, typename R, typename E, typename Params, typename Passed, auto Fn>
+struct FreeThunk;
+template <typename F, typename C, typename R, typename E, typename... P, typename... A, auto Fn>
+struct FreeThunk<F, C, R, E, Types<P...>, Types<A...>, Fn> {
+    static E call([[maybe_unused]] const void *target, void *, A... args) {
+        const F fn = calleeOf<F, Fn>(target);
+        if constexpr (std::is_same_v<E, ObjectPointer>) {
+            return asObjectPointer<E>(fn(unerased<P>(static_cast<A &&>(args))...));
+        } else {
+            return fn(unerased<P>(static_cast<A &&>(args))...);
+        }
+    }
+};
+
+// The invoker of a member of type F (a member or function pointer, or OnThis<function pointer>), called on a
+// native this of class C (the member's own class, or a class that derives from it natively), with the tags of its
+// row (pointers converted under a tag of their own stay what they are).
+template <typename F, typename C, typename ResultTag, typename Tags, auto Fn, typename... P, size_t... I>
+constexpr auto makeInvoker(Pack<P...>, std::index_sequence<I...>) {
+    using R = typename Sig<F>::Ret;
+    using E = std::conditional_t<std::is_void_v<R>, void, Erased<ResultTag, R>>;
+    using Inv = Invoker<E, Erased<typename TagAt<Tags, I>::type, P>...>;
+    using Target = typename Callee<F>::type;
+    using Passed = Types<Erased<typename TagAt<Tags, I>::type, P>...>;
+    constexpr std::array<NativeType, sizeof...(P)> objects{erasedType<typename TagAt<Tags, I>::type, P>()...};
+    bool (*wrapResult)(void *, se::Value &) = nullptr;
+    if constexpr (std::is_same_v<E, ObjectPointer>) wrapResult = &wrapErased<R>;
+    if constexpr (isOnThis<F>) {
+        return Inv{kNativeType<C>, &OnThisThunk<Target, C, R, E, Types<P...>, Passed, Fn>::call, objects, wrapResult};
+    } else if constexpr (std::is_void_v<C>) {
+        return Inv{NativeType{nullptr, nullptr}, &FreeThunk<Target, C, R, E, Types<P...>, Passed, Fn>::call, objects,
+                   wrapResult};
+    } else {
+        return Inv{kNativeType<C>, &MemberThunk<Target, C, R, E, Types<P...>, Passed, Fn>::call, objects, wrapResult};
+    }
+}
+// `Fn` is the member itself when the row was given it as a template argument (fixed<&C::m>): its thunk then calls
+// it directly; by default the thunk reads it from the row's target.
+template <typename F, typename C = typename Sig<F>::Class, typename ResultTag = Default, typename Tags = Args<>,
+          auto Fn = nullptr>
+inline constexpr auto kInvoker = makeInvoker<F, C, ResultTag, Tags, Fn>(typename Sig<F>::template Params<Pack>{},
+                                                                       std::make_index_sequence<Sig<F>::arity>{});
+
+// An object pointer argument read as Conv<T *> reads it, through the class test of its type: undefined and null
+// give null; an object of the class (or a subclass) its native object; anything else fails.
+bool readObjectPointer(const se::Value &v, ObjectPointer &out, const NativeType &type);
+
+template <typename Tags, size_t I, typename P, typename S>
+[[gnu::always_inline]] inline bool convertInvoked(const se::CallState &s, const se::Value &v, S &store,
+                                                  const NativeType &type) {
+    if constexpr (std::is_same_v<P, ObjectPointer>) {
+        return readObjectPointer(v, store, type);
+    } else {
+        return convertOne<ConvOf<typename TagAt<Tags, I>::type, S>>(s, v, store);
+    }
+}
+
+// The frame over an invoker: `Check` counts the arguments first (forms skip it: the dispatcher chose them by
+// count); `H` says which half of the row runs (an accessor's setter calls the row's setTarget).
+template <typename ResultTag, typename Tags, Half H, bool Check, typename R, typename... P>
+bool invokeBody(se::CallState &s, const Row &r, const Invoker<R, P...> &m) {
+    if constexpr (Check) {
+        if (s.argc() != sizeof...(P)) [[unlikely]] return countMismatch(s, r, sizeof...(P));
+    }
+    void *self = nullptr;
+    if (m.self.slot) {
+        bool ok = true;
+        self = nativeThisOf(s, r, H, m.self, &ok);
+        if (!self) return ok;
+    }
+    std::tuple<typename Arg<P>::Store...> t;
+    if constexpr (sizeof...(P) > 0) {
+        // Conversions are chained: the first failure skips the rest.
+        const bool converted = [&]<size_t... I>(std::index_sequence<I...>) {
+            const se::ValueArray &args = s.args();
+            bool ok = true;
+            ((ok = ok && convertInvoked<Tags, I, P>(s, args[I], std::get<I>(t), m.objects[I])), ...);
+            return ok;
+        }(std::index_sequence_for<P...>{});
+        if (!converted) {
+            reportArguments(r, H);
+            return false;
+        }
+    }
+    const void *target = H == Half::Setter ? r.setTarget : r.target;
+    auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+        return m.call(target, self, Arg<P>::pass(std::get<I>(t))...);
+    };
+    if constexpr (std::is_void_v<R>) {
+        call(std::index_sequence_for<P...>{});
+        return true;
+    } else if constexpr (std::is_same_v<R, ObjectPointer>) {
+        if (!m.wrapResult(call(std::index_sequence_for<P...>{}).pointer, s.rval())) {
+            reportArguments(r, H);
+            return false;
+        }
+        return true;
+    } else {
+        return storeResult<ResultTag>(s, r, H, call(std::index_sequence_for<P...>{}));
+    }
+}
+
+// The bodies rows carry: the frame over the row's own invoker (its setter's for the setter half).
+template <typename ResultTag, typename Tags, Half H, bool Check, typename R, typename... P>
+bool rowBody(se::CallState &s, const Row &r) {
+    const void *invoker = H == Half::Setter ? r.setInvoker : r.invoker;
+    return invokeBody<ResultTag, Tags, H, Check>(s, r, *static_cast<const Invoker<R, P...> *>(invoker));
+}
+template <typename ResultTag, typename Tags, Half H, bool Check, typename R, typename... P>
+constexpr Body rowBodyFor(const Invoker<R, P...> &) {
+    return &rowBody<ResultTag, Tags, H, Check, R, P...>;
+}
+
+// The body of a member of type F for rows a unit makes itself (their invoker is not in the row): methods and
+// statics; `Check` false for forms, whose count the dispatcher chose them by.
+template <typename F, typename ResultTag = Default, typename Tags = Args<>, bool Check = true>
+bool methodBody(se::CallState &s, const Row &r) {
+    return invokeBody<ResultTag, Tags, Half::Main, Check>(s, r, kInvoker<F, typename Sig<F>::Class, ResultTag, Tags>);
 }
 
 // Field accessors.
@@ -769,6 +986,20 @@ struct FieldOf<T C::*> {
     using Class = C;
     using Type = T;
 };
+
+// A field's invoker: its class and a thunk giving the field's address in the native this.
+template <typename T>
+struct FieldInvoker {
+    NativeType self;
+    T *(*at)(const void *target, void *self);
+};
+template <typename P, typename C, typename T, auto Fn>
+T *fieldAt([[maybe_unused]] const void *target, void *self) {
+    return &(static_cast<C *>(self)->*calleeOf<P, Fn>(target));
+}
+template <typename P, auto Fn = nullptr>
+inline constexpr FieldInvoker<typename FieldOf<P>::Type> kFieldInvoker{
+    kNativeType<typename FieldOf<P>::Class>, &fieldAt<P, typename FieldOf<P>::Class, typename FieldOf<P>::Type, Fn>};
 
 // Whether a field of type T is shown as a view under a tag: with View, or by default (or leniently read) a record
 // without plain form.
@@ -783,92 +1014,152 @@ constexpr bool isView() {
     }
 }
 
-template <typename P, typename Tag = Default, auto Fixed = nullptr>
-bool fieldGetBody(se::CallState &s, const Row &r) {
-    using F = FieldOf<P>;
+// A view of `record`, which lives inside the this-object's native object: changes made through it reach the
+// native object, reading again gives the same script object, and the view keeps its owner's script object (so the
+// memory it views) alive. Fails, with the member's argument lines, when no script object can be made for it.
+template <typename T>
+bool viewOf(T *record, se::Value &out, se::Object *owner) {
+    if (!wrap<std::remove_const_t<T>>(const_cast<std::remove_const_t<T> *>(record), out)) return false;
+    if (out.isObject() && owner) se::Object::tieLifetime(out.asObject(), owner);
+    return true;
+}
+template <typename T>
+bool storeView(se::CallState &s, const Row &r, T *record) {
+    if (!viewOf(record, s.rval(), s.thisObject())) {
+        reportArguments(r);
+        return false;
+    }
+    return true;
+}
+// A table the native object holds, as a new plain object whose entries are views of the table's entries, named by
+// their keys (numbers in decimal), each keeping `owner` alive.
+template <typename M>
+bool viewsByKey(M &table, se::Value &out, se::Object *owner) {
+    se::Object *object = se::Object::newPlainObject();
+    if (!object) return false;
+    se::Value keep(object, true); // rooted while it is filled: making a view may collect
+    se::dropReference(object);
+    se::Value view;
+    for (auto &[key, entry] : table) {
+        if (!viewOf(&entry, view, owner)) return false;
+        if constexpr (std::is_same_v<std::decay_t<decltype(key)>, std::string>) {
+            object->writeProperty(key, view);
+        } else {
+            object->writeProperty(std::to_string(key), view);
+        }
+    }
+    out = keep;
+    return true;
+}
+
+// Result tags for what a native object holds: HeldView shows a pointer (null gives null) or reference result as a
+// view tied to the this-object (for forms and converters; a plain member takes the view rows below), HeldViews a
+// table as views by key, and HeldBuffer the script ArrayBuffer a native object keeps for memory it shares with
+// script (a native object without one fails).
+struct HeldView {};
+struct HeldViews {};
+struct HeldBuffer {};
+template <>
+struct Conv<HeldView> {
+    template <typename T>
+    static bool to(T *value, se::Value &out, se::Object *owner) {
+        return viewOf(value, out, owner);
+    }
+    template <typename T>
+        requires(!std::is_pointer_v<T>)
+    static bool to(T &value, se::Value &out, se::Object *owner) {
+        return viewOf(&value, out, owner);
+    }
+};
+template <>
+struct Conv<HeldViews> {
+    template <typename M>
+    static bool to(M &table, se::Value &out, se::Object *owner) {
+        return viewsByKey(table, out, owner);
+    }
+};
+template <>
+struct Conv<HeldBuffer> {
+    static bool to(se::Object *buffer, se::Value &out) {
+        if (!buffer) return false;
+        out.assignObject(buffer);
+        return true;
+    }
+};
+
+template <typename T, typename Tag>
+bool fieldGet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
     bool ok = true;
-    auto *self = thisOf<typename F::Class>(s, r, Half::Main, &ok);
+    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
     if (!self) return ok;
-    const P member = calleeOf<P, Fixed>(r.target);
-    using T = typename F::Type;
-    if constexpr (requires { ConvOf<Tag, T>::show(self->*member, s.rval(), s.thisObject()); }) {
+    T &field = *m.at(r.target, self);
+    if constexpr (requires { ConvOf<Tag, T>::show(field, s.rval(), s.thisObject()); }) {
         // A converter that decides itself what of the field it shows as views (an optional record, a map of
         // records), given the field and its owner's script object, which its views keep alive.
-        if (!ConvOf<Tag, T>::show(self->*member, s.rval(), s.thisObject())) {
+        if (!ConvOf<Tag, T>::show(field, s.rval(), s.thisObject())) {
             reportArguments(r);
             return false;
         }
         return true;
     } else if constexpr (isView<Tag, T>()) {
-        // A view of the field itself: changes made through it reach the native object, reading again gives the
-        // same script object, and the view keeps its owner's script object (so the memory it views) alive.
-        if (!wrap<T>(&(self->*member), s.rval())) {
-            reportArguments(r);
-            return false;
-        }
-        if (s.rval().isObject()) se::Object::tieLifetime(s.rval().asObject(), s.thisObject());
-        return true;
+        return storeView<T>(s, r, &field);
     } else {
-        return storeResult<Tag>(s, r, Half::Main, self->*member);
+        return storeResult<Tag>(s, r, Half::Main, field);
     }
 }
 
-template <typename P, typename Tag = Default, auto Fixed = nullptr>
-bool fieldSetBody(se::CallState &s, const Row &r) {
-    using F = FieldOf<P>;
+template <typename T, typename Tag>
+bool fieldSet(se::CallState &s, const Row &r, const FieldInvoker<T> &m) {
     bool ok = true;
-    auto *self = thisOf<typename F::Class>(s, r, Half::Setter, &ok);
+    void *self = nativeThisOf(s, r, Half::Setter, m.self, &ok);
     if (!self) return ok;
-    const P member = calleeOf<P, Fixed>(r.setTarget);
-    if (!convertOne<ConvOf<Tag, typename F::Type>>(s, s.args()[0], self->*member)) {
+    if (!convertOne<ConvOf<Tag, T>>(s, s.args()[0], *m.at(r.setTarget, self))) {
         reportArguments(r, Half::Setter);
         return false;
     }
     return true;
 }
 
+template <typename T, typename Tag>
+bool rowFieldGet(se::CallState &s, const Row &r) {
+    return fieldGet<T, Tag>(s, r, *static_cast<const FieldInvoker<T> *>(r.invoker));
+}
+template <typename T, typename Tag>
+bool rowFieldSet(se::CallState &s, const Row &r) {
+    return fieldSet<T, Tag>(s, r, *static_cast<const FieldInvoker<T> *>(r.setInvoker));
+}
+
+// The bodies of member types for rows a unit makes itself.
+template <typename P, typename Tag = Default>
+bool fieldGetBody(se::CallState &s, const Row &r) {
+    return fieldGet<typename FieldOf<P>::Type, Tag>(s, r, kFieldInvoker<P>);
+}
+template <typename P, typename Tag = Default>
+bool fieldSetBody(se::CallState &s, const Row &r) {
+    return fieldSet<typename FieldOf<P>::Type, Tag>(s, r, kFieldInvoker<P>);
+}
 // Accessors over a getter and a setter method: the value is converted into a temporary, so that a failed
 // conversion leaves the member as it was.
 template <typename G, typename Tag = Default>
 bool propertyGetBody(se::CallState &s, const Row &r) {
-    using S = Sig<G>;
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    const G fn = *static_cast<const G *>(r.target);
-    return storeResult<Tag>(s, r, Half::Main, (self->*fn)());
+    return invokeBody<Tag, Args<>, Half::Main, false>(s, r, kInvoker<G, typename Sig<G>::Class, Tag>);
 }
-
 template <typename P, typename Tag = Default>
 bool propertySetBody(se::CallState &s, const Row &r) {
-    using S = Sig<P>;
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Setter, &ok);
-    if (!self) return ok;
-    const P fn = *static_cast<const P *>(r.setTarget);
-    return callWith<Default, Args<Tag>, P>(s, r, Half::Setter, fn, self, typename S::template Params<Pack>{});
+    return invokeBody<Default, Args<Tag>, Half::Setter, false>(s, r,
+                                                               kInvoker<P, typename Sig<P>::Class, Default, Args<Tag>>);
 }
-
 // Accessors over free functions that take the native this first: adapters where no native getter or setter
 // has the accessor's shape.
 template <typename G, typename Tag = Default>
 bool propertyOnGetBody(se::CallState &s, const Row &r) {
-    using S = Sig<OnThis<G>>;
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Main, &ok);
-    if (!self) return ok;
-    const G fn = *static_cast<const G *>(r.target);
-    return storeResult<Tag>(s, r, Half::Main, fn(self));
+    return invokeBody<Tag, Args<>, Half::Main, false>(s, r,
+                                                      kInvoker<OnThis<G>, typename Sig<OnThis<G>>::Class, Tag>);
 }
-
 template <typename P, typename Tag = Default>
 bool propertyOnSetBody(se::CallState &s, const Row &r) {
-    using S = Sig<OnThis<P>>;
-    bool ok = true;
-    auto *self = thisOf<typename S::Class>(s, r, Half::Setter, &ok);
-    if (!self) return ok;
-    const P fn = *static_cast<const P *>(r.setTarget);
-    return callWith<Default, Args<Tag>, OnThis<P>>(s, r, Half::Setter, fn, self, typename S::template Params<Pack>{});
+    return invokeBody<Default, Args<Tag>, Half::Setter, false>(
+        s, r, kInvoker<OnThis<P>, typename Sig<OnThis<P>>::Class, Default, Args<Tag>>);
 }
 
 // Constructor forms: a T made from the converted arguments, or what a factory returns (a T by value, or a T made
@@ -977,6 +1268,19 @@ template <typename T>
     }
 }
 
+// An argument the invoker passes as an ObjectPointer, tested against the class of its type.
+template <typename T>
+[[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, T &out, const NativeType &) {
+    return fastArgument(info, i, out);
+}
+[[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, ObjectPointer &out,
+                                                const NativeType &type) {
+    v8::Local<v8::Value> arg = info[i];
+    if (!arg->IsObject()) return false;
+    out.pointer = se::nativeOf(se::internal::linkedObjectOf(arg.As<v8::Object>()), type);
+    return out.pointer != nullptr;
+}
+
 template <typename R>
 [[gnu::always_inline]] inline void fastResult(const se::CallbackInfo &info, const R &result) {
     if constexpr (std::is_same_v<std::remove_cvref_t<R>, bool>) {
@@ -1019,40 +1323,11 @@ template <typename F, auto Fixed, typename... P>
     return true;
 }
 
-// The full paths, out of line so that the fast paths stay small.
-template <typename F, typename ResultTag, typename Tags, auto Fixed>
-[[gnu::noinline]] void fullMethodCall(const se::CallbackInfo &info, const Row *row) {
-    se::callNativeFunctionWith(
-        info,
-        [row](se::CallState &s) {
-            if (!methodBody<F, ResultTag, Tags, true, Fixed>(s, *row)) reportInvokeFailure(*row);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
-}
-template <typename P, typename Tag, auto Fixed>
-[[gnu::noinline]] void fullGetterCall(const se::CallbackInfo &info, const Row *row) {
-    se::callNativeGetterWith(
-        info,
-        [row](se::CallState &s) {
-            if (!fieldGetBody<P, Tag, Fixed>(s, *row)) reportInvokeFailure(*row);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
-}
-template <typename P, typename Tag, auto Fixed>
-[[gnu::noinline]] void fullSetterCall(const se::CallbackInfo &info, const Row *row) {
-    se::callNativeSetterWith(
-        info,
-        [row](se::CallState &s) {
-            if (!fieldSetBody<P, Tag, Fixed>(s, *row)) reportInvokeFailure(*row, Half::Setter);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
-}
-
-// The callback of hand-written bodies and dispatchers: the row's body through the call wrapper.
+// The callbacks of the row's bodies through the call wrapper: every member's full path, and the only path of
+// hand-written bodies and dispatchers.
 void bodyMethodCallback(const se::CallbackInfo &info);
+void bodyGetterCallback(const se::CallbackInfo &info);
+void bodySetterCallback(const se::CallbackInfo &info);
 
 // A hand-written method with a fast path of its own, for members a benchmark shows hot: `Fast` does the whole call
 // when it can, before anything else runs, and answers whether it did; otherwise the row's body runs as for any
@@ -1069,7 +1344,7 @@ void methodCallback(const se::CallbackInfo &info) {
     if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
         if (fastCall<F, Fixed>(info, row, typename Sig<F>::template Params<Pack>{})) return;
     }
-    fullMethodCall<F, ResultTag, Tags, Fixed>(info, row);
+    bodyMethodCallback(info);
 }
 
 template <typename P, typename Tag, auto Fixed = nullptr>
@@ -1082,7 +1357,7 @@ void fieldGetCallback(const se::CallbackInfo &info) {
             return;
         }
     }
-    fullGetterCall<P, Tag, Fixed>(info, row);
+    bodyGetterCallback(info);
 }
 
 template <typename P, typename Tag, auto Fixed = nullptr>
@@ -1096,15 +1371,70 @@ void fieldSetCallback(const se::CallbackInfo &info) {
             }
         }
     }
-    fullSetterCall<P, Tag, Fixed>(info, row);
+    bodySetterCallback(info);
 }
 
-// The callbacks of their own that numeric members get by default; every other member takes the callback of its
-// kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
-template <typename F, typename ResultTag, typename Tags>
-constexpr se::NativeCallback fastCallbackOf() {
-    if constexpr (FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>) {
-        return &methodCallback<F, ResultTag, Tags>;
+// The same fast paths for every member of one signature, through the row's invoker: the class test reads the
+// member's class from it as data, and its thunk makes the call.
+template <typename R, typename... P>
+[[gnu::always_inline]] inline bool fastInvoke(const se::CallbackInfo &info, const Row *row,
+                                              const Invoker<R, P...> &m) {
+    if (se::internal::argumentCount(info) != static_cast<int>(sizeof...(P))) return false;
+    void *self = nullptr;
+    if (m.self.slot) {
+        self = se::nativeOf(se::internal::receiverOf(info), m.self);
+        if (!self) return false;
+    }
+    std::tuple<std::remove_cvref_t<P>...> args;
+    bool ok = true;
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        ((ok = ok && fastArgument(info, static_cast<int>(I), std::get<I>(args), m.objects[I])), ...);
+    }(std::index_sequence_for<P...>{});
+    if (!ok) return false;
+    auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+        return m.call(row->target, self, std::get<I>(args)...);
+    };
+    if constexpr (std::is_void_v<R>) {
+        call(std::index_sequence_for<P...>{});
+    } else {
+        fastResult(info, call(std::index_sequence_for<P...>{}));
+    }
+    return true;
+}
+template <typename R, typename... P>
+void invokerCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    if (fastInvoke(info, row, *static_cast<const Invoker<R, P...> *>(row->invoker))) return;
+    bodyMethodCallback(info);
+}
+template <typename T>
+void fieldInvokerGetCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    const auto &m = *static_cast<const FieldInvoker<T> *>(row->invoker);
+    if (void *self = se::nativeOf(se::internal::receiverOf(info), m.self)) {
+        fastResult(info, *m.at(row->target, self));
+        return;
+    }
+    bodyGetterCallback(info);
+}
+template <typename T>
+void fieldInvokerSetCallback(const se::CallbackInfo &info) {
+    const Row *row = rowOf(info);
+    const auto &m = *static_cast<const FieldInvoker<T> *>(row->setInvoker);
+    if (se::internal::argumentCount(info) > 0) {
+        if (void *self = se::nativeOf(se::internal::receiverOf(info), m.self)) {
+            if (fastArgument(info, 0, *m.at(row->setTarget, self))) return;
+        }
+    }
+    bodySetterCallback(info);
+}
+
+// The callbacks that numeric members get by default, one per signature; every other member takes the callback of
+// its kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
+template <bool Fast, typename R, typename... P>
+constexpr se::NativeCallback fastCallbackOf(const Invoker<R, P...> &) {
+    if constexpr (Fast) {
+        return &invokerCallback<R, P...>;
     } else {
         return nullptr;
     }
@@ -1112,7 +1442,7 @@ constexpr se::NativeCallback fastCallbackOf() {
 template <typename P, typename Tag>
 constexpr se::NativeCallback fastGetterOf() {
     if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
-        return &fieldGetCallback<P, Tag>;
+        return &fieldInvokerGetCallback<typename FieldOf<P>::Type>;
     } else {
         return nullptr;
     }
@@ -1120,7 +1450,7 @@ constexpr se::NativeCallback fastGetterOf() {
 template <typename P, typename Tag>
 constexpr se::NativeCallback fastSetterOf() {
     if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
-        return &fieldSetCallback<P, Tag>;
+        return &fieldInvokerSetCallback<typename FieldOf<P>::Type>;
     } else {
         return nullptr;
     }
@@ -1128,64 +1458,114 @@ constexpr se::NativeCallback fastSetterOf() {
 
 // ---- rows from members ------------------------------------------------------------------------------------------
 
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row method(const char *name, int line, const F *target) {
-    return Row{.kind = RowKind::Method,
-               .name = name,
-               .line = line,
-               .body = &methodBody<F, ResultTag, Tags>,
-               .target = target,
-               .argc = static_cast<int16_t>(Sig<F>::arity),
-               .callback = fastCallbackOf<F, ResultTag, Tags>()};
+// The member a row function is given: a pointer to its constant (`&constant<&C::m>`, as units pass it), or the
+// member as a template argument (`fixed<&C::m>`, as the row macros pass it), whose thunk then calls it directly.
+// Either way the row's target points to the constant.
+template <auto V>
+struct Fixed {};
+template <auto V>
+inline constexpr Fixed<V> fixed{};
+template <typename T>
+struct Target;
+template <typename F>
+struct Target<const F *> {
+    using type = F;
+    static constexpr std::nullptr_t value = nullptr;
+    static constexpr const void *address(const F *target) { return target; }
+};
+template <auto V>
+struct Target<Fixed<V>> {
+    using type = decltype(V);
+    static constexpr auto value = V;
+    static constexpr const void *address(Fixed<V>) { return &constant<V>; }
+};
+template <typename T>
+using TargetType = typename Target<T>::type;
+
+// A member of type F (called on a native this of class C) as a row's main half or setter: its invoker and the body
+// of its signature; `Check` counts the arguments.
+template <typename ResultTag, typename Tags, bool Check, typename F, auto Fn, typename C = typename Sig<F>::Class>
+constexpr Row withMain(Row row, const void *target) {
+    constexpr const auto &invoker = kInvoker<F, C, ResultTag, Tags, Fn>;
+    row.body = rowBodyFor<ResultTag, Tags, Half::Main, Check>(invoker);
+    row.target = target;
+    row.invoker = &invoker;
+    return row;
 }
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row staticMethod(const char *name, int line, const F *target) {
+template <typename Tag, typename F, auto Fn, typename C = typename Sig<F>::Class>
+constexpr Row withSetter(Row row, const void *target) {
+    constexpr const auto &invoker = kInvoker<F, C, Default, Args<Tag>, Fn>;
+    row.setBody = rowBodyFor<Default, Args<Tag>, Half::Setter, false>(invoker);
+    row.setTarget = target;
+    row.setInvoker = &invoker;
+    return row;
+}
+
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row method(const char *name, int line, T target) {
+    using F = TargetType<T>;
+    Row row = withMain<ResultTag, Tags, true, F, Target<T>::value>(
+        Row{.kind = RowKind::Method, .name = name, .line = line}, Target<T>::address(target));
+    row.argc = static_cast<int16_t>(Sig<F>::arity);
+    row.callback = fastCallbackOf<FastSig<F>::value && std::is_same_v<ResultTag, Default> &&
+                                  std::is_same_v<Tags, Args<>>>(
+        kInvoker<F, typename Sig<F>::Class, ResultTag, Tags, Target<T>::value>);
+    return row;
+}
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row staticMethod(const char *name, int line, T target) {
     Row row = method<ResultTag, Tags>(name, line, target);
     row.kind = RowKind::Static;
     return row;
 }
-template <typename Tag = Default, typename P>
-constexpr Row accessor(const char *name, int line, const P *member) {
+template <typename Tag = Default, typename M>
+constexpr Row accessor(const char *name, int line, M member) {
+    using P = TargetType<M>;
+    using T = typename FieldOf<P>::Type;
+    constexpr const auto &invoker = kFieldInvoker<P, Target<M>::value>;
     return Row{.kind = RowKind::Accessor,
                .name = name,
                .line = line,
-               .body = &fieldGetBody<P, Tag>,
-               .target = member,
-               .setBody = &fieldSetBody<P, Tag>,
-               .setTarget = member,
+               .body = &rowFieldGet<T, Tag>,
+               .target = Target<M>::address(member),
+               .setBody = &rowFieldSet<T, Tag>,
+               .setTarget = Target<M>::address(member),
+               .invoker = &invoker,
+               .setInvoker = &invoker,
                .callback = fastGetterOf<P, Tag>(),
                .setCallback = fastSetterOf<P, Tag>()};
 }
-template <typename Tag = Default, typename G>
-constexpr Row getter(const char *name, int line, const G *get) {
-    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &propertyGetBody<G, Tag>, .target = get};
+// A getter method, and its setter method; `C` is the class whose test the this-object passes: the members' own
+// class, or a script class whose native class derives from it (a base's members bound on a class that script does
+// not see as the base's subclass).
+template <typename Tag = Default, typename C = void, typename T>
+constexpr Row getter(const char *name, int line, T get) {
+    using G = TargetType<T>;
+    using Self = std::conditional_t<std::is_void_v<C>, typename Sig<G>::Class, C>;
+    return withMain<Tag, Args<>, false, G, Target<T>::value, Self>(
+        Row{.kind = RowKind::Accessor, .name = name, .line = line}, Target<T>::address(get));
 }
 // An accessor with a setter only: reading it gives undefined.
-template <typename Tag = Default, typename P>
-constexpr Row setter(const char *name, int line, const P *set) {
-    return Row{.kind = RowKind::Accessor,
-               .name = name,
-               .line = line,
-               .setBody = &propertySetBody<P, Tag>,
-               .setTarget = set};
+template <typename Tag = Default, typename T>
+constexpr Row setter(const char *name, int line, T set) {
+    return withSetter<Tag, TargetType<T>, Target<T>::value>(Row{.kind = RowKind::Accessor, .name = name, .line = line},
+                                                          Target<T>::address(set));
 }
-template <typename Tag = Default, typename G, typename P>
-constexpr Row property(const char *name, int line, const G *get, const P *set) {
-    Row row = getter<Tag>(name, line, get);
-    row.setBody = &propertySetBody<P, Tag>;
-    row.setTarget = set;
-    return row;
+template <typename Tag = Default, typename C = void, typename TG, typename TS>
+constexpr Row property(const char *name, int line, TG get, TS set) {
+    using P = TargetType<TS>;
+    using Self = std::conditional_t<std::is_void_v<C>, typename Sig<P>::Class, C>;
+    return withSetter<Tag, P, Target<TS>::value, Self>(getter<Tag, C>(name, line, get), Target<TS>::address(set));
 }
-template <typename Tag = Default, typename G>
-constexpr Row getterOn(const char *name, int line, const G *get) {
-    return Row{.kind = RowKind::Accessor, .name = name, .line = line, .body = &propertyOnGetBody<G, Tag>, .target = get};
+template <typename Tag = Default, typename T>
+constexpr Row getterOn(const char *name, int line, T get) {
+    return withMain<Tag, Args<>, false, OnThis<TargetType<T>>, Target<T>::value>(
+        Row{.kind = RowKind::Accessor, .name = name, .line = line}, Target<T>::address(get));
 }
-template <typename Tag = Default, typename G, typename P>
-constexpr Row propertyOn(const char *name, int line, const G *get, const P *set) {
-    Row row = getterOn<Tag>(name, line, get);
-    row.setBody = &propertyOnSetBody<P, Tag>;
-    row.setTarget = set;
-    return row;
+template <typename Tag = Default, typename TG, typename TS>
+constexpr Row propertyOn(const char *name, int line, TG get, TS set) {
+    return withSetter<Tag, OnThis<TargetType<TS>>, Target<TS>::value>(getterOn<Tag>(name, line, get),
+                                                                      Target<TS>::address(set));
 }
 template <size_t N>
 constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
@@ -1202,31 +1582,32 @@ constexpr Row staticOverloads(const char *name, int line, const Row (&forms)[N])
     row.kind = RowKind::Static;
     return row;
 }
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row form(int number, int line, const F *target) {
-    return Row{.kind = RowKind::Form,
-               .line = line,
-               .body = &methodBody<F, ResultTag, Tags, false>,
-               .target = target,
-               .argc = static_cast<int16_t>(Sig<F>::arity),
-               .number = static_cast<uint16_t>(number),
-               .staticForm = std::is_void_v<typename Sig<F>::Class>};
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row form(int number, int line, T target) {
+    using F = TargetType<T>;
+    Row row = withMain<ResultTag, Tags, false, F, Target<T>::value>(Row{.kind = RowKind::Form, .line = line},
+                                                                   Target<T>::address(target));
+    row.argc = static_cast<int16_t>(Sig<F>::arity);
+    row.number = static_cast<uint16_t>(number);
+    row.staticForm = std::is_void_v<typename Sig<F>::Class>;
+    return row;
 }
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row formOn(int number, int line, const F *target) {
-    Row row = form<ResultTag, Args<>>(number, line, target);
-    row.body = &methodBody<OnThis<F>, ResultTag, Tags, false>;
-    row.staticForm = false;
-    row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row formOn(int number, int line, T target) {
+    using F = OnThis<TargetType<T>>;
+    Row row = withMain<ResultTag, Tags, false, F, Target<T>::value>(Row{.kind = RowKind::Form, .line = line},
+                                                                   Target<T>::address(target));
+    row.argc = static_cast<int16_t>(Sig<F>::arity);
+    row.number = static_cast<uint16_t>(number);
     return row;
 }
 // A method over a free function that takes the native this first.
-template <typename F>
-constexpr Row methodOn(const char *name, int line, const F *target) {
-    Row row = method<Default, Args<>>(name, line, target);
-    row.body = &methodBody<OnThis<F>, Default, Args<>>;
-    row.argc = static_cast<int16_t>(Sig<OnThis<F>>::arity);
-    row.callback = nullptr;
+template <typename ResultTag = Default, typename T>
+constexpr Row methodOn(const char *name, int line, T target) {
+    using F = OnThis<TargetType<T>>;
+    Row row = withMain<ResultTag, Args<>, true, F, Target<T>::value>(
+        Row{.kind = RowKind::Method, .name = name, .line = line}, Target<T>::address(target));
+    row.argc = static_cast<int16_t>(Sig<F>::arity);
     return row;
 }
 template <typename T, typename... A>
@@ -1265,7 +1646,10 @@ bool newExactBody(se::CallState &s, const Row &r) {
 }
 template <typename T, typename... A>
 constexpr Row newExact(int line) {
-    return Row{.kind = RowKind::Constructor, .line = line, .body = &newExactBody<T, A...>};
+    return Row{.kind = RowKind::Constructor,
+               .line = line,
+               .body = &newExactBody<T, A...>,
+               .argc = static_cast<int16_t>(sizeof...(A))};
 }
 // A factory of one form, counted like JSB_NEW_EXACT.
 template <typename F>
@@ -1275,7 +1659,11 @@ bool makeExactBody(se::CallState &s, const Row &r) {
 }
 template <typename F>
 constexpr Row makeExact(int line, const F *factory) {
-    return Row{.kind = RowKind::Constructor, .line = line, .body = &makeExactBody<F>, .target = factory};
+    return Row{.kind = RowKind::Constructor,
+               .line = line,
+               .body = &makeExactBody<F>,
+               .target = factory,
+               .argc = static_cast<int16_t>(Sig<F>::arity)};
 }
 template <size_t N>
 constexpr Row constructors(int line, const std::array<Row, N> &forms) {
@@ -1296,13 +1684,13 @@ constexpr Row constructors(int line, const Row (&forms)[N]) {
 // Hot members: the same rows with callbacks made for the member itself.
 template <auto Fn>
 constexpr Row hotMethod(const char *name, int line) {
-    Row row = method(name, line, &constant<Fn>);
+    Row row = method(name, line, fixed<Fn>);
     row.callback = &methodCallback<decltype(Fn), Default, Args<>, Fn>;
     return row;
 }
 template <auto Member>
 constexpr Row hotAccessor(const char *name, int line) {
-    Row row = accessor(name, line, &constant<Member>);
+    Row row = accessor(name, line, fixed<Member>);
     row.callback = &fieldGetCallback<decltype(Member), Default, Member>;
     row.setCallback = &fieldSetCallback<decltype(Member), Default, Member>;
     return row;
@@ -1320,10 +1708,10 @@ bool guardedMethodBody(se::CallState &s, const Row &r) {
         return false;
     }
 }
-template <typename ResultTag = Default, typename Tags = Args<>, typename F>
-constexpr Row guardedMethod(const char *name, int line, const F *target) {
+template <typename ResultTag = Default, typename Tags = Args<>, typename T>
+constexpr Row guardedMethod(const char *name, int line, T target) {
     Row row = method<ResultTag, Tags>(name, line, target);
-    row.body = &guardedMethodBody<F, ResultTag, Tags>;
+    row.body = &guardedMethodBody<TargetType<T>, ResultTag, Tags>;
     row.callback = nullptr;
     return row;
 }
@@ -1339,13 +1727,13 @@ constexpr Row custom(RowKind kind, const char *name, int line, Body body, int ar
 }
 
 // A member without parameters that ignores whatever arguments it is given.
-template <typename F>
-constexpr Row methodIgnoringArguments(const char *name, int line, const F *target) {
+template <typename T>
+constexpr Row methodIgnoringArguments(const char *name, int line, T target) {
+    using F = TargetType<T>;
     static_assert(Sig<F>::arity == 0, "only members without parameters ignore their arguments");
-    Row row = method(name, line, target);
-    row.body = &methodBody<F, Default, Args<>, false>;
+    Row row = withMain<Default, Args<>, false, F, Target<T>::value>(
+        Row{.kind = RowKind::Method, .name = name, .line = line}, Target<T>::address(target));
     row.argc = -1;
-    row.callback = nullptr;
     return row;
 }
 // An accessor whose halves are hand-written bodies; a null setter makes it read-only.
@@ -1361,6 +1749,213 @@ constexpr Row named(Row row, const char *bound, const char *boundSet = nullptr) 
     row.bound = bound;
     row.boundSet = boundSet;
     return row;
+}
+
+// ---- rows for records the native object holds, record copies, script memory and counted readings --------------
+
+// A view of a record that lives inside the native object, as its getter (or adapter) hands it out: by reference, or
+// by pointer (a null pointer gives null, or undefined with Missing::Undefined). Changes made through the view reach
+// the native object, reading again gives the same script object, and the view keeps its owner's script object (so
+// the memory it views) alive. As a method the count is checked first.
+enum class Missing : uint8_t { Null, Undefined };
+template <bool Check, Missing Absent, typename R>
+bool viewBody(se::CallState &s, const Row &r) {
+    if constexpr (Check) {
+        if (s.argc() != 0) return countMismatch(s, r, 0);
+    }
+    const auto &m = *static_cast<const Invoker<R> *>(r.invoker);
+    bool ok = true;
+    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
+    if (!self) return ok;
+    using T = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<R>>>;
+    if constexpr (std::is_pointer_v<R>) {
+        T *record = const_cast<T *>(m.call(r.target, self));
+        if constexpr (Absent == Missing::Undefined) {
+            if (!record) {
+                s.rval().assignUndefined();
+                return true;
+            }
+        }
+        return storeView<T>(s, r, record);
+    } else {
+        return storeView<T>(s, r, const_cast<T *>(&m.call(r.target, self)));
+    }
+}
+// The invoker of a view's getter: its result stays the record's own type.
+template <typename G, typename C = typename Sig<G>::Class>
+inline constexpr auto kViewInvoker = kInvoker<G, C, View>;
+template <bool Check, Missing Absent, typename G, typename C>
+constexpr Row viewRow(RowKind kind, const char *name, int line, const void *get) {
+    return Row{.kind = kind,
+               .name = name,
+               .line = line,
+               .body = &viewBody<Check, Absent, typename Sig<G>::Ret>,
+               .target = get,
+               .invoker = &kViewInvoker<G, C>,
+               .argc = static_cast<int16_t>(Check ? 0 : -1)};
+}
+// A read-only accessor over a getter method; `C` as for getter().
+template <typename C = void, typename G>
+constexpr Row view(const char *name, int line, const G *get) {
+    using Self = std::conditional_t<std::is_void_v<C>, typename Sig<G>::Class, C>;
+    return viewRow<false, Missing::Null, G, Self>(RowKind::Accessor, name, line, get);
+}
+template <typename G>
+constexpr Row viewMethod(const char *name, int line, const G *get) {
+    return viewRow<true, Missing::Null, G, typename Sig<G>::Class>(RowKind::Method, name, line, get);
+}
+// The same over adapters taking the native this first.
+template <Missing Absent = Missing::Null, typename F>
+constexpr Row viewOn(const char *name, int line, const F *get) {
+    return viewRow<false, Absent, OnThis<F>, typename Sig<OnThis<F>>::Class>(RowKind::Accessor, name, line, get);
+}
+template <Missing Absent = Missing::Null, typename F>
+constexpr Row viewMethodOn(const char *name, int line, const F *get) {
+    return viewRow<true, Absent, OnThis<F>, typename Sig<OnThis<F>>::Class>(RowKind::Method, name, line, get);
+}
+// A view with a setter method, converting under `SetTag`.
+template <typename SetTag = Default, typename C = void, typename G, typename P>
+constexpr Row viewProperty(const char *name, int line, const G *get, const P *set) {
+    using Self = std::conditional_t<std::is_void_v<C>, typename Sig<P>::Class, C>;
+    return withSetter<SetTag, P, nullptr, Self>(view<C>(name, line, get), set);
+}
+
+// copy(other) of a record class: `other` read as the record (Record<R>) into a record holding the defaults, then
+// assigned whole, so that properties it leaves out return to their defaults; the result is this record's own
+// script object, or the record converted by `ResultTag`.
+template <typename R, typename ResultTag = Default>
+bool copyBody(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    bool ok = true;
+    R *self = thisOf<R>(s, r, Half::Main, &ok);
+    if (!self) return ok;
+    R scratch{};
+    if (!Conv<R>::from(s.args()[0], scratch)) {
+        reportArguments(r);
+        return false;
+    }
+    *self = std::move(scratch);
+    bool stored = false;
+    if constexpr (std::is_same_v<ResultTag, Default>) {
+        stored = wrap<R>(self, s.rval());
+    } else {
+        stored = ConvOf<ResultTag, R>::to(*self, s.rval());
+    }
+    if (!stored) {
+        reportArguments(r);
+        return false;
+    }
+    return true;
+}
+template <typename R, typename ResultTag = Default>
+constexpr Row copyRow(int line) {
+    return Row{.kind = RowKind::Method, .name = "copy", .line = line, .body = &copyBody<R, ResultTag>, .argc = 1};
+}
+
+// Script memory a native object keeps a pointer into: a typed array or ArrayBuffer (which keeps its store alive),
+// or a native data holder (its data), with the script object that holds it. False for any other value.
+bool scriptMemoryOf(const se::Value &v, RawBytes &bytes, se::Object *&holder);
+template <typename T>
+uint32_t elementsOf(const RawBytes &bytes) {
+    return static_cast<uint32_t>(std::min<size_t>(bytes.length / sizeof(T), 0xFFFFFFFFU));
+}
+// The members over script memory call adapters taking the native this first: `store(self, elements, count,
+// holder)`, which keeps the memory and roots its holder while it keeps the pointer, and `load(self)`.
+template <typename T, Half H>
+bool memoryStoreBody(se::CallState &s, const Row &r) {
+    if constexpr (H == Half::Main) {
+        if (s.argc() != 1) return countMismatch(s, r, 1);
+    }
+    const auto &m = *static_cast<const Invoker<void, T *, uint32_t, se::Object *> *>(
+        H == Half::Setter ? r.setInvoker : r.invoker);
+    bool ok = true;
+    void *self = nativeThisOf(s, r, H, m.self, &ok);
+    if (!self) return ok;
+    RawBytes bytes;
+    se::Object *holder = nullptr;
+    if (!scriptMemoryOf(s.args()[0], bytes, holder)) {
+        reportArguments(r, H);
+        return false;
+    }
+    m.call(H == Half::Setter ? r.setTarget : r.target, self, reinterpret_cast<T *>(bytes.data), elementsOf<T>(bytes),
+           holder);
+    return true;
+}
+// Reading gives null while the native object keeps no memory; a pointer into memory has no script form, so any
+// other pointer fails with the member's argument lines.
+template <typename T>
+bool memoryLoadBody(se::CallState &s, const Row &r) {
+    const auto &m = *static_cast<const Invoker<T *> *>(r.invoker);
+    bool ok = true;
+    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
+    if (!self) return ok;
+    if (m.call(r.target, self) == nullptr) {
+        s.rval().assignNull();
+        return true;
+    }
+    reportArguments(r);
+    return false;
+}
+// The invoker of an adapter over memory: its pointers stay what they are.
+template <typename F>
+inline constexpr auto kMemoryInvoker =
+    kInvoker<OnThis<F>, typename Sig<OnThis<F>>::Class, View, Args<View, View, View>>;
+template <typename L, typename S>
+constexpr Row memoryAccessor(const char *name, int line, const L *load, const S *store) {
+    using T = std::remove_pointer_t<typename Sig<OnThis<L>>::Ret>;
+    return Row{.kind = RowKind::Accessor,
+               .name = name,
+               .line = line,
+               .body = &memoryLoadBody<T>,
+               .target = load,
+               .setBody = &memoryStoreBody<T, Half::Setter>,
+               .setTarget = store,
+               .invoker = &kMemoryInvoker<L>,
+               .setInvoker = &kMemoryInvoker<S>};
+}
+template <typename T, typename C>
+T *memoryElementOf(void (*)(C *, T *, uint32_t, se::Object *));
+template <typename S>
+constexpr Row memoryMethod(const char *name, int line, const S *store) {
+    using T = std::remove_pointer_t<decltype(memoryElementOf(std::declval<S>()))>;
+    return Row{.kind = RowKind::Method,
+               .name = name,
+               .line = line,
+               .body = &memoryStoreBody<T, Half::Main>,
+               .target = store,
+               .invoker = &kMemoryInvoker<S>,
+               .argc = 1};
+}
+
+// A method taking one counted record (qz::RefCounted) that `Read` fills from the argument: a fresh record made on
+// the heap and held while the member runs, refused with the member's argument lines when it does not read (the
+// records whose script form is read through their setters, in an order of their own).
+template <typename Info, bool (*Read)(const se::Value &, Info &), typename R>
+bool readingBody(se::CallState &s, const Row &r) {
+    if (s.argc() != 1) return countMismatch(s, r, 1);
+    const auto &m = *static_cast<const Invoker<R, const Info &> *>(r.invoker);
+    bool ok = true;
+    void *self = nativeThisOf(s, r, Half::Main, m.self, &ok);
+    if (!self) return ok;
+    qz::IntrusivePtr<Info> info(new Info());
+    if (!Read(s.args()[0], *info)) {
+        reportArguments(r);
+        return false;
+    }
+    m.call(r.target, self, *info);
+    return true;
+}
+template <auto Read, typename F>
+constexpr Row methodReading(const char *name, int line, const F *member) {
+    using Info = std::remove_cvref_t<typename Sig<F>::template Params<std::tuple>>;
+    using Record = std::remove_cvref_t<std::tuple_element_t<0, Info>>;
+    return Row{.kind = RowKind::Method,
+               .name = name,
+               .line = line,
+               .body = &readingBody<Record, Read, typename Sig<F>::Ret>,
+               .target = member,
+               .invoker = &kInvoker<F, typename Sig<F>::Class, View, Args<View>>,
+               .argc = 1};
 }
 
 // The accessors of a record's class, one per field, in declaration order.
@@ -1389,39 +1984,42 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 
 // One line per member; each captures its own line for the messages. The native member may be any constant
 // expression (a static_cast choosing one of several overloads included), hence the trailing arguments.
-#define JSB_METHOD(name, ...) ::jsb::kit::method(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_METHOD(name, ...) ::jsb::kit::method(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_METHOD_AS(name, ResultTag, ...) \
-    ::jsb::kit::method<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::method<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_METHOD_WITH(name, ResultTag, ArgTags, ...) \
-    ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
+    ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, ::jsb::kit::fixed<fn>)
+#define JSB_METHOD_ON_AS(name, ResultTag, fn) \
+    ::jsb::kit::methodOn<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<fn>)
 // A method whose native call may raise: the error is reported and the call fails (guardedMethod).
-#define JSB_METHOD_GUARDED(name, ...) ::jsb::kit::guardedMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_METHOD_GUARDED(name, ...) ::jsb::kit::guardedMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_STATIC_AS(name, ResultTag, ...) \
-    ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_ACCESSOR(name, ...) ::jsb::kit::accessor(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_ACCESSOR(name, ...) ::jsb::kit::accessor(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 // Members a benchmark shows to be hot: a callback of their own (name each in the unit with the benchmark).
 #define JSB_METHOD_HOT(name, ...) ::jsb::kit::hotMethod<__VA_ARGS__>(#name, __LINE__)
 #define JSB_ACCESSOR_HOT(name, ...) ::jsb::kit::hotAccessor<__VA_ARGS__>(#name, __LINE__)
 #define JSB_ACCESSOR_AS(name, Tag, ...) \
-    ::jsb::kit::accessor<Tag>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_GETTER(name, get) ::jsb::kit::getter(#name, __LINE__, &::jsb::kit::constant<get>)
-#define JSB_SETTER(name, set) ::jsb::kit::setter(#name, __LINE__, &::jsb::kit::constant<set>)
+    ::jsb::kit::accessor<Tag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_GETTER(name, get) ::jsb::kit::getter(#name, __LINE__, ::jsb::kit::fixed<get>)
+#define JSB_SETTER(name, set) ::jsb::kit::setter(#name, __LINE__, ::jsb::kit::fixed<set>)
 #define JSB_PROPERTY(name, get, set) \
-    ::jsb::kit::property(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+    ::jsb::kit::property(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
 // Accessors over adapters taking the native this first.
-#define JSB_GETTER_ON(name, get) ::jsb::kit::getterOn(#name, __LINE__, &::jsb::kit::constant<get>)
+#define JSB_GETTER_ON(name, get) ::jsb::kit::getterOn(#name, __LINE__, ::jsb::kit::fixed<get>)
+#define JSB_GETTER_ON_AS(name, Tag, get) ::jsb::kit::getterOn<Tag>(#name, __LINE__, ::jsb::kit::fixed<get>)
 #define JSB_PROPERTY_ON(name, get, set) \
-    ::jsb::kit::propertyOn(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+    ::jsb::kit::propertyOn(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
 #define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
 #define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
 #define JSB_FORM_WITH(number, ResultTag, ArgTags, ...) \
-    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
-#define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_FORM_ON_WITH(number, ResultTag, ArgTags, fn) \
-    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, &::jsb::kit::constant<fn>)
-#define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, &::jsb::kit::constant<fn>)
+    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<fn>)
+#define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, ::jsb::kit::fixed<fn>)
 #define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
 #define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 #define JSB_NEW_N(number, T, E, n) ::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{})
@@ -1435,8 +2033,38 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
     ::jsb::kit::withCallback(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body), \
                              &::jsb::kit::fastThenBodyCallback<fast>)
 #define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
-    ::jsb::kit::methodIgnoringArguments(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+    ::jsb::kit::methodIgnoringArguments(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
 #define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)
+// Views of records the native object holds (kit::view): read-only accessors, methods, over adapters taking the
+// native this first, with a setter (its tag after the name), and a base's members bound on a class script does
+// not see as the base's subclass (that class first).
+#define JSB_VIEW(name, ...) ::jsb::kit::view(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_VIEW_METHOD(name, ...) ::jsb::kit::viewMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_VIEW_ON(name, fn) ::jsb::kit::viewOn(#name, __LINE__, &::jsb::kit::constant<fn>)
+#define JSB_VIEW_METHOD_ON(name, fn) ::jsb::kit::viewMethodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
+// As JSB_VIEW_METHOD_ON, for an owner that may hold no such record: then the result is undefined.
+#define JSB_OPTIONAL_VIEW_METHOD_ON(name, fn) \
+    ::jsb::kit::viewMethodOn<::jsb::kit::Missing::Undefined>(#name, __LINE__, &::jsb::kit::constant<fn>)
+#define JSB_VIEW_PROPERTY(name, get, set) \
+    ::jsb::kit::viewProperty(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_VIEW_PROPERTY_AS(name, SetTag, get, set) \
+    ::jsb::kit::viewProperty<SetTag>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_VIEW_PROPERTY_OF(Self, name, SetTag, get, set) \
+    ::jsb::kit::viewProperty<SetTag, Self>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_PROPERTY_OF(Self, name, get, set) \
+    ::jsb::kit::property<::jsb::kit::Default, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+#define JSB_PROPERTY_OF_AS(Self, name, Tag, get, set) \
+    ::jsb::kit::property<Tag, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+// copy(other) of a record class, from its declaration: JSB_COPY(R), or JSB_COPY(R, ResultTag).
+#define JSB_COPY(...) ::jsb::kit::copyRow<__VA_ARGS__>(__LINE__)
+// Members over script memory the native object keeps a pointer into: an accessor over a load and a store
+// adapter, and a method over a store adapter.
+#define JSB_MEMORY(name, load, store) \
+    ::jsb::kit::memoryAccessor(#name, __LINE__, &::jsb::kit::constant<load>, &::jsb::kit::constant<store>)
+#define JSB_MEMORY_METHOD(name, store) ::jsb::kit::memoryMethod(#name, __LINE__, &::jsb::kit::constant<store>)
+// A method taking a counted record that `read` fills, fresh, from its one argument.
+#define JSB_METHOD_READING(name, read, ...) \
+    ::jsb::kit::methodReading<read>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
 // A row of any kind under the bound names given (the member's, then its setter's).
 #define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)
 #define JSB_CUSTOM_FORM(number, argc, body) \

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shader define values and define records from script. A boolean is a boolean define, a number an integer one
+// Shader define values, define records and macro patches from script. A boolean is a boolean define, a number an integer one
 // (read as a signed 32-bit number), a string a text one; any other value is refused and leaves the define as it
 // was. A define record is a plain object whose own properties are the defines; a list of records (one per pass)
 // is an array of such objects.
@@ -13,6 +13,7 @@
 #include "base/MacroRecord.h"
 #include "bindings/manual/jsb_conversions.h"
 #include "bindings/manual/jsb_kit.h"
+#include "scene/Pass.h"
 
 namespace jsb::kit {
 
@@ -84,6 +85,17 @@ struct Conv<MacroRecordList> {
         }
         return true;
     }
+};
+
+// A macro patch: its define name and value. The scene unit's IMacroPatch class holds it; the morph renderings
+// of the asset unit hand lists of them out.
+template <>
+struct Record<qz::scene::IMacroPatch> : RecordTraits<qz::scene::IMacroPatch> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(name), JSB_FIELD(value));
+};
+template <>
+struct ElementName<qz::scene::IMacroPatch> {
+    static const char *get() { return "qz::scene::IMacroPatch"; }
 };
 
 } // namespace jsb::kit

@@ -1,9 +1,9 @@
 #include "bindings/manual/jsb_module_loader.h"
 
 #include <cstdio>
-#include <regex>
 
 #include "base/Log.h"
+#include "base/Regex.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "platform/FileUtils.h"
 

@@ -1,5 +1,7 @@
 #include "spine.h"
 
+#include <type_traits>
+
 namespace spine {
 
 SPINE_RTTI_IMPL_NOPARENT(Timeline)
@@ -77,6 +79,35 @@ int Animation::binarySearch(Vector<float> &values, float target) {
 
 // ---- Timeline, CurveTimeline
 
+// Frame and list indices reach the timelines from loaders and scripts alike (and a timeline may be applied to
+// a skeleton of other data): every one is checked before it is used, and one outside its list does nothing.
+
+// The first of a frame's `entries` values, or null when the frame index lies outside the timeline.
+template <typename I>
+static float *frameAt(Vector<float> &frames, I frameIndex, size_t entries) {
+    if constexpr (std::is_signed_v<I>) {
+        if (frameIndex < 0) return nullptr;
+    }
+    const auto index = static_cast<size_t>(frameIndex);
+    if (index >= frames.size() / entries) return nullptr;
+    return &frames[index * entries];
+}
+
+// The list's element at an index of any sign, or null when it lies outside the list.
+template <typename T, typename I>
+static T *elementAt(Vector<T *> &list, I index) {
+    if constexpr (std::is_signed_v<I>) {
+        if (index < 0) return nullptr;
+    }
+    return static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
+}
+
+// Whether `time` takes the last frame's values. A single frame has no pair to interpolate between, and a time
+// (or frame time) that is no number orders nowhere: both take the last frame rather than a search.
+static bool atLastFrame(Vector<float> &frames, size_t entries, float time) {
+    return frames.size() <= entries || !(time < frames[frames.size() - entries]);
+}
+
 Timeline::Timeline() = default;
 Timeline::~Timeline() = default;
 
@@ -94,16 +125,22 @@ CurveTimeline::~CurveTimeline() = default;
 
 size_t CurveTimeline::getFrameCount() { return _curves.size() / BEZIER_SIZE + 1; }
 
+// Curves sit between frames: one fewer than the frames. Compared before any multiplication, which a huge index
+// would wrap around into the array.
+static bool hasCurve(Vector<float> &curves, size_t frameIndex, int curveSize) {
+    return frameIndex < curves.size() / static_cast<size_t>(curveSize);
+}
+
 void CurveTimeline::setLinear(size_t frameIndex) {
-    if (frameIndex * BEZIER_SIZE < _curves.size()) _curves[frameIndex * BEZIER_SIZE] = LINEAR;
+    if (hasCurve(_curves, frameIndex, BEZIER_SIZE)) _curves[frameIndex * BEZIER_SIZE] = LINEAR;
 }
 
 void CurveTimeline::setStepped(size_t frameIndex) {
-    if (frameIndex * BEZIER_SIZE < _curves.size()) _curves[frameIndex * BEZIER_SIZE] = STEPPED;
+    if (hasCurve(_curves, frameIndex, BEZIER_SIZE)) _curves[frameIndex * BEZIER_SIZE] = STEPPED;
 }
 
 void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2, float cy2) {
-    if ((frameIndex + 1) * BEZIER_SIZE > _curves.size()) return;
+    if (!hasCurve(_curves, frameIndex, BEZIER_SIZE)) return;
     float tmpx = (-cx1 * 2 + cx2) * 0.03f, tmpy = (-cy1 * 2 + cy2) * 0.03f;
     float dddfx = ((cx1 - cx2) * 3 + 1) * 0.006f, dddfy = ((cy1 - cy2) * 3 + 1) * 0.006f;
     float ddfx = tmpx * 2 + dddfx, ddfy = tmpy * 2 + dddfy;
@@ -125,8 +162,8 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
 
 float CurveTimeline::getCurvePercent(size_t frameIndex, float percent) {
     percent = MathUtil::clamp(percent, 0, 1);
+    if (!hasCurve(_curves, frameIndex, BEZIER_SIZE)) return percent;
     size_t i = frameIndex * BEZIER_SIZE;
-    if (i >= _curves.size()) return percent;
     float type = _curves[i];
     if (type == LINEAR) return percent;
     if (type == STEPPED) return 0;
@@ -151,8 +188,7 @@ float CurveTimeline::getCurvePercent(size_t frameIndex, float percent) {
 }
 
 float CurveTimeline::getCurveType(size_t frameIndex) {
-    size_t i = frameIndex * BEZIER_SIZE;
-    return i < _curves.size() ? _curves[i] : LINEAR;
+    return hasCurve(_curves, frameIndex, BEZIER_SIZE) ? _curves[frameIndex * BEZIER_SIZE] : LINEAR;
 }
 
 // ---- RotateTimeline
@@ -162,17 +198,18 @@ RotateTimeline::RotateTimeline(int frameCount) : CurveTimeline(frameCount), _bon
 }
 
 void RotateTimeline::setFrame(int frameIndex, float time, float degrees) {
-    frameIndex <<= 1;
-    _frames[frameIndex] = time;
-    _frames[frameIndex + ROTATION] = degrees;
+    float *frame = frameAt(_frames, frameIndex, ENTRIES);
+    if (!frame) return;
+    frame[0] = time;
+    frame[ROTATION] = degrees;
 }
 
 int RotateTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Rotate) << 24) + _boneIndex; }
 
 void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                            MixDirection) {
-    Bone *bone = skeleton.getBones()[_boneIndex];
-    if (!bone->isActive()) return;
+    Bone *bone = elementAt(skeleton.getBones(), _boneIndex);
+    if (!bone || _frames.size() == 0 || !bone->isActive()) return;
     Vector<float> &frames = _frames;
     if (time < frames[0]) {
         switch (blend) {
@@ -188,7 +225,7 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
         }
     }
 
-    if (time >= frames[frames.size() - ENTRIES]) {
+    if (atLastFrame(frames, ENTRIES, time)) {
         float r = frames[frames.size() + PREV_ROTATION];
         switch (blend) {
         case MixBlend_Setup:
@@ -231,17 +268,22 @@ TranslateTimeline::TranslateTimeline(int frameCount) : CurveTimeline(frameCount)
 }
 
 void TranslateTimeline::setFrame(int frameIndex, float time, float x, float y) {
-    frameIndex *= ENTRIES;
-    _frames[frameIndex] = time;
-    _frames[frameIndex + X] = x;
-    _frames[frameIndex + Y] = y;
+    float *frame = frameAt(_frames, frameIndex, ENTRIES);
+    if (!frame) return;
+    frame[0] = time;
+    frame[X] = x;
+    frame[Y] = y;
 }
 
 int TranslateTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Translate) << 24) + _boneIndex; }
 
 void TranslateTimeline::valuesAt(float time, float &x, float &y) {
     Vector<float> &frames = _frames;
-    if (time >= frames[frames.size() - ENTRIES]) {
+    if (frames.size() == 0) {
+        x = y = 0;
+        return;
+    }
+    if (atLastFrame(frames, ENTRIES, time)) {
         x = frames[frames.size() + PREV_X];
         y = frames[frames.size() + PREV_Y];
         return;
@@ -258,8 +300,8 @@ void TranslateTimeline::valuesAt(float time, float &x, float &y) {
 
 void TranslateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                               MixDirection) {
-    Bone *bone = skeleton.getBones()[_boneIndex];
-    if (!bone->isActive()) return;
+    Bone *bone = elementAt(skeleton.getBones(), _boneIndex);
+    if (!bone || _frames.size() == 0 || !bone->isActive()) return;
     BoneData &data = bone->getData();
     if (time < _frames[0]) {
         switch (blend) {
@@ -298,8 +340,8 @@ int ScaleTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Scale
 
 void ScaleTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                           MixDirection direction) {
-    Bone *bone = skeleton.getBones()[_boneIndex];
-    if (!bone->isActive()) return;
+    Bone *bone = elementAt(skeleton.getBones(), _boneIndex);
+    if (!bone || _frames.size() == 0 || !bone->isActive()) return;
     BoneData &data = bone->getData();
     if (time < _frames[0]) {
         switch (blend) {
@@ -380,8 +422,8 @@ int ShearTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Shear
 
 void ShearTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                           MixDirection) {
-    Bone *bone = skeleton.getBones()[_boneIndex];
-    if (!bone->isActive()) return;
+    Bone *bone = elementAt(skeleton.getBones(), _boneIndex);
+    if (!bone || _frames.size() == 0 || !bone->isActive()) return;
     BoneData &data = bone->getData();
     if (time < _frames[0]) {
         switch (blend) {
@@ -419,7 +461,7 @@ void ShearTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *>
 // Interpolates count values after the time of each frame entry (entries floats each).
 static void interpolateValues(CurveTimeline &timeline, Vector<float> &frames, int entries, int count, float time,
                               float *out) {
-    if (time >= frames[frames.size() - entries]) {
+    if (atLastFrame(frames, static_cast<size_t>(entries), time)) {
         size_t i = frames.size() - entries;
         for (int v = 0; v < count; ++v) out[v] = frames[i + 1 + v];
         return;
@@ -439,20 +481,21 @@ ColorTimeline::ColorTimeline(int frameCount) : CurveTimeline(frameCount), _slotI
 }
 
 void ColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a) {
-    frameIndex *= ENTRIES;
-    _frames[frameIndex] = time;
-    _frames[frameIndex + 1] = r;
-    _frames[frameIndex + 2] = g;
-    _frames[frameIndex + 3] = b;
-    _frames[frameIndex + 4] = a;
+    float *frame = frameAt(_frames, frameIndex, ENTRIES);
+    if (!frame) return;
+    frame[0] = time;
+    frame[1] = r;
+    frame[2] = g;
+    frame[3] = b;
+    frame[4] = a;
 }
 
 int ColorTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Color) << 24) + _slotIndex; }
 
 void ColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                           MixDirection) {
-    Slot *slot = skeleton.getSlots()[_slotIndex];
-    if (!slot->getBone().isActive()) return;
+    Slot *slot = elementAt(skeleton.getSlots(), _slotIndex);
+    if (!slot || _frames.size() == 0 || !slot->getBone().isActive()) return;
     if (time < _frames[0]) {
         Color &color = slot->getColor(), &setup = slot->getData().getColor();
         switch (blend) {
@@ -484,23 +527,24 @@ TwoColorTimeline::TwoColorTimeline(int frameCount) : CurveTimeline(frameCount), 
 
 void TwoColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a, float r2, float g2,
                                 float b2) {
-    frameIndex *= ENTRIES;
-    _frames[frameIndex] = time;
-    _frames[frameIndex + 1] = r;
-    _frames[frameIndex + 2] = g;
-    _frames[frameIndex + 3] = b;
-    _frames[frameIndex + 4] = a;
-    _frames[frameIndex + 5] = r2;
-    _frames[frameIndex + 6] = g2;
-    _frames[frameIndex + 7] = b2;
+    float *frame = frameAt(_frames, frameIndex, ENTRIES);
+    if (!frame) return;
+    frame[0] = time;
+    frame[1] = r;
+    frame[2] = g;
+    frame[3] = b;
+    frame[4] = a;
+    frame[5] = r2;
+    frame[6] = g2;
+    frame[7] = b2;
 }
 
 int TwoColorTimeline::getPropertyId() { return (static_cast<int>(TimelineType_TwoColor) << 24) + _slotIndex; }
 
 void TwoColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                              MixDirection) {
-    Slot *slot = skeleton.getSlots()[_slotIndex];
-    if (!slot->getBone().isActive()) return;
+    Slot *slot = elementAt(skeleton.getSlots(), _slotIndex);
+    if (!slot || _frames.size() == 0 || !slot->getBone().isActive()) return;
     Color &light = slot->getColor(), &dark = slot->getDarkColor();
     Color &setupLight = slot->getData().getColor(), &setupDark = slot->getData().getDarkColor();
     if (time < _frames[0]) {
@@ -541,8 +585,9 @@ AttachmentTimeline::AttachmentTimeline(int frameCount) : _slotIndex(0) {
 }
 
 void AttachmentTimeline::setFrame(int frameIndex, float time, const String &attachmentName) {
-    _frames[frameIndex] = time;
-    _attachmentNames[frameIndex] = attachmentName;
+    if (!frameAt(_frames, frameIndex, 1)) return;
+    _frames[static_cast<size_t>(frameIndex)] = time;
+    _attachmentNames[static_cast<size_t>(frameIndex)] = attachmentName;
 }
 
 int AttachmentTimeline::getPropertyId() {
@@ -557,8 +602,8 @@ void AttachmentTimeline::setAttachment(Skeleton &skeleton, Slot &slot, const Str
 
 void AttachmentTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float, MixBlend blend,
                                MixDirection direction) {
-    Slot *slot = skeleton.getSlots()[_slotIndex];
-    if (!slot->getBone().isActive()) return;
+    Slot *slot = elementAt(skeleton.getSlots(), _slotIndex);
+    if (!slot || _frames.size() == 0 || !slot->getBone().isActive()) return;
     if (direction == MixDirection_Out) {
         if (blend == MixBlend_Setup) setAttachment(skeleton, *slot, &slot->getData().getAttachmentName());
         return;
@@ -569,7 +614,7 @@ void AttachmentTimeline::apply(Skeleton &skeleton, float, float time, Vector<Eve
         return;
     }
     size_t frameIndex;
-    if (time >= _frames[_frames.size() - 1])
+    if (atLastFrame(_frames, 1, time))
         frameIndex = _frames.size() - 1;
     else
         frameIndex = static_cast<size_t>(Animation::binarySearch(_frames, time, 1) - 1);
@@ -584,8 +629,9 @@ DeformTimeline::DeformTimeline(int frameCount) : CurveTimeline(frameCount), _slo
 }
 
 void DeformTimeline::setFrame(int frameIndex, float time, Vector<float> &vertices) {
-    _frames[frameIndex] = time;
-    _frameVertices[frameIndex].clearAndAddAll(vertices);
+    if (!frameAt(_frames, frameIndex, 1)) return;
+    _frames[static_cast<size_t>(frameIndex)] = time;
+    _frameVertices[static_cast<size_t>(frameIndex)].clearAndAddAll(vertices);
 }
 
 int DeformTimeline::getPropertyId() {
@@ -594,7 +640,8 @@ int DeformTimeline::getPropertyId() {
 
 void DeformTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                            MixDirection) {
-    Slot *slotP = skeleton.getSlots()[_slotIndex];
+    Slot *slotP = elementAt(skeleton.getSlots(), _slotIndex);
+    if (!slotP || _frames.size() == 0) return;
     Slot &slot = *slotP;
     if (!slot.getBone().isActive()) return;
     Attachment *slotAttachment = slot.getAttachment();
@@ -640,7 +687,7 @@ void DeformTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
     deformArray.setSize(vertexCount, 0);
     Vector<float> &deform = deformArray;
 
-    if (time >= frames[frames.size() - 1]) {
+    if (atLastFrame(frames, 1, time)) {
         Vector<float> &lastVertices = frameVertices[frames.size() - 1];
         if (lastVertices.size() < vertexCount) return;
         if (alpha == 1) {
@@ -752,6 +799,7 @@ DrawOrderTimeline::DrawOrderTimeline(int frameCount) {
 }
 
 void DrawOrderTimeline::setFrame(size_t frameIndex, float time, Vector<int> &drawOrder) {
+    if (!frameAt(_frames, frameIndex, 1)) return;
     _frames[frameIndex] = time;
     _drawOrders[frameIndex].clearAndAddAll(drawOrder);
 }
@@ -766,12 +814,13 @@ void DrawOrderTimeline::apply(Skeleton &skeleton, float, float time, Vector<Even
         drawOrder.clearAndAddAll(slots);
         return;
     }
+    if (_frames.size() == 0) return;
     if (time < _frames[0]) {
         if (blend == MixBlend_Setup || blend == MixBlend_First) drawOrder.clearAndAddAll(slots);
         return;
     }
     size_t frame;
-    if (time >= _frames[_frames.size() - 1])
+    if (atLastFrame(_frames, 1, time))
         frame = _frames.size() - 1;
     else
         frame = static_cast<size_t>(Animation::binarySearch(_frames, time) - 1);
@@ -780,7 +829,7 @@ void DrawOrderTimeline::apply(Skeleton &skeleton, float, float time, Vector<Even
         drawOrder.clearAndAddAll(slots);
     } else {
         for (size_t i = 0, n = drawOrderToSetupIndex.size(); i < n && i < drawOrder.size(); ++i)
-            drawOrder[i] = slots[drawOrderToSetupIndex[i]];
+            if (Slot *slot = elementAt(slots, drawOrderToSetupIndex[i])) drawOrder[i] = slot;
     }
 }
 
@@ -794,6 +843,7 @@ EventTimeline::EventTimeline(int frameCount) {
 EventTimeline::~EventTimeline() { deleteAll(_events); }
 
 void EventTimeline::setFrame(size_t frameIndex, Event *event) {
+    if (!event || !frameAt(_frames, frameIndex, 1)) return;
     _frames[frameIndex] = event->getTime();
     if (_events[frameIndex] && _events[frameIndex] != event) delete _events[frameIndex];
     _events[frameIndex] = event;
@@ -803,14 +853,14 @@ int EventTimeline::getPropertyId() { return static_cast<int>(TimelineType_Event)
 
 void EventTimeline::apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha,
                           MixBlend blend, MixDirection direction) {
-    if (!pEvents) return;
-    Vector<Event *> &events = *pEvents;
     size_t frameCount = _frames.size();
+    if (!pEvents || frameCount == 0) return;
+    Vector<Event *> &events = *pEvents;
     if (lastTime > time) {
         // Fires the events after lastTime of a looped animation.
         apply(skeleton, lastTime, FLT_MAX, pEvents, alpha, blend, direction);
         lastTime = -1.0f;
-    } else if (lastTime >= _frames[frameCount - 1]) {
+    } else if (frameCount == 0 || !(lastTime < _frames[frameCount - 1])) {
         return;
     }
     if (time < _frames[0]) return;
@@ -836,13 +886,14 @@ IkConstraintTimeline::IkConstraintTimeline(int frameCount) : CurveTimeline(frame
 
 void IkConstraintTimeline::setFrame(int frameIndex, float time, float mix, float softness, int bendDirection,
                                     bool compress, bool stretch) {
-    frameIndex *= ENTRIES;
-    _frames[frameIndex] = time;
-    _frames[frameIndex + 1] = mix;
-    _frames[frameIndex + 2] = softness;
-    _frames[frameIndex + 3] = static_cast<float>(bendDirection);
-    _frames[frameIndex + 4] = compress ? 1.0f : 0.0f;
-    _frames[frameIndex + 5] = stretch ? 1.0f : 0.0f;
+    float *frame = frameAt(_frames, frameIndex, ENTRIES);
+    if (!frame) return;
+    frame[0] = time;
+    frame[1] = mix;
+    frame[2] = softness;
+    frame[3] = static_cast<float>(bendDirection);
+    frame[4] = compress ? 1.0f : 0.0f;
+    frame[5] = stretch ? 1.0f : 0.0f;
 }
 
 int IkConstraintTimeline::getPropertyId() {
@@ -851,7 +902,9 @@ int IkConstraintTimeline::getPropertyId() {
 
 void IkConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                  MixBlend blend, MixDirection direction) {
-    IkConstraint &constraint = *skeleton.getIkConstraints()[_ikConstraintIndex];
+    IkConstraint *found = elementAt(skeleton.getIkConstraints(), _ikConstraintIndex);
+    if (!found || _frames.size() == 0) return;
+    IkConstraint &constraint = *found;
     if (!constraint.isActive()) return;
     IkConstraintData &data = constraint.getData();
     Vector<float> &frames = _frames;
@@ -877,7 +930,7 @@ void IkConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<E
 
     float mix, softness;
     size_t discrete; // the frame entry whose bend direction, compress and stretch hold
-    if (time >= frames[frames.size() - ENTRIES]) {
+    if (atLastFrame(frames, ENTRIES, time)) {
         discrete = frames.size() - ENTRIES;
         mix = frames[discrete + 1];
         softness = frames[discrete + 2];
@@ -922,12 +975,13 @@ TransformConstraintTimeline::TransformConstraintTimeline(int frameCount)
 
 void TransformConstraintTimeline::setFrame(size_t frameIndex, float time, float rotateMix, float translateMix,
                                            float scaleMix, float shearMix) {
-    frameIndex *= ENTRIES;
-    _frames[frameIndex] = time;
-    _frames[frameIndex + 1] = rotateMix;
-    _frames[frameIndex + 2] = translateMix;
-    _frames[frameIndex + 3] = scaleMix;
-    _frames[frameIndex + 4] = shearMix;
+    float *frame = frameAt(_frames, frameIndex, ENTRIES);
+    if (!frame) return;
+    frame[0] = time;
+    frame[1] = rotateMix;
+    frame[2] = translateMix;
+    frame[3] = scaleMix;
+    frame[4] = shearMix;
 }
 
 int TransformConstraintTimeline::getPropertyId() {
@@ -936,7 +990,9 @@ int TransformConstraintTimeline::getPropertyId() {
 
 void TransformConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                         MixBlend blend, MixDirection) {
-    TransformConstraint &constraint = *skeleton.getTransformConstraints()[_transformConstraintIndex];
+    TransformConstraint *found = elementAt(skeleton.getTransformConstraints(), _transformConstraintIndex);
+    if (!found || _frames.size() == 0) return;
+    TransformConstraint &constraint = *found;
     if (!constraint.isActive()) return;
     TransformConstraintData &data = constraint.getData();
     if (time < _frames[0]) {
@@ -978,9 +1034,10 @@ PathConstraintPositionTimeline::PathConstraintPositionTimeline(int frameCount)
 }
 
 void PathConstraintPositionTimeline::setFrame(int frameIndex, float time, float value) {
-    frameIndex *= ENTRIES;
-    _frames[frameIndex] = time;
-    _frames[frameIndex + 1] = value;
+    float *frame = frameAt(_frames, frameIndex, ENTRIES);
+    if (!frame) return;
+    frame[0] = time;
+    frame[1] = value;
 }
 
 int PathConstraintPositionTimeline::getPropertyId() {
@@ -995,7 +1052,9 @@ float PathConstraintPositionTimeline::valueAt(float time) {
 
 void PathConstraintPositionTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                            MixBlend blend, MixDirection) {
-    PathConstraint &constraint = *skeleton.getPathConstraints()[_pathConstraintIndex];
+    PathConstraint *found = elementAt(skeleton.getPathConstraints(), _pathConstraintIndex);
+    if (!found || _frames.size() == 0) return;
+    PathConstraint &constraint = *found;
     if (!constraint.isActive()) return;
     PathConstraintData &data = constraint.getData();
     if (time < _frames[0]) {
@@ -1025,7 +1084,9 @@ int PathConstraintSpacingTimeline::getPropertyId() {
 
 void PathConstraintSpacingTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                           MixBlend blend, MixDirection) {
-    PathConstraint &constraint = *skeleton.getPathConstraints()[_pathConstraintIndex];
+    PathConstraint *found = elementAt(skeleton.getPathConstraints(), _pathConstraintIndex);
+    if (!found || _frames.size() == 0) return;
+    PathConstraint &constraint = *found;
     if (!constraint.isActive()) return;
     PathConstraintData &data = constraint.getData();
     if (time < _frames[0]) {
@@ -1052,10 +1113,11 @@ PathConstraintMixTimeline::PathConstraintMixTimeline(int frameCount)
 }
 
 void PathConstraintMixTimeline::setFrame(int frameIndex, float time, float rotateMix, float translateMix) {
-    frameIndex *= ENTRIES;
-    _frames[frameIndex] = time;
-    _frames[frameIndex + 1] = rotateMix;
-    _frames[frameIndex + 2] = translateMix;
+    float *frame = frameAt(_frames, frameIndex, ENTRIES);
+    if (!frame) return;
+    frame[0] = time;
+    frame[1] = rotateMix;
+    frame[2] = translateMix;
 }
 
 int PathConstraintMixTimeline::getPropertyId() {
@@ -1064,7 +1126,9 @@ int PathConstraintMixTimeline::getPropertyId() {
 
 void PathConstraintMixTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                       MixBlend blend, MixDirection) {
-    PathConstraint &constraint = *skeleton.getPathConstraints()[_pathConstraintIndex];
+    PathConstraint *found = elementAt(skeleton.getPathConstraints(), _pathConstraintIndex);
+    if (!found || _frames.size() == 0) return;
+    PathConstraint &constraint = *found;
     if (!constraint.isActive()) return;
     PathConstraintData &data = constraint.getData();
     if (time < _frames[0]) {

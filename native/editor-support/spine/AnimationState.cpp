@@ -519,8 +519,12 @@ TrackEntry *AnimationState::setAnimation(size_t trackIndex, const String &animat
     return setAnimation(trackIndex, animation, loop);
 }
 
+// Tracks are a dense list grown up to the index asked for: an index past any real use (a script's -1 reads as
+// the largest index) would grow it without bound, so such an index plays nothing.
+static constexpr size_t kTrackLimit = 1024;
+
 TrackEntry *AnimationState::setAnimation(size_t trackIndex, Animation *animation, bool loop) {
-    if (!animation) return nullptr;
+    if (!animation || trackIndex >= kTrackLimit) return nullptr;
     bool interrupt = true;
     TrackEntry *current = expandToIndex(trackIndex);
     if (current) {
@@ -549,7 +553,7 @@ TrackEntry *AnimationState::addAnimation(size_t trackIndex, const String &animat
 }
 
 TrackEntry *AnimationState::addAnimation(size_t trackIndex, Animation *animation, bool loop, float delay) {
-    if (!animation) return nullptr;
+    if (!animation || trackIndex >= kTrackLimit) return nullptr;
     TrackEntry *last = expandToIndex(trackIndex);
     if (last) {
         while (last->_next) last = last->_next;
@@ -579,6 +583,7 @@ TrackEntry *AnimationState::addAnimation(size_t trackIndex, Animation *animation
 
 TrackEntry *AnimationState::setEmptyAnimation(size_t trackIndex, float mixDuration) {
     TrackEntry *entry = setAnimation(trackIndex, getEmptyAnimation(), false);
+    if (!entry) return nullptr;
     entry->_mixDuration = mixDuration;
     entry->_trackEnd = mixDuration;
     return entry;
@@ -587,6 +592,7 @@ TrackEntry *AnimationState::setEmptyAnimation(size_t trackIndex, float mixDurati
 TrackEntry *AnimationState::addEmptyAnimation(size_t trackIndex, float mixDuration, float delay) {
     if (delay <= 0) delay -= mixDuration;
     TrackEntry *entry = addAnimation(trackIndex, getEmptyAnimation(), false, delay);
+    if (!entry) return nullptr;
     entry->_mixDuration = mixDuration;
     entry->_trackEnd = mixDuration;
     return entry;

@@ -59,8 +59,12 @@ int Skin::AttachmentMap::findInBucket(Vector<Entry> &bucket, const String &attac
     return -1;
 }
 
+// The buckets are a dense list by slot index: an index no skeleton could have slots for would grow it without
+// bound (a script's -1 reads as the largest index), so such an attachment is not put.
+static constexpr size_t kSlotLimit = 1 << 16;
+
 void Skin::AttachmentMap::put(size_t slotIndex, const String &attachmentName, Attachment *attachment) {
-    if (!attachment) return;
+    if (!attachment || slotIndex >= kSlotLimit) return;
     if (slotIndex >= _buckets.size()) _buckets.setSize(slotIndex + 1, Vector<Entry>());
     Vector<Entry> &bucket = _buckets[slotIndex];
     int existing = findInBucket(bucket, attachmentName);

@@ -141,6 +141,11 @@ ProgramLib::~ProgramLib() {
 }
 
 IProgramInfo *ProgramLib::define(const IShaderInfo &shader) {
+    // Its tables and blocks are sized from these numbers.
+    if (!shaderWithinBounds(shader)) {
+        QZ_LOGE("ProgramLib: program '%s' not defined: its interface is out of bounds", shader.name.c_str());
+        return nullptr;
+    }
     auto existing = _templates.find(shader.name);
     if (existing != _templates.end() && existing->second.hash == shader.hash) return &existing->second;
 
@@ -199,7 +204,7 @@ void ProgramLib::insertBuiltins(const IProgramInfo &program, ITemplateInfo &tmpl
 void ProgramLib::registerEffect(EffectAsset *effect) {
     if (effect == nullptr) return;
     for (const IShaderInfo &shader : effect->getShaders()) {
-        define(shader)->effectName = effect->getName();
+        if (IProgramInfo *program = define(shader)) program->effectName = effect->getName();
     }
     effect->resolvePassProperties();
 }

@@ -91,7 +91,9 @@ public:
 
     // Destroys, in every list, the objects released at least maxIdleTicks ticks ago; objects in use stay.
     void gc(int64_t maxIdleTicks) {
-        for (auto &[key, list] : _byKey) {
+        for (auto &entry : _byKey) {
+            // A named reference, not a structured binding: the lambda below captures it.
+            auto &list = entry.second;
             const auto n = static_cast<int64_t>(list.size());
             if (n == 0) continue;
             auto retained = [&](int64_t i) {

@@ -125,6 +125,11 @@ void DeviceAgent::setMultithreaded(bool multithreaded) {
 }
 
 void DeviceAgent::frameSync() {
+    // A frame that presented nothing (no camera, a loading phase, a game that draws nothing) has still made and
+    // dropped device objects; its messages, their destruction among them, are handed over as a present hands
+    // them over, or they would wait for ever and every object with them.
+    if (_multithreaded && !_presentedSinceSync) handOverFrame<"DeviceFrameEnd">([] {});
+    _presentedSinceSync = false;
     enqueueMessage<"FrameSync">(_mainMessageQueue, [actor = _actor] { actor->frameSync(); });
 }
 
@@ -136,9 +141,15 @@ void DeviceAgent::acquire(Swapchain *const *swapchains, uint32_t count) {
 }
 
 void DeviceAgent::present() {
-    // In immediate mode the release comes before the wait below, so present never blocks there.
-    enqueueMessage<"DevicePresent">(_mainMessageQueue, [actor = _actor, frame = &_frameBoundarySemaphore] {
-        actor->present();
+    handOverFrame<"DevicePresent">([actor = _actor] { actor->present(); });
+    _presentedSinceSync = true;
+}
+
+template <MessageName Name, typename F>
+void DeviceAgent::handOverFrame(F &&endOfFrame) {
+    // In immediate mode the release comes before the wait below, so this never blocks there.
+    enqueueMessage<Name>(_mainMessageQueue, [end = std::forward<F>(endOfFrame), frame = &_frameBoundarySemaphore]() {
+        end();
         frame->signal();
     });
     MessageQueue::MemoryAllocator::getInstance().freeByUser(_mainMessageQueue);

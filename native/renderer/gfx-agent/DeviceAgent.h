@@ -19,7 +19,8 @@ class CommandBufferAgent;
 //
 // Frames are handed over at present: the main thread posts the frame's end and then waits on the frame semaphore,
 // which the render thread releases after each executed present. The semaphore starts at one, so the main thread
-// records frame N+1 while the render thread runs frame N and never gets further ahead.
+// records frame N+1 while the render thread runs frame N and never gets further ahead. A frame that presented
+// nothing is handed over the same way, without the present, at the next frameSync.
 class DeviceAgent final : public Device, public Agent<Device> {
 public:
     static DeviceAgent *getInstance() { return instance; }
@@ -80,6 +81,10 @@ protected:
 private:
     // Ends the render thread, deletes the device queue and recycles the chunks its queues left.
     void closeDeviceQueue();
+    // Ends the main thread's frame: posts `endOfFrame` (run on the render thread) and the frame's release,
+    // publishes everything posted, moves to the other staging half and waits for the frame before.
+    template <MessageName Name, typename F>
+    void handOverFrame(F &&endOfFrame);
 
     static DeviceAgent *instance;
 
@@ -87,6 +92,7 @@ private:
     MessageQueue *_mainMessageQueue{nullptr};
     uint32_t _currentIndex{0};
     Semaphore _frameBoundarySemaphore{1};
+    bool _presentedSinceSync{true}; // no frame before the first frameSync to hand over
     std::unordered_set<CommandBufferAgent *> _cmdBuffRefs;
 };
 

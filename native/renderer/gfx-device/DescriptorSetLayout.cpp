@@ -18,6 +18,24 @@ void DescriptorSetLayout::initialize(const DescriptorSetLayoutInfo &info) {
     _dynamicBindings.clear();
 
     if (!_bindings.empty()) {
+        // A binding number or count beyond the bounds would size the tables below, the descriptor sets' slots and
+        // the backend's lists by it: such a binding is kept without number or descriptors, and cannot be bound.
+        for (size_t i = 0; i < _bindings.size(); ++i) {
+            DescriptorSetLayoutBinding &binding = _bindings[i];
+            if (binding.binding != INVALID_BINDING && binding.binding > MAX_BINDING_NUMBER) {
+                QZ_LOGE("DescriptorSetLayout: binding %zu has the number %u, above the largest %u, and cannot be "
+                        "bound.",
+                        i, binding.binding, MAX_BINDING_NUMBER);
+                binding.binding = INVALID_BINDING;
+                binding.count = 0;
+            } else if (binding.count > MAX_DESCRIPTORS_PER_BINDING) {
+                QZ_LOGE("DescriptorSetLayout: binding %zu has %u descriptors, above the most a binding holds (%u), "
+                        "and cannot be bound.",
+                        i, binding.count, MAX_DESCRIPTORS_PER_BINDING);
+                binding.binding = INVALID_BINDING;
+                binding.count = 0;
+            }
+        }
         IndexList firstDescriptors(_bindings.size());
         uint32_t maxBinding = 0;
         bool anyNumbered = false;
@@ -37,7 +55,9 @@ void DescriptorSetLayout::initialize(const DescriptorSetLayoutInfo &info) {
         for (size_t i = 0; i < _bindings.size(); ++i) {
             const DescriptorSetLayoutBinding &binding = _bindings[i];
             if (binding.binding == INVALID_BINDING) {
-                QZ_LOGE("DescriptorSetLayout: binding %zu has no binding number and cannot be bound.", i);
+                if (info.bindings[i].binding == INVALID_BINDING) {
+                    QZ_LOGE("DescriptorSetLayout: binding %zu has no binding number and cannot be bound.", i);
+                }
                 continue;
             }
             _bindingIndices[binding.binding] = static_cast<uint32_t>(i);

@@ -230,6 +230,13 @@ constexpr const char *enumName(E value) {
 }
 
 constexpr uint32_t INVALID_BINDING = 0xFFFFFFFFu;
+// What a description may declare for one binding: far above what a real program uses (a few dozen bindings,
+// arrays of a few dozen textures), low enough that the index tables and descriptor slots sized from them stay small
+// whatever a malformed description says.
+constexpr uint32_t MAX_BINDING_NUMBER = 1023u;
+constexpr uint32_t MAX_DESCRIPTORS_PER_BINDING = 1024u;
+// The largest uniform block a program may declare, in bytes: the largest block size common GL ES devices offer.
+constexpr uint32_t MAX_UNIFORM_BLOCK_SIZE = 65536u;
 constexpr uint32_t INVALID_INDEX = 0xFFFFFFFFu;
 constexpr uint32_t INVALID_ACCESS_FLAGS = 0xFFFFFFFFu;
 

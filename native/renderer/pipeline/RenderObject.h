@@ -6,11 +6,24 @@
 #include "base/RefCounted.h"
 #include "scene/Model.h"
 
+namespace qz::gfx {
+class DescriptorSet;
+} // namespace qz::gfx
+
 namespace qz::pipeline {
 
 struct RenderObject {
     float depth{0.0F};
     IntrusivePtr<const scene::Model> model;
+};
+
+// One element of a render queue as scripts describe it: the object, the descriptor set it draws with (not held) and
+// the sub-model and pass it names.
+struct RenderElem {
+    RenderObject renderObject;
+    gfx::DescriptorSet *set{nullptr};
+    uint32_t modelIndex{0};
+    uint32_t passIndex{0};
 };
 
 } // namespace qz::pipeline

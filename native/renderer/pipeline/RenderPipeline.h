@@ -203,6 +203,4 @@ protected:
     render::PipelineRuntime *_pipelineRuntime{nullptr};
 };
 
-class DeferredPipeline : public RenderPipeline {};
-
 } // namespace qz::pipeline

@@ -11,6 +11,7 @@
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
+#include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "scene/Root.h"
 
 namespace qz {

@@ -1,7 +1,10 @@
 #include "storage/local-storage/LocalStorage.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <sqlite3.h>
@@ -24,6 +27,14 @@ constexpr int kBusyTimeoutMilliseconds = 5000;
 // A batch goes to the database once it holds this many changes or bytes, and at the latest after the frame.
 constexpr size_t kBatchChanges = 1024;
 constexpr size_t kBatchBytes = 4u << 20;
+// When the database cannot take a batch (its disk is full, another process holds it too long), the changes stay
+// pending and reads see them; the batch is tried again at later flushes, each wait twice the one before, up to
+// this many frames, and every failed try writes its error lines. Changes beyond these bounds are refused at once,
+// with their lines, rather than reported kept where they cannot be: the pending changes, and the log that holds
+// them, stay this small.
+constexpr uint32_t kMaxRetryFrames = 64;
+constexpr size_t kMaxPendingChanges = 16 * kBatchChanges;
+constexpr size_t kMaxPendingBytes = 4 * kBatchBytes;
 
 struct Store {
     bool initialised{false};
@@ -40,6 +51,13 @@ struct Store {
     PendingLog log;
     std::vector<StoreChange> pending;
     size_t pendingBytes{0};
+    // A database file that opened: its changes go through the pending list (a memory database, or a store that
+    // could not open, writes each change at once as it always did).
+    bool batched{false};
+    // The last try to write the pending changes failed; the next one waits retryIn more flushes.
+    bool stalled{false};
+    uint32_t retryFrames{0};
+    uint32_t retryIn{0};
 };
 
 Store store;
@@ -75,8 +93,25 @@ const char *errorTextOf(StoreChange::Kind kind) {
     return "Error in localStorage.setItem()\n";
 }
 
-// One change through its statement; false (after its own error text) when it failed.
-bool applyChange(const StoreChange &change) {
+void printLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void printLine(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vprintf(format, arguments);
+    va_end(arguments);
+    fflush(stdout);
+}
+
+// The failures of a change that are its own (a value longer than the database takes): the change is dropped.
+// Any other (a full disk, an I/O error, a busy database, no memory) is the database's, and the change must wait.
+bool failedOnItsOwn(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_TOOBIG || primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH ||
+           primary == SQLITE_RANGE;
+}
+
+// One change through its statement: the SQLite result of its step (or of the first failing call).
+int runChange(const StoreChange &change) {
     int ret = SQLITE_OK;
     switch (change.kind) {
         case StoreChange::Kind::Set:
@@ -95,32 +130,56 @@ bool applyChange(const StoreChange &change) {
             ret |= sqlite3_reset(store.clear);
             break;
     }
-    if (writeSucceeded(ret)) return true;
+    if (writeSucceeded(ret)) return SQLITE_DONE;
+    const int code = store.db != nullptr ? sqlite3_errcode(store.db) : SQLITE_MISUSE;
+    return code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_ERROR : code;
+}
+
+// One change through its statement; false (after its own error text) when it failed.
+bool applyChange(const StoreChange &change) {
+    if (writeSucceeded(runChange(change))) return true;
     printError(errorTextOf(change.kind));
     return false;
 }
 
 // The changes in one transaction. A change that fails on its own is dropped with its error text, as it would be
-// without batching; false when the transaction itself could not be made (the database stayed busy, the disk is
-// full), and then nothing of it is in the database.
+// without batching; false when the transaction itself could not be made or one change could not be written for
+// the database's sake (the database stayed busy, the disk is full), and then nothing of it is in the database.
 bool applyInTransaction(const std::vector<StoreChange> &changes) {
     if (sqlite3_exec(store.db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     for (const StoreChange &change : changes) {
+        const int code = runChange(change);
+        if (writeSucceeded(code)) continue;
         // Some failures end the transaction by themselves; what follows must not run outside it.
-        if (!applyChange(change) && sqlite3_get_autocommit(store.db)) return false;
+        if (!failedOnItsOwn(code) || sqlite3_get_autocommit(store.db)) {
+            sqlite3_exec(store.db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            return false;
+        }
+        printError(errorTextOf(change.kind));
     }
     if (sqlite3_exec(store.db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     sqlite3_exec(store.db, "ROLLBACK;", nullptr, nullptr, nullptr);
     return false;
 }
 
-// Writes the batch; the changes stay pending (and in the log) when the database cannot take them now.
+// Writes the batch; the changes stay pending (and in the log) when the database cannot take them now, and the
+// next try waits twice as many flushes as the last one did.
 bool flushPending() {
     if (store.pending.empty()) return true;
     if (!applyInTransaction(store.pending)) {
-        printError(errorTextOf(store.pending.front().kind));
+        const StoreChange &first = store.pending.front();
+        printError(errorTextOf(first.kind));
+        printLine("localStorage: key \"%s\" and %zu more changes are not written yet, the database cannot take them; "
+                  "they are kept and tried again\n",
+                  first.key.c_str(), store.pending.size() - 1);
+        store.stalled = true;
+        store.retryFrames = std::min(std::max(store.retryFrames * 2, 1U), kMaxRetryFrames);
+        store.retryIn = store.retryFrames;
         return false;
     }
+    store.stalled = false;
+    store.retryFrames = 0;
+    store.retryIn = 0;
     store.pending.clear();
     store.pendingBytes = 0;
     // A process killed right here leaves changes that are already in the database; replaying them again later
@@ -129,26 +188,101 @@ bool flushPending() {
     return true;
 }
 
+// Refuses a change the store cannot keep: it is neither applied nor seen by reads.
+void refuse(const StoreChange &item, const char *reason) {
+    printError(errorTextOf(item.kind));
+    printLine("localStorage: key \"%s\" is not kept: %s\n", item.key.c_str(), reason);
+}
+
 void change(StoreChange::Kind kind, const std::string &key, const std::string &value) {
     StoreChange item{kind, key, value};
-    if (!store.log.isOpen()) {
+    if (!store.batched) {
         applyChange(item); // a memory database, or a store that failed to open: written through
         return;
     }
-    if (!store.log.append(item) && flushPending()) {
-        // The log cannot grow (the disk is full): changes are written through from now on.
-        store.log.discard();
-        applyChange(item);
+    const size_t bytes = key.size() + value.size();
+    if (bytes > static_cast<size_t>(sqlite3_limit(store.db, SQLITE_LIMIT_LENGTH, -1))) {
+        refuse(item, "it is longer than the database takes");
         return;
     }
-    store.pendingBytes += key.size() + value.size();
+    if (store.pending.size() >= kMaxPendingChanges || store.pendingBytes + bytes > kMaxPendingBytes) {
+        if (store.stalled || !flushPending()) {
+            refuse(item, "too many changes wait for the database already");
+            return;
+        }
+    }
+    // A change that is in no log (there is none, or the disk is full) is written at once while the database takes
+    // it, and waits in memory only while it does not.
+    const bool logged = store.log.isOpen() && store.log.append(item);
+    store.pendingBytes += bytes;
     store.pending.push_back(std::move(item));
-    if (store.pending.size() >= kBatchChanges || store.pendingBytes >= kBatchBytes) flushPending();
+    const bool batchFull = !logged || store.pending.size() >= kBatchChanges || store.pendingBytes >= kBatchBytes;
+    if (batchFull && !store.stalled) flushPending();
 }
 
-// Readers see every change made before them.
+// The pending changes' say on a key, newest first: false when they have none, else whether the key is there
+// (and its value).
+bool pendingValue(const std::string &key, bool *found, std::string *value) {
+    for (auto it = store.pending.rbegin(); it != store.pending.rend(); ++it) {
+        if (it->kind == StoreChange::Kind::Clear) {
+            *found = false;
+            return true;
+        }
+        if (it->key != key) continue;
+        *found = it->kind == StoreChange::Kind::Set;
+        if (*found) *value = it->value;
+        return true;
+    }
+    return false;
+}
+
+// Readers see every change made before them: written first, or, while the database cannot take them, read from
+// the pending changes over the database.
 void beforeRead() {
-    if (!store.pending.empty()) flushPending();
+    if (!store.pending.empty() && !store.stalled) flushPending();
+}
+
+// Every key in key order, the pending changes applied over the database's: a replaced key moves to the end.
+bool keysWithPending(std::vector<std::string> *keys) {
+    int ret = sqlite3_reset(store.keys);
+    ret |= sqlite3_step(store.keys);
+    while (ret == SQLITE_ROW) {
+        std::string key;
+        copyColumn(store.keys, &key);
+        keys->push_back(std::move(key));
+        ret |= sqlite3_step(store.keys);
+    }
+    sqlite3_reset(store.keys);
+    if (!readSucceeded(ret)) return false;
+    std::unordered_map<std::string, size_t> positions;
+    for (size_t i = 0; i < keys->size(); ++i) positions.emplace((*keys)[i], i);
+    std::vector<bool> live(keys->size(), true);
+    for (const StoreChange &change : store.pending) {
+        if (change.kind == StoreChange::Kind::Clear) {
+            keys->clear();
+            positions.clear();
+            live.clear();
+            continue;
+        }
+        const auto at = positions.find(change.key);
+        if (at != positions.end()) {
+            live[at->second] = false;
+            positions.erase(at);
+        }
+        if (change.kind == StoreChange::Kind::Set) {
+            positions.emplace(change.key, keys->size());
+            keys->push_back(change.key);
+            live.push_back(true);
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < keys->size(); ++i) {
+        if (!live[i]) continue;
+        if (kept != i) (*keys)[kept] = std::move((*keys)[i]);
+        ++kept;
+    }
+    keys->resize(kept);
+    return true;
 }
 
 // The journal mode answered by the database: "wal" once write-ahead logging is on.
@@ -207,6 +341,7 @@ void localStorageInit(const std::string &fullPath) {
     store.initialised = true;
 
     if (ret == SQLITE_OK && writeSucceeded(schemaRet) && !fullPath.empty()) {
+        store.batched = true;
         // What processes that were killed before their last batch left behind comes first, then this store's
         // own log.
         PendingLog::recoverAbandoned(fullPath, [](const std::vector<StoreChange> &changes) {
@@ -218,13 +353,18 @@ void localStorageInit(const std::string &fullPath) {
 
 void localStorageFree() {
     if (!store.initialised) return;
+    // A batch that cannot be written now stays in the log for the next store that opens.
+    const bool flushed = flushPending();
     if (store.log.isOpen()) {
-        // A batch that cannot be written now stays in the log for the next store that opens.
-        if (flushPending()) store.log.discard();
+        if (flushed) store.log.discard();
         else store.log.close();
     }
     store.pending.clear();
     store.pendingBytes = 0;
+    store.batched = false;
+    store.stalled = false;
+    store.retryFrames = 0;
+    store.retryIn = 0;
     for (sqlite3_stmt **statement : {&store.get, &store.remove, &store.replace, &store.clear, &store.keys, &store.count}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
@@ -239,7 +379,12 @@ void localStorageFree() {
 }
 
 void localStorageFlush() {
-    if (store.initialised) beforeRead();
+    if (!store.initialised || store.pending.empty()) return;
+    if (store.stalled && store.retryIn > 1) {
+        --store.retryIn;
+        return;
+    }
+    flushPending();
 }
 
 void localStorageSetItem(const std::string &key, const std::string &value) {
@@ -248,6 +393,8 @@ void localStorageSetItem(const std::string &key, const std::string &value) {
 
 bool localStorageGetItem(const std::string &key, std::string *outItem) {
     beforeRead();
+    bool pendingFound = false;
+    if (pendingValue(key, &pendingFound, outItem)) return pendingFound;
     int ret = sqlite3_reset(store.get);
     ret |= bindText(store.get, 1, key);
     ret |= sqlite3_step(store.get);
@@ -274,6 +421,15 @@ void localStorageGetKey(int32_t index, std::string *outKey) {
         return;
     }
     beforeRead();
+    if (!store.pending.empty()) {
+        std::vector<std::string> keys;
+        if (!keysWithPending(&keys)) {
+            printError("Error in localStorage.key(n)\n");
+        } else if (static_cast<size_t>(index) < keys.size()) {
+            *outKey = std::move(keys[static_cast<size_t>(index)]);
+        }
+        return;
+    }
     int ret = sqlite3_reset(store.keys);
     ret |= sqlite3_step(store.keys);
     int32_t row = 0;
@@ -298,6 +454,16 @@ void localStorageGetKey(int32_t index, std::string *outKey) {
 
 void localStorageGetLength(int32_t &outLength) {
     beforeRead();
+    if (!store.pending.empty()) {
+        std::vector<std::string> keys;
+        if (!keysWithPending(&keys)) {
+            printError("Error in localStorage.length\n");
+            outLength = 0;
+            return;
+        }
+        outLength = static_cast<int32_t>(keys.size());
+        return;
+    }
     int ret = sqlite3_reset(store.count);
     ret |= sqlite3_step(store.count);
     if (!readSucceeded(ret)) {

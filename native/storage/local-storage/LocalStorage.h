@@ -9,7 +9,10 @@
 //
 // Several processes may share the database: each waits for the others' transactions and reads while they write.
 // A change is safe from the end of the process once its call returned; a database file takes the changes in
-// batches, written before any read, when a batch is full, at localStorageFlush and at localStorageFree.
+// batches, written before any read, when a batch is full, at localStorageFlush and at localStorageFree. A batch the
+// database cannot take (a full disk) stays pending, seen by every read, and is tried again at later flushes with
+// growing waits, each failed try printing its lines; a change beyond the bounded pending list is refused with its
+// lines instead of being kept where it could not be.
 namespace qz {
 
 // The database file inside the writable folder: the folder followed by "/jsb.sqlite", or empty (the private

@@ -135,6 +135,7 @@ bool PendingLog::create(const std::string &databasePath) {
         if (locked && stillNamed(fd, path)) {
             _fd = fd;
             _path = std::move(path);
+            _size = 0;
             return true;
         }
         ::close(fd);
@@ -146,10 +147,20 @@ bool PendingLog::append(const StoreChange &change) {
     if (_fd < 0) return false;
     if (change.key.size() > UINT32_MAX || change.value.size() > UINT32_MAX) return false;
     encodeInto(change, _record);
-    return writeWhole(_fd, _record);
+    if (writeWhole(_fd, _record)) {
+        _size += _record.size();
+        return true;
+    }
+    // A full disk may take part of a record: without it, the records appended later stay readable.
+    if (ftruncate(_fd, static_cast<off_t>(_size)) != 0) discard();
+    return false;
 }
 
-bool PendingLog::clear() { return _fd >= 0 && ftruncate(_fd, 0) == 0; }
+bool PendingLog::clear() {
+    if (_fd < 0 || ftruncate(_fd, 0) != 0) return false;
+    _size = 0;
+    return true;
+}
 
 void PendingLog::discard() {
     if (_fd < 0) return;

@@ -33,7 +33,8 @@ public:
     // Makes and locks a new file beside the database; false when it cannot (the store then writes directly).
     bool create(const std::string &databasePath);
     bool isOpen() const { return _fd >= 0; }
-    // Writes the change whole with one write; false when it did not get into the file whole.
+    // Writes the change whole with one write; false when it did not get into the file whole, and then the file
+    // is cut back to where it was, so that no half record stands before the later ones.
     bool append(const StoreChange &change);
     // Empties the file once its changes are in the database.
     bool clear();
@@ -54,6 +55,7 @@ public:
 private:
     int _fd{-1};
     std::string _path;
+    uint64_t _size{0}; // the bytes of whole records in the file
     std::string _record; // reused between appends
 };
 

@@ -37,8 +37,7 @@ protected:
 
 TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
     const jsb::kit::Unit &unit = jsb::assetsUnit();
-    // Each class's rows (accessors, methods and statics), in the table's order. The morph renderings and the
-    // mesh's "morphRendering" come with the deforming models.
+    // Each class's rows (accessors, methods and statics), in the table's order.
     const std::pair<const char *, int> classes[] = {
         {"Error", 1},
         {"BoundingBox", 2},
@@ -102,7 +101,10 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
         {"MorphTarget", 1},
         {"SubMeshMorph", 3},
         {"Morph", 3},
-        {"Mesh", 28},
+        {"MorphRenderingInstance", 4},
+        {"MorphRendering", 1},
+        {"StdMorphRendering", 0},
+        {"Mesh", 29},
         {"IVertexBundle", 3},
         {"IMeshCluster", 4},
         {"ISubMesh", 5},
@@ -125,6 +127,26 @@ TEST_F(AssetsUnit, RegistersItsClassesInTableOrderWithTheirMembers) {
         rows += static_cast<size_t>(count);
     }
     EXPECT_EQ(unit.memberCount(), rows);
+    // The unit's totals by kind: accessors (read-only ones among them), methods and statics.
+    size_t accessors = 0, readOnly = 0, methods = 0, statics = 0;
+    for (size_t i = 0; i < unit.classCount(); ++i) {
+        const jsb::kit::ClassDef &cls = unit.classAt(i);
+        for (size_t k = 0; k < cls.rowCount; ++k) {
+            const jsb::kit::Row &row = cls.rows[k];
+            if (row.kind == jsb::kit::RowKind::Accessor) {
+                ++accessors;
+                if (row.setBody == nullptr) ++readOnly;
+            } else if (row.kind == jsb::kit::RowKind::Method) {
+                ++methods;
+            } else if (row.kind == jsb::kit::RowKind::Static) {
+                ++statics;
+            }
+        }
+    }
+    EXPECT_EQ(accessors, 373U);
+    EXPECT_EQ(readOnly, 24U);
+    EXPECT_EQ(methods, 164U);
+    EXPECT_EQ(statics, 14U);
     EXPECT_TRUE(truth("Object.keys(jsb).indexOf('Texture2D') > Object.keys(jsb).indexOf('Asset')"));
     EXPECT_TRUE(truth("Object.getPrototypeOf(jsb.Asset.prototype) === jsb.QZObject.prototype"));
     EXPECT_TRUE(truth("Object.getOwnPropertyDescriptor(jsb.Texture2D, '__isJSB').writable === false"));

@@ -41,12 +41,41 @@ constexpr jsb::kit::ClassDef kProbeClasses[] = {jsb::kit::classOf<Probe>("Probe"
 constinit jsb::kit::Unit g_probeUnit{kTestUnit, "kitTest", "qz", kProbeClasses};
 jsb::kit::Unit &probeUnit() { return g_probeUnit; }
 
+// One member of each row kind, for what the class records of them (the API reference lists those records).
+struct Gadget {
+    int width{0};
+    int scale{1};
+    Gadget(int w, int s) : width(w), scale(s) {}
+    int area() const { return width * scale; }
+    int grow(int by) { return width += by; }
+    int growTimes(int by, int times) { return width += by * times; }
+    int getScale() const { return scale; }
+    void setScale(int s) { scale = s; }
+    static int count() { return 3; }
+};
+bool anyCountBody(se::CallState &, const jsb::kit::Row &) { return true; }
+constexpr jsb::kit::Row kGrowForms[] = {JSB_FORM(0, &Gadget::growTimes), JSB_FORM(1, &Gadget::grow)};
+constexpr jsb::kit::Row kGadgetRows[] = {
+    JSB_METHOD(area, &Gadget::area),
+    JSB_OVERLOADS(grow, kGrowForms),
+    JSB_CUSTOM(Method, "anything", anyCountBody),
+    JSB_ACCESSOR(width, &Gadget::width),
+    JSB_GETTER(readScale, &Gadget::getScale),
+    JSB_SETTER(writeScale, &Gadget::setScale),
+    JSB_STATIC(count, &Gadget::count),
+};
+constexpr jsb::kit::Row kGadgetNew = JSB_NEW_EXACT(Gadget, int, int);
+constexpr jsb::kit::ClassDef kGadgetClasses[] = {
+    jsb::kit::classOf<Gadget>("Gadget", "Gadget", &kGadgetNew, kGadgetRows)};
+constinit jsb::kit::Unit g_gadgetUnit{kTestUnit, "kitTest", "qz", kGadgetClasses};
+
 class CoreUnitEngine : public testing::Test {
 protected:
     void SetUp() override {
         engine = std::make_unique<se::ScriptEngine>();
         engine->queueRegistration(register_all_nerova);
         engine->queueRegistration([](se::Object *global) { return probeUnit().registerAll(global); });
+        engine->queueRegistration([](se::Object *global) { return g_gadgetUnit.registerAll(global); });
         ASSERT_TRUE(engine->boot());
     }
     void TearDown() override { engine.reset(); }
@@ -103,6 +132,30 @@ TEST_F(CoreUnitEngine, ClassAndMemberTotalsMatchTheUnitsTable) {
     }
     EXPECT_EQ(static_cast<int>(unit.memberCount()), members);
     EXPECT_EQ(members, 124);
+}
+
+TEST_F(CoreUnitEngine, TheClassRecordsEachRowWithItsKindAndTheCountsItDeclares) {
+    const se::ScriptClass *cls = g_gadgetUnit.classNamed("Gadget");
+    ASSERT_NE(cls, nullptr);
+    std::vector<std::string> recorded;
+    for (const se::MemberRecord &m : cls->members()) {
+        std::string line = std::to_string(static_cast<int>(m.kind)) + " " + m.name;
+        if (m.getter) line += " get";
+        if (m.setter) line += " set";
+        for (int count : m.argumentCounts) line += " " + std::to_string(count);
+        recorded.push_back(line);
+    }
+    // Kinds: 0 constructor, 1 method, 2 static method, 3 accessor, 5 static value. A custom body declares no
+    // count; the forms of an overload give theirs in ascending order, whatever order they are tried in.
+    const std::vector<std::string> expected = {
+        "0 Gadget 2", "5 __isJSB",    "1 area 0",       "1 grow 1 2",     "1 anything",
+        "3 width get set", "3 readScale get", "3 writeScale set", "2 count 0",
+    };
+    EXPECT_EQ(recorded, expected);
+    // What the records say is what the members do: the declared count passes, another is refused.
+    EXPECT_EQ(number("var g = new kitTest.Gadget(2, 3); g.area()"), 6);
+    EXPECT_EQ(number("g.grow(1); g.grow(1, 2); g.width"), 5);
+    EXPECT_EQ(number("var h = new kitTest.Gadget(1); h.area() === undefined ? 1 : 0"), 1) << "no native object";
 }
 
 TEST_F(CoreUnitEngine, CopiesReturnedByValueDieWithTheirScriptObjects) {

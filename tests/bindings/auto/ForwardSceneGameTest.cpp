@@ -11,10 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <regex>
 #include <sstream>
 #include <string>
 
+#include "base/Regex.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/SharedGameRun.h"
 #include "bindings/auto/ForwardSceneImage.h"

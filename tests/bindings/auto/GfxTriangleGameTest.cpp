@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <regex>
 #include <string>
 
+#include "base/Regex.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/SharedGameRun.h"
 

@@ -49,8 +49,7 @@ protected:
     }
 };
 
-// The registration order of the namespace, with each class's parent and its own member count. The pipeline info
-// and the deferred pipeline's classes keep their places between these.
+// The registration order of the namespace, with each class's parent and its own member count.
 struct ClassRow {
     const char *script;
     const char *parent; // "" for none
@@ -117,6 +116,13 @@ constexpr ClassRow kExpected[] = {
     {"GlobalDSManager", "", 12},
     {"InstancedItem", "", 13},
     {"InstancedBuffer", "", 11},
+    {"DeferredPipeline", "RenderPipeline", 6},
+    {"MainFlow", "RenderFlow", 1},
+    {"GbufferStage", "RenderStage", 1},
+    {"RenderElem", "", 4},
+    {"LightingStage", "RenderStage", 1},
+    {"BloomStage", "RenderStage", 9},
+    {"PostProcessStage", "RenderStage", 1},
     {"PipelineSceneData", "", 31},
     {"ReflectionProbeFlow", "RenderFlow", 1},
     {"ReflectionProbeStage", "RenderStage", 3},
@@ -604,7 +610,8 @@ TEST_F(PipelineUnit, ConcreteFlowsMakeTheirStagesFromTheSharedRecords) {
     };
     for (const Case &c : {Case{"ForwardFlow", "ForwardFlow", "ForwardStage", "ForwardStage"},
                           Case{"ShadowFlow", "ShadowFlow", "ShadowStage", "ShadowStage"},
-                          Case{"ReflectionProbeFlow", "ReflectionProbeFlow", "ReflectionProbeStage", "ReflectionStage"}}) {
+                          Case{"ReflectionProbeFlow", "ReflectionProbeFlow", "ReflectionProbeStage", "ReflectionStage"},
+                          Case{"MainFlow", "MainFlow", "GbufferStage", "GbufferStage"}}) {
         const std::string flow = std::string("nr.") + c.flow;
         const std::string stage = std::string("nr.") + c.stage;
         EXPECT_TRUE(truth(flow + ".getInitializeInfo().name === '" + c.flowName + "' && " + stage +

@@ -97,8 +97,7 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
     // and "_setTempFloatArray" and the nested UserData class on the constructor. The root adds its hand-written
     // "_registerListeners", the render scene "root" and the camera its nine fast paths; Pass: 58 rows and the
     // hand-written "blocks" accessor on its prototype.
-    // The deforming models (MorphModel, SkinningModel, BakedSkinningModel) come later; the root's "pipeline" and
-    // "customPipeline" are among its rows.
+    // The root's "pipeline" and "customPipeline" come with the custom pipeline's objects.
     const Totals scene[] = {
         {"Layers", 2, 0, 2},           {"Node", 71, 90, 8},           {"UserData", 0, 0, 0},
         {"Scene", 7, 7, 0},            {"SceneGlobals", 19, 19, 0},   {"Root", 39, 38, 2},
@@ -119,6 +118,7 @@ TEST_F(SceneUnitEngine, ClassAndMemberTotalsMatchTheTablesAndTheHandWrittenAddit
         {"ReflectionProbe", 38, 37, 1},
         // The material instance gets its hand-written "_registerListeners".
         {"PassInstance", 1, 1, 0},     {"IMaterialInstanceInfo", 2, 2, 0}, {"MaterialInstance", 4, 5, 0},
+        {"MorphModel", 1, 1, 0},       {"SkinningModel", 1, 1, 0},    {"BakedSkinningModel", 6, 6, 0},
         {"IDefineRecord", 2, 2, 0},    {"IMacroInfo", 3, 3, 0},       {"IProgramInfo", 5, 5, 0},
         {"ProgramLib", 10, 9, 1},
         {"OctreeInfo", 9, 9, 0},       {"BBox", 5, 5, 0},             {"OctreeNode", 0, 0, 0},

@@ -8,10 +8,10 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "base/Regex.h"
 #include "bindings/manual/GameRunner.h"
 #include "bindings/manual/XServerSupport.h"
 
@@ -181,8 +181,11 @@ TEST_F(InputBoxGame, TheLengthLimitHolds) {
 
 TEST_F(InputBoxGame, CharactersOutsideTheBasicPlaneArriveAsOneCharacter) {
     launch("wide");
+    const std::string box = onlyChild().id;
     key("eacute U1F600");
-    ASSERT_TRUE(waitForOutput("TEXT input \"é😀\"")) << folder.output();
+    // Should a key be lost, say which window had the keyboard focus: the box's or another.
+    ASSERT_TRUE(waitForOutput("TEXT input \"é😀\"")) << folder.output() << "\nthe box is window " << decimal(box)
+                                                   << ", the focus is on window " << focus();
     key("Return");
     ASSERT_TRUE(waitForOutput("SCENARIO DONE")) << folder.output();
     EXPECT_EQ(count("CODEPOINTS e9 1f600\n"), 1U) << folder.output();

@@ -467,6 +467,62 @@ TEST_F(KitTest, ArraysOfHolesLongerThanAnyBackingStoreAreRefused) {
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 0}));
 }
 
+// Engine values from script: one that holds itself (directly or through an array) and one nesting deeper than the
+// conversion goes are refused with their message, whatever the depth, before the native stack could run out; a
+// value at the limit converts, and one object reached through two parents is copied for each.
+TEST_F(KitTest, EngineValuesThatHoldThemselvesOrNestTooDeepAreRefused) {
+    se::ScopedHandleScope scope;
+    eval("function chain(n, arrays) {"
+         "  var top = arrays ? [] : {}, at = top;"
+         "  for (var i = 1; i < n; ++i) { var next = arrays ? [] : {}; if (arrays) at.push(next); else at.a = next;"
+         "    at = next; }"
+         "  return top; }"
+         "var self = { name: 'o' }; self.self = self;"
+         "var ring = [1, { inner: [2] }]; ring[1].inner.push(ring);"
+         "var shared = { x: 1 }; var twice = { a: shared, b: [shared, shared] };");
+    const std::string tooDeep = "value nests deeper than 1000 objects and arrays";
+    const struct {
+        const char *source;
+        std::string message;
+    } refused[] = {
+        {"self", "value holds itself"},
+        {"ring", "value holds itself"},
+        {"[self]", "value holds itself"},
+        {"chain(1001, false)", tooDeep},
+        {"chain(100000, false)", tooDeep},
+        {"chain(100000, true)", tooDeep},
+    };
+    for (const auto &c : refused) {
+        qz::Value value(7);
+        qz::ValueMap map{{"old", qz::Value(1)}};
+        LogCapture log;
+        const bool valueRead = from(c.source, value);
+        const bool mapRead = from(c.source, map);
+        const std::string text = log.take();
+        EXPECT_FALSE(valueRead) << c.source;
+        EXPECT_EQ(value, qz::Value(7)) << c.source;
+        EXPECT_FALSE(mapRead) << c.source;
+        EXPECT_TRUE(map.empty()) << c.source; // never a part of the value
+        EXPECT_EQ(setest::countOf(text, c.message), 2U) << c.source << "\n" << text;
+    }
+
+    qz::Value deepest;
+    ASSERT_TRUE(from("chain(1000, false)", deepest));
+    size_t depth = 0;
+    for (const qz::Value *at = &deepest; at && at->getType() == qz::Value::Type::MAP; ++depth) {
+        const qz::ValueMap &level = at->asValueMap();
+        const auto next = level.find("a");
+        at = next != level.end() ? &next->second : nullptr;
+    }
+    EXPECT_EQ(depth, 1000U);
+
+    qz::Value copies;
+    ASSERT_TRUE(from("twice", copies));
+    const qz::Value one(qz::ValueMap{{"x", qz::Value(1.0)}}); // whole numbers arrive as doubles
+    EXPECT_EQ(copies.asValueMap().at("a"), one);
+    EXPECT_EQ(copies.asValueMap().at("b"), qz::Value(qz::ValueVector{one, one}));
+}
+
 } // namespace
 
 namespace {

@@ -76,6 +76,12 @@ TEST_F(SweepGame, TheLastLineGivesTheNumberOfMembersCalled) {
                                "__isObjectValid",            // a global function
                                "render.Factory.init",        // the custom pipeline's unit
                                "render.BasicPipeline#beginSetup",
+                               "jsb.SkinningModel#bindSkeleton", // the deforming models
+                               "jsb.BakedSkinningModel#syncDataForJS",
+                               "jsb.MorphRenderingInstance#setWeights",
+                               "jsb.MorphRendering#createInstance",
+                               "jsb.StdMorphRendering",
+                               "jsb.Mesh#morphRendering",
                                "gfx.Device#destroy",         // destroys the device under the rest of the sweep
                                "console.log"}) {
         EXPECT_EQ(swept.count(member), 1U) << member;

@@ -361,6 +361,31 @@ TEST_F(DeviceAgentTest, FrameIndexAlternatesWithEachPresent) {
     }
 }
 
+// Frames that present nothing (no camera, a loading phase) still hand their work over at the next frameSync, as
+// a present would: the objects made and dropped in them are deleted on the render thread, the staging half moves
+// on, and the main thread again runs at most one frame ahead. A frame that presented is not handed over twice.
+TEST_F(DeviceAgentTest, FramesThatPresentNothingHandTheirWorkOverAtTheNextSync) {
+    const int deletedBefore = test::standInBuffersDeleted.load();
+    BufferInfo info;
+    info.size = 16;
+    agent->frameSync();
+    for (uint32_t frame = 1; frame <= 3; ++frame) {
+        for (int i = 0; i < 10; ++i) IntrusivePtr<Buffer>(agent->createBuffer(info)); // made and dropped
+        agent->frameSync();
+        EXPECT_EQ(agent->getCurrentIndex(), frame % 2) << frame;
+    }
+    // The third sync returned once the render thread had ended the first frame, so its ten are gone whatever the
+    // render thread does now.
+    EXPECT_GE(test::standInBuffersDeleted.load() - deletedBefore, 10);
+
+    const uint32_t index = agent->getCurrentIndex();
+    agent->present();
+    agent->frameSync();
+    EXPECT_EQ(agent->getCurrentIndex(), index ^ 1U) << "one hand-over for the presented frame";
+    sync();
+    EXPECT_EQ(test::standInBuffersDeleted.load() - deletedBefore, 30);
+}
+
 // ---- buffer updates ------------------------------------------------------------------------------------------------
 
 TEST_F(DeviceAgentTest, BufferUpdatesCarryTheCallersBytesWhateverTheirSize) {

@@ -39,10 +39,16 @@ struct Journal {
 
 inline std::string id(const GFXObject *object) { return std::to_string(GFXObject::getObjectID(object)); }
 
+// Stand-in buffers deleted so far, readable while the render thread runs.
+inline std::atomic<int> standInBuffersDeleted{0};
+
 class StandInBuffer final : public Buffer {
 public:
     explicit StandInBuffer(Journal &journal) : _journal(journal) {}
-    ~StandInBuffer() override { _journal.add("delete buffer " + id(this)); }
+    ~StandInBuffer() override {
+        _journal.add("delete buffer " + id(this));
+        standInBuffersDeleted.fetch_add(1);
+    }
     using Buffer::update;
     void update(const void *data, uint32_t size) override {
         _journal.add("update " + id(this) + " " + std::string(static_cast<const char *>(data), size));
@@ -141,6 +147,10 @@ public:
         std::string entry = "execute";
         for (uint32_t i = 0; i < count; ++i) entry += " " + id(cmdBuffs[i]);
         _journal.add(entry);
+    }
+    void dispatch(const DispatchInfo &info) override {
+        _journal.add("dispatch " + std::to_string(info.groupCountX) + " " + std::to_string(info.groupCountY) + " " +
+                     std::to_string(info.groupCountZ));
     }
     void customCommand(CustomCommand &&cmd) override {
         _journal.add("custom");
@@ -242,6 +252,8 @@ public:
     // Applied over the empty device's capabilities and format features (all of them) at initialisation.
     std::function<void(DeviceCaps &caps)> chooseCaps;
     std::vector<std::pair<Format, FormatFeatureBit>> chosenFormatFeatures;
+    // Features turned on over the empty device's (compute shaders, say).
+    std::vector<Feature> chosenFeatures;
 
     std::vector<std::vector<uint8_t>> uploads; // written on the render thread
     int fetches{0};
@@ -258,6 +270,7 @@ protected:
         _features[static_cast<uint32_t>(Feature::INSTANCED_ARRAYS)] = true;
         if (chooseCaps) chooseCaps(_caps);
         for (const auto &[format, bits] : chosenFormatFeatures) _formatFeatures[static_cast<uint32_t>(format)] = bits;
+        for (Feature feature : chosenFeatures) _features[static_cast<uint32_t>(feature)] = true;
         return ok;
     }
     void doDestroy() override {

@@ -228,6 +228,40 @@ TEST(DescriptorSetLayout, IndexTablesAndDynamicBindings) {
     EXPECT_NE(log.find("has no binding number"), std::string::npos);
 }
 
+// Binding numbers and counts beyond the bounds (a -7 or -1 read unsigned) would size the index tables, the sets'
+// slots and the dynamic list by billions: such a binding is logged and kept without number or descriptors, and
+// the others keep their places.
+TEST(DescriptorSetLayout, NumbersAndCountsBeyondTheBoundsSizeNothing) {
+    EmptyDescriptorSetLayout layout;
+    const std::string log = test::captureLog([&] {
+        layout.initialize({{layoutBinding(0xFFFFFFF9U, DescriptorType::SAMPLER_TEXTURE, 1),
+                            layoutBinding(0, DescriptorType::DYNAMIC_UNIFORM_BUFFER, 0xFFFFFFFFU),
+                            layoutBinding(2, DescriptorType::DYNAMIC_UNIFORM_BUFFER, 2),
+                            layoutBinding(MAX_BINDING_NUMBER + 1, DescriptorType::UNIFORM_BUFFER, 1),
+                            layoutBinding(1, DescriptorType::SAMPLER_TEXTURE, MAX_DESCRIPTORS_PER_BINDING)}});
+    });
+    EXPECT_EQ(layout.getDescriptorCount(), 2U + MAX_DESCRIPTORS_PER_BINDING);
+    EXPECT_EQ(layout.getBindingIndices(), (IndexList{INVALID_BINDING, 4, 2}));
+    EXPECT_EQ(layout.getDescriptorIndices(), (IndexList{INVALID_BINDING, 2, 0}));
+    EXPECT_EQ(layout.getDynamicBindings(), (IndexList{2, 2}));
+    EXPECT_NE(log.find("DescriptorSetLayout: binding 0 has the number 4294967289, above the largest 1023, and cannot "
+                       "be bound."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("DescriptorSetLayout: binding 1 has 4294967295 descriptors, above the most a binding holds "
+                       "(1024), and cannot be bound."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("DescriptorSetLayout: binding 3 has the number 1024, above the largest 1023"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("binding 2"), std::string::npos) << log;
+    EXPECT_EQ(log.find("binding 4"), std::string::npos) << log;
+
+    EmptyDescriptorSet set;
+    set.initialize({&layout});
+    EXPECT_EQ(set.getTextureSlots().size(), 2U + MAX_DESCRIPTORS_PER_BINDING);
+}
+
 TEST(DescriptorSet, BindsAreCheckedAgainstTheLayout) {
     EmptyDescriptorSetLayout layout;
     layout.initialize({{layoutBinding(0, DescriptorType::UNIFORM_BUFFER, 1),

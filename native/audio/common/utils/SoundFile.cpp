@@ -24,6 +24,10 @@ struct SoundFile {
 
 namespace {
 
+// The highest rate any real file is made at, eight times the studio rate. A header claiming more (0xFFFFFFFF reads
+// as -1 to the audio library, which then never plays the buffer nor ends it) is a damaged one.
+constexpr uint32_t MAX_SAMPLE_RATE = 768000;
+
 constexpr uint16_t FORMAT_TAG_PCM = 1;
 constexpr uint16_t FORMAT_TAG_FLOAT = 3;
 constexpr uint16_t FORMAT_TAG_EXTENSIBLE = 0xFFFE;
@@ -165,6 +169,10 @@ bool readChunks(SoundFile *handle) {
                 QZ_LOGE_AT_SOURCE("samplerate %u == 0\n", sampleRate);
                 return false;
             }
+            if (sampleRate > MAX_SAMPLE_RATE) {
+                QZ_LOGE_AT_SOURCE("samplerate %u > %u\n", sampleRate, MAX_SAMPLE_RATE);
+                return false;
+            }
             if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32) {
                 QZ_LOGE_AT_SOURCE("bitsPerSample %u != 8 or 16 or 24 or 32\n", bitsPerSample);
                 return false;
@@ -214,6 +222,22 @@ bool readChunks(SoundFile *handle) {
     return true;
 }
 
+// A file cut short keeps the sizes its header was written with: the frames it lacks read as nothing and play as
+// silence, which a game could not tell from the sound itself, so the open says so.
+void warnWhenCutShort(SoundFile *handle, const char *path) {
+    const SoundFileIO &io = *handle->io;
+    if (io.seek(handle->stream, 0, SEEK_END) != 0) return;
+    const long size = io.tell(handle->stream);
+    if (size < handle->dataStart) return;
+    const uint64_t held = static_cast<uint64_t>(size - handle->dataStart) / handle->bytesPerFrame;
+    const auto declared = static_cast<uint64_t>(handle->info.frames);
+    if (held >= declared) return;
+    QZ_LOGW("WAV file %s is cut short: its data chunk declares %llu frames, the file holds %llu; the other %llu "
+            "play as silence",
+            path, static_cast<unsigned long long>(declared), static_cast<unsigned long long>(held),
+            static_cast<unsigned long long>(declared - held));
+}
+
 } // namespace
 
 const SoundFileIO &defaultSoundFileIO() { return DEFAULT_IO; }
@@ -239,6 +263,7 @@ SoundFile *soundFileOpenRead(const char *path, SoundFileInfo *info, const SoundF
         delete handle;
         return nullptr;
     }
+    warnWhenCutShort(handle, path);
     handle->io->seek(handle->stream, handle->dataStart, SEEK_SET);
     *info = handle->info;
     return handle;

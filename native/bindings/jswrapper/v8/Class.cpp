@@ -46,6 +46,17 @@ void defaultConstructor(const v8::FunctionCallbackInfo<v8::Value> &info) {
     }
 }
 
+// Which object a member of that kind sits on: a name is one member per object.
+enum class Holder { Constructor, Prototype, ClassObject };
+Holder holderOf(MemberKind kind) {
+    switch (kind) {
+        case MemberKind::Constructor: return Holder::Constructor;
+        case MemberKind::Method:
+        case MemberKind::Accessor: return Holder::Prototype;
+        default: return Holder::ClassObject;
+    }
+}
+
 } // namespace
 
 // ---- ScriptClass ------------------------------------------------------------------------------------------
@@ -73,6 +84,7 @@ ScriptClass *ScriptClass::create(const char *name, Object *nameSpace, Object *pa
     tmpl->SetClassName(key);
     tmpl->InstanceTemplate()->SetInternalFieldCount(1);
     cls->_template.Reset(isolate(), tmpl);
+    if (ctor) cls->recordMember({.name = name, .kind = MemberKind::Constructor});
     return cls;
 }
 
@@ -103,6 +115,7 @@ bool ScriptClass::addMethod(const char *name, v8::FunctionCallback callback, voi
     v8::Local<v8::String> key = className(name);
     if (key.IsEmpty()) return false;
     functionTemplate()->PrototypeTemplate()->Set(key, templateOf(callback, data));
+    recordMember({.name = name, .kind = MemberKind::Method});
     return true;
 }
 
@@ -117,6 +130,8 @@ bool ScriptClass::addAccessor(const char *name, v8::FunctionCallback getter, v8:
     if (key.IsEmpty()) return false;
     functionTemplate()->PrototypeTemplate()->SetAccessorProperty(key, templateOf(getter, getterData),
                                                                  templateOf(setter, setterData));
+    recordMember(
+        {.name = name, .kind = MemberKind::Accessor, .getter = getter != nullptr, .setter = setter != nullptr});
     return true;
 }
 
@@ -125,6 +140,7 @@ bool ScriptClass::addStaticMethod(const char *name, v8::FunctionCallback callbac
     v8::Local<v8::String> key = className(name);
     if (key.IsEmpty()) return false;
     functionTemplate()->Set(key, templateOf(callback, data));
+    recordMember({.name = name, .kind = MemberKind::StaticMethod});
     return true;
 }
 
@@ -134,6 +150,8 @@ bool ScriptClass::addStaticAccessor(const char *name, v8::FunctionCallback gette
     v8::Local<v8::String> key = className(name);
     if (key.IsEmpty()) return false;
     functionTemplate()->SetAccessorProperty(key, templateOf(getter, data), templateOf(setter, data));
+    recordMember(
+        {.name = name, .kind = MemberKind::StaticAccessor, .getter = getter != nullptr, .setter = setter != nullptr});
     return true;
 }
 
@@ -141,6 +159,7 @@ bool ScriptClass::addStaticValue(const char *name, const Value &value, int attri
     v8::HandleScope scope(isolate());
     v8::Local<v8::String> key = className(name);
     if (key.IsEmpty()) return false;
+    recordMember({.name = name, .kind = MemberKind::StaticValue});
     if (value.isObject()) {
         _staticObjects.push_back({name, value, attributes});
         return true;
@@ -191,6 +210,28 @@ bool ScriptClass::install() {
     }
     _staticObjects.clear();
     return true;
+}
+
+void ScriptClass::recordMember(MemberRecord record) {
+    const Holder holder = holderOf(record.kind);
+    for (MemberRecord &known : _members) {
+        if (holderOf(known.kind) == holder && known.name == record.name) {
+            known = std::move(record);
+            return;
+        }
+    }
+    _members.push_back(std::move(record));
+}
+
+void ScriptClass::declareArgumentCounts(const char *name, MemberKind kind, std::vector<int> counts) {
+    for (MemberRecord &known : _members) {
+        if (known.kind == kind && known.name == name) {
+            std::sort(counts.begin(), counts.end());
+            counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+            known.argumentCounts = std::move(counts);
+            return;
+        }
+    }
 }
 
 bool ScriptClass::isA(const ScriptClass *expected) const {

@@ -70,6 +70,18 @@ struct BoundConstructor {
     Object::FinalizeCallback finalizer{nullptr};
 };
 
+// What a class records of each member as it is defined, so that the script API can be listed from the classes
+// themselves: the member's script name, its kind, and the argument counts its definition declares.
+enum class MemberKind : uint8_t { Constructor, Method, StaticMethod, Accessor, StaticAccessor, StaticValue };
+struct MemberRecord {
+    std::string name;
+    MemberKind kind{MemberKind::Method};
+    bool getter{false}; // accessors: which halves exist
+    bool setter{false};
+    // Ascending; empty when the definition declares none (a plain callback checks its own count, if any).
+    std::vector<int> argumentCounts{};
+};
+
 class ScriptClass final {
 public:
     static ScriptClass *create(const char *name, Object *nameSpace, Object *parentProto,
@@ -94,6 +106,13 @@ public:
     bool addAccessor(const char *name, const BoundMember *getter, const BoundMember *setter);
 
     bool install();
+
+    // Every member in the order it was defined; a name defined again keeps one record, the later definition's.
+    const std::vector<MemberRecord> &members() const { return _members; }
+    // For members put on the prototype after install (another unit extending the class) and for counts that only
+    // the definer knows (the binding kit's rows declare theirs): replaces the record of that name and kind.
+    void recordMember(MemberRecord record);
+    void declareArgumentCounts(const char *name, MemberKind kind, std::vector<int> counts);
 
     const std::string &name() const { return _name; }
     Object *prototypeObject() const { return _proto; }
@@ -139,6 +158,7 @@ private:
     uint32_t _generation{0};
     const char *_retiredReason{nullptr};
     std::vector<PendingStaticValue> _staticObjects; // templates take only primitives: objects go on at install
+    std::vector<MemberRecord> _members;
 };
 
 // The only way from a script object to its native object as a T: the object's class must be the class registered
@@ -150,18 +170,26 @@ namespace internal {
 [[gnu::cold, gnu::noinline]] bool isForeignClass(const ScriptClass *cls, const ScriptClass *expected, bool *foreign);
 } // namespace internal
 
-template <typename T>
-[[gnu::always_inline]] inline T *nativeOf(const Object *object, bool *foreign = nullptr) {
+// The class test for a type given as data (ClassRegistry::typeOf<T>()): the native object's address, to be read
+// as that type.
+[[gnu::always_inline]] inline void *nativeOf(const Object *object, const ClassRegistry::Type &type,
+                                             bool *foreign = nullptr) {
     if (foreign) *foreign = false;
     if (!object) return nullptr;
     void *native = object->nativePointer();
     if (!native) return nullptr;
     const ScriptClass *cls = object->scriptClass();
-    const ScriptClass *expected = ClassRegistry::get<T>();
+    const ScriptClass *expected = ClassRegistry::get(type);
     if (cls != expected || !expected) [[unlikely]] {
         if (internal::isForeignClass(cls, expected, foreign)) return nullptr;
     }
-    return static_cast<T *>(native);
+    return native;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline T *nativeOf(const Object *object, bool *foreign = nullptr) {
+    static constexpr ClassRegistry::Type kType = ClassRegistry::typeOf<T>();
+    return static_cast<T *>(nativeOf(object, kType, foreign));
 }
 
 template <typename T>

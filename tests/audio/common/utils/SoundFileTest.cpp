@@ -101,6 +101,37 @@ TEST_F(SoundFileTest, ATrailingPartialFrameIsNeverRead) {
     EXPECT_EQ(samples.back(), static_cast<int16_t>((999 & 0x7F) << 8 | (998 & 0x7F)));
 }
 
+// A file cut short keeps its header's sizes: it opens with the frames the header declares and a warning saying
+// how many it lacks (they play as silence), and reads the frames it holds. A whole file warns of nothing.
+TEST_F(SoundFileTest, AFileCutShortOpensWithAWarningOfWhatItLacks) {
+    std::vector<int16_t> samples(100);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 100);
+    const std::string whole = pcm16Wav(samples, 1, 22050);
+    const std::string path = write("cut.wav", whole.substr(0, whole.size() - 120)); // 60 of 100 frames missing
+    const std::string wholePath = write("whole.wav", whole);
+
+    SoundFileInfo info;
+    SoundFile *file = nullptr;
+    const auto lines = loggedLines([&]() { file = soundFileOpenRead(path.c_str(), &info, nullptr, nullptr); });
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.frames, 100);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].level, "WARN");
+    EXPECT_EQ(lines[0].message, "WAV file " + path +
+                                    " is cut short: its data chunk declares 100 frames, the file holds 40; the other "
+                                    "60 play as silence");
+    std::vector<int16_t> read(100, 0x5555);
+    EXPECT_EQ(soundFileReadFrames16(file, read.data(), 100), 40U);
+    read.resize(40);
+    samples.resize(40);
+    EXPECT_EQ(read, samples);
+    soundFileClose(file);
+
+    std::vector<int16_t> wholeRead;
+    EXPECT_TRUE(loggedLines([&]() { wholeRead = readAll(wholePath, &info); }).empty());
+    EXPECT_EQ(wholeRead.size(), 100U);
+}
+
 TEST_F(SoundFileTest, ChunksAroundTheDataAreSkipped) {
     // An odd-sized LIST chunk is followed by its pad byte; an empty data chunk opens with no frames.
     const std::string fmt = fmtBody(1, 1, 8000, 16);

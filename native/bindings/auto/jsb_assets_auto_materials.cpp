@@ -1,0 +1,220 @@
+// The asset unit's materials.
+
+#include "bindings/auto/jsb_assets_unit.h"
+
+namespace jsb::kit {
+namespace {
+
+using qz::EffectAsset;
+
+// ---- materials ------------------------------------------------------------------------------------------------------
+
+using qz::Material;
+// The property kinds name their types as the material does.
+using qz::Color;
+using qz::Mat3;
+using qz::Mat4;
+using qz::Quaternion;
+using qz::Vec2;
+using qz::Vec3;
+using qz::Vec4;
+namespace gfx = qz::gfx;
+
+constexpr Row kMaterialInfoNew = JSB_NEW_ANY(qz::IMaterialInfo);
+constexpr Row kMaterialInfoMembers[] = {
+    JSB_METHOD(isEmpty, &qz::IMaterialInfo::isEmpty),
+};
+constexpr auto kMaterialInfoRows = joinRows(recordRows<qz::IMaterialInfo>, kMaterialInfoMembers);
+
+// "_effectAsset": undefined and null keep the effect (unlike "effectAsset", where they remove it); an object of
+// another class, or one without its effect, is refused.
+bool materialEffectKeptSet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *material = thisOf<Material>(s, r, Half::Setter, &ok);
+    if (!material) return ok;
+    const se::Value &v = s.args()[0];
+    if (v.isNullOrUndefined()) return true;
+    EffectAsset *effect = nullptr;
+    if (!Conv<EffectAsset *>::from(v, effect) || !effect) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    material->setEffectAsset(effect);
+    return true;
+}
+bool materialEffectGet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *material = thisOf<Material>(s, r, Half::Main, &ok);
+    if (!material) return ok;
+    return Conv<EffectAsset *>::to(material->getEffectAsset(), s.rval());
+}
+
+// The lists a material keeps: read as new arrays; script writes them into the material's own list, so that what
+// was read before a failure stays.
+std::vector<qz::MacroRecord> &definesOf(Material *m) { return m->getDefines(); }
+std::vector<qz::IPassStates> &statesOf(Material *m) { return m->getStates(); }
+
+template <typename T, T &(*Of)(Material *)>
+bool materialListGet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *material = thisOf<Material>(s, r, Half::Main, &ok);
+    if (!material) return ok;
+    if (!Conv<T>::to(Of(material), s.rval())) {
+        reportArguments(r);
+        return false;
+    }
+    return true;
+}
+template <typename T, T &(*Of)(Material *)>
+bool materialListSet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *material = thisOf<Material>(s, r, Half::Setter, &ok);
+    if (!material) return ok;
+    if (!Conv<T>::from(s.args()[0], Of(material))) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    return true;
+}
+#define QZ_MATERIAL_LIST_(name, T, of) \
+    JSB_CUSTOM_ACCESSOR(name, (&materialListGet<T, &of>), (&materialListSet<T, &of>))
+
+// Forms without a pass index address every pass.
+template <typename V, void (Material::*Set)(const std::string &, V, uint32_t)>
+void onEveryPass(Material *m, const std::string &name, V value) {
+    (m->*Set)(name, value, Material::kAllPasses);
+}
+void setNullOnEveryPass(Material *m, const std::string &name) { m->setPropertyNull(name); }
+const qz::MaterialPropertyVariant *propertyOfAnyPass(Material *m, const std::string &name) {
+    return m->findProperty(name);
+}
+void resetUniformsOfPasses(Material *m) { m->resetUniforms(true); }
+void copyWithoutOverrides(Material *m, const Material *source) { m->copy(source); }
+Material::PassList passesOf(Material *m) { return m->getPasses() ? *m->getPasses() : Material::PassList{}; }
+
+// The property tables: read as stored values (views of the math values). Written over a copy of the tables
+// (entries the script does not name stay), which then replaces them once the views of the old ones let go; the
+// conversion reads views of the old tables, which are still in place while it runs.
+bool storedTablesGet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *material = thisOf<Material>(s, r, Half::Main, &ok);
+    if (!material) return ok;
+    if (!Conv<StoredTables>::to(material->getPropsInternal(), s.rval(), s.thisObject())) {
+        reportArguments(r);
+        return false;
+    }
+    return true;
+}
+bool storedTablesSet(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *material = thisOf<Material>(s, r, Half::Setter, &ok);
+    if (!material) return ok;
+    std::vector<Material::PropertyMap> tables = material->getPropsInternal();
+    const bool converted = Conv<std::vector<Material::PropertyMap>>::from(s.args()[0], tables);
+    material->releaseStoredValues();
+    material->getPropsInternal() = std::move(tables); // what converted before a failure stays
+    if (!converted) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    return true;
+}
+
+#define QZ_MATERIAL_SETTER_FORMS_(Suffix, Type)                                                                   \
+    constexpr Row kSet##Suffix##Forms[] = {                                                                       \
+        JSB_FORM(0, &Material::setProperty##Suffix),                                                              \
+        JSB_FORM_ON(1, (&onEveryPass<Type, &Material::setProperty##Suffix>)),                                     \
+    };                                                                                                            \
+    constexpr Row kSet##Suffix##ArrayForms[] = {                                                                  \
+        JSB_FORM(0, &Material::setProperty##Suffix##Array),                                                       \
+        JSB_FORM_ON(1, (&onEveryPass<const std::vector<Type> &, &Material::setProperty##Suffix##Array>)),         \
+    };
+QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_SETTER_FORMS_)
+#undef QZ_MATERIAL_SETTER_FORMS_
+#define QZ_MATERIAL_SETTER_ROW_(Suffix, Type) JSB_OVERLOADS(setProperty##Suffix, kSet##Suffix##Forms),
+#define QZ_MATERIAL_ARRAY_SETTER_ROW_(Suffix, Type) JSB_OVERLOADS(setProperty##Suffix##Array, kSet##Suffix##ArrayForms),
+
+using ShaderOverridesAt = void (Material::*)(const qz::MacroRecord &, uint32_t);
+using ShaderOverrides = void (Material::*)(const qz::MacroRecord &);
+using StateOverridesAt = void (Material::*)(const qz::IPassStates &, uint32_t);
+using StateOverrides = void (Material::*)(const qz::IPassStates &);
+constexpr Row kRecompileShadersForms[] = {
+    JSB_FORM(0, static_cast<ShaderOverrides>(&Material::recompileShaders)),
+    JSB_FORM(1, static_cast<ShaderOverridesAt>(&Material::recompileShaders)),
+};
+constexpr Row kOverridePipelineStatesForms[] = {
+    JSB_FORM(0, static_cast<StateOverrides>(&Material::overridePipelineStates)),
+    JSB_FORM(1, static_cast<StateOverridesAt>(&Material::overridePipelineStates)),
+};
+constexpr Row kResetUniformsForms[] = {
+    JSB_FORM(0, &Material::resetUniforms),
+    JSB_FORM_ON(1, &resetUniformsOfPasses),
+};
+constexpr Row kSetPropertyNullForms[] = {
+    JSB_FORM(0, &Material::setPropertyNull),
+    JSB_FORM_ON(1, &setNullOnEveryPass),
+};
+constexpr Row kGetPropertyForms[] = {
+    JSB_FORM_WITH(0, StoredValue, Args<>, &Material::findProperty),
+    JSB_FORM_ON_WITH(1, StoredValue, Args<>, &propertyOfAnyPass),
+};
+constexpr Row kCopyForms[] = {
+    JSB_FORM(0, &Material::copy),
+    JSB_FORM_ON(1, &copyWithoutOverrides),
+};
+
+constexpr Row kMaterialNew = JSB_NEW_ANY(Material);
+constexpr Row kMaterialRows[] = {
+    JSB_CUSTOM_ACCESSOR("_effectAsset", &materialEffectGet, &materialEffectKeptSet),
+    JSB_PROPERTY(_techIdx, &Material::getTechniqueIndex, &Material::setTechniqueIndex),
+    QZ_MATERIAL_LIST_("_defines", std::vector<qz::MacroRecord>, definesOf),
+    QZ_MATERIAL_LIST_("_states", std::vector<qz::IPassStates>, statesOf),
+    JSB_CUSTOM_ACCESSOR("_propsInternal", &storedTablesGet, &storedTablesSet),
+    JSB_PROPERTY(effectAsset, &Material::getEffectAsset, &Material::setEffectAsset),
+    JSB_GETTER(effectName, &Material::getEffectName),
+    JSB_GETTER(technique, &Material::getTechniqueIndex),
+    JSB_GETTER(hash, static_cast<uint32_t (Material::*)() const>(&Material::getHash)),
+    JSB_GETTER(parent, &Material::getParent),
+    JSB_METHOD(initialize, &Material::initialize),
+    JSB_METHOD(reset, &Material::reset),
+    JSB_OVERLOADS(recompileShaders, kRecompileShadersForms),
+    JSB_OVERLOADS(overridePipelineStates, kOverridePipelineStatesForms),
+    JSB_OVERLOADS(resetUniforms, kResetUniformsForms),
+    JSB_OVERLOADS(setPropertyNull, kSetPropertyNullForms),
+    QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_SETTER_ROW_)
+    QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_ARRAY_SETTER_ROW_)
+    JSB_OVERLOADS(_getProperty, kGetPropertyForms),
+    JSB_OVERLOADS(copy, kCopyForms),
+    JSB_METHOD(fillInfo, &Material::fillInfo),
+    JSB_METHOD_ON(getPasses, &passesOf),
+    JSB_STATIC(getHash, static_cast<uint32_t (*)(const Material *)>(&Material::getHash)),
+};
+#undef QZ_MATERIAL_SETTER_ROW_
+#undef QZ_MATERIAL_ARRAY_SETTER_ROW_
+#undef QZ_MATERIAL_LIST_
+
+// A manager made by script is the global one from then on, held by its script object; when it is collected the
+// engine's own is the global one again (qz::BuiltinResMgr). Scripts reach the engine's manager through
+// getInstance, as a view.
+constexpr Row kBuiltinResMgrNew = JSB_NEW_ANY(BuiltinResMgr);
+constexpr Row kBuiltinResMgrRows[] = {
+    JSB_METHOD(initBuiltinRes, &BuiltinResMgr::initBuiltinRes),
+    JSB_METHOD(isInitialized, &BuiltinResMgr::isInitialized),
+    JSB_METHOD(addAsset, &BuiltinResMgr::addAsset),
+    JSB_METHOD(getAsset, &BuiltinResMgr::getAsset),
+    JSB_STATIC(getInstance, &BuiltinResMgr::getInstance),
+};
+
+
+} // namespace
+
+namespace assets_classes {
+constinit const ClassDef kIMaterialInfoClassDef =
+    classOf<qz::IMaterialInfo>("IMaterialInfo", "IMaterialInfo", &kMaterialInfoNew, kMaterialInfoRows);
+constinit const ClassDef kMaterialClassDef =
+    classOf<Material>("Material", "Material", &kMaterialNew, kMaterialRows, kAssetClass);
+constinit const ClassDef kBuiltinResMgrClassDef =
+    classOf<BuiltinResMgr>("BuiltinResMgr", "BuiltinResMgr", &kBuiltinResMgrNew, kBuiltinResMgrRows);
+} // namespace assets_classes
+
+} // namespace jsb::kit

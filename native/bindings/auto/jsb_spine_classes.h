@@ -1,0 +1,188 @@
+#pragma once
+
+// What the parts of the Spine unit share: the conversions of the runtime's own strings, vectors and objects, the
+// unit's class order (each part defines the classes of its group, the main part lists them all) and the adapters
+// the parts call where a native member takes references or default arguments.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "bindings/manual/jsb_kit.h"
+#include "editor-support/spine/spine.h"
+
+namespace jsb::kit {
+
+// ---- the runtime's strings, vectors and objects --------------------------------------------------------------
+
+template <typename T>
+inline constexpr bool kSpineVector = false;
+template <typename E>
+inline constexpr bool kSpineVector<spine::Vector<E>> = true;
+
+// Classes of the runtime (and its nested map types) that script holds as raw views: never owned by a wrapper made
+// for a native result.
+template <typename T>
+concept SpineObjectClass = (std::is_base_of_v<spine::SpineObject, T> || std::is_same_v<T, spine::Skin::AttachmentMap::Entry> ||
+                            std::is_same_v<T, spine::Skin::AttachmentMap::Entries>) &&
+                           !std::is_same_v<T, spine::String> && !kSpineVector<T>;
+
+// Kit strings: only a script string converts (numbers, booleans and objects are refused); one without text
+// buffer reaches script as null.
+template <>
+struct Conv<spine::String> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, spine::String &out) {
+        if (!v.isString()) return false;
+        out = v.asString().c_str();
+        return true;
+    }
+    static bool to(const spine::String &value, se::Value &out) {
+        if (!value.buffer()) {
+            out.assignNull();
+        } else {
+            out.assignString(std::string(value.buffer(), value.length()));
+        }
+        return true;
+    }
+};
+
+// One element of a kit vector: sizes and indices go to script as plain numbers.
+template <typename E>
+bool spineElementTo(const E &value, se::Value &out) {
+    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>) {
+        out.assignDouble(static_cast<double>(value));
+        return true;
+    } else if constexpr (std::is_pointer_v<E>) {
+        return Conv<E>::to(value, out);
+    } else {
+        return Conv<E>::to(value, out);
+    }
+}
+
+// Kit vectors: to script a new array at every read; from script an array, element by element (the first element
+// that does not convert fails the whole vector).
+template <typename E>
+struct Conv<spine::Vector<E>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, spine::Vector<E> &out) {
+        out.clear();
+        if (!v.isObject()) return false;
+        uint32_t length = 0;
+        if (!readArrayLength(v.asObject(), &length)) return false;
+        out.ensureCapacity(length);
+        se::Value item;
+        for (uint32_t i = 0; i < length; ++i) {
+            if (!v.asObject()->elementAt(i, &item)) return false;
+            E element{};
+            if (!Conv<E>::from(item, element)) return false;
+            out.add(element);
+        }
+        return true;
+    }
+    static bool to(const spine::Vector<E> &value, se::Value &out) {
+        se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
+        if (!array) return false;
+        se::Value keep(array, true); // rooted while filled: wrapping an element may collect
+        se::dropReference(array);
+        se::Value item;
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (!spineElementTo(value[i], item)) return false;
+            array->setElementAt(static_cast<uint32_t>(i), item);
+        }
+        out.assignObject(array);
+        return true;
+    }
+};
+
+// A runtime object handed out by reference (a bone's data, a slot's colour): its script view, never owned. By
+// value from script (the bounds another bounds test against): an object of the class, copied.
+template <typename T>
+    requires SpineObjectClass<T>
+struct Conv<T> {
+    static constexpr bool fallible = true;
+    static bool to(const T &value, se::Value &out) { return wrap<T>(const_cast<T *>(&value), out); }
+    static bool from(const se::Value &v, T &out) {
+        if (!v.isObject()) return false;
+        bool foreign = false;
+        T *native = se::nativeOf<T>(v.asObject(), &foreign);
+        if (foreign || !native) return false;
+        out = *native;
+        return true;
+    }
+};
+
+// A reference parameter of a runtime class: an object of the class (or a subclass) with its native object; null,
+// undefined, other classes and plain values fail, so that no member reaches a null reference.
+template <typename T>
+struct SpineRef {
+    T *pointer{nullptr};
+};
+template <typename T>
+struct Conv<SpineRef<T>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, SpineRef<T> &out) {
+        out.pointer = nullptr;
+        if (!v.isObject()) return false;
+        bool foreign = false;
+        out.pointer = se::nativeOf<std::remove_const_t<T>>(v.asObject(), &foreign);
+        return !foreign && out.pointer != nullptr;
+    }
+};
+template <typename T>
+    requires SpineObjectClass<std::remove_const_t<T>>
+struct Arg<T &> {
+    using Store = SpineRef<T>;
+    static T &pass(Store &s) { return *s.pointer; }
+};
+
+// Sizes and counts of the runtime reach script as numbers (not big integers).
+using Count = As<double>;
+
+} // namespace jsb::kit
+
+// A property converted by a tag (its getter's result and its setter's argument).
+#define SPINE_PROPERTY_AS(name, Tag, get, set) \
+    ::jsb::kit::property<Tag>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define SPINE_GETTER_AS(name, Tag, get) ::jsb::kit::getter<Tag>(#name, __LINE__, &::jsb::kit::constant<get>)
+
+// The unit's classes in registration order.
+#define SPINE_CLASSES(X)                                                                                            \
+    X(MathUtil) X(Interpolation) X(PowInterpolation) X(PowOutInterpolation) X(Timeline) X(Animation)                \
+    X(AnimationStateListenerObject) X(TrackEntry) X(EventQueueEntry) X(EventQueue) X(AnimationState)                \
+    X(AnimationStateData) X(Attachment) X(AttachmentTimeline) X(VertexAttachment) X(BoundingBoxAttachment) X(Bone)  \
+    X(BoneData) X(ClippingAttachment) X(Color) X(CurveTimeline) X(ColorTimeline) X(DeformTimeline)                  \
+    X(DrawOrderTimeline) X(Event) X(EventData) X(EventTimeline) X(ConstraintData) X(IkConstraint)                   \
+    X(IkConstraintData) X(IkConstraintTimeline) X(MeshAttachment) X(PathAttachment) X(PathConstraint)               \
+    X(PathConstraintData) X(PathConstraintMixTimeline) X(PathConstraintPositionTimeline)                            \
+    X(PathConstraintSpacingTimeline) X(PointAttachment) X(RegionAttachment) X(TranslateTimeline)                    \
+    X(TwoColorTimeline) X(RotateTimeline) X(ScaleTimeline) X(ShearTimeline) X(Skeleton) X(Slot) X(Skin)             \
+    X(AttachmentMap) X(AttachmentMapEntry) X(AttachmentMapEntries) X(SkeletonBounds) X(Polygon) X(SkeletonData)     \
+    X(SlotData) X(SkeletonBinary) X(AttachmentLoader) X(TextureAtlasPage) X(TextureAtlasRegion) X(TextureAtlas)     \
+    X(TextureLoader) X(TransformConstraint) X(TransformConstraintData) X(TransformConstraintTimeline)               \
+    X(VertexEffect) X(JitterEffect) X(SwirlEffect) X(VertexEffectDelegate) X(SkeletonRenderer) X(CacheEventInfo)    \
+    X(SkeletonAnimation) X(SkeletonDataMgr) X(SkeletonCacheAnimation) X(SkeletonCacheMgr)
+
+namespace jsb::spine_unit {
+
+// Each class's place in the table: parents are named by it.
+enum Index : int16_t {
+#define SPINE_INDEX(Id) k##Id,
+    SPINE_CLASSES(SPINE_INDEX)
+#undef SPINE_INDEX
+        kClassCount
+};
+
+// Each class's definition, from the part of its group.
+#define SPINE_DECLARE(Id) extern const kit::ClassDef kDef##Id;
+SPINE_CLASSES(SPINE_DECLARE)
+#undef SPINE_DECLARE
+
+inline constexpr const char *kUnitPath = "bindings/auto/jsb_spine_3_8_auto.cpp";
+
+// An engine class's definition: its bound names start with "qz" rather than the unit's "spine".
+constexpr kit::ClassDef engineClass(kit::ClassDef def) {
+    def.nativePath = "qz";
+    return def;
+}
+
+} // namespace jsb::spine_unit

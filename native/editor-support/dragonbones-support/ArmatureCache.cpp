@@ -1,0 +1,240 @@
+#include "editor-support/dragonbones-support/ArmatureCache.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/Scheduler.h"
+#include "editor-support/dragonbones/animation/Animation.h"
+#include "editor-support/dragonbones/armature/Armature.h"
+#include "editor-support/dragonbones/armature/Bone.h"
+#include "editor-support/dragonbones-support/QZArmatureDisplay.h"
+#include "editor-support/dragonbones-support/QZFactory.h"
+#include "editor-support/dragonbones-support/QZSlot.h"
+#include "editor-support/middleware/Texture2D.h"
+#include "math/Vec3.h"
+
+namespace dragonBones {
+
+using qz::middleware::BoneRecord;
+using qz::middleware::ColorB;
+using qz::middleware::ColorRecord;
+using qz::middleware::IOBuffer;
+using qz::middleware::SegmentRecord;
+
+namespace {
+constexpr std::size_t kVertexBytes = sizeof(QZSlot::Vertex);
+constexpr int kVertexFloats = static_cast<int>(kVertexBytes / 4);
+} // namespace
+
+ArmatureCache::ArmatureCache(const std::string &armatureName, const std::string &dragonBonesName,
+                             const std::string &textureAtlasName) {
+    _armatureDisplay =
+        QZFactory::getFactory()->buildArmatureDisplay(armatureName, dragonBonesName, "", textureAtlasName);
+}
+
+ArmatureCache::~ArmatureCache() {
+    // The baked armature is nobody else's: it goes back to its pool, which drops the factory's reference on the
+    // display.
+    if (_armatureDisplay) _armatureDisplay->dispose();
+    _armatureDisplay = nullptr;
+    _animationCaches.clear();
+}
+
+ArmatureCache::AnimationData *ArmatureCache::buildAnimationData(const std::string &animationName) {
+    if (!_armatureDisplay) return nullptr;
+    auto found = _animationCaches.find(animationName);
+    if (found != _animationCaches.end()) return found->second.get();
+    Animation *animation = _armatureDisplay->getAnimation();
+    if (animation == nullptr || !animation->hasAnimation(animationName)) return nullptr;
+    auto made = std::make_unique<AnimationData>(animationName);
+    AnimationData *data = made.get();
+    _animationCaches.emplace(animationName, std::move(made));
+    return data;
+}
+
+ArmatureCache::AnimationData *ArmatureCache::getAnimationData(const std::string &animationName) const {
+    auto found = _animationCaches.find(animationName);
+    return found == _animationCaches.end() ? nullptr : found->second.get();
+}
+
+void ArmatureCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
+    AnimationData *data = getAnimationData(animationName);
+    if (data == nullptr || !data->needUpdate(toFrameIndex)) return;
+    if (_curAnimationName != animationName) {
+        updateToFrame(_curAnimationName, -1);
+        _curAnimationName = animationName;
+    }
+    Armature *armature = _armatureDisplay ? _armatureDisplay->armature() : nullptr;
+    if (armature == nullptr) return;
+    Animation *animation = armature->getAnimation();
+    if (data->getFrameCount() == 0) animation->play(animationName, 1);
+    do {
+        armature->advanceTime(qz::middleware::kCacheFrameTime);
+        renderAnimationFrame(data);
+        data->addTime(qz::middleware::kCacheFrameTime);
+        if (animation->isCompleted()) data->setComplete();
+    } while (data->needUpdate(toFrameIndex));
+}
+
+void ArmatureCache::resetAllAnimationData() {
+    for (auto &[name, data] : _animationCaches) data->reset();
+}
+
+void ArmatureCache::resetAnimationData(const std::string &animationName) {
+    auto found = _animationCaches.find(animationName);
+    if (found != _animationCaches.end()) found->second->reset();
+}
+
+void ArmatureCache::closeSegment() {
+    if (_preISegWritePos == -1 || _frameData->segments.empty()) return;
+    SegmentRecord &segment = *_frameData->segments.back();
+    segment.indexCount = _curISegLen;
+    segment.vertexFloatCount = _curVSegLen;
+}
+
+void ArmatureCache::renderAnimationFrame(AnimationData *animationData) {
+    _frameData = &animationData->appendFrame();
+    _preBlendMode = -1;
+    _preTextureIndex = -1;
+    _curTextureIndex = -1;
+    _preISegWritePos = -1;
+    _curISegLen = 0;
+    _curVSegLen = 0;
+    _materialLen = 0;
+    Armature *armature = _armatureDisplay ? _armatureDisplay->armature() : nullptr;
+    if (armature != nullptr) traverseArmature(armature, 1.0F);
+    closeSegment();
+    if (!_frameData->colors.empty()) {
+        _frameData->colors.back()->endOffset = static_cast<int32_t>(_frameData->vb.getCurPos() / 4);
+    }
+    _frameData = nullptr;
+}
+
+void ArmatureCache::traverseArmature(Armature *armature, float parentOpacity) {
+    FrameData &frame = *_frameData;
+    for (Bone *bone : armature->getBones()) {
+        auto record = std::make_unique<BoneRecord>();
+        const Matrix &m = bone->globalTransformMatrix;
+        float *out = record->globalTransformMatrix.m;
+        out[0] = m.a;
+        out[1] = m.b;
+        out[4] = -m.c;
+        out[5] = -m.d;
+        out[12] = m.tx;
+        out[13] = m.ty;
+        frame.bones.push_back(std::move(record));
+    }
+
+    IOBuffer &vb = frame.vb;
+    IOBuffer &ib = frame.ib;
+    // Each walk compares with its own colour: a child armature's slots do not end the parent's run.
+    ColorB compared{};
+    for (Slot *runtimeSlot : armature->getSlots()) {
+        QZSlot *slot = QZSlot::cast(runtimeSlot);
+        if (slot == nullptr) return;
+        if (!slot->getVisible()) continue;
+        slot->updateWorldMatrix();
+        if (Armature *child = slot->getChildArmature()) {
+            traverseArmature(child, static_cast<float>(slot->color.a) * parentOpacity / 255.0F);
+            continue;
+        }
+        qz::middleware::Texture2D *texture = slot->getTexture();
+        if (texture == nullptr) continue;
+        _curTextureIndex = texture->getRealTextureIndex();
+        const std::size_t vertexBytes = static_cast<std::size_t>(slot->vertexCount) * kVertexBytes;
+        vb.ensureSpace(vertexBytes, true);
+
+        const int blendMode = static_cast<int>(slot->getBlendMode());
+        if (_curTextureIndex != _preTextureIndex || blendMode != _preBlendMode) {
+            closeSegment();
+            auto segment = std::make_unique<SegmentRecord>();
+            segment->blendMode = blendMode;
+            segment->texture = texture;
+            frame.segments.push_back(std::move(segment));
+            _preISegWritePos = static_cast<int>(ib.getCurPos() / 2);
+            _preBlendMode = blendMode;
+            _preTextureIndex = _curTextureIndex;
+            _curISegLen = 0;
+            _curVSegLen = 0;
+            ++_materialLen;
+        }
+
+        const ColorB color{slot->color.r, slot->color.g, slot->color.b,
+                           static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.a) * parentOpacity))};
+        if (color != compared) {
+            compared = color;
+            if (!frame.colors.empty()) frame.colors.back()->endOffset = static_cast<int32_t>(vb.getCurPos() / 4);
+            auto record = std::make_unique<ColorRecord>();
+            record->light = color;
+            frame.colors.push_back(std::move(record));
+        }
+
+        for (int v = 0; v < slot->vertexCount; ++v) {
+            QZSlot::Vertex &local = slot->localVertices[v];
+            QZSlot::Vertex &world = slot->worldVertices[v];
+            local.z = 0;
+            qz::Vec3 position;
+            qz::Vec3::transformMat4(qz::Vec3(local.x, local.y, 0.0F), slot->worldMatrix, &position);
+            world.x = position.x;
+            world.y = position.y;
+            world.z = position.z;
+            world.u = local.u;
+            world.v = local.v;
+            world.color = color;
+        }
+        if (vertexBytes > 0) {
+            if (vb.getCurBuffer() != nullptr && vb.getCurPos() + vertexBytes <= vb.getCapacity()) {
+                std::memcpy(vb.getCurBuffer(), slot->worldVertices, vertexBytes);
+                vb.advance(vertexBytes);
+            } else {
+                vb.setOutRange(true);
+            }
+        }
+
+        ib.ensureSpace(static_cast<std::size_t>(slot->indexCount) * 2, true);
+        const int base = _curVSegLen / kVertexFloats;
+        for (int i = 0; i < slot->indexCount; ++i) {
+            if (ib.getCurBuffer() == nullptr || ib.getCurPos() + 2 > ib.getCapacity()) {
+                ib.setOutRange(true);
+                continue;
+            }
+            const auto index = static_cast<uint16_t>(slot->indices[i] + base);
+            std::memcpy(ib.getCurBuffer(), &index, 2);
+            ib.advance(2);
+        }
+        _curISegLen += slot->indexCount;
+        _curVSegLen += static_cast<int>(vertexBytes / 4);
+    }
+}
+
+ArmatureCacheMgr *ArmatureCacheMgr::getInstance() {
+    if (s_instance == nullptr) s_instance = new ArmatureCacheMgr();
+    return s_instance;
+}
+
+void ArmatureCacheMgr::destroyInstance() {
+    ArmatureCacheMgr *manager = s_instance;
+    s_instance = nullptr;
+    delete manager;
+}
+
+ArmatureCache *ArmatureCacheMgr::buildArmatureCache(const std::string &armatureName, const std::string &dragonBonesName,
+                                                    const std::string &textureAtlasName) {
+    if (ArmatureCache *found = _caches.at(dragonBonesName)) return found;
+    auto *cache = new ArmatureCache(armatureName, dragonBonesName, textureAtlasName);
+    // The creation reference lives until the frame ends; after it only the map and the displays keep the cache.
+    cache->addRef();
+    _caches.insert(dragonBonesName, cache);
+    qz::PendingReleaseList::add(cache);
+    return cache;
+}
+
+void ArmatureCacheMgr::removeArmatureCache(const std::string &key) {
+    std::vector<std::string> keys;
+    for (const auto &[name, cache] : _caches.map()) {
+        if (name.find(key) != std::string::npos) keys.push_back(name);
+    }
+    for (const std::string &name : keys) _caches.erase(name);
+}
+
+} // namespace dragonBones

@@ -1,0 +1,296 @@
+#include "editor-support/dragonbones-support/QZArmatureCacheDisplay.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "2d/renderer/RenderDrawInfo.h"
+#include "2d/renderer/RenderEntity.h"
+#include "assets/TextureBase.h"
+#include "editor-support/dragonbones/animation/WorldClock.h"
+#include "editor-support/dragonbones/armature/Armature.h"
+#include "editor-support/dragonbones/event/EventObject.h"
+#include "editor-support/dragonbones-support/QZArmatureDisplay.h"
+#include "editor-support/dragonbones-support/QZFactory.h"
+#include "editor-support/middleware/MiddlewareTypes.h"
+#include "math/Vec3.h"
+#include "scene/MaterialInstance.h"
+#include "scene/Node.h"
+
+namespace dragonBones {
+
+using qz::middleware::ColorB;
+using qz::middleware::ColorRecord;
+using qz::middleware::FrameRecord;
+using qz::middleware::IOBuffer;
+using qz::middleware::IOTypedArray;
+using qz::middleware::MiddlewareManager;
+using qz::middleware::SegmentRecord;
+
+namespace {
+constexpr std::size_t kStride = sizeof(qz::middleware::SingleColorVertex);
+constexpr std::size_t kVertexFloats = kStride / 4;
+
+uint8_t floorByte(float value) {
+    if (!(value > 0.0F)) return 0;
+    return value >= 255.0F ? 255 : static_cast<uint8_t>(std::floor(value));
+}
+} // namespace
+
+const std::string QZArmatureCacheDisplay::START = "start";
+const std::string QZArmatureCacheDisplay::COMPLETE = "complete";
+const std::string QZArmatureCacheDisplay::LOOP_COMPLETE = "loopComplete";
+
+QZArmatureCacheDisplay::QZArmatureCacheDisplay(const std::string &armatureName, const std::string &dragonBonesName,
+                                               const std::string &textureAtlasName, bool isShare) {
+    _eventObject = BaseObject::borrowObject<EventObject>();
+    if (isShare) {
+        _armatureCache = ArmatureCacheMgr::getInstance()->buildArmatureCache(armatureName, dragonBonesName, textureAtlasName);
+    } else {
+        _armatureCache = new ArmatureCache(armatureName, dragonBonesName, textureAtlasName);
+    }
+    _sharedBufferOffset = new IOTypedArray(se::Object::TypedArrayType::UINT32, 8);
+}
+
+QZArmatureCacheDisplay::~QZArmatureCacheDisplay() {
+    dispose();
+    delete _sharedBufferOffset;
+    _sharedBufferOffset = nullptr;
+    // The entity may still list this display's draw infos: they go with it.
+    if (_entity) _entity->clearDynamicRenderDrawInfos();
+    _entity = nullptr;
+    for (qz::RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
+    _drawInfos.clear();
+    _dbEventCallback = nullptr;
+    _listenerIDMap.clear();
+}
+
+void QZArmatureCacheDisplay::dispose() {
+    _armatureCache = nullptr;
+    _animationData = nullptr;
+    if (_eventObject != nullptr) {
+        _eventObject->returnToPool();
+        _eventObject = nullptr;
+    }
+    stopSchedule();
+}
+
+void QZArmatureCacheDisplay::playAnimation(const std::string &name, int playTimes) {
+    _playTimes = playTimes;
+    _animationName = name;
+    _animationData = _armatureCache ? _armatureCache->buildAnimationData(name) : nullptr;
+    _accTime = 0;
+    _playCount = 0;
+    _curFrameIndex = 0;
+    _animationComplete = false;
+}
+
+void QZArmatureCacheDisplay::addDBEventListener(const std::string &type,
+                                                const std::function<void(EventObject *)> & /*listener*/) {
+    _listenerIDMap[type] = true;
+}
+
+void QZArmatureCacheDisplay::dispatchDBEvent(const std::string &type, EventObject *value) {
+    if (_listenerIDMap.count(type) == 0 || !_dbEventCallback) return;
+    _dbEventCallback(value);
+}
+
+Armature *QZArmatureCacheDisplay::armature() const {
+    QZArmatureDisplay *display = _armatureCache ? _armatureCache->getArmatureDisplay() : nullptr;
+    return display != nullptr ? display->armature() : nullptr;
+}
+
+Animation *QZArmatureCacheDisplay::getAnimation() const {
+    Armature *shown = armature();
+    return shown != nullptr ? shown->getAnimation() : nullptr;
+}
+
+void QZArmatureCacheDisplay::update(float dt) {
+    QZFactory *factory = QZFactory::getFactory();
+    const WorldClock *clock = factory->getClock();
+    dt *= (clock != nullptr ? clock->timeScale : 1.0F) * _timeScale;
+    if (!_armatureCache) return;
+
+    if (_animationComplete) {
+        if (_animationData != nullptr && !_animationData->isComplete()) _armatureCache->updateToFrame(_animationName, -1);
+        return;
+    }
+    if (_animationData == nullptr) return;
+
+    if (static_cast<double>(_accTime) <= 0.00001 && _playCount == 0 && _eventObject != nullptr) {
+        _eventObject->type = START;
+        dispatchDBEvent(START, _eventObject);
+    }
+    _accTime += dt;
+    int frameIndex = static_cast<int>(std::floor(_accTime / qz::middleware::kCacheFrameTime));
+    if (!_animationData->isComplete()) _armatureCache->updateToFrame(_animationName, frameIndex);
+
+    const int last = static_cast<int>(_animationData->getFrameCount()) - 1;
+    if (_animationData->isComplete() && frameIndex >= last) {
+        ++_playCount;
+        _accTime = 0;
+        if (_playTimes > 0 && _playCount >= _playTimes) {
+            frameIndex = last;
+            _playCount = 0;
+            _animationComplete = true;
+        } else {
+            frameIndex = 0;
+        }
+        if (_eventObject != nullptr) {
+            _eventObject->type = COMPLETE;
+            dispatchDBEvent(COMPLETE, _eventObject);
+            _eventObject->type = LOOP_COMPLETE;
+            dispatchDBEvent(LOOP_COMPLETE, _eventObject);
+        }
+    }
+    _curFrameIndex = frameIndex;
+}
+
+qz::RenderDrawInfo *QZArmatureCacheDisplay::requestDrawInfo(std::size_t index) {
+    while (_drawInfos.size() <= index) {
+        auto *drawInfo = new qz::RenderDrawInfo();
+        drawInfo->setDrawInfoType(qz::RenderDrawInfoType::MIDDLEWARE);
+        _drawInfos.push_back(drawInfo);
+    }
+    return _drawInfos[index];
+}
+
+void QZArmatureCacheDisplay::render(float /*dt*/) {
+    if (_animationData == nullptr || _curFrameIndex < 0) return;
+    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_curFrameIndex));
+    if (frame == nullptr || !_entity || _entity->getNode() == nullptr) return;
+    _entity->clearDynamicRenderDrawInfos();
+    _sharedBufferOffset->clear();
+    MiddlewareManager *manager = MiddlewareManager::getInstance();
+    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    if (attachInfo == nullptr) return;
+    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
+    if (frame->segments.empty() || frame->colors.empty()) return;
+
+    qz::middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(qz::middleware::kVertexFormatSingleColor);
+    IOBuffer &vb = meshBuffer->getVB();
+    IOBuffer &ib = meshBuffer->getIB();
+    const qz::Mat4 &world = _entity->getNode()->getWorldMatrix();
+
+    const bool recolor = std::fabs(_nodeColor[0] - 1) > 0.0001F || std::fabs(_nodeColor[1] - 1) > 0.0001F ||
+                         std::fabs(_nodeColor[2] - 1) > 0.0001F || std::fabs(_nodeColor[3] - 1) > 0.0001F ||
+                         _premultipliedAlpha;
+    std::size_t colorIndex = 0;
+    ColorB prepared;
+    auto prepare = [&](const ColorRecord &record) {
+        const float alpha = static_cast<float>(record.light.a) * _nodeColor[3];
+        const float multiplier = _premultipliedAlpha ? alpha / 255.0F : 1.0F;
+        prepared = ColorB{floorByte(static_cast<float>(record.light.r) * multiplier * _nodeColor[0]),
+                          floorByte(static_cast<float>(record.light.g) * multiplier * _nodeColor[1]),
+                          floorByte(static_cast<float>(record.light.b) * multiplier * _nodeColor[2]), floorByte(alpha)};
+    };
+    prepare(*frame->colors[0]);
+
+    std::size_t sourceOffset = 0;
+    std::size_t indexSource = 0;
+    const uint8_t *sourceVertices = frame->vb.getBuffer();
+    const uint8_t *sourceIndices = frame->ib.getBuffer();
+    for (std::size_t s = 0; s < frame->segments.size(); ++s) {
+        const SegmentRecord &segment = *frame->segments[s];
+        const std::size_t bytes = static_cast<std::size_t>(segment.vertexFloatCount) * 4;
+        const std::size_t vertexCount = bytes / kStride;
+
+        qz::RenderDrawInfo *drawInfo = requestDrawInfo(s);
+        _entity->addDynamicRenderDrawInfo(drawInfo);
+        qz::TextureBase *texture = segment.texture ? segment.texture->getRealTexture() : nullptr;
+        drawInfo->setTexture(texture != nullptr ? texture->getGFXTexture() : nullptr);
+        drawInfo->setSampler(texture != nullptr ? texture->getGFXSampler() : nullptr);
+        qz::gfx::BlendFactor source{};
+        qz::gfx::BlendFactor destination{};
+        dragonBonesBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
+        drawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
+
+        vb.ensureSpace(bytes, true);
+        const auto vertexBase = static_cast<uint32_t>(vb.getCurPos() / kStride);
+        uint8_t *out = vb.getCurBuffer();
+        const bool fits = out != nullptr && sourceVertices != nullptr && vb.getCurPos() + bytes <= vb.getCapacity() &&
+                          sourceOffset + bytes <= frame->vb.getCurPos();
+        if (fits) {
+            std::memcpy(out, sourceVertices + sourceOffset, bytes);
+            auto *floats = reinterpret_cast<float *>(out);
+            for (std::size_t v = 0; v < vertexCount; ++v) {
+                float *to = floats + v * kVertexFloats;
+                qz::Vec3 position;
+                qz::Vec3::transformMat4(qz::Vec3(to[0], to[1], 0.0F), world, &position);
+                to[0] = position.x;
+                to[1] = position.y;
+                to[2] = position.z;
+            }
+            if (recolor) {
+                std::size_t word = sourceOffset / 4;
+                for (std::size_t v = 0; v < vertexCount; ++v, word += kVertexFloats) {
+                    while (colorIndex + 1 < frame->colors.size() &&
+                           word >= static_cast<std::size_t>(frame->colors[colorIndex]->endOffset)) {
+                        ++colorIndex;
+                        prepare(*frame->colors[colorIndex]);
+                    }
+                    std::memcpy(floats + v * kVertexFloats + 5, &prepared, 4);
+                }
+            }
+            vb.advance(bytes);
+        } else if (bytes > 0) {
+            vb.setOutRange(true);
+        }
+        sourceOffset += bytes;
+
+        const std::size_t indexBytes = static_cast<std::size_t>(segment.indexCount) * 2;
+        ib.ensureSpace(indexBytes, true);
+        drawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
+        auto *indices = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
+        if (indices != nullptr && sourceIndices != nullptr && ib.getCurPos() + indexBytes <= ib.getCapacity() &&
+            indexSource + indexBytes <= frame->ib.getCurPos()) {
+            std::memcpy(indices, sourceIndices + indexSource, indexBytes);
+            for (int32_t t = 0; t < segment.indexCount; ++t) indices[t] = static_cast<uint16_t>(indices[t] + vertexBase);
+            ib.advance(indexBytes);
+        } else if (indexBytes > 0) {
+            ib.setOutRange(true);
+        }
+        indexSource += indexBytes;
+        drawInfo->setIbCount(static_cast<uint32_t>(segment.indexCount));
+        drawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
+    }
+
+    if (_useAttach) {
+        for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);
+    }
+}
+
+void QZArmatureCacheDisplay::updateAnimationCache(const std::string &animationName) {
+    if (_armatureCache) _armatureCache->resetAnimationData(animationName);
+}
+
+void QZArmatureCacheDisplay::updateAllAnimationCache() {
+    if (_armatureCache) _armatureCache->resetAllAnimationData();
+}
+
+void QZArmatureCacheDisplay::setColor(float r, float g, float b, float a) {
+    _nodeColor[0] = r / 255.0F;
+    _nodeColor[1] = g / 255.0F;
+    _nodeColor[2] = b / 255.0F;
+    _nodeColor[3] = a / 255.0F;
+}
+
+void QZArmatureCacheDisplay::setBatchEnabled(bool enabled) {
+    if (enabled == _batch) return;
+    _batch = enabled;
+    _materials.markDirty();
+}
+
+void QZArmatureCacheDisplay::setRenderEntity(qz::RenderEntity *entity) { _entity = entity; }
+
+void QZArmatureCacheDisplay::beginSchedule() { MiddlewareManager::getInstance()->addToUpdateList(this); }
+
+void QZArmatureCacheDisplay::stopSchedule() {
+    MiddlewareManager::getInstance()->removeFromUpdateList(this);
+    if (_sharedBufferOffset != nullptr) _sharedBufferOffset->clear();
+}
+
+se::Object *QZArmatureCacheDisplay::getSharedBufferOffset() const {
+    return _sharedBufferOffset != nullptr ? _sharedBufferOffset->getTypedArray() : nullptr;
+}
+
+} // namespace dragonBones

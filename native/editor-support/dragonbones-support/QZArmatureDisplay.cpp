@@ -1,0 +1,299 @@
+#include "editor-support/dragonbones-support/QZArmatureDisplay.h"
+
+#include <cstring>
+
+#include "2d/renderer/RenderDrawInfo.h"
+#include "2d/renderer/RenderEntity.h"
+#include "assets/TextureBase.h"
+#include "base/Log.h"
+#include "editor-support/dragonbones/animation/Animation.h"
+#include "editor-support/dragonbones/armature/Armature.h"
+#include "editor-support/dragonbones/armature/Bone.h"
+#include "editor-support/dragonbones/model/ArmatureData.h"
+#include "editor-support/dragonbones-support/QZSlot.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/middleware/Texture2D.h"
+#include "math/Mat4.h"
+#include "math/Vec3.h"
+#include "scene/MaterialInstance.h"
+#include "scene/Node.h"
+
+namespace dragonBones {
+
+using qz::middleware::IOBuffer;
+using qz::middleware::IOTypedArray;
+using qz::middleware::MeshBuffer;
+using qz::middleware::MiddlewareManager;
+
+void dragonBonesBlendFactors(int blendMode, bool premultipliedAlpha, qz::gfx::BlendFactor *source,
+                             qz::gfx::BlendFactor *destination) {
+    using qz::gfx::BlendFactor;
+    const BlendFactor alphaSource = premultipliedAlpha ? BlendFactor::ONE : BlendFactor::SRC_ALPHA;
+    switch (static_cast<BlendMode>(blendMode)) {
+        case BlendMode::Add:
+            *source = alphaSource;
+            *destination = BlendFactor::ONE;
+            break;
+        case BlendMode::Multiply:
+            *source = BlendFactor::DST_COLOR;
+            *destination = BlendFactor::ONE_MINUS_SRC_ALPHA;
+            break;
+        case BlendMode::Screen:
+            *source = BlendFactor::ONE;
+            *destination = BlendFactor::ONE_MINUS_SRC_COLOR;
+            break;
+        default:
+            *source = alphaSource;
+            *destination = BlendFactor::ONE_MINUS_SRC_ALPHA;
+            break;
+    }
+}
+
+QZArmatureDisplay::QZArmatureDisplay()
+    : _sharedBufferOffset(new IOTypedArray(se::Object::TypedArrayType::UINT32, 8)) {}
+
+QZArmatureDisplay::~QZArmatureDisplay() {
+    dispose();
+    delete _debugBuffer;
+    _debugBuffer = nullptr;
+    delete _sharedBufferOffset;
+    _sharedBufferOffset = nullptr;
+    // The entity may still list this display's draw infos: they go with it.
+    if (_entity) _entity->clearDynamicRenderDrawInfos();
+    _entity = nullptr;
+    for (qz::RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
+    _drawInfos.clear();
+    _dbEventCallback = nullptr;
+    _listenerIDMap.clear();
+}
+
+bool QZArmatureDisplay::hasDBEventListener(const std::string &type) const { return _listenerIDMap.count(type) != 0; }
+
+void QZArmatureDisplay::dispatchDBEvent(const std::string &type, EventObject *value) {
+    if (_listenerIDMap.count(type) == 0 || !_dbEventCallback) return;
+    _dbEventCallback(value);
+}
+
+void QZArmatureDisplay::addDBEventListener(const std::string &type, const EventListener & /*listener*/) {
+    _listenerIDMap[type] = true;
+}
+
+void QZArmatureDisplay::removeDBEventListener(const std::string &type, const EventListener & /*listener*/) {
+    _listenerIDMap.erase(type);
+}
+
+void QZArmatureDisplay::dbInit(Armature *armature) { _armature = armature; }
+
+void QZArmatureDisplay::dbClear() {
+    _armature = nullptr;
+    release();
+}
+
+void QZArmatureDisplay::dispose() {
+    if (_armature == nullptr) return;
+    Armature *armature = _armature;
+    _armature = nullptr;
+    armature->dispose();
+}
+
+Animation *QZArmatureDisplay::getAnimation() const { return _armature != nullptr ? _armature->getAnimation() : nullptr; }
+
+void QZArmatureDisplay::setColor(float r, float g, float b, float a) {
+    _nodeColor[0] = r / 255.0F;
+    _nodeColor[1] = g / 255.0F;
+    _nodeColor[2] = b / 255.0F;
+    _nodeColor[3] = a / 255.0F;
+}
+
+void QZArmatureDisplay::setBatchEnabled(bool enabled) {
+    if (enabled == _batch) return;
+    _batch = enabled;
+    _materials.markDirty();
+}
+
+void QZArmatureDisplay::setRenderEntity(qz::RenderEntity *entity) { _entity = entity; }
+
+se::Object *QZArmatureDisplay::getSharedBufferOffset() const {
+    return _sharedBufferOffset != nullptr ? _sharedBufferOffset->getTypedArray() : nullptr;
+}
+
+se::Object *QZArmatureDisplay::getDebugData() const {
+    return _debugBuffer != nullptr ? _debugBuffer->getTypedArray() : nullptr;
+}
+
+const qz::Vec2 &QZArmatureDisplay::convertToRootSpace(float x, float y) {
+    _rootSpace = qz::Vec2(x, y);
+    QZSlot *slot = _armature != nullptr ? QZSlot::cast(_armature->getParent()) : nullptr;
+    if (slot == nullptr) return _rootSpace;
+    slot->updateWorldMatrix();
+    const float *m = slot->worldMatrix.m;
+    _rootSpace = qz::Vec2(m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13]);
+    return _rootSpace;
+}
+
+QZArmatureDisplay *QZArmatureDisplay::getRootDisplay() {
+    if (_armature == nullptr) return this;
+    Armature *top = _armature;
+    while (top->getParent() != nullptr && top->getParent()->getArmature() != nullptr) {
+        top = top->getParent()->getArmature();
+    }
+    auto *display = dynamic_cast<QZArmatureDisplay *>(top->getProxy());
+    return display != nullptr ? display : this;
+}
+
+qz::RenderDrawInfo *QZArmatureDisplay::requestDrawInfo(std::size_t index) {
+    while (_drawInfos.size() <= index) {
+        auto *drawInfo = new qz::RenderDrawInfo();
+        drawInfo->setDrawInfoType(qz::RenderDrawInfoType::MIDDLEWARE);
+        _drawInfos.push_back(drawInfo);
+    }
+    return _drawInfos[index];
+}
+
+void QZArmatureDisplay::dbRender() {
+    if (_sharedBufferOffset != nullptr) _sharedBufferOffset->clear();
+    if (_armature == nullptr || _armature->getParent() != nullptr || !_entity || _entity->getNode() == nullptr) return;
+    _entity->clearDynamicRenderDrawInfos();
+    MiddlewareManager *manager = MiddlewareManager::getInstance();
+    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    if (attachInfo == nullptr) return;
+    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
+
+    _preBlendMode = -1;
+    _preTexture = nullptr;
+    _curTexture = nullptr;
+    _curDrawInfo = nullptr;
+    _curIndexCount = 0;
+    _drawCount = 0;
+    traverseArmature(_armature, 1.0F);
+    if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
+
+    if (!_useAttach && !_debugDraw) return;
+    const std::vector<Bone *> &bones = _armature->getBones();
+    if (_debugDraw) {
+        if (_debugBuffer == nullptr) _debugBuffer = new IOTypedArray(se::Object::TypedArrayType::FLOAT32, kMaxDebugBufferBytes);
+        _debugBuffer->reset();
+        _debugBuffer->writeFloat(static_cast<float>(bones.size() * 4));
+    }
+    for (Bone *bone : bones) {
+        const Matrix &m = bone->globalTransformMatrix;
+        qz::Mat4 matrix;
+        matrix.m[0] = m.a;
+        matrix.m[1] = m.b;
+        matrix.m[4] = -m.c;
+        matrix.m[5] = -m.d;
+        matrix.m[12] = m.tx;
+        matrix.m[13] = m.ty;
+        attachInfo->writeBytes(matrix.m, sizeof(matrix.m));
+        if (_debugDraw) {
+            float length = bone->getBoneData() != nullptr ? bone->getBoneData()->length : 0.0F;
+            if (length < 5.0F) length = 5.0F;
+            _debugBuffer->writeFloat(m.tx);
+            _debugBuffer->writeFloat(m.ty);
+            _debugBuffer->writeFloat(m.tx + length * m.a);
+            _debugBuffer->writeFloat(m.ty + length * m.b);
+        }
+    }
+    if (_debugDraw && _debugBuffer->isOutRange()) {
+        if (_debugBuffer->getCapacity() >= sizeof(float)) {
+            const float none = 0.0F;
+            std::memcpy(_debugBuffer->getBuffer(), &none, sizeof(none));
+        }
+        QZ_LOGI("Dragonbones debug data is too large,debug buffer has no space to put in it!!!!!!!!!!");
+        QZ_LOGI("You can adjust MAX_DEBUG_BUFFER_SIZE in MiddlewareMacro");
+    }
+}
+
+void QZArmatureDisplay::traverseArmature(Armature *armature, float parentOpacity) {
+    const qz::Mat4 &nodeWorld = _entity->getNode()->getWorldMatrix();
+    MiddlewareManager *manager = MiddlewareManager::getInstance();
+    MeshBuffer *meshBuffer = manager->getMeshBuffer(qz::middleware::kVertexFormatSingleColor);
+    IOBuffer &vb = meshBuffer->getVB();
+    IOBuffer &ib = meshBuffer->getIB();
+    const float nodeAlpha = _nodeColor[3];
+    constexpr std::size_t kStride = sizeof(QZSlot::Vertex);
+
+    for (Slot *runtimeSlot : armature->getSlots()) {
+        QZSlot *slot = QZSlot::cast(runtimeSlot);
+        if (slot == nullptr) return;
+        if (!slot->getVisible()) continue;
+        slot->updateWorldMatrix();
+
+        if (Armature *child = slot->getChildArmature()) {
+            traverseArmature(child, static_cast<float>(slot->color.a) * parentOpacity / 255.0F);
+            continue;
+        }
+        qz::middleware::Texture2D *texture = slot->getTexture();
+        if (texture == nullptr) continue;
+        _curTexture = texture;
+
+        const std::size_t vertexBytes = static_cast<std::size_t>(slot->vertexCount) * kStride;
+        const bool isFull = vb.ensureSpace(vertexBytes, true);
+        const int blendMode = static_cast<int>(slot->getBlendMode());
+        if (_curTexture != _preTexture || blendMode != _preBlendMode || isFull) {
+            if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
+            _curDrawInfo = requestDrawInfo(_drawCount);
+            _entity->addDynamicRenderDrawInfo(_curDrawInfo);
+            qz::gfx::BlendFactor source{};
+            qz::gfx::BlendFactor destination{};
+            dragonBonesBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
+            _curDrawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
+            qz::TextureBase *real = _curTexture->getRealTexture();
+            _curDrawInfo->setTexture(real != nullptr ? real->getGFXTexture() : nullptr);
+            _curDrawInfo->setSampler(real != nullptr ? real->getGFXSampler() : nullptr);
+            _curDrawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
+            _curDrawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
+            _preBlendMode = blendMode;
+            _preTexture = _curTexture;
+            _curIndexCount = 0;
+            ++_drawCount;
+        }
+
+        const auto alpha = static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.a) * nodeAlpha * parentOpacity));
+        const float multiplier = _premultipliedAlpha ? static_cast<float>(alpha) / 255.0F : 1.0F;
+        const qz::middleware::ColorB color{
+            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.r) * _nodeColor[0] * multiplier)),
+            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.g) * _nodeColor[1] * multiplier)),
+            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.b) * _nodeColor[2] * multiplier)), alpha};
+
+        qz::Mat4 transform;
+        qz::Mat4::multiply(nodeWorld, slot->worldMatrix, &transform);
+        for (int v = 0; v < slot->vertexCount; ++v) {
+            QZSlot::Vertex &local = slot->localVertices[v];
+            QZSlot::Vertex &world = slot->worldVertices[v];
+            local.z = 0;
+            qz::Vec3 position;
+            qz::Vec3::transformMat4(qz::Vec3(local.x, local.y, 0.0F), transform, &position);
+            world.x = position.x;
+            world.y = position.y;
+            world.z = position.z;
+            world.u = local.u;
+            world.v = local.v;
+            world.color = color;
+        }
+        const std::size_t vertexBase = vb.getCurPos() / kStride;
+        if (vertexBytes > 0) {
+            if (vb.getCurBuffer() != nullptr && vb.getCurPos() + vertexBytes <= vb.getCapacity()) {
+                std::memcpy(vb.getCurBuffer(), slot->worldVertices, vertexBytes);
+                vb.advance(vertexBytes);
+            } else {
+                vb.setOutRange(true);
+            }
+        }
+
+        const std::size_t indexBytes = static_cast<std::size_t>(slot->indexCount) * 2;
+        ib.ensureSpace(indexBytes, true);
+        for (int i = 0; i < slot->indexCount; ++i) {
+            if (ib.getCurBuffer() == nullptr || ib.getCurPos() + 2 > ib.getCapacity()) {
+                ib.setOutRange(true);
+                continue;
+            }
+            const auto index = static_cast<uint16_t>(slot->indices[i] + vertexBase);
+            std::memcpy(ib.getCurBuffer(), &index, 2);
+            ib.advance(2);
+        }
+        _curIndexCount += static_cast<uint32_t>(slot->indexCount);
+    }
+}
+
+} // namespace dragonBones

@@ -1,0 +1,135 @@
+#include "renderer/pipeline/deferred/GbufferStage.h"
+
+#include "base/RenderPhase.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/frame-graph/FrameGraph.h"
+#include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/RenderInstancedQueue.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/deferred/DeferredNames.h"
+#include "renderer/pipeline/forward/ForwardQueues.h"
+#include "scene/Camera.h"
+
+namespace qz::pipeline {
+
+namespace {
+
+struct GbufferData {
+    framegraph::TypedHandle<framegraph::Texture> gbuffer[3];
+    framegraph::TypedHandle<framegraph::Texture> depth;
+};
+
+} // namespace
+
+RenderStageInfo &GbufferStage::getInitializeInfo() {
+    static RenderStageInfo info{"GbufferStage",
+                                10,
+                                0,
+                                {IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(false, 0, {"default"})),
+                                 IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(true, 1, {"default", "planarShadow"}))}};
+    return info;
+}
+
+GbufferStage::GbufferStage() : _instancedQueue(new RenderInstancedQueue()) {}
+
+GbufferStage::~GbufferStage() = default;
+
+bool GbufferStage::initialize(const RenderStageInfo &info) {
+    RenderStage::initialize(info);
+    _renderQueueDescriptors = info.renderQueues;
+    _phaseID = pipeline::getPhaseID("default");
+    return true;
+}
+
+void GbufferStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
+    RenderStage::activate(pipeline, flow);
+    if (pipeline == nullptr || !_instancedQueue) return;
+    for (const auto &desc : _renderQueueDescriptors) {
+        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
+                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
+                                                       : RenderQueueSortFunc(opaqueCompareFn)};
+        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
+    }
+    _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
+}
+
+void GbufferStage::destroy() {
+    if (_instancedQueue) _instancedQueue->clear();
+    _instancedQueue.reset();
+    if (_planarShadowQueue) _planarShadowQueue->clear();
+    _planarShadowQueue.reset();
+    RenderStage::destroy();
+}
+
+void GbufferStage::render(scene::Camera *camera) {
+    RenderPipeline *pipeline = _pipeline;
+    if (camera == nullptr || pipeline == nullptr || _renderQueues.empty() || !_instancedQueue) return;
+    PipelineSceneData *sceneData = pipeline->getPipelineSceneData();
+    if (sceneData == nullptr || pipeline->getCommandBuffers().empty() || pipeline->getPipelineUBO() == nullptr) return;
+    const float shadingScale = sceneData->getShadingScale();
+    _renderArea = RenderPipeline::getRenderArea(camera);
+
+    refillRenderQueues(sceneData->getRenderObjects(), _phaseID, _instancedQueue.get(), _renderQueues);
+    _instancedQueue->uploadBuffers(pipeline->getCommandBuffers()[0]);
+    if (_renderQueues[0]->empty() && _instancedQueue->getQueue().empty()) return;
+
+    const auto width = static_cast<uint32_t>(static_cast<float>(pipeline->getWidth()) * shadingScale);
+    const auto height = static_cast<uint32_t>(static_cast<float>(pipeline->getHeight()) * shadingScale);
+    const gfx::Viewport viewport = pipeline->getViewport(camera);
+    const gfx::Rect scissor = pipeline->getScissor(camera);
+    const bool emissiveHalf = _device->hasFeature(gfx::Feature::INPUT_ATTACHMENT_BENEFIT);
+    const float clearDepth = camera->getClearDepth();
+    const auto clearStencil = static_cast<uint8_t>(camera->getClearStencil());
+    const uint32_t cameraOffset = pipeline->getPipelineUBO()->currentCameraOffset();
+
+    auto setup = [&](framegraph::PassRecordBuilder &builder, GbufferData &data) {
+        builder.subpass(false, true);
+        const gfx::Format formats[3] = {gfx::Format::RGBA8, gfx::Format::RGBA16F,
+                                        emissiveHalf ? gfx::Format::RGBA16F : gfx::Format::RGBA8};
+        for (uint32_t k = 0; k < 3; ++k) {
+            gfx::TextureInfo info;
+            info.usage = gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::INPUT_ATTACHMENT;
+            info.format = formats[k];
+            info.width = width;
+            info.height = height;
+            data.gbuffer[k] = builder.create<framegraph::Texture>(deferredNames().gbuffer[k], info);
+            framegraph::PassAttachmentDesc color;
+            color.usage = framegraph::AttachmentUsage::COLOR;
+            color.loadOp = gfx::LoadOp::CLEAR;
+            color.clearColor = gfx::Color{0.0F, 0.0F, 0.0F, 0.0F};
+            color.beginAccesses = color.endAccesses = gfx::AccessFlagBit::FRAGMENT_SHADER_READ_COLOR_INPUT_ATTACHMENT;
+            data.gbuffer[k] = builder.writeAttachment(data.gbuffer[k], color);
+            builder.writeToTable(deferredNames().gbuffer[k], data.gbuffer[k].handle);
+        }
+        gfx::TextureInfo depthInfo;
+        depthInfo.usage = gfx::TextureUsageBit::DEPTH_STENCIL_ATTACHMENT | gfx::TextureUsageBit::INPUT_ATTACHMENT |
+                          gfx::TextureUsageBit::SAMPLED;
+        depthInfo.format = gfx::Format::DEPTH_STENCIL;
+        depthInfo.width = width;
+        depthInfo.height = height;
+        data.depth = builder.create<framegraph::Texture>(RenderPipelineNames::fgStrHandleOutDepthTexture(), depthInfo);
+        framegraph::PassAttachmentDesc depth;
+        depth.usage = framegraph::AttachmentUsage::DEPTH_STENCIL;
+        depth.loadOp = gfx::LoadOp::CLEAR;
+        depth.clearDepth = clearDepth;
+        depth.clearStencil = clearStencil;
+        depth.beginAccesses = gfx::AccessFlagBit::NONE;
+        depth.endAccesses = gfx::AccessFlagBit::DEPTH_STENCIL_ATTACHMENT_WRITE;
+        data.depth = builder.writeAttachment(data.depth, depth);
+        builder.writeToTable(RenderPipelineNames::fgStrHandleOutDepthTexture(), data.depth.handle);
+        builder.setViewport(viewport, scissor);
+    };
+    auto execute = [this, camera, cameraOffset](const GbufferData & /*data*/,
+                                                const framegraph::PassResourceTable &table) {
+        RenderPipeline *p = _pipeline;
+        gfx::CommandBuffer *cmd = p->getCommandBuffers()[0];
+        const uint32_t offsets[] = {cameraOffset};
+        cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
+        _renderQueues[0]->recordCommandBuffer(_device, camera, table.renderPass, cmd, 0);
+        _instancedQueue->recordCommandBuffer(_device, table.renderPass, cmd);
+    };
+    pipeline->getFrameGraph().addPass<GbufferData>(100, deferredNames().gbufferPass, setup, std::move(execute));
+}
+
+} // namespace qz::pipeline

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "renderer/pipeline/RenderStage.h"
+
+namespace qz::gfx {
+class Buffer;
+class DescriptorSet;
+class DescriptorSetLayout;
+class Sampler;
+} // namespace qz::gfx
+
+namespace qz::pipeline {
+
+class PlanarReflectionCompute;
+class PlanarShadowQueue;
+
+// Lights the G-buffer in one full-screen pass with the deferred-lighting material into "outputTexture" (the second
+// subpass of the G-buffer's render pass, "deferredLightingPass"), then draws the transparent objects forward on
+// top of it ("deferredTransparentPass").
+class LightingStage : public RenderStage {
+public:
+    static constexpr uint32_t MAX_DEFERRED_LIGHTS = 10;
+    // Floats of one light in the five light arrays.
+    static constexpr uint32_t FLOATS_PER_LIGHT = 20;
+
+    static RenderStageInfo &getInitializeInfo();
+
+    LightingStage();
+    ~LightingStage() override;
+
+    void activate(RenderPipeline *pipeline, RenderFlow *flow) override;
+    bool initialize(const RenderStageInfo &info) override;
+    void destroy() override;
+    void render(scene::Camera *camera) override;
+
+    // Writes the camera's first ten lights into the light arrays and uploads them.
+    void collectLights(scene::Camera *camera);
+
+    // The light buffer's size for a uniform-buffer offset alignment: ten strides of at least 64 bytes, and never
+    // less than the five light arrays take, rounded up to the alignment.
+    static uint32_t lightBufferSize(uint32_t alignment);
+
+    gfx::Buffer *getLightsBuffer() const { return _lightsBuffer.get(); }
+    const std::vector<float> &getDeferredLightData() const { return _deferredLightData; }
+    gfx::DescriptorSet *getDescriptorSet() const { return _descriptorSet.get(); }
+    PlanarReflectionCompute *getReflectionComp() const { return _reflectionComp.get(); }
+    PlanarShadowQueue *getPlanarShadowQueue() const { return _planarShadowQueue.get(); }
+    RenderQueue *getReflectionQueue() const { return _reflectionQueue.get(); }
+    bool isTransparentQueueEmpty() const { return _isTransparentQueueEmpty; }
+    uint32_t getPhaseID() const { return _phaseID; }
+    uint32_t getReflectionPhaseID() const { return _reflectionPhaseID; }
+
+private:
+    void fgLightingPass(scene::Camera *camera);
+    void fgTransparent(scene::Camera *camera);
+    bool clustered() const;
+
+    std::unique_ptr<PlanarShadowQueue> _planarShadowQueue;
+    uint32_t _phaseID{0};
+    IntrusivePtr<gfx::Buffer> _lightsBuffer;
+    IntrusivePtr<gfx::Buffer> _lightsBufferView;
+    std::vector<float> _deferredLightData;
+    bool _isTransparentQueueEmpty{true};
+    float _fpScale{10000.0F};
+    IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
+    IntrusivePtr<gfx::DescriptorSetLayout> _descriptorSetLayout;
+    uint32_t _maxDeferredLights{MAX_DEFERRED_LIGHTS};
+    std::unique_ptr<PlanarReflectionCompute> _reflectionComp;
+    std::unique_ptr<RenderQueue> _reflectionQueue;
+    uint32_t _reflectionPhaseID{0};
+    gfx::Sampler *_sampler{nullptr};
+};
+
+} // namespace qz::pipeline

@@ -1,0 +1,190 @@
+#include "renderer/pipeline/deferred/PostProcessStage.h"
+
+#include "base/RenderPhase.h"
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/frame-graph/FrameGraph.h"
+#include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/Framebuffer.h"
+#include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/ProfilerDraw.h"
+#include "renderer/pipeline/RenderPipeline.h"
+#include "renderer/pipeline/deferred/DeferredPipeline.h"
+#include "renderer/pipeline/forward/UIPhase.h"
+#include "scene/Camera.h"
+#include "scene/Pass.h"
+#include "scene/RenderWindow.h"
+
+namespace qz::pipeline {
+
+namespace {
+
+using TextureHandle = framegraph::TypedHandle<framegraph::Texture>;
+
+constexpr uint32_t kClearColor = 1;
+constexpr uint32_t kClearSkybox = 8;
+
+struct PostProcessData {
+    TextureHandle input;
+    TextureHandle output;
+    TextureHandle depth;
+};
+
+const framegraph::NameHandle &postOutputName() {
+    static const framegraph::NameHandle name = framegraph::intern("postProcessOutputTexture");
+    return name;
+}
+
+} // namespace
+
+RenderStageInfo &PostProcessStage::getInitializeInfo() {
+    static RenderStageInfo info{"PostProcessStage", 20, 0,
+                                {IntrusivePtr<RenderQueueDesc>(new RenderQueueDesc(true, 1, {"default"}))}};
+    return info;
+}
+
+PostProcessStage::PostProcessStage() : _uiPhase(new UIPhase()) {}
+PostProcessStage::~PostProcessStage() = default;
+
+bool PostProcessStage::initialize(const RenderStageInfo &info) {
+    RenderStage::initialize(info);
+    _renderQueueDescriptors = info.renderQueues;
+    return true;
+}
+
+void PostProcessStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
+    RenderStage::activate(pipeline, flow);
+    if (pipeline == nullptr || !_uiPhase) return;
+    _uiPhase->activate(pipeline);
+    _phaseID = pipeline::getPhaseID("default");
+    for (const auto &desc : _renderQueueDescriptors) {
+        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
+                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
+                                                       : RenderQueueSortFunc(opaqueCompareFn)};
+        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
+    }
+}
+
+void PostProcessStage::destroy() {
+    _uiPhase.reset();
+    RenderStage::destroy();
+}
+
+void PostProcessStage::render(scene::Camera *camera) {
+    RenderPipeline *pipeline = _pipeline;
+    if (camera == nullptr || pipeline == nullptr || !_uiPhase || pipeline->getCommandBuffers().empty() ||
+        pipeline->getPipelineUBO() == nullptr) {
+        return;
+    }
+    PipelineSceneData *sceneData = pipeline->getPipelineSceneData();
+    const float s = sceneData->getShadingScale();
+    const uint32_t clearFlags = camera->getClearFlag();
+    if ((clearFlags & kClearColor) != 0) {
+        _clearColors[0].x = camera->getClearColor().x;
+        _clearColors[0].y = camera->getClearColor().y;
+        _clearColors[0].z = camera->getClearColor().z;
+    }
+    _clearColors[0].w = camera->getClearColor().w;
+    _renderArea = RenderPipeline::getRenderArea(camera);
+    _inputAssembler = pipeline->getIAByRenderArea(_renderArea);
+
+    scene::RenderWindow *window = camera->getWindow();
+    const uint32_t windowWidth = window ? window->getWidth() : camera->getWidth();
+    const uint32_t windowHeight = window ? window->getHeight() : camera->getHeight();
+    const bool onSwapchain = window != nullptr && window->getSwapchain() != nullptr;
+    const auto scaled = [s](uint32_t v) { return static_cast<uint32_t>(static_cast<float>(v) * s); };
+    const uint32_t width = scaled(pipeline->getWidth());
+    const uint32_t height = scaled(pipeline->getHeight());
+    const gfx::Viewport viewport = pipeline->getViewport(camera);
+    const gfx::Rect scissor = pipeline->getScissor(camera);
+    const gfx::Color clearColor = _clearColors[0];
+    const bool bloom = pipeline->getBloomEnabled();
+    const uint32_t cameraOffset = pipeline->getPipelineUBO()->currentCameraOffset();
+
+    auto setup = [&](framegraph::PassRecordBuilder &builder, PostProcessData &data) {
+        const auto &outName = RenderPipelineNames::fgStrHandleOutColorTexture();
+        data.input = TextureHandle(
+            builder.readFromTable(bloom ? RenderPipelineNames::fgStrHandleBloomOutTexture() : outName));
+        if (!data.input.isValid()) {
+            gfx::TextureInfo info;
+            info.usage = gfx::TextureUsageBit::SAMPLED | gfx::TextureUsageBit::COLOR_ATTACHMENT;
+            info.format = gfx::Format::RGBA16F;
+            info.width = width;
+            info.height = height;
+            data.input = builder.create<framegraph::Texture>(outName, info);
+        }
+        data.input = builder.read(data.input);
+        builder.writeToTable(outName, data.input.handle);
+
+        framegraph::PassAttachmentDesc color;
+        color.usage = framegraph::AttachmentUsage::COLOR;
+        color.loadOp = (clearFlags & kClearColor) != 0    ? gfx::LoadOp::CLEAR
+                       : (clearFlags & kClearSkybox) != 0 ? gfx::LoadOp::DISCARD
+                                                          : gfx::LoadOp::LOAD;
+        color.clearColor = clearColor;
+        color.beginAccesses = color.endAccesses =
+            onSwapchain ? gfx::AccessFlagBit::COLOR_ATTACHMENT_WRITE : gfx::AccessFlagBit::FRAGMENT_SHADER_READ_TEXTURE;
+        gfx::TextureInfo outputInfo;
+        outputInfo.usage = s == 1.0F ? gfx::TextureUsageBit::COLOR_ATTACHMENT
+                                     : gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::TRANSFER_SRC;
+        outputInfo.format = gfx::Format::RGBA8;
+        outputInfo.width = scaled(windowWidth);
+        outputInfo.height = scaled(windowHeight);
+        data.output = builder.create<framegraph::Texture>(postOutputName(), outputInfo);
+        data.output = builder.writeAttachment(data.output, color);
+        builder.writeToTable(postOutputName(), data.output.handle);
+
+        framegraph::PassAttachmentDesc depth;
+        depth.usage = framegraph::AttachmentUsage::DEPTH_STENCIL;
+        depth.loadOp = gfx::LoadOp::CLEAR;
+        depth.beginAccesses = depth.endAccesses = gfx::AccessFlagBit::DEPTH_STENCIL_ATTACHMENT_WRITE;
+        const auto &depthName = RenderPipelineNames::fgStrHandleOutDepthTexture();
+        data.depth = TextureHandle(builder.readFromTable(depthName));
+        if (!data.depth.isValid()) {
+            gfx::TextureInfo info;
+            info.usage = gfx::TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
+            info.format = gfx::Format::DEPTH_STENCIL;
+            info.width = width;
+            info.height = height;
+            data.depth = builder.create<framegraph::Texture>(depthName, info);
+        }
+        data.depth = builder.writeAttachment(data.depth, depth);
+        builder.writeToTable(depthName, data.depth.handle);
+        builder.setViewport(viewport, scissor);
+    };
+    auto execute = [this, camera, s, cameraOffset](const PostProcessData &data,
+                                                   const framegraph::PassResourceTable &table) {
+        RenderPipeline *p = _pipeline;
+        gfx::CommandBuffer *cmd = p->getCommandBuffers()[0];
+        const uint32_t offsets[] = {cameraOffset};
+        cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
+        auto *sceneData = dynamic_cast<DeferredPipelineSceneData *>(p->getPipelineSceneData());
+        if (sceneData != nullptr && !sceneData->getRenderObjects().empty() && sceneData->getPostProcessPass() != nullptr &&
+            sceneData->getPostProcessShader() != nullptr && _inputAssembler != nullptr) {
+            scene::Pass *pass = sceneData->getPostProcessPass();
+            gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(
+                pass, sceneData->getPostProcessShader(), _inputAssembler, table.renderPass, 0);
+            GlobalDSManager *manager = p->getGlobalDSManager();
+            gfx::Sampler *sampler = s < 1.0F ? manager->getPointSampler() : manager->getLinearSampler();
+            gfx::DescriptorSet *set = pass->getDescriptorSet();
+            set->bindTexture(0, table.getRead(data.input), 0);
+            set->bindSampler(0, sampler, 0);
+            set->update();
+            cmd->bindPipelineState(state);
+            cmd->bindDescriptorSet(materialSet, set, 0, nullptr);
+            cmd->bindInputAssembler(_inputAssembler);
+            cmd->draw(_inputAssembler);
+        }
+        _uiPhase->render(camera, table.renderPass);
+        renderProfiler(table.renderPass, cmd, p->getProfiler(), camera);
+    };
+    framegraph::FrameGraph &graph = pipeline->getFrameGraph();
+    graph.addPass<PostProcessData>(400, RenderPipelineNames::fgStrHandlePostprocessPass(), setup, std::move(execute));
+
+    gfx::Framebuffer *framebuffer = window ? window->getFramebuffer() : nullptr;
+    gfx::Texture *target =
+        framebuffer && !framebuffer->getColorTextures().empty() ? framebuffer->getColorTextures()[0] : nullptr;
+    graph.present(postOutputName(), target, s == 1.0F);
+}
+
+} // namespace qz::pipeline

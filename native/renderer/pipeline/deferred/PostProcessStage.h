@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "renderer/pipeline/RenderStage.h"
+
+namespace qz::pipeline {
+
+class UIPhase;
+
+// The last stage of the main flow: draws the lit image (or bloom's result) through the post-process material into
+// a target at the window's scaled size ("pipelinePostPass"), the 2D batches and the profiler on top, and presents
+// that target to the camera's window.
+class PostProcessStage : public RenderStage {
+public:
+    static RenderStageInfo &getInitializeInfo();
+
+    PostProcessStage();
+    ~PostProcessStage() override;
+
+    void activate(RenderPipeline *pipeline, RenderFlow *flow) override;
+    bool initialize(const RenderStageInfo &info) override;
+    void destroy() override;
+    void render(scene::Camera *camera) override;
+
+    UIPhase *getUIPhase() const { return _uiPhase.get(); }
+
+private:
+    std::unique_ptr<UIPhase> _uiPhase;
+    uint32_t _phaseID{0};
+};
+
+} // namespace qz::pipeline

@@ -1,0 +1,211 @@
+// The Spine unit on a real script engine: its 74 classes in order with their parents and member totals, the
+// class tree and constructors as scripts see them, and a small skeleton (read natively from a fixture made here,
+// with point attachments only, so no atlas is needed) driven from script: its animation, skins, bone look-ups
+// and the world transforms against the same runtime driven natively; then the bad-argument lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "bindings/auto/jsb_spine_3_8_auto.h"
+#include "bindings/jswrapper/EngineFixture.h"
+#include "editor-support/spine/spine.h"
+
+namespace {
+
+struct ClassRow {
+    const char *script;
+    const char *parent; // null: none
+    int members;
+};
+
+// Member totals per class, as the class tables list them (accessors, methods and statics together).
+constexpr ClassRow kTable[] = {
+    {"MathUtil", nullptr, 16}, {"Interpolation", nullptr, 2}, {"PowInterpolation", "Interpolation", 1},
+    {"PowOutInterpolation", "Interpolation", 1}, {"Timeline", nullptr, 2}, {"Animation", nullptr, 5},
+    {"AnimationStateListenerObject", nullptr, 1}, {"TrackEntry", nullptr, 24}, {"EventQueueEntry", nullptr, 3},
+    {"EventQueue", nullptr, 0}, {"AnimationState", nullptr, 15}, {"AnimationStateData", nullptr, 4},
+    {"Attachment", nullptr, 5}, {"AttachmentTimeline", "Timeline", 5}, {"VertexAttachment", "Attachment", 6},
+    {"BoundingBoxAttachment", "VertexAttachment", 0}, {"Bone", nullptr, 41}, {"BoneData", nullptr, 13},
+    {"ClippingAttachment", "VertexAttachment", 1}, {"Color", nullptr, 8}, {"CurveTimeline", "Timeline", 6},
+    {"ColorTimeline", "CurveTimeline", 3}, {"DeformTimeline", "CurveTimeline", 6},
+    {"DrawOrderTimeline", "Timeline", 4}, {"Event", nullptr, 7}, {"EventData", nullptr, 7},
+    {"EventTimeline", "Timeline", 4}, {"ConstraintData", nullptr, 3}, {"IkConstraint", nullptr, 14},
+    {"IkConstraintData", "ConstraintData", 9}, {"IkConstraintTimeline", "CurveTimeline", 1},
+    {"MeshAttachment", "VertexAttachment", 37}, {"PathAttachment", "VertexAttachment", 3},
+    {"PathConstraint", nullptr, 11}, {"PathConstraintData", "ConstraintData", 10},
+    {"PathConstraintMixTimeline", "CurveTimeline", 0}, {"PathConstraintPositionTimeline", "CurveTimeline", 1},
+    {"PathConstraintSpacingTimeline", "PathConstraintPositionTimeline", 0}, {"PointAttachment", "Attachment", 4},
+    {"RegionAttachment", "Attachment", 26}, {"TranslateTimeline", "CurveTimeline", 1},
+    {"TwoColorTimeline", "CurveTimeline", 2}, {"RotateTimeline", "CurveTimeline", 3},
+    {"ScaleTimeline", "TranslateTimeline", 0}, {"ShearTimeline", "TranslateTimeline", 0},
+    {"Skeleton", nullptr, 35}, {"Slot", nullptr, 13}, {"Skin", nullptr, 8}, {"AttachmentMap", nullptr, 3},
+    {"Entry", nullptr, 3}, {"Entries", nullptr, 2}, {"SkeletonBounds", nullptr, 9}, {"Polygon", nullptr, 1},
+    {"SkeletonData", nullptr, 30}, {"SlotData", nullptr, 9}, {"SkeletonBinary", nullptr, 4},
+    {"AttachmentLoader", nullptr, 7}, {"TextureAtlasPage", nullptr, 9}, {"TextureAtlasRegion", nullptr, 19},
+    {"TextureAtlas", nullptr, 3}, {"TextureLoader", nullptr, 2}, {"TransformConstraint", nullptr, 11},
+    {"TransformConstraintData", "ConstraintData", 14}, {"TransformConstraintTimeline", "CurveTimeline", 1},
+    {"VertexEffect", nullptr, 2}, {"JitterEffect", "VertexEffect", 2}, {"SwirlEffect", "VertexEffect", 8},
+    {"VertexEffectDelegate", nullptr, 8}, {"SkeletonRenderer", nullptr, 40}, {"CacheEventInfo", nullptr, 3},
+    {"SkeletonAnimation", "SkeletonRenderer", 28}, {"SkeletonDataMgr", nullptr, 3},
+    {"SkeletonCacheAnimation", nullptr, 34}, {"SkeletonCacheMgr", nullptr, 4},
+};
+
+// Two bones, one slot with a point attachment in two skins, and one animation turning the arm.
+constexpr const char *kSkeletonJson = R"({
+  "skeleton": {"spine": "3.8.99", "width": 40, "height": 40},
+  "bones": [
+    {"name": "root"},
+    {"name": "arm", "parent": "root", "x": 10, "y": 2, "length": 20, "rotation": 15}
+  ],
+  "slots": [{"name": "hand", "bone": "arm", "attachment": "tip"}],
+  "skins": [
+    {"name": "default", "attachments": {"hand": {"tip": {"type": "point", "x": 5, "y": 1}}}},
+    {"name": "alt", "attachments": {"hand": {"tip": {"type": "point", "x": 7, "y": 3, "rotation": 30}}}}
+  ],
+  "animations": {
+    "spin": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}},
+    "rest": {}
+  }
+})";
+
+class SpineUnit : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        engine->queueRegistration(jsb::registerSpineUnit);
+        engine->queueRegistration([](se::Object *) {
+            se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
+            return true;
+        });
+    }
+    void SetUp() override {
+        EngineTest::SetUp();
+        loader = std::make_unique<spine::AtlasAttachmentLoader>(nullptr);
+        spine::SkeletonJson reader(loader.get());
+        data.reset(reader.readSkeletonData(kSkeletonJson));
+        ASSERT_NE(data, nullptr) << reader.getError().buffer();
+        se::Value wrapped;
+        ASSERT_TRUE(jsb::kit::wrap(data.get(), wrapped));
+        se::ScriptEngine::instance()->globalObject()->writeProperty("fixture", wrapped);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        data.reset();
+    }
+    std::unique_ptr<spine::AtlasAttachmentLoader> loader;
+    std::unique_ptr<spine::SkeletonData> data;
+};
+
+TEST_F(SpineUnit, RegistersTheClassesInOrderWithTheirParentsAndMemberTotals) {
+    const jsb::kit::Unit &unit = jsb::spineUnit();
+    ASSERT_EQ(unit.classCount(), std::size(kTable));
+    size_t total = 0;
+    for (size_t i = 0; i < std::size(kTable); ++i) {
+        const jsb::kit::ClassDef &def = unit.classAt(i);
+        EXPECT_STREQ(def.script, kTable[i].script) << i;
+        EXPECT_EQ(def.rowCount, kTable[i].members) << kTable[i].script;
+        if (kTable[i].parent) {
+            ASSERT_GE(def.parent, 0) << kTable[i].script;
+            EXPECT_STREQ(unit.classAt(static_cast<size_t>(def.parent)).script, kTable[i].parent) << kTable[i].script;
+        } else {
+            EXPECT_EQ(def.parent, -1) << kTable[i].script;
+        }
+        total += static_cast<size_t>(kTable[i].members);
+    }
+    EXPECT_EQ(unit.memberCount(), total);
+}
+
+TEST_F(SpineUnit, ScriptsSeeTheTreeTheNestedMapAndReadOnlyMarks) {
+    EXPECT_TRUE(truth("spine.SkeletonAnimation.prototype instanceof spine.SkeletonRenderer"));
+    EXPECT_TRUE(truth("var st = new spine.ScaleTimeline(2); st instanceof spine.TranslateTimeline &&"
+                      "st instanceof spine.CurveTimeline && st instanceof spine.Timeline && st.getFrameCount() === 2"));
+    EXPECT_TRUE(truth("typeof spine.Skin.AttachmentMap.Entry === 'function' && typeof spine.Skin.AttachmentMap.Entries === 'function'"));
+    EXPECT_TRUE(truth("['TextureAtlas','TextureAtlasPage','TextureAtlasRegion','JitterEffect','SwirlEffect'].every(n => typeof spine[n] === 'function') &&"
+                      "['Atlas','AtlasPage','AtlasRegion','JitterVertexEffect','SwirlVertexEffect'].every(n => !(n in spine))"));
+    EXPECT_TRUE(truth("spine.Bone.__isJSB === true && (spine.Bone.__isJSB = 5, delete spine.Bone.__isJSB, spine.Bone.__isJSB === true)"));
+    EXPECT_TRUE(truth("var c = new spine.Color(2, -1, 0.5, 1); c.r === 1 && c.g === 0 && c.b === 0.5 && c.a === 1"));
+    EXPECT_TRUE(truth("var b = new spine.SkeletonBinary(null); b.scale === undefined"));
+    EXPECT_TRUE(truth("new spine.TrackEntry(1, 2, 3) instanceof spine.TrackEntry"));
+    // A class without constructor still makes an object without native object; its members answer undefined.
+    EXPECT_TRUE(truth("new spine.Timeline().getPropertyId() === undefined"));
+
+    setest::LogCapture log;
+    eval("try { new spine.Color(1, 2); } catch (e) {}");
+    const std::string text = log.take();
+    EXPECT_NE(text.find("Illegal arguments for construction of Color"), std::string::npos) << text;
+    EXPECT_NE(text.find("(bindings/auto/jsb_spine_3_8_auto.cpp, "), std::string::npos) << text;
+}
+
+TEST_F(SpineUnit, AScriptDrivenSkeletonPosesAsTheRuntimeDoesNatively) {
+    eval("var sk = new spine.Skeleton(fixture), state = new spine.AnimationState(new spine.AnimationStateData(fixture));"
+         "var spin = fixture.findAnimation('spin');"
+         "var entry = state.setAnimation(0, spin, true); state.update(0.25); state.apply(sk); sk.updateWorldTransform();"
+         "var arm = sk.findBone('arm');");
+    // The oracle: the same data posed by the runtime directly.
+    spine::Skeleton skeleton(data.get());
+    spine::AnimationStateData stateData(data.get());
+    spine::AnimationState state(&stateData);
+    state.setAnimation(0, data->findAnimation("spin"), true);
+    state.update(0.25F);
+    state.apply(skeleton);
+    skeleton.updateWorldTransform();
+    spine::Bone *arm = skeleton.findBone("arm");
+    for (const char *field : {"a", "b", "c", "d", "worldX", "worldY", "rotation"}) {
+        const float expected = std::string(field) == "a" ? arm->getA() : std::string(field) == "b" ? arm->getB()
+                              : std::string(field) == "c"      ? arm->getC()
+                              : std::string(field) == "d"      ? arm->getD()
+                              : std::string(field) == "worldX" ? arm->getWorldX()
+                              : std::string(field) == "worldY" ? arm->getWorldY()
+                                                               : arm->getRotation();
+        EXPECT_FLOAT_EQ(static_cast<float>(number(std::string("arm.") + field)), expected) << field;
+    }
+    EXPECT_NEAR(number("arm.getWorldRotationX()"), 15.0 + 90.0 * 0.25, 1e-3);
+
+    // Look-ups: the same script object for the same native object, most-derived classes, parents and children.
+    EXPECT_TRUE(truth("sk.findBone('arm') === arm && arm.parent === sk.getRootBone() && arm.parent.children[0] === arm"));
+    EXPECT_TRUE(truth("sk.findBone('none') === null && sk.findSlotIndex('hand') === 0 && arm.data.name === 'arm'"));
+    EXPECT_TRUE(truth("state.getCurrent(0) === entry && entry.animation === spin && state.tracks[0] === entry &&"
+                      "state.tracks !== state.tracks && entry.trackIndex === 0 && entry.loop === true"));
+    EXPECT_TRUE(truth("var tip = sk.getAttachment('hand', 'tip'); tip instanceof spine.PointAttachment && tip.x === 5 &&"
+                      "sk.getAttachment(0, 'tip') === tip && sk.slots[0].attachment === tip"));
+    // Skins: switching by name shows the other skin's attachment of the same key.
+    EXPECT_TRUE(truth("sk.setSkinByName('alt'); sk.skin.name === 'alt' && sk.slots[0].attachment.x === 7 &&"
+                      "fixture.skins.length === 2 && fixture.defaultSkin.getAttachment(0, 'tip') === tip"));
+    EXPECT_TRUE(truth("var rest = fixture.findAnimation('rest'); var d = state.data; d.setMixWith(spin, rest, 0.4);"
+                      "Math.abs(d.getMix(spin, rest) - 0.4) < 1e-6 && d.getMix(rest, spin) === 0"));
+    // Collected views never delete the runtime's objects: the skeleton still poses afterwards.
+    eval("arm = null; tip = null; entry = null;");
+    collect();
+    EXPECT_TRUE(truth("state.update(0.25); state.apply(sk); sk.updateWorldTransform(); sk.bones.length === 2"));
+}
+
+TEST_F(SpineUnit, BadArgumentsWriteTheConversionLinesAndChangeNothing) {
+    eval("var sk = new spine.Skeleton(fixture);");
+    struct Case {
+        const char *call;
+        const char *line; // expected in the log
+    };
+    const Case cases[] = {
+        // Kit strings refuse numbers, booleans and objects.
+        {"sk.findBone(5)", "Function: js_spine_Skeleton_findBone"},
+        {"sk.findBone(true)", "Function: js_spine_Skeleton_findBone"},
+        {"sk.findBone({})", "Function: js_spine_Skeleton_findBone"},
+        // Wrong counts.
+        {"sk.findBone()", "wrong number of arguments: 0, was expecting 1"},
+        {"sk.setPosition(1)", "wrong number of arguments: 1, was expecting 2"},
+        // Objects of another class are no bone, skeleton or data.
+        {"new spine.AnimationStateData(new spine.Color())", "Function: js_new_spine_AnimationStateData"},
+        {"new spine.Bone(fixture.bones[0], new spine.Color(), null)", "Function: js_new_spine_Bone"},
+        {"sk.findBone('arm').worldToLocalRotation.call(new spine.Color(), 1)", "Function: js_spine_Bone_worldToLocalRotation"},
+    };
+    for (const Case &c : cases) {
+        setest::LogCapture log;
+        eval(std::string("try { ") + c.call + "; } catch (e) {}");
+        const std::string text = log.take();
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.call << "\n" << text;
+    }
+    EXPECT_TRUE(truth("sk.findBone('arm') !== null && sk.x === 0"));
+}
+
+} // namespace

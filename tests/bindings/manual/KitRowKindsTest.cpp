@@ -1,0 +1,399 @@
+// The kit's rows for what units used to write by hand, on a real script engine: views of records a native object
+// holds, record copies, pointers into script memory, a base's members on a class script does not see as its
+// subclass, methods taking a counted record read by hand, and pointers to bound classes passed through the bodies
+// every class shares. Every member reaches its native this through the class test: a receiver of another class
+// writes the member's argument lines.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/RefCounted.h"
+#include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/manual/jsb_kit.h"
+
+using setest::LogCapture;
+
+namespace {
+
+struct Box {
+    float width{1};
+    float height{2};
+};
+// A record whose copy shows it as text, by a tag of its own.
+struct Frame {
+    int32_t x{0};
+    int32_t y{0};
+};
+struct FrameText {};
+
+// A record that script reads through a reader of its own, made fresh on the heap for each call.
+struct Settings : qz::RefCounted {
+    Settings() { ++made; }
+    ~Settings() override { ++gone; }
+    int32_t value{0};
+    static inline int made = 0;
+    static inline int gone = 0;
+};
+
+struct Holder {
+    Holder() { ++alive; }
+    Holder(const Holder &) = delete;
+    ~Holder() {
+        --alive;
+        if (kept) kept->decRef();
+    }
+    static inline int alive = 0;
+
+    Box box;
+    std::optional<Box> spare;
+    std::unordered_map<std::string, Box> named;
+    std::map<uint32_t, Box> numbered;
+    float *data{nullptr};
+    uint32_t count{0};
+    se::Object *memoryHolder{nullptr};
+    se::Object *kept{nullptr}; // a script buffer of its own, counted
+    int32_t value{0};
+
+    const Box &getBox() const { return box; }
+    void setBox(const Box &b) { box = b; }
+    void addSpare() { spare = Box{7, 8}; }
+    void initialize(const Settings &settings) { value = settings.value; }
+    Holder *link(Holder *other) { return other; }
+    int32_t weigh(Holder *other) { return other ? other->value + 100 : -1; }
+};
+// A holder of script memory that the kit's memory rows reach through adapters.
+void storeData(Holder *h, float *data, uint32_t count, se::Object *holder) {
+    h->data = data;
+    h->count = count;
+    h->memoryHolder = holder;
+}
+float *loadData(Holder *h) { return h->data; }
+Box *spareOf(Holder *h) { return h->spare ? &*h->spare : nullptr; }
+// Tables of records the holder keeps, and a script buffer of its own, for the kit's result tags.
+std::unordered_map<std::string, Box> &namedOf(Holder *h) { return h->named; }
+std::map<uint32_t, Box> &numberedOf(Holder *h) { return h->numbered; }
+se::Object *bufferOf(Holder *h) { return h->kept; }
+void addBoxes(Holder *h) {
+    h->named["left"] = Box{3, 4};
+    h->numbered[7] = Box{5, 6};
+}
+Box *spareOrBox(Holder *h, bool spare) { return spare ? spareOf(h) : &h->box; }
+
+bool readSettings(const se::Value &v, Settings &settings) {
+    se::Value item;
+    if (!v.isObject() || !v.asObject()->readProperty("value", &item) || !item.isNumber()) return false;
+    settings.value = item.asInt32();
+    return true;
+}
+
+// A native base and a derived class that script sees as unrelated classes.
+struct Lamp {
+    float range{1};
+    float getRange() const { return range; }
+    void setRange(float r) { range = r; }
+};
+struct Spot : Lamp {};
+
+} // namespace
+
+template <>
+struct jsb::kit::Record<Box> : jsb::kit::RecordTraits<Box> {
+    static constexpr const char *name = "Box";
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height));
+};
+template <>
+struct jsb::kit::Record<Frame> : jsb::kit::RecordTraits<Frame> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y));
+};
+template <>
+struct jsb::kit::Conv<FrameText> {
+    static bool to(const Frame &frame, se::Value &out) {
+        out.assignString(std::to_string(frame.x) + "," + std::to_string(frame.y));
+        return true;
+    }
+};
+
+namespace {
+
+using namespace jsb::kit;
+
+constexpr const char *kTestUnit = "tests/bindings/manual/KitRowKindsTest.cpp";
+
+constexpr Row kBoxNew = JSB_NEW_ANY(Box);
+constexpr Row kBoxMembers[] = {JSB_COPY(Box)};
+constexpr auto kBoxRows = joinRows(recordRows<Box>, kBoxMembers);
+constexpr Row kFrameNew = JSB_NEW_ANY(Frame);
+constexpr Row kFrameRows[] = {JSB_COPY(Frame, FrameText)};
+
+constexpr Row kHolderNew = JSB_NEW_ANY(Holder);
+constexpr Row kHolderRows[] = {
+    JSB_VIEW(box, &Holder::getBox),
+    JSB_VIEW_METHOD(getBox, &Holder::getBox),
+    JSB_VIEW_ON(spare, &spareOf),
+    JSB_OPTIONAL_VIEW_METHOD_ON(findSpare, &spareOf),
+    JSB_VIEW_PROPERTY(boxed, &Holder::getBox, &Holder::setBox),
+    JSB_METHOD(addSpare, &Holder::addSpare),
+    JSB_MEMORY(data, &loadData, &storeData),
+    JSB_MEMORY_METHOD(takeData, &storeData),
+    JSB_METHOD_READING(initialize, &readSettings, &Holder::initialize),
+    JSB_METHOD(link, &Holder::link),
+    JSB_METHOD(weigh, &Holder::weigh),
+    JSB_GETTER_ON_AS(named, HeldViews, &namedOf),
+    JSB_METHOD_ON_AS(getNumbered, HeldViews, &numberedOf),
+    JSB_METHOD_ON(addBoxes, &addBoxes),
+    JSB_METHOD_ON_AS(buffer, HeldBuffer, &bufferOf),
+    JSB_METHOD_ON_AS(pick, HeldView, &spareOrBox),
+};
+// A holder subclass, registered with the holder as its parent: its objects pass the holder's class test.
+struct SubHolder : Holder {};
+constexpr Row kSubHolderNew = JSB_NEW_ANY(SubHolder);
+constexpr Row kSubHolderRows[] = {JSB_METHOD(addSpare, &SubHolder::addSpare)};
+
+constexpr Row kLampNew = JSB_NEW_ANY(Lamp);
+constexpr Row kLampRows[] = {JSB_PROPERTY(range, &Lamp::getRange, &Lamp::setRange)};
+constexpr Row kSpotNew = JSB_NEW_ANY(Spot);
+constexpr Row kSpotRows[] = {JSB_PROPERTY_OF(Spot, range, &Lamp::getRange, &Lamp::setRange)};
+
+constexpr ClassDef kClasses[] = {
+    classOf<Box>("Box", "Box", &kBoxNew, kBoxRows),
+    classOf<Frame>("Frame", "Frame", &kFrameNew, kFrameRows),
+    classOf<Holder>("Holder", "Holder", &kHolderNew, kHolderRows),
+    classOf<SubHolder>("SubHolder", "SubHolder", &kSubHolderNew, kSubHolderRows, 2),
+    classOf<Lamp>("Lamp", "Lamp", &kLampNew, kLampRows),
+    classOf<Spot>("Spot", "Spot", &kSpotNew, kSpotRows),
+};
+constinit Unit g_unit{kTestUnit, "rows", "qz", kClasses};
+
+class KitRows : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        engine->queueRegistration([](se::Object *global) { return g_unit.registerAll(global); });
+    }
+    // The lines `source` writes, each expected in order; none when `lines` is empty.
+    void expectLines(const std::string &source, const std::vector<std::string> &lines) {
+        LogCapture log;
+        eval(source);
+        const std::string text = log.take();
+        if (lines.empty()) {
+            EXPECT_EQ(text, "") << source;
+        }
+        size_t at = 0;
+        for (const std::string &line : lines) {
+            const size_t found = text.find(line, at);
+            EXPECT_NE(found, std::string::npos) << source << ": missing or out of order: " << line << "\n" << text;
+            if (found != std::string::npos) at = found + line.size();
+        }
+    }
+    static std::vector<std::string> arguments(const std::string &bound) {
+        return {std::string("File ") + kTestUnit, "Function: " + bound + "\n", "Error processing arguments",
+                "Failed to invoke " + bound + "\n"};
+    }
+};
+
+TEST_F(KitRows, ViewsShowTheRecordInPlaceAndKeepTheirOwnerAlive) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var view = h.box; view.width = 5;");
+    EXPECT_EQ(number("h.getBox().width"), 5) << "a write through the view reaches the native record";
+    EXPECT_TRUE(truth("h.box === view && h.getBox() === view && h.boxed === view"))
+        << "reading again gives the same script object";
+    eval("h.boxed = {width: 9, height: 4};");
+    EXPECT_EQ(number("view.width * 10 + view.height"), 94) << "the setter writes the record the view shows";
+
+    // A pointer getter gives null while the owner holds none; the optional form gives undefined.
+    EXPECT_TRUE(eval("h.spare").isNull());
+    EXPECT_TRUE(eval("h.findSpare()").isUndefined());
+    eval("h.addSpare();");
+    EXPECT_EQ(number("h.spare.width + h.findSpare().height"), 15);
+    EXPECT_TRUE(truth("h.spare === h.findSpare()"));
+
+    // The view keeps its owner: with only the view left, the holder outlives collections.
+    eval("h = null;");
+    collect();
+    EXPECT_EQ(Holder::alive, 1);
+    EXPECT_EQ(number("view.width"), 9);
+    eval("view = null;");
+    collect();
+    EXPECT_EQ(Holder::alive, 0) << "the owner goes once its views are gone";
+}
+
+TEST_F(KitRows, HeldResultsAreViewsOfTheHoldersOwnRecordsAndMemory) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var named = h.named; var numbered = h.getNumbered();");
+    EXPECT_TRUE(truth("Object.keys(named).length === 0 && Object.keys(numbered).length === 0"));
+    eval("h.addBoxes(); named = h.named; numbered = h.getNumbered(); named.left.width = 30; numbered['7'].height = 60;");
+    auto *holder = static_cast<Holder *>(eval("h").asObject()->nativePointer());
+    EXPECT_EQ(holder->named["left"].width, 30) << "a table's entries are views of the holder's records";
+    EXPECT_EQ(holder->numbered[7].height, 60) << "numeric keys name their entries in decimal";
+    EXPECT_TRUE(truth("h.named.left === named.left && h.getNumbered()['7'] === numbered['7'] && h.named !== named"))
+        << "each read is a new table of the same views";
+
+    // A pointer result under the view tag: the record in place, null for none.
+    EXPECT_TRUE(truth("h.pick(false) === h.box"));
+    EXPECT_TRUE(eval("h.pick(true)").isNull());
+
+    // The script buffer a holder keeps is handed out as it is; without one the call fails with its lines.
+    expectLines("h.buffer()", arguments("js_qz_Holder_buffer"));
+    const uint8_t bytes[8] = {};
+    holder->kept = se::Object::newArrayBuffer(bytes, sizeof(bytes));
+    EXPECT_TRUE(truth("h.buffer() instanceof ArrayBuffer && h.buffer().byteLength === 8 && h.buffer() === h.buffer()"));
+
+    // The views keep the holder: with only a table's view left, it outlives collections.
+    eval("var left = named.left; h = null; named = null; numbered = null;");
+    collect();
+    EXPECT_EQ(Holder::alive, 1);
+    EXPECT_EQ(number("left.width"), 30);
+    eval("left = null;");
+    collect();
+    EXPECT_EQ(Holder::alive, 0) << "the holder goes once its views are gone";
+}
+
+TEST_F(KitRows, EveryMemberRefusesAReceiverOfAnotherClassWithItsArgumentLines) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var box = new rows.Box(); var lamp = new rows.Lamp(); var spot = new rows.Spot();"
+         "var sub = new rows.SubHolder(); function getterOf(cls, name) {"
+         "  return Object.getOwnPropertyDescriptor(cls.prototype, name).get; }"
+         "function setterOf(cls, name) { return Object.getOwnPropertyDescriptor(cls.prototype, name).set; }");
+    struct Case {
+        const char *source;
+        const char *bound;
+    };
+    const Case cases[] = {
+        {"getterOf(rows.Holder, 'box').call(box)", "js_qz_Holder_box_get"},
+        {"rows.Holder.prototype.getBox.call(box)", "js_qz_Holder_getBox"},
+        {"getterOf(rows.Holder, 'spare').call(lamp)", "js_qz_Holder_spare_get"},
+        {"rows.Holder.prototype.findSpare.call(box)", "js_qz_Holder_findSpare"},
+        {"setterOf(rows.Holder, 'boxed').call(box, {width: 1})", "js_qz_Holder_boxed_set"},
+        {"getterOf(rows.Holder, 'data').call(box)", "js_qz_Holder_data_get"},
+        {"setterOf(rows.Holder, 'data').call(box, new Float32Array(2))", "js_qz_Holder_data_set"},
+        {"rows.Holder.prototype.takeData.call(box, new Float32Array(2))", "js_qz_Holder_takeData"},
+        {"rows.Holder.prototype.initialize.call(box, {value: 1})", "js_qz_Holder_initialize"},
+        {"rows.Holder.prototype.link.call(box, h)", "js_qz_Holder_link"},
+        {"rows.Holder.prototype.weigh.call(box, h)", "js_qz_Holder_weigh"},
+        {"getterOf(rows.Holder, 'named').call(box)", "js_qz_Holder_named_get"},
+        {"rows.Holder.prototype.getNumbered.call(box)", "js_qz_Holder_getNumbered"},
+        {"rows.Holder.prototype.buffer.call(box)", "js_qz_Holder_buffer"},
+        {"rows.Holder.prototype.pick.call(box, false)", "js_qz_Holder_pick"},
+        {"rows.Box.prototype.copy.call(h, {})", "js_qz_Box_copy"},
+        // The base's members bound on the derived class test for the derived class, and the other way round.
+        {"getterOf(rows.Spot, 'range').call(lamp)", "js_qz_Spot_range_get"},
+        {"setterOf(rows.Spot, 'range').call(lamp, 2)", "js_qz_Spot_range_set"},
+        {"getterOf(rows.Lamp, 'range').call(spot)", "js_qz_Lamp_range_get"},
+    };
+    for (const Case &c : cases) expectLines(c.source, arguments(c.bound));
+    // A subclass passes its parent's class test.
+    expectLines("rows.Holder.prototype.addSpare.call(sub); sub.findSpare().width", {});
+    EXPECT_EQ(number("sub.getBox().width"), 1);
+}
+
+TEST_F(KitRows, CopiesReadTheRecordWholeAndGiveTheRecordsOwnObject) {
+    se::ScopedHandleScope scope;
+    eval("var b = new rows.Box(); b.width = 6; b.height = 6;");
+    EXPECT_TRUE(truth("b.copy({width: 3}) === b"));
+    EXPECT_EQ(number("b.width * 10 + b.height"), 32) << "what the other leaves out returns to its default";
+    EXPECT_TRUE(truth("var c = new rows.Box(); c.width = 4; b.copy(c) === b && b.width === 4 && c !== b"));
+    EXPECT_EQ(eval("var f = new rows.Frame(); f.x = 3; f.copy({y: 5})").asString(), "0,5")
+        << "a tag converts the result";
+    expectLines("b.copy(5)", {"Convert parameter to Box failed!", "Function: js_qz_Box_copy\n",
+                              "Error processing arguments", "Failed to invoke js_qz_Box_copy\n"});
+    EXPECT_EQ(number("b.width"), 4) << "a copy that fails changes nothing";
+    expectLines("b.copy()", {std::string("[SE_ERROR]  (") + kTestUnit, "wrong number of arguments: 0, was expecting 1",
+                             "Failed to invoke js_qz_Box_copy\n"});
+}
+
+TEST_F(KitRows, MemoryRowsKeepAPointerIntoScriptMemoryWithItsHolder) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var memory = new Float32Array(5);");
+    EXPECT_TRUE(eval("h.data").isNull()) << "no memory kept reads null";
+    eval("h.data = memory;");
+    auto *holder = static_cast<Holder *>(eval("h").asObject()->nativePointer());
+    EXPECT_EQ(holder->count, 5U);
+    // Two wrappers of one script object may be different native objects: compare the memory they view.
+    uint8_t *scriptMemory = nullptr;
+    ASSERT_TRUE(eval("memory").asObject()->typedArrayData(&scriptMemory));
+    EXPECT_NE(holder->memoryHolder, nullptr) << "the holder keeps the script's memory alive";
+    EXPECT_EQ(reinterpret_cast<uint8_t *>(holder->data), scriptMemory);
+    eval("memory[2] = 1.5;");
+    EXPECT_EQ(holder->data[2], 1.5F) << "the native object writes and reads the script's memory itself";
+    // A pointer into memory has no script form: reading it back fails with the getter's lines.
+    expectLines("h.data", arguments("js_qz_Holder_data_get"));
+    eval("h.takeData(new Uint8Array(9).buffer);");
+    EXPECT_EQ(holder->count, 2U) << "an ArrayBuffer counts whole elements";
+    const std::pair<const char *, std::vector<std::string>> refusals[] = {
+        {"h.data = 5", arguments("js_qz_Holder_data_set")},
+        {"h.takeData({})", arguments("js_qz_Holder_takeData")},
+        {"h.takeData()", {"wrong number of arguments: 0, was expecting 1", "Failed to invoke js_qz_Holder_takeData\n"}},
+    };
+    for (const auto &[source, lines] : refusals) {
+        expectLines(source, lines);
+        EXPECT_EQ(holder->count, 2U) << source;
+    }
+}
+
+TEST_F(KitRows, ReadingMethodsReadAFreshCountedRecordForEachCall) {
+    se::ScopedHandleScope scope;
+    Settings::made = Settings::gone = 0;
+    eval("var h = new rows.Holder(); h.initialize({value: 12});");
+    auto *holder = static_cast<Holder *>(eval("h").asObject()->nativePointer());
+    EXPECT_EQ(holder->value, 12);
+    expectLines("h.initialize('x')", arguments("js_qz_Holder_initialize"));
+    EXPECT_EQ(holder->value, 12) << "a record that does not read is not handed to the member";
+    expectLines("h.initialize()", {"wrong number of arguments: 0, was expecting 1"});
+    EXPECT_EQ(Settings::made, 2) << "one record per call that reached the reader";
+    EXPECT_EQ(Settings::gone, 2) << "and none outlives its call";
+}
+
+TEST_F(KitRows, BaseMembersOnAClassScriptSeesApartReachTheNativeBase) {
+    se::ScopedHandleScope scope;
+    eval("var spot = new rows.Spot(); spot.range = 4.5;");
+    auto *spot = static_cast<Spot *>(eval("spot").asObject()->nativePointer());
+    EXPECT_EQ(spot->range, 4.5F);
+    EXPECT_EQ(number("spot.range"), 4.5);
+    EXPECT_FALSE(truth("spot instanceof rows.Lamp"));
+}
+
+TEST_F(KitRows, PointersToBoundClassesPassThroughTheSharedBodies) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var other = new rows.Holder(); var sub = new rows.SubHolder();"
+         "var box = new rows.Box();");
+    static_cast<Holder *>(eval("other").asObject()->nativePointer())->value = 7;
+    struct Case {
+        const char *source;
+        const char *result; // the result as JSON; null: refused with the member's argument lines
+        const char *bound;
+    };
+    const Case cases[] = {
+        {"h.link(other) === other", "true", nullptr},
+        // A subclass passes the class test; its native object comes back (in a script object of the parameter's
+        // class, the classes being no polymorphic types).
+        {"h.link(sub).getBox() === sub.getBox()", "true", nullptr},
+        {"h.link(null)", "null", nullptr},
+        {"h.link(undefined)", "null", nullptr},
+        {"h.link(box)", nullptr, "js_qz_Holder_link"},
+        {"h.link(5)", nullptr, "js_qz_Holder_link"},
+        {"h.weigh(other)", "107", nullptr},
+        {"h.weigh(null)", "-1", nullptr},
+        {"h.weigh(box)", nullptr, "js_qz_Holder_weigh"},
+    };
+    for (const Case &c : cases) {
+        LogCapture log;
+        const se::Value result = eval(std::string("JSON.stringify(") + c.source + ")");
+        const std::string json = result.isString() ? result.asString() : "undefined";
+        const std::string text = log.take();
+        if (c.result) {
+            EXPECT_EQ(json, c.result) << c.source;
+            EXPECT_EQ(text, "") << c.source;
+        } else {
+            EXPECT_EQ(json, "undefined") << c.source;
+            for (const std::string &line : arguments(c.bound)) {
+                EXPECT_NE(text.find(line), std::string::npos) << c.source << ": " << line << "\n" << text;
+            }
+        }
+    }
+}
+
+} // namespace

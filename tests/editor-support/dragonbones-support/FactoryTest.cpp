@@ -1,0 +1,132 @@
+// The engine's factory: data by ".dbbin" path or JSON text, names and uuids, atlas images beside their atlas file,
+// sprite frames of (rotated) regions, atlases by texture index, and leaving the frame cycle when destroyed.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "editor-support/dragonbones-support/DragonBonesAdapterFixtures.h"
+#include "editor-support/dragonbones/DragonBonesBinaryWriter.h"
+#include "platform/FileUtils.h"
+#include "platform/linux/FileUtils-linux.h"
+
+namespace qz::test {
+namespace {
+
+using dragonBones::QZFactory;
+
+class DragonBonesFactoryTest : public DragonBonesAdapterFixture {
+protected:
+    void SetUp() override {
+        DragonBonesAdapterFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(FileUtils::getInstance(), nullptr);
+        FileUtilsLinux::createInstance();
+        dir = testing::TempDir() + "dragon-factory";
+        ::mkdir(dir.c_str(), 0755);
+        ::mkdir((dir + "/res").c_str(), 0755);
+        ::mkdir((dir + "/res/atlas").c_str(), 0755);
+    }
+    void TearDown() override {
+        std::remove((dir + "/bin.dbbin").c_str());
+        std::remove((dir + "/res/atlas/hero.json").c_str());
+        delete FileUtils::getInstance();
+        DragonBonesAdapterFixture::TearDown();
+    }
+    std::string dir;
+};
+
+TEST_F(DragonBonesFactoryTest, DataComesByBinaryPathOrAsJsonTextAndAKnownNameIsNotReadAgain) {
+    const std::string bytes = dbtest::sampleBinary().bytes();
+    std::ofstream(dir + "/bin.dbbin", std::ios::binary) << bytes;
+    dragonBones::DragonBonesData *binary = factory->parseDragonBonesDataByPath(dir + "/bin.dbbin", "bin");
+    ASSERT_NE(binary, nullptr);
+    EXPECT_NE(binary->getArmature("arm"), nullptr);
+    // Under a known name the argument is not looked at.
+    EXPECT_EQ(factory->parseDragonBonesDataByPath(dir + "/missing.dbbin", "bin"), binary);
+    EXPECT_EQ(factory->parseDragonBonesDataByPath("not even JSON", "bin"), binary);
+    // A missing binary file, and a JSON text naming ".dbbin", are paths.
+    EXPECT_EQ(factory->parseDragonBonesDataByPath(dir + "/missing.dbbin", "new"), nullptr);
+    EXPECT_EQ(factory->parseDragonBonesDataByPath(R"({"name": "x.dbbin", "armature": []})", "new"), nullptr);
+    // Any other argument is the JSON text.
+    dragonBones::DragonBonesData *text = factory->parseDragonBonesDataByPath(kDuoJson, "xabcx");
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->getArmature("pic"), nullptr);
+    EXPECT_EQ(factory->loadDragonBonesDataFromFile(dir + "/missing.json", "other"), nullptr);
+    EXPECT_EQ(factory->loadDragonBonesDataFromFile(dir + "/bin.dbbin", "loaded")->getArmature("arm") != nullptr, true);
+
+    EXPECT_EQ(factory->getDragonBonesDataByUUID("abc"), text);
+    EXPECT_EQ(factory->getDragonBonesDataByUUID("zzz"), nullptr);
+    factory->removeDragonBonesDataByUUID("abc");
+    EXPECT_EQ(factory->getDragonBonesData("xabcx"), nullptr);
+    EXPECT_NE(factory->getDragonBonesData("bin"), nullptr);
+}
+
+TEST_F(DragonBonesFactoryTest, AtlasImagesLieBesideTheAtlasFileAndRegionsGetSpriteFramesOnTheTexture) {
+    std::ofstream(dir + "/res/atlas/hero.json") << R"({"name": "hero", "imagePath": "hero.png", "width": 64, "height": 64,
+        "SubTexture": [{"name": "turned", "x": 2, "y": 4, "width": 30, "height": 50, "rotated": true},
+                       {"name": "plain", "x": 40, "y": 0, "width": 8, "height": 6}]})";
+    auto *hero = static_cast<dragonBones::QZTextureAtlasData *>(
+        factory->loadTextureAtlasDataFromFile(dir + "/res/atlas/hero.json", "hero"));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->imagePath, FileUtils::getInstance()->fullPathForFilename(dir + "/res/atlas/hero.json").substr(
+                                   0, FileUtils::getInstance()->fullPathForFilename(dir + "/res/atlas/hero.json").rfind('/') + 1) +
+                                   "hero.png");
+    EXPECT_NE(hero->imagePath.find("/res/atlas/hero.png"), std::string::npos);
+
+    auto *turned = static_cast<dragonBones::QZTextureData *>(hero->getTexture("turned"));
+    ASSERT_NE(turned, nullptr);
+    EXPECT_FALSE(turned->spriteFrame);
+    hero->setRenderTexture(middlewarePage.get());
+    ASSERT_TRUE(turned->spriteFrame);
+    EXPECT_EQ(turned->spriteFrame->getTexture(), middlewarePage.get());
+    EXPECT_TRUE(turned->spriteFrame->isRotated());
+    EXPECT_EQ(turned->spriteFrame->getRect().x, 2.0F);
+    EXPECT_EQ(turned->spriteFrame->getRect().width, 50.0F);
+    EXPECT_EQ(turned->spriteFrame->getRect().height, 30.0F);
+    EXPECT_EQ(turned->spriteFrame->getOriginalSize().width, 50.0F);
+    auto *plain = static_cast<dragonBones::QZTextureData *>(hero->getTexture("plain"));
+    EXPECT_EQ(plain->spriteFrame->getRect().width, 8.0F);
+    EXPECT_FALSE(plain->spriteFrame->isRotated());
+    hero->setRenderTexture(nullptr);
+    EXPECT_FALSE(turned->spriteFrame);
+
+    // By texture index: the fixture's atlas is under "duo" on index 7.
+    EXPECT_EQ(factory->getTextureAtlasDataByIndex("duo", 7), atlas);
+    EXPECT_EQ(factory->getTextureAtlasDataByIndex("duo", 3), nullptr);
+    EXPECT_EQ(factory->getTextureAtlasDataByIndex("hero", 7), nullptr); // its texture is gone
+    factory->removeTextureAtlasDataByIndex("duo", 7);
+    EXPECT_EQ(factory->getTextureAtlasData("duo"), nullptr);
+    atlas->returnToPool(); // no longer the factory's
+}
+
+TEST_F(DragonBonesFactoryTest, TheFactoryDrivesTheClockAndLeavesTheFrameCycleWhenDestroyed) {
+    middleware::MiddlewareManager *middle = manager();
+    middle->update(0);
+    ASSERT_EQ(middle->getUpdateList().size(), 1U);
+    EXPECT_EQ(middle->getUpdateList()[0], static_cast<middleware::IMiddleware *>(factory));
+    dragonBones::QZArmatureDisplay *duo = factory->buildArmatureDisplay("duo", "duo");
+    ASSERT_NE(duo, nullptr);
+    factory->add(duo->armature());
+    factory->add(duo->armature());
+    EXPECT_EQ(factory->getClock()->getAnimatables().size(), 1U);
+    EXPECT_EQ(duo->armature()->getClock(), factory->getClock());
+    factory->setTimeScale(0.5F);
+    EXPECT_EQ(factory->getTimeScale(), 0.5F);
+    factory->remove(duo->armature());
+    EXPECT_EQ(duo->armature()->getClock(), nullptr);
+    EXPECT_EQ(factory->buildArmatureDisplay("nobody", "duo"), nullptr);
+
+    factory->clear(true);
+    QZFactory::destroyFactory();
+    EXPECT_FALSE(QZFactory::isInit());
+    middle->update(1.0F / 60); // would call the deleted factory
+    middle->render(1.0F / 60);
+    EXPECT_TRUE(middle->getUpdateList().empty());
+}
+
+} // namespace
+} // namespace qz::test
