@@ -223,8 +223,11 @@ function probe() {
 }
 var probeCost = -probe() + probe();
 var first = frame(1);
+// The custom pipeline's window depth-stencil carries its last access into the next frame, so its first frame
+// enters from nothing and every later one from that access: frames are alike from the second on.
+if (CUSTOM) first = frame(2);
 var before = probe();
-var second = frame(2);
+var second = frame(CUSTOM ? 3 : 2);
 var made = probe() - before - probeCost;
 checkEq('the second frame makes no device object', made, 0);
 var differing = 0;
@@ -278,9 +281,20 @@ if (!handle) {
     screenCamera.clearColor = { x: 0.25, y: 0.5, z: 0.75, w: 1 };
     console.log('WINDOW ' + width + 'x' + height);
     var frames = 2;
+    // A resize of the game window resizes the main window (its swapchain and camera); a few frames later the
+    // test takes its screenshot of the new size.
+    var resizedAt = 0;
+    jsb.onResize = function (e) {
+        if (e.width === onScreen.width && e.height === onScreen.height) return;
+        onScreen.resize(e.width, e.height);
+        resizedAt = frames;
+    };
     window.gameTick = function () {
         root.frameMove(0.016, ++frames);
         if (frames === 5) console.log('STEP presented');
+        if (resizedAt > 0 && frames === resizedAt + 3) {
+            console.log('STEP resized ' + onScreen.width + 'x' + onScreen.height);
+        }
         if (frames === 3000) finish(); // the test has long taken its screenshot and stopped the game
     };
 }

@@ -1360,13 +1360,15 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
         return;
     }
 
-    // Passes are recorded in the order the graph holds them.
-    RenderGraphDispatcher dispatcher;
+    // Passes are recorded in the order the graph holds them: the dispatcher only builds the frame's accesses and
+    // barriers.
+    RenderGraphDispatcher dispatcher(resources, graph, pipeline.layoutGraph());
     dispatcher.setEnablePassReorder(false);
     dispatcher.setParallelismWeight(0.0F);
 
     bool begun = false;
     try {
+        dispatcher.dispatch();
         ctx.culling->enableCpuLightCulling = ctx.cpuLightCulling;
         ctx.culling->buildRenderQueues(graph, pipeline.layoutGraph(), pipeline);
         fillLights(pipeline);

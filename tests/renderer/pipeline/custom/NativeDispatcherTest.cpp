@@ -8,19 +8,24 @@
 #include <utility>
 #include <vector>
 
+#include "renderer/pipeline/custom/LayoutGraphTypes.h"
 #include "renderer/pipeline/custom/NativeDispatcher.h"
+#include "renderer/pipeline/custom/RenderGraphTypes.h"
 
 namespace qz::render {
 namespace {
 
 TEST(RenderGraphDispatcher, TheParallelismWeightStaysWithinZeroAndOne) {
+    ResourceGraph resources;
+    const RenderGraph graph;
+    const LayoutGraphData layouts;
     const std::pair<float, float> cases[] = {{-0.5F, 0.0F}, {3.0F, 1.0F}, {std::nanf(""), 1.0F}, {0.25F, 0.25F}};
     for (const auto &[given, kept] : cases) {
-        RenderGraphDispatcher dispatcher;
+        RenderGraphDispatcher dispatcher(resources, graph, layouts);
         dispatcher.setParallelismWeight(given);
         EXPECT_EQ(dispatcher.getParallelismWeight(), kept) << given;
     }
-    RenderGraphDispatcher dispatcher;
+    RenderGraphDispatcher dispatcher(resources, graph, layouts);
     EXPECT_FALSE(dispatcher.getEnablePassReorder());
     dispatcher.setEnablePassReorder(true);
     EXPECT_TRUE(dispatcher.getEnablePassReorder());
@@ -53,6 +58,26 @@ TEST(RenderGraphDispatcher, PassesAreOrderedByDependencyThenKey) {
         EXPECT_EQ(RenderGraphDispatcher::orderPasses(g, [&](uint32_t v) { return c.keys[v]; }), expected) << c.what;
         for (const auto &vertex : g.vertices) EXPECT_TRUE(vertex.outEdges.empty() && vertex.inEdges.empty()) << c.what;
     }
+}
+
+TEST(RenderGraphDispatcher, TheClosureTellsWhichPassesReachWhich) {
+    PassDependencyGraph g;
+    for (uint32_t v = 0; v < 4; ++v) g.addVertex(v);
+    g.addEdge(0, 1);
+    g.addEdge(1, 2);
+    g.addEdge(0, 3);
+    const std::vector<std::vector<bool>> reaches = RenderGraphDispatcher::closureOf(g);
+    const std::vector<std::vector<bool>> expected = {
+        {false, true, true, true}, {false, false, true, false}, {false, false, false, false}, {false, false, false, false}};
+    EXPECT_EQ(reaches, expected);
+}
+
+TEST(RenderGraphDispatcher, PassesNothingReachesAreOrderedLastInIdOrder) {
+    PassDependencyGraph g;
+    for (uint32_t v = 0; v < 4; ++v) g.addVertex(v);
+    g.addEdge(0, 2);
+    EXPECT_EQ(RenderGraphDispatcher::orderPasses(g, [](uint32_t) { return int64_t{0}; }),
+              (std::vector<uint32_t>{0, 2, 1, 3}));
 }
 
 } // namespace
