@@ -826,8 +826,10 @@ gfx::Color clearOf(const AttachmentView &view) { return view.clearColor; }
 
 class RenderGraphVisitor {
 public:
-    RenderGraphVisitor(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd)
-        : pipeline(p), rg(rg), resources(p.resourceGraph), ctx(p.renderContext), device(p.device), cmd(cmd) {
+    RenderGraphVisitor(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd,
+                       const RenderGraphDispatcher *dispatcher = nullptr)
+        : pipeline(p), rg(rg), resources(p.resourceGraph), ctx(p.renderContext), device(p.device), cmd(cmd),
+          dispatcher(dispatcher) {
         viewportStack.reserve(4);
     }
 
@@ -860,6 +862,35 @@ private:
         if (it != ctx.vertexDescriptorSets.end()) cmd->bindDescriptorSet(index, it->second);
     }
     void bindPassSet(uint32_t v) { bindSet(v, UpdateFrequency::PER_PASS, kSetPass); }
+
+    // The pass's barriers before (or after) its commands, the textures' and the buffers' in one call; records of
+    // resources without a device object yet are left out.
+    void submitBarriers(uint32_t v, bool before) {
+        if (dispatcher == nullptr || v == kNullId) return;
+        const auto found = dispatcher->accessGraph.passIndex.find(v);
+        if (found == dispatcher->accessGraph.passIndex.end()) return;
+        const PassBarrierLists &lists = dispatcher->accessGraph.barriers[found->second];
+        std::vector<gfx::TextureBarrier *> textureBarriers;
+        std::vector<gfx::Texture *> textures;
+        std::vector<gfx::BufferBarrier *> bufferBarriers;
+        std::vector<gfx::Buffer *> buffers;
+        for (const PassBarrier &b : before ? lists.beforePass : lists.afterPass) {
+            if (b.barrierObject == nullptr || b.resource >= resources.numVertices()) continue;
+            if (resources.descs[b.resource].dimension != 0) {
+                gfx::Texture *texture = resources.textureOf(b.resource);
+                if (texture == nullptr) continue;
+                textureBarriers.push_back(static_cast<gfx::TextureBarrier *>(b.barrierObject));
+                textures.push_back(texture);
+            } else if (resources.holds<ManagedBufferTag>(b.resource)) {
+                gfx::Buffer *buffer = get(ManagedBufferTag{}, b.resource, resources).buffer.get();
+                if (buffer == nullptr) continue;
+                bufferBarriers.push_back(static_cast<gfx::BufferBarrier *>(b.barrierObject));
+                buffers.push_back(buffer);
+            }
+        }
+        if (textureBarriers.empty() && bufferBarriers.empty()) return;
+        cmd->pipelineBarrier(nullptr, bufferBarriers, buffers, textureBarriers, textures);
+    }
     void bindPhaseSet(uint32_t v) { bindSet(v, UpdateFrequency::PER_PHASE, kSetPhase); }
 
     // Mounts a resource by name and, after it, each of its views.
@@ -883,6 +914,7 @@ private:
             for (const ResolvePair &pair : subpass.resolvePairs) mountByName(pair.target);
         }
         DescriptorSetBuilder(pipeline, rg, cmd).build(v);
+        submitBarriers(v, true);
 
         gfx::Viewport viewport = pass.viewport;
         if (viewport.width == 0 && viewport.height == 0) {
@@ -976,6 +1008,7 @@ private:
 
     void leaveRasterPass() {
         if (currentRenderPass != nullptr) cmd->endRenderPass();
+        submitBarriers(currentPass, false);
         currentRenderPass = nullptr;
         currentPass = kNullId;
         if (!viewportStack.empty()) viewportStack.pop_back();
@@ -1134,6 +1167,7 @@ private:
             mountByName(pair.target);
         }
         for (const UploadPair &pair : pass.uploadPairs) mountByName(pair.target);
+        submitBarriers(v, true);
         for (const CopyPair &pair : pass.copyPairs) {
             const uint32_t source = resources.find(pair.source);
             const uint32_t target = resources.find(pair.target);
@@ -1195,10 +1229,14 @@ public:
             case 4:
                 for (const auto &[name, views] : get(ComputePassTag{}, v, rg).bindingViews) mountByName(name);
                 DescriptorSetBuilder(pipeline, rg, cmd).build(v);
+                submitBarriers(v, true);
                 bindPassSet(v);
                 break;
             case 5: resolvePairs(get(ResolvePassTag{}, v, rg).resolvePairs); break;
-            case 6: enterCopyPass(v); break;
+            case 6:
+                enterCopyPass(v);
+                submitBarriers(v, false);
+                break;
             case 7:
                 for (const MovePair &pair : get(MovePassTag{}, v, rg).movePairs) {
                     mountByName(pair.source);
@@ -1236,6 +1274,7 @@ public:
     void leaveVertex(uint32_t v) {
         switch (rg.kindOf(v)) {
             case 1: leaveRasterPass(); break;
+            case 4: submitBarriers(v, false); break;
             case 2:
                 currentSubpass = 0;
                 popStatistics();
@@ -1252,6 +1291,7 @@ private:
     PipelineRenderContext &ctx;
     gfx::Device *device;
     gfx::CommandBuffer *cmd;
+    const RenderGraphDispatcher *dispatcher;
     std::vector<std::optional<gfx::Viewport>> viewportStack;
     gfx::RenderPass *currentRenderPass{nullptr};
     uint32_t currentSubpass{0};
@@ -1376,7 +1416,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
         begun = true;
         ctx.lightBuffer.upload(cmd);
         rebindLocalSets(ctx);
-        RenderGraphVisitor visitor(pipeline, graph, cmd);
+        RenderGraphVisitor visitor(pipeline, graph, cmd, &dispatcher);
         std::vector<uint8_t> colors(graph.numVertices(), 0);
         for (uint32_t v : graph.sortedVertices) {
             if (v >= graph.numVertices() || colors[v] != 0) continue;

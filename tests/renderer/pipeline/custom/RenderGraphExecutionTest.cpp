@@ -242,6 +242,29 @@ TEST_F(RenderGraphExecution, ATargetAnEarlierPassDrewIsSampledByTheSlotTheNextPa
     EXPECT_EQ(set->second->getTexture(spotShadowMap, 0), offscreen);
 }
 
+TEST_F(RenderGraphExecution, TheWalkSubmitsEachPassesBarriersAroundItsCommands) {
+    pipeline->beginSetup();
+    pipeline->addStorageTexture("img", gfx::Format::RGBA8, 32, 32, kResidencyManaged);
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    {
+        std::unique_ptr<ComputePassBuilder> compute(pipeline->addComputePass("default"));
+        compute->addStorageImage("img", kAccessWrite, "image");
+    }
+    std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+    pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+    pass->addTexture("img", "qz_spotShadowMap", nullptr, 0);
+    pipeline->endSetup();
+    const std::vector<std::string> entries = frame();
+
+    // The storage texture enters the frame before the compute pass and goes from its write to the sampling after
+    // it, both before the render pass begins; the render pass's own target is carried by its render pass.
+    EXPECT_EQ(count(entries, "barrier"), 2U);
+    const auto begin = std::find_if(entries.begin(), entries.end(),
+                                    [](const std::string &e) { return e.rfind("beginRenderPass", 0) == 0; });
+    ASSERT_NE(begin, entries.end());
+    EXPECT_EQ(count({entries.begin(), begin}, "barrier"), 2U);
+}
+
 TEST_F(RenderGraphExecution, The17thLightDoublesTheLightBufferAndALightSeenTwiceKeepsItsSlot) {
     ForwardLightBuffer &lights = pipeline->renderContext.lightBuffer;
     ASSERT_EQ(lights.capacity, 16U);
