@@ -20,9 +20,17 @@ public:
 
     void initialize(const SwapchainInfo &info);
     void destroy();
-    void resize(uint32_t width, uint32_t height, SurfaceTransform transform) { doResize(width, height, transform); }
+    // A resize and a new surface count the generation up: what was made for the old back buffers (render passes,
+    // framebuffers cached by their users) knows by it that it is stale.
+    void resize(uint32_t width, uint32_t height, SurfaceTransform transform) {
+        doResize(width, height, transform);
+        ++_generation;
+    }
     void destroySurface() { doDestroySurface(); }
-    void createSurface(void *windowHandle) { doCreateSurface(windowHandle); }
+    void createSurface(void *windowHandle) {
+        doCreateSurface(windowHandle);
+        ++_generation;
+    }
 
     uint32_t getWindowId() const { return _windowId; }
     void *getWindowHandle() const { return _windowHandle; }

@@ -36,13 +36,24 @@ var builtins = jsb.BuiltinResMgr.getInstance();
 if (builtins && !builtins.isInitialized()) builtins.initBuiltinRes();
 
 // ---- the pipeline -------------------------------------------------------------------------------------------------
-var pipeline = new nr.ForwardPipeline();
-check('the script\'s pipeline is the instance', nr.RenderPipeline.getInstance() === pipeline);
-checkEq('initialize with an empty record', pipeline.initialize({}), true);
-checkEq('it made the shadow, probe and forward flows', pipeline._flows.map(function (f) { return f._name; }).join(),
-        'ShadowFlow,ReflectionProbeFlow,ForwardFlow');
-checkEq('the root installs it', root.setRenderPipeline(pipeline), true);
-check('the activated pipeline has its constant header', pipeline.constantMacros.indexOf('#define') >= 0);
+// With a custom-pipeline.js beside this file (a native test writes it, with the layout graph it loads) the custom
+// pipeline draws the same scene through the render graph that script builds each frame.
+var CUSTOM = fu.isFileExist('custom-pipeline.js');
+var pipeline = null;
+if (CUSTOM) {
+    require('custom-pipeline.js');
+    check('the root installs the custom pipeline', installCustomPipeline(root, device));
+} else {
+    pipeline = new nr.ForwardPipeline();
+    check('the script\'s pipeline is the instance', nr.RenderPipeline.getInstance() === pipeline);
+    checkEq('initialize with an empty record', pipeline.initialize({}), true);
+    checkEq('it made the shadow, probe and forward flows', pipeline._flows.map(function (f) { return f._name; }).join(),
+            'ShadowFlow,ReflectionProbeFlow,ForwardFlow');
+    checkEq('the root installs it', root.setRenderPipeline(pipeline), true);
+    check('the activated pipeline has its constant header', pipeline.constantMacros.indexOf('#define') >= 0);
+}
+// The custom pipeline's program library lays out a program by its local and material sets.
+var DESCRIPTORS = [{ rate: 0, blocks: [{ name: 'QZLocal', members: [], stageFlags: 1 }] }, { rate: 1 }];
 
 // ---- the effect and its material ---------------------------------------------------------------------------------
 var CAMERA_BLOCK = 'layout(std140) uniform QZCamera {\n' +
@@ -70,7 +81,8 @@ effect._name = 'forward-box';
 effect._uuid = 'u-forward-box';
 effect.shaders = [{ name: 'forward-box', hash: 27001, glsl3: { vert: VS, frag: FS },
                     attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }],
-                    builtins: { globals: { blocks: [{ name: 'QZCamera' }] }, locals: { blocks: [{ name: 'QZLocal' }] } } }];
+                    builtins: { globals: { blocks: [{ name: 'QZCamera' }] }, locals: { blocks: [{ name: 'QZLocal' }] } },
+                    descriptors: CUSTOM ? DESCRIPTORS : [] }];
 effect.techniques = [{ name: 'opaque', passes: [{ program: 'forward-box' }] }];
 effect.onLoaded();
 var material = new jsb.Material();
@@ -131,7 +143,8 @@ spriteEffect._name = 'forward-sprite';
 spriteEffect._uuid = 'u-forward-sprite';
 spriteEffect.shaders = [{ name: 'forward-sprite', hash: 27002, glsl3: { vert: SPRITE_VS, frag: SPRITE_FS },
                           attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_texCoord', format: RG32F },
-                                       { name: 'a_color', format: RGBA32F }] }];
+                                       { name: 'a_color', format: RGBA32F }],
+                          descriptors: CUSTOM ? [{ rate: 0 }, { rate: 1 }] : [] }];
 spriteEffect.techniques = [{ name: 'sprite', passes: [{ program: 'forward-sprite' }] }];
 spriteEffect.onLoaded();
 var spriteMaterial = new jsb.Material();
@@ -179,16 +192,19 @@ drawInfo.vertDirty = true;
 entity.addDynamicRenderDrawInfo(drawInfo);
 batcher.syncRootNodesToNative([scene]);
 
-// ---- the pipeline's view of the camera ----------------------------------------------------------------------------
-function rect(r) { return [r.x, r.y, r.width, r.height].join(','); }
-checkEq('the render area is the window', rect(nr.RenderPipeline.getRenderArea(camera)), '0,0,64,64');
-checkEq('so is the scissor at scale 1', rect(pipeline.getScissor(camera)), '0,0,64,64');
-var viewport = pipeline.getViewport(camera);
-checkEq('the viewport adds the depth range', [viewport.width, viewport.height, viewport.minDepth, viewport.maxDepth].join(),
-        '64,64,0,1');
-var clearColour = pipeline.getClearcolor(camera);
-checkEq('the clear colour with alpha 0', [clearColour.x, clearColour.y, clearColour.z, clearColour.w].join(),
-        '0.25,0.5,0.75,0');
+if (!CUSTOM) {
+    // ---- the pipeline's view of the camera ------------------------------------------------------------------------
+    function rect(r) { return [r.x, r.y, r.width, r.height].join(','); }
+    checkEq('the render area is the window', rect(nr.RenderPipeline.getRenderArea(camera)), '0,0,64,64');
+    checkEq('so is the scissor at scale 1', rect(pipeline.getScissor(camera)), '0,0,64,64');
+    var viewport = pipeline.getViewport(camera);
+    checkEq('the viewport adds the depth range',
+            [viewport.width, viewport.height, viewport.minDepth, viewport.maxDepth].join(),
+            '64,64,0,1');
+    var clearColour = pipeline.getClearcolor(camera);
+    checkEq('the clear colour with alpha 0', [clearColour.x, clearColour.y, clearColour.z, clearColour.w].join(),
+            '0.25,0.5,0.75,0');
+}
 
 // ---- frames -------------------------------------------------------------------------------------------------------
 var colour = off.framebuffer.colorTextures[0];
@@ -207,32 +223,37 @@ function probe() {
 }
 var probeCost = -probe() + probe();
 var first = frame(1);
+// The custom pipeline's window depth-stencil carries its last access into the next frame, so its first frame
+// enters from nothing and every later one from that access: frames are alike from the second on.
+if (CUSTOM) first = frame(2);
 var before = probe();
-var second = frame(2);
+var second = frame(CUSTOM ? 3 : 2);
 var made = probe() - before - probeCost;
 checkEq('the second frame makes no device object', made, 0);
 var differing = 0;
 for (var i = 0; i < first.length; ++i) if (first[i] !== second[i]) ++differing;
 checkEq('the second frame is the first', differing, 0);
 check('the sprite went through the batcher', drawInfo.vertDirty === false && vData[0] === Math.fround(SPRITE.left), vData[0]);
-var saved = fu.getWritablePath() + 'forward-scene.rgba';
+var saved = fu.getWritablePath() + (CUSTOM ? 'custom-scene.rgba' : 'forward-scene.rgba');
 checkEq('the frame is saved', fu.writeDataToFile(second, saved), true);
 console.log('SAVED ' + saved);
 
-// ---- what the activated pipeline hands out beside its frames ------------------------------------------------------
-var bindings = pipeline.getGlobalBindings();
-checkEq('the pipeline adds no global binding of its own', typeof bindings + ':' + Object.keys(bindings).length,
-        'object:0');
-checkEq('no query ran, so the box is not occluded', pipeline.isOccluded(camera, box), false);
-var quadIndices = device.createBuffer({ usage: 0x4 | 0x2, memUsage: 1, size: 12, stride: 2 }, false);
-var quad = pipeline.createQuadInputAssembler(quadIndices, null, null);
-check('a quad input assembler with a vertex buffer of its own', quad instanceof gfx.InputAssembler &&
-      quad.vertexBuffers.length === 1 && quad.vertexBuffers[0].size === 64 && quad.vertexBuffers[0].stride === 16 &&
-      quad.indexBuffer === quadIndices && quad.attributes.map(function (a) { return a.name; }).join() ===
-      'a_position,a_texCoord');
-var quadVertices = device.createBuffer({ usage: 0x8 | 0x2, memUsage: 1, size: 64, stride: 16 }, false);
-checkEq('or over the vertex buffer given', pipeline.createQuadInputAssembler(quadIndices, quadVertices, null)
-        .vertexBuffers[0] === quadVertices, true);
+if (!CUSTOM) {
+    // ---- what the activated pipeline hands out beside its frames --------------------------------------------------
+    var bindings = pipeline.getGlobalBindings();
+    checkEq('the pipeline adds no global binding of its own', typeof bindings + ':' + Object.keys(bindings).length,
+            'object:0');
+    checkEq('no query ran, so the box is not occluded', pipeline.isOccluded(camera, box), false);
+    var quadIndices = device.createBuffer({ usage: 0x4 | 0x2, memUsage: 1, size: 12, stride: 2 }, false);
+    var quad = pipeline.createQuadInputAssembler(quadIndices, null, null);
+    check('a quad input assembler with a vertex buffer of its own', quad instanceof gfx.InputAssembler &&
+          quad.vertexBuffers.length === 1 && quad.vertexBuffers[0].size === 64 && quad.vertexBuffers[0].stride === 16 &&
+          quad.indexBuffer === quadIndices && quad.attributes.map(function (a) { return a.name; }).join() ===
+          'a_position,a_texCoord');
+    var quadVertices = device.createBuffer({ usage: 0x8 | 0x2, memUsage: 1, size: 64, stride: 16 }, false);
+    checkEq('or over the vertex buffer given', pipeline.createQuadInputAssembler(quadIndices, quadVertices, null)
+            .vertexBuffers[0] === quadVertices, true);
+}
 
 // ---- onto the game window -----------------------------------------------------------------------------------------
 var handle = jsb.window.windowHandle;
@@ -260,9 +281,20 @@ if (!handle) {
     screenCamera.clearColor = { x: 0.25, y: 0.5, z: 0.75, w: 1 };
     console.log('WINDOW ' + width + 'x' + height);
     var frames = 2;
+    // A resize of the game window resizes the main window (its swapchain and camera); a few frames later the
+    // test takes its screenshot of the new size.
+    var resizedAt = 0;
+    jsb.onResize = function (e) {
+        if (e.width === onScreen.width && e.height === onScreen.height) return;
+        onScreen.resize(e.width, e.height);
+        resizedAt = frames;
+    };
     window.gameTick = function () {
         root.frameMove(0.016, ++frames);
         if (frames === 5) console.log('STEP presented');
+        if (resizedAt > 0 && frames === resizedAt + 3) {
+            console.log('STEP resized ' + onScreen.width + 'x' + onScreen.height);
+        }
         if (frames === 3000) finish(); // the test has long taken its screenshot and stopped the game
     };
 }

@@ -210,6 +210,9 @@ bool NativePipeline::activateOnDevice(gfx::Swapchain *swapchainIn) {
                                                          lights.capacity * lights.elementSize, lights.elementSize});
     lights.view = device->createBuffer(gfx::BufferViewInfo{lights.buffer.get(), 0, lights.elementSize});
     lights.data.assign(static_cast<size_t>(lights.capacity) * lights.elementSize, 0);
+    lights.device = device;
+    lights.changed = true;
+    lights.lights.reserve(lights.capacity);
 
     ctx.layoutResources.clear();
     ctx.layoutResources.reserve(g.numVertices());
@@ -221,11 +224,13 @@ bool NativePipeline::activateOnDevice(gfx::Swapchain *swapchainIn) {
         for (const auto &[id, block] : set->second.descriptorSetLayoutData.uniformBlocks) {
             const uint32_t size = getUniformBlockSize(block.members) * std::max(block.count, 1U);
             if (size == 0) continue;
-            resources.uniformBuffers[id] = device->createBuffer(
-                gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
-                                gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST, size, size});
+            UniformBlockResource &r = resources.uniformBlocks[id];
+            r.cpuData.assign(size, 0);
+            r.bufferPool.device = device;
+            r.bufferPool.bufferSize = size;
         }
-        resources.descriptorSetLayout = set->second.descriptorSetLayout;
+        resources.descriptorSetPool.device = device;
+        resources.descriptorSetPool.layout = set->second.descriptorSetLayout;
     }
 
     float quad[16];
@@ -498,13 +503,19 @@ void NativePipeline::updateRenderWindow(const std::string &name, scene::RenderWi
             return;
         }
         SwapchainData &data = get(SwapchainTag{}, id, g);
-        g.eraseRenderPassesUsing(data.texture);
-        if (gfx::Swapchain *windowSwapchain = window->getSwapchain()) {
+        // Scripts name their windows again in every setup: only a window that now renders to another texture
+        // makes the passes cached on the old one stale. A swapchain that changed in place is noticed by its
+        // generation when the frame begins.
+        gfx::Swapchain *windowSwapchain = window->getSwapchain();
+        gfx::Texture *next =
+            windowSwapchain != nullptr ? windowSwapchain->getColorTexture() : framebuffer->getColorTextures()[0];
+        if (next != data.texture) g.eraseRenderPassesUsing(data.texture);
+        if (windowSwapchain != nullptr) {
             width = windowSwapchain->getWidth();
             height = windowSwapchain->getHeight();
+            if (data.swapchain != windowSwapchain) data.generation = kNullId;
             data.swapchain = windowSwapchain;
             data.renderWindow = nullptr;
-            data.generation = windowSwapchain->getGeneration();
             data.texture = windowSwapchain->getColorTexture();
         } else {
             gfx::Texture *color = framebuffer->getColorTextures()[0];

@@ -20,8 +20,14 @@
 #include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace qz::gfx {
+class CommandBuffer;
 class InputAssembler;
 } // namespace qz::gfx
+
+namespace qz::scene {
+class Light;
+class Shadows;
+} // namespace qz::scene
 
 namespace qz::pipeline {
 class GlobalDSManager;
@@ -32,31 +38,113 @@ namespace qz::render {
 
 class NativeProgramLibrary;
 
-// The uniform buffers of one layout vertex's per-pass or per-phase set, by descriptor id, and that set's layout.
-struct LayoutNodeResources {
-    std::unordered_map<uint32_t, IntrusivePtr<gfx::Buffer>> uniformBuffers;
-    IntrusivePtr<gfx::DescriptorSetLayout> descriptorSetLayout;
+// Device objects handed out during a frame and taken back at the start of a later one: a pool grows to the most
+// it handed out in one frame and never shrinks.
+struct UniformBufferPool {
+    gfx::Device *device{nullptr};
+    uint32_t bufferSize{0};
+    std::vector<IntrusivePtr<gfx::Buffer>> used;
+    std::vector<IntrusivePtr<gfx::Buffer>> free;
+    gfx::Buffer *allocate();
+    void recycle();
+};
+struct DescriptorSetPool {
+    gfx::Device *device{nullptr};
+    IntrusivePtr<gfx::DescriptorSetLayout> layout;
+    std::vector<IntrusivePtr<gfx::DescriptorSet>> used;
+    std::vector<IntrusivePtr<gfx::DescriptorSet>> free;
+    gfx::DescriptorSet *allocate();
+    void recycle();
+};
+struct UniformBlockResource {
+    std::vector<uint8_t> cpuData;
+    UniformBufferPool bufferPool;
 };
 
-// The light constants of the forward pass: one slot per light, each rounded up to the device's offset alignment.
+// The uniform blocks of one layout vertex's per-pass or per-phase set, by descriptor id, and the pool of its sets.
+struct LayoutNodeResources {
+    std::unordered_map<uint32_t, UniformBlockResource> uniformBlocks;
+    DescriptorSetPool descriptorSetPool;
+};
+
+// The light constants of the forward pass: one slot per light of the frame, each rounded up to the device's
+// offset alignment; draws pick their light's slot by a dynamic offset on their local set, which binds `view`.
 struct ForwardLightBuffer {
+    gfx::Device *device{nullptr};
     uint32_t elementSize{0};
     uint32_t capacity{0};
+    // The buffer or its view was made anew since the local sets last bound it.
+    bool changed{true};
     IntrusivePtr<gfx::Buffer> buffer;
     IntrusivePtr<gfx::Buffer> view;
     std::vector<uint8_t> data;
+    std::vector<const scene::Light *> lights;
+    std::unordered_map<const scene::Light *, uint32_t> lightSlots;
+
+    void clear();
+    // The byte offset of the light's slot; a light met before in the frame keeps its slot. A full buffer
+    // doubles.
+    uint32_t addLight(const scene::Light *light, bool hdr, float exposure, const scene::Shadows *shadows);
+    void upload(gfx::CommandBuffer *cmd) const;
 };
+
+// What one vertex's set of one update frequency gets: whether some uniform has a value, whether the level must
+// be written, and the buffers, textures and samplers found for its descriptors.
+struct DescriptorSetValues {
+    bool hasConstants{false};
+    bool dirty{false};
+    PmrFlatMap<uint32_t, IntrusivePtr<gfx::Buffer>> buffers;
+    PmrFlatMap<uint32_t, IntrusivePtr<gfx::Texture>> textures;
+    PmrFlatMap<uint32_t, gfx::Sampler *> samplers;
+    bool empty() const { return !hasConstants && buffers.empty() && textures.empty() && samplers.empty(); }
+    void clear() {
+        hasConstants = false;
+        dirty = false;
+        buffers.clear();
+        textures.clear();
+        samplers.clear();
+    }
+};
+
+// Key of the per-vertex maps: the render-graph vertex in the high half, the update frequency in the low byte.
+inline uint64_t vertexFrequencyKey(uint32_t vertex, UpdateFrequency frequency) {
+    return (static_cast<uint64_t>(vertex) << 8U) | static_cast<uint8_t>(frequency);
+}
+
+class FrameSceneCulling;
 
 // What the execution keeps from frame to frame.
 struct PipelineRenderContext {
+    PipelineRenderContext();
+    ~PipelineRenderContext();
     std::unique_ptr<gfx::DefaultDeviceResources> defaultResources;
     std::vector<LayoutNodeResources> layoutResources;
     IntrusivePtr<gfx::Buffer> fullscreenQuadVertexBuffer;
     IntrusivePtr<gfx::Buffer> fullscreenQuadIndexBuffer;
     IntrusivePtr<gfx::InputAssembler> fullscreenQuad;
     ForwardLightBuffer lightBuffer;
+    std::unique_ptr<FrameSceneCulling> culling;
+    std::unordered_map<uint64_t, DescriptorSetValues> descriptorValues;
+    std::unordered_map<uint64_t, gfx::DescriptorSet *> vertexDescriptorSets;
     bool cpuLightCulling{true};
     uint64_t frame{0};
+    // Recycles the pools' objects handed out before and forgets what the last frame found.
+    void releaseFrame();
+};
+
+// Counters of the pipeline's device objects, rewritten at the end of every frame.
+struct RenderGraphStatistics {
+    uint32_t renderPassCacheEntries{0};
+    uint32_t pipelineTexturesMounted{0};
+    uint32_t pipelineTexturesTotal{0};
+    uint32_t pooledBuffersInUse{0};
+    uint32_t pooledBufferViewsInUse{0};
+    uint32_t pooledBuffersFree{0};
+    uint32_t pooledBufferViewsFree{0};
+    uint32_t descriptorSetsInUse{0};
+    uint32_t descriptorSetsFree{0};
+    uint32_t instancedBuffersRetained{0};
+    uint32_t instanceBlocksRetained{0};
 };
 
 class NativePipeline final : public Pipeline {
@@ -207,6 +295,7 @@ public:
     RenderGraph renderGraph;
     ShadowSnapshotCache shadowSnapshots;
     std::shared_ptr<void> customContext;
+    RenderGraphStatistics statistics;
     bool isGLBackBuffer{false};
 
 private:

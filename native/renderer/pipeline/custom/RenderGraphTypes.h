@@ -9,6 +9,7 @@
 
 #include <boost/variant2/variant.hpp>
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <vector>
 #include <string_view>
@@ -495,6 +496,8 @@ struct RenderPassCacheEntry {
     std::vector<gfx::Color> clearColors;
     float clearDepth{1.0F};
     uint8_t clearStencil{0};
+    // The description the entry was made for: equal hashes of unequal descriptions go to the next free key.
+    std::shared_ptr<const RenderPassData> key;
 };
 using RenderPassCache = PmrUnorderedMap<uint64_t, RenderPassCacheEntry>;
 

@@ -163,8 +163,8 @@ TEST_F(NativePipelineTest, MacrosOfTheActivationAndTheirKinds) {
     EXPECT_EQ(p->renderContext.lightBuffer.elementSize, 256U);
     // One uniform buffer per block of each vertex's own set.
     ASSERT_EQ(p->renderContext.layoutResources.size(), 2U);
-    EXPECT_EQ(p->renderContext.layoutResources[0].uniformBuffers.size(), 4U);
-    EXPECT_EQ(p->renderContext.layoutResources[1].uniformBuffers.size(), 1U);
+    EXPECT_EQ(p->renderContext.layoutResources[0].uniformBlocks.size(), 4U);
+    EXPECT_EQ(p->renderContext.layoutResources[1].uniformBlocks.size(), 1U);
 }
 
 class NativePipelineFewVectorsTest : public NativePipelineTest {

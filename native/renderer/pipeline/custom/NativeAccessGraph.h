@@ -1,0 +1,192 @@
+#pragma once
+
+// The resource access graph of one frame: a vertex per pass the frame runs between a start vertex (the state
+// before the frame) and a present vertex, per resource name its ordered history of accesses, the edges that make a
+// pass wait for the pass whose access conflicts with its own, the render-pass description of every raster pass, and
+// the barrier lists computed from the histories.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "renderer/gfx-device/Barriers.h"
+#include "renderer/gfx-device/Records.h"
+#include "renderer/pipeline/custom/LayoutGraphTypes.h"
+#include "renderer/pipeline/custom/RenderGraphTypes.h"
+
+namespace qz::render {
+
+// Passes and the passes each must follow: per vertex its out- and in-lists, the access vertex it stands for, and
+// the dependency vertex of each access vertex.
+struct PassDependencyGraph {
+    struct Vertex {
+        std::vector<uint32_t> outEdges;
+        std::vector<uint32_t> inEdges;
+    };
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> accessVertex;
+    std::unordered_map<uint32_t, uint32_t> vertexIndex;
+
+    // Adds a pass standing for that access vertex; returns its id.
+    uint32_t addVertex(uint32_t access);
+    bool hasEdge(uint32_t from, uint32_t to) const;
+    // Adds the edge unless it exists.
+    void addEdge(uint32_t from, uint32_t to);
+    void removeEdge(uint32_t from, uint32_t to);
+};
+
+inline constexpr uint32_t kStartPassID = 0xFFFFFFFEU;
+inline constexpr uint32_t kPresentPassID = 0xFFFFFFFFU;
+// The access of a swapchain image handed to the window system.
+inline constexpr uint32_t kPresentAccess = 0x40000U;
+
+// Reads are the flags below the presentation access and the shading-rate read.
+inline bool isReadOnlyAccess(uint32_t flags) { return flags < 0x40000U || flags == 0x8000000U; }
+
+struct AccessRecord {
+    uint32_t accessFlags{0};
+    gfx::ResourceRange range;
+};
+
+// Access types: 0 read, 1 read-write, 2 write.
+struct AccessRequest {
+    std::string_view resourceName;
+    uint8_t accessType{0};
+    uint32_t accessFlags{0};
+    gfx::ResourceRange range;
+};
+
+struct LeafPassStatus {
+    bool firstExternalAccess{false};
+    bool readOnly{true};
+};
+
+struct AttachmentAccess {
+    uint32_t prevAccess{0};
+    uint32_t nextAccess{0};
+};
+
+struct AttachmentSlot {
+    std::string rootName;
+    uint32_t index{kNullId}; // kNullId for a depth-stencil attachment
+    uint32_t isResolveTarget{0};
+};
+
+struct RenderPassPlan {
+    std::vector<AttachmentAccess> colorAccesses;
+    AttachmentAccess depthStencilAccess;
+    AttachmentAccess depthStencilResolveAccess;
+    gfx::RenderPassInfo renderPassInfo;
+    std::vector<std::string> orderedAttachments;
+    std::map<std::string, AttachmentSlot, std::less<>> attachmentIndex;
+    uint32_t resolveCount{0};
+    uint32_t uniqueAttachmentCount{0};
+};
+
+// Barrier types: 0 full, 1 the begin of a split barrier, 2 its end.
+struct PassBarrier {
+    uint32_t resource{kNullId};
+    uint32_t type{0};
+    gfx::GFXObject *barrierObject{nullptr};
+    uint32_t fromPassID{kNullId};
+    uint32_t toPassID{kNullId};
+    AccessRecord fromAccess;
+    AccessRecord toAccess;
+};
+
+struct PassBarrierLists {
+    std::vector<PassBarrier> beforePass;
+    std::vector<PassBarrier> afterPass;
+};
+
+using AccessMap = std::map<std::string, AccessRecord, std::less<>>;
+
+struct ResourceAccessGraph {
+    std::vector<PassDependencyGraph::Vertex> vertices;
+    std::vector<uint32_t> passID;
+    std::vector<AccessMap> accesses;
+    std::vector<RenderPassPlan> renderPassPlan;
+    std::vector<PassBarrierLists> barriers;
+    std::unordered_map<uint32_t, uint32_t> passIndex;
+    std::vector<std::string> resourceNames;
+    std::unordered_map<std::string, uint32_t> resourceIndex;
+    uint32_t presentVertex{kNullId};
+    std::map<uint32_t, LeafPassStatus> leafPasses;
+    std::vector<uint32_t> passOrder;
+    std::map<std::string, std::map<uint32_t, AccessRecord>, std::less<>> accessHistory;
+    std::map<std::string, AccessRecord, std::less<>> movedSources;
+
+    uint32_t numVertices() const { return static_cast<uint32_t>(vertices.size()); }
+};
+
+// The look-ups that must succeed: a missing key raises std::out_of_range naming the container kind.
+[[noreturn]] void throwMissingKey(const char *what);
+template <typename Map, typename Key>
+auto &lookupOrThrow(Map &map, const Key &key) {
+    auto it = map.find(key);
+    if (it == map.end()) throwMissingKey("invalid unordered_map<K, T> key");
+    return it->second;
+}
+
+// Adds u -> v unless v is already in u's out-list.
+void addEdgeOnce(std::vector<PassDependencyGraph::Vertex> &vertices, uint32_t u, uint32_t v);
+
+// Builds the access graph and the dependency graph of the frame from the render graph: one walk over the passes
+// in the graph's order, recording each pass's accesses and the render-pass plans of raster passes.
+class AccessGraphBuilder {
+public:
+    AccessGraphBuilder(const RenderGraph &renderGraph, const LayoutGraphData &layoutGraph, ResourceGraph &resourceGraph,
+                       ResourceAccessGraph &accessGraph, PassDependencyGraph &dependencyGraph)
+        : rg(renderGraph), lg(layoutGraph), resg(resourceGraph), ag(accessGraph), dg(dependencyGraph) {}
+
+    void build();
+
+    // {previous access flags, vertex to depend on}.
+    std::pair<uint32_t, uint32_t> recordAccess(uint32_t vertex, const AccessRequest &request);
+    void registerResource(AccessMap &passAccesses, const AccessRequest &request);
+    // {access flags, stage flags used}.
+    std::pair<uint32_t, uint32_t> textureAccessOf(std::string_view name, uint8_t accessType, uint32_t stages,
+                                                  bool attachment) const;
+    uint32_t descriptorVisibility(uint32_t passVertex, std::string_view slotName) const;
+    gfx::ResourceRange rangeOf(uint32_t resource) const;
+    uint32_t ownerOf(uint32_t resource) const;
+    // The resource of that name; a missing name raises std::out_of_range.
+    uint32_t resourceAt(std::string_view name) const;
+
+    struct Candidate;
+
+private:
+    using CandidateList = std::vector<Candidate>;
+
+    uint32_t addPassVertex(uint32_t passID);
+    void walkFrom(uint32_t start, std::vector<uint8_t> &colours);
+    void discover(uint32_t v);
+    void finish(uint32_t v);
+    // One recorded access and its edge in both graphs; the vertex it depends on.
+    std::pair<uint32_t, uint32_t> access(uint32_t vertex, const AccessRequest &request);
+    // {has a depth-stencil view, has a dependency}.
+    std::pair<bool, bool> discoverRasterViews(uint32_t passVertex, uint32_t vertex, const AttachmentMap &views,
+                                              CandidateList &candidates, bool subpassOrder);
+    bool discoverComputeViews(uint32_t passVertex, uint32_t vertex, const BindingViewMap &views);
+    bool addResolveTargets(uint32_t vertex, const PmrVector<ResolvePair> &pairs, CandidateList &candidates,
+                           bool subpassOrder);
+    void mergeAttachmentCandidates(const CandidateList &candidates, RenderPassPlan &plan) const;
+    void buildSubpass(uint32_t subpassVertex, uint32_t vertex, uint32_t passVertex, bool ofMany);
+    void discoverCopyPass(uint32_t id);
+    void registerPlaneName(std::string_view name);
+
+    const RenderGraph &rg;
+    const LayoutGraphData &lg;
+    ResourceGraph &resg;
+    ResourceAccessGraph &ag;
+    PassDependencyGraph &dg;
+};
+
+// Sets the subpasses' preserved attachments: those a later subpass reads and this one does not use.
+void computePreserves(gfx::RenderPassInfo &info);
+
+} // namespace qz::render

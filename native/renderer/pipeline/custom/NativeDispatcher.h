@@ -1,0 +1,63 @@
+#pragma once
+
+// The per-frame dispatcher between the render graph scripts built and the pass walk: it builds the frame's
+// resource access graph, optionally reorders passes by their dependencies, and computes the barriers the walk
+// submits around each pass. The frame runs with reordering off, so passes are recorded in the order the graph
+// holds them; the ordering is a mode of its own.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "renderer/pipeline/custom/NativeAccessGraph.h"
+
+namespace qz::render {
+
+class RenderGraphDispatcher {
+public:
+    RenderGraphDispatcher(ResourceGraph &resourceGraph, const RenderGraph &renderGraph,
+                          const LayoutGraphData &layoutGraph)
+        : resourceGraph(resourceGraph), renderGraph(renderGraph), layoutGraph(layoutGraph) {}
+
+    void setEnablePassReorder(bool enable) { passReorder = enable; }
+    bool getEnablePassReorder() const { return passReorder; }
+    // Kept within [0, 1]: below 0 is 0, and a NaN is 1.
+    void setParallelismWeight(float weight);
+    float getParallelismWeight() const { return parallelismWeight; }
+
+    // Reorders when asked to, then computes the barriers; the access graph is built once, by whichever needs it.
+    void dispatch();
+    void reorderPasses();
+    void buildBarriers();
+    // The barrier lists of the pass; a vertex that is no pass of the frame raises std::out_of_range.
+    const PassBarrierLists &getPassBarriers(uint32_t passID) const;
+
+    // The access vertices of the passes in dependency order, from vertex 0: among the passes whose predecessors
+    // are all placed, the one of the smallest key goes first (the last of equal keys), and the passes a placed
+    // pass makes ready wait until the next one is chosen unless nothing else is left. Consumes the edges.
+    static std::vector<uint32_t> orderPasses(PassDependencyGraph &g, const std::function<int64_t(uint32_t)> &key);
+    // The transitive closure of the dependency graph as a reachability table: [a][b] when b can be reached from a.
+    static std::vector<std::vector<bool>> closureOf(const PassDependencyGraph &g);
+    // A pass's ordering key: a memoryless resource it writes puts it first, one it only reads last.
+    int64_t orderingKey(uint32_t dependencyVertex) const;
+
+    ResourceAccessGraph accessGraph;
+    PassDependencyGraph dependencyGraph;
+
+private:
+    void ensureAccessGraph();
+    // {forced, value} of the reads (or writes) of the pass.
+    std::pair<bool, int64_t> passResidencyScore(uint32_t accessVertex, bool reads) const;
+    void appendBarrier(std::vector<PassBarrier> &list, PassBarrier barrier);
+
+    ResourceGraph &resourceGraph;
+    const RenderGraph &renderGraph;
+    const LayoutGraphData &layoutGraph;
+    bool passReorder{false};
+    bool accessGraphReady{false};
+    float parallelismWeight{0.0F};
+};
+
+} // namespace qz::render

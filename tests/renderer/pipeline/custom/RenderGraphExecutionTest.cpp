@@ -1,0 +1,378 @@
+// The execution of the custom pipeline's render graph on the journal-writing stand-in device: what a frame records
+// for an empty graph and for a pass, the cache of render passes and framebuffers, the pipeline textures a frame
+// mounts and releases, the per-pass descriptor sets and their defaults, the cache key, the swapchain generation
+// and the errors a frame survives.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/custom/LayoutGraphUtils.h"
+#include "renderer/pipeline/custom/LayoutGraphWriter.h"
+#include "renderer/pipeline/custom/NativeExecutor.h"
+#include "renderer/pipeline/custom/NativePipeline.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/RenderScene.h"
+#include "scene/Root.h"
+
+namespace qz::render {
+namespace {
+
+using gfx::test::captureLog;
+
+class RenderGraphExecution : public testing::Test {
+protected:
+    void SetUp() override {
+        device->chooseCaps = [](gfx::DeviceCaps &caps) {
+            caps.maxVertexUniformVectors = 1024;
+            caps.maxFragmentUniformVectors = 1024;
+            caps.uboOffsetAlignment = 256;
+        };
+        ASSERT_TRUE(device->initialize({}));
+        const std::string bytes = test::layout::fixture("forward");
+        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_NE(module, nullptr);
+        root = std::make_unique<Root>(device);
+        root->initialize();
+        ASSERT_TRUE(root->setRenderPipeline(nullptr));
+        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
+        ASSERT_NE(pipeline, nullptr);
+    }
+    void TearDown() override {
+        root.reset();
+        if (module != nullptr) Factory::destroy(module);
+        forgetExecutedFrames();
+        gfx::test::shutDown(device);
+    }
+
+    // One frame of the graph as the last setup left it; the journal entries it wrote.
+    std::vector<std::string> frame() {
+        const size_t from = device->journal.entries.size();
+        executeRenderGraph(*pipeline, pipeline->renderGraph);
+        const auto &all = device->journal.entries;
+        return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+    }
+    static size_t count(const std::vector<std::string> &entries, const std::string &prefix) {
+        return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                                 [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
+    }
+
+    // A pass on a 64 x 32 colour target and depth-stencil, with one queue; the queue's builder for values.
+    std::unique_ptr<RenderQueueBuilder> setUpPass(const gfx::Viewport &viewport, const gfx::Color &clear) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+        pipeline->addDepthStencil("ds", gfx::Format::DEPTH_STENCIL, 64, 32, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, clear);
+        pass->addDepthStencil("ds", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, 1.0F, 0, 7);
+        pass->setViewport(viewport);
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+        pipeline->endSetup();
+        return queue;
+    }
+
+    gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
+    RenderingModule *module{nullptr};
+    std::unique_ptr<Root> root;
+    NativePipeline *pipeline{nullptr};
+};
+
+TEST_F(RenderGraphExecution, AnEmptyGraphBeginsEndsAndSubmitsNothingAndWritesStatistics) {
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    pipeline->endSetup();
+    pipeline->statistics.pipelineTexturesTotal = 99;
+    const std::vector<std::string> entries = frame();
+    ASSERT_EQ(count(entries, "begin "), 1U);
+    EXPECT_EQ(count(entries, "end "), 1U);
+    EXPECT_EQ(count(entries, "submit "), 1U);
+    EXPECT_EQ(count(entries, "beginRenderPass"), 0U);
+    EXPECT_EQ(count(entries, "draw"), 0U);
+    EXPECT_EQ(pipeline->statistics.pipelineTexturesTotal, 1U);
+    EXPECT_EQ(pipeline->statistics.pipelineTexturesMounted, 0U);
+    EXPECT_EQ(pipeline->statistics.renderPassCacheEntries, 0U);
+}
+
+TEST_F(RenderGraphExecution, PassesShareACacheEntryUnlessTheirDescriptionsDiffer) {
+    struct Case {
+        const char *what;
+        gfx::Viewport viewport;
+        gfx::Color clear;
+        uint32_t entries;
+    };
+    const Case cases[] = {
+        {"first pass", {0, 0, 0, 0, 0.0F, 1.0F}, {0.25F, 0, 0, 1}, 1},
+        {"same again", {0, 0, 0, 0, 0.0F, 1.0F}, {0.25F, 0, 0, 1}, 1},
+        {"another viewport", {8, 4, 16, 16, 0.0F, 1.0F}, {0.25F, 0, 0, 1}, 1},
+        {"another clear colour", {0, 0, 0, 0, 0.0F, 1.0F}, {0.5F, 0, 0, 1}, 2},
+    };
+    for (const Case &c : cases) {
+        setUpPass(c.viewport, c.clear);
+        const std::vector<std::string> entries = frame();
+        ASSERT_EQ(count(entries, "beginRenderPass"), 1U) << c.what;
+        EXPECT_EQ(count(entries, "endRenderPass"), 1U) << c.what;
+        EXPECT_EQ(pipeline->statistics.renderPassCacheEntries, c.entries) << c.what;
+        EXPECT_EQ(pipeline->statistics.pipelineTexturesMounted, 2U) << c.what; // colour and depth-stencil
+    }
+
+    // A viewport of its own: the render area starts at its clamped origin; none: the whole pass.
+    setUpPass({-8, 4, 100, 16, 0.0F, 1.0F}, {0.25F, 0, 0, 1});
+    std::vector<std::string> entries = frame();
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "viewport -8 4 100 16"), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "scissor 0 4 64 16"), entries.end());
+    setUpPass({0, 0, 0, 0, 0.0F, 1.0F}, {0.25F, 0, 0, 1});
+    entries = frame();
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "viewport 0 0 64 32"), entries.end());
+}
+
+TEST_F(RenderGraphExecution, ATextureNoFrameUsesIsReleasedAndMountedAgain) {
+    setUpPass({}, {0, 0, 0, 1});
+    frame();
+    EXPECT_EQ(pipeline->statistics.pipelineTexturesMounted, 2U);
+    const gfx::Texture *before = pipeline->resourceGraph.textureOf(pipeline->resourceGraph.find("colour"));
+    ASSERT_NE(before, nullptr);
+
+    // A frame without the pass mounts nothing: at its end both textures and the cached pass built on them go
+    // (the frame's statistics were written before).
+    pipeline->beginSetup();
+    pipeline->endSetup();
+    frame();
+    EXPECT_TRUE(pipeline->resourceGraph.renderPassCache.empty());
+    EXPECT_EQ(pipeline->resourceGraph.textureOf(pipeline->resourceGraph.find("colour")), nullptr);
+    EXPECT_EQ(pipeline->resourceGraph.textureOf(pipeline->resourceGraph.find("ds")), nullptr);
+    frame();
+    EXPECT_EQ(pipeline->statistics.pipelineTexturesMounted, 0U);
+    EXPECT_EQ(pipeline->statistics.renderPassCacheEntries, 0U);
+
+    setUpPass({}, {0, 0, 0, 1});
+    const std::vector<std::string> entries = frame();
+    EXPECT_EQ(count(entries, "beginRenderPass"), 1U);
+    EXPECT_EQ(pipeline->statistics.pipelineTexturesMounted, 2U);
+    EXPECT_EQ(pipeline->statistics.renderPassCacheEntries, 1U);
+}
+
+TEST_F(RenderGraphExecution, UnsetUniformsAreZeroMatricesIdentityAndAnEmptySamplerGetsTheDefaultTexture) {
+    std::unique_ptr<RenderQueueBuilder> queue = setUpPass({}, {0, 0, 0, 1});
+    queue->setVec4("qz_time", Vec4(1.0F, 2.0F, 3.0F, 4.0F));
+    const uint32_t queueVertex = 1;
+    ASSERT_TRUE(pipeline->renderGraph.holds<QueueTag>(queueVertex));
+    // A draw without values of its own under the queue (a scene draw of no scene): it defers to the queue.
+    const uint32_t draw = addVertex(SceneTag{}, "Scene", "", SceneDrawData{}, pipeline->renderGraph, queueVertex);
+    pipeline->renderGraph.sortedVertices.push_back(draw);
+    const std::vector<std::string> entries = frame();
+
+    // The queue holds values of its own: it gets the pass-rate set, and neither the pass nor the draw does.
+    PipelineRenderContext &ctx = pipeline->renderContext;
+    auto set = ctx.vertexDescriptorSets.find(vertexFrequencyKey(queueVertex, UpdateFrequency::PER_PASS));
+    ASSERT_NE(set, ctx.vertexDescriptorSets.end());
+    EXPECT_EQ(ctx.vertexDescriptorSets.count(vertexFrequencyKey(0, UpdateFrequency::PER_PASS)), 0U);
+    EXPECT_EQ(ctx.vertexDescriptorSets.count(vertexFrequencyKey(draw, UpdateFrequency::PER_PASS)), 0U);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "bindDescriptorSet 0 " + gfx::test::id(set->second)),
+              entries.end());
+
+    // The uniform bytes written: the global block with qz_time, the camera block of identities and zeros.
+    const LayoutGraphData &g = pipeline->layoutGraph();
+    const auto &blocks =
+        g.layouts[0].descriptorSets.at(UpdateFrequency::PER_PASS).descriptorSetLayoutData.uniformBlocks;
+    const uint32_t cameraSize = getUniformBlockSize(blocks.at(findDescriptorId(g, "QZCamera")).members);
+    const uint32_t globalSize = getUniformBlockSize(blocks.at(findDescriptorId(g, "QZGlobal")).members);
+    std::string camera;
+    std::string global;
+    for (const std::string &e : entries) {
+        if (e.rfind("updateBuffer ", 0) != 0) continue;
+        const std::string bytes = e.substr(e.find(' ', 13) + 1);
+        // The pass-rate set is written before the phase-rate one, whose light block has the global's size.
+        if (bytes.size() == cameraSize && camera.empty()) camera = bytes;
+        if (bytes.size() == globalSize && global.empty()) global = bytes;
+    }
+    ASSERT_EQ(camera.size(), cameraSize);
+    ASSERT_EQ(global.size(), globalSize);
+    float time[4];
+    std::memcpy(time, global.data(), sizeof(time));
+    EXPECT_EQ(std::vector<float>(time, time + 4), std::vector<float>({1.0F, 2.0F, 3.0F, 4.0F}));
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int m = 0; m < 6; ++m) {
+        EXPECT_EQ(std::memcmp(camera.data() + m * 64, identity, 64), 0) << "matrix " << m;
+    }
+    EXPECT_TRUE(std::all_of(camera.begin() + 6 * 64, camera.end(), [](char c) { return c == 0; }));
+
+    // The 2D shadow map's sampler-texture with no texture gets the default 2D texture, the cube one the default
+    // cube.
+    const uint32_t shadowMap = 4;
+    const uint32_t environment = 5;
+    EXPECT_EQ(set->second->getTexture(shadowMap, 0), ctx.defaultResources->texture2D.get());
+    EXPECT_EQ(set->second->getTexture(environment, 0), ctx.defaultResources->textureCube.get());
+}
+
+TEST_F(RenderGraphExecution, ATargetAnEarlierPassDrewIsSampledByTheSlotTheNextPassReadsItUnder) {
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("offscreen", gfx::Format::RGBA8, 32, 32, kResidencyManaged);
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    {
+        std::unique_ptr<RenderPassBuilder> first(pipeline->addRenderPass(32, 32, "default"));
+        first->addRenderTarget("offscreen", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{1, 0, 0, 1});
+    }
+    std::unique_ptr<RenderPassBuilder> second(pipeline->addRenderPass(64, 32, "default"));
+    second->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+    second->addTexture("offscreen", "qz_spotShadowMap", nullptr, 0);
+    std::unique_ptr<RenderQueueBuilder> queue(second->addQueue(0, "default", ""));
+    queue->setVec4("qz_time", Vec4(1.0F, 0.0F, 0.0F, 0.0F));
+    pipeline->endSetup();
+    const uint32_t queueVertex = 2;
+    ASSERT_TRUE(pipeline->renderGraph.holds<QueueTag>(queueVertex));
+    const uint32_t draw = addVertex(SceneTag{}, "Scene", "", SceneDrawData{}, pipeline->renderGraph, queueVertex);
+    pipeline->renderGraph.sortedVertices.push_back(draw);
+
+    const std::vector<std::string> entries = frame();
+    EXPECT_EQ(count(entries, "beginRenderPass"), 2U);
+    const auto &sets = pipeline->renderContext.vertexDescriptorSets;
+    auto set = sets.find(vertexFrequencyKey(queueVertex, UpdateFrequency::PER_PASS));
+    ASSERT_NE(set, sets.end());
+    const gfx::Texture *offscreen = pipeline->resourceGraph.textureOf(pipeline->resourceGraph.find("offscreen"));
+    ASSERT_NE(offscreen, nullptr);
+    const uint32_t spotShadowMap = 6;
+    EXPECT_EQ(set->second->getTexture(spotShadowMap, 0), offscreen);
+}
+
+TEST_F(RenderGraphExecution, TheWalkSubmitsEachPassesBarriersAroundItsCommands) {
+    pipeline->beginSetup();
+    pipeline->addStorageTexture("img", gfx::Format::RGBA8, 32, 32, kResidencyManaged);
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    {
+        std::unique_ptr<ComputePassBuilder> compute(pipeline->addComputePass("default"));
+        compute->addStorageImage("img", kAccessWrite, "image");
+    }
+    std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+    pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+    pass->addTexture("img", "qz_spotShadowMap", nullptr, 0);
+    pipeline->endSetup();
+    const std::vector<std::string> entries = frame();
+
+    // The storage texture enters the frame before the compute pass and goes from its write to the sampling after
+    // it, both before the render pass begins; the render pass's own target is carried by its render pass.
+    EXPECT_EQ(count(entries, "barrier"), 2U);
+    const auto begin = std::find_if(entries.begin(), entries.end(),
+                                    [](const std::string &e) { return e.rfind("beginRenderPass", 0) == 0; });
+    ASSERT_NE(begin, entries.end());
+    EXPECT_EQ(count({entries.begin(), begin}, "barrier"), 2U);
+}
+
+TEST_F(RenderGraphExecution, The17thLightDoublesTheLightBufferAndALightSeenTwiceKeepsItsSlot) {
+    ForwardLightBuffer &lights = pipeline->renderContext.lightBuffer;
+    ASSERT_EQ(lights.capacity, 16U);
+    ASSERT_EQ(lights.elementSize % 256, 0U);
+    const gfx::Buffer *firstView = lights.view.get();
+    IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
+    scene::ICameraInfo info;
+    info.name = "lit";
+    camera->initialize(info);
+    camera->attachToScene(root->createScene({"lights"}));
+    std::vector<IntrusivePtr<scene::SphereLight>> spheres;
+    for (int i = 0; i < 17; ++i) spheres.emplace_back(new scene::SphereLight());
+
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+    pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+    std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+    std::vector<uint32_t> draws;
+    for (const auto &sphere : spheres) {
+        queue->addSceneOfCamera(camera.get(), LightInfo{sphere, nullptr, 0, false}, 0x1);
+        draws.push_back(pipeline->renderGraph.numVertices() - 1);
+    }
+    queue->addSceneOfCamera(camera.get(), LightInfo{spheres[3], nullptr, 0, false}, 0x1);
+    draws.push_back(pipeline->renderGraph.numVertices() - 1);
+    pipeline->endSetup();
+    const std::vector<std::string> entries = frame();
+
+    EXPECT_EQ(lights.capacity, 32U);
+    EXPECT_NE(lights.view.get(), firstView);
+    EXPECT_EQ(lights.lights.size(), 17U);
+    const FrameSceneCulling &culling = *pipeline->renderContext.culling;
+    const auto offsetOf = [&](uint32_t draw) {
+        return culling.renderQueues[culling.sceneQueues.at(draw).queue].lightBufferOffset;
+    };
+    EXPECT_EQ(offsetOf(draws[0]), 0U);
+    EXPECT_EQ(offsetOf(draws[16]), 16 * lights.elementSize);
+    EXPECT_EQ(offsetOf(draws[17]), offsetOf(draws[3]));
+    EXPECT_EQ(count(entries, "updateBuffer " + gfx::test::id(lights.buffer.get())), 1U);
+
+    // A frame without light queries uploads no light.
+    pipeline->beginSetup();
+    pipeline->endSetup();
+    EXPECT_EQ(count(frame(), "updateBuffer " + gfx::test::id(lights.buffer.get())), 0U);
+}
+
+TEST_F(RenderGraphExecution, TheCacheKeyCoversTheDescriptionButNotTheViewport) {
+    RenderPassData a;
+    a.width = 64;
+    a.height = 32;
+    AttachmentView view;
+    view.slotName = "colour";
+    view.clearColor = gfx::Color{0.25F, 0, 0, 1};
+    a.attachments.emplace("colour", view);
+    RenderPassData b(a);
+    b.viewport = gfx::Viewport{4, 4, 8, 8, 0.0F, 1.0F};
+    b.showStatistics = true;
+    b.version = 7;
+    EXPECT_EQ(hashRenderPassKey(a), hashRenderPassKey(b));
+    EXPECT_TRUE(sameRenderPassKey(a, b));
+    RenderPassData c(a);
+    c.attachments.begin()->second.clearColor.x = 0.5F;
+    EXPECT_NE(hashRenderPassKey(a), hashRenderPassKey(c));
+    EXPECT_FALSE(sameRenderPassKey(a, c));
+    RenderPassData d(a);
+    d.height = 16;
+    EXPECT_FALSE(sameRenderPassKey(a, d));
+}
+
+TEST_F(RenderGraphExecution, AResizedSwapchainDropsEveryCachedRenderPass) {
+    gfx::SwapchainInfo info;
+    info.width = 64;
+    info.height = 32;
+    std::unique_ptr<gfx::Swapchain> swapchain(device->createSwapchain(info));
+    const uint32_t generation = swapchain->getGeneration();
+    swapchain->resize(128, 64, gfx::SurfaceTransform::IDENTITY);
+    EXPECT_EQ(swapchain->getGeneration(), generation + 1);
+
+    setUpPass({}, {0, 0, 0, 1});
+    frame();
+    ASSERT_EQ(pipeline->statistics.renderPassCacheEntries, 1U);
+    SwapchainData data;
+    data.swapchain = swapchain.get();
+    data.generation = swapchain->getGeneration();
+    ResourceGraph &g = pipeline->resourceGraph;
+    addVertex(SwapchainTag{}, "window", ResourceDesc{}, kResidencyBackbuffer, std::move(data), g);
+    validateRenderPassCache(g);
+    EXPECT_EQ(g.renderPassCache.size(), 1U) << "the generation it saw";
+    swapchain->resize(64, 32, gfx::SurfaceTransform::IDENTITY);
+    validateRenderPassCache(g);
+    EXPECT_TRUE(g.renderPassCache.empty()) << "also the pass that does not draw to the window";
+}
+
+TEST_F(RenderGraphExecution, APassOfALayoutTheGraphLacksSkipsItsSetsAndTheFrameGoesOn) {
+    setUpPass({}, {0, 0, 0, 1})->setVec4("qz_time", Vec4(1.0F, 2.0F, 3.0F, 4.0F));
+    pipeline->renderGraph.layoutNames[0] = "nowhere";
+    const uint32_t draw = addVertex(SceneTag{}, "Scene", "", SceneDrawData{}, pipeline->renderGraph, 1);
+    pipeline->renderGraph.sortedVertices.push_back(draw);
+    std::vector<std::string> entries;
+    const std::string log = captureLog([&] { entries = frame(); });
+    EXPECT_NE(log.find("the layout graph has no pass nowhere"), std::string::npos) << log;
+    EXPECT_EQ(count(entries, "beginRenderPass"), 1U);
+    EXPECT_EQ(count(entries, "submit "), 1U);
+    // The phase below the pass is known: only the pass-rate sets are skipped.
+    for (const auto &[key, set] : pipeline->renderContext.vertexDescriptorSets) {
+        EXPECT_EQ(key & 0xFFU, static_cast<uint64_t>(UpdateFrequency::PER_PHASE)) << (key >> 8U);
+    }
+}
+
+} // namespace
+} // namespace qz::render
