@@ -14,6 +14,7 @@
 #include "bindings/auto/jsb_pipeline_auto.h"
 #include "bindings/auto/jsb_render_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/auto/jsb_spine_3_8_auto.h"
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_assets_manual.h"

@@ -10,6 +10,7 @@
 
 #include "bindings/auto/jsb_spine_3_8_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "editor-support/spine/spine.h"
 
 namespace {
@@ -178,6 +179,19 @@ TEST_F(SpineUnit, AScriptDrivenSkeletonPosesAsTheRuntimeDoesNatively) {
     eval("arm = null; tip = null; entry = null;");
     collect();
     EXPECT_TRUE(truth("state.update(0.25); state.apply(sk); sk.updateWorldTransform(); sk.bones.length === 2"));
+}
+
+// The shared cache manager destroyed from script: the view kept from getInstance loses it (its members then do
+// nothing rather than reach the freed manager), and the next instance, often at the same address, gets a script
+// object of its own rather than the stale view.
+TEST_F(SpineUnit, ViewsOfTheCacheManagerLoseItWhenItIsDestroyed) {
+    eval("var kept = spine.SkeletonCacheMgr.getInstance(); spine.SkeletonCacheMgr.destroyInstance();");
+    EXPECT_TRUE(truth("kept.buildSkeletonCache('none') === undefined && kept.removeSkeletonCache('none') === undefined"));
+    EXPECT_TRUE(truth("var next = spine.SkeletonCacheMgr.getInstance(); next !== kept &&"
+                      "spine.SkeletonCacheMgr.getInstance() === next"));
+    eval("spine.SkeletonCacheMgr.destroyInstance(); spine.SkeletonCacheMgr.destroyInstance();");
+    EXPECT_EQ(qz::SkeletonCacheMgr::existingInstance(), nullptr);
+    EXPECT_TRUE(truth("next.buildSkeletonCache('none') === undefined"));
 }
 
 TEST_F(SpineUnit, BadArgumentsWriteTheConversionLinesAndChangeNothing) {

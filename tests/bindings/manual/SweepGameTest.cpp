@@ -83,6 +83,12 @@ TEST_F(SweepGame, TheLastLineGivesTheNumberOfMembersCalled) {
                                "jsb.StdMorphRendering",
                                "jsb.Mesh#morphRendering",
                                "gfx.Device#destroy",         // destroys the device under the rest of the sweep
+                               "spine.Color",                // the skeletal unit: a constructor,
+                               "spine.SkeletonDataMgr.getInstance", // a static,
+                               "spine.AttachmentTimeline#setFrame", // frame indices of any value,
+                               "spine.CurveTimeline#setCurve",      // curve indices of any value,
+                               "spine.AnimationState#setAnimation", // track indices of any value,
+                               "spine.Bone#data",                   // a getter
                                "console.log"}) {
         EXPECT_EQ(swept.count(member), 1U) << member;
     }
