@@ -27,6 +27,7 @@
 #include "bindings/manual/jsb_pipeline_manual.h"
 #include "bindings/manual/jsb_platform.h"
 #include "bindings/manual/jsb_scene_manual.h"
+#include "bindings/manual/jsb_spine_manual.h"
 #include "bindings/manual/jsb_xmlhttprequest.h"
 
 namespace {

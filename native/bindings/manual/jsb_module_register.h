@@ -33,7 +33,7 @@ class Object;
     X(register_all_audio_manual, "jsb", false)                       \
     X(register_all_editor_support, "middleware", false)              \
     X(register_all_spine, "spine", false)                            \
-    X(register_all_spine_manual, "spine", true)                      \
+    X(register_all_spine_manual, "spine", false)                     \
     X(register_all_dragonbones, "dragonBones", true)                 \
     X(register_all_dragonbones_manual, "dragonBones", true)
 

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
+#include "bindings/manual/jsb_spine_manual.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "editor-support/spine/spine.h"
@@ -71,10 +76,17 @@ constexpr const char *kSkeletonJson = R"({
   }
 })";
 
+// One atlas page with one region, for the loads through "initSkeletonData".
+constexpr const char *kAtlas = "\npage.png\nsize: 4,4\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
+                               "tip\n  rotate: false\n  xy: 0, 0\n  size: 2, 2\n  orig: 2, 2\n  offset: 0, 0\n"
+                               "  index: -1\n";
+
 class SpineUnit : public setest::EngineTest {
 protected:
     void queueRegistrations() override {
+        engine->queueRegistration(register_all_editor_support);
         engine->queueRegistration(jsb::registerSpineUnit);
+        engine->queueRegistration(register_all_spine_manual);
         engine->queueRegistration([](se::Object *) {
             se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
             return true;
@@ -192,6 +204,88 @@ TEST_F(SpineUnit, ViewsOfTheCacheManagerLoseItWhenItIsDestroyed) {
     eval("spine.SkeletonCacheMgr.destroyInstance(); spine.SkeletonCacheMgr.destroyInstance();");
     EXPECT_EQ(qz::SkeletonCacheMgr::existingInstance(), nullptr);
     EXPECT_TRUE(truth("next.buildSkeletonCache('none') === undefined"));
+}
+
+// The skeleton-data registry from script: loads by uuid with the reader the path's ending chooses, the texture
+// map, sharing, disposal with its destroy callback, and renderers bound to a uuid.
+class SpineData : public SpineUnit {
+protected:
+    void SetUp() override {
+        SpineUnit::SetUp();
+        char pattern[] = "/tmp/qz-spine-data-XXXXXX";
+        folder = mkdtemp(pattern);
+        for (const char *name : {"arm.json", "arm.SKEL", "arm.skel.json"}) {
+            std::ofstream(folder / name) << kSkeletonJson;
+        }
+        se::ScriptEngine::instance()->globalObject()->writeProperty("folder", se::Value(folder.string() + "/"));
+        se::ScriptEngine::instance()->globalObject()->writeProperty("atlas", se::Value(std::string(kAtlas)));
+        eval("var destroyed = []; spine.SkeletonDataMgr.getInstance().setDestroyCallback(function (i) { destroyed.push(i); });"
+             "var tex = new middleware.Texture2D(); tex.setRealTextureIndex(7);");
+    }
+    void TearDown() override {
+        SpineUnit::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(SpineData, LoadsSharesAndDisposesByUuid) {
+    EXPECT_TRUE(truth("var d = spine.initSkeletonData('a', folder + 'arm.json', atlas, {'page.png': tex, other: 5}, 1);"
+                      "d instanceof spine.SkeletonData && d.findBone('arm') !== null"));
+    // A known uuid gives the same object back, reading none of its other arguments.
+    EXPECT_TRUE(truth("spine.initSkeletonData('a', 1, 2, 3, 4) === d && spine.retainSkeletonData('a') === d"));
+    EXPECT_TRUE(truth("spine.retainSkeletonData('unknown') === undefined"));
+    // The reader by the path's ending: exactly ".skel" or ".bin" is binary; in capitals, or followed by more, JSON.
+    EXPECT_TRUE(truth("spine.initSkeletonData('b', folder + 'arm.SKEL', atlas, {}, 1) instanceof spine.SkeletonData"));
+    EXPECT_TRUE(truth("spine.initSkeletonData('c', folder + 'arm.skel.json', atlas, {}, 1) instanceof spine.SkeletonData"));
+    {
+        setest::LogCapture log;
+        EXPECT_TRUE(truth("spine.initSkeletonData('m', folder + 'missing.skel', atlas, {}, 1) === undefined &&"
+                          "spine.retainSkeletonData('m') === undefined"));
+        EXPECT_EQ(log.take(), "") << "a load that gives nothing is silent";
+    }
+    // Disposal: the destroy callback once per texture given at load; an unknown uuid changes nothing.
+    EXPECT_TRUE(truth("spine.disposeSkeletonData('a'); destroyed.join() === '7' && spine.retainSkeletonData('a') === undefined"));
+    EXPECT_TRUE(truth("spine.disposeSkeletonData('a'); spine.disposeSkeletonData('zz'); destroyed.length === 1"));
+    // After a dispose the uuid loads again.
+    EXPECT_TRUE(truth("spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1) instanceof spine.SkeletonData"));
+}
+
+TEST_F(SpineData, RenderersBindToAKnownUuid) {
+    eval("spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1); var r = new spine.SkeletonRenderer();");
+    EXPECT_TRUE(truth("spine.initSkeletonRenderer(r, 'unknown'); r.getSkeleton() === null"));
+    EXPECT_TRUE(truth("spine.initSkeletonRenderer(r, 'a'); r.getSkeleton() instanceof spine.Skeleton &&"
+                      "r.findBone('arm') !== null"));
+    EXPECT_TRUE(truth("spine.initSkeletonRenderer(null, 'a') === undefined"));
+}
+
+TEST_F(SpineData, BadArgumentsWriteTheirLines) {
+    struct Case {
+        const char *call;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"spine.initSkeletonData('a', 'x.json', atlas, {})", "wrong number of arguments: 4, was expecting 5"},
+        {"spine.initSkeletonData({}, 'x.json', atlas, {}, 1)", "Invalid uuid content!"},
+        {"spine.initSkeletonData('n', {}, atlas, {}, 1)", "Invalid json path!"},
+        {"spine.initSkeletonData('n', 'x.json', {}, {}, 1)", "Invalid atlas content!"},
+        {"spine.initSkeletonData('n', 'x.json', atlas, {'page.png': 5}, 1)", "Invalid textures!"},
+        {"spine.initSkeletonData('n', 'x.json', atlas, {'page.jpg': new spine.Color()}, 1)", "Invalid textures!"},
+        {"spine.retainSkeletonData()", "wrong number of arguments: 0, was expecting 1"},
+        {"spine.disposeSkeletonData({})", "Invalid uuid content!"},
+        {"spine.initSkeletonRenderer(5, 'a')", "Converting SpineRenderer failed!"},
+        {"spine.initSkeletonRenderer(new spine.Color(), 'a')", "Converting SpineRenderer failed!"},
+        {"spine.initSkeletonRenderer(null)", "wrong number of arguments: 1, was expecting 2"},
+    };
+    for (const Case &c : cases) {
+        setest::LogCapture log;
+        eval(std::string("try { ") + c.call + "; } catch (e) {}");
+        const std::string text = log.take();
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.call << "\n" << text;
+        EXPECT_NE(text.find("bindings/manual/jsb_spine_manual.cpp"), std::string::npos) << c.call << "\n" << text;
+    }
+    EXPECT_TRUE(truth("spine.retainSkeletonData('n') === undefined"));
 }
 
 TEST_F(SpineUnit, BadArgumentsWriteTheConversionLinesAndChangeNothing) {
