@@ -76,6 +76,21 @@ constexpr const char *kSkeletonJson = R"({
   }
 })";
 
+// The skeleton the registry loads: the arm with a region at its tip, a bounding box on the root and an empty slot.
+constexpr const char *kDataJson = R"({
+  "skeleton": {"spine": "3.8.99", "width": 40, "height": 40},
+  "bones": [
+    {"name": "root"},
+    {"name": "arm", "parent": "root", "x": 10, "y": 2, "length": 20, "rotation": 15}
+  ],
+  "slots": [{"name": "hand", "bone": "arm", "attachment": "tip"}, {"name": "box", "bone": "root", "attachment": "box"},
+            {"name": "empty", "bone": "root"}],
+  "skins": [{"name": "default", "attachments": {
+    "hand": {"tip": {"type": "region", "width": 2, "height": 2}},
+    "box": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0, 0, 10, 0, 10, 10, 0, 10]}}}}],
+  "animations": {"spin": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}}}
+})";
+
 // One atlas page with one region, for the loads through "initSkeletonData".
 constexpr const char *kAtlas = "\npage.png\nsize: 4,4\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
                                "tip\n  rotate: false\n  xy: 0, 0\n  size: 2, 2\n  orig: 2, 2\n  offset: 0, 0\n"
@@ -215,7 +230,7 @@ protected:
         char pattern[] = "/tmp/qz-spine-data-XXXXXX";
         folder = mkdtemp(pattern);
         for (const char *name : {"arm.json", "arm.SKEL", "arm.skel.json"}) {
-            std::ofstream(folder / name) << kSkeletonJson;
+            std::ofstream(folder / name) << kDataJson;
         }
         se::ScriptEngine::instance()->globalObject()->writeProperty("folder", se::Value(folder.string() + "/"));
         se::ScriptEngine::instance()->globalObject()->writeProperty("atlas", se::Value(std::string(kAtlas)));
@@ -260,6 +275,46 @@ TEST_F(SpineData, RenderersBindToAKnownUuid) {
     EXPECT_TRUE(truth("spine.initSkeletonRenderer(null, 'a') === undefined"));
 }
 
+TEST_F(SpineData, HandWrittenMethodsFillWhatTheyAreGiven) {
+    eval("var d = spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1); var sk = new spine.Skeleton(d);"
+         "sk.updateWorldTransform(); var arm = sk.findBone('arm'), region = sk.findSlot('hand').getAttachment();"
+         "var boxSlot = sk.findSlot('box'), box = boxSlot.getAttachment();");
+    // A region into a script array at offset 1, stride 3; a typed array gets the same values at the same places.
+    EXPECT_TRUE(truth("var a = []; region.computeWorldVertices(arm, a, 1, 3); Object.keys(a).join() === '1,2,4,5,7,8,10,11'"));
+    EXPECT_TRUE(truth("var f = new Float32Array(12); region.computeWorldVertices(arm, f, 1, 3);"
+                      "[1, 2, 4, 5, 7, 8, 10, 11].every(i => Math.abs(f[i] - a[i]) < 1e-4) && f[0] === 0 && f[3] === 0"));
+    // A vertex attachment, count 8 and stride 4: the box's corners (on the root, at the origin) in pairs.
+    EXPECT_TRUE(truth("var v = []; box.computeWorldVertices(boxSlot, 0, v, 8, 0, 4);"
+                      "Object.keys(v).join() === '0,1,4,5,8,9,12,13' && v[4] === 10 && v[5] === 0 && v[13] === 10"));
+    EXPECT_TRUE(truth("var t = new Float32Array(14); box.computeWorldVertices(boxSlot, 0, t, 8, 0, 4);"
+                      "Math.abs(t[12]) < 1e-4 && Math.abs(t[13] - 10) < 1e-4 && t[2] === 0 && t[3] === 0"));
+    // Typed arrays too short for what is asked get nothing written; nor do reads past the attachment's vertices.
+    EXPECT_TRUE(truth("var s13 = new Float32Array(13).fill(-1); box.computeWorldVertices(boxSlot, 0, s13, 8, 0, 4);"
+                      "var s11 = new Float32Array(11).fill(-1); region.computeWorldVertices(arm, s11, 1, 3);"
+                      "s13.every(x => x === -1) && s11.every(x => x === -1)"));
+    EXPECT_TRUE(truth("var far = new Float32Array(64).fill(-1); try { box.computeWorldVertices(boxSlot, 2, far, 8, 0, 2); } catch (e) {}"
+                      "try { box.computeWorldVertices(boxSlot, 0, [], 1e9, 0, 2); } catch (e) {} far.every(x => x === -1)"));
+    // Bounds, bone coordinates both ways, a point's world position, a swirl that ignores the point it is given.
+    EXPECT_TRUE(truth("var o = {}, z = {}, buf = []; sk.getBounds(o, z, buf);"
+                      "z.x > 0 && z.y > 0 && buf.length === 8 && o.x === Math.min(buf[0], buf[2], buf[4], buf[6])"));
+    EXPECT_TRUE(truth("var w = arm.localToWorld({x: 3, y: 4}), l = arm.worldToLocal(w);"
+                      "Object.getPrototypeOf(w) === Object.prototype && Math.abs(l.x - 3) < 1e-4 && Math.abs(l.y - 4) < 1e-4"));
+    EXPECT_TRUE(truth("var sw = new spine.SwirlEffect(10, new spine.PowOutInterpolation(2)); sw.centerX = 3;"
+                      "var p = {x: 5, y: 5}, q = {x: 0, y: 0}; sw.transform(p); sw.transform(q); p.x === q.x && p.y === q.y"));
+    // The skin's entries, all and by slot; skins set and cleared.
+    EXPECT_TRUE(truth("var es = d.defaultSkin.getAttachments(); es.length === 2 && es.every(e => e instanceof spine.Skin.AttachmentMap.Entry)"));
+    EXPECT_TRUE(truth("var bySlot = ['x', 'y']; d.defaultSkin.getAttachmentsForSlot(1, bySlot); bySlot.length === 2 && bySlot[1] === 'y' &&"
+                      "bySlot[0] instanceof spine.Skin.AttachmentMap.Entry; var none = []; d.defaultSkin.getAttachmentsForSlot(9, none); none.length === 0"));
+    EXPECT_TRUE(truth("sk.setSkin(null); sk.skin === null && (sk.setSkin(d.defaultSkin), sk.skin === d.defaultSkin)"));
+    EXPECT_TRUE(truth("sk.findSlot('hand').setAttachment(null); sk.findSlot('hand').attachment === null &&"
+                      "(sk.findSlot('hand').setAttachment(region), sk.findSlot('hand').attachment === region)"));
+    // An empty slot: the failure line, and undefined.
+    setest::LogCapture log;
+    EXPECT_TRUE(truth("sk.findSlot('empty').getAttachment() === undefined"));
+    const std::string text = log.take();
+    EXPECT_NE(text.find("Failed to invoke js_spine_Slot_getAttachment"), std::string::npos) << text;
+}
+
 TEST_F(SpineData, BadArgumentsWriteTheirLines) {
     struct Case {
         const char *call;
@@ -277,6 +332,14 @@ TEST_F(SpineData, BadArgumentsWriteTheirLines) {
         {"spine.initSkeletonRenderer(5, 'a')", "Converting SpineRenderer failed!"},
         {"spine.initSkeletonRenderer(new spine.Color(), 'a')", "Converting SpineRenderer failed!"},
         {"spine.initSkeletonRenderer(null)", "wrong number of arguments: 1, was expecting 2"},
+        {"new spine.Skeleton(spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1)).setSkin()",
+         "wrong number of arguments: 0, was expecting 1"},
+        {"spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1).defaultSkin.getAttachments(1)",
+         "wrong number of arguments: 1, was expecting 0"},
+        {"new spine.Skeleton(spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1)).findBone('arm').localToWorld(5)",
+         "Function: js_Bone_localToWorld"},
+        {"spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1).defaultSkin.getAttachmentsForSlot(0, 5)",
+         "Function: js_Skin_findAttachmentsForSlot"},
     };
     for (const Case &c : cases) {
         setest::LogCapture log;
