@@ -315,6 +315,28 @@ TEST_F(SpineData, HandWrittenMethodsFillWhatTheyAreGiven) {
     EXPECT_NE(text.find("Failed to invoke js_spine_Slot_getAttachment"), std::string::npos) << text;
 }
 
+// Players bound to a uuid from script: their listeners fire in the update with the objects the state hands out.
+TEST_F(SpineData, PlayersCallTheirScriptListenersAfterTheUpdate) {
+    eval("spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1); var anim = new spine.SkeletonAnimation();"
+         "spine.initSkeletonRenderer(anim, 'a'); var started = [], completed = [], self = [];"
+         "anim.setStartListener(function (e) { started.push(e); self.push(this); });"
+         "anim.setCompleteListenerNative(function (e) { completed.push(e); });"
+         "var entry = anim.setAnimation(0, 'spin', false);");
+    EXPECT_TRUE(truth("entry instanceof spine.TrackEntry && started.length === 0 && anim.getCurrent(0) === entry"));
+    EXPECT_TRUE(truth("anim.update(0.5); started.length === 1 && started[0] === entry && self[0] === anim"));
+    EXPECT_TRUE(truth("anim.update(0.6); completed.length === 1 && completed[0] === entry"));
+    // The listeners' functions and receiver outlive forced collections of everything else.
+    collect();
+    EXPECT_TRUE(truth("anim.setAnimation(0, 'spin', false); anim.update(0.1); started.length === 2"));
+    // The cached player: its listeners get the animation's name.
+    eval("var cached = new spine.SkeletonCacheAnimation('a', false), names = [];"
+         "cached.setStartListener(function (n) { names.push('start ' + n); });"
+         "cached.setCompleteListener(function (n) { names.push('complete ' + n); });"
+         "cached.setAnimation('spin', false);");
+    EXPECT_TRUE(truth("for (var i = 0; i < 90; ++i) cached.update(1 / 60); names[0] === 'start spin' &&"
+                      "names.indexOf('complete spin') > 0"));
+}
+
 TEST_F(SpineData, BadArgumentsWriteTheirLines) {
     struct Case {
         const char *call;
