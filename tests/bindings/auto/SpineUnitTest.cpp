@@ -391,6 +391,11 @@ TEST_F(SpineUnit, BadArgumentsWriteTheConversionLinesAndChangeNothing) {
         {"new spine.AnimationStateData(new spine.Color())", "Function: js_new_spine_AnimationStateData"},
         {"new spine.Bone(fixture.bones[0], new spine.Color(), null)", "Function: js_new_spine_Bone"},
         {"sk.findBone('arm').worldToLocalRotation.call(new spine.Color(), 1)", "Function: js_spine_Bone_worldToLocalRotation"},
+        // Numbers outside an enumeration's members are no value of it.
+        {"fixture.bones[1].transformMode = 9", "transformMode"},
+        {"fixture.bones[1].transformMode = -1", "transformMode"},
+        {"new spine.AnimationState(new spine.AnimationStateData(fixture)).setAnimation(0, fixture.animations[0], true).mixBlend = 4",
+         "mixBlend"},
     };
     for (const Case &c : cases) {
         setest::LogCapture log;
@@ -398,7 +403,7 @@ TEST_F(SpineUnit, BadArgumentsWriteTheConversionLinesAndChangeNothing) {
         const std::string text = log.take();
         EXPECT_NE(text.find(c.line), std::string::npos) << c.call << "\n" << text;
     }
-    EXPECT_TRUE(truth("sk.findBone('arm') !== null && sk.x === 0"));
+    EXPECT_TRUE(truth("sk.findBone('arm') !== null && sk.x === 0 && fixture.bones[1].transformMode === 0"));
 }
 
 } // namespace
