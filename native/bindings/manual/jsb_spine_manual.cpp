@@ -596,9 +596,22 @@ void attachMethods() {
 // ---- lifetime ---------------------------------------------------------------------------------------------------
 
 // The runtime is about to free `memory`: its script objects stop naming it, so that an object later made at the
-// same address gets a script object of its own.
+// same address gets a script object of its own, and its views (script objects that own nothing) lose it, so that
+// none of their members reaches the freed memory. A script object that owns the memory is the one freeing it.
 void forgetFreedSpineObject(void *memory, const char * /*file*/, int /*line*/) {
+    if (!se::NativePtrToSeObjectMap::isValid()) return;
+    std::vector<se::Object *> views;
+    auto range = se::NativePtrToSeObjectMap::findAll(memory);
+    for (auto it = range.first; it != range.second; ++it) {
+        auto *raw = dynamic_cast<se::RawRefPrivateObject *>(it->second->privateObject());
+        if (raw && !raw->deletesOnCollect()) views.push_back(it->second);
+    }
     se::NativePtrToSeObjectMap::forgetNative(memory);
+    for (se::Object *view : views) {
+        se::PrivateObjectBase *priv = view->privateObject();
+        view->attachPrivateObject(nullptr);
+        delete priv; // a view's holder only: the native object is the runtime's
+    }
 }
 
 // Before the script engine goes, the registry and its data go, and the registry's views with them.

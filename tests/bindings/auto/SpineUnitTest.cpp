@@ -337,6 +337,17 @@ TEST_F(SpineData, PlayersCallTheirScriptListenersAfterTheUpdate) {
                       "names.indexOf('complete spin') > 0"));
 }
 
+// Views of runtime objects the runtime frees lose them: a delegate's effect replaced or cleared.
+TEST_F(SpineData, ViewsOfFreedRuntimeObjectsLoseThem) {
+    eval("var delegate = new spine.VertexEffectDelegate(); var swirl = delegate.initSwirlWithPow(10, 2); swirl.centerX = 4;");
+    EXPECT_TRUE(truth("swirl.centerX === 4 && delegate.getSwirlVertexEffect() === swirl"));
+    EXPECT_TRUE(truth("var jitter = delegate.initJitter(1, 2); swirl.centerX === undefined && jitter.jitterX === 1"));
+    EXPECT_TRUE(truth("delegate.clear(); jitter.jitterX === undefined"));
+    // After a dispose the data's view is left with nothing, and a new load gets a script object of its own.
+    EXPECT_TRUE(truth("var d = spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1); spine.disposeSkeletonData('a');"
+                      "d.findBone('arm') === undefined && spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1) !== d"));
+}
+
 TEST_F(SpineData, BadArgumentsWriteTheirLines) {
     struct Case {
         const char *call;

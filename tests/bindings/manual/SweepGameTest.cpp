@@ -89,6 +89,8 @@ TEST_F(SweepGame, TheLastLineGivesTheNumberOfMembersCalled) {
                                "spine.CurveTimeline#setCurve",      // curve indices of any value,
                                "spine.AnimationState#setAnimation", // track indices of any value,
                                "spine.Bone#data",                   // a getter
+                               "spine.initSkeletonData",            // the hand-written part: a function,
+                               "spine.VertexAttachment#computeWorldVertices", // a method on a prototype
                                "console.log"}) {
         EXPECT_EQ(swept.count(member), 1U) << member;
     }
