@@ -6,7 +6,10 @@ namespace qz {
 
 RenderEntity::RenderEntity(RenderEntityType type) : _entityType(type) {}
 
-RenderEntity::~RenderEntity() { se::releaseRootedObject(&_entitySharedBuffer); }
+RenderEntity::~RenderEntity() {
+    clearDynamicRenderDrawInfos();
+    se::releaseRootedObject(&_entitySharedBuffer);
+}
 
 void RenderEntity::setNode(Node *node) {
     // Clearing the old node's user data may drop the last reference to this entity: hold one for the call
@@ -23,14 +26,34 @@ se::Object *RenderEntity::getEntitySharedBufferForJS() {
     return _entitySharedBuffer;
 }
 
-void RenderEntity::addDynamicRenderDrawInfo(RenderDrawInfo *drawInfo) { _dynamicDrawInfos.push_back(drawInfo); }
+void RenderEntity::addDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, se::Object *holder) {
+    holdScriptMemory(holder, true);
+    _dynamicDrawInfos.push_back(drawInfo);
+    _dynamicDrawInfoHolders.push_back(holder);
+}
 
-void RenderEntity::setDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, uint32_t index) {
-    if (index < _dynamicDrawInfos.size()) _dynamicDrawInfos[index] = drawInfo;
+void RenderEntity::setDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, uint32_t index, se::Object *holder) {
+    if (index >= _dynamicDrawInfos.size()) return;
+    // Take the new holder before letting the old one go: the same draw info may be set again.
+    holdScriptMemory(holder, true);
+    holdScriptMemory(_dynamicDrawInfoHolders[index], false);
+    _dynamicDrawInfos[index] = drawInfo;
+    _dynamicDrawInfoHolders[index] = holder;
 }
 
 void RenderEntity::removeDynamicRenderDrawInfo() {
-    if (!_dynamicDrawInfos.empty()) _dynamicDrawInfos.pop_back();
+    if (_dynamicDrawInfos.empty()) return;
+    _dynamicDrawInfos.pop_back();
+    se::Object *holder = _dynamicDrawInfoHolders.back();
+    _dynamicDrawInfoHolders.pop_back();
+    holdScriptMemory(holder, false); // last: letting go may free the draw info
+}
+
+void RenderEntity::clearDynamicRenderDrawInfos() {
+    std::vector<se::Object *> holders;
+    holders.swap(_dynamicDrawInfoHolders);
+    _dynamicDrawInfos.clear();
+    for (se::Object *holder : holders) holdScriptMemory(holder, false);
 }
 
 void RenderEntity::clearStaticRenderDrawInfos() {

@@ -30,10 +30,12 @@ public:
 
     // ---- draw infos ----
     RenderEntityType getRenderEntityType() const { return _entityType; }
-    void addDynamicRenderDrawInfo(RenderDrawInfo *drawInfo);
-    void setDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, uint32_t index);
+    // A draw info a script object owns comes with that object (`holder`): the entity keeps it rooted while it
+    // lists the draw info, so that no collection frees a draw info the batcher still walks.
+    void addDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, se::Object *holder = nullptr);
+    void setDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, uint32_t index, se::Object *holder = nullptr);
     void removeDynamicRenderDrawInfo();
-    void clearDynamicRenderDrawInfos() { _dynamicDrawInfos.clear(); }
+    void clearDynamicRenderDrawInfos();
     void clearStaticRenderDrawInfos();
     uint32_t getRenderDrawInfosSize() const;
     // Null past the end.
@@ -78,6 +80,7 @@ private:
     se::Object *_entitySharedBuffer{nullptr};
     std::array<RenderDrawInfo, STATIC_DRAW_INFO_CAPACITY> _staticDrawInfos;
     std::vector<RenderDrawInfo *> _dynamicDrawInfos;
+    std::vector<se::Object *> _dynamicDrawInfoHolders; // one per listed draw info, null for a native-owned one
     EntityAttrs _attrs;
     uint8_t _stencilStage{0};
     RenderEntityType _entityType;

@@ -170,14 +170,24 @@ bool staticDrawInfosGet(se::CallState &s, const Row &r) {
     return true;
 }
 
+// A draw info listed on an entity stays alive with the entity, not only with its own script object: the entity
+// roots that object while it lists the draw info.
+se::Object *drawInfoObject(RenderDrawInfo *d) {
+    return d ? findWrapper(d, se::ClassRegistry::get<RenderDrawInfo>()) : nullptr;
+}
+void addDrawInfo(RenderEntity *e, RenderDrawInfo *d) { e->addDynamicRenderDrawInfo(d, drawInfoObject(d)); }
+void setDrawInfo(RenderEntity *e, RenderDrawInfo *d, uint32_t index) {
+    e->setDynamicRenderDrawInfo(d, index, drawInfoObject(d));
+}
+
 constexpr Row kEntityNew = JSB_MAKE_EXACT(&makeEntity);
 constexpr Row kEntityRows[] = {
     JSB_PROPERTY(node, &RenderEntity::getNode, &RenderEntity::setNode),
     JSB_PROPERTY(renderTransform, &RenderEntity::getRenderTransform, &RenderEntity::setRenderTransform),
     JSB_PROPERTY(staticDrawInfoSize, &RenderEntity::getStaticDrawInfoSize, &RenderEntity::setStaticDrawInfoSize),
     JSB_PROPERTY_ON(stencilStage, &stencilStageOf, &setStencilStageOf),
-    JSB_METHOD(addDynamicRenderDrawInfo, &RenderEntity::addDynamicRenderDrawInfo),
-    JSB_METHOD(setDynamicRenderDrawInfo, &RenderEntity::setDynamicRenderDrawInfo),
+    JSB_METHOD_ON(addDynamicRenderDrawInfo, &addDrawInfo),
+    JSB_METHOD_ON(setDynamicRenderDrawInfo, &setDrawInfo),
     JSB_METHOD(removeDynamicRenderDrawInfo, &RenderEntity::removeDynamicRenderDrawInfo),
     JSB_METHOD(clearDynamicRenderDrawInfos, &RenderEntity::clearDynamicRenderDrawInfos),
     JSB_METHOD(clearStaticRenderDrawInfos, &RenderEntity::clearStaticRenderDrawInfos),

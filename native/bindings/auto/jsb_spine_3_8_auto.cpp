@@ -224,12 +224,19 @@ constexpr Row kCacheRows[] = {
 
 // ---- managers, effects, cache events --------------------------------------------------------------------------
 
+// The shared manager's script views lose it before it goes: a view kept from getInstance then does nothing
+// instead of reaching the freed manager, and the next instance gets a script object of its own.
+void destroyCacheMgr() {
+    if (SkeletonCacheMgr *manager = SkeletonCacheMgr::existingInstance()) detachViews(manager);
+    SkeletonCacheMgr::destroyInstance();
+}
+
 constexpr Row kCacheMgrNew = JSB_NEW_ANY(SkeletonCacheMgr);
 constexpr Row kCacheMgrRows[] = {
     JSB_METHOD(removeSkeletonCache, &SkeletonCacheMgr::removeSkeletonCache),
     JSB_METHOD(buildSkeletonCache, &SkeletonCacheMgr::buildSkeletonCache),
     JSB_STATIC(getInstance, &SkeletonCacheMgr::getInstance),
-    JSB_STATIC(destroyInstance, &SkeletonCacheMgr::destroyInstance),
+    JSB_STATIC(destroyInstance, &destroyCacheMgr),
 };
 constexpr Row kDataMgrNew = JSB_NEW_ANY(SkeletonDataMgr);
 constexpr Row kDataMgrRows[] = {
@@ -311,3 +318,5 @@ bool jsb::registerSpineUnit(se::Object *global) {
     moveEntryClasses();
     return ok;
 }
+
+bool register_all_spine(se::Object *global) { return jsb::registerSpineUnit(global); }

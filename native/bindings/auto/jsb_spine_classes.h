@@ -138,6 +138,41 @@ struct Arg<T &> {
 // Sizes and counts of the runtime reach script as numbers (not big integers).
 using Count = As<double>;
 
+// The runtime's enumerations have no fixed underlying type: they hold only the values from their first to their
+// last member, and a number outside them would make the enumeration a value it cannot hold. Such numbers are
+// refused with the conversion lines, so that no mode, blend or type the runtime has no case for reaches it.
+template <typename E, int kFirst, int kLast>
+struct SpineEnumConv {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, E &out) {
+        const int32_t n = wrapToInt32(valueToDouble(v));
+        if (n < kFirst || n > kLast) return false;
+        out = static_cast<E>(n);
+        return true;
+    }
+    static bool to(E value, se::Value &out) {
+        out.assignDouble(static_cast<double>(static_cast<int>(value)));
+        return true;
+    }
+};
+#define SPINE_ENUM(E, first, last) \
+    template <>                    \
+    struct Conv<spine::E> : SpineEnumConv<spine::E, spine::first, spine::last> {};
+SPINE_ENUM(Format, Format_Alpha, Format_RGBA8888)
+SPINE_ENUM(TextureFilter, TextureFilter_Unknown, TextureFilter_MipMapLinearLinear)
+SPINE_ENUM(TextureWrap, TextureWrap_MirroredRepeat, TextureWrap_Repeat)
+SPINE_ENUM(AttachmentType, AttachmentType_Region, AttachmentType_Clipping)
+SPINE_ENUM(TimelineType, TimelineType_Rotate, TimelineType_TwoColor)
+SPINE_ENUM(EventType, EventType_Start, EventType_Event)
+SPINE_ENUM(BlendMode, BlendMode_Normal, BlendMode_Screen)
+SPINE_ENUM(TransformMode, TransformMode_Normal, TransformMode_NoScaleOrReflection)
+SPINE_ENUM(PositionMode, PositionMode_Fixed, PositionMode_Percent)
+SPINE_ENUM(SpacingMode, SpacingMode_Length, SpacingMode_Percent)
+SPINE_ENUM(RotateMode, RotateMode_Tangent, RotateMode_ChainScale)
+SPINE_ENUM(MixBlend, MixBlend_Setup, MixBlend_Add)
+SPINE_ENUM(MixDirection, MixDirection_In, MixDirection_Out)
+#undef SPINE_ENUM
+
 } // namespace jsb::kit
 
 // A property converted by a tag (its getter's result and its setter's argument).

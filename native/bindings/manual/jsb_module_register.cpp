@@ -15,6 +15,7 @@
 #include "bindings/auto/jsb_pipeline_auto.h"
 #include "bindings/auto/jsb_render_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/auto/jsb_spine_3_8_auto.h"
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_assets_manual.h"
@@ -28,6 +29,7 @@
 #include "bindings/manual/jsb_pipeline_manual.h"
 #include "bindings/manual/jsb_platform.h"
 #include "bindings/manual/jsb_scene_manual.h"
+#include "bindings/manual/jsb_spine_manual.h"
 #include "bindings/manual/jsb_xmlhttprequest.h"
 
 namespace {

@@ -32,8 +32,8 @@ class Object;
     X(register_all_audio, "jsb", false)                              \
     X(register_all_audio_manual, "jsb", false)                       \
     X(register_all_editor_support, "middleware", false)              \
-    X(register_all_spine, "spine", true)                             \
-    X(register_all_spine_manual, "spine", true)                      \
+    X(register_all_spine, "spine", false)                            \
+    X(register_all_spine_manual, "spine", false)                     \
     X(register_all_dragonbones, "dragonBones", false)                \
     X(register_all_dragonbones_manual, "dragonBones", false)
 

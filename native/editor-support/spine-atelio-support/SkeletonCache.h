@@ -51,6 +51,8 @@ class SkeletonCacheMgr {
 public:
     static SkeletonCacheMgr *getInstance();
     static void destroyInstance();
+    // The shared instance, or null when none was made since the last destroyInstance.
+    static SkeletonCacheMgr *existingInstance() { return s_instance; }
 
     SkeletonCacheMgr() = default;
     ~SkeletonCacheMgr() = default;

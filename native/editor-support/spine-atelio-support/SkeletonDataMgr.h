@@ -58,6 +58,8 @@ public:
 
     static SkeletonDataMgr *getInstance();
     static void destroyInstance();
+    // The shared instance, or null when none was made since the last destroyInstance.
+    static SkeletonDataMgr *existingInstance() { return s_instance; }
 
     SkeletonDataMgr() = default;
     ~SkeletonDataMgr();

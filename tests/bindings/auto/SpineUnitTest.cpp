@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
+#include "bindings/manual/jsb_spine_manual.h"
 #include "bindings/jswrapper/EngineFixture.h"
+#include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "editor-support/spine/spine.h"
 
 namespace {
@@ -70,10 +76,32 @@ constexpr const char *kSkeletonJson = R"({
   }
 })";
 
+// The skeleton the registry loads: the arm with a region at its tip, a bounding box on the root and an empty slot.
+constexpr const char *kDataJson = R"({
+  "skeleton": {"spine": "3.8.99", "width": 40, "height": 40},
+  "bones": [
+    {"name": "root"},
+    {"name": "arm", "parent": "root", "x": 10, "y": 2, "length": 20, "rotation": 15}
+  ],
+  "slots": [{"name": "hand", "bone": "arm", "attachment": "tip"}, {"name": "box", "bone": "root", "attachment": "box"},
+            {"name": "empty", "bone": "root"}],
+  "skins": [{"name": "default", "attachments": {
+    "hand": {"tip": {"type": "region", "width": 2, "height": 2}},
+    "box": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0, 0, 10, 0, 10, 10, 0, 10]}}}}],
+  "animations": {"spin": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}}}
+})";
+
+// One atlas page with one region, for the loads through "initSkeletonData".
+constexpr const char *kAtlas = "\npage.png\nsize: 4,4\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
+                               "tip\n  rotate: false\n  xy: 0, 0\n  size: 2, 2\n  orig: 2, 2\n  offset: 0, 0\n"
+                               "  index: -1\n";
+
 class SpineUnit : public setest::EngineTest {
 protected:
     void queueRegistrations() override {
+        engine->queueRegistration(register_all_editor_support);
         engine->queueRegistration(jsb::registerSpineUnit);
+        engine->queueRegistration(register_all_spine_manual);
         engine->queueRegistration([](se::Object *) {
             se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
             return true;
@@ -180,6 +208,182 @@ TEST_F(SpineUnit, AScriptDrivenSkeletonPosesAsTheRuntimeDoesNatively) {
     EXPECT_TRUE(truth("state.update(0.25); state.apply(sk); sk.updateWorldTransform(); sk.bones.length === 2"));
 }
 
+// The shared cache manager destroyed from script: the view kept from getInstance loses it (its members then do
+// nothing rather than reach the freed manager), and the next instance, often at the same address, gets a script
+// object of its own rather than the stale view.
+TEST_F(SpineUnit, ViewsOfTheCacheManagerLoseItWhenItIsDestroyed) {
+    eval("var kept = spine.SkeletonCacheMgr.getInstance(); spine.SkeletonCacheMgr.destroyInstance();");
+    EXPECT_TRUE(truth("kept.buildSkeletonCache('none') === undefined && kept.removeSkeletonCache('none') === undefined"));
+    EXPECT_TRUE(truth("var next = spine.SkeletonCacheMgr.getInstance(); next !== kept &&"
+                      "spine.SkeletonCacheMgr.getInstance() === next"));
+    eval("spine.SkeletonCacheMgr.destroyInstance(); spine.SkeletonCacheMgr.destroyInstance();");
+    EXPECT_EQ(qz::SkeletonCacheMgr::existingInstance(), nullptr);
+    EXPECT_TRUE(truth("next.buildSkeletonCache('none') === undefined"));
+}
+
+// The skeleton-data registry from script: loads by uuid with the reader the path's ending chooses, the texture
+// map, sharing, disposal with its destroy callback, and renderers bound to a uuid.
+class SpineData : public SpineUnit {
+protected:
+    void SetUp() override {
+        SpineUnit::SetUp();
+        char pattern[] = "/tmp/qz-spine-data-XXXXXX";
+        folder = mkdtemp(pattern);
+        for (const char *name : {"arm.json", "arm.SKEL", "arm.skel.json"}) {
+            std::ofstream(folder / name) << kDataJson;
+        }
+        se::ScriptEngine::instance()->globalObject()->writeProperty("folder", se::Value(folder.string() + "/"));
+        se::ScriptEngine::instance()->globalObject()->writeProperty("atlas", se::Value(std::string(kAtlas)));
+        eval("var destroyed = []; spine.SkeletonDataMgr.getInstance().setDestroyCallback(function (i) { destroyed.push(i); });"
+             "var tex = new middleware.Texture2D(); tex.setRealTextureIndex(7);");
+    }
+    void TearDown() override {
+        SpineUnit::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(SpineData, LoadsSharesAndDisposesByUuid) {
+    EXPECT_TRUE(truth("var d = spine.initSkeletonData('a', folder + 'arm.json', atlas, {'page.png': tex, other: 5}, 1);"
+                      "d instanceof spine.SkeletonData && d.findBone('arm') !== null"));
+    // A known uuid gives the same object back, reading none of its other arguments.
+    EXPECT_TRUE(truth("spine.initSkeletonData('a', 1, 2, 3, 4) === d && spine.retainSkeletonData('a') === d"));
+    EXPECT_TRUE(truth("spine.retainSkeletonData('unknown') === undefined"));
+    // The reader by the path's ending: exactly ".skel" or ".bin" is binary; in capitals, or followed by more, JSON.
+    EXPECT_TRUE(truth("spine.initSkeletonData('b', folder + 'arm.SKEL', atlas, {}, 1) instanceof spine.SkeletonData"));
+    EXPECT_TRUE(truth("spine.initSkeletonData('c', folder + 'arm.skel.json', atlas, {}, 1) instanceof spine.SkeletonData"));
+    {
+        setest::LogCapture log;
+        EXPECT_TRUE(truth("spine.initSkeletonData('m', folder + 'missing.skel', atlas, {}, 1) === undefined &&"
+                          "spine.retainSkeletonData('m') === undefined"));
+        EXPECT_EQ(log.take(), "") << "a load that gives nothing is silent";
+    }
+    // Disposal: the destroy callback once per texture given at load; an unknown uuid changes nothing.
+    EXPECT_TRUE(truth("spine.disposeSkeletonData('a'); destroyed.join() === '7' && spine.retainSkeletonData('a') === undefined"));
+    EXPECT_TRUE(truth("spine.disposeSkeletonData('a'); spine.disposeSkeletonData('zz'); destroyed.length === 1"));
+    // After a dispose the uuid loads again.
+    EXPECT_TRUE(truth("spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1) instanceof spine.SkeletonData"));
+}
+
+TEST_F(SpineData, RenderersBindToAKnownUuid) {
+    eval("spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1); var r = new spine.SkeletonRenderer();");
+    EXPECT_TRUE(truth("spine.initSkeletonRenderer(r, 'unknown'); r.getSkeleton() === null"));
+    EXPECT_TRUE(truth("spine.initSkeletonRenderer(r, 'a'); r.getSkeleton() instanceof spine.Skeleton &&"
+                      "r.findBone('arm') !== null"));
+    EXPECT_TRUE(truth("spine.initSkeletonRenderer(null, 'a') === undefined"));
+}
+
+TEST_F(SpineData, HandWrittenMethodsFillWhatTheyAreGiven) {
+    eval("var d = spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1); var sk = new spine.Skeleton(d);"
+         "sk.updateWorldTransform(); var arm = sk.findBone('arm'), region = sk.findSlot('hand').getAttachment();"
+         "var boxSlot = sk.findSlot('box'), box = boxSlot.getAttachment();");
+    // A region into a script array at offset 1, stride 3; a typed array gets the same values at the same places.
+    EXPECT_TRUE(truth("var a = []; region.computeWorldVertices(arm, a, 1, 3); Object.keys(a).join() === '1,2,4,5,7,8,10,11'"));
+    EXPECT_TRUE(truth("var f = new Float32Array(12); region.computeWorldVertices(arm, f, 1, 3);"
+                      "[1, 2, 4, 5, 7, 8, 10, 11].every(i => Math.abs(f[i] - a[i]) < 1e-4) && f[0] === 0 && f[3] === 0"));
+    // A vertex attachment, count 8 and stride 4: the box's corners (on the root, at the origin) in pairs.
+    EXPECT_TRUE(truth("var v = []; box.computeWorldVertices(boxSlot, 0, v, 8, 0, 4);"
+                      "Object.keys(v).join() === '0,1,4,5,8,9,12,13' && v[4] === 10 && v[5] === 0 && v[13] === 10"));
+    EXPECT_TRUE(truth("var t = new Float32Array(14); box.computeWorldVertices(boxSlot, 0, t, 8, 0, 4);"
+                      "Math.abs(t[12]) < 1e-4 && Math.abs(t[13] - 10) < 1e-4 && t[2] === 0 && t[3] === 0"));
+    // Typed arrays too short for what is asked get nothing written; nor do reads past the attachment's vertices.
+    EXPECT_TRUE(truth("var s13 = new Float32Array(13).fill(-1); box.computeWorldVertices(boxSlot, 0, s13, 8, 0, 4);"
+                      "var s11 = new Float32Array(11).fill(-1); region.computeWorldVertices(arm, s11, 1, 3);"
+                      "s13.every(x => x === -1) && s11.every(x => x === -1)"));
+    EXPECT_TRUE(truth("var far = new Float32Array(64).fill(-1); try { box.computeWorldVertices(boxSlot, 2, far, 8, 0, 2); } catch (e) {}"
+                      "try { box.computeWorldVertices(boxSlot, 0, [], 1e9, 0, 2); } catch (e) {} far.every(x => x === -1)"));
+    // Bounds, bone coordinates both ways, a point's world position, a swirl that ignores the point it is given.
+    EXPECT_TRUE(truth("var o = {}, z = {}, buf = []; sk.getBounds(o, z, buf);"
+                      "z.x > 0 && z.y > 0 && buf.length === 8 && o.x === Math.min(buf[0], buf[2], buf[4], buf[6])"));
+    EXPECT_TRUE(truth("var w = arm.localToWorld({x: 3, y: 4}), l = arm.worldToLocal(w);"
+                      "Object.getPrototypeOf(w) === Object.prototype && Math.abs(l.x - 3) < 1e-4 && Math.abs(l.y - 4) < 1e-4"));
+    EXPECT_TRUE(truth("var sw = new spine.SwirlEffect(10, new spine.PowOutInterpolation(2)); sw.centerX = 3;"
+                      "var p = {x: 5, y: 5}, q = {x: 0, y: 0}; sw.transform(p); sw.transform(q); p.x === q.x && p.y === q.y"));
+    // The skin's entries, all and by slot; skins set and cleared.
+    EXPECT_TRUE(truth("var es = d.defaultSkin.getAttachments(); es.length === 2 && es.every(e => e instanceof spine.Skin.AttachmentMap.Entry)"));
+    EXPECT_TRUE(truth("var bySlot = ['x', 'y']; d.defaultSkin.getAttachmentsForSlot(1, bySlot); bySlot.length === 2 && bySlot[1] === 'y' &&"
+                      "bySlot[0] instanceof spine.Skin.AttachmentMap.Entry; var none = []; d.defaultSkin.getAttachmentsForSlot(9, none); none.length === 0"));
+    EXPECT_TRUE(truth("sk.setSkin(null); sk.skin === null && (sk.setSkin(d.defaultSkin), sk.skin === d.defaultSkin)"));
+    EXPECT_TRUE(truth("sk.findSlot('hand').setAttachment(null); sk.findSlot('hand').attachment === null &&"
+                      "(sk.findSlot('hand').setAttachment(region), sk.findSlot('hand').attachment === region)"));
+    // An empty slot: the failure line, and undefined.
+    setest::LogCapture log;
+    EXPECT_TRUE(truth("sk.findSlot('empty').getAttachment() === undefined"));
+    const std::string text = log.take();
+    EXPECT_NE(text.find("Failed to invoke js_spine_Slot_getAttachment"), std::string::npos) << text;
+}
+
+// Players bound to a uuid from script: their listeners fire in the update with the objects the state hands out.
+TEST_F(SpineData, PlayersCallTheirScriptListenersAfterTheUpdate) {
+    eval("spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1); var anim = new spine.SkeletonAnimation();"
+         "spine.initSkeletonRenderer(anim, 'a'); var started = [], completed = [], self = [];"
+         "anim.setStartListener(function (e) { started.push(e); self.push(this); });"
+         "anim.setCompleteListenerNative(function (e) { completed.push(e); });"
+         "var entry = anim.setAnimation(0, 'spin', false);");
+    EXPECT_TRUE(truth("entry instanceof spine.TrackEntry && started.length === 0 && anim.getCurrent(0) === entry"));
+    EXPECT_TRUE(truth("anim.update(0.5); started.length === 1 && started[0] === entry && self[0] === anim"));
+    EXPECT_TRUE(truth("anim.update(0.6); completed.length === 1 && completed[0] === entry"));
+    // The listeners' functions and receiver outlive forced collections of everything else.
+    collect();
+    EXPECT_TRUE(truth("anim.setAnimation(0, 'spin', false); anim.update(0.1); started.length === 2"));
+    // The cached player: its listeners get the animation's name.
+    eval("var cached = new spine.SkeletonCacheAnimation('a', false), names = [];"
+         "cached.setStartListener(function (n) { names.push('start ' + n); });"
+         "cached.setCompleteListener(function (n) { names.push('complete ' + n); });"
+         "cached.setAnimation('spin', false);");
+    EXPECT_TRUE(truth("for (var i = 0; i < 90; ++i) cached.update(1 / 60); names[0] === 'start spin' &&"
+                      "names.indexOf('complete spin') > 0"));
+}
+
+// Views of runtime objects the runtime frees lose them: a delegate's effect replaced or cleared.
+TEST_F(SpineData, ViewsOfFreedRuntimeObjectsLoseThem) {
+    eval("var delegate = new spine.VertexEffectDelegate(); var swirl = delegate.initSwirlWithPow(10, 2); swirl.centerX = 4;");
+    EXPECT_TRUE(truth("swirl.centerX === 4 && delegate.getSwirlVertexEffect() === swirl"));
+    EXPECT_TRUE(truth("var jitter = delegate.initJitter(1, 2); swirl.centerX === undefined && jitter.jitterX === 1"));
+    EXPECT_TRUE(truth("delegate.clear(); jitter.jitterX === undefined"));
+    // After a dispose the data's view is left with nothing, and a new load gets a script object of its own.
+    EXPECT_TRUE(truth("var d = spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1); spine.disposeSkeletonData('a');"
+                      "d.findBone('arm') === undefined && spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1) !== d"));
+}
+
+TEST_F(SpineData, BadArgumentsWriteTheirLines) {
+    struct Case {
+        const char *call;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"spine.initSkeletonData('a', 'x.json', atlas, {})", "wrong number of arguments: 4, was expecting 5"},
+        {"spine.initSkeletonData({}, 'x.json', atlas, {}, 1)", "Invalid uuid content!"},
+        {"spine.initSkeletonData('n', {}, atlas, {}, 1)", "Invalid json path!"},
+        {"spine.initSkeletonData('n', 'x.json', {}, {}, 1)", "Invalid atlas content!"},
+        {"spine.initSkeletonData('n', 'x.json', atlas, {'page.png': 5}, 1)", "Invalid textures!"},
+        {"spine.initSkeletonData('n', 'x.json', atlas, {'page.jpg': new spine.Color()}, 1)", "Invalid textures!"},
+        {"spine.retainSkeletonData()", "wrong number of arguments: 0, was expecting 1"},
+        {"spine.disposeSkeletonData({})", "Invalid uuid content!"},
+        {"spine.initSkeletonRenderer(5, 'a')", "Converting SpineRenderer failed!"},
+        {"spine.initSkeletonRenderer(new spine.Color(), 'a')", "Converting SpineRenderer failed!"},
+        {"spine.initSkeletonRenderer(null)", "wrong number of arguments: 1, was expecting 2"},
+        {"new spine.Skeleton(spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1)).setSkin()",
+         "wrong number of arguments: 0, was expecting 1"},
+        {"spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1).defaultSkin.getAttachments(1)",
+         "wrong number of arguments: 1, was expecting 0"},
+        {"new spine.Skeleton(spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1)).findBone('arm').localToWorld(5)",
+         "Function: js_Bone_localToWorld"},
+        {"spine.initSkeletonData('a', folder + 'arm.json', atlas, {}, 1).defaultSkin.getAttachmentsForSlot(0, 5)",
+         "Function: js_Skin_findAttachmentsForSlot"},
+    };
+    for (const Case &c : cases) {
+        setest::LogCapture log;
+        eval(std::string("try { ") + c.call + "; } catch (e) {}");
+        const std::string text = log.take();
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.call << "\n" << text;
+        EXPECT_NE(text.find("bindings/manual/jsb_spine_manual.cpp"), std::string::npos) << c.call << "\n" << text;
+    }
+    EXPECT_TRUE(truth("spine.retainSkeletonData('n') === undefined"));
+}
+
 TEST_F(SpineUnit, BadArgumentsWriteTheConversionLinesAndChangeNothing) {
     eval("var sk = new spine.Skeleton(fixture);");
     struct Case {
@@ -198,6 +402,11 @@ TEST_F(SpineUnit, BadArgumentsWriteTheConversionLinesAndChangeNothing) {
         {"new spine.AnimationStateData(new spine.Color())", "Function: js_new_spine_AnimationStateData"},
         {"new spine.Bone(fixture.bones[0], new spine.Color(), null)", "Function: js_new_spine_Bone"},
         {"sk.findBone('arm').worldToLocalRotation.call(new spine.Color(), 1)", "Function: js_spine_Bone_worldToLocalRotation"},
+        // Numbers outside an enumeration's members are no value of it.
+        {"fixture.bones[1].transformMode = 9", "transformMode"},
+        {"fixture.bones[1].transformMode = -1", "transformMode"},
+        {"new spine.AnimationState(new spine.AnimationStateData(fixture)).setAnimation(0, fixture.animations[0], true).mixBlend = 4",
+         "mixBlend"},
     };
     for (const Case &c : cases) {
         setest::LogCapture log;
@@ -205,7 +414,7 @@ TEST_F(SpineUnit, BadArgumentsWriteTheConversionLinesAndChangeNothing) {
         const std::string text = log.take();
         EXPECT_NE(text.find(c.line), std::string::npos) << c.call << "\n" << text;
     }
-    EXPECT_TRUE(truth("sk.findBone('arm') !== null && sk.x === 0"));
+    EXPECT_TRUE(truth("sk.findBone('arm') !== null && sk.x === 0 && fixture.bones[1].transformMode === 0"));
 }
 
 } // namespace

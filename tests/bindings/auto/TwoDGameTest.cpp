@@ -1,5 +1,6 @@
 // The 2D bindings run by the real executable on tests/games/twod: two sprites batched from script memory, the
-// attribute blocks through their views and accessors, and each bad call writing its lines with its bound name.
+// attribute blocks through their views and accessors, draw infos an entity lists outliving their dropped script
+// objects, and each bad call writing its lines with its bound name.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -88,6 +88,14 @@ TEST_F(SweepGame, TheLastLineGivesTheNumberOfMembersCalled) {
                                "dragonBones.Slot#displayIndex",
                                "dragonBones.QZArmatureCacheDisplay#setDBEventCallback",
                                "gfx.Device#destroy",         // destroys the device under the rest of the sweep
+                               "spine.Color",                // the skeletal unit: a constructor,
+                               "spine.SkeletonDataMgr.getInstance", // a static,
+                               "spine.AttachmentTimeline#setFrame", // frame indices of any value,
+                               "spine.CurveTimeline#setCurve",      // curve indices of any value,
+                               "spine.AnimationState#setAnimation", // track indices of any value,
+                               "spine.Bone#data",                   // a getter
+                               "spine.initSkeletonData",            // the hand-written part: a function,
+                               "spine.VertexAttachment#computeWorldVertices", // a method on a prototype
                                "console.log"}) {
         EXPECT_EQ(swept.count(member), 1U) << member;
     }

@@ -233,4 +233,37 @@ info.setRender2dBufferToNative(3);
 mark('syncSharedBufferToNative of a short buffer');
 mesh.syncSharedBufferToNative(new Uint8Array(8));
 mark('end');
-finish();
+
+// ---- lifetime: a draw info an entity lists lives as long as the entity lists it ---------------------------------
+// The script objects are dropped at once; collections run on later frames, as weak references hold their targets
+// until the frame that made them ends.
+var holdingEntity = new n2d.RenderEntity(1);
+var listedRef, removedRef, clearedRef;
+(function () {
+    var listed = new n2d.RenderDrawInfo();
+    listed.ibCount = 42;
+    holdingEntity.addDynamicRenderDrawInfo(listed);
+    listedRef = new WeakRef(listed);
+    var removed = new n2d.RenderDrawInfo();
+    holdingEntity.addDynamicRenderDrawInfo(removed);
+    holdingEntity.removeDynamicRenderDrawInfo();
+    removedRef = new WeakRef(removed);
+    var clearing = new n2d.RenderEntity(1);
+    var cleared = new n2d.RenderDrawInfo();
+    clearing.addDynamicRenderDrawInfo(cleared);
+    clearing.setDynamicRenderDrawInfo(cleared, 0);
+    clearing.clearDynamicRenderDrawInfos();
+    clearedRef = new WeakRef(cleared);
+})();
+var lifetimeFrames = 0;
+window.gameTick = function () {
+    __jsb_gc__();
+    if (++lifetimeFrames < 3) return;
+    window.gameTick = function () {};
+    check('a listed draw info outlives its dropped script object', listedRef.deref() !== undefined);
+    check('the entity gives that object', holdingEntity.getRenderDrawInfoAt(0) === listedRef.deref());
+    checkEq('with its values', holdingEntity.getRenderDrawInfoAt(0).ibCount, 42);
+    check('a removed draw info is collected', removedRef.deref() === undefined);
+    check('so is one set again and cleared', clearedRef.deref() === undefined);
+    finish();
+};
