@@ -81,7 +81,9 @@ struct ClaimablePipeline {};
 template <>
 struct Conv<ClaimablePipeline> {
     static constexpr bool fallible = true;
-    static void release(void *pipeline) { qz::render::Factory::releaseUnclaimed(static_cast<qz::render::Pipeline *>(pipeline)); }
+    static void release(void *pipeline) {
+        qz::render::Factory::releaseUnclaimed(static_cast<qz::render::Pipeline *>(pipeline));
+    }
     static bool to(qz::render::Pipeline *pipeline, se::Value &out) {
         if (pipeline == nullptr) {
             out.assignNull();
