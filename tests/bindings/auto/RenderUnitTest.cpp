@@ -201,11 +201,11 @@ TEST_F(RenderUnit, APipelineNobodyInstallsGoesWithItsScriptObject) {
     collect();
     EXPECT_EQ(qz::render::NativePipeline::liveCount(), before + 1);
     EXPECT_EQ(root->getCustomPipeline(), installed);
-    EXPECT_EQ(qz::render::Factory::createPipeline(), installed);
-    // The root lets go of it when another pipeline replaces it; a script object made meanwhile is only a view.
-    EXPECT_TRUE(truth("var view2 = jsb.Root.getInstance().customPipeline; view2 !== null"));
+    // A new script object of it, made while the root owns it, is alive when the root deletes it: deleted once.
+    EXPECT_TRUE(truth("var again = render.Factory.createPipeline(); again === jsb.Root.getInstance().customPipeline"));
     root.reset();
     EXPECT_EQ(qz::render::NativePipeline::liveCount(), before);
+    eval("again = null;");
     collect();
     EXPECT_EQ(qz::render::NativePipeline::liveCount(), before);
 }
