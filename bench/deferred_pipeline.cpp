@@ -1,11 +1,15 @@
-// Main-thread CPU per frame for 1,000 boxes lit by the main light and 8 point lights, each touching the boxes within
-// its range: through the deferred pipeline (the G-buffer pass, one lighting pass over the screen for all lights,
-// post-process), against the forward pipeline, whose additive-light queue draws the boxes in a light's range once
-// more per light. Neither casts shadows. The device is the engine's: the device agent recording for its render
-// thread in front of the headless GLES3 device on llvmpipe. The time of a frame is the main thread's own CPU time
-// (CLOCK_THREAD_CPUTIME_ID). The medians per frame and their ratio (deferred over forward) are printed at the end.
+// Main-thread CPU per frame for 1,000 boxes lit by the main light and 8 point lights: through the deferred pipeline
+// (the G-buffer pass, one lighting pass over the screen for all lights, post-process), against the forward pipeline,
+// whose additive-light queue draws each box once more for every light whose range reaches it. The comparison the
+// deferred pipeline is for has every light reach every box ("wide": 8 additive passes per box in the forward frame);
+// a second one has lights of range 1.5 in the grid's corners ("local": 64 boxes per light). Neither casts shadows.
+// The device is the engine's: the device agent recording for its render thread in front of the headless GLES3
+// device on llvmpipe. The time of a frame is the main thread's own CPU time (CLOCK_THREAD_CPUTIME_ID); a run's value
+// is the median of its frames. The two sides run in turns (deferred, forward, deferred, ...), and each comparison
+// closes with the median of either side and the median of the per-pair ratios (deferred over forward).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -21,6 +25,7 @@
 #include "renderer/core/ProgramLib.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
+#include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/pipeline/BoxSceneParts.h"
@@ -43,6 +48,11 @@ using namespace qz;
 
 constexpr uint32_t kBoxes = 1000;
 constexpr uint32_t kPointLights = 8;
+constexpr int kFrames = 60;
+constexpr int kRounds = 7;
+// A range every box is within from every light (the grid spans 9 units along each axis).
+constexpr float kWideRange = 20.0F;
+constexpr float kLocalRange = 1.5F;
 
 constexpr const char *kBoxVS = R"(
 layout(std140) uniform QZLocal { highp mat4 qz_matWorld; highp mat4 qz_matWorldIT; };
@@ -145,10 +155,10 @@ IPassInfoFull passOf(const char *program, const char *phase = nullptr) {
 enum class Kind { FORWARD, DEFERRED };
 
 // A root on the device agent over headless GLES3 with the pipeline of `kind`, a 64 x 64 window and its camera, a
-// main light, a 10 x 10 x 10 grid of boxes with a base and a forward-add pass, and 8 point lights of range 1.5
+// main light, a 10 x 10 x 10 grid of boxes with a base and a forward-add pass, and 8 point lights of `range`
 // spread through the grid.
 struct BoxFrame {
-    explicit BoxFrame(Kind kind) {
+    BoxFrame(Kind kind, float range) {
         gfx::DeviceInfo info;
         info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
         owned.device = new gfx::DeviceAgent(new gfx::GLES3Device());
@@ -232,7 +242,7 @@ struct BoxFrame {
             IntrusivePtr<scene::PointLight> light(new scene::PointLight());
             light->initialize();
             light->setNode(node.get());
-            light->setRange(1.5F);
+            light->setRange(range);
             scene->addPointLight(light.get());
             nodes.push_back(node);
             points.push_back(light);
@@ -304,36 +314,50 @@ struct BoxFrame {
     uint32_t stamp{0};
 };
 
-void boxFrames(benchmark::State &state, Kind kind) {
-    BoxFrame boxes(kind);
+void boxFrames(benchmark::State &state, Kind kind, float range) {
+    BoxFrame boxes(kind, range);
     if (boxes.device == nullptr) {
         state.SkipWithError("the device did not start");
         return;
     }
     for (int warm = 0; warm < 3; ++warm) boxes.frame();
-    double total = 0;
+    std::vector<double> frames;
+    frames.reserve(kFrames);
     for (auto _ : state) {
         const double begin = threadSeconds();
         boxes.frame();
         const double spent = threadSeconds() - begin;
         state.SetIterationTime(spent);
-        total += spent;
+        frames.push_back(spent);
     }
-    state.counters["main_ns_per_frame"] = total * 1e9 / static_cast<double>(state.iterations());
+    // The draws of the last frame the render thread executed, read once it has presented the next.
+    boxes.frame();
+    boxes.frame();
+    state.counters["draws"] = static_cast<double>(boxes.device->getNumDrawCalls());
+    std::sort(frames.begin(), frames.end());
+    state.counters["main_ns_per_frame"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e9;
 }
-void BM_DeferredBoxes(benchmark::State &state) { boxFrames(state, Kind::DEFERRED); }
-void BM_ForwardBoxes(benchmark::State &state) { boxFrames(state, Kind::FORWARD); }
-// Side by side, medians of five repetitions each.
-BENCHMARK(BM_DeferredBoxes)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ForwardBoxes)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_DeferredWide(benchmark::State &state) { boxFrames(state, Kind::DEFERRED, kWideRange); }
+void BM_ForwardWide(benchmark::State &state) { boxFrames(state, Kind::FORWARD, kWideRange); }
+void BM_DeferredLocal(benchmark::State &state) { boxFrames(state, Kind::DEFERRED, kLocalRange); }
+void BM_ForwardLocal(benchmark::State &state) { boxFrames(state, Kind::FORWARD, kLocalRange); }
 
-void printRatio(double deferred, double forward) {
-    std::printf("\nMedian main-thread CPU ns per frame, %u boxes and %u point lights on agent+gles3:\n", kBoxes, kPointLights);
-    std::printf("deferred: %10.0f\nforward:  %10.0f\nratio deferred / forward %.3f\n", deferred, forward, deferred / forward);
+void printRatio(const InterleavedPair &pair, double deferred, double forward, double ratio, int pairs) {
+    std::printf("\n%s / %s: median main-thread CPU ns per frame, %u boxes and %u point lights on agent+gles3, "
+                "%d pairs:\n",
+                pair.first.c_str(), pair.second.c_str(), kBoxes, kPointLights, pairs);
+    std::printf("deferred: %10.0f\nforward:  %10.0f\nmedian of per-pair ratios deferred / forward %.3f\n", deferred,
+                forward, ratio);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    return runMedianPair(argc, argv, MedianPair{"Deferred", "main_ns_per_frame", printRatio});
+    return runInterleavedPairs(
+        argc, argv,
+        {InterleavedPair{"BM_DeferredWide", "BM_ForwardWide", &BM_DeferredWide, &BM_ForwardWide, "main_ns_per_frame",
+                         &printRatio},
+         InterleavedPair{"BM_DeferredLocal", "BM_ForwardLocal", &BM_DeferredLocal, &BM_ForwardLocal,
+                         "main_ns_per_frame", &printRatio}},
+        kRounds, [](benchmark::internal::Benchmark *b) { b->UseManualTime()->Iterations(kFrames); });
 }

@@ -1,7 +1,8 @@
 // One frame's render graph of a forward-style frame (a window, its colour and a depth-stencil, a scene queue and a
 // UI queue) built side by side in one run: from script, as a game's buildRenderPipeline does it through the
-// "render" unit, and by the same builder calls made natively. Main-thread CPU per graph; the ratio script/native
-// is printed at the end.
+// "render" unit, and by the same builder calls made natively. Main-thread CPU per graph. The two sides run in turns
+// (script, native, script, ...); the closing line has the median of either side and the median of the per-pair
+// ratios script/native.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -132,15 +133,16 @@ void BM_GraphNative(benchmark::State &state) {
         kGraphs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_GraphFromScript)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_GraphNative)->Repetitions(5)->ReportAggregatesOnly(true);
-
 } // namespace
 
 int main(int argc, char **argv) {
-    return runMedianPair(argc, argv, {"FromScript", "per_call", [](double script, double native) {
-                                          std::printf("render graph per frame: script %.2f us, native %.2f us, "
-                                                      "ratio %.2f (goal at most 1.5)\n",
-                                                      script * 1e6, native * 1e6, script / native);
-                                      }});
+    return runInterleavedPairs(
+        argc, argv,
+        {InterleavedPair{"BM_GraphFromScript", "BM_GraphNative", &BM_GraphFromScript, &BM_GraphNative, "per_call",
+                         [](const InterleavedPair &, double script, double native, double ratio, int pairs) {
+                             std::printf("render graph per frame (%d pairs): script %.2f us, native %.2f us, median "
+                                         "of per-pair ratios %.2f (goal at most 1.5)\n",
+                                         pairs, script * 1e6, native * 1e6, ratio);
+                         }}},
+        7, [](benchmark::internal::Benchmark *b) { b->MinTime(0.2); });
 }

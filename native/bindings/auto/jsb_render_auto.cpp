@@ -74,6 +74,32 @@ struct Conv<AnyText> {
     }
 };
 
+// The pipeline createPipeline gives: a new script object for it owns it until an installer (the root) claims it,
+// and lets the factory delete it when collected unclaimed.
+struct ClaimablePipeline {};
+template <>
+struct Conv<ClaimablePipeline> {
+    static constexpr bool fallible = true;
+    static void release(void *pipeline) {
+        qz::render::Factory::releaseUnclaimed(static_cast<qz::render::Pipeline *>(pipeline));
+    }
+    static bool to(qz::render::Pipeline *pipeline, se::Value &out) {
+        if (pipeline == nullptr) {
+            out.assignNull();
+            return true;
+        }
+        static constexpr WrapType kType{nullptr, &typeid(qz::render::Pipeline), &release};
+        bool reused = false;
+        if (!wrapNative(pipeline, lookupClass<qz::render::Pipeline>(pipeline), Hold::Raw, &reused, out, kType)) {
+            return false;
+        }
+        if (!reused && out.isObject()) {
+            if (se::PrivateObjectBase *priv = out.asObject()->privateObject()) priv->grantCollectorOwnership();
+        }
+        return true;
+    }
+};
+
 template <typename T>
 struct Conv<OrNull<T *>> {
     static constexpr bool fallible = false;
@@ -712,7 +738,7 @@ constexpr Row kFactoryRows[] = {
     JSB_STATIC(init, &Factory::init),
     ::jsb::kit::staticMethod<Default, Args<OrNull<RenderingModule *>>>("destroy", __LINE__,
                                                                        &::jsb::kit::constant<&Factory::destroy>),
-    JSB_STATIC(createPipeline, &Factory::createPipeline),
+    JSB_STATIC_AS(createPipeline, ClaimablePipeline, &Factory::createPipeline),
 };
 
 // A native class behind an interface is shown as that interface's class whichever member first returns it: the

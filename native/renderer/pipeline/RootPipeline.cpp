@@ -111,6 +111,7 @@ bool Root::setRenderPipeline(pipeline::RenderPipeline *renderPipeline) {
         // The root owns the custom pipeline it installs: one that fails to activate goes at once (and the factory
         // forgets it), an installed one when another pipeline replaces it or the root is destroyed.
         render::PipelineRuntime *custom = render::Factory::createPipeline();
+        render::Factory::claimPipeline(custom);
         installRuntime(custom, true);
         if (custom == nullptr || !custom->activate(swapchain)) {
             if (custom) custom->destroy();

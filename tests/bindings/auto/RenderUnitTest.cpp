@@ -180,6 +180,36 @@ TEST_F(RenderUnit, OnePipelineObjectAndTheRootShowsIt) {
     EXPECT_NE(log.find("wrong number of arguments: 2, was expecting 3"), std::string::npos) << log;
 }
 
+TEST_F(RenderUnit, APipelineNobodyInstallsGoesWithItsScriptObject) {
+    EXPECT_TRUE(truth("var view = new Uint8Array(layoutBytes.length); view.set(layoutBytes);"
+                      "render.Factory.init(device, view) !== null"));
+    const size_t before = qz::render::NativePipeline::liveCount();
+    // Made and dropped by script, never installed: the collector takes it, and the factory makes a new one next.
+    EXPECT_TRUE(truth("(function () { return render.Factory.createPipeline() instanceof render.Pipeline; })()"));
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before + 1);
+    collect();
+    EXPECT_EQ(wrappers("Pipeline"), 0);
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before);
+
+    // Made by script, then installed by the root: the root owns it, the script object's collection leaves it.
+    EXPECT_TRUE(truth("var kept = render.Factory.createPipeline(); kept !== null"));
+    ASSERT_TRUE(root->setRenderPipeline(nullptr));
+    auto *installed = dynamic_cast<qz::render::NativePipeline *>(root->getCustomPipeline());
+    ASSERT_NE(installed, nullptr);
+    EXPECT_TRUE(truth("kept === jsb.Root.getInstance().customPipeline"));
+    eval("kept = null;");
+    collect();
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before + 1);
+    EXPECT_EQ(root->getCustomPipeline(), installed);
+    // A new script object of it, made while the root owns it, is alive when the root deletes it: deleted once.
+    EXPECT_TRUE(truth("var again = render.Factory.createPipeline(); again === jsb.Root.getInstance().customPipeline"));
+    root.reset();
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before);
+    eval("again = null;");
+    collect();
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before);
+}
+
 TEST_F(RenderUnit, AScriptBuildsTheGraphOfEveryFrame) {
     qz::render::NativePipeline *native = install();
     ASSERT_NE(native, nullptr);

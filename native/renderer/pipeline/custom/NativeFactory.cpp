@@ -2,6 +2,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeFactory";
 NativeRenderingModule *g_currentModule = nullptr;
 NativePipeline *g_currentPipeline = nullptr;
 
+// Pipelines made by createPipeline that no installer has claimed yet.
+std::unordered_set<const void *> &unclaimed() {
+    static std::unordered_set<const void *> pipelines;
+    return pipelines;
+}
+
 // Every module made stays for the life of the process: script objects may still ask it for ids after a destroy.
 std::vector<std::unique_ptr<NativeRenderingModule>> &modules() {
     static std::vector<std::unique_ptr<NativeRenderingModule>> made;
@@ -45,6 +52,7 @@ void forgetCurrent() {
 namespace detail {
 void pipelineDestroyed(NativePipeline *pipeline) {
     if (g_currentPipeline == pipeline) g_currentPipeline = nullptr;
+    unclaimed().erase(static_cast<Pipeline *>(pipeline));
 }
 } // namespace detail
 
@@ -112,7 +120,20 @@ Pipeline *Factory::createPipeline() {
     if (pipeline == nullptr) return nullptr;
     g_currentPipeline = pipeline;
     g_currentModule->programLibrary->setPipeline(pipeline);
+    unclaimed().insert(static_cast<Pipeline *>(pipeline));
     return pipeline;
+}
+
+void Factory::claimPipeline(const PipelineRuntime *pipeline) {
+    if (const auto *native = dynamic_cast<const NativePipeline *>(pipeline)) {
+        unclaimed().erase(static_cast<const Pipeline *>(native));
+    }
+}
+
+void Factory::releaseUnclaimed(Pipeline *pipeline) {
+    // Erased before the delete: the pipeline's destructor lets its script objects go, which may come back here.
+    if (pipeline == nullptr || unclaimed().erase(pipeline) == 0) return;
+    delete pipeline;
 }
 
 void Factory::destroy(RenderingModule *renderingModule) {

@@ -115,6 +115,8 @@ bool declaresBlock(const LayoutGraphData &g, std::string_view name) {
 
 void setPipelineReleasedCallback(PipelineReleasedCallback callback) { g_releasedCallback = callback; }
 
+size_t NativePipeline::liveCount() { return liveSetups().size(); }
+
 bool NativePipeline::isCurrentSetup(const NativePipeline *pipeline, uint64_t generation) {
     auto it = liveSetups().find(pipeline);
     return it != liveSetups().end() && it->second == generation;
@@ -141,9 +143,10 @@ NativePipeline::NativePipeline(PmrResource *mr, std::shared_ptr<NativeProgramLib
 }
 
 NativePipeline::~NativePipeline() {
+    // The factory forgets the pipeline first: its script objects, let go of below, then find nothing to delete.
+    detail::pipelineDestroyed(this);
     if (g_releasedCallback != nullptr) g_releasedCallback(this);
     liveSetups().erase(this);
-    detail::pipelineDestroyed(this);
     if (programLibrary != nullptr && programLibrary->getPipeline() == this) programLibrary->setPipeline(nullptr);
     shadowSnapshots.clear();
 }

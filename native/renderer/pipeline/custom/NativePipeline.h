@@ -277,6 +277,8 @@ public:
     uint64_t getSetupGeneration() const { return setupGeneration; }
     // Whether a builder made by `pipeline` during `generation` may still be used.
     static bool isCurrentSetup(const NativePipeline *pipeline, uint64_t generation);
+    // The pipelines alive now.
+    static size_t liveCount();
 
     std::vector<gfx::CommandBuffer *> commandBuffers;
     boost::container::pmr::unsynchronized_pool_resource unsycPool;

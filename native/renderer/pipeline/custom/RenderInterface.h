@@ -338,8 +338,14 @@ class Factory {
 public:
     // Null, with an error line, without a device or when the bytes hold no whole layout graph.
     static RenderingModule *init(gfx::Device *device, const std::vector<uint8_t> &bytes);
-    // Null before any init. The pipeline belongs to whoever installs it (the root).
+    // Null before any init. The pipeline belongs to whoever installs it (the root, which claims it); one nobody
+    // claims belongs to the script object it was handed to, and goes with it (releaseUnclaimed).
     static Pipeline *createPipeline();
+    // An installer takes `pipeline` over: releaseUnclaimed no longer deletes it.
+    static void claimPipeline(const PipelineRuntime *pipeline);
+    // Deletes `pipeline` if it came from createPipeline and nobody claimed it; anything else is left alone. For
+    // the script object of an unclaimed pipeline, when it is collected.
+    static void releaseUnclaimed(Pipeline *pipeline);
     // Null and objects that are no rendering module change nothing.
     static void destroy(RenderingModule *renderingModule);
 };
