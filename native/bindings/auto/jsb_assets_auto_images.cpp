@@ -4,9 +4,9 @@
 
 #include "assets/EffectAsset.h"
 #include "assets/ImageAsset.h"
-#include "scene/SceneAsset.h"
 #include "assets/SimpleAssets.h"
 #include "bindings/manual/jsb_assets_conversions.h"
+#include "scene/SceneAsset.h"
 
 namespace jsb::kit {
 

@@ -3,10 +3,10 @@
 #include "bindings/auto/jsb_scene_unit.h"
 
 #include "2d/renderer/Batcher2d.h"
+#include "assets/TextureCube.h"
 #include "bindings/auto/jsb_nerova_records.h"
 #include "bindings/auto/jsb_scene_records.h"
 #include "bindings/manual/jsb_geometry_conversions.h"
-#include "assets/TextureCube.h"
 #include "bindings/manual/jsb_material_conversions.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "renderer/pipeline/RenderPipeline.h"

@@ -3,31 +3,30 @@
 
 #include "bindings/auto/jsb_scene_unit.h"
 
+#include "3d/models/BakedSkinningModel.h"
+#include "3d/models/MorphModel.h"
+#include "3d/models/SkinningModel.h"
+#include "assets/Mesh.h"
 #include "assets/RenderingSubMesh.h"
+#include "assets/Skeleton.h"
 #include "assets/Texture2D.h"
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/auto/jsb_scene_records.h"
 #include "bindings/manual/jsb_geometry_conversions.h"
-#include "scene/Octree.h"
-#include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/manual/jsb_material_conversions.h"
 #include "scene/Ambient.h"
 #include "scene/Camera.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
+#include "scene/Octree.h"
 #include "scene/PassInstance.h"
 #include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 #include "scene/SubModel.h"
-
-#include "3d/models/BakedSkinningModel.h"
-#include "3d/models/MorphModel.h"
-#include "3d/models/SkinningModel.h"
-#include "assets/Mesh.h"
-#include "assets/Skeleton.h"
 
 namespace jsb::kit {
 

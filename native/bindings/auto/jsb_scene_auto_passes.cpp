@@ -5,16 +5,16 @@
 #include "assets/EffectAsset.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/manual/jsb_macro_conversions.h"
 #include "bindings/manual/jsb_material_conversions.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/core/PipelineRuntime.h"
-#include "scene/Camera.h"
-#include "scene/Root.h"
-#include "bindings/manual/jsb_macro_conversions.h"
 #include "renderer/core/ProgramLib.h"
+#include "scene/Camera.h"
 #include "scene/Model.h"
 #include "scene/Octree.h"
 #include "scene/Pass.h"
+#include "scene/Root.h"
 
 namespace jsb::kit {
 
