@@ -2,9 +2,159 @@
 
 #include "bindings/auto/jsb_assets_unit.h"
 
+#include "assets/Asset.h"
+#include "assets/ImageAsset.h"
+#include "assets/SimpleAssets.h"
+#include "assets/SimpleTexture.h"
+#include "assets/Texture2D.h"
+#include "assets/TextureBase.h"
+#include "assets/TextureCube.h"
+#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/manual/jsb_material_conversions.h"
+#include "scene/RenderTexture.h"
+#include "scene/RenderWindow.h"
+
 // The asset unit: its assets, images and textures, and the class table of all its parts
 // (jsb_assets_auto_meshes.cpp, jsb_assets_auto_effects.cpp, jsb_assets_auto_images.cpp and
 // jsb_assets_auto_materials.cpp define the entries of the classes they bind).
+
+// ---- the records ------------------------------------------------------------------------------------------------
+
+// A wrapped record is copied whole; a plain object is read property by property, a missing, undefined or null one
+// leaving its field as it was. Record fields reach script as views of the field that keep their owner alive;
+// lists of records as arrays of copies.
+
+// The native dependency goes to script as a new plain object (an asset's "_nativeDep"); its class serves scripts
+// that make one themselves.
+template <>
+struct jsb::kit::Record<qz::NativeDep> : jsb::kit::RecordTraits<qz::NativeDep> {
+    static constexpr bool plain = true;
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(uuid), JSB_FIELD(ext),
+                                                   jsb::kit::field("__isNative__", &Type::isNative, __LINE__));
+};
+
+template <>
+struct jsb::kit::Record<qz::ITexture2DSerializeData> : jsb::kit::RecordTraits<qz::ITexture2DSerializeData> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(base), JSB_FIELD(mipmaps));
+};
+
+template <>
+struct jsb::kit::Record<qz::ITexture2DCreateInfo> : jsb::kit::RecordTraits<qz::ITexture2DCreateInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(format),
+                                                   JSB_FIELD(mipmapLevel), JSB_FIELD(baseLevel), JSB_FIELD(maxLevel));
+};
+
+// Each face an image asset: a face set from script takes a counted reference on its image and lets the one
+// before go; undefined and null keep the face, an object of another class is refused.
+template <>
+struct jsb::kit::Record<qz::ITextureCubeMipmap> : jsb::kit::RecordTraits<qz::ITextureCubeMipmap> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(front), JSB_FIELD(back), JSB_FIELD(left),
+                                                   JSB_FIELD(right), JSB_FIELD(top), JSB_FIELD(bottom));
+};
+
+template <>
+struct jsb::kit::Record<qz::ITextureCubeSerializeMipmapData>
+    : jsb::kit::RecordTraits<qz::ITextureCubeSerializeMipmapData> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(front), JSB_FIELD(back), JSB_FIELD(left),
+                                                   JSB_FIELD(right), JSB_FIELD(top), JSB_FIELD(bottom));
+};
+
+template <>
+struct jsb::kit::Record<qz::MipmapAtlasLayoutInfo> : jsb::kit::RecordTraits<qz::MipmapAtlasLayoutInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(left), JSB_FIELD(top), JSB_FIELD(width),
+                                                   JSB_FIELD(height), JSB_FIELD(level));
+};
+
+template <>
+struct jsb::kit::Record<qz::TextureCubeMipmapAtlasInfo> : jsb::kit::RecordTraits<qz::TextureCubeMipmapAtlasInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(atlas), JSB_FIELD(layout));
+};
+
+template <>
+struct jsb::kit::Record<qz::TextureCubeSerializeData> : jsb::kit::RecordTraits<qz::TextureCubeSerializeData> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(base), JSB_FIELD(rgbe), JSB_FIELD_AS(mipmapMode, jsb::kit::As<int32_t>),
+                        JSB_FIELD(mipmaps), JSB_FIELD(mipmapAtlas));
+};
+
+// A render texture's creation record: every field optional but the size, which starts at 0.
+template <>
+struct jsb::kit::Record<qz::IRenderTextureCreateInfo> : jsb::kit::RecordTraits<qz::IRenderTextureCreateInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD(name), JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD(passInfo),
+                        JSB_FIELD(externalResLow), JSB_FIELD(externalResHigh), JSB_FIELD(externalFlag));
+};
+
+
+
+namespace jsb::kit {
+
+template <>
+struct ElementName<qz::ITextureCubeMipmap> {
+    static const char *get() { return "qz::ITextureCubeMipmap"; }
+};
+template <>
+struct ElementName<qz::ITextureCubeSerializeMipmapData> {
+    static const char *get() { return "qz::ITextureCubeSerializeMipmapData"; }
+};
+template <>
+struct ElementName<qz::MipmapAtlasLayoutInfo> {
+    static const char *get() { return "qz::MipmapAtlasLayoutInfo"; }
+};
+
+namespace {
+
+using qz::NativeDep;
+
+// ---- untyped payloads -------------------------------------------------------------------------------------------
+
+// The generic payload of an asset has no script form: reading it gives undefined with a line, handing one in is
+// refused.
+struct AnyValue {};
+
+} // namespace
+
+template <>
+struct Conv<AnyValue> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &, boost::any &) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "Can not convert any to specific types");
+        return false;
+    }
+    static bool to(const boost::any &, se::Value &out) {
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "should not convert qzstd::any");
+        out.assignUndefined();
+        return true;
+    }
+};
+
+namespace {
+
+// A buffer asset's data: its script ArrayBuffer (none fails); from script an ArrayBuffer or the whole buffer of a
+// typed array, which the asset then holds counted.
+struct BufferData {};
+
+} // namespace
+
+template <>
+struct Conv<BufferData> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, boost::any &out) {
+        qz::IntrusivePtr<qz::ArrayBuffer> buffer;
+        if (!Conv<qz::IntrusivePtr<qz::ArrayBuffer>>::from(v, buffer)) return false;
+        out = buffer;
+        return true;
+    }
+    static bool to(se::Object *buffer, se::Value &out) {
+        if (!buffer) return false;
+        out.assignObject(buffer);
+        return true;
+    }
+};
+
+
+} // namespace jsb::kit
 
 namespace jsb::kit {
 namespace {

@@ -2,6 +2,13 @@
 
 #include "bindings/auto/jsb_assets_unit.h"
 
+#include "assets/EffectAsset.h"
+#include "assets/EffectRecords.h"
+#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/manual/jsb_assets_conversions.h"
+
+
+
 namespace jsb::kit {
 namespace {
 

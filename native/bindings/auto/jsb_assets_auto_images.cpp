@@ -2,6 +2,66 @@
 
 #include "bindings/auto/jsb_assets_unit.h"
 
+#include "assets/EffectAsset.h"
+#include "assets/ImageAsset.h"
+#include "assets/SimpleAssets.h"
+#include "bindings/manual/jsb_assets_conversions.h"
+#include "scene/SceneAsset.h"
+
+namespace jsb::kit {
+
+// Level sizes: an array element by element, a typed array as consecutive 32-bit values (a trailing partial one
+// dropped), undefined and null as an empty list; anything else warns and fails with the list unchanged.
+struct LevelSizes {};
+template <>
+struct Conv<LevelSizes> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<uint32_t> &out) {
+        uint8_t *bytes = nullptr;
+        size_t length = 0;
+        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
+            out.resize(length / sizeof(uint32_t));
+            if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(uint32_t));
+            return true;
+        }
+        return Conv<std::vector<uint32_t>>::from(v, out);
+    }
+    static bool to(const std::vector<uint32_t> &value, se::Value &out) { return Conv<std::vector<uint32_t>>::to(value, out); }
+};
+
+template <>
+struct Record<qz::IMemoryImageSource> : RecordTraits<qz::IMemoryImageSource> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(width), JSB_FIELD(height), JSB_FIELD_AS(format, As<int32_t>),
+                                                   JSB_FIELD_AS(mipmapLevelDataSize, LevelSizes));
+};
+
+namespace {
+
+// An image asset's pixels: none gives null; otherwise a new Uint8Array holding a copy (script never reaches the
+// asset's memory itself, which may be freed or replaced under it).
+struct PixelCopy {};
+
+} // namespace
+
+template <>
+struct Conv<PixelCopy> {
+    static bool to(const qz::ImageAsset *image, se::Value &out) {
+        if (!image || !image->getData()) {
+            out.assignNull();
+            return true;
+        }
+        se::Object *array =
+            se::Object::createTypedArray(se::Object::TypedArrayType::UINT8, image->getData(), image->getDataLength());
+        if (!array) return false;
+        out.assignObject(array);
+        se::dropReference(array);
+        return true;
+    }
+};
+
+
+} // namespace jsb::kit
+
 namespace jsb::kit {
 namespace {
 

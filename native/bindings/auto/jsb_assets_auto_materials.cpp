@@ -2,6 +2,12 @@
 
 #include "bindings/auto/jsb_assets_unit.h"
 
+#include "assets/BuiltinResMgr.h"
+#include "bindings/manual/jsb_material_conversions.h"
+#include "scene/Material.h"
+
+
+
 namespace jsb::kit {
 namespace {
 

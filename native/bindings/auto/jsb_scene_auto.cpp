@@ -2,6 +2,12 @@
 
 #include "bindings/auto/jsb_scene_unit.h"
 
+#include "bindings/manual/jsb_macro_conversions.h"
+#include "scene/Layers.h"
+#include "scene/Node.h"
+#include "scene/Octree.h"
+#include "scene/Scene.h"
+
 // The scene unit: its nodes and layers, and the class table of all its parts (jsb_scene_auto_frame.cpp,
 // jsb_scene_auto_models.cpp and jsb_scene_auto_passes.cpp define the entries of the classes they bind).
 

@@ -1,9 +1,51 @@
 // The scene unit's frame: scenes, the root, lights, level-of-detail groups and the scene settings.
 
 #include "bindings/auto/jsb_scene_unit.h"
+
+#include "2d/renderer/Batcher2d.h"
+#include "assets/TextureCube.h"
+#include "bindings/auto/jsb_nerova_records.h"
+#include "bindings/auto/jsb_scene_records.h"
+#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/manual/jsb_material_conversions.h"
+#include "platform/interfaces/modules/ISystemWindow.h"
+#include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
+#include "scene/Fog.h"
+#include "scene/LODGroup.h"
+#include "scene/Light.h"
+#include "scene/PostSettings.h"
+#include "scene/RenderWindow.h"
+#include "scene/Root.h"
+#include "scene/Scene.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
 
 namespace jsb::kit {
+
+// A list of int32: undefined and null give an empty list, an array its elements (each as int32), a typed array its
+// bytes read as consecutive int32 values (a length that is no whole number of them is refused); anything else
+// warns and fails.
+struct Int32List {};
+template <>
+struct Conv<Int32List> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::vector<int32_t> &out) {
+        uint8_t *bytes = nullptr;
+        size_t length = 0;
+        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
+            if (length % sizeof(int32_t) != 0) {
+                qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
+                return false;
+            }
+            out.resize(length / sizeof(int32_t));
+            if (length != 0) std::memcpy(out.data(), bytes, length);
+            return true;
+        }
+        return Conv<std::vector<int32_t>>::from(v, out);
+    }
+};
+
 namespace {
 
 // ---- members of the frame that no plain row carries --------------------------------------------------------------

@@ -7,9 +7,86 @@
 #include "3d/models/MorphModel.h"
 #include "3d/models/SkinningModel.h"
 #include "assets/Mesh.h"
+#include "assets/RenderingSubMesh.h"
 #include "assets/Skeleton.h"
+#include "assets/Texture2D.h"
+#include "assets/TextureCube.h"
+#include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_scene_records.h"
+#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/manual/jsb_material_conversions.h"
+#include "scene/Ambient.h"
+#include "scene/Camera.h"
+#include "scene/MaterialInstance.h"
+#include "scene/Model.h"
+#include "scene/Octree.h"
+#include "scene/PassInstance.h"
+#include "scene/ReflectionProbe.h"
+#include "scene/RenderScene.h"
+#include "scene/RenderTexture.h"
+#include "scene/RenderWindow.h"
+#include "scene/SubModel.h"
 
 namespace jsb::kit {
+
+// A material held by plain pointer in a record script keeps: the record's script object keeps the material's
+// alive, so that the pointer never outlives it. A plain object read for a constructor is not kept.
+struct KeptMaterial {};
+template <>
+struct Conv<KeptMaterial> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, qz::Material *&out) { return Conv<qz::Material *>::from(v, out); }
+    static bool from(const se::Value &v, qz::Material *&out, se::Object *owner) {
+        qz::Material *before = out;
+        if (!Conv<qz::Material *>::from(v, out)) return false;
+        if (owner && before != out && before) {
+            if (se::Object *old = before->getScriptObject()) se::Object::releaseKept(owner, old);
+        }
+        if (owner && out) se::Object::keepAlive(owner, v.asObject());
+        return true;
+    }
+    static bool to(qz::Material *value, se::Value &out) { return Conv<qz::Material *>::to(value, out); }
+};
+
+template <>
+struct Record<qz::IMaterialInstanceInfo> : RecordTraits<qz::IMaterialInstanceInfo> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD_AS(parent, KeptMaterial), JSB_FIELD(subModelIdx));
+};
+
+// ---- the records and lists of models ------------------------------------------------------------------------------
+
+// A sub-model's per-instance block: its byte view, the views of its attributes and those attributes.
+template <>
+struct Record<qz::scene::IInstancedAttributeBlock> : RecordTraits<qz::scene::IInstancedAttributeBlock> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(buffer), JSB_FIELD(views), JSB_FIELD(attributes));
+};
+
+
+// A sub-model's shared pass list: to script a new array of its passes (empty without a list); from script
+// undefined and null give no list, an array a new list of its passes, and anything else fails.
+struct SharedPasses {};
+template <>
+struct Conv<SharedPasses> {
+    static constexpr bool fallible = true;
+    using List = qz::scene::SubModel::PassList;
+    static bool from(const se::Value &v, std::shared_ptr<List> &out) {
+        if (v.isNullOrUndefined()) {
+            out.reset();
+            return true;
+        }
+        List passes;
+        if (!Conv<List>::from(v, passes)) return false;
+        out = std::make_shared<List>(std::move(passes));
+        return true;
+    }
+    static bool to(const std::shared_ptr<List> &value, se::Value &out) {
+        static const List none;
+        return Conv<List>::to(value ? *value : none, out);
+    }
+};
+
 namespace {
 
 // A vector field written through a zeroed temporary: what the script object leaves out reads 0.

@@ -2,7 +2,120 @@
 
 #include "bindings/auto/jsb_scene_unit.h"
 
+#include "assets/EffectAsset.h"
+#include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/manual/jsb_scene_manual.h"
+#include "renderer/core/PipelineRuntime.h"
+#include "renderer/core/ProgramLib.h"
+#include "scene/Camera.h"
+#include "scene/Model.h"
+#include "scene/Octree.h"
+#include "scene/Pass.h"
+#include "scene/Root.h"
+
 namespace jsb::kit {
+
+// ---- the records of passes and programs ---------------------------------------------------------------------------
+
+template <>
+struct Record<qz::scene::PassDynamicsValue> : RecordTraits<qz::scene::PassDynamicsValue> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(dirty), JSB_FIELD(value));
+};
+
+template <>
+struct Record<qz::IMacroInfo> : RecordTraits<qz::IMacroInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(name), JSB_FIELD(value), JSB_FIELD(isDefault));
+};
+
+// A define record as its own class adds only its offset (its value mapping is a native callable, written by a
+// member of its own); the define-info part is its parent's.
+template <>
+struct Record<qz::IDefineRecord> : RecordTraits<qz::IDefineRecord> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(offset));
+};
+
+// A program adds its effect name, laid-out defines (read as new arrays of copies), constant macros and uber flag
+// to the shader record of its parent.
+template <>
+struct Record<qz::IProgramInfo> : RecordTraits<qz::IProgramInfo> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD(effectName), JSB_FIELD(defines),
+                                                   JSB_FIELD(constantMacros), JSB_FIELD(uber));
+};
+
+// The window of a block's data: the pointer has no script form (undefined; null for none) and script memory given
+// to it stays alive with the record's script object. Counts and offsets are plain numbers.
+struct BlockData {};
+template <>
+struct Conv<BlockData> {
+    static constexpr bool fallible = true;
+    // Without the record's script object to hold the memory, only none is taken.
+    static bool from(const se::Value &v, float *&out) {
+        if (!v.isNullOrUndefined()) return false;
+        out = nullptr;
+        return true;
+    }
+    static bool from(const se::Value &v, float *&out, se::Object *owner) {
+        if (v.isNullOrUndefined()) {
+            out = nullptr;
+            return true;
+        }
+        RawBytes bytes;
+        if (!v.isObject() || !Conv<RawBytes>::from(v, bytes)) return false;
+        out = reinterpret_cast<float *>(bytes.data);
+        if (owner) se::Object::tieLifetime(owner, v.asObject());
+        return true;
+    }
+    static bool to(const float *data, se::Value &out) {
+        if (data) {
+            out.assignUndefined();
+        } else {
+            out.assignNull();
+        }
+        return true;
+    }
+};
+
+// A box by its corners: a wrapped box is copied whole; a plain object's missing "min" or "max" stays zero.
+template <>
+struct Record<qz::scene::BBox> : RecordTraits<qz::scene::BBox> {
+    static constexpr auto fields =
+        std::make_tuple(JSB_FIELD_AS(min, Lenient<qz::Vec3>), JSB_FIELD_AS(max, Lenient<qz::Vec3>));
+};
+
+// A list of models from an array: undefined and null give none; an element that is no model gives null.
+struct ModelList {
+    std::vector<qz::scene::Model *> models;
+};
+template <>
+struct Conv<ModelList> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, ModelList &out) {
+        out.models.clear();
+        if (v.isNullOrUndefined()) return true;
+        uint32_t length = 0;
+        if (!v.isObject() || !readArrayLength(v.asObject(), &length)) {
+            qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
+            return false;
+        }
+        out.models.resize(length);
+        se::Value element;
+        for (uint32_t i = 0; i < length; ++i) {
+            v.asObject()->elementAt(i, &element);
+            out.models[i] = element.isObject() ? se::nativeOf<qz::scene::Model>(element.asObject()) : nullptr;
+        }
+        return true;
+    }
+};
+
+template <>
+struct Record<qz::scene::IBlockRef> : RecordTraits<qz::scene::IBlockRef> {
+    static constexpr auto fields = std::make_tuple(JSB_FIELD_AS(data, BlockData), JSB_FIELD_AS(count, As<double>),
+                                                   JSB_FIELD_AS(offset, As<double>));
+};
+
 namespace {
 
 // ---- the octree ---------------------------------------------------------------------------------------------
