@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_scene_manual.h"
+#include "geometry/Frustum.h"
 #include "math/Color.h"
+#include "math/Mat4.h"
 #include "math/Vec4.h"
 #include "renderer/gfx-device/Enums.h"
 #include "renderer/gfx-device/Formats.h"
@@ -29,6 +32,9 @@
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "scene/Camera.h"
 #include "scene/Fog.h"
+#include "scene/Light.h"
+#include "scene/Model.h"
+#include "scene/Node.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
@@ -319,6 +325,138 @@ TEST_F(RenderUnit, ACollectedBuilderGoesAndItsVertexStays) {
     ASSERT_NE(native, nullptr);
     ASSERT_EQ(native->renderGraph.numVertices(), 2U);
     EXPECT_EQ(native->renderGraph.names[0], "default");
+}
+
+// Culling flags set from script on the scene draws reach the frame's culling: a plain scene is culled by the
+// camera, a shading light filters by its volume, and a light frustum (from useLightFrustum or a light info culled
+// by light) replaces the camera's, so a model outside the camera is listed and the ones in it are not.
+TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
+    qz::render::NativePipeline *native = install();
+    ASSERT_NE(native, nullptr);
+    qz::scene::RenderScene *scene = root->createScene({"scene"});
+    qz::scene::IRenderWindowInfo windowInfo;
+    windowInfo.width = 64;
+    windowInfo.height = 64;
+    windowInfo.renderPassInfo.colorAttachments.push_back({});
+    qz::IntrusivePtr<qz::scene::Camera> camera = new qz::scene::Camera(device);
+    qz::scene::ICameraInfo info;
+    info.name = "main";
+    info.window = root->createWindow(windowInfo);
+    camera->initialize(info);
+    camera->attachToScene(scene);
+
+    // Boxes of half size 0.5: two in front of the camera, one far to its side.
+    std::vector<qz::IntrusivePtr<qz::Node>> nodes;
+    std::vector<qz::IntrusivePtr<qz::scene::Model>> models;
+    std::map<const qz::scene::Model *, std::string> names;
+    const auto box = [&](const char *name, const qz::Vec3 &at) {
+        qz::IntrusivePtr<qz::Node> node(new qz::Node(name));
+        node->setPosition(at);
+        qz::IntrusivePtr<qz::scene::Model> model(new qz::scene::Model());
+        model->setNode(node.get());
+        model->setTransform(node.get());
+        model->setEnabled(true);
+        model->createBoundingShape(qz::Vec3(-0.5F, -0.5F, -0.5F), qz::Vec3(0.5F, 0.5F, 0.5F));
+        node->updateWorldTransform();
+        model->updateWorldBound();
+        scene->addModel(model.get());
+        names[model.get()] = name;
+        nodes.push_back(node);
+        models.push_back(model);
+    };
+    box("lit", qz::Vec3(0.0F, 0.0F, -10.0F));
+    box("unlit", qz::Vec3(3.0F, 0.0F, -10.0F));
+    box("aside", qz::Vec3(50.0F, 0.0F, -10.0F));
+    for (const auto &model : models) ASSERT_NE(model->getWorldBounds(), nullptr);
+
+    // A sphere light of range 2 around the first box; a spot light whose frustum holds only the box aside.
+    qz::IntrusivePtr<qz::scene::SphereLight> sphere(new qz::scene::SphereLight());
+    sphere->initialize();
+    qz::IntrusivePtr<qz::Node> sphereNode(new qz::Node("sphere"));
+    sphereNode->setPosition(qz::Vec3(0.0F, 0.0F, -10.0F));
+    sphere->setNode(sphereNode.get());
+    sphere->setRange(2.0F);
+    sphere->update();
+    qz::IntrusivePtr<qz::scene::SpotLight> spot(new qz::scene::SpotLight());
+    spot->initialize();
+    qz::Mat4 aside;
+    aside.translate(50.0F, 0.0F, 0.0F);
+    qz::geometry::Frustum spotFrustum;
+    qz::geometry::Frustum::createOrthographic(&spotFrustum, 4.0F, 4.0F, 0.0F, 100.0F, aside);
+    spot->setFrustum(spotFrustum);
+
+    for (const char *name : {"camera", "sphere", "spot"}) {
+        se::Value wrapped;
+        const bool made = std::string(name) == "camera" ? jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped)
+                          : std::string(name) == "sphere"
+                              ? jsb::kit::wrap<qz::scene::SphereLight>(sphere.get(), wrapped)
+                              : jsb::kit::wrap<qz::scene::SpotLight>(spot.get(), wrapped);
+        ASSERT_TRUE(made) << name;
+        engine->globalObject()->writeProperty(name, wrapped);
+    }
+    const auto num = [](auto e) { return std::to_string(static_cast<uint32_t>(e)); };
+    eval("var RGBA8 = " + num(qz::gfx::Format::RGBA8) + ", CLEAR = " + num(qz::gfx::LoadOp::CLEAR) +
+         ", STORE = " + num(qz::gfx::StoreOp::STORE) + ";");
+    eval(R"(
+        jsb.buildRenderPipeline = function () {
+            var p = render.Factory.createPipeline();
+            p.beginSetup();
+            p.addRenderTarget('colour', RGBA8, 64, 64);
+            var pass = p.addRenderPass(64, 64, 'default');
+            pass.addRenderTarget('colour', CLEAR, STORE, { x: 0, y: 0, z: 0, w: 1 });
+            var queue = pass.addQueue(0, 'default');
+            queue.addScene(camera, 0x1);
+            queue.addScene(camera, 0x1, sphere);
+            queue.addScene(camera, 0x1).useLightFrustum(spot);
+            queue.addScene(camera, 0x1, sphere).useLightFrustum(spot);
+            queue.addSceneOfCamera(camera, { light: spot, probe: null, level: 0, culledByLight: true }, 0x1);
+            queue.addSceneOfCamera(camera, { light: sphere, probe: null, level: 0, culledByLight: false }, 0x1);
+            p.endSetup();
+        };
+    )");
+    // The camera looks down -z through a box 10 wide and high; set after its own update so the frame keeps it.
+    camera->update(true);
+    qz::geometry::Frustum view;
+    qz::geometry::Frustum::createOrthographic(&view, 10.0F, 10.0F, 0.0F, 100.0F, qz::Mat4());
+    camera->setFrustum(view);
+    native->render({camera.get()});
+    const qz::render::ExecutedFrame *frame = qz::render::lastExecutedFrame();
+    ASSERT_NE(frame, nullptr);
+    const qz::render::RenderGraph &g = frame->graph;
+    const qz::render::FrameSceneCulling &culling = *native->renderContext.culling;
+
+    struct Row {
+        const char *what;
+        uint32_t cullingFlags;
+        std::vector<std::string> culled;
+    };
+    const Row rows[] = {
+        {"by the camera", 1, {"lit", "unlit"}},
+        {"by the camera, then the sphere's volume", 5, {"lit"}},
+        {"by the spot's frustum", 2, {"aside"}},
+        {"by the spot's frustum, then the sphere's volume", 6, {}},
+        {"a light info culled by the spot", 2, {"aside"}},
+        {"a light info naming a sphere: no frustum of its own", 5, {}},
+    };
+    std::vector<uint32_t> scenes;
+    for (uint32_t v = 0; v < g.numVertices(); ++v) {
+        if (g.holds<qz::render::SceneTag>(v)) scenes.push_back(v);
+    }
+    ASSERT_EQ(scenes.size(), std::size(rows));
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const Row &row = rows[i];
+        const uint32_t v = scenes[i];
+        EXPECT_EQ(get(qz::render::SceneTag{}, v, g).cullingFlags, row.cullingFlags) << row.what;
+        const auto entry = culling.sceneQueues.find(v);
+        ASSERT_NE(entry, culling.sceneQueues.end()) << row.what;
+        const std::vector<const qz::scene::Model *> &list =
+            entry->second.lightBoundsQuery != kNullId ? culling.lightBoundsResults[entry->second.lightBoundsQuery].models
+                                                      : culling.frustumResults[entry->second.frustumQuery];
+        std::vector<std::string> culled;
+        for (const qz::scene::Model *model : list) culled.push_back(names.at(model));
+        EXPECT_EQ(culled, row.culled) << row.what;
+    }
+    scene->removeModels();
 }
 
 } // namespace

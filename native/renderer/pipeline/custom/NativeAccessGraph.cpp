@@ -488,10 +488,15 @@ void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, u
 void AccessGraphBuilder::discoverCopyPass(uint32_t id) {
     const uint32_t v = addPassVertex(id);
     const CopyPassData &copy = get(CopyPassTag{}, id, rg);
+    discoverCopyPairs(v, copy.copyPairs, copy.uploadPairs);
+}
+
+void AccessGraphBuilder::discoverCopyPairs(uint32_t v, const PmrVector<CopyPair> &copies,
+                                           const PmrVector<UploadPair> &uploads) {
     const auto planesOf = [&](uint32_t r) {
         return resg.holds<SubrangeViewTag>(r) ? static_cast<uint32_t>(get(SubrangeViewTag{}, r, resg).numPlanes) : 0U;
     };
-    for (const CopyPair &pair : copy.copyPairs) {
+    for (const CopyPair &pair : copies) {
         const uint32_t s = resourceAt(pair.source);
         gfx::ResourceRange range = rangeOf(s);
         range.firstSlice = pair.sourceFirstSlice;
@@ -511,7 +516,7 @@ void AccessGraphBuilder::discoverCopyPass(uint32_t id) {
         range.planeCount = planesOf(t);
         access(v, AccessRequest{pair.target, 2, 0x1000000U, range});
     }
-    for (const UploadPair &pair : copy.uploadPairs) {
+    for (const UploadPair &pair : uploads) {
         const uint32_t t = resourceAt(pair.target);
         gfx::ResourceRange range = rangeOf(t);
         range.firstSlice = pair.targetFirstSlice;
@@ -572,12 +577,13 @@ void AccessGraphBuilder::discover(uint32_t id) {
             break;
         }
         case 6: discoverCopyPass(id); break;
+        case 7: discoverMovePass(id, get(MovePassTag{}, id, rg)); break;
         case 8: {
             const uint32_t v = addPassVertex(id);
             discoverComputeViews(id, v, get(RaytracePassTag{}, id, rg).bindingViews);
             break;
         }
-        default: break; // resolve passes, moves (carried out as copies by the walk), queues and draws
+        default: break; // resolve passes, queues and draws
     }
 }
 
@@ -641,6 +647,7 @@ void AccessGraphBuilder::build() {
         if (kind == 2 || kind == 3) continue;
         walkFrom(id, colours);
     }
+    finishMoves();
     if (ag.presentVertex == kNullId) {
         ag.presentVertex = addPassVertex(kPresentPassID);
         ag.leafPasses[ag.presentVertex] = LeafPassStatus{true, false};
@@ -651,6 +658,211 @@ void AccessGraphBuilder::build() {
         ag.vertices[ag.presentVertex].inEdges.push_back(v);
     }
     ag.passOrder = dg.accessVertex;
+}
+
+// ---- moves ----------------------------------------------------------------------------------------------------------
+
+std::string rangeLabel(const gfx::ResourceRange &r) {
+    return std::to_string(r.basePlane) + "_" + std::to_string(r.planeCount) + "_" + std::to_string(r.firstSlice) + "_" +
+           std::to_string(r.numSlices) + "_" + std::to_string(r.mipLevel) + "_" + std::to_string(r.levelCount);
+}
+
+namespace {
+
+// Marks the slices and levels the pair fills in the target; an overlap with an earlier move, or a slice filled with
+// fewer levels than it has, stops the marking there.
+void markMovePair(MoveTargetStatus &status, const MovePair &pair) {
+    if (pair.targetPlaneSlice >= status.planes.size()) return;
+    MoveTargetStatus::Plane &plane = status.planes[pair.targetPlaneSlice];
+    bool ok = !plane.full && !status.complete;
+    if (!ok || pair.numSlices == 0) return;
+    // Counts of "all levels" run to the end of the target, where the marking stops.
+    const uint64_t a = pair.targetFirstSlice;
+    const uint64_t m = pair.targetMostDetailedMip;
+    for (uint64_t k = a; k < a + pair.numSlices && k < plane.slices.size(); ++k) {
+        MoveTargetStatus::Slice &slice = plane.slices[k];
+        if (slice.full) ok = false;
+        for (uint64_t j = m; ok && j < m + pair.mipLevels; ++j) {
+            if (j >= slice.mips.size() || slice.mips[j] != kNullId) {
+                ok = false;
+                break;
+            }
+            slice.mips[j] = static_cast<uint32_t>(j);
+            if (std::find(slice.mips.begin(), slice.mips.end(), kNullId) == slice.mips.end()) {
+                slice.full = true;
+                const uint32_t largest = *std::max_element(slice.mips.begin(), slice.mips.end());
+                ok = ok && slice.mips.size() == static_cast<size_t>(largest) + 1;
+            }
+        }
+        if (ok && std::all_of(plane.slices.begin(), plane.slices.end(),
+                              [](const MoveTargetStatus::Slice &x) { return x.full; })) {
+            plane.full = true;
+        }
+    }
+}
+
+} // namespace
+
+gfx::ResourceRange AccessGraphBuilder::rangeInTarget(const MovePair &pair) const {
+    const uint32_t s = resourceAt(pair.source);
+    const ResourceDesc &desc = resg.descs[s];
+    gfx::ResourceRange range;
+    range.width = desc.width;
+    range.height = desc.height;
+    range.depthOrArraySize = desc.depthOrArraySize;
+    range.firstSlice = pair.targetFirstSlice;
+    range.mipLevel = pair.targetMostDetailedMip;
+    range.basePlane = pair.targetPlaneSlice;
+    if (resg.holds<SubrangeViewTag>(s)) {
+        const SubrangeViewData &view = get(SubrangeViewTag{}, s, resg);
+        range.numSlices = view.numArraySlices;
+        range.levelCount = view.numMipLevels;
+        range.planeCount = view.numPlanes;
+    } else {
+        range.numSlices = desc.depthOrArraySize;
+        range.levelCount = desc.mipLevels;
+        range.planeCount = 0;
+    }
+    return range;
+}
+
+bool AccessGraphBuilder::canMoveByAliasing(const MovePassData &move) {
+    bool result = true;
+    std::vector<std::string> targets;
+    for (const MovePair &pair : move.movePairs) {
+        const uint32_t s = resourceAt(pair.source);
+        const uint32_t t = resourceAt(pair.target);
+        targets.emplace_back(pair.target);
+        const ResourceDesc &sd = resg.descs[s];
+        const ResourceDesc &td = resg.descs[t];
+        auto status = ag.moveTargets.find(std::string_view(pair.target));
+        if (status == ag.moveTargets.end()) {
+            MoveTargetStatus fresh;
+            const size_t planes = td.format == gfx::Format::DEPTH_STENCIL ? 2 : 1;
+            MoveTargetStatus::Slice slice;
+            slice.mips.assign(td.mipLevels, kNullId);
+            fresh.planes.assign(planes, MoveTargetStatus::Plane{false, std::vector<MoveTargetStatus::Slice>(
+                                                                           td.depthOrArraySize, slice)});
+            status = ag.moveTargets.emplace(std::string(pair.target), std::move(fresh)).first;
+        }
+        markMovePair(status->second, pair);
+        const uint8_t sr = resg.residencies[s];
+        const uint8_t tr = resg.residencies[t];
+        const uint32_t shift = pair.targetMostDetailedMip % 32;
+        const bool aliases = !isLongLived(sr) && ag.movedSources.count(std::string_view(pair.target)) == 0 &&
+                             ag.movedSources.count(std::string_view(pair.source)) == 0 &&
+                             sr != kResidencyMemoryless && tr != kResidencyMemoryless &&
+                             sd.dimension == td.dimension && sd.width == std::max(1U, td.width >> shift) &&
+                             sd.height == std::max(1U, td.height >> shift) && sd.format == td.format &&
+                             sd.sampleCount == td.sampleCount &&
+                             (sd.depthOrArraySize == td.depthOrArraySize || td.dimension != 0);
+        result = result && aliases;
+    }
+    for (const std::string &target : targets) {
+        MoveTargetStatus &status = ag.moveTargets.at(target);
+        if (std::all_of(status.planes.begin(), status.planes.end(),
+                        [](const MoveTargetStatus::Plane &p) { return p.full; })) {
+            status.complete = true;
+        }
+    }
+    return result;
+}
+
+void AccessGraphBuilder::redirectMovedNames(const std::string &source, uint32_t vertex, int depth) {
+    ag.resourceIndex[source] = vertex;
+    auto moved = ag.subresourceNames.find(source);
+    // A chain of moves that leads back to a name already on it would never end.
+    if (moved == ag.subresourceNames.end() || depth > 64) return;
+    for (const auto &[label, name] : moved->second) redirectMovedNames(name, vertex, depth + 1);
+}
+
+void AccessGraphBuilder::discoverMovePass(uint32_t id, const MovePassData &move) {
+    if (canMoveByAliasing(move)) {
+        for (const MovePair &pair : move.movePairs) {
+            const uint32_t t = resourceAt(pair.target);
+            const gfx::ResourceRange range = rangeInTarget(pair);
+            const std::string source(pair.source);
+            const std::string target(pair.target);
+            auto history = ag.accessHistory.find(source);
+            if (history == ag.accessHistory.end()) throwMissingKey("invalid map<K, T> key");
+            if (history->second.empty()) throwMissingKey("invalid map<K, T> key");
+            const auto last = *std::prev(history->second.end());
+            ag.movedSources.emplace(source, AccessRecord{last.second.accessFlags, range});
+            ag.subresourceNames[target].emplace(rangeLabel(range), source);
+            auto &targetHistory = ag.accessHistory[target];
+            targetHistory.clear();
+            targetHistory.emplace(last.first, last.second);
+            ag.resourceIndex[target] = t;
+            redirectMovedNames(source, t, 0);
+        }
+        return;
+    }
+    const uint32_t v = addPassVertex(id);
+    const PmrVector<UploadPair> noUploads;
+    for (const MovePair &pair : move.movePairs) {
+        PmrVector<CopyPair> copies;
+        CopyPair &copy = copies.emplace_back();
+        copy.source = pair.source;
+        copy.target = pair.target;
+        copy.mipLevels = pair.mipLevels;
+        copy.numSlices = pair.numSlices;
+        copy.sourceMostDetailedMip = 0;
+        copy.sourceFirstSlice = 0;
+        copy.sourcePlaneSlice = 0;
+        copy.targetMostDetailedMip = pair.targetMostDetailedMip;
+        copy.targetFirstSlice = pair.targetFirstSlice;
+        copy.targetPlaneSlice = pair.targetPlaneSlice;
+        discoverCopyPairs(&pair == &move.movePairs.front() ? v : addPassVertex(id), copies, noUploads);
+    }
+}
+
+void AccessGraphBuilder::finishMoves() {
+    for (const auto &[target, sources] : ag.subresourceNames) {
+        if (sources.size() > 1 && ag.movedSources.count(target) == 0) resolveMoveTargetNames(sources, target);
+    }
+}
+
+void AccessGraphBuilder::resolveMoveTargetNames(const std::map<std::string, std::string> &sources,
+                                                const std::string &target) {
+    if (sources.empty()) return;
+    const auto chained = [&](const std::string &s) {
+        auto further = ag.subresourceNames.find(s);
+        if (further != ag.subresourceNames.end() && s != target) resolveMoveTargetNames(further->second, s);
+    };
+    if (sources.size() == 1) {
+        const std::string &s = sources.begin()->second;
+        ag.resourceIndex[s] = lookupOrThrow(ag.resourceIndex, target);
+        chained(s);
+        return;
+    }
+    const uint32_t t = lookupOrThrow(ag.resourceIndex, target);
+    for (const auto &[label, s] : sources) {
+        auto moved = ag.movedSources.find(s);
+        if (moved == ag.movedSources.end()) throwMissingKey("flat_map::at key not found");
+        const gfx::ResourceRange &r = moved->second.range;
+        const std::string viewName = std::string(std::string_view(resg.names[t])) + "/" + s;
+        uint32_t view = resg.find(viewName);
+        if (view == kNullId) {
+            SubrangeViewData data;
+            data.format = resg.descs[t].format;
+            data.firstMipLevel = static_cast<uint16_t>(r.mipLevel);
+            data.numMipLevels = static_cast<uint16_t>(r.levelCount);
+            data.firstArraySlice = static_cast<uint16_t>(r.firstSlice);
+            data.numArraySlices = static_cast<uint16_t>(r.numSlices);
+            data.firstPlane = static_cast<uint16_t>(r.basePlane);
+            data.numPlanes = static_cast<uint16_t>(r.planeCount);
+            const ResourceDesc desc = resg.descs[t];
+            const uint8_t residency = resg.residencies[t];
+            view = addVertex(SubrangeViewTag{}, viewName, desc, residency, std::move(data), resg, t);
+            gfx::SamplerInfo &sampler = resg.samplerInfos[view];
+            sampler.minFilter = sampler.magFilter = sampler.mipFilter = static_cast<gfx::Filter>(1);
+            sampler.addressU = sampler.addressV = sampler.addressW = static_cast<gfx::Address>(0);
+            sampler.maxAnisotropy = 0;
+            sampler.cmpFunc = static_cast<gfx::ComparisonFunc>(7);
+        }
+        ag.resourceIndex[s] = view;
+        chained(s);
+    }
 }
 
 void computePreserves(gfx::RenderPassInfo &info) {

@@ -105,6 +105,24 @@ struct PassBarrierLists {
 
 using AccessMap = std::map<std::string, AccessRecord, std::less<>>;
 
+// How much of a move target the moves of the frame cover: per plane, per array slice, per mip level the level
+// moved there (0xFFFFFFFF while none is).
+struct MoveTargetStatus {
+    struct Slice {
+        bool full{false};
+        std::vector<uint32_t> mips;
+    };
+    struct Plane {
+        bool full{false};
+        std::vector<Slice> slices;
+    };
+    bool complete{false};
+    std::vector<Plane> planes;
+};
+
+// The label of a range inside a move target: plane, plane count, first slice, slice count, mip, level count.
+std::string rangeLabel(const gfx::ResourceRange &range);
+
 struct ResourceAccessGraph {
     std::vector<PassDependencyGraph::Vertex> vertices;
     std::vector<uint32_t> passID;
@@ -119,6 +137,9 @@ struct ResourceAccessGraph {
     std::vector<uint32_t> passOrder;
     std::map<std::string, std::map<uint32_t, AccessRecord>, std::less<>> accessHistory;
     std::map<std::string, AccessRecord, std::less<>> movedSources;
+    // Move target -> (range label -> the source moved there).
+    std::map<std::string, std::map<std::string, std::string>, std::less<>> subresourceNames;
+    std::map<std::string, MoveTargetStatus, std::less<>> moveTargets;
 
     uint32_t numVertices() const { return static_cast<uint32_t>(vertices.size()); }
 };
@@ -144,6 +165,16 @@ public:
         : rg(renderGraph), lg(layoutGraph), resg(resourceGraph), ag(accessGraph), dg(dependencyGraph) {}
 
     void build();
+
+    // Whether every pair of the move may alias its source onto the target's sub-range; marks the targets' coverage
+    // either way.
+    bool canMoveByAliasing(const MovePassData &move);
+    // Aliases the sources of a move, or carries it out as one copy vertex per pair.
+    void discoverMovePass(uint32_t id, const MovePassData &move);
+    // Gives each target that several sources moved into one sub-range view per source.
+    void finishMoves();
+    // Points each source name (and the sources moved into it before) at its part of the target.
+    void resolveMoveTargetNames(const std::map<std::string, std::string> &sources, const std::string &target);
 
     // {previous access flags, vertex to depend on}.
     std::pair<uint32_t, uint32_t> recordAccess(uint32_t vertex, const AccessRequest &request);
@@ -177,6 +208,10 @@ private:
     void mergeAttachmentCandidates(const CandidateList &candidates, RenderPassPlan &plan) const;
     void buildSubpass(uint32_t subpassVertex, uint32_t vertex, uint32_t passVertex, bool ofMany);
     void discoverCopyPass(uint32_t id);
+    void discoverCopyPairs(uint32_t v, const PmrVector<CopyPair> &copies, const PmrVector<UploadPair> &uploads);
+    // Where the source lands inside the target of the pair.
+    gfx::ResourceRange rangeInTarget(const MovePair &pair) const;
+    void redirectMovedNames(const std::string &source, uint32_t vertex, int depth);
     void registerPlaneName(std::string_view name);
 
     const RenderGraph &rg;

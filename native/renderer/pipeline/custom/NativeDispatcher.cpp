@@ -117,6 +117,210 @@ std::vector<std::vector<bool>> RenderGraphDispatcher::closureOf(const PassDepend
     return reaches;
 }
 
+std::vector<BranchCircuit> RenderGraphDispatcher::findCircuits(const PassDependencyGraph &g,
+                                                               const Reachability &closure) {
+    using Edge = BranchCircuit::Edge;
+    const auto n = static_cast<uint32_t>(g.vertices.size());
+    const auto reaches = [&](uint32_t a, uint32_t b) { return a == b || closure[a][b]; };
+    std::vector<BranchCircuit> circuits;
+    const auto circuitAt = [&](uint32_t s, uint32_t t) {
+        BranchCircuit c;
+        // Right path: backwards from t, past s, to the nearest pass that also reaches s.
+        std::vector<std::pair<uint32_t, Edge>> queue; // (pass whose in-list to scan, the edge into t it started from)
+        std::vector<bool> seen(n, false);
+        queue.emplace_back(t, Edge{kNullId, kNullId});
+        bool found = false;
+        for (size_t head = 0; head < queue.size() && !found; ++head) {
+            const auto [y, last] = queue[head];
+            for (uint32_t x : g.vertices[y].inEdges) {
+                if (x == s) continue;
+                const Edge into = last.first == kNullId ? Edge{x, t} : last;
+                if (closure[x][s]) {
+                    c.rightFirst = {x, y};
+                    c.rightLast = into;
+                    found = true;
+                    break;
+                }
+                if (!seen[x]) {
+                    seen[x] = true;
+                    queue.emplace_back(x, into);
+                }
+            }
+        }
+        if (!found) return;
+        // Left path: forwards from the branch pass, not along the right path, to the first pass that leads to s (s
+        // itself when the branch leads straight to it).
+        const uint32_t branch = c.rightFirst.first;
+        std::vector<uint32_t> forward{branch};
+        std::fill(seen.begin(), seen.end(), false);
+        found = false;
+        for (size_t head = 0; head < forward.size() && !found; ++head) {
+            const uint32_t y = forward[head];
+            for (uint32_t d : g.vertices[y].outEdges) {
+                if (Edge{y, d} == c.rightFirst) continue;
+                if (reaches(d, s)) {
+                    c.leftFirst = {y, d};
+                    found = true;
+                    break;
+                }
+                if (!seen[d]) {
+                    seen[d] = true;
+                    forward.push_back(d);
+                }
+            }
+        }
+        if (!found) return;
+        c.leftLast = {s, t};
+        circuits.push_back(c);
+    };
+    constexpr uint8_t kWhite = 0;
+    constexpr uint8_t kGrey = 1;
+    constexpr uint8_t kBlack = 2;
+    std::vector<uint8_t> colours(n, kWhite);
+    for (uint32_t root = 0; root < n; ++root) {
+        if (colours[root] != kWhite) continue;
+        std::vector<std::pair<uint32_t, size_t>> stack{{root, 0}};
+        colours[root] = kGrey;
+        while (!stack.empty()) {
+            auto &[v, next] = stack.back();
+            const auto &out = g.vertices[v].outEdges;
+            if (next == out.size()) {
+                colours[v] = kBlack;
+                stack.pop_back();
+                continue;
+            }
+            const uint32_t s = v;
+            const uint32_t t = out[next++];
+            if (colours[t] == kWhite) {
+                colours[t] = kGrey;
+                stack.emplace_back(t, 0);
+            } else if (colours[t] == kBlack) {
+                circuitAt(s, t); // a forward or cross edge; a grey target is a back edge of a cycle
+            }
+        }
+    }
+    return circuits;
+}
+
+bool RenderGraphDispatcher::reduceCircuit(PassDependencyGraph &g, const Reachability &closure,
+                                          const BranchCircuit &circuit, const ScoreFunction &score) {
+    using Edge = BranchCircuit::Edge;
+    const auto n = static_cast<uint32_t>(g.vertices.size());
+    // The passes of one path, from the branch pass to the join pass. A path that is a single edge, that runs
+    // into the join or a dead end before its last pass, or that goes round a cycle, leaves nothing to weave.
+    const uint32_t join = circuit.leftLast.second;
+    const auto path = [&](uint32_t from, uint32_t until, std::vector<uint32_t> &list) {
+        list = {circuit.leftFirst.first};
+        std::vector<uint32_t> stack{from};
+        for (uint32_t taken = 0; !stack.empty(); ++taken) {
+            const uint32_t p = stack.back();
+            stack.pop_back();
+            if (p == join || taken > n) return false;
+            list.push_back(p);
+            if (p == until) {
+                list.push_back(join);
+                return true;
+            }
+            const auto &out = g.vertices[p].outEdges;
+            if (out.size() > 1) return false;
+            stack.insert(stack.end(), out.begin(), out.end());
+        }
+        return false;
+    };
+    std::vector<uint32_t> left;
+    std::vector<uint32_t> right;
+    if (!path(circuit.leftFirst.second, circuit.leftLast.first, left)) return false;
+    if (!path(circuit.rightFirst.second, circuit.rightLast.first, right)) return false;
+
+    const auto leftReads = score(left[1], true);
+    const auto leftWrites = score(left[left.size() - 2], false);
+    const auto rightWrites = score(right[1], false);
+    const auto rightReads = score(right[right.size() - 2], true);
+    if (leftReads.first || leftWrites.first || rightWrites.first || rightReads.first) {
+        const bool rightFirst = rightWrites.first || leftWrites.first;
+        const std::vector<uint32_t> &earlier = rightFirst ? right : left;
+        const std::vector<uint32_t> &later = rightFirst ? left : right;
+        g.removeEdge(later[0], later[1]);
+        g.removeEdge(earlier[earlier.size() - 2], earlier.back());
+        g.addEdge(earlier[earlier.size() - 2], later[1]);
+        return true;
+    }
+
+    // Runs of consecutive pairs; a pair the closure does not relate starts a new one and loses its edge.
+    using Run = std::vector<Edge>;
+    std::vector<Run> runs;
+    const auto cut = [&](const std::vector<uint32_t> &list) {
+        std::vector<Run> own;
+        for (size_t i = 0; i + 1 < list.size(); ++i) {
+            const uint32_t u = list[i];
+            const uint32_t x = list[i + 1];
+            if (own.empty() || (!closure[u][x] && !closure[x][u])) {
+                if (!own.empty()) g.removeEdge(u, x);
+                own.emplace_back();
+            }
+            own.back().emplace_back(u, x);
+        }
+        if (own.size() == 1) {
+            g.removeEdge(own[0].front().first, own[0].front().second);
+            g.removeEdge(own[0].back().first, own[0].back().second);
+        }
+        runs.insert(runs.end(), own.begin(), own.end());
+    };
+    cut(left);
+    cut(right);
+
+    // Weaving: the head pair whose passes' read values differ least goes next.
+    std::map<uint32_t, int64_t> readValues;
+    const auto readValue = [&](uint32_t v) {
+        auto it = readValues.find(v);
+        if (it == readValues.end()) it = readValues.emplace(v, score(v, true).second).first;
+        return it->second;
+    };
+    uint32_t prev = left.front();
+    std::vector<size_t> heads(runs.size(), 0);
+    std::vector<size_t> open(runs.size());
+    for (size_t i = 0; i < open.size(); ++i) open[i] = i;
+    while (!open.empty()) {
+        size_t chosen = 0;
+        int64_t smallest = std::numeric_limits<int64_t>::max();
+        for (size_t k = 0; k < open.size(); ++k) {
+            const Edge &head = runs[open[k]][heads[open[k]]];
+            const auto key = static_cast<int64_t>(static_cast<uint64_t>(readValue(head.first)) -
+                                                  static_cast<uint64_t>(readValue(head.second)));
+            if (key < smallest) {
+                smallest = key;
+                chosen = k;
+            }
+        }
+        const size_t run = open[chosen];
+        const auto [a, x] = runs[run][heads[run]++];
+        if (heads[run] == runs[run].size()) open.erase(open.begin() + static_cast<std::ptrdiff_t>(chosen));
+        g.addEdge(prev, x);
+        prev = a;
+    }
+    g.addEdge(prev, left.back());
+    return true;
+}
+
+uint32_t RenderGraphDispatcher::reduceCircuits(PassDependencyGraph &g, const Reachability &closure,
+                                               std::vector<BranchCircuit> &circuits, float weight,
+                                               const ScoreFunction &score) {
+    const auto total = static_cast<uint32_t>(circuits.size());
+    uint32_t done = 0;
+    float progress = 0.0F;
+    for (size_t i = 0; i < circuits.size();) {
+        if (progress >= 1.0F - weight) break;
+        if (reduceCircuit(g, closure, circuits[i], score)) {
+            circuits.erase(circuits.begin() + static_cast<std::ptrdiff_t>(i));
+            ++done;
+            progress = static_cast<float>(done) / static_cast<float>(total);
+        } else {
+            ++i;
+        }
+    }
+    return done;
+}
+
 std::pair<bool, int64_t> RenderGraphDispatcher::passResidencyScore(uint32_t accessVertex, bool reads) const {
     for (const auto &[name, record] : accessGraph.accesses[accessVertex]) {
         if (isReadOnlyAccess(record.accessFlags) != reads) continue;
@@ -137,6 +341,11 @@ int64_t RenderGraphDispatcher::orderingKey(uint32_t dependencyVertex) const {
 
 void RenderGraphDispatcher::reorderPasses() {
     ensureAccessGraph();
+    const Reachability closure = closureOf(dependencyGraph);
+    std::vector<BranchCircuit> circuits = findCircuits(dependencyGraph, closure);
+    reduceCircuits(dependencyGraph, closure, circuits, parallelismWeight, [&](uint32_t v, bool reads) {
+        return passResidencyScore(dependencyGraph.accessVertex[v], reads);
+    });
     // The edges as they stand before the ordering consumes them: the access graph is rewired to them after.
     std::vector<std::pair<uint32_t, uint32_t>> edges;
     for (uint32_t u = 0; u < dependencyGraph.vertices.size(); ++u) {

@@ -15,6 +15,16 @@
 
 namespace qz::render {
 
+// Two paths that leave one branch pass and meet again at one join pass, by their first and last dependency edges.
+struct BranchCircuit {
+    using Edge = std::pair<uint32_t, uint32_t>;
+    Edge leftFirst;
+    Edge leftLast;
+    Edge rightFirst;
+    Edge rightLast;
+    bool operator==(const BranchCircuit &) const = default;
+};
+
 class RenderGraphDispatcher {
 public:
     RenderGraphDispatcher(ResourceGraph &resourceGraph, const RenderGraph &renderGraph,
@@ -40,6 +50,21 @@ public:
     static std::vector<uint32_t> orderPasses(PassDependencyGraph &g, const std::function<int64_t(uint32_t)> &key);
     // The transitive closure of the dependency graph as a reachability table: [a][b] when b can be reached from a.
     static std::vector<std::vector<bool>> closureOf(const PassDependencyGraph &g);
+    using Reachability = std::vector<std::vector<bool>>;
+    // {forced, value} of a dependency vertex's reads (or writes).
+    using ScoreFunction = std::function<std::pair<bool, int64_t>(uint32_t dependencyVertex, bool reads)>;
+    // The circuits a depth-first search meets: one per forward or cross edge whose target can also be reached on
+    // another path from a pass before the edge's source. Searches that find no second path give no circuit.
+    static std::vector<BranchCircuit> findCircuits(const PassDependencyGraph &g, const Reachability &closure);
+    // Rewires the two paths of the circuit into one line of passes: one after the other when a memoryless
+    // resource forces it, else woven by the passes' read values. False, with the graph unchanged, when an inner
+    // pass of either path has more than one out-edge.
+    static bool reduceCircuit(PassDependencyGraph &g, const Reachability &closure, const BranchCircuit &circuit,
+                              const ScoreFunction &score);
+    // Reduces circuits from the start of the list until the share reduced reaches 1 - weight; reduced circuits
+    // leave the list, the others stay. Returns how many were reduced.
+    static uint32_t reduceCircuits(PassDependencyGraph &g, const Reachability &closure,
+                                   std::vector<BranchCircuit> &circuits, float weight, const ScoreFunction &score);
     // A pass's ordering key: a memoryless resource it writes puts it first, one it only reads last.
     int64_t orderingKey(uint32_t dependencyVertex) const;
 

@@ -83,6 +83,21 @@ protected:
         return addVertex(SwapchainTag{}, name, desc, kResidencyBackbuffer, SwapchainData{}, pipeline->resourceGraph);
     }
 
+    // A texture array of 32 x 32 slices, one level each.
+    uint32_t array(const std::string &name, uint32_t slices, gfx::Format format = gfx::Format::RGBA8) {
+        return pipeline->addTexture(name, gfx::TextureType::TEX2D_ARRAY, format, 32, 32, 1, slices, 1,
+                                    gfx::SampleCount::X1, 0x10 | 0x20, kResidencyManaged);
+    }
+    static MovePair movePair(const char *source, const char *target, uint32_t slice) {
+        MovePair pair;
+        pair.source = source;
+        pair.target = target;
+        pair.mipLevels = 1;
+        pair.numSlices = 1;
+        pair.targetFirstSlice = slice;
+        return pair;
+    }
+
     gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
     RenderingModule *module{nullptr};
     std::unique_ptr<Root> root;
@@ -308,6 +323,149 @@ TEST_F(AccessGraph, WithReorderingOnAWriterOfAMemorylessResourceGoesFirst) {
     EXPECT_EQ(d->orderingKey(1), 0);
     // The access graph keeps the dependency edges as they stood.
     EXPECT_TRUE(hasEdge(g, 0, 1) && hasEdge(g, 0, 2) && hasEdge(g, 0, 3));
+}
+
+// A move of a written texture into one slice of an array aliases when both have the same shape and format and the
+// source is no long-lived resource; otherwise every pair of the move is one copy vertex reading the source and
+// writing the target.
+TEST_F(AccessGraph, AMoveAliasesIntoTheTargetsSliceOrIsCarriedOutAsCopies) {
+    struct Case {
+        const char *what;
+        gfx::Format targetFormat;
+        uint8_t sourceResidency;
+        bool secondPairCopies; // a second pair into another target of another format
+        bool aliases;
+    };
+    const Case cases[] = {
+        {"same shape and format", gfx::Format::RGBA8, kResidencyManaged, false, true},
+        {"another format", gfx::Format::RGBA16F, kResidencyManaged, false, false},
+        {"an external source", gfx::Format::RGBA8, kResidencyExternal, false, false},
+        {"one pair of two may not alias", gfx::Format::RGBA8, kResidencyManaged, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        device = new gfx::test::StandInDevice();
+        SetUp();
+        storage("src", c.sourceResidency);
+        const uint32_t target = array("arr", 4, c.targetFormat);
+        std::vector<MovePair> pairs{movePair("src", "arr", 2)};
+        if (c.secondPairCopies) {
+            storage("src2");
+            array("other", 2, gfx::Format::RGBA16F);
+            computePass({"src2"});
+            pairs.push_back(movePair("src2", "other", 1));
+        }
+        computePass({"src"});
+        pipeline->addMovePass(pairs);
+        const auto d = dispatch();
+        const ResourceAccessGraph &g = d->accessGraph;
+        const uint32_t passes = c.secondPairCopies ? 2 : 1;
+        if (c.aliases) {
+            // No vertex for the move: start, writer, present.
+            ASSERT_EQ(g.numVertices(), 3U);
+            const AccessRecord &moved = g.movedSources.at("src");
+            EXPECT_EQ(moved.range.firstSlice, 2U);
+            EXPECT_EQ(moved.range.numSlices, 1U);
+            EXPECT_EQ(rangeLabel(moved.range), "0_0_2_1_0_1");
+            EXPECT_EQ(g.resourceIndex.at("src"), target);
+            EXPECT_EQ(g.subresourceNames.at("arr").at("0_0_2_1_0_1"), "src");
+            // The target's history starts from the source's last access.
+            const auto &history = g.accessHistory.at("arr");
+            ASSERT_EQ(history.size(), 1U);
+            EXPECT_EQ(history.begin()->first, 1U);
+            continue;
+        }
+        // One copy vertex per pair, all for the move pass, after the writers.
+        ASSERT_EQ(g.numVertices(), 2 + passes + pairs.size());
+        EXPECT_TRUE(g.movedSources.empty());
+        const uint32_t movePass = pipeline->renderGraph.sortedVertices.back();
+        for (uint32_t i = 0; i < pairs.size(); ++i) {
+            const uint32_t v = 1 + passes + i;
+            EXPECT_EQ(g.passID[v], movePass);
+            EXPECT_EQ(g.accesses[v].at(std::string(pairs[i].source)).accessFlags, 0x10000U);
+            EXPECT_EQ(g.accesses[v].at(std::string(pairs[i].target)).accessFlags, 0x1000000U);
+        }
+        EXPECT_EQ(g.passIndex.at(movePass), 1 + passes);
+        // The coverage of every target is marked either way: slice 2 of "arr" holds its level 0.
+        const MoveTargetStatus &status = g.moveTargets.at("arr");
+        ASSERT_EQ(status.planes.size(), 1U);
+        ASSERT_EQ(status.planes[0].slices.size(), 4U);
+        EXPECT_TRUE(status.planes[0].slices[2].full);
+        EXPECT_FALSE(status.planes[0].slices[1].full);
+        EXPECT_FALSE(status.complete);
+        if (c.secondPairCopies) {
+            EXPECT_TRUE(g.moveTargets.at("other").planes[0].slices[1].full);
+        }
+    }
+}
+
+TEST_F(AccessGraph, AMoveOfASourceNothingAccessedYetStopsTheBuild) {
+    storage("src");
+    array("arr", 2);
+    pipeline->addMovePass({movePair("src", "arr", 0)});
+    pipeline->endSetup();
+    RenderGraphDispatcher d(pipeline->resourceGraph, pipeline->renderGraph, pipeline->layoutGraph());
+    try {
+        d.dispatch();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range &e) {
+        EXPECT_STREQ(e.what(), "invalid map<K, T> key");
+    }
+}
+
+// Two sources moved into the two slices of one target get a view each, named after the target and the source, over
+// the slice they landed in; a source moved into one of them before follows it; a later frame reuses the views.
+TEST_F(AccessGraph, SourcesMovedIntoOneTargetGetSubrangeViews) {
+    storage("a");
+    storage("b");
+    storage("c");
+    storage("d");
+    const uint32_t target = array("T", 2);
+    computePass({"c", "b", "d"});
+    pipeline->addMovePass({movePair("c", "a", 0)});
+    pipeline->addMovePass({movePair("a", "T", 0), movePair("b", "T", 1)});
+    // The same range again: the first source keeps the label.
+    pipeline->addMovePass({movePair("d", "T", 1)});
+    const ResourceGraph &res = pipeline->resourceGraph;
+    const uint32_t before = res.numVertices();
+    const auto d = dispatch();
+    const ResourceAccessGraph &g = d->accessGraph;
+    const auto &labels = g.subresourceNames.at("T");
+    ASSERT_EQ(labels.size(), 2U);
+    EXPECT_EQ(labels.at("0_0_0_1_0_1"), "a");
+    EXPECT_EQ(labels.at("0_0_1_1_0_1"), "b");
+    EXPECT_TRUE(g.moveTargets.at("T").complete);
+
+    struct View {
+        const char *source;
+        const char *name;
+        uint16_t slice;
+    };
+    for (const View &view : {View{"a", "T/a", 0}, View{"b", "T/b", 1}, View{"c", "T/a", 0}}) {
+        const uint32_t v = res.find(view.name);
+        ASSERT_NE(v, kNullId) << view.name;
+        EXPECT_EQ(g.resourceIndex.at(view.source), v) << view.source;
+        ASSERT_TRUE(res.holds<SubrangeViewTag>(v));
+        const SubrangeViewData &data = get(SubrangeViewTag{}, v, res);
+        EXPECT_EQ(data.firstArraySlice, view.slice) << view.name;
+        EXPECT_EQ(data.numArraySlices, 1U);
+        EXPECT_EQ(data.firstMipLevel, 0U);
+        EXPECT_EQ(data.numMipLevels, 1U);
+        EXPECT_EQ(data.format, gfx::Format::RGBA8);
+        EXPECT_EQ(res.vertices[v].inEdges.front(), target);
+        EXPECT_EQ(res.samplerInfos[v].cmpFunc, static_cast<gfx::ComparisonFunc>(7));
+        EXPECT_EQ(res.samplerInfos[v].mipFilter, static_cast<gfx::Filter>(1));
+    }
+    EXPECT_EQ(res.numVertices(), before + 2);
+    // d landed where b did: the label keeps b, and d names the whole target.
+    EXPECT_EQ(g.resourceIndex.at("d"), target);
+
+    // The next frame's build finds the views and adds none.
+    RenderGraphDispatcher again(pipeline->resourceGraph, pipeline->renderGraph, pipeline->layoutGraph());
+    again.dispatch();
+    EXPECT_EQ(res.numVertices(), before + 2);
+    EXPECT_EQ(again.accessGraph.resourceIndex.at("b"), res.find("T/b"));
 }
 
 } // namespace
