@@ -57,8 +57,9 @@ Data *sharedData() {
 }
 
 // The script engine with the Spine unit, the data as the global "data", and the crowd and its frame in script.
+// Torn down at the end of main, while the script classes it registered still exist.
+std::unique_ptr<se::ScriptEngine> engine;
 se::ScriptEngine *scriptWorld() {
-    static std::unique_ptr<se::ScriptEngine> engine;
     if (engine) return engine.get();
     Data *data = sharedData();
     if (!data) return nullptr;
@@ -67,14 +68,18 @@ se::ScriptEngine *scriptWorld() {
     engine->queueRegistration(register_all_editor_support);
     engine->queueRegistration(jsb::registerSpineUnit);
     engine->queueRegistration(register_all_spine_manual);
+    engine->queueRegistration([](se::Object *) {
+        se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
+        return true;
+    });
     if (!engine->boot()) return nullptr;
     se::Value wrapped;
     if (!jsb::kit::wrap(data->data.get(), wrapped)) return nullptr;
     engine->globalObject()->writeProperty("data", wrapped);
     const std::string source =
-        "var stateData = new spine.AnimationStateData(data), crowd = [];"
+        "var stateData = new spine.AnimationStateData(data), dance = data.findAnimation('dance'), crowd = [];"
         "for (var i = 0; i < " + std::to_string(kCrowd) + "; ++i) {"
-        "  var state = new spine.AnimationState(stateData); state.setAnimation(0, 'dance', true);"
+        "  var state = new spine.AnimationState(stateData); state.setAnimation(0, dance, true);"
         "  state.update(i * 0.013); crowd.push({skeleton: new spine.Skeleton(data), state: state});"
         "}"
         "function frame(crowd, frames) {"
@@ -89,6 +94,12 @@ se::ScriptEngine *scriptWorld() {
         "  return x;"
         "}";
     if (!engine->evalString(source.c_str())) return nullptr;
+    // The script side does the native side's work: its first skeleton plays and is posed.
+    se::Value plays;
+    const char *check = "var c = crowd[0]; c.state.getCurrent(0) !== null && c.state.apply(c.skeleton) === true &&"
+                        "(c.skeleton.updateWorldTransform(), typeof c.skeleton.getRootBone().worldX === 'number') &&"
+                        "c.skeleton.bones.length === data.bones.length";
+    if (!engine->evalString(check, 0, &plays) || !plays.isBoolean() || !plays.asBoolean()) return nullptr;
     return engine.get();
 }
 
@@ -142,10 +153,12 @@ BENCHMARK(BM_SpineCrowdNative)->Unit(benchmark::kMicrosecond)->Repetitions(7)->R
 } // namespace
 
 int main(int argc, char **argv) {
-    return runMedianPair(argc, argv, {"FromScript", nullptr, [](double script, double native) {
+    const int result = runMedianPair(argc, argv, {"FromScript", nullptr, [](double script, double native) {
                                           std::printf("%d skeletons a frame (advance, apply, world transform): from "
                                                       "script %.1f us/frame, natively %.1f us/frame, script/native "
                                                       "%.2f\n",
                                                       kCrowd, script, native, script / native);
                                       }});
+    engine.reset();
+    return result;
 }
