@@ -21,9 +21,18 @@ void timelineApply(spine::Timeline *self, spine::Skeleton &skeleton, float lastT
     self->apply(skeleton, lastTime, time, &events, alpha, blend, direction);
 }
 
-// The script side's animation made from a name, timelines and a duration: the animation takes the timelines.
+// The script side's animation made from a name, timelines and a duration: the animation takes the timelines and
+// deletes them, so each must be one script owns (not the runtime's, not given to another animation), given once.
 spine::Animation *makeAnimation(spine::String name, spine::Vector<spine::Timeline *> timelines, float duration) {
-    return new spine::Animation(name, timelines, duration);
+    for (size_t i = 0; i < timelines.size(); ++i) {
+        if (!timelines[i] || !ownedByScript(dynamic_cast<void *>(timelines[i]))) return nullptr;
+        for (size_t j = 0; j < i; ++j) {
+            if (timelines[j] == timelines[i]) return nullptr;
+        }
+    }
+    auto *animation = new spine::Animation(name, timelines, duration);
+    for (size_t i = 0; i < timelines.size(); ++i) handOverToRuntime(timelines[i]);
+    return animation;
 }
 
 // A state and its data work on what they are given: none is refused rather than reached later.

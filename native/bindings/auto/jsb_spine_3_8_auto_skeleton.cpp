@@ -66,6 +66,15 @@ void setSkinByName(spine::Skeleton *skeleton, spine::String name) { skeleton->se
 spine::Attachment *attachmentByName(spine::Skeleton *skeleton, std::string slot, std::string name) {
     return skeleton->getAttachment(spine::String(slot.c_str()), spine::String(name.c_str()));
 }
+// A skin keeps (and deletes) what it is given: a script-made attachment it took is no longer the script's.
+void setSkinAttachment(Skin *skin, size_t slotIndex, const spine::String &name, spine::Attachment *attachment) {
+    skin->setAttachment(slotIndex, name, attachment);
+    if (attachment && skin->getAttachment(slotIndex, name) == attachment) handOverToRuntime(attachment);
+}
+void putAttachment(AttachmentMap *map, size_t slotIndex, const spine::String &name, spine::Attachment *attachment) {
+    map->put(slotIndex, name, attachment);
+    if (attachment && map->get(slotIndex, name) == attachment) handOverToRuntime(attachment);
+}
 void addSkin(Skin *skin, Skin *other) {
     if (other) skin->addSkin(other);
 }
@@ -209,14 +218,14 @@ constexpr Row kSkinRows[] = {
     JSB_GETTER(name, &Skin::getName),
     JSB_GETTER(bones, &Skin::getBones),
     JSB_GETTER(constraints, &Skin::getConstraints),
-    JSB_METHOD(setAttachment, &Skin::setAttachment),
+    JSB_METHOD_ON(setAttachment, &setSkinAttachment),
     JSB_METHOD(getAttachment, &Skin::getAttachment),
     JSB_METHOD(removeAttachment, &Skin::removeAttachment),
     JSB_METHOD_ON(addSkin, &addSkin),
     JSB_METHOD_ON(copySkin, &copySkin),
 };
 constexpr Row kAttachmentMapRows[] = {
-    JSB_METHOD(put, &AttachmentMap::put),
+    JSB_METHOD_ON(put, &putAttachment),
     JSB_METHOD(get, &AttachmentMap::get),
     JSB_METHOD(remove, &AttachmentMap::remove),
 };

@@ -26,6 +26,18 @@ concept SpineObjectClass = (std::is_base_of_v<spine::SpineObject, T> || std::is_
                             std::is_same_v<T, spine::Skin::AttachmentMap::Entries>) &&
                            !std::is_same_v<T, spine::String> && !kSpineVector<T>;
 
+// Attachments and timelines script makes may go to a skin or an animation, which then deletes them: they are made
+// on the runtime's heap and held by plain pointer until the hand-over.
+template <typename T>
+    requires(std::is_base_of_v<spine::Attachment, T> || std::is_base_of_v<spine::Timeline, T>)
+struct HandedOver<T> : std::true_type {};
+
+// A script-made object now owned by the runtime: its script objects become views, which the runtime's free
+// detaches (the unit's free listener).
+inline bool handOverToRuntime(spine::SpineObject *object) {
+    return object && handOver(dynamic_cast<void *>(object));
+}
+
 // Kit strings: only a script string converts (numbers, booleans and objects are refused); one without text
 // buffer reaches script as null.
 template <>

@@ -280,6 +280,30 @@ bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se:
     return true;
 }
 
+bool handOver(void *native) {
+    if (!native || !se::NativePtrToSeObjectMap::isValid()) return false;
+    bool owned = false;
+    auto range = se::NativePtrToSeObjectMap::findAll(native);
+    for (auto it = range.first; it != range.second; ++it) {
+        auto *raw = dynamic_cast<se::RawRefPrivateObject *>(it->second->privateObject());
+        if (raw && raw->deletesOnCollect()) {
+            raw->revokeCollectorOwnership();
+            owned = true;
+        }
+    }
+    return owned;
+}
+
+bool ownedByScript(void *native) {
+    if (!native || !se::NativePtrToSeObjectMap::isValid()) return false;
+    auto range = se::NativePtrToSeObjectMap::findAll(native);
+    for (auto it = range.first; it != range.second; ++it) {
+        auto *raw = dynamic_cast<se::RawRefPrivateObject *>(it->second->privateObject());
+        if (raw && raw->deletesOnCollect()) return true;
+    }
+    return false;
+}
+
 void detachViews(void *native) {
     if (!native || !se::NativePtrToSeObjectMap::isValid()) return;
     std::vector<se::Object *> wrappers;

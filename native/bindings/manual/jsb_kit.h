@@ -280,13 +280,32 @@ bool wrapShared(const std::shared_ptr<T> &native, se::Value &out) {
     return true;
 }
 
+// Classes whose objects script makes and may then hand to a native owner that deletes them itself (a unit
+// specialises this for them): such objects are made on the heap by their own allocation and held by plain pointer,
+// deleted with their script object only until `handOver` passes them on.
+template <typename T>
+struct HandedOver : std::false_type {};
+template <typename T>
+inline constexpr bool kHandedOver = HandedOver<std::remove_const_t<T>>::value;
+
+// `native` now belongs to a native owner: the script objects that own it stop owning it and become views, which
+// the owner's free must detach (detachViews). Answers whether a script object owned it; false for objects that
+// were views already (the runtime's own, or handed over before).
+bool handOver(void *native);
+// Whether a script object owns `native` (it would delete it when collected).
+bool ownedByScript(void *native);
+
 // Attaches a native object made for the script object being constructed: engine objects counted (and told their
-// script object), anything else shared.
+// script object), objects native owners may take over by plain pointer the collector owns, anything else shared.
 template <typename T>
 void attachMade(se::CallState &s, T *native) {
     if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
         s.thisObject()->attachPrivateObject(se::intrusive_private_object(native));
         if constexpr (se::internal::KeepsScriptObject<T>) native->setScriptObject(s.thisObject());
+    } else if constexpr (kHandedOver<T>) {
+        auto *priv = new se::RawRefPrivateObject(native, typeid(T), &se::deleteAs<T>);
+        priv->grantCollectorOwnership();
+        s.thisObject()->attachPrivateObject(priv);
     } else {
         s.thisObject()->attachPrivateObject(se::shared_private_object(std::shared_ptr<T>(native)));
     }
@@ -323,7 +342,7 @@ void attachShared(se::CallState &s, std::shared_ptr<const void> shared, const st
 // counts) and attaches it.
 template <typename T, typename... A>
 T *attachNew(se::CallState &s, A &&...args) {
-    if constexpr (std::is_base_of_v<qz::RefCounted, T>) {
+    if constexpr (std::is_base_of_v<qz::RefCounted, T> || kHandedOver<T>) {
         T *native = new T(std::forward<A>(args)...);
         attachMade(s, native);
         return native;

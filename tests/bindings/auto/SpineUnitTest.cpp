@@ -221,6 +221,50 @@ TEST_F(SpineUnit, ViewsOfTheCacheManagerLoseItWhenItIsDestroyed) {
     EXPECT_TRUE(truth("next.buildSkeletonCache('none') === undefined"));
 }
 
+// A skin or animation deletes what it holds: script-made attachments and timelines given to one stop being the
+// script's (their script objects may be collected first, or last) and lose their native object when it goes. Before
+// the hand-over existed the runtime freed memory script still owned, and the script object freed it again.
+TEST_F(SpineUnit, SkinsAndAnimationsTakeTheScriptMadeObjectsTheyAreGiven) {
+    // Collected before the skin: the skin's attachment lives on.
+    eval("var skin = new spine.Skin('s'); (function () { var r = new spine.RegionAttachment('r'); r.width = 3;"
+         "skin.setAttachment(0, 'r', r); })();");
+    collect();
+    EXPECT_TRUE(truth("skin.getAttachment(0, 'r').width === 3"));
+    // Replaced in the skin, then the skin collected: each attachment's script object loses it as the skin lets go.
+    eval("var first = skin.getAttachment(0, 'r'), second = new spine.PointAttachment('p'); second.x = 4;"
+         "skin.setAttachment(0, 'r', second); var kept = new spine.BoundingBoxAttachment('b');"
+         "skin.setAttachment(1 << 20, 'far', kept);");
+    EXPECT_TRUE(truth("first.width === undefined && skin.getAttachment(0, 'r') === second && second.x === 4"));
+    eval("skin = null;");
+    collect();
+    EXPECT_TRUE(truth("second.x === undefined"));
+    // One the skin refused (a slot index past any skeleton's) stays the script's.
+    EXPECT_TRUE(truth("kept.name === 'b'"));
+
+    // Timelines: the animation takes them once; the runtime's own, repeated and null ones are refused (the object
+    // made has nothing behind it).
+    eval("var t = new spine.TranslateTimeline(2), u = new spine.RotateTimeline(2); t.setFrame(0, 0, 1, 2);"
+         "var anim = new spine.Animation('a', [t, u], 1), v = new spine.ScaleTimeline(1);");
+    EXPECT_TRUE(truth("anim.timelines.length === 2 && anim.timelines[0] === t && t.getFrameCount() === 2"));
+    for (const char *refused : {"new spine.Animation('b', [t], 1)", "new spine.Animation('c', fixture.animations[0].timelines, 1)",
+                                "new spine.Animation('d', [v, v], 1)",
+                                "new spine.Animation('e', [null], 1)"}) {
+        bool refusedIt = false;
+        {
+            setest::LogCapture log; // the constructor's failure lines
+            refusedIt = truth(std::string("var made; try { made = ") + refused + "; } catch (e) {} made === undefined || made.name === undefined");
+        }
+        EXPECT_TRUE(refusedIt) << refused;
+    }
+    EXPECT_TRUE(truth("v.getFrameCount() === 1"));
+    eval("t = null;");
+    collect();
+    EXPECT_TRUE(truth("anim.timelines[0].getFrameCount() === 2"));
+    eval("anim = null;");
+    collect();
+    EXPECT_TRUE(truth("u.getFrameCount() === undefined"));
+}
+
 // The skeleton-data registry from script: loads by uuid with the reader the path's ending chooses, the texture
 // map, sharing, disposal with its destroy callback, and renderers bound to a uuid.
 class SpineData : public SpineUnit {

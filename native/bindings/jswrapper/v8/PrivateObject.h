@@ -79,6 +79,8 @@ public:
     const char *typeName() const override { return _type->name(); }
     void *rawPointer() const override { return _pointer; }
     void grantCollectorOwnership() override { _deleteOnCollect = true; }
+    // Another owner took the native object: the holder becomes a view.
+    void revokeCollectorOwnership() { _deleteOnCollect = false; }
     bool deletesOnCollect() const { return _deleteOnCollect; }
 
 private:
