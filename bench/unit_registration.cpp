@@ -87,7 +87,7 @@ void BM_BootWithEveryUnit(benchmark::State &state) {
                 record("(engine set-up)", g_made);
                 return true;
             });
-#define QZ_TIMED_MODULE(name, ns, pending)                                                                            \
+#define QZ_TIMED_MODULE(name)                                                                                         \
     engine.queueRegistration([](se::Object *global) {                                                                  \
         const Clocks begin;                                                                                            \
         const bool ok = name(global);                                                                                  \

@@ -32,32 +32,6 @@
 #include "bindings/manual/jsb_spine_manual.h"
 #include "bindings/manual/jsb_xmlhttprequest.h"
 
-namespace {
-
-// Makes sure the global object holds an object under `name`.
-bool ensureNamespace(se::Object *global, const char *name) {
-    se::Value value;
-    if (global->readProperty(name, &value) && value.isObject()) {
-        return true;
-    }
-    se::Object *object = se::Object::newPlainObject();
-    global->writeProperty(name, se::Value(object));
-    se::dropReference(object);
-    return true;
-}
-
-} // namespace
-
-// Pending modules: each only provides its namespace object until the module's own bindings replace it.
-#define QZ_DEFINE_PENDING_MODULE(name, ns, pending) QZ_DEFINE_PENDING_MODULE_##pending(name, ns)
-#define QZ_DEFINE_PENDING_MODULE_true(name, ns) \
-    bool name(se::Object *global) { return ensureNamespace(global, ns); }
-#define QZ_DEFINE_PENDING_MODULE_false(name, ns)
-QZ_SCRIPT_MODULES(QZ_DEFINE_PENDING_MODULE)
-#undef QZ_DEFINE_PENDING_MODULE_true
-#undef QZ_DEFINE_PENDING_MODULE_false
-#undef QZ_DEFINE_PENDING_MODULE
-
 namespace jsb {
 
 bool registerModules() {
@@ -71,7 +45,7 @@ bool registerModules() {
             qz::PendingReleaseList::releaseAll();
         }
     });
-#define QZ_QUEUE_MODULE(name, ns, pending) engine->queueRegistration(name);
+#define QZ_QUEUE_MODULE(name) engine->queueRegistration(name);
     QZ_SCRIPT_MODULES(QZ_QUEUE_MODULE)
 #undef QZ_QUEUE_MODULE
     engine->queueAfterCleanupHook([]() {
