@@ -22,6 +22,7 @@
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Records.h"
 #include "scene/InstancedBuffer.h"
+#include "scene/MacroPatch.h"
 
 namespace qz {
 class Root;
@@ -36,13 +37,6 @@ class Texture;
 } // namespace qz
 
 namespace qz::scene {
-
-// A define to add for one shader variant.
-struct IMacroPatch {
-    std::string name;
-    MacroValue value;
-    bool operator==(const IMacroPatch &) const = default;
-};
 
 // A dynamic pipeline-state value; consumers clear `dirty`.
 struct PassDynamicsValue {

@@ -12,6 +12,7 @@
 #include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_geometry_conversions.h"
+#include "renderer/gfx-device/Gfx.h"
 
 
 // ---- geometry, mesh and morph records ----------------------------------------------------------------------------

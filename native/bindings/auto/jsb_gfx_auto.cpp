@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bindings/auto/jsb_gfx_records.h"
+#include "renderer/gfx-device/Gfx.h"
 
 namespace gfx = qz::gfx;
 

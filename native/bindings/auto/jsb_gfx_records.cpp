@@ -2,6 +2,8 @@
 
 #include "bindings/auto/jsb_gfx_records.h"
 
+#include "renderer/gfx-device/Gfx.h"
+
 JSB_RECORD_ONCE_DEFINE(qz::gfx::Size)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::DeviceCaps)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::DeviceOptions)

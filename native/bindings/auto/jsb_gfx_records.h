@@ -4,9 +4,14 @@
 // fields in declared order (the accessors, the plain-object reading and the copy come from this), and the tags
 // of the fields whose script form differs from their C++ type's.
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_kit.h"
-#include "renderer/gfx-device/Gfx.h"
+#include "renderer/gfx-device/Records.h"
 
 
 namespace jsb::kit {

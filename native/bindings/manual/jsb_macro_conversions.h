@@ -13,7 +13,7 @@
 #include "base/MacroRecord.h"
 #include "bindings/manual/jsb_conversions.h"
 #include "bindings/manual/jsb_kit.h"
-#include "scene/Pass.h"
+#include "scene/MacroPatch.h"
 
 namespace jsb::kit {
 
