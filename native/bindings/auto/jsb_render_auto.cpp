@@ -1,5 +1,6 @@
 #include "bindings/auto/jsb_render_auto.h"
 
+#include <map>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -97,6 +98,93 @@ struct Conv<ClaimablePipeline> {
             if (se::PrivateObjectBase *priv = out.asObject()->privateObject()) priv->grantCollectorOwnership();
         }
         return true;
+    }
+};
+
+// A builder of the setup under way. A builder is good for one setup and each frame builds much the same graph, so
+// every (pipeline, class) keeps the script objects it handed out: the n-th builder of a class in a setup gets the
+// n-th object of the last setup, whose builder (its setup over, refusing every call) is deleted then. A builder a
+// script kept past its setup is thus the one of the same place now, never freed memory; an object the collector
+// took is replaced by a new one. Other nodes and retired classes get an owned object of their own.
+struct FrameBuilder {};
+
+namespace {
+struct BuilderSlots {
+    uint64_t generation{0};
+    size_t next{0};
+    std::vector<se::Object *> objects; // one reference each: a collected object stays to be seen and replaced
+};
+using SlotKey = std::pair<const void *, const se::ScriptClass *>;
+std::map<SlotKey, BuilderSlots> &builderSlots() {
+    static auto *slots = new std::map<SlotKey, BuilderSlots>(); // outlives engines torn down at exit
+    return *slots;
+}
+// Before the engine finalizes what is left: the objects are then the collector's alone.
+void releaseBuilderSlots() {
+    for (auto &entry : builderSlots()) {
+        for (se::Object *object : entry.second.objects) object->decRef();
+    }
+    builderSlots().clear();
+}
+
+// A collected builder object goes with its builder at once; the empty object stays in its slot until the slot's next use.
+void dropCollectedBuilder(se::Object *object) {
+    se::PrivateObjectBase *priv = object->privateObject();
+    object->attachPrivateObject(nullptr);
+    delete priv;
+}
+
+bool wrapInSlot(void *native, se::ScriptClass *cls, const void *pipeline, uint64_t generation, const WrapType &type,
+                se::Value &out) {
+    BuilderSlots &slots = builderSlots()[SlotKey{pipeline, cls}];
+    if (slots.generation != generation) {
+        slots.generation = generation;
+        slots.next = 0;
+    }
+    const size_t at = slots.next++;
+    if (at < slots.objects.size()) {
+        se::Object *object = slots.objects[at];
+        if (se::PrivateObjectBase *old = object->isEmpty() ? nullptr : object->privateObject()) {
+            se::NativePtrToSeObjectMap::eraseEntry(old->rawPointer(), object);
+            auto *priv = new se::RawRefPrivateObject(native, *type.info, type.destroy);
+            priv->grantCollectorOwnership();
+            object->attachPrivateObject(priv);
+            delete old; // the last setup's builder
+            out.assignObject(object);
+            return true;
+        }
+        object->decRef(); // collected, or its native object taken away
+    }
+    if (at < slots.objects.size()) slots.objects.erase(slots.objects.begin() + static_cast<std::ptrdiff_t>(at));
+    --slots.next;
+    if (!wrapNative(native, cls, Hold::RawOwned, nullptr, out, type)) return false;
+    if (out.isObject()) {
+        out.asObject()->incRef();
+        out.asObject()->setFinalizeCallback(&dropCollectedBuilder);
+        slots.objects.insert(slots.objects.begin() + static_cast<std::ptrdiff_t>(slots.next++), out.asObject());
+    }
+    return true;
+}
+} // namespace
+
+template <>
+struct Conv<FrameBuilder> {
+    static constexpr bool fallible = true;
+    template <typename T>
+    static bool to(T *value, se::Value &out) {
+        if (value == nullptr) {
+            out.assignNull();
+            return true;
+        }
+        using M = std::remove_const_t<T>;
+        se::ScriptClass *cls = lookupClass<T>(value);
+        const void *pipeline = nullptr;
+        uint64_t generation = 0;
+        if (cls == nullptr || cls->retiredReason() != nullptr ||
+            !::jsb::render_native::setupOf(value, &pipeline, &generation)) {
+            return wrap<T>(value, out, Hold::RawOwned);
+        }
+        return wrapInSlot(const_cast<M *>(value), cls, pipeline, generation, kWrapType<M>, out);
     }
 };
 
@@ -404,9 +492,9 @@ constexpr Row kSceneOfCameraForms[] = {
     JSB_FORM_ON(1, &sceneOfCamera2),
 };
 constexpr Row kSceneForms[] = {
-    JSB_FORM_WITH(0, Owned, Args<>, &RenderQueueBuilder::addScene),
-    JSB_FORM_ON_WITH(1, Owned, Args<>, &scene2),
-    JSB_FORM_ON_WITH(2, Owned, Args<>, &scene3),
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &RenderQueueBuilder::addScene),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &scene2),
+    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &scene3),
 };
 constexpr Row kFullscreenQuadForms[] = {
     JSB_FORM(0, &RenderQueueBuilder::addFullscreenQuad),
@@ -458,10 +546,10 @@ constexpr Row kPassTextureForms[] = {
     JSB_FORM_ON(2, &texture3<BRP>),
 };
 constexpr Row kPassQueueForms[] = {
-    JSB_FORM_WITH(0, Owned, Args<>, &BRP::addQueue),
-    JSB_FORM_ON_WITH(1, Owned, Args<>, &queue0<BRP>),
-    JSB_FORM_ON_WITH(2, Owned, Args<>, &queue1<BRP>),
-    JSB_FORM_ON_WITH(3, Owned, Args<>, &queue2<BRP>),
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &BRP::addQueue),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &queue0<BRP>),
+    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &queue1<BRP>),
+    JSB_FORM_ON_WITH(3, FrameBuilder, Args<>, &queue2<BRP>),
 };
 constexpr Row kBasicPassRows[] = {
     JSB_PROPERTY(showStatistics, &BRP::getShowStatistics, &BRP::setShowStatistics),
@@ -511,12 +599,12 @@ constexpr Row kUpdateDepthStencilForms[] = {
     JSB_FORM_ON(1, &updateDepthStencilKeep),
 };
 constexpr Row kRenderPassForms[] = {
-    JSB_FORM_WITH(0, Owned, Args<>, &BP::addRenderPass),
-    JSB_FORM_ON_WITH(1, Owned, Args<>, &addDefaultRenderPass),
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &BP::addRenderPass),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &addDefaultRenderPass),
 };
 constexpr Row kMultisamplePassForms[] = {
-    JSB_FORM_WITH(0, Owned, Args<>, &BP::addMultisampleRenderPass),
-    JSB_FORM_ON_WITH(1, Owned, Args<>, &addDefaultMultisampleRenderPass),
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &BP::addMultisampleRenderPass),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &addDefaultMultisampleRenderPass),
 };
 constexpr Row kPipelineFrustumForms[] = {
     JSB_FORM(0, &BP::setBuiltinDirectionalLightFrustumConstants),
@@ -576,10 +664,10 @@ constexpr Row kSubpassTextureForms[] = {
     JSB_FORM_ON(2, &texture3<RSB>),
 };
 constexpr Row kSubpassQueueForms[] = {
-    JSB_FORM_WITH(0, Owned, Args<>, &RSB::addQueue),
-    JSB_FORM_ON_WITH(1, Owned, Args<>, &queue0<RSB>),
-    JSB_FORM_ON_WITH(2, Owned, Args<>, &queue1<RSB>),
-    JSB_FORM_ON_WITH(3, Owned, Args<>, &queue2<RSB>),
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &RSB::addQueue),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &queue0<RSB>),
+    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &queue1<RSB>),
+    JSB_FORM_ON_WITH(3, FrameBuilder, Args<>, &queue2<RSB>),
 };
 constexpr Row kSubpassRows[] = {
     JSB_PROPERTY(showStatistics, &RSB::getShowStatistics, &RSB::setShowStatistics),
@@ -618,9 +706,9 @@ constexpr Row kComputeSubpassTextureForms[] = {
     JSB_FORM_ON(2, &texture3<CSB>),
 };
 constexpr Row kComputeSubpassQueueForms[] = {
-    JSB_FORM_WITH(0, Owned, Args<>, &CSB::addQueue),
-    JSB_FORM_ON_WITH(1, Owned, Args<>, &computeQueue0<CSB>),
-    JSB_FORM_ON_WITH(2, Owned, Args<>, &computeQueue1<CSB>),
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &CSB::addQueue),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeQueue0<CSB>),
+    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<CSB>),
 };
 constexpr Row kComputeSubpassRows[] = {
     JSB_METHOD(addRenderTarget, &CSB::addRenderTarget),
@@ -637,14 +725,14 @@ constexpr Row kMaterialTextureForms[] = {
     JSB_FORM_ON(1, &materialTextureRaster),
 };
 constexpr Row kComputeSubpassForms[] = {
-    JSB_FORM_WITH(0, Owned, Args<>, &RPB::addComputeSubpass),
-    JSB_FORM_ON_WITH(1, Owned, Args<>, &computeSubpass0),
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &RPB::addComputeSubpass),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeSubpass0),
 };
 constexpr Row kRenderPassRows[] = {
     JSB_METHOD(addStorageBuffer, &RPB::addStorageBuffer),
     JSB_METHOD(addStorageImage, &RPB::addStorageImage),
-    JSB_METHOD_AS(addRenderSubpass, Owned, &RPB::addRenderSubpass),
-    JSB_METHOD_AS(addMultisampleRenderSubpass, Owned, &RPB::addMultisampleRenderSubpass),
+    JSB_METHOD_AS(addRenderSubpass, FrameBuilder, &RPB::addRenderSubpass),
+    JSB_METHOD_AS(addMultisampleRenderSubpass, FrameBuilder, &RPB::addMultisampleRenderSubpass),
     JSB_METHOD(setCustomShaderStages, &RPB::setCustomShaderStages),
     JSB_OVERLOADS(addMaterialTexture, kMaterialTextureForms),
     JSB_OVERLOADS(addComputeSubpass, kComputeSubpassForms),
@@ -666,9 +754,9 @@ constexpr Row kComputeMaterialForms[] = {
     JSB_FORM_ON(1, &materialTextureCompute),
 };
 constexpr Row kComputeQueueForms[] = {
-    JSB_FORM_WITH(0, Owned, Args<>, &CPB::addQueue),
-    JSB_FORM_ON_WITH(1, Owned, Args<>, &computeQueue0<CPB>),
-    JSB_FORM_ON_WITH(2, Owned, Args<>, &computeQueue1<CPB>),
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &CPB::addQueue),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeQueue0<CPB>),
+    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<CPB>),
 };
 constexpr Row kComputePassRows[] = {
     JSB_METHOD(addStorageBuffer, &CPB::addStorageBuffer),
@@ -702,9 +790,9 @@ constexpr Row kUpdateStorageTextureForms[] = {
 constexpr Row kPipelineRows[] = {
     JSB_METHOD(updateShadingRateTexture, &Pipeline::updateShadingRateTexture),
     // These shadow the basic pipeline's forms: only the full argument lists, and the full builders.
-    JSB_METHOD_AS(addRenderPass, Owned, &Pipeline::addRenderPass),
-    JSB_METHOD_AS(addMultisampleRenderPass, Owned, &Pipeline::addMultisampleRenderPass),
-    JSB_METHOD_AS(addComputePass, Owned, &Pipeline::addComputePass),
+    JSB_METHOD_AS(addRenderPass, FrameBuilder, &Pipeline::addRenderPass),
+    JSB_METHOD_AS(addMultisampleRenderPass, FrameBuilder, &Pipeline::addMultisampleRenderPass),
+    JSB_METHOD_AS(addComputePass, FrameBuilder, &Pipeline::addComputePass),
     JSB_METHOD(addUploadPass, &Pipeline::addUploadPass),
     JSB_METHOD(addMovePass, &Pipeline::addMovePass),
     JSB_METHOD(addCustomBuffer, &Pipeline::addCustomBuffer),
@@ -804,5 +892,6 @@ kit::Unit &renderUnit() { return kit::g_unit; }
 bool registerRenderBindings(se::Object *global) {
     // A pipeline about to be deleted takes its script objects with it: their members then do nothing.
     jsb::render_native::detachViewsOfReleasedPipelines();
+    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) engine->queueBeforeCleanupHook(&jsb::kit::releaseBuilderSlots);
     return jsb::renderUnit().registerForThisBoot(global);
 }

@@ -36,6 +36,14 @@ std::type_index typeOf(Native native) {
     return typeid(void);
 }
 
+bool setupOf(const qz::render::RenderNode *node, const void **pipeline, uint64_t *generation) {
+    const auto *native = dynamic_cast<const qz::render::NativeRenderNode *>(node);
+    if (native == nullptr) return false;
+    *pipeline = native->pipelineRuntime;
+    *generation = native->generation;
+    return true;
+}
+
 void detachViewsOfReleasedPipelines() {
     qz::render::setPipelineReleasedCallback([](void *pipeline) { jsb::kit::detachViews(pipeline); });
 }

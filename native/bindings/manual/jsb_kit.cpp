@@ -601,7 +601,19 @@ void reportPropertyFailed(const char *property) {
 }
 
 bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
-    return object->readProperty(name, &out) && !out.isNullOrUndefined();
+    // One look-up (no presence test first): a property holding undefined or null reads as absent here anyway.
+    out.assignUndefined();
+    se::ScriptEngine *engine = se::ScriptEngine::instance();
+    v8::Isolate *isolate = se::Object::isolate();
+    if (engine == nullptr || isolate == nullptr || object->isEmpty()) return false;
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Object> self = object->handle();
+    v8::Local<v8::String> key = engine->internName(name);
+    if (self.IsEmpty() || key.IsEmpty()) return false;
+    v8::Local<v8::Value> value;
+    if (!self->Get(isolate->GetCurrentContext(), key).ToLocal(&value) || value->IsNullOrUndefined()) return false;
+    se::internal::jsToSeValue(isolate, value, &out);
+    return true;
 }
 
 ScriptCallable::ScriptCallable(se::Object *function, se::Object *self, Keep keep)

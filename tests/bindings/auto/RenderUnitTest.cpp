@@ -216,6 +216,16 @@ TEST_F(RenderUnit, APipelineNobodyInstallsGoesWithItsScriptObject) {
     EXPECT_EQ(qz::render::NativePipeline::liveCount(), before);
 }
 
+// A script object the root's getter made is still reachable when the root deletes the pipeline: it loses its
+// native object, and the engine's tear-down frees it all the same (the leak checker counts it under ASan).
+TEST_F(RenderUnit, AViewOfAPipelineTheRootDeletesGoesAtTearDown) {
+    ASSERT_NE(install(), nullptr);
+    EXPECT_TRUE(truth("var held = jsb.Root.getInstance().customPipeline; held instanceof render.Pipeline"));
+    root.reset();
+    EXPECT_EQ(wrappers("Pipeline"), 0);
+    EXPECT_TRUE(truth("held.beginSetup() === undefined && held.addRenderPass(64, 32, 'default') === undefined"));
+}
+
 TEST_F(RenderUnit, AScriptBuildsTheGraphOfEveryFrame) {
     qz::render::NativePipeline *native = install();
     ASSERT_NE(native, nullptr);
@@ -457,6 +467,33 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
         EXPECT_EQ(culled, row.culled) << row.what;
     }
     scene->removeModels();
+}
+
+// Each setup hands out the script objects of the last one again, place by place: a builder kept past its setup is
+// the one of its place now, and one whose place the new setup does not reach refuses every call.
+TEST_F(RenderUnit, ANewSetupHandsOutTheLastSetupsBuilderObjects) {
+    qz::render::NativePipeline *native = install();
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(truth("var p = render.Factory.createPipeline(); p.beginSetup();"
+                      "var pass = p.addRenderPass(64, 32, 'default');"
+                      "var q1 = pass.addQueue(0, 'default'), q2 = pass.addQueue(0, 'default'); q1 !== q2"));
+    ASSERT_EQ(native->renderGraph.numVertices(), 3U);
+    EXPECT_TRUE(truth("p.beginSetup(); var pass2 = p.addRenderPass(64, 32, 'default');"
+                      "var q3 = pass2.addQueue(0, 'default'); pass2 === pass && q3 === q1"));
+    const std::string log = qz::gfx::test::captureLog([&] { eval("q2.setFloat('x', 1); q2.addQueue;"); });
+    EXPECT_NE(log.find("the builder belongs to an earlier setup of the render graph"), std::string::npos) << log;
+    // The kept objects write into this setup's vertices.
+    EXPECT_TRUE(truth("q1.setViewport({ left: 0, top: 0, width: 8, height: 4, minDepth: 0, maxDepth: 1 }); true"));
+    ASSERT_EQ(native->renderGraph.numVertices(), 2U);
+    EXPECT_EQ(native->renderGraph.names[0], "default");
+    // Dropped, they go with the collector and their places get new objects.
+    eval("pass = pass2 = q1 = q2 = q3 = null;");
+    collect();
+    EXPECT_EQ(wrappers("RenderPassBuilder"), 0);
+    EXPECT_EQ(wrappers("RenderQueueBuilder"), 0);
+    EXPECT_TRUE(truth("p.beginSetup(); var again = p.addRenderPass(64, 32, 'default');"
+                      "again instanceof render.RenderPassBuilder && again.addQueue(0, 'default') !== null"));
+    EXPECT_EQ(native->renderGraph.numVertices(), 2U);
 }
 
 } // namespace

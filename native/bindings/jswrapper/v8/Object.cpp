@@ -638,8 +638,9 @@ public:
         v8::Local<v8::Value> local = v8::Local<v8::Value>::New(_isolate, *value);
         if (local.IsEmpty() || !local->IsObject()) return;
         Object *linked = internal::linkedObjectOf(local.As<v8::Object>());
-        // Each object is finalized once, however many handles lead to it.
-        if (linked && linked->nativePointer() && seen.insert(linked).second) found.push_back(linked);
+        // Each object is finalized once, however many handles lead to it. Objects whose native object was taken
+        // away (a view of a deleted native object) are gathered too: only their own reference is left to drop.
+        if (linked && seen.insert(linked).second) found.push_back(linked);
     }
     std::vector<Object *> found;
     std::unordered_set<Object *> seen;
@@ -656,7 +657,11 @@ void Object::cleanupVisit() {
     CleanupVisitor visitor(s_isolate);
     s_isolate->VisitHandlesWithClassIds(&visitor);
     for (Object *object : visitor.found) {
-        if (object->_nativePointer && NativePtrToSeObjectMap::isValid()) {
+        if (!object->_nativePointer) {
+            object->decRef();
+            continue;
+        }
+        if (NativePtrToSeObjectMap::isValid()) {
             NativePtrToSeObjectMap::eraseEntry(object->_nativePointer, object);
         }
         object->runFinalizer();
