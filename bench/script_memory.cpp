@@ -35,6 +35,9 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_module_register.h"
 #include "scene/Model.h"
+#include "scene/SubModel.h"
+#include "assets/RenderingSubMesh.h"
+#include "renderer/gfx-device/DescriptorSetLayout.h"
 #include "scene/Node.h"
 
 namespace {
@@ -151,6 +154,33 @@ void measureBoxSteps() {
             boxes[i]->setEnabled(true);
             scene->addModel(boxes[i].get());
         });
+        // The parts of initSubModel, each made alone as many times: the sub-model object, its input assembler, its
+        // local descriptor set, and the model's two uniform buffers (the local block and the world bounds).
+        {
+            RenderingSubMesh *subMesh = mesh->getRenderingSubMeshes()[0];
+            gfx::DescriptorSetLayout *layout = (*material->getPasses())[0]->getLocalSetLayout();
+            std::vector<IntrusivePtr<RefCounted>> parts;
+            parts.reserve(kBoxes);
+            const auto part = [&](const char *what, auto &&make) {
+                const double before = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd);
+                for (int i = 0; i < kBoxes; ++i) parts.emplace_back(make());
+                const double after = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd);
+                std::printf("  part %-44s native heap %8.0f B per box\n", what, (after - before) / kBoxes);
+                parts.clear();
+            };
+            part("new scene::SubModel", [] { return new scene::SubModel(); });
+            part("input assembler of the sub-mesh", [&] { return device->createInputAssembler(subMesh->getIaInfo()); });
+            std::printf("  (local set layout: %u descriptors)\n", layout != nullptr ? layout->getDescriptorCount() : 0U);
+            part("local descriptor set", [&] { return device->createDescriptorSet(gfx::DescriptorSetInfo{layout}); });
+            for (const uint32_t size : {scene::Model::kLocalBlockSize, scene::Model::kWorldBoundBlockSize}) {
+                const std::string what = "uniform buffer of " + std::to_string(size) + " B, staging";
+                part(what.c_str(), [&] {
+                    return device->createBuffer(gfx::BufferInfo{
+                        gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST, gfx::MemoryUsageBit::DEVICE,
+                        size, size, gfx::BufferFlagBit::ENABLE_STAGING_WRITE});
+                });
+            }
+        }
         for (const auto &box : boxes) scene->removeModel(box.get());
         boxes.clear();
         nodes.clear();

@@ -1,6 +1,7 @@
 #include "scene/SubModel.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "assets/RenderingSubMesh.h"
@@ -30,6 +31,31 @@ int32_t nextSubModelId = 0;
 void sortByName(std::vector<IMacroPatch> &patches) {
     std::stable_sort(patches.begin(), patches.end(),
                      [](const IMacroPatch &a, const IMacroPatch &b) { return a.name < b.name; });
+}
+
+using PatchList = std::vector<IMacroPatch>;
+
+// The shared copy of a sorted patch list: a live list equal to it, or a new one kept for the next sub-models. A
+// model's patches are a few flags, so a scene holds a handful of distinct lists; past kMaxSharedLists the list is
+// simply not shared.
+std::shared_ptr<const PatchList> sharedPatches(PatchList &&sorted) {
+    if (sorted.empty()) return nullptr;
+    constexpr size_t kMaxSharedLists = 64;
+    static std::mutex mutex;
+    static std::vector<std::weak_ptr<const PatchList>> lists;
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = lists.begin(); it != lists.end();) {
+        std::shared_ptr<const PatchList> live = it->lock();
+        if (!live) {
+            it = lists.erase(it);
+            continue;
+        }
+        if (*live == sorted) return live;
+        ++it;
+    }
+    auto made = std::make_shared<const PatchList>(std::move(sorted));
+    if (lists.size() < kMaxSharedLists) lists.emplace_back(made);
+    return made;
 }
 
 render::PipelineRuntime *activePipeline() {
@@ -115,8 +141,9 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
         }
     }
     _subMesh = subMesh;
-    _patches = patches;
-    sortByName(_patches);
+    PatchList sorted = patches;
+    sortByName(sorted);
+    _patches = sharedPatches(std::move(sorted));
     _passes = passes;
     refreshShaders();
     _priority = kDefaultPriority;
@@ -130,7 +157,7 @@ void SubModel::destroy() {
     if (_worldBoundDescriptorSet) _worldBoundDescriptorSet->destroy();
     _worldBoundDescriptorSet = nullptr;
     _priority = kDefaultPriority;
-    _patches.clear();
+    _patches = nullptr;
     _pipelinePatches.clear();
     _subMesh = nullptr;
     _passes.reset();
@@ -149,7 +176,7 @@ void SubModel::refreshShaders() {
     if (!_passes || _passes->empty()) return;
     _shaders.clear();
     _shaders.resize(_passes->size());
-    for (size_t i = 0; i < _passes->size(); ++i) _shaders[i] = (*_passes)[i]->getShaderVariant(_patches);
+    for (size_t i = 0; i < _passes->size(); ++i) _shaders[i] = (*_passes)[i]->getShaderVariant(getPatches());
 }
 
 void SubModel::recompilePasses() {
@@ -173,12 +200,17 @@ void SubModel::onPipelineStateChanged() {
 }
 
 void SubModel::onMacroPatchesStateChanged(const std::vector<IMacroPatch> &patches) {
-    if (patches.empty() && _patches.empty()) return;
-    std::vector<IMacroPatch> sorted = patches;
+    if (patches.empty() && getPatches().empty()) return;
+    PatchList sorted = patches;
     sortByName(sorted);
-    if (sorted == _patches) return;
-    _patches = std::move(sorted);
+    if (sorted == getPatches()) return;
+    _patches = sharedPatches(std::move(sorted));
     recompilePasses();
+}
+
+const std::vector<IMacroPatch> &SubModel::getPatches() const {
+    static const PatchList none;
+    return _patches ? *_patches : none;
 }
 
 void SubModel::onGeometryChanged() {

@@ -86,7 +86,7 @@ public:
     void setWorldBoundDescriptorSet(gfx::DescriptorSet *set);
     const std::vector<IntrusivePtr<gfx::Shader>> &getShaders() const { return _shaders; }
     void setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders) { _shaders = shaders; }
-    const std::vector<IMacroPatch> &getPatches() const { return _patches; }
+    const std::vector<IMacroPatch> &getPatches() const;
     Model *getOwner() const { return _owner; }
     void setOwner(Model *owner) { _owner = owner; }
     uint32_t getReflectionProbeType() const { return _reflectionProbeType; }
@@ -111,7 +111,8 @@ private:
     IntrusivePtr<RenderingSubMesh> _subMesh;
     IInstancedAttributeBlock _instancedAttributeBlock;
     MacroRecord _pipelinePatches;
-    std::vector<IMacroPatch> _patches;
+    // Sorted by name. Most sub-models of a scene carry one of a few lists, so equal lists are shared, not copied.
+    std::shared_ptr<const std::vector<IMacroPatch>> _patches;
     std::vector<IntrusivePtr<gfx::Shader>> _shaders;
     std::shared_ptr<PassList> _passes;
     uint32_t _reflectionProbeType{0};

@@ -276,6 +276,27 @@ TEST_F(ModelTest, MacroPatchesFollowTheTableOrder) {
     EXPECT_EQ(patches[2].name, "QZ_USE_REFLECTION_PROBE");
 }
 
+// Sub-models with equal patches share one list; a sub-model given other patches gets its own and the others keep
+// theirs, also once the first is gone.
+TEST_F(ModelTest, EqualPatchListsAreSharedAndAChangeTouchesOnlyItsSubModel) {
+    IntrusivePtr<Model> first = modelAt(Vec3());
+    IntrusivePtr<Model> second = modelAt(Vec3(1.0F, 0.0F, 0.0F));
+    scene::SubModel *a = first->getSubModels()[0].get();
+    scene::SubModel *b = second->getSubModels()[0].get();
+    EXPECT_EQ(&a->getPatches(), &b->getPatches());
+    const std::vector<IMacroPatch> before = b->getPatches();
+
+    a->onMacroPatchesStateChanged({{"QZ_USE_LIGHTMAP", int32_t{1}}, {"QZ_RECEIVE_SHADOW", true}});
+    ASSERT_EQ(a->getPatches().size(), 2U);
+    EXPECT_EQ(a->getPatches()[0].name, "QZ_RECEIVE_SHADOW");
+    EXPECT_EQ(b->getPatches(), before);
+
+    scene.removeModel(first.get());
+    first->destroy();
+    first = nullptr;
+    EXPECT_EQ(b->getPatches(), before);
+}
+
 TEST_F(ModelTest, AScriptImplementedModelRunsItsEventsAndReentersTheEnginePathOnce) {
     IntrusivePtr<Model> model = modelAt(Vec3(1.0F, 0.0F, 0.0F));
     auto *local = dynamic_cast<RecordingBuffer *>(model->getLocalBuffer());

@@ -12,8 +12,13 @@ namespace {
 
 // Stores the object unless the slot already holds the same identifier; returns whether it changed.
 template <typename T>
-bool storeSlot(DescriptorSet::Slot<T> &slot, T *object, AccessFlagBit flags) {
+bool storeSlot(std::vector<DescriptorSet::Slot<T>> &slots, uint32_t at, T *object, AccessFlagBit flags) {
     const uint32_t id = GFXObject::getObjectID(object);
+    if (at >= slots.size()) {
+        if (id == 0) return false; // none into a slot never bound: it already holds none
+        slots.resize(at + 1);
+    }
+    DescriptorSet::Slot<T> &slot = slots[at];
     if (slot.id == id) return false;
     slot.object = object;
     slot.id = id;
@@ -39,16 +44,17 @@ DescriptorSet::~DescriptorSet() = default;
 
 void DescriptorSet::initialize(const DescriptorSetInfo &info) {
     _layout = info.layout;
-    const uint32_t count = _layout ? _layout->getDescriptorCount() : 0;
-    _buffers.resize(count);
-    _textures.resize(count);
-    _samplers.resize(count);
+    _descriptorCount = _layout ? _layout->getDescriptorCount() : 0;
+    _buffers.clear();
+    _textures.clear();
+    _samplers.clear();
     doInit(info);
 }
 
 void DescriptorSet::destroy() {
     doDestroy();
     _layout = nullptr;
+    _descriptorCount = 0;
     _buffers.clear();
     _textures.clear();
     _samplers.clear();
@@ -61,7 +67,7 @@ bool DescriptorSet::resolveSlot(const char *operation, uint32_t binding, uint32_
         if (binding < descriptors.size() && descriptors[binding] != INVALID_BINDING) {
             const DescriptorSetLayoutBinding &entry = _layout->getBindings()[positions[binding]];
             const uint64_t candidate = uint64_t{descriptors[binding]} + index;
-            if (index < entry.count && candidate < _buffers.size()) {
+            if (index < entry.count && candidate < _descriptorCount) {
                 slot = static_cast<uint32_t>(candidate);
                 return true;
             }
@@ -74,19 +80,19 @@ bool DescriptorSet::resolveSlot(const char *operation, uint32_t binding, uint32_
 void DescriptorSet::bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) {
     uint32_t slot = 0;
     if (!resolveSlot("bindBuffer", binding, index, slot)) return;
-    if (storeSlot(_buffers[slot], buffer, flags)) _isDirty = true;
+    if (storeSlot(_buffers, slot, buffer, flags)) _isDirty = true;
 }
 
 void DescriptorSet::bindSampler(uint32_t binding, Sampler *sampler, uint32_t index) {
     uint32_t slot = 0;
     if (!resolveSlot("bindSampler", binding, index, slot)) return;
-    if (storeSlot(_samplers[slot], sampler, AccessFlagBit::NONE)) _isDirty = true;
+    if (storeSlot(_samplers, slot, sampler, AccessFlagBit::NONE)) _isDirty = true;
 }
 
 void DescriptorSet::bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) {
     uint32_t slot = 0;
     if (!resolveSlot("bindTexture", binding, index, slot)) return;
-    if (storeSlot(_textures[slot], texture, flags)) _isDirty = true;
+    if (storeSlot(_textures, slot, texture, flags)) _isDirty = true;
 }
 
 bool DescriptorSet::bindBufferJSB(uint32_t binding, Buffer *buffer, uint32_t index) {

@@ -61,9 +61,24 @@ public:
 
     DescriptorSetLayout *getLayout() const { return _layout; }
     bool isDirty() const { return _isDirty; }
-    const std::vector<Slot<Buffer>> &getBufferSlots() const { return _buffers; }
-    const std::vector<Slot<Texture>> &getTextureSlots() const { return _textures; }
-    const std::vector<Slot<Sampler>> &getSamplerSlots() const { return _samplers; }
+    // One slot per descriptor of the layout, read-only. Slots never bound read as empty.
+    template <typename T>
+    class SlotView {
+    public:
+        SlotView(const std::vector<Slot<T>> &slots, uint32_t count) : _slots(&slots), _count(count) {}
+        size_t size() const { return _count; }
+        const Slot<T> &operator[](size_t i) const {
+            static const Slot<T> empty{};
+            return i < _slots->size() ? (*_slots)[i] : empty;
+        }
+
+    private:
+        const std::vector<Slot<T>> *_slots;
+        uint32_t _count;
+    };
+    SlotView<Buffer> getBufferSlots() const { return {_buffers, _descriptorCount}; }
+    SlotView<Texture> getTextureSlots() const { return {_textures, _descriptorCount}; }
+    SlotView<Sampler> getSamplerSlots() const { return {_samplers, _descriptorCount}; }
 
 protected:
     virtual void doInit(const DescriptorSetInfo &info) = 0;
@@ -73,9 +88,12 @@ protected:
     bool resolveSlot(const char *operation, uint32_t binding, uint32_t index, uint32_t &slot) const;
 
     DescriptorSetLayout *_layout{nullptr};
+    // Indexed by descriptor and grown to the last slot bound: most sets bind a few buffers and no sampler, so the
+    // kinds a set never binds take no memory. Read past the end as empty.
     std::vector<Slot<Buffer>> _buffers;
     std::vector<Slot<Texture>> _textures;
     std::vector<Slot<Sampler>> _samplers;
+    uint32_t _descriptorCount{0};
     bool _isDirty{false};
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -18,7 +19,7 @@ public:
     void initialize(const InputAssemblerInfo &info);
     void destroy();
 
-    const std::vector<Attribute> &getAttributes() const { return _attributes; }
+    const std::vector<Attribute> &getAttributes() const;
     uint32_t getAttributesHash() const { return _attributesHash; }
     const std::vector<Buffer *> &getVertexBuffers() const { return _vertexBuffers; }
     Buffer *getIndexBuffer() const { return _indexBuffer; }
@@ -45,9 +46,9 @@ protected:
     virtual void doInit(const InputAssemblerInfo &info) = 0;
     virtual void doDestroy() = 0;
 
-    uint32_t computeAttributesHash() const;
-
-    std::vector<Attribute> _attributes;
+    // Immutable once set and shared by every assembler made with an equal list: a scene draws many assemblers of
+    // a few vertex layouts. Null when there are none.
+    std::shared_ptr<const std::vector<Attribute>> _attributes;
     uint32_t _attributesHash{0};
     std::vector<Buffer *> _vertexBuffers;
     Buffer *_indexBuffer{nullptr};

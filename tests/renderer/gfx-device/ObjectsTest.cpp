@@ -344,6 +344,71 @@ TEST(InputAssembler, DrawInfoFromBuffersAndAttributeHash) {
     EXPECT_EQ(std::memcmp(&none.getDrawInfo(), &zero, sizeof zero), 0);
 }
 
+// Assemblers made with equal attribute lists share one list; one initialised again with another layout, or a
+// layout that differs in one field only, keeps its own and leaves the others as they were.
+TEST(InputAssembler, EqualAttributeListsAreSharedAndANewLayoutChangesOnlyItsAssembler) {
+    InputAssemblerInfo info;
+    info.attributes = {Attribute{"a_position", Format::RGB32F, false, 0, false, 0},
+                       Attribute{"a_normal", Format::RGB32F, false, 0, false, 1}};
+    EmptyInputAssembler first;
+    EmptyInputAssembler second;
+    first.initialize(info);
+    second.initialize(info);
+    EXPECT_EQ(&first.getAttributes(), &second.getAttributes());
+
+    InputAssemblerInfo located = info;
+    located.attributes[1].location = 2; // one field apart
+    EmptyInputAssembler third;
+    third.initialize(located);
+    EXPECT_NE(&third.getAttributes(), &first.getAttributes());
+    EXPECT_EQ(third.getAttributes()[1].location, 2U);
+
+    second.destroy();
+    EXPECT_TRUE(second.getAttributes().empty());
+    InputAssemblerInfo other;
+    other.attributes = {Attribute{"a_texCoord", Format::RG32F, false, 0, false, 0}};
+    second.initialize(other);
+    ASSERT_EQ(second.getAttributes().size(), 1U);
+    EXPECT_EQ(second.getAttributes()[0].name, "a_texCoord");
+    ASSERT_EQ(first.getAttributes().size(), 2U);
+    EXPECT_EQ(first.getAttributes()[1].name, "a_normal");
+    EXPECT_EQ(first.getAttributes()[1].location, 1U);
+}
+
+// Slots take memory only once bound: a set binds its last texture first, reads every other slot as empty, and a
+// set initialised again with a smaller layout neither keeps nor reads the old bindings.
+TEST(DescriptorSet, SlotsNeverBoundReadEmptyAndANewLayoutStartsEmpty) {
+    EmptyDescriptorSetLayout layout;
+    layout.initialize({{layoutBinding(0, DescriptorType::UNIFORM_BUFFER, 1),
+                        layoutBinding(1, DescriptorType::SAMPLER_TEXTURE, 4)}});
+    EmptyDescriptorSet set;
+    set.initialize({&layout});
+    EmptyTexture texture;
+    EmptyBuffer buffer;
+    set.bindTexture(1, &texture, 3);
+    EXPECT_TRUE(set.isDirty());
+    EXPECT_EQ(set.getTexture(1, 3), &texture);
+    EXPECT_EQ(set.getTextureSlots().size(), 5U);
+    EXPECT_EQ(set.getTextureSlots()[4].object, &texture);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(set.getTextureSlots()[i].object, nullptr) << i;
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(set.getBufferSlots()[i].id, 0U) << i;
+    EXPECT_EQ(set.getSampler(1, 3), nullptr);
+    EXPECT_EQ(set.getBuffer(0, 0), nullptr);
+
+    EmptyDescriptorSetLayout small;
+    small.initialize({{layoutBinding(0, DescriptorType::UNIFORM_BUFFER, 1)}});
+    set.destroy();
+    set.initialize({&small});
+    EXPECT_EQ(set.getTextureSlots().size(), 1U);
+    EXPECT_EQ(set.getTextureSlots()[0].object, nullptr);
+    const std::string log = test::captureLog([&] { set.bindTexture(1, &texture, 3); });
+    EXPECT_NE(log.find("DescriptorSet::bindTexture: binding 1, index 3 is not in the set's layout."),
+              std::string::npos)
+        << log;
+    set.bindBuffer(0, &buffer, 0);
+    EXPECT_EQ(set.getBuffer(0, 0), &buffer);
+}
+
 // A shader reads back the description it was given, list by list, also when initialised again from its own; after
 // destroy only its name and hash remain. Before any initialisation its hash reads 0, not the record's "unset".
 TEST(Shader, HoldsItsDescriptionAndKeepsNameAndHashPastDestroy) {
