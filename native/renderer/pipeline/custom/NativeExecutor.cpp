@@ -386,11 +386,19 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
             const scene::Camera *camera = key.camera;
             const geometry::Frustum *frustum = camera != nullptr ? camera->getFrustum() : nullptr;
             if (key.light != nullptr) {
-                // A spot light sees through its own frustum; the shadow frusta of directional lights are the
-                // shadow passes' own and other lights see nothing here.
-                frustum = key.light->getType() == scene::LightType::SPOT
-                              ? static_cast<const scene::SpotLight *>(key.light)->getFrustum()
-                              : nullptr;
+                // A spot light sees through its own frustum, a directional light through the shadow frustum of
+                // that camera and level the shadow setters froze; other lights see nothing here.
+                if (key.light->getType() == scene::LightType::SPOT) {
+                    frustum = static_cast<const scene::SpotLight *>(key.light)->getFrustum();
+                } else if (key.light->getType() == scene::LightType::DIRECTIONAL && sceneData != nullptr &&
+                           shadows != nullptr) {
+                    const auto *directional = static_cast<const scene::DirectionalLight *>(key.light);
+                    pipeline.getOrCreateShadowSnapshot(camera, directional);
+                    frustum = getShadowCullingFrustum(pipeline.shadowSnapshots, *sceneData, camera, directional,
+                                                      key.level);
+                } else {
+                    frustum = nullptr;
+                }
             }
             if (camera == nullptr || frustum == nullptr) continue;
             if (key.probe == nullptr && scene->getOctree() != nullptr && scene->getOctree()->isEnabled()) {
