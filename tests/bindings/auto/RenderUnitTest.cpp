@@ -339,7 +339,8 @@ TEST_F(RenderUnit, ACollectedBuilderGoesAndItsVertexStays) {
 
 // Culling flags set from script on the scene draws reach the frame's culling: a plain scene is culled by the
 // camera, a shading light filters by its volume, and a light frustum (from useLightFrustum or a light info culled
-// by light) replaces the camera's, so a model outside the camera is listed and the ones in it are not.
+// by light, a directional one through its shadow frustum) replaces the camera's, so a model outside the camera is
+// listed and the ones in it are not.
 TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
     qz::render::NativePipeline *native = install();
     ASSERT_NE(native, nullptr);
@@ -395,12 +396,32 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
     qz::geometry::Frustum::createOrthographic(&spotFrustum, 4.0F, 4.0F, 0.0F, 100.0F, aside);
     spot->setFrustum(spotFrustum);
 
-    for (const char *name : {"camera", "sphere", "spot"}) {
+    // The scene's main light, shadowing a fixed area: a box 4 wide around (50, 0, -5) looking down -z, which holds
+    // only the box aside.
+    qz::IntrusivePtr<qz::scene::DirectionalLight> sun(new qz::scene::DirectionalLight());
+    sun->initialize();
+    qz::IntrusivePtr<qz::Node> sunNode(new qz::Node("sun"));
+    sunNode->setPosition(qz::Vec3(50.0F, 0.0F, -5.0F));
+    sunNode->updateWorldTransform();
+    sun->setNode(sunNode.get());
+    sun->setShadowEnabled(true);
+    sun->setShadowFixedArea(true);
+    sun->setShadowOrthoSize(2.0F);
+    sun->setShadowNear(0.1F);
+    sun->setShadowFar(10.0F);
+    scene->setMainLight(sun.get());
+    qz::pipeline::PipelineSceneData *sceneData = native->getPipelineSceneData();
+    ASSERT_NE(sceneData, nullptr);
+    sceneData->getShadows()->setEnabled(true);
+    sceneData->getShadows()->setType(qz::scene::ShadowType::SHADOW_MAP);
+
+    for (const char *name : {"camera", "sphere", "spot", "sun"}) {
         se::Value wrapped;
         const bool made = std::string(name) == "camera" ? jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped)
                           : std::string(name) == "sphere"
                               ? jsb::kit::wrap<qz::scene::SphereLight>(sphere.get(), wrapped)
-                              : jsb::kit::wrap<qz::scene::SpotLight>(spot.get(), wrapped);
+                          : std::string(name) == "spot" ? jsb::kit::wrap<qz::scene::SpotLight>(spot.get(), wrapped)
+                                                        : jsb::kit::wrap<qz::scene::DirectionalLight>(sun.get(), wrapped);
         ASSERT_TRUE(made) << name;
         engine->globalObject()->writeProperty(name, wrapped);
     }
@@ -421,6 +442,7 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
             queue.addScene(camera, 0x1, sphere).useLightFrustum(spot);
             queue.addSceneOfCamera(camera, { light: spot, probe: null, level: 0, culledByLight: true }, 0x1);
             queue.addSceneOfCamera(camera, { light: sphere, probe: null, level: 0, culledByLight: false }, 0x1);
+            queue.addSceneOfCamera(camera, { light: sun, probe: null, level: 0, culledByLight: true }, 0x1);
             p.endSetup();
         };
     )");
@@ -447,6 +469,7 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
         {"by the spot's frustum, then the sphere's volume", 6, {}},
         {"a light info culled by the spot", 2, {"aside"}},
         {"a light info naming a sphere: no frustum of its own", 5, {}},
+        {"a light info naming the main light: its shadow frustum", 2, {"aside"}},
     };
     std::vector<uint32_t> scenes;
     for (uint32_t v = 0; v < g.numVertices(); ++v) {
@@ -466,6 +489,7 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
         for (const qz::scene::Model *model : list) culled.push_back(names.at(model));
         EXPECT_EQ(culled, row.culled) << row.what;
     }
+    scene->unsetMainLight(sun.get());
     scene->removeModels();
 }
 

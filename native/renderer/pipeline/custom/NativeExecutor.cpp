@@ -386,11 +386,19 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
             const scene::Camera *camera = key.camera;
             const geometry::Frustum *frustum = camera != nullptr ? camera->getFrustum() : nullptr;
             if (key.light != nullptr) {
-                // A spot light sees through its own frustum; the shadow frusta of directional lights are the
-                // shadow passes' own and other lights see nothing here.
-                frustum = key.light->getType() == scene::LightType::SPOT
-                              ? static_cast<const scene::SpotLight *>(key.light)->getFrustum()
-                              : nullptr;
+                // A spot light sees through its own frustum, a directional light through the shadow frustum of
+                // that camera and level the shadow setters froze; other lights see nothing here.
+                if (key.light->getType() == scene::LightType::SPOT) {
+                    frustum = static_cast<const scene::SpotLight *>(key.light)->getFrustum();
+                } else if (key.light->getType() == scene::LightType::DIRECTIONAL && sceneData != nullptr &&
+                           shadows != nullptr) {
+                    const auto *directional = static_cast<const scene::DirectionalLight *>(key.light);
+                    pipeline.getOrCreateShadowSnapshot(camera, directional);
+                    frustum = getShadowCullingFrustum(pipeline.shadowSnapshots, *sceneData, camera, directional,
+                                                      key.level);
+                } else {
+                    frustum = nullptr;
+                }
             }
             if (camera == nullptr || frustum == nullptr) continue;
             if (key.probe == nullptr && scene->getOctree() != nullptr && scene->getOctree()->isEnabled()) {
@@ -454,10 +462,26 @@ gfx::Texture *defaultTextureFor(const PipelineRenderContext &ctx, gfx::Type type
     }
 }
 
+// The resource a name stands for in the frame. A source the access graph aliased onto a move target has no storage
+// of its own: it resolves to the target (or the target's view over the range it landed in), so passes write it
+// there directly and the move needs no copy.
+uint32_t frameResourceOf(const ResourceGraph &resources, const RenderGraphDispatcher *dispatcher,
+                         std::string_view name) {
+    if (dispatcher != nullptr) {
+        const ResourceAccessGraph &ag = dispatcher->accessGraph;
+        if (ag.movedSources.find(name) != ag.movedSources.end()) {
+            const auto alias = ag.resourceIndex.find(std::string(name));
+            if (alias != ag.resourceIndex.end()) return alias->second;
+        }
+    }
+    return resources.find(name);
+}
+
 class DescriptorSetBuilder {
 public:
-    DescriptorSetBuilder(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd)
-        : pipeline(p), lg(p.layoutGraph()), rg(rg), cmd(cmd), ctx(p.renderContext) {}
+    DescriptorSetBuilder(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd,
+                         const RenderGraphDispatcher *dispatcher = nullptr)
+        : pipeline(p), lg(p.layoutGraph()), rg(rg), cmd(cmd), ctx(p.renderContext), dispatcher(dispatcher) {}
 
     void build(uint32_t passVertex) {
         std::vector<uint8_t> colors(rg.numVertices(), 0);
@@ -596,7 +620,7 @@ private:
                 if (id == lg.descriptorIds.end()) continue;
                 std::string resource(name);
                 if (view.plane == 1) resource += "/stencil";
-                it->second.emplace(id->second, pipeline.resourceGraph.find(resource));
+                it->second.emplace(id->second, frameResourceOf(pipeline.resourceGraph, dispatcher, resource));
             }
         }
         return it->second;
@@ -810,6 +834,7 @@ private:
     const RenderGraph &rg;
     gfx::CommandBuffer *cmd;
     PipelineRenderContext &ctx;
+    const RenderGraphDispatcher *dispatcher;
     FixedStack<uint32_t, 4> passLayouts;
     FixedStack<uint32_t, 2> phaseLayouts;
     FixedStack<const BindingData *, 5> bindings;
@@ -869,7 +894,10 @@ private:
         if (dispatcher == nullptr || v == kNullId) return;
         const auto found = dispatcher->accessGraph.passIndex.find(v);
         if (found == dispatcher->accessGraph.passIndex.end()) return;
-        const PassBarrierLists &lists = dispatcher->accessGraph.barriers[found->second];
+        submitAccessBarriers(found->second, before);
+    }
+    void submitAccessBarriers(uint32_t access, bool before) {
+        const PassBarrierLists &lists = dispatcher->accessGraph.barriers[access];
         std::vector<gfx::TextureBarrier *> textureBarriers;
         std::vector<gfx::Texture *> textures;
         std::vector<gfx::BufferBarrier *> bufferBarriers;
@@ -895,7 +923,7 @@ private:
 
     // Mounts a resource by name and, after it, each of its views.
     void mountByName(std::string_view name) {
-        const uint32_t id = resources.find(name);
+        const uint32_t id = resourceOf(name);
         if (id == kNullId) return;
         mountTree(id);
     }
@@ -913,7 +941,7 @@ private:
             for (const auto &[name, views] : subpass.bindingViews) mountByName(name);
             for (const ResolvePair &pair : subpass.resolvePairs) mountByName(pair.target);
         }
-        DescriptorSetBuilder(pipeline, rg, cmd).build(v);
+        DescriptorSetBuilder(pipeline, rg, cmd, dispatcher).build(v);
         submitBarriers(v, true);
 
         gfx::Viewport viewport = pass.viewport;
@@ -955,7 +983,7 @@ private:
         std::vector<std::pair<uint32_t, const AttachmentView *>> colours;
         std::pair<uint32_t, const AttachmentView *> depth{kNullId, nullptr};
         for (const auto &[name, view] : pass.attachments) {
-            const uint32_t id = resources.find(name);
+            const uint32_t id = resourceOf(name);
             if (id == kNullId) {
                 QZ_EXECUTOR_ERROR("the pass attachment %s is no resource of the pipeline", std::string(name).c_str());
                 return nullptr;
@@ -1169,8 +1197,8 @@ private:
         for (const UploadPair &pair : pass.uploadPairs) mountByName(pair.target);
         submitBarriers(v, true);
         for (const CopyPair &pair : pass.copyPairs) {
-            const uint32_t source = resources.find(pair.source);
-            const uint32_t target = resources.find(pair.target);
+            const uint32_t source = resourceOf(pair.source);
+            const uint32_t target = resourceOf(pair.target);
             if (source == kNullId || target == kNullId || resources.holds<ManagedBufferTag>(source) ||
                 resources.holds<ManagedBufferTag>(target)) {
                 continue;
@@ -1192,11 +1220,50 @@ private:
             cmd->copyTexture(from, to, regions.data(), levels);
         }
         for (const UploadPair &pair : pass.uploadPairs) {
-            const uint32_t target = resources.find(pair.target);
+            const uint32_t target = resourceOf(pair.target);
             if (target == kNullId || !resources.holds<ManagedBufferTag>(target)) continue;
             if (gfx::Buffer *buffer = get(ManagedBufferTag{}, target, resources).buffer.get()) {
                 cmd->updateBuffer(buffer, pair.source.data(), static_cast<uint32_t>(pair.source.size()));
             }
+        }
+    }
+
+    uint32_t resourceOf(std::string_view name) const { return frameResourceOf(resources, dispatcher, name); }
+
+    // A move the access graph aliased has no vertex and nothing to copy: its sources were written into the
+    // target's ranges. Otherwise each pair is copied level by level inside its copy vertex's barriers.
+    void enterMovePass(uint32_t v) {
+        const MovePassData &move = get(MovePassTag{}, v, rg);
+        for (const MovePair &pair : move.movePairs) {
+            mountByName(pair.source);
+            mountByName(pair.target);
+        }
+        const ResourceAccessGraph *ag = dispatcher != nullptr ? &dispatcher->accessGraph : nullptr;
+        if (ag != nullptr && ag->passIndex.count(v) == 0) return;
+        std::vector<uint32_t> vertices;
+        if (ag != nullptr) {
+            for (uint32_t a = 0; a < ag->passID.size(); ++a) {
+                if (ag->passID[a] == v) vertices.push_back(a);
+            }
+        }
+        for (size_t i = 0; i < move.movePairs.size(); ++i) {
+            const MovePair &pair = move.movePairs[i];
+            const uint32_t access = i < vertices.size() ? vertices[i] : kNullId;
+            if (access != kNullId) submitAccessBarriers(access, true);
+            gfx::Texture *from = resources.textureOf(resourceOf(pair.source));
+            gfx::Texture *to = resources.textureOf(resourceOf(pair.target));
+            if (from != nullptr && to != nullptr) {
+                const uint32_t levels = std::max(std::min(from->getInfo().levelCount, pair.mipLevels), 1U);
+                std::vector<gfx::TextureCopy> regions(levels);
+                for (uint32_t k = 0; k < levels; ++k) {
+                    gfx::TextureCopy &r = regions[k];
+                    r.srcSubres = {k, 0, std::max(pair.numSlices, 1U)};
+                    r.dstSubres = {pair.targetMostDetailedMip + k, pair.targetFirstSlice, std::max(pair.numSlices, 1U)};
+                    r.extent = {std::max(from->getWidth() >> k, 1U), std::max(from->getHeight() >> k, 1U), 1};
+                }
+                cmd->copyTexture(from, to, regions.data(), levels);
+            }
+            if (access != kNullId) submitAccessBarriers(access, false);
         }
     }
 
@@ -1205,8 +1272,8 @@ private:
         for (const ResolvePair &pair : pairs) {
             mountByName(pair.source);
             mountByName(pair.target);
-            gfx::Texture *from = resources.textureOf(resources.find(pair.source));
-            gfx::Texture *to = resources.textureOf(resources.find(pair.target));
+            gfx::Texture *from = resources.textureOf(resourceOf(pair.source));
+            gfx::Texture *to = resources.textureOf(resourceOf(pair.target));
             if (from == nullptr || to == nullptr) continue;
             gfx::TextureCopy region;
             region.extent = {from->getWidth(), from->getHeight(), 1};
@@ -1228,7 +1295,7 @@ public:
             }
             case 4:
                 for (const auto &[name, views] : get(ComputePassTag{}, v, rg).bindingViews) mountByName(name);
-                DescriptorSetBuilder(pipeline, rg, cmd).build(v);
+                DescriptorSetBuilder(pipeline, rg, cmd, dispatcher).build(v);
                 submitBarriers(v, true);
                 bindPassSet(v);
                 break;
@@ -1237,20 +1304,7 @@ public:
                 enterCopyPass(v);
                 submitBarriers(v, false);
                 break;
-            case 7:
-                for (const MovePair &pair : get(MovePassTag{}, v, rg).movePairs) {
-                    mountByName(pair.source);
-                    mountByName(pair.target);
-                    gfx::Texture *from = resources.textureOf(resources.find(pair.source));
-                    gfx::Texture *to = resources.textureOf(resources.find(pair.target));
-                    if (from == nullptr || to == nullptr) continue;
-                    gfx::TextureCopy region;
-                    region.srcSubres = {0, 0, 1};
-                    region.dstSubres = {pair.targetMostDetailedMip, pair.targetFirstSlice, 1};
-                    region.extent = {from->getWidth(), from->getHeight(), 1};
-                    cmd->copyTexture(from, to, &region, 1);
-                }
-                break;
+            case 7: enterMovePass(v); break;
             case 9: enterQueue(v); break;
             case 10: drawScene(v); break;
             case 11: drawMaterial(v); break;
@@ -1421,7 +1475,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
         for (uint32_t v : graph.sortedVertices) {
             if (v >= graph.numVertices() || colors[v] != 0) continue;
             const uint32_t kind = graph.kindOf(v);
-            // Passes at the top of the graph; resolves and moves are recorded as copies in their turn.
+            // Passes at the top of the graph; resolves and moves carried out as copies are recorded in their turn.
             if (graph.parentOf(v) != kNullId) continue;
             if (kind == 1 || kind == 4 || kind == 5 || kind == 6 || kind == 7) visitor.walk(v, colors);
         }

@@ -265,6 +265,62 @@ TEST_F(RenderGraphExecution, TheWalkSubmitsEachPassesBarriersAroundItsCommands) 
     EXPECT_EQ(count({entries.begin(), begin}, "barrier"), 2U);
 }
 
+// A move the access graph aliases copies nothing: the compute pass writes its source straight into the target,
+// which is the only one of the two that gets a device object, and the source's barriers land on it. A move that
+// may not alias (another format) copies inside its copy vertex's barriers.
+TEST_F(RenderGraphExecution, AnAliasedMoveCopiesNothingAndAnotherIsCopiedInsideItsBarriers) {
+    struct Case {
+        const char *what;
+        gfx::Format targetFormat;
+        bool aliases;
+    };
+    const Case cases[] = {{"same shape and format", gfx::Format::RGBA8, true},
+                          {"another format", gfx::Format::RGBA16F, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        device = new gfx::test::StandInDevice();
+        SetUp();
+        pipeline->beginSetup();
+        const uint32_t source = pipeline->addStorageTexture("src", gfx::Format::RGBA8, 32, 32, kResidencyManaged);
+        const uint32_t target =
+            pipeline->addTexture("arr", gfx::TextureType::TEX2D_ARRAY, c.targetFormat, 32, 32, 1, 4, 1,
+                                 gfx::SampleCount::X1, 0x10 | 0x20, kResidencyManaged);
+        {
+            std::unique_ptr<ComputePassBuilder> compute(pipeline->addComputePass("default"));
+            compute->addStorageImage("src", kAccessWrite, "image");
+        }
+        MovePair pair;
+        pair.source = "src";
+        pair.target = "arr";
+        pair.mipLevels = 1;
+        pair.numSlices = 1;
+        pair.targetFirstSlice = 2;
+        pipeline->addMovePass({pair});
+        pipeline->endSetup();
+        const std::vector<std::string> entries = frame();
+        const ResourceGraph &res = pipeline->resourceGraph;
+        const auto copy = std::find_if(entries.begin(), entries.end(),
+                                       [](const std::string &e) { return e.rfind("copyTexture", 0) == 0; });
+        EXPECT_NE(res.textureOf(target), nullptr);
+        if (c.aliases) {
+            EXPECT_EQ(copy, entries.end());
+            EXPECT_EQ(res.textureOf(source), nullptr) << "the aliased source has no storage of its own";
+            // Only the target's entry into the frame, before the compute pass writes the source into it.
+            EXPECT_EQ(count(entries, "barrier"), 1U);
+            continue;
+        }
+        ASSERT_NE(copy, entries.end());
+        EXPECT_EQ(*copy, "copyTexture 1");
+        EXPECT_EQ(count(entries, "copyTexture"), 1U);
+        EXPECT_NE(res.textureOf(source), nullptr);
+        // The source's entry before the compute pass and its write handed on to the transfer read after it; then
+        // the copy vertex's own, the target's entry as the copy's destination, right before the copy.
+        EXPECT_EQ(count({entries.begin(), copy}, "barrier"), 3U);
+        EXPECT_EQ(*std::prev(copy), "barrier");
+    }
+}
+
 TEST_F(RenderGraphExecution, The17thLightDoublesTheLightBufferAndALightSeenTwiceKeepsItsSlot) {
     ForwardLightBuffer &lights = pipeline->renderContext.lightBuffer;
     ASSERT_EQ(lights.capacity, 16U);
