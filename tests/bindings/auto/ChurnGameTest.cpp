@@ -1,5 +1,6 @@
 // The real executable on tests/games/churn: 10,000 textures, materials and nodes made and destroyed every frame for
-// 60 seconds, in frames that present nothing, with a full collection once a second. Everything destroyed gives its
+// 60 seconds, in frames that present nothing, with a full collection after every frame (so that the garbage between
+// collections is one frame's, however many frames a second the machine runs). Everything destroyed gives its
 // device objects back, so once settled the resident size stays within 50 MB of what it was then. It settles after
 // the first 10 seconds, or after the first 250 frames when they take longer: the allocator's free lists grow for
 // about that many frames of objects made on the main thread and deleted on the render thread (a busy machine runs

@@ -66,10 +66,13 @@ console.log('CHURN START');
 window.gameTick = function () {
     for (var i = 0; i < PER_FRAME; ++i) churn(i);
     root.frameMove(0.016, ++frames);
+    // A full collection after every frame, so that what the collector keeps between its own collections does not
+    // decide the resident size: what grows then is what destroyed objects failed to give back. It has to be every
+    // frame, not every second: the native objects of collected wrappers go only when their wrappers are collected,
+    // so a second of many frames (a machine whose load just dropped) would pile up several frames of them and raise
+    // the heap's high-water mark for good.
+    __jsb_gc__();
     var elapsed = Math.floor((Date.now() - start) / 1000);
-    // A full collection once a second, so that what the collector keeps between its own collections does not
-    // decide the resident size: what grows then is what destroyed objects failed to give back.
-    if (reported < elapsed) __jsb_gc__();
     while (reported < elapsed) console.log('CHURN SECOND ' + ++reported + ' ' + frames);
     if (elapsed >= seconds) {
         console.log('CHURN DONE ' + frames);
