@@ -430,5 +430,47 @@ TEST_F(RenderGraphExecution, APassOfALayoutTheGraphLacksSkipsItsSetsAndTheFrameG
     }
 }
 
+// A resolve pass after the pass that drew its source records one resolve of each pair; a quad naming a pass its
+// material lacks is skipped with an error line, and the frame goes on.
+TEST_F(RenderGraphExecution, AResolvePassResolvesEachPairAndAQuadOfAMissingMaterialPassIsSkipped) {
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("drawn", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    pipeline->addRenderTarget("resolved", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+    pass->addRenderTarget("drawn", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{0, 0, 0, 1});
+    std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+    queue->addFullscreenQuad(nullptr, 3, 0);
+    ResolvePair pair;
+    pair.source = "drawn";
+    pair.target = "resolved";
+    pipeline->addResolvePass({pair});
+    pipeline->endSetup();
+    std::vector<std::string> entries;
+    const std::string log = captureLog([&] { entries = frame(); });
+    EXPECT_NE(log.find("names pass 3 of a material with 0: it is skipped"), std::string::npos) << log;
+    EXPECT_EQ(count(entries, "draw"), 0U);
+    EXPECT_EQ(count(entries, "resolveTexture"), 1U);
+    EXPECT_EQ(count(entries, "submit "), 1U);
+}
+
+// A copy from a name the resource graph lacks stops the frame's walk with the container's error, logged instead of
+// reaching the root's frame and the script; nothing is copied, and the next frame runs.
+TEST_F(RenderGraphExecution, AnErrorInTheWalkEndsTheFrameWithALineAndTheNextFrameRuns) {
+    CopyPair pair;
+    pair.source = "nowhere";
+    pair.target = "colour";
+    pipeline->beginSetup();
+    pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    pipeline->addCopyPass({pair});
+    pipeline->endSetup();
+    std::vector<std::string> entries;
+    const std::string log = captureLog([&] { entries = frame(); });
+    EXPECT_NE(log.find("the render graph's frame stops: invalid unordered_map<K, T> key"), std::string::npos) << log;
+    EXPECT_EQ(count(entries, "copyTexture"), 0U);
+    setUpPass({}, {0, 0, 0, 1});
+    entries = frame();
+    EXPECT_EQ(count(entries, "beginRenderPass"), 1U);
+}
+
 } // namespace
 } // namespace qz::render
