@@ -10,7 +10,7 @@
 
 namespace qz::render {
 
-void throwMissingKey(const char *what) { throw std::out_of_range(what); }
+void throwMissingKey(const char *what, std::string_view name) { throw MissingKeyError(what, name); }
 
 void addEdgeOnce(std::vector<PassDependencyGraph::Vertex> &vertices, uint32_t u, uint32_t v) {
     auto &out = vertices[u].outEdges;
@@ -91,7 +91,7 @@ void insertCandidate(std::vector<Candidate> &list, Candidate c, bool subpassOrde
 
 uint32_t AccessGraphBuilder::resourceAt(std::string_view name) const {
     const uint32_t r = resg.find(name);
-    if (r == kNullId) throwMissingKey("invalid unordered_map<K, T> key");
+    if (r == kNullId) throwMissingKey("invalid unordered_map<K, T> key", name);
     return r;
 }
 
@@ -430,7 +430,7 @@ void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, u
         gfx::SubpassInfo &sub = info.subpasses[subpassIndex];
         const uint32_t r = resourceAt(c.resourceName);
         auto slotIt = plan.attachmentIndex.find(c.resourceName);
-        if (slotIt == plan.attachmentIndex.end()) throwMissingKey("invalid map<K, T> key");
+        if (slotIt == plan.attachmentIndex.end()) throwMissingKey("invalid map<K, T> key", c.resourceName);
         const AttachmentSlot &slot = slotIt->second;
         const bool depthStencil = resg.descs[r].format == gfx::Format::DEPTH_STENCIL;
         if (slot.isResolveTarget != 0) {
@@ -444,7 +444,7 @@ void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, u
             } else {
                 if (sub.resolves.empty()) sub.resolves.assign(s.attachments.size() - (hasDS ? 1 : 0), kNullId);
                 auto source = plan.attachmentIndex.find(std::string_view(pair->source));
-                if (source == plan.attachmentIndex.end()) throwMissingKey("invalid map<K, T> key");
+                if (source == plan.attachmentIndex.end()) throwMissingKey("invalid map<K, T> key", pair->source);
                 sub.resolves[source->second.index] = slot.index;
             }
         } else if (depthStencil) {
@@ -467,7 +467,7 @@ void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, u
         const uint32_t e = earlier->second.accessFlags;
         const AccessMap &own = ag.accesses[vertex];
         auto g = own.find(c.resourceName);
-        if (g == own.end()) throwMissingKey("flat_map::at key not found");
+        if (g == own.end()) throwMissingKey("flat_map::at key not found", c.resourceName);
         const uint32_t gf = g->second.accessFlags;
         const bool texture = resg.descs[r].dimension != 0;
         const bool needed = e != 0 && (texture ? !(isReadOnlyAccess(e) && isReadOnlyAccess(gf) && e == gf)
@@ -784,8 +784,8 @@ void AccessGraphBuilder::discoverMovePass(uint32_t id, const MovePassData &move)
             const std::string source(pair.source);
             const std::string target(pair.target);
             auto history = ag.accessHistory.find(source);
-            if (history == ag.accessHistory.end()) throwMissingKey("invalid map<K, T> key");
-            if (history->second.empty()) throwMissingKey("invalid map<K, T> key");
+            if (history == ag.accessHistory.end()) throwMissingKey("invalid map<K, T> key", source);
+            if (history->second.empty()) throwMissingKey("invalid map<K, T> key", source);
             const auto last = *std::prev(history->second.end());
             ag.movedSources.emplace(source, AccessRecord{last.second.accessFlags, range});
             ag.subresourceNames[target].emplace(rangeLabel(range), source);
@@ -838,7 +838,7 @@ void AccessGraphBuilder::resolveMoveTargetNames(const std::map<std::string, std:
     const uint32_t t = lookupOrThrow(ag.resourceIndex, target);
     for (const auto &[label, s] : sources) {
         auto moved = ag.movedSources.find(s);
-        if (moved == ag.movedSources.end()) throwMissingKey("flat_map::at key not found");
+        if (moved == ag.movedSources.end()) throwMissingKey("flat_map::at key not found", s);
         const gfx::ResourceRange &r = moved->second.range;
         const std::string viewName = std::string(std::string_view(resg.names[t])) + "/" + s;
         uint32_t view = resg.find(viewName);

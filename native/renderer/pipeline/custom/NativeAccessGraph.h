@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -144,12 +146,27 @@ struct ResourceAccessGraph {
     uint32_t numVertices() const { return static_cast<uint32_t>(vertices.size()); }
 };
 
-// The look-ups that must succeed: a missing key raises std::out_of_range naming the container kind.
-[[noreturn]] void throwMissingKey(const char *what);
+// The look-ups that must succeed: a missing key raises std::out_of_range naming the container kind. A missing
+// name also travels with it, so that whoever catches it can say which resource or pass the graph lacks.
+class MissingKeyError : public std::out_of_range {
+public:
+    MissingKeyError(const char *what, std::string_view name) : std::out_of_range(what), _name(name) {}
+    const std::string &name() const noexcept { return _name; }
+
+private:
+    std::string _name;
+};
+[[noreturn]] void throwMissingKey(const char *what, std::string_view name = {});
 template <typename Map, typename Key>
 auto &lookupOrThrow(Map &map, const Key &key) {
     auto it = map.find(key);
-    if (it == map.end()) throwMissingKey("invalid unordered_map<K, T> key");
+    if (it == map.end()) {
+        if constexpr (std::is_convertible_v<const Key &, std::string_view>) {
+            throwMissingKey("invalid unordered_map<K, T> key", key);
+        } else {
+            throwMissingKey("invalid unordered_map<K, T> key");
+        }
+    }
     return it->second;
 }
 

@@ -408,7 +408,7 @@ void RenderGraphDispatcher::buildBarriers() {
     };
     for (const auto &[name, history] : ag.accessHistory) {
         uint32_t r = resourceGraph.find(name);
-        if (r == kNullId) throwMissingKey("invalid unordered_map<K, T> key");
+        if (r == kNullId) throwMissingKey("invalid unordered_map<K, T> key", name);
         const bool texture = resourceGraph.descs[r].dimension != 0;
         for (auto it = history.begin(); it != history.end() && std::next(it) != history.end(); ++it) {
             const auto &[pv, p] = *it;

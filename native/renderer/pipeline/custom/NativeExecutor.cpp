@@ -1479,6 +1479,12 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
             if (graph.parentOf(v) != kNullId) continue;
             if (kind == 1 || kind == 4 || kind == 5 || kind == 6 || kind == 7) visitor.walk(v, colors);
         }
+    } catch (const MissingKeyError &e) {
+        if (e.name().empty()) {
+            QZ_EXECUTOR_ERROR("the render graph's frame stops: %s", e.what());
+        } else {
+            QZ_EXECUTOR_ERROR("the render graph's frame stops: %s (no \"%s\" in the graph)", e.what(), e.name().c_str());
+        }
     } catch (const std::exception &e) {
         QZ_EXECUTOR_ERROR("the render graph's frame stops: %s", e.what());
     }

@@ -453,8 +453,8 @@ TEST_F(RenderGraphExecution, AResolvePassResolvesEachPairAndAQuadOfAMissingMater
     EXPECT_EQ(count(entries, "submit "), 1U);
 }
 
-// A copy from a name the resource graph lacks stops the frame's walk with the container's error, logged instead of
-// reaching the root's frame and the script; nothing is copied, and the next frame runs.
+// A copy from a name the resource graph lacks stops the frame's walk with the container's error and the name, logged
+// instead of reaching the root's frame and the script; nothing is copied, and the next frame runs.
 TEST_F(RenderGraphExecution, AnErrorInTheWalkEndsTheFrameWithALineAndTheNextFrameRuns) {
     CopyPair pair;
     pair.source = "nowhere";
@@ -465,7 +465,9 @@ TEST_F(RenderGraphExecution, AnErrorInTheWalkEndsTheFrameWithALineAndTheNextFram
     pipeline->endSetup();
     std::vector<std::string> entries;
     const std::string log = captureLog([&] { entries = frame(); });
-    EXPECT_NE(log.find("the render graph's frame stops: invalid unordered_map<K, T> key"), std::string::npos) << log;
+    EXPECT_NE(log.find("the render graph's frame stops: invalid unordered_map<K, T> key (no \"nowhere\" in the graph)"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(count(entries, "copyTexture"), 0U);
     setUpPass({}, {0, 0, 0, 1});
     entries = frame();
