@@ -12,6 +12,7 @@
 #include <string>
 
 #include "3d/misc/Primitive.h"
+#include "bindings/auto/RayBox.h"
 #include "bindings/manual/ImageComparison.h"
 
 namespace qztest::forwardscene {
@@ -21,7 +22,6 @@ inline constexpr double kCameraZ = 2.5;
 inline constexpr double kHalfFov = 22.5 * 3.14159265358979323846 / 180.0; // vertical
 inline constexpr std::array<double, 4> kBoxRotation = {0.2, 0.35, 0.05, 0.9131};
 inline constexpr std::array<double, 3> kClear = {0.25, 0.5, 0.75};
-using Vec = std::array<double, 3>;
 
 // The script's main light (normalised as the script normalises it) and its sprite: corners in clip space, colour.
 inline Vec lightDirection() {
@@ -34,65 +34,10 @@ inline constexpr std::array<int, 3> kSprite = {255, 204, 51};
 
 inline double dot(const Vec &a, const Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// The rotation matrix of the box's quaternion, normalised as the script normalises it.
-struct Rotation {
-    double m[3][3];
-    Rotation() {
-        double x = kBoxRotation[0], y = kBoxRotation[1], z = kBoxRotation[2], w = kBoxRotation[3];
-        const double n = std::sqrt(x * x + y * y + z * z + w * w);
-        x /= n, y /= n, z /= n, w /= n;
-        const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
-                                {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
-                                {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
-        }
-    }
-    Vec apply(const Vec &v) const {
-        return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-                m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-    }
-    Vec applyInverse(const Vec &v) const {
-        return {m[0][0] * v[0] + m[1][0] * v[1] + m[2][0] * v[2], m[0][1] * v[0] + m[1][1] * v[1] + m[2][1] * v[2],
-                m[0][2] * v[0] + m[1][2] * v[1] + m[2][2] * v[2]};
-    }
-};
-
-// The local normal of the face of the unit box a ray enters first, or false when it misses the box.
-inline bool enterBox(const Vec &origin, const Vec &direction, Vec &normal) {
-    double near = -1e30;
-    double far = 1e30;
-    int axis = -1;
-    double sign = 0;
-    for (int a = 0; a < 3; ++a) {
-        if (std::abs(direction[a]) < 1e-12) {
-            if (std::abs(origin[a]) > 0.5) return false;
-            continue;
-        }
-        double t0 = (-0.5 - origin[a]) / direction[a];
-        double t1 = (0.5 - origin[a]) / direction[a];
-        double enteringSign = -1;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            enteringSign = 1;
-        }
-        if (t0 > near) {
-            near = t0;
-            axis = a;
-            sign = enteringSign;
-        }
-        far = std::min(far, t1);
-    }
-    if (axis < 0 || near > far || far < 0) return false;
-    normal = {0, 0, 0};
-    normal[axis] = sign;
-    return true;
-}
-
 // The computed colour of the pixel at (column, row from the bottom) of a width x height frame, 0..255.
 // The sprite lies beside the box and is drawn over the clear colour.
 inline std::array<int, 3> expectedPixel(int column, int rowFromBottom, int width, int height) {
-    static const Rotation rotation;
+    static const Rotation rotation(kBoxRotation);
     static const Vec light = lightDirection();
     const double clipX = (column + 0.5) / width * 2 - 1;
     const double clipY = (rowFromBottom + 0.5) / height * 2 - 1;
@@ -103,7 +48,7 @@ inline std::array<int, 3> expectedPixel(int column, int rowFromBottom, int width
     const Vec direction = rotation.applyInverse({clipX * t * aspect, clipY * t, -1});
     Vec local;
     std::array<double, 3> colour = kClear;
-    if (enterBox(origin, direction, local)) {
+    if (enterBox(origin, direction, {-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}, local)) {
         const Vec n = rotation.apply(local);
         const double lit = 0.25 + 0.75 * std::max(-dot(n, light), 0.0);
         for (int c = 0; c < 3; ++c) colour[c] = (n[c] * 0.5 + 0.5) * lit;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "3d/misc/Primitive.h"
+#include "bindings/auto/RayBox.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/ImageComparison.h"
 #include "bindings/manual/SharedGameRun.h"
@@ -22,7 +23,9 @@ constexpr int kSize = 64;
 constexpr double kHalfHeight = 1.25;
 constexpr double kBarHalfWidth = 0.15;
 constexpr std::array<double, 4> kBoxRotation = {0.25, 0.4, 0.05, 0.88};
-using Vec = std::array<double, 3>;
+using qztest::enterBox;
+using qztest::Rotation;
+using qztest::Vec;
 using Rgb = std::array<int, 3>;
 // The computed colour at a point of the view plane (x, y in world units).
 using PointRule = std::function<Rgb(double x, double y)>;
@@ -49,63 +52,9 @@ bool onBar(double x, double y) {
 }
 Rgb barPixel(double x, double y) { return onBar(x, y) ? kBarColour : clearColour(); }
 
-struct Rotation {
-    double m[3][3];
-    Rotation() {
-        double x = kBoxRotation[0], y = kBoxRotation[1], z = kBoxRotation[2], w = kBoxRotation[3];
-        const double n = std::sqrt(x * x + y * y + z * z + w * w);
-        x /= n, y /= n, z /= n, w /= n;
-        const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
-                                {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
-                                {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
-        }
-    }
-    Vec apply(const Vec &v) const {
-        return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-                m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-    }
-    Vec applyInverse(const Vec &v) const {
-        return {m[0][0] * v[0] + m[1][0] * v[1] + m[2][0] * v[2], m[0][1] * v[0] + m[1][1] * v[1] + m[2][1] * v[2],
-                m[0][2] * v[0] + m[1][2] * v[1] + m[2][2] * v[2]};
-    }
-};
-
-// The local normal of the face of the box [lo, hi] a ray enters first, or false when it misses the box.
-bool enterBox(const Vec &origin, const Vec &direction, const Vec &lo, const Vec &hi, Vec &normal) {
-    double near = -1e30;
-    double far = 1e30;
-    int axis = -1;
-    double sign = 0;
-    for (int a = 0; a < 3; ++a) {
-        if (std::abs(direction[a]) < 1e-12) {
-            if (origin[a] < lo[a] || origin[a] > hi[a]) return false;
-            continue;
-        }
-        double t0 = (lo[a] - origin[a]) / direction[a];
-        double t1 = (hi[a] - origin[a]) / direction[a];
-        double enteringSign = -1;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            enteringSign = 1;
-        }
-        if (t0 > near) {
-            near = t0;
-            axis = a;
-            sign = enteringSign;
-        }
-        far = std::min(far, t1);
-    }
-    if (axis < 0 || near > far || far < 0) return false;
-    normal = {0, 0, 0};
-    normal[axis] = sign;
-    return true;
-}
-
 // Whether a ray meets the unit box with its top lifted from 0.5 to 1, and the world normal of the face it enters.
 bool hitsLiftedBox(const Vec &origin, const Vec &direction, Vec *normal = nullptr) {
-    static const Rotation rotation;
+    static const Rotation rotation(kBoxRotation);
     Vec local;
     if (!enterBox(rotation.applyInverse(origin), rotation.applyInverse(direction), {-0.5, -0.5, -0.5}, {0.5, 1.0, 0.5},
                   local)) {
