@@ -36,9 +36,13 @@ if [ ${#tsan_targets[@]} -gt 0 ]; then
   fi
 fi
 
+# On CI a clean clone keeps one sanitizer build at a time: each goes once its tests have passed.
+if [ "${CI:-}" = "true" ]; then rm -rf "$tsan"; fi
+
 if [ -f "$here/scripts/asan.sh" ]; then
   echo "== script-level tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   bash "$here/scripts/asan.sh"
+  if [ "${CI:-}" = "true" ]; then rm -rf "${QZ_ASAN_BUILD_DIR:-$here/build-asan}"; fi
 fi
 
 if [ -f "$here/scripts/fuzz.sh" ]; then
