@@ -1,6 +1,10 @@
 // The posed-skeleton classes of the Spine unit: skeletons and their data, bones, slots, skins with their
 // attachment map, the constraints with their data, the bounds and the binary reader.
 
+#include "bindings/auto/jsb_spine_3_8_auto.h"
+
+#include <unordered_map>
+
 #include "bindings/auto/jsb_spine_classes.h"
 
 namespace jsb::spine_unit {
@@ -74,6 +78,10 @@ void setSkinAttachment(Skin *skin, size_t slotIndex, const spine::String &name, 
 void putAttachment(AttachmentMap *map, size_t slotIndex, const spine::String &name, spine::Attachment *attachment) {
     map->put(slotIndex, name, attachment);
     if (attachment && map->get(slotIndex, name) == attachment) handOverToRuntime(attachment);
+}
+spine::Attachment *slotAttachment(spine::Slot *slot) { return slot->getAttachment(); }
+void setSlotAttachmentFromScript(spine::Slot *slot, spine::Attachment *attachment) {
+    jsb::setSlotAttachment(slot, attachment);
 }
 void addSkin(Skin *skin, Skin *other) {
     if (other) skin->addSkin(other);
@@ -202,7 +210,7 @@ constexpr Row kSlotRows[] = {
     JSB_GETTER(bone, &spine::Slot::getBone),
     JSB_GETTER(color, &spine::Slot::getColor),
     JSB_GETTER(darkColor, &spine::Slot::getDarkColor),
-    JSB_PROPERTY(attachment, &spine::Slot::getAttachment, &spine::Slot::setAttachment),
+    JSB_PROPERTY_ON(attachment, &slotAttachment, &setSlotAttachmentFromScript),
     JSB_GETTER(deform, &spine::Slot::getDeform),
     JSB_METHOD(setToSetupPose, &spine::Slot::setToSetupPose),
     JSB_METHOD(getSkeleton, &spine::Slot::getSkeleton),
@@ -494,4 +502,71 @@ SPINE_CLASS(TransformConstraintData, TransformConstraintData, &kTransformDataNew
 
 #undef SPINE_CLASS
 
+// ---- attachments slots keep alive -----------------------------------------------------------------------------
+
+namespace {
+// The slots (by address) that keep a script object for the attachment script gave them, each holding one root and
+// one reference of it. A slot keeps it until script sets another attachment on it or the slot is freed, even when
+// the runtime has meanwhile shown another attachment in it (an attachment timeline, the setup pose): it never
+// lets go early, and holds at most one object.
+std::unordered_map<void *, se::Object *> &keptBySlot() {
+    static std::unordered_map<void *, se::Object *> kept;
+    return kept;
+}
+se::Object *keep(se::Object *object) {
+    object->addRoot();
+    object->incRef();
+    return object;
+}
+void letGo(se::Object *object) {
+    object->removeRoot();
+    object->decRef();
+}
+// The script object that owns `native`: the one that deletes it when collected (views own nothing).
+se::Object *scriptOwnerOf(void *native) {
+    if (!native || !se::NativePtrToSeObjectMap::isValid()) return nullptr;
+    auto range = se::NativePtrToSeObjectMap::findAll(native);
+    for (auto it = range.first; it != range.second; ++it) {
+        auto *raw = dynamic_cast<se::RawRefPrivateObject *>(it->second->privateObject());
+        if (raw && raw->deletesOnCollect()) return it->second;
+    }
+    return nullptr;
+}
+} // namespace
+
+void releaseSlotAttachments() {
+    std::unordered_map<void *, se::Object *> kept;
+    kept.swap(keptBySlot());
+    for (auto &[slot, object] : kept) letGo(object);
+}
+
 } // namespace jsb::spine_unit
+
+void jsb::setSlotAttachment(spine::Slot *slot, spine::Attachment *attachment) {
+    slot->setAttachment(attachment);
+    se::Object *owner = attachment ? spine_unit::scriptOwnerOf(dynamic_cast<void *>(attachment)) : nullptr;
+    auto &kept = spine_unit::keptBySlot();
+    auto at = kept.find(dynamic_cast<void *>(slot));
+    // The new one is kept before the old one goes: they may be the same object.
+    if (owner) spine_unit::keep(owner);
+    if (at != kept.end()) {
+        spine_unit::letGo(at->second);
+        if (owner) {
+            at->second = owner;
+        } else {
+            kept.erase(at);
+        }
+    } else if (owner) {
+        kept.emplace(dynamic_cast<void *>(slot), owner);
+    }
+}
+
+void jsb::forgetSpineSlot(void *memory) {
+    auto &kept = spine_unit::keptBySlot();
+    if (kept.empty()) return;
+    auto at = kept.find(memory);
+    if (at == kept.end()) return;
+    se::Object *object = at->second;
+    kept.erase(at);
+    spine_unit::letGo(object);
+}

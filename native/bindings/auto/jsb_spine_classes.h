@@ -232,4 +232,8 @@ constexpr kit::ClassDef engineClass(kit::ClassDef def) {
     return def;
 }
 
+// Lets go of every script object slots keep for their attachments (jsb::setSlotAttachment), before the script
+// engine goes.
+void releaseSlotAttachments();
+
 } // namespace jsb::spine_unit

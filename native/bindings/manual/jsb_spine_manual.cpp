@@ -549,7 +549,7 @@ bool js_spine_Slot_setAttachment(se::CallState &s) {
         attachment = runtimeObjectOf<spine::Attachment>(s.args()[0]);
         if (!attachment) return failArguments("js_spine_Slot_setAttachment");
     }
-    slot->setAttachment(attachment);
+    jsb::setSlotAttachment(slot, attachment);
     return true;
 }
 SE_BIND_FUNC(js_spine_Slot_setAttachment);
@@ -599,6 +599,7 @@ void attachMethods() {
 // same address gets a script object of its own, and its views (script objects that own nothing) lose it, so that
 // none of their members reaches the freed memory. A script object that owns the memory is the one freeing it.
 void forgetFreedSpineObject(void *memory, const char * /*file*/, int /*line*/) {
+    jsb::forgetSpineSlot(memory);
     if (!se::NativePtrToSeObjectMap::isValid()) return;
     std::vector<se::Object *> views;
     auto range = se::NativePtrToSeObjectMap::findAll(memory);

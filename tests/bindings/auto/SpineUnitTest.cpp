@@ -332,6 +332,37 @@ TEST_F(SpineUnit, AnimationsAreSetByNameFirstThenByObject) {
     }
 }
 
+// A script-made attachment shown only by slots (in no skin) stays alive while a slot points at it, whether set
+// through the property or the method and whether the slot's own script object lives: before, the collector freed
+// it under the slot. A slot lets go when script gives it another attachment or when the slot goes with its skeleton.
+TEST_F(SpineUnit, SlotsKeepTheScriptMadeAttachmentsTheyShow) {
+    eval("var sk = new spine.Skeleton(fixture), other = new spine.Skeleton(fixture);"
+         "(function () { var r = new spine.RegionAttachment('loose'); r.width = 6; sk.findSlot('hand').attachment = r;"
+         "  other.findSlot('hand').setAttachment(r); })();");
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 1);
+    EXPECT_TRUE(truth("sk.slots[0].attachment.width === 6 && other.slots[0].attachment === sk.slots[0].attachment"));
+    // One slot lets go; the other still keeps it.
+    eval("sk.slots[0].attachment = fixture.defaultSkin.getAttachment(0, 'tip');");
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 1);
+    EXPECT_TRUE(truth("other.slots[0].attachment.width === 6 && sk.slots[0].attachment.x === 5"));
+    // The other slot goes with its skeleton: the attachment is the collector's again, and then collected.
+    eval("other = null;");
+    collect();
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 0);
+    EXPECT_EQ(wrappers("Skeleton"), 1);
+    // Set again and again on one slot, it is kept once: one replacement lets it go.
+    eval("(function () { var p = new spine.RegionAttachment('again'); for (var i = 0; i < 3; ++i) sk.slots[0].setAttachment(p); })();");
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 1);
+    eval("sk.slots[0].setAttachment(null);");
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 0);
+    EXPECT_TRUE(truth("sk.slots[0].attachment === null"));
+}
+
 // The skeleton-data registry from script: loads by uuid with the reader the path's ending chooses, the texture
 // map, sharing, disposal with its destroy callback, and renderers bound to a uuid.
 class SpineData : public SpineUnit {
