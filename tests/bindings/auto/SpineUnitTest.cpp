@@ -305,6 +305,9 @@ TEST_F(SpineUnit, AnimationsAreSetByNameFirstThenByObject) {
         {"state.setAnimation(3, 'none', true)", "r === null && state.getCurrent(3) === null", {}, {"__SWIG_"}},
         {"state.setAnimation(3, null, true)", "r === null && state.getCurrent(3) === null",
          byName(state + "setAnimation"), {"__SWIG_1"}},
+        // A this-object without native object: nothing is called, and nothing is written.
+        {"spine.AnimationState.prototype.setAnimation.call({}, 0, 'rest', true)", "r === undefined && state.getCurrent(0).animation === spin",
+         {}, {"__SWIG_", "wrong number", "Failed to invoke"}},
         {"state.setAnimation(0, 'rest')", "state.getCurrent(0).animation === spin",
          {"(bindings/auto/jsb_spine_3_8_auto.cpp, ", "): wrong number of arguments: 2\n"}, {"was expecting", "__SWIG_"}},
         {"state.addAnimation(0, 'rest', true)", "state.getCurrent(0).next === null",
