@@ -316,9 +316,9 @@ void moveEntryClasses() {
 bool jsb::registerSpineUnit(se::Object *global) {
     const bool ok = jsb::spineUnit().registerForThisBoot(global);
     moveEntryClasses();
-    // The script objects slots keep go with this machine: none is held into the next.
+    // What the unit holds of this machine's script objects goes with it: none is held into the next.
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueBeforeCleanupHook(&jsb::spine_unit::releaseSlotAttachments);
+        engine->queueBeforeCleanupHook(&jsb::spine_unit::releaseAtTearDown);
     }
     return ok;
 }

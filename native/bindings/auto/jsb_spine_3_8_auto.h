@@ -7,6 +7,7 @@ bool register_all_spine(se::Object *global);
 
 namespace spine {
 class Attachment;
+class Skin;
 class Slot;
 } // namespace spine
 
@@ -15,8 +16,14 @@ namespace jsb {
 // script and given to no skin) would be freed with that object while the slot still shows it, so the slot keeps
 // that script object alive until script sets another attachment on it or the slot goes.
 void setSlotAttachment(spine::Slot *slot, spine::Attachment *attachment);
-// The runtime frees `memory`: a slot there lets go of the script object it kept.
-void forgetSpineSlot(void *memory);
+// A script view of one of `skin`'s entries was handed out; `bucket` is the first entry of the bucket holding it.
+// An entry lives in its bucket's block, which moves when the bucket grows and goes with the skin, and entries
+// shift when one is removed: its views are detached when the block is freed or the skin's attachments change
+// through script (their members then do nothing) rather than left pointing into freed or reused memory.
+void rememberEntryView(spine::Skin *skin, void *bucket, void *entry);
+// The runtime frees `memory`: a slot there lets go of the script object it kept, a skin there loses the views of
+// its entries.
+void forgetFreedSpineMemory(void *memory);
 
 // Registration of the Spine unit: the skeletal runtime's classes and the engine's players under "spine".
 bool registerSpineUnit(se::Object *global);

@@ -4,6 +4,7 @@
 #include "bindings/auto/jsb_spine_3_8_auto.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "bindings/auto/jsb_spine_classes.h"
 
@@ -70,12 +71,19 @@ void setSkinByName(spine::Skeleton *skeleton, spine::String name) { skeleton->se
 spine::Attachment *attachmentByName(spine::Skeleton *skeleton, std::string slot, std::string name) {
     return skeleton->getAttachment(spine::String(slot.c_str()), spine::String(name.c_str()));
 }
+// Before a skin's attachments change (its buckets may move), the views of its entries are detached.
+void detachEntryViews(void *skin);
+void detachAllEntryViews();
+
 // A skin keeps (and deletes) what it is given: a script-made attachment it took is no longer the script's.
 void setSkinAttachment(Skin *skin, size_t slotIndex, const spine::String &name, spine::Attachment *attachment) {
+    detachEntryViews(skin);
     skin->setAttachment(slotIndex, name, attachment);
     if (attachment && skin->getAttachment(slotIndex, name) == attachment) handOverToRuntime(attachment);
 }
+// A map's skin is not known from the map: every skin's entry views go.
 void putAttachment(AttachmentMap *map, size_t slotIndex, const spine::String &name, spine::Attachment *attachment) {
+    detachAllEntryViews();
     map->put(slotIndex, name, attachment);
     if (attachment && map->get(slotIndex, name) == attachment) handOverToRuntime(attachment);
 }
@@ -83,11 +91,23 @@ spine::Attachment *slotAttachment(spine::Slot *slot) { return slot->getAttachmen
 void setSlotAttachmentFromScript(spine::Slot *slot, spine::Attachment *attachment) {
     jsb::setSlotAttachment(slot, attachment);
 }
+void removeMapAttachment(AttachmentMap *map, size_t slotIndex, const spine::String &name) {
+    detachAllEntryViews();
+    map->remove(slotIndex, name);
+}
+void removeSkinAttachment(Skin *skin, size_t slotIndex, const spine::String &name) {
+    detachEntryViews(skin);
+    skin->removeAttachment(slotIndex, name);
+}
 void addSkin(Skin *skin, Skin *other) {
-    if (other) skin->addSkin(other);
+    if (!other) return;
+    detachEntryViews(skin);
+    skin->addSkin(other);
 }
 void copySkin(Skin *skin, Skin *other) {
-    if (other) skin->copySkin(other);
+    if (!other) return;
+    detachEntryViews(skin);
+    skin->copySkin(other);
 }
 size_t entrySlotIndex(Entry *entry) { return entry->_slotIndex; }
 void setEntrySlotIndex(Entry *entry, int64_t index) { entry->_slotIndex = static_cast<size_t>(index); }
@@ -228,14 +248,14 @@ constexpr Row kSkinRows[] = {
     JSB_GETTER(constraints, &Skin::getConstraints),
     JSB_METHOD_ON(setAttachment, &setSkinAttachment),
     JSB_METHOD(getAttachment, &Skin::getAttachment),
-    JSB_METHOD(removeAttachment, &Skin::removeAttachment),
+    JSB_METHOD_ON(removeAttachment, &removeSkinAttachment),
     JSB_METHOD_ON(addSkin, &addSkin),
     JSB_METHOD_ON(copySkin, &copySkin),
 };
 constexpr Row kAttachmentMapRows[] = {
     JSB_METHOD_ON(put, &putAttachment),
     JSB_METHOD(get, &AttachmentMap::get),
-    JSB_METHOD(remove, &AttachmentMap::remove),
+    JSB_METHOD_ON(remove, &removeMapAttachment),
 };
 constexpr Row kEntryNew = JSB_MAKE_EXACT(&makeEntry);
 constexpr Row kEntryRows[] = {
@@ -502,7 +522,7 @@ SPINE_CLASS(TransformConstraintData, TransformConstraintData, &kTransformDataNew
 
 #undef SPINE_CLASS
 
-// ---- attachments slots keep alive -----------------------------------------------------------------------------
+// ---- what slots keep alive and which entry views skins handed out ----------------------------------------------
 
 namespace {
 // The slots (by address) that keep a script object for the attachment script gave them, each holding one root and
@@ -532,9 +552,43 @@ se::Object *scriptOwnerOf(void *native) {
     }
     return nullptr;
 }
+// The entries (by address) whose views were handed out, by the start of the bucket holding them (a bucket's entries
+// share one block, freed when the bucket grows or goes), and those buckets by skin, since the skin's attachments
+// last changed through script.
+using EntrySet = std::unordered_set<void *>;
+std::unordered_map<void *, EntrySet> &entryViewsByBucket() {
+    static std::unordered_map<void *, EntrySet> views;
+    return views;
+}
+std::unordered_map<void *, EntrySet> &bucketsBySkin() {
+    static std::unordered_map<void *, EntrySet> buckets;
+    return buckets;
+}
+void detachBucketViews(void *bucket) {
+    auto &views = entryViewsByBucket();
+    auto at = views.find(bucket);
+    if (at == views.end()) return;
+    EntrySet entries = std::move(at->second);
+    views.erase(at);
+    for (void *entry : entries) kit::detachViews(entry);
+}
+void detachEntryViews(void *skin) {
+    auto &buckets = bucketsBySkin();
+    auto at = buckets.find(skin);
+    if (at == buckets.end()) return;
+    EntrySet starts = std::move(at->second);
+    buckets.erase(at);
+    for (void *bucket : starts) detachBucketViews(bucket);
+}
+void detachAllEntryViews() {
+    auto &buckets = bucketsBySkin();
+    while (!buckets.empty()) detachEntryViews(buckets.begin()->first);
+}
 } // namespace
 
-void releaseSlotAttachments() {
+void releaseAtTearDown() {
+    entryViewsByBucket().clear();
+    bucketsBySkin().clear();
     std::unordered_map<void *, se::Object *> kept;
     kept.swap(keptBySlot());
     for (auto &[slot, object] : kept) letGo(object);
@@ -561,7 +615,16 @@ void jsb::setSlotAttachment(spine::Slot *slot, spine::Attachment *attachment) {
     }
 }
 
-void jsb::forgetSpineSlot(void *memory) {
+void jsb::rememberEntryView(spine::Skin *skin, void *bucket, void *entry) {
+    spine_unit::entryViewsByBucket()[bucket].insert(entry);
+    spine_unit::bucketsBySkin()[skin].insert(bucket);
+}
+
+void jsb::forgetFreedSpineMemory(void *memory) {
+    if (!spine_unit::bucketsBySkin().empty()) {
+        spine_unit::detachBucketViews(memory);
+        spine_unit::detachEntryViews(memory);
+    }
     auto &kept = spine_unit::keptBySlot();
     if (kept.empty()) return;
     auto at = kept.find(memory);

@@ -232,8 +232,8 @@ constexpr kit::ClassDef engineClass(kit::ClassDef def) {
     return def;
 }
 
-// Lets go of every script object slots keep for their attachments (jsb::setSlotAttachment), before the script
-// engine goes.
-void releaseSlotAttachments();
+// Before the script engine goes: lets go of every script object slots keep for their attachments
+// (jsb::setSlotAttachment) and forgets the entry views skins handed out (jsb::rememberEntryView).
+void releaseAtTearDown();
 
 } // namespace jsb::spine_unit

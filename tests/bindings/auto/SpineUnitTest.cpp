@@ -366,6 +366,31 @@ TEST_F(SpineUnit, SlotsKeepTheScriptMadeAttachmentsTheyShow) {
     EXPECT_TRUE(truth("sk.slots[0].attachment === null"));
 }
 
+// Views of a skin's entries point into the skin's buckets, which move when the skin's attachments change and go
+// with the skin: the views handed out lose their entries first (their members then answer undefined), rather than
+// read freed memory as they did.
+TEST_F(SpineUnit, EntryViewsLoseTheirEntriesWhenTheSkinChangesOrGoes) {
+    eval("var skin = new spine.Skin('s');"
+         "for (var i = 0; i < 3; ++i) skin.setAttachment(0, 'a' + i, new spine.PointAttachment('p' + i));"
+         "var es = skin.getAttachments(), some = []; skin.getAttachmentsForSlot(0, some);");
+    EXPECT_TRUE(truth("es.length === 3 && es[2].name === 'a2' && es[2].attachment.name === 'p2' && some[1] === es[1]"));
+    // Grown well past its bucket's room.
+    eval("for (var i = 3; i < 40; ++i) skin.setAttachment(0, 'a' + i, new spine.PointAttachment('p' + i));");
+    EXPECT_TRUE(truth("es.every(function (e) { return e.name === undefined && e.attachment === undefined; }) &&"
+                      "some[2].slotIndex === undefined"));
+    EXPECT_TRUE(truth("var again = skin.getAttachments(); again.length === 40 && again[2].name === 'a2' && again[2] !== es[2]"));
+    for (const char *change : {"skin.removeAttachment(0, 'a39')", "skin.addSkin(new spine.Skin('o'))",
+                               "skin.copySkin(new spine.Skin('o'))", "skin.setAttachment(0, 'a0', new spine.PointAttachment('q'))"}) {
+        eval("var views = skin.getAttachments();");
+        eval(change);
+        EXPECT_TRUE(truth("views[5].name === undefined && skin.getAttachments()[5].name === 'a5'")) << change;
+    }
+    // The skin collected: the views of its entries outlive it, empty.
+    eval("var last = skin.getAttachments(); skin = null;");
+    collect();
+    EXPECT_TRUE(truth("last.length === 39 && last.every(function (e) { return e.name === undefined; })"));
+}
+
 // The skeleton-data registry from script: loads by uuid with the reader the path's ending chooses, the texture
 // map, sharing, disposal with its destroy callback, and renderers bound to a uuid.
 class SpineData : public SpineUnit {
