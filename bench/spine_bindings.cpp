@@ -1,17 +1,22 @@
-// The per-frame cost of a crowd of skeletons driven from script against the same crowd driven natively, side by
-// side in one run: each frame, every skeleton's animation state advanced by 1/60 s and applied, and its world
-// transform updated, once through the Spine unit's bound members from a script loop and once by direct calls.
-// Both crowds share the bench skeleton (bench/spine) and start each skeleton at its own place in the loop. The run
-// ends with both medians and their ratio (the bound members' share of a frame).
+// The Spine bindings from script, side by side in one run:
+// - The per-frame cost of a crowd of skeletons driven from script against the same crowd driven natively: each
+//   frame, every skeleton's animation state advanced by 1/60 s and applied, and its world transform updated, once
+//   through the Spine unit's bound members from a script loop and once by direct calls. Both crowds share the bench
+//   skeleton (bench/spine) and start each skeleton at its own place in the loop; the closing line has both medians
+//   and their ratio (the bound members' share of a frame).
+// - The hand-written computeWorldVertices of a 200-vertex mesh attachment on one of the crowd's slots, into a
+//   Float32Array against into a plain script array, in interleaved pairs (Interleaved.h): a sample is one script
+//   loop of kVertexCalls calls, timed by the main thread's CPU clock; the figures are us per call.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "RatioMain.h"
+#include "Interleaved.h"
 #include "ScriptLoops.h"
 #include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
@@ -24,6 +29,8 @@ namespace {
 
 constexpr int kCrowd = 100;
 constexpr float kFrame = 1.0F / 60;
+constexpr int kMeshVertices = 200;
+constexpr int kVertexCalls = 50;
 
 std::string benchFile(const char *name) { return std::string(QZ_SOURCE_DIR) + "/bench/spine/" + name; }
 
@@ -45,8 +52,19 @@ struct Data {
         data.reset(reader.readSkeletonDataFile(spine::String(benchFile("bench_skeleton.json").c_str())));
         if (!data) return false;
         stateData.reset(new spine::AnimationStateData(data.get()));
+        // An unweighted mesh of kMeshVertices vertices on a circle, for the world-vertex benchmark.
+        mesh.reset(new spine::MeshAttachment(spine::String("bench-mesh")));
+        spine::Vector<float> &vertices = mesh->getVertices();
+        vertices.setSize(2 * kMeshVertices, 0.0F);
+        for (int i = 0; i < kMeshVertices; ++i) {
+            const float turn = 6.2831853F * static_cast<float>(i) / kMeshVertices;
+            vertices[2 * i] = 50.0F * std::cos(turn);
+            vertices[2 * i + 1] = 50.0F * std::sin(turn);
+        }
+        mesh->setWorldVerticesLength(2 * kMeshVertices);
         return true;
     }
+    std::unique_ptr<spine::MeshAttachment> mesh;
 };
 Data *sharedData() {
     static Data *data = [] {
@@ -76,10 +94,14 @@ se::ScriptEngine *scriptWorld() {
     se::Value wrapped;
     if (!jsb::kit::wrap(data->data.get(), wrapped)) return nullptr;
     engine->globalObject()->writeProperty("data", wrapped);
+    se::Value mesh;
+    if (!jsb::kit::wrap(data->mesh.get(), mesh)) return nullptr;
+    engine->globalObject()->writeProperty("mesh", mesh);
+    const std::string count = std::to_string(2 * kMeshVertices);
     const std::string source =
-        "var stateData = new spine.AnimationStateData(data), dance = data.findAnimation('dance'), crowd = [];"
+        "var stateData = new spine.AnimationStateData(data), crowd = [];"
         "for (var i = 0; i < " + std::to_string(kCrowd) + "; ++i) {"
-        "  var state = new spine.AnimationState(stateData); state.setAnimation(0, dance, true);"
+        "  var state = new spine.AnimationState(stateData); state.setAnimation(0, 'dance', true);"
         "  state.update(i * 0.013); crowd.push({skeleton: new spine.Skeleton(data), state: state});"
         "}"
         "function frame(crowd, frames) {"
@@ -92,13 +114,26 @@ se::ScriptEngine *scriptWorld() {
         "    x += crowd[0].skeleton.getRootBone().worldX;"
         "  }"
         "  return x;"
+        "}"
+        "var slot = crowd[0].skeleton.slots[0], typed = new Float32Array(" + count + "), plain = [];"
+        "for (var i = 0; i < " + count + "; ++i) plain.push(0);"
+        "function intoTyped(m, n) {"
+        "  for (var k = 0; k < n; ++k) m.computeWorldVertices(slot, 0, typed, " + count + ", 0, 2);"
+        "  return typed[1];"
+        "}"
+        "function intoArray(m, n) {"
+        "  for (var k = 0; k < n; ++k) m.computeWorldVertices(slot, 0, plain, " + count + ", 0, 2);"
+        "  return plain[1];"
         "}";
     if (!engine->evalString(source.c_str())) return nullptr;
     // The script side does the native side's work: its first skeleton plays and is posed.
     se::Value plays;
     const char *check = "var c = crowd[0]; c.state.getCurrent(0) !== null && c.state.apply(c.skeleton) === true &&"
                         "(c.skeleton.updateWorldTransform(), typeof c.skeleton.getRootBone().worldX === 'number') &&"
-                        "c.skeleton.bones.length === data.bones.length";
+                        "c.skeleton.bones.length === data.bones.length &&"
+                        // Both targets get the same world vertices.
+                        "(intoTyped(mesh, 1), intoArray(mesh, 1), plain.length === typed.length) &&"
+                        "plain.every(function (v, i) { return Math.abs(v - typed[i]) < 1e-3; }) && typed[0] !== 0";
     if (!engine->evalString(check, 0, &plays) || !plays.isBoolean() || !plays.asBoolean()) return nullptr;
     return engine.get();
 }
@@ -147,18 +182,68 @@ void BM_SpineCrowdNative(benchmark::State &state) {
     state.counters["skeletons"] = kCrowd;
 }
 
+// One sample of a world-vertex loop: kVertexCalls calls, by the main thread's CPU clock.
+struct VertexSide {
+    VertexSide(se::ScriptEngine *e, const char *function) : loop(e, function, "mesh", kVertexCalls) {
+        bench::optimizeLoop(e, function, "mesh");
+    }
+    double operator()() { return bench::timed([&] { loop.call(); }, CLOCK_THREAD_CPUTIME_ID); }
+    bench::LoopCall loop;
+};
+
+void BM_WorldVerticesTypedVsArray(benchmark::State &state) {
+    se::ScriptEngine *e = scriptWorld();
+    if (!e) {
+        state.SkipWithError("the script world was not made");
+        return;
+    }
+    v8::HandleScope scope(e->isolate());
+    VertexSide array(e, "intoArray");
+    VertexSide typed(e, "intoTyped");
+    bench::interleave(state, "script array", array, "Float32Array", typed, 1e6 / kVertexCalls);
+    state.counters["vertices"] = kMeshVertices;
+}
+
+BENCHMARK(BM_WorldVerticesTypedVsArray)->UseManualTime()->Iterations(41);
 BENCHMARK(BM_SpineCrowdFromScript)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SpineCrowdNative)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 } // namespace
 
+// Both closing lines: the crowd's medians and ratio, and the interleaved world-vertex pairs.
+class SpineReporter : public bench::InterleavedReporter {
+public:
+    SpineReporter() : bench::InterleavedReporter("us per call") {}
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.aggregate_name != "median" || run.iterations == 0) continue;
+            const std::string &name = run.run_name.function_name;
+            if (name.find("SpineCrowdFromScript") != std::string::npos) _script = run.GetAdjustedCPUTime();
+            if (name.find("SpineCrowdNative") != std::string::npos) _native = run.GetAdjustedCPUTime();
+        }
+        bench::InterleavedReporter::ReportRuns(runs);
+    }
+    void printAll() const {
+        if (_script > 0 && _native > 0) {
+            std::printf("\n%d skeletons a frame (advance, apply, world transform): from script %.1f us/frame, "
+                        "natively %.1f us/frame, script/native %.2f\n",
+                        kCrowd, _script, _native, _script / _native);
+        }
+        printRatios();
+    }
+
+private:
+    double _script{0};
+    double _native{0};
+};
+
 int main(int argc, char **argv) {
-    const int result = runMedianPair(argc, argv, {"FromScript", nullptr, [](double script, double native) {
-                                          std::printf("%d skeletons a frame (advance, apply, world transform): from "
-                                                      "script %.1f us/frame, natively %.1f us/frame, script/native "
-                                                      "%.2f\n",
-                                                      kCrowd, script, native, script / native);
-                                      }});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SpineReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printAll();
+    benchmark::Shutdown();
     engine.reset();
-    return result;
+    return 0;
 }

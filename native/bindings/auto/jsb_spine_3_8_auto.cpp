@@ -316,6 +316,10 @@ void moveEntryClasses() {
 bool jsb::registerSpineUnit(se::Object *global) {
     const bool ok = jsb::spineUnit().registerForThisBoot(global);
     moveEntryClasses();
+    // What the unit holds of this machine's script objects goes with it: none is held into the next.
+    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
+        engine->queueBeforeCleanupHook(&jsb::spine_unit::releaseAtTearDown);
+    }
     return ok;
 }
 

@@ -50,8 +50,14 @@ T *makeTimeline(int32_t frameCount) {
     return frameCount >= 0 && frameCount <= kMaxFrames ? new T(frameCount) : nullptr;
 }
 
+// The three members with a form by animation name and one by animation object: the name form is tried first, and
+// any value that is no string (an animation object among them) fails its conversion, writes that form's lines and
+// goes on to the object form.
+using ByName = spine::TrackEntry *(spine::AnimationState::*)(size_t, const spine::String &, bool);
 using ByObject = spine::TrackEntry *(spine::AnimationState::*)(size_t, spine::Animation *, bool);
+using AddByName = spine::TrackEntry *(spine::AnimationState::*)(size_t, const spine::String &, bool, float);
 using AddByObject = spine::TrackEntry *(spine::AnimationState::*)(size_t, spine::Animation *, bool, float);
+using MixByName = void (spine::AnimationStateData::*)(const spine::String &, const spine::String &, float);
 using MixByObject = void (spine::AnimationStateData::*)(spine::Animation *, spine::Animation *, float);
 
 // ---- interpolations -------------------------------------------------------------------------------------------
@@ -169,10 +175,14 @@ constexpr Row kTwoColorTimelineRows[] = {
 // ---- animation state ------------------------------------------------------------------------------------------
 
 constexpr Row kStateDataNew = JSB_MAKE_EXACT(&makeStateData);
+constexpr Row kSetMixForms[] = {
+    JSB_FORM(0, static_cast<MixByName>(&spine::AnimationStateData::setMix)),
+    JSB_FORM(1, static_cast<MixByObject>(&spine::AnimationStateData::setMix)),
+};
 constexpr Row kStateDataRows[] = {
     JSB_GETTER(skeletonData, &spine::AnimationStateData::getSkeletonData),
     JSB_PROPERTY(defaultMix, &spine::AnimationStateData::getDefaultMix, &spine::AnimationStateData::setDefaultMix),
-    JSB_METHOD(setMixWith, static_cast<MixByObject>(&spine::AnimationStateData::setMix)),
+    JSB_OVERLOADS(setMixWith, kSetMixForms),
     JSB_METHOD(getMix, &spine::AnimationStateData::getMix),
 };
 
@@ -222,6 +232,14 @@ constexpr Row kQueueEntryRows[] = {
 };
 
 constexpr Row kStateNew = JSB_MAKE_EXACT(&makeState);
+constexpr Row kSetAnimationForms[] = {
+    JSB_FORM(0, static_cast<ByName>(&spine::AnimationState::setAnimation)),
+    JSB_FORM(1, static_cast<ByObject>(&spine::AnimationState::setAnimation)),
+};
+constexpr Row kAddAnimationForms[] = {
+    JSB_FORM(0, static_cast<AddByName>(&spine::AnimationState::addAnimation)),
+    JSB_FORM(1, static_cast<AddByObject>(&spine::AnimationState::addAnimation)),
+};
 constexpr Row kStateRows[] = {
     JSB_GETTER(data, &spine::AnimationState::getData),
     JSB_GETTER(tracks, &spine::AnimationState::getTracks),
@@ -229,8 +247,8 @@ constexpr Row kStateRows[] = {
     JSB_METHOD(update, &spine::AnimationState::update),
     JSB_METHOD(clearTracks, &spine::AnimationState::clearTracks),
     JSB_METHOD(clearTrack, &spine::AnimationState::clearTrack),
-    JSB_METHOD(setAnimation, static_cast<ByObject>(&spine::AnimationState::setAnimation)),
-    JSB_METHOD(addAnimation, static_cast<AddByObject>(&spine::AnimationState::addAnimation)),
+    JSB_OVERLOADS(setAnimation, kSetAnimationForms),
+    JSB_OVERLOADS(addAnimation, kAddAnimationForms),
     JSB_METHOD(setEmptyAnimation, &spine::AnimationState::setEmptyAnimation),
     JSB_METHOD(addEmptyAnimation, &spine::AnimationState::addEmptyAnimation),
     JSB_METHOD(setEmptyAnimations, &spine::AnimationState::setEmptyAnimations),

@@ -1,6 +1,11 @@
 // The posed-skeleton classes of the Spine unit: skeletons and their data, bones, slots, skins with their
 // attachment map, the constraints with their data, the bounds and the binary reader.
 
+#include "bindings/auto/jsb_spine_3_8_auto.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
 #include "bindings/auto/jsb_spine_classes.h"
 
 namespace jsb::spine_unit {
@@ -66,20 +71,43 @@ void setSkinByName(spine::Skeleton *skeleton, spine::String name) { skeleton->se
 spine::Attachment *attachmentByName(spine::Skeleton *skeleton, std::string slot, std::string name) {
     return skeleton->getAttachment(spine::String(slot.c_str()), spine::String(name.c_str()));
 }
+// Before a skin's attachments change (its buckets may move), the views of its entries are detached.
+void detachEntryViews(void *skin);
+void detachAllEntryViews();
+
 // A skin keeps (and deletes) what it is given: a script-made attachment it took is no longer the script's.
 void setSkinAttachment(Skin *skin, size_t slotIndex, const spine::String &name, spine::Attachment *attachment) {
+    detachEntryViews(skin);
     skin->setAttachment(slotIndex, name, attachment);
     if (attachment && skin->getAttachment(slotIndex, name) == attachment) handOverToRuntime(attachment);
 }
+// A map's skin is not known from the map: every skin's entry views go.
 void putAttachment(AttachmentMap *map, size_t slotIndex, const spine::String &name, spine::Attachment *attachment) {
+    detachAllEntryViews();
     map->put(slotIndex, name, attachment);
     if (attachment && map->get(slotIndex, name) == attachment) handOverToRuntime(attachment);
 }
+spine::Attachment *slotAttachment(spine::Slot *slot) { return slot->getAttachment(); }
+void setSlotAttachmentFromScript(spine::Slot *slot, spine::Attachment *attachment) {
+    jsb::setSlotAttachment(slot, attachment);
+}
+void removeMapAttachment(AttachmentMap *map, size_t slotIndex, const spine::String &name) {
+    detachAllEntryViews();
+    map->remove(slotIndex, name);
+}
+void removeSkinAttachment(Skin *skin, size_t slotIndex, const spine::String &name) {
+    detachEntryViews(skin);
+    skin->removeAttachment(slotIndex, name);
+}
 void addSkin(Skin *skin, Skin *other) {
-    if (other) skin->addSkin(other);
+    if (!other) return;
+    detachEntryViews(skin);
+    skin->addSkin(other);
 }
 void copySkin(Skin *skin, Skin *other) {
-    if (other) skin->copySkin(other);
+    if (!other) return;
+    detachEntryViews(skin);
+    skin->copySkin(other);
 }
 size_t entrySlotIndex(Entry *entry) { return entry->_slotIndex; }
 void setEntrySlotIndex(Entry *entry, int64_t index) { entry->_slotIndex = static_cast<size_t>(index); }
@@ -202,7 +230,7 @@ constexpr Row kSlotRows[] = {
     JSB_GETTER(bone, &spine::Slot::getBone),
     JSB_GETTER(color, &spine::Slot::getColor),
     JSB_GETTER(darkColor, &spine::Slot::getDarkColor),
-    JSB_PROPERTY(attachment, &spine::Slot::getAttachment, &spine::Slot::setAttachment),
+    JSB_PROPERTY_ON(attachment, &slotAttachment, &setSlotAttachmentFromScript),
     JSB_GETTER(deform, &spine::Slot::getDeform),
     JSB_METHOD(setToSetupPose, &spine::Slot::setToSetupPose),
     JSB_METHOD(getSkeleton, &spine::Slot::getSkeleton),
@@ -220,14 +248,14 @@ constexpr Row kSkinRows[] = {
     JSB_GETTER(constraints, &Skin::getConstraints),
     JSB_METHOD_ON(setAttachment, &setSkinAttachment),
     JSB_METHOD(getAttachment, &Skin::getAttachment),
-    JSB_METHOD(removeAttachment, &Skin::removeAttachment),
+    JSB_METHOD_ON(removeAttachment, &removeSkinAttachment),
     JSB_METHOD_ON(addSkin, &addSkin),
     JSB_METHOD_ON(copySkin, &copySkin),
 };
 constexpr Row kAttachmentMapRows[] = {
     JSB_METHOD_ON(put, &putAttachment),
     JSB_METHOD(get, &AttachmentMap::get),
-    JSB_METHOD(remove, &AttachmentMap::remove),
+    JSB_METHOD_ON(remove, &removeMapAttachment),
 };
 constexpr Row kEntryNew = JSB_MAKE_EXACT(&makeEntry);
 constexpr Row kEntryRows[] = {
@@ -494,4 +522,114 @@ SPINE_CLASS(TransformConstraintData, TransformConstraintData, &kTransformDataNew
 
 #undef SPINE_CLASS
 
+// ---- what slots keep alive and which entry views skins handed out ----------------------------------------------
+
+namespace {
+// The slots (by address) that keep a script object for the attachment script gave them, each holding one root and
+// one reference of it. A slot keeps it until script sets another attachment on it or the slot is freed, even when
+// the runtime has meanwhile shown another attachment in it (an attachment timeline, the setup pose): it never
+// lets go early, and holds at most one object.
+std::unordered_map<void *, se::Object *> &keptBySlot() {
+    static std::unordered_map<void *, se::Object *> kept;
+    return kept;
+}
+se::Object *keep(se::Object *object) {
+    object->addRoot();
+    object->incRef();
+    return object;
+}
+void letGo(se::Object *object) {
+    object->removeRoot();
+    object->decRef();
+}
+// The script object that owns `native`: the one that deletes it when collected (views own nothing).
+se::Object *scriptOwnerOf(void *native) {
+    if (!native || !se::NativePtrToSeObjectMap::isValid()) return nullptr;
+    auto range = se::NativePtrToSeObjectMap::findAll(native);
+    for (auto it = range.first; it != range.second; ++it) {
+        auto *raw = dynamic_cast<se::RawRefPrivateObject *>(it->second->privateObject());
+        if (raw && raw->deletesOnCollect()) return it->second;
+    }
+    return nullptr;
+}
+// The entries (by address) whose views were handed out, by the start of the bucket holding them (a bucket's entries
+// share one block, freed when the bucket grows or goes), and those buckets by skin, since the skin's attachments
+// last changed through script.
+using EntrySet = std::unordered_set<void *>;
+std::unordered_map<void *, EntrySet> &entryViewsByBucket() {
+    static std::unordered_map<void *, EntrySet> views;
+    return views;
+}
+std::unordered_map<void *, EntrySet> &bucketsBySkin() {
+    static std::unordered_map<void *, EntrySet> buckets;
+    return buckets;
+}
+void detachBucketViews(void *bucket) {
+    auto &views = entryViewsByBucket();
+    auto at = views.find(bucket);
+    if (at == views.end()) return;
+    EntrySet entries = std::move(at->second);
+    views.erase(at);
+    for (void *entry : entries) kit::detachViews(entry);
+}
+void detachEntryViews(void *skin) {
+    auto &buckets = bucketsBySkin();
+    auto at = buckets.find(skin);
+    if (at == buckets.end()) return;
+    EntrySet starts = std::move(at->second);
+    buckets.erase(at);
+    for (void *bucket : starts) detachBucketViews(bucket);
+}
+void detachAllEntryViews() {
+    auto &buckets = bucketsBySkin();
+    while (!buckets.empty()) detachEntryViews(buckets.begin()->first);
+}
+} // namespace
+
+void releaseAtTearDown() {
+    entryViewsByBucket().clear();
+    bucketsBySkin().clear();
+    std::unordered_map<void *, se::Object *> kept;
+    kept.swap(keptBySlot());
+    for (auto &[slot, object] : kept) letGo(object);
+}
+
 } // namespace jsb::spine_unit
+
+void jsb::setSlotAttachment(spine::Slot *slot, spine::Attachment *attachment) {
+    slot->setAttachment(attachment);
+    se::Object *owner = attachment ? spine_unit::scriptOwnerOf(dynamic_cast<void *>(attachment)) : nullptr;
+    auto &kept = spine_unit::keptBySlot();
+    auto at = kept.find(dynamic_cast<void *>(slot));
+    // The new one is kept before the old one goes: they may be the same object.
+    if (owner) spine_unit::keep(owner);
+    if (at != kept.end()) {
+        spine_unit::letGo(at->second);
+        if (owner) {
+            at->second = owner;
+        } else {
+            kept.erase(at);
+        }
+    } else if (owner) {
+        kept.emplace(dynamic_cast<void *>(slot), owner);
+    }
+}
+
+void jsb::rememberEntryView(spine::Skin *skin, void *bucket, void *entry) {
+    spine_unit::entryViewsByBucket()[bucket].insert(entry);
+    spine_unit::bucketsBySkin()[skin].insert(bucket);
+}
+
+void jsb::forgetFreedSpineMemory(void *memory) {
+    if (!spine_unit::bucketsBySkin().empty()) {
+        spine_unit::detachBucketViews(memory);
+        spine_unit::detachEntryViews(memory);
+    }
+    auto &kept = spine_unit::keptBySlot();
+    if (kept.empty()) return;
+    auto at = kept.find(memory);
+    if (at == kept.end()) return;
+    se::Object *object = at->second;
+    kept.erase(at);
+    spine_unit::letGo(object);
+}

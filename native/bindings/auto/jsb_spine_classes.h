@@ -232,4 +232,8 @@ constexpr kit::ClassDef engineClass(kit::ClassDef def) {
     return def;
 }
 
+// Before the script engine goes: lets go of every script object slots keep for their attachments
+// (jsb::setSlotAttachment) and forgets the entry views skins handed out (jsb::rememberEntryView).
+void releaseAtTearDown();
+
 } // namespace jsb::spine_unit

@@ -430,12 +430,19 @@ bool js_spine_Skeleton_setSkin(se::CallState &s) {
 }
 SE_BIND_FUNC(js_spine_Skeleton_setSkin);
 
-// The skin's entries in its iterator's order, each as its script view.
+// The skin's entries in its iterator's order, with the first entry of the bucket each is in: the iterator walks
+// the buckets one after the other, each bucket's entries side by side in one block of slot-index entries.
 template <typename Visit>
 bool eachEntry(spine::Skin *skin, Visit visit) {
+    using Entry = spine::Skin::AttachmentMap::Entry;
     spine::Skin::AttachmentMap::Entries entries = skin->getAttachments();
+    Entry *previous = nullptr;
+    Entry *bucket = nullptr;
     while (entries.hasNext()) {
-        if (!visit(entries.next())) return false;
+        Entry &entry = entries.next();
+        if (!previous || &entry != previous + 1 || entry._slotIndex != previous->_slotIndex) bucket = &entry;
+        previous = &entry;
+        if (!visit(entry, bucket)) return false;
     }
     return true;
 }
@@ -451,8 +458,9 @@ bool js_Skin_findAttachmentsForSlot(se::CallState &s) {
     se::Object *out = args[1].asObject();
     uint32_t next = 0;
     se::Value wrapped;
-    return eachEntry(skin, [&](spine::Skin::AttachmentMap::Entry &entry) {
+    return eachEntry(skin, [&](spine::Skin::AttachmentMap::Entry &entry, spine::Skin::AttachmentMap::Entry *bucket) {
         if (static_cast<int64_t>(entry._slotIndex) != slotIndex) return true;
+        jsb::rememberEntryView(skin, bucket, &entry);
         if (!jsb::kit::wrap(&entry, wrapped)) return false;
         out->setElementAt(next++, wrapped);
         return true;
@@ -474,7 +482,8 @@ bool js_spine_Skin_getAttachments(se::CallState &s) {
     se::dropReference(array);
     uint32_t next = 0;
     se::Value wrapped;
-    if (!eachEntry(skin, [&](spine::Skin::AttachmentMap::Entry &entry) {
+    if (!eachEntry(skin, [&](spine::Skin::AttachmentMap::Entry &entry, spine::Skin::AttachmentMap::Entry *bucket) {
+            jsb::rememberEntryView(skin, bucket, &entry);
             if (!jsb::kit::wrap(&entry, wrapped)) return false;
             array->setElementAt(next++, wrapped);
             return true;
@@ -549,7 +558,7 @@ bool js_spine_Slot_setAttachment(se::CallState &s) {
         attachment = runtimeObjectOf<spine::Attachment>(s.args()[0]);
         if (!attachment) return failArguments("js_spine_Slot_setAttachment");
     }
-    slot->setAttachment(attachment);
+    jsb::setSlotAttachment(slot, attachment);
     return true;
 }
 SE_BIND_FUNC(js_spine_Slot_setAttachment);
@@ -599,6 +608,7 @@ void attachMethods() {
 // same address gets a script object of its own, and its views (script objects that own nothing) lose it, so that
 // none of their members reaches the freed memory. A script object that owns the memory is the one freeing it.
 void forgetFreedSpineObject(void *memory, const char * /*file*/, int /*line*/) {
+    jsb::forgetFreedSpineMemory(memory);
     if (!se::NativePtrToSeObjectMap::isValid()) return;
     std::vector<se::Object *> views;
     auto range = se::NativePtrToSeObjectMap::findAll(memory);

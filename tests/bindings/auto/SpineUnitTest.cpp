@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
@@ -263,6 +264,131 @@ TEST_F(SpineUnit, SkinsAndAnimationsTakeTheScriptMadeObjectsTheyAreGiven) {
     eval("anim = null;");
     collect();
     EXPECT_TRUE(truth("u.getFrameCount() === undefined"));
+}
+
+// The members with a form by animation name and one by animation object: a name takes the first form silently;
+// anything else fails the name's conversion, writes that form's lines under its "__SWIG_0" name and is then
+// converted as an animation object (null among them). Neither form taking the call's count is the count line
+// without an expected count; an object of another class fails both forms.
+TEST_F(SpineUnit, AnimationsAreSetByNameFirstThenByObject) {
+    eval("var state = new spine.AnimationState(new spine.AnimationStateData(fixture)), mix = state.data;"
+         "var spin = fixture.findAnimation('spin'), rest = fixture.findAnimation('rest'), r;");
+    const std::string state = "js_spine_AnimationState_";
+    // The name form's lines: where it failed under its own bound name, then why.
+    const auto byName = [](const std::string &member) {
+        return std::vector<std::string>{"Function: " + member + "__SWIG_0\n", "Error processing arguments"};
+    };
+    const auto then = [](std::vector<std::string> lines, const std::vector<std::string> &more) {
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    struct Case {
+        const char *call;
+        const char *holds;                 // true afterwards
+        std::vector<std::string> lines;    // in the log in this order
+        std::vector<std::string> absent;   // nowhere in the log
+    };
+    const Case cases[] = {
+        {"state.setAnimation(0, 'spin', true)", "r === state.getCurrent(0) && r.animation === spin && r.loop", {},
+         {"__SWIG_", "Failed to invoke"}},
+        {"state.setAnimation(1, rest, false)", "r === state.getCurrent(1) && r.animation.name === 'rest'",
+         byName(state + "setAnimation"), {"__SWIG_1", "Failed to invoke", "wrong number"}},
+        {"state.addAnimation(1, 'spin', true, 0.5)", "r === state.getCurrent(1).next && r.animation === spin && r.delay === 0.5",
+         {}, {"__SWIG_", "Failed to invoke"}},
+        {"state.addAnimation(2, spin, false, 0)", "r === state.getCurrent(2) && r.animation.name === 'spin'",
+         byName(state + "addAnimation"), {"__SWIG_1", "Failed to invoke"}},
+        {"mix.setMixWith('spin', 'rest', 0.25)", "r === undefined && mix.getMix(spin, rest) === 0.25", {},
+         {"__SWIG_", "Failed to invoke"}},
+        {"mix.setMixWith(rest, spin, 0.75)", "mix.getMix(rest, spin) === 0.75",
+         byName("js_spine_AnimationStateData_setMixWith"), {"__SWIG_1", "Failed to invoke"}},
+        // A name no animation bears and null both reach the runtime as no animation: nothing is set.
+        {"state.setAnimation(3, 'none', true)", "r === null && state.getCurrent(3) === null", {}, {"__SWIG_"}},
+        {"state.setAnimation(3, null, true)", "r === null && state.getCurrent(3) === null",
+         byName(state + "setAnimation"), {"__SWIG_1"}},
+        // A this-object without native object: nothing is called, and nothing is written.
+        {"spine.AnimationState.prototype.setAnimation.call({}, 0, 'rest', true)", "r === undefined && state.getCurrent(0).animation === spin",
+         {}, {"__SWIG_", "wrong number", "Failed to invoke"}},
+        {"state.setAnimation(0, 'rest')", "state.getCurrent(0).animation === spin",
+         {"(bindings/auto/jsb_spine_3_8_auto.cpp, ", "): wrong number of arguments: 2\n"}, {"was expecting", "__SWIG_"}},
+        {"state.addAnimation(0, 'rest', true)", "state.getCurrent(0).next === null",
+         {"): wrong number of arguments: 3\n"}, {"was expecting"}},
+        {"state.setAnimation(0, new spine.Color(), true)", "state.getCurrent(0).animation === spin",
+         then(byName(state + "setAnimation"), {"Function: " + state + "setAnimation__SWIG_1\n",
+                                               "wrong number of arguments: 3\n", "Failed to invoke " + state + "setAnimation\n"}),
+         {}},
+    };
+    for (const Case &c : cases) {
+        std::string text;
+        {
+            setest::LogCapture log;
+            eval(std::string("r = undefined; try { r = ") + c.call + "; } catch (e) {}");
+            text = log.take();
+        }
+        EXPECT_TRUE(truth(c.holds)) << c.call;
+        size_t at = 0;
+        for (const std::string &line : c.lines) {
+            const size_t found = text.find(line, at);
+            EXPECT_NE(found, std::string::npos) << c.call << ": missing or out of order: " << line << "\n" << text;
+            if (found != std::string::npos) at = found + line.size();
+        }
+        for (const std::string &line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << c.call << "\n" << text;
+    }
+}
+
+// A script-made attachment shown only by slots (in no skin) stays alive while a slot points at it, whether set
+// through the property or the method and whether the slot's own script object lives: before, the collector freed
+// it under the slot. A slot lets go when script gives it another attachment or when the slot goes with its skeleton.
+TEST_F(SpineUnit, SlotsKeepTheScriptMadeAttachmentsTheyShow) {
+    eval("var sk = new spine.Skeleton(fixture), other = new spine.Skeleton(fixture);"
+         "(function () { var r = new spine.RegionAttachment('loose'); r.width = 6; sk.findSlot('hand').attachment = r;"
+         "  other.findSlot('hand').setAttachment(r); })();");
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 1);
+    EXPECT_TRUE(truth("sk.slots[0].attachment.width === 6 && other.slots[0].attachment === sk.slots[0].attachment"));
+    // One slot lets go; the other still keeps it.
+    eval("sk.slots[0].attachment = fixture.defaultSkin.getAttachment(0, 'tip');");
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 1);
+    EXPECT_TRUE(truth("other.slots[0].attachment.width === 6 && sk.slots[0].attachment.x === 5"));
+    // The other slot goes with its skeleton: the attachment is the collector's again, and then collected.
+    eval("other = null;");
+    collect();
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 0);
+    EXPECT_EQ(wrappers("Skeleton"), 1);
+    // Set again and again on one slot, it is kept once: one replacement lets it go.
+    eval("(function () { var p = new spine.RegionAttachment('again'); for (var i = 0; i < 3; ++i) sk.slots[0].setAttachment(p); })();");
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 1);
+    eval("sk.slots[0].setAttachment(null);");
+    collect();
+    EXPECT_EQ(wrappers("RegionAttachment"), 0);
+    EXPECT_TRUE(truth("sk.slots[0].attachment === null"));
+}
+
+// Views of a skin's entries point into the skin's buckets, which move when the skin's attachments change and go
+// with the skin: the views handed out lose their entries first (their members then answer undefined), rather than
+// read freed memory as they did.
+TEST_F(SpineUnit, EntryViewsLoseTheirEntriesWhenTheSkinChangesOrGoes) {
+    eval("var skin = new spine.Skin('s');"
+         "for (var i = 0; i < 3; ++i) skin.setAttachment(0, 'a' + i, new spine.PointAttachment('p' + i));"
+         "var es = skin.getAttachments(), some = []; skin.getAttachmentsForSlot(0, some);");
+    EXPECT_TRUE(truth("es.length === 3 && es[2].name === 'a2' && es[2].attachment.name === 'p2' && some[1] === es[1]"));
+    // Grown well past its bucket's room.
+    eval("for (var i = 3; i < 40; ++i) skin.setAttachment(0, 'a' + i, new spine.PointAttachment('p' + i));");
+    EXPECT_TRUE(truth("es.every(function (e) { return e.name === undefined && e.attachment === undefined; }) &&"
+                      "some[2].slotIndex === undefined"));
+    EXPECT_TRUE(truth("var again = skin.getAttachments(); again.length === 40 && again[2].name === 'a2' && again[2] !== es[2]"));
+    for (const char *change : {"skin.removeAttachment(0, 'a39')", "skin.addSkin(new spine.Skin('o'))",
+                               "skin.copySkin(new spine.Skin('o'))", "skin.setAttachment(0, 'a0', new spine.PointAttachment('q'))"}) {
+        eval("var views = skin.getAttachments();");
+        eval(change);
+        EXPECT_TRUE(truth("views[5].name === undefined && skin.getAttachments()[5].name === 'a5'")) << change;
+    }
+    // The skin collected: the views of its entries outlive it, empty.
+    eval("var last = skin.getAttachments(); skin = null;");
+    collect();
+    EXPECT_TRUE(truth("last.length === 39 && last.every(function (e) { return e.name === undefined; })"));
 }
 
 // The skeleton-data registry from script: loads by uuid with the reader the path's ending chooses, the texture
