@@ -1,5 +1,7 @@
 #include "bindings/auto/jsb_render_auto.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <typeindex>
@@ -167,6 +169,32 @@ bool wrapInSlot(void *native, se::ScriptClass *cls, const void *pipeline, uint64
 }
 } // namespace
 
+namespace {
+// The class of a builder's dynamic type, remembered for the machine it was found in: the class registry's search
+// by dynamic type hashes the type's name, once for every builder a script is handed otherwise. A few builder
+// classes are handed out in turn, so a handful of entries holds them all.
+struct SeenBuilderClass {
+    const std::type_info *type{nullptr};
+    se::ScriptClass *cls{nullptr};
+    uint32_t generation{0};
+};
+template <typename T>
+se::ScriptClass *builderClassOf(const T *value) {
+    static SeenBuilderClass seen[4];
+    const std::type_info *type = &typeid(*value);
+    const uint32_t generation = se::Object::currentGeneration();
+    for (const SeenBuilderClass &entry : seen) {
+        if (entry.type == type && entry.generation == generation) return entry.cls;
+    }
+    se::ScriptClass *cls = lookupClass<T>(value);
+    if (cls != nullptr) {
+        std::move_backward(std::begin(seen), std::end(seen) - 1, std::end(seen));
+        seen[0] = SeenBuilderClass{type, cls, generation};
+    }
+    return cls;
+}
+} // namespace
+
 template <>
 struct Conv<FrameBuilder> {
     static constexpr bool fallible = true;
@@ -177,7 +205,7 @@ struct Conv<FrameBuilder> {
             return true;
         }
         using M = std::remove_const_t<T>;
-        se::ScriptClass *cls = lookupClass<T>(value);
+        se::ScriptClass *cls = builderClassOf<T>(value);
         const void *pipeline = nullptr;
         uint64_t generation = 0;
         if (cls == nullptr || cls->retiredReason() != nullptr ||

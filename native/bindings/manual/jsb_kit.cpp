@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bindings/jswrapper/v8/HotReads.h"
+
 
 namespace jsb::kit {
 
@@ -602,18 +604,8 @@ void reportPropertyFailed(const char *property) {
 
 bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
     // One look-up (no presence test first): a property holding undefined or null reads as absent here anyway.
-    out.assignUndefined();
-    se::ScriptEngine *engine = se::ScriptEngine::instance();
-    v8::Isolate *isolate = se::Object::isolate();
-    if (engine == nullptr || isolate == nullptr || object->isEmpty()) return false;
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Object> self = object->handle();
-    v8::Local<v8::String> key = engine->internName(name);
-    if (self.IsEmpty() || key.IsEmpty()) return false;
-    v8::Local<v8::Value> value;
-    if (!self->Get(isolate->GetCurrentContext(), key).ToLocal(&value) || value->IsNullOrUndefined()) return false;
-    se::internal::jsToSeValue(isolate, value, &out);
-    return true;
+    // Field names are literals, so their script strings are found by address.
+    return se::readPresentProperty(object, name, &out);
 }
 
 ScriptCallable::ScriptCallable(se::Object *function, se::Object *self, Keep keep)

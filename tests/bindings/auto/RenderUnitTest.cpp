@@ -520,4 +520,32 @@ TEST_F(RenderUnit, ANewSetupHandsOutTheLastSetupsBuilderObjects) {
     EXPECT_EQ(native->renderGraph.numVertices(), 2U);
 }
 
+// Every kind of builder, not only passes and queues: the same place in the next setup gives the same script
+// object, of its own class, over the new setup's builder.
+TEST_F(RenderUnit, EveryBuilderKindKeepsItsObjectAcrossSetups) {
+    qz::render::NativePipeline *native = install();
+    ASSERT_NE(native, nullptr);
+    struct Case {
+        const char *cls;  // the script class the object must have
+        const char *make; // the builder made in a setup, from `p` and a render pass `rp`
+    } cases[] = {
+        {"RenderPassBuilder", "p.addRenderPass(64, 32, 'default')"},
+        {"MultisampleRenderPassBuilder", "p.addMultisampleRenderPass(64, 32, 4, 0, 'default')"},
+        {"ComputePassBuilder", "p.addComputePass('default')"},
+        {"ComputeQueueBuilder", "p.addComputePass('default').addQueue('default')"},
+        {"RenderSubpassBuilder", "rp.addRenderSubpass('default')"},
+        {"MultisampleRenderSubpassBuilder", "rp.addMultisampleRenderSubpass(4, 0, 'default')"},
+        {"ComputeSubpassBuilder", "rp.addComputeSubpass('default')"},
+        {"RenderQueueBuilder", "rp.addQueue(0, 'default')"},
+    };
+    eval("var p = render.Factory.createPipeline();"
+         "function frame(make) { p.beginSetup(); var rp = p.addRenderPass(64, 32, 'default'); return make(p, rp); }");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cls);
+        const std::string make = std::string("function (p, rp) { return ") + c.make + "; }";
+        EXPECT_TRUE(truth("var first = frame(" + make + "); first instanceof render." + c.cls));
+        EXPECT_TRUE(truth("var second = frame(" + make + "); second === first"));
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/jswrapper/v8/HotReads.h"
 
 using setest::EngineTest;
 using setest::LogCapture;
@@ -153,6 +154,62 @@ TEST_F(EngineTest, WholeStringsCrossBothWays) {
         ASSERT_TRUE(named.asObject()->writeProperty(c.utf8, se::Value(2)));
         global->writeProperty("named", named);
         EXPECT_TRUE(eval("named[" + std::string(c.backText) + "] === 2 && Object.keys(named).length === 1").asBoolean());
+    }
+}
+
+// Short texts are remembered by their string object: a native call always receives the string's own text,
+// whatever strings crossed before it, after collections that may move strings, and in a machine booted after
+// one whose strings lay at the same places.
+TEST_F(EngineTest, RememberedTextsAreAlwaysTheStringsOwn) {
+    const std::string crossAll =
+        "var names = ['window', 'ds', 'default', '', 'h\\u00e9'];"
+        "for (let i = 0; i < 300; ++i) names.push('n' + i, 'a name longer than the texts that are remembered ' + i);"
+        "function crossAll() {"
+        "  for (let k = 0; k < 3; ++k) for (const n of names) if (echoText(n) !== n) return n;"
+        "  return 'all';"
+        "}"
+        "crossAll()";
+    for (int machine = 0; machine < 2; ++machine) {
+        SCOPED_TRACE(machine);
+        if (machine == 1) {
+            TearDown();
+            SetUp();
+        }
+        se::ScopedHandleScope scope;
+        engine->globalObject()->attachFunction("echoText", _SE(echoText));
+        // The same script in both machines: its literals are likely to lie where the first machine's did.
+        EXPECT_EQ(eval(crossAll).asString(), "all");
+        gc();
+        EXPECT_EQ(eval("crossAll()").asString(), "all");
+        eval(machine == 0 ? "echoText('first machine')" : "echoText('later machine')");
+        EXPECT_EQ(g_lastText, machine == 0 ? "first machine" : "later machine");
+    }
+}
+
+// A property read by a literal name: one look-up that sees inherited and accessor properties, undefined and null
+// reading as absent; the names' script strings are those of the machine running now.
+TEST_F(EngineTest, PresentPropertiesReadByLiteralNames) {
+    for (int machine = 0; machine < 2; ++machine) {
+        SCOPED_TRACE(machine);
+        if (machine == 1) {
+            TearDown();
+            SetUp();
+        }
+        se::ScopedHandleScope scope;
+        se::Value object = eval("var base = { get inherited() { return 7; } }; var o = Object.create(base);"
+                                "o.own = 'text'; o.none = undefined; o.nothing = null; o.zero = 0; o");
+        ASSERT_TRUE(object.isObject());
+        se::Value out(1);
+        EXPECT_TRUE(se::readPresentProperty(object.asObject(), "own", &out));
+        EXPECT_EQ(out.asString(), "text");
+        EXPECT_TRUE(se::readPresentProperty(object.asObject(), "inherited", &out));
+        EXPECT_EQ(out.asInt32(), 7);
+        EXPECT_TRUE(se::readPresentProperty(object.asObject(), "zero", &out));
+        EXPECT_TRUE(out.isNumber());
+        for (const char *absent : {"none", "nothing", "missing"}) {
+            EXPECT_FALSE(se::readPresentProperty(object.asObject(), absent, &out)) << absent;
+            EXPECT_TRUE(out.isUndefined()) << absent;
+        }
     }
 }
 

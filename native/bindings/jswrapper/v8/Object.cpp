@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/Class.h"
+#include "bindings/jswrapper/v8/HotReads.h"
 #include "bindings/jswrapper/v8/MappingUtils.h"
 #include "bindings/jswrapper/v8/PrivateObject.h"
 #include "bindings/jswrapper/v8/ScriptEngine.h"
@@ -304,6 +305,49 @@ bool Object::readProperty(std::string_view name, Value *out, bool useInternedNam
     v8::Local<v8::Value> value;
     if (!self->Get(context, key).ToLocal(&value)) return false;
     internal::jsToSeValue(s_isolate, value, out);
+    return true;
+}
+
+namespace {
+
+// The script strings of names given as literals, found by the text's address: a literal's text never changes.
+// Slots of an earlier isolate are forgotten, never reset.
+constexpr size_t kLiteralSlots = 128;
+struct LiteralName {
+    const char *text{nullptr};
+    uint32_t generation{0};
+    v8::Persistent<v8::String> name; // not reset by its destructor
+};
+LiteralName g_literalNames[kLiteralSlots];
+
+v8::Local<v8::String> literalName(v8::Isolate *isolate, const char *text) {
+    const auto address = reinterpret_cast<uintptr_t>(text);
+    LiteralName &slot = g_literalNames[((address >> 3) ^ (address >> 10)) & (kLiteralSlots - 1)];
+    const uint32_t generation = Object::currentGeneration();
+    const bool current = slot.text != nullptr && slot.generation == generation;
+    if (current && slot.text == text) return v8::Local<v8::String>::New(isolate, slot.name);
+    v8::Local<v8::String> name = makeName(text, true);
+    if (name.IsEmpty()) return name;
+    if (!current) new (&slot.name) v8::Persistent<v8::String>();
+    slot.name.Reset(isolate, name);
+    slot.text = text;
+    slot.generation = generation;
+    return name;
+}
+
+} // namespace
+
+bool readPresentProperty(const Object *object, const char *name, Value *out) {
+    out->assignUndefined();
+    v8::Isolate *isolate = Object::isolate();
+    if (object == nullptr || object->isEmpty() || isolate == nullptr) return false;
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Object> self = object->handle();
+    v8::Local<v8::String> key = literalName(isolate, name);
+    if (self.IsEmpty() || key.IsEmpty()) return false;
+    v8::Local<v8::Value> value;
+    if (!self->Get(currentContext(), key).ToLocal(&value) || value->IsNullOrUndefined()) return false;
+    internal::collectArgument(isolate, value, *out);
     return true;
 }
 

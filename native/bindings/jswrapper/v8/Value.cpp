@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "base/Log.h"
+#include "base/SmallBlockPool.h"
 #include "bindings/jswrapper/v8/CallWrappers.h"
+#include "bindings/jswrapper/v8/HotReads.h"
 #include "bindings/jswrapper/v8/Object.h"
 
 namespace se {
@@ -84,11 +87,20 @@ void Value::moveFrom(Value &&other) {
     other._autoRootUnroot = false;
 }
 
+namespace {
+// A value's text lives in a small block of the pool: one is made and dropped for every string argument.
+std::string *newText() { return new (qz::SmallBlockPool::allocate(sizeof(std::string))) std::string(); }
+void deleteText(std::string *text) {
+    text->~basic_string();
+    qz::SmallBlockPool::deallocate(text, sizeof(std::string));
+}
+} // namespace
+
 void Value::releaseResource() { release(); }
 
 void Value::release() {
     if (_type == Type::String) {
-        delete _u._string;
+        deleteText(_u._string);
     } else if (_type == Type::Object) {
         Object *object = _u._object;
         if (_autoRootUnroot) object->removeRoot();
@@ -103,7 +115,7 @@ void Value::resetToType(Type type) {
     if (_type == type) return;
     release();
     _type = type;
-    if (type == Type::String) _u._string = new std::string();
+    if (type == Type::String) _u._string = newText();
 }
 
 
@@ -151,7 +163,7 @@ void Value::assignObject(Object *object, bool autoRootUnroot) {
         return;
     }
     if (_type == Type::String) {
-        delete _u._string;
+        deleteText(_u._string);
         _u._bigInt = 0;
         _type = Type::Undefined;
     }
@@ -264,6 +276,52 @@ void utf8Of(v8::Isolate *isolate, v8::Local<v8::String> text, std::string *out) 
     }
 }
 
+namespace {
+
+// The texts of short script strings by string identity. A string's slot follows its address; one the collector
+// moves is read again and lands in another slot, and what its old slot holds is overwritten in time. A slot keeps
+// its string alive, so the cache holds at most kTextSlots strings of at most kLongestCachedText bytes. Main thread
+// only, as every conversion from script is.
+constexpr size_t kTextSlots = 64;
+constexpr size_t kLongestCachedText = 48;
+struct TextSlot {
+    v8::Persistent<v8::String> string; // not reset by its destructor: a slot of an earlier isolate is forgotten
+    uint32_t generation{0};
+    bool used{false};
+    std::string text;
+};
+TextSlot g_textSlots[kTextSlots];
+
+size_t textSlotOf(v8::Local<v8::String> text) {
+    const auto raw = static_cast<uintptr_t>(*reinterpret_cast<const v8::internal::Address *>(*text));
+    return ((raw >> 4) ^ (raw >> 11)) & (kTextSlots - 1);
+}
+
+} // namespace
+
+void textOf(v8::Isolate *isolate, v8::Local<v8::String> text, std::string *out) {
+    TextSlot &slot = g_textSlots[textSlotOf(text)];
+    const uint32_t generation = Object::currentGeneration();
+    const bool current = slot.used && slot.generation == generation;
+    if (current && slot.string == text) {
+        out->assign(slot.text);
+        return;
+    }
+    {
+        v8::HandleScope scope(isolate); // flattening a string may make handles
+        utf8Of(isolate, text, out);
+    }
+    if (out->size() > kLongestCachedText) return;
+    if (!current) {
+        // A slot of an isolate that is gone: its handle is forgotten, never reset against the new isolate.
+        new (&slot.string) v8::Persistent<v8::String>();
+        slot.generation = generation;
+        slot.used = true;
+    }
+    slot.string.Reset(isolate, text);
+    slot.text.assign(*out);
+}
+
 bool utf8OfValue(v8::Isolate *isolate, v8::Local<v8::Value> value, std::string *out) {
     out->clear();
     if (value.IsEmpty()) return false;
@@ -297,9 +355,8 @@ void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out)
     } else if (jsValue->IsBigInt()) {
         out->assignInt64(jsValue.As<v8::BigInt>()->Int64Value());
     } else if (jsValue->IsString()) {
-        v8::HandleScope scope(isolate); // flattening a string may make handles
         std::string text;
-        utf8Of(isolate, jsValue.As<v8::String>(), &text);
+        textOf(isolate, jsValue.As<v8::String>(), &text);
         out->assignString(std::move(text));
     } else if (jsValue->IsBoolean()) {
         out->assignBoolean(jsValue->BooleanValue(isolate));

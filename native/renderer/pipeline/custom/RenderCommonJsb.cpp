@@ -5,6 +5,7 @@
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/jswrapper/v8/HotReads.h"
 #include "scene/Light.h"
 #include "scene/ReflectionProbe.h"
 
@@ -19,9 +20,9 @@ bool rejected(int line, const char *message) {
     return false;
 }
 
-// Present: any kind but undefined and null.
+// Present: any kind but undefined and null. One look-up; the names are literals.
 bool readPresent(se::Object *object, const char *name, se::Value &out) {
-    return object->readProperty(name, &out) && !out.isNullOrUndefined();
+    return se::readPresentProperty(object, name, &out);
 }
 
 // A counter: the number truncated through a 64-bit integer, its low 32 bits kept (NaN and infinities give 0).

@@ -1,0 +1,29 @@
+#pragma once
+
+// Reads on the hot paths of argument conversion (record properties, string arguments), declared apart from the
+// wrapper's widely included headers so that they can change without rebuilding every binding unit.
+
+#include <string>
+
+#include <v8.h>
+
+namespace se {
+
+class Object;
+class Value;
+
+// One property of `object` by a name of static storage (a string literal, as record fields name their
+// properties): one look-up, no presence test first, the name's script string found again by the text's address.
+// A property holding undefined or null reads as absent: false then, and `out` is undefined.
+bool readPresentProperty(const Object *object, const char *name, Value *out);
+
+namespace internal {
+
+// The UTF-8 text of a script string. Short strings seen before (the names a script passes as literals, which
+// are one string object each) are found by the string object's identity and copied from what was read the
+// first time, without asking V8 for their length and bytes again.
+void textOf(v8::Isolate *isolate, v8::Local<v8::String> text, std::string *out);
+
+} // namespace internal
+
+} // namespace se
