@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/jswrapper/v8/HotReads.h"
@@ -210,6 +211,13 @@ TEST_F(EngineTest, PresentPropertiesReadByLiteralNames) {
             EXPECT_FALSE(se::readPresentProperty(object.asObject(), absent, &out)) << absent;
             EXPECT_TRUE(out.isUndefined()) << absent;
         }
+        // One buffer holding one name, then another: each read finds its own property.
+        char buffer[16];
+        std::strcpy(buffer, "own");
+        EXPECT_TRUE(se::readPresentProperty(object.asObject(), buffer, &out));
+        std::strcpy(buffer, "zero");
+        EXPECT_TRUE(se::readPresentProperty(object.asObject(), buffer, &out));
+        EXPECT_TRUE(out.isNumber()) << "the read of \"zero\" through a reused buffer";
     }
 }
 

@@ -13,7 +13,8 @@ class Object;
 class Value;
 
 // One property of `object` by a name of static storage (a string literal, as record fields name their
-// properties): one look-up, no presence test first, the name's script string found again by the text's address.
+// properties): one look-up, no presence test first, the name's script string found again by the text's address
+// (and checked against the text).
 // A property holding undefined or null reads as absent: false then, and `out` is undefined.
 bool readPresentProperty(const Object *object, const char *name, Value *out);
 

@@ -310,11 +310,13 @@ bool Object::readProperty(std::string_view name, Value *out, bool useInternedNam
 
 namespace {
 
-// The script strings of names given as literals, found by the text's address: a literal's text never changes.
-// Slots of an earlier isolate are forgotten, never reset.
+// The script strings of names given as literals, found by the text's address. The text is compared too, so that
+// a caller's buffer reused at the same address for another name never reads the wrong property. Slots of an
+// earlier isolate are forgotten, never reset.
 constexpr size_t kLiteralSlots = 128;
 struct LiteralName {
     const char *text{nullptr};
+    std::string copy;
     uint32_t generation{0};
     v8::Persistent<v8::String> name; // not reset by its destructor
 };
@@ -325,12 +327,13 @@ v8::Local<v8::String> literalName(v8::Isolate *isolate, const char *text) {
     LiteralName &slot = g_literalNames[((address >> 3) ^ (address >> 10)) & (kLiteralSlots - 1)];
     const uint32_t generation = Object::currentGeneration();
     const bool current = slot.text != nullptr && slot.generation == generation;
-    if (current && slot.text == text) return v8::Local<v8::String>::New(isolate, slot.name);
+    if (current && slot.text == text && slot.copy == text) return v8::Local<v8::String>::New(isolate, slot.name);
     v8::Local<v8::String> name = makeName(text, true);
     if (name.IsEmpty()) return name;
     if (!current) new (&slot.name) v8::Persistent<v8::String>();
     slot.name.Reset(isolate, name);
     slot.text = text;
+    slot.copy = text;
     slot.generation = generation;
     return name;
 }
