@@ -1,17 +1,16 @@
 // The per-frame cost of a crowd of skeletons driven from script against the same crowd driven natively, side by
 // side in one run: each frame, every skeleton's animation state advanced by 1/60 s and applied, and its world
 // transform updated, once through the Spine unit's bound members from a script loop and once by direct calls.
-// Both crowds share the bench skeleton (bench/spine) and start each skeleton at its own place in the loop. The run
-// ends with both medians and their ratio (the bound members' share of a frame).
+// Both crowds share the bench skeleton (bench/spine) and start each skeleton at its own place in the loop. The two
+// run in interleaved pairs; the run ends with both medians and the median of the per-pair ratios (the bound
+// members' share of a frame).
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "RatioMain.h"
 #include "ScriptLoops.h"
 #include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
@@ -103,16 +102,6 @@ se::ScriptEngine *scriptWorld() {
     return engine.get();
 }
 
-void BM_SpineCrowdFromScript(benchmark::State &state) {
-    se::ScriptEngine *engine = scriptWorld();
-    if (!engine) {
-        state.SkipWithError("the script crowd was not made");
-        return;
-    }
-    bench::runLoop(state, engine, "frame", "crowd", 1);
-    state.counters["skeletons"] = kCrowd;
-}
-
 struct NativeCrowd {
     std::vector<std::unique_ptr<spine::Skeleton>> skeletons;
     std::vector<std::unique_ptr<spine::AnimationState>> states;
@@ -137,28 +126,30 @@ struct NativeCrowd {
     }
 };
 
-void BM_SpineCrowdNative(benchmark::State &state) {
+// The script's frame against the native one in interleaved pairs (Interleaved.h), each sample one frame of the
+// crowd by the main thread's CPU clock.
+void BM_SpineCrowdFromScriptVsNative(benchmark::State &state) {
+    se::ScriptEngine *e = scriptWorld();
     static NativeCrowd crowd;
-    if (crowd.skeletons.empty() && !crowd.make()) {
-        state.SkipWithError("the native crowd was not made");
+    if (!e || (crowd.skeletons.empty() && !crowd.make())) {
+        state.SkipWithError("the crowds were not made");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(crowd.frame());
+    v8::HandleScope scope(e->isolate());
+    bench::LoopSide script(e, "frame", "crowd", 1);
+    const auto native = [] {
+        return bench::timed([] { benchmark::DoNotOptimize(crowd.frame()); }, CLOCK_THREAD_CPUTIME_ID);
+    };
+    bench::interleave(state, "from script", script, "natively", native, 1e6);
     state.counters["skeletons"] = kCrowd;
 }
 
-BENCHMARK(BM_SpineCrowdFromScript)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SpineCrowdNative)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SpineCrowdFromScriptVsNative)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const int result = runMedianPair(argc, argv, {"FromScript", nullptr, [](double script, double native) {
-                                          std::printf("%d skeletons a frame (advance, apply, world transform): from "
-                                                      "script %.1f us/frame, natively %.1f us/frame, script/native "
-                                                      "%.2f\n",
-                                                      kCrowd, script, native, script / native);
-                                      }});
+    const int result = bench::runInterleaved(argc, argv, "us per frame of 100 skeletons");
     engine.reset();
     return result;
 }
