@@ -97,7 +97,8 @@ BlockWritePlan::BlockWritePlan(const std::vector<uint32_t> &handles, uint32_t bl
         for (uint32_t e = 0; e < elements; ++e) {
             const auto value = static_cast<uint32_t>(_valueCount++);
             const uint32_t offset = getOffsetFromHandle(handle) + e * floats;
-            if (uint64_t{offset} + floats > blockFloats || type == Type::UNKNOWN || !type2writer.contains(type)) continue;
+            const bool writable = type != Type::UNKNOWN && type2writer.contains(type);
+            if (!writable || uint64_t{offset} + floats > blockFloats) continue;
             const Kind kind = type == Type::FLOAT4 || type == Type::INT4 ? Kind::VEC4_RUN
                               : type == Type::MAT4                         ? Kind::MAT4_RUN
                                                                            : Kind::WRITER;

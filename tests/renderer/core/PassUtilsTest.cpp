@@ -291,7 +291,9 @@ TEST(BlockWritePlanTest, WritesTheBytesOfThePerMemberWritersForEachLayout) {
         std::vector<MaterialProperty> values;
         for (const Member &m : c.members) {
             handles.push_back(genHandle(m.type, 2, m.count, m.offset));
-            for (uint32_t e = 0; e < m.count; ++e) values.push_back(planValue(m.type, static_cast<uint32_t>(values.size())));
+            for (uint32_t e = 0; e < m.count; ++e) {
+                values.push_back(planValue(m.type, static_cast<uint32_t>(values.size())));
+            }
         }
         const BlockWritePlan plan(handles, c.blockFloats);
         EXPECT_EQ(plan.valueCount(), values.size());
