@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <v8.h>
 
+#include "Interleaved.h"
 #include "bindings/jswrapper/SeApi.h"
 
 namespace bench {
@@ -45,6 +46,26 @@ struct LoopCall {
     v8::Local<v8::Object> global;
     v8::Local<v8::Function> fn;
     v8::Local<v8::Value> args[2];
+};
+
+// One side of an interleaved pair (Interleaved.h): `function(receiver, calls)` optimized first, then a sample is
+// one call of it by the main thread's CPU clock; with `pumpTasks` the sample also runs V8's deferred tasks, where
+// the finalizers of collected objects run (their cost belongs to what the loop made). Lives inside the caller's
+// handle scope.
+struct LoopSide {
+    LoopSide(se::ScriptEngine *e, const char *function, const char *receiver, int calls, bool pump = false)
+        : engine(e), loop(e, function, receiver, calls), pumpTasks(pump) {
+        optimizeLoop(e, function, receiver);
+    }
+    double operator()() {
+        const double begin = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+        loop.call();
+        if (pumpTasks) engine->pumpPlatformTasks();
+        return clockSeconds(CLOCK_THREAD_CPUTIME_ID) - begin;
+    }
+    se::ScriptEngine *engine;
+    LoopCall loop;
+    bool pumpTasks;
 };
 
 // Times `function(receiver, calls)`, the loop optimized first; "per_call" is the time of one of its calls. With

@@ -198,34 +198,15 @@ se::ScriptEngine *engine() {
     return instance.get();
 }
 
-// One sample: the loop once, then (for constructions) the frame's pass over V8's deferred tasks, where the
-// finalizers of collected objects run: their cost belongs to the construction, as the bare side's weak callbacks
-// run inside its collections.
-struct Side {
-    Side(se::ScriptEngine *e, const char *function, const char *receiver, bool pump)
-        : engine(e), loop(e, function, receiver, kCalls), pumpTasks(pump) {
-        bench::optimizeLoop(e, function, receiver);
-    }
-    double operator()() {
-        return bench::timed(
-            [&] {
-                loop.call();
-                if (pumpTasks) engine->pumpPlatformTasks();
-            },
-            CLOCK_THREAD_CPUTIME_ID);
-    }
-    se::ScriptEngine *engine;
-    bench::LoopCall loop;
-    bool pumpTasks;
-};
-
 // `a` against `b`, each a loop function and its receiver.
 void runPair(benchmark::State &state, const char *aFunction, const char *aReceiver, const char *bFunction,
              const char *bReceiver, bool pumpTasks = false) {
     se::ScriptEngine *e = engine();
     v8::HandleScope scope(e->isolate());
-    Side a(e, aFunction, aReceiver, pumpTasks);
-    Side b(e, bFunction, bReceiver, pumpTasks);
+    // For constructions the finalizers of the collected objects run in the sample: their cost belongs to the
+    // construction, as the bare side's weak callbacks run inside its collections.
+    bench::LoopSide a(e, aFunction, aReceiver, kCalls, pumpTasks);
+    bench::LoopSide b(e, bFunction, bReceiver, kCalls, pumpTasks);
     bench::interleave(state, aFunction, a, bFunction, b, 1e9 / kCalls);
 }
 

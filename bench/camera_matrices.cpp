@@ -1,14 +1,13 @@
 // A camera's view-projection matrix read from script, side by side in one run: through the fast path over the
 // shared float array (`getMatViewProj()` copies the sixteen floats into the array the script reads) and through a
 // member bound by the binding kit as a getter returning a Mat4 copy (a new Mat4 script object per call, owned by
-// it). Each iteration runs a script loop of kCalls reads that also touches the result, so that neither side's
-// work is dead; "per_call" is the time of one. The ratio fast/kit is printed at the end.
+// it). A sample is a script loop of kCalls reads that also touches the result, so that neither side's work is
+// dead; the two sides run in interleaved pairs, and the medians per call and the median ratio fast/kit are printed
+// at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
-#include "RatioMain.h"
 #include "ScriptLoops.h"
 #include "bindings/auto/jsb_geometry_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
@@ -63,22 +62,18 @@ se::ScriptEngine *engine() {
     return instance.get();
 }
 
-void runLoop(benchmark::State &state, const char *function) {
-    // The copies' script objects are collected as the loop goes: their finalizers run with the deferred tasks.
-    bench::runLoop(state, engine(), function, "camera", kCalls, true);
+// Fast path against kit copy in interleaved pairs; each sample also runs V8's deferred tasks, where the finalizers of
+// the collected copies run.
+void BM_MatViewProjFastPathVsKitCopy(benchmark::State &state) {
+    se::ScriptEngine *e = engine();
+    v8::HandleScope scope(e->isolate());
+    bench::LoopSide fast(e, "readFast", "camera", kCalls, true);
+    bench::LoopSide copy(e, "readCopy", "camera", kCalls, true);
+    bench::interleave(state, "fast path", fast, "kit copy", copy, 1e9 / kCalls);
 }
 
-void BM_MatViewProjFastPath(benchmark::State &state) { runLoop(state, "readFast"); }
-void BM_MatViewProjKitCopy(benchmark::State &state) { runLoop(state, "readCopy"); }
-
-BENCHMARK(BM_MatViewProjFastPath)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MatViewProjKitCopy)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MatViewProjFastPathVsKitCopy)->UseManualTime();
 
 } // namespace
 
-int main(int argc, char **argv) {
-    return runMedianPair(argc, argv, {"FastPath", "per_call", [](double fast, double copy) {
-        std::printf("\nMedian ns per getMatViewProj: fast path %.1f, kit copy %.1f, fast/kit %.3f\n", fast * 1e9,
-                    copy * 1e9, fast / copy);
-    }});
-}
+int main(int argc, char **argv) { return bench::runInterleaved(argc, argv, "ns per getMatViewProj"); }

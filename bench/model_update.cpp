@@ -1,15 +1,15 @@
 // What a render scene's per-frame update costs the main thread for 1,000 models of one sub-model each: with 100
 // of their nodes moved in the frame (the other 900 still, so they skip their local-block rewrite and upload),
 // against all 1,000 moved. Device calls go through the threaded device agent over the empty device; the render
-// thread's replay is waited for outside the timed region. The medians and their ratio are printed at the end.
+// thread's replay is waited for outside the timed region. The medians and the median of the per-pair ratios are
+// printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "RatioMain.h"
+#include "Interleaved.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
 #include "assets/RenderingSubMesh.h"
@@ -107,35 +107,35 @@ struct Setup {
     void drain() const { agent->getMessageQueue()->kickAndWait(); }
 };
 
-void updateWithMoved(benchmark::State &state, int moved) {
+// 100 moved against all moved, in interleaved pairs (Interleaved.h) on one scene: a sample is one frame's moves and
+// update, timed by the main thread's CPU clock; the render thread's replay is waited for after it, outside its time.
+void BM_SceneUpdateHundredVsAllMoved(benchmark::State &state) {
     Setup setup;
     uint32_t stamp = 0;
-    for (auto _ : state) {
+    const auto frame = [&](int moved) {
         ++stamp;
-        // Spread the moved models over the list, as a scene's moving objects would be.
-        const int step = kModels / moved;
-        for (int i = 0; i < kModels; i += step) {
-            setup.nodes[i]->setPosition(Vec3(static_cast<float>(i), static_cast<float>(stamp), 0.0F));
-        }
-        setup.renderScene.update(stamp);
-        Node::resetHasChangedFlags();
-        state.PauseTiming();
+        const double spent = bench::timed(
+            [&] {
+                // Spread the moved models over the list, as a scene's moving objects would be.
+                const int step = kModels / moved;
+                for (int i = 0; i < kModels; i += step) {
+                    setup.nodes[i]->setPosition(Vec3(static_cast<float>(i), static_cast<float>(stamp), 0.0F));
+                }
+                setup.renderScene.update(stamp);
+                Node::resetHasChangedFlags();
+            },
+            CLOCK_THREAD_CPUTIME_ID);
         setup.drain();
-        state.ResumeTiming();
-    }
+        return spent;
+    };
+    bench::interleave(
+        state, "100 moved", [&] { return frame(100); }, "all moved", [&] { return frame(kModels); }, 1e6);
 }
 
-void BM_SceneUpdateHundredMoved(benchmark::State &state) { updateWithMoved(state, 100); }
-void BM_SceneUpdateAllMoved(benchmark::State &state) { updateWithMoved(state, kModels); }
-
-BENCHMARK(BM_SceneUpdateHundredMoved)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SceneUpdateAllMoved)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneUpdateHundredVsAllMoved)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
-    return runMedianPair(argc, argv, {"Hundred", nullptr, [](double hundred, double all) {
-        std::printf("\nMedian us per update of %d models: 100 moved %.1f, all moved %.1f, ratio %.2f\n", kModels,
-                    hundred, all, hundred / all);
-    }});
+    return bench::runInterleaved(argc, argv, "us of main-thread CPU per update of 1,000 models");
 }

@@ -1,7 +1,8 @@
 // Writing a material block the way a pass does: every member's value through its uniform handle and the writer of
-// the handle's type, called through type2writer or applied in line by writeValueOfType, against a plain copy of the
-// same floats into the same buffer, in interleaved pairs (Interleaved.h). The block has 16 four-float vectors and 4
-// matrices (128 floats); the medians per block and the median of the per-pair ratios are printed at the end.
+// the handle's type, called through type2writer or applied in line by writeValueOfType, or through the block's write
+// plan, against a plain copy of the same floats into the same buffer, in interleaved pairs (Interleaved.h). The
+// block has 16 four-float vectors and 4 matrices (128 floats); the medians per block and the median of the per-pair
+// ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -89,8 +90,30 @@ void BM_HandlesInLineVsCopy(benchmark::State &state) {
     if (buffer != block.floats) state.SkipWithError("the block differs from its floats");
 }
 
+// The block's write plan, made once from its handles: the sixteen vectors are one step and the four matrices another,
+// each value copied after one check of its kind.
+void BM_WritePlanVsCopy(benchmark::State &state) {
+    const MaterialBlock block = makeBlock();
+    std::vector<uint32_t> handles;
+    std::vector<qz::MaterialProperty> values;
+    for (const auto &[handle, value] : block.members) {
+        handles.push_back(handle);
+        values.push_back(value);
+    }
+    const qz::BlockWritePlan plan(handles, kFloats);
+    std::vector<float> buffer(kFloats);
+    const auto planned = [&] { plan.write(buffer.data(), values.data(), values.size()); };
+    const auto copy = [&] { std::memcpy(buffer.data(), block.floats.data(), kFloats * sizeof(float)); };
+    bench::interleave(
+        state, "BlockWritePlan", [&] { return sample(buffer, planned); }, "memcpy",
+        [&] { return sample(buffer, copy); }, 1e9 / kBlocksPerSample);
+    if (plan.stepCount() != 2) state.SkipWithError("the runs did not merge");
+    if (buffer != block.floats) state.SkipWithError("the block differs from its floats");
+}
+
 BENCHMARK(BM_HandlesThroughTheTableVsCopy)->UseManualTime();
 BENCHMARK(BM_HandlesInLineVsCopy)->UseManualTime();
+BENCHMARK(BM_WritePlanVsCopy)->UseManualTime();
 
 } // namespace
 

@@ -1,15 +1,14 @@
 // Filling the per-frame camera blocks for 8 cameras (every member computed from the camera, the main light, the
 // ambient and the fog, then one upload of the whole camera buffer) against a plain copy of the same floats into one
-// buffer followed by the same upload. Both run on the empty device with a 256-byte offset alignment; the medians per
-// frame and their ratio are printed at the end.
+// buffer followed by the same upload. Both run on the empty device with a 256-byte offset alignment, in interleaved
+// pairs; the medians per frame and the median of the per-pair ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "RatioMain.h"
+#include "Interleaved.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
@@ -93,37 +92,42 @@ struct Frame {
     std::vector<qz::scene::Camera *> list;
 };
 
-void BM_FillCameraBlocks(benchmark::State &state) {
-    Frame frame;
-    for (auto _ : state) {
-        frame.ubo.updateCameraBlocks(&frame.pipeline->manager, frame.list);
-        benchmark::DoNotOptimize(frame.ubo.getCameraBlocks().data());
-        benchmark::ClobberMemory();
-    }
-}
+constexpr int kFramesPerSample = 64;
 
-void BM_CopyCameraFloats(benchmark::State &state) {
+// Fill: every camera block computed and uploaded; copy: the same floats copied into a staging block and uploaded
+// with the same call. Interleaved pairs (Interleaved.h), each sample kFramesPerSample frames by the wall clock.
+void BM_FillCameraBlocksVsCopy(benchmark::State &state) {
     Frame frame;
     frame.ubo.updateCameraBlocks(&frame.pipeline->manager, frame.list);
     const std::vector<float> floats = frame.ubo.getCameraBlocks();
     std::vector<float> staging(floats.size());
     qz::gfx::Buffer *buffer = frame.ubo.getCameraBuffer();
-    for (auto _ : state) {
-        std::memcpy(staging.data(), floats.data(), floats.size() * sizeof(float));
-        buffer->update(staging.data(), static_cast<uint32_t>(staging.size() * sizeof(float)));
-        benchmark::DoNotOptimize(staging.data());
-        benchmark::ClobberMemory();
-    }
+    const auto fill = [&] {
+        return bench::timed([&] {
+            for (int i = 0; i < kFramesPerSample; ++i) {
+                frame.ubo.updateCameraBlocks(&frame.pipeline->manager, frame.list);
+                benchmark::DoNotOptimize(frame.ubo.getCameraBlocks().data());
+                benchmark::ClobberMemory();
+            }
+        });
+    };
+    const auto copy = [&] {
+        return bench::timed([&] {
+            for (int i = 0; i < kFramesPerSample; ++i) {
+                std::memcpy(staging.data(), floats.data(), floats.size() * sizeof(float));
+                buffer->update(staging.data(), static_cast<uint32_t>(staging.size() * sizeof(float)));
+                benchmark::DoNotOptimize(staging.data());
+                benchmark::ClobberMemory();
+            }
+        });
+    };
+    bench::interleave(state, "fill", fill, "plain copy", copy, 1e9 / kFramesPerSample);
 }
 
-BENCHMARK(BM_FillCameraBlocks)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CopyCameraFloats)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillCameraBlocksVsCopy)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char **argv) {
-    return runMedianPair(argc, argv, {"Fill", nullptr, [](double fill, double copy) {
-        std::printf("\nMedian ns per frame of %u camera blocks: fill %.1f, plain copy %.1f, fill/copy %.2f\n",
-                    kCameras, fill, copy, fill / copy);
-    }});
+    return bench::runInterleaved(argc, argv, "ns per frame of the camera blocks");
 }

@@ -2,17 +2,16 @@
 // of 8 joints, each carrying a limb of 7) brought up to date by their per-frame transform update, which walks
 // every joint's chain to the skinning root and moves the bounds. Side by side in one run: a frame in which no
 // joint moved (every chain reuses last frame's matrices) against one in which every joint moved (every chain is
-// recomputed from its first unchanged link). Marking the joints moved is done outside the timed region. The
-// medians and their ratio are printed at the end.
+// recomputed from its first unchanged link), in interleaved pairs. Marking the joints moved is done outside the
+// timed region. The medians and the median of the per-pair ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "3d/models/SkinningModel.h"
-#include "RatioMain.h"
+#include "Interleaved.h"
 #include "assets/Mesh.h"
 #include "assets/Skeleton.h"
 #include "renderer/core/BuiltinUniforms.h"
@@ -133,31 +132,27 @@ Setup &setup() {
     return *instance;
 }
 
-void run(benchmark::State &state, bool moved) {
+// Nothing moved against every joint moved, in interleaved pairs (Interleaved.h): a sample is one frame's
+// transform updates by the wall clock, the marking of the joints before it untimed.
+void BM_JointUpdatesNothingVsEveryJointMoved(benchmark::State &state) {
     Setup &s = setup();
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto frame = [&s](bool moved) {
         Node::resetHasChangedFlags();
         if (moved) s.markEveryJointMoved();
         ++s.stamp;
-        state.ResumeTiming();
-        for (const auto &model : s.models) model->updateTransform(s.stamp);
-    }
+        return bench::timed([&s] {
+            for (const auto &model : s.models) model->updateTransform(s.stamp);
+        });
+    };
+    bench::interleave(
+        state, "nothing moved", [&] { return frame(false); }, "every joint moved", [&] { return frame(true); }, 1e6);
     state.counters["joints"] = static_cast<double>(kModels * kJoints);
 }
 
-void BM_JointUpdatesNothingMoved(benchmark::State &state) { run(state, false); }
-void BM_JointUpdatesEveryJointMoved(benchmark::State &state) { run(state, true); }
-
-BENCHMARK(BM_JointUpdatesNothingMoved)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_JointUpdatesEveryJointMoved)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-void printRatio(double still, double moved) {
-    std::printf("joint updates per frame, %d models of %d joints: nothing moved %.1f us, every joint moved %.1f us, "
-                "%.2fx cheaper when nothing moved\n",
-                kModels, kJoints, still, moved, moved / still);
-}
+BENCHMARK(BM_JointUpdatesNothingVsEveryJointMoved)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return runMedianPair(argc, argv, {"NothingMoved", nullptr, &printRatio}); }
+int main(int argc, char **argv) {
+    return bench::runInterleaved(argc, argv, "us per frame of 100 models of 64 joints");
+}

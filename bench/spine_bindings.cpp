@@ -1,12 +1,12 @@
-// The Spine bindings from script, side by side in one run:
+// The Spine bindings from script, side by side in one run, each in interleaved pairs (Interleaved.h) whose run
+// ends with both medians and the median of the per-pair ratios:
 // - The per-frame cost of a crowd of skeletons driven from script against the same crowd driven natively: each
 //   frame, every skeleton's animation state advanced by 1/60 s and applied, and its world transform updated, once
 //   through the Spine unit's bound members from a script loop and once by direct calls. Both crowds share the bench
-//   skeleton (bench/spine) and start each skeleton at its own place in the loop; the closing line has both medians
-//   and their ratio (the bound members' share of a frame).
+//   skeleton (bench/spine) and start each skeleton at its own place in the loop (us per frame of 100 skeletons).
 // - The hand-written computeWorldVertices of a 200-vertex mesh attachment on one of the crowd's slots, into a
-//   Float32Array against into a plain script array, in interleaved pairs (Interleaved.h): a sample is one script
-//   loop of kVertexCalls calls, timed by the main thread's CPU clock; the figures are us per call.
+//   Float32Array against into a plain script array: a sample is one script loop of kVertexCalls calls, timed by
+//   the main thread's CPU clock (us per call).
 
 #include <benchmark/benchmark.h>
 
@@ -138,16 +138,6 @@ se::ScriptEngine *scriptWorld() {
     return engine.get();
 }
 
-void BM_SpineCrowdFromScript(benchmark::State &state) {
-    se::ScriptEngine *engine = scriptWorld();
-    if (!engine) {
-        state.SkipWithError("the script crowd was not made");
-        return;
-    }
-    bench::runLoop(state, engine, "frame", "crowd", 1);
-    state.counters["skeletons"] = kCrowd;
-}
-
 struct NativeCrowd {
     std::vector<std::unique_ptr<spine::Skeleton>> skeletons;
     std::vector<std::unique_ptr<spine::AnimationState>> states;
@@ -172,13 +162,21 @@ struct NativeCrowd {
     }
 };
 
-void BM_SpineCrowdNative(benchmark::State &state) {
+// The script's frame against the native one in interleaved pairs (Interleaved.h), each sample one frame of the
+// crowd by the main thread's CPU clock.
+void BM_SpineCrowdFromScriptVsNative(benchmark::State &state) {
+    se::ScriptEngine *e = scriptWorld();
     static NativeCrowd crowd;
-    if (crowd.skeletons.empty() && !crowd.make()) {
-        state.SkipWithError("the native crowd was not made");
+    if (!e || (crowd.skeletons.empty() && !crowd.make())) {
+        state.SkipWithError("the crowds were not made");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(crowd.frame());
+    v8::HandleScope scope(e->isolate());
+    bench::LoopSide script(e, "frame", "crowd", 1);
+    const auto native = [] {
+        return bench::timed([] { benchmark::DoNotOptimize(crowd.frame()); }, CLOCK_THREAD_CPUTIME_ID);
+    };
+    bench::interleave(state, "from script", script, "natively", native, 1e6);
     state.counters["skeletons"] = kCrowd;
 }
 
@@ -205,45 +203,12 @@ void BM_WorldVerticesTypedVsArray(benchmark::State &state) {
 }
 
 BENCHMARK(BM_WorldVerticesTypedVsArray)->UseManualTime()->Iterations(41);
-BENCHMARK(BM_SpineCrowdFromScript)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SpineCrowdNative)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SpineCrowdFromScriptVsNative)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-// Both closing lines: the crowd's medians and ratio, and the interleaved world-vertex pairs.
-class SpineReporter : public bench::InterleavedReporter {
-public:
-    SpineReporter() : bench::InterleavedReporter("us per call") {}
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const std::string &name = run.run_name.function_name;
-            if (name.find("SpineCrowdFromScript") != std::string::npos) _script = run.GetAdjustedCPUTime();
-            if (name.find("SpineCrowdNative") != std::string::npos) _native = run.GetAdjustedCPUTime();
-        }
-        bench::InterleavedReporter::ReportRuns(runs);
-    }
-    void printAll() const {
-        if (_script > 0 && _native > 0) {
-            std::printf("\n%d skeletons a frame (advance, apply, world transform): from script %.1f us/frame, "
-                        "natively %.1f us/frame, script/native %.2f\n",
-                        kCrowd, _script, _native, _script / _native);
-        }
-        printRatios();
-    }
-
-private:
-    double _script{0};
-    double _native{0};
-};
-
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SpineReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printAll();
-    benchmark::Shutdown();
+    const int result = bench::runInterleaved(argc, argv, "us (a frame of 100 skeletons; one world-vertex call)");
     engine.reset();
-    return 0;
+    return result;
 }

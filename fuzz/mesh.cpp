@@ -44,6 +44,10 @@ protected:
     void doInit(const gfx::BufferViewInfo & /*info*/) override {}
     void doResize(uint32_t /*size*/, uint32_t /*count*/) override {}
     void doDestroy() override {}
+    void doUpdate(const void *data, uint32_t offset, uint32_t size) override {
+        if (uint64_t{offset} + size > getSize()) abort();
+        touch(data, size);
+    }
 };
 
 class CheckingDevice final : public gfx::EmptyDevice {

@@ -15,7 +15,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR=
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZ_SANITIZE="address;undefined" -DQZ_BUILD_BENCH=OFF \
   "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--version-script=$here/scripts/sanitizer-exports.map"
-cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones tests_editor_support tests_models tests_platform tests_gles3
+cmake --build "$build" -j"${QZ_JOBS:-$(nproc)}" --target halvorune tests_bindings tests_application tests_base tests_jswrapper tests_network tests_assets tests_pipeline tests_audio tests_scene tests_gi tests_framegraph tests_spine tests_dragonbones tests_editor_support tests_models tests_platform tests_gles3 tests_gfx
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -47,6 +47,9 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
 # first), on the GL driver: leaks not counted, as the driver keeps memory.
 ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" \
   -R '^(GLES3BufferUploadTest|GLES3DrawTest|GLES3RecordingTest|ForwardGLES3CountsTest)\.'
+# The device agent's buffer updates: the bytes of a ranged update copied into its message or staging half, ranges
+# outside the buffer refused before anything is posted.
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-$(nproc)}" -R '^DeviceAgentTest\.'
 # Property lists and the local store, with leaks counted: no script engine; their readers take damaged, deep
 # and wide documents, and the store a full disk and killed processes.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \

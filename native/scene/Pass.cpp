@@ -223,6 +223,7 @@ bool Pass::initPassData(const IPassInfoFull &info) {
         aliases[name] = getHandle(target, offset, static_cast<uint32_t>(type));
     }
     for (const auto &[name, handle] : aliases) _handleMap.emplace(name, handle);
+    buildBlockPlans();
     _initialized = true;
     return true;
 }
@@ -234,6 +235,7 @@ void Pass::leaveUnbuilt() {
     _rootBlock = nullptr;
     _blockViews.clear();
     _blockRefs.clear();
+    _blockPlans.clear();
     _handleMap.clear();
     _shader = nullptr;
     _pipelineLayout = nullptr;
@@ -290,6 +292,24 @@ void Pass::buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom)
         _blockRefs[binding] = {reinterpret_cast<float *>(_rootBlock->getData() + starts[i]), blocks[i].size / 4U,
                                starts[i] / 4U};
         _descriptorSet->bindBuffer(binding, _blockViews[binding].get(), 0);
+    }
+}
+
+void Pass::buildBlockPlans() {
+    _blockPlans.clear();
+    if (_shaderInfo == nullptr) return;
+    for (const IBlockInfo &block : _shaderInfo->blocks) {
+        if (block.binding >= _blockRefs.size() || _blockRefs[block.binding].data == nullptr) continue;
+        std::vector<uint32_t> handles;
+        for (const gfx::Uniform &member : block.members) {
+            const uint32_t handle = getHandle(member.name);
+            // A member without a handle of this block still takes its values: the plan skips them.
+            handles.push_back(handle != 0 && getBindingFromHandle(handle) == block.binding
+                                  ? handle
+                                  : genHandle(gfx::Type::UNKNOWN, block.binding, member.count));
+        }
+        if (_blockPlans.size() <= block.binding) _blockPlans.resize(block.binding + 1);
+        _blockPlans[block.binding] = BlockWritePlan(handles, static_cast<uint32_t>(_blockRefs[block.binding].count));
     }
 }
 
@@ -355,6 +375,7 @@ void Pass::initFromTarget(Pass *target, const gfx::DepthStencilState &depthStenc
         _defines = target->_defines;
         _properties = target->_properties;
         _blockRefs = target->_blockRefs;
+        _blockPlans = target->_blockPlans;
         _dynamics = target->_dynamics;
     }
     _shaderInfo = target->_shaderInfo;
@@ -421,12 +442,34 @@ float *Pass::blockFor(uint32_t binding, uint32_t offset, gfx::Type type) const {
     return offset + floats <= _blockRefs[binding].count ? _blockRefs[binding].data : nullptr;
 }
 
+void Pass::markRootDirty() {
+    _rootBufferDirty = true;
+    _dirtyBegin = 0;
+    _dirtyEnd = _rootBlock ? _rootBlock->byteLength() : 0;
+}
+
+void Pass::markRootDirty(uint32_t binding, uint32_t offset, uint32_t floats) {
+    _rootBufferDirty = true;
+    // Callers checked that the floats lie inside the block, so inside the root block.
+    const auto begin = static_cast<uint32_t>((_blockRefs[binding].offset + offset) * sizeof(float));
+    const auto end = static_cast<uint32_t>(begin + floats * sizeof(float));
+    if (_dirtyBegin == _dirtyEnd) {
+        _dirtyBegin = begin;
+        _dirtyEnd = end;
+    } else {
+        _dirtyBegin = std::min(_dirtyBegin, begin);
+        _dirtyEnd = std::max(_dirtyEnd, end);
+    }
+}
+
 void Pass::setUniform(uint32_t handle, const MaterialProperty &value) {
     const auto type = static_cast<gfx::Type>(getTypeFromHandle(handle));
     const uint32_t offset = getOffsetFromHandle(handle);
+    const uint32_t binding = getBindingFromHandle(handle);
     TypeWriter writer = type2writer.find(type);
-    if (float *block = blockFor(getBindingFromHandle(handle), offset, type); writer != nullptr && block != nullptr) {
+    if (float *block = blockFor(binding, offset, type); writer != nullptr && block != nullptr) {
         writer(block, value, static_cast<int32_t>(offset));
+        markRootDirty(binding, offset, std::max(gfx::getTypeSize(type) / 4U, 1U));
     }
     _rootBufferDirty = true;
 }
@@ -440,9 +483,27 @@ void Pass::setUniformArray(uint32_t handle, const MaterialPropertyList &values) 
     for (size_t i = 0; writer != nullptr && i < values.size(); ++i) {
         if (std::holds_alternative<std::monostate>(values[i])) continue;
         const auto offset = static_cast<uint32_t>(base + i * stride);
-        if (float *block = blockFor(binding, offset, type)) writer(block, values[i], static_cast<int32_t>(offset));
+        if (float *block = blockFor(binding, offset, type)) {
+            writer(block, values[i], static_cast<int32_t>(offset));
+            markRootDirty(binding, offset, std::max(stride, 1U));
+        }
     }
     _rootBufferDirty = true;
+}
+
+void Pass::setBlockUniforms(uint32_t binding, const MaterialProperty *values, size_t count) {
+    const BlockWritePlan *plan = getBlockWritePlan(binding);
+    if (plan == nullptr || values == nullptr) return;
+    plan->write(_blockRefs[binding].data, values, count);
+    const auto [begin, end] = plan->floatRange();
+    if (begin < end && count != 0) markRootDirty(binding, begin, end - begin);
+}
+
+const BlockWritePlan *Pass::getBlockWritePlan(uint32_t binding) const {
+    if (binding >= _blockPlans.size() || binding >= _blockRefs.size() || _blockRefs[binding].data == nullptr) {
+        return nullptr;
+    }
+    return &_blockPlans[binding];
 }
 
 MaterialProperty Pass::_getUniform(uint32_t handle) const {
@@ -479,7 +540,7 @@ void Pass::resetUBOs() {
             offset += size;
         }
     }
-    _rootBufferDirty = true;
+    markRootDirty();
 }
 
 void Pass::resetUniform(const std::string &name) {
@@ -494,6 +555,7 @@ void Pass::resetUniform(const std::string &name) {
         float *block = blockFor(binding, offset, type);
         if (floats != nullptr && !floats->empty() && writer != nullptr && block != nullptr) {
             writer(block, makePropertyValue(type, *floats), static_cast<int32_t>(offset));
+            markRootDirty(binding, offset, std::max(gfx::getTypeSize(type) / 4U, 1U));
         }
     }
     _rootBufferDirty = true;
@@ -561,8 +623,13 @@ void Pass::update() {
         return;
     }
     if (_rootBufferDirty && _rootUniformBuffer && _rootBlock) {
-        _rootUniformBuffer->update(_rootBlock->getData(), _rootBlock->byteLength());
+        // The device (or its agent, which copies them) is handed the bytes from the first changed to the last only.
+        const uint32_t end = std::min(_dirtyEnd, _rootBlock->byteLength());
+        if (_dirtyBegin < end) {
+            _rootUniformBuffer->update(_rootBlock->getData() + _dirtyBegin, _dirtyBegin, end - _dirtyBegin);
+        }
         _rootBufferDirty = false;
+        _dirtyBegin = _dirtyEnd = 0;
     }
     _descriptorSet->update();
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "3d/misc/ArrayBuffer.h"
@@ -17,6 +18,7 @@
 #include "assets/MaterialProperty.h"
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
+#include "renderer/core/PassUtils.h"
 #include "renderer/core/ProgramUtils.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
@@ -94,6 +96,12 @@ public:
     int32_t getBinding(const std::string &name) const;
     void setUniform(uint32_t handle, const MaterialProperty &value);
     void setUniformArray(uint32_t handle, const MaterialPropertyList &values);
+    // Every member of the block at the binding, from values in the order the block declares its members (one per
+    // array element), through the write plan made when the block's layout became known; what the plan writes is
+    // sent by the next update. Values of the wrong kind write nothing, as with setUniform.
+    void setBlockUniforms(uint32_t binding, const MaterialProperty *values, size_t count);
+    // The plan of the block at the binding; null for a binding without a block.
+    const BlockWritePlan *getBlockWritePlan(uint32_t binding) const;
     MaterialProperty _getUniform(uint32_t handle) const;
     void resetUBOs();
     void resetUniform(const std::string &name);
@@ -101,7 +109,8 @@ public:
     void bindSampler(uint32_t binding, gfx::Sampler *sampler, uint32_t index = 0);
     void resetTexture(const std::string &name, uint32_t index = 0);
     void resetTextures();
-    // At most one upload of the root block, then the descriptor set's changed bindings.
+    // At most one upload of the root block's changed bytes (from the first changed to the last; the whole block after
+    // setRootBufferDirty(true) or a reset), then the descriptor set's changed bindings.
     void update();
     void setDynamicState(uint32_t state, float value);
     pipeline::InstancedBuffer *getInstancedBuffer(uint32_t extraKey = 0);
@@ -147,7 +156,17 @@ public:
     uint32_t getBatchingScheme() const { return _batchingScheme; }
     uint32_t getHash() const { return _hash; }
     bool getRootBufferDirty() const { return _rootBufferDirty; }
-    void setRootBufferDirty(bool dirty) { _rootBufferDirty = dirty; }
+    // True: the whole root block is sent by the next update (after writes through the block views); false: nothing.
+    void setRootBufferDirty(bool dirty) {
+        if (dirty) {
+            markRootDirty();
+        } else {
+            _rootBufferDirty = false;
+            _dirtyBegin = _dirtyEnd = 0;
+        }
+    }
+    // The bytes of the root block the next update sends, [begin, end); empty when nothing is to be sent.
+    std::pair<uint32_t, uint32_t> getRootDirtyRange() const { return {_dirtyBegin, _dirtyEnd}; }
     ArrayBuffer *getRootBlock() const { return _rootBlock.get(); }
     gfx::Buffer *getRootUniformBuffer() const { return _rootUniformBuffer.get(); }
     const std::vector<IntrusivePtr<gfx::Buffer>> &getBlockViews() const { return _blockViews; }
@@ -165,8 +184,13 @@ protected:
         uint32_t size;
     };
     void buildUniformBlocks(const std::vector<BlockSpec> &blocks, bool custom);
+    // A write plan per block from its members' handles, once the handle map is known.
+    void buildBlockPlans();
     // The data of the block at the binding when a value of the type at the float offset lies inside it, else null.
     float *blockFor(uint32_t binding, uint32_t offset, gfx::Type type) const;
+    // The whole root block, or `floats` floats at the float offset of the block at the binding, is to be sent.
+    void markRootDirty();
+    void markRootDirty(uint32_t binding, uint32_t offset, uint32_t floats);
     // The sampler-texture list initialisation and resetTextures walk.
     const std::vector<ISamplerTextureInfo> *samplerTextures() const;
     // Empties the descriptor set, blocks and shader after a failed initialisation.
@@ -184,6 +208,7 @@ protected:
     HandleMap _handleMap;
     IntrusivePtr<ArrayBuffer> _rootBlock;
     std::vector<IBlockRef> _blockRefs;
+    std::vector<BlockWritePlan> _blockPlans; // by binding, beside _blockRefs
     IProgramInfo *_shaderInfo{nullptr};
     MacroRecord _defines;
     IPropertyInfoMap _properties;
@@ -206,6 +231,8 @@ protected:
     Root *_root{nullptr};
     gfx::Device *_device{nullptr};
     bool _rootBufferDirty{false};
+    uint32_t _dirtyBegin{0}; // bytes of the root block the next update sends
+    uint32_t _dirtyEnd{0};
     // Set once initPassData completed: a later failed set-up keeps what the pass had.
     bool _initialized{false};
 };

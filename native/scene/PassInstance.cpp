@@ -37,7 +37,7 @@ void PassInstance::copyFromParent() {
             std::memcpy(target.data, source.data, std::min(source.count, target.count) * sizeof(float));
         }
     }
-    _rootBufferDirty = true;
+    markRootDirty();
 
     gfx::DescriptorSet *parentSet = _parent->getDescriptorSet();
     const std::vector<ISamplerTextureInfo> *list = samplerTextures();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,56 @@ TEST_F(PassGLES3Test, InitialisationCompilesTheGlsl3VariantOfItsDefines) {
     pass->setUniform(pass->getHandle("mainColor"), Vec4{1, 0.5F, 0, 1});
     pass->update();
     EXPECT_FALSE(pass->getRootBufferDirty());
+}
+
+// A changed uniform hands the device its own bytes, not the whole block (counted by the device before it leaves
+// out what GL holds already); the GL buffer always ends up holding the pass's block.
+TEST_F(PassGLES3Test, AnUpdateHandsTheDeviceTheChangedBytesOnly) {
+    IntrusivePtr<scene::Pass> pass = makePass(coloredShader("ranged", kFrag));
+    const uint32_t color = pass->getHandle("mainColor");
+    const uint32_t tiling = pass->getHandle("tiling");
+    const uint32_t blockBytes = pass->getRootBlock()->byteLength();
+    pass->update();
+    const auto &counters = device->counters();
+    const auto given = [&](const auto &change) {
+        const uint64_t before = counters.bufferBytesGiven.get();
+        change();
+        pass->update();
+        return counters.bufferBytesGiven.get() - before;
+    };
+    EXPECT_EQ(given([&] { pass->setUniform(tiling, Vec2{3, 1}); }), 8U);
+    EXPECT_EQ(given([&] { pass->setUniform(color, Vec4{1, 0, 0, 1}); }), 16U);
+    EXPECT_EQ(given([&] {
+                  pass->setUniform(tiling, Vec2{2, 2});
+                  pass->setUniform(color, Vec4{0, 1, 0, 1});
+              }),
+              24U)
+        << "from the first changed byte to the last";
+    EXPECT_EQ(given([] {}), 0U) << "nothing changed";
+    EXPECT_EQ(given([&] { pass->setUniform(genHandle(gfx::Type::FLOAT4, 0, 1, 400), Vec4{}); }), 0U)
+        << "a handle past the block writes and sends nothing";
+    EXPECT_EQ(given([&] { pass->setRootBufferDirty(true); }), blockBytes) << "after writes through the block views";
+
+    const std::vector<uint8_t> held = gfx::testing_gles3::bufferBytes(pass->getRootUniformBuffer());
+    ASSERT_GE(held.size(), blockBytes);
+    EXPECT_EQ(std::vector<uint8_t>(held.begin(), held.begin() + blockBytes),
+              std::vector<uint8_t>(pass->getRootBlock()->getData(), pass->getRootBlock()->getData() + blockBytes));
+}
+
+// The block written through its plan holds what the members written one by one hold, and is sent as one range.
+TEST_F(PassGLES3Test, ABlockWrittenThroughItsPlanMatchesItsMembersWrittenOneByOne) {
+    IntrusivePtr<scene::Pass> planned = makePass(coloredShader("planned", kFrag));
+    IntrusivePtr<scene::Pass> single = makePass(coloredShader("single", kFrag));
+    const MaterialProperty values[] = {Color(255, 0, 51, 255), Vec2{4, 5}};
+    single->setUniform(single->getHandle("mainColor"), values[0]);
+    single->setUniform(single->getHandle("tiling"), values[1]);
+    planned->update();
+    ASSERT_NE(planned->getBlockWritePlan(0), nullptr);
+    EXPECT_EQ(planned->getBlockWritePlan(1), nullptr) << "the sampler's binding has no block";
+    planned->setBlockUniforms(0, values, 2);
+    const uint32_t blockBytes = planned->getRootBlock()->byteLength();
+    EXPECT_EQ(std::memcmp(planned->getRootBlock()->getData(), single->getRootBlock()->getData(), blockBytes), 0);
+    EXPECT_EQ(planned->getRootDirtyRange(), std::make_pair(0U, 24U));
 }
 
 TEST_F(PassGLES3Test, ABrokenSourceFailsWhereGLBuildsItAndAnUnknownProgramHasNoShader) {

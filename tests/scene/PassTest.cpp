@@ -470,7 +470,8 @@ TEST_F(PassTest, StateOverridesWinFieldByField) {
     EXPECT_EQ(pass->getPropertyIndex(), 2U);
 }
 
-// Behind the threaded agent: however many writes, one upload per update, holding the written bytes.
+// Behind the threaded agent: however many writes, one upload per update, holding the written bytes: the whole block
+// after the reset of the initialisation, then the range the writes changed.
 TEST(PassAgentTest, OneBufferUpdatePerUpdateBehindTheAgent) {
     auto *standIn = new gfx::test::StandInDevice();
     auto *agent = new gfx::DeviceAgent(standIn);
@@ -496,12 +497,23 @@ TEST(PassAgentTest, OneBufferUpdatePerUpdateBehindTheAgent) {
         agent->getMessageQueue()->kickAndWait();
         const std::vector<std::string> updates = standIn->journal.only("update ");
         ASSERT_EQ(updates.size(), 3U);
-        const std::string &last = updates.back();
-        const std::string bytes = last.substr(last.find(' ', 7) + 1);
-        ASSERT_EQ(bytes.size(), pass->getRootBlock()->byteLength());
-        EXPECT_EQ(std::memcmp(bytes.data(), pass->getRootBlock()->getData(), bytes.size()), 0);
+        // "update <id> at <offset> <bytes>"
+        const auto sent = [](const std::string &entry) {
+            const size_t at = entry.find(" at ") + 4;
+            const size_t space = entry.find(' ', at);
+            return std::make_pair(static_cast<uint32_t>(std::stoul(entry.substr(at, space - at))),
+                                  entry.substr(space + 1));
+        };
+        const auto [firstOffset, firstBytes] = sent(updates.front());
+        EXPECT_EQ(firstOffset, 0U);
+        EXPECT_EQ(firstBytes.size(), pass->getRootBlock()->byteLength());
+        const auto [offset, bytes] = sent(updates.back());
+        const auto rowsOffset = static_cast<uint32_t>(pass->getBlockRefs()[1].offset * 4);
+        EXPECT_EQ(offset, rowsOffset);
+        ASSERT_EQ(bytes.size(), 4 * sizeof(Vec4)) << "the four rows written";
+        EXPECT_EQ(std::memcmp(bytes.data(), pass->getRootBlock()->getData() + offset, bytes.size()), 0);
         float firstRowX = 0;
-        std::memcpy(&firstRowX, bytes.data() + pass->getBlockRefs()[1].offset * 4, 4);
+        std::memcpy(&firstRowX, bytes.data(), 4);
         EXPECT_EQ(firstRowX, 2.0F);
         pass = nullptr;
     }

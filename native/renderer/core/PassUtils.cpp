@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "base/Log.h"
+#include "renderer/core/ProgramUtils.h"
+#include "renderer/gfx-device/Formats.h"
 
 namespace qz {
 
@@ -86,6 +88,35 @@ constinit const TypeFunctionTable<TypeReader> type2reader{entriesOf<TypeReader>(
     {Type::MAT3, readMat3},
     {Type::MAT4, readMat4},
 })};
+
+BlockWritePlan::BlockWritePlan(const std::vector<uint32_t> &handles, uint32_t blockFloats) {
+    for (const uint32_t handle : handles) {
+        const Type type = getTypeFromHandle(handle);
+        const uint32_t elements = std::max(getCountFromHandle(handle), 1U);
+        const uint32_t floats = std::max(getTypeSize(type) / 4U, 1U);
+        for (uint32_t e = 0; e < elements; ++e) {
+            const auto value = static_cast<uint32_t>(_valueCount++);
+            const uint32_t offset = getOffsetFromHandle(handle) + e * floats;
+            const bool writable = type != Type::UNKNOWN && type2writer.contains(type);
+            if (!writable || uint64_t{offset} + floats > blockFloats) continue;
+            const Kind kind = type == Type::FLOAT4 || type == Type::INT4 ? Kind::VEC4_RUN
+                              : type == Type::MAT4                         ? Kind::MAT4_RUN
+                                                                           : Kind::WRITER;
+            _range = _steps.empty() ? std::make_pair(offset, offset + floats)
+                                    : std::make_pair(std::min(_range.first, offset),
+                                                     std::max(_range.second, offset + floats));
+            if (kind != Kind::WRITER && !_steps.empty()) {
+                Step &last = _steps.back();
+                if (last.kind == kind && last.type == type && last.firstValue + last.count == value &&
+                    last.offset + last.count * floats == offset) {
+                    ++last.count;
+                    continue;
+                }
+            }
+            _steps.push_back({kind, type, value, 1, offset});
+        }
+    }
+}
 
 const std::vector<float> &defaultValuesOfType(gfx::Type type) {
     static const std::vector<float> one{0.0F};

@@ -1,14 +1,16 @@
 #pragma once
 
 // The typed glue between material property values and a pass's block buffers: a writer and a reader per uniform
-// type (looked up with the type code of a uniform handle; the writers can also be applied in line), the default
-// value of each type, the names of the built-in default textures, property values from float lists, and the merging
-// of define sets.
+// type (looked up with the type code of a uniform handle; the writers can also be applied in line), write plans for
+// whole blocks, the default value of each type, the names of the built-in default textures, property values from
+// float lists, and the merging of define sets.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -134,6 +136,68 @@ inline bool writeValueOfType(gfx::Type type, float *buffer, const MaterialProper
         QZ_TYPE_WRITERS(QZ_TYPE_WRITER_CASE)
 #undef QZ_TYPE_WRITER_CASE
         default: return false;
+    }
+}
+
+// How the members of one block are written from a list of values, worked out once from the block's layout. Each
+// member element takes one value, in the order of the handles the plan was made from. Elements of four-float
+// vectors or 4 x 4 matrices that follow each other in the block and in the list are one step, which copies each
+// value's floats without looking at a type again; every other type keeps its writer (the conversions of integers,
+// colours and the smaller vectors). Each value writes what its type's writer would, at the same place, and a value
+// of another kind writes nothing.
+class BlockWritePlan {
+public:
+    BlockWritePlan() = default;
+    // One element per count of each handle (at least one), the elements of an array the type's size apart. An
+    // element that would reach past `blockFloats`, or of a type without a writer, is left out: its value is skipped.
+    BlockWritePlan(const std::vector<uint32_t> &handles, uint32_t blockFloats);
+
+    size_t valueCount() const { return _valueCount; }
+    size_t stepCount() const { return _steps.size(); }
+    // The floats [begin, end) of the block that the plan writes; {0, 0} when it writes none.
+    std::pair<uint32_t, uint32_t> floatRange() const { return _range; }
+
+    // Writes the first min(count, valueCount()) values into the block.
+    void write(float *block, const MaterialProperty *values, size_t count) const;
+
+private:
+    enum class Kind : uint8_t { VEC4_RUN, MAT4_RUN, WRITER };
+    struct Step {
+        Kind kind;
+        gfx::Type type;      // the writer's type; FLOAT4 or INT4 for a run of vectors
+        uint32_t firstValue; // index of the step's first value
+        uint32_t count;      // values of a run; 1 for a writer
+        uint32_t offset;     // floats from the block's start
+    };
+    std::vector<Step> _steps; // in the order of their values
+    size_t _valueCount{0};
+    std::pair<uint32_t, uint32_t> _range{0, 0};
+};
+
+inline void BlockWritePlan::write(float *block, const MaterialProperty *values, size_t count) const {
+    static_assert(sizeof(Vec4) == 4 * sizeof(float) && sizeof(Mat4::m) == 16 * sizeof(float));
+    for (const Step &step : _steps) {
+        if (step.firstValue >= count) return;
+        const size_t n = std::min<size_t>(step.count, count - step.firstValue);
+        const MaterialProperty *value = values + step.firstValue;
+        float *target = block + step.offset;
+        switch (step.kind) {
+            case Kind::VEC4_RUN:
+                for (size_t i = 0; i < n; ++i, target += 4) {
+                    if (const auto *v = std::get_if<Vec4>(value + i)) {
+                        std::memcpy(target, v, sizeof(Vec4));
+                    } else if (step.type == gfx::Type::FLOAT4) {
+                        detail::writeFloat4(target, value[i], 0); // a quaternion, or a colour to scale
+                    }
+                }
+                break;
+            case Kind::MAT4_RUN:
+                for (size_t i = 0; i < n; ++i, target += 16) {
+                    if (const auto *m = std::get_if<Mat4>(value + i)) std::memcpy(target, m->m, sizeof(m->m));
+                }
+                break;
+            case Kind::WRITER: writeValueOfType(step.type, block, *value, static_cast<int32_t>(step.offset)); break;
+        }
     }
 }
 

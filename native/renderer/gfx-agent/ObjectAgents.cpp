@@ -155,6 +155,20 @@ void BufferAgent::update(const void *data, uint32_t size) {
                                     heap = std::move(source.heap)] { actor->update(data, size); });
 }
 
+void BufferAgent::doUpdate(const void *data, uint32_t offset, uint32_t size) {
+    BufferUpdateSource source;
+    if (uint8_t *staging = getStagingAddress()) {
+        // The range is inside the buffer, so inside the current half.
+        if (staging + offset != data) std::memcpy(staging + offset, data, size);
+        source.data = staging + offset;
+        source.size = size;
+    } else {
+        source = stageUpdate(deviceQueue(), data, size);
+    }
+    forwardToActor<"BufferUpdateRange">([actor = _actor, data = source.data, offset, size = source.size,
+                                         heap = std::move(source.heap)] { actor->update(data, offset, size); });
+}
+
 void BufferAgent::flush(const uint8_t *data) {
     forwardToActor<"BufferUpdate">([actor = _actor, data, size = _size] { actor->update(data, size); });
 }

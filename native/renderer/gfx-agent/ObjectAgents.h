@@ -122,6 +122,8 @@ protected:
     void doInit(const BufferViewInfo &info) override;
     void doResize(uint32_t size, uint32_t count) override;
     void doDestroy() override;
+    // The bytes travel in the message (or a heap block); a staged buffer copies them into its half at the offset.
+    void doUpdate(const void *data, uint32_t offset, uint32_t size) override;
 
 private:
     // Frees the block after every message posted so far has run.

@@ -60,6 +60,17 @@ void Buffer::destroy() {
     _offset = _size = _stride = _count = 0;
 }
 
+bool Buffer::update(const void *data, uint32_t offset, uint32_t size) {
+    // Offsets come from scripts too: a range reaching past the end must not write into the neighbouring memory.
+    if (uint64_t{offset} + size > _size) {
+        QZ_LOGE("Buffer::update: the range of %u bytes at offset %u lies outside the buffer of %u bytes.", size,
+                offset, _size);
+        return false;
+    }
+    if (size != 0 && data != nullptr) doUpdate(data, offset, size);
+    return true;
+}
+
 void Buffer::write(const uint8_t *data, uint32_t offset, uint32_t size) const {
     uint8_t *staging = getStagingAddress();
     if (staging == nullptr || uint64_t{offset} + size > _size) return;

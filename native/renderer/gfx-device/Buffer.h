@@ -10,7 +10,7 @@
 namespace qz::gfx {
 
 // A GPU buffer or a view into one. initialize/resize/destroy keep the bookkeeping here and call the backend hooks.
-// A backend that overrides update(data, size) should add `using Buffer::update;` to keep the no-argument form.
+// A backend that overrides update(data, size) should add `using Buffer::update;` to keep the other forms.
 class Buffer : public RefCounted, public GFXObject {
 public:
     Buffer();
@@ -29,6 +29,10 @@ public:
     void update() { flush(getStagingAddress()); }
 
     virtual void update(const void *data, uint32_t size) = 0;
+    // Sends `size` bytes to the range of the buffer (of the view, for a view) that starts `offset` bytes in; the
+    // rest of the buffer keeps what it held. A range that does not lie inside the buffer is refused: an error line,
+    // nothing sent, false.
+    bool update(const void *data, uint32_t offset, uint32_t size);
     virtual void flush(const uint8_t *data) { update(data, _size); }
     virtual uint8_t *getStagingAddress() const { return _data.get(); }
 
@@ -47,6 +51,8 @@ protected:
     // Called while the object still holds the old size and count.
     virtual void doResize(uint32_t size, uint32_t count) = 0;
     virtual void doDestroy() = 0;
+    // The ranged update, given a non-empty range that lies inside the buffer.
+    virtual void doUpdate(const void *data, uint32_t offset, uint32_t size) = 0;
 
     BufferUsageBit _usage{BufferUsageBit::NONE};
     MemoryUsageBit _memUsage{MemoryUsageBit::NONE};

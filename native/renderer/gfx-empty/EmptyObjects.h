@@ -16,6 +16,7 @@ protected:
     void doInit(const BufferViewInfo & /*info*/) override {}
     void doResize(uint32_t /*size*/, uint32_t /*count*/) override {}
     void doDestroy() override {}
+    void doUpdate(const void * /*data*/, uint32_t /*offset*/, uint32_t /*size*/) override {}
 };
 
 class EmptyTexture final : public Texture {

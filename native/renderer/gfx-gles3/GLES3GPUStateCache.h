@@ -36,6 +36,7 @@ struct GLES3GPUCounters {
     Count bufferUploads;       // buffer updates that sent bytes
     Count bufferBytesUploaded; // bytes those updates sent
     Count unchangedUpdates;    // buffer updates that sent nothing: the bytes were there already
+    Count bufferBytesGiven;    // bytes the updates of GL buffers were given, sent or found unchanged
 };
 
 // Mirror of the GL bindings the backend last set on the current context. Every command compares against it

@@ -79,6 +79,11 @@ void GLES3Buffer::update(const void *data, uint32_t size) {
     gles3UpdateBuffer(device(), _gpuBuffer.get(), data, _gpuBuffer->glOffset, std::min(size, _gpuBuffer->info.size));
 }
 
+void GLES3Buffer::doUpdate(const void *data, uint32_t offset, uint32_t size) {
+    if (!_gpuBuffer) return;
+    gles3UpdateBuffer(device(), _gpuBuffer.get(), data, _gpuBuffer->glOffset + offset, size);
+}
+
 // ---- textures ------------------------------------------------------------------------------------------------------
 
 void GLES3Texture::createView(const TextureViewInfo &view) {

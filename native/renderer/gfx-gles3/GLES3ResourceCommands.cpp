@@ -233,6 +233,7 @@ void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *b, const void *data,
         case GL_SHADER_STORAGE_BUFFER: cached = &cache->glShaderStorageBuffer; break;
         default: return;
     }
+    cache->counters.bufferBytesGiven.add(size);
     if (b->contents && !narrowToChange(*b->contents, data, offset, size)) {
         cache->counters.unchangedUpdates.add();
         return;

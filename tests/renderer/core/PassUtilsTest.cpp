@@ -4,13 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "renderer/core/PassUtils.h"
+#include "renderer/core/ProgramUtils.h"
+#include "renderer/gfx-device/Formats.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 
 namespace qz {
@@ -226,6 +230,107 @@ TEST(PropertyValueTest, FromFloatLists) {
     // A list shorter than the type reads 0 for the missing elements instead of past its end.
     EXPECT_EQ(std::get<Vec4>(makePropertyValue(Type::FLOAT4, {5})), Vec4(5, 0, 0, 0));
     EXPECT_EQ(std::get<float>(makePropertyValue(Type::FLOAT, {})), 0.0F);
+}
+
+// ---- write plans ---------------------------------------------------------------------------------------------------
+
+// A value of each kind a member of the type may be given, the wrong kinds among them: the writers write the right
+// ones, convert some (a colour, a quaternion, an integer into a float) and ignore the rest.
+MaterialProperty planValue(Type type, uint32_t i) {
+    const auto f = static_cast<float>(i);
+    Mat4 m4;
+    for (int k = 0; k < 16; ++k) m4.m[k] = f + static_cast<float>(k) * 0.25F;
+    Mat3 m3;
+    for (int k = 0; k < 9; ++k) m3.m[k] = f - static_cast<float>(k);
+    switch (type) {
+        case Type::FLOAT4: {
+            const MaterialProperty kinds[] = {Vec4(f, 1, 2, 3), Color(255, 51, 0, static_cast<uint8_t>(i)),
+                                              Quaternion(f, 0.5F, 0.25F, 1), Vec3(f, f, f), MaterialProperty{}};
+            return kinds[i % 5];
+        }
+        case Type::INT4: return i % 3 == 2 ? MaterialProperty{Color(1, 2, 3, 4)} : MaterialProperty{Vec4(f, -f, 0, 1)};
+        case Type::MAT4: return i % 3 == 2 ? MaterialProperty{Vec4(f, f, f, f)} : MaterialProperty{m4};
+        case Type::MAT3: return m3;
+        case Type::FLOAT: return i % 2 ? MaterialProperty{f * 0.5F} : MaterialProperty{static_cast<int32_t>(i)};
+        case Type::INT: return i % 2 ? MaterialProperty{static_cast<int32_t>(i)} : MaterialProperty{f};
+        case Type::FLOAT2:
+        case Type::INT2: return Vec2(f, -f);
+        case Type::FLOAT3:
+        case Type::INT3: return Vec3(f, 2 * f, 3 * f);
+        default: return {};
+    }
+}
+
+TEST(BlockWritePlanTest, WritesTheBytesOfThePerMemberWritersForEachLayout) {
+    struct Member {
+        Type type;
+        uint32_t count;
+        uint32_t offset; // floats
+    };
+    const struct {
+        const char *what;
+        std::vector<Member> members;
+        uint32_t blockFloats;
+        size_t steps; // how far the runs merge
+    } cases[] = {
+        {"vectors then matrices, back to back", {{Type::FLOAT4, 16, 0}, {Type::MAT4, 4, 64}}, 128, 2},
+        {"arrays of vectors and matrices", {{Type::FLOAT4, 3, 0}, {Type::FLOAT4, 2, 12}, {Type::MAT4, 2, 20}}, 52, 2},
+        {"a gap between two vectors", {{Type::FLOAT4, 1, 0}, {Type::FLOAT4, 1, 8}, {Type::MAT4, 1, 12}}, 28, 3},
+        {"integer and float vectors do not merge", {{Type::FLOAT4, 1, 0}, {Type::INT4, 2, 4}}, 12, 2},
+        {"padding after a float and a vec3",
+         {{Type::FLOAT, 1, 0}, {Type::FLOAT4, 1, 4}, {Type::FLOAT3, 1, 8}, {Type::FLOAT, 1, 11}, {Type::FLOAT2, 1, 12}},
+         16, 5},
+        {"float and int arrays", {{Type::FLOAT, 5, 0}, {Type::INT, 3, 8}, {Type::INT2, 2, 12}}, 16, 10},
+        {"a mat3 and its padding, then a mat4", {{Type::MAT3, 1, 0}, {Type::MAT4, 1, 12}}, 28, 2},
+        {"members out of order", {{Type::FLOAT4, 1, 8}, {Type::FLOAT4, 1, 4}, {Type::FLOAT4, 1, 0}}, 12, 3},
+        {"elements past the block's end are left out", {{Type::FLOAT4, 2, 0}, {Type::FLOAT4, 3, 8}}, 16, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> handles;
+        std::vector<MaterialProperty> values;
+        for (const Member &m : c.members) {
+            handles.push_back(genHandle(m.type, 2, m.count, m.offset));
+            for (uint32_t e = 0; e < m.count; ++e) {
+                values.push_back(planValue(m.type, static_cast<uint32_t>(values.size())));
+            }
+        }
+        const BlockWritePlan plan(handles, c.blockFloats);
+        EXPECT_EQ(plan.valueCount(), values.size());
+        EXPECT_EQ(plan.stepCount(), c.steps);
+
+        // The per-member path: each element through its writer, where it fits in the block.
+        std::vector<float> expected(c.blockFloats + 8, kUntouched);
+        std::vector<float> planned = expected;
+        size_t next = 0;
+        for (const Member &m : c.members) {
+            const uint32_t floats = std::max(gfx::getTypeSize(m.type) / 4U, 1U);
+            for (uint32_t e = 0; e < m.count; ++e, ++next) {
+                const uint32_t offset = m.offset + e * floats;
+                if (offset + floats <= c.blockFloats) {
+                    writeValueOfType(m.type, expected.data(), values[next], static_cast<int32_t>(offset));
+                }
+            }
+        }
+        plan.write(planned.data(), values.data(), values.size());
+        EXPECT_EQ(std::memcmp(planned.data(), expected.data(), planned.size() * sizeof(float)), 0);
+        EXPECT_THAT(planned, ElementsAreArray(expected));
+    }
+}
+
+TEST(BlockWritePlanTest, AShortListWritesItsValuesOnlyAndTheRangeCoversWhatThePlanWrites) {
+    const BlockWritePlan plan({genHandle(Type::FLOAT4, 0, 2, 4), genHandle(Type::FLOAT, 0, 1, 12)}, 16);
+    EXPECT_EQ(plan.floatRange(), std::make_pair(4U, 13U));
+    std::vector<float> block(16, kUntouched);
+    const MaterialProperty first = Vec4(1, 2, 3, 4);
+    plan.write(block.data(), &first, 1);
+    EXPECT_THAT(block, ElementsAre(kUntouched, kUntouched, kUntouched, kUntouched, 1, 2, 3, 4, kUntouched, kUntouched,
+                                   kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched));
+
+    const BlockWritePlan none({genHandle(Type::UNKNOWN, 0, 3), genHandle(Type::SAMPLER2D, 0, 1)}, 16);
+    EXPECT_EQ(none.valueCount(), 4U) << "members without a writer still take their values";
+    EXPECT_EQ(none.stepCount(), 0U);
+    EXPECT_EQ(none.floatRange(), std::make_pair(0U, 0U));
 }
 
 TEST(MergeDefinesTest, ChangesByValueAndKind) {

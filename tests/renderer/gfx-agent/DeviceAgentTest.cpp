@@ -405,6 +405,39 @@ TEST_F(DeviceAgentTest, BufferUpdatesCarryTheCallersBytesWhateverTheirSize) {
     }
 }
 
+// The actor gets the call a direct caller makes, with bytes of the agent's own: the caller may reuse its memory as
+// soon as the call returns. A staged buffer takes them into its half at the offset. A range outside the buffer is
+// refused on the calling thread and posts nothing.
+TEST_F(DeviceAgentTest, RangedUpdatesCarryTheirBytesAndRangesOutsideTheBufferPostNothing) {
+    BufferInfo info;
+    info.size = 16;
+    Buffer *buffer = keep(agent->createBuffer(info));
+    std::string data = "abcd";
+    EXPECT_TRUE(buffer->update(data.data(), 12, 4));
+    data = "----";
+    EXPECT_FALSE(buffer->update("efgh", 14, 4));
+    EXPECT_FALSE(buffer->update("efgh", 0xFFFFFFFEU, 4)) << "an offset that wraps in 32 bits";
+
+    info.size = 8;
+    info.flags = BufferFlagBit::ENABLE_STAGING_WRITE;
+    Buffer *staged = keep(agent->createBuffer(info));
+    EXPECT_TRUE(staged->update("wx", 6, 2));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(staged->getStagingAddress()) + 6, 2), "wx");
+    sync();
+
+    const std::vector<std::string> expected = {"update " + test::id(actorOf(buffer)) + " at 12 abcd",
+                                               "update " + test::id(actorOf(staged)) + " at 6 wx"};
+    EXPECT_EQ(standIn->journal.only("update "), expected);
+    const std::string log = destroy();
+    EXPECT_EQ(countLines(log, "Buffer::update: the range of 4 bytes at offset 14 lies outside the buffer of 16 bytes."),
+              1)
+        << log;
+    EXPECT_EQ(countLines(log, "Buffer::update: the range of 4 bytes at offset 4294967294 lies outside the buffer of "
+                              "16 bytes."),
+              1)
+        << log;
+}
+
 TEST_F(DeviceAgentTest, StagedBuffersWriteTheHalfOfTheCurrentFrame) {
     BufferInfo info;
     info.size = 4;

@@ -59,6 +59,10 @@ protected:
     void doInit(const BufferViewInfo &info) override { _journal.add("init view of " + id(info.buffer)); }
     void doResize(uint32_t size, uint32_t /*count*/) override { _journal.add("resize " + std::to_string(size)); }
     void doDestroy() override { _journal.add("destroy buffer " + id(this)); }
+    void doUpdate(const void *data, uint32_t offset, uint32_t size) override {
+        _journal.add("update " + id(this) + " at " + std::to_string(offset) + " " +
+                     std::string(static_cast<const char *>(data), size));
+    }
 
 private:
     Journal &_journal;

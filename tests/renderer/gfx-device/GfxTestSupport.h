@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,12 @@ protected:
     void doInit(const BufferViewInfo & /*info*/) override {}
     void doResize(uint32_t /*size*/, uint32_t /*count*/) override {}
     void doDestroy() override { destroyed = true; }
+    // A range lands in place; the bytes before it are zero until something writes them.
+    void doUpdate(const void *data, uint32_t offset, uint32_t size) override {
+        if (contents.size() < offset + size) contents.resize(offset + size);
+        std::memcpy(contents.data() + offset, data, size);
+        ++updates;
+    }
 };
 
 // The empty device with chosen capabilities, features and format features; copyBuffersToTexture records every

@@ -40,6 +40,7 @@ protected:
         sizeSeenByResize = _size;
     }
     void doDestroy() override {}
+    void doUpdate(const void *, uint32_t, uint32_t) override {}
 };
 
 class CountingTexture final : public Texture {

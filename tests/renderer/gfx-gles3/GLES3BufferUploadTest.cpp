@@ -62,6 +62,46 @@ TEST_F(GLES3BufferUploadTest, AViewAndItsSourceKnowWhatTheOtherWrote) {
     EXPECT_EQ(as<float>(bufferBytes(source)), std::vector<float>(16, 0.0F));
 }
 
+TEST_F(GLES3BufferUploadTest, ARangedUpdateSendsItsBytesAtItsOffsetAndARangeOutsideIsRefused) {
+    Buffer *source = uniformBuffer(64);
+    std::array<float, 16> expected{};
+    source->update(expected.data(), 64);
+    Buffer *view = keep(device->createBuffer(BufferViewInfo{source, 32, 32}));
+
+    const std::array<float, 2> pair{3, 4};
+    const uint64_t given = device->counters().bufferBytesGiven.get();
+    EXPECT_EQ(sent([&] { EXPECT_TRUE(source->update(pair.data(), 8, 8)); }).first, 8U);
+    EXPECT_EQ(sent([&] { EXPECT_TRUE(view->update(pair.data(), 4, 4)); }).first, 4U) << "at the view's place";
+    EXPECT_EQ(sent([&] { view->update(pair.data(), 4, 4); }).second, true) << "a repeated range is dropped";
+    EXPECT_EQ(device->counters().bufferBytesGiven.get() - given, 16U) << "the device was handed the ranges only";
+    expected[2] = 3;
+    expected[3] = 4;
+    expected[9] = 3;
+    EXPECT_EQ(as<float>(bufferBytes(source)), std::vector<float>(expected.begin(), expected.end()));
+
+    const struct {
+        Buffer *buffer;
+        uint32_t offset;
+        uint32_t size;
+        const char *line;
+    } refused[] = {
+        {source, 60, 8, "Buffer::update: the range of 8 bytes at offset 60 lies outside the buffer of 64 bytes."},
+        {view, 32, 4, "Buffer::update: the range of 4 bytes at offset 32 lies outside the buffer of 32 bytes."},
+        {source, 0xFFFFFFF8U, 16,
+         "Buffer::update: the range of 16 bytes at offset 4294967288 lies outside the buffer of 64 bytes."},
+    };
+    const uint64_t before = device->counters().bufferBytesGiven.get();
+    for (const auto &r : refused) {
+        testing::internal::CaptureStdout();
+        const bool accepted = r.buffer->update(pair.data(), r.offset, r.size);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(accepted) << r.line;
+        EXPECT_TRUE(hasLine(log, r.line)) << log;
+    }
+    EXPECT_EQ(device->counters().bufferBytesGiven.get(), before) << "nothing reached the device";
+    EXPECT_EQ(as<float>(bufferBytes(source)), std::vector<float>(expected.begin(), expected.end()));
+}
+
 TEST_F(GLES3BufferUploadTest, ANewStoreIsSentWhole) {
     Buffer *buffer = uniformBuffer(64);
     std::array<float, 32> values{};
