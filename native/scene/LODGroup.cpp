@@ -180,6 +180,8 @@ void LodStateCache::forgetModel(const Model *model) {
 }
 
 bool LodStateCache::isCulled(const Camera *camera, const Model *model) const {
+    // Asked for every model of every camera each frame, also in scenes without a level-of-detail group.
+    if (_modelVisibleCameras.empty()) return false;
     auto it = _modelVisibleCameras.find(model);
     if (it == _modelVisibleCameras.end()) return false;
     return it->second.count(camera) == 0;

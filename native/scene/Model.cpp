@@ -136,6 +136,7 @@ Model::Model() {
 }
 
 Model::~Model() {
+    touchDrawState();
     // An octree keeps plain pointers to its models: a released one leaves it first.
     if (_octreeNode) _octreeNode->getOwner()->remove(this);
     _localSHData.reset();
@@ -162,6 +163,7 @@ void Model::initialize() {
 }
 
 void Model::destroy() {
+    touchDrawState();
     for (const auto &subModel : _subModels) {
         if (subModel) subModel->destroy();
     }
@@ -189,6 +191,7 @@ gfx::Buffer *Model::createUniformBuffer(uint32_t size, bool staging) const {
 void Model::initSubModel(int32_t index, RenderingSubMesh *subMesh, Material *material) {
     if (index < 0) return;
     initialize();
+    touchDrawState();
     const auto at = static_cast<size_t>(index);
     if (_subModels.size() < at + 1) _subModels.resize(at + 1);
     if (!_subModels[at]) {

@@ -134,7 +134,10 @@ public:
     int32_t getTetrahedronIndex() const { return _tetrahedronIndex; }
     void setTetrahedronIndex(int32_t index) { _tetrahedronIndex = index; }
     uint32_t getPriority() const { return _priority; }
-    void setPriority(uint32_t priority) { _priority = priority; }
+    void setPriority(uint32_t priority) {
+        touchDrawState();
+        _priority = priority;
+    }
     uint32_t getUpdateStamp() const { return _updateStamp; }
     int32_t getReflectionProbeId() const { return _reflectionProbeId; }
     void setReflectionProbeId(int32_t id);

@@ -1,6 +1,7 @@
 #include "scene/SubModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -27,6 +28,9 @@ constexpr const char *kWorldMatrixAttribute = "a_matWorld0";
 constexpr const char *kSHAttribute = "a_sh_linear_const_r";
 
 int32_t nextSubModelId = 0;
+
+// Sub-models may be made on a loading thread; the count is read on the main thread.
+std::atomic<uint64_t> drawRevision{0};
 
 void sortByName(std::vector<IMacroPatch> &patches) {
     std::stable_sort(patches.begin(), patches.end(),
@@ -99,9 +103,12 @@ bool hasFormatKind(gfx::Format format) {
 
 } // namespace
 
+uint64_t drawStateRevision() { return drawRevision.load(std::memory_order_relaxed); }
+void touchDrawState() { drawRevision.fetch_add(1, std::memory_order_relaxed); }
+
 SubModel::SubModel() : _id(nextSubModelId++) {}
 
-SubModel::~SubModel() = default;
+SubModel::~SubModel() { touchDrawState(); }
 
 namespace {
 // A list with an empty entry (a script array holding something that is no pass) would be drawn and compiled
@@ -121,6 +128,7 @@ bool missingPass(const std::shared_ptr<SubModel::PassList> &passes) {
 void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassList> &passes,
                           const std::vector<IMacroPatch> &patches) {
     if (missingPass(passes)) return;
+    touchDrawState();
     Root *root = Root::getInstance();
     _device = root != nullptr ? root->getDevice() : nullptr;
     Pass *first = passes && !passes->empty() ? (*passes)[0].get() : nullptr;
@@ -150,6 +158,7 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
 }
 
 void SubModel::destroy() {
+    touchDrawState();
     if (_descriptorSet) _descriptorSet->destroy();
     _descriptorSet = nullptr;
     if (_inputAssembler) _inputAssembler->destroy();
@@ -174,6 +183,7 @@ void SubModel::update() {
 
 void SubModel::refreshShaders() {
     if (!_passes || _passes->empty()) return;
+    touchDrawState();
     _shaders.clear();
     _shaders.resize(_passes->size());
     for (size_t i = 0; i < _passes->size(); ++i) _shaders[i] = (*_passes)[i]->getShaderVariant(getPatches());
@@ -227,6 +237,7 @@ void SubModel::setPasses(const std::shared_ptr<PassList> &passes) {
                          std::vector<boost::any>{boost::any(kMaxPasses)});
         return;
     }
+    touchDrawState();
     _passes = passes;
     refreshShaders();
     if (_descriptorSet && !passes->empty() && _device != nullptr) {
@@ -240,6 +251,7 @@ void SubModel::setSubMesh(RenderingSubMesh *subMesh) {
         QZ_LOGE("SubModel: a sub-model's sub-mesh cannot be set to none");
         return;
     }
+    touchDrawState();
     if (_inputAssembler) {
         _inputAssembler->destroy();
         _inputAssembler->initialize(subMesh->getIaInfo());
@@ -255,7 +267,20 @@ gfx::Shader *SubModel::getShader(uint32_t index) const {
     return index < _shaders.size() ? _shaders[index].get() : nullptr;
 }
 
-void SubModel::setInputAssembler(gfx::InputAssembler *ia) { _inputAssembler = ia; }
+void SubModel::setInputAssembler(gfx::InputAssembler *ia) {
+    touchDrawState();
+    _inputAssembler = ia;
+}
+
+void SubModel::setPriority(uint32_t priority) {
+    touchDrawState();
+    _priority = priority;
+}
+
+void SubModel::setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders) {
+    touchDrawState();
+    _shaders = shaders;
+}
 void SubModel::setDescriptorSet(gfx::DescriptorSet *set) { _descriptorSet = set; }
 void SubModel::setWorldBoundDescriptorSet(gfx::DescriptorSet *set) { _worldBoundDescriptorSet = set; }
 

@@ -32,6 +32,13 @@ namespace qz::scene {
 
 class Model;
 
+// A count of the changes to what the render queues read from models and sub-models when they are filled: a
+// model's sub-model list and priority, a sub-model's pass list, shaders, input assembler and priority. Queues
+// filled at one count from the same render objects, whose passes are unchanged too, would be filled with the same
+// records at that count, so they keep the records they have instead of walking the models again.
+uint64_t drawStateRevision();
+void touchDrawState();
+
 // Per-instance data: one byte buffer, one typed view into it per instanced attribute, and those attributes.
 struct IInstancedAttributeBlock {
     Uint8Array buffer;
@@ -77,7 +84,7 @@ public:
     int32_t getSHAttributeIndex() const { return _shAttributeIndex; }
 
     uint32_t getPriority() const { return _priority; }
-    void setPriority(uint32_t priority) { _priority = priority; }
+    void setPriority(uint32_t priority);
     gfx::InputAssembler *getInputAssembler() const { return _inputAssembler.get(); }
     void setInputAssembler(gfx::InputAssembler *ia);
     gfx::DescriptorSet *getDescriptorSet() const { return _descriptorSet.get(); }
@@ -85,7 +92,7 @@ public:
     gfx::DescriptorSet *getWorldBoundDescriptorSet() const { return _worldBoundDescriptorSet.get(); }
     void setWorldBoundDescriptorSet(gfx::DescriptorSet *set);
     const std::vector<IntrusivePtr<gfx::Shader>> &getShaders() const { return _shaders; }
-    void setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders) { _shaders = shaders; }
+    void setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders);
     const std::vector<IMacroPatch> &getPatches() const;
     Model *getOwner() const { return _owner; }
     void setOwner(Model *owner) { _owner = owner; }

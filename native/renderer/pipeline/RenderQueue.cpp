@@ -91,9 +91,26 @@ const std::vector<RenderPass> &RenderQueue::getQueue() const {
 }
 
 void RenderQueue::changed() {
+    ++_revision;
     _fresh = true;
     _filledFrame = RenderPipeline::getRenderedFrames();
     _heldCurrent = false;
+}
+
+bool RenderQueue::sortsByKeys() const {
+    if (!_passDesc.sortFunc) return true;
+    const BuiltinOrder *builtin = _passDesc.sortFunc.target<BuiltinOrder>();
+    return builtin != nullptr && (*builtin == &opaqueCompareFn || *builtin == &transparentCompareFn);
+}
+
+void RenderQueue::keepRecords() {
+    holdSubModels();
+    if (_passDesc.sortFunc) {
+        ++_sortCount;
+        if (_queue.size() >= 2) ++_keptOrderCount;
+    }
+    _fresh = true;
+    _filledFrame = RenderPipeline::getRenderedFrames();
 }
 
 void RenderQueue::holdSubModels() const {
@@ -237,8 +254,105 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
     }
 }
 
+namespace {
+
+uint32_t depthBits(float depth) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof(bits));
+    return bits;
+}
+
+} // namespace
+
+RenderQueueFill::PassEntry RenderQueueFill::entryOf(const scene::Pass *pass) {
+    if (pass == nullptr) return {nullptr, 0, 0, 0, 0, false};
+    return {pass, pass->getPhase(), pass->getPassID(), pass->getBatchingScheme(), pass->getPriority(),
+            blendsOnFirstTarget(pass)};
+}
+
+void RenderQueueFill::reset() {
+    _valid = false;
+    _lists.clear();
+    _listSizes.clear();
+    _passes.clear();
+    _objects.clear();
+    _queues.clear();
+    _seenLists.clear();
+    _lastList = nullptr;
+}
+
+void RenderQueueFill::begin() {
+    reset();
+    ++_walkCount;
+}
+
+void RenderQueueFill::addPassList(const std::shared_ptr<scene::SubModel::PassList> &list) {
+    // Sub-models of one material share its list and mostly follow one another.
+    if (list.get() == _lastList) return;
+    _lastList = list.get();
+    if (!_seenLists.insert(list.get()).second) return;
+    _lists.push_back(list.get());
+    _listSizes.push_back(list->size());
+    for (const auto &pass : *list) _passes.push_back(entryOf(pass.get()));
+}
+
+void RenderQueueFill::finish(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
+                             const RenderInstancedQueue *instancedQueue,
+                             const std::vector<std::unique_ptr<RenderQueue>> &queues) {
+    _seenLists.clear();
+    _lastList = nullptr;
+    if (instancedQueue == nullptr || !instancedQueue->empty()) return;
+    _queues.clear();
+    for (const auto &queue : queues) {
+        if (!queue->sortsByKeys()) return;
+        _queues.push_back({queue.get(), queue->_revision});
+    }
+    _objects.clear();
+    _objects.reserve(renderObjects.size());
+    for (const RenderObject &object : renderObjects) _objects.push_back({object.model.get(), depthBits(object.depth)});
+    _phaseID = phaseID;
+    _instancedQueue = instancedQueue;
+    // Taken after the walk: whatever the fill itself set (a shader compiled on first use) is part of what it read.
+    _drawRevision = scene::drawStateRevision();
+    _valid = true;
+}
+
+bool RenderQueueFill::stillStands(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
+                                  const RenderInstancedQueue *instancedQueue,
+                                  const std::vector<std::unique_ptr<RenderQueue>> &queues) const {
+    if (!_valid || phaseID != _phaseID || instancedQueue != _instancedQueue || !instancedQueue->empty() ||
+        _drawRevision != scene::drawStateRevision() || queues.size() != _queues.size() ||
+        renderObjects.size() != _objects.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < queues.size(); ++i) {
+        if (QueueEntry{queues[i].get(), queues[i]->_revision} != _queues[i]) return false;
+    }
+    for (size_t i = 0; i < renderObjects.size(); ++i) {
+        const RenderObject &object = renderObjects[i];
+        if (Object{object.model.get(), depthBits(object.depth)} != _objects[i]) return false;
+    }
+    // A script may change a pass's fields in place (its blend state is a live view): every pass is read again.
+    size_t at = 0;
+    for (size_t i = 0; i < _lists.size(); ++i) {
+        const auto &list = *_lists[i];
+        if (list.size() != _listSizes[i]) return false;
+        for (const auto &pass : list) {
+            if (!(entryOf(pass.get()) == _passes[at++])) return false;
+        }
+    }
+    return true;
+}
+
 void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
-                        RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues) {
+                        RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues,
+                        RenderQueueFill *kept) {
+    if (kept != nullptr && kept->stillStands(renderObjects, phaseID, instancedQueue, queues)) {
+        ++kept->_keptCount;
+        for (const auto &queue : queues) queue->keepRecords();
+        return;
+    }
+    if (kept != nullptr) kept->begin();
     instancedQueue->clear();
     for (const auto &queue : queues) queue->clear();
     for (const RenderObject &object : renderObjects) {
@@ -247,6 +361,7 @@ void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t
         for (uint32_t i = 0; i < subModels.size(); ++i) {
             scene::SubModel *subModel = subModels[i].get();
             if (subModel == nullptr || !subModel->getPasses()) continue;
+            if (kept != nullptr) kept->addPassList(subModel->getPasses());
             const auto &passes = *subModel->getPasses();
             const auto passCount = static_cast<uint32_t>(passes.size());
             for (uint32_t j = 0; j < passCount; ++j) {
@@ -270,6 +385,7 @@ void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t
     }
     instancedQueue->sort();
     for (const auto &queue : queues) queue->sort();
+    if (kept != nullptr) kept->finish(renderObjects, phaseID, instancedQueue, queues);
 }
 
 } // namespace qz::pipeline

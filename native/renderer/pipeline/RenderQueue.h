@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -34,6 +35,7 @@ namespace qz::pipeline {
 
 class RenderInstancedQueue;
 class RenderPipeline;
+class RenderQueueFill;
 
 // Whether the first record sorts before the second.
 using RenderQueueSortFunc = std::function<bool(const RenderPass &, const RenderPass &)>;
@@ -116,7 +118,8 @@ public:
 
 private:
     friend void refillRenderQueues(const std::vector<RenderObject> &, uint32_t, RenderInstancedQueue *,
-                                   const std::vector<std::unique_ptr<RenderQueue>> &);
+                                   const std::vector<std::unique_ptr<RenderQueue>> &, RenderQueueFill *);
+    friend class RenderQueueFill;
 
     // Appends the record of the sub-model's pass at `passIdx`, already found to be one the queue takes.
     void pushRecord(const RenderObject &renderObj, scene::SubModel *subModel, const scene::Pass *pass,
@@ -142,6 +145,11 @@ private:
     // Reorders the records by `order` (old positions in their new order).
     void reorder(const std::vector<uint32_t> &order);
     void changed();
+    // Whether the queue sorts by one of the built-in orders (or not at all): its order then follows from the keys.
+    bool sortsByKeys() const;
+    // Takes the records as they stand for a refill that would make the same ones in the same order: counted as a
+    // sort that kept its order, drawn with what they hold in this frame.
+    void keepRecords();
 
     RenderPipeline *_pipeline{nullptr};
     std::vector<QueuedDraw> _queue;
@@ -160,16 +168,87 @@ private:
     mutable bool _fresh{false};
     uint64_t _filledFrame{0};
     mutable std::vector<RenderPass> _view;
+    // Counts every change of the records, so that a fill kept for reuse can tell the queue was not touched since.
+    uint64_t _revision{0};
     uint32_t _sortCount{0};
     uint32_t _keptOrderCount{0};
+};
+
+// What a stage's queues were last filled from: the render objects (model and depth), the passes of every pass list
+// their sub-models draw with (the fields a fill reads), the count of draw-state changes (scene::drawStateRevision)
+// and each queue's records as the fill left them. A refill from the same, in a scene where nothing a fill reads
+// has changed since, would make the same records in the same order: the queues keep theirs and the walk over the
+// models is skipped. Only fills that put nothing in the instanced queue, into queues sorted by the built-in orders,
+// are kept. Main thread only.
+class RenderQueueFill {
+public:
+    // How many refills kept the queues' records without walking the models, and how many walked them: for tests.
+    uint32_t getKeptCount() const { return _keptCount; }
+    uint32_t getWalkCount() const { return _walkCount; }
+    // Forgets the last fill: the next refill walks the models.
+    void reset();
+
+private:
+    friend void refillRenderQueues(const std::vector<RenderObject> &, uint32_t, RenderInstancedQueue *,
+                                   const std::vector<std::unique_ptr<RenderQueue>> &, RenderQueueFill *);
+
+    struct Object {
+        const scene::Model *model;
+        uint32_t depthBits;
+        bool operator==(const Object &) const = default;
+    };
+    // One pass of a list by the fields a fill reads.
+    struct PassEntry {
+        const scene::Pass *pass;
+        uint32_t phase;
+        uint32_t passID;
+        uint32_t batchingScheme;
+        uint32_t priority;
+        bool blends;
+        bool operator==(const PassEntry &) const = default;
+    };
+    struct QueueEntry {
+        const RenderQueue *queue;
+        uint64_t revision;
+        bool operator==(const QueueEntry &) const = default;
+    };
+
+    // Whether a refill from these would make the records the queues hold.
+    bool stillStands(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
+                     const RenderInstancedQueue *instancedQueue,
+                     const std::vector<std::unique_ptr<RenderQueue>> &queues) const;
+    void begin();
+    // Adds a sub-model's pass list the first time the fill meets it.
+    void addPassList(const std::shared_ptr<scene::SubModel::PassList> &list);
+    void finish(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
+                const RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues);
+    static PassEntry entryOf(const scene::Pass *pass);
+
+    bool _valid{false};
+    uint32_t _phaseID{0};
+    uint64_t _drawRevision{0};
+    const RenderInstancedQueue *_instancedQueue{nullptr};
+    std::vector<Object> _objects;
+    // The pass lists met, with their sizes and their passes in turn. Not held: a list goes only with the last
+    // sub-model holding it, which counts as a draw-state change, and the count is compared before any list is read.
+    std::vector<const scene::SubModel::PassList *> _lists;
+    std::vector<size_t> _listSizes;
+    std::vector<PassEntry> _passes;
+    std::vector<QueueEntry> _queues;
+    std::unordered_set<const void *> _seenLists;
+    const void *_lastList{nullptr};
+    uint32_t _keptCount{0};
+    uint32_t _walkCount{0};
 };
 
 // How the classic stages refill their queues for a camera: empties the instanced queue and every queue; then for
 // each render object, each of its sub-models and each pass of the classic pipeline whose phase is `phaseID`, merges
 // an instancing pass's sub-model into the pass's instanced buffer (which joins the instanced queue), or offers the
-// pass to every queue in order; last sorts the instanced queue and every queue.
+// pass to every queue in order; last sorts the instanced queue and every queue. Given the stage's `kept` fill, a
+// refill that would make the records the queues already hold keeps them instead (RenderQueueFill).
 void refillRenderQueues(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
-                        RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues);
+                        RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues,
+                        RenderQueueFill *kept = nullptr);
 
 // Sorts the items by `less` with a merge sort that compares only items inside the range, so that a comparison
 // answering inconsistently can misorder the items but never reach past them. Equal items keep their order.

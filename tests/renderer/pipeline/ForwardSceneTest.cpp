@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -177,6 +179,131 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueueOrderAndEveryChangeReachesTheDr
     other->destroy();
     other = nullptr;
     EXPECT_EQ(drawn("bindDescriptorSet 2"), std::vector<std::string>{localSet(box.get())});
+    EffectAsset::remove(otherEffect.get());
+}
+
+// A refill from the same render objects while nothing a fill reads has changed keeps the queues' records without
+// walking the models; every change the render objects do not show still reaches the next frame's draws: a
+// sub-model's priority, a pass's priority or blending changed in place, another shader, another input assembler.
+TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueuesWithoutAWalkAndChangesBesideTheObjectsReachTheDraws) {
+    const ForwardStage *stage = nullptr;
+    for (const auto &flow : pipeline->getFlows()) {
+        for (const auto &each : flow->getStages()) {
+            if (auto *forward = dynamic_cast<ForwardStage *>(each.get())) stage = forward;
+        }
+    }
+    ASSERT_NE(stage, nullptr);
+    const RenderQueueFill &fill = stage->getQueueFill();
+
+    // The other box's material is of a program of its own, so that the two boxes draw with different shaders.
+    const IBlockInfo tint{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
+    library.define(qz::test::programWithBlocks("box-colour-kept", {tint}));
+    IntrusivePtr<EffectAsset> otherEffect;
+    IntrusivePtr<Material> otherMaterial =
+        qz::test::materialOfProgram("box-colour-kept", "box-effect-kept", otherEffect);
+    IntrusivePtr<Node> otherNode(new Node("other-node"));
+    IntrusivePtr<scene::Model> other(new scene::Model());
+    other->setNode(otherNode.get());
+    other->setTransform(otherNode.get());
+    other->initSubModel(0, mesh->getRenderingSubMeshes()[0], otherMaterial.get());
+    other->setEnabled(true);
+    node->setPosition(Vec3(0.0F, 0.0F, -1.0F));
+    otherNode->setPosition(Vec3(0.0F, 0.0F, -3.0F));
+    camera->setPosition(Vec3(0.0F, 0.0F, 0.0F));
+    camera->setForward(Vec3(0.0F, 0.0F, -1.0F));
+    scene->addModel(other.get());
+
+    scene::SubModel *boxSub = box->getSubModels()[0].get();
+    scene::SubModel *otherSub = other->getSubModels()[0].get();
+    scene::Pass *boxPass = boxSub->getPass(0);
+    scene::Pass *otherPass = otherSub->getPass(0);
+    ASSERT_FALSE(boxPass->getBlendState().targets.empty());
+    const std::string boxSet = "bindDescriptorSet 2 " + gfx::test::id(boxSub->getDescriptorSet());
+    const std::string otherSet = "bindDescriptorSet 2 " + gfx::test::id(otherSub->getDescriptorSet());
+    // One frame's local sets in drawing order, and the input assembler and pipeline state bound before the other
+    // box's set.
+    struct Drawn {
+        std::vector<std::string> sets;
+        std::string otherState;
+        std::string otherAssembler;
+    };
+    const auto frame = [&] {
+        Drawn drawn;
+        std::string state;
+        for (const std::string &e : renderPassOfFrame()) {
+            if (e.rfind("bindPipelineState", 0) == 0) state = e;
+            if (e.rfind("bindDescriptorSet 2", 0) == 0) {
+                drawn.sets.push_back(e);
+                if (e == otherSet) drawn.otherState = state;
+            }
+            if (e.rfind("bindInputAssembler", 0) == 0 && !drawn.sets.empty() && drawn.sets.back() == otherSet) {
+                drawn.otherAssembler = e;
+            }
+        }
+        return drawn;
+    };
+    const std::vector<std::string> nearerFirst{boxSet, otherSet};
+    const std::vector<std::string> otherFirst{otherSet, boxSet};
+
+    const Drawn first = frame();
+    ASSERT_EQ(first.sets, nearerFirst);
+    ASSERT_FALSE(first.otherState.empty());
+    ASSERT_FALSE(first.otherAssembler.empty());
+    const uint32_t walks = fill.getWalkCount();
+    const uint32_t kept = fill.getKeptCount();
+    EXPECT_EQ(frame().sets, nearerFirst);
+    EXPECT_EQ(fill.getKeptCount(), kept + 1) << "a still frame keeps the records";
+    EXPECT_EQ(fill.getWalkCount(), walks) << "a still frame walks no model";
+
+    const std::vector<IntrusivePtr<gfx::Shader>> otherShaders = otherSub->getShaders();
+    IntrusivePtr<gfx::InputAssembler> assembler =
+        device->createInputAssembler(mesh->getRenderingSubMeshes()[0]->getIaInfo());
+    IntrusivePtr<gfx::InputAssembler> otherAssembler(otherSub->getInputAssembler());
+    const uint32_t passPriority = otherPass->getPriority();
+    const uint32_t subModelPriority = otherSub->getPriority();
+    const auto blend = boxPass->getBlendState().targets[0].blend;
+    IntrusivePtr<gfx::Shader> variant(boxSub->getShader(0));
+    ASSERT_NE(variant, nullptr);
+    ASSERT_NE(variant.get(), otherShaders[0].get());
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        std::function<void()> undo;
+        std::vector<std::string> sets;
+        bool newState;
+        bool newAssembler;
+    } cases[] = {
+        {"a sub-model's priority", [&] { otherSub->setPriority(0); },
+         [&] { otherSub->setPriority(subModelPriority); }, otherFirst, false, false},
+        {"a pass's priority in place", [&] { otherPass->setPriority(0); },
+         [&] { otherPass->setPriority(passPriority); }, otherFirst, false, false},
+        {"a pass's blending in place, into the transparent queue",
+         [&] { boxPass->getBlendState().targets[0].blend = 1; },
+         [&] { boxPass->getBlendState().targets[0].blend = blend; }, otherFirst, false, false},
+        {"another shader", [&] { otherSub->setShaders({variant}); }, [&] { otherSub->setShaders(otherShaders); },
+         nearerFirst, true, false},
+        {"another input assembler", [&] { otherSub->setInputAssembler(assembler.get()); },
+         [&] { otherSub->setInputAssembler(otherAssembler.get()); }, nearerFirst, false, true},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        const Drawn changed = frame();
+        EXPECT_EQ(changed.sets, c.sets) << c.what;
+        EXPECT_EQ(changed.otherState != first.otherState, c.newState) << c.what;
+        EXPECT_EQ(changed.otherAssembler != first.otherAssembler, c.newAssembler) << c.what;
+        c.undo();
+        const Drawn back = frame();
+        EXPECT_EQ(back.sets, nearerFirst) << c.what << ", undone";
+        EXPECT_EQ(back.otherState, first.otherState) << c.what << ", undone";
+        EXPECT_EQ(back.otherAssembler, first.otherAssembler) << c.what << ", undone";
+        EXPECT_EQ(frame().sets, nearerFirst) << c.what << ", still again";
+    }
+    EXPECT_GE(fill.getKeptCount(), kept + 1 + std::size(cases)) << "each still frame after a change keeps again";
+
+    scene->removeModel(other.get());
+    other->destroy();
+    other = nullptr;
+    assembler->destroy();
     EffectAsset::remove(otherEffect.get());
 }
 

@@ -66,6 +66,7 @@ void ForwardStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
 }
 
 void ForwardStage::destroy() {
+    _queueFill.reset();
     if (_instancedQueue) _instancedQueue->clear();
     _instancedQueue.reset();
     _additiveLightQueue.reset();
@@ -90,7 +91,7 @@ void ForwardStage::render(scene::Camera *camera) {
 
     _renderArea = RenderPipeline::getRenderArea(camera);
     if (pipeline->isRenderQueueReset()) {
-        refillRenderQueues(sceneData->getRenderObjects(), _phaseID, _instancedQueue.get(), _renderQueues);
+        refillRenderQueues(sceneData->getRenderObjects(), _phaseID, _instancedQueue.get(), _renderQueues, &_queueFill);
     }
     pipeline->getPipelineUBO()->updateShadowBlocks(camera);
     _instancedQueue->uploadBuffers(cmdBuff);

@@ -31,6 +31,8 @@ public:
     RenderAdditiveLightQueue *getAdditiveLightQueue() const { return _additiveLightQueue.get(); }
     UIPhase *getUIPhase() const { return _uiPhase.get(); }
     uint32_t getPhaseID() const { return _phaseID; }
+    // What the opaque and transparent queues were last filled from (kept while nothing they read has changed).
+    const RenderQueueFill &getQueueFill() const { return _queueFill; }
 
 private:
     std::unique_ptr<PlanarShadowQueue> _planarShadowQueue;
@@ -38,6 +40,7 @@ private:
     std::unique_ptr<RenderAdditiveLightQueue> _additiveLightQueue;
     std::unique_ptr<UIPhase> _uiPhase;
     uint32_t _phaseID{0};
+    RenderQueueFill _queueFill;
 };
 
 } // namespace qz::pipeline
