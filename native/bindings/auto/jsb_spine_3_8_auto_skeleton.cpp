@@ -74,6 +74,8 @@ spine::Attachment *attachmentByName(spine::Skeleton *skeleton, std::string slot,
 // Before a skin's attachments change (its buckets may move), the views of its entries are detached.
 void detachEntryViews(void *skin);
 void detachAllEntryViews();
+// Whether `entry` is one of a skin's own entries whose view script was given.
+bool isSkinEntry(void *entry);
 
 // A skin keeps (and deletes) what it is given: a script-made attachment it took is no longer the script's.
 void setSkinAttachment(Skin *skin, size_t slotIndex, const spine::String &name, spine::Attachment *attachment) {
@@ -114,7 +116,23 @@ void setEntrySlotIndex(Entry *entry, int64_t index) { entry->_slotIndex = static
 const spine::String &entryName(Entry *entry) { return entry->_name; }
 void setEntryName(Entry *entry, spine::String name) { entry->_name = name; }
 spine::Attachment *entryAttachment(Entry *entry) { return entry->_attachment; }
-void setEntryAttachment(Entry *entry, spine::Attachment *attachment) { entry->_attachment = attachment; }
+// A skin's entry holds a reference on its attachment, as the map's put takes one: the new one is taken (a
+// script-made one becomes the skin's), the old one given back and deleted when nothing else holds it. An entry
+// script made on its own owns nothing.
+void setEntryAttachment(Entry *entry, spine::Attachment *attachment) {
+    if (!isSkinEntry(entry) || attachment == entry->_attachment) {
+        entry->_attachment = attachment;
+        return;
+    }
+    spine::Attachment *old = entry->_attachment;
+    if (attachment) attachment->reference();
+    entry->_attachment = attachment;
+    if (attachment) handOverToRuntime(attachment);
+    if (old) {
+        old->dereference();
+        if (old->getRefCount() <= 0) delete old;
+    }
+}
 Entry *entriesNext(Entries *entries) { return &entries->next(); }
 bool entriesHasNext(Entries *entries) { return entries->hasNext(); }
 int32_t polygonCount(spine::Polygon *polygon) { return polygon->_count; }
@@ -583,6 +601,12 @@ void detachEntryViews(void *skin) {
 void detachAllEntryViews() {
     auto &buckets = bucketsBySkin();
     while (!buckets.empty()) detachEntryViews(buckets.begin()->first);
+}
+bool isSkinEntry(void *entry) {
+    for (const auto &[bucket, entries] : entryViewsByBucket()) {
+        if (entries.count(entry) != 0) return true;
+    }
+    return false;
 }
 } // namespace
 

@@ -391,6 +391,23 @@ TEST_F(SpineUnit, EntryViewsLoseTheirEntriesWhenTheSkinChangesOrGoes) {
     EXPECT_TRUE(truth("last.length === 39 && last.every(function (e) { return e.name === undefined; })"));
 }
 
+// An attachment script puts into a skin's entry is the skin's, as one given through setAttachment: it outlives its
+// script object, and the skin deletes it once; the one it replaced is given back. An entry script made on its own
+// only points.
+TEST_F(SpineUnit, AnAttachmentSetOnASkinsEntryBecomesTheSkins) {
+    eval("var owner = new spine.Skin('t'); owner.setAttachment(0, 'a', new spine.PointAttachment('old'));"
+         "(function () { owner.getAttachments()[0].attachment = new spine.PointAttachment('new'); })();");
+    collect();
+    collect();
+    EXPECT_TRUE(truth("owner.getAttachment(0, 'a').name === 'new' && owner.getAttachments()[0].attachment.name === 'new'"));
+    eval("var held = new spine.PointAttachment('held'), alone = new spine.Skin.AttachmentMap.Entry(1, 'b', held); alone.attachment = held;");
+    EXPECT_TRUE(truth("alone.attachment === held && held.name === 'held'"));
+    eval("owner = null;");
+    collect();
+    collect();
+    EXPECT_TRUE(truth("held.name === 'held'"));
+}
+
 // The skeleton-data registry from script: loads by uuid with the reader the path's ending chooses, the texture
 // map, sharing, disposal with its destroy callback, and renderers bound to a uuid.
 class SpineData : public SpineUnit {
