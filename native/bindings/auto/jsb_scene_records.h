@@ -1,6 +1,6 @@
 #pragma once
 
-// The records of render scenes, render windows and cameras, which the frame's root and the models' part both
+// The records of render scenes, render windows and cameras, which the root and the cameras part both
 // convert. A wrapped record is copied whole; a plain object is read property by property, a missing, undefined
 // or null one leaving its field as it was (the record's defaults in a fresh record).
 
