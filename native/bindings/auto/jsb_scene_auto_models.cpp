@@ -12,7 +12,7 @@
 #include "assets/Texture2D.h"
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_assets_auto.h"
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_shader.h"
 #include "bindings/manual/jsb_geometry_conversions.h"
 #include "bindings/manual/jsb_material_conversions.h"
 #include "scene/MaterialInstance.h"

@@ -6,7 +6,7 @@
 
 #include "bindings/auto/jsb_scene_unit.h"
 
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_passes.h"
 #include "scene/Camera.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
