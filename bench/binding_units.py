@@ -3,7 +3,8 @@
 
 Compiles every unit of native/bindings/auto and the large hand-written units of native/bindings/manual with the
 command the build gives it (from <build>/compile_commands.json, so at the build's flags: -O2 -g for
-RelWithDebInfo), one after the other, and prints per unit the median wall time, the peak memory of the compiler
+RelWithDebInfo), one after the other, and prints per unit the median wall time, the median compiler CPU time
+(user + system, less moved by a busy machine than the wall time), the peak memory of the compiler
 (/usr/bin/time -v) and the object size, with the classes and rows of the kit units the file defines. A reference
 file outside the bindings (--reference) is compiled in every round, so that figures taken on a busy machine can be
 compared as ratios.
@@ -78,7 +79,7 @@ def retarget(command, source_root, source, obj):
 
 
 def measure(directory, args):
-    """Wall seconds and peak resident kilobytes of one compile."""
+    """Wall seconds, compiler CPU seconds (user + system) and peak resident kilobytes of one compile."""
     start = time.monotonic()
     run = subprocess.run(["/usr/bin/time", "-v"] + args, cwd=directory, stderr=subprocess.PIPE, text=True)
     seconds = time.monotonic() - start
@@ -86,7 +87,8 @@ def measure(directory, args):
         sys.stderr.write(run.stderr)
         sys.exit("compile failed: %s" % args[-3])
     peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", run.stderr)
-    return seconds, int(peak.group(1)) if peak else 0
+    cpu = sum(float(m) for m in re.findall(r"(?:User|System) time \(seconds\): ([\d.]+)", run.stderr))
+    return seconds, cpu, int(peak.group(1)) if peak else 0
 
 
 def unit_sizes(build, source_root, files):
@@ -161,34 +163,35 @@ def main():
                     # The reference is compiled once a round; a unit the other tree lacks (a part split off) only here.
                     if t > 0 and (source == a.reference or not os.path.exists(os.path.join(tree, source))):
                         continue
-                    seconds, peak = measure(directory, retarget(command, tree, source, obj))
-                    samples[t][source].append((seconds, peak, os.path.getsize(obj)))
+                    seconds, cpu, peak = measure(directory, retarget(command, tree, source, obj))
+                    samples[t][source].append((seconds, peak, os.path.getsize(obj), cpu))
         ref = statistics.median(s[0] for s in samples[0][a.reference])
 
         def figures(t, source):
             times = [s[0] for s in samples[t][source]]
             seconds = statistics.median(times)
             return {"seconds": seconds, "times": times, "ratio": seconds / ref,
+                    "cpu": statistics.median(s[3] for s in samples[t][source]),
                     "peak_mb": max(s[1] for s in samples[t][source]) / 1024.0,
                     "object_mb": samples[t][source][-1][2] / 1e6}
 
-        head = "%-48s %7s %6s %8s %8s" % ("unit", "seconds", "x ref", "peak MB", "obj MB")
+        head = "%-48s %7s %6s %6s %8s %8s" % ("unit", "seconds", "cpu s", "x ref", "peak MB", "obj MB")
         if a.before:
-            head += " | %7s %6s %8s %8s" % ("before", "x ref", "peak MB", "obj MB")
+            head += " | %7s %6s %6s %8s %8s" % ("before", "cpu s", "x ref", "peak MB", "obj MB")
         print(head + " %7s %5s" % ("classes", "rows"))
         for source in [a.reference] + files:
             now = figures(0, source)
             classes, rows = sizes[0].get(source, (0, 0))
             now.update({"classes": classes, "rows": rows})
-            line = "%-48s %7.1f %6.2f %8.0f %8.1f" % (source.replace("native/bindings/", ""), now["seconds"],
-                                                    now["ratio"], now["peak_mb"], now["object_mb"])
+            line = "%-48s %7.1f %6.1f %6.2f %8.0f %8.1f" % (source.replace("native/bindings/", ""), now["seconds"],
+                                                          now["cpu"], now["ratio"], now["peak_mb"], now["object_mb"])
             if a.before and samples[1].get(source):
                 before = figures(1, source)
                 now["before"] = before
-                line += " | %7.1f %6.2f %8.0f %8.1f" % (before["seconds"], before["ratio"], before["peak_mb"],
-                                                       before["object_mb"])
+                line += " | %7.1f %6.1f %6.2f %8.0f %8.1f" % (before["seconds"], before["cpu"], before["ratio"],
+                                                             before["peak_mb"], before["object_mb"])
             elif a.before:
-                line += " | %7s %6s %8s %8s" % ("", "", "", "")
+                line += " | %7s %6s %6s %8s %8s" % ("", "", "", "", "")
             results[source] = now
             print(line + " %7s %5s" % (classes or "", rows or ""))
     if a.json:

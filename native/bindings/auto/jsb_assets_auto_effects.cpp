@@ -4,7 +4,8 @@
 
 #include "assets/EffectAsset.h"
 #include "assets/EffectRecords.h"
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_shader.h"
+#include "bindings/auto/jsb_gfx_records_states.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 
 

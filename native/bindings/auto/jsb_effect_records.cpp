@@ -1,7 +1,8 @@
 // The conversions of the effect records (assets/EffectRecords.h), compiled once for every unit that converts them:
-// the asset, material and scene bindings.
+// the asset, material and scene bindings. The pass records are here, the shader records in
+// jsb_effect_records_shader.cpp (a record's conversion calls the one copy of each record it holds).
 
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_shader.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_macro_conversions.h"
 
@@ -13,18 +14,3 @@ JSB_RECORD_ONCE_DEFINE(qz::IPassStates)
 JSB_RECORD_ONCE_DEFINE(qz::IPropertyInfo)
 JSB_RECORD_ONCE_DEFINE(qz::IPassInfoFull)
 JSB_RECORD_ONCE_DEFINE(qz::ITechniqueInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IShaderSource)
-JSB_RECORD_ONCE_DEFINE(qz::IBuiltin)
-JSB_RECORD_ONCE_DEFINE(qz::IBuiltinInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IBuiltins)
-JSB_RECORD_ONCE_DEFINE(qz::IDefineInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IAttributeInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IBlockInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IBufferInfo)
-JSB_RECORD_ONCE_DEFINE(qz::ISamplerTextureInfo)
-JSB_RECORD_ONCE_DEFINE(qz::ISamplerInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IInputAttachmentInfo)
-JSB_RECORD_ONCE_DEFINE(qz::ITextureInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IImageInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IDescriptorInfo)
-JSB_RECORD_ONCE_DEFINE(qz::IShaderInfo)

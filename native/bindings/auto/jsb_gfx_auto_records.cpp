@@ -2,8 +2,8 @@
 #include "bindings/auto/jsb_gfx_records.h"
 #include "renderer/gfx-device/Gfx.h"
 
-// The 64 record classes of the device unit: each is its declaration in jsb_gfx_records.h (accessors, plain-object
-// reading and copy) with a constructor that does not look at its arguments, and a few methods of its own.
+// The 64 record classes of the device unit: each is its declaration in a jsb_gfx_records_*.h group (accessors,
+// plain-object reading and copy) with a constructor that does not look at its arguments, and a few methods of its own.
 
 namespace gfx = qz::gfx;
 

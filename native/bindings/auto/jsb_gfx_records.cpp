@@ -1,6 +1,9 @@
-// The conversions of the device records (jsb_gfx_records.h), compiled once for every unit that converts them.
+// The conversions of the device records (the jsb_gfx_records_*.h groups), compiled once for every unit that
+// converts them: the sizes, commands and resource descriptions here, the shader, pass and state records in
+// jsb_gfx_records_pipeline.cpp.
 
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_commands.h"
+#include "bindings/auto/jsb_gfx_records_resources.h"
 
 #include "renderer/gfx-device/Gfx.h"
 
@@ -28,38 +31,10 @@ JSB_RECORD_ONCE_DEFINE(qz::gfx::IndirectBuffer)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::TextureInfo)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::TextureViewInfo)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::SamplerInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::Uniform)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::UniformBlock)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::UniformSamplerTexture)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::UniformSampler)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::UniformTexture)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::UniformStorageImage)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::UniformStorageBuffer)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::UniformInputAttachment)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::ShaderStage)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::Attribute)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::ShaderInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::InputAssemblerInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::ColorAttachment)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::DepthStencilAttachment)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::SubpassInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::SubpassDependency)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::RenderPassInfo)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::ResourceRange)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::GeneralBarrierInfo)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::TextureBarrierInfo)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::BufferBarrierInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::FramebufferInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::DescriptorSetLayoutBinding)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::DescriptorSetLayoutInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::DescriptorSetInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::PipelineLayoutInfo)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::InputState)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::RasterizerState)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::DepthStencilState)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::BlendTarget)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::BlendState)
-JSB_RECORD_ONCE_DEFINE(qz::gfx::PipelineStateInfo)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::CommandBufferInfo)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::QueueInfo)
 JSB_RECORD_ONCE_DEFINE(qz::gfx::QueryPoolInfo)

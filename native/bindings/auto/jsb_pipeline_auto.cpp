@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_passes.h"
+#include "bindings/auto/jsb_gfx_records_shader.h"
+#include "bindings/auto/jsb_gfx_records_states.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Gfx.h"

@@ -10,7 +10,7 @@
 
 #include "assets/Asset.h"
 #include "bindings/auto/jsb_assets_auto.h"
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_core.h"
 #include "bindings/manual/jsb_macro_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "renderer/gfx-device/Gfx.h"

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_commands.h"
 #include "bindings/manual/jsb_geometry_conversions.h"
 #include "bindings/manual/jsb_math_conversions.h"
 #include "gi/LightProbe.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "3d/misc/ArrayBuffer.h"
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_resources.h"
 #include "bindings/auto/jsb_render_native.h"
 #include "bindings/manual/jsb_assets_conversions.h"
 #include "bindings/manual/jsb_macro_conversions.h"

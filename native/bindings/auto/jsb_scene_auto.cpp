@@ -9,7 +9,8 @@
 #include "scene/Scene.h"
 
 // The scene unit: its nodes and layers, and the class table of all its parts (jsb_scene_auto_frame.cpp,
-// jsb_scene_auto_models.cpp and jsb_scene_auto_passes.cpp define the entries of the classes they bind).
+// jsb_scene_auto_root.cpp, jsb_scene_auto_lights.cpp, jsb_scene_auto_settings.cpp, jsb_scene_auto_models.cpp,
+// jsb_scene_auto_cameras.cpp and jsb_scene_auto_passes.cpp define the entries of the classes they bind).
 
 namespace jsb::kit {
 namespace {

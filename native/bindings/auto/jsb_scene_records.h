@@ -1,12 +1,12 @@
 #pragma once
 
-// The records of render scenes, render windows and cameras, which the frame's root and the models' part both
+// The records of render scenes, render windows and cameras, which the root and the cameras part both
 // convert. A wrapped record is copied whole; a plain object is read property by property, a missing, undefined
 // or null one leaving its field as it was (the record's defaults in a fresh record).
 
 #include "bindings/auto/jsb_scene_unit.h"
 
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_passes.h"
 #include "scene/Camera.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"

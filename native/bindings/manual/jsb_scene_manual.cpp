@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "3d/misc/ArrayBuffer.h"
-#include "bindings/auto/jsb_gfx_records.h"
+#include "bindings/auto/jsb_gfx_records_shader.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_assets_conversions.h"
