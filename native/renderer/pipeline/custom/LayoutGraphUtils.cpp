@@ -249,6 +249,10 @@ uint32_t lookupLayoutID(uint32_t parent, std::string_view name, const LayoutGrap
             break;
         }
         const size_t start = path.rfind('/', at - 1);
+        if (start == std::string::npos) { // nothing above it to step back to: no such path
+            path.clear();
+            break;
+        }
         path.erase(start, at + 3 - start);
     }
     auto it = g.pathIndex.find(std::string_view(path));

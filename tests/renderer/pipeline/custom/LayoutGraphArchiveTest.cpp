@@ -159,6 +159,8 @@ TEST(LayoutGraphArchive, VerticesAreLookedUpByRelativeNames) {
         {kNullId, "x/./y", 2}, {kNullId, "x/y", 2}, {0, "./y", 2},   {kNullId, "x/../y", 1},
         {kNullId, "..", kNullId}, {kNullId, "x/.", 0}, {0, "..", kNullId}, {kNullId, "z", kNullId},
         {7, "y", kNullId},
+        // A step back that, after an earlier one, has no "/" left before it: no such path, and no throw.
+        {kNullId, "xy/..c/..", kNullId},
     };
     for (const auto &c : cases) EXPECT_EQ(lookupLayoutID(c.parent, c.name, g), c.found) << c.parent << " " << c.name;
 }
