@@ -1,0 +1,164 @@
+// The render unit's nodes and queues: the render node, the setter, the scene and queue builders, and the classes
+// that describe a pipeline's passes to it (the pass and pipeline builders, the rendering module, the factory).
+
+#include "bindings/auto/jsb_render_unit.h"
+
+#include "3d/misc/ArrayBuffer.h"
+#include "bindings/auto/jsb_gfx_records_resources.h"
+#include "bindings/manual/jsb_assets_conversions.h"
+#include "renderer/gfx-device/Gfx.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/Material.h"
+#include "scene/Model.h"
+#include "scene/RenderScene.h"
+#include "scene/RenderWindow.h"
+
+namespace jsb::kit {
+namespace {
+
+// ---- adapters where no native member has the script member's shape ----------------------------------------------
+
+void dispatch3(ComputeQueueBuilder *q, uint32_t x, uint32_t y, uint32_t z) { q->addDispatch(x, y, z, nullptr, 0); }
+void dispatch4(ComputeQueueBuilder *q, uint32_t x, uint32_t y, uint32_t z, qz::Material *material) {
+    q->addDispatch(x, y, z, material, 0);
+}
+void sceneOfCamera2(RenderQueueBuilder *q, sc::Camera *camera, LightInfo light) {
+    q->addSceneOfCamera(camera, std::move(light), 0);
+}
+SceneBuilder *scene2(RenderQueueBuilder *q, const sc::Camera *camera, uint32_t flags) {
+    return q->addScene(camera, flags, nullptr, nullptr);
+}
+SceneBuilder *scene3(RenderQueueBuilder *q, const sc::Camera *camera, uint32_t flags, sc::Light *light) {
+    return q->addScene(camera, flags, light, nullptr);
+}
+void fullscreenQuad2(RenderQueueBuilder *q, qz::Material *material, uint32_t pass) {
+    q->addFullscreenQuad(material, pass, 0);
+}
+void cameraQuad3(RenderQueueBuilder *q, sc::Camera *camera, qz::Material *material, uint32_t pass) {
+    q->addCameraQuad(camera, material, pass, 0);
+}
+void draw3D2(RenderQueueBuilder *q, sc::Camera *camera, std::vector<sc::Model *> models) {
+    q->addDraw3D(camera, models, kSceneNoBuiltins);
+}
+void clear1(RenderQueueBuilder *q, std::string name) { q->clearRenderTarget(name, Color{}); }
+void customCommand(RenderQueueBuilder *q, AnyText text) { q->addCustomCommand(text.text); }
+void lightFrustum1(SceneBuilder *s, qz::IntrusivePtr<sc::Light> light) { s->useLightFrustum(light, 0, nullptr); }
+void lightFrustum2(SceneBuilder *s, qz::IntrusivePtr<sc::Light> light, uint32_t level) {
+    s->useLightFrustum(light, level, nullptr);
+}
+
+// ---- the classes ------------------------------------------------------------------------------------------------
+
+constexpr Row kRenderNodeRows[] = {
+    JSB_PROPERTY(name, &RenderNode::getName, &RenderNode::setName),
+    JSB_METHOD(setCustomBehavior, &RenderNode::setCustomBehavior),
+};
+
+constexpr Row kSetterFrustumForms[] = {
+    JSB_FORM(0, &Setter::setBuiltinDirectionalLightFrustumConstants),
+    JSB_FORM_ON(1, &frustumAtLevel0<Setter>),
+};
+constexpr Row kSetterRows[] = {
+    QZ_SETTER_VALUE_ROWS_(Setter),
+    JSB_OVERLOADS(setBuiltinDirectionalLightFrustumConstants, kSetterFrustumForms),
+};
+
+constexpr Row kLightFrustumForms[] = {
+    JSB_FORM(0, &SceneBuilder::useLightFrustum),
+    JSB_FORM_ON(1, &lightFrustum1),
+    JSB_FORM_ON(2, &lightFrustum2),
+};
+constexpr Row kSceneBuilderRows[] = {JSB_OVERLOADS(useLightFrustum, kLightFrustumForms)};
+
+constexpr Row kSceneOfCameraForms[] = {
+    JSB_FORM(0, &RenderQueueBuilder::addSceneOfCamera),
+    JSB_FORM_ON(1, &sceneOfCamera2),
+};
+constexpr Row kSceneForms[] = {
+    JSB_FORM_WITH(0, FrameBuilder, Args<>, &RenderQueueBuilder::addScene),
+    JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &scene2),
+    JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &scene3),
+};
+constexpr Row kFullscreenQuadForms[] = {
+    JSB_FORM(0, &RenderQueueBuilder::addFullscreenQuad),
+    JSB_FORM_ON(1, &fullscreenQuad2),
+};
+constexpr Row kCameraQuadForms[] = {
+    JSB_FORM(0, &RenderQueueBuilder::addCameraQuad),
+    JSB_FORM_ON(1, &cameraQuad3),
+};
+constexpr Row kDraw3DForms[] = {
+    JSB_FORM(0, &RenderQueueBuilder::addDraw3D),
+    JSB_FORM_ON(1, &draw3D2),
+};
+constexpr Row kClearForms[] = {
+    JSB_FORM(0, &RenderQueueBuilder::clearRenderTarget),
+    JSB_FORM_ON(1, &clear1),
+};
+constexpr Row kQueueBuilderRows[] = {
+    JSB_METHOD(addDraw2D, &RenderQueueBuilder::addDraw2D),
+    JSB_METHOD(addProfiler, &RenderQueueBuilder::addProfiler),
+    JSB_METHOD(setViewport, &RenderQueueBuilder::setViewport),
+    JSB_METHOD_ON(addCustomCommand, &customCommand),
+    JSB_OVERLOADS(addSceneOfCamera, kSceneOfCameraForms),
+    JSB_OVERLOADS(addScene, kSceneForms),
+    JSB_OVERLOADS(addFullscreenQuad, kFullscreenQuadForms),
+    JSB_OVERLOADS(addCameraQuad, kCameraQuadForms),
+    JSB_OVERLOADS(addDraw3D, kDraw3DForms),
+    JSB_OVERLOADS(clearRenderTarget, kClearForms),
+};
+
+constexpr Row kDispatchForms[] = {
+    JSB_FORM(0, &ComputeQueueBuilder::addDispatch),
+    JSB_FORM_ON(1, &dispatch3),
+    JSB_FORM_ON(2, &dispatch4),
+};
+constexpr Row kComputeQueueRows[] = {JSB_OVERLOADS(addDispatch, kDispatchForms)};
+
+constexpr Row kPassBuilderRows[] = {
+    JSB_METHOD(getConfigOrder, &PipelinePassBuilder::getConfigOrder),
+    JSB_METHOD(getRenderOrder, &PipelinePassBuilder::getRenderOrder),
+};
+
+constexpr Row kPipelineBuilderRows[] = {
+    JSB_METHOD(windowResize, &PipelineBuilder::windowResize),
+    JSB_METHOD(setup, &PipelineBuilder::setup),
+    JSB_METHOD(onGlobalPipelineStateChanged, &PipelineBuilder::onGlobalPipelineStateChanged),
+};
+
+constexpr Row kModuleRows[] = {
+    JSB_METHOD(getPassID, &RenderingModule::getPassID),
+    JSB_METHOD(getSubpassID, &RenderingModule::getSubpassID),
+    JSB_METHOD(getPhaseID, &RenderingModule::getPhaseID),
+};
+
+constexpr Row kFactoryNew = JSB_NEW_ANY(Factory);
+constexpr Row kFactoryRows[] = {
+    JSB_STATIC(init, &Factory::init),
+    ::jsb::kit::staticMethod<Default, Args<OrNull<RenderingModule *>>>("destroy", __LINE__,
+                                                                       &::jsb::kit::constant<&Factory::destroy>),
+    JSB_STATIC_AS(createPipeline, ClaimablePipeline, &Factory::createPipeline),
+};
+
+} // namespace
+
+namespace render_classes {
+constinit const ClassDef kRenderNodeClassDef = classWith<RenderNode>("RenderNode", nullptr, kRenderNodeRows);
+constinit const ClassDef kSetterClassDef = classWith<Setter>("Setter", nullptr, kSetterRows, kRenderNodeClass);
+constinit const ClassDef kSceneBuilderClassDef =
+    classWith<SceneBuilder, NT::SceneBuilder>("SceneBuilder", nullptr, kSceneBuilderRows, kSetterClass);
+constinit const ClassDef kRenderQueueBuilderClassDef = classWith<RenderQueueBuilder, NT::RenderQueueBuilder>(
+    "RenderQueueBuilder", nullptr, kQueueBuilderRows, kSetterClass);
+constinit const ClassDef kComputeQueueBuilderClassDef = classWith<ComputeQueueBuilder, NT::ComputeQueueBuilder>(
+    "ComputeQueueBuilder", nullptr, kComputeQueueRows, kSetterClass);
+constinit const ClassDef kPipelinePassBuilderClassDef =
+    classWith<PipelinePassBuilder>("PipelinePassBuilder", nullptr, kPassBuilderRows);
+constinit const ClassDef kPipelineBuilderClassDef =
+    classWith<PipelineBuilder>("PipelineBuilder", nullptr, kPipelineBuilderRows);
+constinit const ClassDef kRenderingModuleClassDef =
+    classWith<RenderingModule, NT::RenderingModule>("RenderingModule", nullptr, kModuleRows);
+constinit const ClassDef kFactoryClassDef = classOf<Factory>("Factory", "Factory", &kFactoryNew, kFactoryRows);
+} // namespace render_classes
+
+} // namespace jsb::kit

@@ -1,0 +1,333 @@
+#pragma once
+
+// What the parts of the render unit share: the tags, names and adapters every part uses, and the class table's
+// entries, each defined by the part that binds its classes (the parts compile apart; jsb_render_auto.cpp lists
+// the entries in registration order and keeps the builders' script objects). Each part includes the engine
+// headers of its own classes.
+
+#include "bindings/auto/jsb_render_auto.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "bindings/auto/jsb_render_native.h"
+#include "bindings/manual/jsb_math_conversions.h"
+#include "renderer/pipeline/custom/RenderCommonJsb.h"
+#include "renderer/pipeline/custom/RenderInterface.h"
+
+namespace jsb::kit {
+
+// The pairs and the light of the passes, read by the pipeline's own converters.
+#define QZ_RENDER_RECORD_CONV_(T, name)                                                                               \
+    template <>                                                                                                       \
+    struct Conv<T> {                                                                                                  \
+        static constexpr bool fallible = true;                                                                        \
+        static bool from(const se::Value &v, T &out) { return qz::render::sevalue_to_native(v, &out, nullptr); }      \
+    };                                                                                                                \
+    template <>                                                                                                       \
+    struct ElementName<T> {                                                                                           \
+        static const char *get() { return name; }                                                                     \
+    };
+QZ_RENDER_RECORD_CONV_(qz::render::CopyPair, "qz::render::CopyPair")
+QZ_RENDER_RECORD_CONV_(qz::render::MovePair, "qz::render::MovePair")
+QZ_RENDER_RECORD_CONV_(qz::render::ResolvePair, "qz::render::ResolvePair")
+QZ_RENDER_RECORD_CONV_(qz::render::UploadPair, "qz::render::UploadPair")
+QZ_RENDER_RECORD_CONV_(qz::render::LightInfo, "qz::render::LightInfo")
+#undef QZ_RENDER_RECORD_CONV_
+
+template <>
+struct ElementName<qz::scene::Model *> {
+    static const char *get() { return "qz::scene::Model"; }
+};
+
+namespace {
+
+// A text where one is given, an empty one for anything else: never fails.
+struct AnyText {
+    std::string text;
+};
+// An object of the class, or null for anything else (another class included): never fails.
+template <typename T>
+struct OrNull {};
+
+} // namespace
+
+template <>
+struct Conv<AnyText> {
+    static constexpr bool fallible = false;
+    static bool from(const se::Value &v, AnyText &out) {
+        out.text = v.isString() ? v.asString() : std::string();
+        return true;
+    }
+};
+
+// The pipeline createPipeline gives: a new script object for it owns it until an installer (the root) claims it,
+// and lets the factory delete it when collected unclaimed.
+struct ClaimablePipeline {};
+template <>
+struct Conv<ClaimablePipeline> {
+    static constexpr bool fallible = true;
+    static void release(void *pipeline) {
+        qz::render::Factory::releaseUnclaimed(static_cast<qz::render::Pipeline *>(pipeline));
+    }
+    static bool to(qz::render::Pipeline *pipeline, se::Value &out) {
+        if (pipeline == nullptr) {
+            out.assignNull();
+            return true;
+        }
+        static constexpr WrapType kType{nullptr, &typeid(qz::render::Pipeline), &release};
+        bool reused = false;
+        if (!wrapNative(pipeline, lookupClass<qz::render::Pipeline>(pipeline), Hold::Raw, &reused, out, kType)) {
+            return false;
+        }
+        if (!reused && out.isObject()) {
+            if (se::PrivateObjectBase *priv = out.asObject()->privateObject()) priv->grantCollectorOwnership();
+        }
+        return true;
+    }
+};
+
+// A builder of the setup under way. A builder is good for one setup and each frame builds much the same graph, so
+// every (pipeline, class) keeps the script objects it handed out: the n-th builder of a class in a setup gets the
+// n-th object of the last setup, whose builder (its setup over, refusing every call) is deleted then. A builder a
+// script kept past its setup is thus the one of the same place now, never freed memory; an object the collector
+// took is replaced by a new one. Other nodes and retired classes get an owned object of their own.
+struct FrameBuilder {};
+
+// Hands the builder a script object of its setup's slots (jsb_render_auto.cpp keeps them).
+bool wrapBuilderInSlot(void *native, se::ScriptClass *cls, const void *pipeline, uint64_t generation,
+                       const WrapType &type, se::Value &out);
+
+namespace {
+// The class of a builder's dynamic type, remembered for the machine it was found in: the class registry's search
+// by dynamic type hashes the type's name, once for every builder a script is handed otherwise. A few builder
+// classes are handed out in turn, so a handful of entries holds them all.
+struct SeenBuilderClass {
+    const std::type_info *type{nullptr};
+    se::ScriptClass *cls{nullptr};
+    uint32_t generation{0};
+};
+template <typename T>
+se::ScriptClass *builderClassOf(const T *value) {
+    static SeenBuilderClass seen[4];
+    const std::type_info *type = &typeid(*value);
+    const uint32_t generation = se::Object::currentGeneration();
+    for (const SeenBuilderClass &entry : seen) {
+        if (entry.type == type && entry.generation == generation) return entry.cls;
+    }
+    se::ScriptClass *cls = lookupClass<T>(value);
+    if (cls != nullptr) {
+        std::move_backward(std::begin(seen), std::end(seen) - 1, std::end(seen));
+        seen[0] = SeenBuilderClass{type, cls, generation};
+    }
+    return cls;
+}
+} // namespace
+
+template <>
+struct Conv<FrameBuilder> {
+    static constexpr bool fallible = true;
+    template <typename T>
+    static bool to(T *value, se::Value &out) {
+        if (value == nullptr) {
+            out.assignNull();
+            return true;
+        }
+        using M = std::remove_const_t<T>;
+        se::ScriptClass *cls = builderClassOf<T>(value);
+        const void *pipeline = nullptr;
+        uint64_t generation = 0;
+        if (cls == nullptr || cls->retiredReason() != nullptr ||
+            !::jsb::render_native::setupOf(value, &pipeline, &generation)) {
+            return wrap<T>(value, out, Hold::RawOwned);
+        }
+        return wrapBuilderInSlot(const_cast<M *>(value), cls, pipeline, generation, kWrapType<M>, out);
+    }
+};
+
+template <typename T>
+struct Conv<OrNull<T *>> {
+    static constexpr bool fallible = false;
+    static bool from(const se::Value &v, T *&out) {
+        if (!Conv<T *>::from(v, out)) out = nullptr;
+        return true;
+    }
+};
+
+namespace {
+
+constexpr const char *kUnit = "bindings/auto/jsb_render_auto.cpp";
+
+using namespace qz::render; // NOLINT(google-build-using-namespace): every class of the table is one
+namespace sc = qz::scene;
+using qz::gfx::Color;
+using qz::gfx::Format;
+using qz::gfx::LoadOp;
+using qz::gfx::ResolveMode;
+using qz::gfx::ShaderStageFlagBit;
+using qz::gfx::StoreOp;
+using qz::gfx::Viewport;
+
+// A named value's components: a missing one is reported and left at its start value.
+using NamedVec2 = Args<Default, Lenient<qz::Vec2>>;
+using NamedVec4 = Args<Default, Lenient<qz::Vec4>>;
+using NamedQuaternion = Args<Default, Lenient<qz::Quaternion>>;
+
+// ---- adapters the parts share -----------------------------------------------------------------------------------
+
+// Values the native setter takes as a plain pointer into memory the script keeps.
+template <typename S>
+void setArrayBufferOn(S *setter, std::string name, qz::IntrusivePtr<qz::ArrayBuffer> buffer) {
+    setter->setArrayBuffer(name, buffer.get());
+}
+template <typename S>
+void frustumAtLevel0(S *setter, const sc::Camera *camera, const sc::DirectionalLight *light) {
+    setter->setBuiltinDirectionalLightFrustumConstants(camera, light, 0);
+}
+
+// The shorter forms of the builders' members, with the defaults the scripts leave out.
+template <typename B>
+void renderTarget1(B *b, std::string name) {
+    b->addRenderTarget(name, LoadOp::CLEAR, StoreOp::STORE, Color{});
+}
+template <typename B>
+void renderTarget2(B *b, std::string name, LoadOp load) {
+    b->addRenderTarget(name, load, StoreOp::STORE, Color{});
+}
+template <typename B>
+void renderTarget3(B *b, std::string name, LoadOp load, StoreOp store) {
+    b->addRenderTarget(name, load, store, Color{});
+}
+template <typename B>
+void depthStencil1(B *b, std::string name) {
+    b->addDepthStencil(name, LoadOp::CLEAR, StoreOp::STORE, 1.0F, 0, 6);
+}
+template <typename B>
+void depthStencil2(B *b, std::string name, LoadOp load) {
+    b->addDepthStencil(name, load, StoreOp::STORE, 1.0F, 0, 6);
+}
+template <typename B>
+void depthStencil3(B *b, std::string name, LoadOp load, StoreOp store) {
+    b->addDepthStencil(name, load, store, 1.0F, 0, 6);
+}
+template <typename B>
+void depthStencil4(B *b, std::string name, LoadOp load, StoreOp store, float depth) {
+    b->addDepthStencil(name, load, store, depth, 0, 6);
+}
+template <typename B>
+void depthStencil5(B *b, std::string name, LoadOp load, StoreOp store, float depth, uint8_t stencil) {
+    b->addDepthStencil(name, load, store, depth, stencil, 6);
+}
+template <typename B>
+void texture2(B *b, std::string name, std::string slot) {
+    b->addTexture(name, slot, nullptr, 0);
+}
+template <typename B>
+void texture3(B *b, std::string name, std::string slot, qz::gfx::Sampler *sampler) {
+    b->addTexture(name, slot, sampler, 0);
+}
+template <typename B>
+RenderQueueBuilder *queue0(B *b) {
+    return b->addQueue(0, "default", "");
+}
+template <typename B>
+RenderQueueBuilder *queue1(B *b, uint8_t hint) {
+    return b->addQueue(hint, "default", "");
+}
+template <typename B>
+RenderQueueBuilder *queue2(B *b, uint8_t hint, std::string phase) {
+    return b->addQueue(hint, phase, "");
+}
+template <typename B>
+ComputeQueueBuilder *computeQueue0(B *b) {
+    return b->addQueue("default", "");
+}
+template <typename B>
+ComputeQueueBuilder *computeQueue1(B *b, std::string phase) {
+    return b->addQueue(phase, "");
+}
+template <typename B>
+void resolveDepthStencil2(B *b, std::string source, std::string target) {
+    b->resolveDepthStencil(source, target, ResolveMode::SAMPLE_ZERO, ResolveMode::SAMPLE_ZERO);
+}
+template <typename B>
+void resolveDepthStencil3(B *b, std::string source, std::string target, ResolveMode depth) {
+    b->resolveDepthStencil(source, target, depth, ResolveMode::SAMPLE_ZERO);
+}
+
+// The setters of a builder (Setter) and of the pipeline (BasicPipeline), one list for both.
+#define QZ_SETTER_VALUE_ROWS_(S)                                                                                     \
+    JSB_METHOD(setMat4, &S::setMat4), JSB_METHOD_WITH(setQuaternion, Default, NamedQuaternion, &S::setQuaternion), \
+        JSB_METHOD(setColor, &S::setColor), JSB_METHOD_WITH(setVec4, Default, NamedVec4, &S::setVec4),      \
+        JSB_METHOD_WITH(setVec2, Default, NamedVec2, &S::setVec2), JSB_METHOD(setFloat, &S::setFloat),      \
+        JSB_METHOD_ON(setArrayBuffer, &setArrayBufferOn<S>), JSB_METHOD(setBuffer, &S::setBuffer),                 \
+        JSB_METHOD(setTexture, &S::setTexture), JSB_METHOD(setSampler, &S::setSampler),                            \
+        JSB_METHOD(setBuiltinCameraConstants, &S::setBuiltinCameraConstants),                                       \
+        JSB_METHOD(setBuiltinDirectionalLightConstants, &S::setBuiltinDirectionalLightConstants),                   \
+        JSB_METHOD(setBuiltinSphereLightConstants, &S::setBuiltinSphereLightConstants),                             \
+        JSB_METHOD(setBuiltinSpotLightConstants, &S::setBuiltinSpotLightConstants),                                 \
+        JSB_METHOD(setBuiltinPointLightConstants, &S::setBuiltinPointLightConstants),                               \
+        JSB_METHOD(setBuiltinRangedDirectionalLightConstants, &S::setBuiltinRangedDirectionalLightConstants),       \
+        JSB_METHOD(setBuiltinSpotLightFrustumConstants, &S::setBuiltinSpotLightFrustumConstants)
+
+// A native class behind an interface is shown as that interface's class whichever member first returns it: the
+// native classes are entered with their interface's class as the class registers.
+using NT = ::jsb::render_native::Native;
+template <typename T, NT... Native>
+void enterWith(se::ScriptClass *cls) {
+    se::ClassRegistry::set<T>(cls);
+    (se::ClassRegistry::enter(::jsb::render_native::typeOf(Native), cls), ...);
+}
+
+template <typename T, NT... Native, typename Rows>
+constexpr ClassDef classWith(const char *script, const Row *ctor, const Rows &rows, int parent = -1) {
+    ClassDef def = classOf<T>(script, script, ctor, rows, parent);
+    def.enter = &enterWith<T, Native...>;
+    return def;
+}
+template <typename T, NT... Native>
+constexpr ClassDef classWith(const char *script, const Row *ctor, std::nullptr_t, int parent = -1) {
+    ClassDef def = classOf<T>(script, script, ctor, parent);
+    def.enter = &enterWith<T, Native...>;
+    return def;
+}
+
+} // namespace
+
+// Parents by their places in the table of jsb_render_auto.cpp.
+inline constexpr int kPipelineRuntimeClass = 0;
+inline constexpr int kRenderNodeClass = 2;
+inline constexpr int kSetterClass = 3;
+inline constexpr int kBasicRenderPassBuilderClass = 6;
+inline constexpr int kBasicMultisampleRenderPassBuilderClass = 7;
+inline constexpr int kBasicPipelineClass = 8;
+inline constexpr int kRenderSubpassBuilderClass = 9;
+
+namespace render_classes {
+extern const ClassDef kPipelineRuntimeClassDef;
+extern const ClassDef kPipelineCapabilitiesClassDef;
+extern const ClassDef kRenderNodeClassDef;
+extern const ClassDef kSetterClassDef;
+extern const ClassDef kSceneBuilderClassDef;
+extern const ClassDef kRenderQueueBuilderClassDef;
+extern const ClassDef kBasicRenderPassBuilderClassDef;
+extern const ClassDef kBasicMultisampleRenderPassBuilderClassDef;
+extern const ClassDef kBasicPipelineClassDef;
+extern const ClassDef kRenderSubpassBuilderClassDef;
+extern const ClassDef kMultisampleRenderSubpassBuilderClassDef;
+extern const ClassDef kComputeQueueBuilderClassDef;
+extern const ClassDef kComputeSubpassBuilderClassDef;
+extern const ClassDef kRenderPassBuilderClassDef;
+extern const ClassDef kMultisampleRenderPassBuilderClassDef;
+extern const ClassDef kComputePassBuilderClassDef;
+extern const ClassDef kPipelineClassDef;
+extern const ClassDef kPipelinePassBuilderClassDef;
+extern const ClassDef kPipelineBuilderClassDef;
+extern const ClassDef kRenderingModuleClassDef;
+extern const ClassDef kFactoryClassDef;
+} // namespace render_classes
+
+} // namespace jsb::kit
