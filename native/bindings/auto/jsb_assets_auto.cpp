@@ -17,8 +17,8 @@
 #include "scene/RenderWindow.h"
 
 // The asset unit: its assets, images and textures, and the class table of all its parts
-// (jsb_assets_auto_meshes.cpp, jsb_assets_auto_effects.cpp, jsb_assets_auto_images.cpp and
-// jsb_assets_auto_materials.cpp define the entries of the classes they bind).
+// (jsb_assets_auto_geometry.cpp, jsb_assets_auto_meshes.cpp, jsb_assets_auto_effects.cpp,
+// jsb_assets_auto_images.cpp and jsb_assets_auto_materials.cpp define the entries of the classes they bind).
 
 // ---- the records ------------------------------------------------------------------------------------------------
 

@@ -1,216 +1,9 @@
-// The asset unit's meshes, their records and the mesh utilities.
+// The asset unit's meshes, their records, skeletons and the mesh utilities.
 
-#include "bindings/auto/jsb_assets_unit.h"
+#include "bindings/auto/jsb_assets_mesh_records.h"
 
-#include "3d/misc/Geometry.h"
-#include "3d/models/MorphRendering.h"
-#include "assets/EffectAsset.h"
-#include "assets/Mesh.h"
-#include "assets/MeshUtils.h"
-#include "assets/RenderingSubMesh.h"
 #include "assets/Skeleton.h"
-#include "bindings/auto/jsb_gfx_records_commands.h"
-#include "bindings/auto/jsb_gfx_records_resources.h"
-#include "bindings/auto/jsb_gfx_records_shader.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
-
-
-// ---- geometry, mesh and morph records ----------------------------------------------------------------------------
-
-namespace jsb::kit {
-
-// Lists of numbers from script: an array element by element (the vector rule), a typed array as its bytes taken as
-// elements of the list's type (a trailing partial element dropped). Optional lists: undefined and null make them
-// absent; any other value makes them present with a fresh list, even when it fails to convert.
-struct NumberList {};
-template <>
-struct Conv<NumberList> {
-    static constexpr bool fallible = true;
-    template <typename E>
-    static bool from(const se::Value &v, std::vector<E> &out) {
-        uint8_t *bytes = nullptr;
-        size_t length = 0;
-        if (v.isObject() && v.asObject()->typedArrayData(&bytes, &length)) {
-            out.resize(length / sizeof(E));
-            if (!out.empty()) std::memcpy(out.data(), bytes, out.size() * sizeof(E));
-            return true;
-        }
-        return Conv<std::vector<E>>::from(v, out);
-    }
-    template <typename E>
-    static bool from(const se::Value &v, std::optional<std::vector<E>> &out) {
-        if (v.isNullOrUndefined()) {
-            out.reset();
-            return true;
-        }
-        out.emplace();
-        return from(v, *out);
-    }
-    template <typename T>
-    static bool to(const T &value, se::Value &out) {
-        return Conv<T>::to(value, out);
-    }
-};
-
-} // namespace jsb::kit
-
-template <>
-struct jsb::kit::Record<qz::Error> : jsb::kit::RecordTraits<qz::Error> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(msg));
-};
-
-template <>
-struct jsb::kit::Record<qz::VertexIdChannel> : jsb::kit::RecordTraits<qz::VertexIdChannel> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(stream), JSB_FIELD(index));
-};
-
-template <>
-struct jsb::kit::Record<qz::IGeometryOptions> : jsb::kit::RecordTraits<qz::IGeometryOptions> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(includeNormal), JSB_FIELD(includeUV));
-};
-
-template <>
-struct jsb::kit::Record<qz::CustomAttribute> : jsb::kit::RecordTraits<qz::CustomAttribute> {
-    static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(attr), JSB_FIELD_AS(values, jsb::kit::NumberList));
-};
-
-template <>
-struct jsb::kit::Record<qz::IGeometry> : jsb::kit::RecordTraits<qz::IGeometry> {
-    using L = jsb::kit::NumberList;
-    static constexpr auto fields = std::make_tuple(
-        JSB_FIELD_AS(positions, L), JSB_FIELD_AS(normals, L), JSB_FIELD_AS(uvs, L), JSB_FIELD_AS(tangents, L),
-        JSB_FIELD_AS(colors, L), JSB_FIELD(attributes), JSB_FIELD(customAttributes), JSB_FIELD(boundingRadius),
-        JSB_FIELD(minPos), JSB_FIELD(maxPos), JSB_FIELD_AS(indices, L), JSB_FIELD(primitiveMode),
-        JSB_FIELD(doubleSided));
-};
-
-template <>
-struct jsb::kit::Record<qz::DynamicCustomAttribute> : jsb::kit::RecordTraits<qz::DynamicCustomAttribute> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(attr), JSB_FIELD(values));
-};
-
-template <>
-struct jsb::kit::Record<qz::IDynamicGeometry> : jsb::kit::RecordTraits<qz::IDynamicGeometry> {
-    static constexpr auto fields = std::make_tuple(
-        JSB_FIELD(positions), JSB_FIELD(normals), JSB_FIELD(uvs), JSB_FIELD(tangents), JSB_FIELD(colors),
-        JSB_FIELD(customAttributes), JSB_FIELD(minPos), JSB_FIELD(maxPos), JSB_FIELD(indices16),
-        JSB_FIELD(indices32), JSB_FIELD(primitiveMode), JSB_FIELD(doubleSided));
-};
-
-template <>
-struct jsb::kit::Record<qz::IMeshBufferView> : jsb::kit::RecordTraits<qz::IMeshBufferView> {
-    static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(offset), JSB_FIELD(length), JSB_FIELD(count), JSB_FIELD(stride));
-};
-
-// The box of a geometric description reaches script as a new plain object with its two corners.
-template <>
-struct jsb::kit::Record<qz::BoundingBox> : jsb::kit::RecordTraits<qz::BoundingBox> {
-    static constexpr bool plain = true;
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(min), JSB_FIELD(max));
-};
-
-template <>
-struct jsb::kit::Record<qz::IGeometricInfo> : jsb::kit::RecordTraits<qz::IGeometricInfo> {
-    static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(positions), JSB_FIELD(indices), JSB_FIELD(doubleSided), JSB_FIELD(boundingBox));
-};
-
-template <>
-struct jsb::kit::Record<qz::IFlatBuffer> : jsb::kit::RecordTraits<qz::IFlatBuffer> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(stride), JSB_FIELD(count), JSB_FIELD(buffer));
-};
-
-template <>
-struct jsb::kit::Record<qz::MorphTarget> : jsb::kit::RecordTraits<qz::MorphTarget> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(displacements));
-};
-
-template <>
-struct jsb::kit::Record<qz::SubMeshMorph> : jsb::kit::RecordTraits<qz::SubMeshMorph> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(attributes), JSB_FIELD(targets), JSB_FIELD(weights));
-};
-
-template <>
-struct jsb::kit::Record<qz::Morph> : jsb::kit::RecordTraits<qz::Morph> {
-    static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(subMeshMorphs), JSB_FIELD(weights), JSB_FIELD(targetNames));
-};
-
-template <>
-struct jsb::kit::Record<qz::Mesh::IVertexBundle> : jsb::kit::RecordTraits<qz::Mesh::IVertexBundle> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(_padding), JSB_FIELD(view), JSB_FIELD(attributes));
-};
-
-template <>
-struct jsb::kit::Record<qz::Mesh::IMeshCluster> : jsb::kit::RecordTraits<qz::Mesh::IMeshCluster> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(clusterView), JSB_FIELD(triangleView),
-                                                   JSB_FIELD(vertexView), JSB_FIELD(coneView));
-};
-
-template <>
-struct jsb::kit::Record<qz::Mesh::ISubMesh> : jsb::kit::RecordTraits<qz::Mesh::ISubMesh> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(vertexBundelIndices), JSB_FIELD(primitiveMode),
-                                                   JSB_FIELD(indexView), JSB_FIELD(jointMapIndex), JSB_FIELD(cluster));
-};
-
-template <>
-struct jsb::kit::Record<qz::Mesh::IDynamicInfo> : jsb::kit::RecordTraits<qz::Mesh::IDynamicInfo> {
-    static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(maxSubMeshes), JSB_FIELD(maxSubMeshVertices), JSB_FIELD(maxSubMeshIndices));
-};
-
-template <>
-struct jsb::kit::Record<qz::Mesh::IDynamicStruct> : jsb::kit::RecordTraits<qz::Mesh::IDynamicStruct> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(info), JSB_FIELD(bounds));
-};
-
-template <>
-struct jsb::kit::Record<qz::Mesh::IStruct> : jsb::kit::RecordTraits<qz::Mesh::IStruct> {
-    static constexpr auto fields = std::make_tuple(
-        JSB_FIELD(vertexBundles), JSB_FIELD(primitives), JSB_FIELD(minPosition), JSB_FIELD(maxPosition),
-        JSB_FIELD(jointMaps), JSB_FIELD(morph), JSB_FIELD(dynamic), JSB_FIELD(encoded), JSB_FIELD(compressed),
-        JSB_FIELD(quantized));
-};
-
-template <>
-struct jsb::kit::Record<qz::Mesh::ICreateInfo> : jsb::kit::RecordTraits<qz::Mesh::ICreateInfo> {
-    static constexpr auto fields = std::make_tuple(jsb::kit::field("struct", &Type::structInfo, __LINE__),
-                                                   JSB_FIELD(data));
-};
-
-template <>
-struct jsb::kit::Record<qz::ICreateMeshOptions> : jsb::kit::RecordTraits<qz::ICreateMeshOptions> {
-    static constexpr auto fields = std::make_tuple(JSB_FIELD(calculateBounds));
-};
-
-template <>
-struct jsb::kit::Record<qz::ICreateDynamicMeshOptions> : jsb::kit::RecordTraits<qz::ICreateDynamicMeshOptions> {
-    static constexpr auto fields =
-        std::make_tuple(JSB_FIELD(maxSubMeshes), JSB_FIELD(maxSubMeshVertices), JSB_FIELD(maxSubMeshIndices));
-};
-
-namespace jsb::kit {
-
-#define QZ_ELEMENT_NAME(T)                              \
-    template <>                                         \
-    struct ElementName<T> {                             \
-        static const char *get() { return #T; }         \
-    };
-QZ_ELEMENT_NAME(qz::CustomAttribute)
-QZ_ELEMENT_NAME(qz::DynamicCustomAttribute)
-QZ_ELEMENT_NAME(qz::IMeshBufferView)
-QZ_ELEMENT_NAME(qz::IFlatBuffer)
-QZ_ELEMENT_NAME(qz::MorphTarget)
-QZ_ELEMENT_NAME(qz::Mesh::ISubMesh)
-QZ_ELEMENT_NAME(qz::Mesh::IVertexBundle)
-QZ_ELEMENT_NAME(std::optional<qz::SubMeshMorph>)
-#undef QZ_ELEMENT_NAME
-
-} // namespace jsb::kit
 
 namespace jsb::kit {
 namespace {
@@ -222,55 +15,9 @@ using qz::MeshUtils;
 using qz::RenderingSubMesh;
 using qz::Skeleton;
 
-// Records that live inside the this-object's native object are handed out as views (JSB_VIEW_ON and kin): writes
-// through them change the owner in place, reading again gives the same script object, and the view keeps the
-// owner's script object (so the record) alive. The draw info is undefined while the sub-mesh has none.
+// The mesh's description is handed out as a view of the one it keeps (JSB_VIEW_ON and kin): writes through it
+// change the mesh in place, and the view keeps the mesh's script object alive.
 Mesh::IStruct *structOf(Mesh *mesh) { return &mesh->getStruct(); }
-qz::gfx::InputAssemblerInfo *iaInfoOf(RenderingSubMesh *subMesh) { return &subMesh->getIaInfo(); }
-qz::IGeometricInfo *geometricInfoOf(RenderingSubMesh *subMesh) {
-    return const_cast<qz::IGeometricInfo *>(&subMesh->getGeometricInfo());
-}
-qz::gfx::DrawInfo *drawInfoOf(RenderingSubMesh *subMesh) {
-    std::optional<qz::gfx::DrawInfo> &info = subMesh->getDrawInfo();
-    return info ? &*info : nullptr;
-}
-// The kept description goes: views of it made earlier lose their native object rather than reach freed memory.
-void invalidateGeometricInfo(RenderingSubMesh *subMesh) {
-    detachViews(const_cast<qz::IGeometricInfo *>(&subMesh->getGeometricInfo()));
-    subMesh->invalidateGeometricInfo();
-}
-void setDrawInfo(RenderingSubMesh *subMesh, const qz::gfx::DrawInfo &info) { subMesh->setDrawInfo(info); }
-void enableVertexIdChannel(RenderingSubMesh *subMesh, qz::gfx::Device *device) {
-    subMesh->enableVertexIdChannel(device);
-}
-
-// Vertex buffers given from script that are no device buffers are left out: a sub-mesh never holds an empty one.
-RenderingSubMesh *newSubMesh(std::vector<qz::gfx::Buffer *> buffers, const std::vector<qz::gfx::Attribute> &attributes,
-                             qz::gfx::PrimitiveMode mode, qz::gfx::Buffer *indexBuffer, qz::gfx::Buffer *indirectBuffer,
-                             bool ownsIndexBuffer) {
-    std::erase(buffers, nullptr);
-    return new RenderingSubMesh(buffers, attributes, mode, indexBuffer, indirectBuffer, ownsIndexBuffer);
-}
-RenderingSubMesh *newSubMesh5(std::vector<qz::gfx::Buffer *> buffers, const std::vector<qz::gfx::Attribute> &attributes,
-                              qz::gfx::PrimitiveMode mode, qz::gfx::Buffer *indexBuffer, qz::gfx::Buffer *indirectBuffer) {
-    return newSubMesh(std::move(buffers), attributes, mode, indexBuffer, indirectBuffer, true);
-}
-RenderingSubMesh *newSubMesh4(std::vector<qz::gfx::Buffer *> buffers, const std::vector<qz::gfx::Attribute> &attributes,
-                              qz::gfx::PrimitiveMode mode, qz::gfx::Buffer *indexBuffer) {
-    return newSubMesh(std::move(buffers), attributes, mode, indexBuffer, nullptr, true);
-}
-RenderingSubMesh *newSubMesh3(std::vector<qz::gfx::Buffer *> buffers, const std::vector<qz::gfx::Attribute> &attributes,
-                              qz::gfx::PrimitiveMode mode) {
-    return newSubMesh(std::move(buffers), attributes, mode, nullptr, nullptr, true);
-}
-
-// The owning mesh: the sub-mesh remembers it by plain pointer, so its script object keeps the mesh's alive.
-constexpr Row subMeshMeshRow(int line) {
-    Row row = getter("mesh", line, &constant<&RenderingSubMesh::getMesh>);
-    row.setBody = &propertySetBody<decltype(&RenderingSubMesh::setMesh), Remembered<Mesh *>>;
-    row.setTarget = &constant<&RenderingSubMesh::setMesh>;
-    return row;
-}
 
 qz::IntrusivePtr<qz::ArrayBuffer> meshNativeAsset(Mesh *mesh) { return mesh->getData().bufferRef(); }
 void setMeshNativeAsset(Mesh *mesh, qz::IntrusivePtr<qz::ArrayBuffer> buffer) { mesh->setAssetData(buffer.get()); }
@@ -317,16 +64,6 @@ void decodingStep(Mesh::IStruct structInfo, qz::Uint8Array data) {
 
 // ---- mesh classes ---------------------------------------------------------------------------------------------
 
-constexpr Row kErrorNew = JSB_NEW_ANY(qz::Error);
-constexpr Row kBoundingBoxNew = JSB_NEW_ANY(qz::BoundingBox);
-constexpr Row kVertexIdChannelNew = JSB_NEW_ANY(qz::VertexIdChannel);
-constexpr Row kGeometryOptionsNew = JSB_NEW_ANY(qz::IGeometryOptions);
-constexpr Row kCustomAttributeNew = JSB_NEW_ANY(qz::CustomAttribute);
-constexpr Row kGeometryNew = JSB_NEW_ANY(qz::IGeometry);
-constexpr Row kDynamicCustomAttributeNew = JSB_NEW_ANY(qz::DynamicCustomAttribute);
-constexpr Row kDynamicGeometryNew = JSB_NEW_ANY(qz::IDynamicGeometry);
-constexpr Row kGeometricInfoNew = JSB_NEW_ANY(qz::IGeometricInfo);
-constexpr Row kFlatBufferNew = JSB_NEW_ANY(qz::IFlatBuffer);
 constexpr Row kMeshBufferViewNew = JSB_NEW_ANY(qz::IMeshBufferView);
 constexpr Row kMorphTargetNew = JSB_NEW_ANY(qz::MorphTarget);
 constexpr Row kSubMeshMorphNew = JSB_NEW_ANY(qz::SubMeshMorph);
@@ -338,58 +75,9 @@ constexpr Row kDynamicInfoNew = JSB_NEW_ANY(Mesh::IDynamicInfo);
 constexpr Row kDynamicStructNew = JSB_NEW_ANY(Mesh::IDynamicStruct);
 constexpr Row kStructNew = JSB_NEW_ANY(Mesh::IStruct);
 constexpr Row kMeshCreateInfoNew = JSB_NEW_ANY(Mesh::ICreateInfo);
-constexpr Row kCreateMeshOptionsNew = JSB_NEW_ANY(qz::ICreateMeshOptions);
-constexpr Row kCreateDynamicMeshOptionsNew = JSB_NEW_ANY(qz::ICreateDynamicMeshOptions);
 constexpr Row kMeshUtilsNew = JSB_NEW_ANY(MeshUtils);
 constexpr Row kMeshNew = JSB_NEW_ANY(Mesh);
 constexpr Row kSkeletonNew = JSB_NEW_ANY(Skeleton);
-
-// Three to six arguments: vertex buffers, attributes, primitive mode, then index buffer, indirect buffer and
-// whether the sub-mesh owns its index buffer.
-constexpr Row kSubMeshForms[] = {
-    JSB_MAKE(0, &newSubMesh3),
-    JSB_MAKE(1, &newSubMesh4),
-    JSB_MAKE(2, &newSubMesh5),
-    JSB_MAKE(3, &newSubMesh),
-};
-constexpr Row kRenderingSubMeshNew = JSB_CONSTRUCTORS(kSubMeshForms);
-constexpr Row kRenderingSubMeshRows[] = {
-    subMeshMeshRow(__LINE__),
-    JSB_PROPERTY(subMeshIdx, &RenderingSubMesh::getSubMeshIdx, &RenderingSubMesh::setSubMeshIdx),
-    JSB_PROPERTY(flatBuffers, &RenderingSubMesh::getFlatBuffers, &RenderingSubMesh::setFlatBuffers),
-    JSB_PROPERTY(_flatBuffers, &RenderingSubMesh::getFlatBuffers, &RenderingSubMesh::setFlatBuffers),
-    JSB_VIEW_ON(iaInfo, &iaInfoOf),
-    JSB_VIEW_ON(_iaInfo, &iaInfoOf),
-    JSB_GETTER(primitiveMode, &RenderingSubMesh::getPrimitiveMode),
-    JSB_GETTER(jointMappedBuffers, &RenderingSubMesh::getJointMappedBuffers),
-    JSB_METHOD(getAttributes, &RenderingSubMesh::getAttributes),
-    JSB_METHOD(getVertexBuffers, &RenderingSubMesh::getVertexBuffers),
-    JSB_METHOD(getIndexBuffer, &RenderingSubMesh::getIndexBuffer),
-    JSB_METHOD(indirectBuffer, &RenderingSubMesh::getIndirectBuffer),
-    JSB_VIEW_METHOD_ON(getGeometricInfo, &geometricInfoOf),
-    JSB_METHOD_ON(invalidateGeometricInfo, &invalidateGeometricInfo),
-    JSB_METHOD(genFlatBuffers, &RenderingSubMesh::genFlatBuffers),
-    JSB_METHOD_ON(setDrawInfo, &setDrawInfo),
-    JSB_OPTIONAL_VIEW_METHOD_ON(getDrawInfo, &drawInfoOf),
-    JSB_METHOD(destroy, &RenderingSubMesh::destroy),
-    JSB_METHOD_ON(enableVertexIdChannel, &enableVertexIdChannel),
-};
-
-// ---- morph renderings ---------------------------------------------------------------------------------------
-
-qz::StdMorphRendering *newStdMorphRendering(Mesh *mesh, qz::gfx::Device *device) {
-    return new qz::StdMorphRendering(mesh, device);
-}
-constexpr Row kStdMorphRenderingNew = JSB_MAKE_EXACT(&newStdMorphRendering);
-constexpr Row kMorphRenderingInstanceRows[] = {
-    JSB_METHOD(setWeights, &qz::MorphRenderingInstance::setWeights),
-    JSB_METHOD(adaptPipelineState, &qz::MorphRenderingInstance::adaptPipelineState),
-    JSB_METHOD(requiredPatches, &qz::MorphRenderingInstance::requiredPatches),
-    JSB_METHOD(destroy, &qz::MorphRenderingInstance::destroy),
-};
-constexpr Row kMorphRenderingRows[] = {
-    JSB_METHOD(createInstance, &qz::MorphRendering::createInstance),
-};
 
 constexpr Row kMergeForms[] = {
     JSB_FORM_ON(0, &merge3),
@@ -475,34 +163,6 @@ constexpr Row kMeshUtilsRows[] = {
 } // namespace
 
 namespace assets_classes {
-constinit const ClassDef kErrorClassDef = classOf<qz::Error>("Error", "Error", &kErrorNew, recordRows<qz::Error>);
-// Its corners are views of the box's own vectors.
-constinit const ClassDef kBoundingBoxClassDef =
-    classOf<qz::BoundingBox>("BoundingBox", "BoundingBox", &kBoundingBoxNew, recordRows<qz::BoundingBox>);
-constinit const ClassDef kVertexIdChannelClassDef =
-    classOf<qz::VertexIdChannel>("VertexIdChannel", "VertexIdChannel", &kVertexIdChannelNew,
-                                 recordRows<qz::VertexIdChannel>);
-constinit const ClassDef kIGeometryOptionsClassDef =
-    classOf<qz::IGeometryOptions>("IGeometryOptions", "IGeometryOptions", &kGeometryOptionsNew,
-                                  recordRows<qz::IGeometryOptions>);
-constinit const ClassDef kCustomAttributeClassDef =
-    classOf<qz::CustomAttribute>("CustomAttribute", "CustomAttribute", &kCustomAttributeNew,
-                                 recordRows<qz::CustomAttribute>);
-constinit const ClassDef kIGeometryClassDef =
-    classOf<qz::IGeometry>("IGeometry", "IGeometry", &kGeometryNew, recordRows<qz::IGeometry>);
-constinit const ClassDef kDynamicCustomAttributeClassDef =
-    classOf<qz::DynamicCustomAttribute>("DynamicCustomAttribute", "DynamicCustomAttribute",
-                                        &kDynamicCustomAttributeNew, recordRows<qz::DynamicCustomAttribute>);
-constinit const ClassDef kIDynamicGeometryClassDef =
-    classOf<qz::IDynamicGeometry>("IDynamicGeometry", "IDynamicGeometry", &kDynamicGeometryNew,
-                                  recordRows<qz::IDynamicGeometry>);
-constinit const ClassDef kIGeometricInfoClassDef =
-    classOf<qz::IGeometricInfo>("IGeometricInfo", "IGeometricInfo", &kGeometricInfoNew,
-                                recordRows<qz::IGeometricInfo>);
-constinit const ClassDef kIFlatBufferClassDef =
-    classOf<qz::IFlatBuffer>("IFlatBuffer", "IFlatBuffer", &kFlatBufferNew, recordRows<qz::IFlatBuffer>);
-constinit const ClassDef kRenderingSubMeshClassDef =
-    classOf<RenderingSubMesh>("RenderingSubMesh", "RenderingSubMesh", &kRenderingSubMeshNew, kRenderingSubMeshRows);
 constinit const ClassDef kIMeshBufferViewClassDef =
     classOf<qz::IMeshBufferView>("IMeshBufferView", "IMeshBufferView", &kMeshBufferViewNew,
                                  recordRows<qz::IMeshBufferView>);
@@ -511,12 +171,6 @@ constinit const ClassDef kMorphTargetClassDef =
 constinit const ClassDef kSubMeshMorphClassDef =
     classOf<qz::SubMeshMorph>("SubMeshMorph", "SubMeshMorph", &kSubMeshMorphNew, recordRows<qz::SubMeshMorph>);
 constinit const ClassDef kMorphClassDef = classOf<qz::Morph>("Morph", "Morph", &kMorphNew, recordRows<qz::Morph>);
-constinit const ClassDef kMorphRenderingInstanceClassDef = classOf<qz::MorphRenderingInstance>(
-    "MorphRenderingInstance", "MorphRenderingInstance", nullptr, kMorphRenderingInstanceRows);
-constinit const ClassDef kMorphRenderingClassDef =
-    classOf<qz::MorphRendering>("MorphRendering", "MorphRendering", nullptr, kMorphRenderingRows);
-constinit const ClassDef kStdMorphRenderingClassDef = classOf<qz::StdMorphRendering>(
-    "StdMorphRendering", "StdMorphRendering", &kStdMorphRenderingNew, kMorphRenderingClass);
 constinit const ClassDef kMeshClassDef = classOf<Mesh>("Mesh", "Mesh", &kMeshNew, kMeshRows, kAssetClass);
 constinit const ClassDef kIVertexBundleClassDef =
     nestedIn(classOf<Mesh::IVertexBundle>("IVertexBundle", "Mesh_IVertexBundle", &kVertexBundleNew,
@@ -544,12 +198,6 @@ constinit const ClassDef kICreateInfoClassDef =
              kMeshClass);
 constinit const ClassDef kSkeletonClassDef =
     classOf<Skeleton>("Skeleton", "Skeleton", &kSkeletonNew, kSkeletonRows, kAssetClass);
-constinit const ClassDef kICreateMeshOptionsClassDef =
-    classOf<qz::ICreateMeshOptions>("ICreateMeshOptions", "ICreateMeshOptions", &kCreateMeshOptionsNew,
-                                    recordRows<qz::ICreateMeshOptions>);
-constinit const ClassDef kICreateDynamicMeshOptionsClassDef =
-    classOf<qz::ICreateDynamicMeshOptions>("ICreateDynamicMeshOptions", "ICreateDynamicMeshOptions",
-                                           &kCreateDynamicMeshOptionsNew, recordRows<qz::ICreateDynamicMeshOptions>);
 constinit const ClassDef kMeshUtilsClassDef =
     classOf<MeshUtils>("MeshUtils", "MeshUtils", &kMeshUtilsNew, kMeshUtilsRows);
 } // namespace assets_classes
