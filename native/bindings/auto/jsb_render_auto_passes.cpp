@@ -1,5 +1,5 @@
-// The render unit's passes: the basic and multisample render passes, their subpasses, and the compute passes
-// with their subpasses.
+// The render unit's passes: the basic and multisample render passes, their subpasses, the compute passes with
+// their subpasses, and the full pipeline that adds them.
 
 #include "bindings/auto/jsb_render_unit.h"
 
@@ -55,6 +55,23 @@ void subpassDS7(RenderSubpassBuilder *b, std::string name, uint8_t access, std::
 void subpassDS8(RenderSubpassBuilder *b, std::string name, uint8_t access, std::string depth, std::string stencil,
                 LoadOp load, StoreOp store, float clearDepth, uint8_t clearStencil) {
     b->addDepthStencil(name, access, depth, stencil, load, store, clearDepth, clearStencil, 6);
+}
+
+// The shorter forms of the full pipeline's members.
+uint32_t addStorageBufferManaged(Pipeline *p, std::string name, Format format, uint32_t size) {
+    return p->addStorageBuffer(name, format, size, 0);
+}
+uint32_t addStorageTextureManaged(Pipeline *p, std::string name, Format format, uint32_t width, uint32_t height) {
+    return p->addStorageTexture(name, format, width, height, 0);
+}
+uint32_t addShadingRateTextureManaged(Pipeline *p, std::string name, uint32_t width, uint32_t height) {
+    return p->addShadingRateTexture(name, width, height, 0);
+}
+void updateStorageBufferKeep(Pipeline *p, std::string name, uint32_t size) {
+    p->updateStorageBuffer(name, size, Format::UNKNOWN);
+}
+void updateStorageTextureKeep(Pipeline *p, std::string name, uint32_t width, uint32_t height) {
+    p->updateStorageTexture(name, width, height, Format::UNKNOWN);
 }
 
 // ---- the classes ------------------------------------------------------------------------------------------------
@@ -221,6 +238,43 @@ constexpr Row kComputePassRows[] = {
     JSB_OVERLOADS(addQueue, kComputeQueueForms),
 };
 
+constexpr Row kStorageBufferForms[] = {
+    JSB_FORM(0, &Pipeline::addStorageBuffer),
+    JSB_FORM_ON(1, &addStorageBufferManaged),
+};
+constexpr Row kStorageTextureForms[] = {
+    JSB_FORM(0, &Pipeline::addStorageTexture),
+    JSB_FORM_ON(1, &addStorageTextureManaged),
+};
+constexpr Row kShadingRateForms[] = {
+    JSB_FORM(0, &Pipeline::addShadingRateTexture),
+    JSB_FORM_ON(1, &addShadingRateTextureManaged),
+};
+constexpr Row kUpdateStorageBufferForms[] = {
+    JSB_FORM(0, &Pipeline::updateStorageBuffer),
+    JSB_FORM_ON(1, &updateStorageBufferKeep),
+};
+constexpr Row kUpdateStorageTextureForms[] = {
+    JSB_FORM(0, &Pipeline::updateStorageTexture),
+    JSB_FORM_ON(1, &updateStorageTextureKeep),
+};
+constexpr Row kPipelineRows[] = {
+    JSB_METHOD(updateShadingRateTexture, &Pipeline::updateShadingRateTexture),
+    // These shadow the basic pipeline's forms: only the full argument lists, and the full builders.
+    JSB_METHOD_AS(addRenderPass, FrameBuilder, &Pipeline::addRenderPass),
+    JSB_METHOD_AS(addMultisampleRenderPass, FrameBuilder, &Pipeline::addMultisampleRenderPass),
+    JSB_METHOD_AS(addComputePass, FrameBuilder, &Pipeline::addComputePass),
+    JSB_METHOD(addUploadPass, &Pipeline::addUploadPass),
+    JSB_METHOD(addMovePass, &Pipeline::addMovePass),
+    JSB_METHOD(addCustomBuffer, &Pipeline::addCustomBuffer),
+    JSB_METHOD(addCustomTexture, &Pipeline::addCustomTexture),
+    JSB_OVERLOADS(addStorageBuffer, kStorageBufferForms),
+    JSB_OVERLOADS(addStorageTexture, kStorageTextureForms),
+    JSB_OVERLOADS(addShadingRateTexture, kShadingRateForms),
+    JSB_OVERLOADS(updateStorageBuffer, kUpdateStorageBufferForms),
+    JSB_OVERLOADS(updateStorageTexture, kUpdateStorageTextureForms),
+};
+
 } // namespace
 
 namespace render_classes {
@@ -242,6 +296,8 @@ constinit const ClassDef kMultisampleRenderPassBuilderClassDef =
         "MultisampleRenderPassBuilder", nullptr, kMultisamplePassRows, kBasicMultisampleRenderPassBuilderClass);
 constinit const ClassDef kComputePassBuilderClassDef = classWith<ComputePassBuilder, NT::ComputePassBuilder>(
     "ComputePassBuilder", nullptr, kComputePassRows, kSetterClass);
+constinit const ClassDef kPipelineClassDef =
+    classWith<Pipeline, NT::Pipeline>("Pipeline", nullptr, kPipelineRows, kBasicPipelineClass);
 } // namespace render_classes
 
 } // namespace jsb::kit

@@ -1,4 +1,4 @@
-// The render unit's pipelines: the runtime, its capabilities, the basic and the full pipeline.
+// The render unit's pipelines: the runtime, its capabilities and the basic pipeline.
 
 #include "bindings/auto/jsb_render_unit.h"
 
@@ -58,21 +58,6 @@ BasicRenderPassBuilder *addDefaultRenderPass(BasicPipeline *p, uint32_t width, u
 BasicMultisampleRenderPassBuilder *addDefaultMultisampleRenderPass(BasicPipeline *p, uint32_t width, uint32_t height,
                                                                    uint32_t count, uint32_t quality) {
     return p->addMultisampleRenderPass(width, height, count, quality, "default");
-}
-uint32_t addStorageBufferManaged(Pipeline *p, std::string name, Format format, uint32_t size) {
-    return p->addStorageBuffer(name, format, size, 0);
-}
-uint32_t addStorageTextureManaged(Pipeline *p, std::string name, Format format, uint32_t width, uint32_t height) {
-    return p->addStorageTexture(name, format, width, height, 0);
-}
-uint32_t addShadingRateTextureManaged(Pipeline *p, std::string name, uint32_t width, uint32_t height) {
-    return p->addShadingRateTexture(name, width, height, 0);
-}
-void updateStorageBufferKeep(Pipeline *p, std::string name, uint32_t size) {
-    p->updateStorageBuffer(name, size, Format::UNKNOWN);
-}
-void updateStorageTextureKeep(Pipeline *p, std::string name, uint32_t width, uint32_t height) {
-    p->updateStorageTexture(name, width, height, Format::UNKNOWN);
 }
 
 // ---- the classes ------------------------------------------------------------------------------------------------
@@ -177,42 +162,6 @@ constexpr Row kBasicPipelineRows[] = {
     JSB_OVERLOADS(setBuiltinDirectionalLightFrustumConstants, kPipelineFrustumForms),
 };
 
-constexpr Row kStorageBufferForms[] = {
-    JSB_FORM(0, &Pipeline::addStorageBuffer),
-    JSB_FORM_ON(1, &addStorageBufferManaged),
-};
-constexpr Row kStorageTextureForms[] = {
-    JSB_FORM(0, &Pipeline::addStorageTexture),
-    JSB_FORM_ON(1, &addStorageTextureManaged),
-};
-constexpr Row kShadingRateForms[] = {
-    JSB_FORM(0, &Pipeline::addShadingRateTexture),
-    JSB_FORM_ON(1, &addShadingRateTextureManaged),
-};
-constexpr Row kUpdateStorageBufferForms[] = {
-    JSB_FORM(0, &Pipeline::updateStorageBuffer),
-    JSB_FORM_ON(1, &updateStorageBufferKeep),
-};
-constexpr Row kUpdateStorageTextureForms[] = {
-    JSB_FORM(0, &Pipeline::updateStorageTexture),
-    JSB_FORM_ON(1, &updateStorageTextureKeep),
-};
-constexpr Row kPipelineRows[] = {
-    JSB_METHOD(updateShadingRateTexture, &Pipeline::updateShadingRateTexture),
-    // These shadow the basic pipeline's forms: only the full argument lists, and the full builders.
-    JSB_METHOD_AS(addRenderPass, FrameBuilder, &Pipeline::addRenderPass),
-    JSB_METHOD_AS(addMultisampleRenderPass, FrameBuilder, &Pipeline::addMultisampleRenderPass),
-    JSB_METHOD_AS(addComputePass, FrameBuilder, &Pipeline::addComputePass),
-    JSB_METHOD(addUploadPass, &Pipeline::addUploadPass),
-    JSB_METHOD(addMovePass, &Pipeline::addMovePass),
-    JSB_METHOD(addCustomBuffer, &Pipeline::addCustomBuffer),
-    JSB_METHOD(addCustomTexture, &Pipeline::addCustomTexture),
-    JSB_OVERLOADS(addStorageBuffer, kStorageBufferForms),
-    JSB_OVERLOADS(addStorageTexture, kStorageTextureForms),
-    JSB_OVERLOADS(addShadingRateTexture, kShadingRateForms),
-    JSB_OVERLOADS(updateStorageBuffer, kUpdateStorageBufferForms),
-    JSB_OVERLOADS(updateStorageTexture, kUpdateStorageTextureForms),
-};
 
 } // namespace
 
@@ -224,8 +173,6 @@ constinit const ClassDef kPipelineCapabilitiesClassDef =
                                   recordRows<PipelineCapabilities>);
 constinit const ClassDef kBasicPipelineClassDef =
     classWith<BasicPipeline>("BasicPipeline", nullptr, kBasicPipelineRows, kPipelineRuntimeClass);
-constinit const ClassDef kPipelineClassDef =
-    classWith<Pipeline, NT::Pipeline>("Pipeline", nullptr, kPipelineRows, kBasicPipelineClass);
 } // namespace render_classes
 
 } // namespace jsb::kit
