@@ -19,10 +19,14 @@ echo "== tests under ThreadSanitizer"
 tsan="$here/build-tsan"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/halvorune-ccache}" CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$tsan" -G Ninja -DQZ_SANITIZE=thread -DQZ_BUILD_BENCH=OFF >/dev/null
+# The build's target list is read once and matched in the shell: piped into `grep -q`, the listing died of SIGPIPE
+# whenever grep had its line before the listing was written out, and pipefail then dropped that target unseen.
+known_targets=$'\n'"$(cmake --build "$tsan" --target help)"
 tsan_targets=()
 for t in tests_base tests_platform tests_gfx tests_framegraph tests_network tests_assets tests_pipeline tests_audio tests_scene tests_bindings halvorune; do
-  cmake --build "$tsan" --target help | grep -q "^$t:" && tsan_targets+=("$t")
+  if [[ "$known_targets" == *$'\n'"$t:"* ]]; then tsan_targets+=("$t"); fi
 done
+echo "ThreadSanitizer targets: ${tsan_targets[*]}"
 if [ ${#tsan_targets[@]} -gt 0 ]; then
   cmake --build "$tsan" -j"$jobs" --target "${tsan_targets[@]}"
   # The GL driver's own threads are not instrumented, so the tests that draw stay out of this pass.
