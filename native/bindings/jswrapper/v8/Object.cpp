@@ -323,8 +323,10 @@ struct LiteralName {
 LiteralName g_literalNames[kLiteralSlots];
 
 v8::Local<v8::String> literalName(v8::Isolate *isolate, const char *text) {
+    // Literals are not aligned: short names sit a few bytes apart ("x", "y", "z", "w"), so every bit of the
+    // address counts (dropping the low ones put such neighbours in one slot, where they kept replacing each other).
     const auto address = reinterpret_cast<uintptr_t>(text);
-    LiteralName &slot = g_literalNames[((address >> 3) ^ (address >> 10)) & (kLiteralSlots - 1)];
+    LiteralName &slot = g_literalNames[((address * 0x9E3779B97F4A7C15ULL) >> 57) & (kLiteralSlots - 1)];
     const uint32_t generation = Object::currentGeneration();
     const bool current = slot.text != nullptr && slot.generation == generation;
     if (current && slot.text == text && slot.copy == text) return v8::Local<v8::String>::New(isolate, slot.name);
