@@ -218,6 +218,14 @@ TEST_F(EngineTest, PresentPropertiesReadByLiteralNames) {
         std::strcpy(buffer, "zero");
         EXPECT_TRUE(se::readPresentProperty(object.asObject(), buffer, &out));
         EXPECT_TRUE(out.isNumber()) << "the read of \"zero\" through a reused buffer";
+        // The same names read together: each slot as its own read gives it, the present ones marked.
+        static constexpr const char *kNames[] = {"own", "none", "inherited", "nothing", "zero", "missing"};
+        se::Value several[6] = {se::Value(1), se::Value(1), se::Value(1), se::Value(1), se::Value(1), se::Value(1)};
+        EXPECT_EQ(se::readPresentProperties(object.asObject(), kNames, 6, several), 0b10101U);
+        EXPECT_EQ(several[0].asString(), "text");
+        EXPECT_EQ(several[2].asInt32(), 7);
+        EXPECT_TRUE(several[4].isNumber());
+        for (int absent : {1, 3, 5}) EXPECT_TRUE(several[absent].isUndefined()) << kNames[absent];
     }
 }
 

@@ -18,6 +18,11 @@ class Value;
 // A property holding undefined or null reads as absent: false then, and `out` is undefined.
 bool readPresentProperty(const Object *object, const char *name, Value *out);
 
+// Several properties of one object read as readPresentProperty reads each, in one handle scope with the object's
+// handle and the context taken once: out[i] for names[i]. Bit i of the result is set when names[i] is present (at
+// most 32 names; the rest are not read).
+uint32_t readPresentProperties(const Object *object, const char *const *names, size_t count, Value *out);
+
 namespace internal {
 
 // The UTF-8 text of a script string. Short strings seen before (the names a script passes as literals, which

@@ -356,6 +356,26 @@ bool readPresentProperty(const Object *object, const char *name, Value *out) {
     return true;
 }
 
+uint32_t readPresentProperties(const Object *object, const char *const *names, size_t count, Value *out) {
+    count = count < 32 ? count : 32;
+    for (size_t i = 0; i < count; ++i) out[i].assignUndefined();
+    v8::Isolate *isolate = Object::isolate();
+    if (object == nullptr || object->isEmpty() || isolate == nullptr) return 0;
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Object> self = object->handle();
+    if (self.IsEmpty()) return 0;
+    v8::Local<v8::Context> context = currentContext();
+    uint32_t present = 0;
+    for (size_t i = 0; i < count; ++i) {
+        v8::Local<v8::String> key = literalName(isolate, names[i]);
+        v8::Local<v8::Value> value;
+        if (key.IsEmpty() || !self->Get(context, key).ToLocal(&value) || value->IsNullOrUndefined()) continue;
+        internal::collectArgument(isolate, value, out[i]);
+        present |= 1U << i;
+    }
+    return present;
+}
+
 bool Object::writeProperty(std::string_view name, const Value &value) {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);

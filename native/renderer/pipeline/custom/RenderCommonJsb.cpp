@@ -26,9 +26,7 @@ bool readPresent(se::Object *object, const char *name, se::Value &out) {
 }
 
 // A counter: the number truncated through a 64-bit integer, its low 32 bits kept (NaN and infinities give 0).
-void readCounter(se::Object *object, const char *name, uint32_t &field) {
-    se::Value v;
-    if (!readPresent(object, name, v)) return;
+void counterOf(const se::Value &v, uint32_t &field) {
     double d = 0.0;
     if (v.isNumber()) {
         d = v.asDouble();
@@ -44,6 +42,11 @@ void readCounter(se::Object *object, const char *name, uint32_t &field) {
     d = std::trunc(d);
     const double m = std::fmod(d, 4294967296.0);
     field = static_cast<uint32_t>(static_cast<int64_t>(m < 0 ? m + 4294967296.0 : m));
+}
+
+void readCounter(se::Object *object, const char *name, uint32_t &field) {
+    se::Value v;
+    if (readPresent(object, name, v)) counterOf(v, field);
 }
 
 // A name: a text as it is, a number in its 17-digit form; another kind empties the field and fails.
@@ -153,21 +156,23 @@ bool sevalue_to_native(const se::Value &from, ResolvePair *to, se::Object * /*ct
 
 bool sevalue_to_native(const se::Value &from, LightInfo *to, se::Object * /*ctx*/) {
     if (!from.isObject()) return rejected(__LINE__, " Convert parameter to LightInfo failed !");
-    se::Object *object = from.asObject();
-    se::Value v;
-    if (readPresent(object, "light", v)) {
+    // The four fields in one read (a light is often passed as `{}`: four misses).
+    static constexpr const char *kNames[] = {"light", "probe", "level", "culledByLight"};
+    se::Value v[4];
+    const uint32_t present = se::readPresentProperties(from.asObject(), kNames, 4, v);
+    if ((present & 1U) != 0) {
         // The new light is held before the old one is let go.
-        to->light = v.isObject() ? se::nativeOf<scene::Light>(v.asObject()) : nullptr;
+        to->light = v[0].isObject() ? se::nativeOf<scene::Light>(v[0].asObject()) : nullptr;
     }
-    if (readPresent(object, "probe", v)) {
-        to->probe = v.isObject() ? se::nativeOf<scene::ReflectionProbe>(v.asObject()) : nullptr;
+    if ((present & 2U) != 0) {
+        to->probe = v[1].isObject() ? se::nativeOf<scene::ReflectionProbe>(v[1].asObject()) : nullptr;
     }
-    readCounter(object, "level", to->level);
-    if (readPresent(object, "culledByLight", v)) {
-        if (v.isNumber()) {
-            to->culledByLight = v.asDouble() != 0.0; // NaN is not 0
+    if ((present & 4U) != 0) counterOf(v[2], to->level);
+    if ((present & 8U) != 0) {
+        if (v[3].isNumber()) {
+            to->culledByLight = v[3].asDouble() != 0.0; // NaN is not 0
         } else {
-            to->culledByLight = v.isBoolean() && v.asBoolean();
+            to->culledByLight = v[3].isBoolean() && v[3].asBoolean();
         }
     }
     return true;
