@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "bindings/jswrapper/v8/ArgumentVectorPool.h"
 #include "bindings/jswrapper/v8/CallWrappers.h"
+#include "bindings/jswrapper/v8/HotReads.h"
 #include "bindings/jswrapper/v8/ScriptEngine.h"
 
 namespace se {
@@ -297,8 +298,24 @@ bool hasOneInternalFieldSlow(v8::Local<v8::Object> object) {
     return true;
 }
 
+namespace {
+// Maps already seen to give objects without the single internal field (the plain objects and arrays scripts pass
+// as arguments): V8 is not asked for their field count again. Emptied with the receiver maps.
+v8::internal::Address g_unlinkedMaps[LinkedMapCache::kSize] = {};
+} // namespace
+
+void forgetUnlinkedMaps() {
+    for (v8::internal::Address &m : g_unlinkedMaps) m = 0;
+}
+
 Object *linkedObjectSlow(v8::Local<v8::Object> object) {
-    if (!hasOneInternalFieldSlow(object)) return nullptr;
+    const v8::internal::Address map = mapOf(object);
+    v8::internal::Address &unlinked = g_unlinkedMaps[LinkedMapCache::slotOf(map)];
+    if (unlinked == map) return nullptr;
+    if (!hasOneInternalFieldSlow(object)) {
+        unlinked = map;
+        return nullptr;
+    }
     void *linked = object->GetAlignedPointerFromInternalField(0);
     if ((reinterpret_cast<uintptr_t>(linked) & 1U) != 0) return nullptr;
     return static_cast<Object *>(linked);

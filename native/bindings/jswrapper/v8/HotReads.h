@@ -30,6 +30,10 @@ namespace internal {
 // first time, without asking V8 for their length and bytes again.
 void textOf(v8::Isolate *isolate, v8::Local<v8::String> text, std::string *out);
 
+// Forgets the maps found to give objects with no linked native object; every collection does, as maps may move or
+// die in it.
+void forgetUnlinkedMaps();
+
 } // namespace internal
 
 } // namespace se

@@ -312,27 +312,38 @@ namespace {
 
 // The script strings of names given as literals, found by the text's address. The text is compared too, so that
 // a caller's buffer reused at the same address for another name never reads the wrong property. Slots of an
-// earlier isolate are forgotten, never reset.
-constexpr size_t kLiteralSlots = 128;
+// earlier isolate are forgotten, never reset. Four ways a set: the names a call reads together (a record's
+// fields) must not keep replacing each other in one slot.
+constexpr size_t kLiteralWays = 4;
+constexpr size_t kLiteralSets = 64;
 struct LiteralName {
     const char *text{nullptr};
     std::string copy;
     uint32_t generation{0};
     v8::Persistent<v8::String> name; // not reset by its destructor
 };
-LiteralName g_literalNames[kLiteralSlots];
+struct LiteralSet {
+    LiteralName ways[kLiteralWays];
+    uint32_t nextVictim{0};
+};
+LiteralSet g_literalNames[kLiteralSets];
 
 v8::Local<v8::String> literalName(v8::Isolate *isolate, const char *text) {
     // Literals are not aligned: short names sit a few bytes apart ("x", "y", "z", "w"), so every bit of the
-    // address counts (dropping the low ones put such neighbours in one slot, where they kept replacing each other).
+    // address counts.
     const auto address = reinterpret_cast<uintptr_t>(text);
-    LiteralName &slot = g_literalNames[((address * 0x9E3779B97F4A7C15ULL) >> 57) & (kLiteralSlots - 1)];
+    LiteralSet &set = g_literalNames[((address * 0x9E3779B97F4A7C15ULL) >> 58) & (kLiteralSets - 1)];
     const uint32_t generation = Object::currentGeneration();
-    const bool current = slot.text != nullptr && slot.generation == generation;
-    if (current && slot.text == text && slot.copy == text) return v8::Local<v8::String>::New(isolate, slot.name);
+    LiteralName *free = nullptr;
+    for (LiteralName &slot : set.ways) {
+        const bool current = slot.text != nullptr && slot.generation == generation;
+        if (current && slot.text == text && slot.copy == text) return v8::Local<v8::String>::New(isolate, slot.name);
+        if (!current && free == nullptr) free = &slot;
+    }
     v8::Local<v8::String> name = makeName(text, true);
     if (name.IsEmpty()) return name;
-    if (!current) new (&slot.name) v8::Persistent<v8::String>();
+    LiteralName &slot = free ? *free : set.ways[set.nextVictim++ % kLiteralWays];
+    if (slot.text == nullptr || slot.generation != generation) new (&slot.name) v8::Persistent<v8::String>();
     slot.name.Reset(isolate, name);
     slot.text = text;
     slot.copy = text;

@@ -15,6 +15,7 @@
 #include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/Class.h"
 #include "bindings/jswrapper/v8/HelperMacros.h"
+#include "bindings/jswrapper/v8/HotReads.h"
 #include "bindings/jswrapper/v8/MappingUtils.h"
 #include "bindings/jswrapper/v8/ScriptFiles.h"
 
@@ -25,6 +26,7 @@ namespace {
 // Maps may move or die in any collection: the receiver-map list of the call wrappers starts again after it.
 void forgetReceiverMaps(v8::Isolate * /*isolate*/, v8::GCType /*type*/, v8::GCCallbackFlags /*flags*/) {
     internal::LinkedMapCache::clear();
+    internal::forgetUnlinkedMaps();
 }
 
 constexpr const char *kUnit = "bindings/jswrapper/v8/ScriptEngine";
@@ -230,6 +232,7 @@ bool ScriptEngine::installGlobals() {
     _isolate->AddMessageListener(onMessage);
     _isolate->SetPromiseRejectCallback(onPromiseRejected);
     internal::LinkedMapCache::clear();
+    internal::forgetUnlinkedMaps();
     _isolate->AddGCPrologueCallback(forgetReceiverMaps);
 
     NativePtrToSeObjectMap::create();
