@@ -23,12 +23,32 @@ std::map<SlotKey, BuilderSlots> &builderSlots() {
     static auto *slots = new std::map<SlotKey, BuilderSlots>(); // outlives engines torn down at exit
     return *slots;
 }
+// The slots found last: a frame hands out builders of two or three classes in turn. The map's entries stay where
+// they are until it is cleared, which forgets these too.
+struct SeenSlots {
+    SlotKey key{nullptr, nullptr};
+    BuilderSlots *slots{nullptr};
+};
+SeenSlots g_seenSlots[2];
+
+BuilderSlots &slotsOf(const void *pipeline, const se::ScriptClass *cls) {
+    const SlotKey key{pipeline, cls};
+    for (SeenSlots &seen : g_seenSlots) {
+        if (seen.slots != nullptr && seen.key == key) return *seen.slots;
+    }
+    BuilderSlots &slots = builderSlots()[key];
+    g_seenSlots[1] = g_seenSlots[0];
+    g_seenSlots[0] = SeenSlots{key, &slots};
+    return slots;
+}
+
 // Before the engine finalizes what is left: the objects are then the collector's alone.
 void releaseBuilderSlots() {
     for (auto &entry : builderSlots()) {
         for (se::Object *object : entry.second.objects) object->decRef();
     }
     builderSlots().clear();
+    for (SeenSlots &seen : g_seenSlots) seen = SeenSlots{};
 }
 
 // A collected builder object goes with its builder at once; the empty object stays in its slot until the slot's next use.
@@ -41,7 +61,7 @@ void dropCollectedBuilder(se::Object *object) {
 
 bool wrapBuilderInSlot(void *native, se::ScriptClass *cls, const void *pipeline, uint64_t generation,
                        const WrapType &type, se::Value &out) {
-    BuilderSlots &slots = builderSlots()[SlotKey{pipeline, cls}];
+    BuilderSlots &slots = slotsOf(pipeline, cls);
     if (slots.generation != generation) {
         slots.generation = generation;
         slots.next = 0;

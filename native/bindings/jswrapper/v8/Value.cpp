@@ -345,21 +345,17 @@ v8::MaybeLocal<v8::String> newString(v8::Isolate *isolate, const std::string &te
 }
 
 void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out) {
-    // Primitives make no handles; strings and objects get a scope of their own.
+    // Primitives make no handles; strings and objects get a scope of their own. Strings and objects are asked for
+    // first, the arguments that reach this far being mostly those (numbers are read before); undefined, null and
+    // strings are told by V8's inline tests, the others by a call each.
     if (jsValue->IsUndefined()) {
         out->assignUndefined();
     } else if (jsValue->IsNull()) {
         out->assignNull();
-    } else if (jsValue->IsNumber()) {
-        out->assignDouble(jsValue.As<v8::Number>()->Value());
-    } else if (jsValue->IsBigInt()) {
-        out->assignInt64(jsValue.As<v8::BigInt>()->Int64Value());
     } else if (jsValue->IsString()) {
         std::string text;
         textOf(isolate, jsValue.As<v8::String>(), &text);
         out->assignString(std::move(text));
-    } else if (jsValue->IsBoolean()) {
-        out->assignBoolean(jsValue->BooleanValue(isolate));
     } else if (jsValue->IsObject()) {
         v8::HandleScope scope(isolate);
         v8::Local<v8::Object> object = jsValue.As<v8::Object>();
@@ -370,6 +366,12 @@ void jsToSeValue(v8::Isolate *isolate, v8::Local<v8::Value> jsValue, Value *out)
             out->assignObject(wrapper, true);
             wrapper->decRef();
         }
+    } else if (jsValue->IsNumber()) {
+        out->assignDouble(jsValue.As<v8::Number>()->Value());
+    } else if (jsValue->IsBigInt()) {
+        out->assignInt64(jsValue.As<v8::BigInt>()->Int64Value());
+    } else if (jsValue->IsBoolean()) {
+        out->assignBoolean(jsValue->BooleanValue(isolate));
     }
     // Symbols leave the value as it was.
 }
