@@ -1,6 +1,7 @@
 #include "bindings/auto/jsb_render_auto.h"
 
 #include <map>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,17 @@ bool wrapBuilderInSlot(void *native, se::ScriptClass *cls, const void *pipeline,
     const size_t at = slots.next++;
     if (at < slots.objects.size()) {
         se::Object *object = slots.objects[at];
-        if (se::PrivateObjectBase *old = object->isEmpty() ? nullptr : object->privateObject()) {
+        se::PrivateObjectBase *old = object->isEmpty() ? nullptr : object->privateObject();
+        auto *raw = old != nullptr && typeid(*old) == typeid(se::RawRefPrivateObject)
+                        ? static_cast<se::RawRefPrivateObject *>(old)
+                        : nullptr;
+        if (raw != nullptr && raw->deletesOnCollect() && raw->holds(*type.info, type.destroy)) {
+            raw->retarget(native); // the last setup's builder goes
+            object->followRetargetedNative();
+            out.assignObject(object);
+            return true;
+        }
+        if (old != nullptr) {
             se::NativePtrToSeObjectMap::eraseEntry(old->rawPointer(), object);
             auto *priv = new se::RawRefPrivateObject(native, *type.info, type.destroy);
             priv->grantCollectorOwnership();

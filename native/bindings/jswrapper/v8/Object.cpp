@@ -709,6 +709,14 @@ void Object::attachPrivateObject(PrivateObjectBase *privateObject) {
     }
 }
 
+void Object::followRetargetedNative() {
+    void *native = _privateObject ? _privateObject->rawPointer() : nullptr;
+    if (native == _nativePointer) return;
+    if (_nativePointer) NativePtrToSeObjectMap::eraseEntry(_nativePointer, this);
+    _nativePointer = native;
+    if (native) NativePtrToSeObjectMap::emplace(native, this);
+}
+
 namespace {
 class CleanupVisitor final : public v8::PersistentHandleVisitor {
 public:

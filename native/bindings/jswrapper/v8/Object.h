@@ -100,6 +100,9 @@ public:
     uint32_t rootCount() const { return _rootCount; }
     bool isRooted() const { return _rootCount > 0; }
     void attachPrivateObject(PrivateObjectBase *privateObject);
+    // The private object was pointed at another native object (RawRefPrivateObject::retarget): the native-pointer
+    // map follows it. The script object is linked already; V8 is not touched.
+    void followRetargetedNative();
     PrivateObjectBase *privateObject() const { return _privateObject; }
     // The native object's address, for identity only: se::nativeOf (Class.h) is the one way to use it as a T.
     void *nativePointer() const { return _nativePointer; }

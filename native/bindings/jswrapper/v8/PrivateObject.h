@@ -81,6 +81,15 @@ public:
     void grantCollectorOwnership() override { _deleteOnCollect = true; }
     // Another owner took the native object: the holder becomes a view.
     void revokeCollectorOwnership() { _deleteOnCollect = false; }
+    // Whether the holder was made for a native object of `type`, deleted by `destroy`.
+    bool holds(const std::type_info &type, void (*destroy)(void *)) const { return *_type == type && _delete == destroy; }
+    // The holder takes another native object of its type: the one it held goes first when the collector owned
+    // it (the owner then owns the new one too). The script object's map entry follows with
+    // Object::followRetargetedNative.
+    void retarget(void *pointer) {
+        if (_deleteOnCollect) _delete(_pointer);
+        _pointer = pointer;
+    }
     bool deletesOnCollect() const { return _deleteOnCollect; }
 
 private:
