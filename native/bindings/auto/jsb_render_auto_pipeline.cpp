@@ -162,7 +162,6 @@ constexpr Row kBasicPipelineRows[] = {
     JSB_OVERLOADS(setBuiltinDirectionalLightFrustumConstants, kPipelineFrustumForms),
 };
 
-
 } // namespace
 
 namespace render_classes {

@@ -353,20 +353,6 @@ v8::Local<v8::String> literalName(v8::Isolate *isolate, const char *text) {
 
 } // namespace
 
-bool readPresentProperty(const Object *object, const char *name, Value *out) {
-    out->assignUndefined();
-    v8::Isolate *isolate = Object::isolate();
-    if (object == nullptr || object->isEmpty() || isolate == nullptr) return false;
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Object> self = object->handle();
-    v8::Local<v8::String> key = literalName(isolate, name);
-    if (self.IsEmpty() || key.IsEmpty()) return false;
-    v8::Local<v8::Value> value;
-    if (!self->Get(currentContext(), key).ToLocal(&value) || value->IsNullOrUndefined()) return false;
-    internal::collectArgument(isolate, value, *out);
-    return true;
-}
-
 uint32_t readPresentProperties(const Object *object, const char *const *names, size_t count, Value *out) {
     count = count < 32 ? count : 32;
     for (size_t i = 0; i < count; ++i) out[i].assignUndefined();
@@ -385,6 +371,10 @@ uint32_t readPresentProperties(const Object *object, const char *const *names, s
         present |= 1U << i;
     }
     return present;
+}
+
+bool readPresentProperty(const Object *object, const char *name, Value *out) {
+    return readPresentProperties(object, &name, 1, out) != 0;
 }
 
 bool Object::writeProperty(std::string_view name, const Value &value) {
