@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,14 +28,17 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_EQ(FileUtils::getInstance(), nullptr);
         FileUtilsLinux::createInstance();
-        dir = testing::TempDir() + "dragon-factory";
-        ::mkdir(dir.c_str(), 0755);
+        // A folder of this process's own: the suite's tests run side by side, and one's tear-down must not take
+        // away the files another is about to read.
+        char pattern[] = "/tmp/qz-dragon-factory-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
         ::mkdir((dir + "/res").c_str(), 0755);
         ::mkdir((dir + "/res/atlas").c_str(), 0755);
     }
     void TearDown() override {
-        std::remove((dir + "/bin.dbbin").c_str());
-        std::remove((dir + "/res/atlas/hero.json").c_str());
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
         delete FileUtils::getInstance();
         DragonBonesAdapterFixture::TearDown();
     }
