@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -28,20 +26,16 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_EQ(FileUtils::getInstance(), nullptr);
         FileUtilsLinux::createInstance();
-        // A folder of this process's own: the suite's tests run side by side, and one's tear-down must not take
-        // away the files another is about to read.
-        char pattern[] = "/tmp/qz-dragon-factory-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
         ::mkdir((dir + "/res").c_str(), 0755);
         ::mkdir((dir + "/res/atlas").c_str(), 0755);
     }
     void TearDown() override {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
         delete FileUtils::getInstance();
         DragonBonesAdapterFixture::TearDown();
     }
+    ScratchFolder scratch;
     std::string dir;
 };
 

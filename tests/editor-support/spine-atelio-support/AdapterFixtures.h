@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,22 @@
 #include "editor-support/spine/spine.h"
 
 namespace qz::test {
+
+// A folder of the test's own under /tmp, removed with all it holds when the test ends: tests run side by side, in
+// this suite and in other clones, and none may write or remove a file another is reading.
+struct ScratchFolder {
+    ScratchFolder() {
+        char pattern[] = "/tmp/qz-adapter-XXXXXX";
+        if (mkdtemp(pattern)) path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+    std::string path;
+};
 
 // One page of 64 x 64 with four 16 x 16 regions in a row.
 constexpr const char *kAdapterAtlas = R"(

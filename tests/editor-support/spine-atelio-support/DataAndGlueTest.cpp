@@ -136,7 +136,9 @@ std::vector<void *> s_freed;
 void recordFree(void *memory, const char *, int) { s_freed.push_back(memory); }
 
 TEST_F(DataAndGlueTest, TheExtensionReadsThroughTheFileUtilitiesAndShowsEveryRelease) {
-    const std::string dir = testing::TempDir();
+    const ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string &dir = scratch.path;
     std::ofstream(dir + "/empty.json").close();
     std::ofstream(dir + "/three.txt") << "abc";
     int length = -1;

@@ -336,7 +336,9 @@ TEST_F(RendererTest, BatchingWritesWorldPositionsAndTintWritesTheDarkColour) {
 }
 
 TEST_F(RendererTest, ARendererFromFilesDrawsNoAttachmentButWritesItsBones) {
-    const std::string dir = testing::TempDir();
+    const ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string &dir = scratch.path;
     const std::string atlasPath = dir + "/files.atlas", jsonPath = dir + "/files.json";
     std::ofstream(atlasPath) << kAdapterAtlas;
     std::ofstream(jsonPath) << skeletonJson("", slotJson("s0", "a"), R"("s0":{)" + regionJson("a", "red") + "}");
