@@ -462,16 +462,27 @@ void Pass::markRootDirty(uint32_t binding, uint32_t offset, uint32_t floats) {
     }
 }
 
-void Pass::setUniform(uint32_t handle, const MaterialProperty &value) {
+Pass::UniformTarget Pass::getUniformTarget(uint32_t handle) const {
     const auto type = static_cast<gfx::Type>(getTypeFromHandle(handle));
     const uint32_t offset = getOffsetFromHandle(handle);
     const uint32_t binding = getBindingFromHandle(handle);
-    TypeWriter writer = type2writer.find(type);
-    if (float *block = blockFor(binding, offset, type); writer != nullptr && block != nullptr) {
-        writer(block, value, static_cast<int32_t>(offset));
-        markRootDirty(binding, offset, std::max(gfx::getTypeSize(type) / 4U, 1U));
+    float *block = type2writer.contains(type) ? blockFor(binding, offset, type) : nullptr;
+    return {block, type, binding, offset};
+}
+
+void Pass::markUniformWritten(const UniformTarget &target) {
+    if (target.block != nullptr) {
+        markRootDirty(target.binding, target.offset, std::max(gfx::getTypeSize(target.type) / 4U, 1U));
     }
     _rootBufferDirty = true;
+}
+
+void Pass::setUniform(uint32_t handle, const MaterialProperty &value) {
+    const UniformTarget target = getUniformTarget(handle);
+    if (target.block != nullptr) {
+        type2writer.find(target.type)(target.block, value, static_cast<int32_t>(target.offset));
+    }
+    markUniformWritten(target);
 }
 
 void Pass::setUniformArray(uint32_t handle, const MaterialPropertyList &values) {

@@ -95,6 +95,20 @@ public:
     uint32_t getHandle(const std::string &name, uint32_t offset = 0, uint32_t targetType = 0) const;
     int32_t getBinding(const std::string &name) const;
     void setUniform(uint32_t handle, const MaterialProperty &value);
+    // Where setUniform writes a value of the handle's type: the data of the handle's block (null when the pass has
+    // no such block, the value would reach past it or its type has no writer), the value's float offset in it and
+    // its type. For writers that read the value from elsewhere than a property (the script binding reads it from
+    // the script object); they then mark the target as written, as setUniform does.
+    struct UniformTarget {
+        float *block{nullptr};
+        gfx::Type type{gfx::Type::UNKNOWN};
+        uint32_t binding{0};
+        uint32_t offset{0}; // floats from the block's start
+    };
+    UniformTarget getUniformTarget(uint32_t handle) const;
+    // The target's floats are sent by the next update (nothing for a target without block); the root block is
+    // dirty either way. setUniform calls it after its writer, whether the writer took the value or not.
+    void markUniformWritten(const UniformTarget &target);
     void setUniformArray(uint32_t handle, const MaterialPropertyList &values);
     // Every member of the block at the binding, from values in the order the block declares its members (one per
     // array element), through the write plan made when the block's layout became known; what the plan writes is

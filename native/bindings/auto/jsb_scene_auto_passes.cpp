@@ -7,6 +7,7 @@
 #include "bindings/manual/jsb_geometry_conversions.h"
 #include "bindings/manual/jsb_macro_conversions.h"
 #include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/manual/jsb_pass_uniforms.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
@@ -298,7 +299,7 @@ constexpr Row kPassRows[] = {
     JSB_METHOD(initialize, &Pass::initialize),
     JSB_OVERLOADS(getHandle, kGetHandleForms),
     JSB_METHOD_ON(getBinding, &bindingOf),
-    JSB_METHOD(setUniform, &Pass::setUniform),
+    withCallback(JSB_METHOD(setUniform, &Pass::setUniform), &fastThenBodyCallback<&jsb::setUniformFast>),
     JSB_METHOD_AS(_getUniform, ValueCopy, &Pass::_getUniform),
     JSB_METHOD(setUniformArray, &Pass::setUniformArray),
     JSB_OVERLOADS(bindTexture, kBindTextureForms),
