@@ -94,7 +94,7 @@ protected:
         scene->addCamera(camera.get());
 
         mesh = MeshUtils::createMesh(primitive::makeBox());
-        for (uint32_t i = 0; i < kBoxes; ++i) {
+        for (uint32_t i = 0; i < boxCount(); ++i) {
             IntrusivePtr<Node> node(new Node("box"));
             node->setPosition(Vec3(static_cast<float>(i % 20) * 0.1F - 1.0F, static_cast<float>(i / 20) * 0.1F - 1.0F, -5.0F));
             IntrusivePtr<scene::Model> box(new scene::Model());
@@ -107,6 +107,8 @@ protected:
             boxes.push_back(box);
         }
     }
+
+    virtual uint32_t boxCount() const { return kBoxes; }
 
     void TearDown() override {
         if (device == nullptr) return;
@@ -180,6 +182,25 @@ TEST_F(ForwardGLES3CountsTest, AStillSceneUploadsNothingAndOneChangedVec4Uploads
     EXPECT_GE(moved.bytes, 4U);
     EXPECT_LE(moved.bytes, 128U) << "the translation in the world matrix and its inverse transpose, not the block";
     EXPECT_EQ(frame().bytes, 0U) << "and still again";
+}
+
+// A thousand boxes, none of them moving, under a clock that stands still: once the first frame has sent every
+// block, the frames after it send nothing at all.
+class ForwardGLES3StillBoxesTest : public ForwardGLES3CountsTest {
+protected:
+    uint32_t boxCount() const override { return 1000; }
+};
+
+TEST_F(ForwardGLES3StillBoxesTest, AThousandStillBoxesUploadNothingAfterTheFirstFrame) {
+    const Counts first = frame();
+    EXPECT_GE(first.draws, 1000U);
+    EXPECT_GT(first.bytes, 0U) << "the first frame sends the blocks";
+    for (int i = 0; i < 3; ++i) {
+        const Counts still = frame();
+        EXPECT_GE(still.draws, 1000U) << "frame " << i + 2;
+        EXPECT_EQ(still.uploads, 0U) << "frame " << i + 2;
+        EXPECT_EQ(still.bytes, 0U) << "frame " << i + 2;
+    }
 }
 
 } // namespace
