@@ -1,13 +1,10 @@
 #include "bindings/manual/jsb_pass_uniforms.h"
 
-#include <cmath>
 #include <cstdint>
-#include <variant>
 
 #include "bindings/manual/jsb_kit.h"
 #include "bindings/manual/jsb_material_conversions.h"
 #include "math/Color.h"
-#include "renderer/core/PassUtils.h"
 #include "scene/Pass.h"
 
 namespace jsb {
