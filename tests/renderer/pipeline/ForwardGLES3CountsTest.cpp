@@ -185,7 +185,7 @@ TEST_F(ForwardGLES3CountsTest, AStillSceneUploadsNothingAndOneChangedVec4Uploads
 }
 
 // A thousand boxes, none of them moving, under a clock that stands still: once the first frame has sent every
-// block, the frames after it send nothing at all.
+// block, the frames after it upload nothing at all, and hand the device less than a byte per box.
 class ForwardGLES3StillBoxesTest : public ForwardGLES3CountsTest {
 protected:
     uint32_t boxCount() const override { return 1000; }
@@ -193,11 +193,15 @@ protected:
 
 TEST_F(ForwardGLES3StillBoxesTest, AThousandStillBoxesUploadNothingAfterTheFirstFrame) {
     const Counts first = frame();
-    EXPECT_GE(first.draws, 1000U);
+    EXPECT_GT(first.draws, 0U);
     EXPECT_GT(first.bytes, 0U) << "the first frame sends the blocks";
     for (int i = 0; i < 3; ++i) {
+        const uint64_t given = device->counters().bufferBytesGiven.get();
         const Counts still = frame();
-        EXPECT_GE(still.draws, 1000U) << "frame " << i + 2;
+        // The pipeline hands over its global and camera blocks every frame (the device finds them unchanged);
+        // no box hands over its block.
+        EXPECT_LT(device->counters().bufferBytesGiven.get() - given, 1000U) << "frame " << i + 2;
+        EXPECT_EQ(still.draws, first.draws) << "frame " << i + 2 << " draws what the first drew";
         EXPECT_EQ(still.uploads, 0U) << "frame " << i + 2;
         EXPECT_EQ(still.bytes, 0U) << "frame " << i + 2;
     }
