@@ -6,7 +6,8 @@
 // The device is the engine's: the device agent recording for its render thread in front of the headless GLES3
 // device on llvmpipe. The time of a frame is the main thread's own CPU time (CLOCK_THREAD_CPUTIME_ID); a run's value
 // is the median of its frames. The two sides run in turns (deferred, forward, deferred, ...), and each comparison
-// closes with the median of either side and the median of the per-pair ratios (deferred over forward).
+// closes with the median of either side and the median of the per-pair ratios (deferred over forward). Last, the
+// deferred frame with the G-buffer stage's queues kept against the same frame walking the models to refill them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "3d/misc/Primitive.h"
+#include "Interleaved.h"
 #include "RatioMain.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
@@ -41,6 +43,7 @@
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
+#include "scene/SubModel.h"
 
 namespace {
 
@@ -278,7 +281,10 @@ struct BoxFrame {
         return made;
     }
 
-    void frame() {
+    // A still frame of a game starts a new change version of the nodes first (as the game's frame does): no box
+    // has moved since the last frame. Without it every box counts as moved in every frame.
+    void frame(bool still = false) {
+        if (still) Node::resetHasChangedFlags();
         scene->update(++stamp);
         device->acquire(swapchains);
         pipeline->render(cameras);
@@ -341,6 +347,28 @@ void BM_DeferredWide(benchmark::State &state) { boxFrames(state, Kind::DEFERRED,
 void BM_ForwardWide(benchmark::State &state) { boxFrames(state, Kind::FORWARD, kWideRange); }
 void BM_DeferredLocal(benchmark::State &state) { boxFrames(state, Kind::DEFERRED, kLocalRange); }
 void BM_ForwardLocal(benchmark::State &state) { boxFrames(state, Kind::FORWARD, kLocalRange); }
+
+// The G-buffer stage's kept queues: in pairs of frames on one set-up, one keeping last frame's queues and one
+// after a draw-state change (scene::touchDrawState), which makes every kept fill walk the models, refill and
+// sort; each timed by the main thread's CPU clock. Argument 1 makes the frames still (no box counts as moved);
+// 0 keeps the other benchmarks' frames, where every box counts as moved each frame.
+void BM_DeferredKeptVsWalkedQueues(benchmark::State &state) {
+    const bool still = state.range(0) != 0;
+    BoxFrame boxes(Kind::DEFERRED, kWideRange);
+    if (boxes.device == nullptr) {
+        state.SkipWithError("the device did not start");
+        return;
+    }
+    bench::interleave(
+        state, "kept", [&] { return bench::timed([&] { boxes.frame(still); }, CLOCK_THREAD_CPUTIME_ID); },
+        "walked",
+        [&] {
+            scene::touchDrawState();
+            return bench::timed([&] { boxes.frame(still); }, CLOCK_THREAD_CPUTIME_ID);
+        },
+        1e9);
+}
+BENCHMARK(BM_DeferredKeptVsWalkedQueues)->Arg(0)->Arg(1)->UseManualTime()->Iterations(300);
 
 void printRatio(const InterleavedPair &pair, double deferred, double forward, double ratio, int pairs) {
     std::printf("\n%s / %s: median main-thread CPU ns per frame, %u boxes and %u point lights on agent+gles3, "

@@ -5,12 +5,15 @@
 // ten lights and a frame of transparent objects alone. On a device with compute shaders and the limits a test
 // chooses, the cluster light culling: its work-group size, dispatches, light capacity and the cluster-box pass that a
 // frame with an unchanged projection leaves out. A bloom effect short of passes, and clustering turned on after
-// the activation.
+// the activation. The G-buffer stage's queues kept through still frames, with the changes beside the render objects
+// that must still reach the draws.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,11 +33,13 @@
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/deferred/BloomStage.h"
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
+#include "renderer/pipeline/deferred/GbufferStage.h"
 #include "renderer/pipeline/deferred/LightingStage.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
@@ -46,6 +51,7 @@
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
+#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 namespace {
@@ -435,6 +441,131 @@ TEST_F(DeferredFrameTest, WithOnlyTransparentObjectsTheStagesAddTheTransparentPa
     for (const PassSeen &p : passesOf({"GbufferStage", "LightingStage"})) names.push_back(p.name);
     EXPECT_EQ(names, std::vector<std::string>{"deferredTransparentPass"});
     pipeline->getFrameGraph().reset();
+}
+
+// A refill of the G-buffer stage's queues from the same render objects while nothing a fill reads has changed keeps
+// their records without walking the models; every change the render objects do not show still reaches the next
+// frame's draws: a sub-model's priority, a pass's priority or blending changed in place (the box then leaves the
+// G-buffer for the transparent pass), another shader, another input assembler. Each change is undone and followed
+// by a still frame.
+TEST_F(DeferredFrameTest, AStillSceneKeepsTheGbufferQueuesWithoutAWalkAndChangesBesideTheObjectsReachTheDraws) {
+    const auto *gbuffer = dynamic_cast<GbufferStage *>(stage("GbufferStage"));
+    ASSERT_NE(gbuffer, nullptr);
+    const RenderQueueFill &fill = gbuffer->getQueueFill();
+
+    // The other box's material is of a program of its own, so that the two boxes draw with different shaders.
+    library.define(qz::test::programWithBlocks(
+        "box-colour-kept", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}}));
+    IntrusivePtr<Node> otherNode(new Node("other-node"));
+    IntrusivePtr<scene::Model> other(new scene::Model());
+    other->setNode(otherNode.get());
+    other->setTransform(otherNode.get());
+    other->initSubModel(0, mesh->getRenderingSubMeshes()[0],
+                        materialOf(effect("deferred-box-kept", {passOf("box-colour-kept")}).get()).get());
+    other->setEnabled(true);
+    // The camera stands at z = 5 looking down -z: the box is the nearer.
+    otherNode->setPosition(Vec3(0.0F, 0.0F, -2.0F));
+    boxNode->updateWorldTransform();
+    otherNode->updateWorldTransform();
+    scene->addModel(other.get());
+
+    scene::SubModel *boxSub = box->getSubModels()[0].get();
+    scene::SubModel *otherSub = other->getSubModels()[0].get();
+    scene::Pass *boxPass = boxSub->getPass(0);
+    scene::Pass *otherPass = otherSub->getPass(0);
+    ASSERT_FALSE(boxPass->getBlendState().targets.empty());
+    const std::string boxSet = "bindDescriptorSet 2 " + gfx::test::id(boxSub->getDescriptorSet());
+    const std::string otherSet = "bindDescriptorSet 2 " + gfx::test::id(otherSub->getDescriptorSet());
+    // One frame's draws of the two boxes by their local sets in drawing order, and the pipeline state bound before
+    // the other box's set and the input assembler bound after it.
+    struct Drawn {
+        std::vector<std::string> sets;
+        std::string otherState;
+        std::string otherAssembler;
+    };
+    const auto frame = [&] {
+        const size_t from = device->journal.entries.size();
+        pipeline->render({camera.get()});
+        Drawn drawn;
+        std::string state;
+        bool afterOther = false;
+        const auto &entries = device->journal.entries;
+        for (size_t k = from; k < entries.size(); ++k) {
+            const std::string &e = entries[k];
+            if (e.rfind("bindPipelineState", 0) == 0) state = e;
+            if (e == boxSet || e == otherSet) drawn.sets.push_back(e);
+            if (e == otherSet) {
+                drawn.otherState = state;
+                afterOther = true;
+            }
+            if (afterOther && e.rfind("bindInputAssembler", 0) == 0) {
+                drawn.otherAssembler = e;
+                afterOther = false;
+            }
+        }
+        return drawn;
+    };
+    const std::vector<std::string> nearerFirst{boxSet, otherSet};
+    const std::vector<std::string> otherFirst{otherSet, boxSet};
+
+    const Drawn first = frame();
+    ASSERT_EQ(first.sets, nearerFirst);
+    ASSERT_FALSE(first.otherState.empty());
+    ASSERT_FALSE(first.otherAssembler.empty());
+    const uint32_t walks = fill.getWalkCount();
+    const uint32_t kept = fill.getKeptCount();
+    EXPECT_EQ(frame().sets, nearerFirst);
+    EXPECT_EQ(fill.getKeptCount(), kept + 1) << "a still frame keeps the records";
+    EXPECT_EQ(fill.getWalkCount(), walks) << "a still frame walks no model";
+
+    const std::vector<IntrusivePtr<gfx::Shader>> otherShaders = otherSub->getShaders();
+    IntrusivePtr<gfx::InputAssembler> assembler =
+        device->createInputAssembler(mesh->getRenderingSubMeshes()[0]->getIaInfo());
+    IntrusivePtr<gfx::InputAssembler> otherAssembler(otherSub->getInputAssembler());
+    const uint32_t passPriority = otherPass->getPriority();
+    const uint32_t subModelPriority = otherSub->getPriority();
+    const auto blend = boxPass->getBlendState().targets[0].blend;
+    IntrusivePtr<gfx::Shader> variant(boxSub->getShader(0));
+    ASSERT_NE(variant, nullptr);
+    ASSERT_NE(variant.get(), otherShaders[0].get());
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        std::function<void()> undo;
+        std::vector<std::string> sets;
+        bool newState;
+        bool newAssembler;
+    } cases[] = {
+        {"a sub-model's priority", [&] { otherSub->setPriority(0); },
+         [&] { otherSub->setPriority(subModelPriority); }, otherFirst, false, false},
+        {"a pass's priority in place", [&] { otherPass->setPriority(0); },
+         [&] { otherPass->setPriority(passPriority); }, otherFirst, false, false},
+        {"a pass's blending in place, into the transparent pass", [&] { boxPass->getBlendState().targets[0].blend = 1; },
+         [&] { boxPass->getBlendState().targets[0].blend = blend; }, otherFirst, false, false},
+        {"another shader", [&] { otherSub->setShaders({variant}); }, [&] { otherSub->setShaders(otherShaders); },
+         nearerFirst, true, false},
+        {"another input assembler", [&] { otherSub->setInputAssembler(assembler.get()); },
+         [&] { otherSub->setInputAssembler(otherAssembler.get()); }, nearerFirst, false, true},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        const Drawn changed = frame();
+        EXPECT_EQ(changed.sets, c.sets) << c.what;
+        EXPECT_EQ(changed.otherState != first.otherState, c.newState) << c.what;
+        EXPECT_EQ(changed.otherAssembler != first.otherAssembler, c.newAssembler) << c.what;
+        c.undo();
+        const Drawn back = frame();
+        EXPECT_EQ(back.sets, nearerFirst) << c.what << ", undone";
+        EXPECT_EQ(back.otherState, first.otherState) << c.what << ", undone";
+        EXPECT_EQ(back.otherAssembler, first.otherAssembler) << c.what << ", undone";
+        EXPECT_EQ(frame().sets, nearerFirst) << c.what << ", still again";
+    }
+    EXPECT_GE(fill.getKeptCount(), kept + 1 + std::size(cases)) << "each still frame after a change keeps again";
+
+    scene->removeModel(other.get());
+    other->destroy();
+    other = nullptr;
+    assembler->destroy();
 }
 
 // A bloom effect short of the eight passes its roles take turns bloom off, with an error line, instead of drawing

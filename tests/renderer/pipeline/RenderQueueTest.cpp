@@ -1,6 +1,6 @@
 // Render queues: the two sort orders (NaN depths last, both orders strict), a sort that stays within its records
 // whatever the comparison answers, which passes a queue takes, the calls it records, drawing again after a
-// model is gone, and the profiler's camera and draw.
+// model is gone, the rules by which a kept fill keeps the records, and the profiler's camera and draw.
 
 #include <gtest/gtest.h>
 
@@ -362,6 +362,79 @@ TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOt
         EXPECT_EQ(instancingPass->getInstancedBuffer()->getInstances()[0].drawInfo.instanceCount, 1U)
             << "a refill starts the blocks over";
         EXPECT_EQ(instancedQueue.getSortedQueue().size(), 1U);
+    }
+}
+
+// A stage's kept fill lets a refill keep the queues' records only when it would make the same ones: never with an
+// instancing pass (its buffer is merged anew each frame) or a queue of its own sort function (a script's function
+// may answer differently), nor after a queue was changed since, nor from other render objects or another phase.
+TEST_F(RenderQueueTest, AKeptFillKeepsOnlyRecordsARefillWouldMakeAgain) {
+    IntrusivePtr<scene::Model> first = modelWith({passOf(false), passOf(true)});
+    IntrusivePtr<scene::Model> second = modelWith({passOf(false)});
+    IPassInfoFull instancedPass;
+    models.push_back(modelAt(Vec3(0.0F, 0.0F, 0.0F), material({instancedPass}), mesh()));
+    IntrusivePtr<scene::Model> instanced = models.back();
+    scene::Pass *instancingPass = instanced->getSubModels()[0]->getPass(0);
+    instancingPass->getDefines()["USE_INSTANCING"] = true;
+    instancingPass->updateBatchingScheme();
+    ASSERT_EQ(instancingPass->getBatchingScheme(), 1U);
+    instanced->getSubModels()[0]->buildInstancedAttributeBlock({{"a_tint", gfx::Format::RGBA32F, false, 0, true, 5}});
+
+    const uint32_t phase = getPhaseID("default");
+    int ownSorts = 0;
+    const RenderQueueSortFunc own = [&](const RenderPass &a, const RenderPass &b) {
+        ++ownSorts;
+        return a.depth < b.depth;
+    };
+    struct Refill {
+        std::vector<RenderObject> objects;
+        uint32_t phase;
+    };
+    const Refill still{{{1.0F, first.get()}, {2.0F, second.get()}}, phase};
+    const struct {
+        const char *what;
+        bool ownSort;
+        Refill before;
+        std::function<void(RenderQueue &opaque)> between;
+        Refill after;
+        bool keeps;
+        size_t opaqueRecords;
+    } cases[] = {
+        {"the same objects and phase, nothing changed", false, still, nullptr, still, true, 2},
+        {"an instancing pass among them", false,
+         {{{1.0F, first.get()}, {3.0F, instanced.get()}}, phase}, nullptr,
+         {{{1.0F, first.get()}, {3.0F, instanced.get()}}, phase}, false, 1},
+        {"a queue of its own sort function", true, still, nullptr, still, false, 2},
+        {"a queue changed since the fill", false, still,
+         [&](RenderQueue &opaque) { ASSERT_TRUE(opaque.insertRenderPass({1.0F, first.get()}, 0, 0)); }, still, false,
+         2},
+        {"another depth", false, still, nullptr, {{{1.0F, first.get()}, {0.5F, second.get()}}, phase}, false, 2},
+        {"another object", false, still, nullptr, {{{1.0F, first.get()}}, phase}, false, 1},
+        {"another phase", false, still, nullptr, {still.objects, getPhaseID("planar-shadow")}, false, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::unique_ptr<RenderQueue>> queues;
+        queues.push_back(std::make_unique<RenderQueue>(
+            pipeline.get(), RenderQueueCreateInfo{false, phase, c.ownSort ? own : convertQueueSortFunc(0)}));
+        queues.push_back(
+            std::make_unique<RenderQueue>(pipeline.get(), RenderQueueCreateInfo{true, phase, convertQueueSortFunc(1)}));
+        RenderInstancedQueue instancedQueue;
+        RenderQueueFill fill;
+        refillRenderQueues(c.before.objects, c.before.phase, &instancedQueue, queues, &fill);
+        ASSERT_EQ(fill.getWalkCount(), 1U) << c.what;
+        if (c.between) c.between(*queues[0]);
+        ownSorts = 0;
+        refillRenderQueues(c.after.objects, c.after.phase, &instancedQueue, queues, &fill);
+        EXPECT_EQ(fill.getKeptCount(), c.keeps ? 1U : 0U) << c.what;
+        EXPECT_EQ(fill.getWalkCount(), c.keeps ? 1U : 2U) << c.what;
+        EXPECT_EQ(queues[0]->getQueue().size(), c.opaqueRecords) << c.what;
+        if (c.ownSort) {
+            EXPECT_GT(ownSorts, 0) << c.what << ": its function sorts every refill";
+        }
+        for (const auto &draw : queues[0]->getDraws()) {
+            EXPECT_EQ(draw.pass->getPhase(), c.after.phase) << c.what;
+        }
+        instancedQueue.clear();
     }
 }
 

@@ -55,6 +55,7 @@ void GbufferStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
 }
 
 void GbufferStage::destroy() {
+    _queueFill.reset();
     if (_instancedQueue) _instancedQueue->clear();
     _instancedQueue.reset();
     if (_planarShadowQueue) _planarShadowQueue->clear();
@@ -70,7 +71,7 @@ void GbufferStage::render(scene::Camera *camera) {
     const float shadingScale = sceneData->getShadingScale();
     _renderArea = RenderPipeline::getRenderArea(camera);
 
-    refillRenderQueues(sceneData->getRenderObjects(), _phaseID, _instancedQueue.get(), _renderQueues);
+    refillRenderQueues(sceneData->getRenderObjects(), _phaseID, _instancedQueue.get(), _renderQueues, &_queueFill);
     _instancedQueue->uploadBuffers(pipeline->getCommandBuffers()[0]);
     if (_renderQueues[0]->empty() && _instancedQueue->getQueue().empty()) return;
 
