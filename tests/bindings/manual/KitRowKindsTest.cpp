@@ -91,6 +91,19 @@ bool readSettings(const se::Value &v, Settings &settings) {
     return true;
 }
 
+// Members whose arguments the bound call reads straight from the script call: texts and enumerations beside
+// numbers, with results stored by their converters.
+enum class Mode : uint32_t { Plain = 0, Bold = 1 };
+// An enumeration with a rule of its own (numbers outside its members are refused).
+enum class Strict : int32_t { First = 0, Last = 1 };
+std::string describe(Holder * /*h*/, const std::string &name, Mode mode, uint32_t count) {
+    return name + ":" + std::to_string(static_cast<uint32_t>(mode)) + ":" + std::to_string(count);
+}
+std::string describeName(Holder *h, std::string name) { return describe(h, name, Mode::Plain, 0); }
+int32_t strictOf(Holder * /*h*/, Strict s) { return static_cast<int32_t>(s); }
+int32_t echo(Holder * /*h*/, int32_t n) { return n; }
+struct EvenOnly {}; // a result tag that cannot convert odd numbers
+
 // A native base and a derived class that script sees as unrelated classes.
 struct Lamp {
     float range{1};
@@ -109,6 +122,24 @@ struct jsb::kit::Record<Box> : jsb::kit::RecordTraits<Box> {
 template <>
 struct jsb::kit::Record<Frame> : jsb::kit::RecordTraits<Frame> {
     static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y));
+};
+template <>
+struct jsb::kit::Conv<Strict> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, Strict &out) {
+        const int32_t n = wrapToInt32(valueToDouble(v));
+        if (n < 0 || n > 1) return false;
+        out = static_cast<Strict>(n);
+        return true;
+    }
+};
+template <>
+struct jsb::kit::Conv<EvenOnly> {
+    static bool to(int32_t n, se::Value &out) {
+        if (n % 2 != 0) return false;
+        out.assignDouble(n);
+        return true;
+    }
 };
 template <>
 struct jsb::kit::Conv<FrameText> {
@@ -131,7 +162,18 @@ constexpr Row kFrameNew = JSB_NEW_ANY(Frame);
 constexpr Row kFrameRows[] = {JSB_COPY(Frame, FrameText)};
 
 constexpr Row kHolderNew = JSB_NEW_ANY(Holder);
+constexpr Row kDescribeForms[] = {
+    JSB_FORM_ON(0, &describe),
+    JSB_FORM_ON(1, &describeName),
+};
+constexpr Row kEvenForms[] = {
+    JSB_FORM_ON_WITH(0, EvenOnly, Args<>, &echo),
+};
 constexpr Row kHolderRows[] = {
+    JSB_OVERLOADS(describe, kDescribeForms),
+    JSB_METHOD_ON(strict, &strictOf),
+    JSB_METHOD_ON_AS(even, EvenOnly, &echo),
+    JSB_OVERLOADS(evenForm, kEvenForms),
     JSB_VIEW(box, &Holder::getBox),
     JSB_VIEW_METHOD(getBox, &Holder::getBox),
     JSB_VIEW_ON(spare, &spareOf),
@@ -393,6 +435,80 @@ TEST_F(KitRows, PointersToBoundClassesPassThroughTheSharedBodies) {
                 EXPECT_NE(text.find(line), std::string::npos) << c.source << ": " << line << "\n" << text;
             }
         }
+    }
+}
+
+TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallReadsThem) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var box = new rows.Box();");
+    struct Case {
+        const char *source;
+        const char *result; // the result as JSON; null: refused with the lines below
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> describeRefused = {"Function: js_qz_Holder_describe__SWIG_0\n",
+                                                      "Error processing arguments",
+                                                      "wrong number of arguments: 3",
+                                                      "Failed to invoke js_qz_Holder_describe\n"};
+    const Case cases[] = {
+        {"h.describe('box', 1, 3)", "\"box:1:3\"", {}},
+        {"h.describe('', 0, 0)", "\":0:0\"", {}},
+        {"h.describe('\u00e9t\u00e9', 1, 2)", "\"\u00e9t\u00e9:1:2\"", {}},
+        // What a text or an enumeration that is no string or number turns into, as the full call reads it.
+        {"h.describe(5, 1, 3)", "\"5:1:3\"", {}},
+        {"h.describe(null, 1, 3)", "\":1:3\"", {}},
+        {"h.describe('box', '1', 3)", "\"box:1:3\"", {}},
+        {"h.describe('box', 4294967297, 3)", "\"box:1:3\"", {}},
+        {"h.describe('x')", "\"x:0:0\"", {}},
+        {"h.describe({}, 1, 3)", nullptr, describeRefused},
+        {"rows.Holder.prototype.describe.call(box, 'box', 1, 3)", nullptr, describeRefused},
+        // An enumeration with a rule of its own keeps it.
+        {"h.strict(1)", "1", {}},
+        {"h.strict(2)", nullptr, {"Error processing arguments", "Failed to invoke js_qz_Holder_strict\n"}},
+        {"h.strict(-1)", nullptr, {"Error processing arguments", "Failed to invoke js_qz_Holder_strict\n"}},
+        // A result its converter refuses, after the call ran: the member's lines, the overload's after a form's.
+        {"h.even(4)", "4", {}},
+        {"h.even(3)", nullptr, {"Function: js_qz_Holder_even\n", "Error processing arguments",
+                                "Failed to invoke js_qz_Holder_even\n"}},
+        {"h.evenForm(3)", nullptr, {"Function: js_qz_Holder_evenForm__SWIG_0\n", "Error processing arguments",
+                                    "wrong number of arguments: 1", "Failed to invoke js_qz_Holder_evenForm\n"}},
+    };
+    for (const Case &c : cases) {
+        LogCapture log;
+        const se::Value result = eval(std::string("JSON.stringify(") + c.source + ")");
+        const std::string json = result.isString() ? result.asString() : "undefined";
+        const std::string text = log.take();
+        if (c.result) {
+            EXPECT_EQ(json, c.result) << c.source;
+            EXPECT_EQ(text, "") << c.source;
+            continue;
+        }
+        EXPECT_EQ(json, "undefined") << c.source;
+        size_t at = 0;
+        for (const std::string &line : c.lines) {
+            const size_t found = text.find(line, at);
+            EXPECT_NE(found, std::string::npos) << c.source << ": missing or out of order: " << line << "\n" << text;
+            if (found != std::string::npos) at = found + line.size();
+        }
+    }
+    // The same refusal when the argument is a text, which only the full call reads: the same lines.
+    const auto linesOf = [this](const std::string &source) {
+        LogCapture log;
+        eval(source);
+        std::string text = log.take();
+        std::string untimed;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(at, end - at);
+            untimed += (line.size() > 9 && line[2] == ':' && line[5] == ':' ? line.substr(9) : line) + "\n";
+            at = end + 1;
+        }
+        return untimed;
+    };
+    for (const char *member : {"even", "evenForm"}) {
+        const std::string call = std::string("h.") + member;
+        EXPECT_EQ(linesOf(call + "(3)"), linesOf(call + "('3')")) << member;
     }
 }
 
