@@ -1320,22 +1320,8 @@ struct FastSig<R (*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<
 
 // The rows over invokers take the fast path with any result their converter stores (a wrapped object, a tagged
 // result): what differs from the full path is reading the arguments, not storing the result.
-template <typename F>
-struct FastArgs : std::false_type {};
-template <typename C, typename R, typename... A>
-struct FastArgs<R (C::*)(A...)> : std::bool_constant<(kFastArgument<A> && ...)> {};
-template <typename C, typename R, typename... A>
-struct FastArgs<R (C::*)(A...) const> : FastArgs<R (C::*)(A...)> {};
-template <typename C, typename R, typename... A>
-struct FastArgs<R (C::*)(A...) noexcept> : FastArgs<R (C::*)(A...)> {};
-template <typename C, typename R, typename... A>
-struct FastArgs<R (C::*)(A...) const noexcept> : FastArgs<R (C::*)(A...)> {};
-template <typename R, typename... A>
-struct FastArgs<R (*)(A...)> : std::bool_constant<(kFastArgument<A> && ...)> {};
-template <typename R, typename... A>
-struct FastArgs<R (*)(A...) noexcept> : FastArgs<R (*)(A...)> {};
-template <typename C, typename R, typename... A>
-struct FastArgs<OnThis<R (*)(C *, A...)>> : std::bool_constant<(kFastArgument<A> && ...)> {};
+template <typename... A>
+struct AllFastArguments : std::bool_constant<(kFastArgument<A> && ...)> {};
 
 // Argument i as a T; false (leaving the call to the full path and its messages) for anything but a number, or for
 // an object pointer anything but a script object wrapping a native object of the class.
@@ -1608,7 +1594,7 @@ constexpr FastForm fastFormOf(const Invoker<R, P...> &) {
 // Whether a row over an invoker of member type F takes the fast path: every argument one it reads and no tag on
 // them (tagged arguments convert by their tag's rule, only the full path has it).
 template <typename F, typename Tags>
-inline constexpr bool kFastRow = FastArgs<F>::value && std::is_same_v<Tags, Args<>>;
+inline constexpr bool kFastRow = Sig<F>::template Params<AllFastArguments>::value && std::is_same_v<Tags, Args<>>;
 template <typename P, typename Tag>
 constexpr se::NativeCallback fastGetterOf() {
     if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {

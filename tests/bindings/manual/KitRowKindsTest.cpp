@@ -217,6 +217,14 @@ protected:
         engine->queueRegistration([](se::Object *global) { return g_unit.registerAll(global); });
     }
     // The lines `source` writes, each expected in order; none when `lines` is empty.
+    static void expectInOrder(const std::string &source, const std::string &text, const std::vector<std::string> &lines) {
+        size_t at = 0;
+        for (const std::string &line : lines) {
+            const size_t found = text.find(line, at);
+            EXPECT_NE(found, std::string::npos) << source << ": missing or out of order: " << line << "\n" << text;
+            if (found != std::string::npos) at = found + line.size();
+        }
+    }
     void expectLines(const std::string &source, const std::vector<std::string> &lines) {
         LogCapture log;
         eval(source);
@@ -224,12 +232,22 @@ protected:
         if (lines.empty()) {
             EXPECT_EQ(text, "") << source;
         }
-        size_t at = 0;
-        for (const std::string &line : lines) {
-            const size_t found = text.find(line, at);
-            EXPECT_NE(found, std::string::npos) << source << ": missing or out of order: " << line << "\n" << text;
-            if (found != std::string::npos) at = found + line.size();
+        expectInOrder(source, text, lines);
+    }
+    // `source` gives `result` (as JSON) and writes nothing; with a null result it gives undefined and writes `lines`,
+    // each in order.
+    void expectCall(const std::string &source, const char *result, const std::vector<std::string> &lines) {
+        LogCapture log;
+        const se::Value value = eval("JSON.stringify(" + source + ")");
+        const std::string json = value.isString() ? value.asString() : "undefined";
+        const std::string text = log.take();
+        if (result) {
+            EXPECT_EQ(json, result) << source;
+            EXPECT_EQ(text, "") << source;
+            return;
         }
+        EXPECT_EQ(json, "undefined") << source;
+        expectInOrder(source, text, lines);
     }
     static std::vector<std::string> arguments(const std::string &bound) {
         return {std::string("File ") + kTestUnit, "Function: " + bound + "\n", "Error processing arguments",
@@ -421,21 +439,7 @@ TEST_F(KitRows, PointersToBoundClassesPassThroughTheSharedBodies) {
         {"h.weigh(null)", "-1", nullptr},
         {"h.weigh(box)", nullptr, "js_qz_Holder_weigh"},
     };
-    for (const Case &c : cases) {
-        LogCapture log;
-        const se::Value result = eval(std::string("JSON.stringify(") + c.source + ")");
-        const std::string json = result.isString() ? result.asString() : "undefined";
-        const std::string text = log.take();
-        if (c.result) {
-            EXPECT_EQ(json, c.result) << c.source;
-            EXPECT_EQ(text, "") << c.source;
-        } else {
-            EXPECT_EQ(json, "undefined") << c.source;
-            for (const std::string &line : arguments(c.bound)) {
-                EXPECT_NE(text.find(line), std::string::npos) << c.source << ": " << line << "\n" << text;
-            }
-        }
-    }
+    for (const Case &c : cases) expectCall(c.source, c.result, c.result ? std::vector<std::string>{} : arguments(c.bound));
 }
 
 TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallReadsThem) {
@@ -473,24 +477,7 @@ TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallR
         {"h.evenForm(3)", nullptr, {"Function: js_qz_Holder_evenForm__SWIG_0\n", "Error processing arguments",
                                     "wrong number of arguments: 1", "Failed to invoke js_qz_Holder_evenForm\n"}},
     };
-    for (const Case &c : cases) {
-        LogCapture log;
-        const se::Value result = eval(std::string("JSON.stringify(") + c.source + ")");
-        const std::string json = result.isString() ? result.asString() : "undefined";
-        const std::string text = log.take();
-        if (c.result) {
-            EXPECT_EQ(json, c.result) << c.source;
-            EXPECT_EQ(text, "") << c.source;
-            continue;
-        }
-        EXPECT_EQ(json, "undefined") << c.source;
-        size_t at = 0;
-        for (const std::string &line : c.lines) {
-            const size_t found = text.find(line, at);
-            EXPECT_NE(found, std::string::npos) << c.source << ": missing or out of order: " << line << "\n" << text;
-            if (found != std::string::npos) at = found + line.size();
-        }
-    }
+    for (const Case &c : cases) expectCall(c.source, c.result, c.lines);
     // The same refusal when the argument is a text, which only the full call reads: the same lines.
     const auto linesOf = [this](const std::string &source) {
         LogCapture log;
