@@ -211,7 +211,16 @@ bool countMismatch(const se::CallState &s, const Row &row, size_t expected) {
 
 void reportInvokeFailure(const Row &row, Half half) { se::reportInvokeFailure(boundName(row, half)); }
 
-void reportFastResultFailed(const se::CallbackInfo &info, const Row &ran) {
+bool endsTheCall(const se::CallbackInfo &info, const Row &ran) {
+    const Row *bound = rowOf(info);
+    if (bound == &ran) return true;
+    for (const Row *f = &ran + 1; f < bound->forms + bound->formCount; ++f) {
+        if (f->argc == ran.argc || f->argc < 0) return false;
+    }
+    return true;
+}
+
+void reportFastCallFailed(const se::CallbackInfo &info, const Row &ran) {
     reportArguments(ran);
     const Row *bound = rowOf(info);
     if (bound != &ran) {

@@ -1320,8 +1320,13 @@ struct FastSig<R (*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<
 
 // The rows over invokers take the fast path with any result their converter stores (a wrapped object, a tagged
 // result): what differs from the full path is reading the arguments, not storing the result.
+// Records (a colour, a light) are read there too, after every other argument read: their converters may write
+// lines, so they run only once the call can no longer go to the full path, and a failure writes the lines the full
+// call writes. A unit marks a record converter of its own with kFastRecord.
+template <typename T, typename U = std::remove_cvref_t<T>>
+inline constexpr bool kFastRecord = !std::is_pointer_v<U> && (HasRecord<U> || requires { Conv<U>::kFastRecord; });
 template <typename... A>
-struct AllFastArguments : std::bool_constant<(kFastArgument<A> && ...)> {};
+struct AllFastArguments : std::bool_constant<((kFastArgument<A> || kFastRecord<A>) && ...)> {};
 
 // Argument i as a T; false (leaving the call to the full path and its messages) for anything but a number, or for
 // an object pointer anything but a script object wrapping a native object of the class.
@@ -1376,6 +1381,33 @@ template <typename T>
     if (!arg->IsObject()) return false;
     out.pointer = se::nativeOf(se::internal::linkedObjectOf(arg.As<v8::Object>()), type);
     return out.pointer != nullptr;
+}
+
+// A record argument, read by its converter from the argument's value as the full call reads it.
+template <typename R>
+[[gnu::always_inline]] inline bool fastRecord(const se::CallbackInfo &info, int i, R &out) {
+    se::Value v;
+    se::internal::collectArgument(info.GetIsolate(), info[i], v);
+    return Conv<R>::from(v, out);
+}
+
+// The two rounds over the arguments of a call with records: the others first, then the records.
+template <typename P, typename S>
+[[gnu::always_inline]] inline bool fastArgumentOf(const se::CallbackInfo &info, int i, S &store,
+                                                  const NativeType &type) {
+    if constexpr (kFastRecord<P>) {
+        return true;
+    } else {
+        return fastArgument(info, i, store, type);
+    }
+}
+template <typename P, typename S>
+[[gnu::always_inline]] inline bool fastRecordOf(const se::CallbackInfo &info, int i, S &store) {
+    if constexpr (kFastRecord<P>) {
+        return fastRecord(info, i, store);
+    } else {
+        return true;
+    }
 }
 
 // A converted argument handed to a parameter of type P: moved into a parameter taken by value or as an rvalue.
@@ -1484,7 +1516,10 @@ void fieldSetCallback(const se::CallbackInfo &info) {
 // A result the fast path stores through its converter, as the full path's storeResult does; a failure writes the
 // lines the full path writes then (the call has run, so the full path cannot take over). `row` is the member's
 // row or the form that ran; an overload's own row is what the callback was bound with.
-[[gnu::cold]] void reportFastResultFailed(const se::CallbackInfo &info, const Row &ran);
+[[gnu::cold]] void reportFastCallFailed(const se::CallbackInfo &info, const Row &ran);
+// Whether a failure of `ran` ends the call as the full call would end it: a member's row, or the last form of its
+// count (the full call tries the next form of the count after a form that fails).
+bool endsTheCall(const se::CallbackInfo &info, const Row &ran);
 template <typename ResultTag, typename R>
 [[gnu::always_inline]] inline void fastStore(const se::CallbackInfo &info, const Row &ran, R &&value) {
     using C = ConvOf<ResultTag, R>;
@@ -1496,7 +1531,7 @@ template <typename ResultTag, typename R>
         stored = C::to(value, out);
     }
     if (!stored) [[unlikely]] {
-        reportFastResultFailed(info, ran);
+        reportFastCallFailed(info, ran);
         return;
     }
     se::internal::storeResult(info, out);
@@ -1516,9 +1551,19 @@ template <typename ResultTag, typename R, typename... P>
     std::tuple<std::remove_cvref_t<P>...> args;
     bool ok = true;
     [&]<size_t... I>(std::index_sequence<I...>) {
-        ((ok = ok && fastArgument(info, static_cast<int>(I), std::get<I>(args), m.objects[I])), ...);
+        ((ok = ok && fastArgumentOf<P>(info, static_cast<int>(I), std::get<I>(args), m.objects[I])), ...);
     }(std::index_sequence_for<P...>{});
     if (!ok) return false;
+    if constexpr ((kFastRecord<P> || ...)) {
+        if (!endsTheCall(info, *row)) return false;
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((ok = ok && fastRecordOf<P>(info, static_cast<int>(I), std::get<I>(args))), ...);
+        }(std::index_sequence_for<P...>{});
+        if (!ok) {
+            reportFastCallFailed(info, *row);
+            return true;
+        }
+    }
     auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
         return m.call(row->target, self, fastPass<P>(std::get<I>(args))...);
     };
@@ -1527,7 +1572,7 @@ template <typename ResultTag, typename R, typename... P>
     } else if constexpr (std::is_same_v<R, ObjectPointer>) {
         se::Value out;
         if (!m.wrapResult(call(std::index_sequence_for<P...>{}).pointer, out)) [[unlikely]] {
-            reportFastResultFailed(info, *row);
+            reportFastCallFailed(info, *row);
         } else {
             se::internal::storeResult(info, out);
         }

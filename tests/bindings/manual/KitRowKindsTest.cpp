@@ -102,6 +102,12 @@ std::string describe(Holder * /*h*/, const std::string &name, Mode mode, uint32_
 std::string describeName(Holder *h, std::string name) { return describe(h, name, Mode::Plain, 0); }
 int32_t strictOf(Holder * /*h*/, Strict s) { return static_cast<int32_t>(s); }
 int32_t echo(Holder * /*h*/, int32_t n) { return n; }
+// A record among the arguments, and two forms of one count, the first taking a record.
+float place(Holder * /*h*/, const std::string &name, const Box &box) {
+    return static_cast<float>(name.size()) * 100 + box.width * 10 + box.height;
+}
+float fitBox(Holder * /*h*/, const Box &box) { return box.width; }
+float fitName(Holder * /*h*/, std::string name) { return static_cast<float>(name.size()); }
 struct EvenOnly {}; // a result tag that cannot convert odd numbers
 
 // A native base and a derived class that script sees as unrelated classes.
@@ -169,8 +175,14 @@ constexpr Row kDescribeForms[] = {
 constexpr Row kEvenForms[] = {
     JSB_FORM_ON_WITH(0, EvenOnly, Args<>, &echo),
 };
+constexpr Row kFitForms[] = {
+    JSB_FORM_ON(0, &fitBox),
+    JSB_FORM_ON(1, &fitName),
+};
 constexpr Row kHolderRows[] = {
     JSB_OVERLOADS(describe, kDescribeForms),
+    JSB_METHOD_ON(place, &place),
+    JSB_OVERLOADS(fit, kFitForms),
     JSB_METHOD_ON(strict, &strictOf),
     JSB_METHOD_ON_AS(even, EvenOnly, &echo),
     JSB_OVERLOADS(evenForm, kEvenForms),
@@ -470,6 +482,14 @@ TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallR
         {"h.strict(1)", "1", {}},
         {"h.strict(2)", nullptr, {"Error processing arguments", "Failed to invoke js_qz_Holder_strict\n"}},
         {"h.strict(-1)", nullptr, {"Error processing arguments", "Failed to invoke js_qz_Holder_strict\n"}},
+        // A record beside them, read last; one that does not convert is the member's failure.
+        {"h.place('ab', {width: 3, height: 4})", "234", {}},
+        {"h.place('ab', {width: 3})", "232", {}},
+        {"h.place('ab', 5)", nullptr, {"Convert parameter to Box failed!", "Function: js_qz_Holder_place\n",
+                                       "Error processing arguments", "Failed to invoke js_qz_Holder_place\n"}},
+        {"h.place(5, {width: 3, height: 4})", "134", {}},
+        // A form whose record does not convert leaves the call to the next form of its count.
+        {"h.fit({width: 6})", "6", {}},
         // A result its converter refuses, after the call ran: the member's lines, the overload's after a form's.
         {"h.even(4)", "4", {}},
         {"h.even(3)", nullptr, {"Function: js_qz_Holder_even\n", "Error processing arguments",
@@ -478,6 +498,10 @@ TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallR
                                     "wrong number of arguments: 1", "Failed to invoke js_qz_Holder_evenForm\n"}},
     };
     for (const Case &c : cases) expectCall(c.source, c.result, c.lines);
+    {
+        LogCapture log; // the first form's lines, as the full call writes them
+        EXPECT_EQ(number("h.fit('abc')"), 3) << "the next form of the count runs after the first one's record fails";
+    }
     // The same refusal when the argument is a text, which only the full call reads: the same lines.
     const auto linesOf = [this](const std::string &source) {
         LogCapture log;
