@@ -70,6 +70,7 @@ const ImageAsset *selfOf(ImageAsset *image) { return image; }
 constexpr Row pixelCopyRow(const char *name, int line) {
     Row row = methodOn(name, line, &constant<&selfOf>);
     row.body = &methodBody<OnThis<decltype(&selfOf)>, PixelCopy, Args<>>;
+    row.callback = nullptr; // the adapter's own fast path would store its result by the default rule
     return row;
 }
 

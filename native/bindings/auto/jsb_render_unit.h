@@ -25,6 +25,7 @@ namespace jsb::kit {
     template <>                                                                                                       \
     struct Conv<T> {                                                                                                  \
         static constexpr bool fallible = true;                                                                        \
+        static constexpr bool kFastRecord = true;                                                                     \
         static bool from(const se::Value &v, T &out) { return qz::render::sevalue_to_native(v, &out, nullptr); }      \
     };                                                                                                                \
     template <>                                                                                                       \

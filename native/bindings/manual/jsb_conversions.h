@@ -184,6 +184,7 @@ template <typename T>
     requires std::is_enum_v<T>
 struct Conv<T> {
     static constexpr bool fallible = false;
+    static constexpr bool kPlainEnum = true; // the binding kit's fast path reads such arguments itself
     static bool from(const se::Value &v, T &out) {
         out = static_cast<T>(wrapToInt32(valueToDouble(v)));
         return true;

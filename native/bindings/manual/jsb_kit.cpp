@@ -211,6 +211,25 @@ bool countMismatch(const se::CallState &s, const Row &row, size_t expected) {
 
 void reportInvokeFailure(const Row &row, Half half) { se::reportInvokeFailure(boundName(row, half)); }
 
+bool endsTheCall(const se::CallbackInfo &info, const Row &ran) {
+    const Row *bound = rowOf(info);
+    if (bound == &ran) return true;
+    for (const Row *f = &ran + 1; f < bound->forms + bound->formCount; ++f) {
+        if (f->argc == ran.argc || f->argc < 0) return false;
+    }
+    return true;
+}
+
+void reportFastCallFailed(const se::CallbackInfo &info, const Row &ran) {
+    reportArguments(ran);
+    const Row *bound = rowOf(info);
+    if (bound != &ran) {
+        // A form of an overload: the overload's lines follow, as when no form of the count converts.
+        se::reportArgumentCount(unitPathOf(*bound), bound->line, static_cast<size_t>(se::internal::argumentCount(info)));
+    }
+    reportInvokeFailure(*bound);
+}
+
 void reportRaised(const Row &row, const char *what) {
     se::reportAtSource(unitPathOf(row), row.line, boundName(row), what);
 }

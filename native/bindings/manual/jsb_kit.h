@@ -90,6 +90,7 @@
 
 #include "base/RefCounted.h"
 #include "bindings/jswrapper/v8/CallWrappers.h"
+#include "bindings/jswrapper/v8/HotReads.h"
 #include "bindings/manual/JSBNativeDataHolder.h"
 #include "bindings/manual/jsb_conversions.h"
 
@@ -1297,8 +1298,16 @@ inline constexpr bool kNumeric =
 template <typename T, typename U = std::remove_cvref_t<T>>
 inline constexpr bool kObjectPointer =
     std::is_pointer_v<U> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<U>>>;
+// Enumerations read by the plain rule (the number as a 32-bit integer); an enumeration a unit gives a rule of its
+// own (one refusing numbers outside its members) takes the full path.
+template <typename T, typename U = std::remove_cvref_t<T>>
+inline constexpr bool kFastEnum = std::is_enum_v<U> && requires { Conv<U>::kPlainEnum; };
+// Text parameters: a script string is read as the full path reads it; numbers, undefined and null, which that path
+// turns into text, go there.
 template <typename T>
-inline constexpr bool kFastArgument = kNumeric<T> || kObjectPointer<T>;
+inline constexpr bool kFastText = std::is_same_v<std::remove_cvref_t<T>, std::string>;
+template <typename T>
+inline constexpr bool kFastArgument = kNumeric<T> || kObjectPointer<T> || kFastEnum<T> || kFastText<T>;
 
 template <typename F>
 struct FastSig : std::false_type {};
@@ -1309,11 +1318,31 @@ struct FastSig<R (C::*)(A...) const> : FastSig<R (C::*)(A...)> {};
 template <typename R, typename... A>
 struct FastSig<R (*)(A...)> : std::bool_constant<(std::is_void_v<R> || kNumeric<R>) && (kFastArgument<A> && ...)> {};
 
+// The rows over invokers take the fast path with any result their converter stores (a wrapped object, a tagged
+// result): what differs from the full path is reading the arguments, not storing the result.
+// Records (a colour, a light) are read there too, after every other argument read: their converters may write
+// lines, so they run only once the call can no longer go to the full path, and a failure writes the lines the full
+// call writes. A unit marks a record converter of its own with kFastRecord.
+template <typename T, typename U = std::remove_cvref_t<T>>
+inline constexpr bool kFastRecord = !std::is_pointer_v<U> && (HasRecord<U> || requires { Conv<U>::kFastRecord; });
+template <typename... A>
+struct AllFastArguments : std::bool_constant<((kFastArgument<A> || kFastRecord<A>) && ...)> {};
+
 // Argument i as a T; false (leaving the call to the full path and its messages) for anything but a number, or for
 // an object pointer anything but a script object wrapping a native object of the class.
 template <typename T>
 [[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, T &out) {
-    if constexpr (kObjectPointer<T>) {
+    if constexpr (kFastText<T>) {
+        v8::Local<v8::Value> arg = info[i];
+        if (!arg->IsString()) return false;
+        se::internal::textOf(info.GetIsolate(), arg.As<v8::String>(), &out);
+        return true;
+    } else if constexpr (std::is_enum_v<T>) {
+        double d = 0;
+        if (!se::internal::numberArgument(info, i, &d)) return false;
+        out = static_cast<T>(wrapToInt32(d));
+        return true;
+    } else if constexpr (kObjectPointer<T>) {
         v8::Local<v8::Value> arg = info[i];
         if (!arg->IsObject()) return false;
         using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
@@ -1354,6 +1383,43 @@ template <typename T>
     return out.pointer != nullptr;
 }
 
+// A record argument, read by its converter from the argument's value as the full call reads it.
+template <typename R>
+[[gnu::always_inline]] inline bool fastRecord(const se::CallbackInfo &info, int i, R &out) {
+    se::Value v;
+    se::internal::collectArgument(info.GetIsolate(), info[i], v);
+    return Conv<R>::from(v, out);
+}
+
+// The two rounds over the arguments of a call with records: the others first, then the records.
+template <typename P, typename S>
+[[gnu::always_inline]] inline bool fastArgumentOf(const se::CallbackInfo &info, int i, S &store,
+                                                  const NativeType &type) {
+    if constexpr (kFastRecord<P>) {
+        return true;
+    } else {
+        return fastArgument(info, i, store, type);
+    }
+}
+template <typename P, typename S>
+[[gnu::always_inline]] inline bool fastRecordOf(const se::CallbackInfo &info, int i, S &store) {
+    if constexpr (kFastRecord<P>) {
+        return fastRecord(info, i, store);
+    } else {
+        return true;
+    }
+}
+
+// A converted argument handed to a parameter of type P: moved into a parameter taken by value or as an rvalue.
+template <typename P, typename S>
+[[gnu::always_inline]] inline decltype(auto) fastPass(S &store) {
+    if constexpr (std::is_lvalue_reference_v<P>) {
+        return (store);
+    } else {
+        return std::move(store);
+    }
+}
+
 template <typename R>
 [[gnu::always_inline]] inline void fastResult(const se::CallbackInfo &info, const R &result) {
     if constexpr (std::is_same_v<std::remove_cvref_t<R>, bool>) {
@@ -1383,9 +1449,9 @@ template <typename F, auto Fixed, typename... P>
     const F fn = calleeOf<F, Fixed>(row->target);
     auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
         if constexpr (std::is_void_v<typename S::Class>) {
-            return fn(std::get<I>(args)...);
+            return fn(fastPass<P>(std::get<I>(args))...);
         } else {
-            return (self->*fn)(std::get<I>(args)...);
+            return (self->*fn)(fastPass<P>(std::get<I>(args))...);
         }
     };
     if constexpr (std::is_void_v<typename S::Ret>) {
@@ -1447,9 +1513,33 @@ void fieldSetCallback(const se::CallbackInfo &info) {
     bodySetterCallback(info);
 }
 
+// A result the fast path stores through its converter, as the full path's storeResult does; a failure writes the
+// lines the full path writes then (the call has run, so the full path cannot take over). `row` is the member's
+// row or the form that ran; an overload's own row is what the callback was bound with.
+[[gnu::cold]] void reportFastCallFailed(const se::CallbackInfo &info, const Row &ran);
+// Whether a failure of `ran` ends the call as the full call would end it: a member's row, or the last form of its
+// count (the full call tries the next form of the count after a form that fails).
+bool endsTheCall(const se::CallbackInfo &info, const Row &ran);
+template <typename ResultTag, typename R>
+[[gnu::always_inline]] inline void fastStore(const se::CallbackInfo &info, const Row &ran, R &&value) {
+    using C = ConvOf<ResultTag, R>;
+    se::Value out;
+    bool stored = false;
+    if constexpr (requires(se::Object *self) { C::to(value, out, self); }) {
+        stored = C::to(value, out, se::internal::receiverOf(info));
+    } else {
+        stored = C::to(value, out);
+    }
+    if (!stored) [[unlikely]] {
+        reportFastCallFailed(info, ran);
+        return;
+    }
+    se::internal::storeResult(info, out);
+}
+
 // The same fast paths for every member of one signature, through the row's invoker: the class test reads the
 // member's class from it as data, and its thunk makes the call.
-template <typename R, typename... P>
+template <typename ResultTag, typename R, typename... P>
 [[gnu::always_inline]] inline bool fastInvoke(const se::CallbackInfo &info, const Row *row,
                                               const Invoker<R, P...> &m) {
     if (se::internal::argumentCount(info) != static_cast<int>(sizeof...(P))) return false;
@@ -1461,28 +1551,47 @@ template <typename R, typename... P>
     std::tuple<std::remove_cvref_t<P>...> args;
     bool ok = true;
     [&]<size_t... I>(std::index_sequence<I...>) {
-        ((ok = ok && fastArgument(info, static_cast<int>(I), std::get<I>(args), m.objects[I])), ...);
+        ((ok = ok && fastArgumentOf<P>(info, static_cast<int>(I), std::get<I>(args), m.objects[I])), ...);
     }(std::index_sequence_for<P...>{});
     if (!ok) return false;
+    if constexpr ((kFastRecord<P> || ...)) {
+        if (!endsTheCall(info, *row)) return false;
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((ok = ok && fastRecordOf<P>(info, static_cast<int>(I), std::get<I>(args))), ...);
+        }(std::index_sequence_for<P...>{});
+        if (!ok) {
+            reportFastCallFailed(info, *row);
+            return true;
+        }
+    }
     auto call = [&]<size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
-        return m.call(row->target, self, std::get<I>(args)...);
+        return m.call(row->target, self, fastPass<P>(std::get<I>(args))...);
     };
     if constexpr (std::is_void_v<R>) {
         call(std::index_sequence_for<P...>{});
-    } else {
+    } else if constexpr (std::is_same_v<R, ObjectPointer>) {
+        se::Value out;
+        if (!m.wrapResult(call(std::index_sequence_for<P...>{}).pointer, out)) [[unlikely]] {
+            reportFastCallFailed(info, *row);
+        } else {
+            se::internal::storeResult(info, out);
+        }
+    } else if constexpr (std::is_same_v<ResultTag, Default> && kNumeric<R>) {
         fastResult(info, call(std::index_sequence_for<P...>{}));
+    } else {
+        fastStore<ResultTag>(info, *row, call(std::index_sequence_for<P...>{}));
     }
     return true;
 }
-template <typename R, typename... P>
+template <typename ResultTag, typename R, typename... P>
 void invokerCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    if (fastInvoke(info, row, *static_cast<const Invoker<R, P...> *>(row->invoker))) return;
+    if (fastInvoke<ResultTag>(info, row, *static_cast<const Invoker<R, P...> *>(row->invoker))) return;
     bodyMethodCallback(info);
 }
-template <typename R, typename... P>
+template <typename ResultTag, typename R, typename... P>
 bool invokerFastForm(const se::CallbackInfo &info, const Row *form) {
-    return fastInvoke(info, form, *static_cast<const Invoker<R, P...> *>(form->invoker));
+    return fastInvoke<ResultTag>(info, form, *static_cast<const Invoker<R, P...> *>(form->invoker));
 }
 // Overloads: the first form taking the call's count, through its fast path when it has one; every other case
 // through the overloads' body, which tries the forms in order and writes the messages.
@@ -1511,22 +1620,26 @@ void fieldInvokerSetCallback(const se::CallbackInfo &info) {
 
 // The callbacks that numeric members get by default, one per signature; every other member takes the callback of
 // its kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
-template <bool Fast, typename R, typename... P>
+template <bool Fast, typename ResultTag, typename R, typename... P>
 constexpr se::NativeCallback fastCallbackOf(const Invoker<R, P...> &) {
     if constexpr (Fast) {
-        return &invokerCallback<R, P...>;
+        return &invokerCallback<ResultTag, R, P...>;
     } else {
         return nullptr;
     }
 }
-template <bool Fast, typename R, typename... P>
+template <bool Fast, typename ResultTag, typename R, typename... P>
 constexpr FastForm fastFormOf(const Invoker<R, P...> &) {
     if constexpr (Fast) {
-        return &invokerFastForm<R, P...>;
+        return &invokerFastForm<ResultTag, R, P...>;
     } else {
         return nullptr;
     }
 }
+// Whether a row over an invoker of member type F takes the fast path: every argument one it reads and no tag on
+// them (tagged arguments convert by their tag's rule, only the full path has it).
+template <typename F, typename Tags>
+inline constexpr bool kFastRow = Sig<F>::template Params<AllFastArguments>::value && std::is_same_v<Tags, Args<>>;
 template <typename P, typename Tag>
 constexpr se::NativeCallback fastGetterOf() {
     if constexpr (kNumeric<typename FieldOf<P>::Type> && std::is_same_v<Tag, Default>) {
@@ -1595,8 +1708,7 @@ constexpr Row method(const char *name, int line, T target) {
     Row row = withMain<ResultTag, Tags, true, F, Target<T>::value>(
         Row{.kind = RowKind::Method, .name = name, .line = line}, Target<T>::address(target));
     row.argc = static_cast<int16_t>(Sig<F>::arity);
-    row.callback = fastCallbackOf<FastSig<F>::value && std::is_same_v<ResultTag, Default> &&
-                                  std::is_same_v<Tags, Args<>>>(
+    row.callback = fastCallbackOf<kFastRow<F, Tags>, ResultTag>(
         kInvoker<F, typename Sig<F>::Class, ResultTag, Tags, Target<T>::value>);
     return row;
 }
@@ -1679,7 +1791,7 @@ constexpr Row form(int number, int line, T target) {
     row.argc = static_cast<int16_t>(Sig<F>::arity);
     row.number = static_cast<uint16_t>(number);
     row.staticForm = std::is_void_v<typename Sig<F>::Class>;
-    row.fastForm = fastFormOf<FastSig<F>::value && std::is_same_v<ResultTag, Default> && std::is_same_v<Tags, Args<>>>(
+    row.fastForm = fastFormOf<kFastRow<F, Tags>, ResultTag>(
         kInvoker<F, typename Sig<F>::Class, ResultTag, Tags, Target<T>::value>);
     return row;
 }
@@ -1690,6 +1802,8 @@ constexpr Row formOn(int number, int line, T target) {
                                                                    Target<T>::address(target));
     row.argc = static_cast<int16_t>(Sig<F>::arity);
     row.number = static_cast<uint16_t>(number);
+    row.fastForm = fastFormOf<kFastRow<F, Tags>, ResultTag>(
+        kInvoker<F, typename Sig<F>::Class, ResultTag, Tags, Target<T>::value>);
     return row;
 }
 // A method over a free function that takes the native this first.
@@ -1699,6 +1813,8 @@ constexpr Row methodOn(const char *name, int line, T target) {
     Row row = withMain<ResultTag, Args<>, true, F, Target<T>::value>(
         Row{.kind = RowKind::Method, .name = name, .line = line}, Target<T>::address(target));
     row.argc = static_cast<int16_t>(Sig<F>::arity);
+    row.callback = fastCallbackOf<kFastRow<F, Args<>>, ResultTag>(
+        kInvoker<F, typename Sig<F>::Class, ResultTag, Args<>, Target<T>::value>);
     return row;
 }
 template <typename T, typename... A>

@@ -91,6 +91,25 @@ bool readSettings(const se::Value &v, Settings &settings) {
     return true;
 }
 
+// Members whose arguments the bound call reads straight from the script call: texts and enumerations beside
+// numbers, with results stored by their converters.
+enum class Mode : uint32_t { Plain = 0, Bold = 1 };
+// An enumeration with a rule of its own (numbers outside its members are refused).
+enum class Strict : int32_t { First = 0, Last = 1 };
+std::string describe(Holder * /*h*/, const std::string &name, Mode mode, uint32_t count) {
+    return name + ":" + std::to_string(static_cast<uint32_t>(mode)) + ":" + std::to_string(count);
+}
+std::string describeName(Holder *h, std::string name) { return describe(h, name, Mode::Plain, 0); }
+int32_t strictOf(Holder * /*h*/, Strict s) { return static_cast<int32_t>(s); }
+int32_t echo(Holder * /*h*/, int32_t n) { return n; }
+// A record among the arguments, and two forms of one count, the first taking a record.
+float place(Holder * /*h*/, const std::string &name, const Box &box) {
+    return static_cast<float>(name.size()) * 100 + box.width * 10 + box.height;
+}
+float fitBox(Holder * /*h*/, const Box &box) { return box.width; }
+float fitName(Holder * /*h*/, std::string name) { return static_cast<float>(name.size()); }
+struct EvenOnly {}; // a result tag that cannot convert odd numbers
+
 // A native base and a derived class that script sees as unrelated classes.
 struct Lamp {
     float range{1};
@@ -109,6 +128,24 @@ struct jsb::kit::Record<Box> : jsb::kit::RecordTraits<Box> {
 template <>
 struct jsb::kit::Record<Frame> : jsb::kit::RecordTraits<Frame> {
     static constexpr auto fields = std::make_tuple(JSB_FIELD(x), JSB_FIELD(y));
+};
+template <>
+struct jsb::kit::Conv<Strict> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, Strict &out) {
+        const int32_t n = wrapToInt32(valueToDouble(v));
+        if (n < 0 || n > 1) return false;
+        out = static_cast<Strict>(n);
+        return true;
+    }
+};
+template <>
+struct jsb::kit::Conv<EvenOnly> {
+    static bool to(int32_t n, se::Value &out) {
+        if (n % 2 != 0) return false;
+        out.assignDouble(n);
+        return true;
+    }
 };
 template <>
 struct jsb::kit::Conv<FrameText> {
@@ -131,7 +168,24 @@ constexpr Row kFrameNew = JSB_NEW_ANY(Frame);
 constexpr Row kFrameRows[] = {JSB_COPY(Frame, FrameText)};
 
 constexpr Row kHolderNew = JSB_NEW_ANY(Holder);
+constexpr Row kDescribeForms[] = {
+    JSB_FORM_ON(0, &describe),
+    JSB_FORM_ON(1, &describeName),
+};
+constexpr Row kEvenForms[] = {
+    JSB_FORM_ON_WITH(0, EvenOnly, Args<>, &echo),
+};
+constexpr Row kFitForms[] = {
+    JSB_FORM_ON(0, &fitBox),
+    JSB_FORM_ON(1, &fitName),
+};
 constexpr Row kHolderRows[] = {
+    JSB_OVERLOADS(describe, kDescribeForms),
+    JSB_METHOD_ON(place, &place),
+    JSB_OVERLOADS(fit, kFitForms),
+    JSB_METHOD_ON(strict, &strictOf),
+    JSB_METHOD_ON_AS(even, EvenOnly, &echo),
+    JSB_OVERLOADS(evenForm, kEvenForms),
     JSB_VIEW(box, &Holder::getBox),
     JSB_VIEW_METHOD(getBox, &Holder::getBox),
     JSB_VIEW_ON(spare, &spareOf),
@@ -175,6 +229,14 @@ protected:
         engine->queueRegistration([](se::Object *global) { return g_unit.registerAll(global); });
     }
     // The lines `source` writes, each expected in order; none when `lines` is empty.
+    static void expectInOrder(const std::string &source, const std::string &text, const std::vector<std::string> &lines) {
+        size_t at = 0;
+        for (const std::string &line : lines) {
+            const size_t found = text.find(line, at);
+            EXPECT_NE(found, std::string::npos) << source << ": missing or out of order: " << line << "\n" << text;
+            if (found != std::string::npos) at = found + line.size();
+        }
+    }
     void expectLines(const std::string &source, const std::vector<std::string> &lines) {
         LogCapture log;
         eval(source);
@@ -182,12 +244,22 @@ protected:
         if (lines.empty()) {
             EXPECT_EQ(text, "") << source;
         }
-        size_t at = 0;
-        for (const std::string &line : lines) {
-            const size_t found = text.find(line, at);
-            EXPECT_NE(found, std::string::npos) << source << ": missing or out of order: " << line << "\n" << text;
-            if (found != std::string::npos) at = found + line.size();
+        expectInOrder(source, text, lines);
+    }
+    // `source` gives `result` (as JSON) and writes nothing; with a null result it gives undefined and writes `lines`,
+    // each in order.
+    void expectCall(const std::string &source, const char *result, const std::vector<std::string> &lines) {
+        LogCapture log;
+        const se::Value value = eval("JSON.stringify(" + source + ")");
+        const std::string json = value.isString() ? value.asString() : "undefined";
+        const std::string text = log.take();
+        if (result) {
+            EXPECT_EQ(json, result) << source;
+            EXPECT_EQ(text, "") << source;
+            return;
         }
+        EXPECT_EQ(json, "undefined") << source;
+        expectInOrder(source, text, lines);
     }
     static std::vector<std::string> arguments(const std::string &bound) {
         return {std::string("File ") + kTestUnit, "Function: " + bound + "\n", "Error processing arguments",
@@ -379,20 +451,75 @@ TEST_F(KitRows, PointersToBoundClassesPassThroughTheSharedBodies) {
         {"h.weigh(null)", "-1", nullptr},
         {"h.weigh(box)", nullptr, "js_qz_Holder_weigh"},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : cases) expectCall(c.source, c.result, c.result ? std::vector<std::string>{} : arguments(c.bound));
+}
+
+TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallReadsThem) {
+    se::ScopedHandleScope scope;
+    eval("var h = new rows.Holder(); var box = new rows.Box();");
+    struct Case {
+        const char *source;
+        const char *result; // the result as JSON; null: refused with the lines below
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> describeRefused = {"Function: js_qz_Holder_describe__SWIG_0\n",
+                                                      "Error processing arguments",
+                                                      "wrong number of arguments: 3",
+                                                      "Failed to invoke js_qz_Holder_describe\n"};
+    const Case cases[] = {
+        {"h.describe('box', 1, 3)", "\"box:1:3\"", {}},
+        {"h.describe('', 0, 0)", "\":0:0\"", {}},
+        {"h.describe('\u00e9t\u00e9', 1, 2)", "\"\u00e9t\u00e9:1:2\"", {}},
+        // What a text or an enumeration that is no string or number turns into, as the full call reads it.
+        {"h.describe(5, 1, 3)", "\"5:1:3\"", {}},
+        {"h.describe(null, 1, 3)", "\":1:3\"", {}},
+        {"h.describe('box', '1', 3)", "\"box:1:3\"", {}},
+        {"h.describe('box', 4294967297, 3)", "\"box:1:3\"", {}},
+        {"h.describe('x')", "\"x:0:0\"", {}},
+        {"h.describe({}, 1, 3)", nullptr, describeRefused},
+        {"rows.Holder.prototype.describe.call(box, 'box', 1, 3)", nullptr, describeRefused},
+        // An enumeration with a rule of its own keeps it.
+        {"h.strict(1)", "1", {}},
+        {"h.strict(2)", nullptr, {"Error processing arguments", "Failed to invoke js_qz_Holder_strict\n"}},
+        {"h.strict(-1)", nullptr, {"Error processing arguments", "Failed to invoke js_qz_Holder_strict\n"}},
+        // A record beside them, read last; one that does not convert is the member's failure.
+        {"h.place('ab', {width: 3, height: 4})", "234", {}},
+        {"h.place('ab', {width: 3})", "232", {}},
+        {"h.place('ab', 5)", nullptr, {"Convert parameter to Box failed!", "Function: js_qz_Holder_place\n",
+                                       "Error processing arguments", "Failed to invoke js_qz_Holder_place\n"}},
+        {"h.place(5, {width: 3, height: 4})", "134", {}},
+        // A form whose record does not convert leaves the call to the next form of its count.
+        {"h.fit({width: 6})", "6", {}},
+        // A result its converter refuses, after the call ran: the member's lines, the overload's after a form's.
+        {"h.even(4)", "4", {}},
+        {"h.even(3)", nullptr, {"Function: js_qz_Holder_even\n", "Error processing arguments",
+                                "Failed to invoke js_qz_Holder_even\n"}},
+        {"h.evenForm(3)", nullptr, {"Function: js_qz_Holder_evenForm__SWIG_0\n", "Error processing arguments",
+                                    "wrong number of arguments: 1", "Failed to invoke js_qz_Holder_evenForm\n"}},
+    };
+    for (const Case &c : cases) expectCall(c.source, c.result, c.lines);
+    {
+        LogCapture log; // the first form's lines, as the full call writes them
+        EXPECT_EQ(number("h.fit('abc')"), 3) << "the next form of the count runs after the first one's record fails";
+    }
+    // The same refusal when the argument is a text, which only the full call reads: the same lines.
+    const auto linesOf = [this](const std::string &source) {
         LogCapture log;
-        const se::Value result = eval(std::string("JSON.stringify(") + c.source + ")");
-        const std::string json = result.isString() ? result.asString() : "undefined";
-        const std::string text = log.take();
-        if (c.result) {
-            EXPECT_EQ(json, c.result) << c.source;
-            EXPECT_EQ(text, "") << c.source;
-        } else {
-            EXPECT_EQ(json, "undefined") << c.source;
-            for (const std::string &line : arguments(c.bound)) {
-                EXPECT_NE(text.find(line), std::string::npos) << c.source << ": " << line << "\n" << text;
-            }
+        eval(source);
+        std::string text = log.take();
+        std::string untimed;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(at, end - at);
+            untimed += (line.size() > 9 && line[2] == ':' && line[5] == ':' ? line.substr(9) : line) + "\n";
+            at = end + 1;
         }
+        return untimed;
+    };
+    for (const char *member : {"even", "evenForm"}) {
+        const std::string call = std::string("h.") + member;
+        EXPECT_EQ(linesOf(call + "(3)"), linesOf(call + "('3')")) << member;
     }
 }
 
