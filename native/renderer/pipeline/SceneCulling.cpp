@@ -174,7 +174,13 @@ float depthOfWatched(const SceneCullingCache::Watched &watched, const SceneCulli
     return depthAlong(watched.node->getWorldPosition(), state);
 }
 
+// Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
 bool sameBytes(const Vec3 &a, const Vec3 &b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
+bool sameState(const SceneCullingCache::CameraState &a, const SceneCullingCache::CameraState &b) {
+    return a.visibility == b.visibility && a.hasFrustum == b.hasFrustum && sameBytes(a.position, b.position) &&
+           sameBytes(a.forward, b.forward) && std::memcmp(a.planes.data(), b.planes.data(), sizeof(a.planes)) == 0;
+}
 
 // Whether every watched model's node layer and world bounds still hold what the walk read.
 bool watchedStand(const std::vector<SceneCullingCache::Watched> &models) {
@@ -266,8 +272,7 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
     auto view = std::find_if(cache._views.begin(), cache._views.end(),
                              [camera](const SceneCullingCache::View &v) { return v.camera == camera; });
     const bool kept = !lod && view != cache._views.end() && view->keepable && view->scene == scene &&
-                      view->revision == revision &&
-                      view->state == state && watchedStand(view->models);
+                      view->revision == revision && sameState(view->state, state) && watchedStand(view->models);
     if (!kept) {
         ++cache._walkCount;
         if (view == cache._views.end()) {

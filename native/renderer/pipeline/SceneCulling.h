@@ -82,7 +82,6 @@ public:
         Vec3 forward;
         // Each plane's normal and distance, left, right, bottom, top, near, far.
         std::array<float, 24> planes{};
-        bool operator==(const CameraState &) const = default;
     };
     struct View {
         const scene::Camera *camera{nullptr};
@@ -96,7 +95,7 @@ public:
 private:
     friend void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera);
 
-    // At most this many cameras are remembered; the one culled longest ago goes first.
+    // At most this many cameras are remembered; the one remembered first goes first.
     static constexpr size_t kMaxViews = 8;
 
     std::vector<View> _views;
