@@ -119,6 +119,8 @@ public:
 
     // For inspection.
     bool isManaged(const Model *model) const { return _modelVisibleCameras.count(model) != 0; }
+    // Whether any model is managed, that is whether isCulled may be true for any.
+    bool managesAny() const { return !_modelVisibleCameras.empty(); }
     bool takesPart(const Camera *camera) const { return _cameraGroupStates.count(camera) != 0; }
     size_t pendingCount() const { return _pendingLODGroups.size(); }
     bool hasLevelModels(const LODGroup *group) const { return _groupLevelModels.count(group) != 0; }

@@ -1,5 +1,6 @@
 #include "scene/Model.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -126,7 +127,13 @@ T *builtin(const char *name) {
     return builtins != nullptr ? dynamic_cast<T *>(builtins->getAsset(name)) : nullptr;
 }
 
+// Models may be made and released on a loading thread; the count is read on the main thread.
+std::atomic<uint64_t> cullRevision{0};
+
 } // namespace
+
+uint64_t cullStateRevision() { return cullRevision.load(std::memory_order_relaxed); }
+void touchCullState() { cullRevision.fetch_add(1, std::memory_order_relaxed); }
 
 Model::Model() {
     const float inf = std::numeric_limits<float>::infinity();
@@ -137,6 +144,7 @@ Model::Model() {
 
 Model::~Model() {
     touchDrawState();
+    touchCullState();
     // An octree keeps plain pointers to its models: a released one leaves it first.
     if (_octreeNode) _octreeNode->getOwner()->remove(this);
     _localSHData.reset();
@@ -153,6 +161,7 @@ Model::~Model() {
 
 void Model::initialize() {
     if (_inited) return;
+    touchCullState();
     _castShadow = false;
     _receiveShadow = true;
     _visFlags = 0;
@@ -164,6 +173,7 @@ void Model::initialize() {
 
 void Model::destroy() {
     touchDrawState();
+    touchCullState();
     for (const auto &subModel : _subModels) {
         if (subModel) subModel->destroy();
     }
@@ -379,13 +389,17 @@ void Model::createBoundingShape(const std::optional<Vec3> &minPos, const std::op
     const Vec3 half((maxPos->x - minPos->x) * 0.5F, (maxPos->y - minPos->y) * 0.5F, (maxPos->z - minPos->z) * 0.5F);
     if (!_modelBounds) _modelBounds = new geometry::AABB();
     _modelBounds->set(center, half);
-    if (!_worldBounds) _worldBounds = new geometry::AABB();
+    if (!_worldBounds) {
+        touchCullState();
+        _worldBounds = new geometry::AABB();
+    }
     _worldBounds->set(center, half);
     _worldBoundsDirty = true;
 }
 
 void Model::setBounds(geometry::AABB *box) {
     if (box == nullptr) return;
+    touchCullState();
     _worldBounds = box;
     if (!_modelBounds) _modelBounds = new geometry::AABB();
     _modelBounds->set(box->center, box->halfExtents);
@@ -504,12 +518,16 @@ void Model::setScene(RenderScene *scene) {
 }
 
 void Model::setTransform(Node *node) { _transform = node; }
-void Model::setNode(Node *node) { _node = node; }
+void Model::setNode(Node *node) {
+    touchCullState();
+    _node = node;
+}
 void Model::setLocalBuffer(gfx::Buffer *buffer) { _localBuffer = buffer; }
 void Model::setWorldBoundBuffer(gfx::Buffer *buffer) { _worldBoundBuffer = buffer; }
 void Model::setLocalSHBuffer(gfx::Buffer *buffer) { _localSHBuffer = buffer; }
 
 void Model::setWorldBounds(geometry::AABB *box) {
+    touchCullState();
     _worldBounds = box;
     _worldBoundsDirty = true;
 }

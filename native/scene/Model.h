@@ -43,6 +43,13 @@ namespace qz::scene {
 class RenderScene;
 class OctreeNode;
 
+// A count of the changes to what scene culling reads from models and scenes that only native code writes: a
+// scene's model list, a model's enabled, shadow-casting and visibility flags, its node and its world-bounds box.
+// What scripts may write in place (a node's layer, a box's centre and extents) is not counted: culling compares
+// those with what it read before.
+uint64_t cullStateRevision();
+void touchCullState();
+
 class Model : public RefCounted {
 public:
     enum class Type : uint32_t { DEFAULT = 0, SKINNING = 1, BAKED_SKINNING = 2, JS_IMPLEMENTED = 3 };
@@ -128,7 +135,10 @@ public:
     uint32_t getType() const { return _type; }
     void setType(uint32_t type) { _type = type; }
     uint32_t getVisFlags() const { return _visFlags; }
-    void setVisFlags(uint32_t flags) { _visFlags = flags; }
+    void setVisFlags(uint32_t flags) {
+        touchCullState();
+        _visFlags = flags;
+    }
     uint32_t getReflectionProbeType() const { return _reflectionProbeType; }
     void setReflectionProbeType(uint32_t type) { applyReflectionProbeType(type); }
     int32_t getTetrahedronIndex() const { return _tetrahedronIndex; }
@@ -163,9 +173,15 @@ public:
     void setModelBounds(geometry::AABB *box);
     Texture2D *getLightmap() const { return _lightmap.get(); }
     bool isEnabled() const { return _enabled; }
-    void setEnabled(bool value) { _enabled = value; }
+    void setEnabled(bool value) {
+        touchCullState();
+        _enabled = value;
+    }
     bool isCastShadow() const { return _castShadow; }
-    void setCastShadow(bool value) { _castShadow = value; }
+    void setCastShadow(bool value) {
+        touchCullState();
+        _castShadow = value;
+    }
     bool isReceiveShadow() const { return _receiveShadow; }
     void setReceiveShadow(bool value);
     bool isDynamicBatching() const { return _isDynamicBatching; }

@@ -35,6 +35,8 @@ void clearScenes(std::vector<IntrusivePtr<T>> &list) {
 RenderScene::RenderScene() = default;
 // Models that outlive the scene (held elsewhere) stop naming it.
 RenderScene::~RenderScene() {
+    // Culling remembers scenes by address: one made later in this one's place starts from a new count.
+    touchCullState();
     for (const auto &model : _models) {
         if (model && model->getScene() == this) model->detachFromScene();
     }
@@ -84,6 +86,7 @@ void RenderScene::destroy() {
 
 void RenderScene::addModel(Model *model) {
     if (model == nullptr) return;
+    touchCullState();
     model->attachToScene(this);
     _models.emplace_back(model);
     if (_octree && _octree->isEnabled()) _octree->insert(model);
@@ -92,6 +95,7 @@ void RenderScene::addModel(Model *model) {
 void RenderScene::removeModel(Model *model) {
     IntrusivePtr<Model> keep(model);
     if (removeFirst(_models, model)) {
+        touchCullState();
         if (_octree && _octree->isEnabled()) _octree->remove(model);
         if (_lodStateCache) _lodStateCache->forgetModel(model);
         model->detachFromScene();
@@ -101,6 +105,7 @@ void RenderScene::removeModel(Model *model) {
 }
 
 void RenderScene::removeModels() {
+    touchCullState();
     for (const auto &model : _models) {
         if (_octree && _octree->isEnabled()) _octree->remove(model);
         if (_lodStateCache) _lodStateCache->forgetModel(model);

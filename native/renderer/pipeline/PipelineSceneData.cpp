@@ -4,12 +4,14 @@
 
 #include "base/Log.h"
 #include "gi/LightProbe.h"
+#include "renderer/pipeline/SceneCulling.h"
 #include "scene/Octree.h"
 
 namespace qz::pipeline {
 
 PipelineSceneData::PipelineSceneData()
 : _csmLayers(std::make_unique<CSMLayers>()),
+  _cullingCache(std::make_unique<SceneCullingCache>()),
   _octree(std::make_unique<scene::Octree>()),
   _lightProbes(std::make_unique<gi::LightProbes>()) {}
 

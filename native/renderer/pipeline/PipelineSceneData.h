@@ -44,6 +44,8 @@ struct LightProbes;
 
 namespace qz::pipeline {
 
+class SceneCullingCache;
+
 class PipelineSceneData : public RefCounted, public render::SceneSettings {
 public:
     PipelineSceneData();
@@ -76,6 +78,8 @@ public:
     scene::Skin *getSkin() final { return &_skin; }
     scene::PostSettings *getPostSettings() final { return &_postSettings; }
     CSMLayers *getCSMLayers() const { return _csmLayers.get(); }
+    // What scene culling last found for each camera culled into this scene data.
+    SceneCullingCache *getCullingCache() const { return _cullingCache.get(); }
 
     const std::vector<RenderObject> &getRenderObjects() const { return _renderObjects; }
     void setRenderObjects(std::vector<RenderObject> objects) { _renderObjects = std::move(objects); }
@@ -123,6 +127,7 @@ protected:
     scene::Shadows _shadows;
     scene::Skybox _skybox;
     std::unique_ptr<CSMLayers> _csmLayers;
+    std::unique_ptr<SceneCullingCache> _cullingCache;
     std::unique_ptr<scene::Octree> _octree;
     std::unique_ptr<gi::LightProbes> _lightProbes;
     scene::Skin _skin;

@@ -1,14 +1,20 @@
 #include "renderer/pipeline/SceneCulling.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "core/platform/Debug.h"
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
+#include "geometry/Plane.h"
 #include "geometry/Sphere.h"
 #include "math/Mat4.h"
 #include "renderer/pipeline/CSMLayers.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "scene/Camera.h"
+#include "scene/LODGroup.h"
 #include "scene/Light.h"
 #include "scene/Node.h"
 #include "scene/Octree.h"
@@ -81,8 +87,8 @@ public:
     // What is left of the list before (models no longer listed) goes.
     void finish() { _objects.erase(_objects.begin() + static_cast<std::ptrdiff_t>(_count), _objects.end()); }
 
-    void add(const scene::Model *model, const scene::Camera *camera) {
-        const float depth = depthOf(model, camera);
+    void add(const scene::Model *model, const scene::Camera *camera) { add(model, depthOf(model, camera)); }
+    void add(const scene::Model *model, float depth) {
         if (_count < _objects.size()) {
             RenderObject &object = _objects[_count];
             object.depth = depth;
@@ -110,6 +116,111 @@ bool isModelVisible(const scene::Model *model, const scene::Camera *camera) {
     return (node != nullptr && (node->getLayer() & visibility) == node->getLayer()) ||
            (model->getVisFlags() & visibility) != 0;
 }
+
+namespace {
+
+// Whether level of detail may cull any model of the scene for some camera: with the scene's own state, only when
+// it manages a model; with a state a test installed, always.
+bool lodMayCull(const scene::RenderScene *scene) {
+    if (hooks.culledByLod == nullptr) return false;
+    if (hooks.culledByLod != &sceneCulledByLod) return true;
+    const scene::LodStateCache *lod = scene->getLodStateCache();
+    return lod != nullptr && lod->managesAny();
+}
+
+SceneCullingCache::CameraState cameraStateOf(const scene::Camera *camera) {
+    SceneCullingCache::CameraState state;
+    state.visibility = camera->getVisibility();
+    state.position = camera->getPosition();
+    state.forward = camera->getForward();
+    if (const geometry::Frustum *frustum = camera->getFrustum(); frustum != nullptr) {
+        state.hasFrustum = true;
+        for (size_t i = 0; i < geometry::Frustum::PLANE_COUNT; ++i) {
+            const geometry::Plane &plane = *frustum->planes[i];
+            state.planes[i * 4] = plane.n.x;
+            state.planes[i * 4 + 1] = plane.n.y;
+            state.planes[i * 4 + 2] = plane.n.z;
+            state.planes[i * 4 + 3] = plane.d;
+        }
+    }
+    return state;
+}
+
+// AABB::overlapsFrustum over the planes as copied into the camera state, with the same arithmetic in the same
+// order, so that the answer is the same to the bit.
+bool overlapsPlanes(const geometry::AABB &box, const std::array<float, 24> &planes) {
+    for (size_t i = 0; i < planes.size(); i += 4) {
+        const float nx = planes[i];
+        const float ny = planes[i + 1];
+        const float nz = planes[i + 2];
+        const float r = std::fabs(nx) * box.halfExtents.x + std::fabs(ny) * box.halfExtents.y +
+                        std::fabs(nz) * box.halfExtents.z;
+        const float s = nx * box.center.x + ny * box.center.y + nz * box.center.z;
+        if (planes[i + 3] > s + r) return false;
+    }
+    return true;
+}
+
+float depthAlong(const Vec3 &point, const SceneCullingCache::CameraState &state) {
+    const Vec3 &eye = state.position;
+    const Vec3 &forward = state.forward;
+    return (point.x - eye.x) * forward.x + (point.y - eye.y) * forward.y + (point.z - eye.z) * forward.z;
+}
+
+// A model's depth as depthOf gives it: from its bounds' centre, else from its node's world position.
+float depthOfWatched(const SceneCullingCache::Watched &watched, const SceneCullingCache::CameraState &state) {
+    if (watched.node == nullptr) return 0.0F;
+    if (watched.bounds != nullptr) return depthAlong(watched.bounds->center, state);
+    return depthAlong(watched.node->getWorldPosition(), state);
+}
+
+// Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
+bool sameBytes(const Vec3 &a, const Vec3 &b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
+bool sameState(const SceneCullingCache::CameraState &a, const SceneCullingCache::CameraState &b) {
+    return a.visibility == b.visibility && a.hasFrustum == b.hasFrustum && sameBytes(a.position, b.position) &&
+           sameBytes(a.forward, b.forward) && std::memcmp(a.planes.data(), b.planes.data(), sizeof(a.planes)) == 0;
+}
+
+// Whether every watched model's node layer and world bounds still hold what the walk read.
+bool watchedStand(const std::vector<SceneCullingCache::Watched> &models) {
+    for (const SceneCullingCache::Watched &watched : models) {
+        if (watched.node != nullptr && watched.node->getSharedBlock().layer != watched.layer) return false;
+        if (watched.bounds != nullptr &&
+            (!sameBytes(watched.bounds->center, watched.center) ||
+             !sameBytes(watched.bounds->halfExtents, watched.halfExtents))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The scene's models as the octree path culls them: casters and models without bounds by walking, the others from
+// the octree's query.
+void cullThroughOctree(const scene::RenderScene *scene, const scene::Camera *camera, const scene::Model *skyModel,
+                       RenderObjectWriter &written, std::vector<RenderObject> &castShadowObjects,
+                       std::vector<RenderObject> &layerObjects) {
+    const geometry::Frustum *frustum = camera->getFrustum();
+    for (const auto &held : scene->getModels()) {
+        const scene::Model *model = held.get();
+        if (!model->isEnabled() || culledByLod(scene, camera, model)) continue;
+        if (model->isCastShadow()) {
+            castShadowObjects.push_back(genRenderObject(model, camera));
+            layerObjects.push_back(castShadowObjects.back());
+        }
+        if (!isModelVisible(model, camera)) continue;
+        // The sky box's model is not the scene's to list again.
+        if (model->getWorldBounds() == nullptr && model != skyModel) written.add(model, camera);
+    }
+    std::vector<const scene::Model *> found;
+    found.reserve(scene->getModels().size() / 4);
+    hooks.octreeQuery(scene, camera, *frustum, false, found);
+    for (const scene::Model *model : found) {
+        if (!culledByLod(scene, camera, model)) written.add(model, camera);
+    }
+}
+
+} // namespace
 
 void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
     PipelineSceneData *sceneData = pipeline->getPipelineSceneData();
@@ -147,33 +258,66 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
         sceneData->setRenderObjects(std::move(renderObjects));
         return;
     }
+    if (usesOctree(scene) && camera->getFrustum() != nullptr) {
+        cullThroughOctree(scene, camera, skyModel, written, castShadowObjects, layerObjects);
+        written.finish();
+        sceneData->setRenderObjects(std::move(renderObjects));
+        return;
+    }
 
-    const geometry::Frustum *frustum = camera->getFrustum();
-    const bool octree = usesOctree(scene) && frustum != nullptr;
-    for (const auto &held : scene->getModels()) {
-        const scene::Model *model = held.get();
-        if (!model->isEnabled() || culledByLod(scene, camera, model)) continue;
-        if (model->isCastShadow()) {
-            castShadowObjects.push_back(genRenderObject(model, camera));
-            layerObjects.push_back(castShadowObjects.back());
+    SceneCullingCache &cache = *sceneData->getCullingCache();
+    const SceneCullingCache::CameraState state = cameraStateOf(camera);
+    const uint64_t revision = scene::cullStateRevision();
+    const bool lod = lodMayCull(scene);
+    auto view = std::find_if(cache._views.begin(), cache._views.end(),
+                             [camera](const SceneCullingCache::View &v) { return v.camera == camera; });
+    const bool kept = !lod && view != cache._views.end() && view->keepable && view->scene == scene &&
+                      view->revision == revision && sameState(view->state, state) && watchedStand(view->models);
+    if (!kept) {
+        ++cache._walkCount;
+        if (view == cache._views.end()) {
+            if (cache._views.size() >= SceneCullingCache::kMaxViews) cache._views.erase(cache._views.begin());
+            view = cache._views.emplace(cache._views.end());
+            view->camera = camera;
         }
-        if (!isModelVisible(model, camera)) continue;
-        const geometry::AABB *bounds = model->getWorldBounds();
-        if (bounds == nullptr) {
-            // The sky box's model is not the scene's to list again on the octree path.
-            if (!octree || model != skyModel) written.add(model, camera);
-        } else if (!octree && (frustum == nullptr || bounds->overlapsFrustum(*frustum))) {
-            written.add(model, camera);
+        view->scene = scene;
+        view->revision = revision;
+        view->state = state;
+        std::vector<SceneCullingCache::Watched> &models = view->models;
+        models.clear();
+        models.reserve(scene->getModels().size());
+        for (const auto &held : scene->getModels()) {
+            const scene::Model *model = held.get();
+            if (!model->isEnabled() || (lod && culledByLod(scene, camera, model))) continue;
+            SceneCullingCache::Watched &watched = models.emplace_back();
+            watched.model = model;
+            watched.node = model->getNode();
+            watched.bounds = model->getWorldBounds();
+            watched.layer = watched.node != nullptr ? watched.node->getLayer() : 0;
+            if (watched.bounds != nullptr) {
+                watched.center = watched.bounds->center;
+                watched.halfExtents = watched.bounds->halfExtents;
+            }
+            watched.castsShadow = model->isCastShadow();
+            const uint32_t visibility = state.visibility;
+            watched.visible =
+                ((watched.node != nullptr && (watched.layer & visibility) == watched.layer) ||
+                 (model->getVisFlags() & visibility) != 0) &&
+                (watched.bounds == nullptr || !state.hasFrustum || overlapsPlanes(*watched.bounds, state.planes));
+            watched.depth = watched.bounds != nullptr ? depthOfWatched(watched, state) : 0.0F;
         }
+        // A walk through level of detail depends on more than is watched: it is not kept.
+        view->keepable = !lod;
+    } else {
+        ++cache._keptCount;
     }
-    if (octree) {
-        std::vector<const scene::Model *> found;
-        found.reserve(scene->getModels().size() / 4);
-        hooks.octreeQuery(scene, camera, *frustum, false, found);
-        for (const scene::Model *model : found) {
-            if (!culledByLod(scene, camera, model)) written.add(model, camera);
-        }
+    for (const SceneCullingCache::Watched &watched : view->models) {
+        if (!watched.visible && !watched.castsShadow) continue;
+        const float depth = watched.bounds != nullptr ? watched.depth : depthOfWatched(watched, state);
+        if (watched.castsShadow) castShadowObjects.push_back({depth, watched.model});
+        if (watched.visible) written.add(watched.model, depth);
     }
+    if (!castShadowObjects.empty()) layerObjects = castShadowObjects;
     written.finish();
     sceneData->setRenderObjects(std::move(renderObjects));
 }

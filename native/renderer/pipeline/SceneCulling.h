@@ -4,11 +4,19 @@
 // the punctual lights that reach the camera's frustum; and per cascade layer the casters inside it. The results
 // go to the pipeline's scene data and cascaded-shadow layers, where the queues read them. Main thread only.
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
+#include "math/Vec3.h"
 #include "renderer/pipeline/RenderObject.h"
 
+namespace qz {
+class Node;
+} // namespace qz
+
 namespace qz::geometry {
+class AABB;
 class Frustum;
 } // namespace qz::geometry
 
@@ -38,6 +46,62 @@ struct SceneCullingHooks {
 };
 void setSceneCullingHooks(const SceneCullingHooks &hooks);
 const SceneCullingHooks &getSceneCullingHooks();
+
+// What the culling of each camera last found in its scene, so that a frame in which nothing it reads has changed
+// takes the same lists again without testing any model. A camera's lists stand while the count of culling changes
+// (scene::cullStateRevision) is the one of the walk that made them, the camera's scene, visibility, position,
+// forward axis and frustum planes are those it was walked with, and every enabled model's node layer and world
+// bounds (which scripts may write in place) hold the values read then; a model without bounds has its depth taken
+// from its node's world position again. Scenes culled through an octree or by level of detail are walked each
+// frame. Main thread only; the cameras are compared by address, never reached through it.
+class SceneCullingCache {
+public:
+    // How many cullings took a camera's lists without testing the models, and how many tested them: for tests.
+    uint32_t getKeptCount() const { return _keptCount; }
+    uint32_t getWalkCount() const { return _walkCount; }
+    // Forgets every camera's lists: the next culling of each walks its scene.
+    void reset() { _views.clear(); }
+
+    // One enabled model of the scene, in the scene's order: what culling read of it and where it went.
+    struct Watched {
+        const scene::Model *model;
+        Node *node;
+        const geometry::AABB *bounds;
+        uint32_t layer;
+        Vec3 center;
+        Vec3 halfExtents;
+        float depth;
+        bool visible;
+        bool castsShadow;
+    };
+    // A camera as culling reads it.
+    struct CameraState {
+        uint32_t visibility{0};
+        bool hasFrustum{false};
+        Vec3 position;
+        Vec3 forward;
+        // Each plane's normal and distance, left, right, bottom, top, near, far.
+        std::array<float, 24> planes{};
+    };
+    struct View {
+        const scene::Camera *camera{nullptr};
+        const scene::RenderScene *scene{nullptr};
+        uint64_t revision{0};
+        bool keepable{false};
+        CameraState state;
+        std::vector<Watched> models;
+    };
+
+private:
+    friend void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera);
+
+    // At most this many cameras are remembered; the one remembered first goes first.
+    static constexpr size_t kMaxViews = 8;
+
+    std::vector<View> _views;
+    uint32_t _keptCount{0};
+    uint32_t _walkCount{0};
+};
 
 // The model with its depth along the camera's forward axis: from its world bounds' centre, else from its node's
 // world position; 0 for a model without a node.

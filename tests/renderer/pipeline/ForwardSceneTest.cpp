@@ -13,6 +13,7 @@
 #include "2d/renderer/DrawBatch2D.h"
 #include "renderer/gfx-device/QueryPool.h"
 #include "renderer/pipeline/ForwardTestSupport.h"
+#include "renderer/pipeline/SceneCulling.h"
 #include "renderer/pipeline/forward/ForwardStage.h"
 #include "scene/SubModel.h"
 
@@ -50,6 +51,25 @@ TEST_F(ForwardSceneTest, TheBoxIsDrawnInsideTheForwardPassAndTheNextFrameReusesI
     box->destroy();
     box = nullptr;
     EXPECT_EQ(count(renderPassOfFrame(), "draw"), 0U) << "a kept record of a destroyed model is skipped";
+}
+
+// A still frame of the pipeline culls without testing the scene's models; hiding the box walks them again, and
+// the frame after draws nothing.
+TEST_F(ForwardSceneTest, AStillFrameCullsWithoutAWalkAndHidingTheBoxReachesTheDraws) {
+    ASSERT_EQ(count(renderPassOfFrame(), "draw"), 1U);
+    const SceneCullingCache &cache = *pipeline->getPipelineSceneData()->getCullingCache();
+    const uint32_t walks = cache.getWalkCount();
+    const uint32_t kept = cache.getKeptCount();
+    EXPECT_EQ(count(renderPassOfFrame(), "draw"), 1U);
+    EXPECT_EQ(cache.getWalkCount(), walks);
+    EXPECT_EQ(cache.getKeptCount(), kept + 1);
+
+    box->setEnabled(false);
+    EXPECT_EQ(count(renderPassOfFrame(), "draw"), 0U);
+    EXPECT_EQ(cache.getWalkCount(), walks + 1);
+    box->setEnabled(true);
+    EXPECT_EQ(count(renderPassOfFrame(), "draw"), 1U);
+    EXPECT_EQ(cache.getWalkCount(), walks + 2);
 }
 
 // The 2D batches of the camera's scene are drawn after the queues, also with no render object, each only when its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -371,6 +372,159 @@ TEST_F(SceneCullingTest, ListsKeptFromAnEarlierCameraHoldTheirModels) {
     EXPECT_EQ(model->getReferenceCount(), count - 2) << "scene and test let go; the three lists still hold it";
     EXPECT_EQ(drawn()[0].model.get(), model);
     EXPECT_TRUE(model->getSubModels().empty());
+}
+
+// A camera's lists stand from one culling to the next while nothing culling reads has changed: the still frame
+// tests no model. After each change (made through the engine or, for what scripts write in place, straight into
+// the node's layer or the model's bounds) the next culling gives what a fresh walk gives, to the bit of every depth.
+TEST_F(SceneCullingTest, AStillFrameKeepsItsListsAndEveryChangeGivesWhatAFreshWalkGives) {
+    scene::Model *nearBox = add("near", Vec3(0.0F, 0.0F, -10.0F));
+    scene::Model *farBox = add("far", Vec3(3.0F, 0.0F, -20.0F));
+    scene::Model *outside = add("outside", Vec3(50.0F, 0.0F, -10.0F));
+    scene::Model *caster = add("caster", Vec3(-50.0F, 0.0F, -10.0F));
+    caster->setCastShadow(true);
+    scene::Model *boundless = add("boundless", Vec3(2.0F, 0.0F, -30.0F), 0.0F);
+    camera->setVisibility(1U << 30);
+    scene.update(1);
+    SceneCullingCache &cache = *pipeline->getPipelineSceneData()->getCullingCache();
+
+    struct Lists {
+        std::vector<std::string> drawn;
+        std::vector<float> depths;
+        std::vector<std::string> casters;
+        std::vector<std::string> layerObjects;
+        bool operator==(const Lists &) const = default;
+    };
+    const auto cull = [&] {
+        sceneCulling(pipeline.get(), camera.get());
+        Lists lists{namesOf(drawn()), {}, namesOf(casters()), namesOf(layerObjects())};
+        for (const RenderObject &object : drawn()) lists.depths.push_back(object.depth);
+        return lists;
+    };
+    // What a culling that remembers nothing gives, leaving the cache as it found it but for its counts.
+    const auto freshWalk = [&] {
+        SceneCullingCache fresh;
+        std::swap(*pipeline->getPipelineSceneData()->getCullingCache(), fresh);
+        Lists lists = cull();
+        std::swap(*pipeline->getPipelineSceneData()->getCullingCache(), fresh);
+        return lists;
+    };
+
+    const Lists first = cull();
+    EXPECT_EQ(first.drawn, (std::vector<std::string>{"near", "far", "boundless"}));
+    EXPECT_EQ(first.casters, (std::vector<std::string>{"caster"}));
+    const uint32_t walks = cache.getWalkCount();
+    const uint32_t keeps = cache.getKeptCount();
+    EXPECT_EQ(cull(), first);
+    EXPECT_EQ(cache.getWalkCount(), walks) << "a still frame tests no model";
+    EXPECT_EQ(cache.getKeptCount(), keeps + 1);
+
+    IntrusivePtr<scene::Model> added;
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"a model moved into the view",
+         [&] {
+             outside->getNode()->setPosition(Vec3(-2.0F, 0.0F, -10.0F));
+             scene.update(2);
+         },
+         {"near", "far", "outside", "boundless"}},
+        {"its bounds written in place out of the view",
+         [&] { outside->getWorldBounds()->center = Vec3(50.0F, 0.0F, -10.0F); },
+         {"near", "far", "boundless"}},
+        {"bounds grown in place into the view",
+         [&] { outside->getWorldBounds()->halfExtents = Vec3(48.0F, 1.0F, 1.0F); },
+         {"near", "far", "outside", "boundless"}},
+        {"a model hidden", [&] { farBox->setEnabled(false); }, {"near", "outside", "boundless"}},
+        {"its layer changed out of the camera's", [&] { nearBox->getNode()->setLayer(1U << 3); },
+         {"outside", "boundless"}},
+        {"a layer written in place into the camera's", [&] { nearBox->getNode()->getSharedBlock().layer = 1U << 30; },
+         {"near", "outside", "boundless"}},
+        {"a visibility flag shared with the camera",
+         [&] {
+             outside->getNode()->setLayer(1U << 3);
+             outside->setVisFlags(1U << 30);
+         },
+         {"near", "outside", "boundless"}},
+        {"a model added",
+         [&] {
+             added = add("added", Vec3(2.0F, 2.0F, -15.0F));
+             scene.update(3);
+         },
+         {"near", "outside", "boundless", "added"}},
+        {"a model removed", [&] { scene.removeModel(outside); }, {"near", "boundless", "added"}},
+        {"a model made a caster", [&] { added->setCastShadow(true); }, {"near", "boundless", "added"}},
+        {"a model without bounds moved", [&] { boundless->getNode()->setPosition(Vec3(2.0F, 0.0F, -40.0F)); },
+         {"near", "boundless", "added"}},
+        {"the camera moved",
+         [&] {
+             camera->setPosition(Vec3(0.0F, 0.0F, -12.0F));
+             geometry::Frustum moved;
+             Mat4 at;
+             at.translate(0.0F, 0.0F, -12.0F);
+             geometry::Frustum::createOrthographic(&moved, 10.0F, 10.0F, 0.0F, 100.0F, at);
+             camera->setFrustum(moved);
+         },
+         {"boundless", "added"}},
+        {"its projection changed", [&] { camera->setFrustum(viewBox(1.0F)); }, {"near", "boundless"}},
+        {"its visibility changed", [&] { camera->setVisibility(1U << 3); }, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        const Lists after = cull();
+        EXPECT_EQ(after.drawn, c.drawn);
+        EXPECT_EQ(after, freshWalk());
+        const uint32_t keptBefore = cache.getKeptCount();
+        EXPECT_EQ(cull(), after) << "the still frame after the change";
+        EXPECT_EQ(cache.getKeptCount(), keptBefore + 1);
+    }
+    // The depth of the model without bounds followed its node and the camera.
+    camera->setVisibility(1U << 30);
+    sceneCulling(pipeline.get(), camera.get());
+    ASSERT_EQ(namesOf(drawn()), (std::vector<std::string>{"near", "boundless"}));
+    EXPECT_FLOAT_EQ(drawn().back().depth, 28.0F);
+}
+
+// A camera culled by level of detail is walked each frame; a second camera keeps lists of its own.
+TEST_F(SceneCullingTest, LevelOfDetailIsWalkedEachFrameAndEachCameraKeepsItsOwnLists) {
+    add("near", Vec3(0.0F, 0.0F, -10.0F));
+    scene::Model *lod = add("lod", Vec3(2.0F, 0.0F, -10.0F));
+    scene.update(1);
+    SceneCullingCache &cache = *pipeline->getPipelineSceneData()->getCullingCache();
+    setSceneCullingHooks({nullptr, nullptr, [](const scene::RenderScene *, const scene::Camera *, const scene::Model *m) {
+                              return std::find(culledByLod.begin(), culledByLod.end(), m) != culledByLod.end();
+                          }});
+    sceneCulling(pipeline.get(), camera.get());
+    culledByLod.push_back(lod);
+    const uint32_t walks = cache.getWalkCount();
+    sceneCulling(pipeline.get(), camera.get());
+    EXPECT_EQ(cache.getWalkCount(), walks + 1);
+    EXPECT_EQ(namesOf(drawn()), (std::vector<std::string>{"near"}));
+    culledByLod.clear();
+    sceneCulling(pipeline.get(), camera.get());
+    EXPECT_EQ(namesOf(drawn()), (std::vector<std::string>{"near", "lod"}));
+    setSceneCullingHooks(ownHooks);
+
+    IntrusivePtr<scene::Camera> other = new scene::Camera(&device);
+    scene::ICameraInfo info;
+    info.name = "other-camera";
+    other->initialize(info);
+    other->attachToScene(&scene);
+    other->setFrustum(viewBox(1.0F));
+    other->setForward(Vec3(0.0F, 0.0F, -1.0F));
+    for (int frame = 0; frame < 3; ++frame) {
+        sceneCulling(pipeline.get(), camera.get());
+        EXPECT_EQ(namesOf(drawn()), (std::vector<std::string>{"near", "lod"}));
+        sceneCulling(pipeline.get(), other.get());
+        EXPECT_EQ(namesOf(drawn()), (std::vector<std::string>{"near"}));
+    }
+    const uint32_t kept = cache.getKeptCount();
+    sceneCulling(pipeline.get(), camera.get());
+    sceneCulling(pipeline.get(), other.get());
+    EXPECT_EQ(cache.getKeptCount(), kept + 2) << "each camera's lists stand beside the other's";
 }
 
 } // namespace
