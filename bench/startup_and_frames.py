@@ -2,9 +2,13 @@
 """Start-up time and frame pacing of the real executable under a private X server.
 
 Reports, over repeated runs, the time from process start (just before exec) to the first gameTick, and the
-distribution of the intervals between gameTick calls at the default 60 frames per second.
+distribution of the intervals between gameTick calls at the default 60 frames per second. In the same turns it
+starts the raw GLES3 program (bench/raw/raw_boxes.cpp, one box on an 800 x 600 window) and reports the time from its
+exec to its first swapped frame, the floor SDL, EGL and the driver set. With --against, a second engine executable
+is started in turn with the first (A, B, A, B) and the medians of both and their ratio are reported.
 
     python3 bench/startup_and_frames.py [--build build] [--runs 10] [--frames 900] [--frame-runs 3]
+                                        [--against OTHER_HALVORUNE]
 """
 import argparse
 import json
@@ -59,10 +63,10 @@ def start_xvfb():
     return proc, ':' + number
 
 
-def make_game(build, frames):
+def make_game(executable, frames):
     root = tempfile.mkdtemp(prefix='qz-bench-')
     here = os.path.dirname(os.path.abspath(__file__))
-    shutil.copy2(os.path.join(build, 'app', 'halvorune'), os.path.join(root, 'halvorune'))
+    shutil.copy2(executable, os.path.join(root, 'halvorune'))
     shutil.copytree(os.path.join(here, '..', 'game', 'jsb-adapter'), os.path.join(root, 'jsb-adapter'))
     with open(os.path.join(root, 'main.js'), 'w') as f:
         f.write(BENCH_GAME % {'frames': frames})
@@ -90,25 +94,50 @@ def run_once(root, display, extra_env=None):
     return first, intervals
 
 
+def run_raw(executable, display):
+    env = {'PATH': '/usr/bin:/bin', 'DISPLAY': display}
+    started_ns = time.time_ns()
+    out = subprocess.run([executable, '--mode=uniform', '--boxes=1', '--warmup=0', '--frames=1', '--width=800',
+                          '--height=600'], env=env, capture_output=True, text=True, timeout=60).stdout
+    for line in out.splitlines():
+        if line.startswith('FIRST_SWAP_EPOCH_MS '):
+            return int(line.split(' ', 1)[1]) - started_ns / 1e6
+    sys.exit('the raw program did not report:\n' + out)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'build'))
     parser.add_argument('--runs', type=int, default=10)
     parser.add_argument('--frames', type=int, default=900)
     parser.add_argument('--frame-runs', type=int, default=3)
+    parser.add_argument('--against', help='a second halvorune executable, started in turn with the first')
     args = parser.parse_args()
+    raw = os.path.join(args.build, 'bench', 'bench_raw_boxes')
+    if not os.path.exists(raw):
+        raw = None
 
     # The GLES3 device behind its render thread, and the empty device (EGL made to fail), measured in turns.
     configurations = [('GLES3 device', {}), ('empty device', {'__EGL_VENDOR_LIBRARY_FILENAMES': '/nonexistent.json'})]
-    results = {name: {'startups': [], 'intervals': []} for name, _ in configurations}
+    results = {name: {'startups': [], 'intervals': [], 'against': []} for name, _ in configurations}
+    raw_startups = []
     xvfb, display = start_xvfb()
     try:
-        startup_root = make_game(args.build, 2)
-        frames_root = make_game(args.build, args.frames)
+        startup_root = make_game(os.path.join(args.build, 'app', 'halvorune'), 2)
+        frames_root = make_game(os.path.join(args.build, 'app', 'halvorune'), args.frames)
+        against_root = make_game(args.against, 2) if args.against else None
         run_once(startup_root, display)  # warm the page cache once
+        if against_root:
+            run_once(against_root, display)
+        if raw:
+            run_raw(raw, display)
         for _ in range(args.runs):
             for name, env in configurations:
                 results[name]['startups'].append(run_once(startup_root, display, env)[0])
+                if against_root:
+                    results[name]['against'].append(run_once(against_root, display, env)[0])
+            if raw:
+                raw_startups.append(run_raw(raw, display))
         for _ in range(args.frame_runs):
             for name, env in configurations:
                 results[name]['intervals'].extend(run_once(frames_root, display, env)[1])
@@ -120,6 +149,13 @@ def main():
         intervals = results[name]['intervals']
         print('[%s] start-up to first gameTick over %d runs: median %.1f ms, min %.1f ms, max %.1f ms'
               % (name, len(startups), statistics.median(startups), min(startups), max(startups)))
+        against = results[name]['against']
+        if against:
+            print('[%s] --against start-up over %d runs: median %.1f ms, min %.1f ms, max %.1f ms; '
+                  'against / first = %.3f' % (name, len(against), statistics.median(against), min(against),
+                                              max(against), statistics.median(against) / statistics.median(startups)))
+        if not intervals:
+            continue
         print('[%s] frame interval at 60 fps over %d frames (%d runs): median %.3f ms, p99 %.3f ms, p1 %.3f ms, '
               'max %.3f ms; median / 16.667 ms = %.4f'
               % (name, len(intervals), args.frame_runs, statistics.median(intervals), percentile(intervals, 0.99),
@@ -128,8 +164,15 @@ def main():
     print('start-up median ratio %s / %s: %.2f' % (configurations[0][0], configurations[1][0],
                                                    statistics.median(first['startups']) /
                                                    statistics.median(second['startups'])))
+    if raw_startups:
+        print('[raw GLES3 program] exec to first swapped frame over %d runs: median %.1f ms, min %.1f ms, max %.1f ms;'
+              ' %s / raw = %.2f' % (len(raw_startups), statistics.median(raw_startups), min(raw_startups),
+                                    max(raw_startups), configurations[0][0],
+                                    statistics.median(first['startups']) / statistics.median(raw_startups)))
     shutil.rmtree(startup_root, ignore_errors=True)
     shutil.rmtree(frames_root, ignore_errors=True)
+    if against_root:
+        shutil.rmtree(against_root, ignore_errors=True)
 
 
 if __name__ == '__main__':

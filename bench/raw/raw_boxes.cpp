@@ -5,7 +5,8 @@
 //   block    - one uniform buffer per box, bound before its draw (as the engine keeps its models' blocks);
 //   range    - every box's block in one uniform buffer, its range bound before its draw (a dynamic offset);
 //   instanced - the world matrices as an instanced vertex stream, one draw for all boxes.
-// It prints "CPU_MARK <frame>" after the warm-up and after the measured frames (the script samples the
+// It prints "FIRST_SWAP_EPOCH_MS <ms since the epoch>" once its first frame is swapped (bench/startup_and_frames.py
+// sets the engine's start-up against the time from exec to that line), "CPU_MARK <frame>" after the warm-up and after the measured frames (the script samples the
 // process's CPU at those lines), "FPS <value>" over the measured frames and "DRAWS <draws per frame>".
 //
 //     bench_raw_boxes --mode=uniform|block|instanced --boxes=N --frames=F [--warmup=W] [--width=W --height=H]
@@ -336,6 +337,12 @@ int main(int argc, char **argv) {
             }
         }
         p_eglSwapBuffers(display, surface);
+        if (frame == 0) {
+            const auto epoch = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("FIRST_SWAP_EPOCH_MS %lld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(epoch).count()));
+            std::fflush(stdout);
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("CPU_MARK %d\n", warmup + frames);
