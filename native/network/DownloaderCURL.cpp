@@ -41,13 +41,13 @@ std::set<std::string> &tempFileNames() {
     return names;
 }
 
-CURL *easyInit() { return curl_easy_init(); }
-CURLcode responseCode(CURL *easy, long *status) { return curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, status); }
+CURL *easyInit() { return curl::easy_init(); }
+CURLcode responseCode(CURL *easy, long *status) { return curl::easy_getinfo(easy, CURLINFO_RESPONSE_CODE, status); }
 CURLcode contentLength(CURL *easy, curl_off_t *length) {
-    return curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, length);
+    return curl::easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, length);
 }
 
-const DownloaderCURL::CurlCalls kLibcurlCalls{&easyInit, &curl_multi_add_handle, &curl_multi_perform, &responseCode,
+const DownloaderCURL::CurlCalls kLibcurlCalls{&easyInit, &curl::multi_add_handle, &curl::multi_perform, &responseCode,
                                               &contentLength};
 std::atomic<const DownloaderCURL::CurlCalls *> curlCalls{&kLibcurlCalls};
 
@@ -200,7 +200,7 @@ public:
             threadId = thread.get_id();
         } else if (wakeHandle != nullptr) {
             // The worker may be waiting on its transfers; the new task should not wait for them.
-            curl_multi_wakeup(wakeHandle);
+            curl::multi_wakeup(wakeHandle);
         }
     }
 
@@ -216,7 +216,7 @@ public:
             thread.detach();
             threadId = std::thread::id();
         }
-        if (wakeHandle != nullptr) curl_multi_wakeup(wakeHandle);
+        if (wakeHandle != nullptr) curl::multi_wakeup(wakeHandle);
     }
 
     bool hasWorker() {
@@ -254,23 +254,23 @@ private:
 };
 
 void DownloaderCURL::Impl::setOptions(CURL *easy, const DownloadTask &task, DownloadTaskCURL &state, bool header) const {
-    curl_easy_setopt(easy, CURLOPT_URL, escapeSpaces(task.requestURL).c_str());
+    curl::easy_setopt(easy, CURLOPT_URL, escapeSpaces(task.requestURL).c_str());
     if (header) {
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendHeaderText);
+        curl::easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendHeaderText);
     } else {
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeContent);
+        curl::easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeContent);
     }
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl::easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+    curl::easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
+    curl::easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl::easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     if (header) {
-        curl_easy_setopt(easy, CURLOPT_HEADER, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl::easy_setopt(easy, CURLOPT_HEADER, 1L);
+        curl::easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         std::lock_guard<std::mutex> lock(state.mutex);
         if (state.acceptRanges && state.totalBytesReceived != 0) {
-            curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(state.totalBytesReceived));
+            curl::easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(state.totalBytesReceived));
         } else if (state.file) {
             // The transfer starts at the beginning of the resource: bytes an earlier attempt left in the
             // temporary file must not end up in front of it. An empty file is left alone: some file systems
@@ -283,17 +283,17 @@ void DownloaderCURL::Impl::setOptions(CURL *easy, const DownloadTask &task, Down
         }
     }
     if (hints.timeoutInSeconds != 0) {
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(hints.timeoutInSeconds));
+        curl::easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(hints.timeoutInSeconds));
     }
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 10L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl::easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl::easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl::easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl::easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl::easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     // Content arrives in larger pieces than libcurl's default 16 KiB: each piece costs a write of the temporary
     // file, and on a fast link those writes, not the network, set the pace.
-    if (!header) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kContentBufferSize);
+    if (!header) curl::easy_setopt(easy, CURLOPT_BUFFERSIZE, kContentBufferSize);
 }
 
 // The header request of a task has ended well: reads its status, size and range support and, unless the
@@ -304,7 +304,7 @@ bool DownloaderCURL::Impl::evaluateHeader(CURLM *multi, CURL *easy, const Downlo
     CURLcode code = calls().responseCode(easy, &status);
     if (code != CURLE_OK) {
         std::lock_guard<std::mutex> lock(state.mutex);
-        state.setError(Downloader::ERROR_IMPL_INTERNAL, code, curl_easy_strerror(code));
+        state.setError(Downloader::ERROR_IMPL_INTERNAL, code, curl::easy_strerror(code));
         return false;
     }
     if (status != 200) {
@@ -319,7 +319,7 @@ bool DownloaderCURL::Impl::evaluateHeader(CURLM *multi, CURL *easy, const Downlo
     code = calls().contentLength(easy, &length);
     if (code != CURLE_OK) {
         std::lock_guard<std::mutex> lock(state.mutex);
-        state.setError(Downloader::ERROR_IMPL_INTERNAL, code, curl_easy_strerror(code));
+        state.setError(Downloader::ERROR_IMPL_INTERNAL, code, curl::easy_strerror(code));
         return false;
     }
     const bool acceptRanges = state.headerText.find("Accept-Ranges") != std::string::npos;
@@ -341,12 +341,12 @@ bool DownloaderCURL::Impl::evaluateHeader(CURLM *multi, CURL *easy, const Downlo
     }
     if (!needsContent) return false; // the temporary file already holds the whole resource
 
-    curl_easy_reset(easy);
+    curl::easy_reset(easy);
     setOptions(easy, task, state, false);
     const CURLMcode added = calls().multiAddHandle(multi, easy);
     if (added != CURLM_OK) {
         std::lock_guard<std::mutex> lock(state.mutex);
-        state.setError(Downloader::ERROR_IMPL_INTERNAL, added, curl_multi_strerror(added));
+        state.setError(Downloader::ERROR_IMPL_INTERNAL, added, curl::multi_strerror(added));
         return false;
     }
     return true;
@@ -354,7 +354,7 @@ bool DownloaderCURL::Impl::evaluateHeader(CURLM *multi, CURL *easy, const Downlo
 
 void DownloaderCURL::Impl::endTransfer(Transfers &transfers, Transfers::iterator it) {
     Entry entry = it->second;
-    curl_easy_cleanup(it->first);
+    curl::easy_cleanup(it->first);
     transfers.erase(it);
     {
         // The file is flushed (and synced) here, on the worker, so that the tick only renames it; a write the
@@ -409,16 +409,16 @@ void DownloaderCURL::Impl::fill(CURLM *multi, Transfers &transfers) {
                 processingSet.insert(entry);
                 continue;
             }
-            curl_easy_cleanup(easy);
+            curl::easy_cleanup(easy);
             std::lock_guard<std::mutex> lock(state.mutex);
-            state.setError(Downloader::ERROR_IMPL_INTERNAL, added, curl_multi_strerror(added));
+            state.setError(Downloader::ERROR_IMPL_INTERNAL, added, curl::multi_strerror(added));
         }
         queueFinished(entry);
     }
 }
 
 CURLM *DownloaderCURL::Impl::openMulti(std::thread::id self) {
-    CURLM *multi = curl_multi_init();
+    CURLM *multi = curl::multi_init();
     std::lock_guard<std::mutex> lock(threadMutex);
     if (threadId == self) wakeHandle = multi;
     return multi;
@@ -430,11 +430,11 @@ void DownloaderCURL::Impl::closeMulti(CURLM *multi, Transfers &transfers) {
         if (wakeHandle == multi) wakeHandle = nullptr;
     }
     for (auto &[easy, entry] : transfers) {
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        curl::multi_remove_handle(multi, easy);
+        curl::easy_cleanup(easy);
     }
     transfers.clear();
-    if (multi != nullptr) curl_multi_cleanup(multi);
+    if (multi != nullptr) curl::multi_cleanup(multi);
 }
 
 void DownloaderCURL::Impl::transferLoop(std::shared_ptr<Impl> keepAlive) {
@@ -448,9 +448,9 @@ void DownloaderCURL::Impl::transferLoop(std::shared_ptr<Impl> keepAlive) {
         CURLMcode failure = CURLM_OK;
         if (running != 0) {
             long wait = -1;
-            curl_multi_timeout(multi, &wait);
+            curl::multi_timeout(multi, &wait);
             if (wait < 0) wait = kDefaultWaitMilliseconds;
-            failure = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait > INT_MAX ? INT_MAX : wait), nullptr);
+            failure = curl::multi_poll(multi, nullptr, 0, static_cast<int>(wait > INT_MAX ? INT_MAX : wait), nullptr);
         }
         if (failure == CURLM_OK && !transfers.empty()) {
             do {
@@ -461,9 +461,9 @@ void DownloaderCURL::Impl::transferLoop(std::shared_ptr<Impl> keepAlive) {
             // The multi handle is of no further use, and its transfers would never finish: each ends in the
             // failure, and the worker goes on with a fresh handle for the tasks still queued.
             for (auto &[easy, entry] : transfers) {
-                curl_multi_remove_handle(multi, easy);
+                curl::multi_remove_handle(multi, easy);
                 std::lock_guard<std::mutex> lock(entry.second->mutex);
-                entry.second->setError(Downloader::ERROR_IMPL_INTERNAL, failure, curl_multi_strerror(failure));
+                entry.second->setError(Downloader::ERROR_IMPL_INTERNAL, failure, curl::multi_strerror(failure));
             }
             while (!transfers.empty()) endTransfer(transfers, transfers.begin());
             closeMulti(multi, transfers);
@@ -471,7 +471,7 @@ void DownloaderCURL::Impl::transferLoop(std::shared_ptr<Impl> keepAlive) {
             running = 0;
         } else if (!transfers.empty()) {
             int left = 0;
-            while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg *message = curl::multi_info_read(multi, &left)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 auto it = transfers.find(message->easy_handle);
                 if (it == transfers.end()) continue;
@@ -479,12 +479,12 @@ void DownloaderCURL::Impl::transferLoop(std::shared_ptr<Impl> keepAlive) {
                 const CURLcode result = message->data.result;
                 const Entry entry = it->second;
                 DownloadTaskCURL &state = *entry.second;
-                curl_multi_remove_handle(multi, easy);
+                curl::multi_remove_handle(multi, easy);
                 bool headerReceived = false;
                 {
                     std::lock_guard<std::mutex> lock(state.mutex);
                     headerReceived = state.headerReceived;
-                    if (result != CURLE_OK) state.setError(Downloader::ERROR_IMPL_INTERNAL, result, curl_easy_strerror(result));
+                    if (result != CURLE_OK) state.setError(Downloader::ERROR_IMPL_INTERNAL, result, curl::easy_strerror(result));
                 }
                 if (result == CURLE_OK && !headerReceived && evaluateHeader(multi, easy, *entry.first, state)) continue;
                 endTransfer(transfers, it);

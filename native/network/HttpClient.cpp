@@ -64,10 +64,10 @@ size_t appendBytes(char *data, size_t size, size_t count, void *userdata) {
 // The easy handle of one running request with its header list; both freed together.
 class EasyHandle {
 public:
-    EasyHandle() : _curl(curl_easy_init()) {}
+    EasyHandle() : _curl(curl::easy_init()) {}
     ~EasyHandle() {
-        if (_curl) curl_easy_cleanup(_curl);
-        if (_headers) curl_slist_free_all(_headers);
+        if (_curl) curl::easy_cleanup(_curl);
+        if (_headers) curl::slist_free_all(_headers);
     }
     EasyHandle(const EasyHandle &) = delete;
     EasyHandle &operator=(const EasyHandle &) = delete;
@@ -76,12 +76,12 @@ public:
 
     template <typename T>
     bool set(CURLoption option, T value) {
-        return curl_easy_setopt(_curl, option, value) == CURLE_OK;
+        return curl::easy_setopt(_curl, option, value) == CURLE_OK;
     }
 
     bool setHeaders(const std::vector<std::string> &lines) {
         for (const std::string &line : lines) {
-            curl_slist *grown = curl_slist_append(_headers, line.c_str());
+            curl_slist *grown = curl::slist_append(_headers, line.c_str());
             if (!grown) return false;
             _headers = grown;
         }
@@ -155,17 +155,17 @@ void performRequest(const HttpRequest &request, HttpResponse &response, char *er
                           (request.type == HttpRequest::Type::HEAD ||
                            handle.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit))) &&
                           setTypeOptions(handle, request);
-        const CURLcode performed = configured ? curl_easy_perform(handle.get()) : CURLE_FAILED_INIT;
+        const CURLcode performed = configured ? curl::easy_perform(handle.get()) : CURLE_FAILED_INIT;
         tooLarge = performed == CURLE_FILESIZE_EXCEEDED || body.overflowed || headers.overflowed;
         if (configured && performed == CURLE_OK) {
             long read = 0;
-            const CURLcode info = curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &read);
+            const CURLcode info = curl::easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &read);
             if (info == CURLE_OK) status = read;
             if (info == CURLE_OK && read >= 200 && read <= 299) {
                 succeeded = true;
             } else {
                 QZ_LOGE("[ERROR] file %s: line %d ", QZ_HTTP_CLIENT_SOURCE, __LINE__);
-                QZ_LOGE("Curl curl_easy_getinfo failed: %s", curl_easy_strerror(info));
+                QZ_LOGE("Curl curl_easy_getinfo failed: %s", curl::easy_strerror(info));
             }
         }
     }
