@@ -9,7 +9,7 @@ namespace qz::network {
 void ensureCurlInitialised();
 
 // libcurl is loaded at its first use, not with the executable: with the libraries it brings (TLS, Kerberos,
-// LDAP, SSH, RTMP) it cost the start-up of every game about ten milliseconds before main, most games making
+// LDAP, SSH, RTMP) it cost the start-up of every game some 7 ms before main, most games making
 // their first request much later or never. These call libcurl's functions of the same names; the first of them
 // loads it. Without libcurl on the machine each reports a failure (no handle, CURLE_FAILED_INIT, an error text)
 // and one error line is logged.
