@@ -12,6 +12,7 @@
 
 #include "2d/renderer/DrawBatch2D.h"
 #include "renderer/gfx-device/QueryPool.h"
+#include "renderer/pipeline/KeptQueuesCheck.h"
 #include "renderer/pipeline/ForwardTestSupport.h"
 #include "renderer/pipeline/SceneCulling.h"
 #include "renderer/pipeline/forward/ForwardStage.h"
@@ -235,20 +236,12 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueuesWithoutAWalkAndChangesBesideTh
 
     scene::SubModel *boxSub = box->getSubModels()[0].get();
     scene::SubModel *otherSub = other->getSubModels()[0].get();
-    scene::Pass *boxPass = boxSub->getPass(0);
-    scene::Pass *otherPass = otherSub->getPass(0);
-    ASSERT_FALSE(boxPass->getBlendState().targets.empty());
     const std::string boxSet = "bindDescriptorSet 2 " + gfx::test::id(boxSub->getDescriptorSet());
     const std::string otherSet = "bindDescriptorSet 2 " + gfx::test::id(otherSub->getDescriptorSet());
     // One frame's local sets in drawing order, and the input assembler and pipeline state bound before the other
     // box's set.
-    struct Drawn {
-        std::vector<std::string> sets;
-        std::string otherState;
-        std::string otherAssembler;
-    };
-    const auto frame = [&] {
-        Drawn drawn;
+    const auto frame = [&]() -> test::DrawnBoxes {
+        test::DrawnBoxes drawn;
         std::string state;
         for (const std::string &e : renderPassOfFrame()) {
             if (e.rfind("bindPipelineState", 0) == 0) state = e;
@@ -262,68 +255,12 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueuesWithoutAWalkAndChangesBesideTh
         }
         return drawn;
     };
-    const std::vector<std::string> nearerFirst{boxSet, otherSet};
-    const std::vector<std::string> otherFirst{otherSet, boxSet};
-
-    const Drawn first = frame();
-    ASSERT_EQ(first.sets, nearerFirst);
-    ASSERT_FALSE(first.otherState.empty());
-    ASSERT_FALSE(first.otherAssembler.empty());
-    const uint32_t walks = fill.getWalkCount();
-    const uint32_t kept = fill.getKeptCount();
-    EXPECT_EQ(frame().sets, nearerFirst);
-    EXPECT_EQ(fill.getKeptCount(), kept + 1) << "a still frame keeps the records";
-    EXPECT_EQ(fill.getWalkCount(), walks) << "a still frame walks no model";
-
-    const std::vector<IntrusivePtr<gfx::Shader>> otherShaders = otherSub->getShaders();
-    IntrusivePtr<gfx::InputAssembler> assembler =
-        device->createInputAssembler(mesh->getRenderingSubMeshes()[0]->getIaInfo());
-    IntrusivePtr<gfx::InputAssembler> otherAssembler(otherSub->getInputAssembler());
-    const uint32_t passPriority = otherPass->getPriority();
-    const uint32_t subModelPriority = otherSub->getPriority();
-    const auto blend = boxPass->getBlendState().targets[0].blend;
-    IntrusivePtr<gfx::Shader> variant(boxSub->getShader(0));
-    ASSERT_NE(variant, nullptr);
-    ASSERT_NE(variant.get(), otherShaders[0].get());
-    const struct {
-        const char *what;
-        std::function<void()> change;
-        std::function<void()> undo;
-        std::vector<std::string> sets;
-        bool newState;
-        bool newAssembler;
-    } cases[] = {
-        {"a sub-model's priority", [&] { otherSub->setPriority(0); },
-         [&] { otherSub->setPriority(subModelPriority); }, otherFirst, false, false},
-        {"a pass's priority in place", [&] { otherPass->setPriority(0); },
-         [&] { otherPass->setPriority(passPriority); }, otherFirst, false, false},
-        {"a pass's blending in place, into the transparent queue",
-         [&] { boxPass->getBlendState().targets[0].blend = 1; },
-         [&] { boxPass->getBlendState().targets[0].blend = blend; }, otherFirst, false, false},
-        {"another shader", [&] { otherSub->setShaders({variant}); }, [&] { otherSub->setShaders(otherShaders); },
-         nearerFirst, true, false},
-        {"another input assembler", [&] { otherSub->setInputAssembler(assembler.get()); },
-         [&] { otherSub->setInputAssembler(otherAssembler.get()); }, nearerFirst, false, true},
-    };
-    for (const auto &c : cases) {
-        c.change();
-        const Drawn changed = frame();
-        EXPECT_EQ(changed.sets, c.sets) << c.what;
-        EXPECT_EQ(changed.otherState != first.otherState, c.newState) << c.what;
-        EXPECT_EQ(changed.otherAssembler != first.otherAssembler, c.newAssembler) << c.what;
-        c.undo();
-        const Drawn back = frame();
-        EXPECT_EQ(back.sets, nearerFirst) << c.what << ", undone";
-        EXPECT_EQ(back.otherState, first.otherState) << c.what << ", undone";
-        EXPECT_EQ(back.otherAssembler, first.otherAssembler) << c.what << ", undone";
-        EXPECT_EQ(frame().sets, nearerFirst) << c.what << ", still again";
-    }
-    EXPECT_GE(fill.getKeptCount(), kept + 1 + std::size(cases)) << "each still frame after a change keeps again";
+    test::expectKeptQueuesFollowChanges(frame, fill,
+                                        {device, mesh.get(), boxSub, otherSub, boxSet, otherSet, "the transparent queue"});
 
     scene->removeModel(other.get());
     other->destroy();
     other = nullptr;
-    assembler->destroy();
     EffectAsset::remove(otherEffect.get());
 }
 

@@ -149,6 +149,15 @@ protected:
         models.push_back(modelAt(Vec3(0.0F, 0.0F, 0.0F), material(std::move(passes)), mesh()));
         return models.back();
     }
+    // A model of one pass that takes the instanced path, with an instanced attribute.
+    IntrusivePtr<scene::Model> instancedModel() {
+        IntrusivePtr<scene::Model> instanced = modelWith({IPassInfoFull{}});
+        scene::Pass *pass = instanced->getSubModels()[0]->getPass(0);
+        pass->getDefines()["USE_INSTANCING"] = true;
+        pass->updateBatchingScheme();
+        instanced->getSubModels()[0]->buildInstancedAttributeBlock({{"a_tint", gfx::Format::RGBA32F, false, 0, true, 5}});
+        return instanced;
+    }
     std::vector<IntrusivePtr<scene::Model>> models;
 };
 
@@ -333,14 +342,9 @@ TEST_F(RenderQueueTest, EachDrawBindsThePipelineStateOfItsOwnPassStatesShaderAnd
 
 TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOthersToEveryQueue) {
     IntrusivePtr<scene::Model> plain = modelWith({passOf(false), passOf(true), passOf(false, "planar-shadow")});
-    IPassInfoFull instancedPass;
-    models.push_back(modelAt(Vec3(0.0F, 0.0F, 0.0F), material({instancedPass}), mesh()));
-    IntrusivePtr<scene::Model> instanced = models.back();
+    IntrusivePtr<scene::Model> instanced = instancedModel();
     scene::Pass *instancingPass = instanced->getSubModels()[0]->getPass(0);
-    instancingPass->getDefines()["USE_INSTANCING"] = true;
-    instancingPass->updateBatchingScheme();
     ASSERT_EQ(instancingPass->getBatchingScheme(), 1U);
-    instanced->getSubModels()[0]->buildInstancedAttributeBlock({{"a_tint", gfx::Format::RGBA32F, false, 0, true, 5}});
 
     std::vector<std::unique_ptr<RenderQueue>> queues;
     queues.push_back(std::make_unique<RenderQueue>(
@@ -371,14 +375,9 @@ TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOt
 TEST_F(RenderQueueTest, AKeptFillKeepsOnlyRecordsARefillWouldMakeAgain) {
     IntrusivePtr<scene::Model> first = modelWith({passOf(false), passOf(true)});
     IntrusivePtr<scene::Model> second = modelWith({passOf(false)});
-    IPassInfoFull instancedPass;
-    models.push_back(modelAt(Vec3(0.0F, 0.0F, 0.0F), material({instancedPass}), mesh()));
-    IntrusivePtr<scene::Model> instanced = models.back();
+    IntrusivePtr<scene::Model> instanced = instancedModel();
     scene::Pass *instancingPass = instanced->getSubModels()[0]->getPass(0);
-    instancingPass->getDefines()["USE_INSTANCING"] = true;
-    instancingPass->updateBatchingScheme();
     ASSERT_EQ(instancingPass->getBatchingScheme(), 1U);
-    instanced->getSubModels()[0]->buildInstancedAttributeBlock({{"a_tint", gfx::Format::RGBA32F, false, 0, true, 5}});
 
     const uint32_t phase = getPhaseID("default");
     int ownSorts = 0;
