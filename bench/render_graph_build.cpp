@@ -144,5 +144,5 @@ int main(int argc, char **argv) {
                                          "of per-pair ratios %.2f (goal at most 1.5)\n",
                                          pairs, script * 1e6, native * 1e6, ratio);
                          }}},
-        7, [](benchmark::internal::Benchmark *b) { b->MinTime(0.2); });
+        15, [](benchmark::internal::Benchmark *b) { b->MinTime(0.2); });
 }
