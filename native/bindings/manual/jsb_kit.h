@@ -1278,11 +1278,11 @@ bool constructorBody(se::CallState &s, const Row &r);
 // ---- V8 callbacks: one per member kind and signature -------------------------------------------------------------
 
 // Every member of one signature shares the callback made for its kind and signature; the row in the callback's
-// data says which member it is. Members whose arguments and result are numbers take a fast path that reads them
-// straight from V8's callback information; any other case (a wrong count, a receiver without native object or of
-// another class, an argument that is no number) and every other signature go through the call wrapper and the
-// body, which write the messages. A hot member's own callback (`Fixed`, below) is the same with the member known
-// when it is compiled, so that the native call inlines too.
+// data says which member it is. Members whose arguments are numbers, texts, enumerations, bound objects or records
+// take a fast path that reads them straight from V8's callback information; any other case (a wrong count, a
+// receiver without native object or of another class, an argument of another kind) and every other signature go
+// through the call wrapper and the body, which write the messages. A hot member's own callback (`Fixed`, below) is
+// the same with the member known when it is compiled, so that the native call inlines too.
 
 inline const Row *rowOf(const se::CallbackInfo &info) {
     return static_cast<const Row *>(se::internal::callbackDataOf(info));
@@ -1328,8 +1328,8 @@ inline constexpr bool kFastRecord = !std::is_pointer_v<U> && (HasRecord<U> || re
 template <typename... A>
 struct AllFastArguments : std::bool_constant<((kFastArgument<A> || kFastRecord<A>) && ...)> {};
 
-// Argument i as a T; false (leaving the call to the full path and its messages) for anything but a number, or for
-// an object pointer anything but a script object wrapping a native object of the class.
+// Argument i as a T; false (leaving the call to the full path and its messages) for anything but a number (a string
+// for a text), or for an object pointer anything but a script object wrapping a native object of the class.
 template <typename T>
 [[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, T &out) {
     if constexpr (kFastText<T>) {
@@ -1618,8 +1618,8 @@ void fieldInvokerSetCallback(const se::CallbackInfo &info) {
     bodySetterCallback(info);
 }
 
-// The callbacks that numeric members get by default, one per signature; every other member takes the callback of
-// its kind, which calls the row's body (its conversions allocate anyway, and one wrapper instance serves them all).
+// The fast callbacks members get by default, one per signature and result tag; a member whose arguments the fast
+// path does not read takes the callback of its kind, which calls the row's body (one instance serves them all).
 template <bool Fast, typename ResultTag, typename R, typename... P>
 constexpr se::NativeCallback fastCallbackOf(const Invoker<R, P...> &) {
     if constexpr (Fast) {
