@@ -55,7 +55,7 @@ const Functions &functions() {
         Functions found;
         bool complete = true;
 #define QZ_CURL_LOAD(name, type)                                                                                       \
-    found.name = reinterpret_cast<std::add_pointer_t<type>>(dlsym(library, "curl_" #name));                                                \
+    found.name = reinterpret_cast<std::add_pointer_t<type>>(dlsym(library, "curl_" #name));                        \
     complete = complete && found.name != nullptr;
         QZ_CURL_FUNCTIONS(QZ_CURL_LOAD)
 #undef QZ_CURL_LOAD

@@ -225,7 +225,8 @@ void reportFastCallFailed(const se::CallbackInfo &info, const Row &ran) {
     const Row *bound = rowOf(info);
     if (bound != &ran) {
         // A form of an overload: the overload's lines follow, as when no form of the count converts.
-        se::reportArgumentCount(unitPathOf(*bound), bound->line, static_cast<size_t>(se::internal::argumentCount(info)));
+        const auto given = static_cast<size_t>(se::internal::argumentCount(info));
+        se::reportArgumentCount(unitPathOf(*bound), bound->line, given);
     }
     reportInvokeFailure(*bound);
 }

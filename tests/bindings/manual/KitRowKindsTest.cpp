@@ -229,7 +229,8 @@ protected:
         engine->queueRegistration([](se::Object *global) { return g_unit.registerAll(global); });
     }
     // The lines `source` writes, each expected in order; none when `lines` is empty.
-    static void expectInOrder(const std::string &source, const std::string &text, const std::vector<std::string> &lines) {
+    static void expectInOrder(const std::string &source, const std::string &text,
+                              const std::vector<std::string> &lines) {
         size_t at = 0;
         for (const std::string &line : lines) {
             const size_t found = text.find(line, at);
@@ -451,7 +452,9 @@ TEST_F(KitRows, PointersToBoundClassesPassThroughTheSharedBodies) {
         {"h.weigh(null)", "-1", nullptr},
         {"h.weigh(box)", nullptr, "js_qz_Holder_weigh"},
     };
-    for (const Case &c : cases) expectCall(c.source, c.result, c.result ? std::vector<std::string>{} : arguments(c.bound));
+    for (const Case &c : cases) {
+        expectCall(c.source, c.result, c.result ? std::vector<std::string>{} : arguments(c.bound));
+    }
 }
 
 TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallReadsThem) {
