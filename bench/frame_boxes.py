@@ -4,9 +4,11 @@
 The engine side is a game built by script (one box mesh, one material of a lit effect, N models in a square grid,
 a directional main light, a perspective camera, the forward pipeline) on the real executable; the raw side is
 bench_raw_boxes drawing the same boxes on the same driver, with glUniform per draw ("raw-uniform") or one uniform
-buffer bound per box ("raw-block"). With --instanced, the engine also runs the scene with a material whose effect
-takes the instanced path, and the raw program its instanced draw. Both run on a 1280 x 1024 window under a private
-X server, unpaced, and the runs of all sides alternate, so that they see the same load.
+buffer bound per box ("raw-block"); with --range, one buffer's ranges bound per box ("raw-range"); with --vectors,
+the 224 bytes of the engine's per-model block as one uniform vec4[14] set by glUniform4fv per box ("raw-vectors").
+With --instanced, the engine also runs the scene with a material whose effect takes the instanced path, and the raw
+program its instanced draw. Both run on a 1280 x 1024 window under a private X server, unpaced, and the runs of all
+sides alternate, so that they see the same load.
 
 Per side and N it prints the medians over the runs of: frames per second, the process's CPU per frame, the CPU
 per frame of the main thread, of the busiest other thread (the engine's render thread), of the driver's worker
@@ -224,6 +226,8 @@ def main():
     parser.add_argument('--instanced', action='store_true', help='add the instanced engine and raw sides')
     parser.add_argument('--range', action='store_true',
                         help='add the raw side binding ranges of one uniform buffer (a dynamic offset per box)')
+    parser.add_argument('--vectors', action='store_true',
+                        help='add the raw side setting the 224 bytes of a model block as uniform vec4[14] per box')
     parser.add_argument('--raw-only', action='store_true', help='the raw sides only')
     parser.add_argument('--env', action='append', default=[],
                         help='label=NAME=VALUE: an environment variable for that engine side (repeatable)')
@@ -247,6 +251,8 @@ def main():
     sides += [('raw-uniform', 'raw', 'uniform', False), ('raw-block', 'raw', 'block', False)]
     if args.range:
         sides.append(('raw-range', 'raw', 'range', False))
+    if args.vectors:
+        sides.append(('raw-vectors', 'raw', 'vectors', False))
     if args.instanced:
         sides.append(('raw-instanced', 'raw', 'instanced', True))
 

@@ -4,12 +4,14 @@
 //   uniform  - glUniformMatrix4fv before each draw;
 //   block    - one uniform buffer per box, bound before its draw (as the engine keeps its models' blocks);
 //   range    - every box's block in one uniform buffer, its range bound before its draw (a dynamic offset);
+//   vectors  - the 224 bytes of the engine's per-model block (two mat4 and six vec4) as one uniform vec4[14],
+//              set by one glUniform4fv before each draw;
 //   instanced - the world matrices as an instanced vertex stream, one draw for all boxes.
 // It prints "FIRST_SWAP_EPOCH_MS <ms since the epoch>" once its first frame is swapped (bench/startup_and_frames.py
 // sets the engine's start-up against the time from exec to that line), "CPU_MARK <frame>" after the warm-up and after the measured frames (the script samples the
 // process's CPU at those lines), "FPS <value>" over the measured frames and "DRAWS <draws per frame>".
 //
-//     bench_raw_boxes --mode=uniform|block|instanced --boxes=N --frames=F [--warmup=W] [--width=W --height=H]
+//     bench_raw_boxes --mode=uniform|block|range|vectors|instanced --boxes=N --frames=F [--warmup=W] [--width=W --height=H]
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
@@ -34,7 +36,7 @@ namespace {
 #define RAW_GL_FUNCTIONS(X)                                                                                            \
     X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) X(glCreateProgram)  \
     X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glGetProgramInfoLog) X(glUseProgram)                       \
-    X(glGetUniformLocation) X(glGetUniformBlockIndex) X(glUniformBlockBinding) X(glUniformMatrix4fv) X(glUniform3f)   \
+    X(glGetUniformLocation) X(glGetUniformBlockIndex) X(glUniformBlockBinding) X(glUniformMatrix4fv) X(glUniform4fv) X(glUniform3f)   \
     X(glGenBuffers) X(glBindBuffer) X(glBufferData) X(glBindBufferBase) X(glBindBufferRange) X(glGenVertexArrays) X(glBindVertexArray)     \
     X(glEnableVertexAttribArray) X(glVertexAttribPointer) X(glVertexAttribDivisor) X(glDrawElements)                 \
     X(glDrawElementsInstanced) X(glViewport) X(glClearColor) X(glClear) X(glEnable) X(glGetAttribLocation)
@@ -68,6 +70,15 @@ const char *kVertexBlock = "layout(std140) uniform Local { mat4 world; mat4 worl
                            "in vec3 a_position;\nin vec3 a_normal;\nout vec3 v_normal;\n"
                            "void main() { v_normal = mat3(world) * a_normal;\n"
                            "  gl_Position = viewProj * world * vec4(a_position, 1.0); }\n";
+// It reads every vector (the normal through the inverse transpose, plus the six others, zeros), so that the
+// compiler keeps the whole array and each glUniform4fv sets all 224 bytes.
+const char *kVertexVectors = "uniform vec4 local[14];\n"
+                             "in vec3 a_position;\nin vec3 a_normal;\nout vec3 v_normal;\n"
+                             "void main() { mat4 world = mat4(local[0], local[1], local[2], local[3]);\n"
+                             "  mat4 worldIT = mat4(local[4], local[5], local[6], local[7]);\n"
+                             "  vec4 rest = local[8] + local[9] + local[10] + local[11] + local[12] + local[13];\n"
+                             "  v_normal = mat3(worldIT) * a_normal + rest.xyz;\n"
+                             "  gl_Position = viewProj * world * vec4(a_position, 1.0); }\n";
 const char *kVertexInstanced = "in vec3 a_position;\nin vec3 a_normal;\nin vec4 a_world0;\nin vec4 a_world1;\n"
                                "in vec4 a_world2;\nout vec3 v_normal;\n"
                                "void main() { mat4 world = mat4(a_world0, a_world1, a_world2, vec4(0, 0, 0, 1));\n"
@@ -156,7 +167,8 @@ int main(int argc, char **argv) {
     const int warmup = std::atoi(option(argc, argv, "--warmup", "60"));
     const int width = std::atoi(option(argc, argv, "--width", "1280"));
     const int height = std::atoi(option(argc, argv, "--height", "1024"));
-    if (mode != "uniform" && mode != "block" && mode != "range" && mode != "instanced") {
+    if (mode != "uniform" && mode != "block" && mode != "range" && mode != "vectors" &&
+        mode != "instanced") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
     }
@@ -193,7 +205,10 @@ int main(int argc, char **argv) {
     p_eglSwapInterval(display, 0);
 
     const bool blocks = mode == "block" || mode == "range";
-    const char *vertexBody = mode == "uniform" ? kVertexUniform : blocks ? kVertexBlock : kVertexInstanced;
+    const char *vertexBody = mode == "uniform"   ? kVertexUniform
+                             : blocks            ? kVertexBlock
+                             : mode == "vectors" ? kVertexVectors
+                                                 : kVertexInstanced;
     GLuint program = p_glCreateProgram();
     p_glAttachShader(program, compile(GL_VERTEX_SHADER, std::string(kVertexCommon) + vertexBody));
     p_glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragment));
@@ -292,7 +307,18 @@ int main(int argc, char **argv) {
             p_glVertexAttribDivisor(location, 1);
         }
     }
-    const GLint worldLocation = p_glGetUniformLocation(program, "world");
+    // The vectors mode's per-box 224 bytes: the world matrix, its inverse transpose (the same here, a rotation
+    // and a translation) and six vec4 of zeros, as the engine's block holds them.
+    constexpr int kLocalVectors = 14;
+    std::vector<float> vectors;
+    if (mode == "vectors") {
+        vectors.assign(static_cast<size_t>(boxes) * kLocalVectors * 4, 0.0F);
+        for (int i = 0; i < boxes; ++i) {
+            std::memcpy(&vectors[static_cast<size_t>(i) * kLocalVectors * 4], worlds[i].m, 64);
+            std::memcpy(&vectors[static_cast<size_t>(i) * kLocalVectors * 4 + 16], worlds[i].m, 64);
+        }
+    }
+    const GLint worldLocation = p_glGetUniformLocation(program, mode == "vectors" ? "local" : "world");
 
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     float camera[20];
@@ -328,6 +354,8 @@ int main(int argc, char **argv) {
             for (int i = 0; i < boxes; ++i) {
                 if (mode == "uniform") {
                     p_glUniformMatrix4fv(worldLocation, 1, GL_FALSE, worlds[i].m);
+                } else if (mode == "vectors") {
+                    p_glUniform4fv(worldLocation, kLocalVectors, &vectors[static_cast<size_t>(i) * kLocalVectors * 4]);
                 } else if (mode == "range") {
                     p_glBindBufferRange(GL_UNIFORM_BUFFER, 1, locals[0], kRangeStride * i, 128);
                 } else {
