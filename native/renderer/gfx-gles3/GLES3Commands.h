@@ -68,6 +68,9 @@ void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *gpuPipelineStat
                      GLES3GPUInputAssembler *gpuInputAssembler, GLES3GPUDescriptorSet *const *gpuDescriptorSets,
                      uint32_t descriptorSetCount, const uint32_t *dynamicOffsets, uint32_t dynamicOffsetCount,
                      const DynamicStates &dynamicStates);
+// Sends the bound program's vector blocks (GLES3UniformVectors.h) again where their buffer's bytes changed since
+// they were sent: a buffer updated between two draws of one bound state. Draws and dispatches call it.
+void gles3RefreshVectorBlocks(GLES3Device *device);
 // Deletes the vertex arrays that input assemblers built for this program, on every context thread; called when
 // the program goes, so that a later program given the same name never meets them.
 void gles3PurgeVertexArrays(GLES3Device *device, uint32_t glProgram);

@@ -189,6 +189,7 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
     GLES3GPUInputAssembler *ia = cache->gpuInputAssembler;
     GLES3DrawCounts counts;
     if (!ia || !cache->gpuPipelineState) return counts;
+    if (cache->vectorsStale) gles3RefreshVectorBlocks(device);
     const GLenum mode = cache->glPrimitive;
     auto one = [&](const DrawInfo &d) {
         const uint32_t count = ia->gpuIndexBuffer ? d.indexCount : d.vertexCount;
@@ -224,6 +225,7 @@ GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
 
 void gles3Dispatch(GLES3Device *device, const DispatchInfo &info, GLES3GPUBuffer *indirectBuffer) {
     auto *cache = device->stateCache();
+    if (cache->vectorsStale) gles3RefreshVectorBlocks(device);
     if (indirectBuffer) {
         if (cache->glDispatchIndirectBuffer != indirectBuffer->glBuffer) {
             glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, indirectBuffer->glBuffer);

@@ -20,11 +20,14 @@ class GLES3GPUStateCache;
 
 // The bytes a uniform buffer was last given, so that an update sending the same bytes again is dropped and one
 // changing part of them sends that part only. A view shares its source's record (offsets count from the start of
-// the GL buffer); `known` is the one range whose bytes are known, empty while the store is undefined.
+// the GL buffer); `known` is the one range whose bytes are known, empty while the store is undefined. `bytes` holds
+// every byte given since the store was made, known or not; `version` counts the changes (and new stores), so that
+// a block read through default uniforms (GLES3UniformVectors.h) can tell its bytes are the ones it last sent.
 struct GLES3GPUBufferContents {
     std::vector<uint8_t> bytes;
     uint32_t knownBegin{0};
     uint32_t knownEnd{0};
+    uint64_t version{0};
 };
 
 struct GLES3GPUBuffer {
@@ -176,6 +179,16 @@ struct GLES3GPUUniformBuffer {
     uint32_t size{0};
     uint32_t glBinding{0xFFFFFFFFu};
     bool isStorage{false};
+    // A block compiled as `uniform vec4 <name>[vectors]` (GLES3UniformVectors.h): glBinding stays unset, and
+    // the bound buffer's bytes are sent to glVectors by glUniform4fv. What the program was last sent: the GL
+    // buffer (by serial), the offset in it and its contents' version; `sent` keeps those contents alive.
+    int32_t glVectors{-1};
+    uint32_t vectors{0};
+    uint64_t sentSerial{0};
+    uint32_t sentOffset{0};
+    uint64_t sentVersion{0};
+    uint32_t sentLength{0}; // bytes of the bound range sent, the rest of the array zeros
+    std::shared_ptr<GLES3GPUBufferContents> sent;
 };
 
 struct GLES3GPUUniformSamplerTexture {
@@ -205,7 +218,8 @@ struct GLES3GPUShader {
     std::vector<GLES3GPUShaderStage> gpuStages;
     uint32_t glProgram{0};
     std::vector<GLES3GPUInput> glInputs;
-    std::vector<GLES3GPUUniformBuffer> glBuffers;
+    std::vector<GLES3GPUUniformBuffer> glBuffers; // GL's uniform blocks, its storage blocks, then vector blocks
+    bool hasVectorBlocks{false};
     std::vector<GLES3GPUUniformSamplerTexture> glSamplerTextures;
     std::vector<GLES3GPUUniformStorageImage> glImages;
 };

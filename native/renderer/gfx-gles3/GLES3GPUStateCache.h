@@ -37,6 +37,8 @@ struct GLES3GPUCounters {
     Count bufferBytesUploaded; // bytes those updates sent
     Count unchangedUpdates;    // buffer updates that sent nothing: the bytes were there already
     Count bufferBytesGiven;    // bytes the updates of GL buffers were given, sent or found unchanged
+    Count vectorUploads;       // glUniform4fv calls giving a program a block read as vectors
+    Count vectorBytesUploaded; // bytes those calls sent
 };
 
 // Mirror of the GL bindings the backend last set on the current context. Every command compares against it
@@ -81,6 +83,9 @@ public:
     float clearDepth{1.0F};
     uint32_t clearStencil{0};
     bool initialized{false};
+    // A uniform buffer's bytes changed since the last draw: the bound program's vector blocks are checked before
+    // the next one, even when no state is bound in between.
+    bool vectorsStale{false};
     GLES3GPUCounters counters; // not part of the mirror: reset() keeps them
 
     void initialize(uint32_t texUnits, uint32_t imageUnits, uint32_t uboBindings, uint32_t ssboBindings,

@@ -88,6 +88,7 @@ namespace qz::gfx {
     X(PFNGLGENTEXTURESPROC, glGenTextures)                            \
     X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                      \
     X(PFNGLGETACTIVEATTRIBPROC, glGetActiveAttrib)                    \
+    X(PFNGLGETACTIVEUNIFORMPROC, glGetActiveUniform)                  \
     X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation)                \
     X(PFNGLGETINTEGERVPROC, glGetIntegerv)                            \
     X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                \
@@ -111,6 +112,7 @@ namespace qz::gfx {
     X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                              \
     X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                        \
     X(PFNGLUNIFORM1IVPROC, glUniform1iv)                              \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv)                              \
     X(PFNGLUSEPROGRAMPROC, glUseProgram)                              \
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)            \
     X(PFNGLVIEWPORTPROC, glViewport)

@@ -104,12 +104,14 @@ bool narrowToChange(GLES3GPUBufferContents &contents, const void *&data, uint32_
         first = down <= first ? first - down : 0;
         last = std::min(size, last + (4 - (offset + last) % 4) % 4);
         std::memcpy(held + offset + first, src + first, last - first);
+        ++contents.version;
         data = src + first;
         offset += first;
         size = last - first;
         return true;
     }
     std::memcpy(held + offset, src, size);
+    ++contents.version;
     if (contents.knownBegin == contents.knownEnd || end < contents.knownBegin || offset > contents.knownEnd) {
         // Disjoint from what was known: keep the larger of the two ranges.
         if (contents.knownBegin == contents.knownEnd || size > contents.knownEnd - contents.knownBegin) {
@@ -149,7 +151,10 @@ void gles3CreateBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
 
 void gles3ResizeBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
     b->glTarget = glTargetOfUsage(b->info.usage);
-    if (b->contents) b->contents->knownBegin = b->contents->knownEnd = 0; // a new store: its bytes are undefined
+    if (b->contents) { // a new store: its bytes are undefined
+        b->contents->knownBegin = b->contents->knownEnd = 0;
+        ++b->contents->version;
+    }
     if (b->glTarget) {
         allocateBufferStore(device->stateCache(), b);
         return;
@@ -238,6 +243,7 @@ void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *b, const void *data,
         cache->counters.unchangedUpdates.add();
         return;
     }
+    if (b->contents) cache->vectorsStale = true;
     if (*cached != b->glBuffer) {
         glBindBuffer(b->glTarget, b->glBuffer);
         cache->counters.bufferBinds.add();

@@ -8,6 +8,7 @@
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
 #include "renderer/gfx-gles3/GLES3Loader.h"
 #include "renderer/gfx-gles3/GLES3Mappings.h"
+#include "renderer/gfx-gles3/GLES3UniformVectors.h"
 
 namespace qz::gfx {
 
@@ -96,6 +97,49 @@ void assignTextureUnits(GLES3Device *device, GLES3GPUShader *s) {
     s->glSamplerTextures = std::move(active);
 }
 
+struct VectorBlock {
+    std::string name;
+    uint32_t vectors;
+};
+
+// Rewrites the blocks the device reads as vectors in every stage that declares them, all stages alike (one array
+// size, that of the largest declaration, as GL links a uniform of one name and type across stages), or in none.
+std::vector<VectorBlock> rewriteVectorBlocks(GLES3GPUShader *s) {
+    std::vector<VectorBlock> rewritten;
+    for (const char *name : kGLES3VectorBlockNames) {
+        const bool declared = std::any_of(s->info.blocks.begin(), s->info.blocks.end(),
+                                          [&](const UniformBlock &b) { return b.name == name; });
+        if (!declared) continue;
+        std::vector<std::vector<GLES3VectorBlockDeclaration>> found(s->gpuStages.size());
+        bool rewritable = true;
+        uint32_t vectors = 0;
+        for (size_t i = 0; i < s->gpuStages.size() && rewritable; ++i) {
+            rewritable = gles3FindVectorBlock(s->gpuStages[i].source, name, found[i]);
+            for (const auto &d : found[i]) vectors = std::max(vectors, d.vectors);
+        }
+        if (!rewritable || vectors == 0) continue;
+        for (size_t i = 0; i < s->gpuStages.size(); ++i) {
+            gles3RewriteVectorBlock(s->gpuStages[i].source, name, found[i], vectors);
+        }
+        rewritten.push_back({name, vectors});
+    }
+    return rewritten;
+}
+
+// The active size of the uniform array `name`, 0 when the program does not use it.
+uint32_t activeArraySize(uint32_t program, const std::string &name) {
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char text[256] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), 255, nullptr, &size, &type, text);
+        if (type == GL_FLOAT_VEC4 && cutAtBracket(text) == name) return static_cast<uint32_t>(std::max(size, 0));
+    }
+    return 0;
+}
+
 } // namespace
 
 bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
@@ -155,6 +199,7 @@ bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
 }
 
 void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineLayout * /*gpuPipelineLayout*/) {
+    const std::vector<VectorBlock> vectorBlocks = rewriteVectorBlocks(s);
     if (!gles3CompileProgram(device, s)) return;
     QZ_LOGI("Shader '%s' compilation succeeded.", s->info.name.c_str());
     const bool es31 = device->constants()->glMinorVersion != 0;
@@ -221,6 +266,25 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
                                    nullptr, &binding);
             entry.glBinding = static_cast<uint32_t>(binding);
         }
+    }
+
+    // Blocks read as vectors, after GL's blocks (whose indices are GL's): the ones the program uses.
+    s->hasVectorBlocks = false;
+    for (const VectorBlock &block : vectorBlocks) {
+        const GLint location = glGetUniformLocation(s->glProgram, block.name.c_str());
+        const uint32_t active = location < 0 ? 0 : activeArraySize(s->glProgram, block.name);
+        if (active == 0) continue;
+        const auto match = std::find_if(s->info.blocks.begin(), s->info.blocks.end(),
+                                        [&](const UniformBlock &b) { return b.name == block.name; });
+        GLES3GPUUniformBuffer entry;
+        entry.name = block.name;
+        entry.set = match->set;
+        entry.binding = match->binding;
+        entry.size = block.vectors * 16;
+        entry.glVectors = location;
+        entry.vectors = std::min(block.vectors, active); // GL keeps the elements the program reads up to the last
+        s->glBuffers.push_back(std::move(entry));
+        s->hasVectorBlocks = true;
     }
 
     // Without framebuffer fetch, subpass inputs are read as 2D samplers.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "renderer/gfx-gles3/GLES3Loader.h"
 #include "renderer/gfx-gles3/GLES3Mappings.h"
 #include "renderer/gfx-gles3/GLES3Objects.h"
+#include "renderer/gfx-gles3/GLES3UniformVectors.h"
 
 namespace qz::gfx {
 
@@ -210,15 +213,61 @@ GLES3GPUDescriptor *descriptorOf(GLES3GPUDescriptorSet *const *sets, uint32_t se
     return index < ds->gpuDescriptors.size() ? &ds->gpuDescriptors[index] : nullptr;
 }
 
+// Gives the program's vector array `length` bytes of the buffer from `offset`, zeros after them. The bytes come
+// from the buffer's host copy (`contents`, of the GL buffer of that serial); a buffer without one (a storage
+// buffer too) is read back through a mapping.
+void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer,
+                 const std::shared_ptr<GLES3GPUBufferContents> &contents, uint64_t serial, uint32_t offset,
+                 uint32_t length) {
+    const uint32_t wanted = entry.vectors * 16;
+    float padded[kGLES3MaxUniformVectors * 4] = {};
+    const float *values = padded;
+    if (contents) {
+        const size_t held = contents->bytes.size() > offset ? std::min<size_t>(contents->bytes.size() - offset, length) : 0;
+        if (held == wanted) {
+            values = reinterpret_cast<const float *>(contents->bytes.data() + offset);
+        } else if (held) {
+            std::memcpy(padded, contents->bytes.data() + offset, held);
+        }
+    } else if (buffer && buffer->glBuffer && length) {
+        if (cache->glUniformBuffer != buffer->glBuffer) {
+            glBindBuffer(GL_UNIFORM_BUFFER, buffer->glBuffer);
+            cache->counters.bufferBinds.add();
+            cache->glUniformBuffer = buffer->glBuffer;
+        }
+        if (const void *mapped = glMapBufferRange(GL_UNIFORM_BUFFER, offset, length, GL_MAP_READ_BIT)) {
+            std::memcpy(padded, mapped, length);
+            glUnmapBuffer(GL_UNIFORM_BUFFER);
+        }
+    }
+    glUniform4fv(entry.glVectors, static_cast<GLsizei>(entry.vectors), values);
+    cache->counters.vectorUploads.add();
+    cache->counters.vectorBytesUploaded.add(wanted);
+    entry.sent = contents;
+    entry.sentSerial = contents ? serial : 0; // without a host copy nothing tells the bytes are the same
+    entry.sentOffset = offset;
+    entry.sentVersion = contents ? contents->version : 0;
+    entry.sentLength = length;
+}
+
+void bindVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer, uint32_t offset) {
+    const auto &contents = buffer->contents;
+    if (contents && entry.sentSerial == buffer->serial && entry.sentOffset == offset &&
+        entry.sentVersion == contents->version) {
+        return;
+    }
+    sendVectors(cache, entry, buffer, contents, buffer->serial, offset, std::min(entry.vectors * 16, buffer->info.size));
+}
+
 void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps,
                      GLES3GPUDescriptorSet *const *sets, uint32_t setCount, const uint32_t *dynamicOffsets,
                      uint32_t dynamicOffsetCount) {
     GLES3GPUShader *shader = ps->gpuShader;
     GLES3GPUPipelineLayout *layout = ps->gpuPipelineLayout;
 
-    for (const auto &entry : shader->glBuffers) {
+    for (auto &entry : shader->glBuffers) {
         GLES3GPUDescriptor *d = descriptorOf(sets, setCount, entry.set, entry.binding, 0);
-        if (!d || !d->gpuBuffer || entry.glBinding == 0xFFFFFFFFu) continue;
+        if (!d || !d->gpuBuffer || (entry.glBinding == 0xFFFFFFFFu && entry.glVectors < 0)) continue;
         uint32_t offset = d->gpuBuffer->glOffset;
         if (entry.set < layout->dynamicOffsetIndices.size()) {
             const auto &indices = layout->dynamicOffsetIndices[entry.set];
@@ -226,6 +275,10 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
                 static_cast<uint32_t>(indices[entry.binding]) < dynamicOffsetCount) {
                 offset += dynamicOffsets[indices[entry.binding]];
             }
+        }
+        if (entry.glVectors >= 0) {
+            if (cache->glProgram == shader->glProgram) bindVectors(cache, entry, d->gpuBuffer, offset);
+            continue;
         }
         const uint32_t p = entry.glBinding;
         const GLenum target = entry.isStorage ? GL_SHADER_STORAGE_BUFFER : GL_UNIFORM_BUFFER;
@@ -445,6 +498,18 @@ void gles3BindStates(GLES3Device *device, GLES3GPUPipelineState *ps, GLES3GPUInp
         bindVertexArray(device, cache, ps->gpuShader, ia);
     }
     bindDynamicStates(cache, ps, dynamicStates);
+}
+
+void gles3RefreshVectorBlocks(GLES3Device *device) {
+    auto *cache = device->stateCache();
+    cache->vectorsStale = false;
+    GLES3GPUPipelineState *ps = cache->gpuPipelineState;
+    if (!ps || !ps->gpuShader || !ps->gpuShader->hasVectorBlocks || cache->glProgram != ps->gpuShader->glProgram) return;
+    for (auto &entry : ps->gpuShader->glBuffers) {
+        if (entry.glVectors < 0 || !entry.sent || entry.sent->version == entry.sentVersion) continue;
+        const std::shared_ptr<GLES3GPUBufferContents> contents = entry.sent; // sendVectors replaces entry.sent
+        sendVectors(cache, entry, nullptr, contents, entry.sentSerial, entry.sentOffset, entry.sentLength);
+    }
 }
 
 void gles3ReleaseVertexArray(GLES3Device *device, GLES3GPUInputAssembler *ia, uint64_t key) {
