@@ -1,7 +1,7 @@
 // What the forward pipeline's frames of many boxes cost the GLES3 device on the machine's GL, counted by the device:
 // the buffer and vertex-array binds per draw (one mesh and one material: every model's input assembler has the
-// same vertex layout, so one vertex array serves them all, and the model's local block is the one buffer bound per
-// draw), and the bytes a frame uploads (a still scene sends nothing but the frame clock of the global block; one
+// same vertex layout, so one vertex array serves them all, and the model's local block is no buffer bind but one
+// glUniform4fv per draw, the device reading it as vectors), and the bytes a frame uploads (a still scene sends nothing but the frame clock of the global block; one
 // changed Vec4 of a material sends that Vec4, not its block).
 
 #include <gtest/gtest.h>
@@ -47,15 +47,15 @@ void main() { fragColor = tint + more[0]; })";
 constexpr uint32_t kBoxes = 300;
 
 struct Counts {
-    uint64_t draws, bufferBinds, vertexArrayBinds, programBinds, uploads, bytes;
+    uint64_t draws, bufferBinds, vertexArrayBinds, programBinds, uploads, bytes, vectorUploads;
 
     static Counts of(const gfx::GLES3GPUCounters &c) {
-        return {c.draws.get(),   c.bufferBinds.get(),   c.vertexArrayBinds.get(), c.programBinds.get(),
-                c.bufferUploads.get(), c.bufferBytesUploaded.get()};
+        return {c.draws.get(),         c.bufferBinds.get(),         c.vertexArrayBinds.get(), c.programBinds.get(),
+                c.bufferUploads.get(), c.bufferBytesUploaded.get(), c.vectorUploads.get()};
     }
     Counts operator-(const Counts &o) const {
         return {draws - o.draws,     bufferBinds - o.bufferBinds, vertexArrayBinds - o.vertexArrayBinds,
-                programBinds - o.programBinds, uploads - o.uploads, bytes - o.bytes};
+                programBinds - o.programBinds, uploads - o.uploads, bytes - o.bytes, vectorUploads - o.vectorUploads};
     }
 };
 
@@ -151,14 +151,16 @@ protected:
     int32_t frames{0};
 };
 
-TEST_F(ForwardGLES3CountsTest, OneMeshAndOneMaterialBindOneBufferAndNoVertexArrayPerDraw) {
+TEST_F(ForwardGLES3CountsTest, OneMeshAndOneMaterialBindNoBufferAndNoVertexArrayPerDraw) {
     frame();
     const Counts c = frame();
     ASSERT_GE(c.draws, kBoxes) << "every box is drawn";
     EXPECT_LE(c.bufferBinds + c.vertexArrayBinds, 2 * c.draws);
-    // The boxes' input assemblers share one vertex array, bound once; each box's local block is bound once.
+    // The boxes' input assemblers share one vertex array, bound once; each box's local block is sent once, as
+    // vectors, and binds no buffer.
     EXPECT_LE(c.vertexArrayBinds, 2U);
-    EXPECT_LE(c.bufferBinds, c.draws + 8);
+    EXPECT_LE(c.bufferBinds, 8U);
+    EXPECT_EQ(c.vectorUploads, c.draws);
     EXPECT_LE(c.programBinds, 2U);
 }
 
