@@ -11,7 +11,8 @@
 // sets the engine's start-up against the time from exec to that line), "CPU_MARK <frame>" after the warm-up and after the measured frames (the script samples the
 // process's CPU at those lines), "FPS <value>" over the measured frames and "DRAWS <draws per frame>".
 //
-//     bench_raw_boxes --mode=uniform|block|range|vectors|instanced --boxes=N --frames=F [--warmup=W] [--width=W --height=H]
+//     bench_raw_boxes --mode=uniform|block|range|vectors|instanced --boxes=N --frames=F [--warmup=W]
+//                     [--width=W --height=H]
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
@@ -34,12 +35,13 @@ namespace {
     X(eglMakeCurrent) X(eglSwapBuffers) X(eglSwapInterval) X(eglTerminate)
 
 #define RAW_GL_FUNCTIONS(X)                                                                                            \
-    X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) X(glCreateProgram)  \
-    X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glGetProgramInfoLog) X(glUseProgram)                       \
-    X(glGetUniformLocation) X(glGetUniformBlockIndex) X(glUniformBlockBinding) X(glUniformMatrix4fv) X(glUniform4fv) X(glUniform3f)   \
-    X(glGenBuffers) X(glBindBuffer) X(glBufferData) X(glBindBufferBase) X(glBindBufferRange) X(glGenVertexArrays) X(glBindVertexArray)     \
-    X(glEnableVertexAttribArray) X(glVertexAttribPointer) X(glVertexAttribDivisor) X(glDrawElements)                 \
-    X(glDrawElementsInstanced) X(glViewport) X(glClearColor) X(glClear) X(glEnable) X(glGetAttribLocation)
+    X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glGetShaderInfoLog) X(glCreateProgram)   \
+    X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glGetProgramInfoLog) X(glUseProgram)                        \
+    X(glGetUniformLocation) X(glGetUniformBlockIndex) X(glUniformBlockBinding) X(glUniformMatrix4fv) X(glUniform3f)    \
+    X(glUniform4fv) X(glGenBuffers) X(glBindBuffer) X(glBufferData) X(glBindBufferBase) X(glBindBufferRange)           \
+    X(glGenVertexArrays) X(glBindVertexArray) X(glEnableVertexAttribArray) X(glVertexAttribPointer)                    \
+    X(glVertexAttribDivisor) X(glDrawElements) X(glDrawElementsInstanced) X(glViewport) X(glClearColor) X(glClear)     \
+    X(glEnable) X(glGetAttribLocation)
 
 #define RAW_DECLARE(name) decltype(&::name) p_##name = nullptr;
 RAW_EGL_FUNCTIONS(RAW_DECLARE)

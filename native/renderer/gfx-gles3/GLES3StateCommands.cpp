@@ -223,7 +223,8 @@ void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const 
     float padded[kGLES3MaxUniformVectors * 4] = {};
     const float *values = padded;
     if (contents) {
-        const size_t held = contents->bytes.size() > offset ? std::min<size_t>(contents->bytes.size() - offset, length) : 0;
+        const size_t stored = contents->bytes.size();
+        const size_t held = stored > offset ? std::min<size_t>(stored - offset, length) : 0;
         if (held == wanted) {
             values = reinterpret_cast<const float *>(contents->bytes.data() + offset);
         } else if (held) {
@@ -250,13 +251,15 @@ void sendVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const 
     entry.sentLength = length;
 }
 
-void bindVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer, uint32_t offset) {
+void bindVectors(GLES3GPUStateCache *cache, GLES3GPUUniformBuffer &entry, const GLES3GPUBuffer *buffer,
+                 uint32_t offset) {
     const auto &contents = buffer->contents;
     if (contents && entry.sentSerial == buffer->serial && entry.sentOffset == offset &&
         entry.sentVersion == contents->version) {
         return;
     }
-    sendVectors(cache, entry, buffer, contents, buffer->serial, offset, std::min(entry.vectors * 16, buffer->info.size));
+    const uint32_t length = std::min(entry.vectors * 16, buffer->info.size);
+    sendVectors(cache, entry, buffer, contents, buffer->serial, offset, length);
 }
 
 void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps,
@@ -504,8 +507,9 @@ void gles3RefreshVectorBlocks(GLES3Device *device) {
     auto *cache = device->stateCache();
     cache->vectorsStale = false;
     GLES3GPUPipelineState *ps = cache->gpuPipelineState;
-    if (!ps || !ps->gpuShader || !ps->gpuShader->hasVectorBlocks || cache->glProgram != ps->gpuShader->glProgram) return;
-    for (auto &entry : ps->gpuShader->glBuffers) {
+    GLES3GPUShader *shader = ps ? ps->gpuShader : nullptr;
+    if (!shader || !shader->hasVectorBlocks || cache->glProgram != shader->glProgram) return;
+    for (auto &entry : shader->glBuffers) {
         if (entry.glVectors < 0 || !entry.sent || entry.sent->version == entry.sentVersion) continue;
         const std::shared_ptr<GLES3GPUBufferContents> contents = entry.sent; // sendVectors replaces entry.sent
         sendVectors(cache, entry, nullptr, contents, entry.sentSerial, entry.sentOffset, entry.sentLength);

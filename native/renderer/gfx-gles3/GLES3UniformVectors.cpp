@@ -57,7 +57,8 @@ struct MemberType {
     uint32_t floats;
     uint32_t alignment; // std140, in floats
 };
-constexpr MemberType kMemberTypes[] = {{"float", 1, 1}, {"vec2", 2, 2}, {"vec3", 3, 4}, {"vec4", 4, 4}, {"mat4", 16, 4}};
+constexpr MemberType kMemberTypes[] = {
+    {"float", 1, 1}, {"vec2", 2, 2}, {"vec3", 3, 4}, {"vec4", 4, 4}, {"mat4", 16, 4}};
 
 std::string element(const std::string &array, uint32_t index) { return array + "[" + std::to_string(index) + "]"; }
 
@@ -138,7 +139,9 @@ bool gles3FindVectorBlock(const std::string &source, const std::string &name,
         const size_t close = source.find('}', brace);
         if (close == std::string::npos) return false;
         size_t semicolon = close + 1;
-        while (semicolon < source.size() && std::isspace(static_cast<unsigned char>(source[semicolon])) != 0) ++semicolon;
+        while (semicolon < source.size() && std::isspace(static_cast<unsigned char>(source[semicolon])) != 0) {
+            ++semicolon;
+        }
         if (semicolon >= source.size() || source[semicolon] != ';') return false; // an instance name, or worse
 
         GLES3VectorBlockDeclaration declaration;

@@ -71,7 +71,8 @@ TEST(GLES3UniformVectors, FormsItCannotKeepTheMeaningOfStayBlocks) {
     }
     // The name anywhere but after `uniform` is not a declaration, nor is another block whose name ends with it.
     std::vector<GLES3VectorBlockDeclaration> found;
-    EXPECT_TRUE(gles3FindVectorBlock("// B holds the model\nlayout(std140) uniform AB { vec4 a; };\nvec4 B;", "B", found));
+    const char *elsewhere = "// B holds the model\nlayout(std140) uniform AB { vec4 a; };\nvec4 B;";
+    EXPECT_TRUE(gles3FindVectorBlock(elsewhere, "B", found));
     EXPECT_TRUE(found.empty());
 }
 
@@ -177,7 +178,8 @@ protected:
         const uint32_t program = gpuPso->gpuShader->glProgram;
         std::vector<float> out(static_cast<size_t>(gpuPso->gpuShader->glBuffers.back().vectors) * 4);
         for (size_t i = 0; i < out.size() / 4; ++i) {
-            getUniform(program, glGetUniformLocation(program, ("QZLocal[" + std::to_string(i) + "]").c_str()), &out[i * 4]);
+            const std::string element = "QZLocal[" + std::to_string(i) + "]";
+            getUniform(program, glGetUniformLocation(program, element.c_str()), &out[i * 4]);
         }
         return out;
     }

@@ -1,8 +1,8 @@
 // What the forward pipeline's frames of many boxes cost the GLES3 device on the machine's GL, counted by the device:
 // the buffer and vertex-array binds per draw (one mesh and one material: every model's input assembler has the
 // same vertex layout, so one vertex array serves them all, and the model's local block is no buffer bind but one
-// glUniform4fv per draw, the device reading it as vectors), and the bytes a frame uploads (a still scene sends nothing but the frame clock of the global block; one
-// changed Vec4 of a material sends that Vec4, not its block).
+// glUniform4fv per draw, the device reading it as vectors), and the bytes a frame uploads (a still scene sends
+// nothing but the frame clock of the global block; one changed Vec4 of a material sends that Vec4, not its block).
 
 #include <gtest/gtest.h>
 
