@@ -2,7 +2,7 @@
 // the application's list, in its order, each registration timed on its own (the main thread's CPU clock and the
 // wall clock), then torn down. One iteration is one whole boot; after the run the medians per unit are printed with
 // their share of the boot, the engine's own set-up (V8's isolate and context, before the first registration) and
-// the tear-down beside them.
+// the tear-down beside them, and the first boot's own figures (what a game's start-up pays).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -122,13 +122,17 @@ void printTable() {
     double whole = 0;
     const auto found = g_samples.find("(whole boot, made to torn down)");
     if (found != g_samples.end()) whole = medianOf(found->second, false);
+    // The first boot of the process is what a game's start-up pays: caches that later boots find filled (bound
+    // names, the code's pages, the allocator's free lists) are still empty then. Its figures are given beside the
+    // medians, which the later boots decide.
     std::printf("\nMedian per boot step over %zu boots (ms of main-thread CPU, ms of wall, share of the whole boot's "
-                "wall):\n",
+                "wall), then the first boot's ms of wall:\n",
                 found == g_samples.end() ? size_t{0} : found->second.size());
     for (const std::string &name : g_order) {
-        const double wall = medianOf(g_samples[name], false);
-        std::printf("%-40s %8.2f %8.2f %6.1f %%\n", name.c_str(), medianOf(g_samples[name], true), wall,
-                    whole > 0 ? 100.0 * wall / whole : 0.0);
+        const std::vector<Sample> &samples = g_samples[name];
+        const double wall = medianOf(samples, false);
+        std::printf("%-40s %8.2f %8.2f %6.1f %% %8.2f\n", name.c_str(), medianOf(samples, true), wall,
+                    whole > 0 ? 100.0 * wall / whole : 0.0, samples.empty() ? 0.0 : samples.front().wall * 1e3);
     }
 }
 

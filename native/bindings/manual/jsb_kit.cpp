@@ -149,6 +149,12 @@ struct Names {
 
 const char *pathOf(const Unit &unit, const ClassDef &cls) { return cls.nativePath ? cls.nativePath : unit.nativePath(); }
 
+// A class's constructor is bound as "js_new_<native path>_<native class>" unless its row names itself.
+std::string constructorName(const Unit &unit, const ClassDef &cls) {
+    if (cls.ctor && cls.ctor->bound) return cls.ctor->bound;
+    return std::string("js_new_") + pathOf(unit, cls) + "_" + cls.native;
+}
+
 const Names &namesOf(const Row &row) {
     static std::unordered_map<const Row *, Names> cache;
     if (auto it = cache.find(&row); it != cache.end()) return it->second;
@@ -165,7 +171,7 @@ const Names &namesOf(const Row &row) {
             names.main = namesOf(*owner).main + (staticAmongMethods ? "_static" : "") + "__SWIG_" +
                          std::to_string(row.number);
         } else if (row.kind == RowKind::Constructor) {
-            names.main = "js_new_" + path + "_" + cls->native;
+            names.main = constructorName(*unit, *cls);
         } else {
             std::string script = cls->script;
             if (cls->outer >= 0) {
@@ -479,7 +485,8 @@ bool Unit::registerAll(se::Object *global) {
                              : def.externalParent ? def.externalParent()
                                                   : nullptr;
         if (def.ctor) {
-            stored.ctorName = boundName(*def.ctor);
+            // Composed from the table at hand: boundName would search every unit's rows for this one.
+            stored.ctorName = constructorName(*this, def);
             stored.ctor = se::BoundConstructor{};
             stored.ctor.member.name = stored.ctorName.c_str();
             stored.ctor.member.unit = _path;

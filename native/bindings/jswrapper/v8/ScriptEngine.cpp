@@ -31,6 +31,8 @@ void forgetReceiverMaps(v8::Isolate * /*isolate*/, v8::GCType /*type*/, v8::GCCa
 
 constexpr const char *kUnit = "bindings/jswrapper/v8/ScriptEngine";
 
+constexpr size_t kInitialYoungGenerationBytes = 3 * 4 * 1024 * 1024;
+
 v8::Platform *g_platform = nullptr;
 v8::ArrayBuffer::Allocator *g_allocator = nullptr;
 // Generations count machines across every engine of the process: an object made by an engine that is gone
@@ -212,6 +214,12 @@ bool ScriptEngine::setUp() {
     if (!g_allocator) g_allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
     v8::Isolate::CreateParams params;
     params.array_buffer_allocator = g_allocator;
+    // Registering the script API allocates about 3 MB of short-lived objects: with V8's default first semi-space
+    // (1 MB) that is two scavenges (about 4 ms of V8's own count) before the game's first script runs. Starting
+    // the young generation at 4 MB semi-spaces (a young generation is 3 semi-spaces) lets the boot finish without
+    // one; the start-up gains less than the scavenges took, as the larger space's pages are new to the process
+    // when first written. V8 grows and shrinks the space from there as before.
+    params.constraints.set_initial_young_generation_size_in_bytes(kInitialYoungGenerationBytes);
     _isolate = v8::Isolate::New(params);
     setTerminableIsolate(_isolate);
     _isolate->Enter();
