@@ -1,5 +1,8 @@
 // The services the running program's engine drives.
+#include <exception>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "application/EngineDevice.h"
 #include "application/EnginePacing.h"
@@ -65,7 +68,30 @@ class DefaultEngineServices final : public EngineServices {
 public:
     void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
-    void createDevice() override { device = createEngineDevice(); }
+    // At the process's start the device (loading the GL driver, its display and context: tens of milliseconds)
+    // comes up on a thread of its own while the main thread boots the script engine. The context it made current
+    // there is given up by the device agent before its render thread takes it; the empty device has no thread of
+    // its own. A restart makes it here, on the main thread: with a thread of its own for every restart the
+    // resident size grew by some 60 kB a restart (the driver keeps state for each thread that made a context).
+    void createDevice() override {
+        awaitDevice();
+        if (deviceMadeBefore) {
+            device = createEngineDevice();
+            return;
+        }
+        deviceMadeBefore = true;
+        deviceMaker = std::thread([this]() {
+            try {
+                device = createEngineDevice();
+            } catch (...) {
+                deviceError = std::current_exception();
+            }
+        });
+    }
+    void awaitDevice() override {
+        if (deviceMaker.joinable()) deviceMaker.join();
+        if (deviceError) std::rethrow_exception(std::exchange(deviceError, nullptr));
+    }
     void createProgramLib() override { programLib = std::make_unique<ProgramLib>(); }
     void createBuiltinResMgr() override { builtinResMgr = std::make_unique<BuiltinResMgr>(); }
     void initScriptEventDispatcher() override { ScriptEventDispatcher::init(); }
@@ -99,6 +125,7 @@ public:
         if (render::RenderingModule *module = render::getRenderingModule()) render::Factory::destroy(module);
     }
     void destroyDevice() override {
+        if (deviceMaker.joinable()) deviceMaker.join();
         if (device) {
             device->destroy();
             delete device;
@@ -140,6 +167,7 @@ public:
         if (scriptEngine) scriptEngine->queueRegistration(publishWindowSize);
     }
     void deviceFrameSync() override {
+        awaitDevice();
         // A script may have destroyed the device: its frames are over then.
         if (device && !device->isDestroyed()) device->frameSync();
     }
@@ -156,7 +184,14 @@ public:
     }
     std::shared_ptr<Scheduler> getScheduler() const override { return scheduler; }
 
+    ~DefaultEngineServices() override {
+        if (deviceMaker.joinable()) deviceMaker.join();
+    }
+
 private:
+    std::thread deviceMaker;
+    std::exception_ptr deviceError;
+    bool deviceMadeBefore{false};
     std::shared_ptr<TickClock> clock;
     std::shared_ptr<Scheduler> scheduler;
     FileUtils *fileUtils{nullptr};
