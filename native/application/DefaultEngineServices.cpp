@@ -26,6 +26,7 @@
 #include "platform/linux/FileUtils-linux.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace qz {
@@ -69,27 +70,36 @@ public:
     void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
     // At the process's start the device (loading the GL driver, its display and context: tens of milliseconds)
-    // comes up on a thread of its own while the main thread boots the script engine. The context it made current
-    // there is given up by the device agent before its render thread takes it; the empty device has no thread of
-    // its own. A restart makes it here, on the main thread: with a thread of its own for every restart the
-    // resident size grew by some 60 kB a restart (the driver keeps state for each thread that made a context).
+    // comes up on a thread of its own while the main thread boots the script engine; the application waits for it
+    // (awaitDevice) before any script runs. The context made current there is given up by the device agent
+    // before its render thread takes it, so the maker ends with no context current; the empty device has no
+    // context. Meanwhile the main thread reads nothing of the device: the gfx unit's registration sees
+    // DeviceManager::creatingElsewhere and knows the device to come is a new one. A restart makes the device
+    // here, on the main thread: with a thread of its own for every restart the resident size grew by some 60 kB a
+    // restart (the driver keeps state for each thread that made a context).
     void createDevice() override {
         awaitDevice();
-        if (deviceMadeBefore) {
+        if (deviceMadeBefore || gfx::Device::getInstance() != nullptr) {
             device = createEngineDevice();
             return;
         }
         deviceMadeBefore = true;
-        deviceMaker = std::thread([this]() {
-            try {
-                device = createEngineDevice();
-            } catch (...) {
-                deviceError = std::current_exception();
-            }
-        });
+        gfx::DeviceManager::creatingElsewhere = true;
+        try {
+            deviceMaker = std::thread([this]() {
+                try {
+                    device = createEngineDevice();
+                } catch (...) {
+                    deviceError = std::current_exception();
+                }
+            });
+        } catch (...) {
+            gfx::DeviceManager::creatingElsewhere = false;
+            throw;
+        }
     }
     void awaitDevice() override {
-        if (deviceMaker.joinable()) deviceMaker.join();
+        joinDeviceMaker();
         if (deviceError) std::rethrow_exception(std::exchange(deviceError, nullptr));
     }
     void createProgramLib() override { programLib = std::make_unique<ProgramLib>(); }
@@ -125,7 +135,8 @@ public:
         if (render::RenderingModule *module = render::getRenderingModule()) render::Factory::destroy(module);
     }
     void destroyDevice() override {
-        if (deviceMaker.joinable()) deviceMaker.join();
+        joinDeviceMaker();
+        deviceError = nullptr;
         if (device) {
             device->destroy();
             delete device;
@@ -184,11 +195,15 @@ public:
     }
     std::shared_ptr<Scheduler> getScheduler() const override { return scheduler; }
 
-    ~DefaultEngineServices() override {
-        if (deviceMaker.joinable()) deviceMaker.join();
-    }
+    ~DefaultEngineServices() override { joinDeviceMaker(); }
 
 private:
+    void joinDeviceMaker() {
+        if (!deviceMaker.joinable()) return;
+        deviceMaker.join();
+        gfx::DeviceManager::creatingElsewhere = false;
+    }
+
     std::thread deviceMaker;
     std::exception_ptr deviceError;
     bool deviceMadeBefore{false};

@@ -40,6 +40,7 @@ Engine::~Engine() {
 }
 
 int Engine::init() {
+    deviceAwaited = false;
 #define QZ_ENGINE_CALL(name) runStartupStep(#name, [this]() { services->name(); });
     QZ_ENGINE_INIT_STEPS(QZ_ENGINE_CALL)
 #undef QZ_ENGINE_CALL
@@ -56,7 +57,9 @@ int Engine::init() {
 }
 
 void Engine::awaitDevice() {
+    if (deviceAwaited) return;
     runStartupStep("createDevice", [this]() { services->awaitDevice(); });
+    deviceAwaited = true;
 }
 
 int Engine::run() {

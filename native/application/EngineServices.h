@@ -36,10 +36,13 @@ class TickClock;
     X(deleteFileUtils)                 \
     X(dropScheduler)
 
+// awaitDevice: createDevice may leave the device coming up on another thread, beside the script engine's boot;
+// this waits until it is made (and throws what its making threw). Nothing may use the device before it returns.
 #define QZ_ENGINE_OTHER_STEPS(X) \
     X(createScriptEngine)        \
     X(deleteScriptEngine)        \
     X(queueWindowSizeHook)       \
+    X(awaitDevice)               \
     X(deviceFrameSync)           \
     X(reportRejections)          \
     X(runPostedFunctions)        \
@@ -58,9 +61,6 @@ public:
     // The clock the engine paces against, handed over before the script engine is made: the script side reads
     // the same clock (its start time, the milliseconds handed to gameTick).
     virtual void useClock(const std::shared_ptr<TickClock> & /*clock*/) {}
-    // createDevice may leave the device coming up on another thread, beside the script engine's boot; this waits
-    // until it is made (and throws what its making threw). Nothing may use the device before it returns.
-    virtual void awaitDevice() {}
     // The scheduler's timers, then its main-thread queue.
     virtual void updateScheduler(float dt) = 0;
     virtual std::shared_ptr<Scheduler> getScheduler() const = 0;
