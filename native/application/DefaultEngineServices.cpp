@@ -1,5 +1,8 @@
 // The services the running program's engine drives.
+#include <exception>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "application/EngineDevice.h"
 #include "application/EnginePacing.h"
@@ -23,6 +26,7 @@
 #include "platform/linux/FileUtils-linux.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace qz {
@@ -65,7 +69,39 @@ class DefaultEngineServices final : public EngineServices {
 public:
     void createScheduler() override { scheduler = std::make_shared<Scheduler>(); }
     void createFileUtils() override { fileUtils = FileUtilsLinux::createInstance(); }
-    void createDevice() override { device = createEngineDevice(); }
+    // At the process's start the device (loading the GL driver, its display and context: tens of milliseconds)
+    // comes up on a thread of its own while the main thread boots the script engine; the application waits for it
+    // (awaitDevice) before any script runs. The context made current there is given up by the device agent
+    // before its render thread takes it, so the maker ends with no context current; the empty device has no
+    // context. Meanwhile the main thread reads nothing of the device: the gfx unit's registration sees
+    // DeviceManager::creatingElsewhere and knows the device to come is a new one. A restart makes the device
+    // here, on the main thread: with a thread of its own for every restart the resident size grew by some 60 kB a
+    // restart (the driver keeps state for each thread that made a context).
+    void createDevice() override {
+        awaitDevice();
+        if (deviceMadeBefore || gfx::Device::getInstance() != nullptr) {
+            device = createEngineDevice();
+            return;
+        }
+        deviceMadeBefore = true;
+        gfx::DeviceManager::creatingElsewhere = true;
+        try {
+            deviceMaker = std::thread([this]() {
+                try {
+                    device = createEngineDevice();
+                } catch (...) {
+                    deviceError = std::current_exception();
+                }
+            });
+        } catch (...) {
+            gfx::DeviceManager::creatingElsewhere = false;
+            throw;
+        }
+    }
+    void awaitDevice() override {
+        joinDeviceMaker();
+        if (deviceError) std::rethrow_exception(std::exchange(deviceError, nullptr));
+    }
     void createProgramLib() override { programLib = std::make_unique<ProgramLib>(); }
     void createBuiltinResMgr() override { builtinResMgr = std::make_unique<BuiltinResMgr>(); }
     void initScriptEventDispatcher() override { ScriptEventDispatcher::init(); }
@@ -99,6 +135,8 @@ public:
         if (render::RenderingModule *module = render::getRenderingModule()) render::Factory::destroy(module);
     }
     void destroyDevice() override {
+        joinDeviceMaker();
+        deviceError = nullptr;
         if (device) {
             device->destroy();
             delete device;
@@ -140,6 +178,7 @@ public:
         if (scriptEngine) scriptEngine->queueRegistration(publishWindowSize);
     }
     void deviceFrameSync() override {
+        awaitDevice();
         // A script may have destroyed the device: its frames are over then.
         if (device && !device->isDestroyed()) device->frameSync();
     }
@@ -156,7 +195,18 @@ public:
     }
     std::shared_ptr<Scheduler> getScheduler() const override { return scheduler; }
 
+    ~DefaultEngineServices() override { joinDeviceMaker(); }
+
 private:
+    void joinDeviceMaker() {
+        if (!deviceMaker.joinable()) return;
+        deviceMaker.join();
+        gfx::DeviceManager::creatingElsewhere = false;
+    }
+
+    std::thread deviceMaker;
+    std::exception_ptr deviceError;
+    bool deviceMadeBefore{false};
     std::shared_ptr<TickClock> clock;
     std::shared_ptr<Scheduler> scheduler;
     FileUtils *fileUtils{nullptr};

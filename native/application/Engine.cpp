@@ -40,14 +40,26 @@ Engine::~Engine() {
 }
 
 int Engine::init() {
+    deviceAwaited = false;
 #define QZ_ENGINE_CALL(name) runStartupStep(#name, [this]() { services->name(); });
     QZ_ENGINE_INIT_STEPS(QZ_ENGINE_CALL)
 #undef QZ_ENGINE_CALL
     // Emptied after every boot, so every init queues it again; it runs ahead of the module registrations.
     services->queueWindowSizeHook();
+    // At the first start nothing listens for the start yet and the device may go on coming up while the scripts'
+    // engine boots (the application waits for it before any script runs); a restart's listeners, such as an
+    // effect waiting to compile its programs, may use the device, so it is ready before they hear of the start.
+    if (startedBefore) awaitDevice();
+    startedBefore = true;
     dispatchEngineStatus(EngineStatus::ON_START);
     inited = true;
     return 0;
+}
+
+void Engine::awaitDevice() {
+    if (deviceAwaited) return;
+    runStartupStep("createDevice", [this]() { services->awaitDevice(); });
+    deviceAwaited = true;
 }
 
 int Engine::run() {

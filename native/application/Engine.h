@@ -32,6 +32,9 @@ public:
     void setPreferredFramesPerSecond(int32_t fps) override;
     std::shared_ptr<Scheduler> getScheduler() const override;
     bool isInited() const override { return inited; }
+    // Waits for the device that init's createDevice step may still be making (see EngineServices::awaitDevice);
+    // once per init.
+    void awaitDevice();
 
     void tick();
     bool handleWindowEvent(const WindowEvent &ev);
@@ -62,6 +65,8 @@ private:
     uint32_t totalFrames{0};
     bool restartRequested{false};
     bool inited{false};
+    bool startedBefore{false};
+    bool deviceAwaited{false};
     std::unique_ptr<event::Listener<WindowEvent>> windowEventListener;
     // The size last announced per window: the window system reports one change as "size changed" and again as
     // "resized", and the game hears of each change once.

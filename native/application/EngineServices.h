@@ -36,10 +36,13 @@ class TickClock;
     X(deleteFileUtils)                 \
     X(dropScheduler)
 
+// awaitDevice: createDevice may leave the device coming up on another thread, beside the script engine's boot;
+// this waits until it is made (and throws what its making threw). Nothing may use the device before it returns.
 #define QZ_ENGINE_OTHER_STEPS(X) \
     X(createScriptEngine)        \
     X(deleteScriptEngine)        \
     X(queueWindowSizeHook)       \
+    X(awaitDevice)               \
     X(deviceFrameSync)           \
     X(reportRejections)          \
     X(runPostedFunctions)        \

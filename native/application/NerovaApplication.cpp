@@ -55,6 +55,8 @@ int NerovaApplication::init() {
         // A failed boot is reported by the script engine; start-up goes on.
         runStartupStep("script engine boot", [scriptEngine]() { scriptEngine->boot(); });
     }
+    // The device came up beside the boot; the scripts that run next may use it.
+    engine->awaitDevice();
     return 0;
 }
 

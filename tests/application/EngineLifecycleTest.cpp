@@ -27,19 +27,24 @@ std::shared_ptr<StepLog> &nextLog() {
     return log;
 }
 
-// An application whose engine runs on recording services; it counts its status callbacks.
+// An application whose engine runs on recording services; it counts its status callbacks and logs its starts
+// among the engine's steps.
 class RecordingApp final : public NerovaApplication {
 public:
     RecordingApp()
     : NerovaApplication([log = nextLog()]() {
           return std::make_shared<Engine>(std::make_unique<RecordingServices>(log),
                                           std::make_shared<MonotonicTickClock>());
-      }) {}
+      }),
+      log(nextLog()) {}
     int init() override {
         ++inits;
         return NerovaApplication::init();
     }
-    void onStart() override { ++starts; }
+    void onStart() override {
+        ++starts;
+        log->steps.emplace_back("onStart");
+    }
     void onPause() override { ++pauses; }
     void onResume() override { ++resumes; }
     void onClose() override {
@@ -47,6 +52,7 @@ public:
         NerovaApplication::onClose();
     }
     int inits{0}, starts{0}, pauses{0}, resumes{0}, closes{0};
+    std::shared_ptr<StepLog> log;
 };
 
 class EngineLifecycleTest : public testing::Test {
@@ -79,9 +85,11 @@ protected:
 };
 
 TEST_F(EngineLifecycleTest, InitCreatesServicesInOrderAndReportsStart) {
+    // The device may still be coming up while the script engine boots: the application waits for it once, at the
+    // end of its init, before any script runs.
     const Steps expected = {"createScriptEngine", "createScheduler", "createFileUtils", "createDevice",
                             "createProgramLib", "createBuiltinResMgr", "initScriptEventDispatcher",
-                            "queueWindowSizeHook"};
+                            "queueWindowSizeHook", "awaitDevice"};
     EXPECT_EQ(log->steps, expected);
     // The engine reports its start before the application's first listener exists.
     EXPECT_EQ(app->starts, 0);
@@ -123,12 +131,13 @@ TEST_F(EngineLifecycleTest, RestartRequestedDuringATickRunsOnceAtTheNextTickAfte
     EXPECT_EQ(app->inits, 2);
     EXPECT_EQ(engine->getTotalFrames(), 2U);
 
-    // The restart is the tear-down order, then the whole start-up again, then the rest of this tick.
+    // The restart is the tear-down order, then the whole start-up again, then the rest of this tick. Its start
+    // is announced to listeners that may use the device, so the device is awaited before, and only then.
     Steps expected = {"deviceFrameSync"};
     expected.insert(expected.end(), kDestroyOrder.begin(), kDestroyOrder.end());
     for (const char *step : {"createScheduler", "createFileUtils", "createDevice", "createProgramLib",
                              "createBuiltinResMgr", "initScriptEventDispatcher", "queueWindowSizeHook",
-                             "updateScheduler", "reportRejections", "releasePendingReleases",
+                             "awaitDevice", "onStart", "updateScheduler", "reportRejections", "releasePendingReleases",
                              "runPostedFunctions"}) {
         expected.emplace_back(step);
     }

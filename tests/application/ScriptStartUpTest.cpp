@@ -49,6 +49,8 @@ public:
 
     // Classes left in the class registry right after each tear-down of the virtual machine.
     std::vector<size_t> classesAfterTearDown;
+    // At each wait for the device: whether the machine had booted (its registrations run).
+    std::vector<bool> bootedAtDeviceWait;
 
 private:
     void step(const std::string &name) override {
@@ -64,6 +66,8 @@ private:
             ScriptEventDispatcher::init();
         } else if (name == "destroyScriptEventDispatcher") {
             ScriptEventDispatcher::destroy();
+        } else if (name == "awaitDevice") {
+            bootedAtDeviceWait.push_back(scriptEngine->isInitialised());
         } else if (name == "tearDownScriptEngine") {
             scriptEngine->tearDown();
             classesAfterTearDown.push_back(se::ClassRegistry::size());
@@ -161,6 +165,9 @@ TEST_F(ScriptStartUpTest, RestartBootsAFreshMachineThatRunsEveryRegistrationAgai
     EXPECT_EQ(se::ClassRegistry::size(), classesOfFirstBoot);
     // The after-clean-up hook empties the class registry before the next boot fills it again.
     EXPECT_EQ(services->classesAfterTearDown, (std::vector<size_t>{0U}));
+    // The first start lets the device come up beside the boot and waits for it before any script; the restart
+    // waits before it announces its start, ahead of the boot.
+    EXPECT_EQ(services->bootedAtDeviceWait, (std::vector<bool>{true, false}));
 
     // The tick reaches the new machine's gameTick, not the cached one of the machine that was torn down.
     eval("gameTick = function (ms) { globalThis.tickedAt = ms; };");

@@ -66,6 +66,10 @@ TEST(StartupFailure, AThrowingStepEndsTheProcessWithAFatalLineAndStatus255) {
     const Case cases[] = {
         {{"createDevice", Failure::SystemError},
          R"(\[FATAL\]: Start-up failed: createDevice: std::system_error: thread: Resource temporarily unavailable)"},
+        // What the making of a device on a thread of its own threw comes out where the application waits for it,
+        // named as the step that started it.
+        {{"awaitDevice", Failure::BadAlloc},
+         R"(\[FATAL\]: Start-up failed: createDevice: std::bad_alloc: std::bad_alloc)"},
         {{"createScheduler", Failure::BadAlloc}, R"(\[FATAL\]: Start-up failed: createScheduler: std::bad_alloc: std::bad_alloc)"},
         {{"createFileUtils", Failure::NotAnException}, R"(\[FATAL\]: Start-up failed: createFileUtils: int)"},
     };

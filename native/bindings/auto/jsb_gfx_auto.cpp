@@ -877,9 +877,13 @@ void retireDeviceClasses() { retireWrappers(&isDeviceClass, kDeviceDestroyed); }
 bool register_all_gfx(se::Object *global) {
     jsb::gfxRecordUnit().registerAll(global);
     jsb::gfxUnit().registerAll(global);
-    // A device destroyed under an earlier virtual machine stays destroyed: this one's classes start retired.
-    if (const qz::gfx::Device *device = qz::gfx::Device::getInstance(); device && device->isDestroyed()) {
-        jsb::kit::retireDeviceClasses();
+    // A device destroyed under an earlier virtual machine stays destroyed: this one's classes start retired. A
+    // device still coming up on a thread of its own is new (and not to be read until the application waited for
+    // it, before any script runs).
+    if (!qz::gfx::DeviceManager::creatingElsewhere) {
+        if (const qz::gfx::Device *device = qz::gfx::Device::getInstance(); device && device->isDestroyed()) {
+            jsb::kit::retireDeviceClasses();
+        }
     }
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         engine->queueAfterCleanupHook([] {

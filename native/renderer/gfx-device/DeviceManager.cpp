@@ -19,6 +19,7 @@ const BindingMappingInfo defaultBindingMappingInfo = {
 };
 
 bool DeviceManager::agentEnabled = true;
+bool DeviceManager::creatingElsewhere = false;
 
 namespace {
 

@@ -25,6 +25,10 @@ public:
 
     // Only create() reads and changes it.
     static bool agentEnabled;
+    // True while create() runs on a thread other than the main thread (the application's first start makes the
+    // device beside the script engine's boot) and the main thread has not yet waited for it; written and read on
+    // the main thread only. Device::getInstance() must not be read meanwhile: the device it will give is a new one.
+    static bool creatingElsewhere;
 
     static Device *create();
     static Device *create(const DeviceInfo &info);
