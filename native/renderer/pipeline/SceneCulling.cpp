@@ -189,15 +189,17 @@ bool sameState(const SceneCullingCache::CameraState &a, const SceneCullingCache:
            sameBytes(a.forward, b.forward) && std::memcmp(a.planes.data(), b.planes.data(), sizeof(a.planes)) == 0;
 }
 
-// Whether every watched model's node layer and world bounds still hold what the walk read.
-bool watchedStand(const std::vector<SceneCullingCache::Watched> &models) {
-    for (const SceneCullingCache::Watched &watched : models) {
+// Whether every watched model's node layer and world bounds still hold what the walk read. In the same pass over
+// the nodes, a depth without bounds whose world position no longer stands is marked to be taken again.
+bool watchedStand(std::vector<SceneCullingCache::Watched> &models) {
+    for (SceneCullingCache::Watched &watched : models) {
         if (watched.node != nullptr && watched.node->getSharedBlock().layer != watched.layer) return false;
         if (watched.bounds != nullptr &&
             (!sameBytes(watched.bounds->center, watched.center) ||
              !sameBytes(watched.bounds->halfExtents, watched.halfExtents))) {
             return false;
         }
+        if (watched.depthTaken && !worldStands(watched)) watched.depthTaken = false;
     }
     return true;
 }
@@ -322,7 +324,7 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
     }
     for (SceneCullingCache::Watched &watched : view->models) {
         if (!watched.visible && !watched.castsShadow) continue;
-        if (!watched.depthTaken || !worldStands(watched)) {
+        if (!watched.depthTaken) {
             watched.depth = depthOfWatched(watched, state);
             // Read after the depth: taking the world position may have brought it up to date.
             watched.worldWrites = watched.node != nullptr ? watched.node->getWorldWrites() : 0;
