@@ -327,6 +327,10 @@ public:
     Vec3 inverseTransformPoint(const Vec3 &point) const;
 
     void updateWorldTransform();
+    // How many times the world transform has been written (brought up to date or set through a world setter):
+    // a reader that kept something derived from it knows it still holds while the count and the dirty bits are
+    // those it read then, without reading the transform again.
+    uint32_t getWorldWrites() const { return _worldWrites; }
     // Marks the node and its subtree stale with bits (children also with POSITION).
     void invalidateChildren(TransformBit bits);
 
@@ -383,6 +387,8 @@ private:
     Quaternion _worldRotation;
     Mat4 _worldMatrix;
 
+    // Just before the block's layer and dirty bits, which culling reads with it each frame: one cache line.
+    uint32_t _worldWrites{0};
     NodeSharedBlock _shared;
     uint32_t _flagChangedVersion{0};
     uint32_t _hasChangedFlags{0};

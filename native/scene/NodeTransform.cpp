@@ -103,6 +103,7 @@ void Node::updateWorldTransform() {
 void Node::updateWorldTransformRecursive(uint32_t &dirtyBits) {
     uint32_t dirty = _shared.dirtyFlag;
     if (dirty == 0) return;
+    ++_worldWrites;
     Node *parent = _parent;
     if (parent != nullptr && parent->_shared.dirtyFlag != 0) parent->updateWorldTransformRecursive(dirtyBits);
     dirty |= dirtyBits;
@@ -191,6 +192,7 @@ void Node::keepWorldUnder(Node *oldParent) {
                     Mat4 oldBase;
                     computeUnskewedWorldMatrix(oldParent, &oldBase);
                     Mat4::multiply(oldBase, localMatrix(_localRotation, _localPosition, _localScale), &_worldMatrix);
+                    ++_worldWrites;
                 }
                 computeUnskewedWorldMatrix(parent, &parentMatrix);
             }
@@ -372,6 +374,7 @@ Vec3 Node::getRight() { return rotated(Vec3::UNIT_X, getWorldRotation()); }
 void Node::setWorldPosition(float x, float y, float z) {
     if (!(_parent != nullptr && (_shared.dirtyFlag & kPosition)) && near(_worldPosition, x, y, z)) return;
     _worldPosition = Vec3(x, y, z);
+    ++_worldWrites;
     if (_parent != nullptr) {
         _parent->updateWorldTransform();
         Vec3::transformMat4(_worldPosition, _parent->_worldMatrix.getInversed(), &_localPosition);
@@ -389,6 +392,7 @@ void Node::setWorldRotation(float x, float y, float z, float w) {
         if (near(r.x, x) && near(r.y, y) && near(r.z, z) && near(r.w, w)) return;
     }
     _worldRotation = Quaternion(x, y, z, w);
+    ++_worldWrites;
     if (_parent != nullptr) {
         _parent->updateWorldTransform();
         Quaternion conjugate;
@@ -414,6 +418,7 @@ void Node::setWorldScale(float x, float y, float z) {
         if (near(_worldScale, x, y, z)) return;
         if (_parent == nullptr) {
             _worldScale = Vec3(x, y, z);
+            ++_worldWrites;
             _localScale = _worldScale;
             emit<LocalScaleUpdated>(_localScale);
             invalidateChildren(TransformBit::SCALE);
@@ -427,6 +432,7 @@ void Node::setWorldScale(float x, float y, float z) {
     }
     Vec3 old = columnLengths(_worldMatrix.m, 4);
     _worldScale = Vec3(x, y, z);
+    ++_worldWrites;
     uint32_t extra = 0;
     Mat4 w = _worldMatrix;
     // A zero axis cannot be rescaled: it restarts as a unit axis and the rotation must be recomputed.

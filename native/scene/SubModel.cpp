@@ -281,7 +281,10 @@ void SubModel::setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders)
     touchDrawState();
     _shaders = shaders;
 }
-void SubModel::setDescriptorSet(gfx::DescriptorSet *set) { _descriptorSet = set; }
+void SubModel::setDescriptorSet(gfx::DescriptorSet *set) {
+    touchDrawState();
+    _descriptorSet = set;
+}
 void SubModel::setWorldBoundDescriptorSet(gfx::DescriptorSet *set) { _worldBoundDescriptorSet = set; }
 
 void SubModel::setInstancedAttribute(const std::string &name, const TypedArray &value) {

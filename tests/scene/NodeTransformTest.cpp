@@ -388,6 +388,61 @@ TEST_F(NodeTransformTest, KeepWorldReparenting) {
     EXPECT_EQ(dirtyOf(child), 7U);
 }
 
+// The count of world writes moves with every way the world transform is written, the world setters on a node that
+// takes no marks included, and stays while reads find nothing stale: readers keep what they derived by it.
+TEST_F(NodeTransformTest, EveryWriteOfTheWorldTransformIsCountedAndReadsAreNot) {
+    IntrusivePtr<Node> parent = make("parent");
+    IntrusivePtr<Node> node = make("node", parent);
+    IntrusivePtr<Node> other = make("other");
+    node->getWorldMatrix();
+    const struct {
+        const char *write;
+        Node *written;
+        std::function<void()> apply;
+    } writes[] = {
+        {"brought up to date after a local move", node.get(),
+         [&] {
+             node->setPosition({1, 0, 0});
+             node->getWorldPosition();
+         }},
+        {"brought up to date after the parent turned", node.get(),
+         [&] {
+             parent->setRotation(aboutZ(30));
+             node->getWorldRotation();
+         }},
+        {"world position", node.get(), [&] { node->setWorldPosition({0, 2, 0}); }},
+        {"world rotation", node.get(), [&] { node->setWorldRotation(aboutZ(45)); }},
+        {"world scale under a parent", node.get(), [&] { node->setWorldScale({2, 2, 2}); }},
+        {"world scale at the top", parent.get(), [&] { parent->setWorldScale({3, 3, 3}); }},
+        {"world position of a node that takes no marks", node.get(),
+         [&] {
+             node->setSkipTransformUpdate(true);
+             node->setWorldPosition({0, 4, 0});
+             node->setSkipTransformUpdate(false);
+         }},
+        {"reparented keeping the world transform", node.get(),
+         [&] {
+             node->setParent(other, true);
+             node->getWorldMatrix();
+         }},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.write);
+        Node *written = w.written;
+        written->getWorldMatrix();
+        const uint32_t before = written->getWorldWrites();
+        w.apply();
+        EXPECT_NE(written->getWorldWrites(), before);
+        written->getWorldMatrix();
+        const uint32_t settled = written->getWorldWrites();
+        written->getWorldPosition();
+        written->getWorldRotation();
+        written->getWorldScale();
+        written->updateWorldTransform();
+        EXPECT_EQ(written->getWorldWrites(), settled) << "reads of an up-to-date transform write nothing";
+    }
+}
+
 TEST_F(NodeTransformTest, WorldQueriesAndInversePoints) {
     IntrusivePtr<Node> top = make("top");
     IntrusivePtr<Node> parent = make("parent", top);

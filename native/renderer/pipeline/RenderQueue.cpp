@@ -161,6 +161,7 @@ void RenderQueue::pushRecord(const RenderObject &renderObj, scene::SubModel *sub
     record.pass = pass;
     record.shader = shader;
     record.inputAssembler = subModel->getInputAssembler();
+    record.localSet = subModel->getDescriptorSet();
     changed();
 }
 
@@ -232,10 +233,12 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
         gfx::InputAssembler *inputAssembler = record.inputAssembler;
         const scene::Pass *pass = record.pass;
         gfx::Shader *shader = record.shader;
+        gfx::DescriptorSet *local = record.localSet;
         if (!fresh) {
             inputAssembler = subModel->getInputAssembler();
             pass = subModel->getPass(record.passIndex);
             shader = subModel->getShader(record.passIndex);
+            local = subModel->getDescriptorSet();
         }
         if (inputAssembler == nullptr || pass == nullptr || shader == nullptr) continue;
         if (state == nullptr || pass->getHash() != statePassHash || shader != stateShader ||
@@ -248,7 +251,7 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
         }
         cmdBuff->bindPipelineState(state);
         cmdBuff->bindDescriptorSet(materialSet, pass->getDescriptorSet());
-        cmdBuff->bindDescriptorSet(localSet, subModel->getDescriptorSet());
+        cmdBuff->bindDescriptorSet(localSet, local);
         cmdBuff->bindInputAssembler(inputAssembler);
         cmdBuff->draw(inputAssembler);
     }

@@ -19,6 +19,7 @@
 
 namespace qz::gfx {
 class CommandBuffer;
+class DescriptorSet;
 class Device;
 class InputAssembler;
 class RenderPass;
@@ -68,8 +69,8 @@ struct RenderQueueCreateInfo {
     RenderQueueSortFunc sortFunc;
 };
 
-// One draw of a render queue: the sort keys of its record (RenderPass), its sub-model, and the pass, shader and input
-// assembler it draws with, read once when the queue is filled. Plain pointers, valid for the frame the queue was
+// One draw of a render queue: the sort keys of its record (RenderPass), its sub-model, and the pass, shader, input
+// assembler and local set it draws with, read once when the queue is filled. Plain pointers, valid for the frame the queue was
 // filled in; the queue holds the sub-models for a queue drawn again later.
 struct QueuedDraw {
     uint32_t priority{0};
@@ -81,6 +82,7 @@ struct QueuedDraw {
     const scene::Pass *pass{nullptr};
     gfx::Shader *shader{nullptr};
     gfx::InputAssembler *inputAssembler{nullptr};
+    gfx::DescriptorSet *localSet{nullptr};
 };
 
 class RenderQueue final {

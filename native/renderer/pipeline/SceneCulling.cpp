@@ -174,6 +174,13 @@ float depthOfWatched(const SceneCullingCache::Watched &watched, const SceneCulli
     return depthAlong(watched.node->getWorldPosition(), state);
 }
 
+// Whether the world position a depth was taken from still holds: a model with bounds takes its depth from them
+// (watched on their own); without, the node's world transform has been neither written nor marked stale since.
+bool worldStands(const SceneCullingCache::Watched &watched) {
+    if (watched.bounds != nullptr || watched.node == nullptr) return true;
+    return watched.node->getSharedBlock().dirtyFlag == 0 && watched.node->getWorldWrites() == watched.worldWrites;
+}
+
 // Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
 bool sameBytes(const Vec3 &a, const Vec3 &b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 
@@ -182,15 +189,17 @@ bool sameState(const SceneCullingCache::CameraState &a, const SceneCullingCache:
            sameBytes(a.forward, b.forward) && std::memcmp(a.planes.data(), b.planes.data(), sizeof(a.planes)) == 0;
 }
 
-// Whether every watched model's node layer and world bounds still hold what the walk read.
-bool watchedStand(const std::vector<SceneCullingCache::Watched> &models) {
-    for (const SceneCullingCache::Watched &watched : models) {
+// Whether every watched model's node layer and world bounds still hold what the walk read. In the same pass over
+// the nodes, a depth without bounds whose world position no longer stands is marked to be taken again.
+bool watchedStand(std::vector<SceneCullingCache::Watched> &models) {
+    for (SceneCullingCache::Watched &watched : models) {
         if (watched.node != nullptr && watched.node->getSharedBlock().layer != watched.layer) return false;
         if (watched.bounds != nullptr &&
             (!sameBytes(watched.bounds->center, watched.center) ||
              !sameBytes(watched.bounds->halfExtents, watched.halfExtents))) {
             return false;
         }
+        if (watched.depthTaken && !worldStands(watched)) watched.depthTaken = false;
     }
     return true;
 }
@@ -305,15 +314,23 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
                  (model->getVisFlags() & visibility) != 0) &&
                 (watched.bounds == nullptr || !state.hasFrustum || overlapsPlanes(*watched.bounds, state.planes));
             watched.depth = watched.bounds != nullptr ? depthOfWatched(watched, state) : 0.0F;
+            watched.worldWrites = 0;
+            watched.depthTaken = watched.bounds != nullptr;
         }
         // A walk through level of detail depends on more than is watched: it is not kept.
         view->keepable = !lod;
     } else {
         ++cache._keptCount;
     }
-    for (const SceneCullingCache::Watched &watched : view->models) {
+    for (SceneCullingCache::Watched &watched : view->models) {
         if (!watched.visible && !watched.castsShadow) continue;
-        const float depth = watched.bounds != nullptr ? watched.depth : depthOfWatched(watched, state);
+        if (!watched.depthTaken) {
+            watched.depth = depthOfWatched(watched, state);
+            // Read after the depth: taking the world position may have brought it up to date.
+            watched.worldWrites = watched.node != nullptr ? watched.node->getWorldWrites() : 0;
+            watched.depthTaken = true;
+        }
+        const float depth = watched.depth;
         if (watched.castsShadow) castShadowObjects.push_back({depth, watched.model});
         if (watched.visible) written.add(watched.model, depth);
     }

@@ -51,8 +51,9 @@ const SceneCullingHooks &getSceneCullingHooks();
 // takes the same lists again without testing any model. A camera's lists stand while the count of culling changes
 // (scene::cullStateRevision) is the one of the walk that made them, the camera's scene, visibility, position,
 // forward axis and frustum planes are those it was walked with, and every enabled model's node layer and world
-// bounds (which scripts may write in place) hold the values read then; a model without bounds has its depth taken
-// from its node's world position again. Scenes culled through an octree or by level of detail are walked each
+// bounds (which scripts may write in place) hold the values read then. A model without bounds takes its depth from
+// its node's world position, read again only when the node's world transform has been written (or marked stale)
+// since the depth was taken. Scenes culled through an octree or by level of detail are walked each
 // frame. Main thread only; the cameras are compared by address, never reached through it.
 class SceneCullingCache {
 public:
@@ -71,6 +72,9 @@ public:
         Vec3 center;
         Vec3 halfExtents;
         float depth;
+        // Without bounds: the node's count of world writes when `depth` was taken, and whether it was.
+        uint32_t worldWrites;
+        bool depthTaken;
         bool visible;
         bool castsShadow;
     };

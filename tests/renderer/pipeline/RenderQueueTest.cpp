@@ -437,6 +437,43 @@ TEST_F(RenderQueueTest, AKeptFillKeepsOnlyRecordsARefillWouldMakeAgain) {
     }
 }
 
+// A queue draws with the local set its fill read; a sub-model given another set since is filled again, so that the
+// kept records never bind the set it had before, and the still frame after keeps the new one.
+TEST_F(RenderQueueTest, AKeptFillDrawsTheLocalSetASubModelWasGivenSince) {
+    IntrusivePtr<scene::Model> model = modelWith({passOf(false)});
+    scene::SubModel *subModel = model->getSubModels()[0].get();
+    const IntrusivePtr<gfx::DescriptorSet> own(subModel->getDescriptorSet());
+    const IntrusivePtr<gfx::DescriptorSet> given(
+        device.createDescriptorSet(gfx::DescriptorSetInfo{subModel->getPass(0)->getLocalSetLayout()}));
+    std::vector<std::unique_ptr<RenderQueue>> queues;
+    queues.push_back(std::make_unique<RenderQueue>(
+        pipeline.get(), RenderQueueCreateInfo{false, getPhaseID("default"), convertQueueSortFunc(0)}));
+    RenderInstancedQueue instancedQueue;
+    RenderQueueFill fill;
+    const std::vector<RenderObject> objects{{1.0F, model.get()}};
+    CallRecordingCommandBuffer commands;
+    commands.names.emplace_back(own.get(), "own");
+    commands.names.emplace_back(given.get(), "given");
+    const auto localSetOfFrame = [&] {
+        refillRenderQueues(objects, getPhaseID("default"), &instancedQueue, queues, &fill);
+        commands.calls.clear();
+        queues[0]->recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
+        const auto found = std::find_if(commands.calls.begin(), commands.calls.end(),
+                                        [](const std::string &call) { return call.rfind("set 2 ", 0) == 0; });
+        return found != commands.calls.end() ? *found : std::string();
+    };
+    EXPECT_EQ(localSetOfFrame(), "set 2 own");
+    EXPECT_EQ(localSetOfFrame(), "set 2 own");
+    ASSERT_EQ(fill.getKeptCount(), 1U);
+    subModel->setDescriptorSet(given.get());
+    EXPECT_EQ(localSetOfFrame(), "set 2 given");
+    EXPECT_EQ(fill.getKeptCount(), 1U) << "the new set is read by a fill, not kept";
+    EXPECT_EQ(localSetOfFrame(), "set 2 given");
+    EXPECT_EQ(fill.getKeptCount(), 2U) << "the still frame after keeps again";
+    subModel->setDescriptorSet(own.get());
+    given->destroy();
+}
+
 TEST_F(RenderQueueTest, TheProfilerIsDrawnOnceByTheLastCameraWithASwapchainWindow) {
     std::vector<IntrusivePtr<scene::RenderWindow>> windows;
     std::vector<std::unique_ptr<gfx::Swapchain>> swapchains;

@@ -488,6 +488,102 @@ TEST_F(SceneCullingTest, AStillFrameKeepsItsListsAndEveryChangeGivesWhatAFreshWa
     EXPECT_FLOAT_EQ(drawn().back().depth, 28.0F);
 }
 
+// A model without bounds keeps the depth of its node's world position while the lists are kept, and takes it again
+// after every way the world position can change without the node's layer, any bounds or the culling count moving:
+// through a parent, with the world transform brought up to date before the culling, through a world setter on a
+// node that takes no marks, and by a script writing the local position and the dirty bits in place. Each culling
+// after a change gives what a fresh walk gives, to the bit, and the still frame after it keeps that.
+TEST_F(SceneCullingTest, AKeptDepthWithoutBoundsFollowsEveryWriteOfItsNodesWorldPosition) {
+    add("near", Vec3(0.0F, 0.0F, -10.0F));
+    scene::Model *boundless = add("boundless", Vec3(2.0F, 0.0F, -30.0F), 0.0F);
+    scene::Model *caster = add("caster", Vec3(1.0F, 0.0F, -20.0F), 0.0F);
+    caster->setCastShadow(true);
+    IntrusivePtr<Node> parent(new Node("parent"));
+    parent->addChild(boundless->getNode());
+    camera->setVisibility(1U << 30);
+    scene.update(1);
+    SceneCullingCache &cache = *pipeline->getPipelineSceneData()->getCullingCache();
+    Node *node = boundless->getNode();
+
+    struct Depths {
+        std::vector<std::string> drawn;
+        std::vector<float> depths;
+        std::vector<float> casterDepths;
+        bool operator==(const Depths &) const = default;
+    };
+    const auto cull = [&] {
+        sceneCulling(pipeline.get(), camera.get());
+        Depths depths{namesOf(drawn()), {}, {}};
+        for (const RenderObject &object : drawn()) depths.depths.push_back(object.depth);
+        for (const RenderObject &object : casters()) depths.casterDepths.push_back(object.depth);
+        return depths;
+    };
+    const auto freshWalk = [&] {
+        SceneCullingCache fresh;
+        std::swap(cache, fresh);
+        Depths depths = cull();
+        std::swap(cache, fresh);
+        return depths;
+    };
+    const Depths first = cull();
+    ASSERT_EQ(first.drawn, (std::vector<std::string>{"near", "boundless", "caster"}));
+    ASSERT_EQ(first.depths[1], 30.0F);
+
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+        float depth; // of "boundless"
+        float casterDepth;
+    } cases[] = {
+        {"the parent moved", [&] { parent->setPosition(Vec3(0.0F, 0.0F, -5.0F)); }, 35.0F, 20.0F},
+        {"the parent moved and the world brought up to date",
+         [&] {
+             parent->setPosition(Vec3(0.0F, 0.0F, -7.0F));
+             node->getWorldPosition();
+         },
+         37.0F, 20.0F},
+        {"the node moved and the world brought up to date",
+         [&] {
+             node->setPosition(Vec3(2.0F, 0.0F, -20.0F));
+             node->getWorldMatrix();
+         },
+         27.0F, 20.0F},
+        {"a world setter on a node that takes no marks",
+         [&] {
+             node->setSkipTransformUpdate(true);
+             node->setWorldPosition(Vec3(2.0F, 0.0F, -50.0F));
+             node->setSkipTransformUpdate(false);
+         },
+         50.0F, 20.0F},
+        {"a script wrote the local position and the dirty bits",
+         [&] {
+             node->setPositionForJS(2.0F, 0.0F, -8.0F);
+             node->getSharedBlock().dirtyFlag |= toBits(TransformBit::POSITION);
+         },
+         15.0F, 20.0F},
+        {"a caster's script wrote its position and the world was brought up to date",
+         [&] {
+             caster->getNode()->setPositionForJS(1.0F, 0.0F, -25.0F);
+             caster->getNode()->getSharedBlock().dirtyFlag |= toBits(TransformBit::POSITION);
+             caster->getNode()->updateWorldTransform();
+         },
+         15.0F, 25.0F},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        const uint32_t keptBefore = cache.getKeptCount();
+        const Depths after = cull();
+        EXPECT_EQ(cache.getKeptCount(), keptBefore + 1) << "nothing the kept lists watch has changed";
+        ASSERT_EQ(after.drawn, first.drawn);
+        EXPECT_EQ(after.depths[1], c.depth);
+        ASSERT_EQ(after.casterDepths.size(), 1U);
+        EXPECT_EQ(after.casterDepths[0], c.casterDepth);
+        EXPECT_EQ(after, freshWalk());
+        EXPECT_EQ(cull(), after) << "the still frame after the change";
+    }
+}
+
 // A camera culled by level of detail is walked each frame; a second camera keeps lists of its own.
 TEST_F(SceneCullingTest, LevelOfDetailIsWalkedEachFrameAndEachCameraKeepsItsOwnLists) {
     add("near", Vec3(0.0F, 0.0F, -10.0F));
