@@ -14,14 +14,6 @@ using namespace testing_gles3;
 
 class GLES3BufferUploadTest : public GLES3DeviceTest {
 protected:
-    Buffer *uniformBuffer(uint32_t size) {
-        BufferInfo info;
-        info.usage = BufferUsageBit::UNIFORM | BufferUsageBit::TRANSFER_DST;
-        info.memUsage = MemoryUsageBit::HOST | MemoryUsageBit::DEVICE;
-        info.size = size;
-        return keep(device->createBuffer(info));
-    }
-
     // Bytes sent by `update`, and whether it was dropped as unchanged.
     template <typename Update>
     std::pair<uint64_t, bool> sent(const Update &update) {

@@ -71,6 +71,15 @@ protected:
         return keep(device->createTexture(info));
     }
 
+    // A uniform buffer the host writes, as the pipeline's blocks are.
+    Buffer *uniformBuffer(uint32_t size) {
+        BufferInfo info;
+        info.usage = BufferUsageBit::UNIFORM | BufferUsageBit::TRANSFER_DST;
+        info.memUsage = MemoryUsageBit::HOST | MemoryUsageBit::DEVICE;
+        info.size = size;
+        return keep(device->createBuffer(info));
+    }
+
     std::vector<uint8_t> readBack(Texture *t, uint32_t w, uint32_t h) {
         std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0xCD);
         BufferTextureCopy region;

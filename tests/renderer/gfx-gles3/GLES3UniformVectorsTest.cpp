@@ -145,14 +145,6 @@ protected:
         second = uniformBuffer(512);
     }
 
-    Buffer *uniformBuffer(uint32_t size) {
-        BufferInfo info;
-        info.usage = BufferUsageBit::UNIFORM | BufferUsageBit::TRANSFER_DST;
-        info.memUsage = MemoryUsageBit::HOST | MemoryUsageBit::DEVICE;
-        info.size = size;
-        return keep(device->createBuffer(info));
-    }
-
     // The block's floats: an identity world matrix, then the tint, alpha and the added colour.
     static std::array<float, kBlockFloats> block(float r, float g, float b, float alpha, float add) {
         std::array<float, kBlockFloats> v{};
