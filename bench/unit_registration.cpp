@@ -1,8 +1,9 @@
 // What each binding unit's registration costs at start-up: a script engine is made and booted with every module of
 // the application's list, in its order, each registration timed on its own (the main thread's CPU clock and the
-// wall clock), then torn down. One iteration is one whole boot; after the run the medians per unit are printed with
-// their share of the boot, the engine's own set-up (V8's isolate and context, before the first registration) and
-// the tear-down beside them, and the first boot's own figures (what a game's start-up pays).
+// wall clock), then every class is made (what a game that needs them all pays later), then torn down. One
+// iteration is one whole boot; after the run the medians per unit are printed with their share of the boot, the
+// engine's own set-up (V8's isolate and context, before the first registration) and the tear-down beside them, and
+// the first boot's own figures (what a game's start-up pays).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -103,6 +104,13 @@ void BM_BootWithEveryUnit(benchmark::State &state) {
             if (!engine.boot()) {
                 state.SkipWithError("the script engine did not boot");
                 return;
+            }
+            {
+                // Classes are made when first needed: what a game that needs every one of them pays, later.
+                const Clocks begin;
+                se::ScopedHandleScope scope;
+                for (se::ScriptClass *cls : se::ScriptClass::allClasses()) cls->ensureInstalled();
+                record("(every class made, after the boot)", begin);
             }
             const Clocks tornFrom;
             engine.tearDown();

@@ -131,8 +131,7 @@ std::vector<Namespace> walk(se::ScriptEngine &engine, const std::set<std::string
     // The parents by the name they are listed under.
     for (Namespace &ns : spaces) {
         for (ClassEntry &entry : ns.classes) {
-            const se::Object *parentProto = entry.cls->parentPrototype();
-            const se::ScriptClass *parent = parentProto ? parentProto->scriptClass() : nullptr;
+            const se::ScriptClass *parent = entry.cls->parentClass();
             if (!parent) continue;
             for (const Namespace &other : spaces) {
                 for (const ClassEntry &candidate : other.classes) {

@@ -182,7 +182,7 @@ void create4(Texture2D *t, uint32_t w, uint32_t h, uint32_t format, uint32_t lev
 void create3(Texture2D *t, uint32_t w, uint32_t h, uint32_t format) { t->create(w, h, format); }
 void create2(Texture2D *t, uint32_t w, uint32_t h) { t->create(w, h); }
 
-se::Object *qzObjectPrototype() { return jsb::nerovaUnit().protoNamed("QZObject"); }
+se::ScriptClass *qzObjectClass() { return jsb::nerovaUnit().classNamed("QZObject"); }
 
 // The records held inside the texture (the cube's atlas, the sampler description) are handed out as views of that
 // storage (the kit's view rows): writes through them change the record in place, reading again gives the same script
@@ -398,7 +398,7 @@ namespace assets_classes {
 constinit const ClassDef kNativeDepClassDef =
     classOf<NativeDep>("NativeDep", "NativeDep", &kNativeDepNew, kNativeDepRows);
 constinit const ClassDef kAssetClassDef =
-    withParent(classOf<Asset>("Asset", "Asset", &kAssetNew, kAssetRows), &qzObjectPrototype);
+    withParent(classOf<Asset>("Asset", "Asset", &kAssetNew, kAssetRows), &qzObjectClass);
 constinit const ClassDef kTextureBaseClassDef =
     classOf<TextureBase>("TextureBase", "TextureBase", &kTextureBaseNew, kTextureBaseRows, kAssetClass);
 constinit const ClassDef kSimpleTextureClassDef =

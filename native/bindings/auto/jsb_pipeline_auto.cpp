@@ -144,7 +144,7 @@ constexpr Row kLayoutInfosRows[] = {
     JSB_ACCESSOR(storeImages, &DescriptorSetLayoutInfos::storeImages),
 };
 
-se::Object *bindingDescPrototype() { return jsb::pipelineUnit().protoNamed("InternalBindingDesc"); }
+se::ScriptClass *bindingDescClass() { return jsb::pipelineUnit().classNamed("InternalBindingDesc"); }
 
 #define QZ_EMPTY_RECORD_CLASS_(T) classOf<T>(#T, #T, &k##T##New),
 
@@ -158,7 +158,7 @@ const ClassDef kClasses[] = {
     classOf<RenderTextureDesc>("RenderTextureDesc", "RenderTextureDesc", &kTextureDescNew, kTextureDescRows),
     classOf<FrameBufferDesc>("FrameBufferDesc", "FrameBufferDesc", &kFramebufferDescNew, kFramebufferDescRows),
     classOf<InternalBindingDesc>("InternalBindingDesc", "InternalBindingDesc", &kBindingDescNew, kBindingDescRows),
-    childOf<InternalBindingInst>("InternalBindingInst", &kBindingInstNew, kBindingInstRows, &bindingDescPrototype),
+    childOf<InternalBindingInst>("InternalBindingInst", &kBindingInstNew, kBindingInstRows, &bindingDescClass),
     classOf<RenderQueueCreateInfo>("RenderQueueCreateInfo", "RenderQueueCreateInfo", &kCreateInfoNew,
                                    kCreateInfoRows),
     classOf<RenderQueueDesc>("RenderQueueDesc", "RenderQueueDesc", &kQueueDescNew, kQueueDescRows),

@@ -378,22 +378,22 @@ constexpr Row kProbeStageRows[] = {
     JSB_STATIC(getInitializeInfo, &probeStageInfo),
 };
 
-se::Object *assetPrototype() { return jsb::assetsUnit().protoNamed("Asset"); }
+se::ScriptClass *assetClass() { return jsb::assetsUnit().classNamed("Asset"); }
 
 // The pipeline's script prototype inherits from the asset's only while the native pipeline is an asset: a member
 // of Asset must never be called on a native object that is none.
 constexpr ClassDef pipelineClass() {
     constexpr ClassDef def = classOf<RenderPipeline>("RenderPipeline", "RenderPipeline", &kPipelineNew, kPipelineRows);
     if constexpr (std::is_base_of_v<qz::Asset, RenderPipeline>) {
-        return withParent(def, &assetPrototype);
+        return withParent(def, &assetClass);
     } else {
         return def;
     }
 }
 
-se::Object *pipelinePrototype() { return jsb::pipelineUnit().protoNamed("RenderPipeline"); }
-se::Object *flowPrototype() { return jsb::pipelineUnit().protoNamed("RenderFlow"); }
-se::Object *stagePrototype() { return jsb::pipelineUnit().protoNamed("RenderStage"); }
+se::ScriptClass *renderPipelineClass() { return jsb::pipelineUnit().classNamed("RenderPipeline"); }
+se::ScriptClass *flowClass() { return jsb::pipelineUnit().classNamed("RenderFlow"); }
+se::ScriptClass *stageClass() { return jsb::pipelineUnit().classNamed("RenderStage"); }
 
 } // namespace
 
@@ -412,33 +412,33 @@ constinit const ClassDef kRenderStageClassDef =
 constinit const ClassDef kDebugViewClassDef =
     classOf<DebugView>("DebugView", "DebugView", &kDebugViewNew, kDebugViewRows);
 constinit const ClassDef kForwardPipelineClassDef =
-    childOf<ForwardPipeline>("ForwardPipeline", &kForwardPipelineNew, kForwardPipelineRows, &pipelinePrototype);
+    childOf<ForwardPipeline>("ForwardPipeline", &kForwardPipelineNew, kForwardPipelineRows, &renderPipelineClass);
 constinit const ClassDef kForwardFlowClassDef =
-    childOf<ForwardFlow>("ForwardFlow", &kForwardFlowNew, kForwardFlowRows, &flowPrototype);
+    childOf<ForwardFlow>("ForwardFlow", &kForwardFlowNew, kForwardFlowRows, &flowClass);
 constinit const ClassDef kForwardStageClassDef =
-    childOf<ForwardStage>("ForwardStage", &kForwardStageNew, kForwardStageRows, &stagePrototype);
+    childOf<ForwardStage>("ForwardStage", &kForwardStageNew, kForwardStageRows, &stageClass);
 constinit const ClassDef kShadowFlowClassDef =
-    childOf<ShadowFlow>("ShadowFlow", &kShadowFlowNew, kShadowFlowRows, &flowPrototype);
+    childOf<ShadowFlow>("ShadowFlow", &kShadowFlowNew, kShadowFlowRows, &flowClass);
 constinit const ClassDef kShadowStageClassDef =
-    childOf<ShadowStage>("ShadowStage", &kShadowStageNew, kShadowStageRows, &stagePrototype);
+    childOf<ShadowStage>("ShadowStage", &kShadowStageNew, kShadowStageRows, &stageClass);
 constinit const ClassDef kDeferredPipelineClassDef =
-    childOf<DeferredPipeline>("DeferredPipeline", &kDeferredPipelineNew, kDeferredPipelineRows, &pipelinePrototype);
+    childOf<DeferredPipeline>("DeferredPipeline", &kDeferredPipelineNew, kDeferredPipelineRows, &renderPipelineClass);
 constinit const ClassDef kMainFlowClassDef =
-    childOf<MainFlow>("MainFlow", &kMainFlowNew, kMainFlowRows, &flowPrototype);
+    childOf<MainFlow>("MainFlow", &kMainFlowNew, kMainFlowRows, &flowClass);
 constinit const ClassDef kGbufferStageClassDef =
-    childOf<GbufferStage>("GbufferStage", &kGbufferStageNew, kGbufferStageRows, &stagePrototype);
+    childOf<GbufferStage>("GbufferStage", &kGbufferStageNew, kGbufferStageRows, &stageClass);
 constinit const ClassDef kRenderElemClassDef =
     classOf<RenderElem>("RenderElem", "RenderElem", &kRenderElemNew, kRenderElemRows);
 constinit const ClassDef kLightingStageClassDef =
-    childOf<LightingStage>("LightingStage", &kLightingStageNew, kLightingStageRows, &stagePrototype);
+    childOf<LightingStage>("LightingStage", &kLightingStageNew, kLightingStageRows, &stageClass);
 constinit const ClassDef kBloomStageClassDef =
-    childOf<BloomStage>("BloomStage", &kBloomStageNew, kBloomStageRows, &stagePrototype);
+    childOf<BloomStage>("BloomStage", &kBloomStageNew, kBloomStageRows, &stageClass);
 constinit const ClassDef kPostProcessStageClassDef =
-    childOf<PostProcessStage>("PostProcessStage", &kPostProcessStageNew, kPostProcessStageRows, &stagePrototype);
+    childOf<PostProcessStage>("PostProcessStage", &kPostProcessStageNew, kPostProcessStageRows, &stageClass);
 constinit const ClassDef kReflectionProbeFlowClassDef =
-    childOf<ReflectionProbeFlow>("ReflectionProbeFlow", &kProbeFlowNew, kProbeFlowRows, &flowPrototype);
+    childOf<ReflectionProbeFlow>("ReflectionProbeFlow", &kProbeFlowNew, kProbeFlowRows, &flowClass);
 constinit const ClassDef kReflectionProbeStageClassDef =
-    childOf<ReflectionProbeStage>("ReflectionProbeStage", &kProbeStageNew, kProbeStageRows, &stagePrototype);
+    childOf<ReflectionProbeStage>("ReflectionProbeStage", &kProbeStageNew, kProbeStageRows, &stageClass);
 } // namespace pipeline_classes
 
 } // namespace jsb::kit

@@ -294,7 +294,7 @@ constexpr Row kSceneDataRows[] = {
     JSB_METHOD(setCSMSupported, &SceneData::setCSMSupported),
 };
 
-se::Object *layerPrototype() { return jsb::pipelineUnit().protoNamed("ShadowTransformInfo"); }
+se::ScriptClass *layerClass() { return jsb::pipelineUnit().classNamed("ShadowTransformInfo"); }
 
 } // namespace
 
@@ -302,7 +302,7 @@ namespace pipeline_classes {
 constinit const ClassDef kShadowTransformInfoClassDef =
     classOf<Layer>("ShadowTransformInfo", "ShadowTransformInfo", &kLayerNew, kLayerRows);
 constinit const ClassDef kCSMLayerInfoClassDef =
-    childOf<CSMLayerInfo>("CSMLayerInfo", &kCascadeNew, kCascadeRows, &layerPrototype);
+    childOf<CSMLayerInfo>("CSMLayerInfo", &kCascadeNew, kCascadeRows, &layerClass);
 constinit const ClassDef kCSMLayersClassDef =
     classOf<CSMLayers>("CSMLayers", "CSMLayers", &kCascadesNew);
 constinit const ClassDef kGlobalDSManagerClassDef =

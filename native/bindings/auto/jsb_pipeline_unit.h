@@ -75,7 +75,7 @@ using namespace qz::pipeline; // NOLINT(google-build-using-namespace): every cla
 // A subclass finds its parent's prototype by the parent's script name when it registers: the parent is earlier in
 // the table.
 template <typename T, size_t N>
-constexpr ClassDef childOf(const char *script, const Row *ctor, const Row (&rows)[N], se::Object *(*parent)()) {
+constexpr ClassDef childOf(const char *script, const Row *ctor, const Row (&rows)[N], se::ScriptClass *(*parent)()) {
     return withParent(classOf<T>(script, script, ctor, rows), parent);
 }
 

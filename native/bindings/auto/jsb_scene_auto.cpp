@@ -155,7 +155,7 @@ constexpr Row kNodeRows[] = {
 namespace scene_classes {
 constinit const ClassDef kLayersClassDef = classOf<qz::Layers>("Layers", "Layers", nullptr, kLayersRows);
 constinit const ClassDef kNodeClassDef =
-    withParent(classOf<Node>("Node", "Node", &kNodeNew, kNodeRows), &qzObjectPrototype);
+    withParent(classOf<Node>("Node", "Node", &kNodeNew, kNodeRows), &qzObjectClass);
 constinit const ClassDef kUserDataClassDef =
     nestedIn(classOf<Node::UserData>("UserData", "Node_UserData", nullptr), "Node");
 constinit const ClassDef kOctreeNodeClassDef = inScene(classOf<sc::OctreeNode>("OctreeNode", "OctreeNode", nullptr));
@@ -228,7 +228,7 @@ constinit Unit g_unit{kUnit, "jsb", "qz", kClasses};
 } // namespace
 
 // Registered earlier in the same table, when the unit has it.
-se::Object *passPrototype() { return g_unit.protoNamed("Pass"); }
+se::ScriptClass *passClass() { return g_unit.classNamed("Pass"); }
 } // namespace jsb::kit
 
 namespace jsb {

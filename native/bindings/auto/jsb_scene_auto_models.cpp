@@ -226,7 +226,7 @@ using qz::PassInstance;
 
 // The parents of these classes come from the asset unit (Material) and from this unit's pass rows (Pass); either
 // is none while it is not registered.
-se::Object *materialPrototype() { return jsb::assetsUnit().protoNamed("Material"); }
+se::ScriptClass *materialClass() { return jsb::assetsUnit().classNamed("Material"); }
 
 constexpr Row kMaterialInstanceInfoNew = JSB_NEW_ANY(qz::IMaterialInstanceInfo);
 constexpr Row kMaterialInstanceNew = JSB_NEW_EXACT(MaterialInstance, const qz::IMaterialInstanceInfo &);
@@ -300,14 +300,14 @@ constinit const ClassDef kSubModelClassDef =
     inScene(classOf<SubModel>("SubModel", "SubModel", &kSubModelNew, kSubModelRows));
 constinit const ClassDef kPassInstanceClassDef =
     withParent(classOf<PassInstance>("PassInstance", "PassInstance", &kPassInstanceNew, kPassInstanceRows),
-               &passPrototype);
+               &passClass);
 constinit const ClassDef kIMaterialInstanceInfoClassDef =
     classOf<qz::IMaterialInstanceInfo>("IMaterialInstanceInfo", "IMaterialInstanceInfo", &kMaterialInstanceInfoNew,
                                        recordRows<qz::IMaterialInstanceInfo>);
 constinit const ClassDef kMaterialInstanceClassDef =
     withParent(classOf<MaterialInstance>("MaterialInstance", "MaterialInstance", &kMaterialInstanceNew,
                                          kMaterialInstanceRows),
-               &materialPrototype);
+               &materialClass);
 constinit const ClassDef kMorphModelClassDef =
     classOf<qz::MorphModel>("MorphModel", "MorphModel", &kMorphModelNew, kMorphModelRows, kModelClass);
 constinit const ClassDef kSkinningModelClassDef = classOf<qz::SkinningModel>(

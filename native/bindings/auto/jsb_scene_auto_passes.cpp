@@ -352,8 +352,8 @@ constexpr auto kMacroPatchRows = joinRows(recordRows<qz::scene::IMacroPatch>, kM
 
 using qz::ProgramLib;
 
-se::Object *shaderInfoPrototype() { return jsb::assetsUnit().protoNamed("IShaderInfo"); }
-se::Object *defineInfoPrototype() { return jsb::assetsUnit().protoNamed("IDefineInfo"); }
+se::ScriptClass *shaderInfoClass() { return jsb::assetsUnit().classNamed("IShaderInfo"); }
+se::ScriptClass *defineInfoClass() { return jsb::assetsUnit().classNamed("IDefineInfo"); }
 
 // A template info has no script form: null for none, undefined otherwise.
 struct Opaque {};
@@ -447,12 +447,12 @@ constinit const ClassDef kIBlockRefClassDef = inScene(
 constinit const ClassDef kPassClassDef = inScene(classOf<Pass>("Pass", "Pass", &kPassNew, kPassRows));
 constinit const ClassDef kIDefineRecordClassDef =
     withParent(classOf<qz::IDefineRecord>("IDefineRecord", "IDefineRecord", &kDefineRecordNew, kDefineRecordRows),
-               &defineInfoPrototype);
+               &defineInfoClass);
 constinit const ClassDef kIMacroInfoClassDef =
     classOf<qz::IMacroInfo>("IMacroInfo", "IMacroInfo", &kMacroInfoNew, recordRows<qz::IMacroInfo>);
 constinit const ClassDef kIProgramInfoClassDef =
     withParent(classOf<qz::IProgramInfo>("IProgramInfo", "IProgramInfo", &kProgramInfoNew, kProgramInfoRows),
-               &shaderInfoPrototype);
+               &shaderInfoClass);
 constinit const ClassDef kProgramLibClassDef =
     classOf<ProgramLib>("ProgramLib", "ProgramLib", &kProgramLibNew, kProgramLibRows);
 constinit const ClassDef kOctreeInfoClassDef =

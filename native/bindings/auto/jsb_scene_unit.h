@@ -100,7 +100,7 @@ constexpr Row readOnly(Row row) {
 #define SCENE_VIEW_GETTER(name, get) JSB_VIEW(name, get)
 #define SCENE_VIEW_METHOD(name, get) JSB_VIEW_METHOD(name, get)
 
-inline se::Object *qzObjectPrototype() { return jsb::nerovaUnit().protoNamed("QZObject"); }
+inline se::ScriptClass *qzObjectClass() { return jsb::nerovaUnit().classNamed("QZObject"); }
 
 } // namespace
 
@@ -116,7 +116,7 @@ constexpr ClassDef inScene(ClassDef def) {
 }
 
 // The pass class's prototype, registered earlier in the same table.
-se::Object *passPrototype();
+se::ScriptClass *passClass();
 
 namespace scene_classes {
 extern const ClassDef kLayersClassDef;

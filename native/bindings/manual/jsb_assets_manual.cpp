@@ -143,9 +143,14 @@ bool js_assets_ImageAsset_setData(se::CallState &s) {
 }
 SE_BIND_FUNC(js_assets_ImageAsset_setData);
 
-void attachTo(const char *className, const char *name, se::NativeCallback callback) {
-    if (se::Object *proto = jsb::assetsUnit().protoNamed(className)) proto->attachFunction(name, callback);
-}
+constexpr jsb::kit::HandMember kHandMembers[] = {
+    jsb::kit::handMethod("ImageAsset", "setData", _SE(js_assets_ImageAsset_setData)),
+    jsb::kit::handMethod("SimpleTexture", "_registerListeners", _SE(js_assets_SimpleTexture_registerListeners)),
+    jsb::kit::handMethod("TextureBase", "_registerGFXSamplerUpdatedListener",
+                         _SE(js_assets_TextureBase_registerGFXSamplerUpdatedListener)),
+    jsb::kit::handMethod("Material", "_registerPassesUpdatedListener",
+                         _SE(js_assets_Material_registerPassesUpdatedListener)),
+};
 
 } // namespace
 
@@ -156,10 +161,6 @@ bool register_all_assets_manual(se::Object *global) {
         global->writeProperty("jsb", se::Value(jsbObject));
         se::dropReference(jsbObject);
     }
-    attachTo("ImageAsset", "setData", _SE(js_assets_ImageAsset_setData));
-    attachTo("SimpleTexture", "_registerListeners", _SE(js_assets_SimpleTexture_registerListeners));
-    attachTo("TextureBase", "_registerGFXSamplerUpdatedListener",
-             _SE(js_assets_TextureBase_registerGFXSamplerUpdatedListener));
-    attachTo("Material", "_registerPassesUpdatedListener", _SE(js_assets_Material_registerPassesUpdatedListener));
+    jsb::assetsUnit().attachWhenMade(kHandMembers);
     return true;
 }

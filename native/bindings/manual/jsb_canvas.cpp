@@ -198,14 +198,16 @@ SE_BIND_FUNC(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback);
 } // namespace
 
 bool registerCanvasBindings() {
-    se::Object *proto = nerovaUnit().protoNamed("ICanvasRenderingContext2D");
-    if (!proto) return true;
-    proto->attachFunction("_setCanvasBufferUpdatedCallback",
-                          _SE(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback));
-    proto->attachFunction("fillText", _SE(js_engine_CanvasRenderingContext2D_fillText));
-    proto->attachFunction("strokeText", _SE(js_engine_CanvasRenderingContext2D_strokeText));
-    proto->attachFunction("fillRect", _SE(js_engine_CanvasRenderingContext2D_fillRect));
-    proto->attachFunction("measureText", _SE(js_engine_CanvasRenderingContext2D_measureText));
+    constexpr const char *kContext = "ICanvasRenderingContext2D";
+    static constexpr kit::HandMember kMembers[] = {
+        kit::handMethod(kContext, "_setCanvasBufferUpdatedCallback",
+                        _SE(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback)),
+        kit::handMethod(kContext, "fillText", _SE(js_engine_CanvasRenderingContext2D_fillText)),
+        kit::handMethod(kContext, "strokeText", _SE(js_engine_CanvasRenderingContext2D_strokeText)),
+        kit::handMethod(kContext, "fillRect", _SE(js_engine_CanvasRenderingContext2D_fillRect)),
+        kit::handMethod(kContext, "measureText", _SE(js_engine_CanvasRenderingContext2D_measureText)),
+    };
+    nerovaUnit().attachWhenMade(kMembers);
     return true;
 }
 

@@ -43,9 +43,30 @@ QZ_LAYOUT_CHECKS_BEGIN
 #define JSB_PLACE(T, field) \
     FieldPlace { #field, static_cast<int32_t>(offsetof(T, field)), static_cast<int32_t>(sizeof(T::field)) }
 
+// Once a shape's class is made: the field table on its constructor and "underlyingData" on its prototype.
+void attachShape(se::ScriptClass * /*cls*/, se::Object *proto, const void *data) {
+    const ShapeFields &shape = *static_cast<const ShapeFields *>(data);
+    se::Value ctor;
+    if (proto->readProperty("constructor", &ctor) && ctor.isObject()) {
+        se::Object *table = se::Object::newPlainObject();
+        se::Value keep(table, true);
+        se::dropReference(table);
+        for (const FieldPlace &f : shape.fields) {
+            se::Object *entry = se::Object::newPlainObject();
+            entry->writeProperty("fieldName", se::Value(f.name));
+            entry->writeProperty("fieldOffset", se::Value(f.offset));
+            entry->writeProperty("fieldSize", se::Value(f.size));
+            table->writeProperty(f.name, se::Value(entry));
+            se::dropReference(entry);
+        }
+        ctor.asObject()->writeProperty("__nativeFields__", keep);
+    }
+    proto->attachFunction("underlyingData", shape.underlying);
+}
+
 bool attachShapeFields(const kit::Unit &unit) {
     using namespace qz::geometry; // NOLINT(google-build-using-namespace)
-    const ShapeFields shapes[] = {
+    static const ShapeFields shapes[] = {
         {"Line", _SE(js_qz_geometry_Line_underlyingData), {JSB_PLACE(Line, s), JSB_PLACE(Line, e)}},
         {"Plane", _SE(js_qz_geometry_Plane_underlyingData), {JSB_PLACE(Plane, n), JSB_PLACE(Plane, d)}},
         {"Ray", _SE(js_qz_geometry_Ray_underlyingData), {JSB_PLACE(Ray, o), JSB_PLACE(Ray, d)}},
@@ -64,26 +85,7 @@ bool attachShapeFields(const kit::Unit &unit) {
           JSB_PLACE(Capsule, center), JSB_PLACE(Capsule, rotation), JSB_PLACE(Capsule, ellipseCenter0),
           JSB_PLACE(Capsule, ellipseCenter1)}},
     };
-    for (const ShapeFields &shape : shapes) {
-        se::Object *proto = unit.protoNamed(shape.shape);
-        if (!proto) continue;
-        se::Value ctor;
-        if (proto->readProperty("constructor", &ctor) && ctor.isObject()) {
-            se::Object *table = se::Object::newPlainObject();
-            se::Value keep(table, true);
-            se::dropReference(table);
-            for (const FieldPlace &f : shape.fields) {
-                se::Object *entry = se::Object::newPlainObject();
-                entry->writeProperty("fieldName", se::Value(f.name));
-                entry->writeProperty("fieldOffset", se::Value(f.offset));
-                entry->writeProperty("fieldSize", se::Value(f.size));
-                table->writeProperty(f.name, se::Value(entry));
-                se::dropReference(entry);
-            }
-            ctor.asObject()->writeProperty("__nativeFields__", keep);
-        }
-        proto->attachFunction("underlyingData", shape.underlying);
-    }
+    for (const ShapeFields &shape : shapes) unit.whenMade(shape.shape, attachShape, &shape);
     return true;
 }
 #undef JSB_PLACE

@@ -330,26 +330,21 @@ SE_BIND_FUNC(js_gfx_CommandBuffer_copyBuffersToTexture);
 } // namespace jsb
 
 bool register_all_gfx_manual(se::Object *global) {
-    const jsb::kit::Unit &unit = jsb::gfxUnit();
-    if (se::Object *device = unit.protoNamed("Device")) {
-        device->attachFunction("copyBuffersToTexture", _SE(jsb::js_gfx_Device_copyBuffersToTexture));
-        device->attachFunction("copyTextureToBuffers", _SE(jsb::js_gfx_Device_copyTextureToBuffers));
-        device->attachFunction("copyTexImagesToTexture", _SE(jsb::js_gfx_Device_copyTexImagesToTexture));
-        device->attachFunction("createBuffer", _SE(jsb::js_gfx_Device_createBuffer));
-        device->attachFunction("createTexture", _SE(jsb::js_gfx_Device_createTexture));
-    }
-    if (se::Object *buffer = unit.protoNamed("Buffer")) {
-        buffer->attachFunction("update", _SE(jsb::js_gfx_GFXBuffer_update));
-        buffer->attachFunction("initialize", _SE(jsb::js_gfx_Buffer_initialize));
-    }
-    if (se::Object *cb = unit.protoNamed("CommandBuffer")) {
-        cb->attachFunction("execute", _SE(jsb::js_gfx_CommandBuffer_execute));
-        cb->attachFunction("updateBuffer", _SE(jsb::js_gfx_CommandBuffer_updateBuffer));
-        cb->attachFunction("copyBuffersToTexture", _SE(jsb::js_gfx_CommandBuffer_copyBuffersToTexture));
-    }
-    if (se::Object *texture = unit.protoNamed("Texture")) {
-        texture->attachFunction("initialize", _SE(jsb::js_gfx_Texture_initialize));
-    }
+    using jsb::kit::handMethod;
+    static constexpr jsb::kit::HandMember kMembers[] = {
+        handMethod("Device", "copyBuffersToTexture", _SE(jsb::js_gfx_Device_copyBuffersToTexture)),
+        handMethod("Device", "copyTextureToBuffers", _SE(jsb::js_gfx_Device_copyTextureToBuffers)),
+        handMethod("Device", "copyTexImagesToTexture", _SE(jsb::js_gfx_Device_copyTexImagesToTexture)),
+        handMethod("Device", "createBuffer", _SE(jsb::js_gfx_Device_createBuffer)),
+        handMethod("Device", "createTexture", _SE(jsb::js_gfx_Device_createTexture)),
+        handMethod("Buffer", "update", _SE(jsb::js_gfx_GFXBuffer_update)),
+        handMethod("Buffer", "initialize", _SE(jsb::js_gfx_Buffer_initialize)),
+        handMethod("CommandBuffer", "execute", _SE(jsb::js_gfx_CommandBuffer_execute)),
+        handMethod("CommandBuffer", "updateBuffer", _SE(jsb::js_gfx_CommandBuffer_updateBuffer)),
+        handMethod("CommandBuffer", "copyBuffersToTexture", _SE(jsb::js_gfx_CommandBuffer_copyBuffersToTexture)),
+        handMethod("Texture", "initialize", _SE(jsb::js_gfx_Texture_initialize)),
+    };
+    jsb::gfxUnit().attachWhenMade(kMembers);
     se::Value ns;
     if (!global->readProperty("gfx", &ns) || !ns.isObject()) {
         se::Object *object = se::Object::newPlainObject();

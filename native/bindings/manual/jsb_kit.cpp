@@ -85,28 +85,42 @@ void declareRow(se::ScriptClass *cls, const Row &row) {
     }
 }
 
-// The rows of an extension on the existing prototype, with the callbacks ScriptClass would give them; the class
-// records them as its own.
-void attachRows(se::ScriptClass *cls, se::Object *proto, const ClassDef &def) {
+// The rows of an extension: the class records them as its own now, and they go onto its prototype, with the
+// callbacks ScriptClass would give them, once the class is made.
+void recordExtensionRows(se::ScriptClass *cls, const ClassDef &def) {
     for (uint16_t m = 0; m < def.rowCount; ++m) {
         const Row &row = def.rows[m];
-        auto *data = const_cast<Row *>(&row);
         switch (row.kind) {
             case RowKind::Method:
-                proto->attachFunction(row.name, row.callback ? row.callback : bodyMethodCallback, data);
                 cls->recordMember(
                     {.name = row.name, .kind = se::MemberKind::Method, .argumentCounts = declaredCounts(row)});
                 break;
             case RowKind::Accessor:
-                proto->attachAccessor(row.name, row.body ? (row.callback ? row.callback : bodyGetterCallback) : nullptr,
-                                      row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr,
-                                      data);
                 cls->recordMember({.name = row.name,
                                    .kind = se::MemberKind::Accessor,
                                    .getter = row.body != nullptr,
                                    .setter = row.setBody != nullptr});
                 break;
             default: break; // statics and constructors belong to the class's own unit
+        }
+    }
+}
+
+void attachExtensionRows(se::ScriptClass * /*cls*/, se::Object *proto, const void *data) {
+    const ClassDef &def = *static_cast<const ClassDef *>(data);
+    for (uint16_t m = 0; m < def.rowCount; ++m) {
+        const Row &row = def.rows[m];
+        auto *rowData = const_cast<Row *>(&row);
+        switch (row.kind) {
+            case RowKind::Method:
+                proto->attachFunction(row.name, row.callback ? row.callback : bodyMethodCallback, rowData);
+                break;
+            case RowKind::Accessor:
+                proto->attachAccessor(row.name, row.body ? (row.callback ? row.callback : bodyGetterCallback) : nullptr,
+                                      row.setBody ? (row.setCallback ? row.setCallback : bodySetterCallback) : nullptr,
+                                      rowData);
+                break;
+            default: break;
         }
     }
 }
@@ -451,7 +465,6 @@ bool constructorBody(se::CallState &s, const Row &r) {
 
 struct Unit::Stored {
     se::ScriptClass *cls{nullptr};
-    se::Object *proto{nullptr};
     se::BoundConstructor ctor;
     std::string ctorName;
 };
@@ -474,16 +487,20 @@ bool Unit::registerAll(se::Object *global) {
         const ClassDef &def = _classes[i];
         Stored &stored = _stored[i];
         stored.cls = nullptr;
-        stored.proto = nullptr;
         if (def.existing) {
             stored.cls = def.existing();
-            stored.proto = stored.cls ? stored.cls->prototypeObject() : nullptr;
-            if (stored.proto) attachRows(stored.cls, stored.proto, def);
+            if (stored.cls && (stored.cls->isInstalled() || stored.cls->installsLazily())) {
+                recordExtensionRows(stored.cls, def);
+                stored.cls->whenInstalled(attachExtensionRows, &def);
+            }
             continue;
         }
-        se::Object *parent = def.parent >= 0        ? _stored[static_cast<size_t>(def.parent)].proto
-                             : def.externalParent ? def.externalParent()
-                                                  : nullptr;
+        se::ScriptClass *parent = nullptr;
+        if (def.parent >= 0) {
+            parent = _stored[static_cast<size_t>(def.parent)].cls;
+        } else if (def.externalParent) {
+            parent = def.externalParent();
+        }
         if (def.ctor) {
             // Composed from the table at hand: boundName would search every unit's rows for this one.
             stored.ctorName = constructorName(*this, def);
@@ -499,10 +516,10 @@ bool Unit::registerAll(se::Object *global) {
         void *ctorData = def.ctor ? &stored.ctor : nullptr;
         se::ScriptClass *cls =
             def.outer >= 0
-                ? se::ScriptClass::createNested({_classes[static_cast<size_t>(def.outer)].script, def.script}, ns,
+                ? se::ScriptClass::defineNested({_classes[static_cast<size_t>(def.outer)].script, def.script}, ns,
                                                 parent, ctor, ctorData)
-            : def.nestedIn ? se::ScriptClass::createNested({def.nestedIn, def.script}, ns, parent, ctor, ctorData)
-                           : se::ScriptClass::create(def.script, ns, parent, ctor, ctorData);
+            : def.nestedIn ? se::ScriptClass::defineNested({def.nestedIn, def.script}, ns, parent, ctor, ctorData)
+                           : se::ScriptClass::define(def.script, ns, parent, ctor, ctorData);
         if (!cls) continue;
         stored.ctor.cls = cls;
         if (def.ctor) declareRow(cls, *def.ctor);
@@ -531,10 +548,10 @@ bool Unit::registerAll(se::Object *global) {
             declareRow(cls, row);
         }
         cls->setFinalizer(finalizeAny);
-        cls->install();
+        // Made when a script first reads it or native code first needs it: a game pays for the classes it uses.
+        cls->installLazily();
         if (def.enter) def.enter(cls);
         stored.cls = cls;
-        stored.proto = cls->prototypeObject();
     }
     se::dropReference(ns);
     return true;
@@ -553,7 +570,6 @@ void Unit::clearStored() {
     if (!_stored) return;
     for (size_t i = 0; i < _count; ++i) {
         _stored[i].cls = nullptr;
-        _stored[i].proto = nullptr;
         _stored[i].ctor.cls = nullptr;
     }
 }
@@ -573,9 +589,31 @@ se::ScriptClass *Unit::classNamed(const char *script) const {
 
 se::Object *Unit::protoNamed(const char *script) const {
     for (size_t i = 0; _stored && i < _count; ++i) {
-        if (std::strcmp(_classes[i].script, script) == 0) return _stored[i].proto;
+        if (std::strcmp(_classes[i].script, script) != 0) continue;
+        return _stored[i].cls ? _stored[i].cls->prototypeObject() : nullptr;
     }
     return nullptr;
+}
+
+void Unit::whenMade(const char *script, se::ScriptClass::InstalledHook hook, const void *data) const {
+    if (se::ScriptClass *cls = classNamed(script)) cls->whenInstalled(hook, data);
+}
+
+namespace {
+void attachHandMember(se::ScriptClass * /*cls*/, se::Object *proto, const void *data) {
+    const HandMember &m = *static_cast<const HandMember *>(data);
+    if (!m.onConstructor) {
+        if (m.function) proto->attachFunction(m.name, m.function);
+        else proto->attachAccessor(m.name, m.getter, m.setter);
+        return;
+    }
+    se::Value ctor;
+    if (proto->readProperty("constructor", &ctor) && ctor.isObject()) ctor.asObject()->attachFunction(m.name, m.function);
+}
+} // namespace
+
+void Unit::attachWhenMade(const HandMember *members, size_t count) const {
+    for (size_t i = 0; i < count; ++i) whenMade(members[i].cls, attachHandMember, &members[i]);
 }
 
 bool Unit::locate(const Row *row, const ClassDef **cls, const Row **owner) const {

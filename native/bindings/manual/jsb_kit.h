@@ -2292,8 +2292,8 @@ struct ClassDef {
     const char *nativePath;    // the native namespace path of the bound names; null: the unit's
     // Set for members added to a class another unit registered: finds that class, whose prototype gets the rows.
     se::ScriptClass *(*existing)(){nullptr};
-    // A class of another unit registered earlier as the parent (its stored prototype), when `parent` is -1.
-    se::Object *(*externalParent)(){nullptr};
+    // A class of another unit registered earlier as the parent, when `parent` is -1.
+    se::ScriptClass *(*externalParent)(){nullptr};
     // The class placed as a property of another class of the table (by script name) instead of the namespace.
     const char *nestedIn{nullptr};
     // Index of the class (earlier in the table) whose class object holds this one as a property, -1 for the
@@ -2306,8 +2306,8 @@ constexpr ClassDef nestedIn(ClassDef def, int outer) {
     def.outer = static_cast<int16_t>(outer);
     return def;
 }
-constexpr ClassDef withParent(ClassDef def, se::Object *(*parentProto)()) {
-    def.externalParent = parentProto;
+constexpr ClassDef withParent(ClassDef def, se::ScriptClass *(*parentClass)()) {
+    def.externalParent = parentClass;
     return def;
 }
 constexpr ClassDef nestedIn(ClassDef def, const char *outer) {
@@ -2348,8 +2348,30 @@ constexpr ClassDef classOf(const char *script, const char *native, const Row *ct
     return ClassDef{script, native, ctor, nullptr, 0, static_cast<int16_t>(parent), &enterClass<T>, nullptr};
 }
 
+// A member written by hand for a class of a unit: a function or an accessor on its prototype, or a function on its
+// constructor. It goes on once the class is made, after the class's own members (see Unit::attachWhenMade).
+struct HandMember {
+    const char *cls;
+    const char *name;
+    se::NativeCallback function{nullptr};
+    se::NativeCallback getter{nullptr};
+    se::NativeCallback setter{nullptr};
+    bool onConstructor{false};
+};
+constexpr HandMember handMethod(const char *cls, const char *name, se::NativeCallback function) {
+    return HandMember{cls, name, function};
+}
+constexpr HandMember handAccessor(const char *cls, const char *name, se::NativeCallback getter,
+                                  se::NativeCallback setter) {
+    return HandMember{cls, name, nullptr, getter, setter};
+}
+constexpr HandMember handStatic(const char *cls, const char *name, se::NativeCallback function) {
+    return HandMember{cls, name, function, nullptr, nullptr, true};
+}
+
 // A unit: its table of classes (constant data) and what its registration keeps for other code: every class's
-// stored script class and prototype, written at every registration and cleared at every tear-down.
+// stored script class, written at every registration and cleared at every tear-down. The classes are made when
+// first needed (se::ScriptClass::installLazily).
 class Unit {
 public:
     template <size_t N>
@@ -2371,7 +2393,16 @@ public:
     const ClassDef &classAt(size_t i) const { return _classes[i]; }
     size_t memberCount() const;
     se::ScriptClass *classNamed(const char *script) const;
+    // The prototype of the class: the class is made now if it was not.
     se::Object *protoNamed(const char *script) const;
+    // Runs `hook` once the class named `script` is made (at once when it is); nothing when there is no such class.
+    void whenMade(const char *script, se::ScriptClass::InstalledHook hook, const void *data) const;
+    // Puts each member on its class once that class is made; the members must outlive the boot (constant tables).
+    void attachWhenMade(const HandMember *members, size_t count) const;
+    template <size_t N>
+    void attachWhenMade(const HandMember (&members)[N]) const {
+        attachWhenMade(members, N);
+    }
 
     // The class, and the member whose forms hold `row`, for the bound names; false when the row is not this unit's.
     bool locate(const Row *row, const ClassDef **cls, const Row **owner) const;

@@ -142,36 +142,21 @@ bool js_qz_ISystemWindowManager_getInstance_static(se::CallState &s) {
 }
 SE_BIND_FUNC(js_qz_ISystemWindowManager_getInstance_static);
 
-se::Object *constructorOf(se::Object *proto) {
-    se::Value ctor;
-    if (!proto || !proto->readProperty("constructor", &ctor) || !ctor.isObject()) return nullptr;
-    se::Object *object = ctor.asObject();
-    se::takeReference(object);
-    return object;
-}
 } // namespace
 
 bool registerValueBindings(se::Object *jsbObject) {
-    kit::Unit &unit = nerovaUnit();
-    const std::pair<const char *, se::NativeCallback> underlying[] = {
-        {"Vec2", _SE(js_qz_Vec2_underlyingData)}, {"Vec3", _SE(js_qz_Vec3_underlyingData)},
-        {"Vec4", _SE(js_qz_Vec4_underlyingData)}, {"Mat3", _SE(js_qz_Mat3_underlyingData)},
-        {"Mat4", _SE(js_qz_Mat4_underlyingData)}, {"Quat", _SE(js_qz_Quaternion_underlyingData)},
+    static constexpr kit::HandMember kMembers[] = {
+        kit::handMethod("Vec2", "underlyingData", _SE(js_qz_Vec2_underlyingData)),
+        kit::handMethod("Vec3", "underlyingData", _SE(js_qz_Vec3_underlyingData)),
+        kit::handMethod("Vec4", "underlyingData", _SE(js_qz_Vec4_underlyingData)),
+        kit::handMethod("Mat3", "underlyingData", _SE(js_qz_Mat3_underlyingData)),
+        kit::handMethod("Mat4", "underlyingData", _SE(js_qz_Mat4_underlyingData)),
+        kit::handMethod("Quat", "underlyingData", _SE(js_qz_Quaternion_underlyingData)),
+        kit::handAccessor("Color", "_data", _SE(js_engine_Color_get_data), _SE(js_engine_Color_set_data)),
+        kit::handStatic("Device", "getDeviceMotionValue", _SE(JSB_getDeviceMotionValue)),
+        kit::handStatic("ISystemWindowManager", "getInstance", _SE(js_qz_ISystemWindowManager_getInstance_static)),
     };
-    for (const auto &[name, callback] : underlying) {
-        if (se::Object *proto = unit.protoNamed(name)) proto->attachFunction("underlyingData", callback);
-    }
-    if (se::Object *proto = unit.protoNamed("Color")) {
-        proto->attachAccessor("_data", _SE(js_engine_Color_get_data), _SE(js_engine_Color_set_data));
-    }
-    if (se::Object *ctor = constructorOf(unit.protoNamed("Device"))) {
-        ctor->attachFunction("getDeviceMotionValue", _SE(JSB_getDeviceMotionValue));
-        se::dropReference(ctor);
-    }
-    if (se::Object *ctor = constructorOf(unit.protoNamed("ISystemWindowManager"))) {
-        ctor->attachFunction("getInstance", _SE(js_qz_ISystemWindowManager_getInstance_static));
-        se::dropReference(ctor);
-    }
+    nerovaUnit().attachWhenMade(kMembers);
     if (jsbObject) jsbObject->attachFunction("onError", _SE(js_se_setExceptionCallback));
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         engine->queueBeforeCleanupHook([] {

@@ -676,75 +676,52 @@ bool register_all_scene_manual(se::Object *global) {
         global->writeProperty("ns", se::Value(object));
         se::dropReference(object);
     }
-    if (se::Object *rootProto = sceneUnit().protoNamed("Root")) {
-        rootProto->attachFunction("_registerListeners", _SE(js_root_registerListeners));
-    }
-    if (se::Object *instanceProto = sceneUnit().protoNamed("MaterialInstance")) {
-        instanceProto->attachFunction("_registerListeners", _SE(js_assets_MaterialInstance_registerListeners));
-    }
-    if (se::Object *modelProto = sceneUnit().protoNamed("Model")) {
-        modelProto->attachFunction("_setInstancedAttribute", _SE(js_Model_setInstancedAttribute));
-        modelProto->attachFunction("_registerListeners", _SE(js_Model_registerListeners));
-    }
-    if (se::Object *sceneProto = sceneUnit().protoNamed("RenderScene")) {
-        sceneProto->attachAccessor("root", _SE(js_scene_RenderScene_root_getter), nullptr);
-    }
-    if (se::Object *cameraProto = sceneUnit().protoNamed("Camera")) {
-        using C = qz::scene::Camera;
-        const std::pair<const char *, se::NativeCallback> cameraFast[] = {
-            {"screenPointToRay", &fastScreenPointToRay},
-            {"screenToWorld", &fastScreenToWorld},
-            {"worldToScreen", &fastWorldToScreen},
-            {"worldMatrixToScreen", &fastWorldMatrixToScreen},
-            {"getMatView", &fastCameraMatrix<&C::getMatView>},
-            {"getMatProj", &fastCameraMatrix<&C::getMatProj>},
-            {"getMatProjInv", &fastCameraMatrix<&C::getMatProjInv>},
-            {"getMatViewProj", &fastCameraMatrix<&C::getMatViewProj>},
-            {"getMatViewProjInv", &fastCameraMatrix<&C::getMatViewProjInv>},
-        };
-        for (const auto &[name, callback] : cameraFast) cameraProto->attachFunction(name, callback);
-    }
-    if (se::Object *passProto = sceneUnit().protoNamed("Pass")) {
-        passProto->attachAccessor("blocks", _SE(js_scene_Pass_blocks_getter), nullptr);
-    }
-    se::Object *proto = sceneUnit().protoNamed("Node");
-    if (!proto) return true;
-    const std::pair<const char *, se::NativeCallback> wrapped[] = {
-        {"_initAndReturnSharedBuffer", _SE(js_qz_Node_initAndReturnSharedBuffer)},
-        {"_registerOnTransformChanged", _SE(js_scene_Node_registerOnTransformChanged)},
-        {"_registerOnParentChanged", _SE(js_scene_Node_registerOnParentChanged)},
-        {"_registerOnMobilityChanged", _SE(js_scene_Node_registerOnMobilityChanged)},
-        {"_registerOnLayerChanged", _SE(js_scene_Node_registerOnLayerChanged)},
-        {"_registerOnSiblingOrderChanged", _SE(js_scene_Node_registerOnSiblingOrderChanged)},
-        {"_registerOnLightProbeBakingChanged", _SE(js_scene_Node_registerOnLightProbeBakingChanged)},
+    using C = qz::scene::Camera;
+    static constexpr kit::HandMember kMembers[] = {
+        kit::handMethod("Root", "_registerListeners", _SE(js_root_registerListeners)),
+        kit::handMethod("MaterialInstance", "_registerListeners", _SE(js_assets_MaterialInstance_registerListeners)),
+        kit::handMethod("Model", "_setInstancedAttribute", _SE(js_Model_setInstancedAttribute)),
+        kit::handMethod("Model", "_registerListeners", _SE(js_Model_registerListeners)),
+        kit::handAccessor("RenderScene", "root", _SE(js_scene_RenderScene_root_getter), nullptr),
+        kit::handMethod("Camera", "screenPointToRay", &fastScreenPointToRay),
+        kit::handMethod("Camera", "screenToWorld", &fastScreenToWorld),
+        kit::handMethod("Camera", "worldToScreen", &fastWorldToScreen),
+        kit::handMethod("Camera", "worldMatrixToScreen", &fastWorldMatrixToScreen),
+        kit::handMethod("Camera", "getMatView", &fastCameraMatrix<&C::getMatView>),
+        kit::handMethod("Camera", "getMatProj", &fastCameraMatrix<&C::getMatProj>),
+        kit::handMethod("Camera", "getMatProjInv", &fastCameraMatrix<&C::getMatProjInv>),
+        kit::handMethod("Camera", "getMatViewProj", &fastCameraMatrix<&C::getMatViewProj>),
+        kit::handMethod("Camera", "getMatViewProjInv", &fastCameraMatrix<&C::getMatViewProjInv>),
+        kit::handAccessor("Pass", "blocks", _SE(js_scene_Pass_blocks_getter), nullptr),
+        kit::handMethod("Node", "_initAndReturnSharedBuffer", _SE(js_qz_Node_initAndReturnSharedBuffer)),
+        kit::handMethod("Node", "_registerOnTransformChanged", _SE(js_scene_Node_registerOnTransformChanged)),
+        kit::handMethod("Node", "_registerOnParentChanged", _SE(js_scene_Node_registerOnParentChanged)),
+        kit::handMethod("Node", "_registerOnMobilityChanged", _SE(js_scene_Node_registerOnMobilityChanged)),
+        kit::handMethod("Node", "_registerOnLayerChanged", _SE(js_scene_Node_registerOnLayerChanged)),
+        kit::handMethod("Node", "_registerOnSiblingOrderChanged", _SE(js_scene_Node_registerOnSiblingOrderChanged)),
+        kit::handMethod("Node", "_registerOnLightProbeBakingChanged",
+                        _SE(js_scene_Node_registerOnLightProbeBakingChanged)),
+        kit::handStatic("Node", "_setTempFloatArray", _SE(js_scene_Node_setTempFloatArray)),
+        kit::handMethod("Node", "_setPosition", &fastSetPosition),
+        kit::handMethod("Node", "_setScale", &fastSetScale),
+        kit::handMethod("Node", "_setRotation", &fastSetRotation),
+        kit::handMethod("Node", "_setRotationFromEuler", &fastSetRotationFromEuler),
+        kit::handMethod("Node", "_rotateForJS", &fastRotate),
+        kit::handMethod("Node", "_getEulerAngles", &fastGetEulerAngles),
+        kit::handMethod("Node", "_getForward", &fastGetForward),
+        kit::handMethod("Node", "_getUp", &fastGetUp),
+        kit::handMethod("Node", "_getRight", &fastGetRight),
+        kit::handMethod("Node", "_getWorldPosition", &fastGetWorldPosition),
+        kit::handMethod("Node", "_getWorldRotation", &fastGetWorldRotation),
+        kit::handMethod("Node", "_getWorldScale", &fastGetWorldScale),
+        kit::handMethod("Node", "_getWorldMatrix", &fastGetWorldMatrix),
+        kit::handMethod("Node", "_getWorldRS", &fastGetWorldRS),
+        kit::handMethod("Node", "_getWorldRT", &fastGetWorldRT),
+        kit::handMethod("Node", "_setRTS", &fastSetRTS),
+        kit::handMethod("Node", "_inverseTransformPoint", &fastInverseTransformPoint),
+        kit::handMethod("Node", "_set2DTransform", &fastSet2DTransform),
     };
-    for (const auto &[name, callback] : wrapped) proto->attachFunction(name, callback);
-    se::Value jsbValue, nodeClass;
-    if (global->readProperty("jsb", &jsbValue) && jsbValue.isObject() &&
-        jsbValue.asObject()->readProperty("Node", &nodeClass) && nodeClass.isObject()) {
-        nodeClass.asObject()->attachFunction("_setTempFloatArray", _SE(js_scene_Node_setTempFloatArray));
-    }
-    const std::pair<const char *, se::NativeCallback> fast[] = {
-        {"_setPosition", &fastSetPosition},
-        {"_setScale", &fastSetScale},
-        {"_setRotation", &fastSetRotation},
-        {"_setRotationFromEuler", &fastSetRotationFromEuler},
-        {"_rotateForJS", &fastRotate},
-        {"_getEulerAngles", &fastGetEulerAngles},
-        {"_getForward", &fastGetForward},
-        {"_getUp", &fastGetUp},
-        {"_getRight", &fastGetRight},
-        {"_getWorldPosition", &fastGetWorldPosition},
-        {"_getWorldRotation", &fastGetWorldRotation},
-        {"_getWorldScale", &fastGetWorldScale},
-        {"_getWorldMatrix", &fastGetWorldMatrix},
-        {"_getWorldRS", &fastGetWorldRS},
-        {"_getWorldRT", &fastGetWorldRT},
-        {"_setRTS", &fastSetRTS},
-        {"_inverseTransformPoint", &fastInverseTransformPoint},
-        {"_set2DTransform", &fastSet2DTransform},
-    };
-    for (const auto &[name, callback] : fast) proto->attachFunction(name, callback);
+    sceneUnit().attachWhenMade(kMembers);
     // The settings objects of a pipeline's scene data that script views go with their pipeline: the views let go.
     qz::scene::setRuntimeReleasedCallback([](void *runtime) { kit::detachViews(runtime); });
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {

@@ -575,31 +575,23 @@ bool js_spine_Slot_getAttachment(se::CallState &s) {
 SE_BIND_FUNC(js_spine_Slot_getAttachment);
 
 void attachMethods() {
-    const jsb::kit::Unit &unit = jsb::spineUnit();
-    struct Method {
-        const char *proto;
-        const char *name;
-        se::NativeCallback callback;
+    static constexpr jsb::kit::HandMember kMembers[] = {
+        jsb::kit::handMethod("VertexAttachment", "computeWorldVertices", _SE(js_VertexAttachment_computeWorldVertices)),
+        jsb::kit::handMethod("RegionAttachment", "computeWorldVertices", _SE(js_RegionAttachment_computeWorldVertices)),
+        jsb::kit::handMethod("Skeleton", "getBounds", _SE(js_Skeleton_getBounds)),
+        jsb::kit::handMethod("Skeleton", "setSkin", _SE(js_spine_Skeleton_setSkin)),
+        jsb::kit::handMethod("Skin", "getAttachmentsForSlot", _SE(js_Skin_findAttachmentsForSlot)),
+        jsb::kit::handMethod("Bone", "worldToLocal", _SE(js_Bone_worldToLocal)),
+        jsb::kit::handMethod("Bone", "localToWorld", _SE(js_Bone_localToWorld)),
+        jsb::kit::handMethod("PointAttachment", "computeWorldPosition", _SE(js_PointAttachment_computeWorldPosition)),
+        jsb::kit::handMethod("VertexEffect", "transform", _SE(js_VertexEffect_transform)),
+        jsb::kit::handMethod("SwirlEffect", "transform", _SE(js_SwirlVertexEffect_transform)),
+        jsb::kit::handMethod("JitterEffect", "transform", _SE(js_JitterVertexEffect_transform)),
+        jsb::kit::handMethod("Skin", "getAttachments", _SE(js_spine_Skin_getAttachments)),
+        jsb::kit::handMethod("Slot", "setAttachment", _SE(js_spine_Slot_setAttachment)),
+        jsb::kit::handMethod("Slot", "getAttachment", _SE(js_spine_Slot_getAttachment)),
     };
-    const Method methods[] = {
-        {"VertexAttachment", "computeWorldVertices", _SE(js_VertexAttachment_computeWorldVertices)},
-        {"RegionAttachment", "computeWorldVertices", _SE(js_RegionAttachment_computeWorldVertices)},
-        {"Skeleton", "getBounds", _SE(js_Skeleton_getBounds)},
-        {"Skeleton", "setSkin", _SE(js_spine_Skeleton_setSkin)},
-        {"Skin", "getAttachmentsForSlot", _SE(js_Skin_findAttachmentsForSlot)},
-        {"Bone", "worldToLocal", _SE(js_Bone_worldToLocal)},
-        {"Bone", "localToWorld", _SE(js_Bone_localToWorld)},
-        {"PointAttachment", "computeWorldPosition", _SE(js_PointAttachment_computeWorldPosition)},
-        {"VertexEffect", "transform", _SE(js_VertexEffect_transform)},
-        {"SwirlEffect", "transform", _SE(js_SwirlVertexEffect_transform)},
-        {"JitterEffect", "transform", _SE(js_JitterVertexEffect_transform)},
-        {"Skin", "getAttachments", _SE(js_spine_Skin_getAttachments)},
-        {"Slot", "setAttachment", _SE(js_spine_Slot_setAttachment)},
-        {"Slot", "getAttachment", _SE(js_spine_Slot_getAttachment)},
-    };
-    for (const Method &m : methods) {
-        if (se::Object *proto = unit.protoNamed(m.proto)) proto->attachFunction(m.name, m.callback);
-    }
+    jsb::spineUnit().attachWhenMade(kMembers);
 }
 
 // ---- lifetime ---------------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // integer conversions, copies returned by value, data-holder ownership and what tear-down leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/manual/jsb_kit.h"
+#include "bindings/manual/jsb_module_register.h"
 #include "math/Vec2.h"
 
 namespace {
@@ -288,6 +290,58 @@ TEST(ScriptIntegers, WrapAsTheScriptLanguageConvertsThem) {
     }
     EXPECT_EQ(static_cast<int64_t>(jsb::kit::wrapToUint64(-1.0)), -1);
     EXPECT_EQ(jsb::kit::wrapToUint64(nan), 0U);
+}
+
+// A boot of every unit makes only the classes its registrations need; a class is made, with its parents, when
+// first read, and every member its class records (extensions by other units included) is then on it.
+TEST(EveryUnit, AClassIsMadeWhenFirstNeededWithEveryMemberItRecords) {
+    se::ScriptEngine engine;
+    jsb::registerModules();
+    ASSERT_TRUE(engine.boot());
+    se::ScopedHandleScope scope;
+    auto made = [] {
+        std::vector<const se::ScriptClass *> classes;
+        for (const se::ScriptClass *cls : se::ScriptClass::allClasses()) {
+            if (cls->isInstalled()) classes.push_back(cls);
+        }
+        return classes;
+    };
+    const size_t all = se::ScriptClass::allClasses().size();
+    const std::vector<const se::ScriptClass *> atBoot = made();
+    std::string names;
+    for (const se::ScriptClass *cls : atBoot) names += cls->name() + " ";
+    EXPECT_GT(all, 400U);
+    EXPECT_LT(atBoot.size() * 10, all) << "made at boot: " << names;
+
+    se::Value out;
+    ASSERT_TRUE(engine.evalString("typeof jsb.Node.prototype._setPosition === 'function' && typeof jsb.Node._setTempFloatArray === 'function'", -1, &out));
+    EXPECT_TRUE(out.isBoolean() && out.asBoolean());
+    se::ScriptClass *node = nullptr;
+    for (se::ScriptClass *cls : se::ScriptClass::allClasses()) {
+        if (cls->name() == "Node" && cls->isInstalled()) node = cls;
+    }
+    ASSERT_NE(node, nullptr);
+    std::vector<const se::ScriptClass *> expected = atBoot;
+    for (const se::ScriptClass *cls = node; cls; cls = cls->parentClass()) {
+        if (std::find(expected.begin(), expected.end(), cls) == expected.end()) expected.push_back(cls);
+    }
+    std::vector<const se::ScriptClass *> now = made();
+    std::sort(expected.begin(), expected.end());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, expected) << "reading a class makes it and its parents, nothing else";
+
+    for (se::ScriptClass *cls : se::ScriptClass::allClasses()) {
+        se::Object *proto = cls->prototypeObject();
+        ASSERT_NE(proto, nullptr) << cls->name();
+        v8::Local<v8::Object> handle = proto->handle();
+        for (const se::MemberRecord &member : cls->members()) {
+            if (member.kind != se::MemberKind::Method && member.kind != se::MemberKind::Accessor) continue;
+            v8::Local<v8::String> key =
+                v8::String::NewFromUtf8(engine.isolate(), member.name.c_str()).ToLocalChecked();
+            EXPECT_TRUE(handle->HasOwnProperty(engine.isolate()->GetCurrentContext(), key).FromMaybe(false))
+                << cls->name() << "." << member.name;
+        }
+    }
 }
 
 TEST(DataHolder, FreesOnlyWhatItOwns) {

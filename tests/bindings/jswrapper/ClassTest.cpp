@@ -539,3 +539,126 @@ TEST_F(ClassTest, PrivateObjectKindsDecideWhoOwnsTheNative) {
         EXPECT_FALSE(root->isEmpty());
     } // unrooted and its reference dropped: nothing else held it
 }
+
+namespace {
+
+// A family installed lazily on a namespace object: a base with members and statics, a child of it, two classes
+// nobody reads, and one put on the global object.
+struct LazyFamily {
+    se::ScriptClass *base{nullptr}, *child{nullptr}, *unread{nullptr}, *wrapped{nullptr}, *onGlobal{nullptr};
+    std::vector<std::string> hooks; // what the installed hooks saw, in order
+};
+LazyFamily g_lazy;
+
+void noteInstalled(se::ScriptClass *cls, se::Object *proto, const void *data) {
+    EXPECT_EQ(proto, cls->prototypeObject());
+    g_lazy.hooks.push_back(cls->name() + ":" + static_cast<const char *>(data));
+}
+
+bool registerLazyFamily(se::Object *global) {
+    g_lazy = {};
+    se::Object *space = se::Object::newPlainObject();
+    global->writeProperty("lazySpace", se::Value(space));
+    se::Object *marker = se::Object::newPlainObject();
+    marker->writeProperty("tag", se::Value("static object"));
+
+    g_lazy.base = se::ScriptClass::define("LazyBase", space, nullptr, _SE(Counter_constructor));
+    g_lazy.base->addMethod("add", _SE(Counter_add));
+    g_lazy.base->addAccessor("value", _SE(Counter_getValue), _SE(Counter_setValue));
+    g_lazy.base->addStaticValue("MARKER", se::Value(5), 7);
+    g_lazy.base->addStaticValue("OBJECT", se::Value(marker), 0);
+    g_lazy.base->setFinalizer(_SE(Counter_finalize));
+    g_lazy.base->whenInstalled(noteInstalled, "before");
+    g_lazy.child = se::ScriptClass::define("LazyChild", space, g_lazy.base, _SE(Derived_constructor));
+    g_lazy.unread = se::ScriptClass::define("LazyUnread", space, g_lazy.base, nullptr);
+    g_lazy.wrapped = se::ScriptClass::define("LazyWrapped", space, nullptr, nullptr);
+    g_lazy.wrapped->addMethod("add", _SE(Counter_add));
+    g_lazy.onGlobal = se::ScriptClass::define("LazyOnGlobal", global, nullptr, nullptr);
+    for (se::ScriptClass *cls : {g_lazy.base, g_lazy.child, g_lazy.unread, g_lazy.wrapped, g_lazy.onGlobal}) {
+        EXPECT_TRUE(cls->installLazily()) << cls->name();
+    }
+    se::ClassRegistry::set<Counter>(g_lazy.base);
+    g_counterClass = g_lazy.base; // the constructors' class slots
+    g_derivedClass = g_lazy.child;
+    marker->decRef();
+    space->decRef();
+    return true;
+}
+
+class LazyClassTest : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        g_finalized = 0;
+        g_constructorFails = false;
+        engine->queueRegistration(registerLazyFamily);
+    }
+    static std::string installed() {
+        std::string names;
+        for (se::ScriptClass *cls : {g_lazy.base, g_lazy.child, g_lazy.unread, g_lazy.wrapped, g_lazy.onGlobal}) {
+            if (cls->isInstalled()) names += cls->name() + " ";
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+// A class installed lazily is made when a script first reads it, or when native code first needs its prototype
+// or template, and then behaves as one installed at once: its parent made first and inherited, its members and
+// statics on it, the same constructor at every read, its namespace's keys in their order all along.
+TEST_F(LazyClassTest, AClassIsMadeWhenFirstReadOrNeededAndIsWholeThen) {
+    se::ScopedHandleScope scope;
+    EXPECT_EQ(installed(), "LazyOnGlobal "); // the global object's classes are made at once
+    EXPECT_EQ(eval("Object.keys(lazySpace).join()").asString(), "LazyBase,LazyChild,LazyUnread,LazyWrapped");
+    EXPECT_TRUE(eval("'LazyChild' in lazySpace && lazySpace.hasOwnProperty('LazyUnread')").asBoolean());
+    EXPECT_EQ(installed(), "LazyOnGlobal ") << "listing and testing names makes nothing";
+    EXPECT_TRUE(g_lazy.hooks.empty());
+
+    // A script reads the child: the parent is made first, then the child.
+    EXPECT_EQ(number("var c = new lazySpace.LazyChild(4); c.add(1) + c.value"), 10);
+    EXPECT_EQ(installed(), "LazyBase LazyChild LazyOnGlobal ");
+    EXPECT_EQ(g_lazy.hooks, (std::vector<std::string>{"LazyBase:before"}));
+    EXPECT_TRUE(eval("c instanceof lazySpace.LazyBase && lazySpace.LazyChild === lazySpace.LazyChild").asBoolean());
+    EXPECT_TRUE(eval("Object.getPrototypeOf(lazySpace.LazyChild.prototype) === lazySpace.LazyBase.prototype")
+                    .asBoolean());
+    EXPECT_EQ(number("lazySpace.LazyBase.MARKER = 9; lazySpace.LazyBase.MARKER"), 5); // read-only as declared
+    EXPECT_EQ(eval("lazySpace.LazyBase.OBJECT.tag").asString(), "static object");
+    EXPECT_TRUE(eval("var d = Object.getOwnPropertyDescriptor(lazySpace, 'LazyChild');"
+                     "d.value === lazySpace.LazyChild && d.writable && d.enumerable && d.configurable")
+                    .asBoolean());
+    g_lazy.base->whenInstalled(noteInstalled, "after"); // made already: runs at once
+    EXPECT_EQ(g_lazy.hooks.back(), "LazyBase:after");
+
+    // Native code wraps an object of a class no script has read: the instance has the prototype the script will
+    // see, and its members work.
+    se::Object *instance = se::Object::newInstanceOfClass(g_lazy.wrapped);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(installed(), "LazyBase LazyChild LazyWrapped LazyOnGlobal ");
+    engine->globalObject()->writeProperty("made", se::Value(instance));
+    instance->decRef();
+    EXPECT_TRUE(eval("Object.getPrototypeOf(made) === lazySpace.LazyWrapped.prototype").asBoolean());
+    EXPECT_EQ(eval("made.add(1)").asString(), "no native");
+
+    // A class replaced by the script before anyone read it stays replaced; native code can still make it.
+    EXPECT_EQ(eval("lazySpace.LazyUnread = 7; lazySpace.LazyUnread").asDouble(), 7);
+    EXPECT_FALSE(g_lazy.unread->isInstalled());
+    ASSERT_NE(g_lazy.unread->prototypeObject(), nullptr);
+    EXPECT_TRUE(g_lazy.unread->isA(g_lazy.base));
+    EXPECT_EQ(eval("Object.keys(lazySpace).join()").asString(), "LazyBase,LazyChild,LazyUnread,LazyWrapped");
+}
+
+// The classes die with their virtual machine whether they were made or not; the next boot starts lazy again.
+TEST_F(LazyClassTest, ARestartForgetsMadeAndUnmadeClassesAlike) {
+    {
+        se::ScopedHandleScope scope;
+        EXPECT_EQ(number("new lazySpace.LazyBase(2).add(1)"), 3);
+    }
+    engine->queueRegistration(registerLazyFamily);
+    ASSERT_TRUE(engine->boot());
+    se::ScopedHandleScope scope;
+    EXPECT_EQ(installed(), "LazyOnGlobal ");
+    EXPECT_EQ(number("new lazySpace.LazyChild(1).add(2)"), 3);
+    EXPECT_EQ(g_lazy.hooks, (std::vector<std::string>{"LazyBase:before"}));
+    engine.reset();
+    EXPECT_EQ(Counter::alive, 0);
+}

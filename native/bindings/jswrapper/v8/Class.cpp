@@ -58,38 +58,61 @@ Holder holderOf(MemberKind kind) {
     }
 }
 
+// Namespace objects already turned into dictionaries in this boot (see asDictionary).
+std::vector<const Object *> &dictionaryNamespaces() {
+    static std::vector<const Object *> list;
+    return list;
+}
+
+// V8 keeps an object's properties fast by sorting its whole property list again at every accessor the API adds:
+// a few hundred lazy classes on one namespace cost tens of milliseconds, growing with the square of their
+// number. Deleting a property that is not the last one turns the object into a dictionary, where each addition
+// costs the same, as the hundreds of stores of an eager install also end in. No property is left behind.
+void asDictionary(Object *nameSpace, v8::Local<v8::Object> handle, v8::Local<v8::Context> context) {
+    std::vector<const Object *> &done = dictionaryNamespaces();
+    if (std::find(done.begin(), done.end(), nameSpace) != done.end()) return;
+    done.push_back(nameSpace);
+    v8::Local<v8::String> first = className("__qzDictionary0");
+    v8::Local<v8::String> second = className("__qzDictionary1");
+    if (first.IsEmpty() || second.IsEmpty()) return;
+    handle->Set(context, first, v8::Null(isolate())).FromMaybe(false);
+    handle->Set(context, second, v8::Null(isolate())).FromMaybe(false);
+    handle->Delete(context, first).FromMaybe(false);
+    handle->Delete(context, second).FromMaybe(false);
+}
+
 } // namespace
 
 // ---- ScriptClass ------------------------------------------------------------------------------------------
 
 ScriptClass *ScriptClass::create(const char *name, Object *nameSpace, Object *parentProto, v8::FunctionCallback ctor,
                                  void *data) {
-    if (!Object::isolateUsable() || !nameSpace || !name) return nullptr;
-    v8::HandleScope scope(isolate());
-    v8::Local<v8::String> key = className(name);
-    if (key.IsEmpty()) return nullptr;
+    // A parent prototype that belongs to no class gives nothing to inherit.
+    return define(name, nameSpace, parentProto ? parentProto->scriptClass() : nullptr, ctor, data);
+}
 
+ScriptClass *ScriptClass::createNested(const std::vector<std::string> &path, Object *nameSpace, Object *parentProto,
+                                       v8::FunctionCallback ctor, void *data) {
+    return defineNested(path, nameSpace, parentProto ? parentProto->scriptClass() : nullptr, ctor, data);
+}
+
+ScriptClass *ScriptClass::define(const char *name, Object *nameSpace, ScriptClass *parent, v8::FunctionCallback ctor,
+                                 void *data) {
+    if (!Object::isolateUsable() || !nameSpace || !name) return nullptr;
     auto *cls = new ScriptClass();
     classList().push_back(cls);
     cls->_name = name;
     cls->_nameSpace = nameSpace;
     nameSpace->incRef();
-    cls->_parentProto = parentProto;
-    if (parentProto) parentProto->incRef();
+    cls->_parent = parent;
     cls->_ctorCallback = ctor;
+    cls->_ctorData = data;
     cls->_generation = Object::currentGeneration();
-
-    v8::Local<v8::FunctionTemplate> tmpl =
-        v8::FunctionTemplate::New(isolate(), ctor ? ctor : defaultConstructor, externalOf(data),
-                                  v8::Local<v8::Signature>(), 0, v8::ConstructorBehavior::kAllow);
-    tmpl->SetClassName(key);
-    tmpl->InstanceTemplate()->SetInternalFieldCount(1);
-    cls->_template.Reset(isolate(), tmpl);
     if (ctor) cls->recordMember({.name = name, .kind = MemberKind::Constructor});
     return cls;
 }
 
-ScriptClass *ScriptClass::createNested(const std::vector<std::string> &path, Object *nameSpace, Object *parentProto,
+ScriptClass *ScriptClass::defineNested(const std::vector<std::string> &path, Object *nameSpace, ScriptClass *parent,
                                        v8::FunctionCallback ctor, void *data) {
     if (path.empty() || !nameSpace) return nullptr;
     Value current(nameSpace);
@@ -98,12 +121,39 @@ ScriptClass *ScriptClass::createNested(const std::vector<std::string> &path, Obj
         if (!current.asObject()->readPropertyByText(path[i].c_str(), &next) || !next.isObject()) return nullptr;
         current = std::move(next);
     }
-    return create(path.back().c_str(), current.asObject(), parentProto, ctor, data);
+    return define(path.back().c_str(), current.asObject(), parent, ctor, data);
+}
+
+v8::Local<v8::FunctionTemplate> ScriptClass::buildTemplate() {
+    if (!Object::isolateUsable() || _generation != Object::currentGeneration()) return {};
+    if (!_template.IsEmpty()) return v8::Local<v8::FunctionTemplate>::New(isolate(), _template);
+    v8::EscapableHandleScope scope(isolate());
+    v8::Local<v8::String> key = className(_name.c_str());
+    if (key.IsEmpty()) return {};
+    v8::Local<v8::FunctionTemplate> tmpl =
+        v8::FunctionTemplate::New(isolate(), _ctorCallback ? _ctorCallback : defaultConstructor,
+                                  externalOf(_ctorData), v8::Local<v8::Signature>(), 0,
+                                  v8::ConstructorBehavior::kAllow);
+    tmpl->SetClassName(key);
+    tmpl->InstanceTemplate()->SetInternalFieldCount(1);
+    for (const PendingMember &member : _pending) applyMember(tmpl, member);
+    _pending.clear();
+    _pending.shrink_to_fit();
+    _template.Reset(isolate(), tmpl);
+    return scope.Escape(tmpl);
 }
 
 v8::Local<v8::FunctionTemplate> ScriptClass::functionTemplate() const {
-    if (!Object::isolateUsable() || _generation != Object::currentGeneration() || _template.IsEmpty()) return {};
-    return v8::Local<v8::FunctionTemplate>::New(isolate(), _template);
+    if (!Object::isolateUsable() || _generation != Object::currentGeneration()) return {};
+    auto *self = const_cast<ScriptClass *>(this);
+    // A lazy class is whole before anything is made from its template: its parent inherited, its members on it.
+    if (_lazy && !_proto) self->instantiate(false);
+    return self->buildTemplate();
+}
+
+Object *ScriptClass::prototypeObject() const {
+    if (_lazy && !_proto) const_cast<ScriptClass *>(this)->instantiate(false);
+    return _proto;
 }
 
 bool ScriptClass::setFinalizer(Object::FinalizeCallback finalizer) {
@@ -111,11 +161,45 @@ bool ScriptClass::setFinalizer(Object::FinalizeCallback finalizer) {
     return true;
 }
 
-bool ScriptClass::addMethod(const char *name, v8::FunctionCallback callback, void *data) {
+void ScriptClass::addPending(PendingMember member) {
+    if (_template.IsEmpty()) {
+        _pending.push_back(std::move(member));
+        return;
+    }
+    v8::Local<v8::FunctionTemplate> tmpl = buildTemplate();
+    if (!tmpl.IsEmpty()) applyMember(tmpl, member);
+}
+
+void ScriptClass::applyMember(v8::Local<v8::FunctionTemplate> tmpl, const PendingMember &member) {
     v8::HandleScope scope(isolate());
-    v8::Local<v8::String> key = className(name);
-    if (key.IsEmpty()) return false;
-    functionTemplate()->PrototypeTemplate()->Set(key, templateOf(callback, data));
+    v8::Local<v8::String> key = className(member.name.c_str());
+    if (key.IsEmpty()) return;
+    switch (member.kind) {
+        case MemberKind::Method:
+            tmpl->PrototypeTemplate()->Set(key, templateOf(member.first, member.firstData));
+            break;
+        case MemberKind::Accessor:
+            tmpl->PrototypeTemplate()->SetAccessorProperty(key, templateOf(member.first, member.firstData),
+                                                           templateOf(member.second, member.secondData));
+            break;
+        case MemberKind::StaticMethod: tmpl->Set(key, templateOf(member.first, member.firstData)); break;
+        case MemberKind::StaticAccessor:
+            tmpl->SetAccessorProperty(key, templateOf(member.first, member.firstData),
+                                      templateOf(member.second, member.secondData));
+            break;
+        case MemberKind::StaticValue: {
+            v8::Local<v8::Value> jsValue;
+            internal::seToJsValue(isolate(), member.value, &jsValue);
+            tmpl->Set(key, jsValue, static_cast<v8::PropertyAttribute>(member.attributes));
+            break;
+        }
+        case MemberKind::Constructor: break;
+    }
+}
+
+bool ScriptClass::addMethod(const char *name, v8::FunctionCallback callback, void *data) {
+    if (!name) return false;
+    addPending({.kind = MemberKind::Method, .name = name, .first = callback, .firstData = data});
     recordMember({.name = name, .kind = MemberKind::Method});
     return true;
 }
@@ -126,48 +210,47 @@ bool ScriptClass::addAccessor(const char *name, v8::FunctionCallback getter, v8:
 
 bool ScriptClass::addAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter,
                               void *getterData, void *setterData) {
-    v8::HandleScope scope(isolate());
-    v8::Local<v8::String> key = className(name);
-    if (key.IsEmpty()) return false;
-    functionTemplate()->PrototypeTemplate()->SetAccessorProperty(key, templateOf(getter, getterData),
-                                                                 templateOf(setter, setterData));
+    if (!name) return false;
+    addPending({.kind = MemberKind::Accessor,
+                .name = name,
+                .first = getter,
+                .second = setter,
+                .firstData = getterData,
+                .secondData = setterData});
     recordMember(
         {.name = name, .kind = MemberKind::Accessor, .getter = getter != nullptr, .setter = setter != nullptr});
     return true;
 }
 
 bool ScriptClass::addStaticMethod(const char *name, v8::FunctionCallback callback, void *data) {
-    v8::HandleScope scope(isolate());
-    v8::Local<v8::String> key = className(name);
-    if (key.IsEmpty()) return false;
-    functionTemplate()->Set(key, templateOf(callback, data));
+    if (!name) return false;
+    addPending({.kind = MemberKind::StaticMethod, .name = name, .first = callback, .firstData = data});
     recordMember({.name = name, .kind = MemberKind::StaticMethod});
     return true;
 }
 
 bool ScriptClass::addStaticAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter,
                                     void *data) {
-    v8::HandleScope scope(isolate());
-    v8::Local<v8::String> key = className(name);
-    if (key.IsEmpty()) return false;
-    functionTemplate()->SetAccessorProperty(key, templateOf(getter, data), templateOf(setter, data));
+    if (!name) return false;
+    addPending({.kind = MemberKind::StaticAccessor,
+                .name = name,
+                .first = getter,
+                .second = setter,
+                .firstData = data,
+                .secondData = data});
     recordMember(
         {.name = name, .kind = MemberKind::StaticAccessor, .getter = getter != nullptr, .setter = setter != nullptr});
     return true;
 }
 
 bool ScriptClass::addStaticValue(const char *name, const Value &value, int attributes) {
-    v8::HandleScope scope(isolate());
-    v8::Local<v8::String> key = className(name);
-    if (key.IsEmpty()) return false;
+    if (!name) return false;
     recordMember({.name = name, .kind = MemberKind::StaticValue});
     if (value.isObject()) {
         _staticObjects.push_back({name, value, attributes});
         return true;
     }
-    v8::Local<v8::Value> jsValue;
-    internal::seToJsValue(isolate(), value, &jsValue);
-    functionTemplate()->Set(key, jsValue, static_cast<v8::PropertyAttribute>(attributes));
+    addPending({.kind = MemberKind::StaticValue, .name = name, .value = value, .attributes = attributes});
     return true;
 }
 
@@ -185,19 +268,64 @@ bool ScriptClass::addAccessor(const char *name, const BoundMember *getter, const
 }
 
 bool ScriptClass::install() {
+    _lazy = false;
+    return instantiate(true);
+}
+
+bool ScriptClass::installLazily() {
+    if (_proto) return true;
+    if (!Object::isolateUsable() || _generation != Object::currentGeneration() || !_nameSpace) return false;
     v8::HandleScope scope(isolate());
-    v8::Local<v8::FunctionTemplate> tmpl = functionTemplate();
+    v8::Local<v8::Context> context = isolate()->GetCurrentContext();
+    v8::Local<v8::Object> nameSpace = _nameSpace->handle();
+    v8::Local<v8::String> key = className(_name.c_str());
+    if (nameSpace.IsEmpty() || key.IsEmpty()) return false;
+    // The global object's properties live in cells of their own: a class there is made at once.
+    if (nameSpace == context->Global()) return install();
+    asDictionary(_nameSpace, nameSpace, context);
+    _lazy = true;
+    return nameSpace->SetLazyDataProperty(context, key, lazyClassGetter, v8::External::New(isolate(), this))
+        .FromMaybe(false);
+}
+
+bool ScriptClass::ensureInstalled() { return _proto || (_lazy && instantiate(false)); }
+
+void ScriptClass::lazyClassGetter(v8::Local<v8::Name> /*property*/, const v8::PropertyCallbackInfo<v8::Value> &info) {
+    auto *cls = static_cast<ScriptClass *>(info.Data().As<v8::External>()->Value());
+    if (!cls->ensureInstalled()) return; // the property reads undefined
+    v8::Local<v8::Function> ctor;
+    if (cls->buildTemplate()->GetFunction(isolate()->GetCurrentContext()).ToLocal(&ctor)) {
+        info.GetReturnValue().Set(ctor);
+    }
+}
+
+// Makes the class's constructor in the current context: the parent first (a template inherits before it is
+// instantiated), then the constructor, its prototype and the static objects; `onNameSpace` puts the constructor on
+// the namespace object (install; a lazy class's property gives it when read).
+bool ScriptClass::instantiate(bool onNameSpace) {
+    if (_proto) return true;
+    if (_instantiating || !Object::isolateUsable() || _generation != Object::currentGeneration()) return false;
+    _instantiating = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{_instantiating};
+    v8::HandleScope scope(isolate());
+    if (_parent) _parent->ensureInstalled();
+    v8::Local<v8::FunctionTemplate> tmpl = buildTemplate();
     if (tmpl.IsEmpty()) return false;
-    if (_parentProto && _parentProto->scriptClass()) {
-        v8::Local<v8::FunctionTemplate> parent = _parentProto->scriptClass()->functionTemplate();
+    if (_parent) {
+        v8::Local<v8::FunctionTemplate> parent = _parent->buildTemplate();
         if (!parent.IsEmpty()) tmpl->Inherit(parent);
     }
     v8::Local<v8::Context> context = isolate()->GetCurrentContext();
     v8::Local<v8::Function> ctor;
     if (!tmpl->GetFunction(context).ToLocal(&ctor)) return false;
-    v8::Local<v8::Object> nameSpace = _nameSpace->handle();
-    if (nameSpace.IsEmpty()) return false;
-    if (!nameSpace->Set(context, className(_name.c_str()), ctor).FromMaybe(false)) return false;
+    if (onNameSpace) {
+        v8::Local<v8::Object> nameSpace = _nameSpace ? _nameSpace->handle() : v8::Local<v8::Object>();
+        if (nameSpace.IsEmpty()) return false;
+        if (!nameSpace->Set(context, className(_name.c_str()), ctor).FromMaybe(false)) return false;
+    }
     v8::Local<v8::Value> proto;
     if (!ctor->Get(context, className("prototype")).ToLocal(&proto) || !proto->IsObject()) return false;
     _proto = Object::wrapHandle(this, proto.As<v8::Object>());
@@ -210,7 +338,21 @@ bool ScriptClass::install() {
             .FromMaybe(false);
     }
     _staticObjects.clear();
+    for (size_t i = 0; i < _installedHooks.size(); ++i) {
+        const auto [hook, data] = _installedHooks[i];
+        hook(this, _proto, data);
+    }
+    _installedHooks.clear();
     return true;
+}
+
+void ScriptClass::whenInstalled(InstalledHook hook, const void *data) {
+    if (!hook) return;
+    if (_proto) {
+        hook(this, _proto, data);
+        return;
+    }
+    _installedHooks.emplace_back(hook, data);
 }
 
 void ScriptClass::recordMember(MemberRecord record) {
@@ -239,8 +381,7 @@ bool ScriptClass::isA(const ScriptClass *expected) const {
     const ScriptClass *cls = this;
     for (int depth = 0; cls && depth < 64; ++depth) {
         if (cls == expected) return true;
-        Object *parent = cls->_parentProto;
-        cls = parent ? parent->scriptClass() : nullptr;
+        cls = cls->_parent;
     }
     return false;
 }
@@ -257,11 +398,15 @@ void ScriptClass::rememberCtorFunction(Object *ctor) {
 const std::vector<ScriptClass *> &ScriptClass::allClasses() { return classList(); }
 
 void ScriptClass::cleanup() {
+    dictionaryNamespaces().clear();
     for (ScriptClass *cls : classList()) {
         if (cls->_nameSpace) cls->_nameSpace->decRef();
         if (cls->_proto) cls->_proto->decRef();
-        if (cls->_parentProto) cls->_parentProto->decRef();
-        cls->_nameSpace = cls->_proto = cls->_parentProto = nullptr;
+        cls->_nameSpace = cls->_proto = nullptr;
+        cls->_parent = nullptr;
+        cls->_lazy = false;
+        cls->_pending.clear();
+        cls->_installedHooks.clear();
         if (cls->_ctorLookedUp) {
             if (cls->_ctor) {
                 cls->_ctor->removeRoot();

@@ -82,11 +82,20 @@ struct MemberRecord {
     std::vector<int> argumentCounts{};
 };
 
+// A script class: its constructor, prototype and statics, made from a V8 function template. Its members are
+// collected as they are added and go onto the template when the class is first made in the context: at install,
+// or, for a class installed lazily, when a script first reads it from its namespace or native code first needs its
+// template or prototype (a native object handed to script, a subclass made, an extension attached).
 class ScriptClass final {
 public:
     static ScriptClass *create(const char *name, Object *nameSpace, Object *parentProto,
                                v8::FunctionCallback ctor, void *data = nullptr);
     static ScriptClass *createNested(const std::vector<std::string> &path, Object *nameSpace, Object *parentProto,
+                                     v8::FunctionCallback ctor, void *data = nullptr);
+    // The same with the parent given as its class (null for none), which need not be made yet.
+    static ScriptClass *define(const char *name, Object *nameSpace, ScriptClass *parent, v8::FunctionCallback ctor,
+                               void *data = nullptr);
+    static ScriptClass *defineNested(const std::vector<std::string> &path, Object *nameSpace, ScriptClass *parent,
                                      v8::FunctionCallback ctor, void *data = nullptr);
 
     bool setFinalizer(Object::FinalizeCallback finalizer);
@@ -105,7 +114,20 @@ public:
     bool addStaticMethod(const BoundMember *member);
     bool addAccessor(const char *name, const BoundMember *getter, const BoundMember *setter);
 
+    // Makes the class now and puts its constructor on the namespace object.
     bool install();
+    // Puts the class on the namespace object as a property that makes it when first read (the namespace's
+    // property order is the same as install's); native code that needs the class makes it at that moment. A class
+    // on the global object is installed at once.
+    bool installLazily();
+    // Makes a class installed lazily now (it stays a lazy property of its namespace until read); true when the
+    // class is made. False for a class not installed yet, or when the virtual machine cannot make it.
+    bool ensureInstalled();
+    bool isInstalled() const { return _proto != nullptr; }
+    bool installsLazily() const { return _lazy; }
+    // Runs `hook` with the class and its prototype once the class is made: at once when it is.
+    using InstalledHook = void (*)(ScriptClass *cls, Object *proto, const void *data);
+    void whenInstalled(InstalledHook hook, const void *data);
 
     // Every member in the order it was defined; a name defined again keeps one record, the later definition's.
     const std::vector<MemberRecord> &members() const { return _members; }
@@ -115,13 +137,15 @@ public:
     void declareArgumentCounts(const char *name, MemberKind kind, std::vector<int> counts);
 
     const std::string &name() const { return _name; }
-    Object *prototypeObject() const { return _proto; }
-    Object *parentPrototype() const { return _parentProto; }
+    // The prototype: a class installed lazily is made first. Null before install.
+    Object *prototypeObject() const;
+    Object *parentPrototype() const { return _parent ? _parent->prototypeObject() : nullptr; }
+    ScriptClass *parentClass() const { return _parent; }
     Object *nameSpace() const { return _nameSpace; }
     Object::FinalizeCallback finalizer() const { return _finalizer; }
     v8::Local<v8::FunctionTemplate> functionTemplate() const;
 
-    // True when this class is `expected` or derives from it (through the parent prototypes).
+    // True when this class is `expected` or derives from it (through the parent classes).
     bool isA(const ScriptClass *expected) const;
 
     // A class whose native objects can no longer be used (their owner is gone): new script objects for them are
@@ -146,10 +170,32 @@ private:
         int attributes;
     };
 
+    // A member added before the template is made, applied to it in order when it is.
+    struct PendingMember {
+        MemberKind kind;
+        std::string name;
+        v8::FunctionCallback first{nullptr}; // method, or an accessor's getter
+        v8::FunctionCallback second{nullptr}; // an accessor's setter
+        void *firstData{nullptr};
+        void *secondData{nullptr};
+        Value value{}; // a static primitive value
+        int attributes{0};
+    };
+    void addPending(PendingMember member);
+    void applyMember(v8::Local<v8::FunctionTemplate> tmpl, const PendingMember &member);
+    v8::Local<v8::FunctionTemplate> buildTemplate();
+    bool instantiate(bool onNameSpace);
+    static void lazyClassGetter(v8::Local<v8::Name> property, const v8::PropertyCallbackInfo<v8::Value> &info);
+
     std::string _name;
     Object *_nameSpace{nullptr};
-    Object *_parentProto{nullptr};
+    ScriptClass *_parent{nullptr};
     Object *_proto{nullptr};
+    void *_ctorData{nullptr};
+    bool _lazy{false};
+    bool _instantiating{false};
+    std::vector<PendingMember> _pending;
+    std::vector<std::pair<InstalledHook, const void *>> _installedHooks;
     bool _ctorLookedUp{false};
     Object *_ctor{nullptr};
     v8::FunctionCallback _ctorCallback{nullptr};
