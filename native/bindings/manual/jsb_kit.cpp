@@ -608,7 +608,9 @@ void attachHandMember(se::ScriptClass * /*cls*/, se::Object *proto, const void *
         return;
     }
     se::Value ctor;
-    if (proto->readProperty("constructor", &ctor) && ctor.isObject()) ctor.asObject()->attachFunction(m.name, m.function);
+    if (proto->readProperty("constructor", &ctor) && ctor.isObject()) {
+        ctor.asObject()->attachFunction(m.name, m.function);
+    }
 }
 } // namespace
 

@@ -314,7 +314,10 @@ TEST(EveryUnit, AClassIsMadeWhenFirstNeededWithEveryMemberItRecords) {
     EXPECT_LT(atBoot.size() * 10, all) << "made at boot: " << names;
 
     se::Value out;
-    ASSERT_TRUE(engine.evalString("typeof jsb.Node.prototype._setPosition === 'function' && typeof jsb.Node._setTempFloatArray === 'function'", -1, &out));
+    // The class's hand-written members (on its prototype and its constructor) are on it once it is made.
+    ASSERT_TRUE(engine.evalString("typeof jsb.Node.prototype._setPosition === 'function' && "
+                                  "typeof jsb.Node._setTempFloatArray === 'function'",
+                                  -1, &out));
     EXPECT_TRUE(out.isBoolean() && out.asBoolean());
     se::ScriptClass *node = nullptr;
     for (se::ScriptClass *cls : se::ScriptClass::allClasses()) {

@@ -293,8 +293,9 @@ bool ScriptClass::ensureInstalled() { return _proto || (_lazy && instantiate(fal
 void ScriptClass::lazyClassGetter(v8::Local<v8::Name> /*property*/, const v8::PropertyCallbackInfo<v8::Value> &info) {
     auto *cls = static_cast<ScriptClass *>(info.Data().As<v8::External>()->Value());
     if (!cls->ensureInstalled()) return; // the property reads undefined
+    v8::Local<v8::FunctionTemplate> tmpl = cls->buildTemplate();
     v8::Local<v8::Function> ctor;
-    if (cls->buildTemplate()->GetFunction(isolate()->GetCurrentContext()).ToLocal(&ctor)) {
+    if (!tmpl.IsEmpty() && tmpl->GetFunction(isolate()->GetCurrentContext()).ToLocal(&ctor)) {
         info.GetReturnValue().Set(ctor);
     }
 }
