@@ -588,11 +588,8 @@ se::ScriptClass *Unit::classNamed(const char *script) const {
 }
 
 se::Object *Unit::protoNamed(const char *script) const {
-    for (size_t i = 0; _stored && i < _count; ++i) {
-        if (std::strcmp(_classes[i].script, script) != 0) continue;
-        return _stored[i].cls ? _stored[i].cls->prototypeObject() : nullptr;
-    }
-    return nullptr;
+    se::ScriptClass *cls = classNamed(script);
+    return cls ? cls->prototypeObject() : nullptr;
 }
 
 void Unit::whenMade(const char *script, se::ScriptClass::InstalledHook hook, const void *data) const {

@@ -91,11 +91,6 @@ ScriptClass *ScriptClass::create(const char *name, Object *nameSpace, Object *pa
     return define(name, nameSpace, parentProto ? parentProto->scriptClass() : nullptr, ctor, data);
 }
 
-ScriptClass *ScriptClass::createNested(const std::vector<std::string> &path, Object *nameSpace, Object *parentProto,
-                                       v8::FunctionCallback ctor, void *data) {
-    return defineNested(path, nameSpace, parentProto ? parentProto->scriptClass() : nullptr, ctor, data);
-}
-
 ScriptClass *ScriptClass::define(const char *name, Object *nameSpace, ScriptClass *parent, v8::FunctionCallback ctor,
                                  void *data) {
     if (!Object::isolateUsable() || !nameSpace || !name) return nullptr;
@@ -166,6 +161,7 @@ void ScriptClass::addPending(PendingMember member) {
         _pending.push_back(std::move(member));
         return;
     }
+    v8::HandleScope scope(isolate());
     v8::Local<v8::FunctionTemplate> tmpl = buildTemplate();
     if (!tmpl.IsEmpty()) applyMember(tmpl, member);
 }

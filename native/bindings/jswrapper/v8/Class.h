@@ -90,11 +90,10 @@ class ScriptClass final {
 public:
     static ScriptClass *create(const char *name, Object *nameSpace, Object *parentProto,
                                v8::FunctionCallback ctor, void *data = nullptr);
-    static ScriptClass *createNested(const std::vector<std::string> &path, Object *nameSpace, Object *parentProto,
-                                     v8::FunctionCallback ctor, void *data = nullptr);
     // The same with the parent given as its class (null for none), which need not be made yet.
     static ScriptClass *define(const char *name, Object *nameSpace, ScriptClass *parent, v8::FunctionCallback ctor,
                                void *data = nullptr);
+    // A class under the object the path's names before the last lead to from the namespace (an outer class).
     static ScriptClass *defineNested(const std::vector<std::string> &path, Object *nameSpace, ScriptClass *parent,
                                      v8::FunctionCallback ctor, void *data = nullptr);
 
@@ -139,7 +138,6 @@ public:
     const std::string &name() const { return _name; }
     // The prototype: a class installed lazily is made first. Null before install.
     Object *prototypeObject() const;
-    Object *parentPrototype() const { return _parent ? _parent->prototypeObject() : nullptr; }
     ScriptClass *parentClass() const { return _parent; }
     Object *nameSpace() const { return _nameSpace; }
     Object::FinalizeCallback finalizer() const { return _finalizer; }
