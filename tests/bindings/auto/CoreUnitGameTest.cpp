@@ -2,6 +2,9 @@
 // each bad call writes the lines of its member kind with the bound name of the member or form that failed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,15 @@ using qztest::section;
 class CoreUnitGame : public qztest::SharedGameRun<CoreUnitGame> {
 public:
     static constexpr const char *kGame = "bindings-core";
+    // Files of 2 GiB + 3 and 4 GiB + 1 bytes that take no room.
+    static void prepare(const qztest::GameFolder &folder) {
+        std::filesystem::resize_file(touch(folder.root() / "sparse-2g.bin"), (uintmax_t{1} << 31) + 3);
+        std::filesystem::resize_file(touch(folder.root() / "sparse-4g.bin"), (uintmax_t{1} << 32) + 1);
+    }
+    static std::filesystem::path touch(const std::filesystem::path &path) {
+        std::ofstream{path};
+        return path;
+    }
 };
 
 TEST_F(CoreUnitGame, EveryScriptCheckPassesAndTheGameEndsByItself) {

@@ -211,6 +211,9 @@ mark('quiet files');
         checkEq(c[0] + ' of a present file', c[1](path), c[2]);
         checkEq(c[0] + ' of a missing file', c[1](dir + 'no-such-file.txt'), c[3]);
     });
+    // Sparse files the test leaves beside the game: sizes past what 32 bits hold come whole, as numbers.
+    checkEq('getFileSize past 2 GiB', fu.getFileSize(fu.fullPathForFilename('sparse-2g.bin')), 2147483651);
+    checkEq('getFileSize past 4 GiB', fu.getFileSize(fu.fullPathForFilename('sparse-4g.bin')), 4294967297);
     checkEq('fullPathForFilename of a present file', fu.fullPathForFilename(path), path);
     checkEq('fullPathForFilename of a missing file', fu.fullPathForFilename('no-such-file.txt'), '');
     var bytes = new Uint8Array([1, 2, 3, 250]);
