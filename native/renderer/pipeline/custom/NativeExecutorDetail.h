@@ -98,7 +98,7 @@ private:
 
     // ---- render passes and framebuffers (NativeRenderPasses) ----
     void enterRasterPass(uint32_t v);
-    const RenderPassCacheEntry *cachedRenderPass(const RenderPassData &pass);
+    const RenderPassCacheEntry *cachedRenderPass(uint32_t v, const RenderPassData &pass);
     void leaveRasterPass();
 
     // ---- queues and draws (NativeExecutorDraws) ----

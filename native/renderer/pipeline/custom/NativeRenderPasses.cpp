@@ -12,9 +12,26 @@ namespace qz::render {
 
 namespace {
 
-constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeRenderPasses";
+constexpr uint32_t kClearDepth = 2;
+constexpr uint32_t kClearStencil = 4;
 
-gfx::Color clearOf(const AttachmentView &view) { return view.clearColor; }
+// A depth-stencil view that clears only one of its planes loads the other: its depth and its stencil then begin
+// the pass with load operations of their own.
+void keepUnclearedPlanes(const RenderPassData &pass, gfx::RenderPassInfo &info) {
+    gfx::DepthStencilAttachment &ds = info.depthStencilAttachment;
+    if (ds.format == gfx::Format::UNKNOWN) return;
+    for (const auto &[name, view] : pass.attachments) {
+        if (view.attachmentType != kAttachmentDepthStencil || view.loadOp != static_cast<uint32_t>(gfx::LoadOp::CLEAR)) {
+            continue;
+        }
+        const uint32_t planes = view.clearFlags & (kClearDepth | kClearStencil);
+        if (planes == 0 || planes == (kClearDepth | kClearStencil)) continue;
+        if ((planes & kClearDepth) == 0 && ds.depthLoadOp == gfx::LoadOp::CLEAR) ds.depthLoadOp = gfx::LoadOp::LOAD;
+        if ((planes & kClearStencil) == 0 && ds.stencilLoadOp == gfx::LoadOp::CLEAR) {
+            ds.stencilLoadOp = gfx::LoadOp::LOAD;
+        }
+    }
+}
 
 } // namespace
 
@@ -42,7 +59,7 @@ void RenderGraphVisitor::enterRasterPass(uint32_t v) {
     area.height = std::min(pass.height - static_cast<uint32_t>(area.y), viewport.height);
     currentPass = v;
 
-    const RenderPassCacheEntry *entry = cachedRenderPass(pass);
+    const RenderPassCacheEntry *entry = cachedRenderPass(v, pass);
     if (entry == nullptr) {
         pushStatistics(pass.showStatistics);
         viewportStack.emplace_back();
@@ -60,62 +77,27 @@ void RenderGraphVisitor::enterRasterPass(uint32_t v) {
 
 // The cached render pass and framebuffer of the description, made on the first use; null when an
 // attachment has no texture to render to.
-const RenderPassCacheEntry *RenderGraphVisitor::cachedRenderPass(const RenderPassData &pass) {
+const RenderPassCacheEntry *RenderGraphVisitor::cachedRenderPass(uint32_t v, const RenderPassData &pass) {
     uint64_t key = hashRenderPassKey(pass);
     for (auto it = resources.renderPassCache.find(key); it != resources.renderPassCache.end();
          it = resources.renderPassCache.find(++key)) {
         if (it->second.key && sameRenderPassKey(*it->second.key, pass)) return &it->second;
     }
-    std::vector<std::pair<uint32_t, const AttachmentView *>> colours;
-    std::pair<uint32_t, const AttachmentView *> depth{kNullId, nullptr};
-    for (const auto &[name, view] : pass.attachments) {
-        const uint32_t id = resourceOf(name);
-        if (id == kNullId) {
-            QZ_EXECUTOR_ERROR("the pass attachment %s is no resource of the pipeline", std::string(name).c_str());
-            return nullptr;
-        }
-        if (view.attachmentType == kAttachmentDepthStencil) {
-            depth = {id, &view};
-        } else {
-            colours.emplace_back(id, &view);
-        }
+    if (dispatcher == nullptr) return nullptr;
+    RasterPassBeginInfo begin = dispatcher->buildRasterPassBeginInfo(v, resources);
+    for (const gfx::Texture *texture : begin.framebufferInfo.colorTextures) {
+        if (texture == nullptr) return nullptr;
     }
-    std::sort(colours.begin(), colours.end(),
-              [](const auto &a, const auto &b) { return a.second->slotID < b.second->slotID; });
-    gfx::RenderPassInfo info;
-    gfx::FramebufferInfo fbInfo;
+    const gfx::DepthStencilAttachment &ds = begin.renderPassInfo.depthStencilAttachment;
+    if (ds.format != gfx::Format::UNKNOWN && begin.framebufferInfo.depthStencilTexture == nullptr) return nullptr;
+    keepUnclearedPlanes(pass, begin.renderPassInfo);
     RenderPassCacheEntry entry;
-    for (const auto &[id, view] : colours) {
-        gfx::Texture *texture = resources.textureOf(id);
-        if (texture == nullptr) return nullptr;
-        gfx::ColorAttachment attachment;
-        attachment.format = resources.descs[id].format;
-        attachment.sampleCount = static_cast<gfx::SampleCount>(std::max(resources.descs[id].sampleCount, 1U));
-        attachment.loadOp = static_cast<gfx::LoadOp>(view->loadOp);
-        attachment.storeOp = static_cast<gfx::StoreOp>(view->storeOp);
-        info.colorAttachments.push_back(attachment);
-        fbInfo.colorTextures.push_back(texture);
-        entry.clearColors.push_back(clearOf(*view));
-    }
-    gfx::SubpassInfo subpass;
-    for (uint32_t i = 0; i < info.colorAttachments.size(); ++i) subpass.colors.push_back(i);
-    if (depth.second != nullptr) {
-        gfx::Texture *texture = resources.textureOf(depth.first);
-        if (texture == nullptr) return nullptr;
-        gfx::DepthStencilAttachment &ds = info.depthStencilAttachment;
-        ds.format = resources.descs[depth.first].format;
-        ds.sampleCount = static_cast<gfx::SampleCount>(std::max(resources.descs[depth.first].sampleCount, 1U));
-        ds.depthLoadOp = ds.stencilLoadOp = static_cast<gfx::LoadOp>(depth.second->loadOp);
-        ds.depthStoreOp = ds.stencilStoreOp = static_cast<gfx::StoreOp>(depth.second->storeOp);
-        fbInfo.depthStencilTexture = texture;
-        entry.clearDepth = depth.second->clearColor.x;
-        entry.clearStencil = static_cast<uint8_t>(depth.second->clearColor.y);
-        subpass.depthStencil = static_cast<uint32_t>(info.colorAttachments.size());
-    }
-    info.subpasses.push_back(subpass);
-    entry.renderPass = device->createRenderPass(info);
-    fbInfo.renderPass = entry.renderPass.get();
-    entry.framebuffer = device->createFramebuffer(fbInfo);
+    entry.clearColors = std::move(begin.clearColors);
+    entry.clearDepth = begin.clearDepth;
+    entry.clearStencil = begin.clearStencil;
+    entry.renderPass = device->createRenderPass(begin.renderPassInfo);
+    begin.framebufferInfo.renderPass = entry.renderPass.get();
+    entry.framebuffer = device->createFramebuffer(begin.framebufferInfo);
     entry.key = std::make_shared<const RenderPassData>(pass, PmrAllocator<char>(defaultResource()));
     return &resources.renderPassCache.emplace(key, std::move(entry)).first->second;
 }
