@@ -41,6 +41,60 @@ void reportPassesReadingTheirTargets(const RenderGraph &rg, const ResourceAccess
     }
 }
 
+// A pass that reads a resource before a later pass of the frame writes it depends on that pass, which runs after it:
+// the passes wait on each other in a circle the frame's order cannot keep, and the read sees what the frame before
+// left. Names the reading pass, the resource and the writer.
+void reportReadsBeforeTheirWriters(const RenderGraph &rg, const ResourceAccessGraph &ag) {
+    for (const auto &[name, history] : ag.accessHistory) {
+        auto first = history.begin();
+        if (first != history.end() && first->first == 0) ++first; // the state before the frame
+        if (first == history.end() || !isReadOnlyAccess(first->second.accessFlags)) continue;
+        const auto writer = std::find_if(std::next(first), history.end(), [&](const auto &entry) {
+            return !isReadOnlyAccess(entry.second.accessFlags);
+        });
+        if (writer == history.end()) continue;
+        const uint32_t reader = ag.passID[first->first];
+        const uint32_t written = ag.passID[writer->first];
+        if (reader >= rg.numVertices() || written >= rg.numVertices() || reader == written) continue;
+        QZ_EXECUTOR_ERROR("the pass %s reads %s before the pass %s writes it: the passes wait on each other in a "
+                          "circle, and the read sees what the frame before left",
+                          std::string(rg.names[reader]).c_str(), std::string(name).c_str(),
+                          std::string(rg.names[written]).c_str());
+    }
+}
+
+bool namesResource(const BindingViewMap &views, std::string_view name) {
+    for (const auto &[key, list] : views) {
+        if (key == name) return true;
+    }
+    return false;
+}
+
+// The first pass of the frame that names the resource, for a line about a name the resource graph lacks.
+std::string passNaming(const RenderGraph &rg, std::string_view name) {
+    for (uint32_t v : rg.sortedVertices) {
+        if (v >= rg.numVertices()) continue;
+        bool names = false;
+        if (rg.holds<RasterPassTag>(v)) {
+            const RenderPassData &pass = get(RasterPassTag{}, v, rg);
+            names = pass.attachments.count(PmrString(name.data(), name.size())) != 0 ||
+                    namesResource(pass.bindingViews, name);
+            for (const SubpassViews &subpass : pass.subpassTable.subpasses) {
+                names = names || subpass.attachments.count(PmrString(name.data(), name.size())) != 0 ||
+                        namesResource(subpass.bindingViews, name);
+            }
+        } else if (rg.holds<ComputePassTag>(v)) {
+            names = namesResource(get(ComputePassTag{}, v, rg).bindingViews, name);
+        } else if (rg.holds<CopyPassTag>(v)) {
+            for (const CopyPair &pair : get(CopyPassTag{}, v, rg).copyPairs) {
+                names = names || pair.source == name || pair.target == name;
+            }
+        }
+        if (names) return std::string(rg.names[v]);
+    }
+    return {};
+}
+
 void writeStatistics(NativePipeline &p) {
     RenderGraphStatistics &s = p.statistics;
     s = RenderGraphStatistics{};
@@ -91,6 +145,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
     try {
         dispatcher.dispatch();
         reportPassesReadingTheirTargets(graph, dispatcher.accessGraph);
+        reportReadsBeforeTheirWriters(graph, dispatcher.accessGraph);
         ctx.culling->enableCpuLightCulling = ctx.cpuLightCulling;
         ctx.culling->buildRenderQueues(graph, pipeline.layoutGraph(), pipeline);
         fillLights(pipeline);
@@ -108,10 +163,15 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
             if (kind == 1 || kind == 4 || kind == 5 || kind == 6 || kind == 7) visitor.walk(v, colors);
         }
     } catch (const MissingKeyError &e) {
+        const std::string pass = e.name().empty() ? std::string() : passNaming(graph, e.name());
         if (e.name().empty()) {
             QZ_EXECUTOR_ERROR("the render graph's frame stops: %s", e.what());
-        } else {
+        } else if (pass.empty()) {
             QZ_EXECUTOR_ERROR("the render graph's frame stops: %s (no \"%s\" in the graph)", e.what(), e.name().c_str());
+        } else {
+            QZ_EXECUTOR_ERROR("the render graph's frame stops: the pass %s uses %s, which no resource of the graph is "
+                              "(%s)",
+                              pass.c_str(), e.name().c_str(), e.what());
         }
     } catch (const std::exception &e) {
         QZ_EXECUTOR_ERROR("the render graph's frame stops: %s", e.what());

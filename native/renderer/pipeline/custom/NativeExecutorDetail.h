@@ -99,6 +99,7 @@ private:
     // ---- render passes and framebuffers (NativeRenderPasses) ----
     void enterRasterPass(uint32_t v);
     const RenderPassCacheEntry *cachedRenderPass(uint32_t v, const RenderPassData &pass);
+    bool attachmentsFitTheirFormats(uint32_t v, const RenderPassData &pass) const;
     void leaveRasterPass();
 
     // ---- queues and draws (NativeExecutorDraws) ----

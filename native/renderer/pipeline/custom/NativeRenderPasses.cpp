@@ -6,12 +6,14 @@
 #include <algorithm>
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/gfx-device/Formats.h"
 #include "renderer/pipeline/custom/NativeDispatcher.h"
 
 namespace qz::render {
 
 namespace {
 
+constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeRenderPasses";
 constexpr uint32_t kClearDepth = 2;
 constexpr uint32_t kClearStencil = 4;
 
@@ -34,6 +36,33 @@ void keepUnclearedPlanes(const RenderPassData &pass, gfx::RenderPassInfo &info) 
 }
 
 } // namespace
+
+// A pass rendering to a resource in a role its format cannot take (a colour target of a depth format, a depth-stencil
+// of a colour format: a name declared again as the other kind, or with another format) gets no framebuffer the
+// device could complete. Names the pass and the resource; false for such a pass.
+bool RenderGraphVisitor::attachmentsFitTheirFormats(uint32_t v, const RenderPassData &pass) const {
+    const auto fits = [&](const PmrString &name, const AttachmentView &view) {
+        const uint32_t r = resourceOf(std::string_view(name.data(), name.size()));
+        if (r == kNullId || r >= resources.descs.size()) return true;
+        const gfx::FormatInfo &info = gfx::getFormatInfo(resources.descs[r].format);
+        const bool depth = info.hasDepth || info.hasStencil;
+        const bool wantsDepth = view.attachmentType == kAttachmentDepthStencil;
+        if (depth == wantsDepth) return true;
+        QZ_EXECUTOR_ERROR("the pass %s renders to %s as a %s, but %s has the format of a %s: the pass is skipped",
+                          std::string(rg.names[v]).c_str(), name.c_str(), wantsDepth ? "depth-stencil" : "colour target",
+                          name.c_str(), depth ? "depth-stencil" : "colour target");
+        return false;
+    };
+    for (const auto &[name, view] : pass.attachments) {
+        if (!fits(name, view)) return false;
+    }
+    for (const SubpassViews &subpass : pass.subpassTable.subpasses) {
+        for (const auto &[name, view] : subpass.attachments) {
+            if (!fits(name, view)) return false;
+        }
+    }
+    return true;
+}
 
 void RenderGraphVisitor::enterRasterPass(uint32_t v) {
     const RenderPassData &pass = get(RasterPassTag{}, v, rg);
@@ -83,7 +112,7 @@ const RenderPassCacheEntry *RenderGraphVisitor::cachedRenderPass(uint32_t v, con
          it = resources.renderPassCache.find(++key)) {
         if (it->second.key && sameRenderPassKey(*it->second.key, pass)) return &it->second;
     }
-    if (dispatcher == nullptr) return nullptr;
+    if (dispatcher == nullptr || !attachmentsFitTheirFormats(v, pass)) return nullptr;
     RasterPassBeginInfo begin = dispatcher->buildRasterPassBeginInfo(v, resources);
     for (const gfx::Texture *texture : begin.framebufferInfo.colorTextures) {
         if (texture == nullptr) return nullptr;
