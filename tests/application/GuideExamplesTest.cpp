@@ -111,6 +111,25 @@ TEST(GuideExamples, EachRunsToItsEndWithoutADisplay) {
     }
 }
 
+// The audio page's example on a machine where OpenAL opens no device at all (a driver list naming none there is):
+// preload answers false at once, the example says so and ends, and the log says why once.
+TEST(GuideExamples, TheAudioExampleEndsWithoutASoundDevice) {
+    qztest::GameFolder folder("guide-audio");
+    addSampleFiles(folder);
+    std::vector<std::string> env = qztest::sanitizerEnvironment();
+    env.push_back("ALSOFT_DRIVERS=no-such-driver");
+    const qztest::GameRun run = folder.run({}, env);
+    EXPECT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qztest::missingInOrder(run.output, {"[ERROR]: AudioEngine: no sound device could be opened",
+                                                  "JS: could not load sounds/click.wav\n"}),
+              "")
+        << run.output;
+    EXPECT_EQ(run.output.find("no sound device could be opened", run.output.find("no sound device could be opened") + 1),
+              std::string::npos)
+        << run.output;
+}
+
 TEST(GuideExamples, TheStoreAndTheWritableFolderKeepWhatARunLeft) {
     qztest::GameFolder folder("guide-storage");
     expectAGoodRun(folder.run({}, qztest::sanitizerEnvironment()),
@@ -127,7 +146,7 @@ TEST(GuideExamples, ScriptErrorsAreReportedWhereTheLogPageSaysAndTheGameRunsOn) 
     EXPECT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(qztest::missingInOrder(run.output, {"JS: before the error\n",
-                                                  "Uncaught Exception:\n - location :  main.js:13:0: \n"
+                                                  "Uncaught Exception:\n - location :  main.js:13:1: \n"
                                                   "missingAtTopLevel();\n^\n",
                                                   " - msg : ReferenceError: missingAtTopLevel is not defined\n",
                                                   "ScriptEngine::evalString script main.js, failed!\n",
