@@ -130,6 +130,24 @@ TEST(GuideExamples, TheAudioExampleEndsWithoutASoundDevice) {
         << run.output;
 }
 
+// A shader mistake on the third line of an effect's fragment source, made with the sample's helper: the compiler's
+// lines name that line (not one of the source assembled around it), the shader's name is the effect's, and the log
+// says the model draws nothing; the game runs on.
+TEST(GuideExamples, ABrokenEffectNamesTheGamesOwnLine) {
+    qztest::GameFolder folder("broken-effect");
+    addSampleFiles(folder);
+    const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment());
+    EXPECT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qztest::missingInOrder(run.output, {"[ERROR]: Fragment Shader in broken-lit compilation failed.\n",
+                                                  "0:3(", "undefinedColour",
+                                                  "Shader 'broken-lit' did not compile: whatever is drawn with it "
+                                                  "draws nothing\n",
+                                                  "JS: drew 5 frames\n"}),
+              "")
+        << run.output;
+}
+
 TEST(GuideExamples, TheStoreAndTheWritableFolderKeepWhatARunLeft) {
     qztest::GameFolder folder("guide-storage");
     expectAGoodRun(folder.run({}, qztest::sanitizerEnvironment()),
