@@ -72,6 +72,8 @@ void expectAGoodRun(const qztest::GameRun &run, const std::vector<std::string> &
     EXPECT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+    // At the exit every script object is held by script alone (the 2D sprites' draw infos among them).
+    EXPECT_EQ(run.output.find(") is not 1"), std::string::npos) << run.output;
     EXPECT_EQ(qztest::missingInOrder(run.output, lines), "") << run.output;
 }
 
