@@ -3,8 +3,8 @@
 #   bash scripts/run.sh [GAME_FOLDER] [arguments...]
 # GAME_FOLDER (a folder holding main.js) defaults to the sample game in game/; the game's files are used where
 # they are, so an edited main.js runs at once. A first argument that is neither a folder nor an option (one
-# beginning with '-') ends the script with a line saying so. The arguments reach the game's scripts as jsb.process.argv. Without
-# a display the game runs under a virtual X server.
+# beginning with '-') ends the script with a line saying so. The arguments reach the game's scripts as
+# jsb.process.argv. Without a display the game runs under a virtual X server.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="$here/game"

@@ -120,8 +120,8 @@ void NerovaApplication::handleException(const char *location, const char *messag
     uint64_t repeats = 0;
     switch (exceptionRepeats.note(where + '\n' + text, engine->getClock().nowNanoseconds(), &repeats)) {
         case ExceptionRepeats::Verdict::Report:
-            QZ_LOGE_AT_SOURCE("\nUncaught Exception:\n - location :  %s\n - msg : %s\n - detail : \n      %s\n", location,
-                              message, stack);
+            QZ_LOGE_AT_SOURCE("\nUncaught Exception:\n - location :  %s\n - msg : %s\n - detail : \n      %s\n",
+                              location, message, stack);
             break;
         case ExceptionRepeats::Verdict::Summarise:
             QZ_LOGE("Uncaught Exception again, %llu times since its last line: %s: %s",

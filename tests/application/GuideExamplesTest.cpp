@@ -127,9 +127,8 @@ TEST(GuideExamples, TheAudioExampleEndsWithoutASoundDevice) {
                                                   "JS: could not load sounds/click.wav\n"}),
               "")
         << run.output;
-    EXPECT_EQ(run.output.find("no sound device could be opened", run.output.find("no sound device could be opened") + 1),
-              std::string::npos)
-        << run.output;
+    const std::string noDevice = "no sound device could be opened";
+    EXPECT_EQ(run.output.find(noDevice, run.output.find(noDevice) + 1), std::string::npos) << run.output;
 }
 
 // A shader mistake on the third line of an effect's fragment source, made with the sample's helper: the compiler's

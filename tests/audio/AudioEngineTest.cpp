@@ -38,8 +38,8 @@ protected:
     }
 };
 
-// No output device: the engine stays uninitialised, refuses to play and answers a preload with false. A child process, because OpenAL reads its
-// driver list once per process.
+// No output device: the engine stays uninitialised, refuses to play and answers a preload with false. A child
+// process, because OpenAL reads its driver list once per process.
 TEST(AudioEngineWithoutDeviceDeathTest, EveryCallAnswersWithoutAnImplementation) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -52,7 +52,9 @@ TEST_F(MissingAssetsGame, EachMissingFileIsNamedWithTheFoldersSearched) {
         {"getStringFromFile", {"E/ getStringFromFile: file 'nope/missing.txt' not found" + searched()}, ""},
         {"play2d", {"E/ AudioEngine::play2d: file 'sounds/missing.wav' not found" + searched()}, ""},
         // The font line names the full path, empty for a file that is not there; the next line names the file.
-        {"loadFont", {"E/ Font () doesn't exist!\n", "E/ loadFont: file 'fonts/missing.ttf' not found" + searched()}, ""},
+        {"loadFont",
+         {"E/ Font () doesn't exist!\n", "E/ loadFont: file 'fonts/missing.ttf' not found" + searched()},
+         ""},
         {"requireModule",
          {"E/ doModuleRequire lib/missing, buffer is empty!\n",
           "E/ requireModule: file 'lib/missing.js' not found" + searched()},
