@@ -157,7 +157,9 @@ function hashOf(text) {
 function createEffect({ name, vert, frag, attributes, blocks = [], samplers = [], pass = {} }) {
     const header = 'precision highp float;\n' + blocks.map(blockSource).join('');
     const samplerLines = samplers.map((s) => 'uniform ' + BUILTIN_SAMPLERS[s].type + ' ' + s + ';\n').join('');
-    const sources = { vert: header + vert, frag: header + samplerLines + frag };
+    // "#line 1" numbers the game's own first line 1 again: a compile error names the line of `vert` or `frag`,
+    // not of the source the engine and this helper assembled around it.
+    const sources = { vert: header + '#line 1\n' + vert, frag: header + samplerLines + '#line 1\n' + frag };
     const builtins = { globals: { blocks: [], samplerTextures: [] }, locals: { blocks: [], samplerTextures: [] } };
     blocks.forEach((b) => builtins[BUILTIN_BLOCKS[b].set].blocks.push({ name: b }));
     samplers.forEach((s) => builtins[BUILTIN_SAMPLERS[s].set].samplerTextures.push({ name: s }));

@@ -2,14 +2,23 @@
 # Sets the machine up, builds the executable (only what the game needs, not the tests) and runs it on a game:
 #   bash scripts/run.sh [GAME_FOLDER] [arguments...]
 # GAME_FOLDER (a folder holding main.js) defaults to the sample game in game/; the game's files are used where
-# they are, so an edited main.js runs at once. The arguments reach the game's scripts as jsb.process.argv. Without
-# a display the game runs under a virtual X server.
+# they are, so an edited main.js runs at once. A first argument that is neither a folder nor an option (one
+# beginning with '-') ends the script with a line saying so. The arguments reach the game's scripts as
+# jsb.process.argv. Without a display the game runs under a virtual X server.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="$here/game"
 if [ $# -gt 0 ] && [ -d "$1" ]; then
   game="$(cd "$1" && pwd)"
   shift
+elif [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+  # Not an option and no folder: most likely a mistyped game folder, which must not start the sample game.
+  echo "run.sh: '$1' is neither a game folder nor an option (options begin with '-'); nothing was run" >&2
+  exit 2
+fi
+if [ ! -f "$game/main.js" ]; then
+  echo "run.sh: the game folder $game holds no main.js; nothing was run" >&2
+  exit 2
 fi
 bash "$here/scripts/setup.sh"
 build="${QZ_BUILD_DIR:-$here/build}"

@@ -47,6 +47,8 @@ public:
     int64_t getPreferredNanosecondsPerFrame() const { return preferredNanosecondsPerFrame; }
     bool isRestartRequested() const { return restartRequested; }
     EngineServices &getServices() { return *services; }
+    // The clock the tick paces frames by.
+    TickClock &getClock() const { return *clock; }
 
     // The tick's process-wide state, shared by every engine of the process and kept across restarts.
     static double getSmoothedFrameNanoseconds() { return smoothedFrameNanoseconds; }

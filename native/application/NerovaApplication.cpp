@@ -1,5 +1,8 @@
 #include "application/NerovaApplication.h"
 
+#include <cstring>
+#include <string>
+
 #include "application/ApplicationHooks.h"
 #include "application/StartupFailure.h"
 #include "base/Log.h"
@@ -100,8 +103,32 @@ void NerovaApplication::setDebugIpAndPort(const std::string &address, uint32_t p
 bool NerovaApplication::runScript(const std::string &path) { return jsb::runScriptFile(path); }
 
 void NerovaApplication::handleException(const char *location, const char *message, const char *stack) {
-    QZ_LOGE_AT_SOURCE("\nUncaught Exception:\n - location :  %s\n - msg : %s\n - detail : \n      %s\n", location,
-                      message, stack);
+    // One place is the location's first line (file, line, column) with the message; a new script context starts
+    // counting afresh.
+    auto *scriptEngine = se::ScriptEngine::instance();
+    if (scriptEngine && scriptEngine->generation() != exceptionGeneration) {
+        exceptionRepeats.clear();
+        exceptionGeneration = scriptEngine->generation();
+    }
+    if (!location) location = "";
+    if (!message) message = "";
+    if (!stack) stack = "";
+    std::string where(location, strcspn(location, "\n"));
+    while (!where.empty() && (where.back() == ' ' || where.back() == ':')) where.pop_back();
+    std::string text(message);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    uint64_t repeats = 0;
+    switch (exceptionRepeats.note(where + '\n' + text, engine->getClock().nowNanoseconds(), &repeats)) {
+        case ExceptionRepeats::Verdict::Report:
+            QZ_LOGE_AT_SOURCE("\nUncaught Exception:\n - location :  %s\n - msg : %s\n - detail : \n      %s\n",
+                              location, message, stack);
+            break;
+        case ExceptionRepeats::Verdict::Summarise:
+            QZ_LOGE("Uncaught Exception again, %llu times since its last line: %s: %s",
+                    static_cast<unsigned long long>(repeats), where.c_str(), text.c_str());
+            break;
+        case ExceptionRepeats::Verdict::Count: break;
+    }
 }
 
 void NerovaApplication::setScriptKey(const std::string &key) { jsb::setScriptKey(key); }

@@ -4,6 +4,7 @@
 
 #include "application/BaseApplication.h"
 #include "application/Engine.h"
+#include "application/ExceptionRepeats.h"
 
 namespace qz {
 
@@ -46,6 +47,8 @@ private:
     std::shared_ptr<Engine> engine;
     uint32_t engineStatusListenerId{0};
     std::vector<std::string> arguments;
+    ExceptionRepeats exceptionRepeats;
+    int32_t exceptionGeneration{-1};
 };
 
 } // namespace qz

@@ -91,6 +91,13 @@ bool AudioEngine::lazyInit() {
         if (!audioEngineImpl->init()) {
             delete audioEngineImpl;
             audioEngineImpl = nullptr;
+            // Every call tries again; the log says it once per process.
+            static bool told = false;
+            if (!told) {
+                QZ_LOGE("AudioEngine: no sound device could be opened; sounds neither load nor play "
+                        "(play2d answers -1, preload calls back with false)");
+            }
+            told = true;
             return false;
         }
         applicationPauseListener.bind(&AudioEngine::onApplicationPause);
@@ -117,7 +124,11 @@ void AudioEngine::end() {
 int AudioEngine::play2d(const std::string &filePath, bool loop, float volume, const AudioProfile *profile) {
     if (!enabled || !lazyInit()) return INVALID_AUDIO_ID;
     const FileUtils *files = FileUtils::getInstance();
-    if (files == nullptr || !files->isFileExist(filePath)) return INVALID_AUDIO_ID;
+    if (files == nullptr) return INVALID_AUDIO_ID;
+    if (!files->isFileExist(filePath)) {
+        files->reportNotFound("AudioEngine::play2d", filePath);
+        return INVALID_AUDIO_ID;
+    }
 
     ProfileState *profileState = defaultProfileHelper;
     if (profile != nullptr && (defaultProfileHelper == nullptr || profile != &defaultProfileHelper->profile)) {
@@ -358,9 +369,14 @@ void AudioEngine::preload(const std::string &filePath, const PreloadCallback &ca
         if (callback) callback(false);
         return;
     }
-    if (!lazyInit()) return;
+    // Without a device nothing can load: the caller hears so at once rather than never.
+    if (!lazyInit()) {
+        if (callback) callback(false);
+        return;
+    }
     const FileUtils *files = FileUtils::getInstance();
     if (files == nullptr || !files->isFileExist(filePath)) {
+        if (files != nullptr) files->reportNotFound("AudioEngine::preload", filePath);
         if (callback) callback(false);
         return;
     }

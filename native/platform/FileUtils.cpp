@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unzip.h>
 
+#include "base/Log.h"
 #include "platform/ZipUtils.h"
 
 namespace qz {
@@ -147,6 +148,19 @@ std::string FileUtils::fullPathForFilename(const std::string &filename) const {
         }
     }
     return {};
+}
+
+void FileUtils::reportNotFound(const char *what, const std::string &filename, const std::string &firstFolder) const {
+    std::string looked;
+    if (isAbsolutePath(filename)) {
+        looked = "the path itself";
+    } else {
+        looked = firstFolder;
+        for (const auto &searchPath : _searchPaths) looked += (looked.empty() ? "" : ", ") + searchPath;
+        if (looked.empty()) looked = "no search path";
+    }
+    Log::writeTagged(LogLevel::LEVEL_ERROR, QZ_TAG_E, "%s: file '%s' not found; looked in: %s", what, filename.c_str(),
+                     looked.c_str());
 }
 
 std::string FileUtils::fullPathFromRelativeFile(const std::string &filename, const std::string &relativeFile) const {

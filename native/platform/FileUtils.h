@@ -79,6 +79,9 @@ public:
     virtual std::string getFileDir(const std::string &path) const;
 
     void addSearchPath(const std::string &path, bool front = false);
+    // Writes one error line (tag "E/") for a file that `what` could not find: the name as given and the folders
+    // it was looked for in (`firstFolder` when given, then the search paths; the path itself when it is absolute).
+    void reportNotFound(const char *what, const std::string &filename, const std::string &firstFolder = {}) const;
     const std::string &getDefaultResourceRootPath() const { return _defaultResourceRootPath; }
     void setDefaultResourceRootPath(const std::string &path);
 

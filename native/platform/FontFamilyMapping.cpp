@@ -57,6 +57,13 @@ std::optional<std::string> loadFontFamily(const std::string &family, const std::
     if (auto *files = FileUtils::getInstance(); files && !url.empty()) fullPath = files->fullPathForFilename(url);
     if (fullPath.empty()) {
         Log::writeTagged(LogLevel::LEVEL_ERROR, QZ_TAG_E, "Font (%s) doesn't exist!", fullPath.c_str());
+        // The line above names the full path, which is empty here: say what was asked for and where it was sought.
+        if (auto *files = FileUtils::getInstance(); files && !url.empty()) {
+            files->reportNotFound("loadFont", url);
+        } else {
+            Log::writeTagged(LogLevel::LEVEL_ERROR, QZ_TAG_E, "loadFont: no url('...') in the source \"%s\"",
+                             source.c_str());
+        }
         return std::nullopt;
     }
     registerFontFamily(family, fullPath);

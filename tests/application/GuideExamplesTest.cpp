@@ -72,6 +72,8 @@ void expectAGoodRun(const qztest::GameRun &run, const std::vector<std::string> &
     EXPECT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+    // At the exit every script object is held by script alone (the 2D sprites' draw infos among them).
+    EXPECT_EQ(run.output.find(") is not 1"), std::string::npos) << run.output;
     EXPECT_EQ(qztest::missingInOrder(run.output, lines), "") << run.output;
 }
 
@@ -111,6 +113,42 @@ TEST(GuideExamples, EachRunsToItsEndWithoutADisplay) {
     }
 }
 
+// The audio page's example on a machine where OpenAL opens no device at all (a driver list naming none there is):
+// preload answers false at once, the example says so and ends, and the log says why once.
+TEST(GuideExamples, TheAudioExampleEndsWithoutASoundDevice) {
+    qztest::GameFolder folder("guide-audio");
+    addSampleFiles(folder);
+    std::vector<std::string> env = qztest::sanitizerEnvironment();
+    env.push_back("ALSOFT_DRIVERS=no-such-driver");
+    const qztest::GameRun run = folder.run({}, env);
+    EXPECT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qztest::missingInOrder(run.output, {"[ERROR]: AudioEngine: no sound device could be opened",
+                                                  "JS: could not load sounds/click.wav\n"}),
+              "")
+        << run.output;
+    const std::string noDevice = "no sound device could be opened";
+    EXPECT_EQ(run.output.find(noDevice, run.output.find(noDevice) + 1), std::string::npos) << run.output;
+}
+
+// A shader mistake on the third line of an effect's fragment source, made with the sample's helper: the compiler's
+// lines name that line (not one of the source assembled around it), the shader's name is the effect's, and the log
+// says the model draws nothing; the game runs on.
+TEST(GuideExamples, ABrokenEffectNamesTheGamesOwnLine) {
+    qztest::GameFolder folder("broken-effect");
+    addSampleFiles(folder);
+    const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment());
+    EXPECT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qztest::missingInOrder(run.output, {"[ERROR]: Fragment Shader in broken-lit compilation failed.\n",
+                                                  "0:3(", "undefinedColour",
+                                                  "Shader 'broken-lit' did not compile: whatever is drawn with it "
+                                                  "draws nothing\n",
+                                                  "JS: drew 5 frames\n"}),
+              "")
+        << run.output;
+}
+
 TEST(GuideExamples, TheStoreAndTheWritableFolderKeepWhatARunLeft) {
     qztest::GameFolder folder("guide-storage");
     expectAGoodRun(folder.run({}, qztest::sanitizerEnvironment()),
@@ -127,7 +165,7 @@ TEST(GuideExamples, ScriptErrorsAreReportedWhereTheLogPageSaysAndTheGameRunsOn) 
     EXPECT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(qztest::missingInOrder(run.output, {"JS: before the error\n",
-                                                  "Uncaught Exception:\n - location :  main.js:13:0: \n"
+                                                  "Uncaught Exception:\n - location :  main.js:13:1: \n"
                                                   "missingAtTopLevel();\n^\n",
                                                   " - msg : ReferenceError: missingAtTopLevel is not defined\n",
                                                   "ScriptEngine::evalString script main.js, failed!\n",

@@ -38,8 +38,8 @@ protected:
     }
 };
 
-// No output device: the engine stays uninitialised and refuses to play. A child process, because OpenAL reads its
-// driver list once per process.
+// No output device: the engine stays uninitialised, refuses to play and answers a preload with false. A child
+// process, because OpenAL reads its driver list once per process.
 TEST(AudioEngineWithoutDeviceDeathTest, EveryCallAnswersWithoutAnImplementation) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -51,11 +51,16 @@ TEST(AudioEngineWithoutDeviceDeathTest, EveryCallAnswersWithoutAnImplementation)
                             AudioEngine::getDurationFromFile("a.wav") == -1.0F &&
                             AudioEngine::getPCMHeader("a.wav").totalFrames == 0 &&
                             AudioEngine::getOriginalPCMBuffer("a.wav", 0).empty() && !AudioEngine::lazyInit();
-            bool called = false;
-            AudioEngine::preload("a.wav", [&called](bool) { called = true; });
+            // A preload that cannot load says so at once: with false, never true, never not at all.
+            int calls = 0;
+            bool loaded = true;
+            AudioEngine::preload("a.wav", [&calls, &loaded](bool success) {
+                ++calls;
+                loaded = success;
+            });
             AudioEngine::stopAll();
             AudioEngine::end();
-            std::_Exit(ok && !called ? 0 : 1);
+            std::_Exit(ok && calls == 1 && !loaded ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,14 +1,46 @@
 #include "2d/renderer/RenderEntity.h"
 
+#include <unordered_set>
+
 #include "bindings/jswrapper/v8/Object.h"
 
 namespace qz {
 
-RenderEntity::RenderEntity(RenderEntityType type) : _entityType(type) {}
+namespace {
+
+// The entities alive, for the release of their script holds at the script engine's tear-down (main thread only).
+std::unordered_set<RenderEntity *> &liveEntities() {
+    static std::unordered_set<RenderEntity *> entities;
+    return entities;
+}
+
+} // namespace
+
+RenderEntity::RenderEntity(RenderEntityType type) : _entityType(type) { liveEntities().insert(this); }
 
 RenderEntity::~RenderEntity() {
+    liveEntities().erase(this);
     clearDynamicRenderDrawInfos();
     se::releaseRootedObject(&_entitySharedBuffer);
+}
+
+void RenderEntity::releaseScriptHolds() {
+    for (RenderEntity *entity : liveEntities()) {
+        std::vector<se::Object *> released;
+        size_t kept = 0;
+        for (size_t i = 0; i < entity->_dynamicDrawInfos.size(); ++i) {
+            if (entity->_dynamicDrawInfoHolders[i] != nullptr) {
+                released.push_back(entity->_dynamicDrawInfoHolders[i]);
+                continue;
+            }
+            entity->_dynamicDrawInfos[kept] = entity->_dynamicDrawInfos[i];
+            entity->_dynamicDrawInfoHolders[kept] = nullptr;
+            ++kept;
+        }
+        entity->_dynamicDrawInfos.resize(kept);
+        entity->_dynamicDrawInfoHolders.resize(kept);
+        for (se::Object *holder : released) holdScriptMemory(holder, false); // last: letting go may free a draw info
+    }
 }
 
 void RenderEntity::setNode(Node *node) {

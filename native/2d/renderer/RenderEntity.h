@@ -33,6 +33,10 @@ public:
     // A draw info a script object owns comes with that object (`holder`): the entity keeps it rooted while it
     // lists the draw info, so that no collection frees a draw info the batcher still walks.
     void addDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, se::Object *holder = nullptr);
+    // Every live entity lets go of the script objects it holds and no longer lists their draw infos: run before
+    // the script engine tears down, which ends those objects whoever holds them (an entity itself may live on in a
+    // scene graph the engine keeps).
+    static void releaseScriptHolds();
     void setDynamicRenderDrawInfo(RenderDrawInfo *drawInfo, uint32_t index, se::Object *holder = nullptr);
     void removeDynamicRenderDrawInfo();
     void clearDynamicRenderDrawInfos();

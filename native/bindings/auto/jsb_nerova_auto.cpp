@@ -105,6 +105,15 @@ qz::Mat3 mat3FromQuat(const qz::Quaternion &q) {
     return out;
 }
 void addSearchPathAtEnd(FU *files, const std::string &path) { files->addSearchPath(path); }
+// A file that cannot be found still reads as empty, and the log says where it was looked for.
+std::string stringFromFile(FU *files, const std::string &name) {
+    if (!name.empty() && files->fullPathForFilename(name).empty()) files->reportNotFound("getStringFromFile", name);
+    return files->getStringFromFile(name);
+}
+qz::Data dataFromFile(FU *files, const std::string &name) {
+    if (!name.empty() && files->fullPathForFilename(name).empty()) files->reportNotFound("getDataFromFile", name);
+    return files->getDataFromFile(name);
+}
 
 // ---- the class table ----------------------------------------------------------------------------------------------
 
@@ -307,8 +316,8 @@ constexpr Row kRenameFileForms[] = {
 };
 constexpr Row kFileUtilsRows[] = {
     JSB_METHOD(purgeCachedEntries, &FU::purgeCachedEntries),
-    JSB_METHOD(getStringFromFile, &FU::getStringFromFile),
-    JSB_METHOD(getDataFromFile, &FU::getDataFromFile),
+    JSB_METHOD_ON(getStringFromFile, &stringFromFile),
+    JSB_METHOD_ON(getDataFromFile, &dataFromFile),
     JSB_CUSTOM(Method, "getFileDataFromZip", &filesZipData),
     JSB_METHOD(fullPathForFilename, &FU::fullPathForFilename),
     JSB_METHOD(fullPathFromRelativeFile, &FU::fullPathFromRelativeFile),

@@ -16,6 +16,7 @@
 #include "bindings/manual/jsb_kit.h"
 #include "image/ImageLoading.h"
 #include "network/Downloader.h"
+#include "platform/FileUtils.h"
 
 namespace jsb {
 
@@ -170,6 +171,12 @@ bool js_loadImage(se::CallState &s) {
         case qz::ImageSource::Kind::File:
             if (source.fullPath.empty()) {
                 reportTagged(" (%s, %d): File (%s) doesn't exist!", kUnit, __LINE__, path.c_str());
+                if (auto *files = qz::FileUtils::getInstance()) files->reportNotFound("loadImage", path);
+                // The callback hears of the failure as of a failed decode: with no image.
+                if (args[1].isObject() && args[1].asObject()->isCallable()) {
+                    kit::callReportingExceptions(
+                        [&] { return args[1].asObject()->invoke(nullptr, se::EmptyValueArray, nullptr); });
+                }
                 return false;
             }
             startDecode(std::move(source.fullPath), {}, std::move(path), std::move(callback));

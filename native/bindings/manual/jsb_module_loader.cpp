@@ -69,6 +69,22 @@ std::string wrapModuleSource(const std::string &rewrittenSource, const std::stri
     return text;
 }
 
+namespace {
+
+// The name a module carries in stacks and exception reports: its path below the search path it was found in, as
+// the game's developer wrote it, not the folder the engine happens to run from.
+std::string scriptNameOf(const qz::FileUtils &files, const std::string &fullPath) {
+    size_t longest = 0;
+    for (const std::string &searchPath : files.getSearchPaths()) {
+        if (searchPath.size() > longest && fullPath.size() > searchPath.size() && fullPath.rfind(searchPath, 0) == 0) {
+            longest = searchPath.size();
+        }
+    }
+    return fullPath.substr(longest);
+}
+
+} // namespace
+
 bool doModuleRequire(const std::string &path, se::Value *result, const std::string &folder) {
     auto *engine = se::ScriptEngine::instance();
     if (!engine) {
@@ -107,6 +123,9 @@ bool doModuleRequire(const std::string &path, se::Value *result, const std::stri
     if (source.empty()) {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "doModuleRequire %s, buffer is empty!\n",
                              path.c_str());
+        if (!delegate.onFileExists || !delegate.onFileExists(fullPath.empty() ? suffixed : fullPath)) {
+            files->reportNotFound("requireModule", suffixed, folder);
+        }
         return false;
     }
 
@@ -120,7 +139,7 @@ bool doModuleRequire(const std::string &path, se::Value *result, const std::stri
 
     const std::string moduleFolder = files->getFileDir(fullPath);
     const std::string text = wrapModuleSource(rewriteModuleRequires(source), moduleFolder);
-    const bool ok = engine->evalString(text.c_str(), text.size(), nullptr, fullPath.c_str());
+    const bool ok = engine->evalString(text.c_str(), text.size(), nullptr, scriptNameOf(*files, fullPath).c_str());
 
     se::Value exported;
     se::Value moduleValue;

@@ -1,5 +1,6 @@
 #include "bindings/manual/jsb_module_register.h"
 
+#include "2d/renderer/RenderEntity.h"
 #include "base/Scheduler.h"
 #include "bindings/auto/jsb_2d_auto.h"
 #include "bindings/auto/jsb_assets_auto.h"
@@ -39,6 +40,10 @@ bool registerModules() {
     if (!engine) {
         return false;
     }
+    // The 2D entities that outlive the script context (their scene graph is the engine's) let go of the draw-info
+    // objects they hold first, so that the collection below and the tear-down find those objects held by script
+    // alone.
+    engine->queueBeforeCleanupHook(&qz::RenderEntity::releaseScriptHolds);
     engine->queueBeforeCleanupHook([engine]() {
         for (int i = 0; i < 2; ++i) {
             engine->garbageCollect();

@@ -165,6 +165,8 @@ bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
             glGetShaderInfoLog(stage.glShader, length, nullptr, log.data());
             QZ_LOGE_AT_SOURCE("%s in %s compilation failed.", kind.name, s->info.name.c_str());
             QZ_LOGE_AT_SOURCE("%s", log.data());
+            // Without a program every draw with this shader is skipped, so say it once here.
+            QZ_LOGE("Shader '%s' did not compile: whatever is drawn with it draws nothing", s->info.name.c_str());
             glDeleteShader(stage.glShader);
             stage.glShader = 0;
             return false;

@@ -21,10 +21,10 @@ TEST_F(EngineTest, SyntaxAndThrownErrorsAreReportedOnceWithTheirLocation) {
     std::string log = capture.take();
 
     ASSERT_EQ(number("seen.length"), 2);
-    EXPECT_EQ(eval("seen[0][0]").asString(), "src/err.js:1:8: \nvar a = ;\n        ^\n");
+    EXPECT_EQ(eval("seen[0][0]").asString(), "src/err.js:1:9: \nvar a = ;\n        ^\n");
     EXPECT_EQ(number("seen[0][1]"), 1);
     EXPECT_EQ(eval("seen[0][2]").asString(), "SyntaxError: Unexpected token ';'\n");
-    EXPECT_EQ(eval("seen[1][0]").asString(), "src/thrown.js:2:2: \n  throw new Error('boom');\n  ^\n");
+    EXPECT_EQ(eval("seen[1][0]").asString(), "src/thrown.js:2:3: \n  throw new Error('boom');\n  ^\n");
     EXPECT_EQ(number("seen[1][1]"), 2);
     EXPECT_EQ(eval("seen[1][2]").asString(), "Error: boom\n");
     EXPECT_NE(eval("seen[1][3]").asString().find("at f (src/thrown.js:2:9)"), std::string::npos);
@@ -39,8 +39,8 @@ TEST_F(EngineTest, OriginNamesAndAnonymousScripts) {
     engine->evalString("throw 1", 0, nullptr, "/proj/temp/quick-scripts/src/a.js");
     engine->evalString("throw 2", 0, nullptr, nullptr);
     ASSERT_EQ(reports.size(), 2U);
-    EXPECT_EQ(reports[0].location.rfind("src/a.js:1:0: \n", 0), 0U) << reports[0].location;
-    EXPECT_EQ(reports[1].location.rfind("(no filename):1:0: \n", 0), 0U) << reports[1].location;
+    EXPECT_EQ(reports[0].location.rfind("src/a.js:1:1: \n", 0), 0U) << reports[0].location;
+    EXPECT_EQ(reports[1].location.rfind("(no filename):1:1: \n", 0), 0U) << reports[1].location;
     EXPECT_EQ(reports[1].message, "2\n");
 }
 
@@ -82,7 +82,7 @@ TEST_F(EngineTest, BothNativeCallablesGetTheReportBeforeTheScriptHandler) {
     engine->setScriptExceptionCallback(
         [&](const char *l, const char *m, const char *s) {
             order.push_back(std::string("script:") + m);
-            EXPECT_EQ(std::string(l).rfind("cb.js:1:0: \n", 0), 0U) << l;
+            EXPECT_EQ(std::string(l).rfind("cb.js:1:1: \n", 0), 0U) << l;
             EXPECT_NE(std::string(s).find("cb.js:1:7"), std::string::npos) << s;
         });
     eval("function __errorHandler(l, line, m) { log('handler ' + m); }");

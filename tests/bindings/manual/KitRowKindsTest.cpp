@@ -515,7 +515,9 @@ TEST_F(KitRows, TextAndEnumerationArgumentsAndConvertedResultsReadAsTheFullCallR
             size_t end = text.find('\n', at);
             if (end == std::string::npos) end = text.size();
             const std::string line = text.substr(at, end - at);
-            untimed += (line.size() > 9 && line[2] == ':' && line[5] == ':' ? line.substr(9) : line) + "\n";
+            const std::string bare = line.size() > 9 && line[2] == ':' && line[5] == ':' ? line.substr(9) : line;
+            // The script's place of the call is named once per place; the binding's lines are what is compared.
+            if (bare.rfind("[ERROR]:     at ", 0) != 0) untimed += bare + "\n";
             at = end + 1;
         }
         return untimed;

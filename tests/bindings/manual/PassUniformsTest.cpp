@@ -64,7 +64,8 @@ std::string untimed(const std::string &log) {
         if (end == std::string::npos) end = log.size();
         std::string line = log.substr(start, end - start);
         if (line.size() > 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ') line.erase(0, 9);
-        out += line + "\n";
+        // The script's place of the call follows a script call's lines only; the bodies' lines are compared.
+        if (line.rfind("[ERROR]:     at ", 0) != 0) out += line + "\n";
         start = end + 1;
     }
     return out;

@@ -476,9 +476,11 @@ loadLater('bytes that are no image', 'data:image/png;base64,aGVsbG8=', function 
     checkEq('no argument for bytes that do not decode', count, 0);
 });
 mark('missing file');
+var missingAnswers = [];
 checkEq('a missing file fails at once', jsb.loadImage('missing.png', function () {
-    check('no answer for a missing file', false);
+    missingAnswers.push(arguments.length);
 }), undefined);
+checkEq('a missing file is answered at once, with no image', missingAnswers.join(','), '0');
 mark('bad base64');
 jsb.loadImage('data:image/png;base64,', function () { check('no answer for bad base64', false); });
 mark('remote image');

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/Log.h"
 #include "bindings/jswrapper/v8/ArgumentVectorPool.h"
@@ -497,8 +499,34 @@ void callNativeSetter(const CallbackInfo &info, NativeFunction fn, const char *n
     callNativeSetterWith(info, fn, name, data);
 }
 
+namespace {
+
+// The failure lines name the binding's own source; the script line that made the call comes from the stack. A
+// loop that repeats a bad call names its line once: the sites already named are remembered for the process.
+void reportScriptCallSite() {
+    v8::Isolate *isolate = Object::isolate();
+    if (!isolate || !isolate->InContext()) return;
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::StackTrace> trace = v8::StackTrace::CurrentStackTrace(isolate, 1, v8::StackTrace::kOverview);
+    if (trace.IsEmpty() || trace->GetFrameCount() < 1) return;
+    v8::Local<v8::StackFrame> frame = trace->GetFrame(isolate, 0);
+    std::string site;
+    if (v8::Local<v8::String> name = frame->GetScriptName(); !name.IsEmpty()) {
+        v8::String::Utf8Value text(isolate, name);
+        if (*text) site = *text;
+    }
+    if (site.empty()) site = "(no filename)";
+    site += ':' + std::to_string(frame->GetLineNumber()) + ':' + std::to_string(frame->GetColumn());
+    static std::unordered_set<std::string> named;
+    if (!named.insert(site).second) return;
+    QZ_LOGE("    at %s", site.c_str());
+}
+
+} // namespace
+
 void reportInvokeFailure(const char *name) {
     qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[ERROR] Failed to invoke %s\n", name);
+    reportScriptCallSite();
 }
 
 void callNativeConstructor(const v8::FunctionCallbackInfo<v8::Value> &info, NativeFunction fn,

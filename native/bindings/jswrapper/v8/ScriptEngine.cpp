@@ -518,7 +518,8 @@ void ScriptEngine::reportException(v8::Isolate *isolate, v8::Local<v8::Message> 
             const int start = message->GetStartColumn(ctx).FromMaybe(-1);
             const int end = message->GetEndColumn(ctx).FromMaybe(-1);
             char buffer[64];
-            snprintf(buffer, sizeof(buffer), ":%d:%d: ", lineNumber, start);
+            // Columns count from 1, as in the stack text below and in editors; V8's start column counts from 0.
+            snprintf(buffer, sizeof(buffer), ":%d:%d: ", lineNumber, start < 0 ? start : start + 1);
             location += buffer;
             location += '\n';
             v8::Local<v8::String> sourceLine;
