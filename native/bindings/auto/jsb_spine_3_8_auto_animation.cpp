@@ -10,15 +10,23 @@ using namespace jsb::kit; // NOLINT(google-build-using-namespace): rows are writ
 
 // ---- adapters over members that take event lists by pointer or choose among overloads --------------------------
 
+// The events given are copied into a list of the call's own, which the runtime may add to; the script array is
+// left as it was.
 void animationApply(spine::Animation *self, spine::Skeleton &skeleton, float lastTime, float time, bool loop,
-                    spine::Vector<spine::Event *> events, float alpha, spine::MixBlend blend,
-                    spine::MixDirection direction) {
-    self->apply(skeleton, lastTime, time, loop, &events, alpha, blend, direction);
+                    SpineEvents events, float alpha, spine::MixBlend blend, spine::MixDirection direction) {
+    self->apply(skeleton, lastTime, time, loop, &events.events, alpha, blend, direction);
 }
-void timelineApply(spine::Timeline *self, spine::Skeleton &skeleton, float lastTime, float time,
-                   spine::Vector<spine::Event *> events, float alpha, spine::MixBlend blend,
-                   spine::MixDirection direction) {
-    self->apply(skeleton, lastTime, time, &events, alpha, blend, direction);
+void timelineApply(spine::Timeline *self, spine::Skeleton &skeleton, float lastTime, float time, SpineEvents events,
+                   float alpha, spine::MixBlend blend, spine::MixDirection direction) {
+    self->apply(skeleton, lastTime, time, &events.events, alpha, blend, direction);
+}
+
+// A timeline's attachment is compared with what slots show and asked for its id: one script owns is kept alive
+// while the timeline points at it.
+void setDeformTimelineAttachment(spine::DeformTimeline *timeline, spine::VertexAttachment *attachment) {
+    timeline->setAttachment(attachment);
+    holdFor(dynamic_cast<void *>(timeline), Holding::TimelineAttachment,
+            attachment ? dynamic_cast<void *>(attachment) : nullptr);
 }
 
 // The script side's animation made from a name, timelines and a duration: the animation takes the timelines and
@@ -99,6 +107,10 @@ constexpr Row kCurveTimelineRows[] = {
     JSB_METHOD(getCurveType, &spine::CurveTimeline::getCurveType),
 };
 
+// A frame's values from an array or a typed array (its bytes taken as the values).
+using DeformFrameArgs = Args<Default, Default, SpineNumbers<float>>;
+using DrawOrderFrameArgs = Args<Default, Default, SpineNumbers<int>>;
+
 #define SPINE_TIMELINE_NEW(T) constexpr Row k##T##New = JSB_MAKE_EXACT(&makeTimeline<spine::T>)
 SPINE_TIMELINE_NEW(AttachmentTimeline);
 SPINE_TIMELINE_NEW(ColorTimeline);
@@ -135,14 +147,14 @@ constexpr Row kDeformTimelineRows[] = {
     JSB_GETTER(frames, &spine::DeformTimeline::getFrames),
     JSB_GETTER(frameVertices, &spine::DeformTimeline::getVertices),
     JSB_GETTER(attachment, &spine::DeformTimeline::getAttachment),
-    JSB_METHOD(setAttachment, &spine::DeformTimeline::setAttachment),
-    JSB_METHOD(setFrame, &spine::DeformTimeline::setFrame),
+    JSB_METHOD_ON(setAttachment, &setDeformTimelineAttachment),
+    JSB_METHOD_WITH(setFrame, Default, DeformFrameArgs, &spine::DeformTimeline::setFrame),
 };
 constexpr Row kDrawOrderTimelineRows[] = {
     JSB_GETTER(frames, &spine::DrawOrderTimeline::getFrames),
     JSB_GETTER(drawOrders, &spine::DrawOrderTimeline::getDrawOrders),
     JSB_METHOD_AS(getFrameCount, Count, &spine::DrawOrderTimeline::getFrameCount),
-    JSB_METHOD(setFrame, &spine::DrawOrderTimeline::setFrame),
+    JSB_METHOD_WITH(setFrame, Default, DrawOrderFrameArgs, &spine::DrawOrderTimeline::setFrame),
 };
 constexpr Row kEventTimelineRows[] = {
     JSB_GETTER(frames, &spine::EventTimeline::getFrames),

@@ -3,6 +3,7 @@
 
 #include "bindings/auto/jsb_spine_3_8_auto.h"
 
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -543,13 +544,19 @@ SPINE_CLASS(TransformConstraintData, TransformConstraintData, &kTransformDataNew
 // ---- what slots keep alive and which entry views skins handed out ----------------------------------------------
 
 namespace {
-// The slots (by address) that keep a script object for the attachment script gave them, each holding one root and
-// one reference of it. A slot keeps it until script sets another attachment on it or the slot is freed, even when
-// the runtime has meanwhile shown another attachment in it (an attachment timeline, the setup pose): it never
-// lets go early, and holds at most one object.
-std::unordered_map<void *, se::Object *> &keptBySlot() {
-    static std::unordered_map<void *, se::Object *> kept;
-    return kept;
+// What runtime objects (by address) keep alive of what they point at: for each holder and each of its pointers,
+// the script object that owned the object pointed at when script set the pointer, with one root and one reference
+// of it. The runtime deletes none of these objects, and script alone owned them: a holder keeps its object until
+// it points elsewhere or goes itself, so that it never points at memory the collector freed. Each holder keeps
+// at most one object per pointer.
+struct Held {
+    se::Object *owner{nullptr};
+    void *target{nullptr};
+};
+using Holdings = std::array<Held, static_cast<size_t>(Holding::Count)>;
+std::unordered_map<void *, Holdings> &heldBy() {
+    static std::unordered_map<void *, Holdings> held;
+    return held;
 }
 se::Object *keep(se::Object *object) {
     object->addRoot();
@@ -613,29 +620,53 @@ bool isSkinEntry(void *entry) {
 void releaseAtTearDown() {
     entryViewsByBucket().clear();
     bucketsBySkin().clear();
-    std::unordered_map<void *, se::Object *> kept;
-    kept.swap(keptBySlot());
-    for (auto &[slot, object] : kept) letGo(object);
+    std::unordered_map<void *, Holdings> held;
+    held.swap(heldBy());
+    for (auto &[holder, holdings] : held) {
+        for (Held &h : holdings) {
+            if (h.owner) letGo(h.owner);
+        }
+    }
+}
+
+void holdFor(void *holder, Holding what, void *target) {
+    if (!holder) return;
+    // An object pointing at itself (an attachment is its own deform attachment) keeps nothing.
+    se::Object *owner = target && target != holder ? scriptOwnerOf(target) : nullptr;
+    auto &held = heldBy();
+    auto at = held.find(holder);
+    if (at == held.end()) {
+        if (!owner) return;
+        at = held.emplace(holder, Holdings{}).first;
+    }
+    Held &h = at->second[static_cast<size_t>(what)];
+    // The new one is kept before the old one goes: they may be the same object.
+    if (owner) keep(owner);
+    if (h.owner) letGo(h.owner);
+    h = owner ? Held{owner, target} : Held{};
+    for (const Held &other : at->second) {
+        if (other.owner) return;
+    }
+    held.erase(at);
 }
 
 } // namespace jsb::spine_unit
 
 void jsb::setSlotAttachment(spine::Slot *slot, spine::Attachment *attachment) {
     slot->setAttachment(attachment);
-    se::Object *owner = attachment ? spine_unit::scriptOwnerOf(dynamic_cast<void *>(attachment)) : nullptr;
-    auto &kept = spine_unit::keptBySlot();
-    auto at = kept.find(dynamic_cast<void *>(slot));
-    // The new one is kept before the old one goes: they may be the same object.
-    if (owner) spine_unit::keep(owner);
-    if (at != kept.end()) {
-        spine_unit::letGo(at->second);
-        if (owner) {
-            at->second = owner;
-        } else {
-            kept.erase(at);
-        }
-    } else if (owner) {
-        kept.emplace(dynamic_cast<void *>(slot), owner);
+    spine_unit::holdFor(dynamic_cast<void *>(slot), spine_unit::Holding::SlotAttachment,
+                        attachment ? dynamic_cast<void *>(attachment) : nullptr);
+}
+
+void jsb::spine_unit::slotAttachmentChanged(spine::Slot &slot) {
+    auto &held = spine_unit::heldBy();
+    if (held.empty()) return;
+    auto at = held.find(dynamic_cast<void *>(&slot));
+    if (at == held.end()) return;
+    const spine_unit::Held &h = at->second[static_cast<size_t>(spine_unit::Holding::SlotAttachment)];
+    spine::Attachment *shown = slot.getAttachment();
+    if (h.owner && h.target != (shown ? dynamic_cast<void *>(shown) : nullptr)) {
+        spine_unit::holdFor(at->first, spine_unit::Holding::SlotAttachment, nullptr);
     }
 }
 
@@ -649,11 +680,13 @@ void jsb::forgetFreedSpineMemory(void *memory) {
         spine_unit::detachBucketViews(memory);
         spine_unit::detachEntryViews(memory);
     }
-    auto &kept = spine_unit::keptBySlot();
-    if (kept.empty()) return;
-    auto at = kept.find(memory);
-    if (at == kept.end()) return;
-    se::Object *object = at->second;
-    kept.erase(at);
-    spine_unit::letGo(object);
+    auto &held = spine_unit::heldBy();
+    if (held.empty()) return;
+    auto at = held.find(memory);
+    if (at == held.end()) return;
+    spine_unit::Holdings holdings = at->second;
+    held.erase(at);
+    for (spine_unit::Held &h : holdings) {
+        if (h.owner) spine_unit::letGo(h.owner);
+    }
 }
