@@ -44,12 +44,25 @@ spine::Animation *makeAnimation(spine::String name, spine::Vector<spine::Timelin
 }
 
 // A state and its data work on what they are given: none is refused rather than reached later.
+// Each keeps what it was made over.
 spine::AnimationStateData *makeStateData(spine::SkeletonData *data) {
-    return data ? new spine::AnimationStateData(data) : nullptr;
+    if (!data) return nullptr;
+    auto *made = new spine::AnimationStateData(data);
+    holdMadeOver(made, {data});
+    return made;
 }
 spine::AnimationState *makeState(spine::AnimationStateData *data) {
-    return data ? new spine::AnimationState(data) : nullptr;
+    if (!data) return nullptr;
+    auto *made = new spine::AnimationState(data);
+    holdMadeOver(made, {data});
+    return made;
 }
+spine::Event *makeEvent(float time, const spine::EventData &data) {
+    auto *made = new spine::Event(time, data);
+    holdMadeOver(made, {const_cast<spine::EventData *>(&data)});
+    return made;
+}
+
 
 // A timeline's frames are allocated up front: a negative or absurd count is refused, not allocated.
 constexpr int32_t kMaxFrames = 1 << 20;
@@ -67,6 +80,13 @@ using AddByName = spine::TrackEntry *(spine::AnimationState::*)(size_t, const sp
 using AddByObject = spine::TrackEntry *(spine::AnimationState::*)(size_t, spine::Animation *, bool, float);
 using MixByName = void (spine::AnimationStateData::*)(const spine::String &, const spine::String &, float);
 using MixByObject = void (spine::AnimationStateData::*)(spine::Animation *, spine::Animation *, float);
+
+// An event timeline deletes its events: the event it takes stops being the script's.
+void setEventFrame(spine::EventTimeline *timeline, size_t frame, SpineOwnedEvent given) {
+    timeline->setFrame(frame, given.event);
+    const spine::Vector<spine::Event *> &events = timeline->getEvents();
+    if (given.event && frame < events.size() && events[frame] == given.event) handOverToRuntime(given.event);
+}
 
 // ---- interpolations -------------------------------------------------------------------------------------------
 
@@ -159,7 +179,7 @@ constexpr Row kDrawOrderTimelineRows[] = {
 constexpr Row kEventTimelineRows[] = {
     JSB_GETTER(frames, &spine::EventTimeline::getFrames),
     JSB_GETTER(events, &spine::EventTimeline::getEvents),
-    JSB_METHOD(setFrame, &spine::EventTimeline::setFrame),
+    JSB_METHOD_ON(setFrame, &setEventFrame),
     JSB_METHOD_AS(getFrameCount, Count, &spine::EventTimeline::getFrameCount),
 };
 constexpr Row kIkConstraintTimelineRows[] = {
@@ -283,7 +303,7 @@ constexpr Row kEventDataRows[] = {
     JSB_PROPERTY(audioPath, &spine::EventData::getAudioPath, &spine::EventData::setAudioPath),
 };
 
-constexpr Row kEventNew = JSB_NEW_EXACT(spine::Event, float, const spine::EventData &);
+constexpr Row kEventNew = JSB_MAKE_EXACT(&makeEvent);
 constexpr Row kEventRows[] = {
     JSB_GETTER(data, &spine::Event::getData),
     JSB_PROPERTY(intValue, &spine::Event::getIntValue, &spine::Event::setIntValue),

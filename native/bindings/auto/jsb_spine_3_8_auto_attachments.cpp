@@ -55,8 +55,11 @@ void loaderUnload(spine::TextureLoader *loader, SpineAddress texture) { loader->
 void effectBegin(spine::VertexEffect *effect, spine::Skeleton *skeleton) {
     if (skeleton) effect->begin(*skeleton);
 }
+// The swirl refers to its interpolation: it keeps one script owns alive.
 spine::SwirlVertexEffect *makeSwirl(float radius, spine::Interpolation &interpolation) {
-    return new spine::SwirlVertexEffect(radius, interpolation);
+    auto *made = new spine::SwirlVertexEffect(radius, interpolation);
+    holdMadeOver(made, {&interpolation});
+    return made;
 }
 
 // ---- what attachments point at: another attachment script may own, kept alive while they do ----------------
@@ -64,7 +67,6 @@ spine::SwirlVertexEffect *makeSwirl(float radius, spine::Interpolation &interpol
 using VA = spine::VertexAttachment;
 using MA = spine::MeshAttachment;
 
-void *wholeOf(spine::SpineObject *object) { return object ? dynamic_cast<void *>(object) : nullptr; }
 // A copy or a linked mesh points at what its original pointed at, or at the original itself.
 void holdWhatItShows(spine::Attachment *attachment) {
     if (!attachment) return;
@@ -92,6 +94,7 @@ void setParentMesh(MA *mesh, MA *parent) {
     holdFor(wholeOf(mesh), Holding::ParentMesh, wholeOf(parent));
 }
 VA *deformAttachmentOf(VA *attachment) { return attachment->getDeformAttachment(); }
+spine::SlotData *clipEndSlot(spine::ClippingAttachment *clipping) { return clipping->getEndSlot(); }
 void setDeformAttachment(VA *attachment, VA *deform) {
     attachment->setDeformAttachment(deform);
     holdFor(wholeOf(attachment), Holding::DeformAttachment, wholeOf(deform));
@@ -137,7 +140,8 @@ constexpr Row kVertexRows[] = {
 constexpr Row kBoundingBoxNew = JSB_NEW_EXACT(spine::BoundingBoxAttachment, spine::String);
 constexpr Row kClippingNew = JSB_NEW_EXACT(spine::ClippingAttachment, spine::String);
 constexpr Row kClippingRows[] = {
-    JSB_PROPERTY(endSlot, &spine::ClippingAttachment::getEndSlot, &spine::ClippingAttachment::setEndSlot),
+    JSB_PROPERTY_ON(endSlot, &clipEndSlot,
+                    (&setHeldTarget<spine::ClippingAttachment, spine::SlotData, &spine::ClippingAttachment::setEndSlot>)),
 };
 constexpr Row kPathNew = JSB_NEW_EXACT(spine::PathAttachment, spine::String);
 constexpr Row kPathRows[] = {

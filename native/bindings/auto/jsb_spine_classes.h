@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <type_traits>
 
 #include "bindings/manual/jsb_kit.h"
@@ -30,7 +32,8 @@ concept SpineObjectClass = (std::is_base_of_v<spine::SpineObject, T> || std::is_
 // Attachments and timelines script makes may go to a skin or an animation, which then deletes them: they are made
 // on the runtime's heap and held by plain pointer until the hand-over.
 template <typename T>
-    requires(std::is_base_of_v<spine::Attachment, T> || std::is_base_of_v<spine::Timeline, T>)
+    requires(std::is_base_of_v<spine::Attachment, T> || std::is_base_of_v<spine::Timeline, T> ||
+             std::is_same_v<spine::Event, T>)
 struct HandedOver<T> : std::true_type {};
 
 // A script-made object now owned by the runtime: its script objects become views, which the runtime's free
@@ -190,6 +193,21 @@ struct Conv<SpineEvents> {
         }
         se::dropReference(array);
         return ok;
+    }
+};
+
+// An event for a timeline, which deletes its events: null, or an event script owns (made by script and given to no
+// timeline before); the runtime's events and those given before fail, so that no event is deleted twice.
+struct SpineOwnedEvent {
+    spine::Event *event{nullptr};
+};
+template <>
+struct Conv<SpineOwnedEvent> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, SpineOwnedEvent &out) {
+        out.event = nullptr;
+        if (!Conv<spine::Event *>::from(v, out.event)) return false;
+        return !out.event || ownedByScript(dynamic_cast<void *>(out.event));
     }
 };
 
@@ -393,13 +411,42 @@ constexpr kit::ClassDef engineClass(kit::ClassDef def) {
 void releaseAtTearDown();
 
 // The pointers through which a runtime object shows another that script may own: a slot's attachment, a mesh's
-// parent mesh, a vertex attachment's deform attachment, a deform timeline's attachment.
-enum class Holding : uint8_t { SlotAttachment, ParentMesh, DeformAttachment, TimelineAttachment, Count };
+// parent mesh, a vertex attachment's deform attachment, a deform timeline's attachment, a constraint's (or its
+// data's, or a clipping's end) target, and the objects a script-made one was made over, in their order (a state's
+// data, a skeleton's data, a bone's data, skeleton and parent, ...).
+enum class Holding : uint8_t {
+    SlotAttachment,
+    ParentMesh,
+    DeformAttachment,
+    TimelineAttachment,
+    Target,
+    MadeOver0,
+    MadeOver1,
+    MadeOver2,
+    Count
+};
 // `holder` now points at `target` (both by the address of their whole object) through `what`: while it does, it
 // keeps alive the script object that owns `target`, if any, and lets go of the one it kept before. It lets go when
 // it points elsewhere (a later call), when the runtime frees it (jsb::forgetFreedSpineMemory) or at tear-down.
 void holdFor(void *holder, Holding what, void *target);
 // Any slot's attachment changed: a slot no longer showing the attachment it kept lets go of it.
 void slotAttachmentChanged(spine::Slot &slot);
+
+// The whole object (its address as the runtime frees it) of a runtime object, or null.
+inline void *wholeOf(spine::SpineObject *object) { return object ? dynamic_cast<void *>(object) : nullptr; }
+// `made` was made over `over` (in order, null ones skipped): it keeps what script owns of them while it lives.
+inline void holdMadeOver(spine::SpineObject *made, std::initializer_list<spine::SpineObject *> over) {
+    static constexpr Holding kOrder[] = {Holding::MadeOver0, Holding::MadeOver1, Holding::MadeOver2};
+    size_t i = 0;
+    for (spine::SpineObject *object : over) {
+        if (i < std::size(kOrder)) holdFor(wholeOf(made), kOrder[i++], wholeOf(object));
+    }
+}
+// A setter of a pointer the object keeps its target alive through (Holding::Target).
+template <typename C, typename T, void (C::*Set)(T *)>
+void setHeldTarget(C *self, T *target) {
+    (self->*Set)(target);
+    holdFor(wholeOf(self), Holding::Target, wholeOf(target));
+}
 
 } // namespace jsb::spine_unit

@@ -218,4 +218,46 @@ TEST_F(SpineForms, RuntimeObjectsKeepTheScriptMadeAttachmentsTheyPointAt) {
     EXPECT_EQ(wrappers("MeshAttachment"), 4);
 }
 
+// What script makes over other script-made objects keeps them: a state its data, a skeleton and a bone what they
+// were made over, an event its data, a swirl its interpolation, a constraint's data and a clipping their targets.
+// Each made-over object's script object is dropped and collected, and the object made is used again.
+TEST_F(SpineForms, ScriptMadeObjectsKeepWhatTheyWereMadeOver) {
+    eval("var state, sk, bone, event, swirl, ikd, clip;"
+         "(function () { var d = read(ikBytes); state = new spine.AnimationState(new spine.AnimationStateData(d));"
+         "  sk = new spine.Skeleton(d); bone = new spine.Bone(new spine.BoneData(0, 'free'), sk, null);"
+         "  var ed = new spine.EventData('e'); ed.intValue = 7; event = new spine.Event(0.5, ed);"
+         "  swirl = new spine.SwirlEffect(10, new spine.PowOutInterpolation(2));"
+         "  ikd = new spine.IkConstraintData('k'); ikd.setTarget(new spine.BoneData(1, 'aim'));"
+         "  clip = new spine.ClippingAttachment('c'); clip.endSlot = new spine.SlotData(0, 's', new spine.BoneData(2, 'b')); })();");
+    collect();
+    EXPECT_TRUE(truth("state.data.skeletonData.findBone('lone') !== null && state.setAnimation(0, 'reach', true) !== null &&"
+                      "(state.update(0.1), state.apply(sk)) === true"));
+    EXPECT_TRUE(truth("bone.data.name === 'free' && bone.skeleton === sk && (bone.updateWorldTransform(), bone.worldX === 0)"));
+    EXPECT_TRUE(truth("event.data.name === 'e' && event.data.intValue === 7 && event.time === 0.5"));
+    EXPECT_TRUE(truth("swirl.radius = 10; var p = {x: 1, y: 1}; swirl.transform(p); typeof p.x === 'number'"));
+    EXPECT_TRUE(truth("ikd.target.name === 'aim' && clip.endSlot.name === 's' && clip.endSlot.boneData.name === 'b'"));
+    // Pointed elsewhere, a target is let go.
+    EXPECT_EQ(wrappers("SlotData"), 1);
+    eval("clip.endSlot = null;");
+    collect();
+    EXPECT_EQ(wrappers("SlotData"), 0);
+}
+
+// An event timeline deletes its events: it takes an event script made, once, and the event's script object then
+// loses it with the timeline; the same event again (now the runtime's) is refused rather than deleted twice.
+TEST_F(SpineForms, EventTimelinesTakeTheEventsScriptMadeOnce) {
+    eval("var et = new spine.EventTimeline(2), data = new spine.EventData('x'), mine = new spine.Event(0.25, data);"
+         "et.setFrame(0, mine);");
+    EXPECT_TRUE(truth("et.events[0] === mine && et.frames[0] === 0.25 && et.events[1] === null"));
+    expectLines("et.setFrame(1, mine)", {"Function: js_spine_EventTimeline_setFrame\n", "Error processing arguments"});
+    EXPECT_TRUE(truth("et.setFrame(1, null); et.events[1] === null && et.getFrameCount() === 2"));
+    // Replaced on its frame, an event goes with the timeline's replacement; the rest go with the timeline.
+    eval("var second = new spine.Event(0.75, data); et.setFrame(0, second);");
+    EXPECT_TRUE(truth("mine.time === undefined && et.events[0] === second && second.time === 0.75"));
+    eval("et = null;");
+    collect();
+    collect();
+    EXPECT_TRUE(truth("second.time === undefined && data.name === 'x'"));
+}
+
 } // namespace
