@@ -434,7 +434,7 @@ void slotAttachmentChanged(spine::Slot &slot);
 
 // The whole object (its address as the runtime frees it) of a runtime object, or null.
 inline void *wholeOf(spine::SpineObject *object) { return object ? dynamic_cast<void *>(object) : nullptr; }
-// `made` was made over `over` (in order, null ones skipped): it keeps what script owns of them while it lives.
+// `made` was made over `over` (in order; a null one keeps nothing): it keeps what script owns of them while it lives.
 inline void holdMadeOver(spine::SpineObject *made, std::initializer_list<spine::SpineObject *> over) {
     static constexpr Holding kOrder[] = {Holding::MadeOver0, Holding::MadeOver1, Holding::MadeOver2};
     size_t i = 0;
