@@ -147,6 +147,15 @@ struct RenderGraphStatistics {
     uint32_t instanceBlocksRetained{0};
 };
 
+// Makes the device objects of the custom resources a pipeline is asked for, by the custom type's name. A
+// pipeline without one refuses custom resources; an answer of null adds nothing.
+class CustomResourceContext {
+public:
+    virtual ~CustomResourceContext() = default;
+    virtual IntrusivePtr<gfx::Buffer> createCustomBuffer(const std::string &type, const gfx::BufferInfo &info) = 0;
+    virtual IntrusivePtr<gfx::Texture> createCustomTexture(const std::string &type, const gfx::TextureInfo &info) = 0;
+};
+
 class NativePipeline final : public Pipeline {
 public:
     // The program library is shared with the rendering module that made it: it stays as long as the pipeline.
@@ -297,6 +306,8 @@ public:
     RenderGraph renderGraph;
     ShadowSnapshotCache shadowSnapshots;
     std::shared_ptr<void> customContext;
+    // Makes the device objects of addCustomBuffer and addCustomTexture; none: both answer kNullId.
+    std::shared_ptr<CustomResourceContext> customResources;
     RenderGraphStatistics statistics;
     bool isGLBackBuffer{false};
 
