@@ -40,6 +40,10 @@ void writeStatistics(NativePipeline &p) {
         s.descriptorSetsInUse += static_cast<uint32_t>(r.descriptorSetPool.used.size());
         s.descriptorSetsFree += static_cast<uint32_t>(r.descriptorSetPool.free.size());
     }
+    for (const auto &[frame, group] : p.renderContext.resourceGroups) {
+        s.instancedBuffersRetained += static_cast<uint32_t>(group.size());
+        for (const auto &buffer : group) s.instanceBlocksRetained += static_cast<uint32_t>(buffer->getInstances().size());
+    }
 }
 
 } // namespace
@@ -59,8 +63,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
     ++g_executed;
 
     validateRenderPassCache(resources);
-    ++ctx.frame;
-    ctx.releaseFrame();
+    ctx.releaseFrame(ctx.frame++);
     ctx.culling->clear();
     const uint64_t frameValue = resources.nextFenceValue++;
 
@@ -86,6 +89,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
         fillLights(pipeline);
         cmd->begin(nullptr, 0, nullptr);
         begun = true;
+        uploadInstances(ctx, cmd);
         ctx.lightBuffer.upload(cmd);
         rebindLocalSets(ctx);
         RenderGraphVisitor visitor(pipeline, graph, cmd, &dispatcher);

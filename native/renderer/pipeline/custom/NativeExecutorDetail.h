@@ -68,6 +68,12 @@ void fillLights(NativePipeline &p);
 // The local sets of the models seen this frame bind the light buffer's view when it is new to them.
 void rebindLocalSets(PipelineRenderContext &ctx);
 
+// Takes the RGBE output define off the sub-models the queue gave it, once the queue is recorded.
+void removeRgbeOutputPatch(const SceneRenderQueue &queue);
+// Keeps this frame's instanced buffers alive in the render context's group of the frame and uploads their
+// instances, opaque then transparent, queue by queue.
+void uploadInstances(PipelineRenderContext &ctx, gfx::CommandBuffer *cmd);
+
 // Records one frame's passes: enterVertex and leaveVertex run in pre- and post-order of the ownership tree.
 class RenderGraphVisitor {
 public:
@@ -105,7 +111,9 @@ private:
     void enterQueue(uint32_t v);
     void leaveQueue();
     void drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset);
+    void drawInstances(const InstancingQueue &instancing, uint32_t lightOffset);
     void drawScene(uint32_t v);
+    void drawProfiler(uint32_t v);
     scene::Pass *materialPass(uint32_t v, const Material *material, uint32_t passID) const;
     void drawMaterial(uint32_t v);
     void recordDispatch(uint32_t v);

@@ -7,6 +7,7 @@
 
 #include <boost/container/pmr/unsynchronized_pool_resource.hpp>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
+#include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
 class CommandBuffer;
@@ -128,8 +130,11 @@ struct PipelineRenderContext {
     std::unordered_map<uint64_t, gfx::DescriptorSet *> vertexDescriptorSets;
     bool cpuLightCulling{true};
     uint64_t frame{0};
-    // Recycles the pools' objects handed out before and forgets what the last frame found.
-    void releaseFrame();
+    // Instanced buffers the frames drew from, each group held until the frame of its key begins.
+    std::map<uint64_t, std::vector<IntrusivePtr<pipeline::InstancedBuffer>>> resourceGroups;
+    // At the start of frame `frameID`: lets go of the groups due by then, recycles the pools' objects handed out
+    // before and forgets what the last frame found.
+    void releaseFrame(uint64_t frameID);
 };
 
 // Counters of the pipeline's device objects, rewritten at the end of every frame.
