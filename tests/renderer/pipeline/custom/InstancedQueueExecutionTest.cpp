@@ -1,0 +1,212 @@
+// Scene draws of the custom pipeline whose material passes are instanced, on the journal-writing stand-in device:
+// the boxes of one material and mesh become one instanced draw with its instances uploaded before the passes,
+// where a plain material draws every box; the frame's instanced buffers stay held for one more frame.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/EffectAsset.h"
+#include "assets/RenderingSubMesh.h"
+#include "renderer/core/ProgramLibFixtures.h"
+#include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/custom/LayoutGraphWriter.h"
+#include "renderer/pipeline/custom/NativeExecutor.h"
+#include "renderer/pipeline/custom/NativePipeline.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "scene/Camera.h"
+#include "scene/Material.h"
+#include "scene/Model.h"
+#include "scene/Node.h"
+#include "scene/RenderScene.h"
+#include "scene/RenderWindow.h"
+#include "scene/Root.h"
+#include "scene/SubModel.h"
+
+namespace qz::render {
+namespace {
+
+constexpr uint32_t kBoxes = 40;
+constexpr uint32_t kOpaque = 0x1;
+
+class InstancedQueueExecution : public testing::Test {
+protected:
+    void SetUp() override {
+        device->chooseCaps = [](gfx::DeviceCaps &caps) {
+            caps.maxVertexUniformVectors = 1024;
+            caps.maxFragmentUniformVectors = 1024;
+            caps.uboOffsetAlignment = 256;
+        };
+        ASSERT_TRUE(device->initialize({}));
+        const std::string bytes = test::layout::fixture("forward");
+        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_NE(module, nullptr);
+        root = std::make_unique<Root>(device);
+        root->initialize();
+        ASSERT_TRUE(root->setRenderPipeline(nullptr));
+        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
+        ASSERT_NE(pipeline, nullptr);
+
+        IShaderInfo shader = test::tintedShader();
+        shader.samplers.clear();
+        shader.textures.clear();
+        shader.buffers.clear();
+        shader.images.clear();
+        shader.subpassInputs.clear();
+        shader.samplerTextures.clear();
+        shader.defines.push_back(IDefineInfo{"USE_INSTANCING", "boolean", {}, {}, {}, {}, {}});
+        shader.descriptors.resize(2);
+        shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
+        shader.descriptors[1].blocks = shader.blocks;
+        effect = new EffectAsset();
+        effect->setName("instanced-boxes");
+        ITechniqueInfo technique;
+        IPassInfoFull pass;
+        pass.program = shader.name;
+        technique.passes = {pass};
+        effect->setTechniques({technique});
+        effect->setShaders({shader});
+        EffectAsset::registerAsset(effect.get());
+        static_cast<NativeProgramLibrary *>(getProgramLibrary())->registerEffect(effect.get());
+
+        scene = root->createScene({"boxes"});
+        scene::IRenderWindowInfo windowInfo;
+        windowInfo.width = 64;
+        windowInfo.height = 64;
+        windowInfo.renderPassInfo.colorAttachments.push_back({});
+        camera = new scene::Camera(device);
+        scene::ICameraInfo info;
+        info.name = "main";
+        info.window = root->createWindow(windowInfo);
+        camera->initialize(info);
+        camera->attachToScene(scene);
+        IntrusivePtr<gfx::Buffer> vertices(
+            static_cast<gfx::Device *>(device)->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 36, 12}));
+        mesh = new RenderingSubMesh({vertices.get()}, {gfx::Attribute{"a_position", gfx::Format::RGB32F}},
+                                    gfx::PrimitiveMode::TRIANGLE_LIST, nullptr);
+    }
+    void TearDown() override {
+        models.clear();
+        nodes.clear();
+        materials.clear();
+        camera = nullptr;
+        mesh = nullptr;
+        root.reset();
+        EffectAsset::remove(effect.get());
+        effect = nullptr;
+        if (module != nullptr) Factory::destroy(module);
+        gfx::test::shutDown(device);
+    }
+
+    Material *material(bool instanced) {
+        IMaterialInfo info;
+        info.effectAsset = effect.get();
+        info.defines = MacroRecord{{"USE_INSTANCING", instanced}};
+        materials.emplace_back(new Material());
+        materials.back()->initialize(info);
+        return materials.back().get();
+    }
+    // kBoxes models without bounds (so none is culled), one instance row each.
+    void addBoxes(Material *with) {
+        for (uint32_t i = 0; i < kBoxes; ++i) {
+            IntrusivePtr<Node> node(new Node("box"));
+            node->setPosition(Vec3(static_cast<float>(i), 0.0F, -5.0F));
+            IntrusivePtr<scene::Model> model(new scene::Model());
+            model->setNode(node.get());
+            model->setTransform(node.get());
+            model->initSubModel(0, mesh.get(), with);
+            model->setEnabled(true);
+            scene::SubModel *subModel = model->getSubModels()[0].get();
+            if (subModel->getInstancedAttributeBlock().buffer.byteLength() == 0) {
+                subModel->buildInstancedAttributeBlock({{"a_tint", gfx::Format::RGBA32F, false, 0, true, 5}});
+            }
+            scene->addModel(model.get());
+            nodes.push_back(node);
+            models.push_back(model);
+        }
+    }
+    void buildGraph() {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+        std::unique_ptr<SceneBuilder> sceneDraw(queue->addScene(camera.get(), kOpaque, nullptr, nullptr));
+        pipeline->endSetup();
+    }
+    std::vector<std::string> frame() {
+        const size_t from = device->journal.entries.size();
+        executeRenderGraph(*pipeline, pipeline->renderGraph);
+        const auto &all = device->journal.entries;
+        return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+    }
+    static size_t count(const std::vector<std::string> &entries, const std::string &prefix) {
+        return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                                 [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
+    }
+    static size_t position(const std::vector<std::string> &entries, const std::string &prefix) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].rfind(prefix, 0) == 0) return i;
+        }
+        return entries.size();
+    }
+
+    gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
+    RenderingModule *module{nullptr};
+    std::unique_ptr<Root> root;
+    NativePipeline *pipeline{nullptr};
+    IntrusivePtr<EffectAsset> effect;
+    scene::RenderScene *scene{nullptr};
+    IntrusivePtr<scene::Camera> camera;
+    IntrusivePtr<RenderingSubMesh> mesh;
+    std::vector<IntrusivePtr<Material>> materials;
+    std::vector<IntrusivePtr<Node>> nodes;
+    std::vector<IntrusivePtr<scene::Model>> models;
+};
+
+TEST_F(InstancedQueueExecution, APlainMaterialDrawsEveryBox) {
+    Material *plain = material(false);
+    ASSERT_EQ((*plain->getPasses())[0]->getBatchingScheme(), 0U);
+    addBoxes(plain);
+    buildGraph();
+    const std::vector<std::string> entries = frame();
+    EXPECT_EQ(count(entries, "draw"), kBoxes);
+    EXPECT_EQ(pipeline->statistics.instancedBuffersRetained, 0U);
+}
+
+TEST_F(InstancedQueueExecution, InstancedBoxesAreOneDrawUploadedBeforeThePass) {
+    Material *instanced = material(true);
+    ASSERT_EQ((*instanced->getPasses())[0]->getBatchingScheme(), 1U);
+    addBoxes(instanced);
+    buildGraph();
+    const std::vector<std::string> entries = frame();
+    EXPECT_EQ(count(entries, "draw"), 1U) << "one block of 40 instances";
+    const FrameSceneCulling &culling = *pipeline->renderContext.culling;
+    ASSERT_EQ(culling.numRenderQueues, 1U);
+    const SceneRenderQueue &queue = culling.renderQueues[0];
+    EXPECT_TRUE(queue.opaqueDraws.empty());
+    ASSERT_EQ(queue.opaqueInstancing.sortedBatches.size(), 1U);
+    const pipeline::InstancedBuffer *buffer = queue.opaqueInstancing.sortedBatches[0];
+    ASSERT_EQ(buffer->getInstances().size(), 1U);
+    EXPECT_EQ(buffer->getInstances()[0].drawInfo.instanceCount, kBoxes);
+    // The instances go up once, after the command buffer begins and before the pass.
+    const std::string upload = "updateBuffer " + gfx::test::id(buffer->getInstances()[0].vb.get());
+    EXPECT_EQ(count(entries, upload), 1U);
+    EXPECT_LT(position(entries, "begin "), position(entries, upload));
+    EXPECT_LT(position(entries, upload), position(entries, "beginRenderPass"));
+    EXPECT_EQ(pipeline->statistics.instancedBuffersRetained, 1U);
+    EXPECT_EQ(pipeline->statistics.instanceBlocksRetained, 1U);
+
+    // The next frame keeps its own group and lets the last one go: still one buffer held, drawn once again.
+    const std::vector<std::string> next = frame();
+    EXPECT_EQ(count(next, "draw"), 1U);
+    EXPECT_EQ(pipeline->renderContext.resourceGroups.size(), 1U);
+    EXPECT_EQ(pipeline->statistics.instancedBuffersRetained, 1U);
+}
+
+} // namespace
+} // namespace qz::render
