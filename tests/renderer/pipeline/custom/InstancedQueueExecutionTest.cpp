@@ -32,6 +32,7 @@ namespace {
 
 constexpr uint32_t kBoxes = 40;
 constexpr uint32_t kOpaque = 0x1;
+constexpr uint32_t kReflection = 1U << 13U;
 
 class InstancedQueueExecution : public testing::Test {
 protected:
@@ -59,6 +60,7 @@ protected:
         shader.subpassInputs.clear();
         shader.samplerTextures.clear();
         shader.defines.push_back(IDefineInfo{"USE_INSTANCING", "boolean", {}, {}, {}, {}, {}});
+        shader.defines.push_back(IDefineInfo{"QZ_USE_RGBE_OUTPUT", "boolean", {}, {}, {}, {}, {}});
         shader.descriptors.resize(2);
         shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
         shader.descriptors[1].blocks = shader.blocks;
@@ -129,13 +131,13 @@ protected:
             models.push_back(model);
         }
     }
-    void buildGraph() {
+    void buildGraph(const char *phase = "default", uint32_t flags = kOpaque) {
         pipeline->beginSetup();
         pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
         std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
         pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
-        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        std::unique_ptr<SceneBuilder> sceneDraw(queue->addScene(camera.get(), kOpaque, nullptr, nullptr));
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, phase, ""));
+        std::unique_ptr<SceneBuilder> sceneDraw(queue->addScene(camera.get(), flags, nullptr, nullptr));
         pipeline->endSetup();
     }
     std::vector<std::string> frame() {
@@ -206,6 +208,32 @@ TEST_F(InstancedQueueExecution, InstancedBoxesAreOneDrawUploadedBeforeThePass) {
     EXPECT_EQ(count(next, "draw"), 1U);
     EXPECT_EQ(pipeline->renderContext.resourceGroups.size(), 1U);
     EXPECT_EQ(pipeline->statistics.instancedBuffersRetained, 1U);
+}
+
+bool hasRgbeDefine(const scene::SubModel &subModel) {
+    const auto &patches = subModel.getPatches();
+    return std::any_of(patches.begin(), patches.end(),
+                       [](const scene::IMacroPatch &p) { return p.name == "QZ_USE_RGBE_OUTPUT"; });
+}
+
+// A reflection capture in a phase the material lacks: its opaque sub-models draw their default pass with the RGBE
+// output define, which they lose again once the queue is recorded; without the capture flag nothing is drawn.
+TEST_F(InstancedQueueExecution, AReflectionCaptureDrawsTheDefaultPassWithRgbeOutputForItsQueueOnly) {
+    addBoxes(material(false));
+    buildGraph("capture", kOpaque);
+    EXPECT_EQ(count(frame(), "draw"), 0U) << "no pass of the queue's phase";
+
+    buildGraph("capture", kOpaque | kReflection);
+    const std::string log = gfx::test::captureLog([&] { EXPECT_EQ(count(frame(), "draw"), kBoxes); });
+    EXPECT_NE(log.find("QZ_USE_RGBE_OUTPUT"), std::string::npos) << "a variant with the define was made: " << log;
+    const SceneRenderQueue &queue = pipeline->renderContext.culling->renderQueues[0];
+    EXPECT_EQ(queue.rgbePatchedSubModels.size(), kBoxes);
+    for (const auto &model : models) EXPECT_FALSE(hasRgbeDefine(*model->getSubModels()[0]));
+
+    // A capture in the material's own phase needs no define.
+    buildGraph("default", kOpaque | kReflection);
+    EXPECT_EQ(count(frame(), "draw"), kBoxes);
+    EXPECT_TRUE(pipeline->renderContext.culling->renderQueues[0].rgbePatchedSubModels.empty());
 }
 
 } // namespace
