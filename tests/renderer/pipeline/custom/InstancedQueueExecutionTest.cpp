@@ -1,6 +1,7 @@
-// Scene draws of the custom pipeline whose material passes are instanced, on the journal-writing stand-in device:
-// the boxes of one material and mesh become one instanced draw with its instances uploaded before the passes,
-// where a plain material draws every box; the frame's instanced buffers stay held for one more frame.
+// Scene draws and dispatches of the custom pipeline on the journal-writing stand-in device: the boxes of one
+// instanced material and mesh become one instanced draw with its instances uploaded before the passes, where a
+// plain material draws every box; the frame's instanced buffers stay held for one more frame; a reflection capture
+// gives its sub-models the RGBE output define for its queue only; a dispatch binds its compute program's state.
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,54 @@ TEST_F(InstancedQueueExecution, InstancedBoxesAreOneDrawUploadedBeforeThePass) {
     EXPECT_EQ(count(next, "draw"), 1U);
     EXPECT_EQ(pipeline->renderContext.resourceGroups.size(), 1U);
     EXPECT_EQ(pipeline->statistics.instancedBuffersRetained, 1U);
+}
+
+// A compute program of the forward layout's default phase, its material and a compute pass dispatching it twice.
+TEST_F(InstancedQueueExecution, ADispatchBindsTheComputeStateOfItsProgramAndItsMaterialSet) {
+    IShaderInfo shader;
+    shader.name = "fill";
+    shader.hash = 91;
+    shader.glsl3 = {"", "", std::string("layout(local_size_x = 8, local_size_y = 8) in;\nvoid main() {}")};
+    shader.blocks = {IBlockInfo{0, "Params", {{"scale", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::COMPUTE, {}}};
+    shader.descriptors.resize(2);
+    shader.descriptors[1].blocks = shader.blocks;
+    IntrusivePtr<EffectAsset> compute = new EffectAsset();
+    compute->setName("fill-effect");
+    ITechniqueInfo technique;
+    IPassInfoFull pass;
+    pass.program = shader.name;
+    technique.passes = {pass};
+    compute->setTechniques({technique});
+    compute->setShaders({shader});
+    EffectAsset::registerAsset(compute.get());
+    auto *library = static_cast<NativeProgramLibrary *>(getProgramLibrary());
+    library->registerEffect(compute.get());
+    IMaterialInfo info;
+    info.effectAsset = compute.get();
+    IntrusivePtr<Material> fill = new Material();
+    fill->initialize(info);
+    scene::Pass *fillPass = (*fill->getPasses())[0].get();
+
+    pipeline->beginSetup();
+    std::unique_ptr<ComputePassBuilder> computePass(pipeline->addComputePass("default"));
+    std::unique_ptr<ComputeQueueBuilder> queue(computePass->addQueue("default", ""));
+    queue->addDispatch(8, 4, 1, fill.get(), 0);
+    queue->addDispatch(2, 2, 2, fill.get(), 0);
+    pipeline->endSetup();
+    const std::vector<std::string> entries = frame();
+
+    gfx::PipelineState *state = library->getComputePipelineState(device, fillPass->getPhaseID(), "fill",
+                                                                 fillPass->getDefines(), nullptr);
+    ASSERT_NE(state, nullptr);
+    const std::string bind = "bindPipelineState " + gfx::test::id(state);
+    const std::string material = "bindDescriptorSet 1 " + gfx::test::id(fillPass->getDescriptorSet());
+    std::vector<std::string> dispatches;
+    for (const std::string &e : entries) {
+        if (e == bind || e.rfind(material, 0) == 0 || e.rfind("dispatch ", 0) == 0) dispatches.push_back(e);
+    }
+    EXPECT_EQ(dispatches, std::vector<std::string>({bind, material, "dispatch 8 4 1", bind, material,
+                                                    "dispatch 2 2 2"}));
+    EffectAsset::remove(compute.get());
 }
 
 bool hasRgbeDefine(const scene::SubModel &subModel) {
