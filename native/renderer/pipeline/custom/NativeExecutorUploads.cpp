@@ -64,6 +64,7 @@ void PipelineRenderContext::releaseFrame(uint64_t frameID) {
         resources.descriptorSetPool.recycle();
     }
     for (auto &[key, values] : descriptorValues) values.clear();
+    for (auto &[vertex, index] : passResourceIndex) index.clear();
     vertexDescriptorSets.clear();
 }
 

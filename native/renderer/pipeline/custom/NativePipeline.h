@@ -5,6 +5,7 @@
 // render calls, a new render graph of passes filled through the builders it hands out. The graph is then handed
 // to the render-graph execution. Main thread only.
 
+#include <boost/container/flat_map.hpp>
 #include <boost/container/pmr/unsynchronized_pool_resource.hpp>
 #include <cstdint>
 #include <map>
@@ -115,6 +116,9 @@ inline uint64_t vertexFrequencyKey(uint32_t vertex, UpdateFrequency frequency) {
 
 class FrameSceneCulling;
 
+// Descriptor id (or 128 + n for a subpass's n-th input attachment) -> resource-graph vertex.
+using PassResourceIndex = boost::container::flat_map<uint32_t, uint32_t>;
+
 // What the execution keeps from frame to frame.
 struct PipelineRenderContext {
     PipelineRenderContext();
@@ -128,6 +132,8 @@ struct PipelineRenderContext {
     std::unique_ptr<FrameSceneCulling> culling;
     std::unordered_map<uint64_t, DescriptorSetValues> descriptorValues;
     std::unordered_map<uint64_t, gfx::DescriptorSet *> vertexDescriptorSets;
+    // Per pass or subpass of the frame, the resources it views by descriptor id (input attachments from 128).
+    std::unordered_map<uint32_t, PassResourceIndex> passResourceIndex;
     bool cpuLightCulling{true};
     uint64_t frame{0};
     // Instanced buffers the frames drew from, each group held until the frame of its key begins.
