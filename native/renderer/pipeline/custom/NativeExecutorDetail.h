@@ -6,6 +6,7 @@
 // (NativeRenderPasses), queues and draws (NativeExecutorDraws), copies, moves and resolves (NativeExecutorCopies).
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -80,7 +81,7 @@ public:
     RenderGraphVisitor(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd,
                        const RenderGraphDispatcher *dispatcher = nullptr)
         : pipeline(p), rg(rg), resources(p.resourceGraph), ctx(p.renderContext), device(p.device), cmd(cmd),
-          dispatcher(dispatcher) {
+          dispatcher(dispatcher), customContext(p.customContext) {
         viewportStack.reserve(4);
     }
 
@@ -101,6 +102,9 @@ private:
     void pushStatistics(bool show);
     void popStatistics();
     uint32_t resourceOf(std::string_view name) const;
+    const CustomCallback *customOf(const CustomCallbacks &registry, uint32_t v) const;
+    // Runs the custom step the vertex names, if any; whether one was found.
+    bool runCustom(const CustomCallbacks &registry, uint32_t v, bool begin);
 
     // ---- render passes and framebuffers (NativeRenderPasses) ----
     void enterRasterPass(uint32_t v);
@@ -130,6 +134,8 @@ private:
     gfx::Device *device;
     gfx::CommandBuffer *cmd;
     const RenderGraphDispatcher *dispatcher;
+    // Held for the frame: a callback may replace the pipeline's.
+    std::shared_ptr<void> customContext;
     std::vector<std::optional<gfx::Viewport>> viewportStack;
     gfx::RenderPass *currentRenderPass{nullptr};
     uint32_t currentSubpass{0};

@@ -8,6 +8,7 @@
 #include <boost/container/flat_map.hpp>
 #include <boost/container/pmr/unsynchronized_pool_resource.hpp>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -156,6 +157,22 @@ struct RenderGraphStatistics {
     uint32_t descriptorSetsFree{0};
     uint32_t instancedBuffersRetained{0};
     uint32_t instanceBlocksRetained{0};
+};
+
+// A step of the frame's walk a game supplies in place of a built-in one, for the vertices whose custom behaviour
+// names it: begin on entering the vertex, end on leaving it; either may be empty.
+struct CustomCallback {
+    std::function<void(const std::shared_ptr<void> &context, uint32_t vertex)> begin;
+    std::function<void(const std::shared_ptr<void> &context, uint32_t vertex)> end;
+};
+using CustomCallbacks = std::unordered_map<std::string, CustomCallback>;
+struct CustomBehaviorRegistries {
+    CustomCallbacks rasterPasses;
+    CustomCallbacks rasterSubpasses;
+    CustomCallbacks computeSubpasses;
+    CustomCallbacks computePasses;
+    CustomCallbacks renderQueues;
+    CustomCallbacks materialDraws;
 };
 
 // Makes the device objects of the custom resources a pipeline is asked for, by the custom type's name. A
@@ -317,6 +334,8 @@ public:
     RenderGraph renderGraph;
     ShadowSnapshotCache shadowSnapshots;
     std::shared_ptr<void> customContext;
+    // The custom steps of the walk by vertex kind, found by the vertices' custom-behaviour names.
+    CustomBehaviorRegistries customBehaviors;
     // Makes the device objects of addCustomBuffer and addCustomTexture; none: both answer kNullId.
     std::shared_ptr<CustomResourceContext> customResources;
     RenderGraphStatistics statistics;

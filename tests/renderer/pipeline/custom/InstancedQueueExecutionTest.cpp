@@ -1,7 +1,8 @@
 // Scene draws and dispatches of the custom pipeline on the journal-writing stand-in device: the boxes of one
 // instanced material and mesh become one instanced draw with its instances uploaded before the passes, where a
 // plain material draws every box; the frame's instanced buffers stay held for one more frame; a reflection capture
-// gives its sub-models the RGBE output define for its queue only; a dispatch binds its compute program's state.
+// gives its sub-models the RGBE output define for its queue only; a dispatch binds its compute program's state;
+// custom steps registered by name replace the built-in steps of their kind.
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,52 @@ TEST_F(InstancedQueueExecution, ADispatchBindsTheComputeStateOfItsProgramAndItsM
     EXPECT_EQ(dispatches, std::vector<std::string>({bind, material, "dispatch 8 4 1", bind, material,
                                                     "dispatch 2 2 2"}));
     EffectAsset::remove(compute.get());
+}
+
+TEST_F(InstancedQueueExecution, CustomStepsReplaceTheBuiltInStepsOfTheVerticesThatNameThem) {
+    Material *plain = material(false);
+    const auto build = [&] {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+        queue->setCustomBehavior("overlay");
+        queue->setViewport(gfx::Viewport{0, 0, 16, 16, 0.0F, 1.0F});
+        queue->addFullscreenQuad(plain, 0, 0);
+        queue->addCustomCommand("overlay");
+        std::unique_ptr<ComputePassBuilder> compute(pipeline->addComputePass("default"));
+        compute->setCustomBehavior("fill");
+        pipeline->endSetup();
+    };
+    build();
+    // Nothing registered: the queue sets its viewport and the quad is drawn; the custom command, a quad of no
+    // material pass, is skipped with a line.
+    std::vector<std::string> entries;
+    const std::string log = gfx::test::captureLog([&] { entries = frame(); });
+    EXPECT_EQ(count(entries, "draw"), 1U);
+    EXPECT_EQ(count(entries, "viewport 0 0 16 16"), 1U);
+    EXPECT_NE(log.find("the draw FullscreenQuad names pass"), std::string::npos) << log;
+
+    std::vector<std::string> calls;
+    const auto step = [&](const char *what) {
+        return [&calls, what, this](const std::shared_ptr<void> &context, uint32_t v) {
+            EXPECT_EQ(context, pipeline->customContext);
+            calls.push_back(std::string(what) + " " + std::string(pipeline->renderGraph.names[v]));
+        };
+    };
+    pipeline->customContext = std::make_shared<int>(7);
+    pipeline->customBehaviors.renderQueues["overlay"] = CustomCallback{step("queue begin"), step("queue end")};
+    pipeline->customBehaviors.materialDraws["overlay"] = CustomCallback{step("draw begin"), {}};
+    pipeline->customBehaviors.computePasses["fill"] = CustomCallback{step("compute begin"), step("compute end")};
+    build();
+    entries = frame();
+    EXPECT_EQ(count(entries, "draw"), 1U) << "the quad without a custom behaviour";
+    EXPECT_EQ(count(entries, "viewport 0 0 16 16"), 0U) << "the queue's step is the custom one";
+    EXPECT_EQ(calls, std::vector<std::string>({"queue begin " + std::string(pipeline->renderGraph.names[1]),
+                                               "draw begin FullscreenQuad",
+                                               "queue end " + std::string(pipeline->renderGraph.names[1]),
+                                               "compute begin default", "compute end default"}));
 }
 
 bool hasRgbeDefine(const scene::SubModel &subModel) {
