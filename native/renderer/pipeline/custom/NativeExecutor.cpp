@@ -3,7 +3,9 @@
 
 #include "renderer/pipeline/custom/NativeExecutorDetail.h"
 
+#include <algorithm>
 #include <exception>
+#include <string>
 #include <memory>
 
 #include "renderer/gfx-device/CommandBuffer.h"
@@ -18,11 +20,26 @@ namespace {
 
 constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeExecutor";
 
-std::unique_ptr<ExecutedFrame> &lastFrame() {
-    static std::unique_ptr<ExecutedFrame> frame;
-    return frame;
+// A pass whose vertex is its own dependency read and wrote one resource in itself (a target it also samples, a
+// storage image it also reads): the GPU gives no defined result for that. Names the pass and the resources.
+void reportPassesReadingTheirTargets(const RenderGraph &rg, const ResourceAccessGraph &ag) {
+    for (uint32_t a = 1; a < ag.vertices.size(); ++a) {
+        const auto &out = ag.vertices[a].outEdges;
+        if (std::find(out.begin(), out.end(), a) == out.end() || ag.passID[a] >= rg.numVertices()) continue;
+        std::string names;
+        for (const auto &[name, first] : ag.accesses[a]) {
+            const auto history = ag.accessHistory.find(name);
+            if (history == ag.accessHistory.end()) continue;
+            const auto last = history->second.find(a);
+            if (last == history->second.end()) continue;
+            if (isReadOnlyAccess(first.accessFlags) == isReadOnlyAccess(last->second.accessFlags)) continue;
+            names += names.empty() ? "" : ", ";
+            names += name;
+        }
+        QZ_EXECUTOR_ERROR("the pass %s reads what it writes (%s): what it draws there is undefined",
+                          std::string(rg.names[ag.passID[a]]).c_str(), names.c_str());
+    }
 }
-uint64_t g_executed = 0;
 
 void writeStatistics(NativePipeline &p) {
     RenderGraphStatistics &s = p.statistics;
@@ -54,14 +71,6 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
     ResourceGraph &resources = pipeline.resourceGraph;
     PipelineRenderContext &ctx = pipeline.renderContext;
 
-    // What scripts built stays readable after the frame.
-    auto record = std::make_unique<ExecutedFrame>();
-    record->pipeline = &pipeline;
-    record->frame = ctx.frame + 1;
-    record->graph = RenderGraph(graph, PmrAllocator<char>(defaultResource()));
-    lastFrame() = std::move(record);
-    ++g_executed;
-
     validateRenderPassCache(resources);
     ctx.releaseFrame(ctx.frame++);
     ctx.culling->clear();
@@ -84,6 +93,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
     bool begun = false;
     try {
         dispatcher.dispatch();
+        reportPassesReadingTheirTargets(graph, dispatcher.accessGraph);
         ctx.culling->enableCpuLightCulling = ctx.cpuLightCulling;
         ctx.culling->buildRenderQueues(graph, pipeline.layoutGraph(), pipeline);
         fillLights(pipeline);
@@ -118,13 +128,6 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
     }
     writeStatistics(pipeline);
     unmountResources(resources, frameValue);
-}
-
-const ExecutedFrame *lastExecutedFrame() { return lastFrame().get(); }
-uint64_t executedFrameCount() { return g_executed; }
-void forgetExecutedFrames() {
-    lastFrame().reset();
-    g_executed = 0;
 }
 
 } // namespace qz::render

@@ -49,7 +49,6 @@ protected:
     void TearDown() override {
         root.reset();
         if (module != nullptr) Factory::destroy(module);
-        forgetExecutedFrames();
         gfx::test::shutDown(device);
     }
 
@@ -472,6 +471,43 @@ TEST_F(RenderGraphExecution, AnErrorInTheWalkEndsTheFrameWithALineAndTheNextFram
     setUpPass({}, {0, 0, 0, 1});
     entries = frame();
     EXPECT_EQ(count(entries, "beginRenderPass"), 1U);
+}
+
+// Graph faults a frame survives, each with its line: a pass sampling the target it renders to (named with the
+// target), and a raster pass reading a name no resource has (the frame stops at the access graph). The next frame
+// of a sound graph draws.
+TEST_F(RenderGraphExecution, AGraphFaultWritesALineNamingItAndTheNextFrameDraws) {
+    struct Case {
+        const char *what;
+        const char *sampled;
+        const char *line;
+        size_t renderPasses;
+        size_t submits; // a frame that stops before its command buffer begins submits nothing
+    };
+    const Case cases[] = {
+        {"its own target", "colour",
+         "the pass default reads what it writes (colour): what it draws there is undefined", 1, 1},
+        {"a name no resource has", "unwritten",
+         "the render graph's frame stops: invalid unordered_map<K, T> key (no \"unwritten\" in the graph)", 0, 0},
+    };
+    for (const Case &c : cases) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {});
+        pass->addTexture(c.sampled, "qz_shadowMap", nullptr, 0);
+        pipeline->endSetup();
+        std::vector<std::string> entries;
+        const std::string log = captureLog([&] { entries = frame(); });
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
+        EXPECT_EQ(count(entries, "beginRenderPass"), c.renderPasses) << c.what;
+        EXPECT_EQ(count(entries, "submit "), c.submits) << c.what;
+
+        setUpPass({}, {0, 0, 0, 1});
+        const std::string next = captureLog([&] { entries = frame(); });
+        EXPECT_EQ(count(entries, "beginRenderPass"), 1U) << c.what;
+        EXPECT_EQ(next.find("[ERROR]"), std::string::npos) << c.what << "\n" << next;
+    }
 }
 
 } // namespace
