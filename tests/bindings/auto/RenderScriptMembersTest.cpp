@@ -271,4 +271,14 @@ TEST_F(RenderScriptMembers, ComputeBuildersPutTheirViewsQueuesAndDispatchesIntoT
     EXPECT_EQ(g.numVertices(), 5U);
 }
 
+// A pipeline a script made and kept, never installed, goes when the script engine does.
+TEST_F(RenderScriptMembers, AnUninstalledPipelineAScriptKeepsGoesWithTheEngine) {
+    root.reset();
+    const size_t before = qz::render::NativePipeline::liveCount();
+    EXPECT_TRUE(truth("var kept = render.Factory.createPipeline(); kept instanceof render.Pipeline"));
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before + 1);
+    engine.reset();
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before);
+}
+
 } // namespace
