@@ -2,7 +2,7 @@
 // instanced material and mesh become one instanced draw with its instances uploaded before the passes, where a
 // plain material draws every box; the frame's instanced buffers stay held for one more frame; a reflection capture
 // gives its sub-models the RGBE output define for its queue only; a dispatch binds its compute program's state;
-// custom steps registered by name replace the built-in steps of their kind.
+// custom steps registered by name replace the built-in steps of their kind; a probe's capture culls by its box.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "scene/Material.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
+#include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
@@ -304,6 +305,48 @@ TEST_F(InstancedQueueExecution, CustomStepsReplaceTheBuiltInStepsOfTheVerticesTh
                                                "draw begin FullscreenQuad",
                                                "queue end " + std::string(pipeline->renderGraph.names[1]),
                                                "compute begin default", "compute end default"}));
+}
+
+// A cube probe's capture takes the models inside the probe's box; a planar probe's (another type) every model on a
+// reflected layer, wherever it is.
+TEST_F(InstancedQueueExecution, AProbesCaptureCullsByTheProbesBoxOrByTheReflectedLayers) {
+    addBoxes(material(false));
+    for (uint32_t i = 0; i < kBoxes; ++i) {
+        models[i]->createBoundingShape(Vec3(-0.25F, -0.25F, -0.25F), Vec3(0.25F, 0.25F, 0.25F));
+        nodes[i]->updateWorldTransform();
+        models[i]->updateWorldBound();
+    }
+    // Boxes sit at x = 0, 1, ..., 39 on z = -5; the probe's box spans x from 2 to 6.
+    IntrusivePtr<Node> probeNode(new Node("probe"));
+    probeNode->setPosition(Vec3(4.0F, 0.0F, -5.0F));
+    probeNode->updateWorldTransform();
+    IntrusivePtr<Node> probeCamera(new Node("probe-camera"));
+    scene::ReflectionProbe probe(1);
+    probe.setSize(Vec3(2.0F, 1.0F, 1.0F));
+    probe.initialize(probeNode.get(), probeCamera.get());
+    ASSERT_NE(probe.getCamera(), nullptr);
+    probe.getCamera()->setVisibility(0xFFFFFFFFU);
+
+    const auto cull = [&](int32_t type) {
+        probe.setProbeType(type);
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 64, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 64, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+        LightInfo light;
+        light.probe = &probe;
+        queue->addSceneOfCamera(camera.get(), light, kOpaque | kReflection);
+        pipeline->endSetup();
+        frame();
+        const FrameSceneCulling &culling = *pipeline->renderContext.culling;
+        EXPECT_EQ(culling.numFrustumQueries, 1U);
+        std::vector<float> xs;
+        for (const scene::Model *model : culling.frustumResults[0]) xs.push_back(model->getNode()->getPosition().x);
+        return xs;
+    };
+    EXPECT_EQ(cull(0), std::vector<float>({2.0F, 3.0F, 4.0F, 5.0F, 6.0F})) << "the boxes overlapping the probe's box";
+    EXPECT_EQ(cull(1).size(), kBoxes) << "every box on a reflected layer";
 }
 
 bool hasRgbeDefine(const scene::SubModel &subModel) {
