@@ -2,7 +2,8 @@
 // instanced material and mesh become one instanced draw with its instances uploaded before the passes, where a
 // plain material draws every box; the frame's instanced buffers stay held for one more frame; a reflection capture
 // gives its sub-models the RGBE output define for its queue only; a dispatch binds its compute program's state;
-// custom steps registered by name replace the built-in steps of their kind; a probe's capture culls by its box.
+// custom steps registered by name replace the built-in steps of their kind; a probe's capture culls by its box;
+// the profiler overlay is drawn where its pass shows statistics.
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,36 @@ TEST_F(InstancedQueueExecution, AProbesCaptureCullsByTheProbesBoxOrByTheReflecte
     };
     EXPECT_EQ(cull(0), std::vector<float>({2.0F, 3.0F, 4.0F, 5.0F, 6.0F})) << "the boxes overlapping the probe's box";
     EXPECT_EQ(cull(1).size(), kBoxes) << "every box on a reflected layer";
+}
+
+TEST_F(InstancedQueueExecution, TheProfilerOverlayIsDrawnWhereItsPassShowsStatistics) {
+    IntrusivePtr<Node> node(new Node("overlay"));
+    IntrusivePtr<scene::Model> overlay(new scene::Model());
+    overlay->setNode(node.get());
+    overlay->setTransform(node.get());
+    overlay->initSubModel(0, mesh.get(), material(false));
+    overlay->setEnabled(true);
+    pipeline->setProfiler(overlay.get());
+    const auto drawn = [&](bool show) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 48, 40, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(48, 40, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+        pass->setShowStatistics(show);
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+        std::unique_ptr<SceneBuilder> draw(queue->addScene(camera.get(), kSceneProfiler, nullptr, nullptr));
+        pipeline->endSetup();
+        const std::vector<std::string> entries = frame();
+        const std::string ia =
+            "bindInputAssembler " + gfx::test::id(overlay->getSubModels()[0]->getInputAssembler());
+        EXPECT_EQ(count(entries, ia), count(entries, "draw")) << "the overlay's geometry";
+        return count(entries, "draw");
+    };
+    EXPECT_EQ(drawn(false), 0U);
+    EXPECT_EQ(drawn(true), 1U);
+    overlay->setEnabled(false);
+    EXPECT_EQ(drawn(true), 0U) << "a disabled overlay";
+    pipeline->setProfiler(nullptr);
 }
 
 bool hasRgbeDefine(const scene::SubModel &subModel) {
