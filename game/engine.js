@@ -21,6 +21,9 @@ const CullMode = { NONE: 0, FRONT: 1, BACK: 2 };
 const ClearFlag = { COLOR: 1, DEPTH: 2, STENCIL: 4 };
 ClearFlag.ALL = ClearFlag.COLOR | ClearFlag.DEPTH | ClearFlag.STENCIL;
 const Projection = { ORTHO: 0, PERSPECTIVE: 1 };
+// The types of a material's own uniforms and textures, and the shader stages that read them (bits).
+const Type = { FLOAT4: 16, MAT4: 25, SAMPLER2D: 28 };
+const ShaderStage = { VERTEX: 0x1, FRAGMENT: 0x10 };
 
 // A node's shared block (an ArrayBuffer over native memory): the byte of its activity flags and the bit the
 // native side reads as "active in the hierarchy". A framework keeps it for every node; here activate() sets it.
@@ -150,12 +153,50 @@ function hashOf(text) {
     return hash;
 }
 
+// A material's own uniforms are members of one block, which the engine lays out tightly (each member right after
+// the one before): only vec4 and mat4 members land where std140 puts them, so those are the types offered here
+// (pack single numbers into a vec4).
+const MATERIAL_BLOCK = 'QZMaterial';
+const UNIFORM_GLSL = { [Type.FLOAT4]: 'vec4', [Type.MAT4]: 'mat4' };
+
+// The declarations, the shader records and the pass properties of a material's own uniforms and textures.
+function materialInputs(uniforms, textures) {
+    const names = Object.keys(uniforms);
+    const stages = ShaderStage.VERTEX | ShaderStage.FRAGMENT;
+    const properties = {};
+    const members = names.map((n) => {
+        const { type, value } = uniforms[n];
+        if (!UNIFORM_GLSL[type]) throw new Error('uniform ' + n + ': use Type.FLOAT4 or Type.MAT4');
+        properties[n] = value === undefined ? { type } : { type, value };
+        return { name: n, type, count: 1 };
+    });
+    const records = { blocks: [], samplerTextures: [] };
+    let source = '';
+    if (names.length) {
+        records.blocks.push({ name: MATERIAL_BLOCK, binding: 0, stageFlags: stages, members });
+        source += 'layout(std140) uniform ' + MATERIAL_BLOCK + ' {\n' +
+                  names.map((n) => '  ' + UNIFORM_GLSL[uniforms[n].type] + ' ' + n + ';\n').join('') + '};\n';
+    }
+    Object.keys(textures).forEach((n, i) => {
+        records.samplerTextures.push({ name: n, binding: i + 1, type: Type.SAMPLER2D, count: 1, stageFlags: stages });
+        properties[n] = { type: Type.SAMPLER2D, value: textures[n] };
+        source += 'uniform sampler2D ' + n + ';\n';
+    });
+    return { source, records, properties };
+}
+
 // An effect of one program and one pass. `vert` and `frag` are GLSL ES 3 bodies: the precision line, the built-in
-// blocks named in `blocks` and the samplers named in `samplers` are declared before them. `attributes` maps each
-// vertex input to its format, e.g. { a_position: Format.RGB32F }. `pass` adds pass states (blendState,
-// depthStencilState, rasterizerState, priority, ...). The effect is registered under `name`.
-function createEffect({ name, vert, frag, attributes, blocks = [], samplers = [], pass = {} }) {
-    const header = 'precision highp float;\n' + blocks.map(blockSource).join('');
+// blocks named in `blocks`, the samplers named in `samplers` and the material's own inputs are declared before
+// them. `attributes` maps each vertex input to its format, e.g. { a_position: Format.RGB32F }. `uniforms` maps the
+// material's own uniforms to their type and default value, e.g. { mainColor: { type: Type.FLOAT4, value: [1, 1,
+// 1, 1] } }; `textures` maps its own 2D textures to the engine texture they show until one is set ('white',
+// 'grey', 'black', ...). A material sets both by name (setPropertyVec4, setPropertyColor, setPropertyTextureBase,
+// ...). `pass` adds pass states (blendState, depthStencilState, rasterizerState, priority, ...). The effect is
+// registered under `name`.
+function createEffect({ name, vert, frag, attributes, blocks = [], samplers = [], uniforms = {}, textures = {},
+                        pass = {} }) {
+    const own = materialInputs(uniforms, textures);
+    const header = 'precision highp float;\n' + blocks.map(blockSource).join('') + own.source;
     const samplerLines = samplers.map((s) => 'uniform ' + BUILTIN_SAMPLERS[s].type + ' ' + s + ';\n').join('');
     // "#line 1" numbers the game's own first line 1 again: a compile error names the line of `vert` or `frag`,
     // not of the source the engine and this helper assembled around it.
@@ -167,11 +208,12 @@ function createEffect({ name, vert, frag, attributes, blocks = [], samplers = []
     const effect = new jsb.EffectAsset();
     effect._name = name;
     effect._uuid = 'effect:' + name;
-    effect.shaders = [{
+    effect.shaders = [Object.assign({
         name, hash: hashOf(sources.vert + '\n' + sources.frag), glsl3: sources, builtins,
         attributes: Object.keys(attributes).map((a) => ({ name: a, format: attributes[a] })),
-    }];
-    effect.techniques = [{ name: 'default', passes: [Object.assign({ program: name }, pass)] }];
+    }, own.records)];
+    effect.techniques = [{ name: 'default', passes: [Object.assign({ program: name, properties: own.properties },
+                                                                   pass)] }];
     effect.onLoaded();
     return effect;
 }
@@ -438,6 +480,8 @@ exports.BlendFactor = BlendFactor;
 exports.CullMode = CullMode;
 exports.ClearFlag = ClearFlag;
 exports.Projection = Projection;
+exports.Type = Type;
+exports.ShaderStage = ShaderStage;
 exports.start = start;
 exports.activate = activate;
 exports.createScene = createScene;
@@ -447,6 +491,7 @@ exports.BUILTIN_BLOCKS = BUILTIN_BLOCKS;
 exports.blockSource = blockSource;
 exports.createEffect = createEffect;
 exports.createMaterial = createMaterial;
+exports.PASS_2D = PASS_2D;
 exports.createSpriteMaterial = createSpriteMaterial;
 exports.boxGeometry = boxGeometry;
 exports.createModel = createModel;

@@ -269,6 +269,7 @@ std::string helperNumbers() {
     return "{\"Format\": " + enumeration<Format>() + ", \"TextureUsage\": " + enumeration<TextureUsageBit>() +
            ", \"Filter\": " + enumeration<Filter>() + ", \"Address\": " + enumeration<Address>() +
            ", \"BlendFactor\": " + enumeration<BlendFactor>() + ", \"CullMode\": " + enumeration<CullMode>() +
+           ", \"Type\": " + enumeration<Type>() + ", \"ShaderStage\": " + enumeration<ShaderStageFlagBit>() +
            ", \"Projection\": " + projection + ", \"SHARED_LAYOUT\": " + layout + "}";
 }
 

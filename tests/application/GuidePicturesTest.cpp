@@ -1,0 +1,165 @@
+// The guide's examples that put a picture on the screen (tests/games/guide-*, quoted in docs/). Each runs as a
+// game in a window runs: until it is stopped. Headless, each is stopped with Ctrl-C once it says it has drawn, and
+// must have written no error on the way. On a private X server its window is photographed and held against the
+// picture this test computes from what the example draws: where its squares and texels lie (window pixels from the
+// example's camera and sizes), their colours from the values the example gives, the texels of its image file read
+// with libpng, blended by their alpha. Each picture may differ by 5/255 per channel, in at most 0.1 % of its
+// pixels by more; a differing picture is left as PNG files beside the test log.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bindings/manual/GameWindowShot.h"
+#include "bindings/manual/ImageComparison.h"
+#include "bindings/manual/SharedGameRun.h"
+#include "platform/PngImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Colour = std::array<double, 3>; // red, green and blue, 0 to 1
+
+constexpr int kWidth = 800; // the game window's size
+constexpr int kHeight = 600;
+
+struct Example {
+    const char *game;
+    const char *drawn; // the line the example writes once its picture is on the screen
+};
+constexpr Example kMaterials{"guide-materials", "JS: drew three materials of one effect\n"};
+constexpr Example kImage{"guide-image", "JS: showing tiles.png, 4 x 2 texels\n"};
+
+// The example's folder with the sample game's helper, as a game copies it.
+void addHelper(const qztest::GameFolder &folder) {
+    fs::copy_file(fs::path(QZ_SOURCE_DIR) / "game" / "engine.js", folder.root() / "engine.js");
+}
+
+// ---- computed pictures -------------------------------------------------------------------------------------------
+
+qztest::RgbaImage filled(const Colour &colour) {
+    qztest::RgbaImage image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 255);
+    for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
+        for (int c = 0; c < 3; ++c) image.pixels[i * 4 + c] = static_cast<uint8_t>(std::lround(colour[c] * 255));
+    }
+    return image;
+}
+
+// Paints the rectangle of window pixels from (left, top), `width` x `height`: each pixel centre's (u, v) in it,
+// 0 to 1 from the top-left corner, gives its colour, which sees the colour under it.
+void paint(qztest::RgbaImage &image, int left, int top, int width, int height,
+           const std::function<Colour(double, double, const Colour &)> &colourAt) {
+    for (int row = std::max(top, 0); row < std::min(top + height, image.height); ++row) {
+        for (int column = std::max(left, 0); column < std::min(left + width, image.width); ++column) {
+            uint8_t *pixel = &image.pixels[(static_cast<size_t>(row) * image.width + column) * 4];
+            const Colour under{pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0};
+            const Colour c = colourAt((column - left + 0.5) / width, (row - top + 0.5) / height, under);
+            for (int i = 0; i < 3; ++i) pixel[i] = static_cast<uint8_t>(std::lround(std::clamp(c[i], 0.0, 1.0) * 255));
+        }
+    }
+}
+
+// The materials example: three squares of two units at x = -2.5, 0 and 2.5 under an orthographic camera whose
+// half height is 3 units, so 100 window pixels a unit, the origin at the window's centre.
+qztest::RgbaImage materialsPicture() {
+    constexpr double kPixelsPerUnit = kHeight / (2 * 3.0);
+    qztest::RgbaImage image = filled({0.1, 0.1, 0.1});
+    auto square = [&](double centreX, const std::function<Colour(double, double)> &colourAt) {
+        const auto left = static_cast<int>(std::lround(kWidth / 2.0 + (centreX - 1) * kPixelsPerUnit));
+        const auto top = static_cast<int>(std::lround(kHeight / 2.0 - kPixelsPerUnit));
+        const auto side = static_cast<int>(std::lround(2 * kPixelsPerUnit));
+        paint(image, left, top, side, side, [&](double u, double v, const Colour &) { return colourAt(u, v); });
+    };
+    // setPropertyColor of the bytes 255, 128, 0: the colour divided by 255, times the white default texture.
+    square(-2.5, [](double, double) { return Colour{1, 128 / 255.0, 0}; });
+    // A 2 x 2 checker, white in the top-left and bottom-right texels, each the nearest texel, times (0.5, 1, 0.5).
+    square(0, [](double u, double v) {
+        const bool white = (static_cast<int>(u * 2) + static_cast<int>(v * 2)) % 2 == 0;
+        return white ? Colour{0.5, 1, 0.5} : Colour{0, 0, 0};
+    });
+    // The pass's setUniform of (0.2, 0.4, 1).
+    square(2.5, [](double, double) { return Colour{0.2, 0.4, 1}; });
+    return image;
+}
+
+// The image example: tiles.png as libpng reads it, 64 window pixels a texel from (100, 80), each window pixel the
+// nearest texel blended over the clear colour by its alpha.
+qztest::RgbaImage imagePicture() {
+    qz::test::RgbaImage tiles;
+    EXPECT_TRUE(qz::test::readPng((fs::path(QZ_SOURCE_DIR) / "tests/games/guide-image/tiles.png").string(), tiles));
+    qztest::RgbaImage image = filled({0.2, 0.2, 0.25});
+    if (tiles.width == 0) return image;
+    constexpr int kTexel = 64;
+    paint(image, 100, 80, tiles.width * kTexel, tiles.height * kTexel, [&](double u, double v, const Colour &under) {
+        const int column = static_cast<int>(u * tiles.width);
+        const int row = static_cast<int>(v * tiles.height);
+        const uint8_t *texel = &tiles.pixels[(static_cast<size_t>(row) * tiles.width + column) * 4];
+        const double alpha = texel[3] / 255.0;
+        Colour c{};
+        for (int i = 0; i < 3; ++i) c[i] = texel[i] / 255.0 * alpha + under[i] * (1 - alpha);
+        return c;
+    });
+    return image;
+}
+
+// ---- the runs ----------------------------------------------------------------------------------------------------
+
+TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
+    for (const Example &example : {kMaterials, kImage}) {
+        SCOPED_TRACE(example.game);
+        qztest::GameFolder folder(example.game);
+        addHelper(folder);
+        bool stopped = false;
+        const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
+            if (!stopped && folder.output().find(example.drawn) != std::string::npos) {
+                kill(pid, SIGINT); // as Ctrl-C in the terminal stops it
+                stopped = true;
+            }
+        });
+        EXPECT_TRUE(stopped) << run.output;
+        EXPECT_FALSE(run.timedOut) << run.output;
+        EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.output;
+        EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("[WARN"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(") is not 1"), std::string::npos) << run.output;
+    }
+}
+
+struct WindowCase {
+    Example example;
+    qztest::RgbaImage (*picture)();
+};
+
+TEST(GuidePicturesWindow, EachWindowShowsTheComputedPicture) {
+    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
+        GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    }
+    for (const WindowCase &c : {WindowCase{kMaterials, &materialsPicture}, WindowCase{kImage, &imagePicture}}) {
+        SCOPED_TRACE(c.example.game);
+        qztest::XServer server;
+        if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+        qztest::GameFolder folder(c.example.game);
+        addHelper(folder);
+        const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 30s, c.example.drawn);
+        ASSERT_NE(shot.output.find(c.example.drawn), std::string::npos) << shot.output;
+        ASSERT_FALSE(shot.window.empty()) << shot.output;
+        ASSERT_EQ(shot.pixels.size(), static_cast<size_t>(kWidth) * kHeight * 3) << shot.output;
+        const qztest::ImageComparison result = qztest::compareImages(
+            c.example.game, qztest::imageFrom(shot.pixels, kWidth, kHeight, 3, false), c.picture());
+        EXPECT_TRUE(result.matches) << result.report;
+    }
+}
+
+} // namespace
