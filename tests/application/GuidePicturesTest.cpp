@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -38,6 +39,11 @@ struct Example {
 };
 constexpr Example kMaterials{"guide-materials", "JS: drew three materials of one effect\n"};
 constexpr Example kImage{"guide-image", "JS: showing tiles.png, 4 x 2 texels\n"};
+constexpr Example kSpine{"guide-spine", "JS: drew the hero\n"};
+
+// The Spine example's pose: a quarter of a second into the half-second mix from "rest" (the arm at 0 degrees) to
+// "raise" (at 90), so half way.
+constexpr double kMixedArmDegrees = 0 + (90 - 0) * (0.25 / 0.5);
 
 // The example's folder with the sample game's helper, as a game copies it.
 void addHelper(const qztest::GameFolder &folder) {
@@ -114,10 +120,42 @@ qztest::RgbaImage imagePicture() {
     return image;
 }
 
+// A texel of one of the example's PNG files, as libpng reads it.
+Colour texelOf(const char *file, int column, int row) {
+    qz::test::RgbaImage png;
+    EXPECT_TRUE(qz::test::readPng((fs::path(QZ_SOURCE_DIR) / "tests/games" / file).string(), png)) << file;
+    if (column >= png.width || row >= png.height) return {};
+    const uint8_t *texel = &png.pixels[(static_cast<size_t>(row) * png.width + column) * 4];
+    return {texel[0] / 255.0, texel[1] / 255.0, texel[2] / 255.0};
+}
+
+// The Spine example: the skeleton's origin at the window's centre, a unit a pixel, y up. The slot "back" shows the
+// atlas region "red" (hero.png's texels from (0, 0)) as a square of 100 about the body bone, at the origin; the
+// slot "front", drawn after it, the region "blue" (from (2, 0)), 100 square, its centre 50 along the arm bone,
+// which turns about the origin.
+qztest::RgbaImage spinePicture() {
+    const Colour red = texelOf("guide-spine/hero.png", 0, 0);
+    const Colour blue = texelOf("guide-spine/hero.png", 2, 0);
+    constexpr double kPi = 3.14159265358979323846;
+    const double c = std::cos(kMixedArmDegrees * kPi / 180);
+    const double s = std::sin(kMixedArmDegrees * kPi / 180);
+    qztest::RgbaImage image = filled({0.2, 0.2, 0.25});
+    paint(image, 0, 0, kWidth, kHeight, [&](double u, double v, const Colour &under) {
+        const double x = u * kWidth - kWidth / 2.0;  // skeleton units from the origin
+        const double y = kHeight / 2.0 - v * kHeight; // up
+        const double alongArm = x * c + y * s;
+        const double acrossArm = -x * s + y * c;
+        if (alongArm > 0 && alongArm < 100 && std::abs(acrossArm) < 50) return blue;
+        if (std::abs(x) < 50 && std::abs(y) < 50) return red;
+        return under;
+    });
+    return image;
+}
+
 // ---- the runs ----------------------------------------------------------------------------------------------------
 
 TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
-    for (const Example &example : {kMaterials, kImage}) {
+    for (const Example &example : {kMaterials, kImage, kSpine}) {
         SCOPED_TRACE(example.game);
         qztest::GameFolder folder(example.game);
         addHelper(folder);
@@ -137,6 +175,24 @@ TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
     }
 }
 
+// What the Spine example hears and reads: the event "raise" keys at 0.2 s, with the string its data gives, within
+// the quarter second it plays; and the arm's rotation half way through the mix.
+TEST(GuidePictures, TheSpineExampleHearsItsEventAndMixes) {
+    qztest::GameFolder folder(kSpine.game);
+    addHelper(folder);
+    bool stopped = false;
+    const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
+        if (!stopped && folder.output().find(kSpine.drawn) != std::string::npos) stopped = kill(pid, SIGINT) == 0;
+    });
+    char arm[64];
+    std::snprintf(arm, sizeof arm, "JS: the arm is at %.1f degrees", kMixedArmDegrees);
+    EXPECT_EQ(qztest::missingInOrder(run.output, {"JS: event wave (hello) at 0.20 s of raise\n", arm}), "")
+        << run.output;
+    const std::string event = "JS: event ";
+    EXPECT_EQ(run.output.find(event, run.output.find(event) + 1), std::string::npos) << "heard more than once\n"
+                                                                                     << run.output;
+}
+
 struct WindowCase {
     Example example;
     qztest::RgbaImage (*picture)();
@@ -146,7 +202,8 @@ TEST(GuidePicturesWindow, EachWindowShowsTheComputedPicture) {
     if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
         GTEST_SKIP() << "Xvfb, xdotool or import missing";
     }
-    for (const WindowCase &c : {WindowCase{kMaterials, &materialsPicture}, WindowCase{kImage, &imagePicture}}) {
+    for (const WindowCase &c : {WindowCase{kMaterials, &materialsPicture}, WindowCase{kImage, &imagePicture},
+                                WindowCase{kSpine, &spinePicture}}) {
         SCOPED_TRACE(c.example.game);
         qztest::XServer server;
         if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
