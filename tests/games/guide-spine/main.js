@@ -7,8 +7,9 @@ const scene = engine.createScene('spine');
 engine.createCamera(root, scene, { node: new jsb.Node('camera'), clearColor: { x: 0.2, y: 0.2, z: 0.25, w: 1 } });
 
 // 1. The material the skeleton's draws use: the atlas texel times the vertex colour, in window pixels from the
-// bottom-left corner (y up, as a skeleton's y). engine.PASS_2D blends by alpha and turns the depth test off, so that the slots cover each
-// other in their draw order (with the depth test on, a slot drawn later at the same depth would be dropped).
+// bottom-left corner (y up, as a skeleton's y). engine.PASS_2D blends by alpha and turns the depth test off, so
+// that the slots cover each other in their draw order (with the depth test on, a later slot at the same depth is
+// dropped).
 const material = engine.createMaterial(engine.createEffect({
     name: 'spine-2d',
     blocks: ['QZGlobal'],
@@ -60,8 +61,8 @@ function start(page) {
 
     // 5. Events the animations key, and a mix: from 'rest' to 'raise' the arm turns over half a second.
     hero.setEventListener((entry, event) => {
-        console.log('event ' + event.data.name + ' (' + event.stringValue + ') at ' + event.time.toFixed(2) + ' s of ' +
-                    entry.animation.name);
+        const at = event.time.toFixed(2);
+        console.log('event ' + event.data.name + ' (' + event.stringValue + ') at ' + at + ' s of ' + entry.animation.name);
     });
     hero.setMix('rest', 'raise', 0.5);
     hero.setAnimation(0, 'rest', true); // track 0, looping
