@@ -191,10 +191,10 @@ function materialInputs(uniforms, textures) {
 // material's own uniforms to their type and default value, e.g. { mainColor: { type: Type.FLOAT4, value: [1, 1,
 // 1, 1] } }; `textures` maps its own 2D textures to the engine texture they show until one is set ('white',
 // 'grey', 'black', ...). A material sets both by name (setPropertyVec4, setPropertyColor, setPropertyTextureBase,
-// ...). `pass` adds pass states (blendState, depthStencilState, rasterizerState, priority, ...). The effect is
-// registered under `name`.
+// ...). `pass` adds pass states (blendState, depthStencilState, rasterizerState, priority, ...); `program` adds
+// entries to the shader record (`descriptors` for the custom pipeline). The effect is registered under `name`.
 function createEffect({ name, vert, frag, attributes, blocks = [], samplers = [], uniforms = {}, textures = {},
-                        pass = {} }) {
+                        pass = {}, program = {} }) {
     const own = materialInputs(uniforms, textures);
     const header = 'precision highp float;\n' + blocks.map(blockSource).join('') + own.source;
     const samplerLines = samplers.map((s) => 'uniform ' + BUILTIN_SAMPLERS[s].type + ' ' + s + ';\n').join('');
@@ -211,7 +211,7 @@ function createEffect({ name, vert, frag, attributes, blocks = [], samplers = []
     effect.shaders = [Object.assign({
         name, hash: hashOf(sources.vert + '\n' + sources.frag), glsl3: sources, builtins,
         attributes: Object.keys(attributes).map((a) => ({ name: a, format: attributes[a] })),
-    }, own.records)];
+    }, own.records, program)];
     effect.techniques = [{ name: 'default', passes: [Object.assign({ program: name, properties: own.properties },
                                                                    pass)] }];
     effect.onLoaded();

@@ -40,6 +40,7 @@ struct Example {
 constexpr Example kMaterials{"guide-materials", "JS: drew three materials of one effect\n"};
 constexpr Example kImage{"guide-image", "JS: showing tiles.png, 4 x 2 texels\n"};
 constexpr Example kSpine{"guide-spine", "JS: drew the hero\n"};
+constexpr Example kPipeline{"guide-pipeline", "JS: drew the scene through two passes\n"};
 
 // The Spine example's pose: a quarter of a second into the half-second mix from "rest" (the arm at 0 degrees) to
 // "raise" (at 90), so half way.
@@ -152,10 +153,23 @@ qztest::RgbaImage spinePicture() {
     return image;
 }
 
+// The custom pipeline example: its first pass draws a square of two units centred at (1.5, 1) in the scene's
+// camera (orthographic, half height 3: 100 pixels a unit) over its clear colour; the second shows that picture
+// inverted on the window.
+qztest::RgbaImage pipelinePicture() {
+    auto inverted = [](const Colour &c) { return Colour{1 - c[0], 1 - c[1], 1 - c[2]}; };
+    qztest::RgbaImage image = filled(inverted({0.1, 0.2, 0.4}));
+    constexpr int kPixelsPerUnit = 100;
+    paint(image, kWidth / 2 + static_cast<int>((1.5 - 1) * kPixelsPerUnit), kHeight / 2 - (1 + 1) * kPixelsPerUnit,
+          2 * kPixelsPerUnit, 2 * kPixelsPerUnit,
+          [&](double, double, const Colour &) { return inverted({1, 0.75, 0.25}); });
+    return image;
+}
+
 // ---- the runs ----------------------------------------------------------------------------------------------------
 
 TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
-    for (const Example &example : {kMaterials, kImage, kSpine}) {
+    for (const Example &example : {kMaterials, kImage, kSpine, kPipeline}) {
         SCOPED_TRACE(example.game);
         qztest::GameFolder folder(example.game);
         addHelper(folder);
@@ -203,7 +217,7 @@ TEST(GuidePicturesWindow, EachWindowShowsTheComputedPicture) {
         GTEST_SKIP() << "Xvfb, xdotool or import missing";
     }
     for (const WindowCase &c : {WindowCase{kMaterials, &materialsPicture}, WindowCase{kImage, &imagePicture},
-                                WindowCase{kSpine, &spinePicture}}) {
+                                WindowCase{kSpine, &spinePicture}, WindowCase{kPipeline, &pipelinePicture}}) {
         SCOPED_TRACE(c.example.game);
         qztest::XServer server;
         if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
