@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/auto/RayBox.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/ImageComparison.h"
 #include "bindings/manual/SharedGameRun.h"
@@ -41,6 +42,7 @@ constexpr Example kMaterials{"guide-materials", "JS: drew three materials of one
 constexpr Example kImage{"guide-image", "JS: showing tiles.png, 4 x 2 texels\n"};
 constexpr Example kSpine{"guide-spine", "JS: drew the hero\n"};
 constexpr Example kPipeline{"guide-pipeline", "JS: drew the scene through two passes\n"};
+constexpr Example kLights{"guide-lights", "JS: drew the shadow and the point light\n"};
 
 // The Spine example's pose: a quarter of a second into the half-second mix from "rest" (the arm at 0 degrees) to
 // "raise" (at 90), so half way.
@@ -166,10 +168,43 @@ qztest::RgbaImage pipelinePicture() {
     return image;
 }
 
+// The lights example, seen from straight above by an orthographic camera of half height 2 (150 window pixels a
+// unit, screen right +x, screen up -z): a plane at y = 0 and a unit box centred at (-0.5, 1, 0) plus a quarter
+// pixel, each lit as its shaders say. The main light's share: 0.3 + 0.7 times the cosine to the light, none on the
+// plane where a ray towards the light enters the box. The point light's: 0.6 times its colour, falling off
+// linearly to nothing at its range. Their sum is clamped at 1, as the window's bytes are.
+qztest::RgbaImage lightsPicture() {
+    constexpr double kQuarterPixel = 1.0 / 600;
+    const qztest::Vec boxLo{-1 + kQuarterPixel, 0.5, -0.5 + kQuarterPixel};
+    const qztest::Vec boxHi{kQuarterPixel, 1.5, 0.5 + kQuarterPixel};
+    const Colour plane{0.9, 0.9, 0.9}, box{0.9, 0.5, 0.2}, bulbColour{1, 0.8, 0.4};
+    const qztest::Vec bulbAt{1, 1, 0.5};
+    constexpr double kRange = 1.5;
+    const double length = std::hypot(0.5, 1.0);
+    const qztest::Vec toSun{-0.5 / length, 1 / length, 0}; // against the light's direction (0.5, -1, 0)
+    const double cosine = toSun[1];                         // both lit faces look up
+    qztest::RgbaImage image = filled({0, 0, 0});
+    paint(image, 0, 0, kWidth, kHeight, [&](double u, double v, const Colour &) {
+        const double x = (u * kWidth - kWidth / 2.0) / 150;
+        const double z = (v * kHeight - kHeight / 2.0) / 150;
+        const bool onBox = x > boxLo[0] && x < boxHi[0] && z > boxLo[2] && z < boxHi[2];
+        const qztest::Vec at{x, onBox ? boxHi[1] : 0.0, z};
+        qztest::Vec normal;
+        const bool shadowed = !onBox && qztest::enterBox(at, toSun, boxLo, boxHi, normal);
+        const double distance = std::hypot(at[0] - bulbAt[0], at[1] - bulbAt[1], at[2] - bulbAt[2]);
+        const double reach = 0.6 * std::max(0.0, 1 - distance / kRange);
+        const Colour &albedo = onBox ? box : plane;
+        Colour c{};
+        for (int i = 0; i < 3; ++i) c[i] = albedo[i] * (0.3 + 0.7 * (shadowed ? 0 : cosine)) + bulbColour[i] * albedo[i] * reach;
+        return c;
+    });
+    return image;
+}
+
 // ---- the runs ----------------------------------------------------------------------------------------------------
 
 TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
-    for (const Example &example : {kMaterials, kImage, kSpine, kPipeline}) {
+    for (const Example &example : {kMaterials, kImage, kSpine, kPipeline, kLights}) {
         SCOPED_TRACE(example.game);
         qztest::GameFolder folder(example.game);
         addHelper(folder);
@@ -217,7 +252,8 @@ TEST(GuidePicturesWindow, EachWindowShowsTheComputedPicture) {
         GTEST_SKIP() << "Xvfb, xdotool or import missing";
     }
     for (const WindowCase &c : {WindowCase{kMaterials, &materialsPicture}, WindowCase{kImage, &imagePicture},
-                                WindowCase{kSpine, &spinePicture}, WindowCase{kPipeline, &pipelinePicture}}) {
+                                WindowCase{kSpine, &spinePicture}, WindowCase{kPipeline, &pipelinePicture},
+                                WindowCase{kLights, &lightsPicture}}) {
         SCOPED_TRACE(c.example.game);
         qztest::XServer server;
         if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
