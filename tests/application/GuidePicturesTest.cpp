@@ -195,7 +195,8 @@ qztest::RgbaImage lightsPicture() {
         const double reach = 0.6 * std::max(0.0, 1 - distance / kRange);
         const Colour &albedo = onBox ? box : plane;
         Colour c{};
-        for (int i = 0; i < 3; ++i) c[i] = albedo[i] * (0.3 + 0.7 * (shadowed ? 0 : cosine)) + bulbColour[i] * albedo[i] * reach;
+        const double main = 0.3 + 0.7 * (shadowed ? 0 : cosine);
+        for (int i = 0; i < 3; ++i) c[i] = albedo[i] * main + bulbColour[i] * albedo[i] * reach;
         return c;
     });
     return image;

@@ -57,8 +57,8 @@ void main() {
   fragColor = vec4(albedo.rgb * (0.3 + 0.7 * lit), 1.0);
 }`,
         // Each additional light: its colour, falling off to nothing at its range.
-        passes: [{ name: name + '-add', blocks: ['QZCamera', 'QZLocal', 'QZForwardLight'], attributes: NORMALS, vert: WORLD_VS,
-                   pass: ADDED, frag: `in vec3 v_world;
+        passes: [{ name: name + '-add', blocks: ['QZCamera', 'QZLocal', 'QZForwardLight'], attributes: NORMALS,
+                   vert: WORLD_VS, pass: ADDED, frag: `in vec3 v_world;
 in vec3 v_normal;
 out vec4 fragColor;
 void main() {

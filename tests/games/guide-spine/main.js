@@ -62,7 +62,8 @@ function start(page) {
     // 5. Events the animations key, and a mix: from 'rest' to 'raise' the arm turns over half a second.
     hero.setEventListener((entry, event) => {
         const at = event.time.toFixed(2);
-        console.log('event ' + event.data.name + ' (' + event.stringValue + ') at ' + at + ' s of ' + entry.animation.name);
+        const name = event.data.name;
+        console.log('event ' + name + ' (' + event.stringValue + ') at ' + at + ' s of ' + entry.animation.name);
     });
     hero.setMix('rest', 'raise', 0.5);
     hero.setAnimation(0, 'rest', true); // track 0, looping
