@@ -15,10 +15,34 @@ InstancedBuffer::InstancedBuffer(const scene::Pass *pass) : _pass(pass), _device
 
 InstancedBuffer::~InstancedBuffer() { destroy(); }
 
+namespace {
+
+void mix(size_t &seed, size_t value) { seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6U) + (seed >> 2U); }
+size_t pointerValue(const void *p) { return reinterpret_cast<size_t>(p); }
+
+// A hash of everything findBlock compares that the sub-model brings: its geometry, stride and lighting textures.
+size_t blockKey(const gfx::InputAssembler *sourceIA, uint32_t stride, const gfx::Texture *lightmap, uint32_t probeType,
+                const gfx::Texture *cubemap, const gfx::Texture *planarMap) {
+    size_t seed = pointerValue(sourceIA->getIndexBuffer());
+    for (const gfx::Buffer *buffer : sourceIA->getVertexBuffers()) mix(seed, pointerValue(buffer));
+    mix(seed, stride);
+    mix(seed, pointerValue(lightmap));
+    mix(seed, probeType);
+    mix(seed, pointerValue(cubemap));
+    mix(seed, pointerValue(planarMap));
+    return seed;
+}
+
+} // namespace
+
 int32_t InstancedBuffer::findBlock(const gfx::InputAssembler *sourceIA, uint32_t stride, const gfx::Texture *lightmap,
-                                   uint32_t probeType, const gfx::Texture *cubemap,
-                                   const gfx::Texture *planarMap) const {
-    for (size_t i = 0; i < _instances.size(); ++i) {
+                                   uint32_t probeType, const gfx::Texture *cubemap, const gfx::Texture *planarMap,
+                                   size_t key) const {
+    const auto candidates = _blocksByKey.find(key);
+    if (candidates == _blocksByKey.end()) return -1;
+    // The blocks of one hash in block order: the first that takes the sub-model is the one a walk over every block
+    // would find, since a block of another hash never takes it.
+    for (uint32_t i : candidates->second) {
         const InstancedItem &item = _instances[i];
         const gfx::InputAssembler *ia = item.ia.get();
         // The block draws the geometry of its first sub-model: a sub-model must bring the same index buffer and
@@ -36,6 +60,22 @@ int32_t InstancedBuffer::findBlock(const gfx::InputAssembler *sourceIA, uint32_t
         }
     }
     return -1;
+}
+
+void InstancedBuffer::writeInstance(InstancedItem &item, uint32_t slot, const uint8_t *instance) {
+    const uint32_t begin = slot * item.stride;
+    const uint32_t end = begin + item.stride;
+    uint8_t *target = item.data.data() + begin;
+    // Bytes the vertex buffer already holds need no upload when they are the same.
+    if (end <= item.uploadedBytes && std::memcmp(target, instance, item.stride) == 0) return;
+    std::memcpy(target, instance, item.stride);
+    if (item.dirtyBegin == item.dirtyEnd) {
+        item.dirtyBegin = begin;
+        item.dirtyEnd = end;
+    } else {
+        item.dirtyBegin = std::min(item.dirtyBegin, begin);
+        item.dirtyEnd = std::max(item.dirtyEnd, end);
+    }
 }
 
 void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::Shader *shaderImplant) {
@@ -61,7 +101,8 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
     _sortRender.shaderID = shaderIdentity(ownShader);
     _sortRender.passIndex = passIndex;
 
-    const int32_t found = findBlock(sourceIA, stride, lightmap, probeType, cubemap, planarMap);
+    const size_t key = blockKey(sourceIA, stride, lightmap, probeType, cubemap, planarMap);
+    const int32_t found = findBlock(sourceIA, stride, lightmap, probeType, cubemap, planarMap, key);
     if (found >= 0) {
         InstancedItem &item = _instances[static_cast<size_t>(found)];
         uint32_t &count = item.drawInfo.instanceCount;
@@ -69,11 +110,15 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
             item.capacity *= 2;
             const uint32_t newBytes = item.capacity * stride;
             item.data.resize(newBytes);
+            // A resized vertex buffer holds none of the bytes sent before: all go again.
             item.vb->resize(newBytes);
+            item.uploadedBytes = 0;
+            item.dirtyBegin = 0;
+            item.dirtyEnd = count * stride;
         }
-        item.shader = shader;
-        item.descriptorSet = descriptorSet;
-        std::memcpy(item.data.data() + static_cast<size_t>(count) * stride, instance, stride);
+        if (item.shader.get() != shader) item.shader = shader;
+        if (item.descriptorSet.get() != descriptorSet) item.descriptorSet = descriptorSet;
+        writeInstance(item, count, instance);
         ++count;
         _hasPendingModels = true;
         return;
@@ -103,6 +148,8 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
 
     item.data.assign(bytes, 0);
     std::memcpy(item.data.data(), instance, stride);
+    item.dirtyBegin = 0;
+    item.dirtyEnd = stride;
     item.shader = shader;
     item.descriptorSet = descriptorSet;
     item.lightingMap = lightmap;
@@ -111,14 +158,20 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
     item.reflectionProbeType = probeType;
     item.drawInfo = item.ia->getDrawInfo();
     item.drawInfo.instanceCount = 1;
+    _blocksByKey[key].push_back(static_cast<uint32_t>(_instances.size()));
     _instances.push_back(std::move(item));
     _hasPendingModels = true;
 }
 
-void InstancedBuffer::uploadBuffers(gfx::CommandBuffer *cmdBuff) const {
-    for (const InstancedItem &item : _instances) {
+void InstancedBuffer::uploadBuffers(gfx::CommandBuffer *cmdBuff) {
+    for (InstancedItem &item : _instances) {
         if (item.drawInfo.instanceCount == 0) continue;
-        cmdBuff->updateBuffer(item.vb.get(), item.data.data(), item.vb->getSize());
+        if (item.dirtyEnd > item.dirtyBegin) {
+            // Updates write from the buffer's start: the bytes up to the last changed one go.
+            cmdBuff->updateBuffer(item.vb.get(), item.data.data(), item.dirtyEnd);
+            item.uploadedBytes = std::max(item.uploadedBytes, item.dirtyEnd);
+            item.dirtyBegin = item.dirtyEnd = 0;
+        }
         item.ia->setInstanceCount(item.drawInfo.instanceCount);
     }
 }
@@ -143,6 +196,7 @@ void InstancedBuffer::destroy() {
         if (item.ia) item.ia->destroy();
     }
     _instances.clear();
+    _blocksByKey.clear();
     _hasPendingModels = false;
 }
 

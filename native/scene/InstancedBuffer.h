@@ -2,11 +2,14 @@
 
 // The per-pass buffers of instanced draws. Every frame each sub-model drawn with an instancing pass appends its
 // per-instance bytes to a block of the pass's buffer; sub-models with the same geometry, stride and lighting
-// textures share a block and become one instanced draw. Blocks are kept for reuse until destroy. Main thread only.
+// textures share a block and become one instanced draw. Blocks are kept for reuse until destroy, and a block sends
+// its vertex buffer only the bytes that differ from what it sent before, so that a still scene uploads nothing.
+// Main thread only.
 // Each pass owns its buffers, so they sit with the scene; the pipelines' instanced queues fill, upload and draw them.
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -48,6 +51,11 @@ struct InstancedItem {
     // The sub-model geometry the block's input assembler draws from: held so that the block never draws from
     // buffers freed with their mesh.
     std::vector<IntrusivePtr<gfx::Buffer>> geometry;
+    // How many leading bytes of `data` the vertex buffer holds as they stand, and the first and one past the last
+    // byte written since the last upload (equal when nothing changed).
+    uint32_t uploadedBytes{0};
+    uint32_t dirtyBegin{0};
+    uint32_t dirtyEnd{0};
 };
 
 class InstancedBuffer : public RefCounted {
@@ -67,8 +75,9 @@ public:
     // Appends the sub-model's instance bytes to the first block that can draw it, or to a new block. A sub-model
     // without instance bytes or without geometry is not drawn this way.
     void merge(scene::SubModel *subModel, uint32_t passIndex, gfx::Shader *shaderImplant = nullptr);
-    // Uploads the blocks holding instances and sets their draw counts.
-    void uploadBuffers(gfx::CommandBuffer *cmdBuff) const;
+    // Uploads what changed in the blocks holding instances (from the first byte up to the last one changed; nothing
+    // when their bytes are those uploaded before) and sets their draw counts.
+    void uploadBuffers(gfx::CommandBuffer *cmdBuff);
     // Every block's instance count becomes 0; blocks and device objects stay.
     void clear();
     // One offset per dynamic binding of the local set: the list grows with zeros up to the index. An index past
@@ -90,8 +99,14 @@ public:
 private:
     // Index of the block that takes a sub-model with these values, or -1.
     int32_t findBlock(const gfx::InputAssembler *sourceIA, uint32_t stride, const gfx::Texture *lightmap,
-                      uint32_t probeType, const gfx::Texture *cubemap, const gfx::Texture *planarMap) const;
+                      uint32_t probeType, const gfx::Texture *cubemap, const gfx::Texture *planarMap,
+                      size_t key) const;
+    // Writes one instance's bytes into a block's slot, marking them to be uploaded only when they differ.
+    static void writeInstance(InstancedItem &item, uint32_t slot, const uint8_t *instance);
 
+    // The blocks by a hash of what decides whether a sub-model may join them (geometry, stride, lighting
+    // textures), each list in block order: a merge compares only the blocks of its hash.
+    std::unordered_map<size_t, std::vector<uint32_t>> _blocksByKey;
     std::vector<InstancedItem> _instances;
     RenderPass _sortRender;
     const scene::Pass *_pass{nullptr};

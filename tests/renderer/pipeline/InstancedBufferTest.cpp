@@ -202,7 +202,8 @@ TEST_F(InstancedBufferTest, ClearKeepsEmptyBlocksThatAreNeitherUploadedNorDrawn)
     CallRecordingCommandBuffer commands;
     commands.names = {{buffer->getInstances()[0].vb.get(), "vb0"}, {buffer->getInstances()[1].vb.get(), "vb1"}};
     queue.uploadBuffers(&commands);
-    EXPECT_EQ(commands.calls, (std::vector<std::string>{"update vb0 512", "update vb1 512"}));
+    // One 16-byte instance in each block: its bytes go, not the block's capacity.
+    EXPECT_EQ(commands.calls, (std::vector<std::string>{"update vb0 16", "update vb1 16"}));
     EXPECT_EQ(buffer->getInstances()[0].ia->getInstanceCount(), 1U);
 
     queue.clear();
@@ -212,12 +213,13 @@ TEST_F(InstancedBufferTest, ClearKeepsEmptyBlocksThatAreNeitherUploadedNorDrawn)
     EXPECT_EQ(buffer->getInstances()[0].vb.get(), kept);
     EXPECT_EQ(buffer->getInstances()[0].drawInfo.instanceCount, 0U);
 
-    // Only the block merged into again is uploaded and drawn.
+    // Only the block merged into again is drawn; its bytes are those it sent before, so nothing is uploaded.
     buffer->merge(subModel, 0);
     queue.add(buffer);
     commands.calls.clear();
     queue.uploadBuffers(&commands);
-    EXPECT_EQ(commands.calls, (std::vector<std::string>{"update vb0 512"}));
+    EXPECT_TRUE(commands.calls.empty());
+    EXPECT_EQ(buffer->getInstances()[0].ia->getInstanceCount(), 1U);
     commands.calls.clear();
     queue.recordCommandBuffer(&device, renderPass.get(), &commands);
     EXPECT_EQ(std::count(commands.calls.begin(), commands.calls.end(), "draw 1"), 1);
@@ -281,6 +283,92 @@ TEST_F(InstancedBufferTest, AQueueDrawsInAddOrderUntilSortedThenBlendingBuffersL
     queue.recordCommandBuffer(&device, renderPass.get(), &commands, nullptr, 0, &local);
     EXPECT_NE(std::find(commands.calls.begin(), commands.calls.end(), "set 2 blendedLocal 64 128"), commands.calls.end());
     EXPECT_EQ(std::find(commands.calls.begin(), commands.calls.end(), "set 0 global 512"), commands.calls.end());
+}
+
+// A block sends the bytes from its start up to the last instance that differs from what the vertex buffer holds:
+// nothing for the same instances again, up to the changed one otherwise, everything after the buffer grew.
+TEST_F(InstancedBufferTest, UploadsOnlyUpToTheLastChangedInstance) {
+    RenderingSubMesh *geometry = mesh();
+    std::vector<scene::SubModel *> subModels;
+    for (uint32_t i = 0; i < 40; ++i) subModels.push_back(subModelOn(geometry));
+    const auto setValue = [](scene::SubModel *subModel, float value) {
+        std::memcpy(subModel->getInstancedAttributeBlock().buffer.data(), &value, sizeof(value));
+    };
+    for (uint32_t i = 0; i < subModels.size(); ++i) setValue(subModels[i], static_cast<float>(i + 1));
+    IntrusivePtr<InstancedBuffer> buffer(new InstancedBuffer(subModels[0]->getPass(0)));
+    CallRecordingCommandBuffer commands;
+    const auto frame = [&](uint32_t count) {
+        buffer->clear();
+        for (uint32_t i = 0; i < count; ++i) buffer->merge(subModels[i], 0);
+        commands.calls.clear();
+        commands.names = {{buffer->getInstances()[0].vb.get(), "vb"}};
+        buffer->uploadBuffers(&commands);
+        return commands.calls;
+    };
+    const std::vector<std::string> none;
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        uint32_t count;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Step> steps = {
+        {"the first frame", [] {}, 10, {"update vb 160"}},
+        {"a still frame", [] {}, 10, none},
+        {"the fourth instance changed", [&] { setValue(subModels[3], 100.0F); }, 10, {"update vb 64"}},
+        {"changed back and forth to the same bytes", [&] { setValue(subModels[3], 100.0F); }, 10, none},
+        {"two instances more", [] {}, 12, {"update vb 192"}},
+        {"two instances fewer", [] {}, 10, none},
+        {"the ones dropped come back unchanged", [] {}, 12, none},
+        {"the block grows past its 32", [] {}, 40, {"update vb 640"}},
+        {"still after growing", [] {}, 40, none},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        EXPECT_EQ(frame(step.count), step.calls) << step.what;
+        ASSERT_EQ(buffer->getInstances().size(), 1U) << step.what;
+        const InstancedItem &item = buffer->getInstances()[0];
+        EXPECT_EQ(item.ia->getInstanceCount(), step.count) << step.what;
+        // What the block holds is what the sub-models carry, in merge order.
+        for (uint32_t i = 0; i < step.count; ++i) {
+            EXPECT_EQ(std::memcmp(item.data.data() + static_cast<size_t>(i) * 16,
+                                  subModels[i]->getInstancedAttributeBlock().buffer.data(), 16), 0)
+                << step.what << ", instance " << i;
+        }
+    }
+}
+
+// Sub-models of several meshes interleaved land in their own mesh's block, and a full block passes the next one
+// of its mesh to a new block, whatever the number of blocks the lookup goes through.
+TEST_F(InstancedBufferTest, InterleavedMeshesEachFillTheirOwnBlocks) {
+    constexpr uint32_t kMeshes = 6;
+    std::vector<scene::SubModel *> subModels;
+    for (uint32_t m = 0; m < kMeshes; ++m) subModels.push_back(subModelOn(mesh(m % 2 == 0)));
+    IntrusivePtr<InstancedBuffer> buffer(new InstancedBuffer(subModels[0]->getPass(0)));
+    const uint32_t perMesh = InstancedBuffer::kMaxInstancesPerBlock + 5;
+    for (uint32_t i = 0; i < perMesh; ++i) {
+        for (scene::SubModel *subModel : subModels) buffer->merge(subModel, 0);
+    }
+    const auto &blocks = buffer->getInstances();
+    ASSERT_EQ(blocks.size(), 2U * kMeshes);
+    for (uint32_t m = 0; m < kMeshes; ++m) {
+        const gfx::InputAssembler *source = subModels[m]->getInputAssembler();
+        std::vector<uint32_t> counts;
+        for (const InstancedItem &item : blocks) {
+            if (item.ia->getVertexBuffers()[0] == source->getVertexBuffers()[0]) counts.push_back(item.drawInfo.instanceCount);
+        }
+        EXPECT_EQ(counts, (std::vector<uint32_t>{InstancedBuffer::kMaxInstancesPerBlock, 5})) << "mesh " << m;
+    }
+    // Blocks are made in the order their first instance came: the six full ones, then the six overflows.
+    for (uint32_t b = 0; b < blocks.size(); ++b) {
+        EXPECT_EQ(blocks[b].ia->getVertexBuffers()[0], subModels[b % kMeshes]->getInputAssembler()->getVertexBuffers()[0])
+            << "block " << b;
+    }
+    // After destroy the buffer starts over.
+    buffer->destroy();
+    buffer->merge(subModels[0], 0);
+    ASSERT_EQ(blocks.size(), 1U);
+    EXPECT_EQ(blocks[0].drawInfo.instanceCount, 1U);
 }
 
 TEST_F(InstancedBufferTest, ABlockKeepsDrawingFromItsGeometryAfterTheMeshIsGone) {
