@@ -1,18 +1,29 @@
-// Main-thread CPU per frame for 1,000 boxes lit by the main light, drawn by the custom pipeline (a render graph of
-// one render pass on the window's colour and depth-stencil with a scene queue of the camera, built natively each
-// frame as a game's buildRenderPipeline would, then executed) against the forward pipeline on the same scene. The
-// device is the device agent recording for its render thread in front of the headless GLES3 device on llvmpipe,
-// and, for the pipelines' own cost, the empty device. The time of a frame is the main thread's own CPU time
-// (CLOCK_THREAD_CPUTIME_ID). The medians per frame and the ratios (custom over forward) are printed at the end.
+// CPU per frame for 1,000 boxes lit by the main light, drawn by the custom pipeline (a render graph of one render
+// pass on the window's colour and depth-stencil with a scene queue of the camera, built natively each frame as a
+// game's buildRenderPipeline would, then executed) against the forward pipeline on the same scene. The device is
+// the device agent recording for its render thread in front of the headless GLES3 device on llvmpipe, and, for the
+// pipelines' own cost, the empty device. A frame's figures are the main thread's own CPU time
+// (CLOCK_THREAD_CPUTIME_ID), the render thread's CPU time for the frame's replay (read by its own clock around the
+// frame, the replay waited for after it, outside the main thread's time) and the main thread's heap allocations.
+// Each pipeline has its own root, so the two sides run as interleaved pairs of runs (custom, forward, custom, ...;
+// RatioMain.h): the closing lines give each side's median and the median and spread of the per-pair ratios.
+// BM_CustomResidentMemory reads the resident set of the custom pipeline over 10,000 frames and 100 restarts.
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AllocationCount.h"
+#include "Interleaved.h"
 #include "3d/misc/Primitive.h"
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
@@ -56,12 +67,6 @@ precision mediump float;
 layout(std140) uniform Constants { vec4 tint; };
 out vec4 fragColor;
 void main() { fragColor = tint; })";
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // The box program; for the custom pipeline's library its resources are split into the local and material sets.
 IShaderInfo boxProgram(bool custom) {
@@ -244,6 +249,25 @@ struct BoxFrame {
     uint32_t stamp{0};
 };
 
+// The render thread's CPU clock, read on the render thread itself once; the empty device has none.
+struct RenderThreadClock {
+    explicit RenderThreadClock(gfx::Device *device) : agent(dynamic_cast<gfx::DeviceAgent *>(device)) {
+        if (agent == nullptr || !agent->isMultithreaded()) return;
+        clockid_t *out = &clock;
+        agent->getMessageQueue()->enqueueCall([out] { pthread_getcpuclockid(pthread_self(), out); });
+        agent->getMessageQueue()->kickAndWait();
+    }
+    double seconds() const { return clock == CLOCK_THREAD_CPUTIME_ID ? 0.0 : bench::clockSeconds(clock); }
+    // Returns once the render thread has replayed everything posted so far.
+    void drain() const {
+        if (clock != CLOCK_THREAD_CPUTIME_ID) agent->getMessageQueue()->kickAndWait();
+    }
+    gfx::DeviceAgent *agent;
+    clockid_t clock{CLOCK_THREAD_CPUTIME_ID};
+};
+
+constexpr int kFrames = 200;
+
 void boxFrames(benchmark::State &state, Kind kind, Backend backend) {
     BoxFrame boxes(kind, backend);
     if (boxes.device == nullptr) {
@@ -260,58 +284,135 @@ void boxFrames(benchmark::State &state, Kind kind, Backend backend) {
             return;
         }
     }
-    double total = 0;
+    const RenderThreadClock render(boxes.device);
+    std::vector<double> mains;
+    std::vector<double> renders;
+    std::vector<double> allocations;
     for (auto _ : state) {
-        const double begin = threadSeconds();
-        boxes.frame();
-        const double spent = threadSeconds() - begin;
+        render.drain();
+        const double renderBegin = render.seconds();
+        const uint64_t allocationsBegin = bench::mainThreadAllocations();
+        const double spent = bench::timed([&] { boxes.frame(); }, CLOCK_THREAD_CPUTIME_ID);
+        allocations.push_back(static_cast<double>(bench::mainThreadAllocations() - allocationsBegin));
+        render.drain();
+        renders.push_back(render.seconds() - renderBegin);
+        mains.push_back(spent);
         state.SetIterationTime(spent);
-        total += spent;
     }
-    state.counters["main_ns_per_frame"] = total * 1e9 / static_cast<double>(state.iterations());
+    state.counters["main_ns_per_frame"] = bench::median(mains) * 1e9;
+    state.counters["render_ns_per_frame"] = bench::median(renders) * 1e9;
+    state.counters["allocations_per_frame"] = bench::median(allocations);
 }
 void BM_CustomBoxesAgentGLES3(benchmark::State &state) { boxFrames(state, Kind::CUSTOM, Backend::AGENT_GLES3); }
 void BM_ForwardBoxesAgentGLES3(benchmark::State &state) { boxFrames(state, Kind::FORWARD, Backend::AGENT_GLES3); }
 void BM_CustomBoxesEmpty(benchmark::State &state) { boxFrames(state, Kind::CUSTOM, Backend::EMPTY); }
 void BM_ForwardBoxesEmpty(benchmark::State &state) { boxFrames(state, Kind::FORWARD, Backend::EMPTY); }
-// Side by side, medians of five repetitions each.
-BENCHMARK(BM_CustomBoxesAgentGLES3)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ForwardBoxesAgentGLES3)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CustomBoxesEmpty)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ForwardBoxesEmpty)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Collects the medians of the frame counter by benchmark name and prints both pairs and their ratios.
-class Reporter : public benchmark::ConsoleReporter {
+long residentKiB() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The resident set of the custom pipeline on the empty device with its graph alive: after 1,000 and after 10,000
+// frames of one set-up, then after 10 and after 100 restarts (the root, its pipeline and the scene made again,
+// ten frames each).
+void BM_CustomResidentMemory(benchmark::State &state) {
+    for (auto _ : state) {
+        {
+            BoxFrame boxes(Kind::CUSTOM, Backend::EMPTY);
+            if (boxes.device == nullptr) {
+                state.SkipWithError("the device did not start");
+                return;
+            }
+            for (int i = 0; i < 1000; ++i) boxes.frame();
+            state.counters["kib_after_1000_frames"] = static_cast<double>(residentKiB());
+            for (int i = 1000; i < 10000; ++i) boxes.frame();
+            state.counters["kib_after_10000_frames"] = static_cast<double>(residentKiB());
+        }
+        for (int restart = 1; restart <= 100; ++restart) {
+            BoxFrame boxes(Kind::CUSTOM, Backend::EMPTY);
+            for (int i = 0; i < 10; ++i) boxes.frame();
+            if (restart == 10) state.counters["kib_after_10_restarts"] = static_cast<double>(residentKiB());
+        }
+        state.counters["kib_after_100_restarts"] = static_cast<double>(residentKiB());
+    }
+}
+BENCHMARK(BM_CustomResidentMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The quartiles of `values`, for the spread beside a median.
+std::pair<double, double> quartiles(std::vector<double> values) {
+    if (values.empty()) return {0, 0};
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1))]; };
+    return {at(0.25), at(0.75)};
+}
+
+// Each pair's two runs, by side and counter: the medians of either side, and the median and quartiles of the
+// per-pair ratios custom / forward.
+class PairsReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            if (run.aggregate_name != "median" || run.iterations == 0) continue;
-            const auto found = run.counters.find("main_ns_per_frame");
-            if (found != run.counters.end()) medians[run.run_name.function_name] = found->second.value;
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
+            const std::string &name = run.run_name.function_name;
+            const size_t cut = name.find("/pair:");
+            if (cut == std::string::npos) continue;
+            for (const auto &[counter, value] : run.counters) values[name.substr(0, cut)][counter].push_back(value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
-        std::printf("\nMedian main-thread CPU ns per frame, %u boxes:\n", kBoxes);
+        std::printf("\nInterleaved pairs of runs, %u boxes, medians per frame [quartiles of the per-pair ratio]:\n",
+                    kBoxes);
         for (const char *device : {"AgentGLES3", "Empty"}) {
-            const auto c = medians.find(std::string("BM_CustomBoxes") + device);
-            const auto f = medians.find(std::string("BM_ForwardBoxes") + device);
-            if (c == medians.end() || f == medians.end() || f->second <= 0) continue;
-            std::printf("%-10s custom: %10.0f  forward: %10.0f  ratio custom / forward %.3f\n", device, c->second,
-                        f->second, c->second / f->second);
+            const auto c = values.find(std::string("BM_CustomBoxes") + device);
+            const auto f = values.find(std::string("BM_ForwardBoxes") + device);
+            if (c == values.end() || f == values.end()) continue;
+            for (const char *counter : {"main_ns_per_frame", "render_ns_per_frame", "allocations_per_frame"}) {
+                const auto cv = c->second.find(counter);
+                const auto fv = f->second.find(counter);
+                if (cv == c->second.end() || fv == f->second.end()) continue;
+                const bench::PairMedians m = bench::pairMedians(cv->second, fv->second);
+                std::vector<double> ratios;
+                for (size_t i = 0; i < cv->second.size() && i < fv->second.size(); ++i) {
+                    if (fv->second[i] > 0) ratios.push_back(cv->second[i] / fv->second[i]);
+                }
+                const auto [low, high] = quartiles(ratios);
+                std::printf("%-10s %-22s custom %11.0f  forward %11.0f  custom/forward %.3f [%.3f, %.3f] (%zu pairs)\n",
+                            device, counter, m.a, m.b, m.ratio, low, high, ratios.size());
+            }
         }
     }
 
 private:
-    std::map<std::string, double> medians;
+    std::map<std::string, std::map<std::string, std::vector<double>>> values;
 };
+
+constexpr int kRounds = 9;
 
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Reporter reporter;
+    const std::pair<const char *, void (*)(benchmark::State &)> sides[][2] = {
+        {{"BM_CustomBoxesAgentGLES3", &BM_CustomBoxesAgentGLES3}, {"BM_ForwardBoxesAgentGLES3", &BM_ForwardBoxesAgentGLES3}},
+        {{"BM_CustomBoxesEmpty", &BM_CustomBoxesEmpty}, {"BM_ForwardBoxesEmpty", &BM_ForwardBoxesEmpty}}};
+    for (const auto &pair : sides) {
+        for (int i = 0; i < kRounds; ++i) {
+            for (const auto &[name, run] : pair) {
+                benchmark::RegisterBenchmark((std::string(name) + "/pair:" + std::to_string(i)).c_str(), run)
+                    ->UseManualTime()
+                    ->Iterations(kFrames);
+            }
+        }
+    }
+    PairsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

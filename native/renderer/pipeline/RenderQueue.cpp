@@ -22,18 +22,6 @@ bool sameDepth(float a, float b) { return a == b || (std::isnan(a) && std::isnan
 bool nearerFirst(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
 bool fartherFirst(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a > b); }
 
-// A depth as an unsigned key in the order of nearerFirst: numbers ascending, the two zeros alike, every NaN last.
-uint32_t nearerFirstKey(float depth) {
-    if (std::isnan(depth)) return 0xFFFFFFFFU;
-    if (depth == 0.0F) depth = 0.0F;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &depth, sizeof(bits));
-    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
-}
-
-// The same in the order of fartherFirst: numbers descending, every NaN last.
-uint32_t fartherFirstKey(float depth) { return std::isnan(depth) ? 0xFFFFFFFFU : ~nearerFirstKey(depth); }
-
 using BuiltinOrder = bool (*)(const RenderPass &, const RenderPass &);
 
 bool blendsOnFirstTarget(const scene::Pass *pass) {
@@ -55,6 +43,16 @@ bool transparentCompareFn(const RenderPass &a, const RenderPass &b) {
     if (!sameDepth(a.depth, b.depth)) return fartherFirst(a.depth, b.depth);
     return a.shaderID < b.shaderID;
 }
+
+uint32_t nearerFirstKey(float depth) {
+    if (std::isnan(depth)) return 0xFFFFFFFFU;
+    if (depth == 0.0F) depth = 0.0F;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &depth, sizeof(bits));
+    return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+}
+
+uint32_t fartherFirstKey(float depth) { return std::isnan(depth) ? 0xFFFFFFFFU : ~nearerFirstKey(depth); }
 
 RenderQueueSortFunc convertQueueSortFunc(uint32_t sortMode) {
     return sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn) : RenderQueueSortFunc(opaqueCompareFn);

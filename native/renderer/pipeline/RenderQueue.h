@@ -49,6 +49,10 @@ bool transparentCompareFn(const RenderPass &a, const RenderPass &b);
 RenderQueueSortFunc convertQueueSortFunc(uint32_t sortMode);
 // The OR of the phase ids of the names.
 uint32_t convertPhase(const std::vector<std::string> &stages);
+// A depth as an unsigned key in the opaque order: numbers ascending, the two zeros alike, every NaN last.
+uint32_t nearerFirstKey(float depth);
+// The same in the transparent order: numbers descending, every NaN last.
+uint32_t fartherFirstKey(float depth);
 
 // How a stage wants one of its queues: transparency class, sort mode (0 front to back, 1 back to front) and the
 // phase names of the passes it takes.

@@ -100,6 +100,23 @@ public:
 private:
     const BindingData *bindingOf(uint32_t v) const { return &rg.bindings[v]; }
 
+    // The uniform ids of a block's members, as the pipeline's set-up read them from the layout graph; read again
+    // here for a block it kept no resource of.
+    const std::vector<uint32_t> &memberIdsOf(uint32_t layout, uint32_t descriptorID,
+                                             const std::vector<gfx::Uniform> &members) {
+        const auto &blocks = ctx.layoutResources.at(layout).uniformBlocks;
+        const auto resource = blocks.find(descriptorID);
+        if (resource != blocks.end() && resource->second.memberIds.size() == members.size()) {
+            return resource->second.memberIds;
+        }
+        scratchIds.clear();
+        for (const gfx::Uniform &m : members) {
+            const auto id = lg.uniformIds.find(std::string_view(m.name));
+            scratchIds.push_back(id == lg.uniformIds.end() ? kNullId : id->second);
+        }
+        return scratchIds;
+    }
+
     // A layout known to the graph with a set of that frequency; kNullId otherwise.
     const DescriptorSetData *setOf(uint32_t layout, UpdateFrequency f) const {
         if (layout == kNullId || layout >= lg.numVertices()) return nullptr;
@@ -141,10 +158,9 @@ private:
                     case DescriptorTypeOrder::UNIFORM_BUFFER:
                     case DescriptorTypeOrder::DYNAMIC_UNIFORM_BUFFER: {
                         const auto &members = set->descriptorSetLayoutData.uniformBlocks.at(d.descriptorID).members;
-                        for (const gfx::Uniform &m : members) {
-                            auto id = lg.uniformIds.find(std::string_view(m.name));
-                            if (id == lg.uniformIds.end()) continue;
-                            if (findIn(&BindingData::constants, id->second) != nullptr) {
+                        const std::vector<uint32_t> &ids = memberIdsOf(layout, d.descriptorID, members);
+                        for (const uint32_t id : ids) {
+                            if (id != kNullId && findIn(&BindingData::constants, id) != nullptr) {
                                 record.hasConstants = true;
                                 break;
                             }
@@ -369,15 +385,17 @@ private:
                     case DescriptorTypeOrder::DYNAMIC_UNIFORM_BUFFER: {
                         const gfx::UniformBlock &ub = setData->descriptorSetLayoutData.uniformBlocks.at(d.descriptorID);
                         UniformBlockResource &r = resources.uniformBlocks.at(d.descriptorID);
+                        const std::vector<uint32_t> &ids = memberIdsOf(layout, d.descriptorID, ub.members);
                         std::fill(r.cpuData.begin(), r.cpuData.end(), 0);
                         size_t offset = 0;
-                        for (const gfx::Uniform &m : ub.members) {
+                        for (size_t member = 0; member < ub.members.size(); ++member) {
+                            const gfx::Uniform &m = ub.members[member];
                             const size_t size = static_cast<size_t>(gfx::getTypeSize(m.type)) * std::max(m.count, 1U);
                             const ByteList *found = nullptr;
-                            auto id = lg.uniformIds.find(std::string_view(m.name));
-                            if (id != lg.uniformIds.end()) {
+                            const uint32_t id = ids[member];
+                            if (id != kNullId) {
                                 for (size_t i = bindings.size; i-- > 0 && found == nullptr;) {
-                                    auto c = bindings.items[i]->constants.find(id->second);
+                                    auto c = bindings.items[i]->constants.find(id);
                                     if (c != bindings.items[i]->constants.end()) found = &c->second;
                                 }
                             }
@@ -485,6 +503,7 @@ private:
     FixedStack<DescriptorSetValues *, 2> phaseValues;
     uint32_t currentPass{kNullId};
     uint32_t currentSubpass{kNullId};
+    std::vector<uint32_t> scratchIds;
 };
 
 } // namespace

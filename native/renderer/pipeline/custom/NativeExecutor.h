@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -56,6 +57,19 @@ struct DrawEntry {
     uint32_t passIndex{0};
 };
 
+// Sorts a queue's draws by integer keys (priority and hash, then depth and shader) and keeps the order it found: a
+// queue filled again with the same keys in the same order, as a still scene gives each frame, takes that order
+// without sorting. Kept with its queue over frames.
+struct DrawOrder {
+    using Keys = std::pair<uint64_t, uint64_t>;
+    std::vector<Keys> lastKeys;
+    std::vector<uint32_t> lastOrder;
+    std::vector<std::pair<Keys, uint32_t>> sortKeys;
+    std::vector<DrawEntry> sorted;
+    // `transparent` sorts by priority first and farther first; the opaque order is nearer first.
+    void sort(std::vector<DrawEntry> &draws, bool transparent);
+};
+
 // The instanced draws of one queue: the n-th pass met in a frame fills the n-th buffer of a pool kept over frames.
 struct InstancingQueue {
     std::vector<pipeline::InstancedBuffer *> sortedBatches;
@@ -78,6 +92,8 @@ struct SceneRenderQueue {
     const scene::Camera *camera{nullptr};
     uint32_t sceneFlags{0};
     uint32_t lightBufferOffset{kNullId};
+    DrawOrder opaqueOrder;
+    DrawOrder transparentOrder;
     void clear();
     void sort();
 };

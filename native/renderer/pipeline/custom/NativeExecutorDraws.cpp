@@ -53,14 +53,31 @@ void RenderGraphVisitor::leaveQueue() {
 }
 
 void RenderGraphVisitor::drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset) {
+    // Sorted draws mostly follow one another with the same pass states, shader and vertex layout: those are all the
+    // pipeline-state cache looks at besides the render pass and subpass, so the state found for one draw is the
+    // one the cache would give the next.
+    gfx::PipelineState *state = nullptr;
+    uint32_t statePassHash = 0;
+    const gfx::Shader *stateShader = nullptr;
+    uint32_t stateAttributesHash = 0;
     for (const DrawEntry &entry : entries) {
         scene::SubModel *subModel = entry.subModel;
-        const scene::Pass *pass = subModel->getPass(entry.passIndex);
-        gfx::Shader *shader = subModel->getShader(entry.passIndex);
+        // What SubModel::getPass and getShader answer, read in line: this runs for every draw of every frame.
+        const auto &passes = subModel->getPasses();
+        const auto &shaders = subModel->getShaders();
+        const uint32_t i = entry.passIndex;
+        const scene::Pass *pass = passes && i < passes->size() ? (*passes)[i].get() : nullptr;
+        gfx::Shader *shader = i < shaders.size() ? shaders[i].get() : nullptr;
         gfx::InputAssembler *ia = subModel->getInputAssembler();
         if (pass == nullptr || shader == nullptr || ia == nullptr) continue;
-        gfx::PipelineState *state = pipeline::PipelineStateManager::getOrCreatePipelineState(
-            pass, shader, ia, currentRenderPass, currentSubpass);
+        if (state == nullptr || pass->getHash() != statePassHash || shader != stateShader ||
+            ia->getAttributesHash() != stateAttributesHash) {
+            state = pipeline::PipelineStateManager::getOrCreatePipelineState(pass, shader, ia, currentRenderPass,
+                                                                             currentSubpass);
+            statePassHash = pass->getHash();
+            stateShader = shader;
+            stateAttributesHash = ia->getAttributesHash();
+        }
         cmd->bindPipelineState(state);
         cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
         if (lightOffset != kNullId) {

@@ -289,6 +289,11 @@ bool NativePipeline::activateOnDevice(gfx::Swapchain *swapchainIn) {
             if (size == 0) continue;
             UniformBlockResource &r = resources.uniformBlocks[id];
             r.cpuData.assign(size, 0);
+            r.memberIds.clear();
+            for (const gfx::Uniform &m : block.members) {
+                const auto found = g.uniformIds.find(std::string_view(m.name));
+                r.memberIds.push_back(found == g.uniformIds.end() ? kNullId : found->second);
+            }
             r.bufferPool.device = device;
             r.bufferPool.bufferSize = size;
         }

@@ -62,6 +62,8 @@ struct DescriptorSetPool {
 };
 struct UniformBlockResource {
     std::vector<uint8_t> cpuData;
+    // The layout graph's uniform id of each member of the block, in member order (kNullId for a name it lacks).
+    std::vector<uint32_t> memberIds;
     UniformBufferPool bufferPool;
 };
 

@@ -9,6 +9,7 @@
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
 #include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
@@ -138,18 +139,34 @@ void SceneRenderQueue::clear() {
     lightBufferOffset = kNullId;
 }
 
+void DrawOrder::sort(std::vector<DrawEntry> &draws, bool transparent) {
+    const size_t n = draws.size();
+    if (n < 2) return;
+    bool same = lastKeys.size() == n;
+    sortKeys.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const DrawEntry &d = draws[i];
+        const uint64_t priority = transparent ? d.priority : 0;
+        const uint32_t depth = transparent ? pipeline::fartherFirstKey(d.depth) : pipeline::nearerFirstKey(d.depth);
+        const Keys keys{(priority << 32U) | d.hash, (static_cast<uint64_t>(depth) << 32U) | d.shaderID};
+        same = same && lastKeys[i] == keys;
+        sortKeys.emplace_back(keys, static_cast<uint32_t>(i));
+    }
+    if (!same) {
+        lastKeys.clear();
+        for (const auto &[keys, index] : sortKeys) lastKeys.push_back(keys);
+        std::sort(sortKeys.begin(), sortKeys.end());
+        lastOrder.clear();
+        for (const auto &[keys, index] : sortKeys) lastOrder.push_back(index);
+    }
+    sorted.clear();
+    for (uint32_t index : lastOrder) sorted.push_back(draws[index]);
+    draws.swap(sorted);
+}
+
 void SceneRenderQueue::sort() {
-    std::sort(opaqueDraws.begin(), opaqueDraws.end(), [](const DrawEntry &a, const DrawEntry &b) {
-        if (a.hash != b.hash) return a.hash < b.hash;
-        if (a.depth != b.depth) return a.depth < b.depth;
-        return a.shaderID < b.shaderID;
-    });
-    std::sort(transparentDraws.begin(), transparentDraws.end(), [](const DrawEntry &a, const DrawEntry &b) {
-        if (a.priority != b.priority) return a.priority < b.priority;
-        if (a.hash != b.hash) return a.hash < b.hash;
-        if (a.depth != b.depth) return a.depth > b.depth;
-        return a.shaderID < b.shaderID;
-    });
+    opaqueOrder.sort(opaqueDraws, false);
+    transparentOrder.sort(transparentDraws, true);
 }
 
 void FrameSceneCulling::clear() {
@@ -204,11 +221,14 @@ void cullLinear(const scene::RenderScene &scene, const scene::Camera &camera, co
             }
             continue;
         }
-        geometry::AABB box = *bounds;
+        // Only a planar shadow's caster is tested by a box of its own: copying a shape is not free.
         if (castShadow && shadows != nullptr && shadows->getType() == scene::ShadowType::PLANAR) {
+            geometry::AABB box = *bounds;
             bounds->transform(shadows->getMatLight(), &box);
+            if (box.overlapsFrustum(frustum)) out.push_back(model.get());
+        } else if (bounds->overlapsFrustum(frustum)) {
+            out.push_back(model.get());
         }
-        if (box.overlapsFrustum(frustum)) out.push_back(model.get());
     }
 }
 
@@ -285,12 +305,15 @@ void addModel(SceneRenderQueue &queue, const scene::Model *model, const AddReque
     if (request.rgbe) patchRgbeOutput(queue, model, request.phaseID, request.defaultPhase);
     const float depth = depthOf(model, queue.camera);
     const auto &patched = queue.rgbePatchedSubModels;
+    const uint32_t priority = model->getPriority();
     for (const auto &subModel : model->getSubModels()) {
         if (!subModel || !subModel->getPasses()) continue;
         // A patched sub-model draws its default-phase pass; the others keep the queue's phase.
-        const bool isPatched = std::find(patched.begin(), patched.end(), subModel.get()) != patched.end();
+        const bool isPatched =
+            !patched.empty() && std::find(patched.begin(), patched.end(), subModel.get()) != patched.end();
         const uint32_t phaseID = isPatched ? request.defaultPhase : request.phaseID;
         const auto &passes = *subModel->getPasses();
+        const auto &shaders = subModel->getShaders();
         for (uint32_t i = 0; i < passes.size(); ++i) {
             const scene::Pass *pass = passes[i].get();
             if (pass == nullptr || pass->getPhaseID() != phaseID) continue;
@@ -302,10 +325,10 @@ void addModel(SceneRenderQueue &queue, const scene::Model *model, const AddReque
             }
             DrawEntry entry;
             entry.subModel = subModel.get();
-            entry.priority = model->getPriority();
+            entry.priority = priority;
             entry.hash = (pass->getPriority() << 16U) | (subModel->getPriority() << 8U) | i;
             entry.depth = depth;
-            entry.shaderID = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(subModel->getShader(i)));
+            entry.shaderID = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(i < shaders.size() ? shaders[i].get() : nullptr));
             entry.passIndex = i;
             (isTransparent ? queue.transparentDraws : queue.opaqueDraws).push_back(entry);
         }
