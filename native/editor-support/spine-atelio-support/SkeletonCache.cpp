@@ -6,7 +6,12 @@
 #include "base/Scheduler.h"
 #include "editor-support/spine-atelio-support/AttachmentVertices.h"
 #include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
-#include "editor-support/spine/spine.h"
+#include "editor-support/spine/Animation.h"
+#include "editor-support/spine/AnimationState.h"
+#include "editor-support/spine/Attachments.h"
+#include "editor-support/spine/Clipping.h"
+#include "editor-support/spine/Data.h"
+#include "editor-support/spine/Skeleton.h"
 
 namespace qz {
 

@@ -7,7 +7,6 @@
 #include "2d/renderer/RenderEntity.h"
 #include "assets/TextureBase.h"
 #include "editor-support/spine-atelio-support/SpineGlue.h"
-#include "editor-support/spine/spine.h"
 #include "math/Vec3.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Node.h"

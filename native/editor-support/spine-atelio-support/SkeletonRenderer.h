@@ -15,17 +15,8 @@
 #include "base/RefCounted.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/BlendMaterials.h"
+#include "editor-support/spine/SpineForward.h"
 #include "math/Geometry.h"
-
-namespace spine {
-class Atlas;
-class Attachment;
-class Bone;
-class Skeleton;
-class SkeletonClipping;
-class SkeletonData;
-class Slot;
-} // namespace spine
 
 namespace qz {
 

@@ -1,5 +1,9 @@
-#include "spine.h"
+#include "Animation.h"
+#include "Attachments.h"
+#include "Constraints.h"
+#include "Skeleton.h"
 
+#include <cfloat>
 #include <type_traits>
 
 namespace spine {

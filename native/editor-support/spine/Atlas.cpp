@@ -1,4 +1,4 @@
-#include "spine.h"
+#include "Atlas.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,9 @@
-#include "spine.h"
+#include "Skeleton.h"
+#include "Attachments.h"
+#include "Constraints.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 
 namespace spine {
