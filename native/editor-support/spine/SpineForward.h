@@ -16,6 +16,7 @@ class Bone;
 class BoneData;
 class BoundingBoxAttachment;
 class ClippingAttachment;
+class Color;
 class ConstraintData;
 class Event;
 class EventData;
