@@ -121,6 +121,12 @@ private:
 
     Vector<float> &computeWorldPositions(PathAttachment &path, int spacesCount, bool tangents, bool percentPosition,
                                          bool percentSpacing);
+    Vector<float> &computeCurvePositions(PathAttachment &path, int spacesCount, bool tangents, bool percentPosition,
+                                         bool percentSpacing);
+    Vector<float> &computeConstantSpeedPositions(PathAttachment &path, int spacesCount, bool tangents,
+                                                 bool percentPosition, bool percentSpacing);
+    float measureCurves(int curveCount);
+    float measureSegments(float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2, float y2);
     static void addBeforePosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o);
     static void addAfterPosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o);
     static void addCurvePosition(float p, float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2,

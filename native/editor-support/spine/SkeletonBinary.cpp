@@ -152,8 +152,20 @@ private:
         _linkedMeshes.clear();
     }
 
+    bool readHeader();
+    void readBones(bool nonessential);
+    void readSlots();
+    void readIkConstraints();
+    void readTransformConstraints();
+    void readPathConstraints();
+    void readSkins(bool nonessential);
+    void linkMeshes();
+    void readEvents();
     Skin *readSkin(bool defaultSkin, bool nonessential);
     Attachment *readAttachment(Skin &skin, size_t slotIndex, const String &attachmentName, bool nonessential);
+    Attachment *readRegionAttachment(Skin &skin, const String &name);
+    Attachment *readMeshAttachment(Skin &skin, const String &name, bool nonessential);
+    Attachment *readLinkedMesh(Skin &skin, size_t slotIndex, const String &name, bool nonessential);
     void readVertices(VertexAttachment &attachment, size_t vertexCount);
     void readFloatArray(Vector<float> &out, size_t n, float scale);
     void readShortArray(Vector<unsigned short> &out);
@@ -196,6 +208,25 @@ SkeletonData *BinaryReader::read() {
     Owned<SkeletonData> data(new (__FILE__, __LINE__) SkeletonData());
     _data = data.get();
 
+    bool nonessential = readHeader();
+    for (size_t i = 0, n = _in.readCount("string"); i < n; ++i) _in.strings.add(_in.readString());
+    readBones(nonessential);
+    readSlots();
+    readIkConstraints();
+    readTransformConstraints();
+    readPathConstraints();
+    readSkins(nonessential);
+    linkMeshes();
+    readEvents();
+    for (size_t i = 0, n = _in.readCount("animation"); i < n; ++i) {
+        String name = _in.readString();
+        readAnimation(name);
+    }
+    return data.release();
+}
+
+// The hash, version, bounds and, when the export keeps them, the nonessential fields; answers whether it does.
+bool BinaryReader::readHeader() {
     _data->setHash(_in.readString());
     _data->setVersion(_in.readString());
     if (_data->getVersion().buffer() && std::strcmp(_data->getVersion().buffer(), "3.8.75") == 0)
@@ -210,10 +241,10 @@ SkeletonData *BinaryReader::read() {
         _data->setImagesPath(_in.readString());
         _data->setAudioPath(_in.readString());
     }
+    return nonessential;
+}
 
-    for (size_t i = 0, n = _in.readCount("string"); i < n; ++i) _in.strings.add(_in.readString());
-
-    // Bones.
+void BinaryReader::readBones(bool nonessential) {
     for (size_t i = 0, n = _in.readCount("bone"); i < n; ++i) {
         String name = _in.readString();
         BoneData *parent = i == 0 ? nullptr : _data->getBones()[_in.readIndex(i, "parent bone")];
@@ -231,8 +262,9 @@ SkeletonData *BinaryReader::read() {
         bone->setSkinRequired(_in.readBoolean());
         if (nonessential) _in.readColor(bone->getColor());
     }
+}
 
-    // Slots.
+void BinaryReader::readSlots() {
     for (size_t i = 0, n = _in.readCount("slot"); i < n; ++i) {
         String name = _in.readString();
         BoneData *boneData = _data->getBones()[_in.readIndex(_data->getBones().size(), "slot bone")];
@@ -252,8 +284,9 @@ SkeletonData *BinaryReader::read() {
         slot->setAttachmentName(_in.readStringRef());
         slot->setBlendMode(static_cast<BlendMode>(_in.readIndex(4, "blend mode")));
     }
+}
 
-    // IK constraints.
+void BinaryReader::readIkConstraints() {
     for (size_t i = 0, n = _in.readCount("IK constraint"); i < n; ++i) {
         IkConstraintData *data = new (__FILE__, __LINE__) IkConstraintData(_in.readString());
         _data->getIkConstraints().add(data);
@@ -271,8 +304,9 @@ SkeletonData *BinaryReader::read() {
         data->setStretch(_in.readBoolean());
         data->setUniform(_in.readBoolean());
     }
+}
 
-    // Transform constraints.
+void BinaryReader::readTransformConstraints() {
     for (size_t i = 0, n = _in.readCount("transform constraint"); i < n; ++i) {
         TransformConstraintData *data = new (__FILE__, __LINE__) TransformConstraintData(_in.readString());
         _data->getTransformConstraints().add(data);
@@ -294,8 +328,9 @@ SkeletonData *BinaryReader::read() {
         data->setScaleMix(_in.readFloat());
         data->setShearMix(_in.readFloat());
     }
+}
 
-    // Path constraints.
+void BinaryReader::readPathConstraints() {
     for (size_t i = 0, n = _in.readCount("path constraint"); i < n; ++i) {
         PathConstraintData *data = new (__FILE__, __LINE__) PathConstraintData(_in.readString());
         _data->getPathConstraints().add(data);
@@ -316,15 +351,20 @@ SkeletonData *BinaryReader::read() {
         data->setRotateMix(_in.readFloat());
         data->setTranslateMix(_in.readFloat());
     }
+}
 
-    // Skins: the default one, then the others.
+// The default skin, then the others.
+void BinaryReader::readSkins(bool nonessential) {
     Skin *defaultSkin = readSkin(true, nonessential);
     if (defaultSkin) {
         _data->setDefaultSkin(defaultSkin);
         _data->getSkins().add(defaultSkin);
     }
     for (size_t i = 0, n = _in.readCount("skin"); i < n; ++i) readSkin(false, nonessential);
+}
 
+// Links each linked mesh to its parent mesh, now that every skin is read.
+void BinaryReader::linkMeshes() {
     for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
         LinkedMesh &linked = _linkedMeshes[i];
         if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
@@ -340,8 +380,9 @@ SkeletonData *BinaryReader::read() {
         linked.mesh->updateUVs();
     }
     releaseLinkedMeshes();
+}
 
-    // Events.
+void BinaryReader::readEvents() {
     for (size_t i = 0, n = _in.readCount("event"); i < n; ++i) {
         String name = _in.readStringRef();
         if (!name.buffer()) reader::fail("event without a name");
@@ -356,13 +397,6 @@ SkeletonData *BinaryReader::read() {
             data->setBalance(_in.readFloat());
         }
     }
-
-    // Animations.
-    for (size_t i = 0, n = _in.readCount("animation"); i < n; ++i) {
-        String name = _in.readString();
-        readAnimation(name);
-    }
-    return data.release();
 }
 
 Skin *BinaryReader::readSkin(bool defaultSkin, bool nonessential) {
@@ -451,33 +485,8 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
     if (!name.buffer()) name = attachmentName;
     int type = _in.readByte();
     switch (type) {
-    case AttachmentType_Region: {
-        String path = _in.readStringRef();
-        float rotation = _in.readFloat();
-        float x = _in.readFloat();
-        float y = _in.readFloat();
-        float scaleX = _in.readFloat();
-        float scaleY = _in.readFloat();
-        float width = _in.readFloat();
-        float height = _in.readFloat();
-        Color color;
-        _in.readColor(color);
-        if (!path.buffer()) path = name;
-        Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
-        if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
-        region->setPath(path);
-        region->setRotation(rotation);
-        region->setX(x * _scale);
-        region->setY(y * _scale);
-        region->setScaleX(scaleX);
-        region->setScaleY(scaleY);
-        region->setWidth(width * _scale);
-        region->setHeight(height * _scale);
-        region->getColor() = color;
-        region->updateOffset();
-        _loader->configureAttachment(region.get());
-        return region.release();
-    }
+    case AttachmentType_Region:
+        return readRegionAttachment(skin, name);
     case AttachmentType_Boundingbox: {
         size_t vertexCount = _in.readCount("bounding box vertex");
         Owned<BoundingBoxAttachment> box(_loader->newBoundingBoxAttachment(skin, name));
@@ -487,61 +496,10 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
         _loader->configureAttachment(box.get());
         return box.release();
     }
-    case AttachmentType_Mesh: {
-        String path = _in.readStringRef();
-        Color color;
-        _in.readColor(color);
-        size_t vertexCount = _in.readCount("mesh vertex");
-        if (!path.buffer()) path = name;
-        Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
-        if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
-        mesh->setPath(path);
-        mesh->getColor() = color;
-        readFloatArray(mesh->getRegionUVs(), vertexCount << 1, 1);
-        readShortArray(mesh->getTriangles());
-        Vector<unsigned short> &triangles = mesh->getTriangles();
-        if (triangles.size() % 3 != 0) reader::fail("mesh %s: triangle indices not a multiple of 3", name.buffer());
-        for (size_t i = 0; i < triangles.size(); ++i)
-            if (triangles[i] >= vertexCount)
-                reader::fail("mesh %s: triangle index %u past the %zu vertices", name.buffer(), triangles[i], vertexCount);
-        readVertices(*mesh, vertexCount);
-        mesh->updateUVs();
-        mesh->setHullLength(_in.readVarint(true) << 1);
-        if (nonessential) {
-            readShortArray(mesh->getEdges());
-            mesh->setWidth(_in.readFloat() * _scale);
-            mesh->setHeight(_in.readFloat() * _scale);
-        }
-        _loader->configureAttachment(mesh.get());
-        return mesh.release();
-    }
-    case AttachmentType_Linkedmesh: {
-        String path = _in.readStringRef();
-        Color color;
-        _in.readColor(color);
-        String skinName = _in.readStringRef();
-        String parent = _in.readStringRef();
-        bool inheritDeform = _in.readBoolean();
-        float width = 0, height = 0;
-        if (nonessential) {
-            width = _in.readFloat();
-            height = _in.readFloat();
-        }
-        if (!path.buffer()) path = name;
-        if (!parent.buffer()) reader::fail("linked mesh %s without a parent", name.buffer());
-        Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
-        if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
-        mesh->setPath(path);
-        mesh->getColor() = color;
-        if (nonessential) {
-            mesh->setWidth(width * _scale);
-            mesh->setHeight(height * _scale);
-        }
-        mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
-        _linkedMeshes.add(LinkedMesh{mesh.get(), skinName, slotIndex, parent, inheritDeform});
-        _loader->configureAttachment(mesh.get());
-        return mesh.release();
-    }
+    case AttachmentType_Mesh:
+        return readMeshAttachment(skin, name, nonessential);
+    case AttachmentType_Linkedmesh:
+        return readLinkedMesh(skin, slotIndex, name, nonessential);
     case AttachmentType_Path: {
         bool closed = _in.readBoolean();
         bool constantSpeed = _in.readBoolean();
@@ -585,6 +543,92 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
     default:
         reader::fail("unknown attachment type %d at byte %zu", type, _in.offset() - 1);
     }
+}
+
+Attachment *BinaryReader::readRegionAttachment(Skin &skin, const String &name) {
+    String path = _in.readStringRef();
+    float rotation = _in.readFloat();
+    float x = _in.readFloat();
+    float y = _in.readFloat();
+    float scaleX = _in.readFloat();
+    float scaleY = _in.readFloat();
+    float width = _in.readFloat();
+    float height = _in.readFloat();
+    Color color;
+    _in.readColor(color);
+    if (!path.buffer()) path = name;
+    Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
+    if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+    region->setPath(path);
+    region->setRotation(rotation);
+    region->setX(x * _scale);
+    region->setY(y * _scale);
+    region->setScaleX(scaleX);
+    region->setScaleY(scaleY);
+    region->setWidth(width * _scale);
+    region->setHeight(height * _scale);
+    region->getColor() = color;
+    region->updateOffset();
+    _loader->configureAttachment(region.get());
+    return region.release();
+}
+
+Attachment *BinaryReader::readMeshAttachment(Skin &skin, const String &name, bool nonessential) {
+    String path = _in.readStringRef();
+    Color color;
+    _in.readColor(color);
+    size_t vertexCount = _in.readCount("mesh vertex");
+    if (!path.buffer()) path = name;
+    Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
+    if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+    mesh->setPath(path);
+    mesh->getColor() = color;
+    readFloatArray(mesh->getRegionUVs(), vertexCount << 1, 1);
+    readShortArray(mesh->getTriangles());
+    Vector<unsigned short> &triangles = mesh->getTriangles();
+    if (triangles.size() % 3 != 0) reader::fail("mesh %s: triangle indices not a multiple of 3", name.buffer());
+    for (size_t i = 0; i < triangles.size(); ++i)
+        if (triangles[i] >= vertexCount)
+            reader::fail("mesh %s: triangle index %u past the %zu vertices", name.buffer(), triangles[i], vertexCount);
+    readVertices(*mesh, vertexCount);
+    mesh->updateUVs();
+    mesh->setHullLength(_in.readVarint(true) << 1);
+    if (nonessential) {
+        readShortArray(mesh->getEdges());
+        mesh->setWidth(_in.readFloat() * _scale);
+        mesh->setHeight(_in.readFloat() * _scale);
+    }
+    _loader->configureAttachment(mesh.get());
+    return mesh.release();
+}
+
+// A mesh sharing its parent's geometry; the parent is found once every skin is read.
+Attachment *BinaryReader::readLinkedMesh(Skin &skin, size_t slotIndex, const String &name, bool nonessential) {
+    String path = _in.readStringRef();
+    Color color;
+    _in.readColor(color);
+    String skinName = _in.readStringRef();
+    String parent = _in.readStringRef();
+    bool inheritDeform = _in.readBoolean();
+    float width = 0, height = 0;
+    if (nonessential) {
+        width = _in.readFloat();
+        height = _in.readFloat();
+    }
+    if (!path.buffer()) path = name;
+    if (!parent.buffer()) reader::fail("linked mesh %s without a parent", name.buffer());
+    Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
+    if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+    mesh->setPath(path);
+    mesh->getColor() = color;
+    if (nonessential) {
+        mesh->setWidth(width * _scale);
+        mesh->setHeight(height * _scale);
+    }
+    mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
+    _linkedMeshes.add(LinkedMesh{mesh.get(), skinName, slotIndex, parent, inheritDeform});
+    _loader->configureAttachment(mesh.get());
+    return mesh.release();
 }
 
 void BinaryReader::readCurve(size_t frameIndex, CurveTimeline &timeline) {
