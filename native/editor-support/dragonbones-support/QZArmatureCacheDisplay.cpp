@@ -169,16 +169,11 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     if (frame->segments.empty() || frame->colors.empty()) return;
 
     qz::middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(qz::middleware::kVertexFormatSingleColor);
-    IOBuffer &vb = meshBuffer->getVB();
-    IOBuffer &ib = meshBuffer->getIB();
     const qz::Mat4 &world = _entity->getNode()->getWorldMatrix();
 
-    const bool recolor = std::fabs(_nodeColor[0] - 1) > 0.0001F || std::fabs(_nodeColor[1] - 1) > 0.0001F ||
-                         std::fabs(_nodeColor[2] - 1) > 0.0001F || std::fabs(_nodeColor[3] - 1) > 0.0001F ||
-                         _premultipliedAlpha;
     CachedFrameWriter writer(*frame, kVertexFloats, kStride);
     writer.setWorld(&world);
-    if (recolor) {
+    if (CachedFrameWriter::needsRecolor(_nodeColor, _premultipliedAlpha)) {
         writer.setRecolor([this](const ColorRecord &record, ColorB *light, ColorB * /*dark*/) {
             const float alpha = static_cast<float>(record.light.a) * _nodeColor[3];
             const float multiplier = _premultipliedAlpha ? alpha / 255.0F : 1.0F;
@@ -188,23 +183,15 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
         });
     }
 
-    for (std::size_t s = 0; s < frame->segments.size(); ++s) {
-        const SegmentRecord &segment = *frame->segments[s];
-        qz::RenderDrawInfo *drawInfo = requestDrawInfo(s);
+    writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
+        qz::RenderDrawInfo *drawInfo = requestDrawInfo(index);
         _entity->addDynamicRenderDrawInfo(drawInfo);
-        qz::TextureBase *texture = segment.texture ? segment.texture->getRealTexture() : nullptr;
-        drawInfo->setTexture(texture != nullptr ? texture->getGFXTexture() : nullptr);
-        drawInfo->setSampler(texture != nullptr ? texture->getGFXSampler() : nullptr);
         qz::gfx::BlendFactor source{};
         qz::gfx::BlendFactor destination{};
         dragonBonesBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
         drawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
-
-        const uint32_t vertexBase = writer.writeVertices(segment, vb);
-        drawInfo->setIndexOffset(writer.writeIndices(segment, ib, vertexBase));
-        drawInfo->setIbCount(static_cast<uint32_t>(segment.indexCount));
-        drawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
-    }
+        return drawInfo;
+    });
 
     if (_useAttach) {
         for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);

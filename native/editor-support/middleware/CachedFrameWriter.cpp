@@ -1,8 +1,12 @@
 #include "editor-support/middleware/CachedFrameWriter.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "2d/renderer/RenderDrawInfo.h"
+#include "assets/TextureBase.h"
+#include "editor-support/middleware/MeshBuffer.h"
 #include "math/Vec3.h"
 
 namespace qz::middleware {
@@ -14,6 +18,25 @@ void CachedFrameWriter::setRecolor(Recolor recolor) {
     _recolor = std::move(recolor);
     _colorIndex = 0;
     if (_recolor && !_frame.colors.empty()) _recolor(*_frame.colors[0], &_light, &_dark);
+}
+
+bool CachedFrameWriter::needsRecolor(const float nodeColor[4], bool premultipliedAlpha) {
+    return std::fabs(nodeColor[0] - 1) > 0.0001F || std::fabs(nodeColor[1] - 1) > 0.0001F ||
+           std::fabs(nodeColor[2] - 1) > 0.0001F || std::fabs(nodeColor[3] - 1) > 0.0001F || premultipliedAlpha;
+}
+
+void CachedFrameWriter::writeSegments(MeshBuffer &meshBuffer, const DrawFor &drawFor) {
+    for (std::size_t s = 0; s < _frame.segments.size(); ++s) {
+        const SegmentRecord &segment = *_frame.segments[s];
+        RenderDrawInfo *drawInfo = drawFor(s, segment);
+        TextureBase *texture = segment.texture ? segment.texture->getRealTexture() : nullptr;
+        drawInfo->setTexture(texture != nullptr ? texture->getGFXTexture() : nullptr);
+        drawInfo->setSampler(texture != nullptr ? texture->getGFXSampler() : nullptr);
+        const uint32_t vertexBase = writeVertices(segment, meshBuffer.getVB());
+        drawInfo->setIndexOffset(writeIndices(segment, meshBuffer.getIB(), vertexBase));
+        drawInfo->setIbCount(static_cast<uint32_t>(segment.indexCount));
+        drawInfo->setMeshBuffer(meshBuffer.getUIMeshBuffer());
+    }
 }
 
 uint32_t CachedFrameWriter::writeVertices(const SegmentRecord &segment, IOBuffer &vb) {

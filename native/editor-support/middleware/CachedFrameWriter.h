@@ -11,12 +11,23 @@
 
 #include "editor-support/middleware/CacheRecords.h"
 
+namespace qz {
+class RenderDrawInfo;
+}
+
 namespace qz::middleware {
+
+class MeshBuffer;
 
 class CachedFrameWriter {
 public:
     // The light and the dark colour to write over a run's vertices, given the run's record.
     using Recolor = std::function<void(const ColorRecord &record, ColorB *light, ColorB *dark)>;
+    // The draw info of segment `index`, in its entity and with its material set.
+    using DrawFor = std::function<RenderDrawInfo *(std::size_t index, const SegmentRecord &segment)>;
+
+    // Whether a player's colour (r, g, b, a in 0..1) or premultiplied alpha changes the baked colours.
+    static bool needsRecolor(const float nodeColor[4], bool premultipliedAlpha);
 
     // `sourceFloats` words per baked vertex; `stride` bytes per written vertex, the first bytes of a baked one.
     CachedFrameWriter(const FrameRecord &frame, std::size_t sourceFloats, std::size_t stride);
@@ -26,6 +37,9 @@ public:
     // Colours asked once per run of the frame and written at word 5 (and 6, the dark one, when the written vertex
     // has it); without it the baked colours stay. A frame given one has at least one run.
     void setRecolor(Recolor recolor);
+
+    // Writes every segment into the mesh buffer as one draw: its texture, its vertices and indices and their range.
+    void writeSegments(MeshBuffer &meshBuffer, const DrawFor &drawFor);
 
     // Appends the segment's vertices to vb; answers the index its first vertex has there.
     uint32_t writeVertices(const SegmentRecord &segment, IOBuffer &vb);

@@ -144,17 +144,12 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
 
     middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(_useTint ? middleware::kVertexFormatTwoColor
                                                                          : middleware::kVertexFormatSingleColor);
-    IOBuffer &vb = meshBuffer->getVB();
-    IOBuffer &ib = meshBuffer->getIB();
     const std::size_t stride = _useTint ? 28 : 24;
     const Mat4 &world = _entity->getNode()->getWorldMatrix();
 
-    const bool recolor = std::fabs(_nodeColor[0] - 1) > 0.0001F || std::fabs(_nodeColor[1] - 1) > 0.0001F ||
-                         std::fabs(_nodeColor[2] - 1) > 0.0001F || std::fabs(_nodeColor[3] - 1) > 0.0001F ||
-                         _premultipliedAlpha;
     middleware::CachedFrameWriter writer(*frame, kCachedVertexFloats, stride);
     if (_batch) writer.setWorld(&world);
-    if (recolor) {
+    if (middleware::CachedFrameWriter::needsRecolor(_nodeColor, _premultipliedAlpha)) {
         writer.setRecolor([this](const ColorRecord &record, ColorB *light, ColorB *dark) {
             const float finalAlpha = static_cast<float>(record.light.a) * _entity->getOpacity();
             const float multiplier = _premultipliedAlpha ? finalAlpha / 255.0F : 1.0F;
@@ -168,23 +163,15 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
         });
     }
 
-    for (std::size_t s = 0; s < frame->segments.size(); ++s) {
-        const SegmentRecord &segment = *frame->segments[s];
-        RenderDrawInfo *drawInfo = requestDrawInfo(s);
+    writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
+        RenderDrawInfo *drawInfo = requestDrawInfo(index);
         _entity->addDynamicRenderDrawInfo(drawInfo);
-        TextureBase *texture = segment.texture ? segment.texture->getRealTexture() : nullptr;
-        drawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
-        drawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
         gfx::BlendFactor source{};
         gfx::BlendFactor destination{};
         spineBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
         drawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
-
-        const uint32_t vertexBase = writer.writeVertices(segment, vb);
-        drawInfo->setIndexOffset(writer.writeIndices(segment, ib, vertexBase));
-        drawInfo->setIbCount(static_cast<uint32_t>(segment.indexCount));
-        drawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
-    }
+        return drawInfo;
+    });
 
     if (_useAttach) {
         for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);
