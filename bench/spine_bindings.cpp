@@ -4,6 +4,9 @@
 //   frame, every skeleton's animation state advanced by 1/60 s and applied, and its world transform updated, once
 //   through the Spine unit's bound members from a script loop and once by direct calls. Both crowds share the bench
 //   skeleton (bench/spine) and start each skeleton at its own place in the loop (us per frame of 100 skeletons).
+// - The same with drawing: 100 players (the engine's animated renderers), each frame advanced by 1/60 s through
+//   their bound update from a script loop or by direct calls, then drawn by the middleware's render step into its
+//   shared buffers and the render entities' draws (us per frame of 100 players; goal: at most 1.2 times native).
 // - The hand-written computeWorldVertices of a 200-vertex mesh attachment on one of the crowd's slots, into a
 //   Float32Array against into a plain script array: a sample is one script loop of kVertexCalls calls, timed by
 //   the main thread's CPU clock (us per call).
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "2d/renderer/RenderEntity.h"
 #include "Interleaved.h"
 #include "ScriptLoops.h"
 #include "bindings/auto/jsb_editor_support_auto.h"
@@ -23,7 +27,12 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_kit.h"
 #include "bindings/manual/jsb_spine_manual.h"
+#include "editor-support/middleware/MiddlewareManager.h"
+#include "editor-support/spine-atelio-support/SkeletonAnimation.h"
+#include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
+#include "editor-support/spine-atelio-support/SpineGlue.h"
 #include "editor-support/spine/spine.h"
+#include "scene/Node.h"
 
 namespace {
 
@@ -162,6 +171,115 @@ struct NativeCrowd {
     }
 };
 
+// ---- players, posed and drawn ------------------------------------------------------------------------------
+
+qz::middleware::Texture2D *benchPage(const char *, spine::AtlasPage &) {
+    static qz::IntrusivePtr<qz::middleware::Texture2D> page(new qz::middleware::Texture2D());
+    return page.get();
+}
+
+// One crowd of players over the bench skeleton registered as "bench", each with a render entity on a node of its
+// own and in the middleware's list; both sides advance the same players, so that both draw the same crowd.
+struct Players {
+    std::vector<qz::IntrusivePtr<qz::Node>> nodes;
+    std::vector<qz::IntrusivePtr<qz::RenderEntity>> entities;
+    std::vector<qz::IntrusivePtr<qz::SkeletonAnimation>> players;
+    bool make(se::ScriptEngine *e) {
+        qz::Nerova2dTextureLoader::setTextureGetter(&benchPage);
+        auto *atlas = new spine::Atlas(spine::String(benchFile("bench_skeleton.atlas").c_str()),
+                                       qz::Nerova2dTextureLoader::scriptLoader());
+        qz::Nerova2dTextureLoader::setTextureGetter(nullptr);
+        auto *loader = new qz::Nerova2dAtlasAttachmentLoader(atlas);
+        spine::SkeletonJson reader(loader);
+        spine::SkeletonData *data = reader.readSkeletonDataFile(spine::String(benchFile("bench_skeleton.json").c_str()));
+        if (!data) return false;
+        qz::SkeletonDataMgr::getInstance()->setSkeletonData("bench", data, atlas, loader, {});
+        se::Object *array = se::Object::newArray(kCrowd);
+        se::Value keep(array, true);
+        se::dropReference(array);
+        for (int i = 0; i < kCrowd; ++i) {
+            nodes.emplace_back(new qz::Node("player" + std::to_string(i)));
+            entities.emplace_back(new qz::RenderEntity(qz::RenderEntityType::DYNAMIC));
+            entities.back()->setNode(nodes.back().get());
+            players.emplace_back(new qz::SkeletonAnimation());
+            qz::SkeletonAnimation *p = players.back().get();
+            p->initWithUUID("bench");
+            p->setAnimation(0, "dance", true);
+            p->update(static_cast<float>(i) * 0.013F);
+            p->setRenderEntity(entities.back().get());
+            p->beginSchedule();
+            se::Value wrapped;
+            if (!jsb::kit::wrap(p, wrapped)) return false;
+            array->setElementAt(static_cast<uint32_t>(i), wrapped);
+        }
+        e->globalObject()->writeProperty("players", keep);
+        const std::string source = "function advance(players, frames) {"
+                                   "  for (var f = 0; f < frames; ++f) {"
+                                   "    for (var i = 0; i < players.length; ++i) players[i].update(" +
+                                   std::to_string(kFrame) + ");"
+                                   "  }"
+                                   "  return players.length;"
+                                   "}";
+        return e->evalString(source.c_str());
+    }
+    void advance() {
+        for (auto &p : players) p->update(kFrame);
+    }
+    std::size_t draws() const {
+        std::size_t n = 0;
+        for (const auto &entity : entities) n += entity->getDynamicRenderDrawInfos().size();
+        return n;
+    }
+};
+
+// Made on first use; let go at the end of main, before the middleware and the script engine whose typed arrays the
+// players hold.
+std::unique_ptr<Players> playerCrowd;
+
+// A frame of the players: advanced from script or natively, then drawn by the middleware's render step, by the
+// main thread's CPU clock.
+void BM_SpinePlayersPosedAndDrawnFromScriptVsNative(benchmark::State &state) {
+    se::ScriptEngine *e = scriptWorld();
+    if (e && !playerCrowd) {
+        playerCrowd = std::make_unique<Players>();
+        if (!playerCrowd->make(e)) playerCrowd->players.clear();
+    }
+    if (!e || playerCrowd->players.empty()) {
+        state.SkipWithError("the players were not made");
+        return;
+    }
+    Players &players = *playerCrowd;
+    v8::HandleScope scope(e->isolate());
+    auto *manager = qz::middleware::MiddlewareManager::getInstance();
+    // The players enter the middleware's list at its next update (of no time); only its render step is timed.
+    manager->update(0);
+    manager->render(kFrame);
+    if (players.draws() == 0) {
+        state.SkipWithError("the players drew nothing");
+        return;
+    }
+    bench::LoopSide advance(e, "advance", "players", 1);
+    const auto script = [&] {
+        return bench::timed(
+            [&] {
+                advance.loop.call();
+                manager->render(kFrame);
+            },
+            CLOCK_THREAD_CPUTIME_ID);
+    };
+    const auto native = [&] {
+        return bench::timed(
+            [&] {
+                players.advance();
+                manager->render(kFrame);
+            },
+            CLOCK_THREAD_CPUTIME_ID);
+    };
+    bench::interleave(state, "from script", script, "natively", native, 1e6);
+    state.counters["players"] = kCrowd;
+    state.counters["draws"] = static_cast<double>(players.draws());
+}
+
 // The script's frame against the native one in interleaved pairs (Interleaved.h), each sample one frame of the
 // crowd by the main thread's CPU clock.
 void BM_SpineCrowdFromScriptVsNative(benchmark::State &state) {
@@ -204,11 +322,14 @@ void BM_WorldVerticesTypedVsArray(benchmark::State &state) {
 
 BENCHMARK(BM_WorldVerticesTypedVsArray)->UseManualTime()->Iterations(41);
 BENCHMARK(BM_SpineCrowdFromScriptVsNative)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpinePlayersPosedAndDrawnFromScriptVsNative)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const int result = bench::runInterleaved(argc, argv, "us (a frame of 100 skeletons; one world-vertex call)");
+    const int result = bench::runInterleaved(argc, argv, "us (a frame of 100 skeletons or players; one world-vertex call)");
+    playerCrowd.reset();
+    qz::middleware::MiddlewareManager::destroyInstance();
     engine.reset();
     return result;
 }

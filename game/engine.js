@@ -21,6 +21,9 @@ const CullMode = { NONE: 0, FRONT: 1, BACK: 2 };
 const ClearFlag = { COLOR: 1, DEPTH: 2, STENCIL: 4 };
 ClearFlag.ALL = ClearFlag.COLOR | ClearFlag.DEPTH | ClearFlag.STENCIL;
 const Projection = { ORTHO: 0, PERSPECTIVE: 1 };
+// The types of a material's own uniforms and textures, and the shader stages that read them (bits).
+const Type = { FLOAT4: 16, MAT4: 25, SAMPLER2D: 28 };
+const ShaderStage = { VERTEX: 0x1, FRAGMENT: 0x10 };
 
 // A node's shared block (an ArrayBuffer over native memory): the byte of its activity flags and the bit the
 // native side reads as "active in the hierarchy". A framework keeps it for every node; here activate() sets it.
@@ -131,9 +134,22 @@ const BUILTIN_BLOCKS = {
     // Per model: its world matrix and the inverse transpose (for normals). The block's later members are for
     // light maps, shadows and reflection probes.
     QZLocal: { set: 'locals', members: ['highp mat4 qz_matWorld', 'highp mat4 qz_matWorldIT'] },
+    // Per light with shadows, in its shadow-caster pass and in the passes that read its map: the light's view and
+    // view-projection matrices and the map's parameters.
+    QZShadow: { set: 'globals', members: ['highp mat4 qz_matLightView', 'highp mat4 qz_matLightViewProj',
+                                          'highp vec4 qz_shadowInvProjDepthInfo', 'highp vec4 qz_shadowProjDepthInfo',
+                                          'highp vec4 qz_shadowProjInfo', 'highp vec4 qz_shadowNFLSInfo',
+                                          'highp vec4 qz_shadowWHPBInfo', 'highp vec4 qz_shadowLPNNInfo',
+                                          'highp vec4 qz_shadowColor', 'highp vec4 qz_planarNDInfo'] },
+    // Per additional light, in the 'forward-add' passes: its position, colour, size, range and angle (x, y, z),
+    // and direction.
+    QZForwardLight: { set: 'locals', members: ['highp vec4 qz_lightPos', 'highp vec4 qz_lightColor',
+                                               'highp vec4 qz_lightSizeRangeAngle', 'highp vec4 qz_lightDir'] },
 };
-// Built-in textures a shader may sample: the 2D batcher binds a draw's texture here.
-const BUILTIN_SAMPLERS = { qz_spriteTexture: { set: 'locals', type: 'sampler2D' } };
+// Built-in textures a shader may sample: the 2D batcher binds a draw's texture to qz_spriteTexture, the forward
+// pipeline the main light's shadow map (depth in red) to qz_shadowMap.
+const BUILTIN_SAMPLERS = { qz_spriteTexture: { set: 'locals', type: 'sampler2D' },
+                           qz_shadowMap: { set: 'globals', type: 'highp sampler2D' } };
 
 function blockSource(name) {
     const block = BUILTIN_BLOCKS[name];
@@ -150,12 +166,43 @@ function hashOf(text) {
     return hash;
 }
 
-// An effect of one program and one pass. `vert` and `frag` are GLSL ES 3 bodies: the precision line, the built-in
-// blocks named in `blocks` and the samplers named in `samplers` are declared before them. `attributes` maps each
-// vertex input to its format, e.g. { a_position: Format.RGB32F }. `pass` adds pass states (blendState,
-// depthStencilState, rasterizerState, priority, ...). The effect is registered under `name`.
-function createEffect({ name, vert, frag, attributes, blocks = [], samplers = [], pass = {} }) {
-    const header = 'precision highp float;\n' + blocks.map(blockSource).join('');
+// A material's own uniforms are members of one block, which the engine lays out tightly (each member right after
+// the one before): only vec4 and mat4 members land where std140 puts them, so those are the types offered here
+// (pack single numbers into a vec4).
+const MATERIAL_BLOCK = 'QZMaterial';
+const UNIFORM_GLSL = { [Type.FLOAT4]: 'vec4', [Type.MAT4]: 'mat4' };
+
+// The declarations, the shader records and the pass properties of a material's own uniforms and textures.
+function materialInputs(uniforms, textures) {
+    const names = Object.keys(uniforms);
+    const stages = ShaderStage.VERTEX | ShaderStage.FRAGMENT;
+    const properties = {};
+    const members = names.map((n) => {
+        const { type, value } = uniforms[n];
+        if (!UNIFORM_GLSL[type]) throw new Error('uniform ' + n + ': use Type.FLOAT4 or Type.MAT4');
+        properties[n] = value === undefined ? { type } : { type, value };
+        return { name: n, type, count: 1 };
+    });
+    const records = { blocks: [], samplerTextures: [] };
+    let source = '';
+    if (names.length) {
+        records.blocks.push({ name: MATERIAL_BLOCK, binding: 0, stageFlags: stages, members });
+        source += 'layout(std140) uniform ' + MATERIAL_BLOCK + ' {\n' +
+                  names.map((n) => '  ' + UNIFORM_GLSL[uniforms[n].type] + ' ' + n + ';\n').join('') + '};\n';
+    }
+    Object.keys(textures).forEach((n, i) => {
+        records.samplerTextures.push({ name: n, binding: i + 1, type: Type.SAMPLER2D, count: 1, stageFlags: stages });
+        properties[n] = { type: Type.SAMPLER2D, value: textures[n] };
+        source += 'uniform sampler2D ' + n + ';\n';
+    });
+    return { source, records, properties };
+}
+
+// The shader record of one program: `name`, its GLSL ES 3 bodies `vert` and `frag` (the precision line, the
+// built-in blocks named in `blocks`, the samplers named in `samplers` and the material's own inputs `own` are
+// declared before them), its vertex inputs `attributes` and further record entries `program`.
+function shaderRecord({ name, vert, frag, attributes, blocks = [], samplers = [], program = {} }, own) {
+    const header = 'precision highp float;\n' + blocks.map(blockSource).join('') + own.source;
     const samplerLines = samplers.map((s) => 'uniform ' + BUILTIN_SAMPLERS[s].type + ' ' + s + ';\n').join('');
     // "#line 1" numbers the game's own first line 1 again: a compile error names the line of `vert` or `frag`,
     // not of the source the engine and this helper assembled around it.
@@ -163,15 +210,31 @@ function createEffect({ name, vert, frag, attributes, blocks = [], samplers = []
     const builtins = { globals: { blocks: [], samplerTextures: [] }, locals: { blocks: [], samplerTextures: [] } };
     blocks.forEach((b) => builtins[BUILTIN_BLOCKS[b].set].blocks.push({ name: b }));
     samplers.forEach((s) => builtins[BUILTIN_SAMPLERS[s].set].samplerTextures.push({ name: s }));
+    return Object.assign({
+        name, hash: hashOf(sources.vert + '\n' + sources.frag), glsl3: sources, builtins,
+        attributes: Object.keys(attributes).map((a) => ({ name: a, format: attributes[a] })),
+    }, own.records, program);
+}
 
+// An effect of one technique. Its first pass is the program of `name`, `vert`, `frag`, `attributes`, `blocks`,
+// `samplers` and `program` (see shaderRecord), with the pass states `pass` (blendState, depthStencilState,
+// rasterizerState, priority, phase, ...). `passes` adds passes, each a record of the same entries of its own
+// program (`name` included). `uniforms` maps the material's own uniforms to their type and default value, e.g.
+// { mainColor: { type: Type.FLOAT4, value: [1, 1, 1, 1] } }; `textures` maps its own 2D textures to the engine
+// texture they show until one is set ('white', 'grey', 'black', ...): every pass declares both, and a material
+// sets them by name (setPropertyVec4, setPropertyColor, setPropertyTextureBase, ...). `program` entries go to the
+// shader record (`descriptors` for the custom pipeline). The effect is registered under `name`.
+function createEffect(first) {
+    const { name, uniforms = {}, textures = {}, pass = {}, passes = [] } = first;
+    const own = materialInputs(uniforms, textures);
     const effect = new jsb.EffectAsset();
     effect._name = name;
     effect._uuid = 'effect:' + name;
-    effect.shaders = [{
-        name, hash: hashOf(sources.vert + '\n' + sources.frag), glsl3: sources, builtins,
-        attributes: Object.keys(attributes).map((a) => ({ name: a, format: attributes[a] })),
-    }];
-    effect.techniques = [{ name: 'default', passes: [Object.assign({ program: name }, pass)] }];
+    const all = [Object.assign({}, first, { pass })].concat(passes);
+    effect.shaders = all.map((p) => shaderRecord(p, own));
+    effect.techniques = [{ name: 'default', passes: all.map((p) => Object.assign({ program: p.name,
+                                                                                  properties: own.properties },
+                                                                                p.pass || {})) }];
     effect.onLoaded();
     return effect;
 }
@@ -438,6 +501,8 @@ exports.BlendFactor = BlendFactor;
 exports.CullMode = CullMode;
 exports.ClearFlag = ClearFlag;
 exports.Projection = Projection;
+exports.Type = Type;
+exports.ShaderStage = ShaderStage;
 exports.start = start;
 exports.activate = activate;
 exports.createScene = createScene;
@@ -447,6 +512,7 @@ exports.BUILTIN_BLOCKS = BUILTIN_BLOCKS;
 exports.blockSource = blockSource;
 exports.createEffect = createEffect;
 exports.createMaterial = createMaterial;
+exports.PASS_2D = PASS_2D;
 exports.createSpriteMaterial = createSpriteMaterial;
 exports.boxGeometry = boxGeometry;
 exports.createModel = createModel;

@@ -214,6 +214,8 @@ std::string nativeBox(const std::string &options, const qz::primitive::BoxOption
 const char *const kGlobalMembers[] = {QZ_UBO_GLOBAL_MEMBERS(QZ_MEMBER_ROW_)};
 const char *const kCameraMembers[] = {QZ_UBO_CAMERA_MEMBERS(QZ_MEMBER_ROW_)};
 const char *const kLocalMembers[] = {QZ_UBO_LOCAL_MEMBERS(QZ_MEMBER_ROW_)};
+const char *const kShadowMembers[] = {QZ_UBO_SHADOW_MEMBERS(QZ_MEMBER_ROW_)};
+const char *const kForwardLightMembers[] = {QZ_UBO_FORWARD_LIGHT_MEMBERS(QZ_MEMBER_ROW_)};
 #undef QZ_MEMBER_ROW_
 
 template <size_t N>
@@ -269,6 +271,7 @@ std::string helperNumbers() {
     return "{\"Format\": " + enumeration<Format>() + ", \"TextureUsage\": " + enumeration<TextureUsageBit>() +
            ", \"Filter\": " + enumeration<Filter>() + ", \"Address\": " + enumeration<Address>() +
            ", \"BlendFactor\": " + enumeration<BlendFactor>() + ", \"CullMode\": " + enumeration<CullMode>() +
+           ", \"Type\": " + enumeration<Type>() + ", \"ShaderStage\": " + enumeration<ShaderStageFlagBit>() +
            ", \"Projection\": " + projection + ", \"SHARED_LAYOUT\": " + layout + "}";
 }
 
@@ -290,7 +293,9 @@ public:
                                            "heightSegments": 1, "lengthSegments": 2})",
                                        shaped) +
                              "], \"blocks\": {\"QZGlobal\": " + members(kGlobalMembers) + ", \"QZCamera\": " +
-                             members(kCameraMembers) + ", \"QZLocal\": " + members(kLocalMembers) + "}, \"numbers\": " + helperNumbers() + "}");
+                             members(kCameraMembers) + ", \"QZLocal\": " + members(kLocalMembers) +
+                             ", \"QZShadow\": " + members(kShadowMembers) +
+                             ", \"QZForwardLight\": " + members(kForwardLightMembers) + "}, \"numbers\": " + helperNumbers() + "}");
     }
 };
 

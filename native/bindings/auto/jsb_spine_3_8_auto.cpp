@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "2d/renderer/RenderEntity.h"
 #include "assets/TextureBase.h"
@@ -35,6 +36,25 @@ struct Conv<PlayerScriptObject> {
         return true;
     }
 };
+
+// The registry's records have no script class: the list answers one null per record, so that script sees how many
+// skeleton data are loaded, in uuid order, and reaches nothing of a record that goes with its data.
+struct DataInfoList {};
+template <>
+struct Conv<DataInfoList> {
+    static constexpr bool fallible = true;
+    static bool to(const std::vector<qz::SkeletonDataInfo *> &records, se::Value &out) {
+        se::Object *array = se::Object::newArray(static_cast<uint32_t>(records.size()));
+        if (!array) return false;
+        se::Value keep(array, true);
+        se::dropReference(array);
+        se::Value none;
+        none.assignNull();
+        for (uint32_t i = 0; i < records.size(); ++i) array->setElementAt(i, none);
+        out.assignObject(array);
+        return true;
+    }
+};
 } // namespace jsb::kit
 
 namespace jsb::spine_unit {
@@ -62,17 +82,61 @@ SkeletonRenderer *rendererOwning3(spine::Skeleton *skeleton, bool a, bool b, boo
 SkeletonRenderer *createRenderer(std::string data, std::string atlas, float scale) {
     return SkeletonRenderer::create(data, atlas, scale);
 }
-void initWithSkeleton(SkeletonRenderer *r, spine::Skeleton *skeleton, bool a, bool b, bool c) {
+SkeletonRenderer *createRendererAtScale1(std::string data, std::string atlas) {
+    return SkeletonRenderer::create(data, atlas, 1);
+}
+// initWithSkeleton takes 1 to 4 arguments: the ownership flags not given are false.
+void initWithSkeleton4(SkeletonRenderer *r, spine::Skeleton *skeleton, bool a, bool b, bool c) {
     r->initWithSkeleton(skeleton, a, b, c);
 }
-bool setRendererAttachment(SkeletonRenderer *r, std::string slot, std::string name) {
-    return r->setAttachment(slot, name);
+void initWithSkeleton3(SkeletonRenderer *r, spine::Skeleton *skeleton, bool a, bool b) {
+    r->initWithSkeleton(skeleton, a, b, false);
 }
-void setRendererSkin(SkeletonRenderer *r, std::string skin) { r->setSkin(skin); }
+void initWithSkeleton2(SkeletonRenderer *r, spine::Skeleton *skeleton, bool a) {
+    r->initWithSkeleton(skeleton, a, false, false);
+}
+void initWithSkeleton1(SkeletonRenderer *r, spine::Skeleton *skeleton) {
+    r->initWithSkeleton(skeleton, false, false, false);
+}
+// The name by string, then by C string: both forms reach the same member, and only an object fails either.
+template <typename Player>
+bool setAttachmentByString(Player *p, std::string slot, std::string name) {
+    return p->setAttachment(slot, name);
+}
+template <typename Player>
+bool setAttachmentByText(Player *p, std::string slot, const char *name) {
+    return p->setAttachment(slot, name);
+}
+template <typename Player>
+void setSkinByString(Player *p, std::string skin) {
+    p->setSkin(skin);
+}
+template <typename Player>
+void setSkinByText(Player *p, const char *skin) {
+    p->setSkin(skin);
+}
 void setSlotTexture(SkeletonRenderer *r, std::string slot, qz::TextureBase *texture, bool createAttachment) {
     r->setSlotTexture(slot, texture, createAttachment);
 }
 
+constexpr Row kCreateForms[] = {
+    JSB_FORM(0, &createRenderer),
+    JSB_FORM(1, &createRendererAtScale1),
+};
+constexpr Row kInitWithSkeletonForms[] = {
+    JSB_FORM_ON(0, &initWithSkeleton4),
+    JSB_FORM_ON(1, &initWithSkeleton3),
+    JSB_FORM_ON(2, &initWithSkeleton2),
+    JSB_FORM_ON(3, &initWithSkeleton1),
+};
+constexpr Row kRendererSkinForms[] = {
+    JSB_FORM_ON(0, &setSkinByString<SkeletonRenderer>),
+    JSB_FORM_ON(1, &setSkinByText<SkeletonRenderer>),
+};
+constexpr Row kRendererAttachmentForms[] = {
+    JSB_FORM_ON(0, &setAttachmentByString<SkeletonRenderer>),
+    JSB_FORM_ON(1, &setAttachmentByText<SkeletonRenderer>),
+};
 constexpr Row kRendererForms[] = {
     JSB_MAKE(0, &newRenderer),
     JSB_MAKE(1, &rendererOver),
@@ -95,9 +159,9 @@ constexpr Row kRendererRows[] = {
     JSB_METHOD(paused, &SkeletonRenderer::paused),
     JSB_METHOD(findBone, &SkeletonRenderer::findBone),
     JSB_METHOD(findSlot, &SkeletonRenderer::findSlot),
-    JSB_METHOD_ON(setSkin, &setRendererSkin),
+    JSB_OVERLOADS(setSkin, kRendererSkinForms),
     JSB_METHOD(getAttachment, &SkeletonRenderer::getAttachment),
-    JSB_METHOD_ON(setAttachment, &setRendererAttachment),
+    JSB_OVERLOADS(setAttachment, kRendererAttachmentForms),
     JSB_METHOD(setUseTint, &SkeletonRenderer::setUseTint),
     JSB_METHOD(setVertexEffectDelegate, &SkeletonRenderer::setVertexEffectDelegate),
     JSB_METHOD(setSlotsRange, &SkeletonRenderer::setSlotsRange),
@@ -116,12 +180,12 @@ constexpr Row kRendererRows[] = {
     JSB_METHOD(onEnable, &SkeletonRenderer::onEnable),
     JSB_METHOD(onDisable, &SkeletonRenderer::onDisable),
     JSB_METHOD(initWithUUID, &SkeletonRenderer::initWithUUID),
-    JSB_METHOD_ON(initWithSkeleton, &initWithSkeleton),
+    JSB_OVERLOADS(initWithSkeleton, kInitWithSkeletonForms),
     JSB_METHOD(initialize, &SkeletonRenderer::initialize),
     JSB_METHOD(setMaterial, &SkeletonRenderer::setMaterial),
     JSB_METHOD(setRenderEntity, &SkeletonRenderer::setRenderEntity),
     JSB_METHOD_ON(setSlotTexture, &setSlotTexture),
-    JSB_STATIC(create, &createRenderer),
+    JSB_STATIC_OVERLOADS(create, kCreateForms),
 };
 
 // ---- animation player -----------------------------------------------------------------------------------------
@@ -129,17 +193,56 @@ constexpr Row kRendererRows[] = {
 SkeletonAnimation *createWithJson(std::string data, std::string atlas, float scale) {
     return SkeletonAnimation::createWithJsonFile(data, atlas, scale);
 }
+SkeletonAnimation *createWithJsonAtScale1(std::string data, std::string atlas) {
+    return SkeletonAnimation::createWithJsonFile(data, atlas, 1);
+}
 SkeletonAnimation *createWithBinary(std::string data, std::string atlas, float scale) {
     return SkeletonAnimation::createWithBinaryFile(data, atlas, scale);
+}
+SkeletonAnimation *createWithBinaryAtScale1(std::string data, std::string atlas) {
+    return SkeletonAnimation::createWithBinaryFile(data, atlas, 1);
 }
 spine::TrackEntry *addAnimation(SkeletonAnimation *a, int32_t track, std::string name, bool loop, float delay) {
     return a->addAnimation(track, name, loop, delay);
 }
+spine::TrackEntry *addAnimationNow(SkeletonAnimation *a, int32_t track, std::string name, bool loop) {
+    return a->addAnimation(track, name, loop, 0);
+}
 spine::TrackEntry *addEmptyAnimation(SkeletonAnimation *a, int32_t track, float mix, float delay) {
     return a->addEmptyAnimation(track, mix, delay);
 }
+spine::TrackEntry *addEmptyAnimationNow(SkeletonAnimation *a, int32_t track, float mix) {
+    return a->addEmptyAnimation(track, mix, 0);
+}
 spine::TrackEntry *currentEntry(SkeletonAnimation *a, int32_t track) { return a->getCurrent(track); }
+spine::TrackEntry *firstTrackEntry(SkeletonAnimation *a) { return a->getCurrent(0); }
 void clearTrack(SkeletonAnimation *a, int32_t track) { a->clearTrack(track); }
+void clearFirstTrack(SkeletonAnimation *a) { a->clearTrack(0); }
+
+constexpr Row kCreateWithJsonForms[] = {
+    JSB_FORM(0, &createWithJson),
+    JSB_FORM(1, &createWithJsonAtScale1),
+};
+constexpr Row kCreateWithBinaryForms[] = {
+    JSB_FORM(0, &createWithBinary),
+    JSB_FORM(1, &createWithBinaryAtScale1),
+};
+constexpr Row kAddAnimationForms[] = {
+    JSB_FORM_ON(0, &addAnimation),
+    JSB_FORM_ON(1, &addAnimationNow),
+};
+constexpr Row kAddEmptyAnimationForms[] = {
+    JSB_FORM_ON(0, &addEmptyAnimation),
+    JSB_FORM_ON(1, &addEmptyAnimationNow),
+};
+constexpr Row kGetCurrentForms[] = {
+    JSB_FORM_ON(0, &currentEntry),
+    JSB_FORM_ON(1, &firstTrackEntry),
+};
+constexpr Row kClearTrackForms[] = {
+    JSB_FORM_ON(0, &clearFirstTrack),
+    JSB_FORM_ON(1, &clearTrack),
+};
 
 constexpr Row kAnimationNew = JSB_NEW_ANY(SkeletonAnimation);
 constexpr Row kAnimationRows[] = {
@@ -147,14 +250,14 @@ constexpr Row kAnimationRows[] = {
     JSB_METHOD(setAnimationStateData, &SkeletonAnimation::setAnimationStateData),
     JSB_METHOD(setMix, &SkeletonAnimation::setMix),
     JSB_METHOD(setAnimation, &SkeletonAnimation::setAnimation),
-    JSB_METHOD_ON(addAnimation, &addAnimation),
+    JSB_OVERLOADS(addAnimation, kAddAnimationForms),
     JSB_METHOD(setEmptyAnimation, &SkeletonAnimation::setEmptyAnimation),
     JSB_METHOD(setEmptyAnimations, &SkeletonAnimation::setEmptyAnimations),
-    JSB_METHOD_ON(addEmptyAnimation, &addEmptyAnimation),
+    JSB_OVERLOADS(addEmptyAnimation, kAddEmptyAnimationForms),
     JSB_METHOD(findAnimation, &SkeletonAnimation::findAnimation),
-    JSB_METHOD_ON(getCurrent, &currentEntry),
+    JSB_OVERLOADS(getCurrent, kGetCurrentForms),
     JSB_METHOD(clearTracks, &SkeletonAnimation::clearTracks),
-    JSB_METHOD_ON(clearTrack, &clearTrack),
+    JSB_OVERLOADS(clearTrack, kClearTrackForms),
     JSB_METHOD(setStartListener, &SkeletonAnimation::setStartListener),
     JSB_METHOD(setInterruptListener, &SkeletonAnimation::setInterruptListener),
     JSB_METHOD(setEndListener, &SkeletonAnimation::setEndListener),
@@ -168,8 +271,8 @@ constexpr Row kAnimationRows[] = {
     JSB_METHOD(setTrackCompleteListenerNative, &SkeletonAnimation::setTrackCompleteListenerNative),
     JSB_METHOD(setTrackEventListener, &SkeletonAnimation::setTrackEventListener),
     JSB_METHOD(getState, &SkeletonAnimation::getState),
-    JSB_STATIC(createWithJsonFile, &createWithJson),
-    JSB_STATIC(createWithBinaryFile, &createWithBinary),
+    JSB_STATIC_OVERLOADS(createWithJsonFile, kCreateWithJsonForms),
+    JSB_STATIC_OVERLOADS(createWithBinaryFile, kCreateWithBinaryForms),
     JSB_STATIC(setGlobalTimeScale, &SkeletonAnimation::setGlobalTimeScale),
 };
 
@@ -178,10 +281,20 @@ constexpr Row kAnimationRows[] = {
 void cacheAddAnimation(SkeletonCacheAnimation *a, std::string name, bool loop, float delay) {
     a->addAnimation(name, loop, delay);
 }
-bool cacheSetAttachment(SkeletonCacheAnimation *a, std::string slot, std::string name) {
-    return a->setAttachment(slot, name);
-}
-void cacheSetSkin(SkeletonCacheAnimation *a, std::string skin) { a->setSkin(skin); }
+void cacheAddAnimationNow(SkeletonCacheAnimation *a, std::string name, bool loop) { a->addAnimation(name, loop, 0); }
+
+constexpr Row kCacheAddAnimationForms[] = {
+    JSB_FORM_ON(0, &cacheAddAnimation),
+    JSB_FORM_ON(1, &cacheAddAnimationNow),
+};
+constexpr Row kCacheSkinForms[] = {
+    JSB_FORM_ON(0, &setSkinByString<SkeletonCacheAnimation>),
+    JSB_FORM_ON(1, &setSkinByText<SkeletonCacheAnimation>),
+};
+constexpr Row kCacheAttachmentForms[] = {
+    JSB_FORM_ON(0, &setAttachmentByString<SkeletonCacheAnimation>),
+    JSB_FORM_ON(1, &setAttachmentByText<SkeletonCacheAnimation>),
+};
 
 using Cache = SkeletonCacheAnimation;
 constexpr Row kCacheNew = JSB_NEW_EXACT(Cache, std::string, bool);
@@ -193,9 +306,9 @@ constexpr Row kCacheRows[] = {
     JSB_METHOD(paused, &Cache::paused),
     JSB_METHOD(findBone, &Cache::findBone),
     JSB_METHOD(findSlot, &Cache::findSlot),
-    JSB_METHOD_ON(setSkin, &cacheSetSkin),
+    JSB_OVERLOADS(setSkin, kCacheSkinForms),
     JSB_METHOD(getAttachment, &Cache::getAttachment),
-    JSB_METHOD_ON(setAttachment, &cacheSetAttachment),
+    JSB_OVERLOADS(setAttachment, kCacheAttachmentForms),
     JSB_METHOD(setColor, &Cache::setColor),
     JSB_METHOD(setBatchEnabled, &Cache::setBatchEnabled),
     JSB_METHOD(setAttachEnabled, &Cache::setAttachEnabled),
@@ -207,7 +320,7 @@ constexpr Row kCacheRows[] = {
     JSB_METHOD(onDisable, &Cache::onDisable),
     JSB_METHOD(setUseTint, &Cache::setUseTint),
     JSB_METHOD(setAnimation, &Cache::setAnimation),
-    JSB_METHOD_ON(addAnimation, &cacheAddAnimation),
+    JSB_OVERLOADS(addAnimation, kCacheAddAnimationForms),
     JSB_METHOD(findAnimation, &Cache::findAnimation),
     JSB_METHOD(setStartListener, &Cache::setStartListener),
     JSB_METHOD(setEndListener, &Cache::setEndListener),
@@ -231,17 +344,21 @@ void destroyCacheMgr() {
     SkeletonCacheMgr::destroyInstance();
 }
 
+// A cache reaches script as the player it is (no class of its own), holding a counted reference: it outlives the
+// frame its creation reference is dropped in for as long as script keeps it.
+SkeletonAnimation *buildCache(SkeletonCacheMgr *manager, std::string uuid) { return manager->buildSkeletonCache(uuid); }
+
 constexpr Row kCacheMgrNew = JSB_NEW_ANY(SkeletonCacheMgr);
 constexpr Row kCacheMgrRows[] = {
     JSB_METHOD(removeSkeletonCache, &SkeletonCacheMgr::removeSkeletonCache),
-    JSB_METHOD(buildSkeletonCache, &SkeletonCacheMgr::buildSkeletonCache),
+    JSB_METHOD_ON(buildSkeletonCache, &buildCache),
     JSB_STATIC(getInstance, &SkeletonCacheMgr::getInstance),
     JSB_STATIC(destroyInstance, &destroyCacheMgr),
 };
 constexpr Row kDataMgrNew = JSB_NEW_ANY(SkeletonDataMgr);
 constexpr Row kDataMgrRows[] = {
     JSB_METHOD(setDestroyCallback, &SkeletonDataMgr::setDestroyCallback),
-    JSB_METHOD(getSkeletonDataInfos, &SkeletonDataMgr::getSkeletonDataInfos),
+    JSB_METHOD_AS(getSkeletonDataInfos, DataInfoList, &SkeletonDataMgr::getSkeletonDataInfos),
     JSB_STATIC(getInstance, &SkeletonDataMgr::getInstance),
 };
 
@@ -316,6 +433,7 @@ void moveEntryClasses() {
 bool jsb::registerSpineUnit(se::Object *global) {
     const bool ok = jsb::spineUnit().registerForThisBoot(global);
     moveEntryClasses();
+    spine::Slot::setAttachmentListener(&jsb::spine_unit::slotAttachmentChanged);
     // What the unit holds of this machine's script objects goes with it: none is held into the next.
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         engine->queueBeforeCleanupHook(&jsb::spine_unit::releaseAtTearDown);

@@ -10,15 +10,23 @@ using namespace jsb::kit; // NOLINT(google-build-using-namespace): rows are writ
 
 // ---- adapters over members that take event lists by pointer or choose among overloads --------------------------
 
+// The events given are copied into a list of the call's own, which the runtime may add to; the script array is
+// left as it was.
 void animationApply(spine::Animation *self, spine::Skeleton &skeleton, float lastTime, float time, bool loop,
-                    spine::Vector<spine::Event *> events, float alpha, spine::MixBlend blend,
-                    spine::MixDirection direction) {
-    self->apply(skeleton, lastTime, time, loop, &events, alpha, blend, direction);
+                    SpineEvents events, float alpha, spine::MixBlend blend, spine::MixDirection direction) {
+    self->apply(skeleton, lastTime, time, loop, &events.events, alpha, blend, direction);
 }
-void timelineApply(spine::Timeline *self, spine::Skeleton &skeleton, float lastTime, float time,
-                   spine::Vector<spine::Event *> events, float alpha, spine::MixBlend blend,
-                   spine::MixDirection direction) {
-    self->apply(skeleton, lastTime, time, &events, alpha, blend, direction);
+void timelineApply(spine::Timeline *self, spine::Skeleton &skeleton, float lastTime, float time, SpineEvents events,
+                   float alpha, spine::MixBlend blend, spine::MixDirection direction) {
+    self->apply(skeleton, lastTime, time, &events.events, alpha, blend, direction);
+}
+
+// A timeline's attachment is compared with what slots show and asked for its id: one script owns is kept alive
+// while the timeline points at it.
+void setDeformTimelineAttachment(spine::DeformTimeline *timeline, spine::VertexAttachment *attachment) {
+    timeline->setAttachment(attachment);
+    holdFor(dynamic_cast<void *>(timeline), Holding::TimelineAttachment,
+            attachment ? dynamic_cast<void *>(attachment) : nullptr);
 }
 
 // The script side's animation made from a name, timelines and a duration: the animation takes the timelines and
@@ -36,12 +44,25 @@ spine::Animation *makeAnimation(spine::String name, spine::Vector<spine::Timelin
 }
 
 // A state and its data work on what they are given: none is refused rather than reached later.
+// Each keeps what it was made over.
 spine::AnimationStateData *makeStateData(spine::SkeletonData *data) {
-    return data ? new spine::AnimationStateData(data) : nullptr;
+    if (!data) return nullptr;
+    auto *made = new spine::AnimationStateData(data);
+    holdMadeOver(made, {data});
+    return made;
 }
 spine::AnimationState *makeState(spine::AnimationStateData *data) {
-    return data ? new spine::AnimationState(data) : nullptr;
+    if (!data) return nullptr;
+    auto *made = new spine::AnimationState(data);
+    holdMadeOver(made, {data});
+    return made;
 }
+spine::Event *makeEvent(float time, const spine::EventData &data) {
+    auto *made = new spine::Event(time, data);
+    holdMadeOver(made, {const_cast<spine::EventData *>(&data)});
+    return made;
+}
+
 
 // A timeline's frames are allocated up front: a negative or absurd count is refused, not allocated.
 constexpr int32_t kMaxFrames = 1 << 20;
@@ -59,6 +80,13 @@ using AddByName = spine::TrackEntry *(spine::AnimationState::*)(size_t, const sp
 using AddByObject = spine::TrackEntry *(spine::AnimationState::*)(size_t, spine::Animation *, bool, float);
 using MixByName = void (spine::AnimationStateData::*)(const spine::String &, const spine::String &, float);
 using MixByObject = void (spine::AnimationStateData::*)(spine::Animation *, spine::Animation *, float);
+
+// An event timeline deletes its events: the event it takes stops being the script's.
+void setEventFrame(spine::EventTimeline *timeline, size_t frame, SpineOwnedEvent given) {
+    timeline->setFrame(frame, given.event);
+    const spine::Vector<spine::Event *> &events = timeline->getEvents();
+    if (given.event && frame < events.size() && events[frame] == given.event) handOverToRuntime(given.event);
+}
 
 // ---- interpolations -------------------------------------------------------------------------------------------
 
@@ -99,6 +127,10 @@ constexpr Row kCurveTimelineRows[] = {
     JSB_METHOD(getCurveType, &spine::CurveTimeline::getCurveType),
 };
 
+// A frame's values from an array or a typed array (its bytes taken as the values).
+using DeformFrameArgs = Args<Default, Default, SpineNumbers<float>>;
+using DrawOrderFrameArgs = Args<Default, Default, SpineNumbers<int>>;
+
 #define SPINE_TIMELINE_NEW(T) constexpr Row k##T##New = JSB_MAKE_EXACT(&makeTimeline<spine::T>)
 SPINE_TIMELINE_NEW(AttachmentTimeline);
 SPINE_TIMELINE_NEW(ColorTimeline);
@@ -135,19 +167,19 @@ constexpr Row kDeformTimelineRows[] = {
     JSB_GETTER(frames, &spine::DeformTimeline::getFrames),
     JSB_GETTER(frameVertices, &spine::DeformTimeline::getVertices),
     JSB_GETTER(attachment, &spine::DeformTimeline::getAttachment),
-    JSB_METHOD(setAttachment, &spine::DeformTimeline::setAttachment),
-    JSB_METHOD(setFrame, &spine::DeformTimeline::setFrame),
+    JSB_METHOD_ON(setAttachment, &setDeformTimelineAttachment),
+    JSB_METHOD_WITH(setFrame, Default, DeformFrameArgs, &spine::DeformTimeline::setFrame),
 };
 constexpr Row kDrawOrderTimelineRows[] = {
     JSB_GETTER(frames, &spine::DrawOrderTimeline::getFrames),
     JSB_GETTER(drawOrders, &spine::DrawOrderTimeline::getDrawOrders),
     JSB_METHOD_AS(getFrameCount, Count, &spine::DrawOrderTimeline::getFrameCount),
-    JSB_METHOD(setFrame, &spine::DrawOrderTimeline::setFrame),
+    JSB_METHOD_WITH(setFrame, Default, DrawOrderFrameArgs, &spine::DrawOrderTimeline::setFrame),
 };
 constexpr Row kEventTimelineRows[] = {
     JSB_GETTER(frames, &spine::EventTimeline::getFrames),
     JSB_GETTER(events, &spine::EventTimeline::getEvents),
-    JSB_METHOD(setFrame, &spine::EventTimeline::setFrame),
+    JSB_METHOD_ON(setFrame, &setEventFrame),
     JSB_METHOD_AS(getFrameCount, Count, &spine::EventTimeline::getFrameCount),
 };
 constexpr Row kIkConstraintTimelineRows[] = {
@@ -271,7 +303,7 @@ constexpr Row kEventDataRows[] = {
     JSB_PROPERTY(audioPath, &spine::EventData::getAudioPath, &spine::EventData::setAudioPath),
 };
 
-constexpr Row kEventNew = JSB_NEW_EXACT(spine::Event, float, const spine::EventData &);
+constexpr Row kEventNew = JSB_MAKE_EXACT(&makeEvent);
 constexpr Row kEventRows[] = {
     JSB_GETTER(data, &spine::Event::getData),
     JSB_PROPERTY(intValue, &spine::Event::getIntValue, &spine::Event::setIntValue),

@@ -24,7 +24,7 @@ auto withSkinNoPath(spine::AttachmentLoader *loader, spine::Skin *skin, spine::S
     return (loader->*Make)(skin ? *skin : none, name);
 }
 
-// ---- renderer objects: an address from script, as the middleware textures take them ---------------------------
+// ---- addresses from script, as the middleware textures take them ----------------------------------------------
 
 bool rendererObjectGet(se::CallState &s, const Row &r) {
     bool ok = true;
@@ -39,33 +39,71 @@ bool rendererObjectSet(se::CallState &s, const Row &r) {
     bool ok = true;
     auto *self = thisOf<spine::RegionAttachment>(s, r, Half::Setter, &ok);
     if (!self) return ok;
-    const se::Value &v = s.args()[0];
-    void *object = nullptr;
-    if (v.isNumber() || v.isBigInt()) {
-        object = reinterpret_cast<void *>(
-            static_cast<uintptr_t>(v.isBigInt() ? static_cast<uint64_t>(v.asInt64()) : wrapToUint64(v.asDouble())));
-    } else if (v.isObject()) {
-        object = v.asObject()->nativePointer();
-    } else {
-        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to void *\n");
+    SpineAddress object;
+    if (!Conv<SpineAddress>::from(s.args()[0], object)) {
         reportArguments(r, Half::Setter);
         return false;
     }
-    self->setRendererObject(object, self->getDisposeRendererObject());
+    self->setRendererObject(object.pointer, self->getDisposeRendererObject());
     return true;
 }
 
 void loaderLoad(spine::TextureLoader *loader, spine::AtlasPage *page, spine::String path) {
     if (page) loader->load(*page, path);
 }
-void loaderUnload(spine::TextureLoader *loader, double address) {
-    loader->unload(reinterpret_cast<void *>(static_cast<uintptr_t>(address)));
-}
+void loaderUnload(spine::TextureLoader *loader, SpineAddress texture) { loader->unload(texture.pointer); }
 void effectBegin(spine::VertexEffect *effect, spine::Skeleton *skeleton) {
     if (skeleton) effect->begin(*skeleton);
 }
+// The swirl refers to its interpolation: it keeps one script owns alive.
 spine::SwirlVertexEffect *makeSwirl(float radius, spine::Interpolation &interpolation) {
-    return new spine::SwirlVertexEffect(radius, interpolation);
+    auto *made = new spine::SwirlVertexEffect(radius, interpolation);
+    holdMadeOver(made, {&interpolation});
+    return made;
+}
+
+// ---- what attachments point at: another attachment script may own, kept alive while they do ----------------
+
+using VA = spine::VertexAttachment;
+using MA = spine::MeshAttachment;
+
+// A copy or a linked mesh points at what its original pointed at, or at the original itself.
+void holdWhatItShows(spine::Attachment *attachment) {
+    if (!attachment) return;
+    if (attachment->getRTTI().instanceOf(VA::rtti)) {
+        auto *vertices = static_cast<VA *>(attachment);
+        holdFor(wholeOf(vertices), Holding::DeformAttachment, wholeOf(vertices->getDeformAttachment()));
+    }
+    if (attachment->getRTTI().isExactly(MA::rtti)) {
+        auto *mesh = static_cast<MA *>(attachment);
+        holdFor(wholeOf(mesh), Holding::ParentMesh, wholeOf(mesh->getParentMesh()));
+    }
+}
+spine::Attachment *copyAttachment(spine::Attachment *attachment) {
+    spine::Attachment *copy = attachment->copy();
+    holdWhatItShows(copy);
+    return copy;
+}
+MA *linkedMesh(MA *mesh) {
+    MA *linked = mesh->newLinkedMesh();
+    holdWhatItShows(linked);
+    return linked;
+}
+void setParentMesh(MA *mesh, MA *parent) {
+    mesh->setParentMesh(parent);
+    holdFor(wholeOf(mesh), Holding::ParentMesh, wholeOf(parent));
+}
+VA *deformAttachmentOf(VA *attachment) { return attachment->getDeformAttachment(); }
+spine::SlotData *clipEndSlot(spine::ClippingAttachment *clipping) { return clipping->getEndSlot(); }
+void setDeformAttachment(VA *attachment, VA *deform) {
+    attachment->setDeformAttachment(deform);
+    holdFor(wholeOf(attachment), Holding::DeformAttachment, wholeOf(deform));
+}
+// Copying onto no attachment does nothing.
+void copyVerticesTo(VA *attachment, VA *other) {
+    if (!other) return;
+    attachment->copyTo(other);
+    holdFor(wholeOf(other), Holding::DeformAttachment, wholeOf(other->getDeformAttachment()));
 }
 
 using ColorSet = spine::Color &(spine::Color::*)(float, float, float, float);
@@ -86,24 +124,24 @@ constexpr Row kLoaderRows[] = {
 
 constexpr Row kAttachmentRows[] = {
     JSB_GETTER(name, &spine::Attachment::getName),
-    JSB_METHOD(copy, &spine::Attachment::copy),
+    JSB_METHOD_ON(copy, &copyAttachment),
     JSB_METHOD(getRefCount, &spine::Attachment::getRefCount),
     JSB_METHOD(reference, &spine::Attachment::reference),
     JSB_METHOD(dereference, &spine::Attachment::dereference),
 };
-using VA = spine::VertexAttachment;
 constexpr Row kVertexRows[] = {
     JSB_GETTER(id, &VA::getId),
-    JSB_GETTER(bones, &VA::getBones),
+    SPINE_GETTER_AS(bones, SpineBigIndices, &VA::getBones),
     JSB_GETTER(vertices, &VA::getVertices),
     SPINE_PROPERTY_AS(worldVerticesLength, As<int64_t>, &VA::getWorldVerticesLength, &VA::setWorldVerticesLength),
-    JSB_PROPERTY(deformAttachment, &VA::getDeformAttachment, &VA::setDeformAttachment),
-    JSB_METHOD(copyTo, &VA::copyTo),
+    JSB_PROPERTY_ON(deformAttachment, &deformAttachmentOf, &setDeformAttachment),
+    JSB_METHOD_ON(copyTo, &copyVerticesTo),
 };
 constexpr Row kBoundingBoxNew = JSB_NEW_EXACT(spine::BoundingBoxAttachment, spine::String);
 constexpr Row kClippingNew = JSB_NEW_EXACT(spine::ClippingAttachment, spine::String);
 constexpr Row kClippingRows[] = {
-    JSB_PROPERTY(endSlot, &spine::ClippingAttachment::getEndSlot, &spine::ClippingAttachment::setEndSlot),
+    JSB_PROPERTY_ON(endSlot, &clipEndSlot,
+                    (&setHeldTarget<spine::ClippingAttachment, spine::SlotData, &spine::ClippingAttachment::setEndSlot>)),
 };
 constexpr Row kPathNew = JSB_NEW_EXACT(spine::PathAttachment, spine::String);
 constexpr Row kPathRows[] = {
@@ -150,7 +188,6 @@ constexpr Row kRegionRows[] = {
     JSB_METHOD(setRegionOriginalHeight, &RA::setRegionOriginalHeight),
 };
 
-using MA = spine::MeshAttachment;
 constexpr Row kMeshNew = JSB_NEW_EXACT(MA, spine::String);
 constexpr Row kMeshRows[] = {
     JSB_PROPERTY(path, &MA::getPath, &MA::setPath),
@@ -188,8 +225,8 @@ constexpr Row kMeshRows[] = {
     JSB_METHOD(getRegionOriginalHeight, &MA::getRegionOriginalHeight),
     JSB_METHOD(setRegionOriginalHeight, &MA::setRegionOriginalHeight),
     JSB_METHOD(getParentMesh, &MA::getParentMesh),
-    JSB_METHOD(setParentMesh, &MA::setParentMesh),
-    JSB_METHOD(newLinkedMesh, &MA::newLinkedMesh),
+    JSB_METHOD_ON(setParentMesh, &setParentMesh),
+    JSB_METHOD_ON(newLinkedMesh, &linkedMesh),
 };
 
 // ---- atlas ----------------------------------------------------------------------------------------------------
@@ -239,8 +276,8 @@ constexpr Row kRegionDataRows[] = {
     JSB_ACCESSOR(index, &Region::index),
     JSB_ACCESSOR(rotate, &Region::rotate),
     JSB_ACCESSOR(degrees, &Region::degrees),
-    JSB_ACCESSOR(splits, &Region::splits),
-    JSB_ACCESSOR(pads, &Region::pads),
+    JSB_ACCESSOR_AS(splits, SpineIntegers, &Region::splits),
+    JSB_ACCESSOR_AS(pads, SpineIntegers, &Region::pads),
 };
 constexpr Row kTextureLoaderRows[] = {
     JSB_METHOD_ON(load, &loaderLoad),

@@ -3,6 +3,7 @@
 
 #include "bindings/auto/jsb_spine_3_8_auto.h"
 
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,29 +20,39 @@ using Entries = spine::Skin::AttachmentMap::Entries;
 
 // ---- factories for constructors whose native arguments are references ---------------------------------------
 
+// What script makes keeps what it was made over: the runtime objects refer to them for as long as they live.
+template <typename T>
+T *madeOver(T *made, std::initializer_list<spine::SpineObject *> over) {
+    holdMadeOver(made, over);
+    return made;
+}
 spine::Bone *makeBone(spine::BoneData &data, spine::Skeleton &skeleton, spine::Bone *parent) {
-    return new spine::Bone(data, skeleton, parent);
+    return madeOver(new spine::Bone(data, skeleton, parent), {&data, &skeleton, parent});
 }
 spine::SlotData *makeSlotData(int32_t index, spine::String name, spine::BoneData &bone) {
-    return new spine::SlotData(index, name, bone);
+    return madeOver(new spine::SlotData(index, name, bone), {&bone});
 }
-spine::Slot *makeSlot(spine::SlotData &data, spine::Bone &bone) { return new spine::Slot(data, bone); }
+spine::Slot *makeSlot(spine::SlotData &data, spine::Bone &bone) {
+    return madeOver(new spine::Slot(data, bone), {&data, &bone});
+}
 spine::IkConstraint *makeIk(spine::IkConstraintData &data, spine::Skeleton &skeleton) {
-    return new spine::IkConstraint(data, skeleton);
+    return madeOver(new spine::IkConstraint(data, skeleton), {&data, &skeleton});
 }
 spine::PathConstraint *makePath(spine::PathConstraintData &data, spine::Skeleton &skeleton) {
-    return new spine::PathConstraint(data, skeleton);
+    return madeOver(new spine::PathConstraint(data, skeleton), {&data, &skeleton});
 }
 spine::TransformConstraint *makeTransform(spine::TransformConstraintData &data, spine::Skeleton &skeleton) {
-    return new spine::TransformConstraint(data, skeleton);
+    return madeOver(new spine::TransformConstraint(data, skeleton), {&data, &skeleton});
 }
 Entry *makeEntry(double slotIndex, spine::String name, spine::Attachment *attachment) {
     return new Entry(static_cast<size_t>(slotIndex), name, attachment);
 }
 // A skeleton poses its data: none is refused.
-spine::Skeleton *makeSkeleton(spine::SkeletonData *data) { return data ? new spine::Skeleton(data) : nullptr; }
+spine::Skeleton *makeSkeleton(spine::SkeletonData *data) {
+    return data ? madeOver(new spine::Skeleton(data), {data}) : nullptr;
+}
 // The reader gets the runtime's attachment loader for the atlas.
-spine::SkeletonBinary *makeBinary(spine::Atlas *atlas) { return new spine::SkeletonBinary(atlas); }
+spine::SkeletonBinary *makeBinary(spine::Atlas *atlas) { return madeOver(new spine::SkeletonBinary(atlas), {atlas}); }
 
 // ---- adapters over members the rows cannot reach as they are -------------------------------------------------
 
@@ -57,6 +68,10 @@ void updateWorldTransformWith(spine::Bone *bone, float x, float y, float rotatio
                               float shearX, float shearY) {
     bone->updateWorldTransform(x, y, rotation, scaleX, scaleY, shearX, shearY);
 }
+spine::Bone *ikTarget(spine::IkConstraint *c) { return c->getTarget(); }
+spine::SlotData *pathDataTarget(spine::PathConstraintData *d) { return d->getTarget(); }
+spine::Slot *pathTarget(spine::PathConstraint *c) { return c->getTarget(); }
+spine::Bone *transformTarget(spine::TransformConstraint *c) { return c->getTarget(); }
 bool boneActive(spine::Bone *bone) { return bone->isActive(); }
 void setBoneActive(spine::Bone *bone, bool active) { bone->setActive(active); }
 bool ikActive(spine::IkConstraint *c) { return c->isActive(); }
@@ -385,14 +400,14 @@ constexpr Row kIkDataRows[] = {
     JSB_PROPERTY(uniform, &IkData::getUniform, &IkData::setUniform),
     JSB_PROPERTY(mix, &IkData::getMix, &IkData::setMix),
     JSB_PROPERTY(softness, &IkData::getSoftness, &IkData::setSoftness),
-    JSB_METHOD(setTarget, &IkData::setTarget),
+    JSB_METHOD_ON(setTarget, (&setHeldTarget<IkData, spine::BoneData, &IkData::setTarget>)),
 };
 using Ik = spine::IkConstraint;
 constexpr Row kIkNew = JSB_MAKE_EXACT(&makeIk);
 constexpr Row kIkRows[] = {
     JSB_GETTER(data, &Ik::getData),
     JSB_GETTER(bones, &Ik::getBones),
-    JSB_PROPERTY(target, &Ik::getTarget, &Ik::setTarget),
+    JSB_PROPERTY_ON(target, &ikTarget, (&setHeldTarget<Ik, spine::Bone, &Ik::setTarget>)),
     JSB_PROPERTY(bendDirection, &Ik::getBendDirection, &Ik::setBendDirection),
     JSB_PROPERTY(compress, &Ik::getCompress, &Ik::setCompress),
     JSB_PROPERTY(stretch, &Ik::getStretch, &Ik::setStretch),
@@ -410,7 +425,7 @@ using PathData = spine::PathConstraintData;
 constexpr Row kPathDataNew = JSB_NEW_EXACT(PathData, spine::String);
 constexpr Row kPathDataRows[] = {
     JSB_GETTER(bones, &PathData::getBones),
-    JSB_PROPERTY(target, &PathData::getTarget, &PathData::setTarget),
+    JSB_PROPERTY_ON(target, &pathDataTarget, (&setHeldTarget<PathData, spine::SlotData, &PathData::setTarget>)),
     JSB_PROPERTY(positionMode, &PathData::getPositionMode, &PathData::setPositionMode),
     JSB_PROPERTY(spacingMode, &PathData::getSpacingMode, &PathData::setSpacingMode),
     JSB_PROPERTY(rotateMode, &PathData::getRotateMode, &PathData::setRotateMode),
@@ -425,7 +440,7 @@ constexpr Row kPathNew = JSB_MAKE_EXACT(&makePath);
 constexpr Row kPathRows[] = {
     JSB_GETTER(data, &Path::getData),
     JSB_GETTER(bones, &Path::getBones),
-    JSB_PROPERTY(target, &Path::getTarget, &Path::setTarget),
+    JSB_PROPERTY_ON(target, &pathTarget, (&setHeldTarget<Path, spine::Slot, &Path::setTarget>)),
     JSB_PROPERTY(position, &Path::getPosition, &Path::setPosition),
     JSB_PROPERTY(spacing, &Path::getSpacing, &Path::setSpacing),
     JSB_PROPERTY(rotateMix, &Path::getRotateMix, &Path::setRotateMix),
@@ -459,7 +474,7 @@ constexpr Row kTransformNew = JSB_MAKE_EXACT(&makeTransform);
 constexpr Row kTransformRows[] = {
     JSB_GETTER(data, &Transform::getData),
     JSB_GETTER(bones, &Transform::getBones),
-    JSB_PROPERTY(target, &Transform::getTarget, &Transform::setTarget),
+    JSB_PROPERTY_ON(target, &transformTarget, (&setHeldTarget<Transform, spine::Bone, &Transform::setTarget>)),
     JSB_PROPERTY(rotateMix, &Transform::getRotateMix, &Transform::setRotateMix),
     JSB_PROPERTY(translateMix, &Transform::getTranslateMix, &Transform::setTranslateMix),
     JSB_PROPERTY(scaleMix, &Transform::getScaleMix, &Transform::setScaleMix),
@@ -543,13 +558,19 @@ SPINE_CLASS(TransformConstraintData, TransformConstraintData, &kTransformDataNew
 // ---- what slots keep alive and which entry views skins handed out ----------------------------------------------
 
 namespace {
-// The slots (by address) that keep a script object for the attachment script gave them, each holding one root and
-// one reference of it. A slot keeps it until script sets another attachment on it or the slot is freed, even when
-// the runtime has meanwhile shown another attachment in it (an attachment timeline, the setup pose): it never
-// lets go early, and holds at most one object.
-std::unordered_map<void *, se::Object *> &keptBySlot() {
-    static std::unordered_map<void *, se::Object *> kept;
-    return kept;
+// What runtime objects (by address) keep alive of what they point at: for each holder and each of its pointers,
+// the script object that owned the object pointed at when script set the pointer, with one root and one reference
+// of it. The runtime deletes none of these objects, and script alone owned them: a holder keeps its object until
+// it points elsewhere or goes itself, so that it never points at memory the collector freed. Each holder keeps
+// at most one object per pointer.
+struct Held {
+    se::Object *owner{nullptr};
+    void *target{nullptr};
+};
+using Holdings = std::array<Held, static_cast<size_t>(Holding::Count)>;
+std::unordered_map<void *, Holdings> &heldBy() {
+    static std::unordered_map<void *, Holdings> held;
+    return held;
 }
 se::Object *keep(se::Object *object) {
     object->addRoot();
@@ -560,13 +581,15 @@ void letGo(se::Object *object) {
     object->removeRoot();
     object->decRef();
 }
-// The script object that owns `native`: the one that deletes it when collected (views own nothing).
+// The script object that owns `native`: the one that deletes it (or its share of it) when collected; views own
+// nothing.
 se::Object *scriptOwnerOf(void *native) {
     if (!native || !se::NativePtrToSeObjectMap::isValid()) return nullptr;
     auto range = se::NativePtrToSeObjectMap::findAll(native);
     for (auto it = range.first; it != range.second; ++it) {
-        auto *raw = dynamic_cast<se::RawRefPrivateObject *>(it->second->privateObject());
-        if (raw && raw->deletesOnCollect()) return it->second;
+        se::PrivateObjectBase *priv = it->second->privateObject();
+        auto *raw = dynamic_cast<se::RawRefPrivateObject *>(priv);
+        if ((raw && raw->deletesOnCollect()) || dynamic_cast<se::SharedPtrPrivateObject *>(priv)) return it->second;
     }
     return nullptr;
 }
@@ -613,29 +636,53 @@ bool isSkinEntry(void *entry) {
 void releaseAtTearDown() {
     entryViewsByBucket().clear();
     bucketsBySkin().clear();
-    std::unordered_map<void *, se::Object *> kept;
-    kept.swap(keptBySlot());
-    for (auto &[slot, object] : kept) letGo(object);
+    std::unordered_map<void *, Holdings> held;
+    held.swap(heldBy());
+    for (auto &[holder, holdings] : held) {
+        for (Held &h : holdings) {
+            if (h.owner) letGo(h.owner);
+        }
+    }
+}
+
+void holdFor(void *holder, Holding what, void *target) {
+    if (!holder) return;
+    // An object pointing at itself (an attachment is its own deform attachment) keeps nothing.
+    se::Object *owner = target && target != holder ? scriptOwnerOf(target) : nullptr;
+    auto &held = heldBy();
+    auto at = held.find(holder);
+    if (at == held.end()) {
+        if (!owner) return;
+        at = held.emplace(holder, Holdings{}).first;
+    }
+    Held &h = at->second[static_cast<size_t>(what)];
+    // The new one is kept before the old one goes: they may be the same object.
+    if (owner) keep(owner);
+    if (h.owner) letGo(h.owner);
+    h = owner ? Held{owner, target} : Held{};
+    for (const Held &other : at->second) {
+        if (other.owner) return;
+    }
+    held.erase(at);
 }
 
 } // namespace jsb::spine_unit
 
 void jsb::setSlotAttachment(spine::Slot *slot, spine::Attachment *attachment) {
     slot->setAttachment(attachment);
-    se::Object *owner = attachment ? spine_unit::scriptOwnerOf(dynamic_cast<void *>(attachment)) : nullptr;
-    auto &kept = spine_unit::keptBySlot();
-    auto at = kept.find(dynamic_cast<void *>(slot));
-    // The new one is kept before the old one goes: they may be the same object.
-    if (owner) spine_unit::keep(owner);
-    if (at != kept.end()) {
-        spine_unit::letGo(at->second);
-        if (owner) {
-            at->second = owner;
-        } else {
-            kept.erase(at);
-        }
-    } else if (owner) {
-        kept.emplace(dynamic_cast<void *>(slot), owner);
+    spine_unit::holdFor(dynamic_cast<void *>(slot), spine_unit::Holding::SlotAttachment,
+                        attachment ? dynamic_cast<void *>(attachment) : nullptr);
+}
+
+void jsb::spine_unit::slotAttachmentChanged(spine::Slot &slot) {
+    auto &held = spine_unit::heldBy();
+    if (held.empty()) return;
+    auto at = held.find(dynamic_cast<void *>(&slot));
+    if (at == held.end()) return;
+    const spine_unit::Held &h = at->second[static_cast<size_t>(spine_unit::Holding::SlotAttachment)];
+    spine::Attachment *shown = slot.getAttachment();
+    if (h.owner && h.target != (shown ? dynamic_cast<void *>(shown) : nullptr)) {
+        spine_unit::holdFor(at->first, spine_unit::Holding::SlotAttachment, nullptr);
     }
 }
 
@@ -649,11 +696,13 @@ void jsb::forgetFreedSpineMemory(void *memory) {
         spine_unit::detachBucketViews(memory);
         spine_unit::detachEntryViews(memory);
     }
-    auto &kept = spine_unit::keptBySlot();
-    if (kept.empty()) return;
-    auto at = kept.find(memory);
-    if (at == kept.end()) return;
-    se::Object *object = at->second;
-    kept.erase(at);
-    spine_unit::letGo(object);
+    auto &held = spine_unit::heldBy();
+    if (held.empty()) return;
+    auto at = held.find(memory);
+    if (at == held.end()) return;
+    spine_unit::Holdings holdings = at->second;
+    held.erase(at);
+    for (spine_unit::Held &h : holdings) {
+        if (h.owner) spine_unit::letGo(h.owner);
+    }
 }

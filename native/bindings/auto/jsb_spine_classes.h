@@ -5,6 +5,9 @@
 // the parts call where a native member takes references or default arguments.
 
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <type_traits>
 
 #include "bindings/manual/jsb_kit.h"
@@ -29,7 +32,8 @@ concept SpineObjectClass = (std::is_base_of_v<spine::SpineObject, T> || std::is_
 // Attachments and timelines script makes may go to a skin or an animation, which then deletes them: they are made
 // on the runtime's heap and held by plain pointer until the hand-over.
 template <typename T>
-    requires(std::is_base_of_v<spine::Attachment, T> || std::is_base_of_v<spine::Timeline, T>)
+    requires(std::is_base_of_v<spine::Attachment, T> || std::is_base_of_v<spine::Timeline, T> ||
+             std::is_same_v<spine::Event, T>)
 struct HandedOver<T> : std::true_type {};
 
 // A script-made object now owned by the runtime: its script objects become views, which the runtime's free
@@ -99,6 +103,176 @@ struct Conv<spine::Vector<E>> {
         se::Value item;
         for (size_t i = 0; i < value.size(); ++i) {
             if (!spineElementTo(value[i], item)) return false;
+            array->setElementAt(static_cast<uint32_t>(i), item);
+        }
+        out.assignObject(array);
+        return true;
+    }
+};
+
+// The array a list argument of the frame setters and appliers is read from: undefined and null give none (null);
+// an array, or the target of a proxy of one, itself (a reference the caller drops); any other value warns and
+// fails.
+inline bool spineListArgument(const se::Value &v, se::Object **array) {
+    *array = nullptr;
+    if (v.isNullOrUndefined()) return true;
+    if (v.isObject()) {
+        se::Object *object = v.asObject();
+        se::Object *target = object->isProxy() ? se::Object::proxyTarget(object) : nullptr;
+        if (!target) se::takeReference(object);
+        *array = target ? target : object;
+        return true;
+    }
+    qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
+    return false;
+}
+
+// Numbers for a frame (a deform's vertices, a draw order): an array gives each element as an E; a typed array
+// its bytes taken as values of E (whole values only); undefined and null none; anything else warns and fails.
+template <typename E>
+struct SpineNumbers {};
+template <typename E>
+struct Conv<SpineNumbers<E>> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, spine::Vector<E> &out) {
+        out.clear();
+        se::Object *array = nullptr;
+        if (!spineListArgument(v, &array)) return false;
+        if (!array) return true;
+        bool ok = true;
+        uint8_t *bytes = nullptr;
+        size_t byteLength = 0;
+        uint32_t length = 0;
+        if (array->isTypedArray() && array->typedArrayData(&bytes, &byteLength)) {
+            const size_t count = byteLength / sizeof(E);
+            out.setSize(count, E{});
+            if (count != 0) std::memcpy(out.buffer(), bytes, count * sizeof(E));
+        } else if (readArrayLength(array, &length)) {
+            out.ensureCapacity(length);
+            se::Value item;
+            for (uint32_t i = 0; i < length; ++i) {
+                array->elementAt(i, &item);
+                const double n = valueToDouble(item);
+                if constexpr (std::is_floating_point_v<E>) {
+                    out.add(static_cast<E>(n));
+                } else {
+                    out.add(static_cast<E>(wrapToInt32(n)));
+                }
+            }
+        } else {
+            qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
+            ok = false;
+        }
+        se::dropReference(array);
+        return ok;
+    }
+};
+
+// The events an animation or a timeline is applied with: undefined and null give none; an array each element's
+// event (null for an undefined or null element); an element of another class fails, any other value warns and
+// fails.
+struct SpineEvents {
+    spine::Vector<spine::Event *> events;
+};
+template <>
+struct Conv<SpineEvents> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, SpineEvents &out) {
+        out.events.clear();
+        se::Object *array = nullptr;
+        if (!spineListArgument(v, &array)) return false;
+        if (!array) return true;
+        uint32_t length = 0;
+        bool ok = readArrayLength(array, &length);
+        if (!ok) qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to qzstd::vector\n");
+        se::Value item;
+        for (uint32_t i = 0; ok && i < length; ++i) {
+            spine::Event *event = nullptr;
+            ok = array->elementAt(i, &item) && Conv<spine::Event *>::from(item, event);
+            if (ok) out.events.add(event);
+        }
+        se::dropReference(array);
+        return ok;
+    }
+};
+
+// An event for a timeline, which deletes its events: null, or an event script owns (made by script and given to no
+// timeline before); the runtime's events and those given before fail, so that no event is deleted twice.
+struct SpineOwnedEvent {
+    spine::Event *event{nullptr};
+};
+template <>
+struct Conv<SpineOwnedEvent> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, SpineOwnedEvent &out) {
+        out.event = nullptr;
+        if (!Conv<spine::Event *>::from(v, out.event)) return false;
+        return !out.event || ownedByScript(dynamic_cast<void *>(out.event));
+    }
+};
+
+// Small integer lists of an atlas region (its splits and pads): an array of numbers, each cut toward zero to 32
+// bits. A value that is no array, or an element that is no number (a numeric string among them), empties the list
+// and fails.
+struct SpineIntegers {};
+template <>
+struct Conv<SpineIntegers> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, spine::Vector<int> &out) {
+        out.clear();
+        uint32_t length = 0;
+        if (!v.isObject() || !readArrayLength(v.asObject(), &length)) return false;
+        out.ensureCapacity(length);
+        se::Value item;
+        for (uint32_t i = 0; i < length; ++i) {
+            if (!v.asObject()->elementAt(i, &item) || !item.isNumber()) {
+                out.clear();
+                return false;
+            }
+            out.add(wrapToInt32(item.asDouble()));
+        }
+        return true;
+    }
+    static bool to(const spine::Vector<int> &value, se::Value &out) { return Conv<spine::Vector<int>>::to(value, out); }
+};
+
+// An untyped native address (a texture handed to a loader, a renderer object): a number or a big integer gives the
+// address it holds, an object the native object behind it; anything else warns and fails.
+struct SpineAddress {
+    void *pointer{nullptr};
+};
+template <>
+struct Conv<SpineAddress> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, SpineAddress &out) {
+        out.pointer = nullptr;
+        if (v.isNumber() || v.isBigInt()) {
+            const uint64_t address = v.isBigInt() ? static_cast<uint64_t>(v.asInt64()) : wrapToUint64(v.asDouble());
+            out.pointer = reinterpret_cast<void *>(static_cast<uintptr_t>(address));
+            return true;
+        }
+        if (v.isObject()) {
+            out.pointer = v.asObject()->nativePointer();
+            return true;
+        }
+        qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "[warn] failed to convert to void *\n");
+        return false;
+    }
+};
+
+// Bone indices of a vertex attachment (unsigned 64 bits): to script as BigInt values.
+struct SpineBigIndices {};
+template <>
+struct Conv<SpineBigIndices> {
+    static constexpr bool fallible = true;
+    static bool to(const spine::Vector<size_t> &value, se::Value &out) {
+        se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
+        if (!array) return false;
+        se::Value keep(array, true);
+        se::dropReference(array);
+        se::Value item;
+        for (size_t i = 0; i < value.size(); ++i) {
+            item.assignInt64(static_cast<int64_t>(value[i]));
             array->setElementAt(static_cast<uint32_t>(i), item);
         }
         out.assignObject(array);
@@ -232,8 +406,47 @@ constexpr kit::ClassDef engineClass(kit::ClassDef def) {
     return def;
 }
 
-// Before the script engine goes: lets go of every script object slots keep for their attachments
-// (jsb::setSlotAttachment) and forgets the entry views skins handed out (jsb::rememberEntryView).
+// Before the script engine goes: lets go of every script object runtime objects keep for what they point at
+// (holdFor) and forgets the entry views skins handed out (jsb::rememberEntryView).
 void releaseAtTearDown();
+
+// The pointers through which a runtime object shows another that script may own: a slot's attachment, a mesh's
+// parent mesh, a vertex attachment's deform attachment, a deform timeline's attachment, a constraint's (or its
+// data's, or a clipping's end) target, and the objects a script-made one was made over, in their order (a state's
+// data, a skeleton's data, a bone's data, skeleton and parent, ...).
+enum class Holding : uint8_t {
+    SlotAttachment,
+    ParentMesh,
+    DeformAttachment,
+    TimelineAttachment,
+    Target,
+    MadeOver0,
+    MadeOver1,
+    MadeOver2,
+    Count
+};
+// `holder` now points at `target` (both by the address of their whole object) through `what`: while it does, it
+// keeps alive the script object that owns `target`, if any, and lets go of the one it kept before. It lets go when
+// it points elsewhere (a later call), when the runtime frees it (jsb::forgetFreedSpineMemory) or at tear-down.
+void holdFor(void *holder, Holding what, void *target);
+// Any slot's attachment changed: a slot no longer showing the attachment it kept lets go of it.
+void slotAttachmentChanged(spine::Slot &slot);
+
+// The whole object (its address as the runtime frees it) of a runtime object, or null.
+inline void *wholeOf(spine::SpineObject *object) { return object ? dynamic_cast<void *>(object) : nullptr; }
+// `made` was made over `over` (in order; a null one keeps nothing): it keeps what script owns of them while it lives.
+inline void holdMadeOver(spine::SpineObject *made, std::initializer_list<spine::SpineObject *> over) {
+    static constexpr Holding kOrder[] = {Holding::MadeOver0, Holding::MadeOver1, Holding::MadeOver2};
+    size_t i = 0;
+    for (spine::SpineObject *object : over) {
+        if (i < std::size(kOrder)) holdFor(wholeOf(made), kOrder[i++], wholeOf(object));
+    }
+}
+// A setter of a pointer the object keeps its target alive through (Holding::Target).
+template <typename C, typename T, void (C::*Set)(T *)>
+void setHeldTarget(C *self, T *target) {
+    (self->*Set)(target);
+    holdFor(wholeOf(self), Holding::Target, wholeOf(target));
+}
 
 } // namespace jsb::spine_unit

@@ -268,8 +268,11 @@ void Slot::setToSetupPose() {
     if (attachmentName.isEmpty()) {
         setAttachment(nullptr);
     } else {
+        // Shown anew even when it is the one shown: its time and deform start again.
+        Attachment *shown = _attachment;
         _attachment = nullptr;
         setAttachment(_skeleton.getAttachment(_data.getIndex(), attachmentName));
+        if (!_attachment && shown && attachmentListener) attachmentListener(*this);
     }
 }
 
@@ -278,6 +281,7 @@ void Slot::setAttachment(Attachment *inValue) {
     _attachment = inValue;
     _attachmentTime = _skeleton.getTime();
     _deform.clear();
+    if (attachmentListener) attachmentListener(*this);
 }
 
 float Slot::getAttachmentTime() { return _skeleton.getTime() - _attachmentTime; }

@@ -118,6 +118,10 @@ public:
     Attachment *getAttachment() { return _attachment; }
     // Replaces the attachment; a change resets the attachment time and the deform values.
     void setAttachment(Attachment *inValue);
+    // Told after any slot's attachment changed, whoever changed it (null: nobody is told). A host that keeps alive
+    // what slots show lets go here of what a slot no longer shows.
+    using AttachmentListener = void (*)(Slot &slot);
+    static void setAttachmentListener(AttachmentListener listener) { attachmentListener = listener; }
     int getAttachmentState() const { return _attachmentState; }
     void setAttachmentState(int v) { _attachmentState = v; }
     float getAttachmentTime();
@@ -135,6 +139,7 @@ private:
     int _attachmentState;
     float _attachmentTime;
     Vector<float> _deform;
+    static inline AttachmentListener attachmentListener = nullptr;
 };
 
 class Skeleton : public SpineObject {

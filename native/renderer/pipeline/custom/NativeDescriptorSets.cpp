@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
@@ -29,6 +32,41 @@ gfx::Texture *defaultTextureFor(const PipelineRenderContext &ctx, gfx::Type type
         default: return nullptr;
     }
 }
+
+// The sub-resource a view of plane `plane` of `name` reads: a depth-stencil's depth or stencil view, a plain
+// texture itself, a layer of an array texture; empty when there is none.
+std::string planeViewName(const ResourceGraph &g, std::string_view name, uint32_t plane) {
+    const uint32_t r = g.find(name);
+    if (r == kNullId) return {};
+    std::string base(name);
+    if (g.descs[r].format == gfx::Format::DEPTH_STENCIL) return base + (plane != 0 ? "/stencil" : "/depth");
+    if (g.vertices[r].inEdges.empty() || g.vertices[r].inEdges.front() == kNullId) return base;
+    if (g.descs[r].dimension == 2 && g.descs[r].depthOrArraySize > 1) {
+        std::vector<std::string> leaves;
+        std::vector<uint32_t> open(g.vertices[r].outEdges.rbegin(), g.vertices[r].outEdges.rend());
+        while (!open.empty()) {
+            const uint32_t v = open.back();
+            open.pop_back();
+            if (g.vertices[v].outEdges.empty()) {
+                leaves.emplace_back(viewOf(g.names[v]));
+            } else {
+                open.insert(open.end(), g.vertices[v].outEdges.rbegin(), g.vertices[v].outEdges.rend());
+            }
+        }
+        std::sort(leaves.begin(), leaves.end());
+        if (plane < leaves.size()) return leaves[plane];
+    }
+    return {};
+}
+
+gfx::Buffer *bufferOf(const ResourceGraph &g, uint32_t v) {
+    if (v == kNullId || v >= g.numVertices()) return nullptr;
+    if (g.holds<ManagedBufferTag>(v)) return get(ManagedBufferTag{}, v, g).buffer.get();
+    if (g.holds<CustomBufferTag>(v)) return get(CustomBufferTag{}, v, g).buffer.get();
+    return nullptr;
+}
+
+constexpr uint32_t kInputAttachmentKeys = 128;
 
 class DescriptorSetBuilder {
 public:
@@ -86,7 +124,7 @@ private:
             }
             return nullptr;
         };
-        const std::unordered_map<uint32_t, uint32_t> *views = nullptr;
+        const PassResourceIndex *views = nullptr;
         if (f == UpdateFrequency::PER_PASS && first == 0) {
             const uint32_t p = currentSubpass != kNullId ? currentSubpass : currentPass;
             if (p != kNullId) views = &viewsOf(p);
@@ -141,9 +179,21 @@ private:
                     }
                     case DescriptorTypeOrder::STORAGE_BUFFER:
                     case DescriptorTypeOrder::DYNAMIC_STORAGE_BUFFER:
-                        if (const BindingData *b = findIn(&BindingData::buffers, d.descriptorID)) {
+                        // A buffer the pass names under the slot is that resource's, whatever values say.
+                        if (const uint32_t *resource = viewed(d.descriptorID)) {
+                            if (gfx::Buffer *buffer = bufferOf(pipeline.resourceGraph, *resource)) {
+                                record.buffers.emplace(d.descriptorID, buffer);
+                            }
+                        } else if (const BindingData *b = findIn(&BindingData::buffers, d.descriptorID)) {
                             if (gfx::Buffer *buffer = b->buffers.at(d.descriptorID).get()) {
                                 record.buffers.emplace(d.descriptorID, buffer);
+                            }
+                        }
+                        break;
+                    case DescriptorTypeOrder::INPUT_ATTACHMENT:
+                        if (const uint32_t *resource = viewed(d.descriptorID)) {
+                            if (gfx::Texture *t = pipeline.resourceGraph.textureOf(*resource)) {
+                                record.textures.emplace(d.descriptorID, t);
                             }
                         }
                         break;
@@ -154,29 +204,67 @@ private:
         return &record;
     }
 
-    // The resources a pass or subpass views, by the descriptor id of the slot each is read under.
-    const std::unordered_map<uint32_t, uint32_t> &viewsOf(uint32_t p) {
-        auto [it, added] = passViews.try_emplace(p);
-        if (!added) return it->second;
+    // The resources a pass or subpass views, by the descriptor id of the slot each is read under; a subpass's
+    // input attachments follow from 128 on, in the order of their slot names.
+    const PassResourceIndex &viewsOf(uint32_t p) {
+        auto [it, added] = ctx.passResourceIndex.try_emplace(p);
+        PassResourceIndex &index = it->second;
+        if (!added && !index.empty()) return index;
         const BindingViewMap *map = nullptr;
+        const AttachmentMap *attachments = nullptr;
         switch (rg.kindOf(p)) {
             case 1: map = &get(RasterPassTag{}, p, rg).bindingViews; break;
-            case 2: map = &get(RasterSubpassTag{}, p, rg).bindingViews; break;
-            case 3: map = &get(ComputeSubpassTag{}, p, rg).bindingViews; break;
+            case 2:
+                map = &get(RasterSubpassTag{}, p, rg).bindingViews;
+                attachments = &get(RasterSubpassTag{}, p, rg).attachments;
+                break;
+            case 3:
+                map = &get(ComputeSubpassTag{}, p, rg).bindingViews;
+                attachments = &get(ComputeSubpassTag{}, p, rg).attachments;
+                break;
             case 4: map = &get(ComputePassTag{}, p, rg).bindingViews; break;
             default: break;
         }
-        if (map == nullptr) return it->second;
+        if (map == nullptr) return index;
+        index.reserve(map->size() * 2);
+        const ResourceGraph &resources = pipeline.resourceGraph;
         for (const auto &[name, list] : *map) {
+            const std::string_view resource = viewOf(name);
+            const bool moved = dispatcher != nullptr && dispatcher->accessGraph.movedSources.find(resource) !=
+                                                            dispatcher->accessGraph.movedSources.end();
             for (const BindingView &view : list) {
                 auto id = lg.descriptorIds.find(std::string_view(view.name));
                 if (id == lg.descriptorIds.end()) continue;
-                std::string resource(name);
-                if (view.plane == 1) resource += "/stencil";
-                it->second.emplace(id->second, frameResourceOf(pipeline.resourceGraph, dispatcher, resource));
+                const uint32_t value = moved ? frameResourceOf(resources, dispatcher, resource)
+                                             : resources.find(planeViewName(resources, resource, view.plane));
+                index.emplace(id->second, value);
             }
         }
-        return it->second;
+        if (attachments != nullptr) addInputAttachments(*attachments, index);
+        return index;
+    }
+
+    void addInputAttachments(const AttachmentMap &attachments, PassResourceIndex &index) const {
+        std::map<std::string, std::pair<std::string, std::string>> slots;
+        for (const auto &[name, view] : attachments) {
+            if (view.accessType == kAccessWrite) continue;
+            const std::string_view slot = viewOf(view.slotName);
+            if (!slot.empty() && slot != "_") {
+                slots.try_emplace(std::string(slot), std::string(viewOf(name)),
+                                  view.attachmentType == kAttachmentDepthStencil ? "depth" : "");
+            }
+            const std::string_view second = viewOf(view.secondSlotName);
+            if (!second.empty() && second != "_") {
+                slots.try_emplace(std::string(second), std::string(viewOf(name)), "stencil");
+            }
+        }
+        uint32_t n = 0;
+        for (const auto &[slot, target] : slots) {
+            const auto &[resource, plane] = target;
+            const uint32_t value = plane.empty() ? frameResourceOf(pipeline.resourceGraph, dispatcher, resource)
+                                                 : pipeline.resourceGraph.find(resource + "/" + plane);
+            index.emplace(kInputAttachmentKeys + n++, value);
+        }
     }
 
     void pushPass(uint32_t v, uint32_t layout) {
@@ -203,6 +291,7 @@ private:
             case 4:
             case 8:
                 currentPass = v;
+                viewsOf(v);
                 bindings.push(&rg.globalBindings);
                 bindings.push(bindingOf(v));
                 pushPass(v, layoutOfPass(v));
@@ -210,6 +299,7 @@ private:
             case 2:
             case 3:
                 currentSubpass = v;
+                viewsOf(v);
                 bindings.push(bindingOf(v));
                 pushPass(v, rg.layoutNames[v].empty() ? passLayouts.top() : layoutOfPass(v));
                 break;
@@ -395,7 +485,6 @@ private:
     FixedStack<DescriptorSetValues *, 2> phaseValues;
     uint32_t currentPass{kNullId};
     uint32_t currentSubpass{kNullId};
-    std::unordered_map<uint32_t, std::unordered_map<uint32_t, uint32_t>> passViews;
 };
 
 } // namespace

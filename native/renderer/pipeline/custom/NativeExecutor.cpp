@@ -111,6 +111,10 @@ void writeStatistics(NativePipeline &p) {
         s.descriptorSetsInUse += static_cast<uint32_t>(r.descriptorSetPool.used.size());
         s.descriptorSetsFree += static_cast<uint32_t>(r.descriptorSetPool.free.size());
     }
+    for (const auto &[frame, group] : p.renderContext.resourceGroups) {
+        s.instancedBuffersRetained += static_cast<uint32_t>(group.size());
+        for (const auto &buffer : group) s.instanceBlocksRetained += static_cast<uint32_t>(buffer->getInstances().size());
+    }
 }
 
 } // namespace
@@ -122,8 +126,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
     PipelineRenderContext &ctx = pipeline.renderContext;
 
     validateRenderPassCache(resources);
-    ++ctx.frame;
-    ctx.releaseFrame();
+    ctx.releaseFrame(ctx.frame++);
     ctx.culling->clear();
     const uint64_t frameValue = resources.nextFenceValue++;
 
@@ -151,6 +154,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
         fillLights(pipeline);
         cmd->begin(nullptr, 0, nullptr);
         begun = true;
+        uploadInstances(ctx, cmd);
         ctx.lightBuffer.upload(cmd);
         rebindLocalSets(ctx);
         RenderGraphVisitor visitor(pipeline, graph, cmd, &dispatcher);

@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/RefCounted.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
+#include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
 class Device;
@@ -18,6 +20,7 @@ class Shader;
 } // namespace qz::gfx
 
 namespace qz::scene {
+class Pass;
 class SubModel;
 } // namespace qz::scene
 
@@ -53,9 +56,25 @@ struct DrawEntry {
     uint32_t passIndex{0};
 };
 
+// The instanced draws of one queue: the n-th pass met in a frame fills the n-th buffer of a pool kept over frames.
+struct InstancingQueue {
+    std::vector<pipeline::InstancedBuffer *> sortedBatches;
+    std::unordered_map<const scene::Pass *, uint32_t> passInstances;
+    std::vector<IntrusivePtr<pipeline::InstancedBuffer>> instanceBuffers;
+    // Merges the sub-model's instance into the buffer of its pass at that index.
+    void add(scene::SubModel *subModel, uint32_t passIndex);
+    // The buffers of this frame in draw order: by their hash, then by shader.
+    void sort();
+    void clear();
+};
+
 struct SceneRenderQueue {
     std::vector<DrawEntry> opaqueDraws;
     std::vector<DrawEntry> transparentDraws;
+    // Sub-models given the RGBE output define for this queue; the define goes once the queue is recorded.
+    std::vector<scene::SubModel *> rgbePatchedSubModels;
+    InstancingQueue opaqueInstancing;
+    InstancingQueue transparentInstancing;
     const scene::Camera *camera{nullptr};
     uint32_t sceneFlags{0};
     uint32_t lightBufferOffset{kNullId};

@@ -6,6 +6,7 @@
 // (NativeRenderPasses), queues and draws (NativeExecutorDraws), copies, moves and resolves (NativeExecutorCopies).
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -68,13 +69,19 @@ void fillLights(NativePipeline &p);
 // The local sets of the models seen this frame bind the light buffer's view when it is new to them.
 void rebindLocalSets(PipelineRenderContext &ctx);
 
+// Takes the RGBE output define off the sub-models the queue gave it, once the queue is recorded.
+void removeRgbeOutputPatch(const SceneRenderQueue &queue);
+// Keeps this frame's instanced buffers alive in the render context's group of the frame and uploads their
+// instances, opaque then transparent, queue by queue.
+void uploadInstances(PipelineRenderContext &ctx, gfx::CommandBuffer *cmd);
+
 // Records one frame's passes: enterVertex and leaveVertex run in pre- and post-order of the ownership tree.
 class RenderGraphVisitor {
 public:
     RenderGraphVisitor(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd,
                        const RenderGraphDispatcher *dispatcher = nullptr)
         : pipeline(p), rg(rg), resources(p.resourceGraph), ctx(p.renderContext), device(p.device), cmd(cmd),
-          dispatcher(dispatcher) {
+          dispatcher(dispatcher), customContext(p.customContext) {
         viewportStack.reserve(4);
     }
 
@@ -95,6 +102,9 @@ private:
     void pushStatistics(bool show);
     void popStatistics();
     uint32_t resourceOf(std::string_view name) const;
+    const CustomCallback *customOf(const CustomCallbacks &registry, uint32_t v) const;
+    // Runs the custom step the vertex names, if any; whether one was found.
+    bool runCustom(const CustomCallbacks &registry, uint32_t v, bool begin);
 
     // ---- render passes and framebuffers (NativeRenderPasses) ----
     void enterRasterPass(uint32_t v);
@@ -106,7 +116,9 @@ private:
     void enterQueue(uint32_t v);
     void leaveQueue();
     void drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset);
+    void drawInstances(const InstancingQueue &instancing, uint32_t lightOffset);
     void drawScene(uint32_t v);
+    void drawProfiler(uint32_t v);
     scene::Pass *materialPass(uint32_t v, const Material *material, uint32_t passID) const;
     void drawMaterial(uint32_t v);
     void recordDispatch(uint32_t v);
@@ -123,6 +135,8 @@ private:
     gfx::Device *device;
     gfx::CommandBuffer *cmd;
     const RenderGraphDispatcher *dispatcher;
+    // Held for the frame: a callback may replace the pipeline's.
+    std::shared_ptr<void> customContext;
     std::vector<std::optional<gfx::Viewport>> viewportStack;
     gfx::RenderPass *currentRenderPass{nullptr};
     uint32_t currentSubpass{0};

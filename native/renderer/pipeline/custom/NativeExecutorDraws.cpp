@@ -3,12 +3,16 @@
 
 #include "renderer/pipeline/custom/NativeExecutorDetail.h"
 
+#include <algorithm>
+
 #include "2d/renderer/DrawBatch2D.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "scene/Camera.h"
+#include "scene/InstancedBuffer.h"
 #include "scene/Model.h"
 #include "scene/Pass.h"
 #include "scene/RenderScene.h"
@@ -19,6 +23,7 @@ namespace qz::render {
 namespace {
 
 constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeExecutorDraws";
+constexpr uint32_t kSceneReflection = 1U << 13U;
 
 } // namespace
 
@@ -77,8 +82,51 @@ void RenderGraphVisitor::drawScene(uint32_t v) {
     auto found = culling.sceneQueues.find(v);
     if (found == culling.sceneQueues.end()) return; // a scene draw without a scene
     const SceneRenderQueue &queue = culling.renderQueues.at(found->second.queue);
-    if ((draw.flags & 0x3U) != 0) drawEntries(queue.opaqueDraws, queue.lightBufferOffset);
-    if ((draw.flags & 0x4U) != 0) drawEntries(queue.transparentDraws, queue.lightBufferOffset);
+    if ((draw.flags & 0x3U) != 0) {
+        drawEntries(queue.opaqueDraws, queue.lightBufferOffset);
+        drawInstances(queue.opaqueInstancing, queue.lightBufferOffset);
+    }
+    if ((draw.flags & 0x4U) != 0) {
+        drawEntries(queue.transparentDraws, queue.lightBufferOffset);
+        drawInstances(queue.transparentInstancing, queue.lightBufferOffset);
+    }
+    if ((draw.flags & kSceneReflection) != 0) removeRgbeOutputPatch(queue);
+}
+
+// One draw per block of instances, its pipeline state bound only when it changes within the buffer.
+void RenderGraphVisitor::drawInstances(const InstancingQueue &instancing, uint32_t lightOffset) {
+    for (const pipeline::InstancedBuffer *buffer : instancing.sortedBatches) {
+        const scene::Pass *pass = buffer->getPass();
+        if (!buffer->hasPendingModels() || pass == nullptr) continue;
+        cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
+        gfx::PipelineState *last = nullptr;
+        for (const pipeline::InstancedItem &item : buffer->getInstances()) {
+            if (item.drawInfo.instanceCount == 0) continue;
+            gfx::PipelineState *state = pipeline::PipelineStateManager::getOrCreatePipelineState(
+                pass, item.shader.get(), item.ia.get(), currentRenderPass, currentSubpass);
+            if (state != last) {
+                cmd->bindPipelineState(state);
+                last = state;
+            }
+            if (lightOffset != kNullId) {
+                cmd->bindDescriptorSet(kSetLocal, item.descriptorSet.get(), 1, &lightOffset);
+            } else {
+                cmd->bindDescriptorSet(kSetLocal, item.descriptorSet.get(), buffer->dynamicOffsets());
+            }
+            cmd->bindInputAssembler(item.ia.get());
+            cmd->draw(item.drawInfo);
+        }
+    }
+}
+
+void removeRgbeOutputPatch(const SceneRenderQueue &queue) {
+    for (scene::SubModel *subModel : queue.rgbePatchedSubModels) {
+        std::vector<scene::IMacroPatch> patches = subModel->getPatches();
+        auto it = std::find_if(patches.begin(), patches.end(),
+                               [](const scene::IMacroPatch &patch) { return patch.name == "QZ_USE_RGBE_OUTPUT"; });
+        if (it != patches.end()) patches.erase(it);
+        subModel->onMacroPatchesStateChanged(patches);
+    }
 }
 
 // The material's pass of that index; a draw naming a pass the material lacks is skipped with an error line.
@@ -155,8 +203,34 @@ void RenderGraphVisitor::drawMaterial(uint32_t v) {
                 }
             }
             break;
-        default: break; // the profiler overlay is not drawn by this pipeline
+        case kDrawProfiler: drawProfiler(v); break;
+        default: break;
     }
+}
+
+// The statistics overlay over the whole pass, when the innermost open pass or subpass shows statistics.
+void RenderGraphVisitor::drawProfiler(uint32_t v) {
+    if (statisticsCount == 0 || statisticsCount > statisticsStack.size() || !statisticsStack[statisticsCount - 1]) {
+        return;
+    }
+    const auto *model = dynamic_cast<const scene::Model *>(pipeline.profiler.get());
+    if (model == nullptr || !model->isEnabled() || model->getSubModels().empty()) return;
+    uint32_t passVertex = rg.parentOf(rg.parentOf(v));
+    if (passVertex != kNullId && !rg.holds<RasterPassTag>(passVertex)) passVertex = rg.parentOf(passVertex);
+    const RenderPassData &rasterPass = get(RasterPassTag{}, passVertex, rg);
+    cmd->setViewport(gfx::Viewport{0, 0, rasterPass.width, rasterPass.height, 0.0F, 1.0F});
+    cmd->setScissor(gfx::Rect{0, 0, rasterPass.width, rasterPass.height});
+    scene::SubModel *subModel = model->getSubModels()[0].get();
+    if (subModel == nullptr || !subModel->getPasses() || subModel->getPasses()->empty()) return;
+    const scene::Pass *pass = (*subModel->getPasses())[0].get();
+    gfx::InputAssembler *ia = subModel->getInputAssembler();
+    gfx::PipelineState *state =
+        pipeline::PipelineStateManager::getOrCreatePipelineState(pass, subModel->getShader(0), ia, currentRenderPass, 0);
+    cmd->bindPipelineState(state);
+    cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
+    cmd->bindDescriptorSet(kSetLocal, subModel->getDescriptorSet());
+    cmd->bindInputAssembler(ia);
+    cmd->draw(ia);
 }
 
 void RenderGraphVisitor::recordDispatch(uint32_t v) {
@@ -164,6 +238,14 @@ void RenderGraphVisitor::recordDispatch(uint32_t v) {
     scene::Pass *pass = materialPass(v, d.material.get(), d.passID);
     if (pass == nullptr) return;
     pass->getShaderVariant();
+    gfx::PipelineState *state = pipeline.getProgramLibrary()->getComputePipelineState(
+        pass->getDevice(), pass->getPhaseID(), pass->getProgram(), pass->getDefines(), nullptr);
+    if (state == nullptr) {
+        QZ_EXECUTOR_ERROR("the dispatch %s has no compute program %s: it is skipped", std::string(rg.names[v]).c_str(),
+                          pass->getProgram().c_str());
+        return;
+    }
+    cmd->bindPipelineState(state);
     gfx::DispatchInfo info;
     info.groupCountX = d.threadGroupCountX;
     info.groupCountY = d.threadGroupCountY;

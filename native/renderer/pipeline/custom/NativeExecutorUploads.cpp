@@ -13,6 +13,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "scene/Camera.h"
+#include "scene/InstancedBuffer.h"
 #include "scene/Model.h"
 #include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
@@ -53,13 +54,39 @@ void DescriptorSetPool::recycle() {
 PipelineRenderContext::PipelineRenderContext() : culling(std::make_unique<FrameSceneCulling>()) {}
 PipelineRenderContext::~PipelineRenderContext() = default;
 
-void PipelineRenderContext::releaseFrame() {
+void PipelineRenderContext::releaseFrame(uint64_t frameID) {
+    while (!resourceGroups.empty() && resourceGroups.begin()->first <= frameID) {
+        for (const auto &buffer : resourceGroups.begin()->second) buffer->clear();
+        resourceGroups.erase(resourceGroups.begin());
+    }
     for (LayoutNodeResources &resources : layoutResources) {
         for (auto &[id, block] : resources.uniformBlocks) block.bufferPool.recycle();
         resources.descriptorSetPool.recycle();
     }
     for (auto &[key, values] : descriptorValues) values.clear();
+    for (auto &[vertex, index] : passResourceIndex) index.clear();
     vertexDescriptorSets.clear();
+}
+
+void uploadInstances(PipelineRenderContext &ctx, gfx::CommandBuffer *cmd) {
+    const FrameSceneCulling &culling = *ctx.culling;
+    auto &group = ctx.resourceGroups[ctx.frame];
+    for (uint32_t q = 0; q < culling.numRenderQueues && q < culling.renderQueues.size(); ++q) {
+        const SceneRenderQueue &queue = culling.renderQueues[q];
+        for (const InstancingQueue *instancing : {&queue.opaqueInstancing, &queue.transparentInstancing}) {
+            for (const auto &buffer : instancing->instanceBuffers) {
+                if (std::find(group.begin(), group.end(), buffer) == group.end()) group.push_back(buffer);
+            }
+        }
+    }
+    for (uint32_t q = 0; q < culling.numRenderQueues && q < culling.renderQueues.size(); ++q) {
+        const SceneRenderQueue &queue = culling.renderQueues[q];
+        for (const InstancingQueue *instancing : {&queue.opaqueInstancing, &queue.transparentInstancing}) {
+            for (pipeline::InstancedBuffer *buffer : instancing->sortedBatches) {
+                if (buffer->hasPendingModels()) buffer->uploadBuffers(cmd);
+            }
+        }
+    }
 }
 
 // ---- the forward lights -----------------------------------------------------------------------------------------

@@ -96,10 +96,28 @@ void RenderGraphVisitor::popStatistics() {
 
 uint32_t RenderGraphVisitor::resourceOf(std::string_view name) const { return frameResourceOf(resources, dispatcher, name); }
 
+// The callback the vertex's custom behaviour names in the registry, or null.
+const CustomCallback *RenderGraphVisitor::customOf(const CustomCallbacks &registry, uint32_t v) const {
+    const PmrString &name = rg.bindings[v].custom;
+    if (name.empty() || registry.empty()) return nullptr;
+    auto it = registry.find(std::string(name.data(), name.size()));
+    return it == registry.end() ? nullptr : &it->second;
+}
+
+bool RenderGraphVisitor::runCustom(const CustomCallbacks &registry, uint32_t v, bool begin) {
+    const CustomCallback *callback = customOf(registry, v);
+    if (callback == nullptr) return false;
+    const auto &step = begin ? callback->begin : callback->end;
+    if (step) step(customContext, v);
+    return true;
+}
+
 void RenderGraphVisitor::enterVertex(uint32_t v) {
+    const CustomBehaviorRegistries &custom = pipeline.customBehaviors;
     switch (rg.kindOf(v)) {
         case 1: enterRasterPass(v); break;
         case 2: {
+            if (runCustom(custom.rasterSubpasses, v, true)) break;
             const RenderSubpassData &subpass = get(RasterSubpassTag{}, v, rg);
             if (subpass.subpassID != 0 && currentRenderPass != nullptr) cmd->nextSubpass();
             bindPassSet(v);
@@ -111,31 +129,44 @@ void RenderGraphVisitor::enterVertex(uint32_t v) {
             for (const auto &[name, views] : get(ComputePassTag{}, v, rg).bindingViews) mountByName(name);
             buildDescriptorSetsForPass(pipeline, rg, cmd, dispatcher, v);
             submitBarriers(v, true);
-            bindPassSet(v);
+            if (!runCustom(custom.computePasses, v, true)) bindPassSet(v);
             break;
+        case 3: runCustom(custom.computeSubpasses, v, true); break;
         case 5: resolvePairs(get(ResolvePassTag{}, v, rg).resolvePairs); break;
         case 6:
             enterCopyPass(v);
             submitBarriers(v, false);
             break;
         case 7: enterMovePass(v); break;
-        case 9: enterQueue(v); break;
+        case 9:
+            if (!runCustom(custom.renderQueues, v, true)) enterQueue(v);
+            break;
         case 10: drawScene(v); break;
-        case 11: drawMaterial(v); break;
+        case 11:
+            if (!runCustom(custom.materialDraws, v, true)) drawMaterial(v);
+            break;
         case 12: recordDispatch(v); break;
         default: break;
     }
 }
 
 void RenderGraphVisitor::leaveVertex(uint32_t v) {
+    const CustomBehaviorRegistries &custom = pipeline.customBehaviors;
     switch (rg.kindOf(v)) {
         case 1: leaveRasterPass(); break;
-        case 4: submitBarriers(v, false); break;
+        case 4:
+            runCustom(custom.computePasses, v, false);
+            submitBarriers(v, false);
+            break;
         case 2:
+            if (runCustom(custom.rasterSubpasses, v, false)) break;
             currentSubpass = 0;
             popStatistics();
             break;
-        case 9: leaveQueue(); break;
+        case 3: runCustom(custom.computeSubpasses, v, false); break;
+        case 9:
+            if (!runCustom(custom.renderQueues, v, false)) leaveQueue();
+            break;
         default: break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <unordered_map>
+#include <utility>
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
@@ -75,6 +76,65 @@ gfx::SamplerInfo pointSampler() {
 
 gfx::Format viewFormatOf(const gfx::Texture *texture) {
     return texture->isTextureView() ? texture->getViewInfo().format : texture->getFormat();
+}
+
+// A texture resource as the device texture `info` describes it, seen in `format`.
+ResourceDesc describeTexture(const gfx::TextureInfo &info, gfx::Format format, uint32_t flags) {
+    ResourceDesc desc;
+    desc.dimension = getResourceDimension(info.type);
+    desc.width = info.width;
+    desc.height = info.height;
+    desc.depthOrArraySize = static_cast<uint16_t>(desc.dimension == 3 ? info.depth : info.layerCount);
+    desc.mipLevels = static_cast<uint16_t>(info.levelCount);
+    desc.format = format;
+    desc.sampleCount = static_cast<uint32_t>(info.samples);
+    desc.textureFlags = static_cast<uint32_t>(info.flags);
+    desc.flags = flags;
+    desc.viewType = static_cast<uint32_t>(info.type);
+    return desc;
+}
+
+// The resource flags that let the execution use a texture as its usage allows.
+uint32_t resourceFlagsOf(gfx::TextureUsageBit usage) {
+    const auto bits = static_cast<uint32_t>(usage);
+    const std::pair<uint32_t, uint32_t> map[] = {{0x10, 0x10}, {0x20, 0x20}, {0x40, 0x40}, {0x80, 0x80},
+                                                 {0x8, 0x4},   {0x4, 0x8},   {0x1, 0x100}, {0x2, 0x200}};
+    uint32_t flags = 0;
+    for (const auto &[from, to] : map) {
+        if ((bits & from) != 0) flags |= to;
+    }
+    return flags;
+}
+
+ResourceDesc describeBuffer(const gfx::BufferInfo &info) {
+    const auto usage = static_cast<uint32_t>(info.usage);
+    const std::pair<uint32_t, uint32_t> map[] = {{0x10, 0x1}, {0x40, 0x2}, {0x20, 0x4}, {0x1, 0x100}, {0x2, 0x200}};
+    ResourceDesc desc;
+    desc.dimension = 0;
+    desc.width = info.size;
+    desc.height = 0;
+    desc.depthOrArraySize = 0;
+    desc.mipLevels = 0;
+    for (const auto &[from, to] : map) {
+        if ((usage & from) != 0) desc.flags |= to;
+    }
+    return desc;
+}
+
+bool sameShape(const ResourceDesc &a, const ResourceDesc &b) {
+    return a.dimension == b.dimension && a.width == b.width && a.height == b.height &&
+           a.depthOrArraySize == b.depthOrArraySize && a.mipLevels == b.mipLevels && a.format == b.format &&
+           a.sampleCount == b.sampleCount && a.textureFlags == b.textureFlags && a.flags == b.flags &&
+           a.viewType == b.viewType;
+}
+
+// The resource `id` holds `texture` from now on; render passes drawn into the one it held go with it.
+void replaceCustomTexture(ResourceGraph &g, uint32_t id, gfx::Texture *texture, const ResourceDesc &desc) {
+    CustomTextureData &data = get(CustomTextureTag{}, id, g);
+    if (data.texture.get() == texture && sameShape(g.descs[id], desc)) return;
+    if (data.texture) g.eraseRenderPassesUsing(data.texture.get());
+    data.texture = texture;
+    g.descs[id] = desc;
 }
 
 ResourceDesc textureDesc(uint32_t width, uint32_t height, gfx::Format format, uint32_t textureFlags, uint32_t flags) {
@@ -574,22 +634,16 @@ uint32_t NativePipeline::addExternalTexture(const std::string &name, gfx::Textur
         QZ_PIPELINE_ERROR("addExternalTexture %s: the texture is missing", name.c_str());
         return kNullId;
     }
-    const gfx::TextureInfo &info = texture->getInfo();
-    ResourceDesc desc;
-    desc.dimension = getResourceDimension(info.type);
-    desc.width = info.width;
-    desc.height = info.height;
-    desc.depthOrArraySize = static_cast<uint16_t>(desc.dimension == 3 ? info.depth : info.layerCount);
-    desc.mipLevels = static_cast<uint16_t>(info.levelCount);
-    desc.format = viewFormatOf(texture);
-    desc.sampleCount = 1;
-    desc.textureFlags = static_cast<uint32_t>(info.flags);
-    desc.flags = flags;
-    desc.viewType = static_cast<uint32_t>(info.type);
-    return addVertex(CustomTextureTag{}, name, desc, kResidencyExternal, CustomTextureData{texture, 0}, resourceGraph);
+    return addVertex(CustomTextureTag{}, name, describeTexture(texture->getInfo(), viewFormatOf(texture), flags),
+                     kResidencyExternal, CustomTextureData{texture, 0}, resourceGraph);
 }
 
-void NativePipeline::updateExternalTexture(const std::string & /*name*/, gfx::Texture * /*texture*/) {}
+void NativePipeline::updateExternalTexture(const std::string &name, gfx::Texture *texture) {
+    const uint32_t id = findResource(name);
+    if (id == kNullId || texture == nullptr || !resourceGraph.holds<CustomTextureTag>(id)) return;
+    replaceCustomTexture(resourceGraph, id, texture, describeTexture(texture->getInfo(), viewFormatOf(texture),
+                                                                     resourceGraph.descs[id].flags));
+}
 
 uint32_t NativePipeline::addTexture(const std::string &name, gfx::TextureType type, gfx::Format format,
                                     uint32_t width, uint32_t height, uint32_t depth, uint32_t arraySize,
@@ -726,14 +780,50 @@ void NativePipeline::updateShadingRateTexture(const std::string &name, uint32_t 
     resourceGraph.descs[id].height = height;
 }
 
-uint32_t NativePipeline::addCustomBuffer(const std::string & /*name*/, const gfx::BufferInfo & /*info*/,
-                                         const std::string & /*type*/) {
-    return kNullId;
+uint32_t NativePipeline::addCustomBuffer(const std::string &name, const gfx::BufferInfo &info,
+                                         const std::string &type) {
+    if (!customResources) return kNullId;
+    const ResourceDesc desc = describeBuffer(info);
+    ResourceGraph &g = resourceGraph;
+    const uint32_t id = findResource(name);
+    if (id != kNullId) {
+        // The description changed: the object made for the old one no longer fits it.
+        if (g.holds<CustomBufferTag>(id) && !sameShape(g.descs[id], desc)) {
+            if (IntrusivePtr<gfx::Buffer> buffer = customResources->createCustomBuffer(type, info)) {
+                get(CustomBufferTag{}, id, g).buffer = std::move(buffer);
+                g.descs[id] = desc;
+            }
+        }
+        return id;
+    }
+    IntrusivePtr<gfx::Buffer> buffer = customResources->createCustomBuffer(type, info);
+    if (!buffer) {
+        QZ_PIPELINE_ERROR("addCustomBuffer %s: no buffer of the custom type %s", name.c_str(), type.c_str());
+        return kNullId;
+    }
+    return addVertex(CustomBufferTag{}, name, desc, kResidencyExternal, CustomBufferData{std::move(buffer), 0}, g);
 }
 
-uint32_t NativePipeline::addCustomTexture(const std::string & /*name*/, const gfx::TextureInfo & /*info*/,
-                                          const std::string & /*type*/) {
-    return kNullId;
+uint32_t NativePipeline::addCustomTexture(const std::string &name, const gfx::TextureInfo &info,
+                                          const std::string &type) {
+    if (!customResources) return kNullId;
+    const ResourceDesc desc = describeTexture(info, info.format, resourceFlagsOf(info.usage));
+    ResourceGraph &g = resourceGraph;
+    const uint32_t id = findResource(name);
+    if (id != kNullId) {
+        if (g.holds<CustomTextureTag>(id) && !sameShape(g.descs[id], desc)) {
+            if (IntrusivePtr<gfx::Texture> texture = customResources->createCustomTexture(type, info)) {
+                replaceCustomTexture(g, id, texture, desc);
+            }
+        }
+        return id;
+    }
+    IntrusivePtr<gfx::Texture> texture = customResources->createCustomTexture(type, info);
+    if (!texture) {
+        QZ_PIPELINE_ERROR("addCustomTexture %s: no texture of the custom type %s", name.c_str(), type.c_str());
+        return kNullId;
+    }
+    return addVertex(CustomTextureTag{}, name, desc, kResidencyExternal, CustomTextureData{std::move(texture), 0}, g);
 }
 
 // ---- passes -------------------------------------------------------------------------------------------------

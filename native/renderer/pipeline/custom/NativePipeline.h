@@ -5,8 +5,11 @@
 // render calls, a new render graph of passes filled through the builders it hands out. The graph is then handed
 // to the render-graph execution. Main thread only.
 
+#include <boost/container/flat_map.hpp>
 #include <boost/container/pmr/unsynchronized_pool_resource.hpp>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +21,7 @@
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
+#include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
 class CommandBuffer;
@@ -113,6 +117,9 @@ inline uint64_t vertexFrequencyKey(uint32_t vertex, UpdateFrequency frequency) {
 
 class FrameSceneCulling;
 
+// Descriptor id (or 128 + n for a subpass's n-th input attachment) -> resource-graph vertex.
+using PassResourceIndex = boost::container::flat_map<uint32_t, uint32_t>;
+
 // What the execution keeps from frame to frame.
 struct PipelineRenderContext {
     PipelineRenderContext();
@@ -126,10 +133,15 @@ struct PipelineRenderContext {
     std::unique_ptr<FrameSceneCulling> culling;
     std::unordered_map<uint64_t, DescriptorSetValues> descriptorValues;
     std::unordered_map<uint64_t, gfx::DescriptorSet *> vertexDescriptorSets;
+    // Per pass or subpass of the frame, the resources it views by descriptor id (input attachments from 128).
+    std::unordered_map<uint32_t, PassResourceIndex> passResourceIndex;
     bool cpuLightCulling{true};
     uint64_t frame{0};
-    // Recycles the pools' objects handed out before and forgets what the last frame found.
-    void releaseFrame();
+    // Instanced buffers the frames drew from, each group held until the frame of its key begins.
+    std::map<uint64_t, std::vector<IntrusivePtr<pipeline::InstancedBuffer>>> resourceGroups;
+    // At the start of frame `frameID`: lets go of the groups due by then, recycles the pools' objects handed out
+    // before and forgets what the last frame found.
+    void releaseFrame(uint64_t frameID);
 };
 
 // Counters of the pipeline's device objects, rewritten at the end of every frame.
@@ -145,6 +157,31 @@ struct RenderGraphStatistics {
     uint32_t descriptorSetsFree{0};
     uint32_t instancedBuffersRetained{0};
     uint32_t instanceBlocksRetained{0};
+};
+
+// A step of the frame's walk a game supplies in place of a built-in one, for the vertices whose custom behaviour
+// names it: begin on entering the vertex, end on leaving it; either may be empty.
+struct CustomCallback {
+    std::function<void(const std::shared_ptr<void> &context, uint32_t vertex)> begin;
+    std::function<void(const std::shared_ptr<void> &context, uint32_t vertex)> end;
+};
+using CustomCallbacks = std::unordered_map<std::string, CustomCallback>;
+struct CustomBehaviorRegistries {
+    CustomCallbacks rasterPasses;
+    CustomCallbacks rasterSubpasses;
+    CustomCallbacks computeSubpasses;
+    CustomCallbacks computePasses;
+    CustomCallbacks renderQueues;
+    CustomCallbacks materialDraws;
+};
+
+// Makes the device objects of the custom resources a pipeline is asked for, by the custom type's name. A
+// pipeline without one refuses custom resources; an answer of null adds nothing.
+class CustomResourceContext {
+public:
+    virtual ~CustomResourceContext() = default;
+    virtual IntrusivePtr<gfx::Buffer> createCustomBuffer(const std::string &type, const gfx::BufferInfo &info) = 0;
+    virtual IntrusivePtr<gfx::Texture> createCustomTexture(const std::string &type, const gfx::TextureInfo &info) = 0;
 };
 
 class NativePipeline final : public Pipeline {
@@ -297,6 +334,10 @@ public:
     RenderGraph renderGraph;
     ShadowSnapshotCache shadowSnapshots;
     std::shared_ptr<void> customContext;
+    // The custom steps of the walk by vertex kind, found by the vertices' custom-behaviour names.
+    CustomBehaviorRegistries customBehaviors;
+    // Makes the device objects of addCustomBuffer and addCustomTexture; none: both answer kNullId.
+    std::shared_ptr<CustomResourceContext> customResources;
     RenderGraphStatistics statistics;
     bool isGLBackBuffer{false};
 

@@ -11,7 +11,9 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "scene/Camera.h"
+#include "scene/InstancedBuffer.h"
 #include "scene/Light.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
@@ -28,6 +30,8 @@ namespace qz::render {
 namespace {
 
 constexpr uint32_t kClearSkybox = 8;
+constexpr uint32_t kSceneReflection = 1U << 13U;
+constexpr uint32_t kBatchingInstancing = 1;
 constexpr uint32_t kLayerMaskReflection = 0xEC1FFFFF;
 
 template <typename T>
@@ -92,9 +96,43 @@ size_t RenderQueueKeyHash::operator()(const RenderQueueKey &k) const {
     return seed;
 }
 
+void InstancingQueue::add(scene::SubModel *subModel, uint32_t passIndex) {
+    const scene::Pass *pass = subModel->getPass(passIndex);
+    auto [it, added] = passInstances.emplace(pass, static_cast<uint32_t>(passInstances.size()));
+    if (added) {
+        if (instanceBuffers.size() <= it->second) {
+            instanceBuffers.emplace_back(new pipeline::InstancedBuffer(pass));
+        } else {
+            instanceBuffers[it->second]->setPass(pass);
+        }
+    }
+    instanceBuffers[it->second]->merge(subModel, passIndex);
+}
+
+void InstancingQueue::sort() {
+    sortedBatches.clear();
+    for (const auto &buffer : instanceBuffers) sortedBatches.push_back(buffer.get());
+    std::sort(sortedBatches.begin(), sortedBatches.end(),
+              [](const pipeline::InstancedBuffer *a, const pipeline::InstancedBuffer *b) {
+                  if (a->getSortRender().hash != b->getSortRender().hash) {
+                      return a->getSortRender().hash < b->getSortRender().hash;
+                  }
+                  return a->getSortRender().shaderID < b->getSortRender().shaderID;
+              });
+}
+
+void InstancingQueue::clear() {
+    sortedBatches.clear();
+    passInstances.clear();
+    for (const auto &buffer : instanceBuffers) buffer->clear();
+}
+
 void SceneRenderQueue::clear() {
     opaqueDraws.clear();
     transparentDraws.clear();
+    rgbePatchedSubModels.clear();
+    opaqueInstancing.clear();
+    transparentInstancing.clear();
     camera = nullptr;
     sceneFlags = 0;
     lightBufferOffset = kNullId;
@@ -133,16 +171,21 @@ void FrameSceneCulling::clear() {
 namespace {
 
 // Models of the scene seen through the frustum, in scene order; the sky box first when the camera clears to it.
+// With a probe of type 0 (a cube capture) the models inside the probe's box; a reflection capture of another kind
+// (or of no probe) takes every model on a reflected layer.
 void cullLinear(const scene::RenderScene &scene, const scene::Camera &camera, const geometry::Frustum &frustum,
-                bool castShadow, bool reflectionProbe, const scene::Model *skybox, const scene::Shadows *shadows,
+                const FrustumCullingKey &key, const scene::Model *skybox, const scene::Shadows *shadows,
                 std::vector<const scene::Model *> &out) {
+    const bool castShadow = key.castShadow;
+    const scene::ReflectionProbe *probe = key.probe;
+    const bool reflectionLayers = key.reflectionProbe && (probe == nullptr || probe->getProbeType() != 0);
     const uint32_t visibility = camera.getVisibility();
     if (!castShadow && skybox != nullptr && (camera.getClearFlag() & kClearSkybox) != 0) out.push_back(skybox);
     for (const auto &model : scene.getModels()) {
         if (!model->isEnabled() || model->getNode() == nullptr) continue;
         if (castShadow && !model->isCastShadow()) continue;
         if (scene.isCulledByLod(&camera, model.get())) continue;
-        if (reflectionProbe) {
+        if (reflectionLayers) {
             const uint32_t layer = model->getNode()->getLayer();
             if ((layer & kLayerMaskReflection) == layer || (model->getVisFlags() & kLayerMaskReflection) != 0) {
                 out.push_back(model.get());
@@ -153,6 +196,12 @@ void cullLinear(const scene::RenderScene &scene, const scene::Camera &camera, co
         const geometry::AABB *bounds = model->getWorldBounds();
         if (bounds == nullptr) {
             out.push_back(model.get());
+            continue;
+        }
+        if (probe != nullptr) {
+            if (probe->getBoundingBox() != nullptr && bounds->overlapsAABB(*probe->getBoundingBox())) {
+                out.push_back(model.get());
+            }
             continue;
         }
         geometry::AABB box = *bounds;
@@ -200,16 +249,57 @@ bool inLightVolume(const geometry::AABB &bounds, const scene::Light &light) {
     }
 }
 
-void addModel(SceneRenderQueue &queue, const scene::Model *model, uint32_t phaseID, bool opaque, bool transparent) {
+bool hasPhase(const scene::SubModel &subModel, uint32_t phaseID) {
+    for (const auto &pass : *subModel.getPasses()) {
+        if (pass && pass->getPhaseID() == phaseID) return true;
+    }
+    return false;
+}
+
+// Opaque sub-models with no pass of the queue's phase but one of the default phase draw that pass, told to write
+// RGBE so that the capture keeps its range.
+void patchRgbeOutput(SceneRenderQueue &queue, const scene::Model *model, uint32_t phaseID, uint32_t defaultPhase) {
+    for (const auto &subModel : model->getSubModels()) {
+        if (!subModel || !subModel->getPasses() || subModel->getPasses()->empty()) continue;
+        const scene::Pass *first = (*subModel->getPasses())[0].get();
+        if (first == nullptr || (!first->getBlendState().targets.empty() && first->getBlendState().targets[0].blend)) {
+            continue;
+        }
+        if (hasPhase(*subModel, phaseID) || defaultPhase == kNullId || !hasPhase(*subModel, defaultPhase)) continue;
+        std::vector<scene::IMacroPatch> patches = subModel->getPatches();
+        patches.push_back(scene::IMacroPatch{"QZ_USE_RGBE_OUTPUT", MacroValue(true)});
+        subModel->onMacroPatchesStateChanged(patches);
+        queue.rgbePatchedSubModels.push_back(subModel.get());
+    }
+}
+
+struct AddRequest {
+    uint32_t phaseID{kNullId};
+    uint32_t defaultPhase{kNullId};
+    bool opaque{false};
+    bool transparent{false};
+    bool rgbe{false};
+};
+
+void addModel(SceneRenderQueue &queue, const scene::Model *model, const AddRequest &request) {
+    if (request.rgbe) patchRgbeOutput(queue, model, request.phaseID, request.defaultPhase);
     const float depth = depthOf(model, queue.camera);
+    const auto &patched = queue.rgbePatchedSubModels;
     for (const auto &subModel : model->getSubModels()) {
         if (!subModel || !subModel->getPasses()) continue;
+        // A patched sub-model draws its default-phase pass; the others keep the queue's phase.
+        const bool isPatched = std::find(patched.begin(), patched.end(), subModel.get()) != patched.end();
+        const uint32_t phaseID = isPatched ? request.defaultPhase : request.phaseID;
         const auto &passes = *subModel->getPasses();
         for (uint32_t i = 0; i < passes.size(); ++i) {
             const scene::Pass *pass = passes[i].get();
             if (pass == nullptr || pass->getPhaseID() != phaseID) continue;
             const bool isTransparent = blends(pass);
-            if (isTransparent ? !transparent : !opaque) continue;
+            if (isTransparent ? !request.transparent : !request.opaque) continue;
+            if (pass->getBatchingScheme() == kBatchingInstancing) {
+                (isTransparent ? queue.transparentInstancing : queue.opaqueInstancing).add(subModel.get(), i);
+                continue;
+            }
             DrawEntry entry;
             entry.subModel = subModel.get();
             entry.priority = model->getPriority();
@@ -232,7 +322,7 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
         const SceneDrawData &draw = get(SceneTag{}, v, rg);
         if (draw.scene == nullptr) continue;
         FrustumCullingKey key{draw.camera, draw.light.probe, draw.light.light.get(), draw.light.level,
-                              (draw.flags & kSceneShadowCaster) != 0, (draw.flags & (1U << 13U)) != 0};
+                              (draw.flags & kSceneShadowCaster) != 0, (draw.flags & kSceneReflection) != 0};
         auto &queries = frustumQueries[draw.scene];
         auto [query, added] = queries.emplace(key, numFrustumQueries);
         if (added) {
@@ -278,7 +368,11 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
             std::vector<const scene::Model *> &out = frustumResults[index];
             const scene::Camera *camera = key.camera;
             const geometry::Frustum *frustum = camera != nullptr ? camera->getFrustum() : nullptr;
-            if (key.light != nullptr) {
+            if (key.probe != nullptr) {
+                // A probe's capture sees through the probe's own camera.
+                camera = key.probe->getCamera();
+                frustum = camera != nullptr ? camera->getFrustum() : nullptr;
+            } else if (key.light != nullptr) {
                 // A spot light sees through its own frustum, a directional light through the shadow frustum of
                 // that camera and level the shadow setters froze; other lights see nothing here.
                 if (key.light->getType() == scene::LightType::SPOT) {
@@ -297,7 +391,7 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
             if (key.probe == nullptr && scene->getOctree() != nullptr && scene->getOctree()->isEnabled()) {
                 cullOctree(*scene, *camera, *frustum, key.castShadow, skyModel, out);
             } else {
-                cullLinear(*scene, *camera, *frustum, key.castShadow, key.reflectionProbe, skyModel, shadows, out);
+                cullLinear(*scene, *camera, *frustum, key, skyModel, shadows, out);
             }
         }
     }
@@ -314,15 +408,22 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
     }
 
     // 4. Fill and sort.
+    NativeProgramLibrary *library = pipeline.getProgramLibrary();
+    const uint32_t defaultPass = library != nullptr ? library->lookupVertex(kNullId, "default") : kNullId;
+    const uint32_t defaultPhase =
+        library != nullptr && defaultPass != kNullId ? library->lookupVertex(defaultPass, "default") : kNullId;
     for (const auto &[key, index] : renderQueueIndex) {
         SceneRenderQueue &queue = renderQueues[index];
-        if ((queue.sceneFlags & (0xFU | (1U << 13U))) == 0) continue;
+        if ((queue.sceneFlags & (0xFU | kSceneReflection)) == 0) continue;
         const bool opaque = (queue.sceneFlags & 0x3U) != 0;
         const bool transparent = (queue.sceneFlags & 0x4U) != 0;
         const auto &models = key.lightBoundsQuery != kNullId ? lightBoundsResults[key.lightBoundsQuery].models
                                                              : frustumResults[key.frustumQuery];
-        for (const scene::Model *model : models) addModel(queue, model, key.phaseID, opaque, transparent);
+        AddRequest request{key.phaseID, defaultPhase, opaque, transparent, (queue.sceneFlags & kSceneReflection) != 0};
+        for (const scene::Model *model : models) addModel(queue, model, request);
         queue.sort();
+        queue.opaqueInstancing.sort();
+        queue.transparentInstancing.sort();
     }
 }
 

@@ -172,6 +172,21 @@ struct CopyPair : detail::RecordBase<CopyPair> {
     X(uint32_t, targetFirstSlice, 0U)              \
     X(uint32_t, targetPlaneSlice, 0U)
     QZ_PMR_RECORD(CopyPair, QZ_COPY_PAIR_FIELDS)
+
+    CopyPair(PmrString sourceName, PmrString targetName, uint32_t mipLevelsIn, uint32_t numSlicesIn,
+             uint32_t sourceMostDetailedMipIn, uint32_t sourceFirstSliceIn, uint32_t sourcePlaneSliceIn,
+             uint32_t targetMostDetailedMipIn, uint32_t targetFirstSliceIn, uint32_t targetPlaneSliceIn,
+             const allocator_type &alloc)
+        : source(std::move(sourceName), alloc),
+          target(std::move(targetName), alloc),
+          mipLevels(mipLevelsIn),
+          numSlices(numSlicesIn),
+          sourceMostDetailedMip(sourceMostDetailedMipIn),
+          sourceFirstSlice(sourceFirstSliceIn),
+          sourcePlaneSlice(sourcePlaneSliceIn),
+          targetMostDetailedMip(targetMostDetailedMipIn),
+          targetFirstSlice(targetFirstSliceIn),
+          targetPlaneSlice(targetPlaneSliceIn) {}
 };
 
 // The target takes over the source's contents.

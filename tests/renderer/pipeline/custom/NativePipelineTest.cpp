@@ -125,7 +125,8 @@ TEST_F(NativePipelineTest, ResourcesAreKeptByNameAcrossSetups) {
               tile + 1);
     EXPECT_EQ(g.descs[tile + 1].depthOrArraySize, 4U);
 
-    // What this machine does not have: custom kinds, a window without colour, an external texture not given.
+    // What this pipeline does not have: custom kinds (no context), a window without colour, an external texture
+    // not given.
     EXPECT_EQ(p->addCustomTexture("custom", gfx::TextureInfo{}, "kind"), kNullId);
     EXPECT_EQ(p->addCustomBuffer("custom", gfx::BufferInfo{}, "kind"), kNullId);
     std::string log = captureLog(
@@ -142,6 +143,104 @@ TEST_F(NativePipelineTest, ResourcesAreKeptByNameAcrossSetups) {
     EXPECT_EQ(g.numVertices(), before);
     EXPECT_EQ(g.find("colour"), rt);
     EXPECT_EQ(p->renderGraph.numVertices(), 0U);
+}
+
+// Makes device objects for the custom types "probe-atlas" (textures) and "particles" (buffers) and refuses others.
+class DeviceCustomResources : public CustomResourceContext {
+public:
+    explicit DeviceCustomResources(gfx::Device *device) : device(device) {}
+    IntrusivePtr<gfx::Buffer> createCustomBuffer(const std::string &type, const gfx::BufferInfo &info) override {
+        ++made;
+        return type == "particles" ? IntrusivePtr<gfx::Buffer>(device->createBuffer(info)) : nullptr;
+    }
+    IntrusivePtr<gfx::Texture> createCustomTexture(const std::string &type, const gfx::TextureInfo &info) override {
+        ++made;
+        return type == "probe-atlas" ? IntrusivePtr<gfx::Texture>(device->createTexture(info)) : nullptr;
+    }
+    gfx::Device *device;
+    int made{0};
+};
+
+TEST_F(NativePipelineTest, CustomResourcesComeFromTheContextAndExternalTexturesCanBeReplaced) {
+    NativePipeline *p = install();
+    ASSERT_NE(p, nullptr);
+    ResourceGraph &g = p->resourceGraph;
+    gfx::TextureInfo atlasInfo;
+    atlasInfo.type = gfx::TextureType::TEX2D_ARRAY;
+    atlasInfo.usage = gfx::TextureUsageBit::SAMPLED | gfx::TextureUsageBit::STORAGE;
+    atlasInfo.format = gfx::Format::RGBA16F;
+    atlasInfo.width = 256;
+    atlasInfo.height = 128;
+    atlasInfo.layerCount = 6;
+    atlasInfo.levelCount = 3;
+    gfx::BufferInfo particleInfo;
+    particleInfo.usage = gfx::BufferUsageBit::STORAGE | gfx::BufferUsageBit::TRANSFER_DST;
+    particleInfo.size = 4096;
+
+    // Without a context nothing is made, whatever the name.
+    EXPECT_EQ(p->addCustomTexture("atlas", atlasInfo, "probe-atlas"), kNullId);
+    EXPECT_FALSE(p->containsResource("atlas"));
+
+    auto context = std::make_shared<DeviceCustomResources>(device);
+    p->customResources = context;
+    const uint32_t atlas = p->addCustomTexture("atlas", atlasInfo, "probe-atlas");
+    ASSERT_NE(atlas, kNullId);
+    EXPECT_TRUE(g.holds<CustomTextureTag>(atlas));
+    EXPECT_EQ(g.residencies[atlas], kResidencyExternal);
+    const gfx::Texture *made = g.textureOf(atlas);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getWidth(), 256U);
+    // The description is the texture's: a 2D array of six layers and three levels, sampled and stored into.
+    const ResourceDesc &desc = g.descs[atlas];
+    EXPECT_EQ(desc.dimension, 2U);
+    EXPECT_EQ(desc.width, 256U);
+    EXPECT_EQ(desc.height, 128U);
+    EXPECT_EQ(desc.depthOrArraySize, 6U);
+    EXPECT_EQ(desc.mipLevels, 3U);
+    EXPECT_EQ(desc.format, gfx::Format::RGBA16F);
+    EXPECT_EQ(desc.viewType, static_cast<uint32_t>(gfx::TextureType::TEX2D_ARRAY));
+    EXPECT_EQ(desc.flags, 0x8U | 0x4U) << "sampled and storage";
+
+    // The same name again with the same description keeps the texture; another size makes a new one.
+    EXPECT_EQ(p->addCustomTexture("atlas", atlasInfo, "probe-atlas"), atlas);
+    EXPECT_EQ(g.textureOf(atlas), made);
+    atlasInfo.width = 512;
+    EXPECT_EQ(p->addCustomTexture("atlas", atlasInfo, "probe-atlas"), atlas);
+    EXPECT_NE(g.textureOf(atlas), made);
+    EXPECT_EQ(g.textureOf(atlas)->getWidth(), 512U);
+    EXPECT_EQ(g.descs[atlas].width, 512U);
+
+    const uint32_t particles = p->addCustomBuffer("particles", particleInfo, "particles");
+    ASSERT_NE(particles, kNullId);
+    EXPECT_TRUE(g.holds<CustomBufferTag>(particles));
+    EXPECT_EQ(g.descs[particles].width, 4096U);
+    EXPECT_EQ(g.descs[particles].flags, 0x4U | 0x200U) << "storage and transfer target";
+
+    // A type the context cannot make adds nothing and says so.
+    const std::string log = captureLog([&] { EXPECT_EQ(p->addCustomTexture("odd", atlasInfo, "nothing"), kNullId); });
+    EXPECT_NE(log.find("addCustomTexture odd: no texture of the custom type nothing"), std::string::npos) << log;
+    EXPECT_FALSE(p->containsResource("odd"));
+
+    // An external texture takes the texture it is updated with, described anew; other kinds are left alone.
+    gfx::TextureInfo small;
+    small.usage = gfx::TextureUsageBit::SAMPLED;
+    small.format = gfx::Format::RGBA8;
+    small.width = small.height = 16;
+    IntrusivePtr<gfx::Texture> first(device->createTexture(small));
+    small.width = 32;
+    IntrusivePtr<gfx::Texture> second(device->createTexture(small));
+    const uint32_t external = p->addExternalTexture("video", first.get(), 0x8);
+    ASSERT_NE(external, kNullId);
+    p->updateExternalTexture("video", second.get());
+    EXPECT_EQ(g.textureOf(external), second.get());
+    EXPECT_EQ(g.descs[external].width, 32U);
+    EXPECT_EQ(g.descs[external].flags, 0x8U) << "the flags it was added with stay";
+    p->updateExternalTexture("video", nullptr);
+    EXPECT_EQ(g.textureOf(external), second.get());
+    const uint32_t rt = p->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    p->updateExternalTexture("colour", first.get());
+    EXPECT_TRUE(g.holds<ManagedTextureTag>(rt));
+    EXPECT_EQ(g.descs[rt].width, 64U);
 }
 
 TEST_F(NativePipelineTest, MacrosOfTheActivationAndTheirKinds) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
@@ -576,6 +577,38 @@ TEST_F(RenderGraphExecution, ANameDeclaredAgainOrReadBeforeItsWriterWritesALineA
         EXPECT_EQ(count(entries, "beginRenderPass"), 1U) << c.what;
         EXPECT_EQ(next.find("[ERROR]"), std::string::npos) << c.what << "\n" << next;
     }
+}
+
+// A pass drawing into an external texture is cached with it; updated with another texture, the resource draws
+// there from the next frame on, through a render pass made anew.
+TEST_F(RenderGraphExecution, AnExternalTextureUpdatedWithAnotherDropsItsRenderPassAndTheNextFrameDrawsIntoTheNew) {
+    gfx::TextureInfo info;
+    info.usage = gfx::TextureUsageBit::COLOR_ATTACHMENT | gfx::TextureUsageBit::SAMPLED;
+    info.format = gfx::Format::RGBA8;
+    info.width = 64;
+    info.height = 32;
+    IntrusivePtr<gfx::Texture> first(static_cast<gfx::Device *>(device)->createTexture(info));
+    IntrusivePtr<gfx::Texture> second(static_cast<gfx::Device *>(device)->createTexture(info));
+    const auto build = [&] {
+        pipeline->beginSetup();
+        pipeline->addExternalTexture("video", first.get(), 0x10 | 0x8);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+        pass->addRenderTarget("video", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {});
+        pipeline->endSetup();
+    };
+    build();
+    frame();
+    ASSERT_EQ(pipeline->resourceGraph.renderPassCache.size(), 1U);
+    EXPECT_EQ(pipeline->resourceGraph.renderPassCache.begin()->second.framebuffer->getColorTextures().at(0),
+              first.get());
+
+    pipeline->updateExternalTexture("video", second.get());
+    EXPECT_TRUE(pipeline->resourceGraph.renderPassCache.empty());
+    build();
+    frame();
+    ASSERT_EQ(pipeline->resourceGraph.renderPassCache.size(), 1U);
+    EXPECT_EQ(pipeline->resourceGraph.renderPassCache.begin()->second.framebuffer->getColorTextures().at(0),
+              second.get());
 }
 
 } // namespace

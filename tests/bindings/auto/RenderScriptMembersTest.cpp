@@ -1,0 +1,284 @@
+// Members of the custom pipeline's script classes read back natively: the four pair lists of the copy, resolve,
+// move and upload passes as the converters fill them, the pipeline runtime's macros and accessors, and what the
+// compute builders put into the frame's graph.
+#include <gtest/gtest.h>
+
+#include <boost/container/pmr/unsynchronized_pool_resource.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bindings/auto/jsb_assets_auto.h"
+#include "bindings/auto/jsb_gfx_auto.h"
+#include "bindings/auto/jsb_nerova_auto.h"
+#include "bindings/auto/jsb_pipeline_auto.h"
+#include "bindings/auto/jsb_render_auto.h"
+#include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/manual/jsb_scene_manual.h"
+#include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/custom/LayoutGraphWriter.h"
+#include "renderer/pipeline/custom/NativePipeline.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "scene/Root.h"
+
+namespace {
+
+using qz::render::kNullId;
+using qz::render::PmrString;
+
+std::string textOf(const PmrString &s) { return {s.data(), s.size()}; }
+
+class RenderScriptMembers : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        for (auto *callback : {&register_all_nerova, &register_all_gfx, &register_all_assets, &registerPipelineBindings,
+                               &register_all_scene, &register_all_scene_manual, &register_all_render}) {
+            engine->queueRegistration(callback);
+        }
+    }
+    void SetUp() override {
+        device = new qz::gfx::test::RecordingDevice();
+        device->chosenCaps.maxVertexUniformVectors = 1024;
+        device->chosenCaps.maxFragmentUniformVectors = 1024;
+        device->chosenCaps.uboOffsetAlignment = 256;
+        ASSERT_TRUE(device->initialize({}));
+        root = std::make_unique<qz::Root>(device);
+        root->initialize();
+        setest::EngineTest::SetUp();
+        se::Value wrapped;
+        ASSERT_TRUE(jsb::kit::wrap<qz::gfx::Device>(device, wrapped));
+        engine->globalObject()->writeProperty("device", wrapped);
+        const std::string bytes = qz::test::layout::fixture("forward");
+        std::string array = "var layoutBytes = new Uint8Array([";
+        for (unsigned char c : bytes) array += std::to_string(c) + ",";
+        eval(array + "]); var module = render.Factory.init(device, layoutBytes);");
+        ASSERT_TRUE(root->setRenderPipeline(nullptr));
+        native = dynamic_cast<qz::render::NativePipeline *>(root->getPipeline());
+        ASSERT_NE(native, nullptr);
+        eval("var p = render.Factory.createPipeline(); p.beginSetup();");
+    }
+    void TearDown() override {
+        setest::EngineTest::TearDown();
+        root.reset();
+        if (qz::render::RenderingModule *module = qz::render::getRenderingModule()) qz::render::Factory::destroy(module);
+        qz::gfx::test::shutDown(device);
+    }
+    qz::render::RenderGraph &graph() const { return native->renderGraph; }
+
+    qz::gfx::test::RecordingDevice *device = nullptr;
+    std::unique_ptr<qz::Root> root;
+    qz::render::NativePipeline *native = nullptr;
+};
+
+// An empty object gives every default; null and undefined count as absent; counters are truncated (2.9 -> 2) and
+// kept modulo 2^32 (-1 -> 0xFFFFFFFF); a number where a pair should be is reported and left at the defaults.
+TEST_F(RenderScriptMembers, PairListsTakeDefaultsTruncatedCountersAndNullAsAbsent) {
+    eval(R"(
+        p.addCopyPass([{}, { source: 'a', target: 'b', mipLevels: 2.9, numSlices: -1, sourceMostDetailedMip: null,
+                             sourceFirstSlice: undefined, sourcePlaneSlice: 1, targetMostDetailedMip: 3,
+                             targetFirstSlice: 4.5, targetPlaneSlice: 5 }]);
+        p.addResolvePass([{}, { source: 'ms', target: 'rs', resolveFlags: 3, mode: 2.9, mode1: null }]);
+        p.addMovePass([{}, { source: 's', target: 't', mipLevels: -1, numSlices: 2.9, targetMostDetailedMip: 1,
+                             targetFirstSlice: null, targetPlaneSlice: 2 }]);
+        p.addUploadPass([{}, { source: new Uint8Array([1, 2, 3]), target: 'u', mipLevels: 2.9, numSlices: -1,
+                               targetMostDetailedMip: 7, targetFirstSlice: undefined, targetPlaneSlice: 1 }]);
+    )");
+    const qz::render::RenderGraph &g = graph();
+    ASSERT_EQ(g.numVertices(), 4U);
+    EXPECT_EQ(g.sortedVertices.size(), 4U);
+    EXPECT_EQ(g.kindOf(0), 6U);
+    EXPECT_EQ(g.kindOf(1), 5U);
+    EXPECT_EQ(g.kindOf(2), 7U);
+    EXPECT_EQ(g.kindOf(3), 6U);
+
+    const auto &copies = get(qz::render::CopyPassTag{}, 0, g).copyPairs;
+    ASSERT_EQ(copies.size(), 2U);
+    EXPECT_TRUE(copies[0].source.empty() && copies[0].target.empty());
+    EXPECT_EQ(copies[0].mipLevels, 0xFFFFFFFFU);
+    EXPECT_EQ(copies[0].numSlices, 0xFFFFFFFFU);
+    EXPECT_EQ(copies[0].sourcePlaneSlice + copies[0].targetFirstSlice + copies[0].targetPlaneSlice, 0U);
+    const qz::render::CopyPair &c = copies[1];
+    EXPECT_EQ(textOf(c.source), "a");
+    EXPECT_EQ(textOf(c.target), "b");
+    const std::vector<uint32_t> copyCounters{c.mipLevels,        c.numSlices,           c.sourceMostDetailedMip,
+                                             c.sourceFirstSlice, c.sourcePlaneSlice,    c.targetMostDetailedMip,
+                                             c.targetFirstSlice, c.targetPlaneSlice};
+    EXPECT_EQ(copyCounters, std::vector<uint32_t>({2, 0xFFFFFFFFU, 0, 0, 1, 3, 4, 5}));
+
+    const auto &resolves = get(qz::render::ResolvePassTag{}, 1, g).resolvePairs;
+    ASSERT_EQ(resolves.size(), 2U);
+    EXPECT_EQ(resolves[0].resolveFlags, 0U);
+    EXPECT_EQ(resolves[0].mode, 1U);
+    EXPECT_EQ(resolves[0].mode1, 1U);
+    EXPECT_EQ(textOf(resolves[1].source), "ms");
+    EXPECT_EQ(textOf(resolves[1].target), "rs");
+    EXPECT_EQ(resolves[1].resolveFlags, 3U);
+    EXPECT_EQ(resolves[1].mode, 2U);
+    EXPECT_EQ(resolves[1].mode1, 1U);
+
+    const auto &moves = get(qz::render::MovePassTag{}, 2, g).movePairs;
+    ASSERT_EQ(moves.size(), 2U);
+    EXPECT_EQ(moves[0].mipLevels, 0xFFFFFFFFU);
+    const qz::render::MovePair &m = moves[1];
+    EXPECT_EQ(textOf(m.source) + textOf(m.target), "st");
+    EXPECT_EQ(std::vector<uint32_t>({m.mipLevels, m.numSlices, m.targetMostDetailedMip, m.targetFirstSlice,
+                                     m.targetPlaneSlice}),
+              std::vector<uint32_t>({0xFFFFFFFFU, 2, 1, 0, 2}));
+
+    const auto &uploads = get(qz::render::CopyPassTag{}, 3, g).uploadPairs;
+    ASSERT_EQ(uploads.size(), 2U);
+    EXPECT_TRUE(uploads[0].source.empty());
+    EXPECT_EQ(uploads[0].numSlices, 0xFFFFFFFFU);
+    const qz::render::UploadPair &u = uploads[1];
+    EXPECT_EQ(u.source, std::vector<uint8_t>({1, 2, 3}));
+    EXPECT_EQ(textOf(u.target), "u");
+    EXPECT_EQ(std::vector<uint32_t>({u.mipLevels, u.numSlices, u.targetMostDetailedMip, u.targetFirstSlice,
+                                     u.targetPlaneSlice}),
+              std::vector<uint32_t>({2, 0xFFFFFFFFU, 7, 0, 1}));
+
+    // A number in place of a pair: the source line and the record's message, the element's index, and the pass
+    // is added all the same with that element at its defaults.
+    struct Refusal {
+        const char *call;
+        const char *message;
+    };
+    for (const Refusal &r : {Refusal{"addCopyPass", " Convert parameter to CopyPair failed !"},
+                             Refusal{"addResolvePass", " Convert parameter to ResolvePair failed !"},
+                             Refusal{"addMovePass", " Convert parameter to MovePair failed !"},
+                             Refusal{"addUploadPass", " Convert parameter to UploadPair failed !"}}) {
+        const std::string log = qz::gfx::test::captureLog(
+            [&] { eval(std::string("try { p.") + r.call + "([{}, 5]); } catch (e) {}"); });
+        EXPECT_NE(log.find("File renderer/pipeline/custom/RenderCommonJsb: Line: "), std::string::npos) << log;
+        EXPECT_NE(log.find("Function: sevalue_to_native"), std::string::npos) << log;
+        EXPECT_NE(log.find(r.message), std::string::npos) << r.call << log;
+        EXPECT_NE(log.find("convert error at 1"), std::string::npos) << r.call << log;
+    }
+    ASSERT_EQ(g.numVertices(), 8U);
+    const auto &failedCopy = get(qz::render::CopyPassTag{}, 4, g).copyPairs;
+    ASSERT_EQ(failedCopy.size(), 2U);
+    EXPECT_EQ(failedCopy[1].mipLevels, 0xFFFFFFFFU);
+    EXPECT_TRUE(failedCopy[1].source.empty());
+    EXPECT_EQ(get(qz::render::ResolvePassTag{}, 5, g).resolvePairs.at(1).mode, 1U);
+}
+
+// The member-wise constructor: every field in order, the names moved onto the record's resource.
+TEST(CopyPairRecord, TheMemberwiseConstructorSetsEveryFieldAndTakesTheNamesOver) {
+    boost::container::pmr::unsynchronized_pool_resource pool;
+    const std::string longName(64, 's');
+    PmrString source(longName.c_str(), &pool);
+    PmrString target("target", &pool);
+    const char *storage = source.data();
+    const qz::render::CopyPair c(std::move(source), std::move(target), 2, 3, 4, 5, 6, 7, 8, 9, &pool);
+    EXPECT_EQ(textOf(c.source), longName);
+    EXPECT_EQ(c.source.data(), storage) << "same resource: the storage is handed over";
+    EXPECT_EQ(textOf(c.target), "target");
+    EXPECT_EQ(std::vector<uint32_t>({c.mipLevels, c.numSlices, c.sourceMostDetailedMip, c.sourceFirstSlice,
+                                     c.sourcePlaneSlice, c.targetMostDetailedMip, c.targetFirstSlice,
+                                     c.targetPlaneSlice}),
+              std::vector<uint32_t>({2, 3, 4, 5, 6, 7, 8, 9}));
+    boost::container::pmr::unsynchronized_pool_resource other;
+    PmrString elsewhere(longName.c_str(), &other);
+    const qz::render::CopyPair d(std::move(elsewhere), PmrString(&other), 1, 1, 0, 0, 0, 0, 0, 0, &pool);
+    EXPECT_EQ(textOf(d.source), longName);
+    EXPECT_EQ(d.source.get_allocator().resource(), &pool) << "another resource: the text is copied onto the record's";
+}
+
+TEST_F(RenderScriptMembers, TheRuntimeShowsItsMacrosAndObjects) {
+    EXPECT_TRUE(truth("var a = p.macros, b = p.macros; a !== b"));
+    eval("p.setMacroInt('A', 3); p.setMacroBool('B', 0); p.setMacroBool('C', 2); p.setMacroBool('D', null);"
+         "p.setMacroString('E', 'text');");
+    EXPECT_TRUE(truth("p.macros.A === 3 && p.getMacroInt('A') === 3"));
+    EXPECT_TRUE(truth("p.macros.B === false && p.macros.C === true && p.macros.D === false"));
+    EXPECT_TRUE(truth("p.getMacroString('E') === 'text' && p.macros.E === 'text'"));
+    EXPECT_TRUE(truth("p.getMacroBool('none') === false && p.getMacroInt('none') === 0 && "
+                      "p.getMacroString('none') === ''"));
+    EXPECT_EQ(native->getMacroInt("A"), 3);
+    EXPECT_TRUE(native->getMacroBool("C"));
+    EXPECT_TRUE(truth("p.geometryRenderer === undefined"));
+    EXPECT_TRUE(truth("p.device instanceof gfx.Device && p.device === device"));
+    EXPECT_TRUE(truth("p.pipelineSceneData !== null && p.pipelineSceneData === p.pipelineSceneData"));
+    EXPECT_TRUE(truth("p.descriptorSetLayout !== null && p.descriptorSet !== null"));
+    EXPECT_TRUE(truth("Array.isArray(p.commandBuffers) && p.commandBuffers.length === " +
+                      std::to_string(native->commandBuffers.size())));
+    EXPECT_TRUE(truth("typeof p.constantMacros === 'string' && p.constantMacros.length > 0"));
+    EXPECT_EQ(eval("p.constantMacros").asString(), native->constantMacros);
+    eval("p.shadingScale = 0.5;");
+    EXPECT_EQ(native->getShadingScale(), 0.5F);
+    eval("p.profiler = null;");
+    EXPECT_TRUE(truth("p.profiler === null"));
+    const std::string log =
+        qz::gfx::test::captureLog([&] { eval("try { p.destroy(1); } catch (e) {}"); });
+    EXPECT_NE(log.find("wrong number of arguments: 1, was expecting 0"), std::string::npos) << log;
+    EXPECT_EQ(root->getPipeline(), native) << "not destroyed";
+}
+
+TEST_F(RenderScriptMembers, ComputeBuildersPutTheirViewsQueuesAndDispatchesIntoTheGraph) {
+    eval(R"(
+        var c = p.addComputePass('default');
+        c.addStorageBuffer('particles', 2, 'cs_buffer');
+        c.addStorageImage('image', 1, 'cs_image');
+        c.addTexture('input', 'cs_input');
+        c.addTexture('input2', 'cs_input2', null);
+        c.addTexture('ds', 'cs_depth', null, 1);
+        c.addMaterialTexture('albedo');
+        c.addMaterialTexture('normal', 16);
+        c.setCustomShaderStages('particles', 48);
+        var q0 = c.addQueue();
+        var q1 = c.addQueue('default');
+        q0.addDispatch(8, 4, 1);
+        q0.addDispatch(2, 3, 4, null, 5);
+    )");
+    const qz::render::RenderGraph &g = graph();
+    ASSERT_GE(g.numVertices(), 5U);
+    EXPECT_EQ(g.kindOf(0), 4U);
+    const qz::render::ComputePassData &pass = get(qz::render::ComputePassTag{}, 0, g);
+    const auto views = [&](const char *name) -> const qz::render::PmrVector<qz::render::BindingView> & {
+        return pass.bindingViews.at(PmrString(name));
+    };
+    const qz::render::BindingView &buffer = views("particles").at(0);
+    EXPECT_EQ(textOf(buffer.name), "cs_buffer");
+    EXPECT_EQ(buffer.accessType, 2U);
+    EXPECT_EQ(buffer.shaderStageFlags, 48U) << "set by setCustomShaderStages";
+    EXPECT_EQ(views("image").at(0).accessType, 1U);
+    EXPECT_EQ(views("input").at(0).accessType, 0U) << "textures are read";
+    EXPECT_EQ(views("input2").at(0).plane, 0U);
+    EXPECT_EQ(views("ds").at(0).plane, 1U);
+    EXPECT_EQ(pass.materialTextures.at(PmrString("albedo")), 32U) << "the default stages";
+    EXPECT_EQ(pass.materialTextures.at(PmrString("normal")), 16U);
+
+    // Both queues under the pass, then the dispatches under the first.
+    EXPECT_EQ(g.kindOf(1), 9U);
+    EXPECT_EQ(g.parentOf(1), 0U);
+    EXPECT_EQ(g.kindOf(2), 9U);
+    EXPECT_EQ(g.parentOf(2), 0U);
+    const qz::render::DispatchData &first = get(qz::render::DispatchTag{}, 3, g);
+    EXPECT_EQ(g.parentOf(3), 1U);
+    EXPECT_EQ(std::vector<uint32_t>({first.threadGroupCountX, first.threadGroupCountY, first.threadGroupCountZ,
+                                     first.passID}),
+              std::vector<uint32_t>({8, 4, 1, 0}));
+    EXPECT_EQ(first.material, nullptr);
+    const qz::render::DispatchData &second = get(qz::render::DispatchTag{}, 4, g);
+    EXPECT_EQ(std::vector<uint32_t>({second.threadGroupCountX, second.threadGroupCountY, second.threadGroupCountZ,
+                                     second.passID}),
+              std::vector<uint32_t>({2, 3, 4, 5}));
+
+    // Counts the overloads do not have.
+    std::string log = qz::gfx::test::captureLog([&] { eval("try { c.addTexture('r'); } catch (e) {}"); });
+    EXPECT_NE(log.find("wrong number of arguments: 1"), std::string::npos) << log;
+    log = qz::gfx::test::captureLog([&] { eval("try { q0.addDispatch(8, 8); } catch (e) {}"); });
+    EXPECT_NE(log.find("wrong number of arguments: 2"), std::string::npos) << log;
+    EXPECT_EQ(g.numVertices(), 5U);
+}
+
+// A pipeline a script made and kept, never installed, goes when the script engine does.
+TEST_F(RenderScriptMembers, AnUninstalledPipelineAScriptKeepsGoesWithTheEngine) {
+    root.reset();
+    const size_t before = qz::render::NativePipeline::liveCount();
+    EXPECT_TRUE(truth("var kept = render.Factory.createPipeline(); kept instanceof render.Pipeline"));
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before + 1);
+    engine.reset();
+    EXPECT_EQ(qz::render::NativePipeline::liveCount(), before);
+}
+
+} // namespace
