@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "editor-support/spine/spine.h"
+#include "editor-support/spine/Atlas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     spine::Atlas atlas(reinterpret_cast<const char *>(data), static_cast<int>(size), "dir", nullptr);

@@ -11,6 +11,7 @@
 #include "editor-support/dragonbones/event/EventObject.h"
 #include "editor-support/dragonbones-support/QZArmatureDisplay.h"
 #include "editor-support/dragonbones-support/QZFactory.h"
+#include "editor-support/middleware/CachedFrameWriter.h"
 #include "editor-support/middleware/MiddlewareTypes.h"
 #include "math/Vec3.h"
 #include "scene/MaterialInstance.h"
@@ -18,6 +19,7 @@
 
 namespace dragonBones {
 
+using qz::middleware::CachedFrameWriter;
 using qz::middleware::ColorB;
 using qz::middleware::ColorRecord;
 using qz::middleware::FrameRecord;
@@ -167,92 +169,29 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     if (frame->segments.empty() || frame->colors.empty()) return;
 
     qz::middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(qz::middleware::kVertexFormatSingleColor);
-    IOBuffer &vb = meshBuffer->getVB();
-    IOBuffer &ib = meshBuffer->getIB();
     const qz::Mat4 &world = _entity->getNode()->getWorldMatrix();
 
-    const bool recolor = std::fabs(_nodeColor[0] - 1) > 0.0001F || std::fabs(_nodeColor[1] - 1) > 0.0001F ||
-                         std::fabs(_nodeColor[2] - 1) > 0.0001F || std::fabs(_nodeColor[3] - 1) > 0.0001F ||
-                         _premultipliedAlpha;
-    std::size_t colorIndex = 0;
-    ColorB prepared;
-    auto prepare = [&](const ColorRecord &record) {
-        const float alpha = static_cast<float>(record.light.a) * _nodeColor[3];
-        const float multiplier = _premultipliedAlpha ? alpha / 255.0F : 1.0F;
-        prepared = ColorB{floorByte(static_cast<float>(record.light.r) * multiplier * _nodeColor[0]),
-                          floorByte(static_cast<float>(record.light.g) * multiplier * _nodeColor[1]),
-                          floorByte(static_cast<float>(record.light.b) * multiplier * _nodeColor[2]), floorByte(alpha)};
-    };
-    prepare(*frame->colors[0]);
+    CachedFrameWriter writer(*frame, kVertexFloats, kStride);
+    writer.setWorld(&world);
+    if (CachedFrameWriter::needsRecolor(_nodeColor, _premultipliedAlpha)) {
+        writer.setRecolor([this](const ColorRecord &record, ColorB *light, ColorB * /*dark*/) {
+            const float alpha = static_cast<float>(record.light.a) * _nodeColor[3];
+            const float multiplier = _premultipliedAlpha ? alpha / 255.0F : 1.0F;
+            *light = ColorB{floorByte(static_cast<float>(record.light.r) * multiplier * _nodeColor[0]),
+                            floorByte(static_cast<float>(record.light.g) * multiplier * _nodeColor[1]),
+                            floorByte(static_cast<float>(record.light.b) * multiplier * _nodeColor[2]), floorByte(alpha)};
+        });
+    }
 
-    std::size_t sourceOffset = 0;
-    std::size_t indexSource = 0;
-    const uint8_t *sourceVertices = frame->vb.getBuffer();
-    const uint8_t *sourceIndices = frame->ib.getBuffer();
-    for (std::size_t s = 0; s < frame->segments.size(); ++s) {
-        const SegmentRecord &segment = *frame->segments[s];
-        const std::size_t bytes = static_cast<std::size_t>(segment.vertexFloatCount) * 4;
-        const std::size_t vertexCount = bytes / kStride;
-
-        qz::RenderDrawInfo *drawInfo = requestDrawInfo(s);
+    writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
+        qz::RenderDrawInfo *drawInfo = requestDrawInfo(index);
         _entity->addDynamicRenderDrawInfo(drawInfo);
-        qz::TextureBase *texture = segment.texture ? segment.texture->getRealTexture() : nullptr;
-        drawInfo->setTexture(texture != nullptr ? texture->getGFXTexture() : nullptr);
-        drawInfo->setSampler(texture != nullptr ? texture->getGFXSampler() : nullptr);
         qz::gfx::BlendFactor source{};
         qz::gfx::BlendFactor destination{};
         dragonBonesBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
         drawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
-
-        vb.ensureSpace(bytes, true);
-        const auto vertexBase = static_cast<uint32_t>(vb.getCurPos() / kStride);
-        uint8_t *out = vb.getCurBuffer();
-        const bool fits = out != nullptr && sourceVertices != nullptr && vb.getCurPos() + bytes <= vb.getCapacity() &&
-                          sourceOffset + bytes <= frame->vb.getCurPos();
-        if (fits) {
-            std::memcpy(out, sourceVertices + sourceOffset, bytes);
-            auto *floats = reinterpret_cast<float *>(out);
-            for (std::size_t v = 0; v < vertexCount; ++v) {
-                float *to = floats + v * kVertexFloats;
-                qz::Vec3 position;
-                qz::Vec3::transformMat4(qz::Vec3(to[0], to[1], 0.0F), world, &position);
-                to[0] = position.x;
-                to[1] = position.y;
-                to[2] = position.z;
-            }
-            if (recolor) {
-                std::size_t word = sourceOffset / 4;
-                for (std::size_t v = 0; v < vertexCount; ++v, word += kVertexFloats) {
-                    while (colorIndex + 1 < frame->colors.size() &&
-                           word >= static_cast<std::size_t>(frame->colors[colorIndex]->endOffset)) {
-                        ++colorIndex;
-                        prepare(*frame->colors[colorIndex]);
-                    }
-                    std::memcpy(floats + v * kVertexFloats + 5, &prepared, 4);
-                }
-            }
-            vb.advance(bytes);
-        } else if (bytes > 0) {
-            vb.setOutRange(true);
-        }
-        sourceOffset += bytes;
-
-        const std::size_t indexBytes = static_cast<std::size_t>(segment.indexCount) * 2;
-        ib.ensureSpace(indexBytes, true);
-        drawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
-        auto *indices = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
-        if (indices != nullptr && sourceIndices != nullptr && ib.getCurPos() + indexBytes <= ib.getCapacity() &&
-            indexSource + indexBytes <= frame->ib.getCurPos()) {
-            std::memcpy(indices, sourceIndices + indexSource, indexBytes);
-            for (int32_t t = 0; t < segment.indexCount; ++t) indices[t] = static_cast<uint16_t>(indices[t] + vertexBase);
-            ib.advance(indexBytes);
-        } else if (indexBytes > 0) {
-            ib.setOutRange(true);
-        }
-        indexSource += indexBytes;
-        drawInfo->setIbCount(static_cast<uint32_t>(segment.indexCount));
-        drawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
-    }
+        return drawInfo;
+    });
 
     if (_useAttach) {
         for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);

@@ -1,6 +1,7 @@
 #include "editor-support/spine-atelio-support/AttachmentVertices.h"
 
-#include "editor-support/spine/spine.h"
+#include "editor-support/spine/Atlas.h"
+#include "editor-support/spine/Attachments.h"
 
 namespace qz {
 

@@ -9,10 +9,7 @@
 #include "base/RefCounted.h"
 #include "editor-support/middleware/MiddlewareTypes.h"
 #include "editor-support/middleware/Texture2D.h"
-
-namespace spine {
-class Attachment;
-}
+#include "editor-support/spine/SpineForward.h"
 
 namespace qz {
 

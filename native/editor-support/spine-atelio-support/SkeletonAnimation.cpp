@@ -2,7 +2,9 @@
 
 #include "base/Log.h"
 #include "editor-support/spine-atelio-support/SpineGlue.h"
-#include "editor-support/spine/spine.h"
+#include "editor-support/spine/AnimationState.h"
+#include "editor-support/spine/Data.h"
+#include "editor-support/spine/Skeleton.h"
 
 namespace qz {
 

@@ -10,14 +10,7 @@
 #include <vector>
 
 #include "editor-support/spine-atelio-support/SkeletonRenderer.h"
-
-namespace spine {
-class Animation;
-class AnimationState;
-class AnimationStateData;
-class Event;
-class TrackEntry;
-} // namespace spine
+#include "editor-support/spine/SpineForward.h"
 
 namespace qz {
 

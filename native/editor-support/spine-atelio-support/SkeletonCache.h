@@ -41,6 +41,18 @@ public:
 
 private:
     void renderAnimationFrame(AnimationData *animationData);
+    // The steps of baking a frame: each slot's vertices written, coloured (with its colour run), given a segment
+    // and committed.
+    struct BakePass;
+    void bakeSlot(BakePass &pass, spine::Slot *slot);
+    bool bakeAttachment(BakePass &pass, spine::Slot &slot, spine::Attachment *attachment, AttachmentVertices &vertices,
+                        std::size_t *vertexCount, std::size_t *indexCount);
+    bool bakeColors(BakePass &pass, spine::Slot &slot, const spine::Color &attachmentColor, middleware::ColorB *light,
+                    middleware::ColorB *dark);
+    bool colorBakedVertices(BakePass &pass, middleware::ColorB light, middleware::ColorB dark, std::size_t *vertexCount,
+                            std::size_t *indexCount);
+    void bakeSegment(BakePass &pass, AttachmentVertices &vertices, spine::Slot &slot);
+    void commitBaked(BakePass &pass, std::size_t vertexCount, std::size_t indexCount);
 
     std::string _curAnimationName;
     std::map<std::string, std::unique_ptr<AnimationData>> _animationCaches;

@@ -6,8 +6,8 @@
 #include "2d/renderer/RenderDrawInfo.h"
 #include "2d/renderer/RenderEntity.h"
 #include "assets/TextureBase.h"
+#include "editor-support/middleware/CachedFrameWriter.h"
 #include "editor-support/spine-atelio-support/SpineGlue.h"
-#include "editor-support/spine/spine.h"
 #include "math/Vec3.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Node.h"
@@ -144,105 +144,34 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
 
     middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(_useTint ? middleware::kVertexFormatTwoColor
                                                                          : middleware::kVertexFormatSingleColor);
-    IOBuffer &vb = meshBuffer->getVB();
-    IOBuffer &ib = meshBuffer->getIB();
     const std::size_t stride = _useTint ? 28 : 24;
     const Mat4 &world = _entity->getNode()->getWorldMatrix();
 
-    const bool recolor = std::fabs(_nodeColor[0] - 1) > 0.0001F || std::fabs(_nodeColor[1] - 1) > 0.0001F ||
-                         std::fabs(_nodeColor[2] - 1) > 0.0001F || std::fabs(_nodeColor[3] - 1) > 0.0001F ||
-                         _premultipliedAlpha;
-    std::size_t colorIndex = 0;
-    ColorB light;
-    ColorB dark;
-    auto prepare = [&](const ColorRecord &record) {
-        const float finalAlpha = static_cast<float>(record.light.a) * _entity->getOpacity();
-        const float multiplier = _premultipliedAlpha ? finalAlpha / 255.0F : 1.0F;
-        light = ColorB{roundByte(record.light.r * multiplier * _nodeColor[0]),
-                       roundByte(record.light.g * multiplier * _nodeColor[1]),
-                       roundByte(record.light.b * multiplier * _nodeColor[2]), roundByte(finalAlpha)};
-        dark = ColorB{roundByte(record.dark.r * multiplier * _nodeColor[0]),
-                      roundByte(record.dark.g * multiplier * _nodeColor[1]),
-                      roundByte(record.dark.b * multiplier * _nodeColor[2]),
-                      static_cast<uint8_t>(_premultipliedAlpha ? 255 : 0)};
-    };
-    prepare(*frame->colors[0]);
+    middleware::CachedFrameWriter writer(*frame, kCachedVertexFloats, stride);
+    if (_batch) writer.setWorld(&world);
+    if (middleware::CachedFrameWriter::needsRecolor(_nodeColor, _premultipliedAlpha)) {
+        writer.setRecolor([this](const ColorRecord &record, ColorB *light, ColorB *dark) {
+            const float finalAlpha = static_cast<float>(record.light.a) * _entity->getOpacity();
+            const float multiplier = _premultipliedAlpha ? finalAlpha / 255.0F : 1.0F;
+            *light = ColorB{roundByte(record.light.r * multiplier * _nodeColor[0]),
+                            roundByte(record.light.g * multiplier * _nodeColor[1]),
+                            roundByte(record.light.b * multiplier * _nodeColor[2]), roundByte(finalAlpha)};
+            *dark = ColorB{roundByte(record.dark.r * multiplier * _nodeColor[0]),
+                           roundByte(record.dark.g * multiplier * _nodeColor[1]),
+                           roundByte(record.dark.b * multiplier * _nodeColor[2]),
+                           static_cast<uint8_t>(_premultipliedAlpha ? 255 : 0)};
+        });
+    }
 
-    std::size_t sourceOffset = 0;
-    std::size_t indexSource = 0;
-    const auto *sourceVertices = frame->vb.getBuffer();
-    const auto *sourceIndices = frame->ib.getBuffer();
-    for (std::size_t s = 0; s < frame->segments.size(); ++s) {
-        const SegmentRecord &segment = *frame->segments[s];
-        const std::size_t sourceBytes = static_cast<std::size_t>(segment.vertexFloatCount) * 4;
-        const std::size_t vertexCount = static_cast<std::size_t>(segment.vertexFloatCount) / kCachedVertexFloats;
-        const std::size_t copiedBytes = vertexCount * stride;
-
-        RenderDrawInfo *drawInfo = requestDrawInfo(s);
+    writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
+        RenderDrawInfo *drawInfo = requestDrawInfo(index);
         _entity->addDynamicRenderDrawInfo(drawInfo);
-        TextureBase *texture = segment.texture ? segment.texture->getRealTexture() : nullptr;
-        drawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
-        drawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
         gfx::BlendFactor source{};
         gfx::BlendFactor destination{};
         spineBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
         drawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
-
-        vb.ensureSpace(copiedBytes, true);
-        const auto vertexBase = static_cast<uint32_t>(vb.getCurPos() / stride);
-        auto *out = vb.getCurBuffer();
-        const bool fits = out != nullptr && vb.getCurPos() + copiedBytes <= vb.getCapacity() &&
-                          sourceOffset + sourceBytes <= frame->vb.getCurPos();
-        if (fits) {
-            if (_useTint) {
-                std::memcpy(out, sourceVertices + sourceOffset, sourceBytes);
-            } else {
-                for (std::size_t v = 0; v < vertexCount; ++v) {
-                    std::memcpy(out + v * stride, sourceVertices + sourceOffset + v * kCachedVertexFloats * 4, 24);
-                }
-            }
-            auto *floats = reinterpret_cast<float *>(out);
-            const std::size_t strideFloats = stride / 4;
-            if (_batch) {
-                for (std::size_t v = 0; v < vertexCount; ++v) {
-                    float *to = floats + v * strideFloats;
-                    Vec3 position;
-                    Vec3::transformMat4(Vec3(to[0], to[1], 0.0F), world, &position);
-                    to[0] = position.x;
-                    to[1] = position.y;
-                    to[2] = position.z;
-                }
-            }
-            if (recolor) {
-                std::size_t word = sourceOffset / 4;
-                for (std::size_t v = 0; v < vertexCount; ++v, word += kCachedVertexFloats) {
-                    while (colorIndex + 1 < frame->colors.size() &&
-                           word >= static_cast<std::size_t>(frame->colors[colorIndex]->endOffset)) {
-                        ++colorIndex;
-                        prepare(*frame->colors[colorIndex]);
-                    }
-                    float *to = floats + v * strideFloats;
-                    std::memcpy(to + 5, &light, 4);
-                    if (_useTint) std::memcpy(to + 6, &dark, 4);
-                }
-            }
-        }
-        vb.advance(copiedBytes);
-        sourceOffset += sourceBytes;
-
-        const std::size_t indexBytes = static_cast<std::size_t>(segment.indexCount) * 2;
-        ib.ensureSpace(indexBytes, true);
-        drawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
-        auto *indices = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
-        if (indices && ib.getCurPos() + indexBytes <= ib.getCapacity() && indexSource + indexBytes <= frame->ib.getCurPos()) {
-            std::memcpy(indices, sourceIndices + indexSource, indexBytes);
-            for (int32_t t = 0; t < segment.indexCount; ++t) indices[t] = static_cast<uint16_t>(indices[t] + vertexBase);
-        }
-        ib.advance(indexBytes);
-        indexSource += indexBytes;
-        drawInfo->setIbCount(static_cast<uint32_t>(segment.indexCount));
-        drawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
-    }
+        return drawInfo;
+    });
 
     if (_useAttach) {
         for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);

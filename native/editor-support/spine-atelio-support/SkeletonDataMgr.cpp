@@ -2,7 +2,7 @@
 
 #include "editor-support/spine-atelio-support/AttachmentVertices.h"
 #include "editor-support/spine-atelio-support/SpineGlue.h"
-#include "editor-support/spine/spine.h"
+#include "editor-support/spine/Data.h"
 
 namespace qz {
 

@@ -13,11 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace spine {
-class Atlas;
-class Attachment;
-class SkeletonData;
-} // namespace spine
+#include "editor-support/spine/SpineForward.h"
 
 namespace qz {
 

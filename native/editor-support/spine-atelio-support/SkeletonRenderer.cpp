@@ -13,7 +13,11 @@
 #include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
 #include "editor-support/spine-atelio-support/SpineGlue.h"
 #include "editor-support/spine-atelio-support/VertexEffectDelegate.h"
-#include "editor-support/spine/spine.h"
+#include "editor-support/spine/Clipping.h"
+#include "editor-support/spine/Data.h"
+#include "editor-support/spine/Skeleton.h"
+#include "editor-support/spine/SkeletonBinary.h"
+#include "editor-support/spine/SkeletonJson.h"
 #include "math/Mat4.h"
 #include "math/Vec3.h"
 #include "scene/MaterialInstance.h"
@@ -180,6 +184,35 @@ AttachmentVertices *SkeletonRenderer::findAttachmentVertices(spine::Attachment *
     return SkeletonDataMgr::getInstance()->findAttachmentVertices(attachment);
 }
 
+// What one render pass carries from slot to slot: the buffers written, what every slot's vertices share, and the
+// draw being filled.
+struct SkeletonRenderer::RenderPass {
+    MeshBuffer *meshBuffer;
+    IOBuffer &vb;
+    IOBuffer &ib;
+    std::size_t stride;
+    std::size_t strideFloats;
+    const Mat4 &world;
+    const spine::Color &skeletonColor;
+    spine::VertexEffect *effect;
+    bool debugging;
+    RenderDrawInfo *curDrawInfo{nullptr};
+    uint32_t curIndexCount{0};
+    std::size_t drawIndex{0};
+    TextureBase *prevTexture{nullptr};
+    bool firstDraw{true};
+    int curBlendMode{-1};
+    bool isFull{false};
+};
+
+// One slot's vertices and indices as written at the buffers' write positions, and its attachment's colour.
+struct SkeletonRenderer::SlotGeometry {
+    std::size_t vertexCount{0};
+    std::size_t indexCount{0};
+    const uint16_t *indices{nullptr};
+    spine::Color *attachmentColor{nullptr};
+};
+
 void SkeletonRenderer::render(float /*dt*/) {
     if (_skeleton == nullptr || !_entity) return;
     Node *node = _entity->getNode();
@@ -195,29 +228,17 @@ void SkeletonRenderer::render(float /*dt*/) {
     const spine::Color &skeletonColor = _skeleton->getColor();
     if (skeletonColor.a == 0) return;
 
-    const Mat4 &world = node->getWorldMatrix();
     MeshBuffer *meshBuffer = manager->getMeshBuffer(_useTint ? middleware::kVertexFormatTwoColor
                                                              : middleware::kVertexFormatSingleColor);
-    IOBuffer &vb = meshBuffer->getVB();
-    IOBuffer &ib = meshBuffer->getIB();
     const std::size_t stride = _useTint ? sizeof(middleware::TwoColorVertex) : sizeof(middleware::SingleColorVertex);
-    const std::size_t strideFloats = stride / 4;
-
-    RenderDrawInfo *curDrawInfo = nullptr;
-    uint32_t curIndexCount = 0;
-    std::size_t drawIndex = 0;
-    TextureBase *prevTexture = nullptr;
-    bool firstDraw = true;
-    int curBlendMode = -1;
-    bool isFull = false;
-
     const bool debugging = _debugSlots || _debugMesh || _debugBones;
     if (debugging) {
         if (_debugBuffer == nullptr) _debugBuffer = new IOTypedArray(se::Object::TypedArrayType::FLOAT32, kMaxDebugBufferBytes);
         _debugBuffer->reset();
     }
-
     spine::VertexEffect *effect = _effectDelegate ? _effectDelegate->getVertexEffect() : nullptr;
+    RenderPass pass{meshBuffer, meshBuffer->getVB(), meshBuffer->getIB(), stride, stride / 4, node->getWorldMatrix(),
+                    skeletonColor, effect, debugging};
     if (effect) effect->begin(*_skeleton);
 
     const bool hasTable = _dataInfo != nullptr;
@@ -234,261 +255,289 @@ void SkeletonRenderer::render(float /*dt*/) {
             continue;
         }
         if (_endSlotIndex >= 0 && _endSlotIndex == slotIndex) inRange = false;
-
-        spine::Attachment *attachment = slot->getAttachment();
-        if (attachment == nullptr) {
-            _clipper->clipEnd(*slot);
-            continue;
-        }
-        AttachmentVertices *vertices = findAttachmentVertices(attachment);
-        if (auto entry = _slotTextures.find(slot); entry != _slotTextures.end()) {
-            attachment = entry->second.attachment;
-            if (entry->second.vertices) vertices = entry->second.vertices;
-        }
-
-        std::size_t vertexCount = 0;
-        std::size_t indexCount = 0;
-        const uint16_t *indices = nullptr;
-        spine::Color *attachmentColor = nullptr;
-        if (isRegion(attachment) || isMesh(attachment)) {
-            if (vertices == nullptr) {
-                _clipper->clipEnd(*slot);
-                continue;
-            }
-            const bool region = isRegion(attachment);
-            attachmentColor = region ? &static_cast<spine::RegionAttachment *>(attachment)->getColor()
-                                     : &static_cast<spine::MeshAttachment *>(attachment)->getColor();
-            if (attachmentColor->a == 0) {
-                _clipper->clipEnd(*slot);
-                continue;
-            }
-            Triangles &triangles = *vertices->_triangles;
-            vertexCount = static_cast<std::size_t>(triangles.vertCount);
-            if (!region) {
-                auto *mesh = static_cast<spine::MeshAttachment *>(attachment);
-                vertexCount = std::min(vertexCount, mesh->getWorldVerticesLength() / 2);
-            }
-            indexCount = static_cast<std::size_t>(triangles.indexCount);
-            indices = triangles.indices;
-            isFull |= vb.ensureSpace(vertexCount * stride, true);
-            auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
-            if (out == nullptr) {
-                _clipper->clipEnd(*slot);
-                continue;
-            }
-            for (std::size_t v = 0; v < vertexCount; ++v) {
-                float *to = out + v * strideFloats;
-                const middleware::SingleColorVertex &from = triangles.verts[v];
-                if (_useTint) {
-                    to[2] = 0;
-                    to[3] = from.u;
-                    to[4] = from.v;
-                } else {
-                    std::memcpy(to, &from, sizeof(from));
-                }
-            }
-            if (region) {
-                static_cast<spine::RegionAttachment *>(attachment)->computeWorldVertices(slot->getBone(), out, 0, strideFloats);
-            } else {
-                auto *mesh = static_cast<spine::MeshAttachment *>(attachment);
-                if (!_useTint) {
-                    spine::Vector<float> &uvs = mesh->getUVs();
-                    for (std::size_t v = 0; v < vertexCount && v * 2 + 1 < uvs.size(); ++v) {
-                        out[v * strideFloats + 3] = uvs[v * 2];
-                        out[v * strideFloats + 4] = uvs[v * 2 + 1];
-                    }
-                }
-                mesh->computeWorldVertices(*slot, 0, vertexCount * 2, out, 0, strideFloats);
-            }
-            ib.ensureSpace(indexCount * 2, true);
-            if (ib.getCurBuffer() && indexCount > 0) std::memcpy(ib.getCurBuffer(), indices, indexCount * 2);
-            if (debugging && _debugBuffer) {
-                if (region && _debugSlots) {
-                    _debugBuffer->writeFloat(1);
-                    _debugBuffer->writeFloat(8);
-                    for (std::size_t v = 0; v < 4; ++v) {
-                        _debugBuffer->writeFloat(out[v * strideFloats]);
-                        _debugBuffer->writeFloat(out[v * strideFloats + 1]);
-                    }
-                } else if (!region && _debugMesh) {
-                    _debugBuffer->writeFloat(2);
-                    _debugBuffer->writeFloat(static_cast<float>(indexCount * 2));
-                    for (std::size_t t = 0; t < indexCount; ++t) {
-                        const std::size_t v = indices[t];
-                        if (v >= vertexCount) {
-                            _debugBuffer->writeFloat(0);
-                            _debugBuffer->writeFloat(0);
-                            continue;
-                        }
-                        _debugBuffer->writeFloat(out[v * strideFloats]);
-                        _debugBuffer->writeFloat(out[v * strideFloats + 1]);
-                    }
-                }
-            }
-        } else if (isClipping(attachment)) {
-            _clipper->clipStart(*slot, static_cast<spine::ClippingAttachment *>(attachment));
-            continue;
-        } else {
-            _clipper->clipEnd(*slot);
-            continue;
-        }
-
-        // Colour.
-        const spine::Color &slotColor = slot->getColor();
-        const float alpha = skeletonColor.a * slotColor.a * attachmentColor->a * _entity->getOpacity() * 255.0F;
-        if (alpha == 0) {
-            _clipper->clipEnd(*slot);
-            continue;
-        }
-        const float multiplier = _premultipliedAlpha ? alpha : 255.0F;
-        ColorB light;
-        light.r = toByte(skeletonColor.r * _nodeColor[0] * attachmentColor->r * multiplier * slotColor.r);
-        light.g = toByte(skeletonColor.g * _nodeColor[1] * attachmentColor->g * multiplier * slotColor.g);
-        light.b = toByte(skeletonColor.b * _nodeColor[2] * attachmentColor->b * multiplier * slotColor.b);
-        light.a = toByte(alpha);
-        ColorB dark;
-        if (slot->hasDarkColor()) {
-            const spine::Color &slotDark = slot->getDarkColor();
-            dark.r = toByte(skeletonColor.r * _nodeColor[0] * attachmentColor->r * multiplier * slotDark.r);
-            dark.g = toByte(skeletonColor.g * _nodeColor[1] * attachmentColor->g * multiplier * slotDark.g);
-            dark.b = toByte(skeletonColor.b * _nodeColor[2] * attachmentColor->b * multiplier * slotDark.b);
-        }
-        dark.a = _premultipliedAlpha ? 255 : 0;
-
-        auto writeColor = [&](float *vertex) {
-            std::memcpy(vertex + 5, &light, 4);
-            if (_useTint) std::memcpy(vertex + 6, &dark, 4);
-        };
-
-        if (_clipper->isClipping()) {
-            auto *from = reinterpret_cast<float *>(vb.getCurBuffer());
-            auto *triangles = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
-            _clipper->clipTriangles(from, triangles, indexCount, from + 3, strideFloats);
-            spine::Vector<unsigned short> &clippedTriangles = _clipper->getClippedTriangles();
-            if (clippedTriangles.size() == 0) {
-                _clipper->clipEnd(*slot);
-                continue;
-            }
-            spine::Vector<float> &clippedVertices = _clipper->getClippedVertices();
-            spine::Vector<float> &clippedUVs = _clipper->getClippedUVs();
-            vertexCount = clippedVertices.size() / 2;
-            indexCount = clippedTriangles.size();
-            isFull |= vb.ensureSpace(vertexCount * stride, true);
-            ib.ensureSpace(indexCount * 2, true);
-            auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
-            if (out == nullptr || ib.getCurBuffer() == nullptr) {
-                _clipper->clipEnd(*slot);
-                continue;
-            }
-            std::memcpy(ib.getCurBuffer(), clippedTriangles.buffer(), indexCount * 2);
-            for (std::size_t v = 0; v < vertexCount; ++v) {
-                float *to = out + v * strideFloats;
-                to[0] = clippedVertices[v * 2];
-                to[1] = clippedVertices[v * 2 + 1];
-                to[2] = 0;
-                to[3] = clippedUVs[v * 2];
-                to[4] = clippedUVs[v * 2 + 1];
-                if (effect) effect->transform(to[0], to[1]);
-                writeColor(to);
-            }
-        } else {
-            auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
-            for (std::size_t v = 0; v < vertexCount; ++v) {
-                float *to = out + v * strideFloats;
-                if (effect) effect->transform(to[0], to[1]);
-                writeColor(to);
-            }
-        }
-
-        // Draw cutting.
-        middleware::Texture2D *middlewareTexture = vertices->_texture.get();
-        TextureBase *texture = middlewareTexture ? middlewareTexture->getRealTexture() : nullptr;
-        const int blendMode = static_cast<int>(slot->getData().getBlendMode());
-        if (firstDraw || texture != prevTexture || blendMode != curBlendMode || isFull) {
-            firstDraw = false;
-            isFull = false;
-            if (curDrawInfo) curDrawInfo->setIbCount(curIndexCount);
-            curDrawInfo = requestDrawInfo(drawIndex);
-            _entity->addDynamicRenderDrawInfo(curDrawInfo);
-            gfx::BlendFactor source{};
-            gfx::BlendFactor destination{};
-            spineBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
-            curDrawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
-            curDrawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
-            curDrawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
-            curDrawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
-            curDrawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
-            curBlendMode = blendMode;
-            prevTexture = texture;
-            curIndexCount = 0;
-            ++drawIndex;
-        }
-
-        if (vertexCount == 0) {
-            _clipper->clipEnd(*slot);
-            continue;
-        }
-        auto *out = reinterpret_cast<float *>(vb.getCurBuffer());
-        if (_batch) {
-            for (std::size_t v = 0; v < vertexCount; ++v) {
-                float *to = out + v * strideFloats;
-                Vec3 position;
-                Vec3::transformMat4(Vec3(to[0], to[1], 0.0F), world, &position);
-                to[0] = position.x;
-                to[1] = position.y;
-                to[2] = position.z;
-            }
-        }
-        if (indexCount > 0) {
-            const auto base = static_cast<uint16_t>(vb.getCurPos() / stride);
-            auto *written = reinterpret_cast<uint16_t *>(ib.getCurBuffer());
-            for (std::size_t t = 0; t < indexCount; ++t) written[t] = static_cast<uint16_t>(written[t] + base);
-            vb.advance(vertexCount * stride);
-            ib.advance(indexCount * 2);
-            curIndexCount += static_cast<uint32_t>(indexCount);
-        }
-        _clipper->clipEnd(*slot);
+        renderSlot(pass, slot);
     }
     _clipper->clipEnd();
     if (effect) effect->end();
-    if (curDrawInfo) curDrawInfo->setIbCount(curIndexCount);
+    if (pass.curDrawInfo) pass.curDrawInfo->setIbCount(pass.curIndexCount);
 
-    if (_useAttach || _debugBones) {
-        spine::Vector<spine::Bone *> &bones = _skeleton->getBones();
-        if (_debugBones && _debugBuffer) {
-            _debugBuffer->writeFloat(3);
-            _debugBuffer->writeFloat(static_cast<float>(bones.size() * 4));
+    if (_useAttach || _debugBones) writeBones(attachInfo);
+    if (_debugBuffer) closeDebugBuffer();
+}
+
+// Every path out of a slot but a clipping attachment's start ends the slot's clipping.
+void SkeletonRenderer::renderSlot(RenderPass &pass, spine::Slot *slot) {
+    spine::Attachment *attachment = slot->getAttachment();
+    if (attachment == nullptr) {
+        _clipper->clipEnd(*slot);
+        return;
+    }
+    AttachmentVertices *vertices = findAttachmentVertices(attachment);
+    if (auto entry = _slotTextures.find(slot); entry != _slotTextures.end()) {
+        attachment = entry->second.attachment;
+        if (entry->second.vertices) vertices = entry->second.vertices;
+    }
+
+    SlotGeometry geometry;
+    if (isRegion(attachment) || isMesh(attachment)) {
+        if (vertices == nullptr || !writeAttachment(pass, *slot, attachment, *vertices, geometry)) {
+            _clipper->clipEnd(*slot);
+            return;
         }
-        for (std::size_t b = 0; b < bones.size(); ++b) {
-            spine::Bone *bone = bones[b];
-            Mat4 matrix;
-            matrix.m[0] = bone->getA();
-            matrix.m[1] = bone->getC();
-            matrix.m[4] = bone->getB();
-            matrix.m[5] = bone->getD();
-            matrix.m[12] = bone->getWorldX();
-            matrix.m[13] = bone->getWorldY();
-            attachInfo->writeBytes(matrix.m, sizeof(matrix.m));
-            if (_debugBones && _debugBuffer) {
-                const float length = bone->getData().getLength();
-                _debugBuffer->writeFloat(bone->getWorldX());
-                _debugBuffer->writeFloat(bone->getWorldY());
-                _debugBuffer->writeFloat(length * bone->getA() + bone->getWorldX());
-                _debugBuffer->writeFloat(length * bone->getC() + bone->getWorldY());
+    } else if (isClipping(attachment)) {
+        _clipper->clipStart(*slot, static_cast<spine::ClippingAttachment *>(attachment));
+        return;
+    } else {
+        _clipper->clipEnd(*slot);
+        return;
+    }
+
+    ColorB light;
+    ColorB dark;
+    if (!slotColors(pass, *slot, *geometry.attachmentColor, &light, &dark) ||
+        !colorVertices(pass, light, dark, geometry)) {
+        _clipper->clipEnd(*slot);
+        return;
+    }
+    cutDraw(pass, *vertices, *slot);
+    if (geometry.vertexCount > 0) commitVertices(pass, geometry);
+    _clipper->clipEnd(*slot);
+}
+
+// Copies the region's or mesh's vertices into vb in world space and its indices into ib (neither write position
+// moves); false when it shows nothing.
+bool SkeletonRenderer::writeAttachment(RenderPass &pass, spine::Slot &slot, spine::Attachment *attachment,
+                                       AttachmentVertices &vertices, SlotGeometry &geometry) {
+    const bool region = isRegion(attachment);
+    geometry.attachmentColor = region ? &static_cast<spine::RegionAttachment *>(attachment)->getColor()
+                                      : &static_cast<spine::MeshAttachment *>(attachment)->getColor();
+    if (geometry.attachmentColor->a == 0) return false;
+    Triangles &triangles = *vertices._triangles;
+    std::size_t vertexCount = static_cast<std::size_t>(triangles.vertCount);
+    if (!region) {
+        auto *mesh = static_cast<spine::MeshAttachment *>(attachment);
+        vertexCount = std::min(vertexCount, mesh->getWorldVerticesLength() / 2);
+    }
+    geometry.vertexCount = vertexCount;
+    geometry.indexCount = static_cast<std::size_t>(triangles.indexCount);
+    geometry.indices = triangles.indices;
+    const std::size_t strideFloats = pass.strideFloats;
+    pass.isFull |= pass.vb.ensureSpace(vertexCount * pass.stride, true);
+    auto *out = reinterpret_cast<float *>(pass.vb.getCurBuffer());
+    if (out == nullptr) return false;
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        float *to = out + v * strideFloats;
+        const middleware::SingleColorVertex &from = triangles.verts[v];
+        if (_useTint) {
+            to[2] = 0;
+            to[3] = from.u;
+            to[4] = from.v;
+        } else {
+            std::memcpy(to, &from, sizeof(from));
+        }
+    }
+    if (region) {
+        static_cast<spine::RegionAttachment *>(attachment)->computeWorldVertices(slot.getBone(), out, 0, strideFloats);
+    } else {
+        auto *mesh = static_cast<spine::MeshAttachment *>(attachment);
+        if (!_useTint) {
+            spine::Vector<float> &uvs = mesh->getUVs();
+            for (std::size_t v = 0; v < vertexCount && v * 2 + 1 < uvs.size(); ++v) {
+                out[v * strideFloats + 3] = uvs[v * 2];
+                out[v * strideFloats + 4] = uvs[v * 2 + 1];
             }
         }
+        mesh->computeWorldVertices(slot, 0, vertexCount * 2, out, 0, strideFloats);
     }
+    pass.ib.ensureSpace(geometry.indexCount * 2, true);
+    if (pass.ib.getCurBuffer() && geometry.indexCount > 0) {
+        std::memcpy(pass.ib.getCurBuffer(), geometry.indices, geometry.indexCount * 2);
+    }
+    if (pass.debugging && _debugBuffer) writeAttachmentDebug(pass, region, out, geometry);
+    return true;
+}
 
-    if (_debugBuffer) {
-        if (_debugBuffer->isOutRange()) {
-            _debugBuffer->clear();
-            _debugBuffer->setOutRange(false);
-            QZ_LOGI("Spine debug data is too large, debug buffer has no space to put in it!!!!!!!!!!");
-            QZ_LOGI("You can adjust MAX_DEBUG_BUFFER_SIZE macro");
+// A region's four corners (1, 8, then x y pairs) or a mesh's triangles' corners (2, count, then x y pairs).
+void SkeletonRenderer::writeAttachmentDebug(const RenderPass &pass, bool region, const float *out,
+                                            const SlotGeometry &geometry) {
+    const std::size_t strideFloats = pass.strideFloats;
+    if (region && _debugSlots) {
+        _debugBuffer->writeFloat(1);
+        _debugBuffer->writeFloat(8);
+        for (std::size_t v = 0; v < 4; ++v) {
+            _debugBuffer->writeFloat(out[v * strideFloats]);
+            _debugBuffer->writeFloat(out[v * strideFloats + 1]);
         }
-        _debugBuffer->writeFloat(0);
+    } else if (!region && _debugMesh) {
+        _debugBuffer->writeFloat(2);
+        _debugBuffer->writeFloat(static_cast<float>(geometry.indexCount * 2));
+        for (std::size_t t = 0; t < geometry.indexCount; ++t) {
+            const std::size_t v = geometry.indices[t];
+            if (v >= geometry.vertexCount) {
+                _debugBuffer->writeFloat(0);
+                _debugBuffer->writeFloat(0);
+                continue;
+            }
+            _debugBuffer->writeFloat(out[v * strideFloats]);
+            _debugBuffer->writeFloat(out[v * strideFloats + 1]);
+        }
     }
 }
+
+// The slot's light and dark vertex colours: skeleton, node, attachment and slot colours multiplied; false when
+// the slot is fully transparent.
+bool SkeletonRenderer::slotColors(const RenderPass &pass, spine::Slot &slot, const spine::Color &attachmentColor,
+                                  ColorB *light, ColorB *dark) const {
+    const spine::Color &skeletonColor = pass.skeletonColor;
+    const spine::Color &slotColor = slot.getColor();
+    const float alpha = skeletonColor.a * slotColor.a * attachmentColor.a * _entity->getOpacity() * 255.0F;
+    if (alpha == 0) return false;
+    const float multiplier = _premultipliedAlpha ? alpha : 255.0F;
+    light->r = toByte(skeletonColor.r * _nodeColor[0] * attachmentColor.r * multiplier * slotColor.r);
+    light->g = toByte(skeletonColor.g * _nodeColor[1] * attachmentColor.g * multiplier * slotColor.g);
+    light->b = toByte(skeletonColor.b * _nodeColor[2] * attachmentColor.b * multiplier * slotColor.b);
+    light->a = toByte(alpha);
+    if (slot.hasDarkColor()) {
+        const spine::Color &slotDark = slot.getDarkColor();
+        dark->r = toByte(skeletonColor.r * _nodeColor[0] * attachmentColor.r * multiplier * slotDark.r);
+        dark->g = toByte(skeletonColor.g * _nodeColor[1] * attachmentColor.g * multiplier * slotDark.g);
+        dark->b = toByte(skeletonColor.b * _nodeColor[2] * attachmentColor.b * multiplier * slotDark.b);
+    }
+    dark->a = _premultipliedAlpha ? 255 : 0;
+    return true;
+}
+
+// Clips the written triangles when a clipping attachment is active (replacing them by the clipped ones), then
+// moves each vertex by the effect and colours it; false when clipping leaves nothing or no room.
+bool SkeletonRenderer::colorVertices(RenderPass &pass, ColorB light, ColorB dark, SlotGeometry &geometry) {
+    const std::size_t strideFloats = pass.strideFloats;
+    auto writeColor = [&](float *vertex) {
+        std::memcpy(vertex + 5, &light, 4);
+        if (_useTint) std::memcpy(vertex + 6, &dark, 4);
+    };
+    if (!_clipper->isClipping()) {
+        auto *out = reinterpret_cast<float *>(pass.vb.getCurBuffer());
+        for (std::size_t v = 0; v < geometry.vertexCount; ++v) {
+            float *to = out + v * strideFloats;
+            if (pass.effect) pass.effect->transform(to[0], to[1]);
+            writeColor(to);
+        }
+        return true;
+    }
+    auto *from = reinterpret_cast<float *>(pass.vb.getCurBuffer());
+    auto *triangles = reinterpret_cast<uint16_t *>(pass.ib.getCurBuffer());
+    _clipper->clipTriangles(from, triangles, geometry.indexCount, from + 3, strideFloats);
+    spine::Vector<unsigned short> &clippedTriangles = _clipper->getClippedTriangles();
+    if (clippedTriangles.size() == 0) return false;
+    spine::Vector<float> &clippedVertices = _clipper->getClippedVertices();
+    spine::Vector<float> &clippedUVs = _clipper->getClippedUVs();
+    geometry.vertexCount = clippedVertices.size() / 2;
+    geometry.indexCount = clippedTriangles.size();
+    pass.isFull |= pass.vb.ensureSpace(geometry.vertexCount * pass.stride, true);
+    pass.ib.ensureSpace(geometry.indexCount * 2, true);
+    auto *out = reinterpret_cast<float *>(pass.vb.getCurBuffer());
+    if (out == nullptr || pass.ib.getCurBuffer() == nullptr) return false;
+    std::memcpy(pass.ib.getCurBuffer(), clippedTriangles.buffer(), geometry.indexCount * 2);
+    for (std::size_t v = 0; v < geometry.vertexCount; ++v) {
+        float *to = out + v * strideFloats;
+        to[0] = clippedVertices[v * 2];
+        to[1] = clippedVertices[v * 2 + 1];
+        to[2] = 0;
+        to[3] = clippedUVs[v * 2];
+        to[4] = clippedUVs[v * 2 + 1];
+        if (pass.effect) pass.effect->transform(to[0], to[1]);
+        writeColor(to);
+    }
+    return true;
+}
+
+// Starts a new draw at the first slot, at a change of texture or blend mode, and after the buffer filled up.
+void SkeletonRenderer::cutDraw(RenderPass &pass, AttachmentVertices &vertices, spine::Slot &slot) {
+    middleware::Texture2D *middlewareTexture = vertices._texture.get();
+    TextureBase *texture = middlewareTexture ? middlewareTexture->getRealTexture() : nullptr;
+    const int blendMode = static_cast<int>(slot.getData().getBlendMode());
+    if (!(pass.firstDraw || texture != pass.prevTexture || blendMode != pass.curBlendMode || pass.isFull)) return;
+    pass.firstDraw = false;
+    pass.isFull = false;
+    if (pass.curDrawInfo) pass.curDrawInfo->setIbCount(pass.curIndexCount);
+    pass.curDrawInfo = requestDrawInfo(pass.drawIndex);
+    _entity->addDynamicRenderDrawInfo(pass.curDrawInfo);
+    gfx::BlendFactor source{};
+    gfx::BlendFactor destination{};
+    spineBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
+    pass.curDrawInfo->setMaterial(_materials.request(source, destination, {!_batch, _useTint}));
+    pass.curDrawInfo->setTexture(texture ? texture->getGFXTexture() : nullptr);
+    pass.curDrawInfo->setSampler(texture ? texture->getGFXSampler() : nullptr);
+    pass.curDrawInfo->setMeshBuffer(pass.meshBuffer->getUIMeshBuffer());
+    pass.curDrawInfo->setIndexOffset(static_cast<uint32_t>(pass.ib.getCurPos() / 2));
+    pass.curBlendMode = blendMode;
+    pass.prevTexture = texture;
+    pass.curIndexCount = 0;
+    ++pass.drawIndex;
+}
+
+// Takes the written vertices into the node's world when batching, rebases the indices on where the vertices
+// stand and moves both write positions past them.
+void SkeletonRenderer::commitVertices(RenderPass &pass, const SlotGeometry &geometry) {
+    auto *out = reinterpret_cast<float *>(pass.vb.getCurBuffer());
+    if (_batch) {
+        for (std::size_t v = 0; v < geometry.vertexCount; ++v) {
+            float *to = out + v * pass.strideFloats;
+            Vec3 position;
+            Vec3::transformMat4(Vec3(to[0], to[1], 0.0F), pass.world, &position);
+            to[0] = position.x;
+            to[1] = position.y;
+            to[2] = position.z;
+        }
+    }
+    if (geometry.indexCount == 0) return;
+    const auto base = static_cast<uint16_t>(pass.vb.getCurPos() / pass.stride);
+    auto *written = reinterpret_cast<uint16_t *>(pass.ib.getCurBuffer());
+    for (std::size_t t = 0; t < geometry.indexCount; ++t) written[t] = static_cast<uint16_t>(written[t] + base);
+    pass.vb.advance(geometry.vertexCount * pass.stride);
+    pass.ib.advance(geometry.indexCount * 2);
+    pass.curIndexCount += static_cast<uint32_t>(geometry.indexCount);
+}
+
+// Every bone's world matrix into the attach buffer, and with bone debugging each bone as a line (3, count, then
+// start and end points).
+void SkeletonRenderer::writeBones(IOTypedArray *attachInfo) {
+    spine::Vector<spine::Bone *> &bones = _skeleton->getBones();
+    if (_debugBones && _debugBuffer) {
+        _debugBuffer->writeFloat(3);
+        _debugBuffer->writeFloat(static_cast<float>(bones.size() * 4));
+    }
+    for (std::size_t b = 0; b < bones.size(); ++b) {
+        spine::Bone *bone = bones[b];
+        Mat4 matrix;
+        matrix.m[0] = bone->getA();
+        matrix.m[1] = bone->getC();
+        matrix.m[4] = bone->getB();
+        matrix.m[5] = bone->getD();
+        matrix.m[12] = bone->getWorldX();
+        matrix.m[13] = bone->getWorldY();
+        attachInfo->writeBytes(matrix.m, sizeof(matrix.m));
+        if (_debugBones && _debugBuffer) {
+            const float length = bone->getData().getLength();
+            _debugBuffer->writeFloat(bone->getWorldX());
+            _debugBuffer->writeFloat(bone->getWorldY());
+            _debugBuffer->writeFloat(length * bone->getA() + bone->getWorldX());
+            _debugBuffer->writeFloat(length * bone->getC() + bone->getWorldY());
+        }
+    }
+}
+
+// Ends the debug data with 0; data past the buffer is dropped whole.
+void SkeletonRenderer::closeDebugBuffer() {
+    if (_debugBuffer->isOutRange()) {
+        _debugBuffer->clear();
+        _debugBuffer->setOutRange(false);
+        QZ_LOGI("Spine debug data is too large, debug buffer has no space to put in it!!!!!!!!!!");
+        QZ_LOGI("You can adjust MAX_DEBUG_BUFFER_SIZE macro");
+    }
+    _debugBuffer->writeFloat(0);
+}
+
 
 Rect SkeletonRenderer::getBoundingBox() {
     if (_skeleton == nullptr) return Rect();

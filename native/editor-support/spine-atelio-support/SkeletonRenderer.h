@@ -15,17 +15,9 @@
 #include "base/RefCounted.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/BlendMaterials.h"
+#include "editor-support/middleware/MiddlewareTypes.h"
+#include "editor-support/spine/SpineForward.h"
 #include "math/Geometry.h"
-
-namespace spine {
-class Atlas;
-class Attachment;
-class Bone;
-class Skeleton;
-class SkeletonClipping;
-class SkeletonData;
-class Slot;
-} // namespace spine
 
 namespace qz {
 
@@ -128,6 +120,21 @@ protected:
     // The attachment's render vertices: this renderer's data first, then every registered data.
     AttachmentVertices *findAttachmentVertices(spine::Attachment *attachment) const;
     void bindData(SkeletonDataInfo *info);
+
+    // The steps of render: each slot's vertices written, coloured, cut into draws and committed.
+    struct RenderPass;
+    struct SlotGeometry;
+    void renderSlot(RenderPass &pass, spine::Slot *slot);
+    bool writeAttachment(RenderPass &pass, spine::Slot &slot, spine::Attachment *attachment,
+                         AttachmentVertices &vertices, SlotGeometry &geometry);
+    void writeAttachmentDebug(const RenderPass &pass, bool region, const float *out, const SlotGeometry &geometry);
+    bool slotColors(const RenderPass &pass, spine::Slot &slot, const spine::Color &attachmentColor,
+                    middleware::ColorB *light, middleware::ColorB *dark) const;
+    bool colorVertices(RenderPass &pass, middleware::ColorB light, middleware::ColorB dark, SlotGeometry &geometry);
+    void cutDraw(RenderPass &pass, AttachmentVertices &vertices, spine::Slot &slot);
+    void commitVertices(RenderPass &pass, const SlotGeometry &geometry);
+    void writeBones(middleware::IOTypedArray *attachInfo);
+    void closeDebugBuffer();
 
     bool _ownsSkeletonData{false};
     bool _ownsSkeleton{false};

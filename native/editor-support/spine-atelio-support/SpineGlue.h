@@ -8,7 +8,8 @@
 
 #include "editor-support/middleware/Texture2D.h"
 #include "renderer/gfx-device/Enums.h"
-#include "editor-support/spine/spine.h"
+#include "editor-support/spine/Atlas.h"
+#include "editor-support/spine/Attachments.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
 #include "editor-support/spine-atelio-support/VertexEffectDelegate.h"
 
-#include "editor-support/spine/spine.h"
+#include "editor-support/spine/Clipping.h"
 
 namespace qz {
 

@@ -6,13 +6,7 @@
 #include <string>
 
 #include "base/RefCounted.h"
-
-namespace spine {
-class Interpolation;
-class JitterVertexEffect;
-class SwirlVertexEffect;
-class VertexEffect;
-} // namespace spine
+#include "editor-support/spine/SpineForward.h"
 
 namespace qz {
 

@@ -1,5 +1,9 @@
-#include "spine.h"
+#include "Animation.h"
+#include "Attachments.h"
+#include "Constraints.h"
+#include "Skeleton.h"
 
+#include <cfloat>
 #include <type_traits>
 
 namespace spine {
@@ -638,6 +642,47 @@ int DeformTimeline::getPropertyId() {
     return (static_cast<int>(TimelineType_Deform) << 27) + (_attachment ? _attachment->getId() : 0) + _slotIndex;
 }
 
+// Mixes the keyed vertices (keyed(i)) into a slot's deform by blend and alpha. An unweighted mesh keys positions,
+// which an additive mix takes relative to the setup vertices; a weighted one keys offsets.
+template <typename Keyed>
+static void mixDeform(Vector<float> &deform, size_t vertexCount, Vector<float> &setupVertices, bool weighted,
+                      float alpha, MixBlend blend, Keyed keyed) {
+    if (alpha == 1) {
+        if (blend == MixBlend_Add) {
+            if (!weighted) {
+                for (size_t i = 0; i < vertexCount; i++) deform[i] += keyed(i) - setupVertices[i];
+            } else {
+                for (size_t i = 0; i < vertexCount; i++) deform[i] += keyed(i);
+            }
+        } else {
+            for (size_t i = 0; i < vertexCount; i++) deform[i] = keyed(i);
+        }
+        return;
+    }
+    switch (blend) {
+    case MixBlend_Setup:
+        if (!weighted) {
+            for (size_t i = 0; i < vertexCount; i++) {
+                float setup = setupVertices[i];
+                deform[i] = setup + (keyed(i) - setup) * alpha;
+            }
+        } else {
+            for (size_t i = 0; i < vertexCount; i++) deform[i] = keyed(i) * alpha;
+        }
+        break;
+    case MixBlend_First:
+    case MixBlend_Replace:
+        for (size_t i = 0; i < vertexCount; i++) deform[i] += (keyed(i) - deform[i]) * alpha;
+        break;
+    case MixBlend_Add:
+        if (!weighted) {
+            for (size_t i = 0; i < vertexCount; i++) deform[i] += (keyed(i) - setupVertices[i]) * alpha;
+        } else {
+            for (size_t i = 0; i < vertexCount; i++) deform[i] += keyed(i) * alpha;
+        }
+    }
+}
+
 void DeformTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                            MixDirection) {
     Slot *slotP = elementAt(skeleton.getSlots(), _slotIndex);
@@ -690,40 +735,7 @@ void DeformTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
     if (atLastFrame(frames, 1, time)) {
         Vector<float> &lastVertices = frameVertices[frames.size() - 1];
         if (lastVertices.size() < vertexCount) return;
-        if (alpha == 1) {
-            if (blend == MixBlend_Add) {
-                if (!weighted) {
-                    for (size_t i = 0; i < vertexCount; i++) deform[i] += lastVertices[i] - setupVertices[i];
-                } else {
-                    for (size_t i = 0; i < vertexCount; i++) deform[i] += lastVertices[i];
-                }
-            } else {
-                for (size_t i = 0; i < vertexCount; i++) deform[i] = lastVertices[i];
-            }
-        } else {
-            switch (blend) {
-            case MixBlend_Setup:
-                if (!weighted) {
-                    for (size_t i = 0; i < vertexCount; i++) {
-                        float setup = setupVertices[i];
-                        deform[i] = setup + (lastVertices[i] - setup) * alpha;
-                    }
-                } else {
-                    for (size_t i = 0; i < vertexCount; i++) deform[i] = lastVertices[i] * alpha;
-                }
-                break;
-            case MixBlend_First:
-            case MixBlend_Replace:
-                for (size_t i = 0; i < vertexCount; i++) deform[i] += (lastVertices[i] - deform[i]) * alpha;
-                break;
-            case MixBlend_Add:
-                if (!weighted) {
-                    for (size_t i = 0; i < vertexCount; i++) deform[i] += (lastVertices[i] - setupVertices[i]) * alpha;
-                } else {
-                    for (size_t i = 0; i < vertexCount; i++) deform[i] += lastVertices[i] * alpha;
-                }
-            }
-        }
+        mixDeform(deform, vertexCount, setupVertices, weighted, alpha, blend, [&](size_t i) { return lastVertices[i]; });
         return;
     }
 
@@ -733,62 +745,10 @@ void DeformTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
     if (prevVertices.size() < vertexCount || nextVertices.size() < vertexCount) return;
     float frameTime = frames[frame];
     float percent = getCurvePercent(frame - 1, 1 - (time - frameTime) / (frames[frame - 1] - frameTime));
-
-    if (alpha == 1) {
-        if (blend == MixBlend_Add) {
-            if (!weighted) {
-                for (size_t i = 0; i < vertexCount; i++) {
-                    float prev = prevVertices[i];
-                    deform[i] += prev + (nextVertices[i] - prev) * percent - setupVertices[i];
-                }
-            } else {
-                for (size_t i = 0; i < vertexCount; i++) {
-                    float prev = prevVertices[i];
-                    deform[i] += prev + (nextVertices[i] - prev) * percent;
-                }
-            }
-        } else {
-            for (size_t i = 0; i < vertexCount; i++) {
-                float prev = prevVertices[i];
-                deform[i] = prev + (nextVertices[i] - prev) * percent;
-            }
-        }
-    } else {
-        switch (blend) {
-        case MixBlend_Setup:
-            if (!weighted) {
-                for (size_t i = 0; i < vertexCount; i++) {
-                    float prev = prevVertices[i], setup = setupVertices[i];
-                    deform[i] = setup + (prev + (nextVertices[i] - prev) * percent - setup) * alpha;
-                }
-            } else {
-                for (size_t i = 0; i < vertexCount; i++) {
-                    float prev = prevVertices[i];
-                    deform[i] = (prev + (nextVertices[i] - prev) * percent) * alpha;
-                }
-            }
-            break;
-        case MixBlend_First:
-        case MixBlend_Replace:
-            for (size_t i = 0; i < vertexCount; i++) {
-                float prev = prevVertices[i];
-                deform[i] += (prev + (nextVertices[i] - prev) * percent - deform[i]) * alpha;
-            }
-            break;
-        case MixBlend_Add:
-            if (!weighted) {
-                for (size_t i = 0; i < vertexCount; i++) {
-                    float prev = prevVertices[i];
-                    deform[i] += (prev + (nextVertices[i] - prev) * percent - setupVertices[i]) * alpha;
-                }
-            } else {
-                for (size_t i = 0; i < vertexCount; i++) {
-                    float prev = prevVertices[i];
-                    deform[i] += (prev + (nextVertices[i] - prev) * percent) * alpha;
-                }
-            }
-        }
-    }
+    mixDeform(deform, vertexCount, setupVertices, weighted, alpha, blend, [&](size_t i) -> float {
+        float prev = prevVertices[i];
+        return prev + (nextVertices[i] - prev) * percent;
+    });
 }
 
 // ---- DrawOrderTimeline

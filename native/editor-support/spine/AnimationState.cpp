@@ -1,4 +1,9 @@
-#include "spine.h"
+#include "AnimationState.h"
+#include "Animation.h"
+#include "Constraints.h"
+#include "Skeleton.h"
+
+#include <cfloat>
 
 namespace spine {
 

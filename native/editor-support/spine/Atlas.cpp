@@ -1,4 +1,4 @@
-#include "spine.h"
+#include "Atlas.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +167,123 @@ AtlasRegion *Atlas::findRegion(const String &name) {
     return nullptr;
 }
 
+namespace {
+
+// Reads a page's settings after its name line; the failure's text, or null.
+const char *readPageSettings(Reader &reader, AtlasPage &page) {
+    Str key, value, tuple[4];
+    if (!reader.peekEntryKey(key)) return "page without settings";
+    if (key.equals("size")) {
+        reader.readEntry(key, value);
+        if (splitTuple(value, tuple) != 2 || !toInt(tuple[0], page.width) || !toInt(tuple[1], page.height) ||
+            page.width <= 0 || page.height <= 0) {
+            return "bad page size";
+        }
+    }
+    if (!reader.readEntry(key, value) || !key.equals("format")) return "expected \"format:\"";
+    int format = indexOf(formatNames, 8, value);
+    if (format <= 0) return "unknown format";
+    page.format = static_cast<Format>(format);
+    if (!reader.readEntry(key, value) || !key.equals("filter") || splitTuple(value, tuple) != 2) {
+        return "expected \"filter: min, mag\"";
+    }
+    int minFilter = indexOf(filterNames, 8, tuple[0]), magFilter = indexOf(filterNames, 8, tuple[1]);
+    if (minFilter <= 0 || magFilter <= 0) return "unknown filter";
+    page.minFilter = static_cast<TextureFilter>(minFilter);
+    page.magFilter = static_cast<TextureFilter>(magFilter);
+    if (!reader.readEntry(key, value) || !key.equals("repeat")) return "expected \"repeat:\"";
+    page.uWrap = TextureWrap_ClampToEdge;
+    page.vWrap = TextureWrap_ClampToEdge;
+    if (value.equals("x"))
+        page.uWrap = TextureWrap_Repeat;
+    else if (value.equals("y"))
+        page.vWrap = TextureWrap_Repeat;
+    else if (value.equals("xy"))
+        page.uWrap = page.vWrap = TextureWrap_Repeat;
+    else if (!value.equals("none"))
+        return "unknown repeat";
+    return nullptr;
+}
+
+// The optional "split" and, only after it, "pad" lines; false for a malformed one.
+bool readSplitsAndPads(Reader &reader, AtlasRegion &region) {
+    Str key, value, tuple[4];
+    for (Vector<int> *target : {&region.splits, &region.pads}) {
+        if (!reader.peekEntryKey(key)) break; // reported as the missing "orig" by the caller
+        if (!key.equals(target == &region.splits ? "split" : "pad")) {
+            if (target == &region.splits) continue; // no split: no pad either, checked by the caller
+            break;
+        }
+        reader.readEntry(key, value);
+        int v[4];
+        if (splitTuple(value, tuple) != 4 || !toInt(tuple[0], v[0]) || !toInt(tuple[1], v[1]) ||
+            !toInt(tuple[2], v[2]) || !toInt(tuple[3], v[3])) {
+            return false;
+        }
+        for (int i = 0; i < 4; ++i) target->add(v[i]);
+    }
+    return true;
+}
+
+// Reads a region's lines after its name line; the failure's text, or null.
+const char *readRegion(Reader &reader, AtlasRegion &region, const AtlasPage &page) {
+    Str key, value, tuple[4];
+    if (!reader.readEntry(key, value) || !key.equals("rotate")) return "expected \"rotate:\"";
+    if (value.equals("true"))
+        region.degrees = 90;
+    else if (value.equals("false"))
+        region.degrees = 0;
+    else if (!toInt(value, region.degrees))
+        return "bad rotate";
+    region.rotate = region.degrees == 90;
+
+    int x, y, w, h;
+    if (!reader.readEntry(key, value) || !key.equals("xy") || splitTuple(value, tuple) != 2 || !toInt(tuple[0], x) ||
+        !toInt(tuple[1], y)) {
+        return "expected \"xy: x, y\"";
+    }
+    if (!reader.readEntry(key, value) || !key.equals("size") || splitTuple(value, tuple) != 2 ||
+        !toInt(tuple[0], w) || !toInt(tuple[1], h) || w < 0 || h < 0) {
+        return "expected \"size: width, height\"";
+    }
+    region.x = x;
+    region.y = y;
+    region.width = w;
+    region.height = h;
+    if (page.width <= 0 || page.height <= 0) return "region on a page without size";
+    float pw = static_cast<float>(page.width), ph = static_cast<float>(page.height);
+    region.u = x / pw;
+    region.v = y / ph;
+    if (region.rotate) {
+        region.u2 = (x + h) / pw;
+        region.v2 = (y + w) / ph;
+    } else {
+        region.u2 = (x + w) / pw;
+        region.v2 = (y + h) / ph;
+    }
+
+    if (!readSplitsAndPads(reader, region)) return "bad split or pad";
+    int ow, oh, ox, oy;
+    if (!reader.readEntry(key, value) || !key.equals("orig") || splitTuple(value, tuple) != 2 ||
+        !toInt(tuple[0], ow) || !toInt(tuple[1], oh)) {
+        return "expected \"orig: width, height\"";
+    }
+    if (!reader.readEntry(key, value) || !key.equals("offset") || splitTuple(value, tuple) != 2 ||
+        !toInt(tuple[0], ox) || !toInt(tuple[1], oy)) {
+        return "expected \"offset: x, y\"";
+    }
+    region.originalWidth = ow;
+    region.originalHeight = oh;
+    region.offsetX = static_cast<float>(ox);
+    region.offsetY = static_cast<float>(oy);
+    if (!reader.readEntry(key, value) || !key.equals("index") || !toInt(value, region.index)) {
+        return "expected \"index:\"";
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void Atlas::load(const char *begin, int length, const char *dir, bool createTexture) {
     Reader reader(begin, begin + length);
     AtlasPage *page = nullptr;
@@ -193,57 +310,7 @@ void Atlas::load(const char *begin, int length, const char *dir, bool createText
             if (path.length() > 0 && path.buffer()[path.length() - 1] != '/') path.append("/");
             path.append(name);
             page->texturePath = path;
-
-            Str key, value, tuple[4];
-            if (!reader.peekEntryKey(key)) {
-                fail("page without settings");
-                break;
-            }
-            if (key.equals("size")) {
-                reader.readEntry(key, value);
-                if (splitTuple(value, tuple) != 2 || !toInt(tuple[0], page->width) || !toInt(tuple[1], page->height) ||
-                    page->width <= 0 || page->height <= 0) {
-                    fail("bad page size");
-                    break;
-                }
-            }
-            if (!reader.readEntry(key, value) || !key.equals("format")) {
-                fail("expected \"format:\"");
-                break;
-            }
-            int format = indexOf(formatNames, 8, value);
-            if (format <= 0) {
-                fail("unknown format");
-                break;
-            }
-            page->format = static_cast<Format>(format);
-            if (!reader.readEntry(key, value) || !key.equals("filter") || splitTuple(value, tuple) != 2) {
-                fail("expected \"filter: min, mag\"");
-                break;
-            }
-            int minFilter = indexOf(filterNames, 8, tuple[0]), magFilter = indexOf(filterNames, 8, tuple[1]);
-            if (minFilter <= 0 || magFilter <= 0) {
-                fail("unknown filter");
-                break;
-            }
-            page->minFilter = static_cast<TextureFilter>(minFilter);
-            page->magFilter = static_cast<TextureFilter>(magFilter);
-            if (!reader.readEntry(key, value) || !key.equals("repeat")) {
-                fail("expected \"repeat:\"");
-                break;
-            }
-            page->uWrap = TextureWrap_ClampToEdge;
-            page->vWrap = TextureWrap_ClampToEdge;
-            if (value.equals("x"))
-                page->uWrap = TextureWrap_Repeat;
-            else if (value.equals("y"))
-                page->vWrap = TextureWrap_Repeat;
-            else if (value.equals("xy"))
-                page->uWrap = page->vWrap = TextureWrap_Repeat;
-            else if (!value.equals("none")) {
-                fail("unknown repeat");
-                break;
-            }
+            if (const char *failure = readPageSettings(reader, *page)) fail(failure);
             continue;
         }
 
@@ -252,91 +319,7 @@ void Atlas::load(const char *begin, int length, const char *dir, bool createText
         newRegions.add(region);
         region->page = page;
         region->name = String(line.begin, line.size());
-
-        Str key, value, tuple[4];
-        if (!reader.readEntry(key, value) || !key.equals("rotate")) {
-            fail("expected \"rotate:\"");
-            break;
-        }
-        if (value.equals("true"))
-            region->degrees = 90;
-        else if (value.equals("false"))
-            region->degrees = 0;
-        else if (!toInt(value, region->degrees)) {
-            fail("bad rotate");
-            break;
-        }
-        region->rotate = region->degrees == 90;
-
-        int x, y, w, h;
-        if (!reader.readEntry(key, value) || !key.equals("xy") || splitTuple(value, tuple) != 2 ||
-            !toInt(tuple[0], x) || !toInt(tuple[1], y)) {
-            fail("expected \"xy: x, y\"");
-            break;
-        }
-        if (!reader.readEntry(key, value) || !key.equals("size") || splitTuple(value, tuple) != 2 ||
-            !toInt(tuple[0], w) || !toInt(tuple[1], h) || w < 0 || h < 0) {
-            fail("expected \"size: width, height\"");
-            break;
-        }
-        region->x = x;
-        region->y = y;
-        region->width = w;
-        region->height = h;
-        if (page->width <= 0 || page->height <= 0) {
-            fail("region on a page without size");
-            break;
-        }
-        float pw = static_cast<float>(page->width), ph = static_cast<float>(page->height);
-        region->u = x / pw;
-        region->v = y / ph;
-        if (region->rotate) {
-            region->u2 = (x + h) / pw;
-            region->v2 = (y + w) / ph;
-        } else {
-            region->u2 = (x + w) / pw;
-            region->v2 = (y + h) / ph;
-        }
-
-        bool bad = false;
-        for (Vector<int> *target : {&region->splits, &region->pads}) {
-            if (!reader.peekEntryKey(key)) break; // reported as the missing "orig" below
-            if (!key.equals(target == &region->splits ? "split" : "pad")) {
-                if (target == &region->splits) continue; // no split: no pad either, checked below
-                break;
-            }
-            reader.readEntry(key, value);
-            int v[4];
-            if (splitTuple(value, tuple) != 4 || !toInt(tuple[0], v[0]) || !toInt(tuple[1], v[1]) ||
-                !toInt(tuple[2], v[2]) || !toInt(tuple[3], v[3])) {
-                bad = true;
-                break;
-            }
-            for (int i = 0; i < 4; ++i) target->add(v[i]);
-        }
-        if (bad) {
-            fail("bad split or pad");
-            break;
-        }
-        int ow, oh, ox, oy;
-        if (!reader.readEntry(key, value) || !key.equals("orig") || splitTuple(value, tuple) != 2 ||
-            !toInt(tuple[0], ow) || !toInt(tuple[1], oh)) {
-            fail("expected \"orig: width, height\"");
-            break;
-        }
-        if (!reader.readEntry(key, value) || !key.equals("offset") || splitTuple(value, tuple) != 2 ||
-            !toInt(tuple[0], ox) || !toInt(tuple[1], oy)) {
-            fail("expected \"offset: x, y\"");
-            break;
-        }
-        region->originalWidth = ow;
-        region->originalHeight = oh;
-        region->offsetX = static_cast<float>(ox);
-        region->offsetY = static_cast<float>(oy);
-        if (!reader.readEntry(key, value) || !key.equals("index") || !toInt(value, region->index)) {
-            fail("expected \"index:\"");
-            break;
-        }
+        if (const char *failure = readRegion(reader, *region, *page)) fail(failure);
     }
 
     if (!message[0] && newPages.size() == 0) std::snprintf(message, sizeof(message), "Invalid atlas: no page");

@@ -1,4 +1,6 @@
-#include "spine.h"
+#include "Attachments.h"
+#include "Atlas.h"
+#include "Skeleton.h"
 
 namespace spine {
 

@@ -1,4 +1,8 @@
-#include "spine.h"
+#include "Clipping.h"
+#include "Attachments.h"
+#include "Skeleton.h"
+
+#include <cfloat>
 
 namespace spine {
 

@@ -1,4 +1,8 @@
-#include "spine.h"
+#include "Data.h"
+#include "Animation.h"
+#include "Attachments.h"
+#include "Constraints.h"
+#include "Skeleton.h"
 
 namespace spine {
 

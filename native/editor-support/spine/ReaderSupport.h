@@ -63,6 +63,48 @@ private:
     Vector<Timeline *> *_timelines;
 };
 
+// The timelines of the animation being read, owned by a guard until the read succeeds, and its duration: the
+// latest last frame of any of them.
+struct AnimationTimelines {
+    Vector<Timeline *> timelines;
+    float duration = 0;
+
+    // Listed before any frame is read, so that a failed read frees it.
+    template <typename T>
+    T *add(T *timeline) {
+        timelines.add(timeline);
+        return timeline;
+    }
+    void lastFrameAt(float time) { duration = MathUtil::max(duration, time); }
+};
+
+// A row of a reader's table of timeline kinds: the key the export gives (a name or a type byte), the floats each
+// frame takes, the maker, the frame values of what was made, and the reader's own function that reads the frames
+// and sets what the timeline keys.
+template <typename Key, typename ReadFrames>
+struct TimelineKind {
+    Key key;
+    size_t entries;
+    Timeline *(*make)(int frameCount);
+    float (*frameValue)(Timeline &timeline, size_t index);
+    ReadFrames read;
+};
+
+template <typename T, size_t Entries = T::ENTRIES, typename Key, typename ReadFrames>
+constexpr TimelineKind<Key, ReadFrames> timelineKind(Key key, ReadFrames read) {
+    return {key, Entries, [](int frameCount) -> Timeline * { return new (__FILE__, __LINE__) T(frameCount); },
+            [](Timeline &timeline, size_t index) -> float { return static_cast<T &>(timeline).getFrames()[index]; },
+            read};
+}
+
+// Makes the kind's timeline of frameCount frames into `out`, then has `readFrames` fill it.
+template <typename Key, typename ReadFrames, typename Fill>
+void readTimeline(const TimelineKind<Key, ReadFrames> &kind, int frameCount, AnimationTimelines &out, Fill readFrames) {
+    Timeline *timeline = out.add(kind.make(frameCount));
+    readFrames(*timeline);
+    out.lastFrameAt(kind.frameValue(*timeline, static_cast<size_t>(frameCount - 1) * kind.entries));
+}
+
 // Finds named items of a list the way a scan from its start does (the first of equal names wins; equal as String's
 // == has it), through a hash of the names: a reader looks up every bone's parent by name, and a scan per look-up
 // makes a long chain of bones quadratic. The list may grow between look-ups, but nothing in it may move.

@@ -1,6 +1,9 @@
-#include "spine.h"
+#include "Skeleton.h"
+#include "Attachments.h"
+#include "Constraints.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 
 namespace spine {
@@ -317,6 +320,59 @@ void IkConstraint::update() {
 static const double RadDeg = 180.0 / 3.14159265358979323846;
 static const double Pi = 3.14159265358979323846;
 
+// The two bones' angles where the parent scales unevenly: the child's reach is then an ellipse (semi-axes a, b)
+// around the elbow. The target on it when it can be reached, else the ellipse's point nearest or farthest from the
+// parent, whichever the target's distance is closer to.
+static void solveEllipse(double l1, double l2, double psx, double psy, double tx, double ty, double dd, int bendDir,
+                         double &a1, double &a2) {
+    double a = psx * l2, b = psy * l2;
+    double aa = a * a, bb = b * b, ta = std::atan2(ty, tx);
+    double c = bb * l1 * l1 + aa * dd - aa * bb;
+    double c1 = -2 * bb * l1, c2 = bb - aa;
+    double d = c1 * c1 - 4 * c2 * c;
+    if (d >= 0) {
+        double q = std::sqrt(d);
+        if (c1 < 0) q = -q;
+        q = -(c1 + q) / 2;
+        double r0 = q / c2, r1 = c / q;
+        double r = std::fabs(r0) < std::fabs(r1) ? r0 : r1;
+        if (r * r <= dd) {
+            double y = std::sqrt(dd - r * r) * bendDir;
+            a1 = ta - std::atan2(y, r);
+            a2 = std::atan2(y / psy, (r - l1) / psx);
+            return;
+        }
+    }
+    double minAngle = Pi, minX = l1 - a, minDist = minX * minX, minY = 0;
+    double maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
+    c = -a * l1 / (aa - bb);
+    if (c >= -1 && c <= 1) {
+        c = std::acos(c);
+        double x = a * std::cos(c) + l1;
+        double y = b * std::sin(c);
+        d = x * x + y * y;
+        if (d < minDist) {
+            minAngle = c;
+            minDist = d;
+            minX = x;
+            minY = y;
+        }
+        if (d > maxDist) {
+            maxAngle = c;
+            maxDist = d;
+            maxX = x;
+            maxY = y;
+        }
+    }
+    if (dd <= (minDist + maxDist) / 2) {
+        a1 = ta - std::atan2(minY * bendDir, minX);
+        a2 = minAngle * bendDir;
+    } else {
+        a1 = ta - std::atan2(maxY * bendDir, maxX);
+        a2 = maxAngle * bendDir;
+    }
+}
+
 void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress, bool stretch, bool uniform,
                          float alpha) {
     if (!bone._appliedValid) bone.updateAppliedTransform();
@@ -457,57 +513,8 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
         b = l2 * std::sin(a2);
         a1 = std::atan2(ty * a - tx * b, tx * a + ty * b);
     } else {
-        a = psx * l2;
-        b = psy * l2;
-        double aa = a * a, bb = b * b, ta = std::atan2(ty, tx);
-        c = bb * l1 * l1 + aa * dd - aa * bb;
-        double c1 = -2 * bb * l1, c2 = bb - aa;
-        d = c1 * c1 - 4 * c2 * c;
-        if (d >= 0) {
-            double q = std::sqrt(d);
-            if (c1 < 0) q = -q;
-            q = -(c1 + q) / 2;
-            double r0 = q / c2, r1 = c / q;
-            double r = std::fabs(r0) < std::fabs(r1) ? r0 : r1;
-            if (r * r <= dd) {
-                y = std::sqrt(dd - r * r) * bendDir;
-                a1 = ta - std::atan2(y, r);
-                a2 = std::atan2(y / psy, (r - l1) / psx);
-                goto break_outer;
-            }
-        }
-        {
-            double minAngle = Pi, minX = l1 - a, minDist = minX * minX, minY = 0;
-            double maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
-            c = -a * l1 / (aa - bb);
-            if (c >= -1 && c <= 1) {
-                c = std::acos(c);
-                x = a * std::cos(c) + l1;
-                y = b * std::sin(c);
-                d = x * x + y * y;
-                if (d < minDist) {
-                    minAngle = c;
-                    minDist = d;
-                    minX = x;
-                    minY = y;
-                }
-                if (d > maxDist) {
-                    maxAngle = c;
-                    maxDist = d;
-                    maxX = x;
-                    maxY = y;
-                }
-            }
-            if (dd <= (minDist + maxDist) / 2) {
-                a1 = ta - std::atan2(minY * bendDir, minX);
-                a2 = minAngle * bendDir;
-            } else {
-                a1 = ta - std::atan2(maxY * bendDir, maxX);
-                a2 = maxAngle * bendDir;
-            }
-        }
+        solveEllipse(l1, l2, psx, psy, tx, ty, dd, bendDir, a1, a2);
     }
-break_outer : {
     double os = std::atan2(cy, cx) * s2;
     double rotation = parent._arotation;
     a1 = (a1 - os) * RadDeg + os1 - rotation;
@@ -524,7 +531,6 @@ break_outer : {
         a2 += 360;
     child.updateWorldTransform(cx, cy, rotation + a2 * alpha, child._ascaleX, child._ascaleY, child._ashearX,
                                child._ashearY);
-}
 }
 
 // ---- TransformConstraint
@@ -839,79 +845,99 @@ void PathConstraint::update() {
 
 Vector<float> &PathConstraint::computeWorldPositions(PathAttachment &path, int spacesCount, bool tangents,
                                                      bool percentPosition, bool percentSpacing) {
+    _positions.setSize(static_cast<size_t>(spacesCount) * 3 + 2, 0);
+    if (!path.isConstantSpeed()) return computeCurvePositions(path, spacesCount, tangents, percentPosition, percentSpacing);
+    return computeConstantSpeedPositions(path, spacesCount, tangents, percentPosition, percentSpacing);
+}
+
+// Positions by the exported curve lengths: a position is its curve's parameter at the part of that curve's length.
+Vector<float> &PathConstraint::computeCurvePositions(PathAttachment &path, int spacesCount, bool tangents,
+                                                     bool percentPosition, bool percentSpacing) {
     Slot &target = *_target;
     float position = _position;
     Vector<float> &spaces = _spaces;
     Vector<float> &out = _positions;
-    out.setSize(static_cast<size_t>(spacesCount) * 3 + 2, 0);
     Vector<float> &world = _world;
     bool closed = path.isClosed();
     int verticesLength = static_cast<int>(path.getWorldVerticesLength());
     int curveCount = verticesLength / 6;
     int prevCurve = PathNone;
 
-    if (!path.isConstantSpeed()) {
-        Vector<float> &lengths = path.getLengths();
-        curveCount -= closed ? 1 : 2;
-        if (curveCount < 0 || static_cast<size_t>(curveCount) >= lengths.size()) {
-            for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
-            return out;
-        }
-        float pathLength = lengths[curveCount];
-        if (percentPosition) position *= pathLength;
-        if (percentSpacing) {
-            for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
-        }
-        world.setSize(8, 0);
-        for (int i = 0, o = 0, curve = 0; i < spacesCount; i++, o += 3) {
-            float space = spaces[i];
-            position += space;
-            float p = position;
-            if (closed) {
-                p = MathUtil::fmod(p, pathLength);
-                if (p < 0) p += pathLength;
-                curve = 0;
-            } else if (p < 0) {
-                if (prevCurve != PathBefore) {
-                    prevCurve = PathBefore;
-                    path.computeWorldVertices(target, 2, 4, world, 0);
-                }
-                addBeforePosition(p, world, 0, out, o);
-                continue;
-            } else if (p > pathLength) {
-                if (prevCurve != PathAfter) {
-                    prevCurve = PathAfter;
-                    path.computeWorldVertices(target, verticesLength - 6, 4, world, 0);
-                }
-                addAfterPosition(p - pathLength, world, 0, out, o);
-                continue;
-            }
-            // The curve holding the position.
-            for (;; curve++) {
-                float length = lengths[curve];
-                if (p > length && curve < curveCount) continue;
-                if (curve == 0)
-                    p /= length;
-                else {
-                    float prev = lengths[curve - 1];
-                    p = (p - prev) / (length - prev);
-                }
-                break;
-            }
-            if (curve != prevCurve) {
-                prevCurve = curve;
-                if (closed && curve == curveCount) {
-                    path.computeWorldVertices(target, verticesLength - 4, 4, world, 0);
-                    path.computeWorldVertices(target, 0, 4, world, 4);
-                } else {
-                    path.computeWorldVertices(target, curve * 6 + 2, 8, world, 0);
-                }
-            }
-            addCurvePosition(p, world[0], world[1], world[2], world[3], world[4], world[5], world[6], world[7], out, o,
-                             tangents || (i > 0 && space == 0));
-        }
+    Vector<float> &lengths = path.getLengths();
+    curveCount -= closed ? 1 : 2;
+    if (curveCount < 0 || static_cast<size_t>(curveCount) >= lengths.size()) {
+        for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
         return out;
     }
+    float pathLength = lengths[curveCount];
+    if (percentPosition) position *= pathLength;
+    if (percentSpacing) {
+        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
+    }
+    world.setSize(8, 0);
+    for (int i = 0, o = 0, curve = 0; i < spacesCount; i++, o += 3) {
+        float space = spaces[i];
+        position += space;
+        float p = position;
+        if (closed) {
+            p = MathUtil::fmod(p, pathLength);
+            if (p < 0) p += pathLength;
+            curve = 0;
+        } else if (p < 0) {
+            if (prevCurve != PathBefore) {
+                prevCurve = PathBefore;
+                path.computeWorldVertices(target, 2, 4, world, 0);
+            }
+            addBeforePosition(p, world, 0, out, o);
+            continue;
+        } else if (p > pathLength) {
+            if (prevCurve != PathAfter) {
+                prevCurve = PathAfter;
+                path.computeWorldVertices(target, verticesLength - 6, 4, world, 0);
+            }
+            addAfterPosition(p - pathLength, world, 0, out, o);
+            continue;
+        }
+        // The curve holding the position.
+        for (;; curve++) {
+            float length = lengths[curve];
+            if (p > length && curve < curveCount) continue;
+            if (curve == 0)
+                p /= length;
+            else {
+                float prev = lengths[curve - 1];
+                p = (p - prev) / (length - prev);
+            }
+            break;
+        }
+        if (curve != prevCurve) {
+            prevCurve = curve;
+            if (closed && curve == curveCount) {
+                path.computeWorldVertices(target, verticesLength - 4, 4, world, 0);
+                path.computeWorldVertices(target, 0, 4, world, 4);
+            } else {
+                path.computeWorldVertices(target, curve * 6 + 2, 8, world, 0);
+            }
+        }
+        addCurvePosition(p, world[0], world[1], world[2], world[3], world[4], world[5], world[6], world[7], out, o,
+                         tangents || (i > 0 && space == 0));
+    }
+    return out;
+}
+
+// Positions at even speed along the path: curve lengths measured in the world, and each curve's parameter found
+// through the lengths of ten segments of it.
+Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &path, int spacesCount, bool tangents,
+                                                             bool percentPosition, bool percentSpacing) {
+    Slot &target = *_target;
+    float position = _position;
+    Vector<float> &spaces = _spaces;
+    Vector<float> &out = _positions;
+    Vector<float> &world = _world;
+    bool closed = path.isClosed();
+    int verticesLength = static_cast<int>(path.getWorldVerticesLength());
+    int curveCount = verticesLength / 6;
+    int prevCurve = PathNone;
 
     // World vertices of the whole path.
     if (closed) {
@@ -932,7 +958,78 @@ Vector<float> &PathConstraint::computeWorldPositions(PathAttachment &path, int s
         path.computeWorldVertices(target, 2, verticesLength, world, 0);
     }
 
-    // Lengths of the curves.
+    float pathLength = measureCurves(curveCount);
+    if (percentPosition) position *= pathLength;
+    if (percentSpacing) {
+        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
+    }
+
+    Vector<float> &segments = _segments;
+    float x1 = 0, y1 = 0, cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0, x2 = 0, y2 = 0;
+    float curveLength = 0;
+    for (int i = 0, o = 0, curve = 0, segment = 0; i < spacesCount; i++, o += 3) {
+        float space = spaces[i];
+        position += space;
+        float p = position;
+        if (closed) {
+            p = MathUtil::fmod(p, pathLength);
+            if (p < 0) p += pathLength;
+            curve = 0;
+        } else if (p < 0) {
+            addBeforePosition(p, world, 0, out, o);
+            continue;
+        } else if (p > pathLength) {
+            addAfterPosition(p - pathLength, world, verticesLength - 4, out, o);
+            continue;
+        }
+        // The curve holding the position.
+        for (;; curve++) {
+            float length = _curves[curve];
+            if (p > length && curve < curveCount - 1) continue;
+            if (curve == 0)
+                p /= length;
+            else {
+                float prev = _curves[curve - 1];
+                p = (p - prev) / (length - prev);
+            }
+            break;
+        }
+        if (curve != prevCurve) {
+            prevCurve = curve;
+            int ii = curve * 6;
+            x1 = world[ii];
+            y1 = world[ii + 1];
+            cx1 = world[ii + 2];
+            cy1 = world[ii + 3];
+            cx2 = world[ii + 4];
+            cy2 = world[ii + 5];
+            x2 = world[ii + 6];
+            y2 = world[ii + 7];
+            curveLength = measureSegments(x1, y1, cx1, cy1, cx2, cy2, x2, y2);
+            segment = 0;
+        }
+        // Weighted by segment length.
+        p *= curveLength;
+        for (;; segment++) {
+            float length = segments[segment];
+            if (p > length && segment < 9) continue;
+            if (segment == 0)
+                p /= length;
+            else {
+                float prev = segments[segment - 1];
+                p = segment + (p - prev) / (length - prev);
+            }
+            break;
+        }
+        addCurvePosition(p * 0.1f, x1, y1, cx1, cy1, cx2, cy2, x2, y2, out, o, tangents || (i > 0 && space == 0));
+    }
+    return out;
+}
+
+// The running lengths of the world path's curves into _curves, by four steps of forward differences each; answers
+// the whole length.
+float PathConstraint::measureCurves(int curveCount) {
+    Vector<float> &world = _world;
     _curves.setSize(curveCount, 0);
     float pathLength = 0;
     float x1 = world[0], y1 = world[1], cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0, x2 = 0, y2 = 0;
@@ -968,96 +1065,40 @@ Vector<float> &PathConstraint::computeWorldPositions(PathAttachment &path, int s
         x1 = x2;
         y1 = y2;
     }
-    if (percentPosition) position *= pathLength;
-    if (percentSpacing) {
-        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
-    }
+    return pathLength;
+}
 
+// The running lengths of ten segments of one curve into _segments; answers the curve's length.
+float PathConstraint::measureSegments(float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2,
+                                      float y2) {
     Vector<float> &segments = _segments;
-    float curveLength = 0;
-    for (int i = 0, o = 0, curve = 0, segment = 0; i < spacesCount; i++, o += 3) {
-        float space = spaces[i];
-        position += space;
-        float p = position;
-        if (closed) {
-            p = MathUtil::fmod(p, pathLength);
-            if (p < 0) p += pathLength;
-            curve = 0;
-        } else if (p < 0) {
-            addBeforePosition(p, world, 0, out, o);
-            continue;
-        } else if (p > pathLength) {
-            addAfterPosition(p - pathLength, world, verticesLength - 4, out, o);
-            continue;
-        }
-        // The curve holding the position.
-        for (;; curve++) {
-            float length = _curves[curve];
-            if (p > length && curve < curveCount - 1) continue;
-            if (curve == 0)
-                p /= length;
-            else {
-                float prev = _curves[curve - 1];
-                p = (p - prev) / (length - prev);
-            }
-            break;
-        }
-        // Segment lengths of that curve.
-        if (curve != prevCurve) {
-            prevCurve = curve;
-            int ii = curve * 6;
-            x1 = world[ii];
-            y1 = world[ii + 1];
-            cx1 = world[ii + 2];
-            cy1 = world[ii + 3];
-            cx2 = world[ii + 4];
-            cy2 = world[ii + 5];
-            x2 = world[ii + 6];
-            y2 = world[ii + 7];
-            tmpx = (x1 - cx1 * 2 + cx2) * 0.03f;
-            tmpy = (y1 - cy1 * 2 + cy2) * 0.03f;
-            dddfx = ((cx1 - cx2) * 3 - x1 + x2) * 0.006f;
-            dddfy = ((cy1 - cy2) * 3 - y1 + y2) * 0.006f;
-            ddfx = tmpx * 2 + dddfx;
-            ddfy = tmpy * 2 + dddfy;
-            dfx = (cx1 - x1) * 0.3f + tmpx + dddfx * 0.16666667f;
-            dfy = (cy1 - y1) * 0.3f + tmpy + dddfy * 0.16666667f;
-            curveLength = MathUtil::sqrt(dfx * dfx + dfy * dfy);
-            segments[0] = curveLength;
-            for (ii = 1; ii < 8; ii++) {
-                dfx += ddfx;
-                dfy += ddfy;
-                ddfx += dddfx;
-                ddfy += dddfy;
-                curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
-                segments[ii] = curveLength;
-            }
-            dfx += ddfx;
-            dfy += ddfy;
-            curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
-            segments[8] = curveLength;
-            dfx += ddfx + dddfx;
-            dfy += ddfy + dddfy;
-            curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
-            segments[9] = curveLength;
-            segment = 0;
-        }
-        // Weighted by segment length.
-        p *= curveLength;
-        for (;; segment++) {
-            float length = segments[segment];
-            if (p > length && segment < 9) continue;
-            if (segment == 0)
-                p /= length;
-            else {
-                float prev = segments[segment - 1];
-                p = segment + (p - prev) / (length - prev);
-            }
-            break;
-        }
-        addCurvePosition(p * 0.1f, x1, y1, cx1, cy1, cx2, cy2, x2, y2, out, o, tangents || (i > 0 && space == 0));
+    float tmpx = (x1 - cx1 * 2 + cx2) * 0.03f;
+    float tmpy = (y1 - cy1 * 2 + cy2) * 0.03f;
+    float dddfx = ((cx1 - cx2) * 3 - x1 + x2) * 0.006f;
+    float dddfy = ((cy1 - cy2) * 3 - y1 + y2) * 0.006f;
+    float ddfx = tmpx * 2 + dddfx;
+    float ddfy = tmpy * 2 + dddfy;
+    float dfx = (cx1 - x1) * 0.3f + tmpx + dddfx * 0.16666667f;
+    float dfy = (cy1 - y1) * 0.3f + tmpy + dddfy * 0.16666667f;
+    float curveLength = MathUtil::sqrt(dfx * dfx + dfy * dfy);
+    segments[0] = curveLength;
+    for (int ii = 1; ii < 8; ii++) {
+        dfx += ddfx;
+        dfy += ddfy;
+        ddfx += dddfx;
+        ddfy += dddfy;
+        curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+        segments[ii] = curveLength;
     }
-    return out;
+    dfx += ddfx;
+    dfy += ddfy;
+    curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+    segments[8] = curveLength;
+    dfx += ddfx + dddfx;
+    dfy += ddfy + dddfy;
+    curveLength += MathUtil::sqrt(dfx * dfx + dfy * dfy);
+    segments[9] = curveLength;
+    return curveLength;
 }
 
 void PathConstraint::addBeforePosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o) {

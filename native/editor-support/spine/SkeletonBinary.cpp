@@ -1,6 +1,9 @@
 #include "spine.h"
 #include "ReaderSupport.h"
 
+#include <cstdio>
+#include <iterator>
+
 namespace spine {
 
 using reader::Fault;
@@ -149,12 +152,50 @@ private:
         _linkedMeshes.clear();
     }
 
+    bool readHeader();
+    void readBones(bool nonessential);
+    void readSlots();
+    void readIkConstraints();
+    void readTransformConstraints();
+    void readPathConstraints();
+    void readSkins(bool nonessential);
+    void linkMeshes();
+    void readEvents();
     Skin *readSkin(bool defaultSkin, bool nonessential);
     Attachment *readAttachment(Skin &skin, size_t slotIndex, const String &attachmentName, bool nonessential);
+    Attachment *readRegionAttachment(Skin &skin, const String &name);
+    Attachment *readMeshAttachment(Skin &skin, const String &name, bool nonessential);
+    Attachment *readLinkedMesh(Skin &skin, size_t slotIndex, const String &name, bool nonessential);
     void readVertices(VertexAttachment &attachment, size_t vertexCount);
     void readFloatArray(Vector<float> &out, size_t n, float scale);
     void readShortArray(Vector<unsigned short> &out);
     void readAnimation(const String &name);
+    // The reader of one kind's frames; it also sets what the timeline keys (`target`).
+    using ReadFrames = void (BinaryReader::*)(Timeline &timeline, int frames, int target);
+    using BinaryTimelineKind = reader::TimelineKind<int, ReadFrames>;
+    void readTypedTimelines(int target, const BinaryTimelineKind *kinds, size_t kindCount, const char *group,
+                            reader::AnimationTimelines &out);
+    void readSlotTimelines(reader::AnimationTimelines &out);
+    void readBoneTimelines(reader::AnimationTimelines &out);
+    void readPathTimelines(reader::AnimationTimelines &out);
+    void readIkTimelines(reader::AnimationTimelines &out);
+    void readTransformTimelines(reader::AnimationTimelines &out);
+    void readDeformTimelines(reader::AnimationTimelines &out);
+    void readDeformTimeline(const String &attachmentName, int slotIndex, VertexAttachment &attachment,
+                            reader::AnimationTimelines &out);
+    void readDrawOrderTimeline(reader::AnimationTimelines &out);
+    void readEventTimeline(reader::AnimationTimelines &out);
+    void readAttachmentFrames(Timeline &timeline, int frames, int slotIndex);
+    void readColorFrames(Timeline &timeline, int frames, int slotIndex);
+    void readTwoColorFrames(Timeline &timeline, int frames, int slotIndex);
+    void readRotateFrames(Timeline &timeline, int frames, int boneIndex);
+    void readTranslateFrames(Timeline &timeline, int frames, int boneIndex);
+    void readUnscaledXYFrames(Timeline &timeline, int frames, int boneIndex);
+    void readXYFrames(TranslateTimeline &timeline, int frames, int boneIndex, float timelineScale);
+    void readPathPositionFrames(Timeline &timeline, int frames, int index);
+    void readPathSpacingFrames(Timeline &timeline, int frames, int index);
+    void readPathValueFrames(PathConstraintPositionTimeline &timeline, int frames, int index, float timelineScale);
+    void readPathMixFrames(Timeline &timeline, int frames, int index);
     void readCurve(size_t frameIndex, CurveTimeline &timeline);
     size_t frameCount() {
         size_t n = _in.readCount("frame");
@@ -167,6 +208,25 @@ SkeletonData *BinaryReader::read() {
     Owned<SkeletonData> data(new (__FILE__, __LINE__) SkeletonData());
     _data = data.get();
 
+    bool nonessential = readHeader();
+    for (size_t i = 0, n = _in.readCount("string"); i < n; ++i) _in.strings.add(_in.readString());
+    readBones(nonessential);
+    readSlots();
+    readIkConstraints();
+    readTransformConstraints();
+    readPathConstraints();
+    readSkins(nonessential);
+    linkMeshes();
+    readEvents();
+    for (size_t i = 0, n = _in.readCount("animation"); i < n; ++i) {
+        String name = _in.readString();
+        readAnimation(name);
+    }
+    return data.release();
+}
+
+// The hash, version, bounds and, when the export keeps them, the nonessential fields; answers whether it does.
+bool BinaryReader::readHeader() {
     _data->setHash(_in.readString());
     _data->setVersion(_in.readString());
     if (_data->getVersion().buffer() && std::strcmp(_data->getVersion().buffer(), "3.8.75") == 0)
@@ -181,10 +241,10 @@ SkeletonData *BinaryReader::read() {
         _data->setImagesPath(_in.readString());
         _data->setAudioPath(_in.readString());
     }
+    return nonessential;
+}
 
-    for (size_t i = 0, n = _in.readCount("string"); i < n; ++i) _in.strings.add(_in.readString());
-
-    // Bones.
+void BinaryReader::readBones(bool nonessential) {
     for (size_t i = 0, n = _in.readCount("bone"); i < n; ++i) {
         String name = _in.readString();
         BoneData *parent = i == 0 ? nullptr : _data->getBones()[_in.readIndex(i, "parent bone")];
@@ -202,8 +262,9 @@ SkeletonData *BinaryReader::read() {
         bone->setSkinRequired(_in.readBoolean());
         if (nonessential) _in.readColor(bone->getColor());
     }
+}
 
-    // Slots.
+void BinaryReader::readSlots() {
     for (size_t i = 0, n = _in.readCount("slot"); i < n; ++i) {
         String name = _in.readString();
         BoneData *boneData = _data->getBones()[_in.readIndex(_data->getBones().size(), "slot bone")];
@@ -223,8 +284,9 @@ SkeletonData *BinaryReader::read() {
         slot->setAttachmentName(_in.readStringRef());
         slot->setBlendMode(static_cast<BlendMode>(_in.readIndex(4, "blend mode")));
     }
+}
 
-    // IK constraints.
+void BinaryReader::readIkConstraints() {
     for (size_t i = 0, n = _in.readCount("IK constraint"); i < n; ++i) {
         IkConstraintData *data = new (__FILE__, __LINE__) IkConstraintData(_in.readString());
         _data->getIkConstraints().add(data);
@@ -242,8 +304,9 @@ SkeletonData *BinaryReader::read() {
         data->setStretch(_in.readBoolean());
         data->setUniform(_in.readBoolean());
     }
+}
 
-    // Transform constraints.
+void BinaryReader::readTransformConstraints() {
     for (size_t i = 0, n = _in.readCount("transform constraint"); i < n; ++i) {
         TransformConstraintData *data = new (__FILE__, __LINE__) TransformConstraintData(_in.readString());
         _data->getTransformConstraints().add(data);
@@ -265,8 +328,9 @@ SkeletonData *BinaryReader::read() {
         data->setScaleMix(_in.readFloat());
         data->setShearMix(_in.readFloat());
     }
+}
 
-    // Path constraints.
+void BinaryReader::readPathConstraints() {
     for (size_t i = 0, n = _in.readCount("path constraint"); i < n; ++i) {
         PathConstraintData *data = new (__FILE__, __LINE__) PathConstraintData(_in.readString());
         _data->getPathConstraints().add(data);
@@ -287,15 +351,20 @@ SkeletonData *BinaryReader::read() {
         data->setRotateMix(_in.readFloat());
         data->setTranslateMix(_in.readFloat());
     }
+}
 
-    // Skins: the default one, then the others.
+// The default skin, then the others.
+void BinaryReader::readSkins(bool nonessential) {
     Skin *defaultSkin = readSkin(true, nonessential);
     if (defaultSkin) {
         _data->setDefaultSkin(defaultSkin);
         _data->getSkins().add(defaultSkin);
     }
     for (size_t i = 0, n = _in.readCount("skin"); i < n; ++i) readSkin(false, nonessential);
+}
 
+// Links each linked mesh to its parent mesh, now that every skin is read.
+void BinaryReader::linkMeshes() {
     for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
         LinkedMesh &linked = _linkedMeshes[i];
         if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
@@ -311,8 +380,9 @@ SkeletonData *BinaryReader::read() {
         linked.mesh->updateUVs();
     }
     releaseLinkedMeshes();
+}
 
-    // Events.
+void BinaryReader::readEvents() {
     for (size_t i = 0, n = _in.readCount("event"); i < n; ++i) {
         String name = _in.readStringRef();
         if (!name.buffer()) reader::fail("event without a name");
@@ -327,13 +397,6 @@ SkeletonData *BinaryReader::read() {
             data->setBalance(_in.readFloat());
         }
     }
-
-    // Animations.
-    for (size_t i = 0, n = _in.readCount("animation"); i < n; ++i) {
-        String name = _in.readString();
-        readAnimation(name);
-    }
-    return data.release();
 }
 
 Skin *BinaryReader::readSkin(bool defaultSkin, bool nonessential) {
@@ -422,33 +485,8 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
     if (!name.buffer()) name = attachmentName;
     int type = _in.readByte();
     switch (type) {
-    case AttachmentType_Region: {
-        String path = _in.readStringRef();
-        float rotation = _in.readFloat();
-        float x = _in.readFloat();
-        float y = _in.readFloat();
-        float scaleX = _in.readFloat();
-        float scaleY = _in.readFloat();
-        float width = _in.readFloat();
-        float height = _in.readFloat();
-        Color color;
-        _in.readColor(color);
-        if (!path.buffer()) path = name;
-        Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
-        if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
-        region->setPath(path);
-        region->setRotation(rotation);
-        region->setX(x * _scale);
-        region->setY(y * _scale);
-        region->setScaleX(scaleX);
-        region->setScaleY(scaleY);
-        region->setWidth(width * _scale);
-        region->setHeight(height * _scale);
-        region->getColor() = color;
-        region->updateOffset();
-        _loader->configureAttachment(region.get());
-        return region.release();
-    }
+    case AttachmentType_Region:
+        return readRegionAttachment(skin, name);
     case AttachmentType_Boundingbox: {
         size_t vertexCount = _in.readCount("bounding box vertex");
         Owned<BoundingBoxAttachment> box(_loader->newBoundingBoxAttachment(skin, name));
@@ -458,61 +496,10 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
         _loader->configureAttachment(box.get());
         return box.release();
     }
-    case AttachmentType_Mesh: {
-        String path = _in.readStringRef();
-        Color color;
-        _in.readColor(color);
-        size_t vertexCount = _in.readCount("mesh vertex");
-        if (!path.buffer()) path = name;
-        Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
-        if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
-        mesh->setPath(path);
-        mesh->getColor() = color;
-        readFloatArray(mesh->getRegionUVs(), vertexCount << 1, 1);
-        readShortArray(mesh->getTriangles());
-        Vector<unsigned short> &triangles = mesh->getTriangles();
-        if (triangles.size() % 3 != 0) reader::fail("mesh %s: triangle indices not a multiple of 3", name.buffer());
-        for (size_t i = 0; i < triangles.size(); ++i)
-            if (triangles[i] >= vertexCount)
-                reader::fail("mesh %s: triangle index %u past the %zu vertices", name.buffer(), triangles[i], vertexCount);
-        readVertices(*mesh, vertexCount);
-        mesh->updateUVs();
-        mesh->setHullLength(_in.readVarint(true) << 1);
-        if (nonessential) {
-            readShortArray(mesh->getEdges());
-            mesh->setWidth(_in.readFloat() * _scale);
-            mesh->setHeight(_in.readFloat() * _scale);
-        }
-        _loader->configureAttachment(mesh.get());
-        return mesh.release();
-    }
-    case AttachmentType_Linkedmesh: {
-        String path = _in.readStringRef();
-        Color color;
-        _in.readColor(color);
-        String skinName = _in.readStringRef();
-        String parent = _in.readStringRef();
-        bool inheritDeform = _in.readBoolean();
-        float width = 0, height = 0;
-        if (nonessential) {
-            width = _in.readFloat();
-            height = _in.readFloat();
-        }
-        if (!path.buffer()) path = name;
-        if (!parent.buffer()) reader::fail("linked mesh %s without a parent", name.buffer());
-        Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
-        if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
-        mesh->setPath(path);
-        mesh->getColor() = color;
-        if (nonessential) {
-            mesh->setWidth(width * _scale);
-            mesh->setHeight(height * _scale);
-        }
-        mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
-        _linkedMeshes.add(LinkedMesh{mesh.get(), skinName, slotIndex, parent, inheritDeform});
-        _loader->configureAttachment(mesh.get());
-        return mesh.release();
-    }
+    case AttachmentType_Mesh:
+        return readMeshAttachment(skin, name, nonessential);
+    case AttachmentType_Linkedmesh:
+        return readLinkedMesh(skin, slotIndex, name, nonessential);
     case AttachmentType_Path: {
         bool closed = _in.readBoolean();
         bool constantSpeed = _in.readBoolean();
@@ -558,6 +545,92 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
     }
 }
 
+Attachment *BinaryReader::readRegionAttachment(Skin &skin, const String &name) {
+    String path = _in.readStringRef();
+    float rotation = _in.readFloat();
+    float x = _in.readFloat();
+    float y = _in.readFloat();
+    float scaleX = _in.readFloat();
+    float scaleY = _in.readFloat();
+    float width = _in.readFloat();
+    float height = _in.readFloat();
+    Color color;
+    _in.readColor(color);
+    if (!path.buffer()) path = name;
+    Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
+    if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+    region->setPath(path);
+    region->setRotation(rotation);
+    region->setX(x * _scale);
+    region->setY(y * _scale);
+    region->setScaleX(scaleX);
+    region->setScaleY(scaleY);
+    region->setWidth(width * _scale);
+    region->setHeight(height * _scale);
+    region->getColor() = color;
+    region->updateOffset();
+    _loader->configureAttachment(region.get());
+    return region.release();
+}
+
+Attachment *BinaryReader::readMeshAttachment(Skin &skin, const String &name, bool nonessential) {
+    String path = _in.readStringRef();
+    Color color;
+    _in.readColor(color);
+    size_t vertexCount = _in.readCount("mesh vertex");
+    if (!path.buffer()) path = name;
+    Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
+    if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+    mesh->setPath(path);
+    mesh->getColor() = color;
+    readFloatArray(mesh->getRegionUVs(), vertexCount << 1, 1);
+    readShortArray(mesh->getTriangles());
+    Vector<unsigned short> &triangles = mesh->getTriangles();
+    if (triangles.size() % 3 != 0) reader::fail("mesh %s: triangle indices not a multiple of 3", name.buffer());
+    for (size_t i = 0; i < triangles.size(); ++i)
+        if (triangles[i] >= vertexCount)
+            reader::fail("mesh %s: triangle index %u past the %zu vertices", name.buffer(), triangles[i], vertexCount);
+    readVertices(*mesh, vertexCount);
+    mesh->updateUVs();
+    mesh->setHullLength(_in.readVarint(true) << 1);
+    if (nonessential) {
+        readShortArray(mesh->getEdges());
+        mesh->setWidth(_in.readFloat() * _scale);
+        mesh->setHeight(_in.readFloat() * _scale);
+    }
+    _loader->configureAttachment(mesh.get());
+    return mesh.release();
+}
+
+// A mesh sharing its parent's geometry; the parent is found once every skin is read.
+Attachment *BinaryReader::readLinkedMesh(Skin &skin, size_t slotIndex, const String &name, bool nonessential) {
+    String path = _in.readStringRef();
+    Color color;
+    _in.readColor(color);
+    String skinName = _in.readStringRef();
+    String parent = _in.readStringRef();
+    bool inheritDeform = _in.readBoolean();
+    float width = 0, height = 0;
+    if (nonessential) {
+        width = _in.readFloat();
+        height = _in.readFloat();
+    }
+    if (!path.buffer()) path = name;
+    if (!parent.buffer()) reader::fail("linked mesh %s without a parent", name.buffer());
+    Owned<MeshAttachment> mesh(_loader->newMeshAttachment(skin, name, path));
+    if (!mesh.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
+    mesh->setPath(path);
+    mesh->getColor() = color;
+    if (nonessential) {
+        mesh->setWidth(width * _scale);
+        mesh->setHeight(height * _scale);
+    }
+    mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
+    _linkedMeshes.add(LinkedMesh{mesh.get(), skinName, slotIndex, parent, inheritDeform});
+    _loader->configureAttachment(mesh.get());
+    return mesh.release();
+}
+
 void BinaryReader::readCurve(size_t frameIndex, CurveTimeline &timeline) {
     int type = _in.readByte();
     switch (type) {
@@ -580,122 +653,183 @@ void BinaryReader::readCurve(size_t frameIndex, CurveTimeline &timeline) {
 }
 
 void BinaryReader::readAnimation(const String &name) {
-    Vector<Timeline *> timelines;
-    reader::TimelineGuard guard(timelines);
-    float duration = 0;
-    Color c1, c2;
+    reader::AnimationTimelines out;
+    reader::TimelineGuard guard(out.timelines);
+    readSlotTimelines(out);
+    readBoneTimelines(out);
+    readIkTimelines(out);
+    readTransformTimelines(out);
+    readPathTimelines(out);
+    readDeformTimelines(out);
+    readDrawOrderTimeline(out);
+    readEventTimeline(out);
+    guard.release();
+    _data->getAnimations().add(new (__FILE__, __LINE__) Animation(name, out.timelines, out.duration));
+}
 
-    // Slot timelines.
+// The timelines keyed under one slot, bone or path constraint (`target`): a count, then per timeline its type byte
+// and frame count, each read by the row of its type.
+void BinaryReader::readTypedTimelines(int target, const BinaryTimelineKind *kinds, size_t kindCount, const char *group,
+                                      reader::AnimationTimelines &out) {
+    char what[32];
+    std::snprintf(what, sizeof(what), "%s timeline", group);
+    for (size_t ii = 0, nn = _in.readCount(what); ii < nn; ++ii) {
+        int timelineType = _in.readByte();
+        int frames = static_cast<int>(frameCount());
+        const BinaryTimelineKind *kind = nullptr;
+        for (size_t k = 0; k < kindCount && !kind; ++k)
+            if (kinds[k].key == timelineType) kind = &kinds[k];
+        if (!kind) reader::fail("unknown %s timeline type %d", group, timelineType);
+        reader::readTimeline(*kind, frames, out, [&](Timeline &timeline) { (this->*kind->read)(timeline, frames, target); });
+    }
+}
+
+void BinaryReader::readSlotTimelines(reader::AnimationTimelines &out) {
+    static constexpr BinaryTimelineKind kinds[] = {
+        reader::timelineKind<AttachmentTimeline, 1>(SkeletonBinary::SLOT_ATTACHMENT, &BinaryReader::readAttachmentFrames),
+        reader::timelineKind<ColorTimeline>(SkeletonBinary::SLOT_COLOR, &BinaryReader::readColorFrames),
+        reader::timelineKind<TwoColorTimeline>(SkeletonBinary::SLOT_TWO_COLOR, &BinaryReader::readTwoColorFrames),
+    };
     for (size_t i = 0, n = _in.readCount("animated slot"); i < n; ++i) {
         int slotIndex = static_cast<int>(_in.readIndex(_data->getSlots().size(), "animated slot"));
-        for (size_t ii = 0, nn = _in.readCount("slot timeline"); ii < nn; ++ii) {
-            int timelineType = _in.readByte();
-            int frames = static_cast<int>(frameCount());
-            switch (timelineType) {
-            case SkeletonBinary::SLOT_ATTACHMENT: {
-                AttachmentTimeline *timeline = new (__FILE__, __LINE__) AttachmentTimeline(frames);
-                timelines.add(timeline);
-                timeline->setSlotIndex(static_cast<size_t>(slotIndex));
-                for (int f = 0; f < frames; ++f) {
-                    float time = _in.readFloat();
-                    timeline->setFrame(f, time, _in.readStringRef());
-                }
-                duration = MathUtil::max(duration, timeline->getFrames()[frames - 1]);
-                break;
-            }
-            case SkeletonBinary::SLOT_COLOR: {
-                ColorTimeline *timeline = new (__FILE__, __LINE__) ColorTimeline(frames);
-                timelines.add(timeline);
-                timeline->setSlotIndex(slotIndex);
-                for (int f = 0; f < frames; ++f) {
-                    float time = _in.readFloat();
-                    _in.readColor(c1);
-                    timeline->setFrame(f, time, c1.r, c1.g, c1.b, c1.a);
-                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-                }
-                duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * ColorTimeline::ENTRIES]);
-                break;
-            }
-            case SkeletonBinary::SLOT_TWO_COLOR: {
-                TwoColorTimeline *timeline = new (__FILE__, __LINE__) TwoColorTimeline(frames);
-                timelines.add(timeline);
-                timeline->setSlotIndex(slotIndex);
-                for (int f = 0; f < frames; ++f) {
-                    float time = _in.readFloat();
-                    _in.readColor(c1);
-                    uint32_t dark = static_cast<uint32_t>(_in.readInt32());
-                    c2.r = ((dark & 0xff0000u) >> 16) / 255.0f;
-                    c2.g = ((dark & 0x00ff00u) >> 8) / 255.0f;
-                    c2.b = (dark & 0x0000ffu) / 255.0f;
-                    timeline->setFrame(f, time, c1.r, c1.g, c1.b, c1.a, c2.r, c2.g, c2.b);
-                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-                }
-                duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * TwoColorTimeline::ENTRIES]);
-                break;
-            }
-            default:
-                reader::fail("unknown slot timeline type %d", timelineType);
-            }
-        }
+        readTypedTimelines(slotIndex, kinds, std::size(kinds), "slot", out);
     }
+}
 
-    // Bone timelines.
+void BinaryReader::readBoneTimelines(reader::AnimationTimelines &out) {
+    static constexpr BinaryTimelineKind kinds[] = {
+        reader::timelineKind<RotateTimeline>(SkeletonBinary::BONE_ROTATE, &BinaryReader::readRotateFrames),
+        reader::timelineKind<TranslateTimeline>(SkeletonBinary::BONE_TRANSLATE, &BinaryReader::readTranslateFrames),
+        reader::timelineKind<ScaleTimeline>(SkeletonBinary::BONE_SCALE, &BinaryReader::readUnscaledXYFrames),
+        reader::timelineKind<ShearTimeline>(SkeletonBinary::BONE_SHEAR, &BinaryReader::readUnscaledXYFrames),
+    };
     for (size_t i = 0, n = _in.readCount("animated bone"); i < n; ++i) {
         int boneIndex = static_cast<int>(_in.readIndex(_data->getBones().size(), "animated bone"));
-        for (size_t ii = 0, nn = _in.readCount("bone timeline"); ii < nn; ++ii) {
-            int timelineType = _in.readByte();
-            int frames = static_cast<int>(frameCount());
-            switch (timelineType) {
-            case SkeletonBinary::BONE_ROTATE: {
-                RotateTimeline *timeline = new (__FILE__, __LINE__) RotateTimeline(frames);
-                timelines.add(timeline);
-                timeline->setBoneIndex(boneIndex);
-                for (int f = 0; f < frames; ++f) {
-                    float time = _in.readFloat();
-                    float degrees = _in.readFloat();
-                    timeline->setFrame(f, time, degrees);
-                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-                }
-                duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * RotateTimeline::ENTRIES]);
-                break;
-            }
-            case SkeletonBinary::BONE_TRANSLATE:
-            case SkeletonBinary::BONE_SCALE:
-            case SkeletonBinary::BONE_SHEAR: {
-                TranslateTimeline *timeline;
-                float timelineScale = 1;
-                if (timelineType == SkeletonBinary::BONE_SCALE) {
-                    timeline = new (__FILE__, __LINE__) ScaleTimeline(frames);
-                } else if (timelineType == SkeletonBinary::BONE_SHEAR) {
-                    timeline = new (__FILE__, __LINE__) ShearTimeline(frames);
-                } else {
-                    timeline = new (__FILE__, __LINE__) TranslateTimeline(frames);
-                    timelineScale = _scale;
-                }
-                timelines.add(timeline);
-                timeline->setBoneIndex(boneIndex);
-                for (int f = 0; f < frames; ++f) {
-                    float time = _in.readFloat();
-                    float x = _in.readFloat() * timelineScale;
-                    float y = _in.readFloat() * timelineScale;
-                    timeline->setFrame(f, time, x, y);
-                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-                }
-                duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * TranslateTimeline::ENTRIES]);
-                break;
-            }
-            default:
-                reader::fail("unknown bone timeline type %d", timelineType);
-            }
-        }
+        readTypedTimelines(boneIndex, kinds, std::size(kinds), "bone", out);
     }
+}
 
-    // IK constraint timelines.
+void BinaryReader::readPathTimelines(reader::AnimationTimelines &out) {
+    static constexpr BinaryTimelineKind kinds[] = {
+        reader::timelineKind<PathConstraintPositionTimeline>(SkeletonBinary::PATH_POSITION,
+                                                             &BinaryReader::readPathPositionFrames),
+        reader::timelineKind<PathConstraintSpacingTimeline>(SkeletonBinary::PATH_SPACING,
+                                                            &BinaryReader::readPathSpacingFrames),
+        reader::timelineKind<PathConstraintMixTimeline>(SkeletonBinary::PATH_MIX, &BinaryReader::readPathMixFrames),
+    };
+    for (size_t i = 0, n = _in.readCount("path timeline"); i < n; ++i) {
+        int index = static_cast<int>(_in.readIndex(_data->getPathConstraints().size(), "path timeline constraint"));
+        readTypedTimelines(index, kinds, std::size(kinds), "path", out);
+    }
+}
+
+void BinaryReader::readAttachmentFrames(Timeline &t, int frames, int slotIndex) {
+    auto &timeline = static_cast<AttachmentTimeline &>(t);
+    timeline.setSlotIndex(static_cast<size_t>(slotIndex));
+    for (int f = 0; f < frames; ++f) {
+        float time = _in.readFloat();
+        timeline.setFrame(f, time, _in.readStringRef());
+    }
+}
+
+void BinaryReader::readColorFrames(Timeline &t, int frames, int slotIndex) {
+    auto &timeline = static_cast<ColorTimeline &>(t);
+    timeline.setSlotIndex(slotIndex);
+    Color c1;
+    for (int f = 0; f < frames; ++f) {
+        float time = _in.readFloat();
+        _in.readColor(c1);
+        timeline.setFrame(f, time, c1.r, c1.g, c1.b, c1.a);
+        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
+    }
+}
+
+void BinaryReader::readTwoColorFrames(Timeline &t, int frames, int slotIndex) {
+    auto &timeline = static_cast<TwoColorTimeline &>(t);
+    timeline.setSlotIndex(slotIndex);
+    Color c1, c2;
+    for (int f = 0; f < frames; ++f) {
+        float time = _in.readFloat();
+        _in.readColor(c1);
+        uint32_t dark = static_cast<uint32_t>(_in.readInt32());
+        c2.r = ((dark & 0xff0000u) >> 16) / 255.0f;
+        c2.g = ((dark & 0x00ff00u) >> 8) / 255.0f;
+        c2.b = (dark & 0x0000ffu) / 255.0f;
+        timeline.setFrame(f, time, c1.r, c1.g, c1.b, c1.a, c2.r, c2.g, c2.b);
+        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
+    }
+}
+
+void BinaryReader::readRotateFrames(Timeline &t, int frames, int boneIndex) {
+    auto &timeline = static_cast<RotateTimeline &>(t);
+    timeline.setBoneIndex(boneIndex);
+    for (int f = 0; f < frames; ++f) {
+        float time = _in.readFloat();
+        float degrees = _in.readFloat();
+        timeline.setFrame(f, time, degrees);
+        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
+    }
+}
+
+// Translation is in skeleton units and scaled with the skeleton; scale and shear are not.
+void BinaryReader::readTranslateFrames(Timeline &t, int frames, int boneIndex) {
+    readXYFrames(static_cast<TranslateTimeline &>(t), frames, boneIndex, _scale);
+}
+void BinaryReader::readUnscaledXYFrames(Timeline &t, int frames, int boneIndex) {
+    readXYFrames(static_cast<TranslateTimeline &>(t), frames, boneIndex, 1);
+}
+
+void BinaryReader::readXYFrames(TranslateTimeline &timeline, int frames, int boneIndex, float timelineScale) {
+    timeline.setBoneIndex(boneIndex);
+    for (int f = 0; f < frames; ++f) {
+        float time = _in.readFloat();
+        float x = _in.readFloat() * timelineScale;
+        float y = _in.readFloat() * timelineScale;
+        timeline.setFrame(f, time, x, y);
+        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
+    }
+}
+
+// Positions and spacings are scaled with the skeleton where the constraint measures them in skeleton units.
+void BinaryReader::readPathPositionFrames(Timeline &t, int frames, int index) {
+    PathConstraintData *data = _data->getPathConstraints()[index];
+    readPathValueFrames(static_cast<PathConstraintPositionTimeline &>(t), frames, index,
+                        data->getPositionMode() == PositionMode_Fixed ? _scale : 1);
+}
+void BinaryReader::readPathSpacingFrames(Timeline &t, int frames, int index) {
+    PathConstraintData *data = _data->getPathConstraints()[index];
+    const bool scaled = data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed;
+    readPathValueFrames(static_cast<PathConstraintPositionTimeline &>(t), frames, index, scaled ? _scale : 1);
+}
+
+void BinaryReader::readPathValueFrames(PathConstraintPositionTimeline &timeline, int frames, int index,
+                                       float timelineScale) {
+    timeline.setPathConstraintIndex(index);
+    for (int f = 0; f < frames; ++f) {
+        float time = _in.readFloat();
+        float value = _in.readFloat() * timelineScale;
+        timeline.setFrame(f, time, value);
+        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
+    }
+}
+
+void BinaryReader::readPathMixFrames(Timeline &t, int frames, int index) {
+    auto &timeline = static_cast<PathConstraintMixTimeline &>(t);
+    timeline.setPathConstraintIndex(index);
+    for (int f = 0; f < frames; ++f) {
+        float time = _in.readFloat();
+        float rotateMix = _in.readFloat();
+        float translateMix = _in.readFloat();
+        timeline.setFrame(f, time, rotateMix, translateMix);
+        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
+    }
+}
+
+void BinaryReader::readIkTimelines(reader::AnimationTimelines &out) {
     for (size_t i = 0, n = _in.readCount("IK timeline"); i < n; ++i) {
         int index = static_cast<int>(_in.readIndex(_data->getIkConstraints().size(), "IK timeline constraint"));
         int frames = static_cast<int>(frameCount());
-        IkConstraintTimeline *timeline = new (__FILE__, __LINE__) IkConstraintTimeline(frames);
-        timelines.add(timeline);
+        IkConstraintTimeline *timeline = out.add(new (__FILE__, __LINE__) IkConstraintTimeline(frames));
         timeline->setIkConstraintIndex(index);
         for (int f = 0; f < frames; ++f) {
             float time = _in.readFloat();
@@ -707,16 +841,16 @@ void BinaryReader::readAnimation(const String &name) {
             timeline->setFrame(f, time, mix, softness, bendDirection, compress, stretch);
             if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
         }
-        duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * IkConstraintTimeline::ENTRIES]);
+        out.lastFrameAt(timeline->getFrames()[(frames - 1) * IkConstraintTimeline::ENTRIES]);
     }
+}
 
-    // Transform constraint timelines.
+void BinaryReader::readTransformTimelines(reader::AnimationTimelines &out) {
     for (size_t i = 0, n = _in.readCount("transform timeline"); i < n; ++i) {
         int index = static_cast<int>(
             _in.readIndex(_data->getTransformConstraints().size(), "transform timeline constraint"));
         int frames = static_cast<int>(frameCount());
-        TransformConstraintTimeline *timeline = new (__FILE__, __LINE__) TransformConstraintTimeline(frames);
-        timelines.add(timeline);
+        TransformConstraintTimeline *timeline = out.add(new (__FILE__, __LINE__) TransformConstraintTimeline(frames));
         timeline->setTransformConstraintIndex(index);
         for (int f = 0; f < frames; ++f) {
             float time = _in.readFloat();
@@ -727,63 +861,11 @@ void BinaryReader::readAnimation(const String &name) {
             timeline->setFrame(static_cast<size_t>(f), time, rotateMix, translateMix, scaleMix, shearMix);
             if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
         }
-        duration = MathUtil::max(duration, timeline->getFrames()[(frames - 1) * TransformConstraintTimeline::ENTRIES]);
+        out.lastFrameAt(timeline->getFrames()[(frames - 1) * TransformConstraintTimeline::ENTRIES]);
     }
+}
 
-    // Path constraint timelines.
-    for (size_t i = 0, n = _in.readCount("path timeline"); i < n; ++i) {
-        int index = static_cast<int>(_in.readIndex(_data->getPathConstraints().size(), "path timeline constraint"));
-        PathConstraintData *data = _data->getPathConstraints()[index];
-        for (size_t ii = 0, nn = _in.readCount("path timeline"); ii < nn; ++ii) {
-            int timelineType = _in.readByte();
-            int frames = static_cast<int>(frameCount());
-            switch (timelineType) {
-            case SkeletonBinary::PATH_POSITION:
-            case SkeletonBinary::PATH_SPACING: {
-                PathConstraintPositionTimeline *timeline;
-                float timelineScale = 1;
-                if (timelineType == SkeletonBinary::PATH_SPACING) {
-                    timeline = new (__FILE__, __LINE__) PathConstraintSpacingTimeline(frames);
-                    if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
-                        timelineScale = _scale;
-                } else {
-                    timeline = new (__FILE__, __LINE__) PathConstraintPositionTimeline(frames);
-                    if (data->getPositionMode() == PositionMode_Fixed) timelineScale = _scale;
-                }
-                timelines.add(timeline);
-                timeline->setPathConstraintIndex(index);
-                for (int f = 0; f < frames; ++f) {
-                    float time = _in.readFloat();
-                    float value = _in.readFloat() * timelineScale;
-                    timeline->setFrame(f, time, value);
-                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-                }
-                duration = MathUtil::max(duration,
-                                         timeline->getFrames()[(frames - 1) * PathConstraintPositionTimeline::ENTRIES]);
-                break;
-            }
-            case SkeletonBinary::PATH_MIX: {
-                PathConstraintMixTimeline *timeline = new (__FILE__, __LINE__) PathConstraintMixTimeline(frames);
-                timelines.add(timeline);
-                timeline->setPathConstraintIndex(index);
-                for (int f = 0; f < frames; ++f) {
-                    float time = _in.readFloat();
-                    float rotateMix = _in.readFloat();
-                    float translateMix = _in.readFloat();
-                    timeline->setFrame(f, time, rotateMix, translateMix);
-                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-                }
-                duration =
-                    MathUtil::max(duration, timeline->getFrames()[(frames - 1) * PathConstraintMixTimeline::ENTRIES]);
-                break;
-            }
-            default:
-                reader::fail("unknown path timeline type %d", timelineType);
-            }
-        }
-    }
-
-    // Deform timelines.
+void BinaryReader::readDeformTimelines(reader::AnimationTimelines &out) {
     for (size_t i = 0, n = _in.readCount("deform skin"); i < n; ++i) {
         Skin *skin = _data->getSkins()[_in.readIndex(_data->getSkins().size(), "deform skin")];
         for (size_t ii = 0, nn = _in.readCount("deform slot"); ii < nn; ++ii) {
@@ -795,84 +877,84 @@ void BinaryReader::readAnimation(const String &name) {
                                        : nullptr;
                 if (!base || !base->getRTTI().instanceOf(VertexAttachment::rtti))
                     reader::fail("deform attachment not found: %s", attachmentName.buffer() ? attachmentName.buffer() : "");
-                VertexAttachment *attachment = static_cast<VertexAttachment *>(base);
-                bool weighted = attachment->getBones().size() != 0;
-                Vector<float> &vertices = attachment->getVertices();
-                size_t deformLength = weighted ? vertices.size() / 3 * 2 : vertices.size();
-                int frames = static_cast<int>(frameCount());
-                DeformTimeline *timeline = new (__FILE__, __LINE__) DeformTimeline(frames);
-                timelines.add(timeline);
-                timeline->setSlotIndex(slotIndex);
-                timeline->setAttachment(attachment);
-                for (int f = 0; f < frames; ++f) {
-                    float time = _in.readFloat();
-                    Vector<float> deform;
-                    size_t end = static_cast<size_t>(_in.readVarint(true)) & 0x7fffffffu;
-                    if (end == 0) {
-                        if (weighted)
-                            deform.setSize(deformLength, 0);
-                        else
-                            deform.clearAndAddAll(vertices);
-                    } else {
-                        deform.setSize(deformLength, 0);
-                        size_t start = static_cast<size_t>(_in.readVarint(true)) & 0x7fffffffu;
-                        if (start + end > deformLength) reader::fail("deform runs past the vertices of %s", attachmentName.buffer());
-                        end += start;
-                        for (size_t v = start; v < end; ++v) deform[v] = _in.readFloat() * _scale;
-                        if (!weighted)
-                            for (size_t v = 0; v < deformLength; ++v) deform[v] += vertices[v];
-                    }
-                    timeline->setFrame(f, time, deform);
-                    if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-                }
-                duration = MathUtil::max(duration, timeline->getFrames()[frames - 1]);
+                readDeformTimeline(attachmentName, slotIndex, *static_cast<VertexAttachment *>(base), out);
             }
         }
     }
+}
 
-    // Draw order timeline.
+// Each frame keys the offsets from the setup vertices of an unweighted mesh, or the weighted vertices' own
+// offsets; a frame without vertices keys the setup pose.
+void BinaryReader::readDeformTimeline(const String &attachmentName, int slotIndex, VertexAttachment &attachment,
+                                      reader::AnimationTimelines &out) {
+    bool weighted = attachment.getBones().size() != 0;
+    Vector<float> &vertices = attachment.getVertices();
+    size_t deformLength = weighted ? vertices.size() / 3 * 2 : vertices.size();
+    int frames = static_cast<int>(frameCount());
+    DeformTimeline *timeline = out.add(new (__FILE__, __LINE__) DeformTimeline(frames));
+    timeline->setSlotIndex(slotIndex);
+    timeline->setAttachment(&attachment);
+    for (int f = 0; f < frames; ++f) {
+        float time = _in.readFloat();
+        Vector<float> deform;
+        size_t end = static_cast<size_t>(_in.readVarint(true)) & 0x7fffffffu;
+        if (end == 0) {
+            if (weighted)
+                deform.setSize(deformLength, 0);
+            else
+                deform.clearAndAddAll(vertices);
+        } else {
+            deform.setSize(deformLength, 0);
+            size_t start = static_cast<size_t>(_in.readVarint(true)) & 0x7fffffffu;
+            if (start + end > deformLength) reader::fail("deform runs past the vertices of %s", attachmentName.buffer());
+            end += start;
+            for (size_t v = start; v < end; ++v) deform[v] = _in.readFloat() * _scale;
+            if (!weighted)
+                for (size_t v = 0; v < deformLength; ++v) deform[v] += vertices[v];
+        }
+        timeline->setFrame(f, time, deform);
+        if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
+    }
+    out.lastFrameAt(timeline->getFrames()[frames - 1]);
+}
+
+void BinaryReader::readDrawOrderTimeline(reader::AnimationTimelines &out) {
     size_t drawOrderCount = _in.readCount("draw order");
-    if (drawOrderCount > 0) {
-        DrawOrderTimeline *timeline = new (__FILE__, __LINE__) DrawOrderTimeline(static_cast<int>(drawOrderCount));
-        timelines.add(timeline);
-        int slotCount = static_cast<int>(_data->getSlots().size());
-        for (size_t i = 0; i < drawOrderCount; ++i) {
-            float time = _in.readFloat();
-            int offsetCount = static_cast<int>(_in.readCount("draw order offset"));
-            Vector<int> order;
-            reader::drawOrderFromOffsets(slotCount, offsetCount, order, [&](int, int &slot, int &offset) {
-                slot = _in.readVarint(true);
-                offset = _in.readVarint(true);
-            });
-            timeline->setFrame(i, time, order);
-        }
-        duration = MathUtil::max(duration, timeline->getFrames()[drawOrderCount - 1]);
+    if (drawOrderCount == 0) return;
+    DrawOrderTimeline *timeline = out.add(new (__FILE__, __LINE__) DrawOrderTimeline(static_cast<int>(drawOrderCount)));
+    int slotCount = static_cast<int>(_data->getSlots().size());
+    for (size_t i = 0; i < drawOrderCount; ++i) {
+        float time = _in.readFloat();
+        int offsetCount = static_cast<int>(_in.readCount("draw order offset"));
+        Vector<int> order;
+        reader::drawOrderFromOffsets(slotCount, offsetCount, order, [&](int, int &slot, int &offset) {
+            slot = _in.readVarint(true);
+            offset = _in.readVarint(true);
+        });
+        timeline->setFrame(i, time, order);
     }
+    out.lastFrameAt(timeline->getFrames()[drawOrderCount - 1]);
+}
 
-    // Event timeline.
+void BinaryReader::readEventTimeline(reader::AnimationTimelines &out) {
     size_t eventCount = _in.readCount("event frame");
-    if (eventCount > 0) {
-        EventTimeline *timeline = new (__FILE__, __LINE__) EventTimeline(static_cast<int>(eventCount));
-        timelines.add(timeline);
-        for (size_t i = 0; i < eventCount; ++i) {
-            float time = _in.readFloat();
-            EventData *eventData = _data->getEvents()[_in.readIndex(_data->getEvents().size(), "event")];
-            Event *event = new (__FILE__, __LINE__) Event(time, *eventData);
-            timeline->setFrame(i, event);
-            event->setIntValue(_in.readVarint(false));
-            event->setFloatValue(_in.readFloat());
-            bool freshString = _in.readBoolean();
-            event->setStringValue(freshString ? _in.readString() : eventData->getStringValue());
-            if (eventData->getAudioPath().buffer()) {
-                event->setVolume(_in.readFloat());
-                event->setBalance(_in.readFloat());
-            }
+    if (eventCount == 0) return;
+    EventTimeline *timeline = out.add(new (__FILE__, __LINE__) EventTimeline(static_cast<int>(eventCount)));
+    for (size_t i = 0; i < eventCount; ++i) {
+        float time = _in.readFloat();
+        EventData *eventData = _data->getEvents()[_in.readIndex(_data->getEvents().size(), "event")];
+        Event *event = new (__FILE__, __LINE__) Event(time, *eventData);
+        timeline->setFrame(i, event);
+        event->setIntValue(_in.readVarint(false));
+        event->setFloatValue(_in.readFloat());
+        bool freshString = _in.readBoolean();
+        event->setStringValue(freshString ? _in.readString() : eventData->getStringValue());
+        if (eventData->getAudioPath().buffer()) {
+            event->setVolume(_in.readFloat());
+            event->setBalance(_in.readFloat());
         }
-        duration = MathUtil::max(duration, timeline->getFrames()[eventCount - 1]);
     }
-
-    guard.release();
-    _data->getAnimations().add(new (__FILE__, __LINE__) Animation(name, timelines, duration));
+    out.lastFrameAt(timeline->getFrames()[eventCount - 1]);
 }
 
 } // namespace

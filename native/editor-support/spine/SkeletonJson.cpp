@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace spine {
@@ -122,6 +123,35 @@ private:
     void readVertices(const Value &map, VertexAttachment &attachment, size_t verticesLength);
     void readEvents(const Value &root);
     void readAnimation(const Value &map, const String &name);
+    // The reader of one kind's frames; it also sets what the timeline keys (`target`).
+    using ReadFrames = void (JsonReader::*)(Timeline &timeline, const Value &frames, int target);
+    using JsonTimelineKind = reader::TimelineKind<const char *, ReadFrames>;
+    void readNamedTimelines(const Value &map, int target, const JsonTimelineKind *kinds, size_t kindCount,
+                            const char *group, reader::AnimationTimelines &out);
+    void readSlotTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
+    void readBoneTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
+    void readPathTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
+    void readIkTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
+    void readTransformTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
+    void readDeformTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
+    void readDeformTimeline(const Value &value, const char *attachmentName, int slotIndex, VertexAttachment &attachment,
+                            reader::AnimationTimelines &out);
+    void readDrawOrderTimeline(const Value &map, reader::AnimationTimelines &out);
+    void readEventTimeline(const Value &map, reader::AnimationTimelines &out);
+    void readAttachmentFrames(Timeline &timeline, const Value &frames, int slotIndex);
+    void readColorFrames(Timeline &timeline, const Value &frames, int slotIndex);
+    void readTwoColorFrames(Timeline &timeline, const Value &frames, int slotIndex);
+    void readRotateFrames(Timeline &timeline, const Value &frames, int boneIndex);
+    void readTranslateFrames(Timeline &timeline, const Value &frames, int boneIndex);
+    void readScaleFrames(Timeline &timeline, const Value &frames, int boneIndex);
+    void readShearFrames(Timeline &timeline, const Value &frames, int boneIndex);
+    void readXYFrames(TranslateTimeline &timeline, const Value &frames, int boneIndex, float defaultValue,
+                      float timelineScale);
+    void readPathPositionFrames(Timeline &timeline, const Value &frames, int index);
+    void readPathSpacingFrames(Timeline &timeline, const Value &frames, int index);
+    void readPathValueFrames(PathConstraintPositionTimeline &timeline, const Value &frames, int index,
+                             const char *valueName, float timelineScale);
+    void readPathMixFrames(Timeline &timeline, const Value &frames, int index);
     static void readCurve(const Value &frame, CurveTimeline &timeline, size_t frameIndex);
     template <typename T>
     void boneList(const Value &map, Vector<BoneData *> &bones, const char *what);
@@ -612,311 +642,330 @@ static const Value &frameList(const Value &v, const char *what) {
 
 void JsonReader::readAnimation(const Value &map, const String &name) {
     if (!map.IsObject()) reader::fail("animation %s is not an object", name.buffer());
-    Vector<Timeline *> timelines;
-    reader::TimelineGuard guard(timelines);
-    float duration = 0;
+    reader::AnimationTimelines out;
+    reader::TimelineGuard guard(out.timelines);
+    readSlotTimelines(map, name, out);
+    readBoneTimelines(map, name, out);
+    readIkTimelines(map, name, out);
+    readTransformTimelines(map, name, out);
+    readPathTimelines(map, name, out);
+    readDeformTimelines(map, name, out);
+    readDrawOrderTimeline(map, out);
+    readEventTimeline(map, out);
+    guard.release();
+    _data->getAnimations().add(new (__FILE__, __LINE__) Animation(name, out.timelines, out.duration));
+}
 
-    // Slot timelines.
-    if (const Value *slots = member(map, "slots")) {
-        if (!slots->IsObject()) reader::fail("slots of animation %s are not an object", name.buffer());
-        for (Value::ConstMemberIterator slotIt = slots->MemberBegin(); slotIt != slots->MemberEnd(); ++slotIt) {
-            int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
-            if (slotIndex < 0) reader::fail("animation slot not found: %s", slotIt->name.GetString());
-            if (!slotIt->value.IsObject()) reader::fail("timelines of slot %s are not an object", slotIt->name.GetString());
-            for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
-                const char *timelineName = it->name.GetString();
-                const Value &frames = frameList(it->value, timelineName);
-                int frameCount = static_cast<int>(frames.Size());
-                if (std::strcmp(timelineName, "attachment") == 0) {
-                    AttachmentTimeline *timeline = new (__FILE__, __LINE__) AttachmentTimeline(frameCount);
-                    timelines.add(timeline);
-                    timeline->setSlotIndex(static_cast<size_t>(slotIndex));
-                    for (int i = 0; i < frameCount; ++i)
-                        timeline->setFrame(i, num(frames[i], "time", 0), str(frames[i], "name"));
-                    duration = MathUtil::max(duration, timeline->getFrames()[frameCount - 1]);
-                } else if (std::strcmp(timelineName, "color") == 0) {
-                    ColorTimeline *timeline = new (__FILE__, __LINE__) ColorTimeline(frameCount);
-                    timelines.add(timeline);
-                    timeline->setSlotIndex(slotIndex);
-                    for (int i = 0; i < frameCount; ++i) {
-                        Color c(1, 1, 1, 1);
-                        color(frames[i], "color", c, true);
-                        timeline->setFrame(i, num(frames[i], "time", 0), c.r, c.g, c.b, c.a);
-                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
-                    }
-                    duration = MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * ColorTimeline::ENTRIES]);
-                } else if (std::strcmp(timelineName, "twoColor") == 0) {
-                    TwoColorTimeline *timeline = new (__FILE__, __LINE__) TwoColorTimeline(frameCount);
-                    timelines.add(timeline);
-                    timeline->setSlotIndex(slotIndex);
-                    for (int i = 0; i < frameCount; ++i) {
-                        Color light(1, 1, 1, 1), dark(1, 1, 1, 1);
-                        color(frames[i], "light", light, true);
-                        color(frames[i], "dark", dark, false);
-                        timeline->setFrame(i, num(frames[i], "time", 0), light.r, light.g, light.b, light.a, dark.r,
-                                           dark.g, dark.b);
-                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
-                    }
-                    duration =
-                        MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * TwoColorTimeline::ENTRIES]);
-                } else {
-                    reader::fail("unknown slot timeline: %s", timelineName);
-                }
-            }
-        }
+// The timelines keyed under one slot, bone or path constraint (`target`), each read by the row of its name.
+void JsonReader::readNamedTimelines(const Value &map, int target, const JsonTimelineKind *kinds, size_t kindCount,
+                                    const char *group, reader::AnimationTimelines &out) {
+    for (Value::ConstMemberIterator it = map.MemberBegin(); it != map.MemberEnd(); ++it) {
+        const char *timelineName = it->name.GetString();
+        const Value &frames = frameList(it->value, timelineName);
+        const JsonTimelineKind *kind = nullptr;
+        for (size_t k = 0; k < kindCount && !kind; ++k)
+            if (std::strcmp(timelineName, kinds[k].key) == 0) kind = &kinds[k];
+        if (!kind) reader::fail("unknown %s timeline: %s", group, timelineName);
+        reader::readTimeline(*kind, static_cast<int>(frames.Size()), out,
+                             [&](Timeline &timeline) { (this->*kind->read)(timeline, frames, target); });
     }
+}
 
-    // Bone timelines.
-    if (const Value *bones = member(map, "bones")) {
-        if (!bones->IsObject()) reader::fail("bones of animation %s are not an object", name.buffer());
-        for (Value::ConstMemberIterator boneIt = bones->MemberBegin(); boneIt != bones->MemberEnd(); ++boneIt) {
-            int boneIndex = findBoneIndex(String(boneIt->name.GetString()));
-            if (boneIndex < 0) reader::fail("animation bone not found: %s", boneIt->name.GetString());
-            if (!boneIt->value.IsObject()) reader::fail("timelines of bone %s are not an object", boneIt->name.GetString());
-            for (Value::ConstMemberIterator it = boneIt->value.MemberBegin(); it != boneIt->value.MemberEnd(); ++it) {
-                const char *timelineName = it->name.GetString();
-                const Value &frames = frameList(it->value, timelineName);
-                int frameCount = static_cast<int>(frames.Size());
-                if (std::strcmp(timelineName, "rotate") == 0) {
-                    RotateTimeline *timeline = new (__FILE__, __LINE__) RotateTimeline(frameCount);
-                    timelines.add(timeline);
-                    timeline->setBoneIndex(boneIndex);
-                    for (int i = 0; i < frameCount; ++i) {
-                        timeline->setFrame(i, num(frames[i], "time", 0), num(frames[i], "angle", 0));
-                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
-                    }
-                    duration = MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * RotateTimeline::ENTRIES]);
-                } else if (std::strcmp(timelineName, "translate") == 0 || std::strcmp(timelineName, "scale") == 0 ||
-                           std::strcmp(timelineName, "shear") == 0) {
-                    TranslateTimeline *timeline;
-                    float timelineScale = 1, defaultValue = 0;
-                    if (std::strcmp(timelineName, "scale") == 0) {
-                        timeline = new (__FILE__, __LINE__) ScaleTimeline(frameCount);
-                        defaultValue = 1;
-                    } else if (std::strcmp(timelineName, "shear") == 0) {
-                        timeline = new (__FILE__, __LINE__) ShearTimeline(frameCount);
-                    } else {
-                        timeline = new (__FILE__, __LINE__) TranslateTimeline(frameCount);
-                        timelineScale = _scale;
-                    }
-                    timelines.add(timeline);
-                    timeline->setBoneIndex(boneIndex);
-                    for (int i = 0; i < frameCount; ++i) {
-                        float x = num(frames[i], "x", defaultValue), y = num(frames[i], "y", defaultValue);
-                        timeline->setFrame(i, num(frames[i], "time", 0), x * timelineScale, y * timelineScale);
-                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
-                    }
-                    duration =
-                        MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * TranslateTimeline::ENTRIES]);
-                } else {
-                    reader::fail("unknown bone timeline: %s", timelineName);
-                }
-            }
-        }
+void JsonReader::readSlotTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
+    static constexpr JsonTimelineKind kinds[] = {
+        reader::timelineKind<AttachmentTimeline, 1>("attachment", &JsonReader::readAttachmentFrames),
+        reader::timelineKind<ColorTimeline>("color", &JsonReader::readColorFrames),
+        reader::timelineKind<TwoColorTimeline>("twoColor", &JsonReader::readTwoColorFrames),
+    };
+    const Value *slots = member(map, "slots");
+    if (!slots) return;
+    if (!slots->IsObject()) reader::fail("slots of animation %s are not an object", name.buffer());
+    for (Value::ConstMemberIterator slotIt = slots->MemberBegin(); slotIt != slots->MemberEnd(); ++slotIt) {
+        int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
+        if (slotIndex < 0) reader::fail("animation slot not found: %s", slotIt->name.GetString());
+        if (!slotIt->value.IsObject()) reader::fail("timelines of slot %s are not an object", slotIt->name.GetString());
+        readNamedTimelines(slotIt->value, slotIndex, kinds, std::size(kinds), "slot", out);
     }
+}
 
-    // IK constraint timelines.
-    if (const Value *ik = member(map, "ik")) {
-        if (!ik->IsObject()) reader::fail("ik of animation %s is not an object", name.buffer());
-        for (Value::ConstMemberIterator it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
-            IkConstraintData *constraint = _data->findIkConstraint(String(it->name.GetString()));
-            if (!constraint) reader::fail("animation IK constraint not found: %s", it->name.GetString());
-            const Value &frames = frameList(it->value, "ik");
-            int frameCount = static_cast<int>(frames.Size());
-            IkConstraintTimeline *timeline = new (__FILE__, __LINE__) IkConstraintTimeline(frameCount);
-            timelines.add(timeline);
-            timeline->setIkConstraintIndex(_data->getIkConstraints().indexOf(constraint));
-            for (int i = 0; i < frameCount; ++i) {
-                const Value &f = frames[i];
-                timeline->setFrame(i, num(f, "time", 0), num(f, "mix", 1), num(f, "softness", 0) * _scale,
-                                   boolean(f, "bendPositive", true) ? 1 : -1, boolean(f, "compress", false),
-                                   boolean(f, "stretch", false));
-                readCurve(f, *timeline, static_cast<size_t>(i));
-            }
-            duration = MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * IkConstraintTimeline::ENTRIES]);
-        }
+void JsonReader::readBoneTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
+    static constexpr JsonTimelineKind kinds[] = {
+        reader::timelineKind<RotateTimeline>("rotate", &JsonReader::readRotateFrames),
+        reader::timelineKind<TranslateTimeline>("translate", &JsonReader::readTranslateFrames),
+        reader::timelineKind<ScaleTimeline>("scale", &JsonReader::readScaleFrames),
+        reader::timelineKind<ShearTimeline>("shear", &JsonReader::readShearFrames),
+    };
+    const Value *bones = member(map, "bones");
+    if (!bones) return;
+    if (!bones->IsObject()) reader::fail("bones of animation %s are not an object", name.buffer());
+    for (Value::ConstMemberIterator boneIt = bones->MemberBegin(); boneIt != bones->MemberEnd(); ++boneIt) {
+        int boneIndex = findBoneIndex(String(boneIt->name.GetString()));
+        if (boneIndex < 0) reader::fail("animation bone not found: %s", boneIt->name.GetString());
+        if (!boneIt->value.IsObject()) reader::fail("timelines of bone %s are not an object", boneIt->name.GetString());
+        readNamedTimelines(boneIt->value, boneIndex, kinds, std::size(kinds), "bone", out);
     }
+}
 
-    // Transform constraint timelines.
-    if (const Value *transform = member(map, "transform")) {
-        if (!transform->IsObject()) reader::fail("transform of animation %s is not an object", name.buffer());
-        for (Value::ConstMemberIterator it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
-            TransformConstraintData *constraint = _data->findTransformConstraint(String(it->name.GetString()));
-            if (!constraint) reader::fail("animation transform constraint not found: %s", it->name.GetString());
-            const Value &frames = frameList(it->value, "transform");
-            int frameCount = static_cast<int>(frames.Size());
-            TransformConstraintTimeline *timeline = new (__FILE__, __LINE__) TransformConstraintTimeline(frameCount);
-            timelines.add(timeline);
-            timeline->setTransformConstraintIndex(_data->getTransformConstraints().indexOf(constraint));
-            for (int i = 0; i < frameCount; ++i) {
-                const Value &f = frames[i];
-                timeline->setFrame(static_cast<size_t>(i), num(f, "time", 0), num(f, "rotateMix", 1),
-                                   num(f, "translateMix", 1), num(f, "scaleMix", 1), num(f, "shearMix", 1));
-                readCurve(f, *timeline, static_cast<size_t>(i));
-            }
-            duration =
-                MathUtil::max(duration, timeline->getFrames()[(frameCount - 1) * TransformConstraintTimeline::ENTRIES]);
-        }
+void JsonReader::readPathTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
+    static constexpr JsonTimelineKind kinds[] = {
+        reader::timelineKind<PathConstraintPositionTimeline>("position", &JsonReader::readPathPositionFrames),
+        reader::timelineKind<PathConstraintSpacingTimeline>("spacing", &JsonReader::readPathSpacingFrames),
+        reader::timelineKind<PathConstraintMixTimeline>("mix", &JsonReader::readPathMixFrames),
+    };
+    const Value *paths = member(map, "path");
+    if (!paths) return;
+    if (!paths->IsObject()) reader::fail("path of animation %s is not an object", name.buffer());
+    for (Value::ConstMemberIterator pathIt = paths->MemberBegin(); pathIt != paths->MemberEnd(); ++pathIt) {
+        int index = _data->findPathConstraintIndex(String(pathIt->name.GetString()));
+        if (index < 0) reader::fail("animation path constraint not found: %s", pathIt->name.GetString());
+        if (!pathIt->value.IsObject()) reader::fail("path timelines are not an object");
+        readNamedTimelines(pathIt->value, index, kinds, std::size(kinds), "path", out);
     }
+}
 
-    // Path constraint timelines.
-    if (const Value *paths = member(map, "path")) {
-        if (!paths->IsObject()) reader::fail("path of animation %s is not an object", name.buffer());
-        for (Value::ConstMemberIterator pathIt = paths->MemberBegin(); pathIt != paths->MemberEnd(); ++pathIt) {
-            int index = _data->findPathConstraintIndex(String(pathIt->name.GetString()));
-            if (index < 0) reader::fail("animation path constraint not found: %s", pathIt->name.GetString());
-            PathConstraintData *data = _data->getPathConstraints()[index];
-            if (!pathIt->value.IsObject()) reader::fail("path timelines are not an object");
-            for (Value::ConstMemberIterator it = pathIt->value.MemberBegin(); it != pathIt->value.MemberEnd(); ++it) {
-                const char *timelineName = it->name.GetString();
-                const Value &frames = frameList(it->value, timelineName);
-                int frameCount = static_cast<int>(frames.Size());
-                if (std::strcmp(timelineName, "position") == 0 || std::strcmp(timelineName, "spacing") == 0) {
-                    PathConstraintPositionTimeline *timeline;
-                    float timelineScale = 1;
-                    if (std::strcmp(timelineName, "spacing") == 0) {
-                        timeline = new (__FILE__, __LINE__) PathConstraintSpacingTimeline(frameCount);
-                        if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
-                            timelineScale = _scale;
-                    } else {
-                        timeline = new (__FILE__, __LINE__) PathConstraintPositionTimeline(frameCount);
-                        if (data->getPositionMode() == PositionMode_Fixed) timelineScale = _scale;
-                    }
-                    timelines.add(timeline);
-                    timeline->setPathConstraintIndex(index);
-                    for (int i = 0; i < frameCount; ++i) {
-                        timeline->setFrame(i, num(frames[i], "time", 0), num(frames[i], timelineName, 0) * timelineScale);
-                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
-                    }
-                    duration = MathUtil::max(
-                        duration, timeline->getFrames()[(frameCount - 1) * PathConstraintPositionTimeline::ENTRIES]);
-                } else if (std::strcmp(timelineName, "mix") == 0) {
-                    PathConstraintMixTimeline *timeline = new (__FILE__, __LINE__) PathConstraintMixTimeline(frameCount);
-                    timelines.add(timeline);
-                    timeline->setPathConstraintIndex(index);
-                    for (int i = 0; i < frameCount; ++i) {
-                        timeline->setFrame(i, num(frames[i], "time", 0), num(frames[i], "rotateMix", 1),
-                                           num(frames[i], "translateMix", 1));
-                        readCurve(frames[i], *timeline, static_cast<size_t>(i));
-                    }
-                    duration = MathUtil::max(duration,
-                                             timeline->getFrames()[(frameCount - 1) * PathConstraintMixTimeline::ENTRIES]);
-                } else {
-                    reader::fail("unknown path timeline: %s", timelineName);
-                }
-            }
-        }
+void JsonReader::readAttachmentFrames(Timeline &t, const Value &frames, int slotIndex) {
+    auto &timeline = static_cast<AttachmentTimeline &>(t);
+    timeline.setSlotIndex(static_cast<size_t>(slotIndex));
+    for (int i = 0, n = static_cast<int>(frames.Size()); i < n; ++i)
+        timeline.setFrame(i, num(frames[i], "time", 0), str(frames[i], "name"));
+}
+
+void JsonReader::readColorFrames(Timeline &t, const Value &frames, int slotIndex) {
+    auto &timeline = static_cast<ColorTimeline &>(t);
+    timeline.setSlotIndex(slotIndex);
+    for (int i = 0, n = static_cast<int>(frames.Size()); i < n; ++i) {
+        Color c(1, 1, 1, 1);
+        color(frames[i], "color", c, true);
+        timeline.setFrame(i, num(frames[i], "time", 0), c.r, c.g, c.b, c.a);
+        readCurve(frames[i], timeline, static_cast<size_t>(i));
     }
+}
 
-    // Deform timelines.
+void JsonReader::readTwoColorFrames(Timeline &t, const Value &frames, int slotIndex) {
+    auto &timeline = static_cast<TwoColorTimeline &>(t);
+    timeline.setSlotIndex(slotIndex);
+    for (int i = 0, n = static_cast<int>(frames.Size()); i < n; ++i) {
+        Color light(1, 1, 1, 1), dark(1, 1, 1, 1);
+        color(frames[i], "light", light, true);
+        color(frames[i], "dark", dark, false);
+        timeline.setFrame(i, num(frames[i], "time", 0), light.r, light.g, light.b, light.a, dark.r, dark.g, dark.b);
+        readCurve(frames[i], timeline, static_cast<size_t>(i));
+    }
+}
+
+void JsonReader::readRotateFrames(Timeline &t, const Value &frames, int boneIndex) {
+    auto &timeline = static_cast<RotateTimeline &>(t);
+    timeline.setBoneIndex(boneIndex);
+    for (int i = 0, n = static_cast<int>(frames.Size()); i < n; ++i) {
+        timeline.setFrame(i, num(frames[i], "time", 0), num(frames[i], "angle", 0));
+        readCurve(frames[i], timeline, static_cast<size_t>(i));
+    }
+}
+
+// Translation is in skeleton units and scaled with the skeleton; scale (absent: 1) and shear (absent: 0) are not.
+void JsonReader::readTranslateFrames(Timeline &t, const Value &frames, int boneIndex) {
+    readXYFrames(static_cast<TranslateTimeline &>(t), frames, boneIndex, 0, _scale);
+}
+void JsonReader::readScaleFrames(Timeline &t, const Value &frames, int boneIndex) {
+    readXYFrames(static_cast<TranslateTimeline &>(t), frames, boneIndex, 1, 1);
+}
+void JsonReader::readShearFrames(Timeline &t, const Value &frames, int boneIndex) {
+    readXYFrames(static_cast<TranslateTimeline &>(t), frames, boneIndex, 0, 1);
+}
+
+void JsonReader::readXYFrames(TranslateTimeline &timeline, const Value &frames, int boneIndex, float defaultValue,
+                              float timelineScale) {
+    timeline.setBoneIndex(boneIndex);
+    for (int i = 0, n = static_cast<int>(frames.Size()); i < n; ++i) {
+        float x = num(frames[i], "x", defaultValue), y = num(frames[i], "y", defaultValue);
+        timeline.setFrame(i, num(frames[i], "time", 0), x * timelineScale, y * timelineScale);
+        readCurve(frames[i], timeline, static_cast<size_t>(i));
+    }
+}
+
+// Positions and spacings are scaled with the skeleton where the constraint measures them in skeleton units.
+void JsonReader::readPathPositionFrames(Timeline &t, const Value &frames, int index) {
+    PathConstraintData *data = _data->getPathConstraints()[index];
+    readPathValueFrames(static_cast<PathConstraintPositionTimeline &>(t), frames, index, "position",
+                        data->getPositionMode() == PositionMode_Fixed ? _scale : 1);
+}
+void JsonReader::readPathSpacingFrames(Timeline &t, const Value &frames, int index) {
+    PathConstraintData *data = _data->getPathConstraints()[index];
+    const bool scaled = data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed;
+    readPathValueFrames(static_cast<PathConstraintPositionTimeline &>(t), frames, index, "spacing", scaled ? _scale : 1);
+}
+
+void JsonReader::readPathValueFrames(PathConstraintPositionTimeline &timeline, const Value &frames, int index,
+                                     const char *valueName, float timelineScale) {
+    timeline.setPathConstraintIndex(index);
+    for (int i = 0, n = static_cast<int>(frames.Size()); i < n; ++i) {
+        timeline.setFrame(i, num(frames[i], "time", 0), num(frames[i], valueName, 0) * timelineScale);
+        readCurve(frames[i], timeline, static_cast<size_t>(i));
+    }
+}
+
+void JsonReader::readPathMixFrames(Timeline &t, const Value &frames, int index) {
+    auto &timeline = static_cast<PathConstraintMixTimeline &>(t);
+    timeline.setPathConstraintIndex(index);
+    for (int i = 0, n = static_cast<int>(frames.Size()); i < n; ++i) {
+        timeline.setFrame(i, num(frames[i], "time", 0), num(frames[i], "rotateMix", 1), num(frames[i], "translateMix", 1));
+        readCurve(frames[i], timeline, static_cast<size_t>(i));
+    }
+}
+
+void JsonReader::readIkTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
+    const Value *ik = member(map, "ik");
+    if (!ik) return;
+    if (!ik->IsObject()) reader::fail("ik of animation %s is not an object", name.buffer());
+    for (Value::ConstMemberIterator it = ik->MemberBegin(); it != ik->MemberEnd(); ++it) {
+        IkConstraintData *constraint = _data->findIkConstraint(String(it->name.GetString()));
+        if (!constraint) reader::fail("animation IK constraint not found: %s", it->name.GetString());
+        const Value &frames = frameList(it->value, "ik");
+        int frameCount = static_cast<int>(frames.Size());
+        IkConstraintTimeline *timeline = out.add(new (__FILE__, __LINE__) IkConstraintTimeline(frameCount));
+        timeline->setIkConstraintIndex(_data->getIkConstraints().indexOf(constraint));
+        for (int i = 0; i < frameCount; ++i) {
+            const Value &f = frames[i];
+            timeline->setFrame(i, num(f, "time", 0), num(f, "mix", 1), num(f, "softness", 0) * _scale,
+                               boolean(f, "bendPositive", true) ? 1 : -1, boolean(f, "compress", false),
+                               boolean(f, "stretch", false));
+            readCurve(f, *timeline, static_cast<size_t>(i));
+        }
+        out.lastFrameAt(timeline->getFrames()[(frameCount - 1) * IkConstraintTimeline::ENTRIES]);
+    }
+}
+
+void JsonReader::readTransformTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
+    const Value *transform = member(map, "transform");
+    if (!transform) return;
+    if (!transform->IsObject()) reader::fail("transform of animation %s is not an object", name.buffer());
+    for (Value::ConstMemberIterator it = transform->MemberBegin(); it != transform->MemberEnd(); ++it) {
+        TransformConstraintData *constraint = _data->findTransformConstraint(String(it->name.GetString()));
+        if (!constraint) reader::fail("animation transform constraint not found: %s", it->name.GetString());
+        const Value &frames = frameList(it->value, "transform");
+        int frameCount = static_cast<int>(frames.Size());
+        TransformConstraintTimeline *timeline =
+            out.add(new (__FILE__, __LINE__) TransformConstraintTimeline(frameCount));
+        timeline->setTransformConstraintIndex(_data->getTransformConstraints().indexOf(constraint));
+        for (int i = 0; i < frameCount; ++i) {
+            const Value &f = frames[i];
+            timeline->setFrame(static_cast<size_t>(i), num(f, "time", 0), num(f, "rotateMix", 1),
+                               num(f, "translateMix", 1), num(f, "scaleMix", 1), num(f, "shearMix", 1));
+            readCurve(f, *timeline, static_cast<size_t>(i));
+        }
+        out.lastFrameAt(timeline->getFrames()[(frameCount - 1) * TransformConstraintTimeline::ENTRIES]);
+    }
+}
+
+void JsonReader::readDeformTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
     const Value *deform = member(map, "deform");
     if (!deform) deform = member(map, "ffd");
-    if (deform) {
-        if (!deform->IsObject()) reader::fail("deform of animation %s is not an object", name.buffer());
-        for (Value::ConstMemberIterator skinIt = deform->MemberBegin(); skinIt != deform->MemberEnd(); ++skinIt) {
-            Skin *skin = _data->findSkin(String(skinIt->name.GetString()));
-            if (!skin) reader::fail("deform skin not found: %s", skinIt->name.GetString());
-            if (!skinIt->value.IsObject()) reader::fail("deform slots are not an object");
-            for (Value::ConstMemberIterator slotIt = skinIt->value.MemberBegin(); slotIt != skinIt->value.MemberEnd();
-                 ++slotIt) {
-                int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
-                if (slotIndex < 0) reader::fail("deform slot not found: %s", slotIt->name.GetString());
-                if (!slotIt->value.IsObject()) reader::fail("deform attachments are not an object");
-                for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
-                    Attachment *baseAttachment =
-                        skin->getAttachment(static_cast<size_t>(slotIndex), String(it->name.GetString()));
-                    if (!baseAttachment || !baseAttachment->getRTTI().instanceOf(VertexAttachment::rtti))
-                        reader::fail("deform attachment not found: %s", it->name.GetString());
-                    VertexAttachment *attachment = static_cast<VertexAttachment *>(baseAttachment);
-                    bool weighted = attachment->getBones().size() != 0;
-                    Vector<float> &vertices = attachment->getVertices();
-                    size_t deformLength = weighted ? vertices.size() / 3 * 2 : vertices.size();
-                    const Value &frames = frameList(it->value, "deform");
-                    int frameCount = static_cast<int>(frames.Size());
-                    DeformTimeline *timeline = new (__FILE__, __LINE__) DeformTimeline(frameCount);
-                    timelines.add(timeline);
-                    timeline->setSlotIndex(slotIndex);
-                    timeline->setAttachment(attachment);
-                    for (int i = 0; i < frameCount; ++i) {
-                        const Value &f = frames[i];
-                        Vector<float> deformValues;
-                        const Value *values = optArray(f, "vertices");
-                        if (!values) {
-                            if (weighted)
-                                deformValues.setSize(deformLength, 0);
-                            else
-                                deformValues.clearAndAddAll(vertices);
-                        } else {
-                            deformValues.setSize(deformLength, 0);
-                            int start = reader::nonNegative(integer(f, "offset", 0), "offset");
-                            if (static_cast<size_t>(start) + values->Size() > deformLength)
-                                reader::fail("deform of %s runs past its vertices", it->name.GetString());
-                            for (rapidjson::SizeType v = 0; v < values->Size(); ++v)
-                                deformValues[start + v] = element(*values, v) * _scale;
-                            if (!weighted)
-                                for (size_t v = 0; v < deformLength; ++v) deformValues[v] += vertices[v];
-                        }
-                        timeline->setFrame(i, num(f, "time", 0), deformValues);
-                        readCurve(f, *timeline, static_cast<size_t>(i));
-                    }
-                    duration = MathUtil::max(duration, timeline->getFrames()[frameCount - 1]);
-                }
+    if (!deform) return;
+    if (!deform->IsObject()) reader::fail("deform of animation %s is not an object", name.buffer());
+    for (Value::ConstMemberIterator skinIt = deform->MemberBegin(); skinIt != deform->MemberEnd(); ++skinIt) {
+        Skin *skin = _data->findSkin(String(skinIt->name.GetString()));
+        if (!skin) reader::fail("deform skin not found: %s", skinIt->name.GetString());
+        if (!skinIt->value.IsObject()) reader::fail("deform slots are not an object");
+        for (Value::ConstMemberIterator slotIt = skinIt->value.MemberBegin(); slotIt != skinIt->value.MemberEnd();
+             ++slotIt) {
+            int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
+            if (slotIndex < 0) reader::fail("deform slot not found: %s", slotIt->name.GetString());
+            if (!slotIt->value.IsObject()) reader::fail("deform attachments are not an object");
+            for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
+                Attachment *baseAttachment =
+                    skin->getAttachment(static_cast<size_t>(slotIndex), String(it->name.GetString()));
+                if (!baseAttachment || !baseAttachment->getRTTI().instanceOf(VertexAttachment::rtti))
+                    reader::fail("deform attachment not found: %s", it->name.GetString());
+                readDeformTimeline(it->value, it->name.GetString(), slotIndex,
+                                   *static_cast<VertexAttachment *>(baseAttachment), out);
             }
         }
     }
+}
 
-    // Draw order timeline.
+// Each frame keys the offsets from the setup vertices of an unweighted mesh, or the weighted vertices' own
+// offsets; a frame without vertices keys the setup pose.
+void JsonReader::readDeformTimeline(const Value &value, const char *attachmentName, int slotIndex,
+                                    VertexAttachment &attachment, reader::AnimationTimelines &out) {
+    bool weighted = attachment.getBones().size() != 0;
+    Vector<float> &vertices = attachment.getVertices();
+    size_t deformLength = weighted ? vertices.size() / 3 * 2 : vertices.size();
+    const Value &frames = frameList(value, "deform");
+    int frameCount = static_cast<int>(frames.Size());
+    DeformTimeline *timeline = out.add(new (__FILE__, __LINE__) DeformTimeline(frameCount));
+    timeline->setSlotIndex(slotIndex);
+    timeline->setAttachment(&attachment);
+    for (int i = 0; i < frameCount; ++i) {
+        const Value &f = frames[i];
+        Vector<float> deformValues;
+        const Value *values = optArray(f, "vertices");
+        if (!values) {
+            if (weighted)
+                deformValues.setSize(deformLength, 0);
+            else
+                deformValues.clearAndAddAll(vertices);
+        } else {
+            deformValues.setSize(deformLength, 0);
+            int start = reader::nonNegative(integer(f, "offset", 0), "offset");
+            if (static_cast<size_t>(start) + values->Size() > deformLength)
+                reader::fail("deform of %s runs past its vertices", attachmentName);
+            for (rapidjson::SizeType v = 0; v < values->Size(); ++v) deformValues[start + v] = element(*values, v) * _scale;
+            if (!weighted)
+                for (size_t v = 0; v < deformLength; ++v) deformValues[v] += vertices[v];
+        }
+        timeline->setFrame(i, num(f, "time", 0), deformValues);
+        readCurve(f, *timeline, static_cast<size_t>(i));
+    }
+    out.lastFrameAt(timeline->getFrames()[frameCount - 1]);
+}
+
+void JsonReader::readDrawOrderTimeline(const Value &map, reader::AnimationTimelines &out) {
     const Value *drawOrder = member(map, "drawOrder");
     if (!drawOrder) drawOrder = member(map, "draworder");
-    if (drawOrder) {
-        const Value &frames = frameList(*drawOrder, "draw order");
-        int frameCount = static_cast<int>(frames.Size());
-        DrawOrderTimeline *timeline = new (__FILE__, __LINE__) DrawOrderTimeline(frameCount);
-        timelines.add(timeline);
-        int slotCount = static_cast<int>(_data->getSlots().size());
-        for (int i = 0; i < frameCount; ++i) {
-            const Value &f = frames[i];
-            Vector<int> order;
-            if (const Value *offsets = optArray(f, "offsets")) {
-                reader::drawOrderFromOffsets(slotCount, static_cast<int>(offsets->Size()), order, [&](int ii, int &slot, int &offset) {
-                    const Value &o = (*offsets)[static_cast<rapidjson::SizeType>(ii)];
-                    String slotName = str(o, "slot");
-                    slot = slotName.buffer() ? findSlotIndex(slotName) : -1;
-                    if (slot < 0) reader::fail("draw order slot not found: %s", slotName.buffer() ? slotName.buffer() : "");
-                    offset = integer(o, "offset", 0);
-                });
-            }
-            timeline->setFrame(static_cast<size_t>(i), num(f, "time", 0), order);
+    if (!drawOrder) return;
+    const Value &frames = frameList(*drawOrder, "draw order");
+    int frameCount = static_cast<int>(frames.Size());
+    DrawOrderTimeline *timeline = out.add(new (__FILE__, __LINE__) DrawOrderTimeline(frameCount));
+    int slotCount = static_cast<int>(_data->getSlots().size());
+    for (int i = 0; i < frameCount; ++i) {
+        const Value &f = frames[i];
+        Vector<int> order;
+        if (const Value *offsets = optArray(f, "offsets")) {
+            reader::drawOrderFromOffsets(slotCount, static_cast<int>(offsets->Size()), order, [&](int ii, int &slot, int &offset) {
+                const Value &o = (*offsets)[static_cast<rapidjson::SizeType>(ii)];
+                String slotName = str(o, "slot");
+                slot = slotName.buffer() ? findSlotIndex(slotName) : -1;
+                if (slot < 0) reader::fail("draw order slot not found: %s", slotName.buffer() ? slotName.buffer() : "");
+                offset = integer(o, "offset", 0);
+            });
         }
-        duration = MathUtil::max(duration, timeline->getFrames()[frameCount - 1]);
+        timeline->setFrame(static_cast<size_t>(i), num(f, "time", 0), order);
     }
+    out.lastFrameAt(timeline->getFrames()[frameCount - 1]);
+}
 
-    // Event timeline.
-    if (const Value *events = member(map, "events")) {
-        const Value &frames = frameList(*events, "event");
-        int frameCount = static_cast<int>(frames.Size());
-        EventTimeline *timeline = new (__FILE__, __LINE__) EventTimeline(frameCount);
-        timelines.add(timeline);
-        for (int i = 0; i < frameCount; ++i) {
-            const Value &f = frames[i];
-            String eventName = str(f, "name");
-            EventData *eventData = eventName.buffer() ? _data->findEvent(eventName) : nullptr;
-            if (!eventData) reader::fail("event not found: %s", eventName.buffer() ? eventName.buffer() : "");
-            Event *event = new (__FILE__, __LINE__) Event(num(f, "time", 0), *eventData);
-            timeline->setFrame(static_cast<size_t>(i), event);
-            event->setIntValue(integer(f, "int", eventData->getIntValue()));
-            event->setFloatValue(num(f, "float", eventData->getFloatValue()));
-            event->setStringValue(str(f, "string", eventData->getStringValue().buffer()));
-            if (eventData->getAudioPath().buffer()) {
-                event->setVolume(num(f, "volume", 1));
-                event->setBalance(num(f, "balance", 0));
-            }
+void JsonReader::readEventTimeline(const Value &map, reader::AnimationTimelines &out) {
+    const Value *events = member(map, "events");
+    if (!events) return;
+    const Value &frames = frameList(*events, "event");
+    int frameCount = static_cast<int>(frames.Size());
+    EventTimeline *timeline = out.add(new (__FILE__, __LINE__) EventTimeline(frameCount));
+    for (int i = 0; i < frameCount; ++i) {
+        const Value &f = frames[i];
+        String eventName = str(f, "name");
+        EventData *eventData = eventName.buffer() ? _data->findEvent(eventName) : nullptr;
+        if (!eventData) reader::fail("event not found: %s", eventName.buffer() ? eventName.buffer() : "");
+        Event *event = new (__FILE__, __LINE__) Event(num(f, "time", 0), *eventData);
+        timeline->setFrame(static_cast<size_t>(i), event);
+        event->setIntValue(integer(f, "int", eventData->getIntValue()));
+        event->setFloatValue(num(f, "float", eventData->getFloatValue()));
+        event->setStringValue(str(f, "string", eventData->getStringValue().buffer()));
+        if (eventData->getAudioPath().buffer()) {
+            event->setVolume(num(f, "volume", 1));
+            event->setBalance(num(f, "balance", 0));
         }
-        duration = MathUtil::max(duration, timeline->getFrames()[frameCount - 1]);
     }
-
-    guard.release();
-    _data->getAnimations().add(new (__FILE__, __LINE__) Animation(name, timelines, duration));
+    out.lastFrameAt(timeline->getFrames()[frameCount - 1]);
 }
 
 } // namespace

@@ -527,8 +527,11 @@ void Animation::_applyStateTimelines() {
     }
 }
 
-void Animation::_blend() {
-    for (Bone* bone : _armature->getBones()) {
+namespace {
+
+// Every bone back to the identity pose, to which the states then add their shares.
+void resetAnimationPoses(Armature& armature) {
+    for (Bone* bone : armature.getBones()) {
         bone->animationPose.identity();
         bone->_blendState.clear();
         bone->_transformDirty = true;
@@ -536,137 +539,149 @@ void Animation::_blend() {
             surface->_clearDeform();
         }
     }
-    std::vector<float> values;
-    std::vector<DeformVertices*> deformed;
-    for (AnimationState* state : _animationStates) {
-        const AnimationData* animationData = state->_animationData;
-        const DragonBonesData* data = dataOf(animationData);
-        if (data == nullptr) {
-            continue;
-        }
-        const float frameTime = state->_getAnimationTime() * frameRateOf(animationData);
-        const float weight = state->_weightResult;
+}
 
-        for (const auto& entry : state->_getBoneTimelines()) {
-            Bone* bone = entry.bone;
-            if (bone->_blendState.update(weight, static_cast<int>(state->layer)) == 0) {
-                continue;
-            }
-            const float share = bone->_blendState.blendWeight;
-            Transform result;
-            for (const AnimationState::Timeline& t : entry.timelines) {
-                const TimelineData* timelineData = t.data;
-                const timeline::Header& header = t.header;
-                float pair[2] = {0.0f, 0.0f};
-                values.resize(header.valueCount);
-                timeline::sample(*data, header, true, true, frameTime, values.data());
-                pair[0] = values[0];
-                pair[1] = values[1];
-                switch (timelineData->type) {
-                    case TimelineType::BoneTranslate:
-                        result.x = pair[0];
-                        result.y = pair[1];
-                        break;
-                    case TimelineType::BoneRotate:
-                        result.rotation = pair[0];
-                        result.skew = pair[1];
-                        break;
-                    case TimelineType::BoneScale:
-                        result.scaleX = pair[0];
-                        result.scaleY = pair[1];
-                        break;
-                    case TimelineType::Surface:
-                        // The grid's offsets, summed by the states' shares.
-                        if (auto* surface = dynamic_cast<Surface*>(bone);
-                            surface != nullptr && surface->_deformVertices.size() == header.valueCount) {
-                            for (unsigned i = 0; i < header.valueCount; ++i) {
-                                surface->_deformVertices[i] += values[i] * share;
-                            }
-                        }
-                        break;
-                    default:
-                        break;
-                }
-            }
-            Transform& pose = bone->animationPose;
-            pose.x += result.x * share;
-            pose.y += result.y * share;
-            pose.rotation += result.rotation * share;
-            pose.skew += result.skew * share;
-            pose.scaleX += (result.scaleX - 1.0f) * share;
-            pose.scaleY += (result.scaleY - 1.0f) * share;
-        }
-
-        if (!state->displayControl) {
-            continue;
-        }
-        if (const timeline::Header* zOrder = state->_getZOrderHeader()) {
-            // Positions by the slots' data order.
-            values.resize(zOrder->valueCount);
-            timeline::sample(*data, *zOrder, false, false, frameTime, values.data());
-            const auto& slotDatas = _armature->getArmatureData()->sortedSlots;
-            for (Slot* slot : _armature->getSlots()) {
-                const auto at = std::find(slotDatas.begin(), slotDatas.end(), slot->getSlotData());
-                const auto index = static_cast<std::size_t>(at - slotDatas.begin());
-                if (at != slotDatas.end() && index < values.size()) {
-                    slot->_setZorder(static_cast<int>(values[index]));
-                }
-            }
-        }
-        for (const auto& entry : state->_getSlotTimelines()) {
-            Slot* slot = entry.slot;
-            for (const AnimationState::Timeline& t : entry.timelines) {
-                const TimelineData* timelineData = t.data;
-                const timeline::Header& header = t.header;
-                values.resize(header.valueCount);
-                switch (timelineData->type) {
-                    case TimelineType::SlotDisplay:
-                        if (header.valueCount >= 1) {
-                            timeline::sample(*data, header, false, false, frameTime, values.data());
-                            slot->_setDisplayIndex(static_cast<int>(values[0]), true);
-                        }
-                        break;
-                    case TimelineType::SlotColor:
-                        if (header.valueCount >= 8) {
-                            timeline::sample(*data, header, false, true, frameTime, values.data());
-                            ColorTransform color;
-                            color.alphaMultiplier = values[0] / 100.0f;
-                            color.redMultiplier = values[1] / 100.0f;
-                            color.greenMultiplier = values[2] / 100.0f;
-                            color.blueMultiplier = values[3] / 100.0f;
-                            color.alphaOffset = static_cast<int>(values[4]);
-                            color.redOffset = static_cast<int>(values[5]);
-                            color.greenOffset = static_cast<int>(values[6]);
-                            color.blueOffset = static_cast<int>(values[7]);
-                            slot->_setColor(color);
-                        }
-                        break;
-                    case TimelineType::SlotDeform: {
-                        DeformVertices* deform = slot->getDeformVertices();
-                        if (deform == nullptr || deform->verticesData == nullptr ||
-                            deform->verticesData->offset != header.target ||
-                            deform->deformCount() != header.valueCount) {
-                            break;
-                        }
-                        if (deform->vertices.size() != header.valueCount) {
-                            deform->vertices.assign(header.valueCount, 0.0f);
-                        }
-                        deformed.push_back(deform);
-                        timeline::sample(*data, header, true, true, frameTime, values.data());
-                        if (!std::equal(values.begin(), values.end(), deform->vertices.begin())) {
-                            std::copy(values.begin(), values.end(), deform->vertices.begin());
-                            deform->verticesDirty = true;
-                        }
-                        break;
+// The transform one state's timelines give a bone at frameTime; a surface's grid offsets are added to it directly,
+// by the state's share.
+Transform sampleBoneTimelines(const DragonBonesData& data, const std::vector<AnimationState::Timeline>& timelines,
+                              Bone* bone, float share, float frameTime, std::vector<float>& values) {
+    Transform result;
+    for (const AnimationState::Timeline& t : timelines) {
+        const timeline::Header& header = t.header;
+        values.resize(header.valueCount);
+        timeline::sample(data, header, true, true, frameTime, values.data());
+        const float pair[2] = {values[0], values[1]};
+        switch (t.data->type) {
+            case TimelineType::BoneTranslate:
+                result.x = pair[0];
+                result.y = pair[1];
+                break;
+            case TimelineType::BoneRotate:
+                result.rotation = pair[0];
+                result.skew = pair[1];
+                break;
+            case TimelineType::BoneScale:
+                result.scaleX = pair[0];
+                result.scaleY = pair[1];
+                break;
+            case TimelineType::Surface:
+                // The grid's offsets, summed by the states' shares.
+                if (auto* surface = dynamic_cast<Surface*>(bone);
+                    surface != nullptr && surface->_deformVertices.size() == header.valueCount) {
+                    for (unsigned i = 0; i < header.valueCount; ++i) {
+                        surface->_deformVertices[i] += values[i] * share;
                     }
-                    default:
-                        break;
                 }
+                break;
+            default:
+                break;
+        }
+    }
+    return result;
+}
+
+// Each bone's share of the state's pose, added to its animation pose.
+void blendBoneTimelines(const AnimationState& state, const DragonBonesData& data, float frameTime,
+                        std::vector<float>& values) {
+    const float weight = state._weightResult;
+    for (const auto& entry : state._getBoneTimelines()) {
+        Bone* bone = entry.bone;
+        if (bone->_blendState.update(weight, static_cast<int>(state.layer)) == 0) {
+            continue;
+        }
+        const float share = bone->_blendState.blendWeight;
+        const Transform result = sampleBoneTimelines(data, entry.timelines, bone, share, frameTime, values);
+        Transform& pose = bone->animationPose;
+        pose.x += result.x * share;
+        pose.y += result.y * share;
+        pose.rotation += result.rotation * share;
+        pose.skew += result.skew * share;
+        pose.scaleX += (result.scaleX - 1.0f) * share;
+        pose.scaleY += (result.scaleY - 1.0f) * share;
+    }
+}
+
+// The draw positions the timeline gives, by the slots' data order.
+void applyZOrder(Armature& armature, const DragonBonesData& data, const timeline::Header& zOrder, float frameTime,
+                 std::vector<float>& values) {
+    values.resize(zOrder.valueCount);
+    timeline::sample(data, zOrder, false, false, frameTime, values.data());
+    const auto& slotDatas = armature.getArmatureData()->sortedSlots;
+    for (Slot* slot : armature.getSlots()) {
+        const auto at = std::find(slotDatas.begin(), slotDatas.end(), slot->getSlotData());
+        const auto index = static_cast<std::size_t>(at - slotDatas.begin());
+        if (at != slotDatas.end() && index < values.size()) {
+            slot->_setZorder(static_cast<int>(values[index]));
+        }
+    }
+}
+
+void applySlotColor(Slot* slot, const std::vector<float>& values) {
+    ColorTransform color;
+    color.alphaMultiplier = values[0] / 100.0f;
+    color.redMultiplier = values[1] / 100.0f;
+    color.greenMultiplier = values[2] / 100.0f;
+    color.blueMultiplier = values[3] / 100.0f;
+    color.alphaOffset = static_cast<int>(values[4]);
+    color.redOffset = static_cast<int>(values[5]);
+    color.greenOffset = static_cast<int>(values[6]);
+    color.blueOffset = static_cast<int>(values[7]);
+    slot->_setColor(color);
+}
+
+// The deform offsets of the slot's mesh, when the timeline was made for that mesh; the mesh is then listed as
+// deformed this time.
+void applySlotDeform(Slot* slot, const DragonBonesData& data, const timeline::Header& header, float frameTime,
+                     std::vector<float>& values, std::vector<DeformVertices*>& deformed) {
+    DeformVertices* deform = slot->getDeformVertices();
+    if (deform == nullptr || deform->verticesData == nullptr || deform->verticesData->offset != header.target ||
+        deform->deformCount() != header.valueCount) {
+        return;
+    }
+    if (deform->vertices.size() != header.valueCount) {
+        deform->vertices.assign(header.valueCount, 0.0f);
+    }
+    deformed.push_back(deform);
+    timeline::sample(data, header, true, true, frameTime, values.data());
+    if (!std::equal(values.begin(), values.end(), deform->vertices.begin())) {
+        std::copy(values.begin(), values.end(), deform->vertices.begin());
+        deform->verticesDirty = true;
+    }
+}
+
+void applySlotTimelines(const AnimationState& state, const DragonBonesData& data, float frameTime,
+                        std::vector<float>& values, std::vector<DeformVertices*>& deformed) {
+    for (const auto& entry : state._getSlotTimelines()) {
+        Slot* slot = entry.slot;
+        for (const AnimationState::Timeline& t : entry.timelines) {
+            const timeline::Header& header = t.header;
+            values.resize(header.valueCount);
+            switch (t.data->type) {
+                case TimelineType::SlotDisplay:
+                    if (header.valueCount >= 1) {
+                        timeline::sample(data, header, false, false, frameTime, values.data());
+                        slot->_setDisplayIndex(static_cast<int>(values[0]), true);
+                    }
+                    break;
+                case TimelineType::SlotColor:
+                    if (header.valueCount >= 8) {
+                        timeline::sample(data, header, false, true, frameTime, values.data());
+                        applySlotColor(slot, values);
+                    }
+                    break;
+                case TimelineType::SlotDeform:
+                    applySlotDeform(slot, data, header, frameTime, values, deformed);
+                    break;
+                default:
+                    break;
             }
         }
     }
-    // Meshes that no deform timeline reached this time return to their shapes.
-    for (Slot* slot : _armature->getSlots()) {
+}
+
+// Meshes that no deform timeline reached this time return to their shapes.
+void restoreUndeformed(Armature& armature, const std::vector<DeformVertices*>& deformed) {
+    for (Slot* slot : armature.getSlots()) {
         DeformVertices* deform = slot->getDeformVertices();
         if (deform == nullptr || deform->vertices.empty() ||
             std::find(deformed.begin(), deformed.end(), deform) != deformed.end()) {
@@ -678,6 +693,32 @@ void Animation::_blend() {
         }
     }
 }
+
+}  // namespace
+
+void Animation::_blend() {
+    resetAnimationPoses(*_armature);
+    std::vector<float> values;
+    std::vector<DeformVertices*> deformed;
+    for (AnimationState* state : _animationStates) {
+        const AnimationData* animationData = state->_animationData;
+        const DragonBonesData* data = dataOf(animationData);
+        if (data == nullptr) {
+            continue;
+        }
+        const float frameTime = state->_getAnimationTime() * frameRateOf(animationData);
+        blendBoneTimelines(*state, *data, frameTime, values);
+        if (!state->displayControl) {
+            continue;
+        }
+        if (const timeline::Header* zOrder = state->_getZOrderHeader()) {
+            applyZOrder(*_armature, *data, *zOrder, frameTime, values);
+        }
+        applySlotTimelines(*state, *data, frameTime, values, deformed);
+    }
+    restoreUndeformed(*_armature, deformed);
+}
+
 
 AnimationState* Animation::playConfig(const AnimationConfig& source) {
     if (_armature == nullptr) {

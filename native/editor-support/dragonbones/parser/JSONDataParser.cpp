@@ -217,6 +217,18 @@ private:
     void skin(const Value& raw);
     DisplayData* display(const Value& raw, const std::string& slotName);
     bool meshFromJSON(const Value& raw, MeshDisplayData& mesh);
+    // A JSON mesh's weights as read, before they go into the data's arrays.
+    struct MeshWeights {
+        std::vector<std::vector<std::pair<int, float>>> vertexBones;  // per vertex, (index in bones, weight)
+        std::vector<int> bones;                                       // armature bone indices in data order, by first use
+        std::vector<Matrix> bindPoses;                                // per entry of bones
+        Matrix slotPose;
+    };
+    bool meshListsFit(const MeshDisplayData& mesh, const Value& uvs, const Value& triangles, unsigned vertexCount,
+                      unsigned triangleCount);
+    bool readMeshWeights(const Value& raw, const Value& weights, const MeshDisplayData& mesh, unsigned vertexCount,
+                         MeshWeights& out);
+    bool writeMeshWeights(MeshDisplayData& mesh, const Value& vertices, unsigned vertexCount, const MeshWeights& weights);
     bool meshFromArrays(const Value& raw, MeshDisplayData& mesh);
     bool checkMesh(unsigned offset, const std::string& name, WeightData** weight);
     void animation(const Value& raw);
@@ -232,6 +244,24 @@ private:
         std::vector<std::vector<int>> vertexBones;  // per vertex, its bones' indices in bindPoses
         std::vector<Matrix> inverseBindPoses;
     };
+
+    // Whose timelines an animation's list holds: bones', slots' or other animation states'.
+    enum class TimelineOwner { Bone, Slot, State };
+
+    void addTimeline(AnimationData& animation, TimelineOwner owner, const std::string& name, TimelineData* timeline);
+    void binaryTimelines(const Value& raw, const char* key, TimelineOwner owner, AnimationData& animation);
+    void binaryZOrderTimeline(const Value& raw, AnimationData& animation);
+    void boneTimelines(const Value& entry, AnimationData& animation);
+    void legacyBoneTimelines(const Value& frames, const std::string& name, AnimationData& animation);
+    void slotTimelines(const Value& entry, AnimationData& animation);
+    void legacySlotTimelines(const Value& frames, const std::string& name, AnimationData& animation);
+    void pushColorValues(const ColorTransform& color);
+    void zOrderTimeline(const Value& raw, AnimationData& animation);
+    static bool drawPositions(const Value& moves, std::vector<int>& positions);
+    void surfaceTimelines(const Value& raw, AnimationData& animation);
+    void stateTimelines(const Value& raw, AnimationData& animation);
+    void deformTimeline(const Value& entry, AnimationData& animation);
+    void pushBindSpaceOffsets(const WeightedMesh& w, const std::vector<float>& offsets, unsigned vertexCount);
 
     DragonBonesData* _data;
     float _scale;
@@ -537,75 +567,13 @@ bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
     }
     const unsigned vertexCount = vertices->Size() / 2;
     const unsigned triangleCount = triangles->Size() / 3;
-    if (uvs->Size() < vertexCount * 2) {
-        logError("Mesh '" + mesh.name + "' has fewer texture coordinates than vertices; display skipped.");
+    if (!meshListsFit(mesh, *uvs, *triangles, vertexCount, triangleCount)) {
         return false;
     }
-    if (vertexCount > 32767 || triangleCount > 10922) {
-        logError("Mesh '" + mesh.name + "' is too large; display skipped.");
+    MeshWeights weights;
+    const Value* weightList = arrayMember(raw, "weights");
+    if (weightList != nullptr && weightList->Size() > 0 && !readMeshWeights(raw, *weightList, mesh, vertexCount, weights)) {
         return false;
-    }
-    for (rapidjson::SizeType i = 0; i < triangleCount * 3; ++i) {
-        const float index = numberAt(*triangles, i);
-        if (!(index >= 0.0f && index < static_cast<float>(vertexCount))) {
-            logError("Mesh '" + mesh.name + "' has a triangle index past its vertices; display skipped.");
-            return false;
-        }
-    }
-
-    // Weighted points are kept in each bone's bind space: the slot's bind pose takes the point into the armature,
-    // the inverse of the bone's bind pose into the bone.
-    const Value* weights = arrayMember(raw, "weights");
-    std::vector<std::vector<std::pair<int, float>>> vertexBones;
-    std::vector<int> weightBones;  // armature bone indices in data order, by first use
-    std::vector<Matrix> bindPoses;
-    Matrix slotPose;
-    if (weights != nullptr && weights->Size() > 0) {
-        std::map<int, Matrix> bonePoses;
-        if (const Value* poses = arrayMember(raw, "bonePose")) {
-            for (rapidjson::SizeType i = 0; i + 6 < poses->Size(); i += 7) {
-                bonePoses[toInt(numberAt(*poses, i))] =
-                    Matrix(numberAt(*poses, i + 1), numberAt(*poses, i + 2), numberAt(*poses, i + 3),
-                           numberAt(*poses, i + 4), numberAt(*poses, i + 5), numberAt(*poses, i + 6));
-            }
-        }
-        if (const Value* pose = arrayMember(raw, "slotPose")) {
-            if (pose->Size() >= 6) {
-                slotPose = Matrix(numberAt(*pose, 0), numberAt(*pose, 1), numberAt(*pose, 2), numberAt(*pose, 3),
-                                  numberAt(*pose, 4), numberAt(*pose, 5));
-            }
-        }
-        rapidjson::SizeType at = 0;
-        for (unsigned v = 0; v < vertexCount; ++v) {
-            if (at >= weights->Size()) {
-                logError("Mesh '" + mesh.name + "' has fewer weights than vertices; display skipped.");
-                return false;
-            }
-            const float count = numberAt(*weights, at++);
-            if (!(count >= 0.0f && count <= 64.0f) || at + static_cast<unsigned>(count) * 2 > weights->Size()) {
-                logError("Mesh '" + mesh.name + "' has a damaged weight list; display skipped.");
-                return false;
-            }
-            std::vector<std::pair<int, float>> bones;
-            for (unsigned b = 0; b < static_cast<unsigned>(count); ++b) {
-                const float boneIndex = numberAt(*weights, at++);
-                const float weight = numberAt(*weights, at++);
-                if (!(boneIndex >= 0.0f && boneIndex < static_cast<float>(_bonesInDataOrder.size()))) {
-                    logError("Mesh '" + mesh.name + "' is weighted by a missing bone; display skipped.");
-                    return false;
-                }
-                const int armatureIndex = static_cast<int>(boneIndex);
-                auto it = std::find(weightBones.begin(), weightBones.end(), armatureIndex);
-                int weightIndex = static_cast<int>(it - weightBones.begin());
-                if (it == weightBones.end()) {
-                    weightBones.push_back(armatureIndex);
-                    const auto pose = bonePoses.find(armatureIndex);
-                    bindPoses.push_back(pose != bonePoses.end() ? pose->second : Matrix());
-                }
-                bones.emplace_back(weightIndex, weight);
-            }
-            vertexBones.push_back(std::move(bones));
-        }
     }
 
     auto& ints = _data->intArray;
@@ -634,56 +602,137 @@ bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
     mesh.vertices.offset = static_cast<unsigned>(intOffset);
     mesh.vertices.data = _data;
 
-    if (!vertexBones.empty()) {
-        const std::size_t weightOffset = ints.size();
-        const std::size_t weightFloatOffset = floats.size();
-        if (weightOffset > 32767 || weightFloatOffset > 65535) {
-            logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
-            ints.resize(intOffset);
-            floats.resize(floatOffset);
+    if (!weights.vertexBones.empty() && !writeMeshWeights(mesh, *vertices, vertexCount, weights)) {
+        ints.resize(intOffset);
+        floats.resize(floatOffset);
+        return false;
+    }
+    return true;
+}
+
+bool Parse::meshListsFit(const MeshDisplayData& mesh, const Value& uvs, const Value& triangles, unsigned vertexCount,
+                         unsigned triangleCount) {
+    if (uvs.Size() < vertexCount * 2) {
+        logError("Mesh '" + mesh.name + "' has fewer texture coordinates than vertices; display skipped.");
+        return false;
+    }
+    if (vertexCount > 32767 || triangleCount > 10922) {
+        logError("Mesh '" + mesh.name + "' is too large; display skipped.");
+        return false;
+    }
+    for (rapidjson::SizeType i = 0; i < triangleCount * 3; ++i) {
+        const float index = numberAt(triangles, i);
+        if (!(index >= 0.0f && index < static_cast<float>(vertexCount))) {
+            logError("Mesh '" + mesh.name + "' has a triangle index past its vertices; display skipped.");
             return false;
         }
-        ints[intOffset + MESH_WEIGHT_OFFSET] = static_cast<int16_t>(weightOffset);
-        ints.push_back(static_cast<int16_t>(weightBones.size()));
-        ints.push_back(static_cast<int16_t>(static_cast<uint16_t>(weightFloatOffset)));
-        for (int boneIndex : weightBones) {
-            ints.push_back(static_cast<int16_t>(boneIndex));
-        }
-        WeightData* weight = BaseObject::borrowObject<WeightData>();
-        weight->offset = static_cast<unsigned>(weightOffset);
-        for (int boneIndex : weightBones) {
-            weight->addBone(_bonesInDataOrder[static_cast<std::size_t>(boneIndex)]);
-        }
-        WeightedMesh& weighted = _weightedMeshes[&mesh];
-        weighted.slotPose = slotPose;
-        for (Matrix pose : bindPoses) {
-            weighted.inverseBindPoses.push_back(pose.invert());
-        }
-        for (const auto& bones : vertexBones) {
-            std::vector<int> indices;
-            for (const auto& entry : bones) {
-                indices.push_back(entry.first);
-            }
-            weighted.vertexBones.push_back(std::move(indices));
-        }
-        for (unsigned v = 0; v < vertexCount; ++v) {
-            float x = 0.0f, y = 0.0f;
-            slotPose.transformPoint(numberAt(*vertices, v * 2), numberAt(*vertices, v * 2 + 1), x, y);
-            ints.push_back(static_cast<int16_t>(vertexBones[v].size()));
-            for (const auto& [weightIndex, w] : vertexBones[v]) {
-                ints.push_back(static_cast<int16_t>(weightIndex));
-                Matrix inverse = bindPoses[static_cast<std::size_t>(weightIndex)];
-                inverse.invert();
-                float lx = 0.0f, ly = 0.0f;
-                inverse.transformPoint(x, y, lx, ly);
-                floats.push_back(lx);
-                floats.push_back(ly);
-                floats.push_back(w);
-                ++weight->count;
-            }
-        }
-        mesh.vertices.weight = weight;
     }
+    return true;
+}
+
+// Per vertex a bone count, then (bone index, weight) pairs; the bind poses of the bones and the slot come with.
+bool Parse::readMeshWeights(const Value& raw, const Value& weights, const MeshDisplayData& mesh, unsigned vertexCount,
+                            MeshWeights& out) {
+    std::map<int, Matrix> bonePoses;
+    if (const Value* poses = arrayMember(raw, "bonePose")) {
+        for (rapidjson::SizeType i = 0; i + 6 < poses->Size(); i += 7) {
+            bonePoses[toInt(numberAt(*poses, i))] =
+                Matrix(numberAt(*poses, i + 1), numberAt(*poses, i + 2), numberAt(*poses, i + 3),
+                       numberAt(*poses, i + 4), numberAt(*poses, i + 5), numberAt(*poses, i + 6));
+        }
+    }
+    if (const Value* pose = arrayMember(raw, "slotPose")) {
+        if (pose->Size() >= 6) {
+            out.slotPose = Matrix(numberAt(*pose, 0), numberAt(*pose, 1), numberAt(*pose, 2), numberAt(*pose, 3),
+                                  numberAt(*pose, 4), numberAt(*pose, 5));
+        }
+    }
+    rapidjson::SizeType at = 0;
+    for (unsigned v = 0; v < vertexCount; ++v) {
+        if (at >= weights.Size()) {
+            logError("Mesh '" + mesh.name + "' has fewer weights than vertices; display skipped.");
+            return false;
+        }
+        const float count = numberAt(weights, at++);
+        if (!(count >= 0.0f && count <= 64.0f) || at + static_cast<unsigned>(count) * 2 > weights.Size()) {
+            logError("Mesh '" + mesh.name + "' has a damaged weight list; display skipped.");
+            return false;
+        }
+        std::vector<std::pair<int, float>> bones;
+        for (unsigned b = 0; b < static_cast<unsigned>(count); ++b) {
+            const float boneIndex = numberAt(weights, at++);
+            const float weight = numberAt(weights, at++);
+            if (!(boneIndex >= 0.0f && boneIndex < static_cast<float>(_bonesInDataOrder.size()))) {
+                logError("Mesh '" + mesh.name + "' is weighted by a missing bone; display skipped.");
+                return false;
+            }
+            const int armatureIndex = static_cast<int>(boneIndex);
+            auto it = std::find(out.bones.begin(), out.bones.end(), armatureIndex);
+            int weightIndex = static_cast<int>(it - out.bones.begin());
+            if (it == out.bones.end()) {
+                out.bones.push_back(armatureIndex);
+                const auto pose = bonePoses.find(armatureIndex);
+                out.bindPoses.push_back(pose != bonePoses.end() ? pose->second : Matrix());
+            }
+            bones.emplace_back(weightIndex, weight);
+        }
+        out.vertexBones.push_back(std::move(bones));
+    }
+    return true;
+}
+
+// Weighted points are kept in each bone's bind space: the slot's bind pose takes the point into the armature, the
+// inverse of the bone's bind pose into the bone. False, with nothing written, when the arrays cannot hold them.
+bool Parse::writeMeshWeights(MeshDisplayData& mesh, const Value& vertices, unsigned vertexCount,
+                             const MeshWeights& weights) {
+    auto& ints = _data->intArray;
+    auto& floats = _data->floatArray;
+    const std::size_t weightOffset = ints.size();
+    const std::size_t weightFloatOffset = floats.size();
+    if (weightOffset > 32767 || weightFloatOffset > 65535) {
+        logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
+        return false;
+    }
+    ints[mesh.vertices.offset + MESH_WEIGHT_OFFSET] = static_cast<int16_t>(weightOffset);
+    ints.push_back(static_cast<int16_t>(weights.bones.size()));
+    ints.push_back(static_cast<int16_t>(static_cast<uint16_t>(weightFloatOffset)));
+    for (int boneIndex : weights.bones) {
+        ints.push_back(static_cast<int16_t>(boneIndex));
+    }
+    WeightData* weight = BaseObject::borrowObject<WeightData>();
+    weight->offset = static_cast<unsigned>(weightOffset);
+    for (int boneIndex : weights.bones) {
+        weight->addBone(_bonesInDataOrder[static_cast<std::size_t>(boneIndex)]);
+    }
+    WeightedMesh& weighted = _weightedMeshes[&mesh];
+    weighted.slotPose = weights.slotPose;
+    for (Matrix pose : weights.bindPoses) {
+        weighted.inverseBindPoses.push_back(pose.invert());
+    }
+    for (const auto& bones : weights.vertexBones) {
+        std::vector<int> indices;
+        for (const auto& entry : bones) {
+            indices.push_back(entry.first);
+        }
+        weighted.vertexBones.push_back(std::move(indices));
+    }
+    for (unsigned v = 0; v < vertexCount; ++v) {
+        float x = 0.0f, y = 0.0f;
+        weights.slotPose.transformPoint(numberAt(vertices, v * 2), numberAt(vertices, v * 2 + 1), x, y);
+        ints.push_back(static_cast<int16_t>(weights.vertexBones[v].size()));
+        for (const auto& [weightIndex, w] : weights.vertexBones[v]) {
+            ints.push_back(static_cast<int16_t>(weightIndex));
+            Matrix inverse = weights.bindPoses[static_cast<std::size_t>(weightIndex)];
+            inverse.invert();
+            float lx = 0.0f, ly = 0.0f;
+            inverse.transformPoint(x, y, lx, ly);
+            floats.push_back(lx);
+            floats.push_back(ly);
+            floats.push_back(w);
+            ++weight->count;
+        }
+    }
+    mesh.vertices.weight = weight;
     return true;
 }
 
@@ -947,394 +996,443 @@ void Parse::animation(const Value& raw) {
     if (animationData->scale <= 0.0f) {
         animationData->scale = 1.0f;
     }
-    const std::string owner = animationData->name;
 
     if (_binary) {
-        // kind 0: bone timelines, 1: slot timelines, 2: time and weight timelines of other states.
-        auto timelines = [&](const char* key, int kind) {
-            const Value* list = arrayMember(raw, key);
-            if (list == nullptr) {
-                return;
-            }
-            for (const Value& entry : list->GetArray()) {
-                const std::string name = string(entry, "name");
-                const Value* pairs = arrayMember(entry, "timeline");
-                if (pairs == nullptr) {
-                    continue;
-                }
-                for (rapidjson::SizeType i = 0; i + 1 < pairs->Size(); i += 2) {
-                    const int type = toInt(numberAt(*pairs, i));
-                    const float offset = numberAt(*pairs, i + 1);
-                    const bool known = kind == 0 ? ((type >= 11 && type <= 13) || type == 50)
-                                       : kind == 1 ? (type >= 20 && type <= 22)
-                                                   : (type == 40 || type == 41);
-                    if (!known || !(offset >= 0.0f && offset < 65536.0f)) {
-                        logError("Animation '" + owner + "' has a damaged timeline of '" + name + "'; timeline skipped.");
-                        continue;
-                    }
-                    TimelineData* timelineData =
-                        timelineFromArrays(static_cast<TimelineType>(type), static_cast<unsigned>(offset), name);
-                    if (timelineData == nullptr) {
-                        continue;
-                    }
-                    if (kind == 0) {
-                        animationData->addBoneTimeline(name, timelineData);
-                    } else if (kind == 1) {
-                        animationData->addSlotTimeline(name, timelineData);
-                    } else {
-                        animationData->addAnimationTimeline(name, timelineData);
-                    }
-                }
-            }
-        };
-        timelines("bone", 0);
-        timelines("slot", 1);
-        timelines("timeline", 2);
-        const float zOrder = number(raw, "zOrder", -1.0f);
-        if (zOrder >= 0.0f && zOrder < 65536.0f) {
-            TimelineData* t = timelineFromArrays(TimelineType::ZOrder, static_cast<unsigned>(zOrder), owner);
-            if (t != nullptr) {
-                timeline::Header header;
-                timeline::readHeader(*_data, *t, false, header);
-                if (header.valueCount != _armature->sortedSlots.size()) {
-                    logError("Animation '" + owner + "' has a draw order that does not fit its slots; timeline skipped.");
-                    t->returnToPool();
-                    t = nullptr;
-                }
-            }
-            animationData->zOrderTimeline = t;
-        }
+        binaryTimelines(raw, "bone", TimelineOwner::Bone, *animationData);
+        binaryTimelines(raw, "slot", TimelineOwner::Slot, *animationData);
+        binaryTimelines(raw, "timeline", TimelineOwner::State, *animationData);
+        binaryZOrderTimeline(raw, *animationData);
     } else {
         if (const Value* bones = arrayMember(raw, "bone")) {
             for (const Value& entry : bones->GetArray()) {
-                const std::string name = string(entry, "name");
-                if (_armature->getBone(name) == nullptr) {
-                    logError("Animation '" + owner + "' names a missing bone '" + name + "'.");
-                    continue;
-                }
-                if (const Value* frames = arrayMember(entry, "translateFrame")) {
-                    _frameValues.clear();
-                    for (const Value& frame : frames->GetArray()) {
-                        _frameValues.push_back(number(frame, "x", 0.0f) * _scale);
-                        _frameValues.push_back(number(frame, "y", 0.0f) * _scale);
-                    }
-                    if (TimelineData* t = timeline(*frames, TimelineType::BoneTranslate, 0, 2, true, name)) {
-                        animationData->addBoneTimeline(name, t);
-                    }
-                }
-                if (const Value* frames = arrayMember(entry, "rotateFrame")) {
-                    _frameValues.clear();
-                    float previous = 0.0f;
-                    int clockwise = 0;
-                    bool first = true;
-                    for (const Value& frame : frames->GetArray()) {
-                        float rotation = number(frame, "rotate", 0.0f) * Transform::DEG_RAD;
-                        if (!first) {
-                            rotation = accumulateRotation(previous, rotation, clockwise);
-                        }
-                        // A frame's turns apply to its tween, towards the next frame.
-                        clockwise = integer(frame, "clockwise", 0);
-                        first = false;
-                        previous = rotation;
-                        _frameValues.push_back(rotation);
-                        _frameValues.push_back(number(frame, "skew", 0.0f) * Transform::DEG_RAD);
-                    }
-                    if (TimelineData* t = timeline(*frames, TimelineType::BoneRotate, 0, 2, true, name)) {
-                        animationData->addBoneTimeline(name, t);
-                    }
-                }
-                if (const Value* frames = arrayMember(entry, "scaleFrame")) {
-                    _frameValues.clear();
-                    for (const Value& frame : frames->GetArray()) {
-                        _frameValues.push_back(number(frame, "x", 1.0f));
-                        _frameValues.push_back(number(frame, "y", 1.0f));
-                    }
-                    if (TimelineData* t = timeline(*frames, TimelineType::BoneScale, 0, 2, true, name)) {
-                        animationData->addBoneTimeline(name, t);
-                    }
-                }
-                // The earlier 5.x form: one list of whole transforms, read as the three timelines.
-                if (const Value* frames = arrayMember(entry, "frame")) {
-                    std::vector<Transform> poses;
-                    float previous = 0.0f;
-                    int turns = 0;
-                    for (const Value& frame : frames->GetArray()) {
-                        Transform pose;
-                        if (const Value* transform = member(frame, "transform")) {
-                            readTransform(*transform, pose, _scale);
-                        }
-                        if (!poses.empty()) {
-                            pose.rotation = accumulateRotation(previous, pose.rotation, turns);
-                        }
-                        turns = integer(frame, "tweenRotate", 0);
-                        previous = pose.rotation;
-                        poses.push_back(pose);
-                    }
-                    const std::pair<TimelineType, int> parts[] = {
-                        {TimelineType::BoneTranslate, 0}, {TimelineType::BoneRotate, 1}, {TimelineType::BoneScale, 2}};
-                    for (const auto& [type, part] : parts) {
-                        _frameValues.clear();
-                        for (const Transform& pose : poses) {
-                            _frameValues.push_back(part == 0 ? pose.x : part == 1 ? pose.rotation : pose.scaleX);
-                            _frameValues.push_back(part == 0 ? pose.y : part == 1 ? pose.skew : pose.scaleY);
-                        }
-                        if (TimelineData* t = timeline(*frames, type, 0, 2, true, name)) {
-                            animationData->addBoneTimeline(name, t);
-                        }
-                    }
-                }
+                boneTimelines(entry, *animationData);
             }
         }
         if (const Value* slots = arrayMember(raw, "slot")) {
             for (const Value& entry : slots->GetArray()) {
-                const std::string name = string(entry, "name");
-                if (_armature->getSlot(name) == nullptr) {
-                    logError("Animation '" + owner + "' names a missing slot '" + name + "'.");
-                    continue;
-                }
-                if (const Value* frames = arrayMember(entry, "displayFrame")) {
-                    _frameValues.clear();
-                    for (const Value& frame : frames->GetArray()) {
-                        _frameValues.push_back(static_cast<float>(integer(frame, "value", integer(frame, "displayIndex", 0))));
-                    }
-                    if (TimelineData* t = timeline(*frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
-                        animationData->addSlotTimeline(name, t);
-                    }
-                }
-                if (const Value* frames = arrayMember(entry, "colorFrame")) {
-                    _frameValues.clear();
-                    for (const Value& frame : frames->GetArray()) {
-                        ColorTransform color;
-                        if (const Value* value = member(frame, "value")) {
-                            readColor(*value, color);
-                        }
-                        const float values[8] = {color.alphaMultiplier * 100.0f, color.redMultiplier * 100.0f,
-                                                 color.greenMultiplier * 100.0f, color.blueMultiplier * 100.0f,
-                                                 static_cast<float>(color.alphaOffset), static_cast<float>(color.redOffset),
-                                                 static_cast<float>(color.greenOffset), static_cast<float>(color.blueOffset)};
-                        _frameValues.insert(_frameValues.end(), values, values + 8);
-                    }
-                    if (TimelineData* t = timeline(*frames, TimelineType::SlotColor, 0, 8, false, name)) {
-                        animationData->addSlotTimeline(name, t);
-                    }
-                }
-                // The earlier 5.x form: display index and colour in one frame list.
-                if (const Value* frames = arrayMember(entry, "frame")) {
-                    _frameValues.clear();
-                    for (const Value& frame : frames->GetArray()) {
-                        _frameValues.push_back(static_cast<float>(integer(frame, "displayIndex", 0)));
-                    }
-                    if (TimelineData* t = timeline(*frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
-                        animationData->addSlotTimeline(name, t);
-                    }
-                    _frameValues.clear();
-                    bool coloured = false;
-                    for (const Value& frame : frames->GetArray()) {
-                        ColorTransform color;
-                        if (const Value* value = member(frame, "color")) {
-                            readColor(*value, color);
-                            coloured = true;
-                        }
-                        const float values[8] = {color.alphaMultiplier * 100.0f, color.redMultiplier * 100.0f,
-                                                 color.greenMultiplier * 100.0f, color.blueMultiplier * 100.0f,
-                                                 static_cast<float>(color.alphaOffset), static_cast<float>(color.redOffset),
-                                                 static_cast<float>(color.greenOffset), static_cast<float>(color.blueOffset)};
-                        _frameValues.insert(_frameValues.end(), values, values + 8);
-                    }
-                    if (coloured) {
-                        if (TimelineData* t = timeline(*frames, TimelineType::SlotColor, 0, 8, false, name)) {
-                            animationData->addSlotTimeline(name, t);
-                        }
-                    }
-                }
+                slotTimelines(entry, *animationData);
             }
         }
-        // Draw order: each key frame lists (slot index, offset) moves from the data's order; the timeline keeps
-        // the resulting draw position of every slot.
-        if (const Value* zOrder = member(raw, "zOrder")) {
-            const Value* frames = arrayMember(*zOrder, "frame");
-            const std::size_t slotCount = _armature->sortedSlots.size();
-            if (frames != nullptr && slotCount > 0 && slotCount <= 1024) {
-                _frameValues.clear();
-                for (const Value& frame : frames->GetArray()) {
-                    std::vector<int> positions(slotCount);
-                    for (std::size_t i = 0; i < slotCount; ++i) {
-                        positions[i] = static_cast<int>(i);
-                    }
-                    const Value* moves = arrayMember(frame, "zOrder");
-                    if (moves != nullptr && moves->Size() >= 2) {
-                        std::vector<int> order(slotCount, -1);  // slot index at each draw position
-                        std::vector<int> unchanged;
-                        std::size_t original = 0;
-                        bool valid = true;
-                        for (rapidjson::SizeType i = 0; i + 1 < moves->Size() && valid; i += 2) {
-                            const float slotIndex = numberAt(*moves, i);
-                            const float offset = numberAt(*moves, i + 1);
-                            if (!(slotIndex >= static_cast<float>(original) && slotIndex < static_cast<float>(slotCount))) {
-                                valid = false;
-                                break;
-                            }
-                            while (original < static_cast<std::size_t>(slotIndex)) {
-                                unchanged.push_back(static_cast<int>(original++));
-                            }
-                            const float target = static_cast<float>(original) + offset;
-                            if (!(target >= 0.0f && target < static_cast<float>(slotCount)) ||
-                                order[static_cast<std::size_t>(target)] != -1) {
-                                valid = false;
-                                break;
-                            }
-                            order[static_cast<std::size_t>(target)] = static_cast<int>(original++);
-                        }
-                        while (valid && original < slotCount) {
-                            unchanged.push_back(static_cast<int>(original++));
-                        }
-                        if (valid) {
-                            for (std::size_t p = slotCount; p-- > 0;) {
-                                if (order[p] == -1) {
-                                    order[p] = unchanged.back();
-                                    unchanged.pop_back();
-                                }
-                            }
-                            for (std::size_t p = 0; p < slotCount; ++p) {
-                                positions[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
-                            }
-                        } else {
-                            logError("Animation '" + owner + "' has a draw order that does not fit its slots.");
-                        }
-                    }
-                    for (int position : positions) {
-                        _frameValues.push_back(static_cast<float>(position));
-                    }
-                }
-                animationData->zOrderTimeline = timeline(*frames, TimelineType::ZOrder, 0,
-                                                         static_cast<unsigned>(slotCount), false, owner);
-            }
-        }
-        // Surface timelines: offsets of a surface's grid points, "offset" the first value a frame's "vertices"
-        // start at.
-        if (const Value* surfaces = arrayMember(raw, "surface")) {
-            for (const Value& entry : surfaces->GetArray()) {
-                const std::string name = string(entry, "name");
-                const auto* surfaceData = dynamic_cast<const SurfaceData*>(_armature->getBone(name));
-                const Value* frames = arrayMember(entry, "frame");
-                if (surfaceData == nullptr || frames == nullptr) {
-                    logError("Animation '" + owner + "' moves a missing surface '" + name + "'.");
-                    continue;
-                }
-                const std::size_t count = surfaceData->vertices.size();
-                // A few bytes of frames would otherwise ask for a full grid of values each.
-                if (count * frames->Size() > kMaxTimelineValues) {
-                    logError("Animation '" + owner + "' moves the surface '" + name +
-                             "' in more values than a timeline holds; timeline skipped.");
-                    continue;
-                }
-                _frameValues.clear();
-                for (const Value& frame : frames->GetArray()) {
-                    const std::size_t first = _frameValues.size();
-                    _frameValues.resize(first + count, 0.0f);
-                    const int offset = std::max(integer(frame, "offset", 0), 0);
-                    if (const Value* vertices = arrayMember(frame, "vertices")) {
-                        for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
-                            const std::size_t at = static_cast<std::size_t>(offset) + i;
-                            if (at < count) {
-                                _frameValues[first + at] = numberAt(*vertices, i) * _scale;
-                            }
-                        }
-                    }
-                }
-                if (TimelineData* t = timeline(*frames, TimelineType::Surface, 0, static_cast<unsigned>(count), true, name)) {
-                    animationData->addBoneTimeline(name, t);
-                }
-            }
-        }
-        // Timelines that drive other animation states of the armature: 40 sets the named state's playhead (as
-        // a part of its length, 0..1), 41 its weight.
-        if (const Value* list = arrayMember(raw, "timeline")) {
-            for (const Value& entry : list->GetArray()) {
-                const int type = integer(entry, "type", -1);
-                const std::string name = string(entry, "name");
-                const Value* frames = arrayMember(entry, "frame");
-                if ((type != 40 && type != 41) || name.empty() || frames == nullptr) {
-                    logError("Animation '" + owner + "' has a damaged timeline of '" + name + "'; timeline skipped.");
-                    continue;
-                }
-                if (name == owner) {
-                    logError("Animation '" + owner + "' drives itself; timeline skipped.");
-                    continue;
-                }
-                const bool isTime = type == 40;
-                _frameValues.clear();
-                for (const Value& frame : frames->GetArray()) {
-                    const float value = number(frame, "value", isTime ? 0.0f : 1.0f);
-                    _frameValues.push_back(std::isfinite(value) ? value : 0.0f);
-                }
-                if (TimelineData* t = timeline(*frames, static_cast<TimelineType>(type), 0, 1, true, name)) {
-                    animationData->addAnimationTimeline(name, t);
-                }
-            }
-        }
+        zOrderTimeline(raw, *animationData);
+        surfaceTimelines(raw, *animationData);
+        stateTimelines(raw, *animationData);
         for (const char* key : {"deform", "ffd"}) {
-            const Value* deforms = arrayMember(raw, key);
-            if (deforms == nullptr) {
-                continue;
-            }
-            for (const Value& entry : deforms->GetArray()) {
-                const std::string slotName = string(entry, "slot");
-                const std::string meshName = string(entry, "name");
-                const MeshDisplayData* mesh = _armature->getMesh(string(entry, "skin"), slotName, meshName);
-                const Value* frames = arrayMember(entry, "frame");
-                if (mesh == nullptr || frames == nullptr) {
-                    logError("Animation '" + owner + "' deforms a missing mesh '" + meshName + "'.");
-                    continue;
-                }
-                const unsigned vertexCount =
-                    static_cast<unsigned>(_data->intArray[mesh->vertices.offset + MESH_VERTEX_COUNT]);
-                const auto weighted = _weightedMeshes.find(mesh);
-                if (mesh->vertices.weight != nullptr && weighted == _weightedMeshes.end()) {
-                    logError("Animation '" + owner + "' deforms the weighted mesh '" + meshName +
-                             "' of another armature; timeline skipped.");
-                    continue;
-                }
-                // Unweighted meshes take an offset per vertex; weighted ones one per vertex and bone, in the bone's
-                // bind space, as their points are kept.
-                const unsigned count = mesh->vertices.weight != nullptr ? mesh->vertices.weight->count * 2 : vertexCount * 2;
-                std::vector<float> offsets;
-                _frameValues.clear();
-                for (const Value& frame : frames->GetArray()) {
-                    offsets.assign(static_cast<std::size_t>(vertexCount) * 2, 0.0f);
-                    const int offset = std::max(integer(frame, "offset", 0), 0);
-                    if (const Value* vertices = arrayMember(frame, "vertices")) {
-                        for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
-                            const std::size_t at = static_cast<std::size_t>(offset) + i;
-                            if (at < offsets.size()) {
-                                offsets[at] = numberAt(*vertices, i) * _scale;
-                            }
-                        }
-                    }
-                    if (mesh->vertices.weight == nullptr) {
-                        _frameValues.insert(_frameValues.end(), offsets.begin(), offsets.end());
-                        continue;
-                    }
-                    const WeightedMesh& w = weighted->second;
-                    for (unsigned v = 0; v < vertexCount && v < w.vertexBones.size(); ++v) {
-                        float dx = 0.0f, dy = 0.0f;
-                        w.slotPose.transformPoint(offsets[v * 2], offsets[v * 2 + 1], dx, dy, true);
-                        for (int bone : w.vertexBones[v]) {
-                            float lx = 0.0f, ly = 0.0f;
-                            w.inverseBindPoses[static_cast<std::size_t>(bone)].transformPoint(dx, dy, lx, ly, true);
-                            _frameValues.push_back(lx);
-                            _frameValues.push_back(ly);
-                        }
-                    }
-                }
-                if (TimelineData* t = timeline(*frames, TimelineType::SlotDeform, mesh->vertices.offset, count, true, slotName)) {
-                    animationData->addSlotTimeline(slotName, t);
+            if (const Value* deforms = arrayMember(raw, key)) {
+                for (const Value& entry : deforms->GetArray()) {
+                    deformTimeline(entry, *animationData);
                 }
             }
         }
     }
     eventFrames(raw, *animationData);
     _armature->addAnimation(animationData);
+}
+
+void Parse::addTimeline(AnimationData& animation, TimelineOwner owner, const std::string& name, TimelineData* timeline) {
+    if (owner == TimelineOwner::Bone) {
+        animation.addBoneTimeline(name, timeline);
+    } else if (owner == TimelineOwner::Slot) {
+        animation.addSlotTimeline(name, timeline);
+    } else {
+        animation.addAnimationTimeline(name, timeline);
+    }
+}
+
+// Each entry names its owner and lists (type, offset) pairs of timelines kept in the binary arrays.
+void Parse::binaryTimelines(const Value& raw, const char* key, TimelineOwner owner, AnimationData& animation) {
+    const Value* list = arrayMember(raw, key);
+    if (list == nullptr) {
+        return;
+    }
+    for (const Value& entry : list->GetArray()) {
+        const std::string name = string(entry, "name");
+        const Value* pairs = arrayMember(entry, "timeline");
+        if (pairs == nullptr) {
+            continue;
+        }
+        for (rapidjson::SizeType i = 0; i + 1 < pairs->Size(); i += 2) {
+            const int type = toInt(numberAt(*pairs, i));
+            const float offset = numberAt(*pairs, i + 1);
+            const bool known = owner == TimelineOwner::Bone   ? ((type >= 11 && type <= 13) || type == 50)
+                               : owner == TimelineOwner::Slot ? (type >= 20 && type <= 22)
+                                                              : (type == 40 || type == 41);
+            if (!known || !(offset >= 0.0f && offset < 65536.0f)) {
+                logError("Animation '" + animation.name + "' has a damaged timeline of '" + name + "'; timeline skipped.");
+                continue;
+            }
+            TimelineData* timelineData =
+                timelineFromArrays(static_cast<TimelineType>(type), static_cast<unsigned>(offset), name);
+            if (timelineData != nullptr) {
+                addTimeline(animation, owner, name, timelineData);
+            }
+        }
+    }
+}
+
+void Parse::binaryZOrderTimeline(const Value& raw, AnimationData& animation) {
+    const float zOrder = number(raw, "zOrder", -1.0f);
+    if (!(zOrder >= 0.0f && zOrder < 65536.0f)) {
+        return;
+    }
+    TimelineData* t = timelineFromArrays(TimelineType::ZOrder, static_cast<unsigned>(zOrder), animation.name);
+    if (t != nullptr) {
+        timeline::Header header;
+        timeline::readHeader(*_data, *t, false, header);
+        if (header.valueCount != _armature->sortedSlots.size()) {
+            logError("Animation '" + animation.name + "' has a draw order that does not fit its slots; timeline skipped.");
+            t->returnToPool();
+            t = nullptr;
+        }
+    }
+    animation.zOrderTimeline = t;
+}
+
+void Parse::boneTimelines(const Value& entry, AnimationData& animation) {
+    const std::string name = string(entry, "name");
+    if (_armature->getBone(name) == nullptr) {
+        logError("Animation '" + animation.name + "' names a missing bone '" + name + "'.");
+        return;
+    }
+    if (const Value* frames = arrayMember(entry, "translateFrame")) {
+        _frameValues.clear();
+        for (const Value& frame : frames->GetArray()) {
+            _frameValues.push_back(number(frame, "x", 0.0f) * _scale);
+            _frameValues.push_back(number(frame, "y", 0.0f) * _scale);
+        }
+        if (TimelineData* t = timeline(*frames, TimelineType::BoneTranslate, 0, 2, true, name)) {
+            animation.addBoneTimeline(name, t);
+        }
+    }
+    if (const Value* frames = arrayMember(entry, "rotateFrame")) {
+        _frameValues.clear();
+        float previous = 0.0f;
+        int clockwise = 0;
+        bool first = true;
+        for (const Value& frame : frames->GetArray()) {
+            float rotation = number(frame, "rotate", 0.0f) * Transform::DEG_RAD;
+            if (!first) {
+                rotation = accumulateRotation(previous, rotation, clockwise);
+            }
+            // A frame's turns apply to its tween, towards the next frame.
+            clockwise = integer(frame, "clockwise", 0);
+            first = false;
+            previous = rotation;
+            _frameValues.push_back(rotation);
+            _frameValues.push_back(number(frame, "skew", 0.0f) * Transform::DEG_RAD);
+        }
+        if (TimelineData* t = timeline(*frames, TimelineType::BoneRotate, 0, 2, true, name)) {
+            animation.addBoneTimeline(name, t);
+        }
+    }
+    if (const Value* frames = arrayMember(entry, "scaleFrame")) {
+        _frameValues.clear();
+        for (const Value& frame : frames->GetArray()) {
+            _frameValues.push_back(number(frame, "x", 1.0f));
+            _frameValues.push_back(number(frame, "y", 1.0f));
+        }
+        if (TimelineData* t = timeline(*frames, TimelineType::BoneScale, 0, 2, true, name)) {
+            animation.addBoneTimeline(name, t);
+        }
+    }
+    if (const Value* frames = arrayMember(entry, "frame")) {
+        legacyBoneTimelines(*frames, name, animation);
+    }
+}
+
+// The earlier 5.x form: one list of whole transforms, read as the three timelines.
+void Parse::legacyBoneTimelines(const Value& frames, const std::string& name, AnimationData& animation) {
+    std::vector<Transform> poses;
+    float previous = 0.0f;
+    int turns = 0;
+    for (const Value& frame : frames.GetArray()) {
+        Transform pose;
+        if (const Value* transform = member(frame, "transform")) {
+            readTransform(*transform, pose, _scale);
+        }
+        if (!poses.empty()) {
+            pose.rotation = accumulateRotation(previous, pose.rotation, turns);
+        }
+        turns = integer(frame, "tweenRotate", 0);
+        previous = pose.rotation;
+        poses.push_back(pose);
+    }
+    const std::pair<TimelineType, int> parts[] = {
+        {TimelineType::BoneTranslate, 0}, {TimelineType::BoneRotate, 1}, {TimelineType::BoneScale, 2}};
+    for (const auto& [type, part] : parts) {
+        _frameValues.clear();
+        for (const Transform& pose : poses) {
+            _frameValues.push_back(part == 0 ? pose.x : part == 1 ? pose.rotation : pose.scaleX);
+            _frameValues.push_back(part == 0 ? pose.y : part == 1 ? pose.skew : pose.scaleY);
+        }
+        if (TimelineData* t = timeline(frames, type, 0, 2, true, name)) {
+            animation.addBoneTimeline(name, t);
+        }
+    }
+}
+
+// A colour frame's eight values: the multipliers in percent, then the offsets.
+void Parse::pushColorValues(const ColorTransform& color) {
+    const float values[8] = {color.alphaMultiplier * 100.0f, color.redMultiplier * 100.0f,
+                             color.greenMultiplier * 100.0f, color.blueMultiplier * 100.0f,
+                             static_cast<float>(color.alphaOffset), static_cast<float>(color.redOffset),
+                             static_cast<float>(color.greenOffset), static_cast<float>(color.blueOffset)};
+    _frameValues.insert(_frameValues.end(), values, values + 8);
+}
+
+void Parse::slotTimelines(const Value& entry, AnimationData& animation) {
+    const std::string name = string(entry, "name");
+    if (_armature->getSlot(name) == nullptr) {
+        logError("Animation '" + animation.name + "' names a missing slot '" + name + "'.");
+        return;
+    }
+    if (const Value* frames = arrayMember(entry, "displayFrame")) {
+        _frameValues.clear();
+        for (const Value& frame : frames->GetArray()) {
+            _frameValues.push_back(static_cast<float>(integer(frame, "value", integer(frame, "displayIndex", 0))));
+        }
+        if (TimelineData* t = timeline(*frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
+            animation.addSlotTimeline(name, t);
+        }
+    }
+    if (const Value* frames = arrayMember(entry, "colorFrame")) {
+        _frameValues.clear();
+        for (const Value& frame : frames->GetArray()) {
+            ColorTransform color;
+            if (const Value* value = member(frame, "value")) {
+                readColor(*value, color);
+            }
+            pushColorValues(color);
+        }
+        if (TimelineData* t = timeline(*frames, TimelineType::SlotColor, 0, 8, false, name)) {
+            animation.addSlotTimeline(name, t);
+        }
+    }
+    if (const Value* frames = arrayMember(entry, "frame")) {
+        legacySlotTimelines(*frames, name, animation);
+    }
+}
+
+// The earlier 5.x form: display index and colour in one frame list.
+void Parse::legacySlotTimelines(const Value& frames, const std::string& name, AnimationData& animation) {
+    _frameValues.clear();
+    for (const Value& frame : frames.GetArray()) {
+        _frameValues.push_back(static_cast<float>(integer(frame, "displayIndex", 0)));
+    }
+    if (TimelineData* t = timeline(frames, TimelineType::SlotDisplay, 0, 1, false, name)) {
+        animation.addSlotTimeline(name, t);
+    }
+    _frameValues.clear();
+    bool coloured = false;
+    for (const Value& frame : frames.GetArray()) {
+        ColorTransform color;
+        if (const Value* value = member(frame, "color")) {
+            readColor(*value, color);
+            coloured = true;
+        }
+        pushColorValues(color);
+    }
+    if (coloured) {
+        if (TimelineData* t = timeline(frames, TimelineType::SlotColor, 0, 8, false, name)) {
+            animation.addSlotTimeline(name, t);
+        }
+    }
+}
+
+// Draw order: each key frame lists (slot index, offset) moves from the data's order; the timeline keeps the
+// resulting draw position of every slot.
+void Parse::zOrderTimeline(const Value& raw, AnimationData& animation) {
+    const Value* zOrder = member(raw, "zOrder");
+    if (zOrder == nullptr) {
+        return;
+    }
+    const Value* frames = arrayMember(*zOrder, "frame");
+    const std::size_t slotCount = _armature->sortedSlots.size();
+    if (frames == nullptr || slotCount == 0 || slotCount > 1024) {
+        return;
+    }
+    _frameValues.clear();
+    std::vector<int> positions(slotCount);
+    for (const Value& frame : frames->GetArray()) {
+        for (std::size_t i = 0; i < slotCount; ++i) {
+            positions[i] = static_cast<int>(i);
+        }
+        const Value* moves = arrayMember(frame, "zOrder");
+        if (moves != nullptr && moves->Size() >= 2 && !drawPositions(*moves, positions)) {
+            logError("Animation '" + animation.name + "' has a draw order that does not fit its slots.");
+        }
+        for (int position : positions) {
+            _frameValues.push_back(static_cast<float>(position));
+        }
+    }
+    animation.zOrderTimeline =
+        timeline(*frames, TimelineType::ZOrder, 0, static_cast<unsigned>(slotCount), false, animation.name);
+}
+
+// The draw position of every slot after the moves; false (positions untouched) for moves that do not fit.
+bool Parse::drawPositions(const Value& moves, std::vector<int>& positions) {
+    const std::size_t slotCount = positions.size();
+    std::vector<int> order(slotCount, -1);  // slot index at each draw position
+    std::vector<int> unchanged;
+    std::size_t original = 0;
+    for (rapidjson::SizeType i = 0; i + 1 < moves.Size(); i += 2) {
+        const float slotIndex = numberAt(moves, i);
+        const float offset = numberAt(moves, i + 1);
+        if (!(slotIndex >= static_cast<float>(original) && slotIndex < static_cast<float>(slotCount))) {
+            return false;
+        }
+        while (original < static_cast<std::size_t>(slotIndex)) {
+            unchanged.push_back(static_cast<int>(original++));
+        }
+        const float target = static_cast<float>(original) + offset;
+        if (!(target >= 0.0f && target < static_cast<float>(slotCount)) || order[static_cast<std::size_t>(target)] != -1) {
+            return false;
+        }
+        order[static_cast<std::size_t>(target)] = static_cast<int>(original++);
+    }
+    while (original < slotCount) {
+        unchanged.push_back(static_cast<int>(original++));
+    }
+    for (std::size_t p = slotCount; p-- > 0;) {
+        if (order[p] == -1) {
+            order[p] = unchanged.back();
+            unchanged.pop_back();
+        }
+    }
+    for (std::size_t p = 0; p < slotCount; ++p) {
+        positions[static_cast<std::size_t>(order[p])] = static_cast<int>(p);
+    }
+    return true;
+}
+
+// Surface timelines: offsets of a surface's grid points, "offset" the first value a frame's "vertices" start at.
+void Parse::surfaceTimelines(const Value& raw, AnimationData& animation) {
+    const Value* surfaces = arrayMember(raw, "surface");
+    if (surfaces == nullptr) {
+        return;
+    }
+    for (const Value& entry : surfaces->GetArray()) {
+        const std::string name = string(entry, "name");
+        const auto* surfaceData = dynamic_cast<const SurfaceData*>(_armature->getBone(name));
+        const Value* frames = arrayMember(entry, "frame");
+        if (surfaceData == nullptr || frames == nullptr) {
+            logError("Animation '" + animation.name + "' moves a missing surface '" + name + "'.");
+            continue;
+        }
+        const std::size_t count = surfaceData->vertices.size();
+        // A few bytes of frames would otherwise ask for a full grid of values each.
+        if (count * frames->Size() > kMaxTimelineValues) {
+            logError("Animation '" + animation.name + "' moves the surface '" + name +
+                     "' in more values than a timeline holds; timeline skipped.");
+            continue;
+        }
+        _frameValues.clear();
+        for (const Value& frame : frames->GetArray()) {
+            const std::size_t first = _frameValues.size();
+            _frameValues.resize(first + count, 0.0f);
+            const int offset = std::max(integer(frame, "offset", 0), 0);
+            if (const Value* vertices = arrayMember(frame, "vertices")) {
+                for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
+                    const std::size_t at = static_cast<std::size_t>(offset) + i;
+                    if (at < count) {
+                        _frameValues[first + at] = numberAt(*vertices, i) * _scale;
+                    }
+                }
+            }
+        }
+        if (TimelineData* t = timeline(*frames, TimelineType::Surface, 0, static_cast<unsigned>(count), true, name)) {
+            animation.addBoneTimeline(name, t);
+        }
+    }
+}
+
+// Timelines that drive other animation states of the armature: 40 sets the named state's playhead (as a part of
+// its length, 0..1), 41 its weight.
+void Parse::stateTimelines(const Value& raw, AnimationData& animation) {
+    const Value* list = arrayMember(raw, "timeline");
+    if (list == nullptr) {
+        return;
+    }
+    for (const Value& entry : list->GetArray()) {
+        const int type = integer(entry, "type", -1);
+        const std::string name = string(entry, "name");
+        const Value* frames = arrayMember(entry, "frame");
+        if ((type != 40 && type != 41) || name.empty() || frames == nullptr) {
+            logError("Animation '" + animation.name + "' has a damaged timeline of '" + name + "'; timeline skipped.");
+            continue;
+        }
+        if (name == animation.name) {
+            logError("Animation '" + animation.name + "' drives itself; timeline skipped.");
+            continue;
+        }
+        const bool isTime = type == 40;
+        _frameValues.clear();
+        for (const Value& frame : frames->GetArray()) {
+            const float value = number(frame, "value", isTime ? 0.0f : 1.0f);
+            _frameValues.push_back(std::isfinite(value) ? value : 0.0f);
+        }
+        if (TimelineData* t = timeline(*frames, static_cast<TimelineType>(type), 0, 1, true, name)) {
+            animation.addAnimationTimeline(name, t);
+        }
+    }
+}
+
+void Parse::deformTimeline(const Value& entry, AnimationData& animation) {
+    const std::string slotName = string(entry, "slot");
+    const std::string meshName = string(entry, "name");
+    const MeshDisplayData* mesh = _armature->getMesh(string(entry, "skin"), slotName, meshName);
+    const Value* frames = arrayMember(entry, "frame");
+    if (mesh == nullptr || frames == nullptr) {
+        logError("Animation '" + animation.name + "' deforms a missing mesh '" + meshName + "'.");
+        return;
+    }
+    const auto weighted = _weightedMeshes.find(mesh);
+    if (mesh->vertices.weight != nullptr && weighted == _weightedMeshes.end()) {
+        logError("Animation '" + animation.name + "' deforms the weighted mesh '" + meshName +
+                 "' of another armature; timeline skipped.");
+        return;
+    }
+    const unsigned vertexCount = static_cast<unsigned>(_data->intArray[mesh->vertices.offset + MESH_VERTEX_COUNT]);
+    // Unweighted meshes take an offset per vertex; weighted ones one per vertex and bone, in the bone's bind space,
+    // as their points are kept.
+    const unsigned count = mesh->vertices.weight != nullptr ? mesh->vertices.weight->count * 2 : vertexCount * 2;
+    const WeightedMesh* w = mesh->vertices.weight != nullptr ? &weighted->second : nullptr;
+    std::vector<float> offsets;
+    _frameValues.clear();
+    for (const Value& frame : frames->GetArray()) {
+        offsets.assign(static_cast<std::size_t>(vertexCount) * 2, 0.0f);
+        const int offset = std::max(integer(frame, "offset", 0), 0);
+        if (const Value* vertices = arrayMember(frame, "vertices")) {
+            for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
+                const std::size_t at = static_cast<std::size_t>(offset) + i;
+                if (at < offsets.size()) {
+                    offsets[at] = numberAt(*vertices, i) * _scale;
+                }
+            }
+        }
+        if (w == nullptr) {
+            _frameValues.insert(_frameValues.end(), offsets.begin(), offsets.end());
+        } else {
+            pushBindSpaceOffsets(*w, offsets, vertexCount);
+        }
+    }
+    if (TimelineData* t = timeline(*frames, TimelineType::SlotDeform, mesh->vertices.offset, count, true, slotName)) {
+        animation.addSlotTimeline(slotName, t);
+    }
+}
+
+// A weighted mesh's offsets (x, y per vertex, in the slot's space) as one offset per vertex and bone, in that
+// bone's bind space.
+void Parse::pushBindSpaceOffsets(const WeightedMesh& w, const std::vector<float>& offsets, unsigned vertexCount) {
+    for (unsigned v = 0; v < vertexCount && v < w.vertexBones.size(); ++v) {
+        float dx = 0.0f, dy = 0.0f;
+        w.slotPose.transformPoint(offsets[v * 2], offsets[v * 2 + 1], dx, dy, true);
+        for (int bone : w.vertexBones[v]) {
+            float lx = 0.0f, ly = 0.0f;
+            w.inverseBindPoses[static_cast<std::size_t>(bone)].transformPoint(dx, dy, lx, ly, true);
+            _frameValues.push_back(lx);
+            _frameValues.push_back(ly);
+        }
+    }
 }
 
 }  // namespace

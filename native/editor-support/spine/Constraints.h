@@ -1,0 +1,136 @@
+#pragma once
+
+// Posed constraints: each moves its bones toward a target (IK), another bone's transform, or along a path.
+
+#include "SpineCore.h"
+#include "SpineForward.h"
+#include "Data.h"
+
+namespace spine {
+
+class IkConstraint : public Updatable {
+    SPINE_RTTI_DECL
+    friend class Skeleton;
+
+public:
+    // One-bone solve: turns the bone towards the target.
+    static void apply(Bone &bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha);
+    // Two-bone solve: bends parent and child so the child's tip reaches the target.
+    static void apply(Bone &parent, Bone &child, float targetX, float targetY, int bendDirection, bool stretch,
+                      float softness, float alpha);
+
+    IkConstraint(IkConstraintData &data, Skeleton &skeleton);
+    void apply();
+    void update() override;
+    int getOrder() { return static_cast<int>(_data.getOrder()); }
+    IkConstraintData &getData() { return _data; }
+    Vector<Bone *> &getBones() { return _bones; }
+    Bone *getTarget() { return _target; }
+    void setTarget(Bone *inValue) { _target = inValue; }
+    int getBendDirection() const { return _bendDirection; }
+    void setBendDirection(int v) { _bendDirection = v; }
+    bool getCompress() const { return _compress; }
+    void setCompress(bool v) { _compress = v; }
+    bool getStretch() const { return _stretch; }
+    void setStretch(bool v) { _stretch = v; }
+    float getMix() const { return _mix; }
+    void setMix(float v) { _mix = v; }
+    float getSoftness() const { return _softness; }
+    void setSoftness(float v) { _softness = v; }
+    bool isActive() override { return _active; }
+    void setActive(bool v) override { _active = v; }
+
+private:
+    IkConstraintData &_data;
+    Vector<Bone *> _bones;
+    Bone *_target;
+    int _bendDirection;
+    bool _compress, _stretch;
+    float _mix, _softness;
+    bool _active;
+};
+
+class TransformConstraint : public Updatable {
+    SPINE_RTTI_DECL
+    friend class Skeleton;
+
+public:
+    TransformConstraint(TransformConstraintData &data, Skeleton &skeleton);
+    void apply();
+    void update() override;
+    int getOrder() { return static_cast<int>(_data.getOrder()); }
+    TransformConstraintData &getData() { return _data; }
+    Vector<Bone *> &getBones() { return _bones; }
+    Bone *getTarget() { return _target; }
+    void setTarget(Bone *inValue) { _target = inValue; }
+    float getRotateMix() const { return _rotateMix; }
+    void setRotateMix(float v) { _rotateMix = v; }
+    float getTranslateMix() const { return _translateMix; }
+    void setTranslateMix(float v) { _translateMix = v; }
+    float getScaleMix() const { return _scaleMix; }
+    void setScaleMix(float v) { _scaleMix = v; }
+    float getShearMix() const { return _shearMix; }
+    void setShearMix(float v) { _shearMix = v; }
+    bool isActive() override { return _active; }
+    void setActive(bool v) override { _active = v; }
+
+private:
+    TransformConstraintData &_data;
+    Vector<Bone *> _bones;
+    Bone *_target;
+    float _rotateMix, _translateMix, _scaleMix, _shearMix;
+    bool _active;
+
+    void applyAbsoluteWorld();
+    void applyRelativeWorld();
+    void applyAbsoluteLocal();
+    void applyRelativeLocal();
+};
+
+class PathConstraint : public Updatable {
+    SPINE_RTTI_DECL
+    friend class Skeleton;
+
+public:
+    PathConstraint(PathConstraintData &data, Skeleton &skeleton);
+    void apply();
+    void update() override;
+    int getOrder() { return static_cast<int>(_data.getOrder()); }
+    PathConstraintData &getData() { return _data; }
+    Vector<Bone *> &getBones() { return _bones; }
+    Slot *getTarget() { return _target; }
+    void setTarget(Slot *inValue) { _target = inValue; }
+    float getPosition() const { return _position; }
+    void setPosition(float v) { _position = v; }
+    float getSpacing() const { return _spacing; }
+    void setSpacing(float v) { _spacing = v; }
+    float getRotateMix() const { return _rotateMix; }
+    void setRotateMix(float v) { _rotateMix = v; }
+    float getTranslateMix() const { return _translateMix; }
+    void setTranslateMix(float v) { _translateMix = v; }
+    bool isActive() override { return _active; }
+    void setActive(bool v) override { _active = v; }
+
+private:
+    PathConstraintData &_data;
+    Vector<Bone *> _bones;
+    Slot *_target;
+    float _position, _spacing, _rotateMix, _translateMix;
+    Vector<float> _spaces, _positions, _world, _curves, _lengths, _segments;
+    bool _active;
+
+    Vector<float> &computeWorldPositions(PathAttachment &path, int spacesCount, bool tangents, bool percentPosition,
+                                         bool percentSpacing);
+    Vector<float> &computeCurvePositions(PathAttachment &path, int spacesCount, bool tangents, bool percentPosition,
+                                         bool percentSpacing);
+    Vector<float> &computeConstantSpeedPositions(PathAttachment &path, int spacesCount, bool tangents,
+                                                 bool percentPosition, bool percentSpacing);
+    float measureCurves(int curveCount);
+    float measureSegments(float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2, float y2);
+    static void addBeforePosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o);
+    static void addAfterPosition(float p, Vector<float> &temp, int i, Vector<float> &output, int o);
+    static void addCurvePosition(float p, float x1, float y1, float cx1, float cy1, float cx2, float cy2, float x2,
+                                 float y2, Vector<float> &output, int o, bool tangents);
+};
+
+} // namespace spine
