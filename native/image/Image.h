@@ -62,6 +62,12 @@ public:
     // Hands the pixel block to the caller, who frees it with free(); the image then holds no data.
     uint8_t *takeData();
 
+    // Whether the PNG, JPEG and WebP decoders write RGBA8 pixels whatever the file's channels, straight into the
+    // one block: grey as (v, v, v, 255), grey with alpha as (v, v, v, a), RGB as (r, g, b, 255). Off by default,
+    // when pixels keep the file's channels; a caller that needs RGBA8 then never holds the pixels twice.
+    void setDecodeToRgba8(bool wanted) { _decodeToRgba8 = wanted; }
+    bool getDecodeToRgba8() const { return _decodeToRgba8; }
+
     // Decoded images larger than this many bytes are refused before any pixel memory is taken. The data length is
     // 32-bit, so the default is the largest block it can describe; a fuzzing harness lowers it. Any thread.
     static void setMaxDecodedBytes(uint64_t bytes) { maxDecodedBytes.store(bytes, std::memory_order_relaxed); }
@@ -99,6 +105,7 @@ private:
     gfx::Format _renderFormat{gfx::Format::UNKNOWN};
     std::string _filePath;
     bool _isCompressed{false};
+    bool _decodeToRgba8{false};
     std::vector<uint32_t> _mipmapLevelDataSize;
 
     static inline std::atomic<uint64_t> maxDecodedBytes{gfx::MAX_IMAGE_BYTES};

@@ -124,7 +124,9 @@ void startImageDecode(ThreadPool &pool, std::string fullPath, Data bytes, ImageD
     auto encoded = std::make_shared<Data>(std::move(bytes));
     auto callback = std::make_shared<ImageDecodedCallback>(std::move(done));
     pool.pushTask([path = std::move(fullPath), encoded, callback](int32_t /*worker*/) mutable {
+        // Decoded straight into RGBA8 where the codec can: widening afterwards would hold the pixels twice.
         Image image;
+        image.setDecodeToRgba8(true);
         const bool ok = path.empty() ? image.initWithImageData(encoded->getBytes(), encoded->getSize())
                                      : image.initWithImageFile(path);
         encoded->clear();

@@ -54,10 +54,11 @@ jpeg_error_mgr *withOurHandlers(JpegErrors &errors) {
 
 inline uint8_t scaleByInk(uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
-// Four-channel JPEGs are read as CMYK and turned into RGB here. Files with an Adobe marker (all CMYK files the
-// common tools write) store the channels inverted: 255 means no ink.
-void cmykRowToRgb(const uint8_t *cmyk, uint8_t *rgb, uint32_t width, bool inverted) {
-    for (uint32_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+// Four-channel JPEGs are read as CMYK and turned into RGB here (RGB and an opaque alpha for pixels of 4 bytes).
+// Files with an Adobe marker (all CMYK files the common tools write) store the channels inverted: 255 means no
+// ink.
+void cmykRowToRgb(const uint8_t *cmyk, uint8_t *rgb, uint32_t width, bool inverted, uint32_t pixelBytes) {
+    for (uint32_t x = 0; x < width; ++x, cmyk += 4, rgb += pixelBytes) {
         const uint32_t c = inverted ? cmyk[0] : 255U - cmyk[0];
         const uint32_t m = inverted ? cmyk[1] : 255U - cmyk[1];
         const uint32_t y = inverted ? cmyk[2] : 255U - cmyk[2];
@@ -65,6 +66,7 @@ void cmykRowToRgb(const uint8_t *cmyk, uint8_t *rgb, uint32_t width, bool invert
         rgb[0] = scaleByInk(c, k);
         rgb[1] = scaleByInk(m, k);
         rgb[2] = scaleByInk(y, k);
+        if (pixelBytes == 4) rgb[3] = 255;
     }
 }
 
@@ -92,27 +94,34 @@ bool Image::initWithJpgData(const uint8_t *data, uint32_t length) {
     // Refused before the library sets up its buffers, which for progressive files cover the whole image.
     if (!withinMaxDimension(info.image_width, info.image_height)) ERREXIT(&info, JERR_IMAGE_TOO_BIG);
     uint32_t total = 0;
-    const uint32_t outputChannels = info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    const uint32_t outputChannels = _decodeToRgba8 ? 4 : (info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3);
     if (!decodedSize(info.image_width, info.image_height, outputChannels, total) || total == 0) {
         ERREXIT(&info, JERR_IMAGE_TOO_BIG);
     }
 
     bool cmyk = false;
-    gfx::Format format = gfx::Format::RGB8;
+    gfx::Format format = _decodeToRgba8 ? gfx::Format::RGBA8 : gfx::Format::RGB8;
     switch (info.jpeg_color_space) {
-        case JCS_GRAYSCALE: format = gfx::Format::L8; break;
+        case JCS_GRAYSCALE:
+            // The library widens grey to RGBA itself.
+            if (_decodeToRgba8) {
+                info.out_color_space = JCS_EXT_RGBA;
+            } else {
+                format = gfx::Format::L8;
+            }
+            break;
         case JCS_CMYK:
         case JCS_YCCK:
             info.out_color_space = JCS_CMYK;
             cmyk = true;
             break;
-        default: info.out_color_space = JCS_RGB; break;
+        default: info.out_color_space = _decodeToRgba8 ? JCS_EXT_RGBA : JCS_RGB; break;
     }
     jpeg_start_decompress(&info);
 
     const uint32_t width = info.output_width;
     const uint32_t height = info.output_height;
-    const uint32_t channels = cmyk ? 3 : static_cast<uint32_t>(info.output_components);
+    const uint32_t channels = cmyk ? outputChannels : static_cast<uint32_t>(info.output_components);
     if (channels != outputChannels || !decodedSize(width, height, channels, total) || total == 0) {
         ERREXIT(&info, JERR_IMAGE_TOO_BIG);
     }
@@ -127,7 +136,7 @@ bool Image::initWithJpgData(const uint8_t *data, uint32_t length) {
         uint8_t *row = pixels + rowBytes * info.output_scanline;
         JSAMPROW target = cmyk ? cmykRow : row;
         if (jpeg_read_scanlines(&info, &target, 1) != 1) ERREXIT(&info, JERR_INPUT_EMPTY);
-        if (cmyk) cmykRowToRgb(cmykRow, row, width, info.saw_Adobe_marker != 0);
+        if (cmyk) cmykRowToRgb(cmykRow, row, width, info.saw_Adobe_marker != 0, channels);
     }
     if (errors.dataEndedEarly) {
         QZ_LOGD("jpeg error: the image data ends before the picture does");

@@ -76,6 +76,11 @@ bool Image::initWithPngData(const uint8_t *data, uint32_t length) {
     if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
     if (bitDepth == 16) png_set_strip_16(png);
     if (bitDepth < 8) png_set_packing(png);
+    if (_decodeToRgba8) {
+        // Grey becomes RGB, and images without alpha get an opaque one (one with alpha keeps its own).
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
     // Interlaced images are de-interlaced by reading all passes into the same rows.
     png_set_interlace_handling(png);
     png_read_update_info(png, info);

@@ -18,13 +18,14 @@ bool Image::initWithWebpData(const uint8_t *data, uint32_t length) {
 
     // Images with alpha come out premultiplied, as the renderer blends them.
     const bool alpha = config.input.has_alpha != 0;
-    const uint32_t bytesPerPixel = alpha ? 4 : 3;
+    const bool rgba = alpha || _decodeToRgba8;
+    const uint32_t bytesPerPixel = rgba ? 4 : 3;
     uint32_t total = 0;
     if (!decodedSize(width, height, bytesPerPixel, total)) return false;
     auto *pixels = static_cast<uint8_t *>(malloc(total));
     if (pixels == nullptr) return false;
 
-    config.output.colorspace = alpha ? MODE_rgbA : MODE_RGB;
+    config.output.colorspace = alpha ? MODE_rgbA : (rgba ? MODE_RGBA : MODE_RGB);
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = pixels;
     config.output.u.RGBA.stride = static_cast<int>(width * bytesPerPixel);
@@ -36,7 +37,7 @@ bool Image::initWithWebpData(const uint8_t *data, uint32_t length) {
         adopt(nullptr, 0);
         return false;
     }
-    return takePixels(pixels, total, width, height, alpha ? gfx::Format::RGBA8 : gfx::Format::RGB8);
+    return takePixels(pixels, total, width, height, rgba ? gfx::Format::RGBA8 : gfx::Format::RGB8);
 }
 
 } // namespace qz

@@ -1,7 +1,8 @@
 // Image bombs: files of a few hundred bytes to a few megabytes whose headers declare tens of thousands of pixels a
 // side. Each is refused from its header: in a fresh child process (so that nothing else moves its memory), the
 // decode takes under 100 ms of processor time and its peak resident memory grows by under 100 MB, where decoding
-// them took gigabytes and seconds. A watchdog in the child stops a decode that passes either bound.
+// them took gigabytes and seconds. A watchdog in the child stops a decode that passes either bound. And a large
+// image within the limits, which the loader must hold only once.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -17,13 +18,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Data.h"
+#include "base/Scheduler.h"
+#include "base/ThreadPool.h"
 #include "image/Image.h"
 #include "image/ImageFixtures.h"
+#include "image/ImageLoading.h"
 
 namespace qz::test {
 namespace {
@@ -76,10 +82,12 @@ void appendChunk(Bytes &png, const char *type, const Bytes &data) {
     png.insert(png.end(), tail.begin(), tail.end());
 }
 
-// A complete, valid 8-bit grey PNG of black pixels: every row is its filter byte 0 and zeros, so the image data is
-// height x (width + 1) zero bytes, written as one fixed-code deflate block of 258-byte back references.
-Bytes blackGreyPng(uint32_t width, uint32_t height) {
-    const uint64_t total = uint64_t{height} * (width + 1);
+// A complete, valid 8-bit PNG of black pixels, grey (colour type 0, one sample a pixel) or RGB (colour type 2,
+// three): every row is its filter byte 0 and zeros, so the image data is height x (width x samples + 1) zero
+// bytes, written as one fixed-code deflate block of 258-byte back references.
+Bytes blackPng(uint32_t width, uint32_t height, uint8_t colourType = 0) {
+    const uint64_t samples = colourType == 2 ? 3 : 1;
+    const uint64_t total = uint64_t{height} * (width * samples + 1);
     BitWriter deflate;
     deflate.bits(1, 1); // the last block
     deflate.bits(1, 2); // fixed codes
@@ -101,7 +109,8 @@ Bytes blackGreyPng(uint32_t width, uint32_t height) {
     Bytes ihdr(13, 0);
     putBE32(ihdr, 0, width);
     putBE32(ihdr, 4, height);
-    ihdr[8] = 8; // bit depth; colour type 0 (grey), deflate, filter 0, no interlace
+    ihdr[8] = 8; // bit depth; deflate, filter 0, no interlace
+    ihdr[9] = colourType;
     appendChunk(png, "IHDR", ihdr);
     appendChunk(png, "IDAT", idat);
     appendChunk(png, "IEND", {});
@@ -135,8 +144,8 @@ const std::vector<Bomb> &bombs() {
     static const uint8_t rgba8888[8] = {'r', 'g', 'b', 'a', 8, 8, 8, 8};
     static const std::vector<Bomb> made = {
         {"jpeg-60000-grey", greyJpegDeclaring(60000, 60000), 60000, 60000},
-        {"png-30000-grey", blackGreyPng(30000, 30000), 30000, 30000},
-        {"png-20000-by-1", blackGreyPng(20000, 1), 20000, 1},
+        {"png-30000-grey", blackPng(30000, 30000), 30000, 30000},
+        {"png-20000-by-1", blackPng(20000, 1), 20000, 1},
         {"astc-60000", astc(4, 4, 1, 60000, 60000, payloadOf(16, 1)), 60000, 60000},
         {"pvr3-60000", pvr3(60000, 60000, rgba8888, {}, payloadOf(16, 2)), 60000, 60000},
         {"pkm-60000", pkm("10", 0, 60000, 60000, payloadOf(8, 3)), 60000, 60000},
@@ -246,7 +255,7 @@ TEST(ImageBombs, ChildDecodesEachFile) {
 
 // The largest side itself is accepted, and the limit can be lowered.
 TEST(ImageBombs, TheLargestSideDecodesAndTheLimitCanBeLowered) {
-    const Bytes edge = blackGreyPng(Image::DEFAULT_MAX_DIMENSION, 2);
+    const Bytes edge = blackPng(Image::DEFAULT_MAX_DIMENSION, 2);
     Image image;
     ASSERT_TRUE(image.initWithImageData(edge.data(), static_cast<uint32_t>(edge.size())));
     EXPECT_EQ(image.getWidth(), Image::DEFAULT_MAX_DIMENSION);
@@ -263,6 +272,58 @@ TEST(ImageBombs, TheLargestSideDecodesAndTheLimitCanBeLowered) {
               std::string::npos)
         << log;
     EXPECT_TRUE(image.initWithImageData(small.data(), static_cast<uint32_t>(small.size())));
+}
+
+// A large image that is no bomb goes to the scripts as RGBA8 from one block: the file is an RGB PNG of 16384 x
+// 4096 black pixels (about 1.2 MB), whose RGB pixels alone take three quarters of the RGBA ones. In a process of
+// its own, the loader's decode and answer may grow the peak resident memory by little more than the one RGBA block
+// it hands over.
+TEST(LargeImage, TheLoaderHoldsItsPixelsOnceOnTheWayToTheScripts) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    const std::string command = "QZ_LARGE_IMAGE=1 '" + std::string(self) +
+                                "' --gtest_filter=LargeImage.ChildLoadsOneLargeImage 2>&1";
+    FILE *child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string out;
+    char chunk[4096];
+    while (size_t n = fread(chunk, 1, sizeof(chunk), child)) out.append(chunk, n);
+    EXPECT_EQ(pclose(child), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+TEST(LargeImage, ChildLoadsOneLargeImage) {
+    if (std::getenv("QZ_LARGE_IMAGE") == nullptr) GTEST_SKIP() << "run by TheLoaderHoldsItsPixelsOnceOnTheWayToTheScripts";
+    constexpr uint32_t kWidth = 16384;
+    constexpr uint32_t kHeight = 4096;
+    constexpr long kRgbaKiB = long{kWidth} * kHeight * 4 / 1024;
+    const Bytes file = blackPng(kWidth, kHeight, 2);
+    ASSERT_LT(file.size(), 2U << 20);
+    Data bytes;
+    bytes.copy(file.data(), static_cast<uint32_t>(file.size()));
+    auto scheduler = std::make_shared<Scheduler>();
+    setEngineSchedulerProvider([scheduler] { return scheduler; });
+    std::unique_ptr<ThreadPool> pool{ThreadPool::newFixedPool(1)};
+    std::unique_ptr<ImageInfo> record;
+
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    const long before = statusKiB("VmHWM:");
+    startImageDecode(*pool, {}, std::move(bytes), [&](std::unique_ptr<ImageInfo> info) { record = std::move(info); });
+    pool->stop();
+    scheduler->runPostedFunctions();
+    const long growth = statusKiB("VmHWM:") - before;
+    setEngineSchedulerProvider(nullptr);
+
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->format, static_cast<int32_t>(gfx::Format::RGBA8));
+    EXPECT_EQ(record->width, kWidth);
+    EXPECT_EQ(record->height, kHeight);
+    ASSERT_EQ(record->length, uint32_t{kWidth} * kHeight * 4);
+    for (size_t i = 0; i < record->length; i += 4 * 4099) {
+        ASSERT_EQ(Bytes(record->data + i, record->data + i + 4), (Bytes{0, 0, 0, 255})) << "pixel " << i / 4;
+    }
+    printf("LARGE IMAGE peak growth %ld KiB for %ld KiB of RGBA pixels\n", growth, kRgbaKiB);
+    EXPECT_LT(growth, kRgbaKiB * 13 / 10) << "KiB at the peak beyond the start";
 }
 
 } // namespace

@@ -224,6 +224,44 @@ TEST(ImageDecode, CmykJpegBecomesRgb) {
     }
 }
 
+// Decoding straight into RGBA8 gives every kind of file the RGBA pixels its samples mean: grey (v, v, v, 255), grey
+// with alpha (v, v, v, a), RGB (r, g, b, 255), and alpha kept where the file has one. JPEG is lossy: near.
+TEST(ImageDecode, StraightToRgba8GivesWhatTheSamplesMean) {
+    JpegSpec solidRgb;
+    solidRgb.pixels = filledSamples(64, {200, 100, 50});
+    struct Case {
+        const char *name;
+        Bytes file;
+        Bytes rgba; // the first pixels
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"PNG grey", png(2, 1, PNG_COLOR_TYPE_GRAY, {7, 200}), {7, 7, 7, 255, 200, 200, 200, 255}, 0},
+        {"PNG grey and alpha", png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, {10, 20, 30, 40}), {10, 10, 10, 20, 30, 30, 30, 40}, 0},
+        {"PNG RGB", png(2, 1, PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6}), {1, 2, 3, 255, 4, 5, 6, 255}, 0},
+        {"PNG RGBA", rgbaPng(2, 1, {9, 8, 7, 6, 5, 4, 3, 2}), {9, 8, 7, 6, 5, 4, 3, 2}, 0},
+        {"PNG palette with tRNS", palettePngWithTransparency(), {255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255}, 0},
+        {"PNG 16-bit RGB", rgb16Png(), {0, 10, 20, 255, 30, 40, 50, 255}, 0},
+        {"PNG one-bit grey", oneBitGreyPng(), {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}, 0},
+        {"JPEG grey", greyJpeg(), {90, 90, 90, 255}, 2},
+        {"JPEG RGB", encodeJpeg(solidRgb), {200, 100, 50, 255, 200, 100, 50, 255}, 3},
+        {"JPEG CMYK", cmykJpeg(true, {255, 0, 0, 255}), {255, 0, 0, 255, 255, 0, 0, 255}, 3},
+        {"WebP RGB", encodeWebp(2, 1, {1, 2, 3, 4, 5, 6}, false), {1, 2, 3, 255, 4, 5, 6, 255}, 0},
+        {"WebP RGBA, premultiplied", encodeWebp(1, 1, {255, 0, 0, 128}), {128, 0, 0, 128}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        image.setDecodeToRgba8(true);
+        ASSERT_TRUE(image.initWithImageData(c.file.data(), static_cast<uint32_t>(c.file.size())));
+        EXPECT_EQ(image.getRenderFormat(), Format::RGBA8);
+        EXPECT_FALSE(image.isCompressed());
+        ASSERT_EQ(image.getDataLen(), image.getWidth() * image.getHeight() * 4);
+        ASSERT_GE(image.getDataLen(), c.rgba.size());
+        for (size_t i = 0; i < c.rgba.size(); ++i) EXPECT_NEAR(image.getData()[i], c.rgba[i], c.tolerance) << "byte " << i;
+    }
+}
+
 TEST(ImageDecode, WebpWithAlphaIsPremultiplied) {
     const Bytes rgba = decoded(encodeWebp(4, 2, filledSamples(8, {255, 0, 0, 128})), Format::RGBA8);
     for (size_t i = 0; i < rgba.size(); i += 4) {

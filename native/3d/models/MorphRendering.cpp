@@ -391,6 +391,7 @@ StdMorphRenderingInstance::StdMorphRenderingInstance(StdMorphRendering *owner) :
     for (const IntrusivePtr<SubMeshMorphRendering> &rendering : owner->getSubMeshRenderings()) {
         _subMeshInstances.emplace_back(rendering ? rendering->createInstance() : nullptr);
     }
+    _nanReported.assign(_subMeshInstances.size(), false);
 }
 
 StdMorphRenderingInstance::~StdMorphRenderingInstance() = default;
@@ -401,7 +402,20 @@ SubMeshMorphRenderingInstance *StdMorphRenderingInstance::subMeshInstance(uint32
 }
 
 void StdMorphRenderingInstance::setWeights(uint32_t subMeshIndex, const std::vector<float> &weights) {
-    if (SubMeshMorphRenderingInstance *instance = subMeshInstance(subMeshIndex)) instance->setWeights(weights);
+    SubMeshMorphRenderingInstance *instance = subMeshInstance(subMeshIndex);
+    if (instance == nullptr) return;
+    // A NaN weight moves every vertex of the sub-mesh to NaN, so it vanishes: said once until the weights are
+    // sound again, as they are set every frame.
+    const auto nan = std::find_if(weights.begin(), weights.end(), [](float w) { return std::isnan(w); });
+    const bool bad = nan != weights.end();
+    if (bad && !_nanReported[subMeshIndex]) {
+        const Mesh *mesh = _owner->getMesh();
+        QZ_LOGE("morph of mesh '%s', sub-mesh %u: weight %u of %u is NaN; the sub-mesh is drawn with it",
+                mesh != nullptr ? mesh->getName().c_str() : "", subMeshIndex,
+                static_cast<uint32_t>(nan - weights.begin()), static_cast<uint32_t>(weights.size()));
+    }
+    _nanReported[subMeshIndex] = bad;
+    instance->setWeights(weights);
 }
 
 void StdMorphRenderingInstance::adaptPipelineState(uint32_t subMeshIndex, gfx::DescriptorSet *descriptorSet) {

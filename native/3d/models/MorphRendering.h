@@ -131,6 +131,7 @@ private:
 
     IntrusivePtr<StdMorphRendering> _owner;
     std::vector<IntrusivePtr<SubMeshMorphRenderingInstance>> _subMeshInstances;
+    std::vector<bool> _nanReported; // per sub-mesh: its last weights held a NaN, and that was said
 };
 
 // A new standard morph rendering of the mesh.

@@ -72,6 +72,31 @@ bool samplesFloatTextures(const gfx::Device *device) {
     return (features & static_cast<uint32_t>(gfx::FormatFeatureBit::SAMPLED_TEXTURE)) != 0;
 }
 
+// Joint maps name skeleton joints by index. A slot naming an index past the skeleton's joints is written by no
+// joint, so the vertices using it collapse to the origin and the model seems to vanish: said in one line naming
+// the model, the mesh and the first such slot.
+void reportSlotsPastTheSkeleton(const std::string &model, const Mesh &mesh, const Skeleton &skeleton) {
+    const auto &jointMaps = mesh.getStruct().jointMaps;
+    if (!jointMaps) return;
+    const size_t joints = skeleton.getJoints().size();
+    uint32_t bad = 0;
+    uint32_t firstMap = 0;
+    uint32_t firstSlot = 0;
+    uint32_t firstJoint = 0;
+    for (uint32_t m = 0; m < jointMaps->size(); ++m) {
+        const std::vector<uint32_t> &map = (*jointMaps)[m];
+        for (uint32_t slot = 0; slot < map.size(); ++slot) {
+            if (map[slot] < joints) continue;
+            if (bad++ == 0) firstMap = m, firstSlot = slot, firstJoint = map[slot];
+        }
+    }
+    if (bad == 0) return;
+    QZ_LOGE("skinned model '%s', mesh '%s': joint map %u slot %u names joint %u, past the %u joints of skeleton "
+            "'%s' (%u such slots); the vertices using them are moved by no joint",
+            model.c_str(), mesh.getName().c_str(), firstMap, firstSlot, firstJoint, static_cast<uint32_t>(joints),
+            skeleton.getName().c_str(), bad);
+}
+
 } // namespace
 
 // ---- the joint-transform cache ---------------------------------------------------------------------------------
@@ -212,6 +237,7 @@ void SkinningModel::bindSkeleton(Skeleton *skeleton, Node *skinningRoot, Mesh *m
         }
         _joints.push_back(std::move(joint));
     }
+    reportSlotsPastTheSkeleton(_node ? _node->getName() : skinningRoot->getName(), *mesh, *skeleton);
     if (unwritable != 0) {
         QZ_LOGE("skeleton '%s' of %u joints: %u joint slots lie past the %u a joint %s holds and are not written",
                 skeleton->getName().c_str(), static_cast<uint32_t>(paths.size()), unwritable, slots,

@@ -190,7 +190,20 @@ CommandBuffer *DeviceAgent::createCommandBuffer(const CommandBufferInfo &info, b
 
 void DeviceAgent::copyBuffersToTexture(const uint8_t *const *buffers, Texture *dst, const BufferTextureCopy *regions,
                                        uint32_t count) {
-    doBufferTextureCopy(buffers, dst, regions, count, _mainMessageQueue, _actor);
+    if (dst == nullptr) return;
+    const Format format = dst->isTextureView() ? dst->getViewInfo().format : dst->getFormat();
+    const uint64_t staged = stagedUploadSize(format, regions, count);
+    // A size that cannot be represented is refused there.
+    if (staged == 0 || (staged < kLargestStagedUpload && !_mainMessageQueue->isImmediateMode())) {
+        doBufferTextureCopy(buffers, dst, regions, count, _mainMessageQueue, _actor);
+        return;
+    }
+    // The caller's arrays and rows are read where they are: the call waits for the render thread below.
+    enqueueMessage<"DeviceCopyBuffersToTextureInPlace">(
+        _mainMessageQueue, [actor = _actor, buffers, texture = actorOf(dst), regions, count] {
+            actor->copyBuffersToTexture(buffers, texture, regions, count);
+        });
+    _mainMessageQueue->kickAndWait();
 }
 
 void DeviceAgent::copyTextureToBuffers(Texture *src, uint8_t *const *buffers, const BufferTextureCopy *regions,

@@ -49,8 +49,12 @@ public:
     }
     BufferBarrier *getBufferBarrier(const BufferBarrierInfo &info) override { return _actor->getBufferBarrier(info); }
 
+    // Staged (see doBufferTextureCopy), except in immediate mode and for uploads of kLargestStagedUpload bytes or
+    // more: those hand the caller's memory to the actor and return once it has been read, so that the pixels are
+    // never held a second time on their way to the device.
     void copyBuffersToTexture(const uint8_t *const *buffers, Texture *dst, const BufferTextureCopy *regions,
                               uint32_t count) override;
+    static constexpr uint64_t kLargestStagedUpload = uint64_t{16} << 20;
     // Returns once the render thread has run everything posted so far, this read-back included.
     void copyTextureToBuffers(Texture *src, uint8_t *const *buffers, const BufferTextureCopy *regions,
                               uint32_t count) override;

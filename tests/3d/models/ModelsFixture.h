@@ -163,6 +163,20 @@ protected:
     std::vector<IntrusivePtr<Material>> materials;
 };
 
+// The log's lines without their time of day ("hh:mm:ss ").
+inline std::string withoutTimes(const std::string &log) {
+    std::string out;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        end = end == std::string::npos ? log.size() : end + 1;
+        const std::string line = log.substr(at, end - at);
+        const bool timed = line.size() > 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ';
+        out += timed ? line.substr(9) : line;
+        at = end;
+    }
+    return out;
+}
+
 // Patch names in order.
 inline std::vector<std::string> namesOf(const std::vector<scene::IMacroPatch> &patches) {
     std::vector<std::string> names;

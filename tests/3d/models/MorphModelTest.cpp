@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,33 @@ TEST_F(MorphRenderingTest, CpuTexturesHoldTheWeightedSumOfTheTargets) {
     auto *cpuBuffer = dynamic_cast<const RecordingBuffer *>(set->getBuffer(4, 0));
     instance->destroy();
     EXPECT_TRUE(cpuBuffer->destroyed);
+}
+
+// A NaN weight makes every vertex of the sub-mesh NaN, so it vanishes: one line names the mesh, the sub-mesh and
+// the weight, once until the weights are sound again; the weights go to the sub-mesh as they are, on the GPU and
+// on the CPU.
+TEST_F(MorphRenderingTest, NanWeightsAreNamedOnceUntilTheWeightsAreSoundAgain) {
+    const float nan = std::nanf("");
+    for (uint32_t targets : {2U, 61U}) {
+        SCOPED_TRACE(targets);
+        IntrusivePtr<Mesh> mesh = morphedMesh(2, targets);
+        mesh->setName("face");
+        IntrusivePtr<MorphRenderingInstance> instance = instanceOf(mesh.get());
+        IntrusivePtr<MorphModel> model = morphModel(mesh.get(), instance.get());
+        const std::string line =
+            "[ERROR]: morph of mesh 'face', sub-mesh 0: weight 1 of 3 is NaN; the sub-mesh is drawn with it\n";
+        EXPECT_EQ(withoutTimes(gfx::test::captureLog([&] { instance->setWeights(0, {0.5F, nan, 1.0F}); })), line);
+        EXPECT_EQ(gfx::test::captureLog([&] { instance->setWeights(0, {nan, nan, 1.0F}); }), "") << "said once";
+        EXPECT_EQ(gfx::test::captureLog([&] { instance->setWeights(0, {0.5F, 0.0F}); }), "");
+        EXPECT_EQ(withoutTimes(gfx::test::captureLog([&] { instance->setWeights(0, {0.5F, nan, 1.0F}); })), line)
+            << "said again after sound weights";
+        gfx::DescriptorSet *set = model->getSubModels()[0]->getDescriptorSet();
+        auto *block = dynamic_cast<const RecordingBuffer *>(set->getBuffer(4, 0));
+        ASSERT_NE(block, nullptr);
+        if (targets == 2) {
+            EXPECT_TRUE(std::isnan(floatsOf(block->contents)[1])) << "the weight reached the block";
+        }
+    }
 }
 
 // Indices come from scripts and from models of other meshes: one past the sub-meshes is none.

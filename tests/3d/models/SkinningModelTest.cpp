@@ -268,6 +268,28 @@ TEST_F(SkinningModelTest, JointsPastWhatAJointTextureHoldsAreReportedAndNotWritt
     EXPECT_EQ(model->getDataArray()[0].size(), 3072U);
 }
 
+// A joint map slot naming a joint the skeleton does not have is written by no joint: the vertices using it would
+// vanish without a word. One line names the model, the mesh and the first such slot; the model still binds and
+// draws as before, the slot left as it is.
+TEST_F(SkinningModelTest, JointMapSlotsPastTheSkeletonAreNamedInOneLine) {
+    Rig rig = chain(2, "arm");
+    IntrusivePtr<Mesh> mesh = skinnedMesh(2, std::vector<std::vector<uint32_t>>{{0, 1}, {1, 5, 0, 9}});
+    mesh->setName("arm-mesh");
+    IntrusivePtr<Node> owner(new Node("hero"));
+    IntrusivePtr<SkinningModel> model(new SkinningModel());
+    model->setNode(owner.get());
+    const std::string log = captureLog([&] { model->bindSkeleton(rig.skeleton.get(), rig.root.get(), mesh.get()); });
+    EXPECT_EQ(withoutTimes(log), "[ERROR]: skinned model 'hero', mesh 'arm-mesh': joint map 1 slot 1 names joint 5, past the 2 "
+                   "joints of skeleton 'arm' (2 such slots); the vertices using them are moved by no joint\n");
+    ASSERT_EQ(model->getJoints().size(), 2U);
+    EXPECT_EQ(model->getJoints()[1].buffers, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(model->getJoints()[1].indices, (std::vector<uint32_t>{1, 0}));
+
+    IntrusivePtr<Mesh> sound = skinnedMesh(2, std::vector<std::vector<uint32_t>>{{0, 1}});
+    EXPECT_EQ(captureLog([&] { model->bindSkeleton(rig.skeleton.get(), rig.root.get(), sound.get()); }), "")
+        << "maps within the skeleton are not reported";
+}
+
 TEST_F(SkinningModelTest, SubModelsBindTheirJointBufferAndDestroyLetsEverythingGo) {
     Rig rig = chain(3);
     IntrusivePtr<Mesh> mesh = skinnedMesh(3);

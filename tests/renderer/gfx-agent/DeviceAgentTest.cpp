@@ -539,6 +539,41 @@ TEST_F(DeviceAgentTest, TextureUploadsAreStagedTightlyPacked) {
     }
 }
 
+// A large image goes up from the caller's own memory, read before the call returns: a staged copy would hold the
+// pixels twice. Small uploads stay staged; in immediate mode nothing is.
+TEST_F(DeviceAgentTest, LargeAndImmediateUploadsAreReadInPlaceBeforeTheCallReturns) {
+    TextureInfo info;
+    info.format = Format::RGBA8;
+    info.width = 2048;
+    info.height = 2048; // 16 MiB of pixels with the staging head past the limit
+    Texture *texture = keep(agent->createTexture(info));
+    std::vector<uint8_t> pixels(size_t{2048} * 2048 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4099) pixels[i] = static_cast<uint8_t>(i % 251 + 1);
+    const std::vector<uint8_t> sent = pixels;
+    const uint8_t *buffers[] = {pixels.data()};
+    const BufferTextureCopy whole = region(2048, 2048, 0, 0, 0);
+    const BufferTextureCopy small = region(8, 8, 0, 0, 0);
+
+    standIn->uploads.clear();
+    standIn->uploadSources.clear();
+    agent->copyBuffersToTexture(buffers, texture, &whole, 1);
+    ASSERT_EQ(standIn->uploads.size(), 1U) << "done when the call returns";
+    EXPECT_EQ(standIn->uploadSources[0], pixels.data());
+    EXPECT_TRUE(standIn->uploads[0] == sent);
+    EXPECT_NE(standIn->journal.threads.back(), mainThread) << "on the render thread";
+
+    agent->copyBuffersToTexture(buffers, texture, &small, 1);
+    sync();
+    ASSERT_EQ(standIn->uploadSources.size(), 2U);
+    EXPECT_NE(standIn->uploadSources[1], pixels.data()) << "a small upload is staged";
+
+    agent->setMultithreaded(false);
+    agent->copyBuffersToTexture(buffers, texture, &small, 1);
+    ASSERT_EQ(standIn->uploadSources.size(), 3U);
+    EXPECT_EQ(standIn->uploadSources[2], pixels.data()) << "immediate mode reads the caller's rows at once";
+    EXPECT_EQ(standIn->journal.threads.back(), mainThread);
+}
+
 TEST(StagedUploadSize, CountsIn64Bits) {
     BufferTextureCopy large = region(65536, 65536, 0, 0, 0, 2);
     // Two layers of 64 GiB each, past what 32 bits hold; the head is one region record and two pointers.

@@ -226,6 +226,7 @@ public:
                                                               regions[i].texExtent.height, regions[i].texExtent.depth));
             for (uint32_t l = 0; l < regions[i].texSubres.layerCount; ++l, ++n) {
                 uploads.emplace_back(buffers[n], buffers[n] + bytes);
+                uploadSources.push_back(buffers[n]);
             }
         }
         journal.add("upload " + id(dst) + " " + std::to_string(count));
@@ -260,6 +261,7 @@ public:
     std::vector<Feature> chosenFeatures;
 
     std::vector<std::vector<uint8_t>> uploads; // written on the render thread
+    std::vector<const uint8_t *> uploadSources; // where each of those was read
     int fetches{0};
     // Stores the fetch count as the result of query 0, under the pool's mutex as a backend does.
     std::function<void(QueryPool *, int)> fetchedInto = [](QueryPool *, int) {};
