@@ -1,6 +1,6 @@
 #include "spine.h"
 #include "ReaderSupport.h"
-#include "editor-support/JsonDepthLimit.h"
+#include "base/JsonDepthLimit.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -170,9 +170,9 @@ void JsonReader::boneList(const Value &map, Vector<BoneData *> &bones, const cha
 
 SkeletonData *JsonReader::read(const char *json) {
     rapidjson::Document doc;
-    const skeletaljson::ParseOutcome parsed = skeletaljson::parse(doc, json, std::strlen(json));
+    const qz::json::ParseOutcome parsed = qz::json::parse(doc, json, std::strlen(json));
     if (parsed.tooDeep)
-        reader::fail("JSON nested deeper than %u levels", static_cast<unsigned>(skeletaljson::MAX_NESTING_DEPTH));
+        reader::fail("JSON nested deeper than %u levels", static_cast<unsigned>(qz::json::MAX_NESTING_DEPTH));
     if (!parsed.ok())
         reader::fail("invalid JSON at offset %zu: %s", parsed.result.Offset(), rapidjson::GetParseError_En(parsed.result.Code()));
     if (!doc.IsObject()) reader::fail("the root is not an object");

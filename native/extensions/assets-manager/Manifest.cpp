@@ -77,39 +77,6 @@ ManifestAsset readAsset(const JsonValue &key, const JsonValue &object) {
     return asset;
 }
 
-// Hands every parse event to the document and refuses nesting deeper than the limit, so a hostile document
-// cannot exhaust the stack of the reader's descent.
-class DepthLimitedHandler {
-public:
-    explicit DepthLimitedHandler(rapidjson::Document &document) : _document(document) {}
-    bool Null() { return _document.Null(); }
-    bool Bool(bool b) { return _document.Bool(b); }
-    bool Int(int i) { return _document.Int(i); }
-    bool Uint(unsigned u) { return _document.Uint(u); }
-    bool Int64(int64_t i) { return _document.Int64(i); }
-    bool Uint64(uint64_t u) { return _document.Uint64(u); }
-    bool Double(double d) { return _document.Double(d); }
-    bool RawNumber(const char *str, rapidjson::SizeType length, bool copy) {
-        return _document.RawNumber(str, length, copy);
-    }
-    bool String(const char *str, rapidjson::SizeType length, bool copy) { return _document.String(str, length, copy); }
-    bool Key(const char *str, rapidjson::SizeType length, bool copy) { return _document.Key(str, length, copy); }
-    bool StartObject() { return enter() && _document.StartObject(); }
-    bool EndObject(rapidjson::SizeType count) {
-        --_depth;
-        return _document.EndObject(count);
-    }
-    bool StartArray() { return enter() && _document.StartArray(); }
-    bool EndArray(rapidjson::SizeType count) {
-        --_depth;
-        return _document.EndArray(count);
-    }
-
-private:
-    bool enter() { return ++_depth <= Manifest::MAX_NESTING_DEPTH; }
-
-    rapidjson::Document &_document;
-    uint32_t _depth{0};
 };
 
 // Reads up to four integers the way "%d.%d.%d.%d" does: the count converted, or -1 when the text ends before
@@ -236,15 +203,7 @@ void Manifest::readJsonString(const std::string &content) {
         return;
     }
     // Parsed the way the document's own Parse does, with its default flags, through the depth limit.
-    rapidjson::MemoryStream memory(content.data(), content.size());
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-    auto generate = [&](rapidjson::Document &document) {
-        rapidjson::Reader reader;
-        DepthLimitedHandler handler(document);
-        _parseResult = reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler);
-        return !_parseResult.IsError();
-    };
-    _json.Populate(generate);
+    _parseResult = qz::json::parse(_json, content.data(), content.size()).result;
     if (_parseResult.IsError()) {
         _readError = "The manifest is not valid JSON (error " + std::to_string(static_cast<int>(_parseResult.Code())) +
                      " at offset " + std::to_string(_parseResult.Offset()) + ").";

@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include "base/JsonDepthLimit.h"
 #include "base/RefCounted.h"
 
 namespace qz {
@@ -65,7 +66,7 @@ public:
 
     // Documents nested deeper than this are refused as malformed: the reader descends once per level on the
     // calling thread's stack.
-    static constexpr uint32_t MAX_NESTING_DEPTH = 512;
+    static constexpr uint32_t MAX_NESTING_DEPTH = qz::json::MAX_NESTING_DEPTH;
     // Files larger than this are refused before anything is read: a manifest of a hundred thousand assets is a
     // few tens of megabytes, and a file of gigabytes would be read whole only to fail.
     static constexpr int64_t MAX_FILE_BYTES = int64_t{64} << 20;

@@ -7,7 +7,7 @@
 
 #include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/dragonbones/model/DragonBonesData.h"
-#include "editor-support/JsonDepthLimit.h"
+#include "base/JsonDepthLimit.h"
 
 namespace dragonBones {
 
@@ -78,10 +78,10 @@ DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* rawData, std
     const std::size_t blockSize = blockStart < length ? length - blockStart : 0;
 
     rapidjson::Document header;
-    const skeletaljson::ParseOutcome parsed = skeletaljson::parse(header, rawData + HEADER_SIZE, jsonLength);
+    const qz::json::ParseOutcome parsed = qz::json::parse(header, rawData + HEADER_SIZE, jsonLength);
     if (parsed.tooDeep) {
         logError("DragonBones binary data" + sourceSuffix() + " has a header nested deeper than " +
-                 std::to_string(skeletaljson::MAX_NESTING_DEPTH) + " levels; refused.");
+                 std::to_string(qz::json::MAX_NESTING_DEPTH) + " levels; refused.");
         return nullptr;
     }
     if (!parsed.ok() || !header.IsObject()) {

@@ -20,7 +20,7 @@
 #include "editor-support/dragonbones/model/SurfaceData.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
 #include "editor-support/dragonbones/model/UserData.h"
-#include "editor-support/JsonDepthLimit.h"
+#include "base/JsonDepthLimit.h"
 
 namespace dragonBones {
 
@@ -1457,10 +1457,10 @@ DragonBonesData* JSONDataParser::_parseDocument(const char* json, std::size_t le
                                                 DragonBonesData* arrays) {
     _embeddedTextureAtlases.clear();
     rapidjson::Document document;
-    const skeletaljson::ParseOutcome parsed = skeletaljson::parse(document, json, length);
+    const qz::json::ParseOutcome parsed = qz::json::parse(document, json, length);
     if (!parsed.ok()) {
         logError(parsed.tooDeep ? "DragonBones data" + sourceSuffix() + " is nested deeper than " +
-                                      std::to_string(skeletaljson::MAX_NESTING_DEPTH) + " levels; refused."
+                                      std::to_string(qz::json::MAX_NESTING_DEPTH) + " levels; refused."
                                 : "DragonBones data" + sourceSuffix() + " is not valid JSON: " +
                                       rapidjson::GetParseError_En(parsed.result.Code()) + " at " +
                                       std::to_string(parsed.result.Offset()) + ".");
@@ -1545,10 +1545,10 @@ bool JSONDataParser::parseTextureAtlasData(const char* rawData, std::size_t leng
         return false;
     }
     rapidjson::Document document;
-    const skeletaljson::ParseOutcome parsed = skeletaljson::parse(document, rawData, length);
+    const qz::json::ParseOutcome parsed = qz::json::parse(document, rawData, length);
     if (!parsed.ok()) {
         logError(parsed.tooDeep ? "Texture atlas data" + sourceSuffix() + " is nested deeper than " +
-                                      std::to_string(skeletaljson::MAX_NESTING_DEPTH) + " levels; refused."
+                                      std::to_string(qz::json::MAX_NESTING_DEPTH) + " levels; refused."
                                 : "Texture atlas data" + sourceSuffix() + " is not valid JSON: " +
                                       rapidjson::GetParseError_En(parsed.result.Code()) + ".");
         return false;

@@ -16,6 +16,7 @@
 #include "assets/RenderingSubMesh.h"
 #include "renderer/core/ProgramLibFixtures.h"
 #include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativeExecutor.h"
@@ -38,23 +39,11 @@ constexpr uint32_t kBoxes = 40;
 constexpr uint32_t kOpaque = 0x1;
 constexpr uint32_t kReflection = 1U << 13U;
 
-class InstancedQueueExecution : public testing::Test {
+class InstancedQueueExecution : public CustomPipelineOnStandIn {
 protected:
     void SetUp() override {
-        device->chooseCaps = [](gfx::DeviceCaps &caps) {
-            caps.maxVertexUniformVectors = 1024;
-            caps.maxFragmentUniformVectors = 1024;
-            caps.uboOffsetAlignment = 256;
-        };
-        ASSERT_TRUE(device->initialize({}));
-        const std::string bytes = test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ASSERT_NE(module, nullptr);
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
-        ASSERT_NE(pipeline, nullptr);
+        CustomPipelineOnStandIn::SetUp();
+        if (HasFatalFailure()) return;
 
         IShaderInfo shader = test::tintedShader();
         shader.samplers.clear();
@@ -104,8 +93,7 @@ protected:
         root.reset();
         EffectAsset::remove(effect.get());
         effect = nullptr;
-        if (module != nullptr) Factory::destroy(module);
-        gfx::test::shutDown(device);
+        CustomPipelineOnStandIn::TearDown();
     }
 
     Material *material(bool instanced) {
@@ -144,16 +132,6 @@ protected:
         std::unique_ptr<SceneBuilder> sceneDraw(queue->addScene(camera.get(), flags, nullptr, nullptr));
         pipeline->endSetup();
     }
-    std::vector<std::string> frame() {
-        const size_t from = device->journal.entries.size();
-        executeRenderGraph(*pipeline, pipeline->renderGraph);
-        const auto &all = device->journal.entries;
-        return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
-    }
-    static size_t count(const std::vector<std::string> &entries, const std::string &prefix) {
-        return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                                 [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
-    }
     static size_t position(const std::vector<std::string> &entries, const std::string &prefix) {
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].rfind(prefix, 0) == 0) return i;
@@ -161,10 +139,6 @@ protected:
         return entries.size();
     }
 
-    gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
-    RenderingModule *module{nullptr};
-    std::unique_ptr<Root> root;
-    NativePipeline *pipeline{nullptr};
     IntrusivePtr<EffectAsset> effect;
     scene::RenderScene *scene{nullptr};
     IntrusivePtr<scene::Camera> camera;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
@@ -21,39 +22,14 @@
 namespace qz::render {
 namespace {
 
-class PassResourceIndexTest : public testing::Test {
+class PassResourceIndexTest : public CustomPipelineOnStandIn {
 protected:
-    void SetUp() override {
-        device->chooseCaps = [](gfx::DeviceCaps &caps) {
-            caps.maxVertexUniformVectors = 1024;
-            caps.maxFragmentUniformVectors = 1024;
-            caps.uboOffsetAlignment = 256;
-        };
-        ASSERT_TRUE(device->initialize({}));
-        const std::string bytes = test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ASSERT_NE(module, nullptr);
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
-        ASSERT_NE(pipeline, nullptr);
-    }
-    void TearDown() override {
-        root.reset();
-        if (module != nullptr) Factory::destroy(module);
-        gfx::test::shutDown(device);
-    }
     uint32_t id(const char *name) const { return pipeline->resourceGraph.find(name); }
     uint32_t slot(const char *name) const {
         const LayoutGraphData &g = static_cast<NativeProgramLibrary *>(getProgramLibrary())->layoutGraph;
         return g.descriptorIds.at(name);
     }
 
-    gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
-    RenderingModule *module{nullptr};
-    std::unique_ptr<Root> root;
-    NativePipeline *pipeline{nullptr};
 };
 
 TEST_F(PassResourceIndexTest, PlaneViewsAndInputAttachmentsFrom128ByTheirSlotNames) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-device/RenderPass.h"
@@ -25,41 +26,9 @@ namespace {
 
 using IndexList = std::vector<uint32_t>;
 
-class RasterPassPlanExecution : public testing::Test {
+class RasterPassPlanExecution : public CustomPipelineOnStandIn {
 protected:
-    void SetUp() override {
-        device->chooseCaps = [](gfx::DeviceCaps &caps) {
-            caps.maxVertexUniformVectors = 1024;
-            caps.maxFragmentUniformVectors = 1024;
-            caps.uboOffsetAlignment = 256;
-        };
-        ASSERT_TRUE(device->initialize({}));
-        const std::string bytes = test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ASSERT_NE(module, nullptr);
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
-        ASSERT_NE(pipeline, nullptr);
-    }
-    void TearDown() override {
-        root.reset();
-        if (module != nullptr) Factory::destroy(module);
-        gfx::test::shutDown(device);
-    }
 
-    // One frame; the journal entries it wrote.
-    std::vector<std::string> frame() {
-        const size_t from = device->journal.entries.size();
-        executeRenderGraph(*pipeline, pipeline->renderGraph);
-        const auto &all = device->journal.entries;
-        return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
-    }
-    static size_t count(const std::vector<std::string> &entries, const std::string &prefix) {
-        return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                                 [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
-    }
     // The one cached render pass and framebuffer.
     const RenderPassCacheEntry &onlyEntry() const {
         EXPECT_EQ(pipeline->resourceGraph.renderPassCache.size(), 1U);
@@ -73,10 +42,6 @@ protected:
         if (samples != gfx::SampleCount::X1) pipeline->updateResource(name, gfx::Format::RGBA8, 64, 32, 1, 1, 1, samples);
     }
 
-    gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
-    RenderingModule *module{nullptr};
-    std::unique_ptr<Root> root;
-    NativePipeline *pipeline{nullptr};
 };
 
 TEST_F(RasterPassPlanExecution, AGBufferAndLightingPassGetsTwoSubpassesTheSecondReadingTheFirstsTargets) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
@@ -29,41 +30,9 @@ namespace {
 
 using gfx::test::captureLog;
 
-class RenderGraphExecution : public testing::Test {
+class RenderGraphExecution : public CustomPipelineOnStandIn {
 protected:
-    void SetUp() override {
-        device->chooseCaps = [](gfx::DeviceCaps &caps) {
-            caps.maxVertexUniformVectors = 1024;
-            caps.maxFragmentUniformVectors = 1024;
-            caps.uboOffsetAlignment = 256;
-        };
-        ASSERT_TRUE(device->initialize({}));
-        const std::string bytes = test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ASSERT_NE(module, nullptr);
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
-        ASSERT_NE(pipeline, nullptr);
-    }
-    void TearDown() override {
-        root.reset();
-        if (module != nullptr) Factory::destroy(module);
-        gfx::test::shutDown(device);
-    }
 
-    // One frame of the graph as the last setup left it; the journal entries it wrote.
-    std::vector<std::string> frame() {
-        const size_t from = device->journal.entries.size();
-        executeRenderGraph(*pipeline, pipeline->renderGraph);
-        const auto &all = device->journal.entries;
-        return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
-    }
-    static size_t count(const std::vector<std::string> &entries, const std::string &prefix) {
-        return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                                 [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
-    }
 
     // A pass on a 64 x 32 colour target and depth-stencil, with one queue; the queue's builder for values.
     std::unique_ptr<RenderQueueBuilder> setUpPass(const gfx::Viewport &viewport, const gfx::Color &clear) {
@@ -79,10 +48,6 @@ protected:
         return queue;
     }
 
-    gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
-    RenderingModule *module{nullptr};
-    std::unique_ptr<Root> root;
-    NativePipeline *pipeline{nullptr};
 };
 
 TEST_F(RenderGraphExecution, AnEmptyGraphBeginsEndsAndSubmitsNothingAndWritesStatistics) {

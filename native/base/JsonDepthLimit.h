@@ -1,8 +1,9 @@
 #pragma once
 
-// The JSON parse the skeletal readers share: RapidJSON's descent recurses once per nesting level, so a hostile file
-// of a few hundred thousand brackets would exhaust the stack. Parsing goes through a handler that refuses nesting
-// deeper than the limit; skeleton and atlas data never nest more than a dozen levels.
+// The JSON parse every reader of outside data shares (skeletons, atlases, hot-update manifests): RapidJSON's descent
+// recurses once per nesting level, so a hostile file of a few hundred thousand brackets would exhaust the stack.
+// Parsing goes through a handler that refuses nesting deeper than the limit; none of these formats nests more than
+// a dozen levels.
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
@@ -12,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace skeletaljson {
+namespace qz::json {
 
-// The deepest nesting of arrays and objects a skeletal reader accepts.
+// The deepest nesting of arrays and objects a reader accepts.
 constexpr std::uint32_t MAX_NESTING_DEPTH = 512;
 
 // What a depth-limited parse gives: RapidJSON's result, and whether it stopped at the depth limit.
@@ -86,4 +87,4 @@ inline ParseOutcome parse(rapidjson::Document &document, const char *text, std::
     return outcome;
 }
 
-} // namespace skeletaljson
+} // namespace qz::json

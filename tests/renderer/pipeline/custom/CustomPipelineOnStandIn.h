@@ -1,0 +1,66 @@
+#pragma once
+
+// A custom pipeline installed on a root over the journal-writing stand-in device, with the forward layout graph the
+// tests write: what the executor's tests start from. `frame()` runs the graph the last setup left and answers the
+// journal entries that frame wrote.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/gfx-agent/StandInDevice.h"
+#include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/custom/LayoutGraphWriter.h"
+#include "renderer/pipeline/custom/NativeExecutor.h"
+#include "renderer/pipeline/custom/NativePipeline.h"
+#include "scene/Root.h"
+
+namespace qz::render {
+
+class CustomPipelineOnStandIn : public testing::Test {
+protected:
+    void SetUp() override {
+        device->chooseCaps = [](gfx::DeviceCaps &caps) {
+            caps.maxVertexUniformVectors = 1024;
+            caps.maxFragmentUniformVectors = 1024;
+            caps.uboOffsetAlignment = 256;
+        };
+        ASSERT_TRUE(device->initialize({}));
+        const std::string bytes = qz::test::layout::fixture("forward");
+        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_NE(module, nullptr);
+        root = std::make_unique<Root>(device);
+        root->initialize();
+        ASSERT_TRUE(root->setRenderPipeline(nullptr));
+        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
+        ASSERT_NE(pipeline, nullptr);
+    }
+    void TearDown() override {
+        root.reset();
+        if (module != nullptr) Factory::destroy(module);
+        module = nullptr;
+        gfx::test::shutDown(device);
+    }
+
+    // One frame of the graph as the last setup left it; the journal entries it wrote.
+    std::vector<std::string> frame() {
+        const size_t from = device->journal.entries.size();
+        executeRenderGraph(*pipeline, pipeline->renderGraph);
+        const auto &all = device->journal.entries;
+        return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+    }
+    static size_t count(const std::vector<std::string> &entries, const std::string &prefix) {
+        return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                                 [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
+    }
+
+    gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};
+    RenderingModule *module{nullptr};
+    std::unique_ptr<Root> root;
+    NativePipeline *pipeline{nullptr};
+};
+
+} // namespace qz::render
