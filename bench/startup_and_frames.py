@@ -43,8 +43,9 @@ window.gameTick = function (ms) {
 };
 """
 
-# One lit box, as the sample game draws it. The second gameTick starts after the device's frame sync, which waits
-# for the render thread to present the first frame: its time is when the first picture was on screen.
+# One lit box, as the sample game draws it. The device keeps at most one frame ahead: handing over the second frame
+# waits until the render thread has swapped the first, so the time right after the second gameTick is when the
+# first picture was on screen (or later, when pacing held the second tick back beyond it).
 SCENE_GAME = r"""
 const engine = requireModule('engine.js');
 const { root } = engine.start();
@@ -68,13 +69,16 @@ engine.createMainLight(scene, { x: -0.5, y: -0.7, z: -0.6 });
 const cameraNode = new jsb.Node('camera');
 cameraNode.setWorldPosition(0, 0, 3.5);
 engine.createCamera(root, scene, { node: cameraNode, clearColor: { x: 0.1, y: 0.12, z: 0.18, w: 1 } });
+engine.run(root, () => {});
+const frameTick = window.gameTick;
 let ticks = 0;
-engine.run(root, () => {
+window.gameTick = (ms) => {
+    frameTick(ms);
     if (++ticks === 2) {
         console.log('PRESENTED_EPOCH_MS ' + Date.now());
         __exit();
     }
-});
+};
 """
 
 
