@@ -3,7 +3,7 @@
 
 Reports, over repeated runs, the time from process start (just before exec) to the first gameTick, the time to
 the first presented frame of a game that draws one lit box (the sample game's engine.js, its box effect, a light
-and a camera), and the distribution of the intervals between gameTick calls at the default 60 frames per second. In the same turns it
+and a camera; cold, without the programs an earlier run kept, and warm), and the distribution of the intervals between gameTick calls at the default 60 frames per second. In the same turns it
 starts the raw GLES3 program (bench/raw/raw_boxes.cpp, one box on an 800 x 600 window) and reports the time from its
 exec to its first swapped frame, the floor SDL, EGL and the driver set. With --against, a second engine executable
 is started in turn with the first (A, B, A, B) and the medians of both and their ratio are reported.
@@ -43,8 +43,9 @@ window.gameTick = function (ms) {
 };
 """
 
-# One lit box, as the sample game draws it. The second gameTick starts after the device's frame sync, which waits
-# for the render thread to present the first frame: its time is when the first picture was on screen.
+# One lit box, as the sample game draws it. The device keeps at most one frame ahead: handing over the second frame
+# waits until the render thread has swapped the first, so the time right after the second gameTick is when the
+# first picture was on screen (or later, when pacing held the second tick back beyond it).
 SCENE_GAME = r"""
 const engine = requireModule('engine.js');
 const { root } = engine.start();
@@ -68,13 +69,16 @@ engine.createMainLight(scene, { x: -0.5, y: -0.7, z: -0.6 });
 const cameraNode = new jsb.Node('camera');
 cameraNode.setWorldPosition(0, 0, 3.5);
 engine.createCamera(root, scene, { node: cameraNode, clearColor: { x: 0.1, y: 0.12, z: 0.18, w: 1 } });
+engine.run(root, () => {});
+const frameTick = window.gameTick;
 let ticks = 0;
-engine.run(root, () => {
+window.gameTick = (ms) => {
+    frameTick(ms);
     if (++ticks === 2) {
         console.log('PRESENTED_EPOCH_MS ' + Date.now());
         __exit();
     }
-});
+};
 """
 
 
@@ -98,11 +102,11 @@ def start_xvfb():
     return proc, ':' + number
 
 
-def make_game(executable, frames=None):
-    """The interval game of `frames` ticks beside a copy of the executable, or the one-box scene game."""
+def make_game(executable, frames=None, name='halvorune'):
+    """The interval game of `frames` ticks beside a copy of the executable named `name`, or the one-box scene game."""
     root = tempfile.mkdtemp(prefix='qz-bench-')
     here = os.path.dirname(os.path.abspath(__file__))
-    shutil.copy2(executable, os.path.join(root, 'halvorune'))
+    shutil.copy2(executable, os.path.join(root, name))
     shutil.copytree(os.path.join(here, '..', 'game', 'jsb-adapter'), os.path.join(root, 'jsb-adapter'))
     shutil.copy2(os.path.join(here, '..', 'game', 'engine.js'), os.path.join(root, 'engine.js'))
     with open(os.path.join(root, 'main.js'), 'w') as f:
@@ -110,11 +114,24 @@ def make_game(executable, frames=None):
     return root
 
 
-def run_scene(root, display):
-    """Milliseconds from exec to the first presented frame of the one-box scene game."""
+# The scene games' executables have names of their own, so that their writable folders (named after the
+# executable, where the device keeps its linked programs) are the bench's alone.
+SCENE_NAME = 'qz-bench-scene-%d' % os.getpid()
+AGAINST_NAME = 'qz-bench-against-%d' % os.getpid()
+
+
+def writable_folder(name):
+    return os.path.join(os.path.expanduser('~'), '.local', 'share', name)
+
+
+def run_scene(root, display, name, cold):
+    """Milliseconds from exec to the first presented frame of the one-box scene game; a cold start finds no
+    programs kept by an earlier run."""
+    if cold:
+        shutil.rmtree(os.path.join(writable_folder(name), 'program-cache'), ignore_errors=True)
     env = {'PATH': '/usr/bin:/bin', 'HOME': os.path.join(root, 'home'), 'DISPLAY': display}
     started_ns = time.time_ns()
-    out = subprocess.run([os.path.join(root, 'halvorune')], cwd=root, env=env, capture_output=True, text=True,
+    out = subprocess.run([os.path.join(root, name)], cwd=root, env=env, capture_output=True, text=True,
                          timeout=120).stdout
     for line in out.splitlines():
         if 'PRESENTED_EPOCH_MS ' in line:
@@ -170,19 +187,19 @@ def main():
     configurations = [('GLES3 device', {}), ('empty device', {'__EGL_VENDOR_LIBRARY_FILENAMES': '/nonexistent.json'})]
     results = {name: {'startups': [], 'intervals': [], 'against': []} for name, _ in configurations}
     raw_startups = []
-    scenes = {'first': [], 'against': []}
+    scenes = {(label, cold): [] for label in ('first', 'against') for cold in (True, False)}
     xvfb, display = start_xvfb()
     try:
         startup_root = make_game(os.path.join(args.build, 'app', 'halvorune'), 2)
         frames_root = make_game(os.path.join(args.build, 'app', 'halvorune'), args.frames)
         against_root = make_game(args.against, 2) if args.against else None
-        scene_root = make_game(os.path.join(args.build, 'app', 'halvorune'))
-        scene_against = make_game(args.against) if args.against else None
+        scene_root = make_game(os.path.join(args.build, 'app', 'halvorune'), name=SCENE_NAME)
+        scene_against = make_game(args.against, name=AGAINST_NAME) if args.against else None
         run_once(startup_root, display)  # warm the page cache once
-        run_scene(scene_root, display)
+        run_scene(scene_root, display, SCENE_NAME, False)
         if against_root:
             run_once(against_root, display)
-            run_scene(scene_against, display)
+            run_scene(scene_against, display, AGAINST_NAME, False)
         if raw:
             run_raw(raw, display)
         for _ in range(args.runs):
@@ -190,9 +207,10 @@ def main():
                 results[name]['startups'].append(run_once(startup_root, display, env)[0])
                 if against_root:
                     results[name]['against'].append(run_once(against_root, display, env)[0])
-            scenes['first'].append(run_scene(scene_root, display))
-            if scene_against:
-                scenes['against'].append(run_scene(scene_against, display))
+            for cold in (True, False):
+                scenes[('first', cold)].append(run_scene(scene_root, display, SCENE_NAME, cold))
+                if scene_against:
+                    scenes[('against', cold)].append(run_scene(scene_against, display, AGAINST_NAME, cold))
             if raw:
                 raw_startups.append(run_raw(raw, display))
         for _ in range(args.frame_runs):
@@ -226,7 +244,8 @@ def main():
               ' %s / raw = %.2f' % (len(raw_startups), statistics.median(raw_startups), min(raw_startups),
                                     max(raw_startups), configurations[0][0],
                                     statistics.median(first['startups']) / statistics.median(raw_startups)))
-    for label, values in (('one-box scene', scenes['first']), ('one-box scene --against', scenes['against'])):
+    for (which, cold), values in sorted(scenes.items(), key=lambda item: (item[0][0] != 'first', not item[0][1])):
+        label = 'one-box scene%s, %s' % (' --against' if which == 'against' else '', 'cold' if cold else 'warm')
         if not values:
             continue
         line = '[%s] exec to first presented frame over %d runs: median %.1f ms, min %.1f ms, max %.1f ms' % (
@@ -234,7 +253,8 @@ def main():
         if raw_startups:
             line += '; / raw first swapped frame = %.2f' % (statistics.median(values) / statistics.median(raw_startups))
         print(line)
-    for folder in (startup_root, frames_root, against_root, scene_root, scene_against):
+    for folder in (startup_root, frames_root, against_root, scene_root, scene_against,
+                   writable_folder(SCENE_NAME), writable_folder(AGAINST_NAME)):
         if folder:
             shutil.rmtree(folder, ignore_errors=True)
 

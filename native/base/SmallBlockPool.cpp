@@ -1,5 +1,7 @@
 #include "base/SmallBlockPool.h"
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,21 +39,42 @@ struct Lists {
 };
 thread_local Lists t_lists{};
 
-struct Reaper {
-    ~Reaper() {
-        for (FreeBlock *&head : t_lists.heads) {
-            while (head) {
-                FreeBlock *next = head->next;
-                std::free(head);
-                head = next;
-            }
+void reap(void * /*unused*/ = nullptr) {
+    for (FreeBlock *&head : t_lists.heads) {
+        while (head) {
+            FreeBlock *next = head->next;
+            std::free(head);
+            head = next;
         }
-        t_lists.reaped = true;
     }
+    t_lists.reaped = true;
+}
+
+// A thread's lists are reaped at its end through a thread key rather than a thread_local object with a
+// destructor: registering such an object takes the dynamic loader's lock, so a thread freeing its first block
+// while another loads a library (the GL driver, at start-up) waited for the whole load.
+struct ReaperKey {
+    pthread_key_t key{};
+    bool made{false};
 };
+const ReaperKey &reaperKey() {
+    static const ReaperKey key = []() {
+        ReaperKey made;
+        made.made = pthread_key_create(&made.key, reap) == 0;
+        return made;
+    }();
+    return key;
+}
+
+// Thread keys are not run for the thread that ends the process: its lists go with the process's static objects.
+struct ExitReaper {
+    ExitReaper() { (void)reaperKey(); }
+    ~ExitReaper() { reap(); }
+} exitReaper;
+
 void armReaper() {
-    thread_local Reaper reaper;
-    (void)reaper;
+    const ReaperKey &key = reaperKey();
+    if (key.made) pthread_setspecific(key.key, &t_lists);
     t_lists.reaperArmed = true;
 }
 

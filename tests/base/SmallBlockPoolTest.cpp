@@ -1,9 +1,16 @@
 // The small-block pool: a freed block is handed out again for the same size class, blocks of other threads join
-// the freeing thread's lists, and sizes beyond the largest class go to the system allocator. (Sanitizer builds
-// bypass the lists, so the reuse checks only hold in the plain build.)
+// the freeing thread's lists, sizes beyond the largest class go to the system allocator, and a thread's first
+// free does not wait for a library another thread is loading. (Sanitizer builds bypass the lists, so the reuse
+// checks only hold in the plain build.)
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <set>
 #include <thread>
@@ -77,6 +84,44 @@ TEST(SmallBlockPool, ServesNodeContainersAndSharedBlocks) {
     map.clear();
     auto shared = std::allocate_shared<std::pair<double, double>>(qz::PoolAllocator<std::pair<double, double>>(), 1.5, 2.5);
     EXPECT_EQ(shared->second, 2.5);
+}
+
+// The device comes up on a thread of its own and loads the GL driver there, which holds the dynamic loader for tens
+// of milliseconds; the main thread frees its first pooled block meanwhile.
+TEST(SmallBlockPool, AThreadsFirstFreeDoesNotWaitForALibraryLoad) {
+    int started[2];
+    int goOn[2];
+    ASSERT_EQ(pipe(started), 0);
+    ASSERT_EQ(pipe(goOn), 0);
+    setenv("QZ_LOADER_HOLD_FDS", (std::to_string(started[1]) + " " + std::to_string(goOn[0])).c_str(), 1);
+
+    // Made before the load: making a thread is not what is tested.
+    std::atomic<bool> mayFree{false};
+    std::atomic<bool> freed{false};
+    std::thread freer([&] {
+        while (!mayFree.load()) std::this_thread::yield();
+        SmallBlockPool::deallocate(SmallBlockPool::allocate(48), 48);
+        freed = true;
+    });
+    std::thread loader([] {
+        void *library = dlopen(QZ_LOADER_HOLD_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) dlclose(library);
+    });
+    char byte = 0;
+    ASSERT_EQ(read(started[0], &byte, 1), 1) << "the library's constructor did not run";
+
+    mayFree = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!freed.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool freedDuringTheLoad = freed.load();
+    ASSERT_EQ(write(goOn[1], &byte, 1), 1);
+    loader.join();
+    freer.join();
+    unsetenv("QZ_LOADER_HOLD_FDS");
+    for (int fd : {started[0], started[1], goOn[0], goOn[1]}) close(fd);
+    EXPECT_TRUE(freedDuringTheLoad);
 }
 
 } // namespace

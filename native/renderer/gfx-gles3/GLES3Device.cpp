@@ -1,6 +1,7 @@
 #include "renderer/gfx-gles3/GLES3Device.h"
 
 #include "base/Log.h"
+#include "platform/FileUtils.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-gles3/GLES3CommandBuffer.h"
 #include "renderer/gfx-gles3/GLES3Detection.h"
@@ -88,6 +89,16 @@ bool GLES3Device::doInit(const DeviceInfo & /*info*/) {
     _vendor = text(GL_VENDOR);
     _version = text(GL_VERSION);
 
+    // Programs linked in an earlier run load from the game's writable folder, when the driver hands out binaries.
+    GLint binaryFormats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
+    const FileUtils *files = FileUtils::getInstance();
+    const std::string writable = files != nullptr ? files->getWritablePath() : std::string();
+    if (binaryFormats > 0 && !writable.empty()) {
+        _programCache = std::make_unique<GLES3ProgramCache>(writable + "program-cache/",
+                                                            _vendor + '\n' + _renderer + '\n' + _version);
+    }
+
     auto query = [](GLenum name, uint32_t &out) {
         GLint value = static_cast<GLint>(out);
         glGetIntegerv(name, &value);
@@ -155,6 +166,7 @@ bool GLES3Device::doInit(const DeviceInfo & /*info*/) {
 
 void GLES3Device::doDestroy() {
     _gpuFramebufferCacheMap.reset();
+    _programCache.reset();
     _gpuConstants.reset();
     _textureFramebuffers.reset();
     _gpuStateCache.reset();

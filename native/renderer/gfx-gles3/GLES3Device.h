@@ -12,6 +12,7 @@
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3GPUContext.h"
 #include "renderer/gfx-gles3/GLES3GPUObjects.h"
+#include "renderer/gfx-gles3/GLES3ProgramCache.h"
 
 namespace qz::gfx {
 
@@ -58,6 +59,10 @@ public:
     }
     const std::vector<std::string> &extensions() const { return _glExtensions; }
     uint32_t maxTextureUnits() const { return _caps.maxTextureUnits; }
+    // Where linked programs are kept between runs; null when the driver gives no program binaries.
+    const GLES3ProgramCache *programCache() const { return _programCache.get(); }
+    // Keeps linked programs in `cache` from now on; null compiles every program.
+    void setProgramCache(std::unique_ptr<GLES3ProgramCache> cache) { _programCache = std::move(cache); }
     uint32_t maxVertexAttributes() const { return _caps.maxVertexAttributes; }
     const std::vector<GLES3GPUSwapchain *> &presentSwapchains() const { return _presentSwapchains; }
     MemoryStatus &memoryStatus() { return _memoryStatus; }
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<GLES3TextureFramebufferMap> _textureFramebuffers;
     std::unique_ptr<GLES3GPUConstants> _gpuConstants;
     std::unique_ptr<GLES3GPUFramebufferCacheMap> _gpuFramebufferCacheMap;
+    std::unique_ptr<GLES3ProgramCache> _programCache;
     std::vector<GLES3GPUSwapchain *> _presentSwapchains;
     std::vector<uint32_t> _blockOffsets;
     std::vector<uint32_t> _samplerOffsets;

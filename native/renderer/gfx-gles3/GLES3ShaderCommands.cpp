@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Log.h"
@@ -142,17 +144,18 @@ uint32_t activeArraySize(uint32_t program, const std::string &name) {
 
 } // namespace
 
-bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
-    const bool es31 = device->constants()->glMinorVersion != 0;
-    char prefix[32];
-    std::snprintf(prefix, sizeof(prefix), "#version %u es\n", es31 ? 310U : 300U);
+namespace {
 
-    for (auto &stage : s->gpuStages) {
+using StageTexts = std::vector<std::pair<uint32_t, std::string>>;
+
+// Compiles every stage's text and links them into a new program; false, with what failed logged, otherwise.
+bool compileAndLink(GLES3GPUShader *s, const StageTexts &texts) {
+    for (size_t i = 0; i < s->gpuStages.size(); ++i) {
+        auto &stage = s->gpuStages[i];
         StageKind kind{};
-        if (!stageKind(stage.type, kind)) return false;
+        stageKind(stage.type, kind);
         stage.glShader = glCreateShader(kind.glType);
-        std::string source = prefix + stage.source;
-        const GLchar *text = source.c_str();
+        const GLchar *text = texts[i].second.c_str();
         glShaderSource(stage.glShader, 1, &text, nullptr);
         glCompileShader(stage.glShader);
 
@@ -197,6 +200,33 @@ bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
         }
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
+    const bool es31 = device->constants()->glMinorVersion != 0;
+    char prefix[32];
+    std::snprintf(prefix, sizeof(prefix), "#version %u es\n", es31 ? 310U : 300U);
+
+    StageTexts texts;
+    for (const auto &stage : s->gpuStages) {
+        StageKind kind{};
+        if (!stageKind(stage.type, kind)) return false;
+        texts.emplace_back(kind.glType, prefix + stage.source);
+    }
+
+    // A program linked in an earlier run, for these very texts on this driver, loads instead of compiling.
+    const GLES3ProgramCache *cache = device->programCache();
+    if (cache != nullptr) {
+        s->glProgram = glCreateProgram();
+        if (cache->load(s->glProgram, texts)) return true;
+        glDeleteProgram(s->glProgram);
+        s->glProgram = 0;
+    }
+    if (!compileAndLink(s, texts)) return false;
+    if (cache != nullptr) cache->store(s->glProgram, texts);
     return true;
 }
 
