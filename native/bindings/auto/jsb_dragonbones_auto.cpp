@@ -132,7 +132,7 @@ constexpr Row kDisplayRows[] = {
     JSB_METHOD(setBatchEnabled, &QZArmatureDisplay::setBatchEnabled),
     JSB_METHOD(setAttachEnabled, &QZArmatureDisplay::setAttachEnabled),
     JSB_METHOD(setOpacityModifyRGB, &QZArmatureDisplay::setOpacityModifyRGB),
-    JSB_METHOD(convertToRootSpace, &QZArmatureDisplay::convertToRootSpace),
+    JSB_METHOD_AS(convertToRootSpace, HeldView, &QZArmatureDisplay::convertToRootSpace), // one Vec2 over the display's point
     JSB_METHOD(getRootDisplay, &QZArmatureDisplay::getRootDisplay),
     JSB_METHOD(setMaterial, &QZArmatureDisplay::setMaterial),
     JSB_METHOD(setRenderEntity, &QZArmatureDisplay::setRenderEntity),

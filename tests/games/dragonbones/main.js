@@ -151,12 +151,13 @@ check('slots, skins and animations by name', Object.keys(ad.slots).join() === 's
 var list = armature.getBones(1, 2, 3);
 check('getBones ignores its arguments', list.length === 3 && list[0] instanceof db.Bone);
 
-// Bone matrices: the root at x 10, the arm 50 further along and turned 30 degrees.
+// Bone matrices: the root at x 10, the arm 50 further along and turned 30 degrees clockwise on screen. The data's y
+// axis points down the screen, the engine's up: each matrix maps the data's frame onto the engine's, y mirrored.
 var root = armature.getBone('root'), arm = armature.getBone('arm');
 var m = arm.globalTransformMatrix, c30 = Math.cos(Math.PI / 6), s30 = Math.sin(Math.PI / 6);
-check('root matrix', near(root.globalTransformMatrix.tx, 10) && near(root.globalTransformMatrix.a, 1) &&
-      near(root.globalTransformMatrix.ty, 0), [root.globalTransformMatrix.a, root.globalTransformMatrix.tx]);
-check('arm matrix', near(m.a, c30) && near(m.b, s30) && near(m.c, -s30) && near(m.d, c30) && near(m.tx, 60) &&
+var rm = root.globalTransformMatrix;
+check('root matrix', near(rm.tx, 10) && near(rm.a, 1) && near(rm.d, -1) && near(rm.ty, 0), [rm.a, rm.d, rm.tx, rm.ty]);
+check('arm matrix', near(m.a, c30) && near(m.b, -s30) && near(m.c, -s30) && near(m.d, -c30) && near(m.tx, 60) &&
       near(m.ty, 0), [m.a, m.b, m.c, m.d, m.tx, m.ty]);
 check('the same view twice', arm.globalTransformMatrix === m && arm.getGlobalTransformMatrix() === m);
 check('arm contains neither itself nor its parent, root contains arm', !arm.contains(arm) && !arm.contains(root) &&
@@ -174,7 +175,10 @@ g.tx = 123;
 check('whose tx writes through', s2.getGlobalTransformMatrix().tx === 123 && s2.globalTransformMatrix.tx === 123);
 check('a slot shows itself, no armature display', s2.getDisplay() === null);
 var point = display.convertToRootSpace(3, 4);
-check('a root display converts to its own space', point.x === 3 && point.y === 4 && display.getRootDisplay() === display);
+check('a root display converts to its own space', point instanceof jsb.Vec2 && point.x === 3 && point.y === 4 &&
+      display.getRootDisplay() === display);
+var again = display.convertToRootSpace(5, 6);
+check('into one Vec2 over the display\'s own point', again === point && point.x === 5 && point.y === 6, [again.x, again.y]);
 // A display without armature holds no reference of an armature's to drop.
 var lone = db.QZArmatureDisplay.create();
 lone.dbClear();
