@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""CPU the frame loop costs while a game does nothing, and the frame intervals it keeps.
+"""CPU the frame loop costs for the sample game and for a game that draws nothing, and the frame intervals it keeps.
 
-Runs the sample game (game/main.js, which only counts its frames) and an interval-recording game of the same
-emptiness on the real executable under a private X server, and reports per executable:
+Runs the sample game (game/: a turning lit box, a sprite and a label) and an interval-recording game that draws
+nothing on the real executable under a private X server, and reports per executable:
   - the main thread's CPU time per frame (from /proc/<pid>/task/<pid>/schedstat, read while the game runs),
   - the whole process's CPU time per frame,
   - the frame intervals at 60 fps (median, p99, max) seen by the scripts.
@@ -59,12 +59,17 @@ def cpu_seconds(pid):
     return main, process
 
 
-def make_folder(exe, main_js):
+def make_folder(exe, main_js=None):
+    """A game folder beside a copy of the executable: the whole sample game, or its adapter and `main_js`."""
     root = tempfile.mkdtemp(prefix='qz-frame-cpu-')
+    game = os.path.join(HERE, '..', 'game')
+    if main_js is None:
+        shutil.copytree(game, root, dirs_exist_ok=True)
+    else:
+        shutil.copytree(os.path.join(game, 'jsb-adapter'), os.path.join(root, 'jsb-adapter'))
+        with open(os.path.join(root, 'main.js'), 'w') as f:
+            f.write(main_js)
     shutil.copy2(exe, os.path.join(root, 'halvorune'))
-    shutil.copytree(os.path.join(HERE, '..', 'game', 'jsb-adapter'), os.path.join(root, 'jsb-adapter'))
-    with open(os.path.join(root, 'main.js'), 'w') as f:
-        f.write(main_js)
     return root
 
 
@@ -93,8 +98,8 @@ def run(root, display, driver, args, mark):
 
 
 def sample_game_run(exe, display, driver, frames):
-    with open(os.path.join(HERE, '..', 'game', 'main.js')) as f:
-        root = make_folder(exe, f.read())
+    # The sample game loads engine.js and its sounds beside main.js: it runs from a copy of its whole folder.
+    root = make_folder(exe)
 
     def mark(line):
         # "frame N at T ms", once a second; the first one comes after a second of warm-up.

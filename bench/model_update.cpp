@@ -18,6 +18,7 @@
 #include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
+#include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
@@ -30,10 +31,12 @@ using namespace qz;
 
 constexpr int kModels = 1000;
 
-// The agent over the empty device, a root on it, one material of one pass and a sub-mesh shared by the models.
+// The agent over the empty device, a root on it with the forward pipeline (whose layouts the pass's program is built
+// against), one material of one pass whose program reads the per-model block, and a sub-mesh shared by the models.
 struct Setup {
     gfx::DeviceAgent *agent{nullptr};
     std::unique_ptr<Root> root;
+    IntrusivePtr<pipeline::ForwardPipeline> pipeline;
     std::unique_ptr<ProgramLib> library;
     BuiltinResMgr builtins;
     IntrusivePtr<EffectAsset> effect;
@@ -50,6 +53,10 @@ struct Setup {
         info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
         agent->initialize(info);
         root = std::make_unique<Root>(agent);
+        root->initialize();
+        pipeline = new pipeline::ForwardPipeline();
+        pipeline->initialize({});
+        root->setRenderPipeline(pipeline.get());
         builtins.initBuiltinRes();
         library = std::make_unique<ProgramLib>();
         IShaderInfo shader;
@@ -60,6 +67,9 @@ struct Setup {
         block.name = "Constants";
         block.members.push_back({"tint", gfx::Type::FLOAT4, 1});
         shader.blocks.push_back(block);
+        IBuiltin local;
+        local.name = "QZLocal";
+        shader.builtins.locals.blocks.push_back(local);
         library->define(shader);
 
         effect = new EffectAsset();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Start-up time and frame pacing of the real executable under a private X server.
 
-Reports, over repeated runs, the time from process start (just before exec) to the first gameTick, and the
-distribution of the intervals between gameTick calls at the default 60 frames per second. In the same turns it
+Reports, over repeated runs, the time from process start (just before exec) to the first gameTick, the time to
+the first presented frame of a game that draws one lit box (the sample game's engine.js, its box effect, a light
+and a camera), and the distribution of the intervals between gameTick calls at the default 60 frames per second. In the same turns it
 starts the raw GLES3 program (bench/raw/raw_boxes.cpp, one box on an 800 x 600 window) and reports the time from its
 exec to its first swapped frame, the floor SDL, EGL and the driver set. With --against, a second engine executable
 is started in turn with the first (A, B, A, B) and the medians of both and their ratio are reported.
@@ -42,6 +43,40 @@ window.gameTick = function (ms) {
 };
 """
 
+# One lit box, as the sample game draws it. The second gameTick starts after the device's frame sync, which waits
+# for the render thread to present the first frame: its time is when the first picture was on screen.
+SCENE_GAME = r"""
+const engine = requireModule('engine.js');
+const { root } = engine.start();
+const scene = engine.createScene('bench');
+const effect = engine.createEffect({
+    name: 'bench-lit',
+    blocks: ['QZCamera', 'QZLocal'],
+    attributes: { a_position: engine.Format.RGB32F, a_normal: engine.Format.RGB32F },
+    vert: 'in vec3 a_position;\nin vec3 a_normal;\nout vec3 v_normal;\n' +
+          'void main() {\n  v_normal = mat3(qz_matWorldIT) * a_normal;\n' +
+          '  gl_Position = qz_matViewProj * qz_matWorld * vec4(a_position, 1.0);\n}\n',
+    frag: 'in vec3 v_normal;\nout vec4 fragColor;\n' +
+          'void main() {\n  float d = max(dot(normalize(v_normal), -qz_mainLitDir.xyz), 0.0);\n' +
+          '  fragColor = vec4(vec3(0.95, 0.55, 0.15) * (0.3 + 0.7 * d), 1.0);\n}\n',
+});
+const mesh = jsb.MeshUtils.createMesh(engine.boxGeometry({ width: 1, height: 1, length: 1 }));
+const box = engine.activate(new jsb.Node('box'));
+box.setParent(scene);
+engine.createModel(scene, box, mesh, engine.createMaterial(effect));
+engine.createMainLight(scene, { x: -0.5, y: -0.7, z: -0.6 });
+const cameraNode = new jsb.Node('camera');
+cameraNode.setWorldPosition(0, 0, 3.5);
+engine.createCamera(root, scene, { node: cameraNode, clearColor: { x: 0.1, y: 0.12, z: 0.18, w: 1 } });
+let ticks = 0;
+engine.run(root, () => {
+    if (++ticks === 2) {
+        console.log('PRESENTED_EPOCH_MS ' + Date.now());
+        __exit();
+    }
+});
+"""
+
 
 def percentile(values, p):
     ordered = sorted(values)
@@ -63,14 +98,28 @@ def start_xvfb():
     return proc, ':' + number
 
 
-def make_game(executable, frames):
+def make_game(executable, frames=None):
+    """The interval game of `frames` ticks beside a copy of the executable, or the one-box scene game."""
     root = tempfile.mkdtemp(prefix='qz-bench-')
     here = os.path.dirname(os.path.abspath(__file__))
     shutil.copy2(executable, os.path.join(root, 'halvorune'))
     shutil.copytree(os.path.join(here, '..', 'game', 'jsb-adapter'), os.path.join(root, 'jsb-adapter'))
+    shutil.copy2(os.path.join(here, '..', 'game', 'engine.js'), os.path.join(root, 'engine.js'))
     with open(os.path.join(root, 'main.js'), 'w') as f:
-        f.write(BENCH_GAME % {'frames': frames})
+        f.write(SCENE_GAME if frames is None else BENCH_GAME % {'frames': frames})
     return root
+
+
+def run_scene(root, display):
+    """Milliseconds from exec to the first presented frame of the one-box scene game."""
+    env = {'PATH': '/usr/bin:/bin', 'HOME': os.path.join(root, 'home'), 'DISPLAY': display}
+    started_ns = time.time_ns()
+    out = subprocess.run([os.path.join(root, 'halvorune')], cwd=root, env=env, capture_output=True, text=True,
+                         timeout=120).stdout
+    for line in out.splitlines():
+        if 'PRESENTED_EPOCH_MS ' in line:
+            return int(line.rsplit(' ', 1)[1]) - started_ns / 1e6
+    sys.exit('the scene game did not report:\n' + out)
 
 
 def run_once(root, display, extra_env=None):
@@ -121,14 +170,19 @@ def main():
     configurations = [('GLES3 device', {}), ('empty device', {'__EGL_VENDOR_LIBRARY_FILENAMES': '/nonexistent.json'})]
     results = {name: {'startups': [], 'intervals': [], 'against': []} for name, _ in configurations}
     raw_startups = []
+    scenes = {'first': [], 'against': []}
     xvfb, display = start_xvfb()
     try:
         startup_root = make_game(os.path.join(args.build, 'app', 'halvorune'), 2)
         frames_root = make_game(os.path.join(args.build, 'app', 'halvorune'), args.frames)
         against_root = make_game(args.against, 2) if args.against else None
+        scene_root = make_game(os.path.join(args.build, 'app', 'halvorune'))
+        scene_against = make_game(args.against) if args.against else None
         run_once(startup_root, display)  # warm the page cache once
+        run_scene(scene_root, display)
         if against_root:
             run_once(against_root, display)
+            run_scene(scene_against, display)
         if raw:
             run_raw(raw, display)
         for _ in range(args.runs):
@@ -136,6 +190,9 @@ def main():
                 results[name]['startups'].append(run_once(startup_root, display, env)[0])
                 if against_root:
                     results[name]['against'].append(run_once(against_root, display, env)[0])
+            scenes['first'].append(run_scene(scene_root, display))
+            if scene_against:
+                scenes['against'].append(run_scene(scene_against, display))
             if raw:
                 raw_startups.append(run_raw(raw, display))
         for _ in range(args.frame_runs):
@@ -169,10 +226,17 @@ def main():
               ' %s / raw = %.2f' % (len(raw_startups), statistics.median(raw_startups), min(raw_startups),
                                     max(raw_startups), configurations[0][0],
                                     statistics.median(first['startups']) / statistics.median(raw_startups)))
-    shutil.rmtree(startup_root, ignore_errors=True)
-    shutil.rmtree(frames_root, ignore_errors=True)
-    if against_root:
-        shutil.rmtree(against_root, ignore_errors=True)
+    for label, values in (('one-box scene', scenes['first']), ('one-box scene --against', scenes['against'])):
+        if not values:
+            continue
+        line = '[%s] exec to first presented frame over %d runs: median %.1f ms, min %.1f ms, max %.1f ms' % (
+            label, len(values), statistics.median(values), min(values), max(values))
+        if raw_startups:
+            line += '; / raw first swapped frame = %.2f' % (statistics.median(values) / statistics.median(raw_startups))
+        print(line)
+    for folder in (startup_root, frames_root, against_root, scene_root, scene_against):
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == '__main__':

@@ -185,6 +185,11 @@ public:
     void reportRejections() override {
         if (scriptEngine) scriptEngine->reportRejections();
     }
+    // A root frame runs the pass itself; once per tick with none (no root, no frame), it runs here.
+    void destroyWithoutRootFrame() override {
+        if (QZObject::deferredPassCount() == deferredPassesSeen) QZObject::deferredDestroy();
+        deferredPassesSeen = QZObject::deferredPassCount();
+    }
     void runPostedFunctions() override {
         if (scheduler) scheduler->runPostedFunctions();
     }
@@ -207,6 +212,7 @@ private:
     std::thread deviceMaker;
     std::exception_ptr deviceError;
     bool deviceMadeBefore{false};
+    uint64_t deferredPassesSeen{0}; // QZObject::deferredPassCount at the last tick's end
     std::shared_ptr<TickClock> clock;
     std::shared_ptr<Scheduler> scheduler;
     FileUtils *fileUtils{nullptr};

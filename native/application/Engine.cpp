@@ -114,6 +114,7 @@ void Engine::tick() {
     services->updateScheduler(frameDeltaSeconds);
     services->reportRejections();
     EventBus::broadcast<TickEvent>(frameDeltaSeconds);
+    services->destroyWithoutRootFrame();
     services->releasePendingReleases();
     services->runPostedFunctions();
     tickEndNanoseconds = clock->nowNanoseconds();

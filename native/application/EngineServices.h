@@ -36,6 +36,8 @@ class TickClock;
     X(deleteFileUtils)                 \
     X(dropScheduler)
 
+// destroyWithoutRootFrame: the deferred destroys of a tick in which no root frame ran them (a game without a root,
+// or one that skipped its frame), so that what scripts destroyed is freed without a frame that never comes.
 // awaitDevice: createDevice may leave the device coming up on another thread, beside the script engine's boot;
 // this waits until it is made (and throws what its making threw). Nothing may use the device before it returns.
 #define QZ_ENGINE_OTHER_STEPS(X) \
@@ -45,6 +47,7 @@ class TickClock;
     X(awaitDevice)               \
     X(deviceFrameSync)           \
     X(reportRejections)          \
+    X(destroyWithoutRootFrame)   \
     X(runPostedFunctions)        \
     X(stopAllAudio)
 

@@ -17,18 +17,16 @@ namespace {
 constexpr int kParseBuffer = 256;
 constexpr int kKeptDecimals = 7;
 
-// Cuts the text 8 characters after its first point and reads it with atof: the fallback for texts that are not a
-// plain decimal number (hexadecimal floats, inf, nan, garbage).
-double parseCutAtPoint(char *buffer) {
-    const char *point = strchr(buffer, '.');
-    if (point) {
-        long end = (point - buffer) + 8;
-        if (end < kParseBuffer) buffer[end] = '\0'; // past the text's own end this changes nothing
-    }
-    return atof(buffer);
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// True when the text before `end` is [blanks][sign]0x: the digits after the point are then hexadecimal.
+bool isHexMantissa(const char *text, const char *end) {
+    const char *p = text;
+    while (p < end && isspace(static_cast<unsigned char>(*p))) ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    return end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+}
 
 // Truncates a double toward zero into the 64-bit range; NaN gives 0 and out-of-range values saturate, so no
 // conversion is undefined.
@@ -66,49 +64,18 @@ double parseDouble(const char *text) {
     memcpy(buffer, text, length);
     buffer[length] = '\0';
 
-    // Read the text as [blanks][sign]digits[.digits][e[sign]digits], the form atof reads as decimal.
-    const char *p = buffer;
-    while (isspace(static_cast<unsigned char>(*p))) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return parseCutAtPoint(buffer);
-    std::string digits;
-    int integerDigits = 0;
-    while (isDigit(*p)) {
-        digits += *p++;
-        ++integerDigits;
+    // Keep at most seven digits after the first point and drop the rest of that digit run, but not what follows
+    // it: an exponent behind a long mantissa still scales the value.
+    char *point = strchr(buffer, '.');
+    if (point) {
+        bool (*digit)(char) = isHexMantissa(buffer, point) ? isHexDigit : isDigit;
+        char *cut = point + 1;
+        for (int kept = 0; kept < kKeptDecimals && digit(*cut); ++kept) ++cut;
+        char *rest = cut;
+        while (digit(*rest)) ++rest;
+        memmove(cut, rest, strlen(rest) + 1);
     }
-    if (*p != '.') return atof(buffer); // no point: nothing is cut
-    ++p;
-    while (isDigit(*p)) digits += *p++;
-    if (digits.empty()) return parseCutAtPoint(buffer);
-    long exponent = 0;
-    if (*p == 'e' || *p == 'E') {
-        const char *q = p + 1;
-        bool negativeExponent = false;
-        if (*q == '+' || *q == '-') negativeExponent = *q++ == '-';
-        if (isDigit(*q)) {
-            while (isDigit(*q)) {
-                if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
-                ++q;
-            }
-            if (negativeExponent) exponent = -exponent;
-        }
-    }
-
-    // The decimal point of the value sits after `point` digits; keep the digits down to the seventh decimal.
-    long point = integerDigits + exponent;
-    long keep = point + kKeptDecimals;
-    if (keep <= 0) return negative ? -0.0 : 0.0;
-    if (keep < static_cast<long>(digits.size())) digits.resize(static_cast<size_t>(keep));
-    std::string normalised;
-    normalised.reserve(digits.size() + 16);
-    if (negative) normalised += '-';
-    normalised += "0.";
-    normalised += digits;
-    normalised += 'e';
-    normalised += std::to_string(point);
-    return atof(normalised.c_str());
+    return atof(buffer);
 }
 
 const Value Value::Null;

@@ -15,6 +15,8 @@ std::vector<QZObject *> &destroyList() {
 
 constexpr int32_t kAlreadyDestroyed = 5000;
 
+uint64_t passesRun = 0;
+
 void reportAlreadyDestroyed(int32_t kind) {
     debug::printById(kind, debug::makeDetailsHint(kind, kAlreadyDestroyed), nullptr, 0);
 }
@@ -48,6 +50,7 @@ void QZObject::_destroyImmediate() {
 }
 
 void QZObject::deferredDestroy() {
+    ++passesRun;
     auto &list = destroyList();
     if (list.empty()) return;
     const size_t n = list.size();
@@ -70,5 +73,7 @@ void QZObject::deferredDestroy() {
 }
 
 size_t QZObject::pendingDestroyCount() { return destroyList().size(); }
+
+uint64_t QZObject::deferredPassCount() { return passesRun; }
 
 } // namespace qz

@@ -33,6 +33,8 @@ public:
     static void deferredDestroy();
     // Objects waiting for the next deferred pass.
     static size_t pendingDestroyCount();
+    // Deferred passes run so far, so that a caller can tell whether one ran since it last looked.
+    static uint64_t deferredPassCount();
 
     bool isValid() const { return (_objFlags & Destroyed) == 0; }
     const std::string &getName() const { return _name; }

@@ -13,8 +13,9 @@ class Scheduler;
 
 namespace qz::network {
 
-// Runs HTTP requests on libcurl's easy interface, one task per request on a process-wide pool of four threads,
-// and hands each result to the main thread through the engine's scheduler, where the request's callback runs.
+// Runs HTTP requests with libcurl on a process-wide pool of four threads, each of which drives many transfers at
+// once through a multi handle, and hands each result to the main thread through the engine's scheduler, where the
+// request's callback runs.
 // A process-wide singleton; the engine destroys it during shutdown. Tasks still running keep the client alive
 // (its use count) and deliver nothing once it was destroyed.
 class HttpClient {
@@ -29,6 +30,9 @@ public:
     void setCertificateAuthorityPath(const std::string &path);
     void setCookieFilePath(const std::string &path);
 
+    // One request on its way (defined with the client).
+    struct Transfer;
+
     virtual ~HttpClient();
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
@@ -38,7 +42,8 @@ private:
 
     void retainUse();
     void releaseUse();
-    void runTask(const IntrusivePtr<HttpRequest> &request, const IntrusivePtr<HttpResponse> &response);
+    static void driveTransfers();
+    static void deliver(std::unique_ptr<Transfer> transfer);
     std::string certificateAuthorityPath() const;
     std::string cookieFilePath() const;
 

@@ -14,4 +14,21 @@ constexpr size_t DEFAULT_RESPONSE_BODY_LIMIT = size_t{256} << 20;
 size_t getResponseBodyLimit();
 void setResponseBodyLimit(size_t bytes);
 
+// An HTTP request whose response arrives slower than `bytesPerSecond` for `seconds` on end is given up as stalled:
+// it fails without a status, as a network error. The whole-transfer time-out is the requester's and may be long
+// or none; without this, a server that trickles a few bytes a second would hold the request, and its requester,
+// without any event. Zero in either field turns it off.
+struct StallLimit {
+    long bytesPerSecond;
+    long seconds;
+};
+constexpr StallLimit DEFAULT_STALL_LIMIT{16, 30};
+
+// Any thread; read when a transfer starts.
+StallLimit getStallLimit();
+void setStallLimit(StallLimit limit);
+
+// The redirects one request follows at most, as browsers do; the next fails the request without a status.
+constexpr long MAX_REDIRECTS = 20;
+
 } // namespace qz::network

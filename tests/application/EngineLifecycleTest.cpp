@@ -137,7 +137,8 @@ TEST_F(EngineLifecycleTest, RestartRequestedDuringATickRunsOnceAtTheNextTickAfte
     expected.insert(expected.end(), kDestroyOrder.begin(), kDestroyOrder.end());
     for (const char *step : {"createScheduler", "createFileUtils", "createDevice", "createProgramLib",
                              "createBuiltinResMgr", "initScriptEventDispatcher", "queueWindowSizeHook",
-                             "awaitDevice", "onStart", "updateScheduler", "reportRejections", "releasePendingReleases",
+                             "awaitDevice", "onStart", "updateScheduler", "reportRejections", "destroyWithoutRootFrame",
+                             "releasePendingReleases",
                              "runPostedFunctions"}) {
         expected.emplace_back(step);
     }

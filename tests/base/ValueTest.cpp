@@ -66,7 +66,7 @@ TEST(ValueTest, ConversionsByType) {
     }
 }
 
-TEST(ValueTest, ParseDoubleKeepsSevenDecimalsOfTheValue) {
+TEST(ValueTest, ParseDoubleKeepsSevenDecimalsOfTheMantissaAndItsExponent) {
     const struct {
         const char *text;
         double expected;
@@ -74,17 +74,25 @@ TEST(ValueTest, ParseDoubleKeepsSevenDecimalsOfTheValue) {
         {"3.14159265358979", 3.1415926},
         {"-2.999999999", -2.9999999},
         {"  +0.125", 0.125},
-        {"1.23456789e5", 123456.789}, // the exponent survives the cut
-        {"1.234567891234E+2", 123.4567891},
-        {"1.23456789e-3", 0.0012345},
-        {"5.0e-9", 0.0},
+        {"2.50000009", 2.5},
+        // An exponent scales the cut mantissa, wherever the value's own decimals then fall.
+        {"1.23456789e5", 123456.78},
+        {"1.234567891234E+2", 123.45678},
+        {"1.23456789e-3", 0.0012345678},
+        {"9.87654321E-12", 9.8765432e-12},
+        {"1.00000001e+300", 1e300},
+        {"5.0e-9", 5e-9},
+        {"1.0e-10", 1e-10},
         {"1.5e3", 1500.0},
+        {"1.123456789e", 1.1234567},
         {"1.5xyz", 1.5},
         {"1.5e", 1.5},
         {"7.", 7.0},
         {".5", 0.5},
         {"12345678901e-10", 1.2345678901}, // no point: nothing is cut
+        {"1e5.123456789", 1e5},            // the point is not the number's
         {"0x1.8p1", 3.0},
+        {"0x1.123456789p4", 0x1.1234567p4}, // hexadecimal digits are cut the same way
         {"abc", 0.0},
         {"", 0.0},
         {nullptr, 0.0},

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +13,7 @@
 #include "base/LogCapture.h"
 #include "bindings/manual/ScriptFixtures.h"
 #include "network/HttpClient.h"
+#include "network/ResponseLimits.h"
 #include "network/LoopbackServer.h"
 #include "network/NetworkTestSupport.h"
 
@@ -275,26 +279,80 @@ TEST(HttpClient, TheTimeOutIsTruncatedToWholeSecondsForTheWholeTransfer) {
     EXPECT_LT(seconds, 1.8);
 }
 
-TEST(HttpClient, FourRequestsRunAtATime) {
+// Requests to a server that answers none before all of them arrived: queued four at a time behind each other,
+// they would wait for ever; the four pool threads carry them all at once.
+TEST(HttpClient, ManyRequestsRunAtOnceOnTheFourThreads) {
     EngineLoop loop;
-    qz::test::ConcurrencyGauge gauge;
+    constexpr int kRequests = 100;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int waiting = 0;
     LoopbackServer server([&](const HttpExchange &, Reply &reply) {
-        gauge.enter();
-        reply.stall(150);
-        gauge.leave();
-        reply.respond(200, "OK", {}, "done");
+        std::unique_lock<std::mutex> lock(mutex);
+        ++waiting;
+        arrived.notify_all();
+        const bool all = arrived.wait_for(lock, std::chrono::seconds(20), [&]() { return waiting >= kRequests; });
+        lock.unlock();
+        reply.respond(all ? 200 : 503, all ? "OK" : "Not All At Once", {}, "done");
     });
-    std::vector<Outcome> outcomes(7);
+    std::vector<Outcome> outcomes(kRequests);
     std::vector<IntrusivePtr<HttpRequest>> requests;
     for (Outcome &outcome : outcomes) {
-        requests.push_back(makeRequest(HttpRequest::Type::GET, server.url("/wait"), outcome));
+        requests.push_back(makeRequest(HttpRequest::Type::GET, server.url("/together"), outcome));
+        requests.back()->timeout = 60.0F;
         HttpClient::getInstance()->send(requests.back().get());
     }
-    ASSERT_TRUE(loop.runUntil([&]() {
-        return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome &o) { return o.called; });
-    }));
-    EXPECT_EQ(gauge.highest(), 4);
-    for (const Outcome &outcome : outcomes) EXPECT_TRUE(outcome.succeeded);
+    ASSERT_TRUE(loop.runUntil(
+        [&]() { return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome &o) { return o.called; }); },
+        40.0));
+    for (const Outcome &outcome : outcomes) {
+        EXPECT_EQ(outcome.code, 200) << outcome.errorText;
+        EXPECT_EQ(outcome.body, "done");
+        EXPECT_EQ(outcome.thread, std::this_thread::get_id());
+    }
+}
+
+// A server that sends 2.5 bytes a second: the request fails as stalled, without a status, long before its own
+// time-out. The stall limit is set short here; its default only waits longer.
+TEST(HttpClient, AServerThatTricklesBytesFailsTheRequestAsStalled) {
+    EngineLoop loop;
+    LoopbackServer server([](const HttpExchange &, Reply &reply) {
+        reply.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        for (int i = 0; i < 1000; ++i) {
+            if (!reply.send("x") || !reply.stall(400)) return;
+        }
+    });
+    const StallLimit before = getStallLimit();
+    setStallLimit({16, 2});
+    Outcome outcome;
+    auto request = makeRequest(HttpRequest::Type::GET, server.url("/trickle"), outcome);
+    request->timeout = 1000.0F;
+    HttpClient::getInstance()->send(request.get());
+    EXPECT_TRUE(loop.runUntil([&]() { return outcome.called; }, 30.0));
+    setStallLimit(before);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.code, -1);
+    EXPECT_NE(outcome.errorText.find("too slow"), std::string::npos) << outcome.errorText;
+}
+
+// A redirect loop ends after the cap, as a request without a status; one redirect fewer than the cap arrives.
+TEST(HttpClient, RedirectsStopAtTheCap) {
+    EngineLoop loop;
+    LoopbackServer server([](const HttpExchange &request, Reply &reply) {
+        const int hop = std::stoi(request.target.substr(1));
+        if (hop > 0) reply.respond(302, "Found", {{"Location", "/" + std::to_string(hop - 1)}}, "");
+        else reply.respond(200, "OK", {}, "landed");
+    });
+    Outcome within = run(loop, HttpRequest::Type::GET, server.url("/" + std::to_string(MAX_REDIRECTS)));
+    EXPECT_TRUE(within.succeeded) << within.errorText;
+    EXPECT_EQ(within.body, "landed");
+    for (auto type : {HttpRequest::Type::GET, HttpRequest::Type::DELETE}) {
+        Outcome looped = run(loop, type, server.url("/" + std::to_string(MAX_REDIRECTS + 1)));
+        EXPECT_FALSE(looped.succeeded);
+        EXPECT_EQ(looped.code, -1);
+        EXPECT_NE(looped.errorText.find("redirect"), std::string::npos) << looped.errorText;
+    }
+    EXPECT_EQ(server.requests().size(), static_cast<size_t>(3 * (MAX_REDIRECTS + 1)));
 }
 
 TEST(HttpClient, CookiesRoundTripThroughTheCookieFile) {

@@ -77,8 +77,9 @@ TEST(LoopPacing, TaskRunsOncePerIntervalCountedFromItsStart) {
     EXPECT_EQ(platform.loop(), 0);
 
     ASSERT_EQ(starts.size(), 4U);
-    // The first task runs in the loop's first turn, without waiting an interval.
-    EXPECT_LE(starts[0], 2000);
+    // No task before one interval has passed since the loop started, and none long after.
+    EXPECT_GE(starts[0], 166666);
+    EXPECT_LT(starts[0], 166666 + 2000) << "slept past the first due time";
     EXPECT_GE(starts[1] - starts[0], 200000);
     EXPECT_LE(starts[1] - starts[0], 200000 + 2000) << "an overrun task must be followed at once";
     for (size_t i = 2; i < starts.size(); ++i) {
@@ -152,7 +153,7 @@ TEST(LoopPacing, LastMillisecondsWaitOnTheWindowSystemThenPumpAtOnceAndStartTheF
     platform.setLoopClock(clock);
     platform.setWindowManager(manager);
     clock->onRunaway = [&]() { platform.requestExit(); };
-    // 0.67 ms before the third frame is due, inside the last three milliseconds.
+    // 0.67 ms before the second frame is due, inside the last three milliseconds.
     clock->eventAt = 2 * 166666 - 6670;
     std::vector<int64_t> starts;
     platform.setLoopTask([&]() {
@@ -164,8 +165,9 @@ TEST(LoopPacing, LastMillisecondsWaitOnTheWindowSystemThenPumpAtOnceAndStartTheF
 
     ASSERT_EQ(starts.size(), 4U) << "the loop turned instead of waiting";
     EXPECT_LT(clock->reads, 30);
-    // The first frame starts at once; each next one within a microsecond (the wait's unit) of its due time.
-    EXPECT_EQ(starts[0], 0);
+    // Each frame starts within a microsecond (the wait's unit) of its due time, the first one interval in.
+    EXPECT_GE(starts[0], 166666);
+    EXPECT_LE(starts[0], 166666 + 10);
     for (size_t i = 1; i < starts.size(); ++i) {
         EXPECT_GE(starts[i] - starts[i - 1], 166666);
         EXPECT_LE(starts[i] - starts[i - 1], 166666 + 10);

@@ -10,6 +10,7 @@
 #include "scene/NodeEvents.h"
 #include "scene/Root.h"
 #include "scene/Scene.h"
+#include "scene/SceneAsset.h"
 
 namespace qz {
 namespace {
@@ -110,6 +111,26 @@ TEST(SceneWithoutRoot, HasNoRenderSceneAndActivatesOnlyItsGlobals) {
     EXPECT_EQ(scene->getName(), "New Node");
     scene->_activate(); // no root, no pipeline: nothing to apply to
     EXPECT_EQ(scene->getSceneGlobals()->getFogInfo()->getResource(), nullptr);
+}
+
+TEST_F(SceneTest, DefaultSceneAssetHoldsAFreshSceneEachTime) {
+    IntrusivePtr<SceneAsset> asset(new SceneAsset());
+    EXPECT_FALSE(asset->validate());
+    asset->initDefault();
+    IntrusivePtr<Scene> first(asset->getScene());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getName(), "New Scene");
+    EXPECT_EQ(first->getReferenceCount(), 2); // the asset's and ours
+    EXPECT_TRUE(asset->isDefault());
+    EXPECT_TRUE(asset->validate());
+    EXPECT_NE(first->getRenderScene(), nullptr); // a scene like any other under the root
+
+    asset->initDefault("scene-uuid");
+    ASSERT_NE(asset->getScene(), nullptr);
+    EXPECT_NE(asset->getScene(), first.get());
+    EXPECT_EQ(asset->getScene()->getName(), "New Scene");
+    EXPECT_EQ(first->getReferenceCount(), 1) << "the replaced scene keeps the asset's reference";
+    EXPECT_EQ(asset->getUuid(), "scene-uuid");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -470,31 +471,35 @@ size_t fillDisk(const fs::path &filler) {
     return written;
 }
 
-// The store on a disk that is full: a 16 MB file system of its own (a tmpfs in private user and mount
-// namespaces), filled up once the store is open. The test runs in a child process, started through unshare;
-// where the namespaces cannot be made it is skipped with the reason.
-TEST(LocalStorageFullDisk, NothingReportedIsLostAndTheStoreNeitherStallsNorFloods) {
+// Runs the test `child` of this program on a disk that is full: a 16 MB file system of its own (a tmpfs in private
+// user and mount namespaces), which the child fills once its store is open. The child runs in a process of its
+// own, started through unshare; where the namespaces cannot be made the caller is skipped with the reason.
+void runOnASmallDisk(const std::string &child) {
     char pattern[] = "/tmp/qz-fulldisk-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string mountPoint = pattern;
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
     const std::string inside = "mount -t tmpfs -o size=16m none \"$QZ_FULL_DISK\" || exit 77; "
-                               "exec \"$0\" --gtest_filter=LocalStorageFullDisk.ChildOnAFullDisk";
+                               "exec \"$0\" --gtest_filter=" + child;
     const std::string command =
         "QZ_FULL_DISK='" + mountPoint + "' unshare -Urm sh -c '" + inside + "' '" + self + "' 2>&1";
-    FILE *child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
     std::string out;
     char chunk[4096];
-    while (size_t n = fread(chunk, 1, sizeof(chunk), child)) out.append(chunk, n); // until the child ends
-    const int status = pclose(child);
+    while (size_t n = fread(chunk, 1, sizeof(chunk), pipe)) out.append(chunk, n); // until the child ends
+    const int status = pclose(pipe);
     fs::remove_all(mountPoint);
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 77 || out.rfind("unshare:", 0) == 0)) {
         GTEST_SKIP() << "no private user and mount namespaces with a tmpfs here: " << out;
     }
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+TEST(LocalStorageFullDisk, NothingReportedIsLostAndTheStoreNeitherStallsNorFloods) {
+    runOnASmallDisk("LocalStorageFullDisk.ChildOnAFullDisk");
 }
 
 // Run by the test above on its own file system.
@@ -583,6 +588,110 @@ TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
     for (int i = 0; i < accepted; ++i) ASSERT_EQ(read("small" + std::to_string(i)), "s") << i;
     EXPECT_EQ(read("small" + std::to_string(accepted)), "<missing>");
     qz::localStorageFree();
+}
+
+TEST(LocalStorageFullDisk, ARestartOnTheFullDiskReadsWhatWasKeptAndNamesWhatWasLost) {
+    runOnASmallDisk("LocalStorageFullDisk.ChildRestartsOnAFullDisk");
+}
+
+// Run by the test above on its own file system: the changes a killed process left in its file, read by a store
+// that opens on the full disk; the 3,000 values of a full disk, then a restart on the disk still full; then one
+// once there is room again.
+TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
+    const char *mounted = std::getenv("QZ_FULL_DISK");
+    if (mounted == nullptr) GTEST_SKIP() << "run by ARestartOnTheFullDiskReadsWhatWasKeptAndNamesWhatWasLost";
+    const fs::path folder = mounted;
+    const std::string dbPath = (folder / "jsb.sqlite").string();
+    const auto valueOf = [](int i) { return std::string(1000, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+    const auto read = [](const std::string &key) {
+        std::string v = "<missing>";
+        qz::localStorageGetItem(key, &v);
+        return v;
+    };
+    qz::localStorageInit(dbPath);
+    qz::localStorageSetItem("before", "the disk filled");
+    qz::localStorageFree();
+    constexpr int kLeft = 100;
+    {
+        std::ofstream killed(dbPath + ".pending-killed", std::ios::binary);
+        for (int i = 0; i < kLeft; ++i) killed << PendingLog::encode({StoreChange::Kind::Set, "left" + std::to_string(i), valueOf(i)});
+    }
+    ASSERT_GT(fillDisk(folder / "filler"), 0U);
+    // The keys of the killed process's changes that do not read back as written.
+    const auto killedProcessesChangesAmiss = [&]() {
+        std::string amiss;
+        for (int i = 0; i < kLeft; ++i) {
+            if (read("left" + std::to_string(i)) != valueOf(i)) amiss += " left" + std::to_string(i);
+        }
+        return amiss;
+    };
+    testing::internal::CaptureStdout();
+    qz::localStorageInit(dbPath);
+    const std::string amissAtOpen = killedProcessesChangesAmiss();
+    const std::string opened = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(amissAtOpen, "") << opened;
+    EXPECT_NE(opened.find("localStorage: key \"left0\" and 99 more changes are not written yet"), std::string::npos)
+        << opened;
+
+    constexpr int kValues = 3000;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < kValues; ++i) {
+        qz::localStorageSetItem("k" + std::to_string(i), valueOf(i));
+        if (i % 10 == 9) qz::localStorageFlush();
+    }
+    const std::string writes = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    qz::localStorageFree();
+    qz::localStorageInit(dbPath);
+    const std::string restart = testing::internal::GetCapturedStdout();
+
+    // Every value is either read back after the restart or named lost: the first missing key and the count of
+    // the others in one line.
+    std::vector<int> missing;
+    for (int i = 0; i < kValues; ++i) {
+        const std::string got = read("k" + std::to_string(i));
+        if (got == "<missing>") missing.push_back(i);
+        else ASSERT_EQ(got, valueOf(i)) << i;
+    }
+    EXPECT_EQ(read("before"), "the disk filled");
+    EXPECT_EQ(killedProcessesChangesAmiss(), "");
+    int32_t length = 0;
+    qz::localStorageGetLength(length);
+    EXPECT_EQ(length, kLeft + kValues + 1 - static_cast<int32_t>(missing.size()));
+    if (!missing.empty()) {
+        const std::string named = "localStorage: key \"k" + std::to_string(missing.front()) + "\" and " +
+                                  std::to_string(missing.size() - 1) +
+                                  " more changes are lost: they were in memory only and the disk has no room for them\n";
+        EXPECT_NE(restart.find("Error in localStorage.setItem()\n" + named), std::string::npos) << restart;
+        // Each was said to be in memory only when it was made.
+        EXPECT_NE(writes.find("localStorage: key \"k" + std::to_string(missing.front()) +
+                              "\" is in memory only, the disk takes no more: it and the changes after it are lost "
+                              "when the game ends before there is room\n"),
+                  std::string::npos)
+            << writes.substr(0, 4000);
+    } else {
+        EXPECT_EQ(restart.find(" are lost"), std::string::npos) << restart;
+    }
+
+    // Room made: what the restarted store read from the files left behind reaches the database.
+    fs::remove(folder / "filler");
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 130; ++frame) qz::localStorageFlush();
+    qz::localStorageFree();
+    const std::string afterRoom = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(afterRoom.find("Error"), std::string::npos) << afterRoom;
+    qz::localStorageInit(dbPath);
+    size_t kept = 0;
+    for (int i = 0; i < kValues; ++i) kept += read("k" + std::to_string(i)) == valueOf(i) ? 1 : 0;
+    EXPECT_EQ(kept, kValues - missing.size());
+    EXPECT_EQ(read("before"), "the disk filled");
+    EXPECT_EQ(killedProcessesChangesAmiss(), "");
+    qz::localStorageFree();
+    const size_t pendingFiles = std::count_if(fs::directory_iterator(folder), fs::directory_iterator(), [](const auto &e) {
+        return e.path().filename().string().find(".pending-") != std::string::npos;
+    });
+    EXPECT_EQ(pendingFiles, 0U) << "every change is in the database";
+    std::printf("values lost on the full disk: %zu of %d\n", missing.size(), kValues);
 }
 
 } // namespace

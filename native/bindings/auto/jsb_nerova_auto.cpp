@@ -338,7 +338,7 @@ constexpr Row kFileUtilsRows[] = {
     JSB_METHOD(removeDirectory, &FU::removeDirectory),
     JSB_METHOD(removeFile, &FU::removeFile),
     JSB_OVERLOADS(renameFile, kRenameFileForms),
-    JSB_METHOD_AS(getFileSize, As<int32_t>, &FU::getFileSize),
+    JSB_METHOD_AS(getFileSize, As<double>, &FU::getFileSize), // whole sizes past 32 bits, as a number
     JSB_METHOD(normalizePath, &FU::normalizePath),
     JSB_METHOD(getFileDir, &FU::getFileDir),
     JSB_STATIC(getInstance, &FU::getInstance),

@@ -80,11 +80,43 @@ std::string flowName(RenderFlow *flow) { return flow->getName(); }
 uint32_t flowPriority(RenderFlow *flow) { return flow->getPriority(); }
 uint32_t flowTag(RenderFlow *flow) { return flow->getTag(); }
 
-// A define of the pipeline's macro record: a boolean is a boolean define, a string a text define, a number an
-// integer define (truncated to 32 bits).
-void setMacroValue(RenderPipeline *pipeline, std::string name, qz::MacroValue value) {
-    pipeline->getMacros()[name] = std::move(value);
+// A define of the pipeline's macro record, one form per kind of define: a boolean value is a boolean define
+// (form 1), a string a text define (form 2), anything else an integer define truncated to 32 bits (form 0). A
+// form passes the others' values on silently; a name that does not convert fails every form, each with its own
+// argument lines, and then the call with the short count line.
+enum class DefineKind : uint8_t { Integer, Boolean, Text };
+template <DefineKind Kind>
+bool setDefine(se::CallState &s, const Row &r) {
+    bool ok = true;
+    auto *pipeline = thisOf<RenderPipeline>(s, r, Half::Main, &ok);
+    if (!pipeline) return ok;
+    const se::Value &value = s.args()[1];
+    std::string name;
+    if (!Conv<std::string>::from(s.args()[0], name)) {
+        reportArguments(r);
+        return false;
+    }
+    const DefineKind kind = value.isBoolean() ? DefineKind::Boolean
+                            : value.isString() ? DefineKind::Text
+                                               : DefineKind::Integer;
+    if (kind != Kind) return false;
+    qz::MacroValue &define = pipeline->getMacros()[name];
+    if constexpr (Kind == DefineKind::Boolean) {
+        define = value.asBoolean();
+    } else if constexpr (Kind == DefineKind::Text) {
+        define = value.asString();
+    } else {
+        int32_t number = 0;
+        Conv<int32_t>::from(value, number);
+        define = number;
+    }
+    return true;
 }
+constexpr Row kSetValueForms[] = {
+    JSB_CUSTOM_FORM(0, 2, &setDefine<DefineKind::Integer>),
+    JSB_CUSTOM_FORM(1, 2, &setDefine<DefineKind::Boolean>),
+    JSB_CUSTOM_FORM(2, 2, &setDefine<DefineKind::Text>),
+};
 // No occlusion queries are run: the flag reads false whatever was stored.
 bool occlusionQueryOff(RenderPipeline * /*pipeline*/) { return false; }
 void ignoreOcclusionQuery(RenderPipeline * /*pipeline*/, bool /*enabled*/) {}
@@ -155,8 +187,8 @@ bool quadInputAssembler(se::CallState &s, const Row &r) {
         return true;
     }
     se::Value buffer;
-    if (!Conv<qz::IntrusivePtr<qz::gfx::InputAssembler>>::to(inputAssembler, s.rval()) ||
-        !Conv<qz::IntrusivePtr<qz::gfx::Buffer>>::to(vertexBuffer, buffer)) {
+    if (!wrap<qz::gfx::InputAssembler>(inputAssembler.get(), s.rval()) ||
+        !wrap<qz::gfx::Buffer>(vertexBuffer.get(), buffer)) {
         reportInvokeFailure(r);
         return false;
     }
@@ -208,7 +240,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD(onGlobalPipelineStateChanged, &RenderPipeline::onGlobalPipelineStateChanged),
     JSB_METHOD_AS(getGlobalBindings, HeldViews, &RenderPipeline::getGlobalBindings),
     JSB_METHOD(getMacros, static_cast<qz::MacroRecord &(RenderPipeline::*)()>(&RenderPipeline::getMacros)),
-    JSB_METHOD_ON(setValue, &setMacroValue),
+    JSB_OVERLOADS(setValue, kSetValueForms),
     JSB_METHOD(getCommandBuffers, &RenderPipeline::getCommandBuffers),
     JSB_METHOD(getQueryPools, &RenderPipeline::getQueryPools),
     JSB_CUSTOM(Method, "getPipelineUBO", &noPipelineUBO),

@@ -57,10 +57,12 @@ public:
 
 private:
     // Made once, not once per type: registration code stays small however many classes a unit registers.
+    // A type registered again keeps its first class: a later registration cannot take over the objects of a type
+    // that scripts may already have met as that class.
     [[gnu::noinline]] static void set(std::type_index type, ScriptClass **slot, ScriptClass *cls) {
-        table()[type] = cls;
+        const ScriptClass *kept = table().emplace(type, cls).first->second;
         if (!*slot) remember(slot);
-        *slot = cls;
+        *slot = const_cast<ScriptClass *>(kept);
     }
     template <typename T>
     struct Slot {

@@ -260,9 +260,18 @@ struct ElementName {
     static const char *get() { return typeid(T).name(); }
 };
 
+// Element types whose vectors are taken whole or not at all: a list of engine values is saved or handed on as one
+// piece, so a list that lost an element would replace good data with less. Other vectors keep the elements that
+// converted.
+template <typename E>
+inline constexpr bool kWholeVector = false;
+template <>
+inline constexpr bool kWholeVector<qz::Value> = true;
+
 // Arrays, read into the vector as it stands: undefined and null empty it; an array (a proxy is read through its
 // target) sets its length and converts each element over the one at its index, so that a record element keeps
-// what the script element leaves out; an element that fails is logged and the reading goes on. Anything else
+// what the script element leaves out; an element that fails is logged and the reading goes on (a whole vector,
+// kWholeVector, then fails). Anything else
 // warns and fails with the vector unchanged.
 template <typename E>
 struct Conv<std::vector<E>> {
@@ -295,6 +304,7 @@ struct Conv<std::vector<E>> {
                 if (!Conv<E>::from(element, out[i])) {
                     qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "vector %s convert error at %d\n",
                                          ElementName<E>::get(), static_cast<int>(i));
+                    if constexpr (kWholeVector<E>) ok = false;
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include "bindings/manual/jsb_global_image.h"
 #include "bindings/manual/jsb_global_platform.h"
 #include "bindings/manual/jsb_module_loader.h"
+#include "bindings/manual/jsb_text_encoding.h"
 #include "platform/BasePlatform.h"
 #include "platform/interfaces/modules/ISystem.h"
 
@@ -207,15 +208,27 @@ bool registerGlobals(se::Object *global) {
     }
     g_jsbObject->addRoot();
 
+    // Defined in this order, which scripts see when they list the members.
     g_jsbObject->attachFunction("garbageCollect", _SE(jsc_garbageCollect));
+    g_jsbObject->attachFunction("dumpNativePtrToSeObjectMap", _SE(jsc_dumpNativePtrToSeObjectMap));
+    g_jsbObject->attachFunction("loadImage", _SE(js_loadImage));
+    g_jsbObject->attachFunction("saveImageData", _SE(js_saveImageData));
+    g_jsbObject->attachFunction("openURL", _SE(JSB_openURL));
+    g_jsbObject->attachFunction("copyTextToClipboard", _SE(JSB_copyTextToClipboard));
     g_jsbObject->attachFunction("setPreferredFramesPerSecond", _SE(JSB_setPreferredFramesPerSecond));
+    g_jsbObject->attachFunction("destroyImage", _SE(js_destroyImage));
+    g_jsbObject->attachFunction("showInputBox", _SE(JSB_showInputBox));
+    g_jsbObject->attachFunction("hideInputBox", _SE(JSB_hideInputBox));
+    g_jsbObject->attachFunction("setCursorEnabled", _SE(JSB_setCursorEnabled));
+    g_jsbObject->attachFunction("saveByteCode", _SE(JSB_saveByteCode));
+    g_jsbObject->attachFunction("createExternalArrayBuffer", _SE(jsb_createExternalArrayBuffer));
+    prepareImageFunctions();
 
     se::Object *process = se::Object::newPlainObject();
     process->attachAccessor("argv", _SE(JSB_process_get_argv), nullptr);
     g_jsbObject->writeProperty("process", se::Value(process));
     se::dropReference(process);
-    registerGlobalPlatform(global, g_jsbObject);
-    registerImageFunctions(g_jsbObject);
+    registerZipUtils(g_jsbObject);
 
     global->attachFunction("__getPlatform", _SE(JSBCore_platform));
     global->attachFunction("__getOS", _SE(JSBCore_os));
@@ -232,6 +245,8 @@ bool registerGlobals(se::Object *global) {
     performance->attachFunction("now", _SE(js_performance_now));
     global->writeProperty("performance", se::Value(performance));
     se::dropReference(performance);
+
+    registerTextEncoding(global);
 
     auto *engine = se::ScriptEngine::instance();
     engine->queueBeforeCleanupHook([]() {

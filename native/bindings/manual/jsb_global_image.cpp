@@ -185,7 +185,6 @@ bool js_loadImage(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_loadImage);
 
 bool js_saveImageData(se::CallState &s) {
     const auto &args = s.args();
@@ -230,7 +229,6 @@ bool js_saveImageData(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_saveImageData);
 
 bool js_destroyImage(se::CallState &s) {
     const auto &args = s.args();
@@ -243,14 +241,14 @@ bool js_destroyImage(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(js_destroyImage);
 
 } // namespace
 
-void registerImageFunctions(se::Object *jsbObject) {
-    jsbObject->attachFunction("loadImage", _SE(js_loadImage));
-    jsbObject->attachFunction("saveImageData", _SE(js_saveImageData));
-    jsbObject->attachFunction("destroyImage", _SE(js_destroyImage));
+SE_BIND_FUNC(js_loadImage);
+SE_BIND_FUNC(js_saveImageData);
+SE_BIND_FUNC(js_destroyImage);
+
+void prepareImageFunctions() {
     CallbackHolder::adoptMainThread();
     se::ScriptEngine::instance()->queueBeforeCleanupHook([] {
         g_downloads.downloader.reset();

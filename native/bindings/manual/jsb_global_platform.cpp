@@ -9,7 +9,6 @@
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_global.h"
-#include "bindings/manual/jsb_text_encoding.h"
 #include "platform/BasePlatform.h"
 #include "platform/UrlOpener.h"
 #include "platform/ZipUtils.h"
@@ -51,7 +50,6 @@ bool JSB_openURL(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_openURL);
 
 bool JSB_copyTextToClipboard(se::CallState &s) {
     const auto &args = s.args();
@@ -69,7 +67,6 @@ bool JSB_copyTextToClipboard(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_copyTextToClipboard);
 
 // ---- The text-input box ----
 
@@ -144,7 +141,6 @@ bool JSB_showInputBox(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_showInputBox);
 
 bool JSB_hideInputBox(se::CallState & /*s*/) {
     if (g_hideInputBox) {
@@ -152,7 +148,6 @@ bool JSB_hideInputBox(se::CallState & /*s*/) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_hideInputBox);
 
 // jsb.onTextInput while the script engine lives; undefined until the first report.
 se::Value g_onTextInput;
@@ -189,7 +184,6 @@ bool JSB_setCursorEnabled(se::CallState &s) {
     }
     return true;
 }
-SE_BIND_FUNC(JSB_setCursorEnabled);
 
 bool JSB_saveByteCode(se::CallState &s) {
     const auto &args = s.args();
@@ -206,7 +200,6 @@ bool JSB_saveByteCode(se::CallState &s) {
     s.rval().assignBoolean(se::ScriptEngine::instance()->generateByteCode(scriptPath, cachePath));
     return true;
 }
-SE_BIND_FUNC(JSB_saveByteCode);
 
 bool jsb_createExternalArrayBuffer(se::CallState &s) {
     const auto &args = s.args();
@@ -233,7 +226,6 @@ bool jsb_createExternalArrayBuffer(se::CallState &s) {
     se::dropReference(buffer);
     return true;
 }
-SE_BIND_FUNC(jsb_createExternalArrayBuffer);
 
 // Ascending, ignoring letter case; a prefix sorts first.
 bool lessIgnoreCase(const std::string &a, const std::string &b) {
@@ -262,7 +254,6 @@ bool jsc_dumpNativePtrToSeObjectMap(se::CallState & /*s*/) {
     QZ_LOGD(">>> total: %d, Dump (native -> jsobj) map end", static_cast<int>(entries.size()));
     return true;
 }
-SE_BIND_FUNC(jsc_dumpNativePtrToSeObjectMap);
 
 // ---- zipUtils ----
 
@@ -457,14 +448,6 @@ bool JSB_zipUtils_setPvrEncryptionKey(se::CallState &s) {
 }
 SE_BIND_FUNC(JSB_zipUtils_setPvrEncryptionKey);
 
-void defineIfAbsent(se::Object *target, const char *name, se::NativeCallback callback) {
-    se::Value existing;
-    if (target->readProperty(name, &existing) && existing.isObject()) {
-        return;
-    }
-    target->attachFunction(name, callback);
-}
-
 } // namespace
 
 void setInputBoxHandlers(std::function<void(const InputBoxRequest &)> show, std::function<void()> hide) {
@@ -490,17 +473,16 @@ void reportTextInput(const std::string &eventName, const std::string &text) {
     g_onTextInput.asObject()->invoke(nullptr, se::ValueArray{se::Value(eventName), se::Value(text)});
 }
 
-bool registerGlobalPlatform(se::Object *global, se::Object *jsbObject) {
-    // Members another unit defined already (the image functions, the frame rate) stay as they are.
-    defineIfAbsent(jsbObject, "dumpNativePtrToSeObjectMap", _SE(jsc_dumpNativePtrToSeObjectMap));
-    defineIfAbsent(jsbObject, "openURL", _SE(JSB_openURL));
-    defineIfAbsent(jsbObject, "copyTextToClipboard", _SE(JSB_copyTextToClipboard));
-    defineIfAbsent(jsbObject, "showInputBox", _SE(JSB_showInputBox));
-    defineIfAbsent(jsbObject, "hideInputBox", _SE(JSB_hideInputBox));
-    defineIfAbsent(jsbObject, "setCursorEnabled", _SE(JSB_setCursorEnabled));
-    defineIfAbsent(jsbObject, "saveByteCode", _SE(JSB_saveByteCode));
-    defineIfAbsent(jsbObject, "createExternalArrayBuffer", _SE(jsb_createExternalArrayBuffer));
+SE_BIND_FUNC(jsc_dumpNativePtrToSeObjectMap);
+SE_BIND_FUNC(JSB_openURL);
+SE_BIND_FUNC(JSB_copyTextToClipboard);
+SE_BIND_FUNC(JSB_showInputBox);
+SE_BIND_FUNC(JSB_hideInputBox);
+SE_BIND_FUNC(JSB_setCursorEnabled);
+SE_BIND_FUNC(JSB_saveByteCode);
+SE_BIND_FUNC(jsb_createExternalArrayBuffer);
 
+void registerZipUtils(se::Object *jsbObject) {
     se::Object *zipUtils = se::Object::newPlainObject();
     zipUtils->attachFunction("inflateMemory", _SE(JSB_zipUtils_inflateMemory));
 #define QZ_ATTACH_ZIP_FORWARDER(scriptName, boundName, shape, operation) \
@@ -511,8 +493,6 @@ bool registerGlobalPlatform(se::Object *global, se::Object *jsbObject) {
     zipUtils->attachFunction("setPvrEncryptionKey", _SE(JSB_zipUtils_setPvrEncryptionKey));
     jsbObject->writeProperty("zipUtils", se::Value(zipUtils));
     se::dropReference(zipUtils);
-
-    return registerTextEncoding(global);
 }
 
 } // namespace jsb

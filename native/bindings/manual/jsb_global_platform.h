@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "bindings/jswrapper/SeApi.h"
 #include "platform/EditBox.h"
 
 namespace se {
@@ -26,6 +27,17 @@ void reportTextInput(const std::string &eventName, const std::string &text);
 // The members of the `jsb` object beyond the loader, the platform queries and the frame loop's controls:
 // URL opening, clipboard, cursor, input box, code caches, external buffers, the native-pointer map listing and
 // the "zipUtils" object; then the text encoder and decoder classes on the global object.
-bool registerGlobalPlatform(se::Object *global, se::Object *jsbObject);
+// The platform members of the jsb object, which registerGlobals defines among its other members.
+SE_DECLARE_FUNC(jsc_dumpNativePtrToSeObjectMap);
+SE_DECLARE_FUNC(JSB_openURL);
+SE_DECLARE_FUNC(JSB_copyTextToClipboard);
+SE_DECLARE_FUNC(JSB_showInputBox);
+SE_DECLARE_FUNC(JSB_hideInputBox);
+SE_DECLARE_FUNC(JSB_setCursorEnabled);
+SE_DECLARE_FUNC(JSB_saveByteCode);
+SE_DECLARE_FUNC(jsb_createExternalArrayBuffer);
+
+// Stores the object "zipUtils" with its functions on the jsb object.
+void registerZipUtils(se::Object *jsbObject);
 
 } // namespace jsb

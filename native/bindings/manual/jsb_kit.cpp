@@ -290,7 +290,8 @@ void attachShared(se::CallState &s, std::shared_ptr<const void> shared, const st
     s.thisObject()->attachPrivateObject(new se::SharedPtrPrivateObject(std::move(shared), type, false));
 }
 
-bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se::Value &out, const WrapType &type) {
+bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se::Value &out, const WrapType &type,
+                bool ctorHook) {
     const bool owned = hold == Hold::RawOwned;
     if (se::Object *found = findWrapper(native, cls)) {
         out.assignObject(found);
@@ -318,7 +319,7 @@ bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se:
         if (owned) priv->grantCollectorOwnership();
         object->attachPrivateObject(priv);
     }
-    runCtorHook(cls, object);
+    if (ctorHook) runCtorHook(cls, object);
     return true;
 }
 

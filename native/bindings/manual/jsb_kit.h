@@ -229,8 +229,9 @@ template <typename M>
 inline constexpr WrapType kWrapType = wrapTypeOf<M>();
 
 // The part of wrap below that does not depend on the native type: reuse, a new instance of `cls`, retirement, the
-// private object and the "_ctor" hook.
-bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se::Value &out, const WrapType &type);
+// private object and, when `ctorHook`, the "_ctor" hook.
+bool wrapNative(void *native, se::ScriptClass *cls, Hold hold, bool *reused, se::Value &out, const WrapType &type,
+                bool ctorHook = true);
 
 // Wrap or reuse, the one way native objects go to script: null gives null; an engine object that keeps its
 // script object (qz::QZObject) gives that one while it lives, and records the one made here; a live script object
@@ -256,6 +257,20 @@ bool wrap(T *native, se::Value &out, Hold hold = Hold::Raw, bool *reused = nullp
     if (!cls) cls = lookupClass<T>(native);
     using M = std::remove_const_t<T>;
     return wrapNative(const_cast<M *>(native), cls, hold, reused, out, kWrapType<M>);
+}
+
+// A counted reference handed to script (a counted field, an element of a list or map of them, a texture property
+// value): a live script object of the object's class is reused; otherwise a new one holds one reference and, for
+// an engine object that keeps its script object, is recorded there. No "_ctor" hook runs for objects made here.
+template <typename T>
+bool wrapCounted(T *native, se::Value &out) {
+    if (!native) {
+        out.assignNull();
+        return true;
+    }
+    using M = std::remove_const_t<T>;
+    return wrapNative(const_cast<M *>(native), lookupClass<T>(native), Hold::Counted, nullptr, out, kWrapType<M>,
+                      false);
 }
 
 // An object shared with a native holder: the script object shares the holder's ownership. A live script object
@@ -401,7 +416,7 @@ struct Conv<std::shared_ptr<T>> {
     static bool to(const std::shared_ptr<T> &value, se::Value &out) { return wrapShared(value, out); }
 };
 
-// A counted field: to script its object (counted); from script an object of the class replaces it (a reference
+// A counted field: to script its object (counted, wrapCounted); from script an object of the class replaces it (a reference
 // taken on the new one, the old one released). Undefined and null leave the field as it was; an object without
 // native object, one of another class and any other value fail.
 template <typename T>
@@ -414,7 +429,7 @@ struct Conv<qz::IntrusivePtr<T>> {
         out = native;
         return true;
     }
-    static bool to(const qz::IntrusivePtr<T> &value, se::Value &out) { return wrap<T>(value.get(), out); }
+    static bool to(const qz::IntrusivePtr<T> &value, se::Value &out) { return wrapCounted<T>(value.get(), out); }
 };
 
 // A native object that the member's native object remembers by plain pointer: the this-object keeps the

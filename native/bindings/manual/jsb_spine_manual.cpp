@@ -7,6 +7,7 @@
 
 #include "bindings/auto/jsb_spine_3_8_auto.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "base/Log.h"
 #include "bindings/manual/jsb_kit.h"
 #include "editor-support/middleware/Texture2D.h"
 #include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
@@ -102,6 +103,15 @@ bool wrapData(spine::SkeletonData *data, se::Value &out) {
 
 // ---- the namespace functions ------------------------------------------------------------------------------------
 
+// A reader's error as one line of text.
+std::string readerError(const spine::String &error) {
+    std::string text = error.buffer() ? error.buffer() : "unknown error";
+    for (char &c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
 bool js_register_spine_initSkeletonData(se::CallState &s) {
     constexpr const char *kName = "js_register_spine_initSkeletonData";
     if (s.argc() != 5) {
@@ -137,6 +147,7 @@ bool js_register_spine_initSkeletonData(se::CallState &s) {
     auto *loader = new qz::Nerova2dAtlasAttachmentLoader(atlas);
 
     spine::SkeletonData *data = nullptr;
+    std::string error;
     if (endsWith(path, ".skel") || endsWith(path, ".bin")) {
         qz::FileUtils *files = qz::FileUtils::getInstance();
         if (files && files->isFileExist(path)) {
@@ -144,14 +155,19 @@ bool js_register_spine_initSkeletonData(se::CallState &s) {
             spine::SkeletonBinary reader(loader);
             reader.setScale(scale);
             data = reader.readSkeletonData(bytes.getBytes(), static_cast<int>(bytes.getSize()));
+            if (!data) error = readerError(reader.getError());
+        } else {
+            error = "no such file";
         }
     } else {
         spine::SkeletonJson reader(loader);
         reader.setScale(scale);
         data = reader.readSkeletonDataFile(path.c_str());
+        if (!data) error = readerError(reader.getError());
     }
     if (!data) {
-        // A load that gives nothing is no failure of the call: undefined, and no record.
+        // A load that gives nothing is no failure of the call: undefined, and no record; the line says why.
+        QZ_LOGE("initSkeletonData: the skeleton data %s was not loaded: %s", path.c_str(), error.c_str());
         delete loader;
         delete atlas;
         return true;

@@ -1,11 +1,14 @@
 #include "editor-support/dragonbones-support/QZFactory.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "base/Data.h"
 #include "editor-support/dragonbones/animation/WorldClock.h"
 #include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/model/DragonBonesData.h"
+#include "editor-support/dragonbones/parser/BinaryDataParser.h"
 #include "editor-support/dragonbones-support/QZArmatureDisplay.h"
 #include "editor-support/dragonbones-support/QZSlot.h"
 #include "editor-support/dragonbones-support/QZTextureAtlasData.h"
@@ -14,6 +17,26 @@
 namespace dragonBones {
 
 using qz::middleware::MiddlewareManager;
+
+namespace {
+
+// Names a file to the readers for the length of one parse, so that their error lines say which file failed.
+class ReadingFile {
+public:
+    ReadingFile(std::initializer_list<DataParser *> parsers, const std::string &path) : _parsers(parsers) {
+        for (DataParser *parser : _parsers) parser->setSourceName(path);
+    }
+    ~ReadingFile() {
+        for (DataParser *parser : _parsers) parser->setSourceName(std::string());
+    }
+    ReadingFile(const ReadingFile &) = delete;
+    ReadingFile &operator=(const ReadingFile &) = delete;
+
+private:
+    std::vector<DataParser *> _parsers;
+};
+
+} // namespace
 
 QZFactory *QZFactory::getFactory() {
     if (s_factory == nullptr) s_factory = new QZFactory();
@@ -97,6 +120,7 @@ DragonBonesData *QZFactory::parseFileData(const char *rawData, std::size_t lengt
     // the folder of atlases read later.
     std::string atlasPath = fullPath;
     _prevPath.swap(atlasPath);
+    const ReadingFile reading({_dataParser, _binaryParser}, fullPath);
     DragonBonesData *data = parseDragonBonesData(rawData, length, name, scale);
     _prevPath.swap(atlasPath);
     return data;
@@ -125,6 +149,7 @@ TextureAtlasData *QZFactory::loadTextureAtlasDataFromFile(const std::string &fil
     _prevPath = files->fullPathForFilename(filePath);
     const std::string text = files->getStringFromFile(_prevPath);
     if (text.empty()) return nullptr;
+    const ReadingFile reading({_dataParser}, _prevPath);
     return parseTextureAtlasData(text.c_str(), nullptr, name, scale);
 }
 

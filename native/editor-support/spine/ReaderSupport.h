@@ -1,13 +1,16 @@
 #pragma once
 
 // Pieces the skeleton readers share: the fault they raise and catch at their top, owners that free what a failed
-// read made, colour text, names of enumerations and draw orders from offsets.
+// read made, look-ups by name, colour text, names of enumerations and draw orders from offsets.
 
 #include "spine.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 
 namespace spine {
 namespace reader {
@@ -58,6 +61,48 @@ public:
 
 private:
     Vector<Timeline *> *_timelines;
+};
+
+// Finds named items of a list the way a scan from its start does (the first of equal names wins; equal as String's
+// == has it), through a hash of the names: a reader looks up every bone's parent by name, and a scan per look-up
+// makes a long chain of bones quadratic. The list may grow between look-ups, but nothing in it may move.
+template <typename T>
+class NameIndex {
+public:
+    explicit NameIndex(Vector<T *> &items) : _items(items) {}
+
+    // The position of the first item of that name, or -1.
+    int indexOf(const String &name) {
+        if (!name.buffer()) return scan(name);
+        for (; _indexed < _items.size(); ++_indexed) {
+            const String &itemName = _items[_indexed]->getName();
+            if (itemName.buffer()) _positions.emplace(key(itemName), static_cast<int>(_indexed));
+        }
+        auto found = _positions.find(key(name));
+        return found == _positions.end() ? -1 : found->second;
+    }
+    T *find(const String &name) {
+        int i = indexOf(name);
+        return i < 0 ? nullptr : _items[static_cast<size_t>(i)];
+    }
+
+private:
+    // Equal keys for equal names: the text up to its first NUL and the length.
+    static std::string key(const String &name) {
+        std::string k(name.buffer());
+        k.push_back('\0');
+        k += std::to_string(name.length());
+        return k;
+    }
+    int scan(const String &name) {
+        for (size_t i = 0; i < _items.size(); ++i)
+            if (_items[i]->getName() == name) return static_cast<int>(i);
+        return -1;
+    }
+
+    Vector<T *> &_items;
+    size_t _indexed = 0;
+    std::unordered_map<std::string, int> _positions;
 };
 
 inline int hexDigit(char c) {

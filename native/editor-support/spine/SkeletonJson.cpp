@@ -1,10 +1,13 @@
 #include "spine.h"
 #include "ReaderSupport.h"
+#include "editor-support/JsonDepthLimit.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace spine {
 
@@ -33,7 +36,15 @@ private:
     AttachmentLoader *_loader;
     float _scale;
     SkeletonData *_data = nullptr;
+    // The data's bones and slots by name, for the many look-ups of a read.
+    std::optional<reader::NameIndex<BoneData>> _boneNames;
+    std::optional<reader::NameIndex<SlotData>> _slotNames;
     Vector<LinkedMesh> _linkedMeshes;
+
+    BoneData *findBone(const String &name) { return _boneNames->find(name); }
+    int findBoneIndex(const String &name) { return _boneNames->indexOf(name); }
+    SlotData *findSlot(const String &name) { return _slotNames->find(name); }
+    int findSlotIndex(const String &name) { return _slotNames->indexOf(name); }
 
     // Drops the references the list holds; a mesh no skin holds any more goes with it.
     void releaseLinkedMeshes() {
@@ -121,7 +132,7 @@ void JsonReader::boneList(const Value &map, Vector<BoneData *> &bones, const cha
     const Value &list = array(map, "bones");
     for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
         if (!list[i].IsString()) reader::fail("%s bone name is not a string", what);
-        BoneData *bone = _data->findBone(String(list[i].GetString()));
+        BoneData *bone = findBone(String(list[i].GetString()));
         if (!bone) reader::fail("%s bone not found: %s", what, list[i].GetString());
         bones.add(bone);
     }
@@ -129,13 +140,17 @@ void JsonReader::boneList(const Value &map, Vector<BoneData *> &bones, const cha
 
 SkeletonData *JsonReader::read(const char *json) {
     rapidjson::Document doc;
-    doc.Parse(json);
-    if (doc.HasParseError())
-        reader::fail("invalid JSON at offset %zu: %s", doc.GetErrorOffset(), rapidjson::GetParseError_En(doc.GetParseError()));
+    const skeletaljson::ParseOutcome parsed = skeletaljson::parse(doc, json, std::strlen(json));
+    if (parsed.tooDeep)
+        reader::fail("JSON nested deeper than %u levels", static_cast<unsigned>(skeletaljson::MAX_NESTING_DEPTH));
+    if (!parsed.ok())
+        reader::fail("invalid JSON at offset %zu: %s", parsed.result.Offset(), rapidjson::GetParseError_En(parsed.result.Code()));
     if (!doc.IsObject()) reader::fail("the root is not an object");
 
     Owned<SkeletonData> data(new (__FILE__, __LINE__) SkeletonData());
     _data = data.get();
+    _boneNames.emplace(_data->getBones());
+    _slotNames.emplace(_data->getSlots());
 
     if (const Value *skeleton = member(doc, "skeleton")) {
         _data->setHash(str(*skeleton, "hash"));
@@ -192,7 +207,7 @@ void JsonReader::readBones(const Value &root) {
         BoneData *parent = nullptr;
         String parentName = str(boneMap, "parent");
         if (parentName.buffer()) {
-            parent = _data->findBone(parentName);
+            parent = findBone(parentName);
             if (!parent) reader::fail("parent bone not found: %s", parentName.buffer());
         } else if (i > 0) {
             reader::fail("bone %s has no parent", name.buffer());
@@ -226,7 +241,7 @@ void JsonReader::readSlots(const Value &root) {
         String name = str(slotMap, "name");
         if (!name.buffer()) reader::fail("slot %u has no name", i);
         String boneName = str(slotMap, "bone");
-        BoneData *boneData = boneName.buffer() ? _data->findBone(boneName) : nullptr;
+        BoneData *boneData = boneName.buffer() ? findBone(boneName) : nullptr;
         if (!boneData) reader::fail("slot bone not found: %s", boneName.buffer() ? boneName.buffer() : "");
         SlotData *data = new (__FILE__, __LINE__) SlotData(static_cast<int>(_data->getSlots().size()), name, *boneData);
         _data->getSlots().add(data);
@@ -260,7 +275,7 @@ void JsonReader::readConstraints(const Value &root) {
             if (data->getBones().size() == 0 || data->getBones().size() > 2)
                 reader::fail("IK constraint %s needs one or two bones", name.buffer());
             String target = str(map, "target");
-            data->setTarget(target.buffer() ? _data->findBone(target) : nullptr);
+            data->setTarget(target.buffer() ? findBone(target) : nullptr);
             if (!data->getTarget()) reader::fail("IK target bone not found: %s", target.buffer() ? target.buffer() : "");
             data->setMix(num(map, "mix", 1));
             data->setSoftness(num(map, "softness", 0) * _scale);
@@ -281,7 +296,7 @@ void JsonReader::readConstraints(const Value &root) {
             data->setSkinRequired(boolean(map, "skin", false));
             boneList<TransformConstraintData>(map, data->getBones(), "transform constraint");
             String target = str(map, "target");
-            data->setTarget(target.buffer() ? _data->findBone(target) : nullptr);
+            data->setTarget(target.buffer() ? findBone(target) : nullptr);
             if (!data->getTarget())
                 reader::fail("transform constraint target bone not found: %s", target.buffer() ? target.buffer() : "");
             data->setLocal(boolean(map, "local", false));
@@ -309,7 +324,7 @@ void JsonReader::readConstraints(const Value &root) {
             data->setSkinRequired(boolean(map, "skin", false));
             boneList<PathConstraintData>(map, data->getBones(), "path constraint");
             String target = str(map, "target");
-            data->setTarget(target.buffer() ? _data->findSlot(target) : nullptr);
+            data->setTarget(target.buffer() ? findSlot(target) : nullptr);
             if (!data->getTarget())
                 reader::fail("path constraint target slot not found: %s", target.buffer() ? target.buffer() : "");
             String positionMode = str(map, "positionMode", "percent");
@@ -387,7 +402,7 @@ void JsonReader::readSkin(const Value &skinMap, const String &name) {
     if (!attachments) return;
     if (!attachments->IsObject()) reader::fail("attachments of skin %s are not an object", name.buffer());
     for (Value::ConstMemberIterator slotIt = attachments->MemberBegin(); slotIt != attachments->MemberEnd(); ++slotIt) {
-        int slotIndex = _data->findSlotIndex(String(slotIt->name.GetString()));
+        int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
         if (slotIndex < 0) reader::fail("skin slot not found: %s", slotIt->name.GetString());
         if (!slotIt->value.IsObject()) reader::fail("attachments of slot %s are not an object", slotIt->name.GetString());
         for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
@@ -503,7 +518,7 @@ Attachment *JsonReader::readAttachment(const Value &map, Skin &skin, size_t slot
         if (!clip.get()) reader::fail("clipping not made: %s", name.buffer());
         String end = str(map, "end");
         if (end.buffer()) {
-            SlotData *slot = _data->findSlot(end);
+            SlotData *slot = findSlot(end);
             if (!slot) reader::fail("clipping end slot not found: %s", end.buffer());
             clip->setEndSlot(slot);
         }
@@ -605,7 +620,7 @@ void JsonReader::readAnimation(const Value &map, const String &name) {
     if (const Value *slots = member(map, "slots")) {
         if (!slots->IsObject()) reader::fail("slots of animation %s are not an object", name.buffer());
         for (Value::ConstMemberIterator slotIt = slots->MemberBegin(); slotIt != slots->MemberEnd(); ++slotIt) {
-            int slotIndex = _data->findSlotIndex(String(slotIt->name.GetString()));
+            int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
             if (slotIndex < 0) reader::fail("animation slot not found: %s", slotIt->name.GetString());
             if (!slotIt->value.IsObject()) reader::fail("timelines of slot %s are not an object", slotIt->name.GetString());
             for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
@@ -655,7 +670,7 @@ void JsonReader::readAnimation(const Value &map, const String &name) {
     if (const Value *bones = member(map, "bones")) {
         if (!bones->IsObject()) reader::fail("bones of animation %s are not an object", name.buffer());
         for (Value::ConstMemberIterator boneIt = bones->MemberBegin(); boneIt != bones->MemberEnd(); ++boneIt) {
-            int boneIndex = _data->findBoneIndex(String(boneIt->name.GetString()));
+            int boneIndex = findBoneIndex(String(boneIt->name.GetString()));
             if (boneIndex < 0) reader::fail("animation bone not found: %s", boneIt->name.GetString());
             if (!boneIt->value.IsObject()) reader::fail("timelines of bone %s are not an object", boneIt->name.GetString());
             for (Value::ConstMemberIterator it = boneIt->value.MemberBegin(); it != boneIt->value.MemberEnd(); ++it) {
@@ -804,7 +819,7 @@ void JsonReader::readAnimation(const Value &map, const String &name) {
             if (!skinIt->value.IsObject()) reader::fail("deform slots are not an object");
             for (Value::ConstMemberIterator slotIt = skinIt->value.MemberBegin(); slotIt != skinIt->value.MemberEnd();
                  ++slotIt) {
-                int slotIndex = _data->findSlotIndex(String(slotIt->name.GetString()));
+                int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
                 if (slotIndex < 0) reader::fail("deform slot not found: %s", slotIt->name.GetString());
                 if (!slotIt->value.IsObject()) reader::fail("deform attachments are not an object");
                 for (Value::ConstMemberIterator it = slotIt->value.MemberBegin(); it != slotIt->value.MemberEnd(); ++it) {
@@ -866,7 +881,7 @@ void JsonReader::readAnimation(const Value &map, const String &name) {
                 reader::drawOrderFromOffsets(slotCount, static_cast<int>(offsets->Size()), order, [&](int ii, int &slot, int &offset) {
                     const Value &o = (*offsets)[static_cast<rapidjson::SizeType>(ii)];
                     String slotName = str(o, "slot");
-                    slot = slotName.buffer() ? _data->findSlotIndex(slotName) : -1;
+                    slot = slotName.buffer() ? findSlotIndex(slotName) : -1;
                     if (slot < 0) reader::fail("draw order slot not found: %s", slotName.buffer() ? slotName.buffer() : "");
                     offset = integer(o, "offset", 0);
                 });

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -326,11 +327,11 @@ public:
 };
 
 namespace detail {
-// Wraps an angle in degrees into [-180, 180] the way the timelines round; angles too large for that rounding (or
-// not numbers) are first reduced modulo 360.
+// Wraps an angle in degrees into [-180, 180] the way the timelines round; angles too large for that rounding are
+// first reduced modulo 360. An infinite angle or one that is not a number has no wrapped value: NaN.
 inline float wrapDegrees(float r) {
     if (!(r > -1e9f && r < 1e9f)) {
-        if (std::isnan(r)) return r;
+        if (!std::isfinite(r)) return std::numeric_limits<float>::quiet_NaN();
         r = std::fmod(r, 360.0f);
     }
     return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);

@@ -123,10 +123,9 @@ void LinuxPlatform::runTask() {
 int LinuxPlatform::loop() {
     LoopClock &clock = *loopClock;
     const uint32_t period = clock.beginTimerPeriod();
+    // The interval counts from the loop's start: the first task is due one interval after it.
+    int64_t last = clock.now();
     const int64_t freq = clock.frequency();
-    // The first frame is due at once: the game has waited through start-up already, and a whole interval of
-    // idling before its first tick would only put its first picture later. The next ones follow an interval apart.
-    int64_t last = clock.now() - pacing::loopTicksPerFrame(freq, fps);
     onStart();
     while (!quitRequested && terminationSignal.load() == 0) {
         const int64_t ticksPerFrame = pacing::loopTicksPerFrame(freq, fps);

@@ -109,10 +109,8 @@ void GLES3CommandBuffer::resolveTexture(Texture * /*src*/, Texture * /*dst*/, co
                                         uint32_t /*count*/) {}
 
 void GLES3CommandBuffer::nextSubpass() {
-    endRenderPass();
-    auto *cmd = append(_cmdAllocator->beginRenderPassCmdsPool, _curCmdPackage->beginRenderPassCmds, _curCmdPackage.get(),
-                       GLES3CmdType::BEGIN_RENDER_PASS);
-    cmd->subpassIdx = ++_curSubpassIdx;
+    _curCmdPackage->cmds.push_back(GLES3CmdType::NEXT_SUBPASS);
+    ++_curSubpassIdx;
 }
 
 void GLES3CommandBuffer::bindPipelineState(PipelineState *pso) {
@@ -408,8 +406,7 @@ void GLES3PrimaryCommandBuffer::beginRenderPass(RenderPass *renderPass, Framebuf
 void GLES3PrimaryCommandBuffer::endRenderPass() { gles3EndRenderPass(device()); }
 
 void GLES3PrimaryCommandBuffer::nextSubpass() {
-    gles3EndRenderPass(device());
-    gles3BeginRenderPass(device(), nullptr, nullptr, Rect{}, nullptr, 1.0F, 0);
+    gles3NextSubpass(device());
     ++_curSubpassIdx;
 }
 

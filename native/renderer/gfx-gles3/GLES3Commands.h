@@ -30,6 +30,8 @@ void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer, const voi
 bool gles3CreateTexture(GLES3Device *device, GLES3GPUTexture *gpuTexture);
 void gles3TextureStorage(GLES3Device *device, GLES3GPUTexture *gpuTexture);
 void gles3RenderbufferStorage(GLES3Device *device, GLES3GPUTexture *gpuTexture);
+// Storage for the bound renderbuffer of the texture, with the texture's sample count.
+void gles3AllocateRenderbuffer(const GLES3GPUTexture *gpuTexture);
 void gles3ResizeTexture(GLES3Device *device, GLES3GPUTexture *gpuTexture);
 void gles3DestroyTexture(GLES3Device *device, GLES3GPUTexture *gpuTexture);
 void gles3CreateTextureView(GLES3Device *device, GLES3GPUTextureView *gpuTextureView);
@@ -82,6 +84,9 @@ void gles3ReleaseVertexArray(GLES3Device *device, GLES3GPUInputAssembler *gpuInp
 void gles3BeginRenderPass(GLES3Device *device, GLES3GPURenderPass *gpuRenderPass, GLES3GPUFramebuffer *gpuFramebuffer,
                           const Rect &renderArea, const Color *clearColors, float clearDepth, uint32_t clearStencil);
 void gles3EndRenderPass(GLES3Device *device);
+// The next subpass of the open render pass: its attachments stay bound, uncleared and unresolved, and what the
+// subpasses before wrote becomes readable as subpass inputs.
+void gles3NextSubpass(GLES3Device *device);
 // Draw counts of one call: what gles3Draw issued, for the command buffer's statistics.
 struct GLES3DrawCounts {
     uint32_t drawCalls{0};

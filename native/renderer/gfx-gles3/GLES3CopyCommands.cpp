@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
@@ -37,6 +39,68 @@ const uint8_t *gles3RepackRegion(GLES3Device *device, const uint8_t *data, Forma
     return out;
 }
 
+// Bytes per pixel of the plain 8-bit formats whose mip chain is filtered here instead of by glGenerateMipmap, 0 for
+// the others. On a software driver glGenerateMipmap runs a draw per level through shaders compiled at first use,
+// milliseconds a call, and once per cube face; a box filter over a small image costs microseconds. sRGB formats
+// (filtered in linear space) and the integer ones stay with GL.
+uint32_t boxFilteredPixelSize(const GLES3GPUTexture *t) {
+    // Past this many texels the driver's own filter, on all its threads, is the cheaper one.
+    constexpr uint64_t kMostTexels = 512 * 512;
+    if (static_cast<uint64_t>(t->info.width) * t->info.height > kMostTexels) return 0;
+    switch (t->glInternalFormat) {
+        case GL_RGBA8: return 4;
+        case GL_RGB8: return 3;
+        case GL_RG8: return 2;
+        case GL_R8: return 1;
+        default: return 0;
+    }
+}
+
+// The mip levels below level 0 of one image (tightly packed w x h pixels of `bpp` bytes), each the rounded mean of
+// the 2 x 2 texels above it; an odd last row or column of a level is left out of the next, and a side of 1 stays 1.
+void uploadBoxFilteredMips(GLenum imageTarget, const GLES3GPUTexture *t, const uint8_t *level0, uint32_t bpp) {
+    uint32_t w = t->info.width;
+    uint32_t h = t->info.height;
+    std::vector<uint8_t> above(level0, level0 + static_cast<size_t>(w) * h * bpp);
+    std::vector<uint8_t> below;
+    for (uint32_t level = 1; level < t->info.levelCount && (w > 1 || h > 1); ++level) {
+        const uint32_t nw = std::max(1U, w / 2);
+        const uint32_t nh = std::max(1U, h / 2);
+        const uint32_t dx = w > 1 ? 1 : 0;
+        const uint32_t dy = h > 1 ? 1 : 0;
+        below.resize(static_cast<size_t>(nw) * nh * bpp);
+        for (uint32_t y = 0; y < nh; ++y) {
+            const uint8_t *row0 = above.data() + static_cast<size_t>(y * (dy + 1)) * w * bpp;
+            const uint8_t *row1 = row0 + static_cast<size_t>(dy) * w * bpp;
+            uint8_t *out = below.data() + static_cast<size_t>(y) * nw * bpp;
+            for (uint32_t x = 0; x < nw; ++x) {
+                const size_t a = static_cast<size_t>(x * (dx + 1)) * bpp;
+                const size_t b = a + static_cast<size_t>(dx) * bpp;
+                for (uint32_t c = 0; c < bpp; ++c) {
+                    out[x * bpp + c] = static_cast<uint8_t>((row0[a + c] + row0[b + c] + row1[a + c] + row1[b + c] + 2) / 4);
+                }
+            }
+        }
+        glTexSubImage2D(imageTarget, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(nw), static_cast<GLsizei>(nh),
+                        t->glFormat, t->glType, below.data());
+        above.swap(below);
+        w = nw;
+        h = nh;
+    }
+}
+
+// Whether every region writes the whole of level 0, so that the level-0 images in hand are all the chain derives from.
+bool coversWholeLevel0(const GLES3GPUTexture *t, const BufferTextureCopy *regions, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const BufferTextureCopy &r = regions[i];
+        if (r.texSubres.mipLevel != 0 || r.texOffset.x != 0 || r.texOffset.y != 0 || r.texExtent.width != t->info.width ||
+            r.texExtent.height != t->info.height) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffers, GLES3GPUTexture *t,
@@ -58,6 +122,13 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
 
     const FormatAlignment block = formatAlignment(t->info.format);
     const bool compressed = getFormatInfo(t->info.format).isCompressed;
+    const bool genMipmap = !compressed && hasFlag(t->info.flags, TextureFlagBit::GEN_MIPMAP);
+    // Plain 8-bit 2D and cube images with immutable storage get their chain from the images uploaded here.
+    const uint32_t boxBpp = genMipmap && !hasFlag(t->info.flags, TextureFlagBit::MUTABLE_STORAGE) &&
+                                    (t->info.type == TextureType::TEX2D || t->info.type == TextureType::CUBE) &&
+                                    coversWholeLevel0(t, regions, count)
+                                ? boxFilteredPixelSize(t)
+                                : 0;
     uint32_t n = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const BufferTextureCopy &region = regions[i];
@@ -93,6 +164,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
                 } else {
                     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat, t->glType, data);
                 }
+                if (boxBpp) uploadBoxFilteredMips(GL_TEXTURE_2D, t, data, boxBpp);
                 break;
             }
             case TextureType::TEX3D: {
@@ -119,6 +191,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
                     } else {
                         glTexSubImage2D(face, static_cast<GLint>(mip), x, y, copyW, copyH, t->glFormat, t->glType, data);
                     }
+                    if (boxBpp) uploadBoxFilteredMips(face, t, data, boxBpp);
                 }
                 break;
             case TextureType::TEX2D_ARRAY:
@@ -138,7 +211,7 @@ void gles3CopyBuffersToTexture(GLES3Device *device, const uint8_t *const *buffer
             default: break;
         }
     }
-    if (!compressed && hasFlag(t->info.flags, TextureFlagBit::GEN_MIPMAP)) {
+    if (genMipmap && !boxBpp) {
         glBindTexture(target, t->glTexture);
         glGenerateMipmap(target);
     }

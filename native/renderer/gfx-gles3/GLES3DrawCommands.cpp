@@ -184,6 +184,15 @@ void gles3EndRenderPass(GLES3Device *device) {
     }
 }
 
+void gles3NextSubpass(GLES3Device *device) {
+    auto *cache = device->stateCache();
+    ++cache->subpassIdx;
+    // Framebuffer fetch that is not coherent sees earlier draws' writes only after a barrier.
+    const int32_t fetch = device->constants()->fbfLevel;
+    if (fetch == 2 && glFramebufferFetchBarrierEXT != nullptr) glFramebufferFetchBarrierEXT();
+    if (fetch == 3 && glFramebufferFetchBarrierQCOM != nullptr) glFramebufferFetchBarrierQCOM();
+}
+
 GLES3DrawCounts gles3Draw(GLES3Device *device, const DrawInfo &drawInfo) {
     auto *cache = device->stateCache();
     GLES3GPUInputAssembler *ia = cache->gpuInputAssembler;

@@ -28,8 +28,7 @@ void attach(GLES3GPUStateCache *cache, GLenum point, GLES3GPUTextureView *view) 
                 glBindRenderbuffer(GL_RENDERBUFFER, t->glRenderbuffer);
                 cache->glRenderbuffer = t->glRenderbuffer;
             }
-            glRenderbufferStorage(GL_RENDERBUFFER, t->glInternalFormat, static_cast<GLsizei>(t->info.width),
-                                  static_cast<GLsizei>(t->info.height));
+            gles3AllocateRenderbuffer(t);
         }
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, point, GL_RENDERBUFFER, t->glRenderbuffer);
     } else {

@@ -123,7 +123,9 @@ namespace qz::gfx {
     X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC, glRenderbufferStorageMultisampleEXT)   \
     X(PFNGLINSERTEVENTMARKEREXTPROC, glInsertEventMarkerEXT)                          \
     X(PFNGLPUSHGROUPMARKEREXTPROC, glPushGroupMarkerEXT)                              \
-    X(PFNGLPOPGROUPMARKEREXTPROC, glPopGroupMarkerEXT)
+    X(PFNGLPOPGROUPMARKEREXTPROC, glPopGroupMarkerEXT)                                \
+    X(PFNGLFRAMEBUFFERFETCHBARRIEREXTPROC, glFramebufferFetchBarrierEXT)              \
+    X(PFNGLFRAMEBUFFERFETCHBARRIERQCOMPROC, glFramebufferFetchBarrierQCOM)
 
 // OpenGL ES 3.0 to 3.2 entry points the backend calls; every one must resolve.
 #define QZ_GLES3_GLES3_REQUIRED(X)                                        \
@@ -162,6 +164,7 @@ namespace qz::gfx {
     X(PFNGLMEMORYBARRIERBYREGIONPROC, glMemoryBarrierByRegion)            \
     X(PFNGLPROGRAMBINARYPROC, glProgramBinary)                            \
     X(PFNGLREADBUFFERPROC, glReadBuffer)                                  \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, glRenderbufferStorageMultisample) \
     X(PFNGLSAMPLERPARAMETERFPROC, glSamplerParameterf)                    \
     X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                    \
     X(PFNGLTEXSTORAGE2DPROC, glTexStorage2D)                              \

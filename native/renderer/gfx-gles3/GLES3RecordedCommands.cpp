@@ -67,6 +67,7 @@ void gles3ExecuteCommands(GLES3Device *device, GLES3CmdPackage *package) {
             QZ_GLES3_CMD_KINDS(QZ_GLES3_REPLAY_CASE)
 #undef QZ_GLES3_REPLAY_CASE
             case GLES3CmdType::END_RENDER_PASS: gles3EndRenderPass(device); break;
+            case GLES3CmdType::NEXT_SUBPASS: gles3NextSubpass(device); break;
             case GLES3CmdType::COUNT: break;
         }
     }

@@ -31,6 +31,7 @@ enum class GLES3CmdType : uint8_t {
     QZ_GLES3_CMD_KINDS(QZ_GLES3_CMD_TYPE)
 #undef QZ_GLES3_CMD_TYPE
     END_RENDER_PASS, // carries no record
+    NEXT_SUBPASS,    // carries no record
     COUNT,
 };
 

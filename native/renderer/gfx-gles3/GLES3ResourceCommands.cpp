@@ -74,13 +74,27 @@ void unbindIndexedBuffer(GLenum target, uint32_t glBuffer, std::vector<uint32_t>
     }
 }
 
+} // namespace
+
+// The storage of a bound renderbuffer: multisampled when the texture asks for more than one sample.
+void gles3AllocateRenderbuffer(const GLES3GPUTexture *t) {
+    const auto w = static_cast<GLsizei>(t->info.width);
+    const auto h = static_cast<GLsizei>(t->info.height);
+    if (t->glSamples > 1) {
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, t->glSamples, t->glInternalFormat, w, h);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, t->glInternalFormat, w, h);
+    }
+}
+
+namespace {
+
 void renderbufferStorage(GLES3GPUStateCache *cache, GLES3GPUTexture *t) {
     if (t->glRenderbuffer != cache->glRenderbuffer) {
         glBindRenderbuffer(GL_RENDERBUFFER, t->glRenderbuffer);
         cache->glRenderbuffer = t->glRenderbuffer;
     }
-    glRenderbufferStorage(GL_RENDERBUFFER, t->glInternalFormat, static_cast<GLsizei>(t->info.width),
-                          static_cast<GLsizei>(t->info.height));
+    gles3AllocateRenderbuffer(t);
 }
 
 const FormatInfo &infoOf(Format format) { return getFormatInfo(format); }
@@ -265,7 +279,7 @@ bool gles3CreateTexture(GLES3Device *device, GLES3GPUTexture *t) {
 
     const auto attachmentBits = TextureUsageBit::COLOR_ATTACHMENT | TextureUsageBit::DEPTH_STENCIL_ATTACHMENT;
     t->useRenderbuffer = !device->isTextureOnly(t->info.format) &&
-                         static_cast<uint32_t>(t->info.usage & ~attachmentBits) == 0 && t->glSamples < 2;
+                         static_cast<uint32_t>(t->info.usage & ~attachmentBits) == 0;
 
     if (t->glTexture) return true; // an external texture supplied by its info: wrapped, not made
     if (gles3IsExternalTexture(t)) {
@@ -294,6 +308,12 @@ void gles3TextureStorage(GLES3Device *device, GLES3GPUTexture *t) {
     const auto levels = static_cast<GLsizei>(t->info.levelCount);
     switch (t->info.type) {
         case TextureType::TEX2D:
+            if (t->glSamples > 1) {
+                // Every sample of a multisampled target lies at the same place in each pixel for every draw.
+                glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t->glTexture);
+                glTexStorage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, t->glSamples, t->glInternalFormat, w, h, GL_TRUE);
+                break;
+            }
             glBindTexture(hasFlag(t->info.flags, TextureFlagBit::EXTERNAL_OES) ? GL_TEXTURE_EXTERNAL_OES : GL_TEXTURE_2D,
                           t->glTexture);
             if (hasFlag(t->info.flags, TextureFlagBit::MUTABLE_STORAGE)) {
@@ -357,6 +377,8 @@ void gles3CreateTextureView(GLES3Device * /*device*/, GLES3GPUTextureView *v) {
                 v->glTarget = GL_TEXTURE_EXTERNAL_OES;
             } else if (t && t->info.type == TextureType::CUBE) {
                 v->glTarget = GL_TEXTURE_CUBE_MAP_POSITIVE_X + v->info.baseLayer;
+            } else if (t && t->glSamples > 1 && !t->useRenderbuffer) {
+                v->glTarget = GL_TEXTURE_2D_MULTISAMPLE;
             } else {
                 v->glTarget = GL_TEXTURE_2D;
             }

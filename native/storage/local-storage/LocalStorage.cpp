@@ -50,7 +50,12 @@ struct Store {
     // so a process that is killed loses nothing: the next store to open replays the log.
     PendingLog log;
     std::vector<StoreChange> pending;
+    // Per pending change: whether it is on the disk (in this store's log or in a file it adopted). One that is
+    // not lives in memory only and is lost with the process.
+    std::vector<bool> pendingOnDisk;
     size_t pendingBytes{0};
+    // The line saying that changes live in memory only was written since the last change that reached the disk.
+    bool memoryOnlyReported{false};
     // A database file that opened: its changes go through the pending list (a memory database, or a store that
     // could not open, writes each change at once as it always did).
     bool batched{false};
@@ -181,7 +186,10 @@ bool flushPending() {
     store.retryFrames = 0;
     store.retryIn = 0;
     store.pending.clear();
+    store.pendingOnDisk.clear();
     store.pendingBytes = 0;
+    store.memoryOnlyReported = false;
+    store.log.releaseAdopted();
     // A process killed right here leaves changes that are already in the database; replaying them again later
     // writes the same values. A log that cannot be emptied would do so for good: it goes.
     if (!store.log.clear()) store.log.discard();
@@ -216,8 +224,34 @@ void change(StoreChange::Kind kind, const std::string &key, const std::string &v
     const bool logged = store.log.isOpen() && store.log.append(item);
     store.pendingBytes += bytes;
     store.pending.push_back(std::move(item));
+    store.pendingOnDisk.push_back(logged);
+    if (logged) store.memoryOnlyReported = false;
     const bool batchFull = !logged || store.pending.size() >= kBatchChanges || store.pendingBytes >= kBatchBytes;
     if (batchFull && !store.stalled) flushPending();
+    // Still pending and in no file: it reads back, but does not survive the process. Said once for a run of such
+    // changes, not once each, so that a full disk does not flood the console.
+    if (!logged && !store.pending.empty() && !store.memoryOnlyReported) {
+        printLine("localStorage: key \"%s\" is in memory only, the disk takes no more: it and the changes after it are "
+                  "lost when the game ends before there is room\n",
+                  store.pending.back().key.c_str());
+        store.memoryOnlyReported = true;
+    }
+}
+
+// The pending changes that are in no file, named when the store closes without having written them.
+void reportMemoryOnlyLost() {
+    size_t lost = 0;
+    const StoreChange *first = nullptr;
+    for (size_t i = 0; i < store.pending.size(); ++i) {
+        if (store.pendingOnDisk[i]) continue;
+        if (first == nullptr) first = &store.pending[i];
+        ++lost;
+    }
+    if (first == nullptr) return;
+    printError(errorTextOf(first->kind));
+    printLine("localStorage: key \"%s\" and %zu more changes are lost: they were in memory only and the disk has "
+              "no room for them\n",
+              first->key.c_str(), lost - 1);
 }
 
 // The pending changes' say on a key, newest first: false when they have none, else whether the key is there
@@ -316,6 +350,11 @@ void localStorageInit(const std::string &fullPath) {
     // database itself.
     if (!fullPath.empty() && enableWriteAheadLog(store.db)) {
         sqlite3_exec(store.db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        // Reading a database in this mode needs its write-ahead log and shared-memory index files. Removed at
+        // close, they could not be made again on a disk that has filled since, and a store opened there would
+        // read nothing at all; kept, their room stays the database's.
+        int persist = 1;
+        sqlite3_file_control(store.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     }
 
     sqlite3_stmt *schema = nullptr;
@@ -343,11 +382,19 @@ void localStorageInit(const std::string &fullPath) {
     if (ret == SQLITE_OK && writeSucceeded(schemaRet) && !fullPath.empty()) {
         store.batched = true;
         // What processes that were killed before their last batch left behind comes first, then this store's
-        // own log.
-        PendingLog::recoverAbandoned(fullPath, [](const std::vector<StoreChange> &changes) {
-            return applyInTransaction(changes);
-        });
+        // own log. What the database cannot take now (a full disk) stays in its files and pending here, so reads
+        // see it and later flushes write it.
         store.log.create(fullPath);
+        store.log.recoverAbandoned(
+            fullPath, [](const std::vector<StoreChange> &changes) { return applyInTransaction(changes); },
+            [](std::vector<StoreChange> &&changes) {
+                for (StoreChange &change : changes) {
+                    store.pendingBytes += change.key.size() + change.value.size();
+                    store.pending.push_back(std::move(change));
+                    store.pendingOnDisk.push_back(true);
+                }
+            });
+        if (!store.pending.empty()) flushPending();
     }
 }
 
@@ -355,12 +402,13 @@ void localStorageFree() {
     if (!store.initialised) return;
     // A batch that cannot be written now stays in the log for the next store that opens.
     const bool flushed = flushPending();
-    if (store.log.isOpen()) {
-        if (flushed) store.log.discard();
-        else store.log.close();
-    }
+    if (!flushed) reportMemoryOnlyLost();
+    if (flushed) store.log.discard();
+    else store.log.close();
     store.pending.clear();
+    store.pendingOnDisk.clear();
     store.pendingBytes = 0;
+    store.memoryOnlyReported = false;
     store.batched = false;
     store.stalled = false;
     store.retryFrames = 0;

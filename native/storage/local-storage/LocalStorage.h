@@ -12,7 +12,10 @@
 // batches, written before any read, when a batch is full, at localStorageFlush and at localStorageFree. A batch the
 // database cannot take (a full disk) stays pending, seen by every read, and is tried again at later flushes with
 // growing waits, each failed try printing its lines; a change beyond the bounded pending list is refused with its
-// lines instead of being kept where it could not be.
+// lines instead of being kept where it could not be. A pending change is in a file beside the database, so that
+// a restart reads it, unless that file's disk is full too: such a change lives in memory only, which one line says
+// when it happens, and a store that closes before it could write them names those it loses. A store that opens on
+// a full disk reads the changes its predecessors left in their files and writes them once there is room.
 namespace qz {
 
 // The database file inside the writable folder: the folder followed by "/jsb.sqlite", or empty (the private

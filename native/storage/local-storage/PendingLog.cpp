@@ -166,17 +166,29 @@ void PendingLog::discard() {
     if (_fd < 0) return;
     // Removed while still locked, so no other store replays what is already in the database.
     unlink(_path.c_str());
-    close();
+    ::close(_fd);
+    _fd = -1;
+    _path.clear();
 }
 
 void PendingLog::close() {
+    for (const Adopted &file : _adopted) ::close(file.fd);
+    _adopted.clear();
     if (_fd < 0) return;
     ::close(_fd); // releases the lock
     _fd = -1;
     _path.clear();
 }
 
-void PendingLog::recoverAbandoned(const std::string &databasePath, const Replay &replay) {
+void PendingLog::releaseAdopted() {
+    for (const Adopted &file : _adopted) {
+        unlink(file.path.c_str()); // still locked: no other store replays it meanwhile
+        ::close(file.fd);
+    }
+    _adopted.clear();
+}
+
+void PendingLog::recoverAbandoned(const std::string &databasePath, const Replay &replay, const Adopt &adopt) {
     const size_t slash = databasePath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : databasePath.substr(0, slash + 1);
     const std::string prefix = (slash == std::string::npos ? databasePath : databasePath.substr(slash + 1)) + kInfix;
@@ -196,8 +208,15 @@ void PendingLog::recoverAbandoned(const std::string &databasePath, const Replay 
         // A lock held means a live owner; a file no longer named was replayed by another store meanwhile.
         std::string bytes;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path) && readWhole(fd, bytes)) {
-            const std::vector<StoreChange> changes = parse(bytes);
-            if (changes.empty() || replay(changes)) unlink(path.c_str());
+            std::vector<StoreChange> changes = parse(bytes);
+            if (changes.empty() || replay(changes)) {
+                unlink(path.c_str());
+            } else {
+                // The lock goes with the descriptor: kept open, the file stays this log's until written.
+                _adopted.push_back({fd, path});
+                adopt(std::move(changes));
+                continue;
+            }
         }
         ::close(fd);
     }

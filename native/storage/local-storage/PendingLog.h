@@ -38,15 +38,20 @@ public:
     bool append(const StoreChange &change);
     // Empties the file once its changes are in the database.
     bool clear();
-    // Removes the file, then closes it.
+    // Removes the file, then closes it; adopted files stay as they are.
     void discard();
-    // Closes the file and leaves it for the next store that opens to replay.
+    // Closes the file, and the adopted ones, and leaves them for the next store that opens to replay.
     void close();
 
     // Every file beside the database whose owner ended: `replay` gets its changes in order and answers true
-    // once they are in the database, and the file is then removed. Files of open stores are left alone.
+    // once they are in the database, and the file is then removed. A file whose changes the database cannot take
+    // now (its disk is full) is adopted: it stays, locked by this log, and `adopt` gets its changes, which the
+    // owner keeps until releaseAdopted(). Files of open stores are left alone.
     using Replay = std::function<bool(const std::vector<StoreChange> &changes)>;
-    static void recoverAbandoned(const std::string &databasePath, const Replay &replay);
+    using Adopt = std::function<void(std::vector<StoreChange> &&changes)>;
+    void recoverAbandoned(const std::string &databasePath, const Replay &replay, const Adopt &adopt);
+    // Removes the adopted files once their changes are in the database.
+    void releaseAdopted();
 
     // Exposed for tests: the records of a file's bytes, up to the first one that is cut short or damaged.
     static std::vector<StoreChange> parse(const std::string &bytes);
@@ -57,6 +62,11 @@ private:
     std::string _path;
     uint64_t _size{0}; // the bytes of whole records in the file
     std::string _record; // reused between appends
+    struct Adopted {
+        int fd;
+        std::string path;
+    };
+    std::vector<Adopted> _adopted; // abandoned files whose changes the owner holds, locked until written
 };
 
 } // namespace qz::storage

@@ -202,6 +202,34 @@ TEST_F(AssetsUnit, LevelViewsOutliveTheScriptsHoldOfTheirChain) {
     EXPECT_TRUE(truth("first.getData().length === 16 && first.getData()[15] === 15"));
 }
 
+// An asset reached through a counted reference (an element of a list of them, a counted record field, a texture
+// property value) gets no "_ctor" call, also when its script object was collected and is made again; a plain
+// pointer to it later gives that same object, without a call either.
+TEST_F(AssetsUnit, CountedReferencesAreWrappedWithoutTheCtorHook) {
+    eval("var hooks = { image: 0, texture: 0 };"
+         "jsb.ImageAsset.prototype._ctor = function () { ++hooks.image; };"
+         "jsb.Texture2D.prototype._ctor = function () { ++hooks.texture; };"
+         "var tex = new jsb.Texture2D(), face = new jsb.ITextureCubeMipmap(), material = new jsb.Material();"
+         "(function () {"
+         "  tex.setMipmaps([new jsb.ImageAsset(), new jsb.ImageAsset()]);"
+         "  face.front = new jsb.ImageAsset();"
+         "  material._propsInternal = [{ albedo: new jsb.Texture2D() }];"
+         "})();");
+    EXPECT_TRUE(truth("hooks.image === 3 && hooks.texture === 2")) << "each construction runs the hook once";
+    collect();
+    EXPECT_EQ(wrappers("ImageAsset"), 0) << "the natives alone hold the images";
+    EXPECT_EQ(wrappers("Texture2D"), 1);
+
+    EXPECT_TRUE(truth("var levels = tex.getMipmaps(); levels.length === 2 && levels[0] instanceof jsb.ImageAsset &&"
+                      "levels[0] !== levels[1] && hooks.image === 3"))
+        << eval("hooks.image").asString();
+    EXPECT_TRUE(truth("tex.getImage() === levels[0] && hooks.image === 3")) << "a plain pointer reuses the object";
+    EXPECT_TRUE(truth("face.front instanceof jsb.ImageAsset && face.front === face.front && hooks.image === 3"));
+    EXPECT_TRUE(truth("var albedo = material._propsInternal[0].albedo;"
+                      "albedo instanceof jsb.Texture2D && albedo !== tex && hooks.texture === 2"))
+        << eval("hooks.texture").asString();
+}
+
 // A need-free flag set from script never frees memory the asset only points into.
 TEST_F(AssetsUnit, NeedFreeDataLeavesBufferMemoryAlone) {
     eval("var image = new jsb.ImageAsset(); image.setData(new Uint8Array(32)); image.setNeedFreeData(true);"

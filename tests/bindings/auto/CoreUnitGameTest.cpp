@@ -2,6 +2,9 @@
 // each bad call writes the lines of its member kind with the bound name of the member or form that failed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,15 @@ using qztest::section;
 class CoreUnitGame : public qztest::SharedGameRun<CoreUnitGame> {
 public:
     static constexpr const char *kGame = "bindings-core";
+    // Files of 2 GiB + 3 and 4 GiB + 1 bytes that take no room.
+    static void prepare(const qztest::GameFolder &folder) {
+        std::filesystem::resize_file(touch(folder.root() / "sparse-2g.bin"), (uintmax_t{1} << 31) + 3);
+        std::filesystem::resize_file(touch(folder.root() / "sparse-4g.bin"), (uintmax_t{1} << 32) + 1);
+    }
+    static std::filesystem::path touch(const std::filesystem::path &path) {
+        std::ofstream{path};
+        return path;
+    }
 };
 
 TEST_F(CoreUnitGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
@@ -86,6 +98,22 @@ TEST_F(CoreUnitGame, EachFailureWritesItsLinesInOrder) {
          {"Function: sevalue_to_native", "type not supported!", "Function: js_qz_FileUtils_writeValueMapToFile",
           "Error processing arguments"},
          true, "js_qz_FileUtils_writeValueMapToFile"},
+        {"value list holding itself",
+         {"Function: sevalue_to_native", "value holds itself", "vector qz::Value convert error at 1",
+          "Function: js_qz_FileUtils_writeValueVectorToFile", "Error processing arguments"},
+         true, "js_qz_FileUtils_writeValueVectorToFile"},
+        {"value list nested past the limit",
+         {"Function: sevalue_to_native", "value nests deeper than 1000 objects and arrays",
+          "vector qz::Value convert error at 0", "Function: js_qz_FileUtils_writeValueVectorToFile",
+          "Error processing arguments"},
+         true, "js_qz_FileUtils_writeValueVectorToFile"},
+        {"value map holding itself",
+         {"value holds itself", "Function: js_qz_FileUtils_writeValueMapToFile", "Error processing arguments"}, true,
+         "js_qz_FileUtils_writeValueMapToFile"},
+        {"writeToFile of a value map nested past the limit",
+         {"value nests deeper than 1000 objects and arrays", "Function: js_qz_FileUtils_writeToFile",
+          "Error processing arguments"},
+         true, "js_qz_FileUtils_writeToFile"},
         {"externalHandle of null",
          {"[warn] failed to convert to void *", "Function: js_qz_ISystemWindowInfo_externalHandle_set"}, true,
          "js_qz_ISystemWindowInfo_externalHandle_set"},

@@ -74,7 +74,6 @@ protected:
         setest::EngineTest::TearDown();
         root.reset();
         if (qz::render::RenderingModule *module = qz::render::getRenderingModule()) qz::render::Factory::destroy(module);
-        qz::render::forgetExecutedFrames();
         qz::gfx::test::shutDown(device);
     }
 
@@ -272,10 +271,8 @@ TEST_F(RenderUnit, AScriptBuildsTheGraphOfEveryFrame) {
     const std::vector<qz::scene::Camera *> cameras{camera.get()};
     native->render(cameras);
     ASSERT_TRUE(truth("frames === 1")) << "the graph built once in the frame";
-    const qz::render::ExecutedFrame *frame = qz::render::lastExecutedFrame();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->pipeline, native);
-    const qz::render::RenderGraph &g = frame->graph;
+    // The frame leaves the graph the setup built in the pipeline until the next setup.
+    const qz::render::RenderGraph &g = native->renderGraph;
 
     // Vertex by vertex: name, kind (1 pass, 9 queue, 10 scene, 11 draw) and parent. The UI and profiler flags of
     // addScene give their own queues under the pass.
@@ -320,7 +317,7 @@ TEST_F(RenderUnit, AScriptBuildsTheGraphOfEveryFrame) {
     // The next frame builds a new graph of the same shape.
     native->render(cameras);
     EXPECT_TRUE(truth("frames === 2"));
-    EXPECT_EQ(qz::render::lastExecutedFrame()->graph.numVertices(), std::size(vertices));
+    EXPECT_EQ(native->renderGraph.numVertices(), std::size(vertices));
 }
 
 TEST_F(RenderUnit, ACollectedBuilderGoesAndItsVertexStays) {
@@ -452,9 +449,7 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
     qz::geometry::Frustum::createOrthographic(&view, 10.0F, 10.0F, 0.0F, 100.0F, qz::Mat4());
     camera->setFrustum(view);
     native->render({camera.get()});
-    const qz::render::ExecutedFrame *frame = qz::render::lastExecutedFrame();
-    ASSERT_NE(frame, nullptr);
-    const qz::render::RenderGraph &g = frame->graph;
+    const qz::render::RenderGraph &g = native->renderGraph;
     const qz::render::FrameSceneCulling &culling = *native->renderContext.culling;
 
     struct Row {

@@ -441,11 +441,27 @@ TEST_F(SpineData, LoadsSharesAndDisposesByUuid) {
     // The reader by the path's ending: exactly ".skel" or ".bin" is binary; in capitals, or followed by more, JSON.
     EXPECT_TRUE(truth("spine.initSkeletonData('b', folder + 'arm.SKEL', atlas, {}, 1) instanceof spine.SkeletonData"));
     EXPECT_TRUE(truth("spine.initSkeletonData('c', folder + 'arm.skel.json', atlas, {}, 1) instanceof spine.SkeletonData"));
-    {
+    // A load that gives nothing answers undefined, keeps no record and says in one line which file and why.
+    std::ofstream(folder / "deep.json") << std::string(175000, '[');
+    std::ofstream(folder / "orphan.json") << R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "nobody"}]})";
+    const struct {
+        const char *file;
+        const char *reason;
+    } failures[] = {
+        {"missing.skel", "no such file"},
+        {"deep.json", "Invalid skeleton JSON: JSON nested deeper than 512 levels"},
+        {"orphan.json", "Invalid skeleton JSON: parent bone not found: nobody"},
+    };
+    for (const auto &f : failures) {
         setest::LogCapture log;
-        EXPECT_TRUE(truth("spine.initSkeletonData('m', folder + 'missing.skel', atlas, {}, 1) === undefined &&"
-                          "spine.retainSkeletonData('m') === undefined"));
-        EXPECT_EQ(log.take(), "") << "a load that gives nothing is silent";
+        EXPECT_TRUE(truth(std::string("spine.initSkeletonData('m', folder + '") + f.file +
+                          "', atlas, {}, 1) === undefined && spine.retainSkeletonData('m') === undefined"))
+            << f.file;
+        const std::string text = log.take();
+        const std::string line = "initSkeletonData: the skeleton data " + (folder / f.file).string() +
+                                 " was not loaded: " + f.reason;
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(setest::countOf(text, "\n"), 1u) << text;
     }
     // Disposal: the destroy callback once per texture given at load; an unknown uuid changes nothing.
     EXPECT_TRUE(truth("spine.disposeSkeletonData('a'); destroyed.join() === '7' && spine.retainSkeletonData('a') === undefined"));

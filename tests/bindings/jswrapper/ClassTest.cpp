@@ -414,6 +414,23 @@ TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {
 // The class test on receivers and arguments: an object of a class unrelated to the member's native type yields no
 // native object (foreign), a subclass yields it, and after a tear-down no type has a class any more, whichever
 // registration entered it.
+// A native type registered again keeps its first class: the objects scripts made of it still pass the class test
+// of their members. A type met first with the second class keeps that one.
+TEST_F(ClassTest, ASecondRegistrationOfANativeTypeKeepsTheFirstClass) {
+    struct Fresh {};
+    se::ScopedHandleScope scope;
+    se::ScriptClass *second = se::ScriptClass::create("SecondCounter", engine->globalObject(), nullptr, nullptr);
+    ASSERT_TRUE(second->install());
+    se::ClassRegistry::set<Counter>(second);
+    EXPECT_EQ(se::ClassRegistry::get<Counter>(), g_counterClass);
+    EXPECT_EQ(se::ClassRegistry::find(typeid(Counter)), g_counterClass);
+    EXPECT_EQ(number("new Counter(2).add(3)"), 5) << "members still find their Counter";
+
+    se::ClassRegistry::set<Fresh>(second);
+    se::ClassRegistry::set<Fresh>(g_counterClass);
+    EXPECT_EQ(se::ClassRegistry::get<Fresh>(), second);
+}
+
 TEST_F(ClassTest, NativeObjectsAreReachedOnlyThroughTheirClass) {
     struct Other {};
     {

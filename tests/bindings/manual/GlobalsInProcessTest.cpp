@@ -54,6 +54,28 @@ TEST_F(GlobalsInProcess, ApplicationRequestsGoThroughTheHooksAndDoNothingWithout
     EXPECT_EQ(calls, (std::vector<std::string>{"restart", "close", "fps 30", "fps 0"}));
 }
 
+TEST_F(GlobalsInProcess, MembersAndGlobalsAreDefinedInTheirOrder) {
+    // Scripts see the order of definition wherever they list names.
+    eval(R"(
+        function same(what, actual, expected) {
+            if (actual.join() !== expected.join()) throw new Error(what + ': ' + actual.join());
+        }
+        same('jsb', Object.keys(jsb), ['garbageCollect', 'dumpNativePtrToSeObjectMap', 'loadImage',
+            'saveImageData', 'openURL', 'copyTextToClipboard', 'setPreferredFramesPerSecond', 'destroyImage',
+            'showInputBox', 'hideInputBox', 'setCursorEnabled', 'saveByteCode', 'createExternalArrayBuffer',
+            'process', 'zipUtils']);
+        same('zipUtils', Object.keys(jsb.zipUtils), ['inflateMemory', 'inflateGZipFile', 'isGZipFile',
+            'isGZipBuffer', 'inflateQZZFile', 'inflateQZZBuffer', 'isQZZFile', 'isQZZBuffer',
+            'setPvrEncryptionKeyPart', 'setPvrEncryptionKey']);
+        same('process', Object.keys(jsb.process), ['argv']);
+        const globals = ['require', 'requireModule', 'jsb', '__getPlatform', '__getOS', '__getOSVersion',
+            '__supportHPE', '__getCurrentLanguage', '__getCurrentLanguageCode', '__restartVM', '__close',
+            '__isObjectValid', '__exit', 'performance', 'TextEncoder', 'TextDecoder'];
+        same('globals', Object.keys(globalThis).filter(function (k) { return globals.indexOf(k) >= 0; }),
+            globals);
+    )");
+}
+
 TEST_F(GlobalsInProcess, InputBoxGetsTheOptionsWithItsDefaultsOnlyWhenEveryCheckPasses) {
     std::vector<jsb::InputBoxRequest> shown;
     int hidden = 0;

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "editor-support/dragonbones-support/DragonBonesAdapterFixtures.h"
 #include "editor-support/dragonbones/DragonBonesBinaryWriter.h"
+#include "editor-support/dragonbones/DragonBonesTestSupport.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/FileUtils-linux.h"
 
@@ -63,6 +65,38 @@ TEST_F(DragonBonesFactoryTest, DataComesByBinaryPathOrAsJsonTextAndAKnownNameIsN
     factory->removeDragonBonesDataByUUID("abc");
     EXPECT_EQ(factory->getDragonBonesData("xabcx"), nullptr);
     EXPECT_NE(factory->getDragonBonesData("bin"), nullptr);
+}
+
+TEST_F(DragonBonesFactoryTest, FilesNestedTooDeeplyAreRefusedInALineNamingTheFile) {
+    // Deep enough to exhaust the stack of a parse that recursed once per level.
+    const std::string deep(200000, '[');
+    dbtest::BinaryWriter binary = dbtest::sampleBinary();
+    binary.header = deep;
+    std::ofstream(dir + "/deep.json") << deep;
+    std::ofstream(dir + "/deep.dbbin", std::ios::binary) << binary.bytes();
+    std::ofstream(dir + "/deep_tex.json") << R"({"imagePath": "a.png", "SubTexture": )" + deep + "}";
+    const struct {
+        const char *name;
+        std::function<bool()> refused;
+        std::string line;
+    } cases[] = {
+        {"JSON data", [&] { return factory->loadDragonBonesDataFromFile(dir + "/deep.json", "j") == nullptr; },
+         "DragonBones data in " + dir + "/deep.json is nested deeper than 512 levels; refused."},
+        {"binary data", [&] { return factory->parseDragonBonesDataByPath(dir + "/deep.dbbin", "b") == nullptr; },
+         "DragonBones binary data in " + dir + "/deep.dbbin has a header nested deeper than 512 levels; refused."},
+        {"atlas", [&] { return factory->loadTextureAtlasDataFromFile(dir + "/deep_tex.json", "t") == nullptr; },
+         "Texture atlas data in " + dir + "/deep_tex.json is nested deeper than 512 levels; refused."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dbtest::ErrorLines errors;
+        EXPECT_TRUE(c.refused());
+        EXPECT_EQ(errors.lines, std::vector<std::string>{c.line});
+    }
+    // Text handed over directly names no file.
+    dbtest::ErrorLines errors;
+    EXPECT_EQ(factory->parseDragonBonesDataByPath(deep, "text"), nullptr);
+    EXPECT_EQ(errors.lines, std::vector<std::string>{"DragonBones data is nested deeper than 512 levels; refused."});
 }
 
 TEST_F(DragonBonesFactoryTest, AtlasImagesLieBesideTheAtlasFileAndRegionsGetSpriteFramesOnTheTexture) {

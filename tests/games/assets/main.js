@@ -170,6 +170,12 @@ checkEq('initDefault with a uuid stores it', asset.uuid, 'u2');
 var text = new jsb.TextAsset();
 text.text = 5;
 checkEq('a number becomes text', text.text, '5');
+text.text = 'some words';
+text._nativeUrl = 'text.txt';
+checkEq('a text asset reads as its text, not its address', text.toString(), 'some words');
+var addressed = new jsb.Asset();
+addressed._nativeUrl = 'text.txt';
+checkEq('another asset reads as its address', addressed.toString(), 'text.txt');
 
 var bufferAsset = new jsb.BufferAsset();
 var whole = new ArrayBuffer(16);

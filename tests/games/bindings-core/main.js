@@ -119,10 +119,40 @@ var failures = [
     ['writeDataToFile of a text', function () { return fu.writeDataToFile('text', fu.getWritablePath() + 'x.bin'); }],
     ['setSearchPaths of a number', function () { return fu.setSearchPaths(5); }],
     ['value map holding a big integer', function () { return fu.writeValueMapToFile({ big: 10n }, fu.getWritablePath() + 'big.plist'); }],
+    ['value list holding itself', function () {
+        return keepsTheSave('a value list holding itself', function (p) {
+            var list = [1]; list.push(list); return fu.writeValueVectorToFile(list, p);
+        });
+    }],
+    ['value list nested past the limit', function () {
+        return keepsTheSave('a value list nested past the limit', function (p) {
+            var list = []; for (var i = 0; i < 1001; ++i) list = [list]; return fu.writeValueVectorToFile(list, p);
+        });
+    }],
+    ['value map holding itself', function () {
+        return keepsTheSave('a value map holding itself', function (p) {
+            var map = { a: 1 }; map.self = map; return fu.writeValueMapToFile(map, p);
+        });
+    }],
+    ['writeToFile of a value map nested past the limit', function () {
+        return keepsTheSave('a value map nested past the limit', function (p) {
+            var map = {}; for (var i = 0; i < 1000; ++i) map = { m: map }; return fu.writeToFile(map, p);
+        });
+    }],
     ['externalHandle of null', function () { var i = new jsb.ISystemWindowInfo(); i.externalHandle = null; return i.externalHandle; }],
     ['externalHandle of an unknown window', function () { var i = new jsb.ISystemWindowInfo(); i.externalHandle = 12345; return i.externalHandle; }],
     ['onError of a number', function () { return jsb.onError(5); }],
 ];
+// A value that cannot be saved whole fails the call and leaves the earlier save as it was.
+function keepsTheSave(what, write) {
+    var path = fu.getWritablePath() + 'kept.plist';
+    check('the earlier save of ' + what, fu.writeValueMapToFile({ saved: 'yes' }, path) === true);
+    var before = fu.getStringFromFile(path);
+    var result = write(path);
+    check(what + ' is not saved', result !== true, String(result));
+    checkEq(what + ' leaves the earlier save', fu.getStringFromFile(path), before);
+    return result;
+}
 failures.forEach(function (f) {
     mark(f[0]);
     var threw = false, result;
@@ -211,6 +241,9 @@ mark('quiet files');
         checkEq(c[0] + ' of a present file', c[1](path), c[2]);
         checkEq(c[0] + ' of a missing file', c[1](dir + 'no-such-file.txt'), c[3]);
     });
+    // Sparse files the test leaves beside the game: sizes past what 32 bits hold come whole, as numbers.
+    checkEq('getFileSize past 2 GiB', fu.getFileSize(fu.fullPathForFilename('sparse-2g.bin')), 2147483651);
+    checkEq('getFileSize past 4 GiB', fu.getFileSize(fu.fullPathForFilename('sparse-4g.bin')), 4294967297);
     checkEq('fullPathForFilename of a present file', fu.fullPathForFilename(path), path);
     checkEq('fullPathForFilename of a missing file', fu.fullPathForFilename('no-such-file.txt'), '');
     var bytes = new Uint8Array([1, 2, 3, 250]);

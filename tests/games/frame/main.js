@@ -364,6 +364,15 @@ var asset = new jsb.SceneAsset();
 checkEq('a new scene asset has no scene', asset.getScene(), null);
 asset.setScene(scene);
 check('setScene', asset.getScene() === scene);
+asset.initDefault();
+var defaultScene = asset.getScene();
+check('initDefault replaces the scene', defaultScene !== null && defaultScene !== scene);
+checkEq('with one named New Scene', defaultScene.name, 'New Scene');
+check('and makes the asset a default one', asset.isDefault && asset.validate());
+asset.initDefault('scene-uuid');
+check('initDefault again makes another scene', asset.getScene() !== null && asset.getScene() !== defaultScene);
+checkEq('also named New Scene', asset.getScene().name, 'New Scene');
+checkEq('initDefault with a uuid stores it', asset.uuid, 'scene-uuid');
 
 var fog = new jsb.Fog();
 eachEq('a new fog', fog, { enabled: false, accurate: false, type: 0, fogDensity: 0.3, fogStart: 0.5, fogEnd: 300,

@@ -152,5 +152,86 @@ TEST_F(GLES3ObjectsTest, ResizedTextureKeepsItsFramebufferUsable) {
     EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
+// A mip level of an image uploaded to a texture that generates its chain: each texel the mean of the texels it
+// covers in level 0 (within one of rounding, as filtering drivers may round either way). Read from GL itself, level
+// by level and face by face, for the storages whose chain is filtered on upload and for the one GL filters.
+TEST_F(GLES3ObjectsTest, GeneratedMipLevelsAreTheMeansOfTheTexelsTheyCover) {
+    struct Case {
+        TextureType type;
+        TextureFlagBit extraFlags;
+    };
+    const Case cases[] = {
+        {TextureType::TEX2D, TextureFlagBit::NONE},
+        {TextureType::TEX2D, TextureFlagBit::MUTABLE_STORAGE},
+        {TextureType::CUBE, TextureFlagBit::NONE},
+    };
+    constexpr uint32_t kSide = 4, kLevels = 3;
+    // Distinct texels on every face: channel c of (x, y) on face f.
+    auto texel = [](uint32_t f, uint32_t x, uint32_t y, uint32_t c) {
+        return static_cast<uint8_t>(10 * x + 50 * y + 7 * c + 3 * f);
+    };
+    // The mean of the `span` x `span` texels of level 0 from (x0, y0), rounded to nearest.
+    auto mean = [&](uint32_t f, uint32_t x0, uint32_t y0, uint32_t span, uint32_t c) {
+        uint32_t sum = 0;
+        for (uint32_t y = y0; y < y0 + span; ++y) {
+            for (uint32_t x = x0; x < x0 + span; ++x) sum += texel(f, x, y, c);
+        }
+        const uint32_t n = span * span;
+        return static_cast<int>((sum + n / 2) / n);
+    };
+    for (const Case &k : cases) {
+        const uint32_t faces = k.type == TextureType::CUBE ? 6 : 1;
+        TextureInfo info;
+        info.type = k.type;
+        info.usage = TextureUsageBit::SAMPLED | TextureUsageBit::TRANSFER_DST;
+        info.format = Format::RGBA8;
+        info.width = info.height = kSide;
+        info.layerCount = faces;
+        info.levelCount = kLevels;
+        info.flags = TextureFlagBit::GEN_MIPMAP | k.extraFlags;
+        Texture *t = keep(device->createTexture(info));
+        std::vector<std::vector<uint8_t>> images(faces);
+        std::vector<const uint8_t *> buffers;
+        for (uint32_t f = 0; f < faces; ++f) {
+            for (uint32_t y = 0; y < kSide; ++y) {
+                for (uint32_t x = 0; x < kSide; ++x) {
+                    for (uint32_t c = 0; c < 4; ++c) images[f].push_back(texel(f, x, y, c));
+                }
+            }
+            buffers.push_back(images[f].data());
+        }
+        BufferTextureCopy region;
+        region.texExtent = {kSide, kSide, 1};
+        region.texSubres.layerCount = faces;
+        device->copyBuffersToTexture(buffers.data(), t, &region, 1);
+
+        const GLuint name = static_cast<GLES3Texture *>(t)->gpuTexture()->glTexture;
+        GLuint fb = 0;
+        glGenFramebuffers(1, &fb);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+        for (uint32_t f = 0; f < faces; ++f) {
+            const GLenum target = k.type == TextureType::CUBE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : GL_TEXTURE_2D;
+            for (uint32_t level = 1; level < kLevels; ++level) {
+                const uint32_t side = kSide >> level, span = 1U << level;
+                glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, static_cast<GLint>(level));
+                std::vector<uint8_t> got(static_cast<size_t>(side) * side * 4, 0xCD);
+                glReadPixels(0, 0, static_cast<GLsizei>(side), static_cast<GLsizei>(side), GL_RGBA, GL_UNSIGNED_BYTE,
+                             got.data());
+                for (uint32_t y = 0; y < side; ++y) {
+                    for (uint32_t x = 0; x < side; ++x) {
+                        for (uint32_t c = 0; c < 4; ++c) {
+                            EXPECT_NEAR(got[(y * side + x) * 4 + c], mean(f, x * span, y * span, span, c), 1)
+                                << "case " << (&k - cases) << " face " << f << " level " << level << " texel " << x
+                                << ", " << y << " channel " << c;
+                        }
+                    }
+                }
+            }
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, device->stateCache()->glReadFramebuffer);
+        glDeleteFramebuffers(1, &fb);
+    }
+}
+
 } // namespace
 } // namespace qz::gfx

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "base/LogCapture.h"
 #include "renderer/pipeline/deferred/BloomStage.h"
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
+#include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "renderer/pipeline/deferred/LightingStage.h"
 #include "renderer/pipeline/deferred/MainFlow.h"
 
@@ -100,6 +103,30 @@ TEST(MainFlowTest, MakesItsFourStagesInOrderOnlyWhenGivenNone) {
     EXPECT_FALSE(given->isResourceOwner());
     flow->destroy();
     given->destroy();
+}
+
+// Without a device the base activation fails: the error names the unit and the line of the failed call, which
+// is the source line that makes that call.
+TEST(DeferredPipelineTest, AFailedActivationNamesTheLineOfTheCall) {
+    IntrusivePtr<DeferredPipeline> pipeline(new DeferredPipeline());
+    bool activated = true;
+    const auto lines = testing::parseLog(testing::captureStdout([&]() { activated = pipeline->activate(nullptr); }));
+    EXPECT_FALSE(activated);
+    ASSERT_EQ(lines.size(), 2U);
+    const std::string prefix = "[ERROR] file renderer/pipeline/deferred/DeferredPipeline: line ";
+    ASSERT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0) << lines[0].message;
+    const std::string number = lines[0].message.substr(prefix.size());
+    ASSERT_FALSE(number.empty());
+    EXPECT_EQ(number.back(), ' ') << "the prefix ends with a blank, the message follows on its own line";
+    const int line = std::stoi(number);
+    EXPECT_EQ(lines[1].message, "RenderPipeline active failed.");
+
+    std::ifstream source(std::string(QZ_SOURCE_DIR) + "/native/renderer/pipeline/deferred/DeferredPipeline.cpp");
+    ASSERT_TRUE(source.good());
+    std::string text;
+    for (int i = 0; i < line && std::getline(source, text); ++i) {
+    }
+    EXPECT_NE(text.find("RenderPipeline::activate("), std::string::npos) << "line " << line << ": " << text;
 }
 
 } // namespace

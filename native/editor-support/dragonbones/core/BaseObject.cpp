@@ -13,7 +13,10 @@ struct PoolState {
     bool poolLimitEnabled = true;
     std::map<std::size_t, unsigned> maxCounts;
     std::map<std::size_t, std::vector<BaseObject*>> pools;
+    // Live objects in creation order; a deleted object leaves a null gap, closed before the list is handed out,
+    // so that deleting any one of many objects costs constant time.
     std::vector<BaseObject*> allObjects;
+    std::size_t gaps = 0;
     BaseObject::RecycleOrDestroyCallback callback;
 };
 
@@ -32,16 +35,34 @@ unsigned maxCountOf(std::size_t classTypeIndex) {
 }  // namespace
 
 BaseObject::BaseObject() : hashCode(state().nextHashCode++) {
-    state().allObjects.push_back(this);
+    auto& s = state();
+    if (s.gaps > 64 && s.gaps > s.allObjects.size() / 2) {
+        _compactAllObjects();
+    }
+    _allIndex = s.allObjects.size();
+    s.allObjects.push_back(this);
 }
 
 BaseObject::~BaseObject() {
-    // Objects mostly go in the reverse order of their making: search from the end.
-    auto& all = state().allObjects;
-    const auto it = std::find(all.rbegin(), all.rend(), this);
-    if (it != all.rend()) {
-        all.erase(std::next(it).base());
+    // The list may have been forgotten (and refilled) since this object was made.
+    auto& s = state();
+    if (_allIndex < s.allObjects.size() && s.allObjects[_allIndex] == this) {
+        s.allObjects[_allIndex] = nullptr;
+        ++s.gaps;
     }
+}
+
+void BaseObject::_compactAllObjects() {
+    auto& s = state();
+    std::size_t kept = 0;
+    for (BaseObject* object : s.allObjects) {
+        if (object != nullptr) {
+            object->_allIndex = kept;
+            s.allObjects[kept++] = object;
+        }
+    }
+    s.allObjects.resize(kept);
+    s.gaps = 0;
 }
 
 void BaseObject::setMaxCount(std::size_t classTypeIndex, unsigned maxCount) {
@@ -115,9 +136,17 @@ void BaseObject::setPoolLimitEnabled(bool enabled) { state().poolLimitEnabled = 
 
 bool BaseObject::isPoolLimitEnabled() { return state().poolLimitEnabled; }
 
-const std::vector<BaseObject*>& BaseObject::getAllObjects() { return state().allObjects; }
+const std::vector<BaseObject*>& BaseObject::getAllObjects() {
+    if (state().gaps > 0) {
+        _compactAllObjects();
+    }
+    return state().allObjects;
+}
 
-void BaseObject::clearAllObjects() { state().allObjects.clear(); }
+void BaseObject::clearAllObjects() {
+    state().allObjects.clear();
+    state().gaps = 0;
+}
 
 std::size_t BaseObject::getPoolSize(std::size_t classTypeIndex) {
     const auto& s = state();

@@ -72,8 +72,11 @@ protected:
 
 private:
     static BaseObject* _takeFromPool(std::size_t classTypeIndex);
+    // Closes the gaps deleted objects left in the list of live objects, keeping the creation order.
+    static void _compactAllObjects();
 
     bool _isInPool = false;
+    std::size_t _allIndex = 0;  // the object's place in the list of live objects
 };
 
 }  // namespace dragonBones

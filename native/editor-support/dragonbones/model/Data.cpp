@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
 
 #include "editor-support/dragonbones/model/AnimationData.h"
 #include "editor-support/dragonbones/model/ArmatureData.h"
@@ -185,30 +188,62 @@ void ArmatureData::_onClear() {
 }
 
 void ArmatureData::sortBones() {
-    // A stable topological order: each pass appends the bones whose parent is placed already.
-    std::vector<BoneData*> sorted;
-    sorted.reserve(sortedBones.size());
-    std::vector<BoneData*> pending = sortedBones;
-    while (!pending.empty()) {
-        bool progressed = false;
-        for (auto it = pending.begin(); it != pending.end();) {
-            BoneData* bone = *it;
-            const bool parentPlaced =
-                bone->parent == nullptr || std::find(sorted.begin(), sorted.end(), bone->parent) != sorted.end();
-            if (parentPlaced) {
-                sorted.push_back(bone);
-                it = pending.erase(it);
-                progressed = true;
-            } else {
-                ++it;
+    // A stable topological order, the one repeated passes over the data would give, each appending in data order
+    // the bones whose parent is placed already (earlier in the same pass included). A bone's pass is its parent's
+    // when the parent comes before it in data order, else the one after; bones whose parent lies outside the
+    // armature or on a cycle are never placed and follow in data order. Passes are found per bone up its chain
+    // and remembered, so that a long chain in any order costs linear time.
+    const std::size_t count = sortedBones.size();
+    constexpr std::size_t UNPLACED = static_cast<std::size_t>(-1);
+    std::unordered_map<const BoneData*, std::size_t> position;
+    position.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        position.emplace(sortedBones[i], i);
+    }
+    enum class Mark : unsigned char { Unseen, OnPath, Done };
+    std::vector<Mark> marks(count, Mark::Unseen);
+    std::vector<std::size_t> pass(count, 0);
+    std::vector<std::size_t> path;
+    for (std::size_t start = 0; start < count; ++start) {
+        path.clear();
+        std::size_t at = start;
+        // Up the chain to a root, a bone already done, or a dead end (a parent outside or a cycle).
+        std::size_t known = UNPLACED;
+        while (marks[at] == Mark::Unseen) {
+            marks[at] = Mark::OnPath;
+            path.push_back(at);
+            const BoneData* parent = sortedBones[at]->parent;
+            if (parent == nullptr) {
+                known = 0;
+                break;
             }
+            const auto found = position.find(parent);
+            if (found == position.end() || marks[found->second] == Mark::OnPath) {
+                break;
+            }
+            at = found->second;
         }
-        if (!progressed) {
-            // A parent outside the armature (or a cycle): keep the rest in data order.
-            sorted.insert(sorted.end(), pending.begin(), pending.end());
-            break;
+        if (marks[at] == Mark::Done) {
+            known = pass[at];
+        }
+        // Down again: a root takes pass 0, every child its parent's pass, one later when it comes first.
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            const std::size_t bone = *it;
+            const BoneData* parent = sortedBones[bone]->parent;
+            if (parent == nullptr) {
+                pass[bone] = 0;
+            } else if (known == UNPLACED || it == path.rbegin()) {
+                pass[bone] = known == UNPLACED ? UNPLACED : known + (position[parent] > bone ? 1 : 0);
+            } else {
+                pass[bone] = pass[*(it - 1)] == UNPLACED ? UNPLACED : pass[*(it - 1)] + (*(it - 1) > bone ? 1 : 0);
+            }
+            marks[bone] = Mark::Done;
         }
     }
+    std::vector<BoneData*> sorted = sortedBones;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const BoneData* a, const BoneData* b) {
+        return pass[position[a]] < pass[position[b]];
+    });
     sortedBones.swap(sorted);
 }
 

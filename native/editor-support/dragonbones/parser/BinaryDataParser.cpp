@@ -7,6 +7,7 @@
 
 #include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/dragonbones/model/DragonBonesData.h"
+#include "editor-support/JsonDepthLimit.h"
 
 namespace dragonBones {
 
@@ -77,8 +78,13 @@ DragonBonesData* BinaryDataParser::parseDragonBonesData(const char* rawData, std
     const std::size_t blockSize = blockStart < length ? length - blockStart : 0;
 
     rapidjson::Document header;
-    header.Parse(rawData + HEADER_SIZE, jsonLength);
-    if (header.HasParseError() || !header.IsObject()) {
+    const skeletaljson::ParseOutcome parsed = skeletaljson::parse(header, rawData + HEADER_SIZE, jsonLength);
+    if (parsed.tooDeep) {
+        logError("DragonBones binary data" + sourceSuffix() + " has a header nested deeper than " +
+                 std::to_string(skeletaljson::MAX_NESTING_DEPTH) + " levels; refused.");
+        return nullptr;
+    }
+    if (!parsed.ok() || !header.IsObject()) {
         logError("DragonBones binary data has a header that is not valid JSON.");
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dragonBones {
@@ -19,6 +20,15 @@ public:
                                        float scale = 1.0f) = 0;
     // The atlas texts the data parsed last carried inside it, handed over once (each one atlas JSON object).
     virtual std::vector<std::string> takeEmbeddedTextureAtlases() { return {}; }
+    // Names the file the following parses read, for their error lines; empty for text handed over directly.
+    void setSourceName(std::string name) { _sourceName = std::move(name); }
+
+protected:
+    // " in <file>" when the parse reads a named file, else nothing.
+    std::string sourceSuffix() const { return _sourceName.empty() ? std::string() : " in " + _sourceName; }
+
+private:
+    std::string _sourceName;
 };
 
 }  // namespace dragonBones

@@ -20,6 +20,7 @@
 #include "editor-support/dragonbones/model/SurfaceData.h"
 #include "editor-support/dragonbones/model/TextureAtlasData.h"
 #include "editor-support/dragonbones/model/UserData.h"
+#include "editor-support/JsonDepthLimit.h"
 
 namespace dragonBones {
 
@@ -192,6 +193,16 @@ float accumulateRotation(float previous, float rotation, int clockwise) {
 // The most values one timeline's key frames may carry together (16 MiB of floats).
 constexpr std::size_t kMaxTimelineValues = std::size_t{1} << 22;
 
+// Key frames keep their position in 16-bit signed frame records, so no animation may run past this frame.
+constexpr long long kMaxFramePosition = 32767;
+
+// A "duration" in whole frames, none below 0; one past the int range is kept (up to 10^15) for the checks against
+// kMaxFramePosition to see.
+long long frameDuration(const Value& object) {
+    const float duration = number(object, "duration", 1.0f);
+    return duration > 0.0f ? static_cast<long long>(std::min(duration, 1e15f)) : 0;
+}
+
 // One parse: the data being filled and the armature whose parts are being read.
 class Parse {
 public:
@@ -229,6 +240,7 @@ private:
     ArmatureData* _armature = nullptr;
     std::vector<BoneData*> _bonesInDataOrder;
     std::vector<float> _frameValues;  // values of the timeline being built
+    std::string _animationName;       // the animation being read, for the error lines of its timelines
 };
 
 void Parse::actions(const Value& raw, const char* key, std::vector<ActionData*>& out) {
@@ -791,10 +803,16 @@ TimelineData* Parse::timeline(const Value& frames, TimelineType type, unsigned t
     }
     std::vector<int16_t> records;
     std::vector<std::size_t> recordOffsets;
-    int position = 0;
+    long long position = 0;
     for (const Value& frame : frames.GetArray()) {
+        if (position > kMaxFramePosition) {
+            logError("Animation '" + _animationName + "' has a key frame of '" + owner + "' at frame " +
+                     std::to_string(position) + ", past the limit of " + std::to_string(kMaxFramePosition) +
+                     " frames; timeline skipped.");
+            return nullptr;
+        }
         recordOffsets.push_back(frameArray.size() + records.size());
-        records.push_back(static_cast<int16_t>(std::min(position, 32767)));
+        records.push_back(static_cast<int16_t>(position));
         const Value* curve = arrayMember(frame, "curve");
         const Value* easing = member(frame, "tweenEasing");
         if (curve != nullptr && curve->Size() >= 4 && (curve->Size() + 2) % 6 == 0 &&
@@ -819,7 +837,7 @@ TimelineData* Parse::timeline(const Value& frames, TimelineType type, unsigned t
         } else {
             records.push_back(static_cast<int16_t>(TweenType::None));
         }
-        position += std::max(integer(frame, "duration", 1), 0);
+        position += frameDuration(frame);
     }
     if (frameArray.size() + records.size() > 65535) {
         logError("The timelines of '" + owner + "' do not fit the data's arrays; timeline skipped.");
@@ -913,7 +931,15 @@ void Parse::eventFrames(const Value& raw, AnimationData& animationData) {
 void Parse::animation(const Value& raw) {
     AnimationData* animationData = BaseObject::borrowObject<AnimationData>();
     animationData->name = string(raw, "name", "default");
-    animationData->frameCount = static_cast<unsigned>(std::max(integer(raw, "duration", 1), 1));
+    const long long frameCount = std::max(frameDuration(raw), 1LL);
+    if (frameCount > kMaxFramePosition) {
+        logError("Animation '" + animationData->name + "' is " + std::to_string(frameCount) +
+                 " frames long, past the limit of " + std::to_string(kMaxFramePosition) + " frames; animation skipped.");
+        animationData->returnToPool();
+        return;
+    }
+    _animationName = animationData->name;
+    animationData->frameCount = static_cast<unsigned>(frameCount);
     animationData->playTimes = static_cast<unsigned>(std::max(integer(raw, "playTimes", 1), 0));
     animationData->duration = static_cast<float>(animationData->frameCount) / static_cast<float>(_armature->frameRate);
     animationData->fadeInTime = std::max(number(raw, "fadeInTime", 0.0f), 0.0f);
@@ -1333,10 +1359,13 @@ DragonBonesData* JSONDataParser::_parseDocument(const char* json, std::size_t le
                                                 DragonBonesData* arrays) {
     _embeddedTextureAtlases.clear();
     rapidjson::Document document;
-    document.Parse(json, length);
-    if (document.HasParseError()) {
-        logError(std::string("DragonBones data is not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
-                 " at " + std::to_string(document.GetErrorOffset()) + ".");
+    const skeletaljson::ParseOutcome parsed = skeletaljson::parse(document, json, length);
+    if (!parsed.ok()) {
+        logError(parsed.tooDeep ? "DragonBones data" + sourceSuffix() + " is nested deeper than " +
+                                      std::to_string(skeletaljson::MAX_NESTING_DEPTH) + " levels; refused."
+                                : "DragonBones data" + sourceSuffix() + " is not valid JSON: " +
+                                      rapidjson::GetParseError_En(parsed.result.Code()) + " at " +
+                                      std::to_string(parsed.result.Offset()) + ".");
         if (arrays != nullptr) {
             arrays->returnToPool();
         }
@@ -1418,10 +1447,12 @@ bool JSONDataParser::parseTextureAtlasData(const char* rawData, std::size_t leng
         return false;
     }
     rapidjson::Document document;
-    document.Parse(rawData, length);
-    if (document.HasParseError()) {
-        logError(std::string("Texture atlas data is not valid JSON: ") +
-                 rapidjson::GetParseError_En(document.GetParseError()) + ".");
+    const skeletaljson::ParseOutcome parsed = skeletaljson::parse(document, rawData, length);
+    if (!parsed.ok()) {
+        logError(parsed.tooDeep ? "Texture atlas data" + sourceSuffix() + " is nested deeper than " +
+                                      std::to_string(skeletaljson::MAX_NESTING_DEPTH) + " levels; refused."
+                                : "Texture atlas data" + sourceSuffix() + " is not valid JSON: " +
+                                      rapidjson::GetParseError_En(parsed.result.Code()) + ".");
         return false;
     }
     const Value* textures = arrayMember(document, "SubTexture");

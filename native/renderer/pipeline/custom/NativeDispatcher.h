@@ -25,6 +25,21 @@ struct BranchCircuit {
     bool operator==(const BranchCircuit &) const = default;
 };
 
+// What a raster pass's device render pass and framebuffer are made from: the plan's description with its
+// attachment barriers, the textures behind the attachments and the clear values of the pass's views. The
+// framebuffer description's render pass is left for the caller to set once it has made one.
+struct RasterPassBeginInfo {
+    gfx::RenderPassInfo renderPassInfo;
+    gfx::FramebufferInfo framebufferInfo;
+    std::vector<gfx::Color> clearColors; // one per colour attachment, resolve targets included, in attachment order
+    float clearDepth{0.0F};
+    uint8_t clearStencil{0};
+};
+
+// Appends the colour texture a resource stands for; buffers, reserved resources and format aliases add none. A
+// framebuffer resource without colour textures raises std::out_of_range.
+void appendColorTexture(uint32_t v, const ResourceGraph &resources, std::vector<gfx::Texture *> &textures);
+
 class RenderGraphDispatcher {
 public:
     RenderGraphDispatcher(ResourceGraph &resourceGraph, const RenderGraph &renderGraph,
@@ -43,6 +58,9 @@ public:
     void buildBarriers();
     // The barrier lists of the pass; a vertex that is no pass of the frame raises std::out_of_range.
     const PassBarrierLists &getPassBarriers(uint32_t passID) const;
+    // The begin description of a raster pass from its render-pass plan. Another kind of vertex is a bad variant
+    // access; a pass the frame does not run, or an attachment the plan or the pass lacks, raises std::out_of_range.
+    RasterPassBeginInfo buildRasterPassBeginInfo(uint32_t passID, const ResourceGraph &resources) const;
 
     // The access vertices of the passes in dependency order, from vertex 0: among the passes whose predecessors
     // are all placed, the one of the smallest key goes first (the last of equal keys), and the passes a placed

@@ -132,17 +132,4 @@ public:
     bool enableCpuLightCulling{true};
 };
 
-// ---- the stand-in's record, kept for tests that read back what scripts built ---------------------------------------
-
-struct ExecutedFrame {
-    const NativePipeline *pipeline{nullptr};
-    uint64_t frame{0};
-    RenderGraph graph;
-};
-
-// The last frame handed over, or null before the first; executedFrameCount() counts every hand-over.
-const ExecutedFrame *lastExecutedFrame();
-uint64_t executedFrameCount();
-void forgetExecutedFrames();
-
 } // namespace qz::render

@@ -125,15 +125,15 @@ bool NativePipeline::isCurrentSetup(const NativePipeline *pipeline, uint64_t gen
 // ---- construction and destruction ---------------------------------------------------------------------------
 
 NativePipeline::NativePipeline(PmrResource *mr, std::shared_ptr<NativeProgramLibrary> library)
-    : unsycPool(defaultResource()),
+    : unsycPool(mr),
       device(gfx::Device::getInstance()),
       globalDSManager(std::make_unique<pipeline::GlobalDSManager>()),
-      memoryResource(mr),
+      memoryResource(&unsycPool),
       programLibrary(library.get()),
       programLibraryHandle(std::move(library)),
       pipelineSceneData(new pipeline::PipelineSceneData()),
       resourceGraph(mr),
-      renderGraph(mr) {
+      renderGraph(&unsycPool) {
     if (device != nullptr) renderContext.defaultResources = std::make_unique<gfx::DefaultDeviceResources>(device);
     initGraphIndexes(resourceGraph);
     initGraphIndexes(renderGraph);

@@ -24,10 +24,14 @@ namespace qz::pipeline {
 
 namespace {
 
-// The unit's path and the lines its errors name.
+// The unit's path, which its errors name with the line of the call that failed.
 constexpr const char *kUnitPath = "renderer/pipeline/deferred/DeferredPipeline";
-constexpr int kActivateErrorLine = 111;
-constexpr int kStartupErrorLine = 116;
+
+bool failedAt(int line, const char *message) {
+    QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, line);
+    QZ_LOGE("%s", message);
+    return false;
+}
 
 template <typename Flow>
 IntrusivePtr<RenderFlow> makeFlow() {
@@ -154,16 +158,8 @@ bool DeferredPipeline::activate(gfx::Swapchain *swapchain) {
     // The stages make the objects of one clustering mode while the flows activate; the mode stays the one of
     // this activation until the next.
     _clusterActive = _clusterEnabled;
-    if (!RenderPipeline::activate(swapchain)) {
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, kActivateErrorLine);
-        QZ_LOGE("RenderPipeline active failed.");
-        return false;
-    }
-    if (!startRenderer(swapchain)) {
-        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, kStartupErrorLine);
-        QZ_LOGE("DeferredPipeline startup failed!");
-        return false;
-    }
+    if (!RenderPipeline::activate(swapchain)) return failedAt(__LINE__, "RenderPipeline active failed.");
+    if (!startRenderer(swapchain)) return failedAt(__LINE__, "DeferredPipeline startup failed!");
     return true;
 }
 

@@ -88,6 +88,83 @@ constexpr const char *kBody = R"(
         }
 )";
 
+// The denoise program: a 3 x 3 mean of the reflection image into the denoised one; with the environment-map
+// variant, a pixel that nothing was mirrored into takes the environment map in the direction mirrored across the
+// reflector instead.
+constexpr const char *kDenoiseSetBindingDeclarations = R"(
+        #if QZ_USE_ENVMAP
+        layout(set = 0, binding = 0) uniform Constants {
+            mat4 matView;
+            mat4 matProjInv;
+            mat4 matViewProj;
+            mat4 matViewProjInv;
+            vec4 viewPort;
+            vec2 texSize;
+        };
+        layout(set = 0, binding = 2) uniform samplerCube envMap;
+        layout(set = 0, binding = 3) uniform sampler2D depth;
+        #endif
+        layout(set = 0, binding = 1) uniform sampler2D reflectionTex;
+        layout(set = 1, binding = 12, rgba8) writeonly uniform lowp image2D denoiseTex;
+        #define QZ_NDC_DEPTH(d) (d)
+)";
+
+constexpr const char *kDenoiseEsDeclarations = R"(
+        #if QZ_USE_ENVMAP
+        layout(std140) uniform Constants {
+            mat4 matView;
+            mat4 matProjInv;
+            mat4 matViewProj;
+            mat4 matViewProjInv;
+            vec4 viewPort;
+            vec2 texSize;
+        };
+        uniform samplerCube envMap;
+        uniform sampler2D depth;
+        #endif
+        uniform sampler2D reflectionTex;
+        layout(rgba8) writeonly uniform lowp image2D denoiseTex;
+        #define QZ_NDC_DEPTH(d) (2.0 * (d) - 1.0)
+)";
+
+constexpr const char *kDenoiseBody = R"(
+        void main() {
+            ivec2 size = textureSize(reflectionTex, 0);
+            ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+            if (p.x >= size.x || p.y >= size.y) return;
+            vec4 sum = vec4(0.0);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    sum += texelFetch(reflectionTex, clamp(p + ivec2(dx, dy), ivec2(0), size - 1), 0);
+                }
+            }
+            vec4 color = sum / 9.0;
+        #if QZ_USE_ENVMAP
+            if (color.a <= 0.0) {
+                vec2 uv = (vec2(p) + 0.5) / vec2(size);
+                vec4 world = matViewProjInv * vec4(uv * 2.0 - 1.0, QZ_NDC_DEPTH(texture(depth, uv).r), 1.0);
+                vec3 eye = -(transpose(mat3(matView)) * matView[3].xyz);
+                vec3 view = normalize(world.xyz / world.w - eye);
+                color = vec4(texture(envMap, reflect(view, vec3(0.0, 1.0, 0.0))).rgb, 1.0);
+            }
+        #endif
+            imageStore(denoiseTex, p, color);
+        }
+)";
+
+// The text of a program for the API: none for OpenGL ES 2, which has no compute shaders, the OpenGL ES form for
+// OpenGL ES 3, the set-and-binding form for every other API.
+std::string computeSource(gfx::API api, uint32_t useEnvmap, uint32_t groupSizeX, uint32_t groupSizeY,
+                          const char *setBindingDeclarations, const char *esDeclarations, const char *body) {
+    if (static_cast<uint32_t>(api) == 1) return {};
+    char head[160];
+    std::snprintf(head, sizeof(head),
+                  "\n        #define QZ_USE_ENVMAP %u\n        layout(local_size_x = %u, local_size_y = %u, "
+                  "local_size_z = 1) in;\n        precision highp float;",
+                  useEnvmap, groupSizeX, groupSizeY);
+    return std::string(head) + (api == gfx::API::GLES3 ? esDeclarations : setBindingDeclarations) + body;
+}
+
 gfx::UniformBlock constantsBlock() {
     gfx::UniformBlock block;
     block.set = 0;
@@ -115,13 +192,13 @@ PlanarReflectionCompute::~PlanarReflectionCompute() { destroy(); }
 
 std::string PlanarReflectionCompute::reflectionSource(gfx::API api, uint32_t useEnvmap, uint32_t groupSizeX,
                                                       uint32_t groupSizeY) {
-    if (static_cast<uint32_t>(api) == 1) return {}; // OpenGL ES 2 has no compute shaders
-    char head[160];
-    std::snprintf(head, sizeof(head),
-                  "\n        #define QZ_USE_ENVMAP %u\n        layout(local_size_x = %u, local_size_y = %u, "
-                  "local_size_z = 1) in;\n        precision highp float;",
-                  useEnvmap, groupSizeX, groupSizeY);
-    return std::string(head) + (api == gfx::API::GLES3 ? kEsDeclarations : kSetBindingDeclarations) + kBody;
+    return computeSource(api, useEnvmap, groupSizeX, groupSizeY, kSetBindingDeclarations, kEsDeclarations, kBody);
+}
+
+std::string PlanarReflectionCompute::denoiseSource(gfx::API api, uint32_t useEnvmap, uint32_t groupSizeX,
+                                                   uint32_t groupSizeY) {
+    return computeSource(api, useEnvmap, groupSizeX, groupSizeY, kDenoiseSetBindingDeclarations, kDenoiseEsDeclarations,
+                         kDenoiseBody);
 }
 
 void PlanarReflectionCompute::prepare(gfx::Device *device, uint32_t groupSizeX, uint32_t groupSizeY) {
@@ -186,14 +263,39 @@ void PlanarReflectionCompute::prepare(gfx::Device *device, uint32_t groupSizeX, 
         _reflectionPipelines[e] = device->createPipelineState(state);
     }
 
-    // The denoise programs have no text yet: their layouts are made for the pass that will dispatch them, their
-    // shaders are not, since a device would only report an empty program as failing to compile.
+    prepareDenoise(device);
+}
+
+void PlanarReflectionCompute::prepareDenoise(gfx::Device *device) {
+    const gfx::API api = device->getGfxAPI();
+    for (uint32_t e = 0; e < 2; ++e) {
+        gfx::ShaderInfo info;
+        info.name = "Compute ";
+        info.stages.push_back({gfx::ShaderStageFlagBit::COMPUTE, denoiseSource(api, e, _groupSizeX, _groupSizeY)});
+        if (e == 0) {
+            info.samplerTextures = {{0, 1, "reflectionTex", gfx::Type::SAMPLER2D, 1, 0}};
+        } else {
+            info.blocks = {constantsBlock()};
+            info.samplerTextures = {{0, 1, "reflectionTex", gfx::Type::SAMPLER2D, 1, 0},
+                                    {0, 2, "envMap", gfx::Type::SAMPLER_CUBE, 1, 0},
+                                    {0, 3, "depth", gfx::Type::SAMPLER2D, 1, 0}};
+        }
+        info.images = {{1, 12, "denoiseTex", gfx::Type::IMAGE2D, 1, gfx::MemoryAccessBit::WRITE_ONLY, 0}};
+        _denoiseShaders[e] = device->createShader(info);
+    }
     _denoiseLayout = device->createDescriptorSetLayout(gfx::DescriptorSetLayoutInfo{
         {computeBinding(0, gfx::DescriptorType::UNIFORM_BUFFER), computeBinding(1, gfx::DescriptorType::SAMPLER_TEXTURE),
          computeBinding(2, gfx::DescriptorType::SAMPLER_TEXTURE), computeBinding(3, gfx::DescriptorType::SAMPLER_TEXTURE)}});
     _denoisePipelineLayout =
         device->createPipelineLayout(gfx::PipelineLayoutInfo{{_denoiseLayout.get(), _localLayout.get()}});
     _denoiseDescriptorSet = device->createDescriptorSet(gfx::DescriptorSetInfo{_denoiseLayout.get()});
+    for (uint32_t e = 0; e < 2; ++e) {
+        gfx::PipelineStateInfo state;
+        state.shader = _denoiseShaders[e].get();
+        state.pipelineLayout = _denoisePipelineLayout.get();
+        state.bindPoint = gfx::PipelineBindPoint::COMPUTE;
+        _denoisePipelines[e] = device->createPipelineState(state);
+    }
 }
 
 void PlanarReflectionCompute::destroy() {
@@ -202,6 +304,8 @@ void PlanarReflectionCompute::destroy() {
     _reflectionDescriptorSet = nullptr;
     _reflectionPipelineLayout = nullptr;
     _reflectionLayout = nullptr;
+    for (auto &p : _denoisePipelines) p = nullptr;
+    for (auto &s : _denoiseShaders) s = nullptr;
     _denoiseDescriptorSet = nullptr;
     _denoisePipelineLayout = nullptr;
     _denoiseLayout = nullptr;

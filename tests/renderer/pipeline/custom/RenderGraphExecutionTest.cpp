@@ -49,7 +49,6 @@ protected:
     void TearDown() override {
         root.reset();
         if (module != nullptr) Factory::destroy(module);
-        forgetExecutedFrames();
         gfx::test::shutDown(device);
     }
 
@@ -465,13 +464,118 @@ TEST_F(RenderGraphExecution, AnErrorInTheWalkEndsTheFrameWithALineAndTheNextFram
     pipeline->endSetup();
     std::vector<std::string> entries;
     const std::string log = captureLog([&] { entries = frame(); });
-    EXPECT_NE(log.find("the render graph's frame stops: invalid unordered_map<K, T> key (no \"nowhere\" in the graph)"),
+    EXPECT_NE(log.find("the render graph's frame stops: the pass Copy uses nowhere, which no resource of the graph is "
+                       "(invalid unordered_map<K, T> key)"),
               std::string::npos)
         << log;
     EXPECT_EQ(count(entries, "copyTexture"), 0U);
     setUpPass({}, {0, 0, 0, 1});
     entries = frame();
     EXPECT_EQ(count(entries, "beginRenderPass"), 1U);
+}
+
+// Graph faults a frame survives, each with its line: a pass sampling the target it renders to (named with the
+// target), and a raster pass reading a name no resource has (the frame stops at the access graph). The next frame
+// of a sound graph draws.
+TEST_F(RenderGraphExecution, AGraphFaultWritesALineNamingItAndTheNextFrameDraws) {
+    struct Case {
+        const char *what;
+        const char *sampled;
+        const char *line;
+        size_t renderPasses;
+        size_t submits; // a frame that stops before its command buffer begins submits nothing
+    };
+    const Case cases[] = {
+        {"its own target", "colour",
+         "the pass default reads what it writes (colour): what it draws there is undefined", 1, 1},
+        {"a name no resource has", "unwritten",
+         "the render graph's frame stops: the pass default uses unwritten, which no resource of the graph is "
+         "(invalid unordered_map<K, T> key)",
+         0, 0},
+    };
+    for (const Case &c : cases) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {});
+        pass->addTexture(c.sampled, "qz_shadowMap", nullptr, 0);
+        pipeline->endSetup();
+        std::vector<std::string> entries;
+        const std::string log = captureLog([&] { entries = frame(); });
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
+        EXPECT_EQ(count(entries, "beginRenderPass"), c.renderPasses) << c.what;
+        EXPECT_EQ(count(entries, "submit "), c.submits) << c.what;
+
+        setUpPass({}, {0, 0, 0, 1});
+        const std::string next = captureLog([&] { entries = frame(); });
+        EXPECT_EQ(count(entries, "beginRenderPass"), 1U) << c.what;
+        EXPECT_EQ(next.find("[ERROR]"), std::string::npos) << c.what << "\n" << next;
+    }
+}
+
+// A name declared again as the other kind of target (or with a format of the other kind) is updated to the last
+// declaration; a pass rendering to it in a role its format cannot take is skipped with a line naming it, the other
+// passes draw, and nothing reaches the device as an incomplete framebuffer. A pass that samples a target only a later
+// pass draws waits on that pass in a circle: its line names both passes and the target. The next frame of a sound
+// graph draws.
+TEST_F(RenderGraphExecution, ANameDeclaredAgainOrReadBeforeItsWriterWritesALineAndTheNextFrameDraws) {
+    struct Case {
+        const char *what;
+        bool colourAsDepthStencil; // "colour" declared again as a depth-stencil, else "ds" again as a render target
+        bool readBeforeWriter;
+        const char *line;
+        size_t renderPasses;
+    };
+    const Case cases[] = {
+        {"a render target declared again as a depth-stencil", true, false,
+         "the pass default renders to colour as a colour target, but colour has the format of a depth-stencil: the "
+         "pass is skipped",
+         1},
+        {"a depth-stencil declared again as a render target", false, false,
+         "the pass default renders to ds as a depth-stencil, but ds has the format of a colour target: the pass is "
+         "skipped",
+         1},
+        {"a target sampled before the pass that draws it", false, true,
+         "the pass sampler reads offscreen before the pass default writes it: the passes wait on each other in a "
+         "circle, and the read sees what the frame before left",
+         3},
+    };
+    for (const Case &c : cases) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+        pipeline->addDepthStencil("ds", gfx::Format::DEPTH_STENCIL, 64, 32, kResidencyManaged);
+        pipeline->addRenderTarget("offscreen", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+        if (c.readBeforeWriter) {
+            std::unique_ptr<RenderPassBuilder> sampler(pipeline->addRenderPass(64, 32, "default"));
+            sampler->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {});
+            sampler->addTexture("offscreen", "qz_shadowMap", nullptr, 0);
+            pipeline->renderGraph.names[pipeline->renderGraph.numVertices() - 1] = "sampler";
+        } else if (c.colourAsDepthStencil) {
+            pipeline->addDepthStencil("colour", gfx::Format::DEPTH_STENCIL, 64, 32, kResidencyManaged);
+        } else {
+            pipeline->addRenderTarget("ds", gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+        }
+        {
+            std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+            pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {});
+            pass->addDepthStencil("ds", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, 1.0F, 0, 7);
+        }
+        // A sound pass of its own after it.
+        std::unique_ptr<RenderPassBuilder> other(pipeline->addRenderPass(64, 32, "default"));
+        other->addRenderTarget("offscreen", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {});
+        pipeline->endSetup();
+        std::vector<std::string> entries;
+        const std::string log = captureLog([&] { entries = frame(); });
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
+        EXPECT_EQ(count(entries, "beginRenderPass"), c.renderPasses) << c.what;
+        EXPECT_EQ(count(entries, "submit "), 1U) << c.what;
+
+        // The graph declared soundly again (each name as the kind it first had): the next frame draws.
+        setUpPass({}, {0, 0, 0, 1});
+        const std::string next = captureLog([&] { entries = frame(); });
+        EXPECT_EQ(count(entries, "beginRenderPass"), 1U) << c.what;
+        EXPECT_EQ(next.find("[ERROR]"), std::string::npos) << c.what << "\n" << next;
+    }
 }
 
 } // namespace

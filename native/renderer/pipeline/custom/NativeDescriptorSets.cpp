@@ -1,0 +1,420 @@
+// The descriptor sets of each update frequency: per pass, subpass, queue and draw, the values set by name on the
+// vertices (and the whole graph) are collected along the ownership tree and written into pooled sets.
+
+#include "renderer/pipeline/custom/NativeExecutorDetail.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/custom/LayoutGraphUtils.h"
+#include "renderer/pipeline/custom/NativeDispatcher.h"
+
+namespace qz::render {
+
+namespace {
+
+constexpr const char *kUnitPath = "renderer/pipeline/custom/NativeDescriptorSets";
+
+gfx::Texture *defaultTextureFor(const PipelineRenderContext &ctx, gfx::Type type) {
+    if (!ctx.defaultResources) return nullptr;
+    switch (type) {
+        case gfx::Type::SAMPLER2D: return ctx.defaultResources->texture2D.get();
+        case gfx::Type::SAMPLER2D_ARRAY: return ctx.defaultResources->texture2DArray.get();
+        case gfx::Type::SAMPLER3D: return ctx.defaultResources->texture3D.get();
+        case gfx::Type::SAMPLER_CUBE: return ctx.defaultResources->textureCube.get();
+        default: return nullptr;
+    }
+}
+
+class DescriptorSetBuilder {
+public:
+    DescriptorSetBuilder(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd,
+                         const RenderGraphDispatcher *dispatcher = nullptr)
+        : pipeline(p), lg(p.layoutGraph()), rg(rg), cmd(cmd), ctx(p.renderContext), dispatcher(dispatcher) {}
+
+    void build(uint32_t passVertex) {
+        std::vector<uint8_t> colors(rg.numVertices(), 0);
+        std::vector<std::pair<uint32_t, size_t>> stack;
+        colors[passVertex] = 1;
+        discover(passVertex);
+        stack.emplace_back(passVertex, 0);
+        while (!stack.empty()) {
+            auto &[v, next] = stack.back();
+            const auto &children = rg.ownership[v].children;
+            if (next < children.size()) {
+                const uint32_t c = children[next++];
+                if (colors[c] != 0) continue;
+                colors[c] = 1;
+                discover(c);
+                stack.emplace_back(c, 0);
+                continue;
+            }
+            colors[v] = 4;
+            finish(v);
+            stack.pop_back();
+        }
+    }
+
+private:
+    const BindingData *bindingOf(uint32_t v) const { return &rg.bindings[v]; }
+
+    // A layout known to the graph with a set of that frequency; kNullId otherwise.
+    const DescriptorSetData *setOf(uint32_t layout, UpdateFrequency f) const {
+        if (layout == kNullId || layout >= lg.numVertices()) return nullptr;
+        const auto &sets = lg.layouts[layout].descriptorSets;
+        auto it = sets.find(f);
+        return it == sets.end() ? nullptr : &it->second;
+    }
+
+    template <size_t N>
+    DescriptorSetValues *collect(uint32_t v, UpdateFrequency f, FixedStack<uint32_t, N> &layouts) {
+        const uint32_t layout = layouts.top();
+        const DescriptorSetData *set = setOf(layout, f);
+        if (set == nullptr) return nullptr;
+        DescriptorSetValues &record = ctx.descriptorValues[vertexFrequencyKey(v, f)];
+        // The span of values: a level sharing its parent's layout sees only its own.
+        size_t first = 0;
+        if (layouts.size >= 2 && layouts.items[layouts.size - 2] == layout) first = bindings.size - 1;
+        const auto findIn = [&](auto member, uint32_t id) -> const BindingData * {
+            for (size_t i = bindings.size; i-- > first;) {
+                const auto &map = (*bindings.items[i]).*member;
+                if (map.find(id) != map.end()) return bindings.items[i];
+            }
+            return nullptr;
+        };
+        const std::unordered_map<uint32_t, uint32_t> *views = nullptr;
+        if (f == UpdateFrequency::PER_PASS && first == 0) {
+            const uint32_t p = currentSubpass != kNullId ? currentSubpass : currentPass;
+            if (p != kNullId) views = &viewsOf(p);
+        }
+        const auto viewed = [&](uint32_t id) -> const uint32_t * {
+            if (views == nullptr) return nullptr;
+            auto it = views->find(id);
+            return it == views->end() ? nullptr : &it->second;
+        };
+        if (set->descriptorSetLayoutData.capacity == 0) return &record;
+        for (const DescriptorBlockData &block : set->descriptorSetLayoutData.descriptorBlocks) {
+            for (const DescriptorData &d : block.descriptors) {
+                switch (block.type) {
+                    case DescriptorTypeOrder::UNIFORM_BUFFER:
+                    case DescriptorTypeOrder::DYNAMIC_UNIFORM_BUFFER: {
+                        const auto &members = set->descriptorSetLayoutData.uniformBlocks.at(d.descriptorID).members;
+                        for (const gfx::Uniform &m : members) {
+                            auto id = lg.uniformIds.find(std::string_view(m.name));
+                            if (id == lg.uniformIds.end()) continue;
+                            if (findIn(&BindingData::constants, id->second) != nullptr) {
+                                record.hasConstants = true;
+                                break;
+                            }
+                        }
+                        break;
+                    }
+                    case DescriptorTypeOrder::SAMPLER_TEXTURE:
+                    case DescriptorTypeOrder::TEXTURE:
+                    case DescriptorTypeOrder::STORAGE_IMAGE:
+                    case DescriptorTypeOrder::SAMPLER: {
+                        if (block.type != DescriptorTypeOrder::SAMPLER) {
+                            if (const uint32_t *resource = viewed(d.descriptorID)) {
+                                // A texture the pass reads by its slot name: what backs the resource now.
+                                if (gfx::Texture *t = pipeline.resourceGraph.textureOf(*resource)) {
+                                    record.textures.emplace(d.descriptorID, t);
+                                }
+                            } else if (const BindingData *b = findIn(&BindingData::textures, d.descriptorID)) {
+                                if (gfx::Texture *t = b->textures.at(d.descriptorID).get()) {
+                                    record.textures.emplace(d.descriptorID, t);
+                                }
+                            }
+                        }
+                        if (block.type == DescriptorTypeOrder::SAMPLER_TEXTURE ||
+                            block.type == DescriptorTypeOrder::SAMPLER) {
+                            if (const BindingData *b = findIn(&BindingData::samplers, d.descriptorID)) {
+                                if (gfx::Sampler *s = b->samplers.at(d.descriptorID)) {
+                                    record.samplers.emplace(d.descriptorID, s);
+                                }
+                            }
+                        }
+                        break;
+                    }
+                    case DescriptorTypeOrder::STORAGE_BUFFER:
+                    case DescriptorTypeOrder::DYNAMIC_STORAGE_BUFFER:
+                        if (const BindingData *b = findIn(&BindingData::buffers, d.descriptorID)) {
+                            if (gfx::Buffer *buffer = b->buffers.at(d.descriptorID).get()) {
+                                record.buffers.emplace(d.descriptorID, buffer);
+                            }
+                        }
+                        break;
+                    default: break;
+                }
+            }
+        }
+        return &record;
+    }
+
+    // The resources a pass or subpass views, by the descriptor id of the slot each is read under.
+    const std::unordered_map<uint32_t, uint32_t> &viewsOf(uint32_t p) {
+        auto [it, added] = passViews.try_emplace(p);
+        if (!added) return it->second;
+        const BindingViewMap *map = nullptr;
+        switch (rg.kindOf(p)) {
+            case 1: map = &get(RasterPassTag{}, p, rg).bindingViews; break;
+            case 2: map = &get(RasterSubpassTag{}, p, rg).bindingViews; break;
+            case 3: map = &get(ComputeSubpassTag{}, p, rg).bindingViews; break;
+            case 4: map = &get(ComputePassTag{}, p, rg).bindingViews; break;
+            default: break;
+        }
+        if (map == nullptr) return it->second;
+        for (const auto &[name, list] : *map) {
+            for (const BindingView &view : list) {
+                auto id = lg.descriptorIds.find(std::string_view(view.name));
+                if (id == lg.descriptorIds.end()) continue;
+                std::string resource(name);
+                if (view.plane == 1) resource += "/stencil";
+                it->second.emplace(id->second, frameResourceOf(pipeline.resourceGraph, dispatcher, resource));
+            }
+        }
+        return it->second;
+    }
+
+    void pushPass(uint32_t v, uint32_t layout) {
+        passLayouts.push(layout);
+        passValues.push(collect(v, UpdateFrequency::PER_PASS, passLayouts));
+    }
+    void pushPhase(uint32_t v, uint32_t layout) {
+        phaseLayouts.push(layout);
+        phaseValues.push(collect(v, UpdateFrequency::PER_PHASE, phaseLayouts));
+    }
+
+    uint32_t layoutOfPass(uint32_t v) const {
+        const uint32_t layout = lookupLayoutID(kNullId, rg.layoutNames[v], lg);
+        if (layout == kNullId) {
+            QZ_EXECUTOR_ERROR("the layout graph has no pass %s: its descriptor sets are skipped",
+                              std::string(rg.layoutNames[v]).c_str());
+        }
+        return layout;
+    }
+
+    void discover(uint32_t v) {
+        switch (rg.kindOf(v)) {
+            case 1:
+            case 4:
+            case 8:
+                currentPass = v;
+                bindings.push(&rg.globalBindings);
+                bindings.push(bindingOf(v));
+                pushPass(v, layoutOfPass(v));
+                break;
+            case 2:
+            case 3:
+                currentSubpass = v;
+                bindings.push(bindingOf(v));
+                pushPass(v, rg.layoutNames[v].empty() ? passLayouts.top() : layoutOfPass(v));
+                break;
+            case 9: {
+                const RenderQueueData &queue = get(QueueTag{}, v, rg);
+                bindings.push(bindingOf(v));
+                pushPass(v, queue.passLayoutID == kNullId ? passLayouts.top() : queue.passLayoutID);
+                pushPhase(v, queue.phaseID);
+                break;
+            }
+            case 10:
+            case 11:
+            case 12: {
+                if (passLayouts.empty() || phaseLayouts.empty()) {
+                    bindings.push(bindingOf(v));
+                    passLayouts.push(kNullId);
+                    passValues.push(nullptr);
+                    phaseLayouts.push(kNullId);
+                    phaseValues.push(nullptr);
+                    break;
+                }
+                bindings.push(bindingOf(v));
+                pushPass(v, passLayouts.top());
+                pushPhase(v, phaseLayouts.top());
+                if (passValues.top() != nullptr) passValues.top()->dirty = true;
+                if (phaseValues.top() != nullptr) phaseValues.top()->dirty = true;
+                break;
+            }
+            default: break;
+        }
+    }
+
+    template <size_t N>
+    void decide(uint32_t v, UpdateFrequency f, FixedStack<uint32_t, N> &layouts,
+                FixedStack<DescriptorSetValues *, N> &values) {
+        DescriptorSetValues *top = values.top();
+        if (top == nullptr || !top->dirty) return;
+        const size_t n = layouts.size;
+        size_t k = n - 1;
+        while (k > 0 && layouts.items[k - 1] == layouts.top()) --k;
+        if (n - k > 1 && top->empty()) {
+            if (values.items[n - 2] != nullptr) values.items[n - 2]->dirty = true;
+            return;
+        }
+        write(v, f, layouts.top(), values, k);
+    }
+
+    template <size_t N>
+    void write(uint32_t v, UpdateFrequency f, uint32_t layout, FixedStack<DescriptorSetValues *, N> &values,
+               size_t k) {
+        const DescriptorSetData *setData = setOf(layout, f);
+        if (setData == nullptr) return;
+        LayoutNodeResources &resources = ctx.layoutResources.at(layout);
+        gfx::DescriptorSet *set = resources.descriptorSetPool.allocate();
+        const auto findRecord = [&](auto member, uint32_t id) -> const DescriptorSetValues * {
+            for (size_t i = values.size; i-- > k;) {
+                const DescriptorSetValues *r = values.items[i];
+                if (r != nullptr && (r->*member).find(id) != (r->*member).end()) return r;
+            }
+            return nullptr;
+        };
+        for (const DescriptorBlockData &block : setData->descriptorSetLayoutData.descriptorBlocks) {
+            uint32_t binding = block.offset;
+            for (const DescriptorData &d : block.descriptors) {
+                switch (block.type) {
+                    case DescriptorTypeOrder::UNIFORM_BUFFER:
+                    case DescriptorTypeOrder::DYNAMIC_UNIFORM_BUFFER: {
+                        const gfx::UniformBlock &ub = setData->descriptorSetLayoutData.uniformBlocks.at(d.descriptorID);
+                        UniformBlockResource &r = resources.uniformBlocks.at(d.descriptorID);
+                        std::fill(r.cpuData.begin(), r.cpuData.end(), 0);
+                        size_t offset = 0;
+                        for (const gfx::Uniform &m : ub.members) {
+                            const size_t size = static_cast<size_t>(gfx::getTypeSize(m.type)) * std::max(m.count, 1U);
+                            const ByteList *found = nullptr;
+                            auto id = lg.uniformIds.find(std::string_view(m.name));
+                            if (id != lg.uniformIds.end()) {
+                                for (size_t i = bindings.size; i-- > 0 && found == nullptr;) {
+                                    auto c = bindings.items[i]->constants.find(id->second);
+                                    if (c != bindings.items[i]->constants.end()) found = &c->second;
+                                }
+                            }
+                            if (offset + size > r.cpuData.size()) break;
+                            if (found != nullptr) {
+                                std::memcpy(r.cpuData.data() + offset, found->data(), std::min(size, found->size()));
+                            } else if (m.type == gfx::Type::MAT4) {
+                                static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+                                for (uint32_t e = 0; e < std::max(m.count, 1U); ++e) {
+                                    std::memcpy(r.cpuData.data() + offset + e * sizeof(kIdentity), kIdentity,
+                                                sizeof(kIdentity));
+                                }
+                            }
+                            offset += size;
+                        }
+                        gfx::Buffer *buffer = r.bufferPool.allocate();
+                        cmd->updateBuffer(buffer, r.cpuData.data(), static_cast<uint32_t>(r.cpuData.size()));
+                        set->bindBuffer(binding, buffer, 0);
+                        break;
+                    }
+                    case DescriptorTypeOrder::SAMPLER_TEXTURE:
+                    case DescriptorTypeOrder::SAMPLER:
+                    case DescriptorTypeOrder::TEXTURE:
+                    case DescriptorTypeOrder::STORAGE_IMAGE:
+                    case DescriptorTypeOrder::INPUT_ATTACHMENT: {
+                        if (block.type != DescriptorTypeOrder::SAMPLER) {
+                            const DescriptorSetValues *r = findRecord(&DescriptorSetValues::textures, d.descriptorID);
+                            gfx::Texture *texture = r != nullptr ? r->textures.at(d.descriptorID).get()
+                                                                 : defaultTextureFor(ctx, d.type);
+                            set->bindTexture(binding, texture, 0);
+                        }
+                        if (block.type == DescriptorTypeOrder::SAMPLER_TEXTURE ||
+                            block.type == DescriptorTypeOrder::SAMPLER) {
+                            const DescriptorSetValues *r = findRecord(&DescriptorSetValues::samplers, d.descriptorID);
+                            if (r != nullptr && r->samplers.at(d.descriptorID) != nullptr) {
+                                set->bindSampler(binding, r->samplers.at(d.descriptorID), 0);
+                            }
+                        }
+                        break;
+                    }
+                    case DescriptorTypeOrder::STORAGE_BUFFER:
+                    case DescriptorTypeOrder::DYNAMIC_STORAGE_BUFFER: {
+                        const DescriptorSetValues *r = findRecord(&DescriptorSetValues::buffers, d.descriptorID);
+                        gfx::Buffer *buffer = r != nullptr ? r->buffers.at(d.descriptorID).get()
+                                              : ctx.defaultResources ? ctx.defaultResources->getBuffer()
+                                                                     : nullptr;
+                        set->bindBuffer(binding, buffer, 0);
+                        break;
+                    }
+                    default: break;
+                }
+                binding += d.count;
+            }
+        }
+        set->update();
+        ctx.vertexDescriptorSets.emplace(vertexFrequencyKey(v, f), set);
+    }
+
+    void finish(uint32_t v) {
+        switch (rg.kindOf(v)) {
+            case 1:
+            case 4:
+            case 8:
+                decide(v, UpdateFrequency::PER_PASS, passLayouts, passValues);
+                bindings.pop();
+                bindings.pop();
+                passValues.pop();
+                passLayouts.pop();
+                currentPass = kNullId;
+                break;
+            case 2:
+            case 3:
+                decide(v, UpdateFrequency::PER_PASS, passLayouts, passValues);
+                bindings.pop();
+                passValues.pop();
+                passLayouts.pop();
+                currentSubpass = kNullId;
+                break;
+            case 9:
+            case 10:
+            case 11:
+            case 12:
+                decide(v, UpdateFrequency::PER_PASS, passLayouts, passValues);
+                decide(v, UpdateFrequency::PER_PHASE, phaseLayouts, phaseValues);
+                bindings.pop();
+                passValues.pop();
+                passLayouts.pop();
+                phaseValues.pop();
+                phaseLayouts.pop();
+                break;
+            default: break;
+        }
+    }
+
+    NativePipeline &pipeline;
+    const LayoutGraphData &lg;
+    const RenderGraph &rg;
+    gfx::CommandBuffer *cmd;
+    PipelineRenderContext &ctx;
+    const RenderGraphDispatcher *dispatcher;
+    FixedStack<uint32_t, 4> passLayouts;
+    FixedStack<uint32_t, 2> phaseLayouts;
+    FixedStack<const BindingData *, 5> bindings;
+    FixedStack<DescriptorSetValues *, 4> passValues;
+    FixedStack<DescriptorSetValues *, 2> phaseValues;
+    uint32_t currentPass{kNullId};
+    uint32_t currentSubpass{kNullId};
+    std::unordered_map<uint32_t, std::unordered_map<uint32_t, uint32_t>> passViews;
+};
+
+} // namespace
+
+uint32_t frameResourceOf(const ResourceGraph &resources, const RenderGraphDispatcher *dispatcher,
+                         std::string_view name) {
+    if (dispatcher != nullptr) {
+        const ResourceAccessGraph &ag = dispatcher->accessGraph;
+        if (ag.movedSources.find(name) != ag.movedSources.end()) {
+            const auto alias = ag.resourceIndex.find(std::string(name));
+            if (alias != ag.resourceIndex.end()) return alias->second;
+        }
+    }
+    return resources.find(name);
+}
+
+void buildDescriptorSetsForPass(NativePipeline &pipeline, const RenderGraph &rg, gfx::CommandBuffer *cmd,
+                                const RenderGraphDispatcher *dispatcher, uint32_t passVertex) {
+    DescriptorSetBuilder(pipeline, rg, cmd, dispatcher).build(passVertex);
+}
+
+} // namespace qz::render

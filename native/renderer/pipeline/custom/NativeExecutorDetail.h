@@ -1,0 +1,134 @@
+#pragma once
+
+// What the executor's units share: the error line, the descriptor-set indices of draws, the per-pass
+// descriptor-set build and the visitor that walks a frame's passes and records them. Each unit defines the
+// visitor's operations of its own part: the walk (NativeExecutorWalk), render passes and framebuffers
+// (NativeRenderPasses), queues and draws (NativeExecutorDraws), copies, moves and resolves (NativeExecutorCopies).
+
+#include <array>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/Log.h"
+#include "renderer/pipeline/custom/NativeExecutor.h"
+#include "renderer/pipeline/custom/NativePipeline.h"
+
+namespace qz::gfx {
+class CommandBuffer;
+class RenderPass;
+} // namespace qz::gfx
+
+namespace qz::render {
+
+class RenderGraphDispatcher;
+
+// Each unit names itself in kUnitPath before using the error line.
+#define QZ_EXECUTOR_ERROR(...)                                         \
+    do {                                                               \
+        QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, __LINE__);     \
+        QZ_LOGE(__VA_ARGS__);                                          \
+    } while (false)
+
+constexpr uint32_t kSetPass = 0;
+constexpr uint32_t kSetMaterial = 1;
+constexpr uint32_t kSetLocal = 2;
+constexpr uint32_t kSetPhase = 3;
+
+// Fixed-capacity stack: the nesting pass, subpass, queue, draw fits; deeper nesting is a program error.
+template <typename T, size_t N>
+struct FixedStack {
+    std::array<T, N> items{};
+    size_t size{0};
+    void push(T value) {
+        if (size == N) throw std::bad_alloc();
+        items[size++] = value;
+    }
+    void pop() { --size; }
+    T &top() { return items[size - 1]; }
+    bool empty() const { return size == 0; }
+};
+
+// The resource a name stands for in the frame. A source the access graph aliased onto a move target has no storage
+// of its own: it resolves to the target (or the target's view over the range it landed in), so passes write it
+// there directly and the move needs no copy.
+uint32_t frameResourceOf(const ResourceGraph &resources, const RenderGraphDispatcher *dispatcher,
+                         std::string_view name);
+
+// Writes the per-pass and per-phase descriptor sets of the pass vertex and everything under it into the render
+// context's vertexDescriptorSets, uploading their uniform blocks through the command buffer.
+void buildDescriptorSetsForPass(NativePipeline &pipeline, const RenderGraph &rg, gfx::CommandBuffer *cmd,
+                                const RenderGraphDispatcher *dispatcher, uint32_t passVertex);
+
+// Gives each light a scene draw is shaded by its slot in the forward-light buffer, and each queue of that light
+// the slot's offset.
+void fillLights(NativePipeline &p);
+// The local sets of the models seen this frame bind the light buffer's view when it is new to them.
+void rebindLocalSets(PipelineRenderContext &ctx);
+
+// Records one frame's passes: enterVertex and leaveVertex run in pre- and post-order of the ownership tree.
+class RenderGraphVisitor {
+public:
+    RenderGraphVisitor(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd,
+                       const RenderGraphDispatcher *dispatcher = nullptr)
+        : pipeline(p), rg(rg), resources(p.resourceGraph), ctx(p.renderContext), device(p.device), cmd(cmd),
+          dispatcher(dispatcher) {
+        viewportStack.reserve(4);
+    }
+
+    // Depth-first visit from a top-level pass; colours are shared by the frame's walks.
+    void walk(uint32_t root, std::vector<uint8_t> &colors);
+    void enterVertex(uint32_t v);
+    void leaveVertex(uint32_t v);
+
+private:
+    // ---- the walk (NativeExecutorWalk) ----
+    void bindSet(uint32_t v, UpdateFrequency f, uint32_t index);
+    void bindPassSet(uint32_t v);
+    void bindPhaseSet(uint32_t v);
+    void submitBarriers(uint32_t v, bool before);
+    void submitAccessBarriers(uint32_t access, bool before);
+    void mountByName(std::string_view name);
+    void mountTree(uint32_t id);
+    void pushStatistics(bool show);
+    void popStatistics();
+    uint32_t resourceOf(std::string_view name) const;
+
+    // ---- render passes and framebuffers (NativeRenderPasses) ----
+    void enterRasterPass(uint32_t v);
+    const RenderPassCacheEntry *cachedRenderPass(uint32_t v, const RenderPassData &pass);
+    bool attachmentsFitTheirFormats(uint32_t v, const RenderPassData &pass) const;
+    void leaveRasterPass();
+
+    // ---- queues and draws (NativeExecutorDraws) ----
+    void enterQueue(uint32_t v);
+    void leaveQueue();
+    void drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset);
+    void drawScene(uint32_t v);
+    scene::Pass *materialPass(uint32_t v, const Material *material, uint32_t passID) const;
+    void drawMaterial(uint32_t v);
+    void recordDispatch(uint32_t v);
+
+    // ---- copies, moves and resolves (NativeExecutorCopies) ----
+    void enterCopyPass(uint32_t v);
+    void enterMovePass(uint32_t v);
+    void resolvePairs(const PmrVector<ResolvePair> &pairs);
+
+    NativePipeline &pipeline;
+    const RenderGraph &rg;
+    ResourceGraph &resources;
+    PipelineRenderContext &ctx;
+    gfx::Device *device;
+    gfx::CommandBuffer *cmd;
+    const RenderGraphDispatcher *dispatcher;
+    std::vector<std::optional<gfx::Viewport>> viewportStack;
+    gfx::RenderPass *currentRenderPass{nullptr};
+    uint32_t currentSubpass{0};
+    uint32_t currentPass{kNullId};
+    std::array<bool, 2> statisticsStack{};
+    size_t statisticsCount{0};
+};
+
+} // namespace qz::render

@@ -1,0 +1,153 @@
+// The frame's uploads and the pools behind them: uniform buffers and descriptor sets reused frame to frame, the
+// forward-light buffer filled from the culling's light queries, and the local sets rebound to it.
+
+#include "renderer/pipeline/custom/NativeExecutorDetail.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "renderer/core/BuiltinUniforms.h"
+#include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/PipelineSceneData.h"
+#include "renderer/pipeline/custom/NativeBuiltinUtils.h"
+#include "scene/Camera.h"
+#include "scene/Model.h"
+#include "scene/ReflectionProbe.h"
+#include "scene/RenderScene.h"
+#include "scene/SubModel.h"
+
+namespace qz::render {
+
+// ---- pools and the render context -----------------------------------------------------------------------------
+
+gfx::Buffer *UniformBufferPool::allocate() {
+    if (free.empty()) {
+        free.emplace_back(device->createBuffer(gfx::BufferInfo{
+            gfx::BufferUsageBit::UNIFORM | gfx::BufferUsageBit::TRANSFER_DST,
+            gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST, bufferSize, bufferSize}));
+    }
+    used.push_back(std::move(free.back()));
+    free.pop_back();
+    return used.back().get();
+}
+
+void UniformBufferPool::recycle() {
+    for (auto &buffer : used) free.push_back(std::move(buffer));
+    used.clear();
+}
+
+gfx::DescriptorSet *DescriptorSetPool::allocate() {
+    if (free.empty()) free.emplace_back(device->createDescriptorSet(gfx::DescriptorSetInfo{layout.get()}));
+    used.push_back(std::move(free.back()));
+    free.pop_back();
+    return used.back().get();
+}
+
+void DescriptorSetPool::recycle() {
+    for (auto &set : used) free.push_back(std::move(set));
+    used.clear();
+}
+
+PipelineRenderContext::PipelineRenderContext() : culling(std::make_unique<FrameSceneCulling>()) {}
+PipelineRenderContext::~PipelineRenderContext() = default;
+
+void PipelineRenderContext::releaseFrame() {
+    for (LayoutNodeResources &resources : layoutResources) {
+        for (auto &[id, block] : resources.uniformBlocks) block.bufferPool.recycle();
+        resources.descriptorSetPool.recycle();
+    }
+    for (auto &[key, values] : descriptorValues) values.clear();
+    vertexDescriptorSets.clear();
+}
+
+// ---- the forward lights -----------------------------------------------------------------------------------------
+
+void ForwardLightBuffer::clear() {
+    std::fill(data.begin(), data.end(), 0);
+    lights.clear();
+    lightSlots.clear();
+}
+
+uint32_t ForwardLightBuffer::addLight(const scene::Light *light, bool hdr, float exposure,
+                                      const scene::Shadows *shadows) {
+    if (auto it = lightSlots.find(light); it != lightSlots.end()) return it->second * elementSize;
+    if (lights.size() >= capacity) {
+        changed = true;
+        capacity = std::max(capacity * 2, 1U);
+        buffer->resize(capacity * elementSize);
+        view = device->createBuffer(gfx::BufferViewInfo{buffer.get(), 0, elementSize});
+        data.resize(static_cast<size_t>(capacity) * elementSize, 0);
+        lights.reserve(capacity);
+    }
+    const auto slot = static_cast<uint32_t>(lights.size());
+    lights.push_back(light);
+    lightSlots.emplace(light, slot);
+    float block[20] = {};
+    packLightEntry(light, hdr, exposure, shadows, block);
+    std::memcpy(data.data() + static_cast<size_t>(slot) * elementSize, block,
+                std::min<size_t>(sizeof(block), elementSize));
+    return slot * elementSize;
+}
+
+void ForwardLightBuffer::upload(gfx::CommandBuffer *cmd) const {
+    if (!lights.empty()) cmd->updateBuffer(buffer.get(), data.data(), static_cast<uint32_t>(lights.size()) * elementSize);
+}
+
+
+// ---- the frame's light uploads ------------------------------------------------------------------------------
+
+// Each light a scene draw is shaded by gets its slot, and each queue of that light the slot's offset.
+void fillLights(NativePipeline &p) {
+    PipelineRenderContext &ctx = p.renderContext;
+    FrameSceneCulling &culling = *ctx.culling;
+    ForwardLightBuffer &lights = ctx.lightBuffer;
+    lights.clear();
+    if (lights.buffer == nullptr) return;
+    pipeline::PipelineSceneData *data = p.getPipelineSceneData();
+    const bool hdr = data != nullptr && data->isHDR();
+    const scene::Shadows *shadows = data != nullptr ? data->getShadows() : nullptr;
+    // Slots in the order the queries were met, so that a frame's layout of the buffer does not depend on hashes.
+    std::vector<const LightBoundsCullingKey *> queries(culling.numLightBoundsQueries, nullptr);
+    for (const auto &[scene, sceneQueries] : culling.lightBoundsQueries) {
+        for (const auto &[key, index] : sceneQueries) queries[index] = &key;
+    }
+    for (uint32_t index = 0; index < queries.size(); ++index) {
+        const LightBoundsCullingKey &key = *queries[index];
+        float exposure = 1.0F;
+        if (key.camera != nullptr) {
+            exposure = key.camera->getExposure();
+        } else if (key.probe != nullptr && key.probe->getCamera() != nullptr) {
+            exposure = key.probe->getCamera()->getExposure();
+        }
+        culling.lightBoundsResults[index].lightBufferOffset = lights.addLight(key.light, hdr, exposure, shadows);
+    }
+    for (const auto &[vertex, entry] : culling.sceneQueues) {
+        if (entry.lightBoundsQuery == kNullId) continue;
+        culling.renderQueues[entry.queue].lightBufferOffset =
+            culling.lightBoundsResults[entry.lightBoundsQuery].lightBufferOffset;
+    }
+}
+
+// The local sets of the models seen this frame bind the light buffer's view when it is new to them.
+void rebindLocalSets(PipelineRenderContext &ctx) {
+    ForwardLightBuffer &lights = ctx.lightBuffer;
+    const FrameSceneCulling &culling = *ctx.culling;
+    if (culling.lightBoundsResults.empty() || !lights.view) return;
+    for (const auto &[scene, queries] : culling.frustumQueries) {
+        for (const auto &model : scene->getModels()) {
+            for (const auto &subModel : model->getSubModels()) {
+                gfx::DescriptorSet *set = subModel ? subModel->getDescriptorSet() : nullptr;
+                if (set == nullptr) continue;
+                if (lights.changed || set->getBuffer(pipeline::UBOForwardLight::BINDING, 0) != lights.view.get()) {
+                    set->bindBuffer(pipeline::UBOForwardLight::BINDING, lights.view.get(), 0);
+                    set->update();
+                }
+            }
+        }
+    }
+    lights.changed = false;
+}
+
+} // namespace qz::render

@@ -1,0 +1,143 @@
+// The walk over a frame's passes: the depth-first visit, what entering and leaving each vertex kind records,
+// the descriptor sets bound per vertex, the mounting of resources by name and the barriers around passes.
+
+#include "renderer/pipeline/custom/NativeExecutorDetail.h"
+
+#include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/pipeline/custom/NativeDispatcher.h"
+
+namespace qz::render {
+
+void RenderGraphVisitor::walk(uint32_t root, std::vector<uint8_t> &colors) {
+    std::vector<std::pair<uint32_t, size_t>> stack;
+    colors[root] = 1;
+    enterVertex(root);
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+        auto &[v, next] = stack.back();
+        const auto &children = rg.ownership[v].children;
+        if (next < children.size()) {
+            const uint32_t c = children[next++];
+            if (colors[c] != 0) continue;
+            colors[c] = 1;
+            enterVertex(c);
+            stack.emplace_back(c, 0);
+            continue;
+        }
+        const uint32_t done = v;
+        colors[done] = 4;
+        stack.pop_back();
+        leaveVertex(done);
+    }
+}
+
+void RenderGraphVisitor::bindSet(uint32_t v, UpdateFrequency f, uint32_t index) {
+    auto it = ctx.vertexDescriptorSets.find(vertexFrequencyKey(v, f));
+    if (it != ctx.vertexDescriptorSets.end()) cmd->bindDescriptorSet(index, it->second);
+}
+
+void RenderGraphVisitor::bindPassSet(uint32_t v) { bindSet(v, UpdateFrequency::PER_PASS, kSetPass); }
+
+// The pass's barriers before (or after) its commands, the textures' and the buffers' in one call; records of
+// resources without a device object yet are left out.
+void RenderGraphVisitor::submitBarriers(uint32_t v, bool before) {
+    if (dispatcher == nullptr || v == kNullId) return;
+    const auto found = dispatcher->accessGraph.passIndex.find(v);
+    if (found == dispatcher->accessGraph.passIndex.end()) return;
+    submitAccessBarriers(found->second, before);
+}
+
+void RenderGraphVisitor::submitAccessBarriers(uint32_t access, bool before) {
+    const PassBarrierLists &lists = dispatcher->accessGraph.barriers[access];
+    std::vector<gfx::TextureBarrier *> textureBarriers;
+    std::vector<gfx::Texture *> textures;
+    std::vector<gfx::BufferBarrier *> bufferBarriers;
+    std::vector<gfx::Buffer *> buffers;
+    for (const PassBarrier &b : before ? lists.beforePass : lists.afterPass) {
+        if (b.barrierObject == nullptr || b.resource >= resources.numVertices()) continue;
+        if (resources.descs[b.resource].dimension != 0) {
+            gfx::Texture *texture = resources.textureOf(b.resource);
+            if (texture == nullptr) continue;
+            textureBarriers.push_back(static_cast<gfx::TextureBarrier *>(b.barrierObject));
+            textures.push_back(texture);
+        } else if (resources.holds<ManagedBufferTag>(b.resource)) {
+            gfx::Buffer *buffer = get(ManagedBufferTag{}, b.resource, resources).buffer.get();
+            if (buffer == nullptr) continue;
+            bufferBarriers.push_back(static_cast<gfx::BufferBarrier *>(b.barrierObject));
+            buffers.push_back(buffer);
+        }
+    }
+    if (textureBarriers.empty() && bufferBarriers.empty()) return;
+    cmd->pipelineBarrier(nullptr, bufferBarriers, buffers, textureBarriers, textures);
+}
+
+void RenderGraphVisitor::bindPhaseSet(uint32_t v) { bindSet(v, UpdateFrequency::PER_PHASE, kSetPhase); }
+
+// Mounts a resource by name and, after it, each of its views.
+void RenderGraphVisitor::mountByName(std::string_view name) {
+    const uint32_t id = resourceOf(name);
+    if (id == kNullId) return;
+    mountTree(id);
+}
+
+void RenderGraphVisitor::mountTree(uint32_t id) {
+    mountResource(resources, device, id);
+    for (uint32_t child : resources.vertices[id].outEdges) mountTree(child);
+}
+
+void RenderGraphVisitor::pushStatistics(bool show) {
+    if (statisticsCount < statisticsStack.size()) statisticsStack[statisticsCount] = show;
+    ++statisticsCount;
+}
+
+void RenderGraphVisitor::popStatistics() {
+    if (statisticsCount > 0) --statisticsCount;
+}
+
+uint32_t RenderGraphVisitor::resourceOf(std::string_view name) const { return frameResourceOf(resources, dispatcher, name); }
+
+void RenderGraphVisitor::enterVertex(uint32_t v) {
+    switch (rg.kindOf(v)) {
+        case 1: enterRasterPass(v); break;
+        case 2: {
+            const RenderSubpassData &subpass = get(RasterSubpassTag{}, v, rg);
+            if (subpass.subpassID != 0 && currentRenderPass != nullptr) cmd->nextSubpass();
+            bindPassSet(v);
+            currentSubpass = subpass.subpassID;
+            pushStatistics(subpass.showStatistics);
+            break;
+        }
+        case 4:
+            for (const auto &[name, views] : get(ComputePassTag{}, v, rg).bindingViews) mountByName(name);
+            buildDescriptorSetsForPass(pipeline, rg, cmd, dispatcher, v);
+            submitBarriers(v, true);
+            bindPassSet(v);
+            break;
+        case 5: resolvePairs(get(ResolvePassTag{}, v, rg).resolvePairs); break;
+        case 6:
+            enterCopyPass(v);
+            submitBarriers(v, false);
+            break;
+        case 7: enterMovePass(v); break;
+        case 9: enterQueue(v); break;
+        case 10: drawScene(v); break;
+        case 11: drawMaterial(v); break;
+        case 12: recordDispatch(v); break;
+        default: break;
+    }
+}
+
+void RenderGraphVisitor::leaveVertex(uint32_t v) {
+    switch (rg.kindOf(v)) {
+        case 1: leaveRasterPass(); break;
+        case 4: submitBarriers(v, false); break;
+        case 2:
+            currentSubpass = 0;
+            popStatistics();
+            break;
+        case 9: leaveQueue(); break;
+        default: break;
+    }
+}
+
+} // namespace qz::render
