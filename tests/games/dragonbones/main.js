@@ -174,11 +174,13 @@ check('globalTransformMatrix is one object', g instanceof db.Matrix && s2.global
 g.tx = 123;
 check('whose tx writes through', s2.getGlobalTransformMatrix().tx === 123 && s2.globalTransformMatrix.tx === 123);
 check('a slot shows itself, no armature display', s2.getDisplay() === null);
+// A Vec2 shows its coordinates through its native floats (the engine's script layer adds x and y over them).
+function xy(v) { return Array.prototype.slice.call(new Float32Array(v.underlyingData())).join(); }
 var point = display.convertToRootSpace(3, 4);
-check('a root display converts to its own space', point instanceof jsb.Vec2 && point.x === 3 && point.y === 4 &&
+check('a root display converts to its own space', point instanceof jsb.Vec2 && xy(point) === '3,4' &&
       display.getRootDisplay() === display);
 var again = display.convertToRootSpace(5, 6);
-check('into one Vec2 over the display\'s own point', again === point && point.x === 5 && point.y === 6, [again.x, again.y]);
+check('into one Vec2 over the display\'s own point', again === point && xy(point) === '5,6', xy(again));
 // A display without armature holds no reference of an armature's to drop.
 var lone = db.QZArmatureDisplay.create();
 lone.dbClear();
@@ -305,6 +307,34 @@ checkEq('a write through a stale view changes nothing', m.tx, undefined);
 mark('getSlotByDisplay on a pooled armature');
 attempt(function () { armature.getSlotByDisplay(null); });
 mark('end of pooled');
+
+// ---- lifetimes --------------------------------------------------------------------------------------------------
+// A display the game no longer holds, whose armature plays on the clock, keeps its callback and calls it on itself.
+var heardAlone = [], aloneArmature = null;
+(function () {
+    var d = factory.buildArmatureDisplay('duo', 'duo');
+    d.addDBEventListener('complete', null);
+    d.setDBEventCallback(function (e) { heardAlone.push(e.type + ':' + (this instanceof db.QZArmatureDisplay)); });
+    aloneArmature = d.armature();
+    factory.add(aloneArmature);
+    d.getAnimation().play('swing', 1);
+})();
+jsb.garbageCollect();
+for (i = 0; i < 15; ++i) { mgr.update(0.1); }
+checkEq('a display the game let go still hears its armature\'s events', heardAlone.join(), 'complete:true');
+aloneArmature.dispose();
+mgr.update(0);
+jsb.garbageCollect();
+// A display handed another display's armature forgets it when that armature goes to its pool.
+var borrower = db.QZArmatureDisplay.create(), lender = factory.buildArmatureDisplay('duo', 'duo');
+borrower.dbInit(lender.armature());
+check('dbInit hands a display an armature', borrower.armature() !== null && borrower.getAnimation() !== null);
+lender.dispose();
+mgr.update(0);
+db.BaseObject.clearPool();
+checkEq('and it forgets it as the armature goes', borrower.armature(), null);
+borrower.dispose();
+checkEq('leaving nothing to dispose', borrower.getAnimation(), null);
 
 // The tear-down at the restart cleans up with the singleton alive.
 ls.setItem('dragonbones-phase', 'restarted');
