@@ -336,7 +336,16 @@ checkEq('and it forgets it as the armature goes', borrower.armature(), null);
 borrower.dispose();
 checkEq('leaving nothing to dispose', borrower.getAnimation(), null);
 
-// The tear-down at the restart cleans up with the singleton alive.
+// The tear-down at the restart cleans up with the singleton alive, and with work queued for the next step: the
+// events of an armature that played past its sound (dispatched at the next step) and an armature disposed (back
+// to its pool at the next step), beside one left playing.
+var queued = factory.buildArmatureDisplay('duo', 'duo'), playing = factory.buildArmatureDisplay('duo', 'duo');
+queued.addDBEventListener('complete', null);
+queued.setDBEventCallback(function () {});
+[queued, playing].forEach(function (d) { factory.add(d.armature()); d.getAnimation().play('swing', 0); });
+mgr.update(0);
+mgr.update(0.7);
+queued.dispose();
 ls.setItem('dragonbones-phase', 'restarted');
 mark('restarting');
 __restartVM();
