@@ -1,7 +1,8 @@
 // 100 DragonBones armatures of 20 bones and 20 image slots through the middleware's frame (update, then render
-// into the shared buffers and the render entities' draws): once advanced and rendered live by the factory's
-// clock, once as cached displays copying baked frames (the cache baked before timing). The run ends with both
-// medians and their ratio (goal: the cache at least 3 times cheaper).
+// into the shared buffers and the render entities' draws): advanced and rendered live by the factory's clock
+// against cached displays copying baked frames (the cache baked before timing), in interleaved pairs
+// (Interleaved.h). The run ends with both medians and the median of the per-pair ratios (goal: the cache at least
+// 3 times cheaper).
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "2d/renderer/RenderEntity.h"
-#include "RatioMain.h"
+#include "Interleaved.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "editor-support/dragonbones/DragonBonesHeaders.h"
 #include "editor-support/dragonbones-support/QZArmatureCacheDisplay.h"
@@ -88,14 +89,28 @@ void frame(qz::middleware::MiddlewareManager *manager) {
     manager->render(kFrame);
 }
 
-void BM_DragonBonesLiveThroughMiddleware100x20(benchmark::State &state) {
+// One sample of a side: kSampleFrames frames of the middleware manager, by the main thread's CPU clock.
+constexpr int kSampleFrames = 20;
+
+double sampleFrames(qz::middleware::MiddlewareManager *manager) {
+    return bench::timed(
+        [manager] {
+            for (int i = 0; i < kSampleFrames; ++i) frame(manager);
+        },
+        CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Both crowds stand side by side; before each sample the manager's list is switched to that side's players and
+// one untimed frame applies the switch, so that each sample times its own side's frames alone.
+void BM_DragonBonesLiveVsBakedFrames100x20(benchmark::State &state) {
     if (!world()) {
         state.SkipWithError("crowd data did not load");
         return;
     }
     dragonBones::QZFactory *factory = dragonBones::QZFactory::getFactory();
+    auto *manager = qz::middleware::MiddlewareManager::getInstance();
     Stage stage;
-    std::vector<dragonBones::QZArmatureDisplay *> crowd;
+    std::vector<dragonBones::QZArmatureDisplay *> live;
     for (int i = 0; i < kCrowd; ++i) {
         dragonBones::QZArmatureDisplay *display = factory->buildArmatureDisplay("crowd", "crowd");
         if (display == nullptr) {
@@ -107,54 +122,48 @@ void BM_DragonBonesLiveThroughMiddleware100x20(benchmark::State &state) {
         // Each armature at its own place in the loop, as a crowd would be.
         display->armature()->advanceTime(static_cast<float>(i) * 0.013F);
         factory->add(display->armature());
-        crowd.push_back(display);
+        live.push_back(display);
     }
-    auto *manager = qz::middleware::MiddlewareManager::getInstance();
-    frame(manager);
-    for (auto _ : state) frame(manager);
+    std::vector<qz::IntrusivePtr<dragonBones::QZArmatureCacheDisplay>> baked;
+    for (int i = 0; i < kCrowd; ++i) {
+        baked.emplace_back(new dragonBones::QZArmatureCacheDisplay("crowd", "crowd", "crowd", true));
+        baked.back()->playAnimation("dance", 0);
+        baked.back()->setRenderEntity(stage.entity(kCrowd + i));
+    }
+    // The cache is baked once, before the timing; each display starts at its own place in the loop.
+    baked.front()->getArmatureCache()->updateToFrame("dance", -1);
+    for (int i = 0; i < kCrowd; ++i) baked[static_cast<size_t>(i)]->update(static_cast<float>(i) * 0.013F);
+
+    const auto liveSide = [&] {
+        for (auto &display : baked) display->stopSchedule();
+        manager->addToUpdateList(factory);
+        frame(manager);
+        return sampleFrames(manager);
+    };
+    const auto bakedSide = [&] {
+        factory->stopSchedule();
+        for (auto &display : baked) display->beginSchedule();
+        frame(manager);
+        return sampleFrames(manager);
+    };
+    bench::interleave(state, "advanced live", liveSide, "baked frames", bakedSide, 1e6 / kSampleFrames);
     state.counters["draws"] = static_cast<double>(stage.draws());
-    for (dragonBones::QZArmatureDisplay *display : crowd) {
+
+    for (auto &display : baked) display->stopSchedule();
+    manager->addToUpdateList(factory);
+    for (dragonBones::QZArmatureDisplay *display : live) {
         factory->remove(display->armature());
         display->setRenderEntity(nullptr);
         display->dispose();
     }
     factory->update(0); // the armatures go back to their pools
-}
-BENCHMARK(BM_DragonBonesLiveThroughMiddleware100x20)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_DragonBonesBakedFramesThroughMiddleware100x20(benchmark::State &state) {
-    if (!world()) {
-        state.SkipWithError("crowd data did not load");
-        return;
-    }
-    Stage stage;
-    std::vector<qz::IntrusivePtr<dragonBones::QZArmatureCacheDisplay>> crowd;
-    for (int i = 0; i < kCrowd; ++i) {
-        crowd.emplace_back(new dragonBones::QZArmatureCacheDisplay("crowd", "crowd", "crowd", true));
-        crowd.back()->playAnimation("dance", 0);
-        crowd.back()->setRenderEntity(stage.entity(i));
-        crowd.back()->beginSchedule();
-    }
-    // The cache is baked once, before the timing; each display starts at its own place in the loop.
-    crowd.front()->getArmatureCache()->updateToFrame("dance", -1);
-    for (int i = 0; i < kCrowd; ++i) crowd[static_cast<size_t>(i)]->update(static_cast<float>(i) * 0.013F);
-    auto *manager = qz::middleware::MiddlewareManager::getInstance();
-    frame(manager);
-    for (auto _ : state) frame(manager);
-    state.counters["draws"] = static_cast<double>(stage.draws());
-    for (auto &display : crowd) display->stopSchedule();
-    crowd.clear();
+    baked.clear();
     frame(manager);
 }
-BENCHMARK(BM_DragonBonesBakedFramesThroughMiddleware100x20)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragonBonesLiveVsBakedFrames100x20)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(7);
 
 } // namespace
 
 int main(int argc, char **argv) {
-    return runMedianPair(argc, argv, {"Live", nullptr, [](double live, double baked) {
-                                          std::printf("100 armatures x 20 slots through the middleware: advanced and "
-                                                      "rendered live %.1f us/frame, from baked frames %.1f us/frame, "
-                                                      "the cache %.2f times cheaper (goal: at least 3)\n",
-                                                      live, baked, live / baked);
-                                      }});
+    return bench::runInterleaved(argc, argv, "us a frame of 100 armatures (live / baked: goal at least 3x)");
 }

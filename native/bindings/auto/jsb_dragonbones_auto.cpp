@@ -1,6 +1,7 @@
 #include "bindings/auto/jsb_dragonbones_auto.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "2d/renderer/RenderEntity.h"
@@ -19,6 +20,55 @@
 // Runtime objects reach script as views the runtime owns (the hand-written unit detaches them when the runtime
 // pools or deletes them); displays and caches are held counted; what script constructs otherwise is owned by its
 // script object.
+
+namespace jsb::kit {
+namespace {
+
+// Roots a display's script object while the runtime holds the display, and lets it go again. A rooted object
+// cannot be collected, so it is still there to be let go; once the script engine is torn down nothing is left
+// to unroot.
+class ReceiverHold {
+public:
+    explicit ReceiverHold(se::Object *receiver) { _watch.watch(receiver); }
+    ~ReceiverHold() { set(false); }
+    ReceiverHold(const ReceiverHold &) = delete;
+    ReceiverHold &operator=(const ReceiverHold &) = delete;
+    void set(bool hold) {
+        if (hold == _held) return;
+        se::Object *receiver = _watch.get();
+        _held = hold && receiver != nullptr;
+        if (receiver == nullptr) return;
+        if (hold) {
+            receiver->addRoot();
+        } else {
+            receiver->removeRoot();
+        }
+    }
+
+private:
+    se::WeakObjectRef _watch;
+    bool _held{false};
+};
+
+} // namespace
+
+bool Conv<DisplayEventCallback>::from(const se::Value &v, std::function<void(dragonBones::EventObject *)> &out,
+                                      se::Object *owner) {
+    if (!Conv<EventCallback>::from(v, out, owner)) return false;
+    auto *display = owner != nullptr ? se::nativeOf<dragonBones::QZArmatureDisplay>(owner) : nullptr;
+    if (display == nullptr) return true;
+    if (!out) {
+        display->setHeldListener(nullptr);
+        return true;
+    }
+    // The hold of the callback replaced lets its receiver go as it is destroyed here; the new one holds at once
+    // when the runtime holds the display already.
+    auto hold = std::make_shared<ReceiverHold>(owner);
+    display->setHeldListener([hold](bool held) { hold->set(held); });
+    return true;
+}
+
+} // namespace jsb::kit
 
 namespace jsb::dragonbones_unit {
 namespace {
@@ -122,7 +172,7 @@ constexpr Row kDisplayRows[] = {
     JSB_METHOD_ON(addDBEventListener, &addListener),
     JSB_METHOD_ON(removeDBEventListener, &removeListener),
     JSB_METHOD(dispatchDBEvent, &QZArmatureDisplay::dispatchDBEvent),
-    JSB_METHOD_WITH(setDBEventCallback, Default, Args<EventCallback>, &QZArmatureDisplay::setDBEventCallback),
+    JSB_METHOD_WITH(setDBEventCallback, Default, Args<DisplayEventCallback>, &QZArmatureDisplay::setDBEventCallback),
     JSB_METHOD(armature, &QZArmatureDisplay::armature),
     JSB_METHOD(getAnimation, &QZArmatureDisplay::getAnimation),
     JSB_METHOD_AS(getDebugData, HeldScriptObject, &QZArmatureDisplay::getDebugData),
@@ -132,7 +182,7 @@ constexpr Row kDisplayRows[] = {
     JSB_METHOD(setBatchEnabled, &QZArmatureDisplay::setBatchEnabled),
     JSB_METHOD(setAttachEnabled, &QZArmatureDisplay::setAttachEnabled),
     JSB_METHOD(setOpacityModifyRGB, &QZArmatureDisplay::setOpacityModifyRGB),
-    JSB_METHOD(convertToRootSpace, &QZArmatureDisplay::convertToRootSpace),
+    JSB_METHOD_AS(convertToRootSpace, HeldView, &QZArmatureDisplay::convertToRootSpace), // one Vec2 over the display's point
     JSB_METHOD(getRootDisplay, &QZArmatureDisplay::getRootDisplay),
     JSB_METHOD(setMaterial, &QZArmatureDisplay::setMaterial),
     JSB_METHOD(setRenderEntity, &QZArmatureDisplay::setRenderEntity),

@@ -109,6 +109,17 @@ struct Conv<EventCallback> {
     }
 };
 
+// The event callback of an armature display: an event callback as above, whose display's script object is also
+// kept alive while the runtime holds the display for its armature (from the moment it is set, or dbInit, to
+// dbClear), so that a game keeping only the armature playing still hears its events with the display as this.
+// Outside that time the display's script object is only watched, as above.
+struct DisplayEventCallback {};
+template <>
+struct Conv<DisplayEventCallback> {
+    static constexpr bool fallible = true;
+    static bool from(const se::Value &v, std::function<void(dragonBones::EventObject *)> &out, se::Object *owner);
+};
+
 } // namespace jsb::kit
 
 // The unit's classes in registration order: every script parent before its children.

@@ -304,7 +304,10 @@ namespace jsb {
 kit::Unit &dragonBonesManualUnit() { return dragonbones_manual::g_unit; }
 
 void onDragonBonesObjectRecycled(dragonBones::BaseObject *object, int /*kind*/) {
-    if (!object || !se::NativePtrToSeObjectMap::isValid()) return;
+    if (!object) return;
+    // Displays that script handed this armature (dbInit) let it go with it, whether or not script runs.
+    dragonBones::QZArmatureDisplay::forgetArmature(object);
+    if (!se::NativePtrToSeObjectMap::isValid()) return;
     // Recorded for the object's own type when it has no class of its own, as every look-up by dynamic type.
     kit::lookupClass<dragonBones::BaseObject>(object);
     std::vector<se::Object *> wrappers;

@@ -1,6 +1,8 @@
 #include "editor-support/dragonbones-support/QZArmatureDisplay.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "2d/renderer/RenderDrawInfo.h"
 #include "2d/renderer/RenderEntity.h"
@@ -63,8 +65,48 @@ QZArmatureDisplay::~QZArmatureDisplay() {
     _entity = nullptr;
     for (qz::RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
     _drawInfos.clear();
+    if (_heldListener) _heldListener(false);
+    _heldListener = nullptr;
     _dbEventCallback = nullptr;
     _listenerIDMap.clear();
+}
+
+namespace {
+
+// The displays dbInit handed an armature without making them its proxy, by armature.
+std::unordered_multimap<const BaseObject *, QZArmatureDisplay *> &borrowers() {
+    static auto *map = new std::unordered_multimap<const BaseObject *, QZArmatureDisplay *>();
+    return *map;
+}
+
+} // namespace
+
+void QZArmatureDisplay::returnBorrowed() {
+    if (!_borrowed) return;
+    _borrowed = false;
+    auto range = borrowers().equal_range(_armature);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == this) {
+            borrowers().erase(it);
+            break;
+        }
+    }
+}
+
+void QZArmatureDisplay::forgetArmature(const BaseObject *armature) {
+    auto &map = borrowers();
+    if (map.empty()) return;
+    auto range = map.equal_range(armature);
+    for (auto it = range.first; it != range.second; ++it) {
+        it->second->_armature = nullptr;
+        it->second->_borrowed = false;
+    }
+    map.erase(range.first, range.second);
+}
+
+void QZArmatureDisplay::setHeldListener(std::function<void(bool)> listener) {
+    _heldListener = std::move(listener);
+    if (_heldListener && _armature != nullptr && !_borrowed) _heldListener(true);
 }
 
 bool QZArmatureDisplay::hasDBEventListener(const std::string &type) const { return _listenerIDMap.count(type) != 0; }
@@ -82,15 +124,29 @@ void QZArmatureDisplay::removeDBEventListener(const std::string &type, const Eve
     _listenerIDMap.erase(type);
 }
 
-void QZArmatureDisplay::dbInit(Armature *armature) { _armature = armature; }
+void QZArmatureDisplay::dbInit(Armature *armature) {
+    returnBorrowed();
+    _armature = armature;
+    // The runtime makes a display the proxy before it hands it the armature, and tells the proxy when the
+    // armature goes; any other display must hear of that too, or it keeps a pointer into the pool.
+    if (armature != nullptr && armature->getProxy() != this) {
+        borrowers().emplace(armature, this);
+        _borrowed = true;
+    } else if (armature != nullptr && _heldListener) {
+        _heldListener(true);
+    }
+}
 
 void QZArmatureDisplay::dbClear() {
+    returnBorrowed();
     _armature = nullptr;
+    if (_heldListener) _heldListener(false);
     release();
 }
 
 void QZArmatureDisplay::dispose() {
     if (_armature == nullptr) return;
+    returnBorrowed();
     Armature *armature = _armature;
     _armature = nullptr;
     armature->dispose();

@@ -63,6 +63,13 @@ public:
     Animation *getAnimation() const override;
 
     void setDBEventCallback(const DBEventCallback &callback) { _dbEventCallback = callback; }
+    // Told true as soon as it is set while the runtime holds this display for an armature, and whenever it takes
+    // it (dbInit); false when it lets it go (dbClear) and as the display ends. The bindings keep the script side
+    // of the event callback alive in between.
+    void setHeldListener(std::function<void(bool)> listener);
+    // The armature goes to its pool or is deleted: every display that dbInit handed it without being its proxy
+    // (which hears of it through dbClear) forgets it.
+    static void forgetArmature(const BaseObject *armature);
     // Channels of 0 to 255.
     void setColor(float r, float g, float b, float a);
     void setBatchEnabled(bool enabled);
@@ -87,9 +94,14 @@ private:
     void traverseArmature(Armature *armature, float parentOpacity);
     qz::RenderDrawInfo *requestDrawInfo(std::size_t index);
 
+    // Lets go of an armature that dbInit handed this display without making it the proxy.
+    void returnBorrowed();
+
     Armature *_armature{nullptr};
+    bool _borrowed{false}; // _armature came from a dbInit call that did not make this display its proxy
     std::map<std::string, bool> _listenerIDMap;
     DBEventCallback _dbEventCallback;
+    std::function<void(bool)> _heldListener;
     bool _debugDraw{false};
     bool _useAttach{false};
     bool _premultipliedAlpha{false};

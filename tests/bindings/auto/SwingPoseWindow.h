@@ -92,9 +92,13 @@ inline RgbaImage picture(int width, int height) {
     return image;
 }
 
+// How a bone's own y axis lies: as the screen's (y up), or pointing down the screen as in data whose y axis does.
+enum class BoneAxes { YUp, YDown };
+
 // Runs `game` on a private X server with `files` (name, bytes) and the atlas page (atlas.rgba) in its folder,
 // takes the screenshot and checks the arm's matrix the script printed ("ARM a,b,c,d,tx,ty") and the picture.
-inline void checkPoseOnScreen(const std::string &game, const std::vector<std::pair<std::string, std::string>> &files) {
+inline void checkPoseOnScreen(const std::string &game, const std::vector<std::pair<std::string, std::string>> &files,
+                              BoneAxes axes = BoneAxes::YUp) {
     using namespace std::chrono_literals;
     if (!hasTool("Xvfb") || !hasTool("xdotool") || !hasTool("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
     XServer server;
@@ -113,8 +117,9 @@ inline void checkPoseOnScreen(const std::string &game, const std::vector<std::pa
     const std::string armLine = textAfter(output, "JS: ARM ");
     ASSERT_TRUE(std::regex_match(armLine, arm, std::regex(R"(([-\d.]+),([-\d.]+),([-\d.]+),([-\d.]+),([-\d.]+),([-\d.]+))")))
         << output;
-    const double expectedMatrix[6] = {std::cos(pose.turn), std::sin(pose.turn), -std::sin(pose.turn),
-                                      std::cos(pose.turn), pose.x, pose.y};
+    const double yAxis = axes == BoneAxes::YUp ? 1 : -1; // a y-down bone's y axis is the screen's turned y axis, negated
+    const double expectedMatrix[6] = {std::cos(pose.turn), std::sin(pose.turn), -std::sin(pose.turn) * yAxis,
+                                      std::cos(pose.turn) * yAxis, pose.x, pose.y};
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(std::stod(arm[k + 1]), expectedMatrix[k], 1e-3) << armLine;
 
     std::smatch size;

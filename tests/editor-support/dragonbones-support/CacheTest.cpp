@@ -36,7 +36,9 @@ TEST_F(DragonBonesCacheTest, FramesRecordBonesSegmentsAndColourRunsOfEachWalk) {
     ASSERT_EQ(frame->bones.size(), 2U);
     EXPECT_EQ(frame->bones[0]->globalTransformMatrix.m[12], 5.0F);
     EXPECT_EQ(frame->bones[1]->globalTransformMatrix.m[12], 3.0F);
-    EXPECT_EQ(frame->bones[1]->globalTransformMatrix.m[5], -1.0F);
+    // The child's bone is not turned: its y axis, down the screen in the data, comes out up the engine's, so that
+    // a node attached to it stands upright.
+    EXPECT_EQ(frame->bones[1]->globalTransformMatrix.m[5], 1.0F);
     // One texture and mode: one segment of the three quads.
     ASSERT_EQ(frame->segments.size(), 1U);
     EXPECT_EQ(frame->segments[0]->indexCount, 18);

@@ -43,9 +43,10 @@ TEST_F(DragonBonesDisplayTest, SlotsOfOneTextureAndModeShareADrawAndANewModeOpen
     EXPECT_EQ(draws()[0]->getTexture(), pageTexture->getGFXTexture());
     // The second slot's indices count from its own first vertex in the shared buffer.
     EXPECT_EQ(std::vector<uint16_t>(indices(6) + 6, indices(6) + 12), (std::vector<uint16_t>{4, 5, 6, 5, 7, 6}));
-    // Vertices in the node's space: slot a's quad at its bone (the origin), less the pivot; b keeps its alpha.
+    // Vertices in the node's space: slot a's quad centred on its bone (the origin), its first corner the image's
+    // lower left one (the bottom of its region) below and left of the bone on a y-up screen; b keeps its alpha.
     EXPECT_FLOAT_EQ(vertices()[0].x, -8);
-    EXPECT_FLOAT_EQ(vertices()[0].y, 8);
+    EXPECT_FLOAT_EQ(vertices()[0].y, -8);
     EXPECT_EQ(vertices()[4].color, (middleware::ColorB{255, 255, 255, 127}));
     // Draw infos and materials are reused from frame to frame.
     const RenderDrawInfo *first = draws()[0];
@@ -110,9 +111,10 @@ TEST_F(DragonBonesDisplayTest, AChildArmatureIsDrawnInPlaceWithItsSlotsAlpha) {
     inner->dbRender();
     EXPECT_EQ(manager()->getMeshBuffer(6)->getVB().getCurPos(), written);
     EXPECT_EQ(draws().size(), 1U);
+    // A point 2 above the child's origin (y up) stays 2 above the unturned holder's bone, 5 along.
     const Vec2 &root = inner->convertToRootSpace(1, 2);
     EXPECT_FLOAT_EQ(root.x, 6);
-    EXPECT_FLOAT_EQ(root.y, -2);
+    EXPECT_FLOAT_EQ(root.y, 2);
     inner->setRenderEntity(nullptr);
 }
 

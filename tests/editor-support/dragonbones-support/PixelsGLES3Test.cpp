@@ -23,9 +23,10 @@ constexpr int kSize = SkeletalPixelsGLES3Test::kSize;
 constexpr auto kClear = SkeletalPixelsGLES3Test::kClear;
 constexpr auto kColumns = SkeletalPixelsGLES3Test::kColumns;
 
-// The armature's space in pixels about the window's centre (the node scales it by 1/32 into clip space). The red
-// image, x -24 to -8, y -16 to 0; the green one at half alpha over the clear colour, x 0 to 16, y 0 to 16; the
-// blue mesh, a diamond about (16, -16) of radius 9.75 (no pixel centre lies on its edges).
+// The armature's space in pixels about the window's centre (the node scales it by 1/32 into clip space), y up on
+// screen where the data's y axis points down. The red image, centred at data (-16, -8): x -24 to -8, y 0 to 16; the
+// green one at half alpha over the clear colour, centred on the arm at data (8, 8): x 0 to 16, y -16 to 0; the blue
+// mesh, a diamond about data (16, -16), so (16, 16) on screen, of radius 9.75 (no pixel centre lies on its edges).
 std::vector<uint8_t> expectedPicture() {
     std::vector<uint8_t> pixels(kSize * kSize * 4);
     const double alpha = 127.0 / 255.0; // the green slot's alpha byte
@@ -33,11 +34,11 @@ std::vector<uint8_t> expectedPicture() {
         for (int i = 0; i < kSize; ++i) {
             const double x = i + 0.5 - 32, y = j + 0.5 - 32;
             std::array<double, 3> c = {double(kClear[0]), double(kClear[1]), double(kClear[2])};
-            if (x > -24 && x < -8 && y > -16 && y < 0) {
+            if (x > -24 && x < -8 && y > 0 && y < 16) {
                 c = {double(kColumns[0][0]), double(kColumns[0][1]), double(kColumns[0][2])};
-            } else if (x > 0 && x < 16 && y > 0 && y < 16) {
+            } else if (x > 0 && x < 16 && y > -16 && y < 0) {
                 for (size_t k = 0; k < 3; ++k) c[k] = kColumns[1][k] * alpha + c[k] * (1 - alpha);
-            } else if (std::abs(x - 16) + std::abs(y + 16) < 9.75) {
+            } else if (std::abs(x - 16) + std::abs(y - 16) < 9.75) {
                 c = {double(kColumns[2][0]), double(kColumns[2][1]), double(kColumns[2][2])};
             }
             uint8_t *p = pixels.data() + (static_cast<size_t>(j) * kSize + i) * 4;

@@ -103,13 +103,14 @@ TEST_F(DragonBonesSlotTest, FrameAndMeshHooksFillTheArraysAsTheFormatSays) {
              QZSlot *slot = QZSlot::cast(bin->armature()->getSlot("w"));
              ASSERT_NE(slot, nullptr);
              ASSERT_EQ(slot->vertexCount, 3);
-             // Bones root (identity) and arm (at x 20): (1, 2); 0.5 (3, 4) + 0.5 (5 + 20, 6); (7 + 20, 8).
+             // Bones root (identity) and arm (at x 20), in the data: (1, 2); 0.5 (3, 4) + 0.5 (5 + 20, 6); (7 + 20,
+             // 8). On a y-up screen they lie as far below the origin: stored with y negated, flipped back on drawing.
              EXPECT_NEAR(slot->localVertices[0].x, 1, kEps);
-             EXPECT_NEAR(slot->localVertices[0].y, -2, kEps);
+             EXPECT_NEAR(slot->localVertices[0].y, 2, kEps);
              EXPECT_NEAR(slot->localVertices[1].x, 14, kEps);
-             EXPECT_NEAR(slot->localVertices[1].y, -5, kEps);
+             EXPECT_NEAR(slot->localVertices[1].y, 5, kEps);
              EXPECT_NEAR(slot->localVertices[2].x, 27, kEps);
-             EXPECT_NEAR(slot->localVertices[2].y, -8, kEps);
+             EXPECT_NEAR(slot->localVertices[2].y, 8, kEps);
              EXPECT_NEAR(slot->boundsWidth, 26, kEps);
              EXPECT_NEAR(slot->boundsHeight, 6, kEps);
              EXPECT_EQ(slot->localMatrix.m[5], -1.0F);
@@ -153,6 +154,62 @@ TEST_F(DragonBonesSlotTest, TransformsTakeTheGlobalMatrixWithTheYColumnNegatedAn
     slot->updateWorldMatrix();
     EXPECT_FALSE(slot->worldMatrixDirty);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(slot->worldMatrix.m[i], l[i]) << i;
+}
+
+// An image whose pivot is not its centre, on a bone at (10, 4) of the data (y down): the pivot (0.25, 0.75) is a
+// quarter across and three quarters down the image's frame, and lands on the bone. "plain" is a 16 x 8 region: its
+// top left corner at (10 - 4, 4 - 6) = (6, -2). "trim" is a 12 x 6 region cut from a 16 x 8 frame whose top left
+// corner lies 2 left of and 1 above it: the frame's corner at (6, -2), the region's at (8, -1). Each quad corner's
+// texture coordinates say which point of the region it shows; that point must be where the data puts it, on the
+// screen of an engine whose y axis points up (the data mirrored) and of one whose y axis points down.
+TEST_F(DragonBonesSlotTest, AnImagePivotOffItsCentreLandsOnTheBoneWhicheverWayTheEngineYAxisPoints) {
+    ASSERT_NE(factory->parseDragonBonesData(R"({"name": "piv", "version": "5.5", "frameRate": 10, "armature": [
+        {"name": "piv", "bone": [{"name": "root"}, {"name": "arm", "parent": "root", "transform": {"x": 10, "y": 4}}],
+         "slot": [{"name": "plain", "parent": "arm"}, {"name": "trim", "parent": "arm"}],
+         "skin": [{"slot": [{"name": "plain", "display": [{"name": "plain", "pivot": {"x": 0.25, "y": 0.75}}]},
+                            {"name": "trim", "display": [{"name": "trim", "pivot": {"x": 0.25, "y": 0.75}}]}]}],
+         "animation": [{"name": "idle", "duration": 10}]}]})",
+                                            "piv"),
+              nullptr);
+    ASSERT_NE(factory->parseTextureAtlasData(R"({"name": "piv", "imagePath": "piv.png", "width": 64, "height": 64,
+        "SubTexture": [{"name": "plain", "x": 0, "y": 0, "width": 16, "height": 8},
+                       {"name": "trim", "x": 16, "y": 16, "width": 12, "height": 6,
+                        "frameX": -2, "frameY": -1, "frameWidth": 16, "frameHeight": 8}]})",
+                                             middlewarePage.get(), "piv"),
+              nullptr);
+    struct Region {
+        const char *slot;
+        double pageX, pageY, width, height; // on the 64 x 64 page
+        double left, top;                   // the region's top left corner in the data
+    } regions[] = {{"plain", 0, 0, 16, 8, 6, -2}, {"trim", 16, 16, 12, 6, 8, -1}};
+    const bool previousYDown = dragonBones::DragonBones::yDown;
+    for (const bool yDown : {false, true}) {
+        dragonBones::DragonBones::yDown = yDown;
+        dragonBones::QZArmatureDisplay *display = factory->buildArmatureDisplay("piv", "piv");
+        ASSERT_NE(display, nullptr);
+        display->armature()->advanceTime(0);
+        for (const Region &region : regions) {
+            SCOPED_TRACE(std::string(yDown ? "y down, " : "y up, ") + region.slot);
+            QZSlot *slot = slotOf(display, region.slot);
+            ASSERT_NE(slot, nullptr);
+            ASSERT_EQ(slot->vertexCount, 4);
+            slot->updateWorldMatrix();
+            const float *m = slot->worldMatrix.m;
+            for (int i = 0; i < 4; ++i) {
+                const QZSlot::Vertex &v = slot->localVertices[i];
+                // The region's point this corner shows, then where the data puts it.
+                const double across = (v.u * 64 - region.pageX) / region.width;
+                const double down = (v.v * 64 - region.pageY) / region.height;
+                const double x = region.left + across * region.width;
+                const double y = region.top + down * region.height;
+                EXPECT_NEAR(m[0] * v.x + m[4] * v.y + m[12], x, 1e-4) << i;
+                EXPECT_NEAR(m[1] * v.x + m[5] * v.y + m[13], yDown ? y : -y, 1e-4) << i;
+            }
+        }
+        display->dispose();
+        factory->update(0);
+    }
+    dragonBones::DragonBones::yDown = previousYDown;
 }
 
 TEST_F(DragonBonesSlotTest, MeshCountsAndOffsetsPastTheArraysSkipTheMesh) {

@@ -34,31 +34,36 @@ db::Armature* build(dbtest::TestFactory& factory, bool bendPositive) {
 
 }  // namespace
 
+// In the data's frame and in a y-up engine's, where the data's clockwise bend is clockwise on screen still.
 TEST(DragonBonesConstraints, TwoBoneChainReachesItsTargetBendingAsAsked) {
-    for (const bool bendPositive : {true, false}) {
-        SCOPED_TRACE(bendPositive ? "bend positive" : "bend negative");
-        dbtest::TestFactory factory;
-        db::Armature* armature = build(factory, bendPositive);
-        ASSERT_NE(armature, nullptr);
-        armature->getAnimation()->play("move");
-        for (const float step : {0.0f, 0.5f, 0.25f}) {
-            armature->advanceTime(step);
-            const db::Matrix& goal = armature->getBone("goal")->globalTransformMatrix;
-            const db::Matrix& upper = armature->getBone("upper")->globalTransformMatrix;
-            const db::Matrix& lower = armature->getBone("lower")->globalTransformMatrix;
-            const db::Matrix& finger = armature->getBone("finger")->globalTransformMatrix;
-            // The joint stays 50 from the root, the finger (40 along the lower bone) is on the goal.
-            EXPECT_NEAR(std::hypot(lower.tx - upper.tx, lower.ty - upper.ty), 50.0, 1e-3);
-            EXPECT_NEAR(finger.tx, goal.tx, 2e-3);
-            EXPECT_NEAR(finger.ty, goal.ty, 2e-3);
-            EXPECT_NEAR(lower.tx + 40 * lower.a, goal.tx, 2e-3);
-            EXPECT_NEAR(lower.ty + 40 * lower.b, goal.ty, 2e-3);
-            // On screen (y down) the lower bone turns clockwise from the upper one when bending positive.
-            const double turn = upper.a * lower.b - upper.b * lower.a;
-            EXPECT_EQ(turn > 0, bendPositive) << turn;
+    for (const bool yDown : {true, false}) {
+        for (const bool bendPositive : {true, false}) {
+            SCOPED_TRACE(std::string(yDown ? "y down, " : "y up, ") + (bendPositive ? "bend positive" : "bend negative"));
+            dbtest::TestFactory factory(yDown);
+            db::Armature* armature = build(factory, bendPositive);
+            ASSERT_NE(armature, nullptr);
+            armature->getAnimation()->play("move");
+            for (const float step : {0.0f, 0.5f, 0.25f}) {
+                armature->advanceTime(step);
+                const db::Matrix& goal = armature->getBone("goal")->globalTransformMatrix;
+                const db::Matrix& upper = armature->getBone("upper")->globalTransformMatrix;
+                const db::Matrix& lower = armature->getBone("lower")->globalTransformMatrix;
+                const db::Matrix& finger = armature->getBone("finger")->globalTransformMatrix;
+                EXPECT_NEAR(goal.ty, yDown ? 30.0 : -30.0, 1e-4) << "the goal 30 below the root on screen";
+                // The joint stays 50 from the root, the finger (40 along the lower bone) is on the goal.
+                EXPECT_NEAR(std::hypot(lower.tx - upper.tx, lower.ty - upper.ty), 50.0, 1e-3);
+                EXPECT_NEAR(finger.tx, goal.tx, 2e-3);
+                EXPECT_NEAR(finger.ty, goal.ty, 2e-3);
+                EXPECT_NEAR(lower.tx + 40 * lower.a, goal.tx, 2e-3);
+                EXPECT_NEAR(lower.ty + 40 * lower.b, goal.ty, 2e-3);
+                // On screen the lower bone turns clockwise from the upper one when bending positive: a positive
+                // cross product with y down, a negative one with y up.
+                const double turn = upper.a * lower.b - upper.b * lower.a;
+                EXPECT_EQ((turn > 0) == yDown, bendPositive) << turn;
+            }
+            armature->dispose();
+            factory.getDragonBones()->advanceTime(0.0f);
         }
-        armature->dispose();
-        factory.getDragonBones()->advanceTime(0.0f);
     }
 }
 

@@ -124,14 +124,20 @@ public:
     dragonBones::ColorTransform lastColor;
 };
 
+// Poses in the data's own frame (an engine whose y axis points down as the data's does), where the format's values
+// are read directly, unless built for a y-up engine; the runtime's setting comes back when the factory goes.
 class TestFactory : public dragonBones::BaseFactory {
 public:
-    TestFactory() : _eventManager(new EventManager()) { _dragonBones = new dragonBones::DragonBones(_eventManager); }
+    explicit TestFactory(bool yDown = true) : _eventManager(new EventManager()), _previousYDown(dragonBones::DragonBones::yDown) {
+        dragonBones::DragonBones::yDown = yDown;
+        _dragonBones = new dragonBones::DragonBones(_eventManager);
+    }
     ~TestFactory() override {
         // The data go back to the pools before the core that would queue them goes.
         clear(true);
         delete _dragonBones;
         _dragonBones = nullptr;
+        dragonBones::DragonBones::yDown = _previousYDown;
     }
 
     EventManager* eventManager() const { return _eventManager; }
@@ -158,6 +164,7 @@ protected:
 
 private:
     EventManager* _eventManager;
+    bool _previousYDown;
 };
 
 // Collects the runtime's error lines while it lives.

@@ -33,7 +33,7 @@ TEST(DragonBonesFactory, ParsesJsonTextAndBinaryBytesUnderNames) {
 }
 
 TEST(DragonBonesFactory, BuildsArmaturesWithTexturesOfTheNamedAtlas) {
-    dbtest::TestFactory factory;
+    dbtest::TestFactory factory(false);  // the engine's y axis points up
     ASSERT_NE(factory.parseDragonBonesData(dbtest::kChainJson), nullptr);
     db::TextureAtlasData* atlas = factory.parseTextureAtlasData(dbtest::kAtlasJson, nullptr);
     ASSERT_NE(atlas, nullptr);

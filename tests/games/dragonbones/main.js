@@ -151,12 +151,13 @@ check('slots, skins and animations by name', Object.keys(ad.slots).join() === 's
 var list = armature.getBones(1, 2, 3);
 check('getBones ignores its arguments', list.length === 3 && list[0] instanceof db.Bone);
 
-// Bone matrices: the root at x 10, the arm 50 further along and turned 30 degrees.
+// Bone matrices: the root at x 10, the arm 50 further along and turned 30 degrees clockwise on screen. The data's y
+// axis points down the screen, the engine's up: each matrix maps the data's frame onto the engine's, y mirrored.
 var root = armature.getBone('root'), arm = armature.getBone('arm');
 var m = arm.globalTransformMatrix, c30 = Math.cos(Math.PI / 6), s30 = Math.sin(Math.PI / 6);
-check('root matrix', near(root.globalTransformMatrix.tx, 10) && near(root.globalTransformMatrix.a, 1) &&
-      near(root.globalTransformMatrix.ty, 0), [root.globalTransformMatrix.a, root.globalTransformMatrix.tx]);
-check('arm matrix', near(m.a, c30) && near(m.b, s30) && near(m.c, -s30) && near(m.d, c30) && near(m.tx, 60) &&
+var rm = root.globalTransformMatrix;
+check('root matrix', near(rm.tx, 10) && near(rm.a, 1) && near(rm.d, -1) && near(rm.ty, 0), [rm.a, rm.d, rm.tx, rm.ty]);
+check('arm matrix', near(m.a, c30) && near(m.b, -s30) && near(m.c, -s30) && near(m.d, -c30) && near(m.tx, 60) &&
       near(m.ty, 0), [m.a, m.b, m.c, m.d, m.tx, m.ty]);
 check('the same view twice', arm.globalTransformMatrix === m && arm.getGlobalTransformMatrix() === m);
 check('arm contains neither itself nor its parent, root contains arm', !arm.contains(arm) && !arm.contains(root) &&
@@ -173,8 +174,13 @@ check('globalTransformMatrix is one object', g instanceof db.Matrix && s2.global
 g.tx = 123;
 check('whose tx writes through', s2.getGlobalTransformMatrix().tx === 123 && s2.globalTransformMatrix.tx === 123);
 check('a slot shows itself, no armature display', s2.getDisplay() === null);
+// A Vec2 shows its coordinates through its native floats (the engine's script layer adds x and y over them).
+function xy(v) { return Array.prototype.slice.call(new Float32Array(v.underlyingData())).join(); }
 var point = display.convertToRootSpace(3, 4);
-check('a root display converts to its own space', point.x === 3 && point.y === 4 && display.getRootDisplay() === display);
+check('a root display converts to its own space', point instanceof jsb.Vec2 && xy(point) === '3,4' &&
+      display.getRootDisplay() === display);
+var again = display.convertToRootSpace(5, 6);
+check('into one Vec2 over the display\'s own point', again === point && xy(point) === '5,6', xy(again));
 // A display without armature holds no reference of an armature's to drop.
 var lone = db.QZArmatureDisplay.create();
 lone.dbClear();
@@ -302,7 +308,44 @@ mark('getSlotByDisplay on a pooled armature');
 attempt(function () { armature.getSlotByDisplay(null); });
 mark('end of pooled');
 
-// The tear-down at the restart cleans up with the singleton alive.
+// ---- lifetimes --------------------------------------------------------------------------------------------------
+// A display the game no longer holds, whose armature plays on the clock, keeps its callback and calls it on itself.
+var heardAlone = [], aloneArmature = null;
+(function () {
+    var d = factory.buildArmatureDisplay('duo', 'duo');
+    d.addDBEventListener('complete', null);
+    d.setDBEventCallback(function (e) { heardAlone.push(e.type + ':' + (this instanceof db.QZArmatureDisplay)); });
+    aloneArmature = d.armature();
+    factory.add(aloneArmature);
+    d.getAnimation().play('swing', 1);
+})();
+jsb.garbageCollect();
+for (i = 0; i < 15; ++i) { mgr.update(0.1); }
+checkEq('a display the game let go still hears its armature\'s events', heardAlone.join(), 'complete:true');
+aloneArmature.dispose();
+mgr.update(0);
+jsb.garbageCollect();
+// A display handed another display's armature forgets it when that armature goes to its pool.
+var borrower = db.QZArmatureDisplay.create(), lender = factory.buildArmatureDisplay('duo', 'duo');
+borrower.dbInit(lender.armature());
+check('dbInit hands a display an armature', borrower.armature() !== null && borrower.getAnimation() !== null);
+lender.dispose();
+mgr.update(0);
+db.BaseObject.clearPool();
+checkEq('and it forgets it as the armature goes', borrower.armature(), null);
+borrower.dispose();
+checkEq('leaving nothing to dispose', borrower.getAnimation(), null);
+
+// The tear-down at the restart cleans up with the singleton alive, and with work queued for the next step: the
+// events of an armature that played past its sound (dispatched at the next step) and an armature disposed (back
+// to its pool at the next step), beside one left playing.
+var queued = factory.buildArmatureDisplay('duo', 'duo'), playing = factory.buildArmatureDisplay('duo', 'duo');
+queued.addDBEventListener('complete', null);
+queued.setDBEventCallback(function () {});
+[queued, playing].forEach(function (d) { factory.add(d.armature()); d.getAnimation().play('swing', 0); });
+mgr.update(0);
+mgr.update(0.7);
+queued.dispose();
 ls.setItem('dragonbones-phase', 'restarted');
 mark('restarting');
 __restartVM();

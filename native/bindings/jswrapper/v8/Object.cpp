@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/Log.h"
@@ -84,6 +85,7 @@ uint32_t Object::s_generation = 0;
 Object::Object() = default;
 
 Object::~Object() {
+    if (_tiedTo) _tiedTo->decRef();
     if (_rootCount > 0 && ownsHandle() && !_handle.IsEmpty()) makeWeak();
     delete _privateObject;
     _privateObject = nullptr;
@@ -608,8 +610,13 @@ bool Object::tieLifetime(Object *owner, Object *target) {
     v8::Local<v8::Object> targetHandle = target->handle();
     if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
     v8::Local<v8::String> name = v8::String::NewFromUtf8Literal(s_isolate, "jsb.keepAlive");
-    return ownerHandle->SetPrivate(currentContext(), v8::Private::ForApi(s_isolate, name), targetHandle)
-        .FromMaybe(false);
+    if (!ownerHandle->SetPrivate(currentContext(), v8::Private::ForApi(s_isolate, name), targetHandle).FromMaybe(false)) {
+        return false;
+    }
+    target->incRef();
+    if (owner->_tiedTo) owner->_tiedTo->decRef();
+    owner->_tiedTo = target;
+    return true;
 }
 
 namespace {
@@ -672,14 +679,10 @@ void Object::retire(const char *reason) {
     _retiredReason = reason;
 }
 
-Object *Object::tiedOwner() const {
-    if (!isLive()) return nullptr;
-    v8::HandleScope scope(s_isolate);
-    v8::Local<v8::Value> owner;
-    v8::Local<v8::Private> key = v8::Private::ForApi(s_isolate, v8::String::NewFromUtf8Literal(s_isolate, "jsb.keepAlive"));
-    if (!handle()->GetPrivate(currentContext(), key).ToLocal(&owner) || !owner->IsObject()) return nullptr;
-    return internal::linkedObjectSlow(owner.As<v8::Object>());
-}
+// Kept beside the hidden property, which would have to be read through the script engine: reading it allocates,
+// and so may collect, and a collection may erase entries of the wrapper map a caller is walking and delete the
+// wrappers it holds. Once this object is found dead (its handle reset by the collector) it is tied to nothing.
+Object *Object::tiedOwner() const { return isLive() ? _tiedTo : nullptr; }
 
 void Object::attachPrivateObject(PrivateObjectBase *privateObject) {
     if (isLive()) {
@@ -734,6 +737,10 @@ void Object::cleanupVisit() {
     // Gather first: finalizers may dispose of handles, which must not happen while V8 walks them.
     CleanupVisitor visitor(s_isolate);
     s_isolate->VisitHandlesWithClassIds(&visitor);
+    // Ties go first: every object is then down to its own reference, whichever order the objects come in.
+    for (Object *object : visitor.found) {
+        if (Object *tied = std::exchange(object->_tiedTo, nullptr)) tied->decRef();
+    }
     for (Object *object : visitor.found) {
         if (!object->_nativePointer) {
             object->decRef();

@@ -91,7 +91,8 @@ public:
     // it is released: for native objects that the owner's native object remembers by plain pointer.
     static bool keepAlive(Object *owner, Object *target);
     static bool releaseKept(Object *owner, Object *target);
-    // The object whose lifetime tieLifetime tied this one to (a view's owner), or null.
+    // The object whose lifetime tieLifetime tied this one to (a view's owner), or null. Calls nothing in the
+    // script engine (no collection can run), so that the wrapper map can be walked with it.
     Object *tiedOwner() const;
 
     // Rooting, private data and life.
@@ -165,6 +166,8 @@ private:
     bool _unmapOnCollect{true};
     uint32_t _generation{0};
     const char *_retiredReason{nullptr};
+    // What tieLifetime keeps alive for this object, referenced so that the pointer stays good until this object goes.
+    Object *_tiedTo{nullptr};
 
     static v8::Isolate *s_isolate;
     static bool s_isolateUsable;

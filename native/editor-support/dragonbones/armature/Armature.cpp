@@ -226,6 +226,8 @@ void Armature::_updateConstraints() {
             }
         }
     };
+    const Matrix frame = _rootTransform();
+    const bool mirrored = frame.a * frame.d < 0.0f;
     for (const ConstraintData* constraint : _armatureData->constraints) {
         moved.clear();
         Bone* bone = getBone(constraint->bone->name);
@@ -255,7 +257,9 @@ void Armature::_updateConstraints() {
                     std::clamp((first * first + distance * distance - second * second) / (2.0f * first * distance), -1.0f, 1.0f);
                 const float opening = std::acos(cosine);
                 const float towards = std::atan2(toY, toX);
-                const float wanted = constraint->bendPositive ? towards - opening : towards + opening;
+                // The bend's sense is the data's: a frame that mirrors the data's turns it the other way.
+                const bool positive = constraint->bendPositive != mirrored;
+                const float wanted = positive ? towards - opening : towards + opening;
                 rotate(r, Transform::normalizeRadian(wanted - std::atan2(firstY, firstX)) * constraint->weight);
                 root->_childrenTransformDirty = true;
                 moved.push_back(root);
@@ -364,6 +368,11 @@ void Armature::setFlipY(bool value) {
         _flipY = value;
         invalidUpdate();
     }
+}
+
+Matrix Armature::_rootTransform() const {
+    const bool mirrorY = _flipY == DragonBones::yDown;
+    return Matrix(_flipX ? -1.0f : 1.0f, 0.0f, 0.0f, mirrorY ? -1.0f : 1.0f, 0.0f, 0.0f);
 }
 
 unsigned Armature::getCacheFrameRate() const { return _armatureData != nullptr ? _armatureData->cacheFrameRate : 0; }

@@ -5,6 +5,7 @@
 
 #include "editor-support/dragonbones/animation/IAnimatable.h"
 #include "editor-support/dragonbones/core/BaseObject.h"
+#include "editor-support/dragonbones/geom/Matrix.h"
 
 namespace dragonBones {
 
@@ -65,6 +66,9 @@ public:
     void setFlipX(bool value);
     bool getFlipY() const { return _flipY; }
     void setFlipY(bool value);
+    // From the data's frame (y down, rotations clockwise) to the engine's: the flips, and a turn of the y axis when
+    // the engine's y axis points up. Its own inverse; root bones and surfaces are placed through it.
+    Matrix _rootTransform() const;
     unsigned getCacheFrameRate() const;
     void setCacheFrameRate(unsigned value);
     const std::string& getName() const;

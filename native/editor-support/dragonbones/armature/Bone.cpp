@@ -107,6 +107,31 @@ void Bone::updateByConstraint() {
     }
 }
 
+void Bone::_concatPartially(const Matrix& parentMatrix) {
+    // The parent's placement without the parts this bone does not inherit.
+    Transform parentPose;
+    parentPose.fromMatrix(parentMatrix);
+    if (!_boneData->inheritRotation) {
+        parentPose.rotation = 0.0f;
+        parentPose.skew = 0.0f;
+    }
+    if (!_boneData->inheritScale) {
+        parentPose.scaleX = parentPose.scaleY = 1.0f;
+    }
+    Matrix partial;
+    parentPose.toMatrix(partial);
+    if (_boneData->inheritTranslation) {
+        globalTransformMatrix.concat(partial);
+    } else {
+        const float x = globalTransformMatrix.tx;
+        const float y = globalTransformMatrix.ty;
+        globalTransformMatrix.tx = globalTransformMatrix.ty = 0.0f;
+        globalTransformMatrix.concat(partial);
+        globalTransformMatrix.tx = parentMatrix.tx + x;
+        globalTransformMatrix.ty = parentMatrix.ty + y;
+    }
+}
+
 void Bone::_updateGlobalTransformMatrix() {
     Transform local;
     const Transform identity;
@@ -128,7 +153,10 @@ void Bone::_updateGlobalTransformMatrix() {
     }
     local.toMatrix(globalTransformMatrix);
 
-    if (_parent != nullptr) {
+    const Matrix root = _armature != nullptr ? _armature->_rootTransform() : Matrix();
+    if (_parent == nullptr) {
+        globalTransformMatrix.concat(root);
+    } else {
         const Matrix& parentMatrix = _parent->_matrixAt(globalTransformMatrix.tx, globalTransformMatrix.ty);
         const bool inheritAll =
             _boneData == nullptr ||
@@ -136,32 +164,13 @@ void Bone::_updateGlobalTransformMatrix() {
         if (inheritAll) {
             globalTransformMatrix.concat(parentMatrix);
         } else {
-            // The parent's placement without the parts this bone does not inherit.
-            Transform parentPose;
-            parentPose.fromMatrix(parentMatrix);
-            if (!_boneData->inheritRotation) {
-                parentPose.rotation = 0.0f;
-                parentPose.skew = 0.0f;
-            }
-            if (!_boneData->inheritScale) {
-                parentPose.scaleX = parentPose.scaleY = 1.0f;
-            }
-            Matrix partial;
-            parentPose.toMatrix(partial);
-            if (_boneData->inheritTranslation) {
-                globalTransformMatrix.concat(partial);
-            } else {
-                const float x = globalTransformMatrix.tx;
-                const float y = globalTransformMatrix.ty;
-                globalTransformMatrix.tx = globalTransformMatrix.ty = 0.0f;
-                globalTransformMatrix.concat(partial);
-                globalTransformMatrix.tx = parentMatrix.tx + x;
-                globalTransformMatrix.ty = parentMatrix.ty + y;
-            }
+            // What is not inherited is left out in the data's frame, where a parent's pose is a plain rotation
+            // and scale (the engine's frame may mirror it); the result goes back to the engine's frame.
+            Matrix parentInData = parentMatrix;
+            parentInData.concat(root);
+            _concatPartially(parentInData);
+            globalTransformMatrix.concat(root);
         }
-    } else if (_armature != nullptr && (_armature->getFlipX() || _armature->getFlipY())) {
-        globalTransformMatrix.concat(Matrix(_armature->getFlipX() ? -1.0f : 1.0f, 0.0f, 0.0f,
-                                            _armature->getFlipY() ? -1.0f : 1.0f, 0.0f, 0.0f));
     }
     _globalDirty = true;
 }

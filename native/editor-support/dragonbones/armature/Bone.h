@@ -38,6 +38,8 @@ public:
     // The matrix that places a child whose position is (x, y) in this bone's space: the global matrix of a bone;
     // a surface answers the matrix of the part of its grid under the point.
     virtual const Matrix& _matrixAt(float /*x*/, float /*y*/) const { return globalTransformMatrix; }
+    // Places the local matrix on a parent matrix of the data's frame without the parts the bone does not inherit.
+    void _concatPartially(const Matrix& parentMatrix);
     void invalidUpdate() { _transformDirty = true; }
     // Whether value lies below this bone (or is this bone).
     bool contains(const Bone* value) const;

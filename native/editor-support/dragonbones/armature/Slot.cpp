@@ -193,7 +193,10 @@ bool Slot::_updateDisplayData() {
         _deformVertices->clear();
     }
 
-    // The pivot places the image's anchor at the slot's origin, in region pixels on the engine's y axis.
+    // The pivot places the image's anchor at the slot's origin, in region pixels from the region's lower left
+    // corner, where an image's quad starts; its y counts up the image. The data's pivot is a fraction of the
+    // frame measured down from its top. The bones' matrices take the data's frame to the engine's whichever way
+    // the engine's y axis points, so the pivot is the same for both.
     _pivotX = 0.0f;
     _pivotY = 0.0f;
     if (_displayData != nullptr && _displayData->type == DisplayType::Image && _textureData != nullptr) {
@@ -204,7 +207,7 @@ bool Slot::_updateDisplayData() {
         const float height = frame != nullptr ? frame->height : region.height;
         _pivotX = pivot.x * width + (frame != nullptr ? frame->x : 0.0f);
         const float pivotDown = pivot.y * height + (frame != nullptr ? frame->y : 0.0f);
-        _pivotY = DragonBones::yDown ? pivotDown : region.height - pivotDown;
+        _pivotY = region.height - pivotDown;
     }
 
     origin = _displayData != nullptr ? &_displayData->transform : nullptr;

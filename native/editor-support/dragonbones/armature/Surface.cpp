@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/model/SurfaceData.h"
 
 namespace dragonBones {
@@ -57,14 +58,15 @@ void Surface::_updateGlobalTransformMatrix() {
         _deformVertices.assign(count, 0.0f);
     }
     _vertices.resize(count);
+    // A surface at the root is placed in the engine's frame as a root bone is.
+    const Matrix root = _armature != nullptr ? _armature->_rootTransform() : Matrix();
     for (std::size_t i = 0; i < count; i += 2) {
         const float x = data->vertices[i] + _deformVertices[i];
         const float y = data->vertices[i + 1] + _deformVertices[i + 1];
         if (_parent != nullptr) {
             _parent->_matrixAt(x, y).transformPoint(x, y, _vertices[i], _vertices[i + 1]);
         } else {
-            _vertices[i] = x;
-            _vertices[i + 1] = y;
+            root.transformPoint(x, y, _vertices[i], _vertices[i + 1]);
         }
     }
 
