@@ -77,8 +77,6 @@ ManifestAsset readAsset(const JsonValue &key, const JsonValue &object) {
     return asset;
 }
 
-};
-
 // Reads up to four integers the way "%d.%d.%d.%d" does: the count converted, or -1 when the text ends before
 // the first. Numbers beyond the 32-bit range saturate.
 int scanVersion(const std::string &text, int numbers[4]) {
