@@ -323,7 +323,13 @@ TEST(LargeImage, ChildLoadsOneLargeImage) {
         ASSERT_EQ(Bytes(record->data + i, record->data + i + 4), (Bytes{0, 0, 0, 255})) << "pixel " << i / 4;
     }
     printf("LARGE IMAGE peak growth %ld KiB for %ld KiB of RGBA pixels\n", growth, kRgbaKiB);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' shadow of every touched page (four times it under ThreadSanitizer) and AddressSanitizer's
+    // quarantine of freed blocks count in the resident size: the bound holds for the engine's own memory only.
+    (void)growth;
+#else
     EXPECT_LT(growth, kRgbaKiB * 13 / 10) << "KiB at the peak beyond the start";
+#endif
 }
 
 } // namespace
