@@ -129,10 +129,10 @@ TEST_F(PlanarReflectionOnADevice, NothingIsMadeOrLoggedWithoutComputeShaders) {
     EXPECT_EQ(compute.getLocalLayout(), nullptr);
 }
 
-class PlanarReflectionOnGL : public gfx::testing_gles3::GLES3DeviceTest {};
+class PlanarReflectionGLES3 : public gfx::testing_gles3::GLES3DeviceTest {};
 
 // The machine's GL compiles and links all four programs.
-TEST_F(PlanarReflectionOnGL, AllFourProgramsCompile) {
+TEST_F(PlanarReflectionGLES3, AllFourProgramsCompile) {
     if (!device->hasFeature(gfx::Feature::COMPUTE_SHADER)) GTEST_SKIP() << "this GL has no compute shaders";
     PlanarReflectionCompute compute(8, 8);
     const std::string log = gfx::test::captureLog([&]() { compute.prepare(device, 8, 8); });
