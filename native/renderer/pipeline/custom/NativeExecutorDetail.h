@@ -97,6 +97,7 @@ private:
     void bindPhaseSet(uint32_t v);
     void submitBarriers(uint32_t v, bool before);
     void submitAccessBarriers(uint32_t access, bool before);
+    void mountRasterPassResources(uint32_t v);
     void mountByName(std::string_view name);
     void mountTree(uint32_t id);
     void pushStatistics(bool show);
@@ -107,10 +108,10 @@ private:
     bool runCustom(const CustomCallbacks &registry, uint32_t v, bool begin);
 
     // ---- render passes and framebuffers (NativeRenderPasses) ----
-    void enterRasterPass(uint32_t v);
+    void beginRasterPass(uint32_t v);
     const RenderPassCacheEntry *cachedRenderPass(uint32_t v, const RenderPassData &pass);
     bool attachmentsFitTheirFormats(uint32_t v, const RenderPassData &pass) const;
-    void leaveRasterPass();
+    void endRasterPass();
 
     // ---- queues and draws (NativeExecutorDraws) ----
     void enterQueue(uint32_t v);

@@ -73,6 +73,18 @@ void RenderGraphVisitor::submitAccessBarriers(uint32_t access, bool before) {
 
 void RenderGraphVisitor::bindPhaseSet(uint32_t v) { bindSet(v, UpdateFrequency::PER_PHASE, kSetPhase); }
 
+// The attachments and binding views of a raster pass and of its subpasses, and its subpasses' resolve targets.
+void RenderGraphVisitor::mountRasterPassResources(uint32_t v) {
+    const RenderPassData &pass = get(RasterPassTag{}, v, rg);
+    for (const auto &[name, view] : pass.attachments) mountByName(name);
+    for (const auto &[name, views] : pass.bindingViews) mountByName(name);
+    for (const SubpassViews &subpass : pass.subpassTable.subpasses) {
+        for (const auto &[name, view] : subpass.attachments) mountByName(name);
+        for (const auto &[name, views] : subpass.bindingViews) mountByName(name);
+        for (const ResolvePair &pair : subpass.resolvePairs) mountByName(pair.target);
+    }
+}
+
 // Mounts a resource by name and, after it, each of its views.
 void RenderGraphVisitor::mountByName(std::string_view name) {
     const uint32_t id = resourceOf(name);
@@ -115,7 +127,14 @@ bool RenderGraphVisitor::runCustom(const CustomCallbacks &registry, uint32_t v, 
 void RenderGraphVisitor::enterVertex(uint32_t v) {
     const CustomBehaviorRegistries &custom = pipeline.customBehaviors;
     switch (rg.kindOf(v)) {
-        case 1: enterRasterPass(v); break;
+        case 1:
+            // A custom step stands for the render-pass begin only: the pass's resources, sets and barriers
+            // before it are the frame's either way.
+            mountRasterPassResources(v);
+            buildDescriptorSetsForPass(pipeline, rg, cmd, dispatcher, v);
+            submitBarriers(v, true);
+            if (!runCustom(custom.rasterPasses, v, true)) beginRasterPass(v);
+            break;
         case 2: {
             if (runCustom(custom.rasterSubpasses, v, true)) break;
             const RenderSubpassData &subpass = get(RasterSubpassTag{}, v, rg);
@@ -153,7 +172,10 @@ void RenderGraphVisitor::enterVertex(uint32_t v) {
 void RenderGraphVisitor::leaveVertex(uint32_t v) {
     const CustomBehaviorRegistries &custom = pipeline.customBehaviors;
     switch (rg.kindOf(v)) {
-        case 1: leaveRasterPass(); break;
+        case 1:
+            if (!runCustom(custom.rasterPasses, v, false)) endRasterPass();
+            submitBarriers(v, false);
+            break;
         case 4:
             runCustom(custom.computePasses, v, false);
             submitBarriers(v, false);

@@ -64,18 +64,10 @@ bool RenderGraphVisitor::attachmentsFitTheirFormats(uint32_t v, const RenderPass
     return true;
 }
 
-void RenderGraphVisitor::enterRasterPass(uint32_t v) {
+// The render-pass begin step: the pass's render pass and framebuffer begun over its render area, its viewport
+// set and pushed, its pass-rate set bound.
+void RenderGraphVisitor::beginRasterPass(uint32_t v) {
     const RenderPassData &pass = get(RasterPassTag{}, v, rg);
-    for (const auto &[name, view] : pass.attachments) mountByName(name);
-    for (const auto &[name, views] : pass.bindingViews) mountByName(name);
-    for (const SubpassViews &subpass : pass.subpassTable.subpasses) {
-        for (const auto &[name, view] : subpass.attachments) mountByName(name);
-        for (const auto &[name, views] : subpass.bindingViews) mountByName(name);
-        for (const ResolvePair &pair : subpass.resolvePairs) mountByName(pair.target);
-    }
-    buildDescriptorSetsForPass(pipeline, rg, cmd, dispatcher, v);
-    submitBarriers(v, true);
-
     gfx::Viewport viewport = pass.viewport;
     if (viewport.width == 0 && viewport.height == 0) {
         viewport.width = pass.width;
@@ -131,9 +123,8 @@ const RenderPassCacheEntry *RenderGraphVisitor::cachedRenderPass(uint32_t v, con
     return &resources.renderPassCache.emplace(key, std::move(entry)).first->second;
 }
 
-void RenderGraphVisitor::leaveRasterPass() {
+void RenderGraphVisitor::endRasterPass() {
     if (currentRenderPass != nullptr) cmd->endRenderPass();
-    submitBarriers(currentPass, false);
     currentRenderPass = nullptr;
     currentPass = kNullId;
     if (!viewportStack.empty()) viewportStack.pop_back();
