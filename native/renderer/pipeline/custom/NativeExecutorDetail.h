@@ -140,6 +140,8 @@ private:
     std::shared_ptr<void> customContext;
     std::vector<std::optional<gfx::Viewport>> viewportStack;
     gfx::RenderPass *currentRenderPass{nullptr};
+    // Set while a raster pass whose render pass a custom begin opened is entered: its subpasses move on too.
+    bool customRenderPassOpen{false};
     uint32_t currentSubpass{0};
     uint32_t currentPass{kNullId};
     std::array<bool, 2> statisticsStack{};

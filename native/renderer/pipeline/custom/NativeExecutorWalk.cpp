@@ -133,12 +133,13 @@ void RenderGraphVisitor::enterVertex(uint32_t v) {
             mountRasterPassResources(v);
             buildDescriptorSetsForPass(pipeline, rg, cmd, dispatcher, v);
             submitBarriers(v, true);
-            if (!runCustom(custom.rasterPasses, v, true)) beginRasterPass(v);
+            customRenderPassOpen = runCustom(custom.rasterPasses, v, true);
+            if (!customRenderPassOpen) beginRasterPass(v);
             break;
         case 2: {
             if (runCustom(custom.rasterSubpasses, v, true)) break;
             const RenderSubpassData &subpass = get(RasterSubpassTag{}, v, rg);
-            if (subpass.subpassID != 0 && currentRenderPass != nullptr) cmd->nextSubpass();
+            if (subpass.subpassID != 0 && (currentRenderPass != nullptr || customRenderPassOpen)) cmd->nextSubpass();
             bindPassSet(v);
             currentSubpass = subpass.subpassID;
             pushStatistics(subpass.showStatistics);
@@ -174,6 +175,7 @@ void RenderGraphVisitor::leaveVertex(uint32_t v) {
     switch (rg.kindOf(v)) {
         case 1:
             if (!runCustom(custom.rasterPasses, v, false)) endRasterPass();
+            customRenderPassOpen = false;
             submitBarriers(v, false);
             break;
         case 4:

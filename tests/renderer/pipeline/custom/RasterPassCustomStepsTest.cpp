@@ -171,6 +171,32 @@ TEST_F(RasterPassCustomSteps, ARegisteredCallbackBeginsAndEndsThePassInPlaceOfTh
                                         "viewport 0 0 64 32", "endRenderPass"}));
 }
 
+// The callback's render pass is the one the pass's subpasses move through.
+TEST_F(RasterPassCustomSteps, TheSubpassesOfACustomPassMoveOnInTheCallbacksRenderPass) {
+    registerOwnRenderPass("overlay");
+    pipeline->beginSetup();
+    for (const char *name : {"extra", "lit"}) pipeline->addRenderTarget(name, gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    {
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
+        pass->setCustomBehavior("overlay");
+        std::unique_ptr<RenderSubpassBuilder> first(pass->addRenderSubpass(""));
+        first->addRenderTarget("extra", kAccessWrite, "_", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {});
+        std::unique_ptr<RenderSubpassBuilder> second(pass->addRenderSubpass(""));
+        second->addRenderTarget("extra", kAccessRead, "_", gfx::LoadOp::LOAD, gfx::StoreOp::DISCARD, {});
+        second->addRenderTarget("lit", kAccessWrite, "_", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {});
+    }
+    pipeline->endSetup();
+    const std::vector<std::string> entries = frame();
+    EXPECT_EQ(begins, 1U);
+    EXPECT_EQ(count(entries, "beginRenderPass"), 1U);
+    EXPECT_EQ(count(entries, "nextSubpass"), 1U);
+    const auto at = [&](const std::string &prefix) {
+        return std::find_if(entries.begin(), entries.end(), [&](const std::string &e) { return e.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_LT(at("beginRenderPass"), at("nextSubpass"));
+    EXPECT_LT(at("nextSubpass"), at("endRenderPass"));
+}
+
 TEST_F(RasterPassCustomSteps, ANameWithNoRegisteredCallbackKeepsTheBuiltInSteps) {
     registerOwnRenderPass("overlay");
     for (const char *name : {"", "underlay"}) {
