@@ -153,7 +153,8 @@ protected:
             second->addRenderTarget("albedo", kAccessRead, "_", gfx::LoadOp::LOAD, gfx::StoreOp::DISCARD, {});
             second->addRenderTarget("normal", kAccessRead, "_", gfx::LoadOp::LOAD, gfx::StoreOp::DISCARD, {});
             second->addRenderTarget("lit", kAccessWrite, "_", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, {1, 0, 1, 1});
-            std::unique_ptr<RenderQueueBuilder>(second->addQueue(0, "default", ""))->addFullscreenQuad(fromInputs, 0, 0);
+            std::unique_ptr<RenderQueueBuilder>(second->addQueue(0, "default", ""))
+                ->addFullscreenQuad(fromInputs, 0, 0);
         }
         showInWindow("lit");
         pipeline->endSetup();
@@ -335,7 +336,8 @@ protected:
         Material *fill = material(effect(fillShader));
         Material *show = quadMaterial("gradient-show", quadVertexShader(""),
                                       "precision highp float;\nin vec2 v_uv;\nuniform sampler2D qz_spotShadowMap;\n"
-                                      "out vec4 fragColor;\nvoid main() { fragColor = texture(qz_spotShadowMap, v_uv); }\n",
+                                      "out vec4 fragColor;\n"
+                                      "void main() { fragColor = texture(qz_spotShadowMap, v_uv); }\n",
                                       {}, {"qz_spotShadowMap"});
 
         gfx::Texture *gradient = keep(device->createTexture(
@@ -449,11 +451,13 @@ private:
     void addGrid(Material *boxMaterial, uint32_t batchingScheme) {
         ASSERT_EQ((*boxMaterial->getPasses())[0]->getBatchingScheme(), batchingScheme);
         // A unit box scaled to two pixels, centred in its cell; clip space spans 2 over the surface.
-        const float sx = 2.0F * 2.0F / static_cast<float>(width);
-        const float sy = 2.0F * 2.0F / static_cast<float>(height);
+        const auto w = static_cast<float>(width);
+        const auto h = static_cast<float>(height);
+        const float sx = 2.0F * 2.0F / w;
+        const float sy = 2.0F * 2.0F / h;
         for (uint32_t i = 0; i < kBoxes; ++i) {
-            const float cx = -1.0F + (static_cast<float>(i % kColumns * kCell) + 2.0F) * 2.0F / static_cast<float>(width);
-            const float cy = -1.0F + (static_cast<float>(i / kColumns * kCell) + 2.0F) * 2.0F / static_cast<float>(height);
+            const float cx = -1.0F + (static_cast<float>(i % kColumns * kCell) + 2.0F) * 2.0F / w;
+            const float cy = -1.0F + (static_cast<float>(i / kColumns * kCell) + 2.0F) * 2.0F / h;
             IntrusivePtr<Node> node(new Node("box"));
             node->setPosition(Vec3(cx, cy, 0.0F));
             node->setScale(Vec3(sx, sy, 0.5F));

@@ -153,7 +153,8 @@ protected:
         windowInfo.width = w;
         windowInfo.height = h;
         windowInfo.swapchain = swapchain;
-        windowInfo.renderPassInfo.colorAttachments.push_back(gfx::ColorAttachment{swapchain->getColorTexture()->getFormat()});
+        const gfx::Format format = swapchain->getColorTexture()->getFormat();
+        windowInfo.renderPassInfo.colorAttachments.push_back(gfx::ColorAttachment{format});
         windowInfo.renderPassInfo.depthStencilAttachment.format = gfx::Format::DEPTH_STENCIL;
         onScreen = root->createWindow(windowInfo);
         ASSERT_NE(onScreen, nullptr);
@@ -302,7 +303,8 @@ protected:
         if (showMaterial == nullptr) {
             showMaterial = quadMaterial("show-in-window", quadVertexShader(""),
                                         "precision highp float;\nuniform sampler2D qz_shadowMap;\nout vec4 colour;\n"
-                                        "void main() { colour = texelFetch(qz_shadowMap, ivec2(gl_FragCoord.xy), 0); }\n",
+                                        "void main() {\n"
+                                        "  colour = texelFetch(qz_shadowMap, ivec2(gl_FragCoord.xy), 0);\n}\n",
                                         {}, {"qz_shadowMap"});
         }
         addOutput(kWindow);

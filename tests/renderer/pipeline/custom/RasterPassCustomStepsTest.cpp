@@ -175,7 +175,9 @@ TEST_F(RasterPassCustomSteps, ARegisteredCallbackBeginsAndEndsThePassInPlaceOfTh
 TEST_F(RasterPassCustomSteps, TheSubpassesOfACustomPassMoveOnInTheCallbacksRenderPass) {
     registerOwnRenderPass("overlay");
     pipeline->beginSetup();
-    for (const char *name : {"extra", "lit"}) pipeline->addRenderTarget(name, gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    for (const char *name : {"extra", "lit"}) {
+        pipeline->addRenderTarget(name, gfx::Format::RGBA8, 64, 32, kResidencyManaged);
+    }
     {
         std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(64, 32, "default"));
         pass->setCustomBehavior("overlay");
@@ -191,7 +193,8 @@ TEST_F(RasterPassCustomSteps, TheSubpassesOfACustomPassMoveOnInTheCallbacksRende
     EXPECT_EQ(count(entries, "beginRenderPass"), 1U);
     EXPECT_EQ(count(entries, "nextSubpass"), 1U);
     const auto at = [&](const std::string &prefix) {
-        return std::find_if(entries.begin(), entries.end(), [&](const std::string &e) { return e.rfind(prefix, 0) == 0; });
+        return std::find_if(entries.begin(), entries.end(),
+                            [&](const std::string &e) { return e.rfind(prefix, 0) == 0; });
     };
     EXPECT_LT(at("beginRenderPass"), at("nextSubpass"));
     EXPECT_LT(at("nextSubpass"), at("endRenderPass"));
