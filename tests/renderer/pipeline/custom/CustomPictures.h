@@ -82,6 +82,7 @@ protected:
             if (!qztest::hasTool("Xvfb") || !qztest::hasTool("import")) GTEST_SKIP() << "Xvfb or import missing";
             if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
             // SDL and EGL's default display both connect to the display the environment names.
+            if (const char *display = std::getenv("DISPLAY")) formerDisplay = display;
             setenv("DISPLAY", server.display.c_str(), 1);
             ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
             sdlStarted = true;
@@ -125,6 +126,13 @@ protected:
         if (sdlStarted) SDL_Quit();
         if (!shotFolder.empty()) std::filesystem::remove_all(shotFolder);
         server.stop();
+        if (surface == Surface::Window) {
+            if (formerDisplay.empty()) {
+                unsetenv("DISPLAY");
+            } else {
+                setenv("DISPLAY", formerDisplay.c_str(), 1);
+            }
+        }
     }
 
     // What a picture with models releases before the root goes.
@@ -323,6 +331,7 @@ protected:
 
     const Surface surface;
     qztest::XServer server;
+    std::string formerDisplay;
     bool sdlStarted{false};
     SDL_Window *window{nullptr};
     uintptr_t xWindow{0};
