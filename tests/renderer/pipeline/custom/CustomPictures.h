@@ -84,6 +84,7 @@ protected:
             // SDL and EGL's default display both connect to the display the environment names.
             if (const char *display = std::getenv("DISPLAY")) formerDisplay = display;
             setenv("DISPLAY", server.display.c_str(), 1);
+            displayReplaced = true;
             ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
             sdlStarted = true;
         }
@@ -126,7 +127,7 @@ protected:
         if (sdlStarted) SDL_Quit();
         if (!shotFolder.empty()) std::filesystem::remove_all(shotFolder);
         server.stop();
-        if (surface == Surface::Window) {
+        if (displayReplaced) {
             if (formerDisplay.empty()) {
                 unsetenv("DISPLAY");
             } else {
@@ -332,6 +333,7 @@ protected:
     const Surface surface;
     qztest::XServer server;
     std::string formerDisplay;
+    bool displayReplaced{false};
     bool sdlStarted{false};
     SDL_Window *window{nullptr};
     uintptr_t xWindow{0};
