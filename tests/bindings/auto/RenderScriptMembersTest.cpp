@@ -14,6 +14,7 @@
 #include "bindings/auto/jsb_pipeline_auto.h"
 #include "bindings/auto/jsb_render_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/auto/RenderScriptFixture.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
@@ -29,45 +30,16 @@ using qz::render::PmrString;
 
 std::string textOf(const PmrString &s) { return {s.data(), s.size()}; }
 
-class RenderScriptMembers : public setest::EngineTest {
+class RenderScriptMembers : public qz::test::RenderScriptTest {
 protected:
-    void queueRegistrations() override {
-        for (auto *callback : {&register_all_nerova, &register_all_gfx, &register_all_assets, &registerPipelineBindings,
-                               &register_all_scene, &register_all_scene_manual, &register_all_render}) {
-            engine->queueRegistration(callback);
-        }
-    }
     void SetUp() override {
-        device = new qz::gfx::test::RecordingDevice();
-        device->chosenCaps.maxVertexUniformVectors = 1024;
-        device->chosenCaps.maxFragmentUniformVectors = 1024;
-        device->chosenCaps.uboOffsetAlignment = 256;
-        ASSERT_TRUE(device->initialize({}));
-        root = std::make_unique<qz::Root>(device);
-        root->initialize();
-        setest::EngineTest::SetUp();
-        se::Value wrapped;
-        ASSERT_TRUE(jsb::kit::wrap<qz::gfx::Device>(device, wrapped));
-        engine->globalObject()->writeProperty("device", wrapped);
-        const std::string bytes = qz::test::layout::fixture("forward");
-        std::string array = "var layoutBytes = new Uint8Array([";
-        for (unsigned char c : bytes) array += std::to_string(c) + ",";
-        eval(array + "]); var module = render.Factory.init(device, layoutBytes);");
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        native = dynamic_cast<qz::render::NativePipeline *>(root->getPipeline());
+        RenderScriptTest::SetUp();
+        native = install();
         ASSERT_NE(native, nullptr);
         eval("var p = render.Factory.createPipeline(); p.beginSetup();");
     }
-    void TearDown() override {
-        setest::EngineTest::TearDown();
-        root.reset();
-        if (qz::render::RenderingModule *module = qz::render::getRenderingModule()) qz::render::Factory::destroy(module);
-        qz::gfx::test::shutDown(device);
-    }
     qz::render::RenderGraph &graph() const { return native->renderGraph; }
 
-    qz::gfx::test::RecordingDevice *device = nullptr;
-    std::unique_ptr<qz::Root> root;
     qz::render::NativePipeline *native = nullptr;
 };
 
