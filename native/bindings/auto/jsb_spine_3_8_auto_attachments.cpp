@@ -132,7 +132,7 @@ constexpr Row kLoaderRows[] = {
 constexpr Row kAttachmentRows[] = {
     /// The attachment's name.
     JSB_GETTER(name, &spine::Attachment::getName),
-    /// A new attachment of the same kind and values (a mesh's copy shares its parent's geometry).
+    /// A new attachment of the same kind and values; a linked mesh's copy is linked to the same parent.
     JSB_METHOD_ON(copy, &copyAttachment),
     /// How many holders (skins, attachment maps) now hold the attachment.
     JSB_METHOD(getRefCount, &spine::Attachment::getRefCount),
@@ -219,13 +219,13 @@ constexpr Row kRegionRows[] = {
     JSB_METHOD(updateOffset, &RA::updateOffset),
     /// Sets the corners' texture coordinates from the region's u, v, u2, v2, rotated a quarter turn when rotate.
     JSB_METHOD(setUVs, &RA::setUVs),
-    /// The blank pixels cut off the left of the packed region.
+    /// The blank pixels trimmed off the left of the image when packed.
     JSB_METHOD(getRegionOffsetX, &RA::getRegionOffsetX),
-    /// Sets the blank pixels cut off the left of the packed region.
+    /// Sets the blank pixels trimmed off the left of the image when packed.
     JSB_METHOD(setRegionOffsetX, &RA::setRegionOffsetX),
-    /// The blank pixels cut off the bottom of the packed region.
+    /// The blank pixels trimmed off the bottom of the image when packed.
     JSB_METHOD(getRegionOffsetY, &RA::getRegionOffsetY),
-    /// Sets the blank pixels cut off the bottom of the packed region.
+    /// Sets the blank pixels trimmed off the bottom of the image when packed.
     JSB_METHOD(setRegionOffsetY, &RA::setRegionOffsetY),
     /// The width in pixels of the packed region.
     JSB_METHOD(getRegionWidth, &RA::getRegionWidth),
@@ -235,13 +235,13 @@ constexpr Row kRegionRows[] = {
     JSB_METHOD(getRegionHeight, &RA::getRegionHeight),
     /// Sets the height in pixels of the packed region.
     JSB_METHOD(setRegionHeight, &RA::setRegionHeight),
-    /// The width in pixels of the image before blank pixels were cut off.
+    /// The width in pixels of the image before blank pixels were trimmed.
     JSB_METHOD(getRegionOriginalWidth, &RA::getRegionOriginalWidth),
-    /// Sets the width in pixels of the image before blank pixels were cut off.
+    /// Sets the width in pixels of the image before blank pixels were trimmed.
     JSB_METHOD(setRegionOriginalWidth, &RA::setRegionOriginalWidth),
-    /// The height in pixels of the image before blank pixels were cut off.
+    /// The height in pixels of the image before blank pixels were trimmed.
     JSB_METHOD(getRegionOriginalHeight, &RA::getRegionOriginalHeight),
-    /// Sets the height in pixels of the image before blank pixels were cut off.
+    /// Sets the height in pixels of the image before blank pixels were trimmed.
     JSB_METHOD(setRegionOriginalHeight, &RA::setRegionOriginalHeight),
 };
 
@@ -292,13 +292,13 @@ constexpr Row kMeshRows[] = {
     JSB_METHOD(getRegionDegrees, &MA::getRegionDegrees),
     /// Sets the degrees the mesh's region is packed turned by: 0, 90, 180 or 270.
     JSB_METHOD(setRegionDegrees, &MA::setRegionDegrees),
-    /// The blank pixels cut off the left of the packed region.
+    /// The blank pixels trimmed off the left of the image when packed.
     JSB_METHOD(getRegionOffsetX, &MA::getRegionOffsetX),
-    /// Sets the blank pixels cut off the left of the packed region.
+    /// Sets the blank pixels trimmed off the left of the image when packed.
     JSB_METHOD(setRegionOffsetX, &MA::setRegionOffsetX),
-    /// The blank pixels cut off the bottom of the packed region.
+    /// The blank pixels trimmed off the bottom of the image when packed.
     JSB_METHOD(getRegionOffsetY, &MA::getRegionOffsetY),
-    /// Sets the blank pixels cut off the bottom of the packed region.
+    /// Sets the blank pixels trimmed off the bottom of the image when packed.
     JSB_METHOD(setRegionOffsetY, &MA::setRegionOffsetY),
     /// The width in pixels of the packed region.
     JSB_METHOD(getRegionWidth, &MA::getRegionWidth),
@@ -308,13 +308,13 @@ constexpr Row kMeshRows[] = {
     JSB_METHOD(getRegionHeight, &MA::getRegionHeight),
     /// Sets the height in pixels of the packed region.
     JSB_METHOD(setRegionHeight, &MA::setRegionHeight),
-    /// The width in pixels of the image before blank pixels were cut off.
+    /// The width in pixels of the image before blank pixels were trimmed.
     JSB_METHOD(getRegionOriginalWidth, &MA::getRegionOriginalWidth),
-    /// Sets the width in pixels of the image before blank pixels were cut off.
+    /// Sets the width in pixels of the image before blank pixels were trimmed.
     JSB_METHOD(setRegionOriginalWidth, &MA::setRegionOriginalWidth),
-    /// The height in pixels of the image before blank pixels were cut off.
+    /// The height in pixels of the image before blank pixels were trimmed.
     JSB_METHOD(getRegionOriginalHeight, &MA::getRegionOriginalHeight),
-    /// Sets the height in pixels of the image before blank pixels were cut off.
+    /// Sets the height in pixels of the image before blank pixels were trimmed.
     JSB_METHOD(setRegionOriginalHeight, &MA::setRegionOriginalHeight),
     /// The mesh whose geometry this linked mesh shares, or null.
     JSB_METHOD(getParentMesh, &MA::getParentMesh),
@@ -389,13 +389,13 @@ constexpr Row kRegionDataRows[] = {
     JSB_ACCESSOR(u2, &Region::u2),
     /// The region's bottom texture coordinate, 0 to 1.
     JSB_ACCESSOR(v2, &Region::v2),
-    /// The blank pixels cut off the left of the image when packed.
+    /// The blank pixels trimmed off the left of the image when packed.
     JSB_ACCESSOR(offsetX, &Region::offsetX),
-    /// The blank pixels cut off the bottom of the image when packed.
+    /// The blank pixels trimmed off the bottom of the image when packed.
     JSB_ACCESSOR(offsetY, &Region::offsetY),
-    /// The width in pixels of the image before blank pixels were cut off.
+    /// The width in pixels of the image before blank pixels were trimmed.
     JSB_ACCESSOR(originalWidth, &Region::originalWidth),
-    /// The height in pixels of the image before blank pixels were cut off.
+    /// The height in pixels of the image before blank pixels were trimmed.
     JSB_ACCESSOR(originalHeight, &Region::originalHeight),
     /// The image's index among images of the same name (frames of a sequence), or -1.
     JSB_ACCESSOR(index, &Region::index),

@@ -264,7 +264,7 @@ constexpr Row kBoneRows[] = {
     JSB_PROPERTY(worldX, &spine::Bone::getWorldX, &spine::Bone::setWorldX),
     /// The bone's y position in skeleton space.
     JSB_PROPERTY(worldY, &spine::Bone::getWorldY, &spine::Bone::setWorldY),
-    /// Whether the bone is updated: false while the skin shown does not list a bone that needs one.
+    /// Whether the bone is updated: false for a skin-required bone the skin shown does not list.
     JSB_PROPERTY_ON(active, &boneActive, &setBoneActive),
     /// Computes the bone's world transform from its local values and its parent's world transform.
     JSB_METHOD(update, &spine::Bone::update),
@@ -278,9 +278,9 @@ constexpr Row kBoneRows[] = {
     JSB_METHOD(localToWorldRotation, &spine::Bone::localToWorldRotation),
     /// Turns the bone's world transform by degrees, leaving its applied values stale.
     JSB_METHOD(rotateWorld, &spine::Bone::rotateWorld),
-    /// The world rotation of the bone's x axis in degrees, relative to the parent's world transform.
+    /// The rotation in degrees of the bone's world x axis, as seen in its parent's world space.
     JSB_METHOD(getWorldToLocalRotationX, &spine::Bone::getWorldToLocalRotationX),
-    /// The world rotation of the bone's y axis in degrees, relative to the parent's world transform.
+    /// The rotation in degrees of the bone's world y axis, as seen in its parent's world space.
     JSB_METHOD(getWorldToLocalRotationY, &spine::Bone::getWorldToLocalRotationY),
     /// The world rotation of the bone's x axis, in degrees.
     JSB_METHOD(getWorldRotationX, &spine::Bone::getWorldRotationX),
@@ -424,7 +424,7 @@ constexpr Row kSkeletonRows[] = {
     JSB_GETTER(pathConstraints, &spine::Skeleton::getPathConstraints),
     /// A new array of the bones and constraints in the order updateWorldTransform updates them.
     JSB_GETTER(_updateCache, &spine::Skeleton::getUpdateCacheList),
-    /// The skin shown, or null; setting one shows its attachments where the old skin's were shown.
+    /// The skin shown, or null; a new skin shows its attachments where the old one's were, or the setup ones.
     JSB_PROPERTY_ON(skin, &skeletonSkin, &setSkeletonSkin),
     /// The colour the skeleton multiplies into every slot's.
     JSB_GETTER(color, &spine::Skeleton::getColor),
@@ -599,9 +599,9 @@ constexpr Row kIkRows[] = {
     JSB_PROPERTY(stretch, &Ik::getStretch, &Ik::setStretch),
     /// How much, 0 to 1, the constraint's solution replaces the bones' rotations.
     JSB_PROPERTY(mix, &Ik::getMix, &Ik::setMix),
-    /// The distance from the target within which a two-bone chain slows its straightening.
+    /// For a two-bone chain, the distance short of full reach at which its straightening starts to slow.
     JSB_PROPERTY(softness, &Ik::getSoftness, &Ik::setSoftness),
-    /// Whether the constraint is applied: false while the skin shown does not list one that needs it.
+    /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
     JSB_PROPERTY_ON(active, &ikActive, &setIkActive),
     /// Bends the bones toward the target now, as update does.
     JSB_METHOD(apply, static_cast<void (Ik::*)()>(&Ik::apply)),
@@ -658,7 +658,7 @@ constexpr Row kPathRows[] = {
     JSB_PROPERTY(rotateMix, &Path::getRotateMix, &Path::setRotateMix),
     /// How much, 0 to 1, the path's positions replace the bones'.
     JSB_PROPERTY(translateMix, &Path::getTranslateMix, &Path::setTranslateMix),
-    /// Whether the constraint is applied: false while the skin shown does not list one that needs it.
+    /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
     JSB_PROPERTY_ON(active, &pathActive, &setPathActive),
     /// Moves the bones along the path now, as update does.
     JSB_METHOD(apply, &Path::apply),
@@ -719,7 +719,7 @@ constexpr Row kTransformRows[] = {
     JSB_PROPERTY(scaleMix, &Transform::getScaleMix, &Transform::setScaleMix),
     /// How much, 0 to 1, the target's shear replaces the bones'.
     JSB_PROPERTY(shearMix, &Transform::getShearMix, &Transform::setShearMix),
-    /// Whether the constraint is applied: false while the skin shown does not list one that needs it.
+    /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
     JSB_PROPERTY_ON(active, &transformActive, &setTransformActive),
     /// Moves the bones toward the target's transform now, as update does.
     JSB_METHOD(apply, &Transform::apply),
