@@ -122,7 +122,7 @@ constexpr Row kAnimationRows[] = {
     JSB_PROPERTY(duration, &spine::Animation::getDuration, &spine::Animation::setDuration),
     /// Whether one of the animation's timelines has that property id (see the timelines' getPropertyId).
     JSB_METHOD(hasTimeline, &spine::Animation::hasTimeline),
-    /// Poses the skeleton at time (wrapping when loop), mixed by alpha, blend and direction; events stays unchanged.
+    /// Poses the skeleton at time (wrapping if loop), mixed by alpha, blend and direction; events is left unchanged.
     JSB_METHOD_ON(apply, &animationApply),
 };
 
@@ -290,7 +290,7 @@ constexpr Row kStateDataRows[] = {
 };
 
 constexpr Row kListenerRows[] = {
-    /// Called with the state, the notification type, the track entry and the event (null for none).
+    /// Handles a notification: the state, its type (0 start to 5 event), the track entry and the event, or null.
     JSB_METHOD(callback, &spine::AnimationStateListenerObject::callback),
 };
 

@@ -432,13 +432,13 @@ constexpr Row kColorAddForms[] = {
     JSB_FORM(1, static_cast<ColorSetFrom>(&spine::Color::add)),
 };
 constexpr Row kColorRows[] = {
-    /// The red part, 0 to 1.
+    /// The red channel, 0 to 1.
     JSB_ACCESSOR(r, &spine::Color::r),
-    /// The green part, 0 to 1.
+    /// The green channel, 0 to 1.
     JSB_ACCESSOR(g, &spine::Color::g),
-    /// The blue part, 0 to 1.
+    /// The blue channel, 0 to 1.
     JSB_ACCESSOR(b, &spine::Color::b),
-    /// The alpha part, 0 to 1, 0 fully transparent.
+    /// The alpha channel, 0 to 1, 0 fully transparent.
     JSB_ACCESSOR(a, &spine::Color::a),
     /// Sets the colour from red, green, blue and alpha, or from another colour, clamped to 0 to 1; answers it.
     JSB_OVERLOADS(set, kColorSetForms),
@@ -446,7 +446,7 @@ constexpr Row kColorRows[] = {
     JSB_OVERLOADS(add, kColorAddForms),
     /// Sets the colour from another colour; answers it.
     JSB_METHOD(setFromColor, &spine::Color::setFromColor),
-    /// Clamps each part to 0 to 1; answers the colour.
+    /// Clamps each channel to 0 to 1; answers the colour.
     JSB_METHOD(clamp, &spine::Color::clamp),
 };
 

@@ -252,13 +252,13 @@ constexpr Row kBoneRows[] = {
     JSB_PROPERTY(ashearY, &spine::Bone::getAShearY, &spine::Bone::setAShearY),
     /// Whether the applied values match the world transform; false when a constraint changed it since.
     JSB_PROPERTY(appliedValid, &spine::Bone::isAppliedValid, &spine::Bone::setAppliedValid),
-    /// Part a (row 1, column 1) of the bone's world matrix: rotation, scale and shear of its x axis.
+    /// Entry a (row 1, column 1) of the bone's world matrix: rotation, scale and shear of its x axis.
     JSB_PROPERTY(a, &spine::Bone::getA, &spine::Bone::setA),
-    /// Part b (row 1, column 2) of the bone's world matrix: rotation, scale and shear of its y axis.
+    /// Entry b (row 1, column 2) of the bone's world matrix: rotation, scale and shear of its y axis.
     JSB_PROPERTY(b, &spine::Bone::getB, &spine::Bone::setB),
-    /// Part c (row 2, column 1) of the bone's world matrix: rotation, scale and shear of its x axis.
+    /// Entry c (row 2, column 1) of the bone's world matrix: rotation, scale and shear of its x axis.
     JSB_PROPERTY(c, &spine::Bone::getC, &spine::Bone::setC),
-    /// Part d (row 2, column 2) of the bone's world matrix: rotation, scale and shear of its y axis.
+    /// Entry d (row 2, column 2) of the bone's world matrix: rotation, scale and shear of its y axis.
     JSB_PROPERTY(d, &spine::Bone::getD, &spine::Bone::setD),
     /// The bone's x position in skeleton space.
     JSB_PROPERTY(worldX, &spine::Bone::getWorldX, &spine::Bone::setWorldX),
