@@ -110,7 +110,7 @@ constexpr Row kNodeRows[] = {
     JSB_METHOD(getScene, &Node::getScene),
     /// Visits this node and its subtree depth first: pre before a node's children, optional post after them.
     JSB_OVERLOADS(walk, kWalkForms),
-    /// Destroys every child of the node (each is removed at the end of the frame).
+    /// Destroys every child of the node; the destruction completes when the next frame begins.
     JSB_METHOD(destroyAllChildren, &Node::destroyAllChildren),
     /// Renumbers the children 0, 1, ... in list order and announces SiblingOrderChanged.
     JSB_METHOD(_updateSiblingIndex, &Node::_updateSiblingIndex),
@@ -184,7 +184,7 @@ constexpr Row kNodeRows[] = {
     JSB_METHOD(updateWorldTransform, &Node::updateWorldTransform),
     /// Turns the node so that its forward axis (-z) points along a world direction; a zero vector gives no rotation.
     JSB_METHOD_WITH(setForward, Default, OneVector, &Node::setForward),
-    /// True when the node is marked static, so that batching may treat its transform as fixed.
+    /// True when the node is marked static, its transform not expected to change.
     JSB_METHOD(isStatic, &Node::isStatic),
     /// Marks the node static or not.
     JSB_METHOD(setStatic, &Node::setStatic),

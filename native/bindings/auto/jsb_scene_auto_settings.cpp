@@ -159,7 +159,7 @@ constexpr Row kFogNew = JSB_NEW_ANY(Fog);
 constexpr Row kFogRows[] = {
     /// Whether fog is drawn; turning it off sets the type to none (4) and updates the pipeline's fog macros.
     JSB_PROPERTY(enabled, &Fog::isEnabled, &Fog::setEnabled),
-    /// Whether fog is computed per pixel rather than per vertex; writing it updates the pipeline's fog macros.
+    /// Whether fog is computed in its accurate, costlier form; writing it updates the pipeline's fog macros.
     JSB_PROPERTY(accurate, &Fog::isAccurate, &Fog::setAccurate),
     /// The fog's colour (8-bit RGBA); writing it also updates `colorArray`.
     SCENE_VIEW_PROPERTY(fogColor, Default, &Fog::getFogColor, &Fog::setFogColor),
@@ -216,7 +216,7 @@ constexpr Row kFogInfoRows[] = {
     SCENE_VIEW_PROPERTY(fogColor, Default, &FogInfo::getFogColor, &FogInfo::setFogColor),
     /// Whether fog is drawn; writing it passes on to the runtime object and updates the pipeline's fog macros.
     JSB_PROPERTY(enabled, &FogInfo::isEnabled, &FogInfo::setEnabled),
-    /// Whether fog is computed per pixel rather than per vertex; writing it passes on to the runtime object.
+    /// Whether fog is computed in its accurate, costlier form; writing it passes on to the runtime object.
     JSB_PROPERTY(accurate, &FogInfo::isAccurate, &FogInfo::setAccurate),
     /// How thick exponential fog is; writing it passes on to the runtime object.
     JSB_PROPERTY(fogDensity, &FogInfo::getFogDensity, &FogInfo::setFogDensity),
