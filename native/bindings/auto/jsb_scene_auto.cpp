@@ -78,7 +78,7 @@ constexpr Row kSetWorldScaleForms[] = {
 };
 
 constexpr Row kNodeRows[] = {
-    /// The node's unique id, as kept by the scene file; writing it renames the id only.
+    /// The node's unique id; writing it replaces the id and nothing else.
     JSB_PROPERTY(_id, &Node::getUuid, &Node::setUuid),
     /// The parent link alone: writing it moves no child list and announces nothing (null clears the link).
     JSB_PROPERTY(_parentInternal, &Node::getParent, &Node::modifyParent),
@@ -98,7 +98,7 @@ constexpr Row kNodeRows[] = {
     JSB_PROPERTY(_persistNode, &Node::isPersistNode, &Node::setPersistNode),
     /// The node's mobility, a small number the renderers read; writing a different value announces MobilityChanged.
     JSB_PROPERTY(mobility, &Node::getMobility, &Node::setMobility),
-    /// While true the node's world transform is not brought up to date by the frame's transform pass.
+    /// Whether the scripts' transform update is to skip this node (a flag kept for them).
     JSB_PROPERTY(isSkipTransformUpdate, &Node::isSkipTransformUpdate, &Node::setSkipTransformUpdate),
     /// Called after the node's active state changed, with the new state; does nothing by default.
     JSB_METHOD(onPostActivated, &Node::onPostActivated),

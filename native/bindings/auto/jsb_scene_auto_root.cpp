@@ -63,7 +63,7 @@ constexpr Row kRootRows[] = {
     JSB_GETTER(mainWindow, &Root::getMainWindow),
     /// The render window that is current, the main one after `_initialize`.
     JSB_PROPERTY(curWindow, &Root::getCurWindow, &Root::setCurWindow),
-    /// A spare render window slot the scripts use while they render to a texture.
+    /// A spare render window; a reflection probe set up while it is set gives it to its capture camera.
     JSB_PROPERTY(tempWindow, &Root::getTempWindow, &Root::setTempWindow),
     /// Every render window the root made and has not destroyed.
     JSB_GETTER(windows, &Root::getWindows),
