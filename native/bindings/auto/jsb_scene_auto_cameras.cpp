@@ -268,7 +268,7 @@ constexpr Row kCameraRows[] = {
     JSB_PROPERTY(nearClip, &Camera::getNearClip, &Camera::setNearClip),
     /// The far clipping plane's distance, in world units.
     JSB_PROPERTY(farClip, &Camera::getFarClip, &Camera::setFarClip),
-    /// The viewport as a rectangle in window fractions (x, y, width, height, 0 to 1); setting it warns that it is old.
+    /// The viewport as a rectangle in window fractions (x, y, width, height, 0 to 1); setting it logs warning 8302.
     JSB_CUSTOM_ACCESSOR("viewport", &cameraViewportGet, &cameraViewportSet),
     /// Half the view's height, in world units, for orthographic projection.
     JSB_PROPERTY(orthoHeight, &Camera::getOrthoHeight, &Camera::setOrthoHeight),

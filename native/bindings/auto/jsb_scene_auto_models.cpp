@@ -136,9 +136,9 @@ constexpr Row kModelRows[] = {
     JSB_PROPERTY(receiveShadow, &Model::isReceiveShadow, &Model::setReceiveShadow),
     /// Whether the model casts shadows.
     JSB_PROPERTY(castShadow, &Model::isCastShadow, &Model::setCastShadow),
-    /// The model's own shadow depth bias, added to the light's.
+    /// The model's own shadow depth bias, sent to its shaders with its local uniform data.
     JSB_PROPERTY(shadowBias, &Model::getShadowBias, &Model::setShadowBias),
-    /// The model's own shadow normal bias, added to the light's.
+    /// The model's own shadow normal bias, sent to its shaders with its local uniform data.
     JSB_PROPERTY(shadowNormalBias, &Model::getShadowNormalBias, &Model::setShadowNormalBias),
     /// The node the model belongs to, whose layer decides which cameras see it.
     JSB_PROPERTY(node, &Model::getNode, &Model::setNode),
@@ -171,7 +171,7 @@ constexpr Row kModelRows[] = {
     /// How much of the second reflection probe is blended in, from 0 to 1.
     JSB_PROPERTY(reflectionProbeBlendWeight, &Model::getReflectionProbeBlendWeight,
                  &Model::setReflectionProbeBlendWeight),
-    /// Destroys the sub-models and the model's uniform buffers, and lets go of its node and textures.
+    /// Destroys the sub-models and the uniform buffers, drops the bounds and nodes, and marks it uninitialised.
     JSB_METHOD(destroy, &Model::destroy),
     /// Makes or remakes the sub-model at index over a sub-mesh drawn with a material; a negative index does nothing.
     JSB_METHOD(initSubModel, &Model::initSubModel),
