@@ -208,7 +208,7 @@ constexpr Row kFrustumRows[] = {
     JSB_CUSTOM_ACCESSOR("vertices", &frustumVerticesGet, &frustumVerticesSet),
     /// The six planes (left, right, bottom, top, near, far), shared with the frustum; setting copies into them.
     JSB_CUSTOM_ACCESSOR("planes", &frustumPlanesGet, &frustumPlanesSet),
-    /// Makes this frustum (or one given first) an orthographic box of width, height, near and far, moved by a transform.
+    /// Makes this frustum (or one given first) an orthographic box of width, height, near and far, then transformed.
     JSB_OVERLOADS(createOrthographic, kOrthographicForms),
     /// Makes the given frustum a perspective one of field of view, aspect, near and far, moved by a transform.
     JSB_STATIC(createPerspective, &perspectiveInto),
