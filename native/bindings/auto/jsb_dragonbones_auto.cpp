@@ -139,7 +139,7 @@ constexpr Row kFactoryRows[] = {
     JSB_METHOD_ON(getTextureAtlasDataByIndex, &atlasByIndex),
     /// Removes the atlas data of the given name whose render texture has the given index; nothing happens if none has.
     JSB_METHOD_ON(removeTextureAtlasDataByIndex, &removeAtlasByIndex),
-    /// The display that hears every armature's sound events, or null before the runtime is made.
+    /// The display that hears every armature's sound events, or null while there is no runtime instance.
     JSB_METHOD(getSoundEventManager, &QZFactory::getSoundEventManager),
     /// The script object of the runtime instance all factories share, or null when it has none or it was destroyed.
     JSB_METHOD_ON_AS(getDragonBones, Unclassed, &sharedDragonBones),

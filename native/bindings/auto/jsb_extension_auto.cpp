@@ -153,7 +153,7 @@ constexpr Row kManagerRows[] = {
     JSB_OVERLOADS(loadLocalManifest, kLoadLocalForms),
     /// The remote manifest of the last check, or null.
     JSB_METHOD(getRemoteManifest, &AM::getRemoteManifest),
-    /// Takes the given manifest as the remote one instead of fetching it; false when it is not loaded or usable.
+    /// Takes a loaded manifest as the remote one instead of fetching it and compares versions; false if refused.
     JSB_METHOD(loadRemoteManifest, &AM::loadRemoteManifest),
     /// Whether the manager is resuming an interrupted update.
     JSB_METHOD(isResuming, &AM::isResuming),
