@@ -163,9 +163,9 @@ constexpr Row kAABBForms[] = {
 /// Makes a box: at the origin with zero size, or from centre x, y, z and half extents x, y, z.
 constexpr Row kAABBNew = JSB_CONSTRUCTORS(kAABBForms);
 constexpr Row kAABBRows[] = {
-    /// The centre of the box.
+    /// The centre point of the box.
     JSB_ACCESSOR_AS(center, V3, &AABB::center),
-    /// Half the box's size along each axis.
+    /// Half the box's size along each axis, so that it spans centre - halfExtents to centre + halfExtents.
     JSB_ACCESSOR_AS(halfExtents, V3, &AABB::halfExtents),
 };
 
@@ -173,9 +173,9 @@ constexpr auto kLineForms = partialForms<Line, 6, kLineDefaults>(__LINE__);
 /// Makes a segment from up to six numbers, start x, y, z and end x, y, z; missing ones default to (0,0,0)-(0,0,-1).
 constexpr Row kLineNew = constructors(__LINE__, kLineForms);
 constexpr Row kLineRows[] = {
-    /// The segment's start point.
+    /// The point the segment starts from, s.
     JSB_ACCESSOR_AS(s, V3, &Line::s),
-    /// The segment's end point.
+    /// The point the segment ends at, e.
     JSB_ACCESSOR_AS(e, V3, &Line::e),
 };
 
@@ -229,13 +229,13 @@ constexpr Row kCapsuleRows[] = {
     JSB_ACCESSOR(halfHeight, &Capsule::halfHeight),
     /// The axis the capsule lies along: 0 x, 1 y, 2 z.
     JSB_ACCESSOR(axis, &Capsule::axis),
-    /// The centre of the capsule.
+    /// The centre point of the capsule, which updateEllipseCenters moves the caps' centres by.
     JSB_ACCESSOR_AS(center, V3, &Capsule::center),
     /// The rotation applied to the capsule's axis.
     JSB_ACCESSOR_AS(rotation, Q, &Capsule::rotation),
-    /// The centre of the first cap.
+    /// The centre of the first hemispherical cap, at +halfHeight along the axis before rotation.
     JSB_ACCESSOR_AS(ellipseCenter0, V3, &Capsule::ellipseCenter0),
-    /// The centre of the second cap.
+    /// The centre of the second hemispherical cap, at -halfHeight along the axis before rotation.
     JSB_ACCESSOR_AS(ellipseCenter1, V3, &Capsule::ellipseCenter1),
 };
 
@@ -259,9 +259,9 @@ constexpr Row kIntersectForms[] = {
     JSB_FORM(1, static_cast<int32_t (Sphere::*)(const Plane &) const>(&Sphere::intersect)),
 };
 constexpr Row kSphereRows[] = {
-    /// The sphere's radius.
+    /// The sphere's radius; plane tests scale it by the plane normal's length.
     JSB_ACCESSOR(_radius, &Sphere::_radius),
-    /// The sphere's centre.
+    /// The sphere's centre point.
     JSB_ACCESSOR_AS(_center, V3, &Sphere::_center),
     /// Against a frustum: false if wholly outside; against a plane: -1 behind, 0 in front, 1 touching or crossing.
     withBody(JSB_OVERLOADS(intersect, kIntersectForms), &sphereIntersect),
@@ -271,11 +271,11 @@ constexpr auto kTriangleForms = partialForms<Triangle, 9, kTriangleDefaults>(__L
 /// Makes a triangle from up to nine numbers, a, b and c by x, y, z; missing ones default to (0,0,0), (1,0,0), (0,1,0).
 constexpr Row kTriangleNew = constructors(__LINE__, kTriangleForms);
 constexpr Row kTriangleRows[] = {
-    /// The triangle's first corner.
+    /// The triangle's first corner, a; (0, 0, 0) unless given.
     JSB_ACCESSOR_AS(a, V3, &Triangle::a),
-    /// The triangle's second corner.
+    /// The triangle's second corner, b; (1, 0, 0) unless given.
     JSB_ACCESSOR_AS(b, V3, &Triangle::b),
-    /// The triangle's third corner.
+    /// The triangle's third corner, c; (0, 1, 0) unless given.
     JSB_ACCESSOR_AS(c, V3, &Triangle::c),
 };
 
@@ -283,9 +283,9 @@ constexpr auto kRayForms = partialForms<Ray, 6, kRayDefaults>(__LINE__);
 /// Makes a ray from up to six numbers, origin x, y, z and direction x, y, z; missing ones default to the -z axis.
 constexpr Row kRayNew = constructors(__LINE__, kRayForms);
 constexpr Row kRayRows[] = {
-    /// The ray's origin.
+    /// The point the ray starts from.
     JSB_ACCESSOR_AS(o, V3, &Ray::o),
-    /// The ray's direction.
+    /// The direction the ray points in, stored as given (not normalised).
     JSB_ACCESSOR_AS(d, V3, &Ray::d),
 };
 
