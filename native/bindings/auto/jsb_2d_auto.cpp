@@ -215,7 +215,7 @@ void setDrawInfo(RenderEntity *e, RenderDrawInfo *d, uint32_t index) {
 /// Makes the render entity of a 2D component, of the given type: 0 static, 1 dynamic, 2 dynamic without walking.
 constexpr Row kEntityNew = JSB_MAKE_EXACT(&makeEntity);
 constexpr Row kEntityRows[] = {
-    /// The node the entity draws for; setting it makes the entity that node's user data (and frees the old node's).
+    /// The node the entity draws for; setting it makes the entity that node's user data, clearing the old node's.
     JSB_PROPERTY(node, &RenderEntity::getNode, &RenderEntity::setNode),
     /// The node whose transform the draws are placed with, or null for the entity's node.
     JSB_PROPERTY(renderTransform, &RenderEntity::getRenderTransform, &RenderEntity::setRenderTransform),

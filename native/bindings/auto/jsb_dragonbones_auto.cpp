@@ -220,15 +220,15 @@ constexpr Row kDisplayRows[] = {
     JSB_METHOD(setBatchEnabled, &QZArmatureDisplay::setBatchEnabled),
     /// Turns on or off publishing the bones' world matrices for nodes attached to bones.
     JSB_METHOD(setAttachEnabled, &QZArmatureDisplay::setAttachEnabled),
-    /// Whether the textures carry premultiplied alpha, which changes the blend factors and tint.
+    /// Sets whether the textures carry premultiplied alpha, which changes the blend factors and tint.
     JSB_METHOD(setOpacityModifyRGB, &QZArmatureDisplay::setOpacityModifyRGB),
     /// The point (x, y) of this child armature's space in the space of the armature at the top, as a Vec2.
     JSB_METHOD_AS(convertToRootSpace, HeldView, &QZArmatureDisplay::convertToRootSpace), // one Vec2 over the display's point
     /// The display of the armature at the top of this one's parent chain (itself for a top armature).
     JSB_METHOD(getRootDisplay, &QZArmatureDisplay::getRootDisplay),
-    /// The material the display's draws are made from; per blend mode a variant of it is used.
+    /// Sets the material the display's draws are made from; each blend mode uses a variant of it.
     JSB_METHOD(setMaterial, &QZArmatureDisplay::setMaterial),
-    /// The render entity the display's draws are listed in; null detaches it.
+    /// Sets the render entity the display's draws are listed in; null detaches them.
     JSB_METHOD(setRenderEntity, &QZArmatureDisplay::setRenderEntity),
     /// Makes a new armature display without an armature.
     JSB_STATIC(create, &createDisplay),
@@ -326,7 +326,7 @@ constexpr Row kCacheDisplayRows[] = {
     JSB_METHOD(setBatchEnabled, &CacheDisplay::setBatchEnabled),
     /// Turns on or off publishing the recorded bone matrices for nodes attached to bones.
     JSB_METHOD(setAttachEnabled, &CacheDisplay::setAttachEnabled),
-    /// Whether the textures carry premultiplied alpha, which changes the blend factors and tint.
+    /// Sets whether the textures carry premultiplied alpha, which changes the blend factors and tint.
     JSB_METHOD(setOpacityModifyRGB, &CacheDisplay::setOpacityModifyRGB),
     /// Sets the function called with each event object, the display as this; null or undefined removes it.
     JSB_METHOD_WITH(setDBEventCallback, Default, Args<EventCallback>, &CacheDisplay::setDBEventCallback),
@@ -344,9 +344,9 @@ constexpr Row kCacheDisplayRows[] = {
     JSB_METHOD(updateAllAnimationCache, &CacheDisplay::updateAllAnimationCache),
     /// The typed array giving each attached bone's offset into the shared matrix buffer, or null.
     JSB_METHOD_AS(getSharedBufferOffset, HeldScriptObject, &CacheDisplay::getSharedBufferOffset),
-    /// The material the display's draws are made from; per blend mode a variant of it is used.
+    /// Sets the material the display's draws are made from; each blend mode uses a variant of it.
     JSB_METHOD(setMaterial, &CacheDisplay::setMaterial),
-    /// The render entity the display's draws are listed in; null detaches it.
+    /// Sets the render entity the display's draws are listed in; null detaches them.
     JSB_METHOD(setRenderEntity, &CacheDisplay::setRenderEntity),
 };
 

@@ -239,7 +239,7 @@ constexpr Row kAnimationStateRows[] = {
     JSB_METHOD(getTotalTime, &AnimationState::getTotalTime),
     /// The playhead within the animation, in seconds from its start.
     JSB_METHOD(getCurrentTime, &AnimationState::getCurrentTime),
-    /// Moves the playhead to the given seconds from the animation's start, wrapping within its play times.
+    /// Moves the playhead to the given seconds from the animation's start, clamped to its length, in the current loop.
     JSB_METHOD(setCurrentTime, &AnimationState::setCurrentTime),
     /// The name of the animation this state plays.
     JSB_METHOD_ON(getName, &stateName),
