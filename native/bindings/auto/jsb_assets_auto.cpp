@@ -310,13 +310,13 @@ constexpr Row kTextureBaseRows[] = {
     JSB_GETTER(isCompressed, &TextureBase::isCompressed),
     /// Whether the pixel format is one of the alpha-atlas formats.
     JSB_GETTER(isAlphaAtlas, &TextureBase::isAlphaAtlas),
-    /// The texture's identifier, from which its hash is made.
+    /// The texture's process-unique identifier, given at construction; its hash is made from it.
     JSB_METHOD(getId, &TextureBase::getId),
     /// The pixel format number.
     JSB_METHOD_AS(getPixelFormat, As<int32_t>, &TextureBase::getPixelFormat),
     /// The anisotropy level of the sampler.
     JSB_METHOD(getAnisotropy, &TextureBase::getAnisotropy),
-    /// The hash of the texture's identifier, by which draws are batched.
+    /// The hash of the texture's identifier, which tells textures apart cheaply.
     JSB_METHOD(getHash, &TextureBase::getHash),
     /// Sets the wrap modes along s, t and (default: as s) r, and fetches the matching device sampler.
     JSB_OVERLOADS(setWrapMode, kSetWrapModeForms),
@@ -349,7 +349,7 @@ constexpr Row kSimpleTextureRows[] = {
     JSB_GETTER(mipmapLevel, &SimpleTexture::mipmapLevel),
     /// Uploads every level's image again.
     JSB_METHOD(updateImage, &SimpleTexture::updateImage),
-    /// Uploads the images of the given count of levels from the first level given.
+    /// Uploads the level images from the first level given, the given count of them (0: all the rest).
     JSB_METHOD(updateMipmaps, &SimpleTexture::updateMipmaps),
     /// Uploads the bytes of a typed array or buffer into a level and layer (default 0); a short source is refused.
     JSB_OVERLOADS(uploadData, kUploadDataForms),
