@@ -34,10 +34,13 @@ public:
 
     // Adds the sub-model drawn with its pass at `passIndex` (which must exist).
     void add(scene::SubModel *subModel, uint32_t passIndex);
+    // Adds the sub-model drawn one at a time with a pass and shader not its own (a fallback material's).
+    void addPlain(scene::SubModel *subModel, scene::Pass *pass, gfx::Shader *shader);
     // Uploads the instances merged since the last clear.
     void uploadBuffers(gfx::CommandBuffer *cmdBuffer) { _instancedQueue->uploadBuffers(cmdBuffer); }
     // The instanced draws, then the others in the order they were added.
-    void recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuffer) const;
+    void recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuffer,
+                             uint32_t subpassID = 0) const;
     void clear();
 
     const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _subModels; }
