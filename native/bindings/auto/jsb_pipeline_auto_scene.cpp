@@ -343,7 +343,7 @@ constexpr Row kSceneDataRows[] = {
     JSB_VIEW(skin, &SceneData::getSkin),
     /// The post-processing settings, as a view that keeps the scene data alive.
     JSB_VIEW(postSettings, &SceneData::getPostSettings),
-    /// The light probe settings, as a view that keeps the scene data alive; undefined when there are none.
+    /// The light probe settings, as a view that keeps the scene data alive; null when there are none.
     JSB_VIEW(lightProbes, &SceneData::getLightProbes),
     /// The punctual lights that reach something this frame; assigning keeps each listed light alive.
     ::jsb::kit::propertyOn<RememberedList<const qz::scene::Light *>>(
@@ -363,7 +363,7 @@ constexpr Row kSceneDataRows[] = {
     JSB_METHOD(updatePipelineSceneData, &SceneData::updatePipelineSceneData),
     /// Sets the framebuffer a shadow-casting light's map is drawn into, replacing any earlier one.
     JSB_METHOD(setShadowFramebuffer, &SceneData::setShadowFramebuffer),
-    /// The scene's octree, as a view; undefined while there is none.
+    /// The scene's octree, as a view that keeps the scene data alive; null while there is none.
     JSB_VIEW_METHOD(getOctree, &SceneData::getOctree),
     /// Always null: no occlusion-query input assembler is made.
     JSB_METHOD(getOcclusionQueryInputAssembler, &SceneData::getOcclusionQueryInputAssembler),
