@@ -526,7 +526,7 @@ constexpr Row kTextureRows[] = {
     JSB_METHOD(isTextureView, &Tex::isTextureView),
     /// The texture script may use in commands; the texture itself wherever no threaded device stands in between.
     methodOn("getRaw", __LINE__, &constant<&scriptRaw>),
-    /// The GL name of the texture, or 0 on a device that has none.
+    /// The graphics driver's own name for the texture, or 0 on a device that has none.
     JSB_METHOD(getGLTextureHandle, &Tex::getGLTextureHandle),
     /// A hash of a texture description or of a texture view description, equal for equal descriptions.
     asStatic(JSB_OVERLOADS(computeHash, kTextureHashForms)),
@@ -710,7 +710,7 @@ constexpr Row kPipelineStateRows[] = {
 
 using RP = gfx::RenderPass;
 constexpr Row kRenderPassRows[] = {
-    /// A hash of the render pass's attachments and subpasses, equal for compatible passes.
+    /// A hash of the render pass's attachments and subpasses; its dependencies are left out.
     JSB_GETTER(hash, &RP::getHash),
     /// Sets the render pass up from its colour and depth-stencil attachments, subpasses and dependencies.
     JSB_METHOD(initialize, &RP::initialize),
@@ -856,7 +856,7 @@ constexpr Row kCommandBufferRows[] = {
     JSB_METHOD(setStencilCompareMask, &CB::setStencilCompareMask),
     /// Moves on to the render pass's next subpass.
     JSB_METHOD(nextSubpass, &CB::nextSubpass),
-    /// Records a draw of an input assembler with its own draw record; no assembler is refused.
+    /// Records a draw of an input assembler with its own draw record; a missing assembler is refused.
     JSB_CUSTOM_HOT(Method, "draw", &drawAssembler, &drawAssemblerFast),
     /// Records a draw described by a draw record, with the input assembler bound last.
     JSB_METHOD(drawWithInfo, static_cast<void (CB::*)(const gfx::DrawInfo &)>(&CB::draw)),
@@ -872,7 +872,7 @@ constexpr Row kCommandBufferRows[] = {
     JSB_METHOD(endQuery, &CB::endQuery),
     /// Clears every result of a query pool.
     JSB_METHOD(resetQueryPool, &CB::resetQueryPool),
-    /// Marks a query pool's queries of this recording as complete, so their results can be fetched.
+    /// Readies a query pool's results for fetching; the devices here need no such step and do nothing.
     JSB_METHOD(completeQueryPool, &CB::completeQueryPool),
     /// Records a call of the given function, with the backend's pointer as a big integer; null records nothing to call.
     JSB_CUSTOM(Method, "customCommand", &customCommandBody),
