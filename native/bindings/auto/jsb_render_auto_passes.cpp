@@ -126,7 +126,7 @@ constexpr Row kPassResolveForms[] = {
     JSB_FORM_ON(2, &resolveDepthStencil3<BMP>),
 };
 constexpr Row kBasicMultisamplePassRows[] = {
-    /// Resolves the named multisampled colour target into the named single-sampled one at the end of the pass.
+    /// Resolves the named multisampled colour target into the named single-sampled one.
     JSB_METHOD(resolveRenderTarget, &BMP::resolveRenderTarget),
     /// Resolves a depth-stencil target into another, with depth and stencil modes (sample zero if left out).
     JSB_OVERLOADS(resolveDepthStencil, kPassResolveForms),
@@ -184,7 +184,7 @@ constexpr Row kSubpassResolveForms[] = {
     JSB_FORM_ON(2, &resolveDepthStencil3<MSB>),
 };
 constexpr Row kMultisampleSubpassRows[] = {
-    /// Resolves the named multisampled colour target into the named single-sampled one at the end of the subpass.
+    /// Resolves the named multisampled colour target into the named single-sampled one.
     JSB_METHOD(resolveRenderTarget, &MSB::resolveRenderTarget),
     /// Resolves a depth-stencil target into another, with depth and stencil modes (sample zero if left out).
     JSB_OVERLOADS(resolveDepthStencil, kSubpassResolveForms),
@@ -236,7 +236,7 @@ constexpr Row kRenderPassRows[] = {
     JSB_METHOD_AS(addMultisampleRenderSubpass, FrameBuilder, &RPB::addMultisampleRenderSubpass),
     /// Sets the shader stages that see the named resource of the pass.
     JSB_METHOD(setCustomShaderStages, &RPB::setCustomShaderStages),
-    /// Makes the named material texture visible to the given shader stages (vertex and fragment if left out).
+    /// Adds a named resource as a material texture of the pass, for the given stages (vertex and fragment if left out).
     JSB_OVERLOADS(addMaterialTexture, kMaterialTextureForms),
     /// Adds a compute subpass, for a layout subpass name if given; gives its builder.
     JSB_OVERLOADS(addComputeSubpass, kComputeSubpassForms),
@@ -273,7 +273,7 @@ constexpr Row kComputePassRows[] = {
     JSB_METHOD(setCustomShaderStages, &CPB::setCustomShaderStages),
     /// Binds a named resource to a shader slot for the compute pass, with a sampler and plane (0) if given.
     JSB_OVERLOADS(addTexture, kComputeTextureForms),
-    /// Makes the named material texture visible to the given shader stages (compute if left out).
+    /// Adds a named resource as a material texture of the pass, for the given shader stages (compute if left out).
     JSB_OVERLOADS(addMaterialTexture, kComputeMaterialForms),
     /// Adds a compute queue with a layout phase name ("default") and pass name if given; gives its builder.
     JSB_OVERLOADS(addQueue, kComputeQueueForms),

@@ -90,7 +90,7 @@ constexpr Row kRuntimeRows[] = {
     JSB_METHOD(activate, &PipelineRuntime::activate),
     /// Lets go of the pipeline's device objects and scene data; answers whether it succeeded.
     JSB_METHOD(destroy, &PipelineRuntime::destroy),
-    /// Renders a frame for every camera of the list.
+    /// Renders a frame for the cameras of the list.
     JSB_METHOD(render, &PipelineRuntime::render),
     // A macro held with another kind raises: the call fails with that error's line.
     /// The text value of a shader define; the call fails for a define of another kind.
@@ -151,7 +151,7 @@ constexpr Row kPipelineFrustumForms[] = {
     JSB_FORM_ON(1, &frustumAtLevel0<BP>),
 };
 constexpr Row kBasicPipelineRows[] = {
-    /// The kind of pipeline this is, as a number.
+    /// The kind of pipeline as a number: the custom pipeline answers 1.
     JSB_GETTER(type, &BP::getType),
     /// What the pipeline supports, as a new capability record.
     JSB_GETTER(capabilities, &BP::getCapabilities),
@@ -159,7 +159,7 @@ constexpr Row kBasicPipelineRows[] = {
     JSB_PROPERTY(enableCpuLightCulling, &BP::getEnableCpuLightCulling, &BP::setEnableCpuLightCulling),
     /// Starts describing a frame: a new, empty render graph; builders of earlier setups stop working.
     JSB_METHOD(beginSetup, &BP::beginSetup),
-    /// Ends describing the frame begun by `beginSetup`.
+    /// Does nothing: the render graph begun by `beginSetup` needs no closing step.
     JSB_METHOD(endSetup, &BP::endSetup),
     /// Whether a resource of the given name has been added.
     JSB_METHOD(containsResource, &BP::containsResource),
@@ -179,11 +179,11 @@ constexpr Row kBasicPipelineRows[] = {
     JSB_METHOD(addResource, &BP::addResource),
     /// Changes the format, size, layers, mip levels or sample count of a named resource.
     JSB_METHOD(updateResource, &BP::updateResource),
-    /// Starts a frame.
+    /// Does nothing: a frame needs no opening step here.
     JSB_METHOD(beginFrame, &BP::beginFrame),
     /// Brings the shadow cascades up to date for a camera; null does nothing.
     JSB_METHOD(update, &BP::update),
-    /// Ends a frame.
+    /// Does nothing: a frame needs no closing step here.
     JSB_METHOD(endFrame, &BP::endFrame),
     /// Adds a pass that resolves multisampled targets into single-sampled ones, one per resolve pair.
     JSB_METHOD(addResolvePass, &BP::addResolvePass),
