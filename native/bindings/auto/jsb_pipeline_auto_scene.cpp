@@ -303,7 +303,7 @@ constexpr Row kInstancedRows[] = {
     JSB_OVERLOADS(merge, kMergeForms),
     /// Uploads the changed bytes of the blocks holding instances through a command buffer; null does nothing.
     JSB_METHOD_ON(uploadBuffers, &uploadInstances),
-    /// Sets every block's instance count to 0; the blocks stay for reuse.
+    /// Sets every block's instance count to 0 and clears the pending flag; the blocks stay for reuse.
     JSB_METHOD(clear, &InstancedBuffer::clear),
     /// Sets the dynamic offset at an index of the local set's dynamic bindings.
     JSB_METHOD(setDynamicOffset, &InstancedBuffer::setDynamicOffset),
@@ -317,7 +317,7 @@ constexpr Row kInstancedRows[] = {
     JSB_METHOD(getPass, &InstancedBuffer::getPass),
     /// Sets the pass whose instances the buffer holds.
     JSB_METHOD(setPass, &InstancedBuffer::setPass),
-    /// Whether sub-models were merged since the last upload.
+    /// Whether sub-models were merged since the buffer was last cleared or destroyed.
     JSB_METHOD(hasPendingModels, &InstancedBuffer::hasPendingModels),
     /// The dynamic offsets of the local set, one per dynamic binding.
     JSB_METHOD(dynamicOffsets, &InstancedBuffer::dynamicOffsets),
@@ -359,7 +359,7 @@ constexpr Row kSceneDataRows[] = {
     JSB_METHOD(activate, &SceneData::activate),
     /// Drops the shadow framebuffers, valid punctual lights and the two skin models; the settings objects stay.
     JSB_METHOD(destroy, &SceneData::destroy),
-    /// Refreshes what the scene data derives from its settings.
+    /// Refreshes what the scene data derives from its settings; plain scene data has nothing to refresh.
     JSB_METHOD(updatePipelineSceneData, &SceneData::updatePipelineSceneData),
     /// Sets the framebuffer a shadow-casting light's map is drawn into, replacing any earlier one.
     JSB_METHOD(setShadowFramebuffer, &SceneData::setShadowFramebuffer),
