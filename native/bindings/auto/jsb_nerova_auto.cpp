@@ -483,7 +483,7 @@ constexpr Row kFileUtilsRows[] = {
 /// Makes a property-list parser; any arguments are ignored.
 constexpr Row kPlistNew = JSB_NEW_ANY(qz::SAXParser);
 constexpr Row kPlistRows[] = {
-    /// Prepares the parser for an encoding; answers whether it can parse.
+    /// Takes the name of the text encoding; documents are read as they are, and the answer is always true.
     JSB_METHOD(init, &qz::SAXParser::init),
     /// Parses a property-list file found through the search paths; false when it cannot be read or is malformed.
     JSB_METHOD(parse, static_cast<bool (qz::SAXParser::*)(const std::string &)>(&qz::SAXParser::parse)),

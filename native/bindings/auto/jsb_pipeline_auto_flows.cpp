@@ -258,7 +258,7 @@ constexpr Row kPipelineRows[] = {
     JSB_METHOD(onGlobalPipelineStateChanged, &RenderPipeline::onGlobalPipelineStateChanged),
     /// The built-in bindings of the global set by name, each with what is bound to it.
     JSB_METHOD_AS(getGlobalBindings, HeldViews, &RenderPipeline::getGlobalBindings),
-    /// The pipeline's shader defines by name, as a record script reads and writes.
+    /// The pipeline's shader defines by name.
     JSB_METHOD(getMacros, static_cast<qz::MacroRecord &(RenderPipeline::*)()>(&RenderPipeline::getMacros)),
     /// Sets a shader define by name: a boolean, a text, or any other value as a 32-bit integer.
     JSB_OVERLOADS(setValue, kSetValueForms),
