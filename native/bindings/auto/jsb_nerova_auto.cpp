@@ -331,9 +331,9 @@ constexpr Row kContextRows[] = {
 };
 
 constexpr Row kDeviceRows[] = {
-    /// The screen's density in dots per inch.
+    /// The screen's density in dots per inch; 0 where the platform does not tell.
     JSB_STATIC(getDPI, &qz::Device::getDPI),
-    /// The ratio of physical pixels to logical pixels on the screen.
+    /// The ratio of physical pixels to logical pixels on the screen; 1 where the platform does not tell.
     JSB_STATIC(getDevicePixelRatio, &qz::Device::getDevicePixelRatio),
     /// Turns the accelerometer's events on or off.
     JSB_STATIC(setAccelerometerEnabled, &qz::Device::setAccelerometerEnabled),
