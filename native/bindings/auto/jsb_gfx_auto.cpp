@@ -959,7 +959,7 @@ constexpr Row kFlushForms[] = {
 constexpr Row kDeviceRows[] = {
     /// The graphics interface the device runs on.
     JSB_GETTER(gfxAPI, &Dev::getGfxAPI),
-    /// The device's name.
+    /// The short name of the device's backend, the same whether or not a threaded device stands in between.
     JSB_GETTER(deviceName, &Dev::getDeviceName),
     /// The name of the renderer the graphics driver reports.
     JSB_GETTER(renderer, &Dev::getRenderer),
