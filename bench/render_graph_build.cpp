@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
         {InterleavedPair{"BM_GraphFromScript", "BM_GraphNative", &BM_GraphFromScript, &BM_GraphNative, "per_call",
                          [](const InterleavedPair &, double script, double native, double ratio, int pairs) {
                              std::printf("render graph per frame (%d pairs): script %.2f us, native %.2f us, median "
-                                         "of per-pair ratios %.2f (goal at most 1.5)\n",
+                                         "of per-pair ratios %.2f (goal at most 1.3)\n",
                                          pairs, script * 1e6, native * 1e6, ratio);
                          }}},
         15, [](benchmark::internal::Benchmark *b) { b->MinTime(0.2); });

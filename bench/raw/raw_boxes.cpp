@@ -160,52 +160,49 @@ const char *option(int argc, char **argv, const char *name, const char *fallback
     return fallback;
 }
 
-} // namespace
+// What the frames draw into: the window's EGL surface and context.
+struct Gl {
+    EGLDisplay display{nullptr};
+    EGLSurface surface{nullptr};
+    EGLContext context{nullptr};
+};
 
-int main(int argc, char **argv) {
-    const std::string mode = option(argc, argv, "--mode", "uniform");
-    const int boxes = std::atoi(option(argc, argv, "--boxes", "1000"));
-    const int frames = std::atoi(option(argc, argv, "--frames", "300"));
-    const int warmup = std::atoi(option(argc, argv, "--warmup", "60"));
-    const int width = std::atoi(option(argc, argv, "--width", "1280"));
-    const int height = std::atoi(option(argc, argv, "--height", "1024"));
-    if (mode != "uniform" && mode != "block" && mode != "range" && mode != "vectors" &&
-        mode != "instanced") {
-        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
-        return 2;
-    }
-    if (!load()) {
-        std::fprintf(stderr, "libEGL.so.1 or libGLESv2.so.2 could not be loaded\n");
-        return 1;
-    }
+// An X11 window of the size through SDL, with a GLES 3 context current on its surface and no vsync; false with
+// its message written when any step fails.
+bool openWindow(int width, int height, SDL_Window *&window, Gl &gl) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-        return 1;
+        return false;
     }
-    SDL_Window *window = SDL_CreateWindow("raw-boxes", 0, 0, width, height, SDL_WINDOW_SHOWN);
+    window = SDL_CreateWindow("raw-boxes", 0, 0, width, height, SDL_WINDOW_SHOWN);
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (!window || !SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) {
         std::fprintf(stderr, "no X11 window: %s\n", SDL_GetError());
-        return 1;
+        return false;
     }
-    EGLDisplay display = p_eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (!p_eglInitialize(display, nullptr, nullptr)) return 1;
+    gl.display = p_eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (!p_eglInitialize(gl.display, nullptr, nullptr)) return false;
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
                                        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24,
                                        EGL_STENCIL_SIZE, 8, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!p_eglChooseConfig(display, configAttributes, &config, 1, &count) || count == 0) return 1;
+    if (!p_eglChooseConfig(gl.display, configAttributes, &config, 1, &count) || count == 0) return false;
     p_eglBindAPI(EGL_OPENGL_ES_API);
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
-    EGLContext context = p_eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-    EGLSurface surface =
-        p_eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(wm.info.x11.window), nullptr);
-    if (!context || !surface || !p_eglMakeCurrent(display, surface, surface, context)) return 1;
-    p_eglSwapInterval(display, 0);
+    gl.context = p_eglCreateContext(gl.display, config, EGL_NO_CONTEXT, contextAttributes);
+    gl.surface =
+        p_eglCreateWindowSurface(gl.display, config, static_cast<EGLNativeWindowType>(wm.info.x11.window), nullptr);
+    if (!gl.context || !gl.surface || !p_eglMakeCurrent(gl.display, gl.surface, gl.surface, gl.context)) return false;
+    p_eglSwapInterval(gl.display, 0);
+    return true;
+}
 
+// The program of the mode, linked and in use, with its blocks bound (the camera at 0, a box's block at 1); 0 when
+// it does not link.
+GLuint linkProgram(const std::string &mode) {
     const bool blocks = mode == "block" || mode == "range";
     const char *vertexBody = mode == "uniform"   ? kVertexUniform
                              : blocks            ? kVertexBlock
@@ -217,11 +214,15 @@ int main(int argc, char **argv) {
     p_glLinkProgram(program);
     GLint linked = 0;
     p_glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) return 1;
+    if (!linked) return 0;
     p_glUseProgram(program);
     p_glUniformBlockBinding(program, p_glGetUniformBlockIndex(program, "Camera"), 0);
     if (blocks) p_glUniformBlockBinding(program, p_glGetUniformBlockIndex(program, "Local"), 1);
+    return program;
+}
 
+// The box as the engine's primitive makes it, in a vertex array of the program's inputs.
+void uploadBox(GLuint program) {
     // The box as the engine's primitive makes it: per face the corner it starts at, the corner along u and the
     // corner along v; four vertices (position, normal) and two triangles a face, counter-clockwise from outside.
     std::vector<float> vertices;
@@ -264,11 +265,22 @@ int main(int argc, char **argv) {
     p_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     p_glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
                    GL_STATIC_DRAW);
+}
 
-    std::vector<Mat4> worlds;
-    for (int i = 0; i < boxes; ++i) worlds.push_back(worldOf(i, boxes));
+// What a frame reads per box: the per-box blocks (the block and range modes), the instance rows (instanced) or
+// the vectors of the vectors mode.
+struct PerBox {
     std::vector<GLuint> locals;
-    constexpr GLsizeiptr kRangeStride = 256; // a multiple of GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT on every driver
+    std::vector<float> vectors;
+};
+constexpr GLsizeiptr kRangeStride = 256; // a multiple of GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT on every driver
+// The vectors mode's per-box 224 bytes: the world matrix, its inverse transpose (the same here, a rotation
+// and a translation) and six vec4 of zeros, as the engine's block holds them.
+constexpr int kLocalVectors = 14;
+
+PerBox uploadPerBox(const std::string &mode, int boxes, GLuint program, const std::vector<Mat4> &worlds) {
+    PerBox out;
+    std::vector<GLuint> &locals = out.locals;
     if (mode == "range") {
         std::vector<float> all(static_cast<size_t>(boxes) * kRangeStride / sizeof(float));
         for (int i = 0; i < boxes; ++i) {
@@ -309,10 +321,7 @@ int main(int argc, char **argv) {
             p_glVertexAttribDivisor(location, 1);
         }
     }
-    // The vectors mode's per-box 224 bytes: the world matrix, its inverse transpose (the same here, a rotation
-    // and a translation) and six vec4 of zeros, as the engine's block holds them.
-    constexpr int kLocalVectors = 14;
-    std::vector<float> vectors;
+    std::vector<float> &vectors = out.vectors;
     if (mode == "vectors") {
         vectors.assign(static_cast<size_t>(boxes) * kLocalVectors * 4, 0.0F);
         for (int i = 0; i < boxes; ++i) {
@@ -320,9 +329,11 @@ int main(int argc, char **argv) {
             std::memcpy(&vectors[static_cast<size_t>(i) * kLocalVectors * 4 + 16], worlds[i].m, 64);
         }
     }
-    const GLint worldLocation = p_glGetUniformLocation(program, mode == "vectors" ? "local" : "world");
+    return out;
+}
 
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+// The camera block at binding 0: the view-projection that frames the boxes and the light's direction.
+void uploadCamera(int boxes, float aspect) {
     float camera[20];
     std::memcpy(camera, viewProjection(boxes, aspect).m, 64);
     const float light[3] = {-0.5F, -0.7F, -0.6F};
@@ -334,7 +345,11 @@ int main(int argc, char **argv) {
     p_glBindBuffer(GL_UNIFORM_BUFFER, cameraBuffer);
     p_glBufferData(GL_UNIFORM_BUFFER, sizeof camera, camera, GL_STATIC_DRAW);
     p_glBindBufferBase(GL_UNIFORM_BUFFER, 0, cameraBuffer);
+}
 
+// Clears and draws every box each frame, warm-up frames first; answers the seconds the measured frames took.
+double runFrames(const std::string &mode, const Gl &gl, const PerBox &perBox, const std::vector<Mat4> &worlds,
+                 GLint worldLocation, int boxes, int width, int height, int warmup, int frames) {
     p_glEnable(GL_DEPTH_TEST);
     p_glEnable(GL_CULL_FACE);
     p_glViewport(0, 0, width, height);
@@ -357,16 +372,16 @@ int main(int argc, char **argv) {
                 if (mode == "uniform") {
                     p_glUniformMatrix4fv(worldLocation, 1, GL_FALSE, worlds[i].m);
                 } else if (mode == "vectors") {
-                    p_glUniform4fv(worldLocation, kLocalVectors, &vectors[static_cast<size_t>(i) * kLocalVectors * 4]);
+                    p_glUniform4fv(worldLocation, kLocalVectors, &perBox.vectors[static_cast<size_t>(i) * kLocalVectors * 4]);
                 } else if (mode == "range") {
-                    p_glBindBufferRange(GL_UNIFORM_BUFFER, 1, locals[0], kRangeStride * i, 128);
+                    p_glBindBufferRange(GL_UNIFORM_BUFFER, 1, perBox.locals[0], kRangeStride * i, 128);
                 } else {
-                    p_glBindBufferBase(GL_UNIFORM_BUFFER, 1, locals[i]);
+                    p_glBindBufferBase(GL_UNIFORM_BUFFER, 1, perBox.locals[i]);
                 }
                 p_glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
             }
         }
-        p_eglSwapBuffers(display, surface);
+        p_eglSwapBuffers(gl.display, gl.surface);
         if (frame == 0) {
             const auto epoch = std::chrono::system_clock::now().time_since_epoch();
             std::printf("FIRST_SWAP_EPOCH_MS %lld\n",
@@ -374,13 +389,45 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::string mode = option(argc, argv, "--mode", "uniform");
+    const int boxes = std::atoi(option(argc, argv, "--boxes", "1000"));
+    const int frames = std::atoi(option(argc, argv, "--frames", "300"));
+    const int warmup = std::atoi(option(argc, argv, "--warmup", "60"));
+    const int width = std::atoi(option(argc, argv, "--width", "1280"));
+    const int height = std::atoi(option(argc, argv, "--height", "1024"));
+    if (mode != "uniform" && mode != "block" && mode != "range" && mode != "vectors" &&
+        mode != "instanced") {
+        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+        return 2;
+    }
+    if (!load()) {
+        std::fprintf(stderr, "libEGL.so.1 or libGLESv2.so.2 could not be loaded\n");
+        return 1;
+    }
+    SDL_Window *window = nullptr;
+    Gl gl;
+    if (!openWindow(width, height, window, gl)) return 1;
+    const GLuint program = linkProgram(mode);
+    if (program == 0) return 1;
+    uploadBox(program);
+    std::vector<Mat4> worlds;
+    for (int i = 0; i < boxes; ++i) worlds.push_back(worldOf(i, boxes));
+    const PerBox perBox = uploadPerBox(mode, boxes, program, worlds);
+    const GLint worldLocation = p_glGetUniformLocation(program, mode == "vectors" ? "local" : "world");
+    uploadCamera(boxes, static_cast<float>(width) / static_cast<float>(height));
+    const double seconds = runFrames(mode, gl, perBox, worlds, worldLocation, boxes, width, height, warmup, frames);
     std::printf("CPU_MARK %d\n", warmup + frames);
     std::printf("FPS %.3f\n", frames / seconds);
     std::printf("DRAWS %d\n", mode == "instanced" ? 1 : boxes);
     std::fflush(stdout);
-    p_eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    p_eglTerminate(display);
+    p_eglMakeCurrent(gl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    p_eglTerminate(gl.display);
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "assets/MeshUtils.h"
 #include "assets/RenderingSubMesh.h"
@@ -706,6 +707,105 @@ bool bundlesFit(const Mesh::IStruct &s, uint64_t base, uint64_t length) {
     return true;
 }
 
+// One mesh's bytes as a merge reads them: its vertex data from the start of its view, its index views from the
+// start of its buffer.
+struct MergeSide {
+    const uint8_t *vertices;
+    const uint8_t *indices;
+};
+
+// The offset of the attribute named and formatted as `attr` in a bundle's vertex, or nothing when it has none.
+std::optional<uint32_t> offsetOfMatching(const std::vector<gfx::Attribute> &attributes, const gfx::Attribute &attr) {
+    uint32_t offset = 0;
+    for (const gfx::Attribute &candidate : attributes) {
+        if (candidate.name == attr.name && candidate.format == attr.format) return offset;
+        offset += gfx::getFormatInfo(candidate.format).size;
+    }
+    return std::nullopt;
+}
+
+// Bundle `i` of this mesh followed by the other's vertices, in this bundle's layout: each attribute this bundle
+// has is copied from the other's attribute of the same name and format (moved by the matrix when it is a position
+// or normal); attributes the other lacks stay zero.
+bool appendBundles(uint32_t i, const Mesh::IVertexBundle &bundleA, const MergeSide &mine,
+                   const Mesh::IVertexBundle &bundleB, const MergeSide &theirs, const Mat4 *worldMatrix,
+                   const Quaternion &rotation, ByteBufferBuilder &builder, Mesh::IVertexBundle &bundle) {
+    const IMeshBufferView &va = bundleA.view;
+    const IMeshBufferView &vb = bundleB.view;
+    const uint64_t total = uint64_t{va.count} + vb.count;
+    const uint64_t blockLength = uint64_t{va.stride} * total;
+    if (blockLength > UINT32_MAX || total > UINT32_MAX) {
+        QZ_LOGE("Mesh::merge: vertex bundle %u would not fit 4 GiB", i);
+        return false;
+    }
+    IntrusivePtr<ArrayBuffer> block = new ArrayBuffer(static_cast<uint32_t>(blockLength));
+    uint8_t *out = block->getData();
+    const uint32_t kept = std::min<uint32_t>(va.length, block->byteLength());
+    if (kept > 0) std::memcpy(out, mine.vertices + va.offset, kept);
+
+    for (uint32_t k = 0; k < bundleA.attributes.size(); ++k) {
+        const gfx::Attribute &attr = bundleA.attributes[k];
+        const std::optional<uint32_t> ob = offsetOfMatching(bundleB.attributes, attr);
+        const uint32_t n = gfx::getFormatInfo(attr.format).size;
+        if (!ob || n == 0) continue;
+        const bool moved = worldMatrix != nullptr && isPositionOrNormal(attr.name);
+        if (moved && !transformable(attr.format)) {
+            QZ_LOGW("Mesh::merge: %s of format %s is left as it is", attr.name.c_str(),
+                    gfx::getFormatInfo(attr.format).name);
+        }
+        uint64_t w = uint64_t{va.length} + Mesh::attributeByteOffset(bundleA.attributes, k);
+        for (uint32_t v = 0; v < vb.count; ++v, w += va.stride) {
+            if (w + n > blockLength) break;
+            std::memcpy(out + w, theirs.vertices + vb.offset + *ob + uint64_t{v} * vb.stride, n);
+            if (!moved || !transformable(attr.format)) continue;
+            float xyz[3];
+            std::memcpy(xyz, out + w, sizeof xyz);
+            Vec3 value(xyz[0], xyz[1], xyz[2]);
+            transformVector(attr.name, value, *worldMatrix, rotation);
+            xyz[0] = value.x;
+            xyz[1] = value.y;
+            xyz[2] = value.z;
+            std::memcpy(out + w, xyz, sizeof xyz);
+        }
+    }
+    bundle.attributes = bundleA.attributes;
+    bundle.view = {builder.length(), block->byteLength(), static_cast<uint32_t>(total), va.stride};
+    builder.addBuffer(block);
+    return true;
+}
+
+// Primitive `i`'s indices followed by the other's, moved past this mesh's `base` vertices, in the narrowest index
+// size that holds the largest; a primitive without indices on either side keeps none.
+bool appendIndices(uint32_t i, const Mesh::ISubMesh &p, const MergeSide &mine, const Mesh::ISubMesh &q,
+                   const MergeSide &theirs, uint32_t base, ByteBufferBuilder &builder, Mesh::ISubMesh &primitive) {
+    if (!p.indexView || !q.indexView) return true;
+    const IMeshBufferView &vp = *p.indexView;
+    const IMeshBufferView &vq = *q.indexView;
+    const uint64_t total = uint64_t{vp.count} + vq.count;
+    uint64_t top = 0;
+    for (uint32_t j = 0; j < vp.count; ++j) top = std::max<uint64_t>(top, indexAt(mine.indices, vp, j));
+    for (uint32_t j = 0; j < vq.count; ++j) top = std::max<uint64_t>(top, uint64_t{indexAt(theirs.indices, vq, j)} + base);
+    const uint32_t size = top < 256 ? 1 : top < 65536 ? 2 : 4;
+    if (total * size > UINT32_MAX) {
+        QZ_LOGE("Mesh::merge: the indices of primitive %u would not fit 4 GiB", i);
+        return false;
+    }
+    IntrusivePtr<ArrayBuffer> block = new ArrayBuffer(static_cast<uint32_t>(total * size));
+    uint8_t *out = block->getData();
+    if (size == vp.stride) {
+        if (vp.count > 0) std::memcpy(out, mine.indices + vp.offset, uint64_t{vp.count} * vp.stride);
+    } else {
+        for (uint32_t j = 0; j < vp.count; ++j) storeIndex(out, size, j, indexAt(mine.indices, vp, j));
+    }
+    for (uint32_t j = 0; j < vq.count; ++j) {
+        storeIndex(out, size, vp.count + j, static_cast<uint32_t>(uint64_t{indexAt(theirs.indices, vq, j)} + base));
+    }
+    builder.alignAs(size);
+    primitive.indexView = IMeshBufferView{builder.length(), block->byteLength(), static_cast<uint32_t>(total), size};
+    builder.addBuffer(block);
+    return true;
+}
+
 } // namespace
 
 bool Mesh::merge(Mesh *other, const Mat4 *worldMatrix, bool validate) {
@@ -759,100 +859,26 @@ bool Mesh::merge(Mesh *other, const Mat4 *worldMatrix, bool validate) {
 
     const uint8_t *thisBytes = bufferBytes();
     const uint8_t *otherBytes = other->bufferBytes();
+    const MergeSide mine{thisBytes + _data.byteOffset(), thisBytes};
+    const MergeSide theirs{otherBytes + otherData.byteOffset(), otherBytes};
     IStruct merged;
     ByteBufferBuilder builder;
     for (uint32_t i = 0; i < a.vertexBundles.size(); ++i) {
-        const IVertexBundle &bundleA = a.vertexBundles[i];
-        const IVertexBundle &bundleB = b.vertexBundles[i];
-        const IMeshBufferView &va = bundleA.view;
-        const IMeshBufferView &vb = bundleB.view;
-        const uint64_t total = uint64_t{va.count} + vb.count;
-        const uint64_t blockLength = uint64_t{va.stride} * total;
-        if (blockLength > UINT32_MAX || total > UINT32_MAX) {
-            QZ_LOGE("Mesh::merge: vertex bundle %u would not fit 4 GiB", i);
+        IVertexBundle bundle;
+        if (!appendBundles(i, a.vertexBundles[i], mine, b.vertexBundles[i], theirs, worldMatrix, rotation, builder,
+                           bundle)) {
             return false;
         }
-        IntrusivePtr<ArrayBuffer> block = new ArrayBuffer(static_cast<uint32_t>(blockLength));
-        uint8_t *out = block->getData();
-        const uint32_t kept = std::min<uint32_t>(va.length, block->byteLength());
-        if (kept > 0) std::memcpy(out, thisBytes + _data.byteOffset() + va.offset, kept);
-
-        for (uint32_t k = 0; k < bundleA.attributes.size(); ++k) {
-            const gfx::Attribute &attr = bundleA.attributes[k];
-            const uint32_t oa = attributeByteOffset(bundleA.attributes, k);
-            uint32_t ob = 0;
-            bool found = false;
-            for (const gfx::Attribute &candidate : bundleB.attributes) {
-                if (candidate.name == attr.name && candidate.format == attr.format) {
-                    found = true;
-                    break;
-                }
-                ob += gfx::getFormatInfo(candidate.format).size;
-            }
-            const uint32_t n = gfx::getFormatInfo(attr.format).size;
-            if (!found || n == 0) continue;
-            const bool moved = worldMatrix != nullptr && isPositionOrNormal(attr.name);
-            if (moved && !transformable(attr.format)) {
-                QZ_LOGW("Mesh::merge: %s of format %s is left as it is", attr.name.c_str(),
-                        gfx::getFormatInfo(attr.format).name);
-            }
-            uint64_t w = uint64_t{va.length} + oa;
-            for (uint32_t v = 0; v < vb.count; ++v, w += va.stride) {
-                if (w + n > blockLength) break;
-                std::memcpy(out + w, otherBytes + otherData.byteOffset() + vb.offset + ob + uint64_t{v} * vb.stride, n);
-                if (moved && transformable(attr.format)) {
-                    float xyz[3];
-                    std::memcpy(xyz, out + w, sizeof xyz);
-                    Vec3 value(xyz[0], xyz[1], xyz[2]);
-                    transformVector(attr.name, value, *worldMatrix, rotation);
-                    xyz[0] = value.x;
-                    xyz[1] = value.y;
-                    xyz[2] = value.z;
-                    std::memcpy(out + w, xyz, sizeof xyz);
-                }
-            }
-        }
-        IVertexBundle bundle;
-        bundle.attributes = bundleA.attributes;
-        bundle.view = {builder.length(), block->byteLength(), static_cast<uint32_t>(total), va.stride};
-        builder.addBuffer(block);
         merged.vertexBundles.push_back(std::move(bundle));
     }
-
     for (uint32_t i = 0; i < a.primitives.size(); ++i) {
         const ISubMesh &p = a.primitives[i];
-        const ISubMesh &q = b.primitives[i];
         ISubMesh primitive;
         primitive.primitiveMode = p.primitiveMode;
         primitive.vertexBundelIndices = p.vertexBundelIndices;
         uint32_t base = 0;
         for (uint32_t bundle : p.vertexBundelIndices) base = std::max(base, a.vertexBundles[bundle].view.count);
-        if (p.indexView && q.indexView) {
-            const IMeshBufferView &vp = *p.indexView;
-            const IMeshBufferView &vq = *q.indexView;
-            const uint64_t total = uint64_t{vp.count} + vq.count;
-            uint64_t top = 0;
-            for (uint32_t j = 0; j < vp.count; ++j) top = std::max<uint64_t>(top, indexAt(thisBytes, vp, j));
-            for (uint32_t j = 0; j < vq.count; ++j) top = std::max<uint64_t>(top, uint64_t{indexAt(otherBytes, vq, j)} + base);
-            const uint32_t size = top < 256 ? 1 : top < 65536 ? 2 : 4;
-            if (total * size > UINT32_MAX) {
-                QZ_LOGE("Mesh::merge: the indices of primitive %u would not fit 4 GiB", i);
-                return false;
-            }
-            IntrusivePtr<ArrayBuffer> block = new ArrayBuffer(static_cast<uint32_t>(total * size));
-            uint8_t *out = block->getData();
-            if (size == vp.stride) {
-                if (vp.count > 0) std::memcpy(out, thisBytes + vp.offset, uint64_t{vp.count} * vp.stride);
-            } else {
-                for (uint32_t j = 0; j < vp.count; ++j) storeIndex(out, size, j, indexAt(thisBytes, vp, j));
-            }
-            for (uint32_t j = 0; j < vq.count; ++j) {
-                storeIndex(out, size, vp.count + j, static_cast<uint32_t>(uint64_t{indexAt(otherBytes, vq, j)} + base));
-            }
-            builder.alignAs(size);
-            primitive.indexView = IMeshBufferView{builder.length(), block->byteLength(), static_cast<uint32_t>(total), size};
-            builder.addBuffer(block);
-        }
+        if (!appendIndices(i, p, mine, b.primitives[i], theirs, base, builder, primitive)) return false;
         merged.primitives.push_back(std::move(primitive));
     }
 

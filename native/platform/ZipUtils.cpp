@@ -197,31 +197,29 @@ bool ZipUtils::isGZipBuffer(const unsigned char *buffer, uint32_t length) {
     return buffer && length >= 2 && buffer[0] == 0x1F && buffer[1] == 0x8B;
 }
 
-bool ZipUtils::isGZipFile(const std::string &path) {
-    lastFailure = Error::None;
+namespace {
+
+// Whether the file's bytes pass `test`; a file that cannot be read fails with LoadingFileFailed.
+bool fileBytesAre(const std::string &path, bool (*test)(const unsigned char *, uint32_t)) {
+    lastFailure = ZipUtils::Error::None;
     FileUtils *files = FileUtils::getInstance();
     Data data = files ? files->getDataFromFile(path) : Data();
     if (data.isNull()) {
-        fail(Error::LoadingFileFailed);
+        fail(ZipUtils::Error::LoadingFileFailed);
         return false;
     }
-    return isGZipBuffer(data.getBytes(), data.getSize());
+    return test(data.getBytes(), data.getSize());
 }
+
+} // namespace
+
+bool ZipUtils::isGZipFile(const std::string &path) { return fileBytesAre(path, &isGZipBuffer); }
 
 bool ZipUtils::isQZZBuffer(const unsigned char *buffer, uint32_t length) {
     return buffer && length >= kQZZHeaderSize && memcmp(buffer, "QZZ", 3) == 0 && (buffer[3] == '!' || buffer[3] == 'p');
 }
 
-bool ZipUtils::isQZZFile(const std::string &path) {
-    lastFailure = Error::None;
-    FileUtils *files = FileUtils::getInstance();
-    Data data = files ? files->getDataFromFile(path) : Data();
-    if (data.isNull()) {
-        fail(Error::LoadingFileFailed);
-        return false;
-    }
-    return isQZZBuffer(data.getBytes(), data.getSize());
-}
+bool ZipUtils::isQZZFile(const std::string &path) { return fileBytesAre(path, &isQZZBuffer); }
 
 int32_t ZipUtils::inflateQZZBuffer(const unsigned char *buffer, uint32_t length, unsigned char **out) {
     lastFailure = Error::None;

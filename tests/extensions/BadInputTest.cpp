@@ -32,16 +32,17 @@ void publishWithZip(HotUpdateSandbox &sandbox, const std::vector<std::pair<std::
 const Codes UNZIP_FAILS = {E::NEWER_VERSION_FOUND, E::UNZIP_FAILED, E::ASSET_FAILED, E::UPDATE_HAD_FAILURES};
 const Codes PATH_FAILS = {E::NEWER_VERSION_FOUND, E::ASSET_FAILED, E::UPDATE_HAD_FAILURES};
 
-// Each bad input ends in its event, and a walk of the sandbox afterwards finds every file and folder outside the
-// storage and temporary folders as it was: nothing written, replaced or removed there.
-TEST(HotUpdateBadInput, EachEndsInItsEventAndTouchesNothingOutside) {
-    struct Case {
-        const char *what;
-        std::function<void(HotUpdateSandbox &)> setUp;
-        Codes expected;
-    };
+struct BadInput {
+    const char *what;
+    std::function<void(HotUpdateSandbox &)> setUp;
+    Codes expected;
+};
+
+// Manifests, version files, archives and asset paths a server could send, each with the milestones its update
+// goes through.
+std::vector<BadInput> badInputs() {
     const std::string tooLong = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(110, 'c');
-    const std::vector<Case> cases = {
+    return {
         {"truncated JSON",
          [](HotUpdateSandbox &s) {
              const ManifestText remote = s.manifest("2.0", {{"a.txt", "a", 1}});
@@ -99,7 +100,7 @@ TEST(HotUpdateBadInput, EachEndsInItsEventAndTouchesNothingOutside) {
          [](HotUpdateSandbox &s) { publishWithZip(s, {{(s.folder / "outside/abs").string(), "x"}}); }, UNZIP_FAILS},
         {"zip entry a/../../x", [](HotUpdateSandbox &s) { publishWithZip(s, {{"a/../../x", "x"}}); }, UNZIP_FAILS},
         {"zip entry ..\\x", [](HotUpdateSandbox &s) { publishWithZip(s, {{"..\\x", "x"}}); }, UNZIP_FAILS},
-        {"zip entry name of 512 bytes", [&](HotUpdateSandbox &s) { publishWithZip(s, {{tooLong, "x"}}); }, UNZIP_FAILS},
+        {"zip entry name of 512 bytes", [tooLong](HotUpdateSandbox &s) { publishWithZip(s, {{tooLong, "x"}}); }, UNZIP_FAILS},
         {"zip entry over the size cap",
          [](HotUpdateSandbox &s) {
              publishWithZip(s, {{"big.bin", std::string(4096, '\0')}});
@@ -126,45 +127,52 @@ TEST(HotUpdateBadInput, EachEndsInItsEventAndTouchesNothingOutside) {
          },
          {E::NEWER_VERSION_FOUND, E::ASSET_DONE, E::UPDATE_DONE}},
     };
+}
 
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto sandbox = std::make_unique<HotUpdateSandbox>();
-        sandbox->installGameManifest(sandbox->manifest("1.0"));
-        c.setUp(*sandbox);
-        const auto before = qz::test::snapshotTree(sandbox->folder, {sandbox->storage, sandbox->temp});
+// Runs one update against the bad input in a sandbox of its own and checks its events and the sandbox.
+void checkBadInput(const BadInput &c) {
+    SCOPED_TRACE(c.what);
+    auto sandbox = std::make_unique<HotUpdateSandbox>();
+    sandbox->installGameManifest(sandbox->manifest("1.0"));
+    c.setUp(*sandbox);
+    const auto before = qz::test::snapshotTree(sandbox->folder, {sandbox->storage, sandbox->temp});
 
-        qz::test::EventRecorder recorder;
-        IntrusivePtr<AssetsManagerEx> manager(new AssetsManagerEx("project.manifest", sandbox->storagePath()));
-        recorder.attach(*manager);
-        manager->update();
-        ASSERT_TRUE(sandbox->runUntilSettled(recorder));
-        sandbox->loop.runFor(0.1);
-        EXPECT_EQ(recorder.milestones(), c.expected);
-        EXPECT_EQ(qz::test::snapshotTree(sandbox->folder, {sandbox->storage, sandbox->temp}), before);
-        EXPECT_FALSE(fs::exists(sandbox->folder / "escape.txt"));
-        EXPECT_FALSE(fs::exists(sandbox->folder / "x"));
+    qz::test::EventRecorder recorder;
+    IntrusivePtr<AssetsManagerEx> manager(new AssetsManagerEx("project.manifest", sandbox->storagePath()));
+    recorder.attach(*manager);
+    manager->update();
+    ASSERT_TRUE(sandbox->runUntilSettled(recorder));
+    sandbox->loop.runFor(0.1);
+    EXPECT_EQ(recorder.milestones(), c.expected);
+    EXPECT_EQ(qz::test::snapshotTree(sandbox->folder, {sandbox->storage, sandbox->temp}), before);
+    EXPECT_FALSE(fs::exists(sandbox->folder / "escape.txt"));
+    EXPECT_FALSE(fs::exists(sandbox->folder / "x"));
 
-        if (c.expected == UNZIP_FAILS) {
-            const std::string archive = sandbox->temp.string() + "/p.zip";
-            const qz::test::RecordedEvent *unzip = recorder.first(E::UNZIP_FAILED);
-            const qz::test::RecordedEvent *failed = recorder.first(E::ASSET_FAILED);
-            EXPECT_EQ(unzip->message, "Unable to decompress file " + archive);
-            EXPECT_EQ(unzip->assetId, "");
-            EXPECT_EQ(failed->message, unzip->message);
-            EXPECT_EQ(failed->assetId, "p.zip");
-            EXPECT_EQ(failed->curle, 0);
-            EXPECT_EQ(failed->curlm, 0);
-            EXPECT_FALSE(fs::exists(archive)) << "the archive goes, so a retry fetches it again";
-        }
-        if (c.expected == PATH_FAILS) {
-            const qz::test::RecordedEvent *failed = recorder.first(E::ASSET_FAILED);
-            EXPECT_EQ(failed->message, "Asset path leaves the update folder");
-            EXPECT_EQ(sandbox->cdn->gets().size(), 2U) << "only the version file and the manifest are fetched";
-        }
-        manager = nullptr;
-        sandbox.reset();
+    if (c.expected == UNZIP_FAILS) {
+        const std::string archive = sandbox->temp.string() + "/p.zip";
+        const qz::test::RecordedEvent *unzip = recorder.first(E::UNZIP_FAILED);
+        const qz::test::RecordedEvent *failed = recorder.first(E::ASSET_FAILED);
+        EXPECT_EQ(unzip->message, "Unable to decompress file " + archive);
+        EXPECT_EQ(unzip->assetId, "");
+        EXPECT_EQ(failed->message, unzip->message);
+        EXPECT_EQ(failed->assetId, "p.zip");
+        EXPECT_EQ(failed->curle, 0);
+        EXPECT_EQ(failed->curlm, 0);
+        EXPECT_FALSE(fs::exists(archive)) << "the archive goes, so a retry fetches it again";
     }
+    if (c.expected == PATH_FAILS) {
+        const qz::test::RecordedEvent *failed = recorder.first(E::ASSET_FAILED);
+        EXPECT_EQ(failed->message, "Asset path leaves the update folder");
+        EXPECT_EQ(sandbox->cdn->gets().size(), 2U) << "only the version file and the manifest are fetched";
+    }
+    manager = nullptr;
+    sandbox.reset();
+}
+
+// Each bad input ends in its event, and a walk of the sandbox afterwards finds every file and folder outside the
+// storage and temporary folders as it was: nothing written, replaced or removed there.
+TEST(HotUpdateBadInput, EachEndsInItsEventAndTouchesNothingOutside) {
+    for (const BadInput &c : badInputs()) checkBadInput(c);
 }
 
 } // namespace

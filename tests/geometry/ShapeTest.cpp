@@ -72,11 +72,24 @@ struct Case {
     std::string warning; // the WARN line it logs, if any
 };
 
-TEST(Shapes, EdgeCasesOfTestsBuildersAndSplines) {
+// Runs each case, comparing its result and the warnings it logs.
+void runCases(const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
+        std::string result;
+        const std::string log = qz::testing::captureStdout([&] { result = c.run(); });
+        EXPECT_EQ(result, c.expected) << c.name;
+        std::string warnings;
+        for (const auto &line : qz::testing::parseLog(log)) {
+            EXPECT_EQ(line.level, "WARN") << c.name;
+            warnings += (warnings.empty() ? "" : "\n") + line.message;
+        }
+        EXPECT_EQ(warnings, c.warning) << c.name;
+    }
+}
+
+TEST(Shapes, EdgeCasesOfTests) {
     const Frustum view = perspective(kPi / 2, 1, 1, 10);
-    const std::string lessThan2 = "Spline error: less than 2 knots.";
-    const std::string notMultipleOf4 = "Spline error: less than 4 knots or not a multiple of 4.";
-    const Case cases[] = {
+    runCases({
         // Boxes against boxes and points.
         {"boxes sharing a face", [] { return text(box(0, 0, 0, 1).overlapsAABB(box(2, 0, 0, 1))); }, "true", ""},
         {"boxes sharing a corner", [] { return text(box(0, 0, 0, 1).overlapsAABB(box(2, 2, 2, 1))); }, "true", ""},
@@ -118,6 +131,12 @@ TEST(Shapes, EdgeCasesOfTestsBuildersAndSplines) {
              return text(b.center) + text(b.halfExtents);
          },
          "(0, 0, -4.75)(10, 10, 5.25)", ""},
+    });
+}
+
+TEST(Shapes, EdgeCasesOfBuilders) {
+    const Frustum view = perspective(kPi / 2, 1, 1, 10);
+    runCases({
         // Frustum builders.
         {"perspective vertices 0 and 4", [&] { return text(view.vertices[0]) + text(view.vertices[4]); },
          "(1, 1, -1)(10, 10, -10)", ""},
@@ -179,6 +198,13 @@ TEST(Shapes, EdgeCasesOfTestsBuildersAndSplines) {
              return text(c.ellipseCenter0) + text(c.ellipseCenter1);
          },
          "(0, 2, 0)(0, -2, 0)", ""},
+    });
+}
+
+TEST(Shapes, EdgeCasesOfSplines) {
+    const std::string lessThan2 = "Spline error: less than 2 knots.";
+    const std::string notMultipleOf4 = "Spline error: less than 4 knots or not a multiple of 4.";
+    runCases({
         // Splines.
         {"linear at 0.75", [] { return text(spline(SplineMode::LINEAR, kLinearKnots).getPoint(0.75F)); },
          "(1, 0.5, 0)", ""},
@@ -225,18 +251,7 @@ TEST(Shapes, EdgeCasesOfTestsBuildersAndSplines) {
         {"getPoints of more points than can be held gives none",
          [] { return text(spline(SplineMode::LINEAR, kLinearKnots).getPoints(4294967295U)); }, "[]",
          "Spline error: getPoints: 4294967295 points is more than 4194304."},
-    };
-    for (const Case &c : cases) {
-        std::string result;
-        const std::string log = qz::testing::captureStdout([&] { result = c.run(); });
-        EXPECT_EQ(result, c.expected) << c.name;
-        std::string warnings;
-        for (const auto &line : qz::testing::parseLog(log)) {
-            EXPECT_EQ(line.level, "WARN") << c.name;
-            warnings += (warnings.empty() ? "" : "\n") + line.message;
-        }
-        EXPECT_EQ(warnings, c.warning) << c.name;
-    }
+    });
 }
 
 TEST(Shapes, ConstructorDefaultsAndTypes) {

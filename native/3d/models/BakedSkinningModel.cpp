@@ -6,6 +6,7 @@
 #include "assets/Mesh.h"
 #include "assets/Skeleton.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/gfx-device/Sampler.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Device.h"
@@ -20,19 +21,6 @@ namespace {
 const std::vector<scene::IMacroPatch> &bakedSkinningPatches() {
     static const std::vector<scene::IMacroPatch> patches = {{"QZ_USE_SKINNING", true}, {"QZ_USE_BAKED_ANIMATION", true}};
     return patches;
-}
-
-gfx::SamplerInfo jointTextureSampler() {
-    gfx::SamplerInfo info;
-    info.minFilter = gfx::Filter::POINT;
-    info.magFilter = gfx::Filter::POINT;
-    info.mipFilter = gfx::Filter::NONE;
-    info.addressU = gfx::Address::CLAMP;
-    info.addressV = gfx::Address::CLAMP;
-    info.addressW = gfx::Address::CLAMP;
-    info.maxAnisotropy = 0;
-    info.cmpFunc = gfx::ComparisonFunc::ALWAYS;
-    return info;
 }
 
 void writeFloat(TypedArray &view, uint32_t index, float value) {
@@ -148,7 +136,8 @@ void BakedSkinningModel::_updateLocalDescriptors(int32_t subModelIndex, gfx::Des
     }
     if (_jointMedium.texture && _jointMedium.texture->handle && _device != nullptr) {
         descriptorSet->bindTexture(pipeline::JOINTTEXTURE::BINDING, _jointMedium.texture->handle.get(), 0);
-        descriptorSet->bindSampler(pipeline::JOINTTEXTURE::BINDING, _device->getSampler(jointTextureSampler()), 0);
+        gfx::Sampler *sampler = _device->getSampler(gfx::clampedSampler(gfx::Filter::POINT, gfx::Filter::NONE));
+        descriptorSet->bindSampler(pipeline::JOINTTEXTURE::BINDING, sampler, 0);
     }
 }
 

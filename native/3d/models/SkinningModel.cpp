@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "core/platform/Debug.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/gfx-device/Sampler.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Device.h"
@@ -45,19 +46,6 @@ const std::vector<scene::IMacroPatch> &skinningTexturePatches() {
     static const std::vector<scene::IMacroPatch> patches = {{"QZ_USE_SKINNING", true},
                                                             {"QZ_USE_REAL_TIME_JOINT_TEXTURE", true}};
     return patches;
-}
-
-gfx::SamplerInfo jointTextureSampler() {
-    gfx::SamplerInfo info;
-    info.minFilter = gfx::Filter::POINT;
-    info.magFilter = gfx::Filter::POINT;
-    info.mipFilter = gfx::Filter::NONE;
-    info.addressU = gfx::Address::CLAMP;
-    info.addressV = gfx::Address::CLAMP;
-    info.addressW = gfx::Address::CLAMP;
-    info.maxAnisotropy = 0;
-    info.cmpFunc = gfx::ComparisonFunc::ALWAYS;
-    return info;
 }
 
 // Joint matrix m as three vectors: each column of its upper 3 x 3 part followed by one translation component.
@@ -361,7 +349,8 @@ void SkinningModel::_updateLocalDescriptors(int32_t subModelIndex, gfx::Descript
     gfx::Texture *texture = _realTimeJointTexture->textures[b].get();
     if (texture == nullptr || _device == nullptr) return;
     descriptorSet->bindTexture(pipeline::REALTIMEJOINTTEXTURE::BINDING, texture, 0);
-    descriptorSet->bindSampler(pipeline::REALTIMEJOINTTEXTURE::BINDING, _device->getSampler(jointTextureSampler()), 0);
+    gfx::Sampler *sampler = _device->getSampler(gfx::clampedSampler(gfx::Filter::POINT, gfx::Filter::NONE));
+    descriptorSet->bindSampler(pipeline::REALTIMEJOINTTEXTURE::BINDING, sampler, 0);
 }
 
 void SkinningModel::updateTransform(uint32_t stamp) {

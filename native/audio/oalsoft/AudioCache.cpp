@@ -100,101 +100,7 @@ void AudioCache::readDataTask(uint32_t /*selfId*/) {
 
     AudioDecoder *decoder = AudioDecoderFactory::createDecoder(_fileFullPath);
     bool generatedBuffer = false;
-    do {
-        if (decoder == nullptr) break;
-        if (!decoder->open(_fileFullPath.c_str())) break;
-
-        const uint32_t originalTotalFrames = decoder->getTotalFrames();
-        const uint32_t bytesPerFrame = decoder->getBytesPerFrame();
-        const uint32_t sampleRate = decoder->getSampleRate();
-        const uint32_t channelCount = decoder->getChannelCount();
-        // In 64 bits: a damaged header's frame count must not wrap into a small block the reads then overrun.
-        uint64_t dataSize = static_cast<uint64_t>(originalTotalFrames) * bytesPerFrame;
-
-        _sampleRate = sampleRate;
-        _bytesPerFrame = bytesPerFrame;
-        _channelCount = channelCount;
-        _format = channelCount > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-        _duration = static_cast<float>(originalTotalFrames) / static_cast<float>(sampleRate);
-        _totalFrames = originalTotalFrames;
-
-        if (dataSize > WHOLE_DECODE_LIMIT_BYTES) {
-            _isStreaming = true;
-            _queBufferFrames = static_cast<uint32_t>(static_cast<float>(sampleRate) * QUEUEBUFFER_TIME_STEP);
-            if (_queBufferFrames == 0) {
-                QZ_LOGD("(_queBufferFrames == 0) failed, message: _queBufferFrames == 0");
-                break;
-            }
-            const size_t queBufferBytes = static_cast<size_t>(_queBufferFrames) * bytesPerFrame;
-            for (int index = 0; index < QUEUEBUFFER_NUM; ++index) {
-                _queBuffers[index] = static_cast<char *>(malloc(queBufferBytes));
-                _queBufferSize[index] = static_cast<int32_t>(queBufferBytes);
-                decoder->readFramesPadded(_queBufferFrames, _queBuffers[index]);
-            }
-            setState(State::READY);
-            break;
-        }
-
-        // Decoded whole.
-        const uint32_t readChunk =
-            std::min(static_cast<uint32_t>(static_cast<float>(sampleRate) * 0.1F * 3.0F), originalTotalFrames);
-        uint32_t totalFrames = originalTotalFrames;
-        std::vector<char> extraBytes;
-        uint32_t extraFrames = 0;
-        if (readChunk > 0 && decoder->seek(totalFrames)) {
-            std::vector<char> scratch(static_cast<size_t>(readChunk) * bytesPerFrame);
-            for (;;) {
-                const uint32_t frames = decoder->readFrames(readChunk, scratch.data());
-                if (frames == 0) break;
-                extraBytes.insert(extraBytes.end(), scratch.data(), scratch.data() + static_cast<size_t>(frames) * bytesPerFrame);
-                extraFrames += frames;
-            }
-            if (extraFrames > 0) {
-                totalFrames += extraFrames;
-                _totalFrames = totalFrames;
-                dataSize = static_cast<uint64_t>(totalFrames) * bytesPerFrame;
-            }
-        }
-        if (!decoder->seek(0)) {
-            QZ_LOGD("(!decoder->seek(0)) failed, message: AudioDecoder::seek(0) failed!");
-            break;
-        }
-        _pcmData = static_cast<char *>(calloc(static_cast<size_t>(dataSize) + 1, 1));
-        if (_pcmData == nullptr) break;
-        if (!extraBytes.empty()) {
-            memcpy(_pcmData + (dataSize - extraBytes.size()), extraBytes.data(), extraBytes.size());
-        }
-
-        alGenBuffers(1, &_alBufferId);
-        const ALenum error = alGetError();
-        if (error != AL_NO_ERROR) {
-            QZ_LOGD("E/AudioCache (175): %s: attaching audio to buffer fail: %x", "qz::AudioCache::readDataTask", error);
-            _alBufferId = INVALID_AL_BUFFER_ID;
-            break;
-        }
-        generatedBuffer = true;
-
-        if (_isDestroyed->load()) break;
-        _framesRead = decoder->readFramesPadded(std::min(totalFrames, readChunk), _pcmData);
-        uint32_t remainingFrames = totalFrames - _framesRead;
-        while (!_isDestroyed->load() && _framesRead < originalTotalFrames) {
-            uint32_t frames = std::min(remainingFrames, readChunk);
-            frames = std::min(frames, originalTotalFrames - _framesRead);
-            if (frames == 0) break;
-            frames = decoder->readFrames(frames, _pcmData + static_cast<size_t>(_framesRead) * bytesPerFrame);
-            if (frames == 0) break;
-            _framesRead += frames;
-            remainingFrames -= std::min(frames, remainingFrames);
-        }
-        if (_isDestroyed->load()) break;
-        if (_framesRead < originalTotalFrames) {
-            const size_t from = static_cast<size_t>(_framesRead) * bytesPerFrame;
-            memset(_pcmData + from, 0, static_cast<size_t>(dataSize) - from);
-        }
-        _framesRead += extraFrames;
-        uploadPcmToBuffer(_alBufferId, _format, _pcmData, totalFrames, bytesPerFrame, channelCount, sampleRate);
-        setState(State::READY);
-    } while (false);
+    if (decoder != nullptr && decoder->open(_fileFullPath.c_str())) readFrom(decoder, generatedBuffer);
 
     if (decoder != nullptr) {
         decoder->close();
@@ -215,6 +121,109 @@ void AudioCache::readDataTask(uint32_t /*selfId*/) {
     }
     postLoadCallbacks();
     _isLoadingFinished.store(true, std::memory_order_release);
+}
+
+// Takes the sound's figures from the open decoder, then queues its first buffers when it streams or decodes it
+// whole; READY on success, the state left as it is on failure.
+void AudioCache::readFrom(AudioDecoder *decoder, bool &generatedBuffer) {
+    const uint32_t originalTotalFrames = decoder->getTotalFrames();
+    const uint32_t bytesPerFrame = decoder->getBytesPerFrame();
+    const uint32_t sampleRate = decoder->getSampleRate();
+    const uint32_t channelCount = decoder->getChannelCount();
+    // In 64 bits: a damaged header's frame count must not wrap into a small block the reads then overrun.
+    const uint64_t dataSize = static_cast<uint64_t>(originalTotalFrames) * bytesPerFrame;
+
+    _sampleRate = sampleRate;
+    _bytesPerFrame = bytesPerFrame;
+    _channelCount = channelCount;
+    _format = channelCount > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    _duration = static_cast<float>(originalTotalFrames) / static_cast<float>(sampleRate);
+    _totalFrames = originalTotalFrames;
+
+    if (dataSize <= WHOLE_DECODE_LIMIT_BYTES) {
+        decodeWhole(decoder, generatedBuffer);
+        return;
+    }
+    _isStreaming = true;
+    _queBufferFrames = static_cast<uint32_t>(static_cast<float>(sampleRate) * QUEUEBUFFER_TIME_STEP);
+    if (_queBufferFrames == 0) {
+        QZ_LOGD("(_queBufferFrames == 0) failed, message: _queBufferFrames == 0");
+        return;
+    }
+    const size_t queBufferBytes = static_cast<size_t>(_queBufferFrames) * bytesPerFrame;
+    for (int index = 0; index < QUEUEBUFFER_NUM; ++index) {
+        _queBuffers[index] = static_cast<char *>(malloc(queBufferBytes));
+        _queBufferSize[index] = static_cast<int32_t>(queBufferBytes);
+        decoder->readFramesPadded(_queBufferFrames, _queBuffers[index]);
+    }
+    setState(State::READY);
+}
+
+// Decodes the whole sound into one buffer. Frames past the count the header gives are kept at the end; frames the
+// header promises and the file lacks are silence.
+void AudioCache::decodeWhole(AudioDecoder *decoder, bool &generatedBuffer) {
+    const uint32_t originalTotalFrames = _totalFrames;
+    const uint32_t bytesPerFrame = _bytesPerFrame;
+    const uint32_t sampleRate = _sampleRate;
+    uint64_t dataSize = static_cast<uint64_t>(originalTotalFrames) * bytesPerFrame;
+    const uint32_t readChunk =
+        std::min(static_cast<uint32_t>(static_cast<float>(sampleRate) * 0.1F * 3.0F), originalTotalFrames);
+    uint32_t totalFrames = originalTotalFrames;
+    std::vector<char> extraBytes;
+    uint32_t extraFrames = 0;
+    if (readChunk > 0 && decoder->seek(totalFrames)) {
+        std::vector<char> scratch(static_cast<size_t>(readChunk) * bytesPerFrame);
+        for (;;) {
+            const uint32_t frames = decoder->readFrames(readChunk, scratch.data());
+            if (frames == 0) break;
+            extraBytes.insert(extraBytes.end(), scratch.data(), scratch.data() + static_cast<size_t>(frames) * bytesPerFrame);
+            extraFrames += frames;
+        }
+        if (extraFrames > 0) {
+            totalFrames += extraFrames;
+            _totalFrames = totalFrames;
+            dataSize = static_cast<uint64_t>(totalFrames) * bytesPerFrame;
+        }
+    }
+    if (!decoder->seek(0)) {
+        QZ_LOGD("(!decoder->seek(0)) failed, message: AudioDecoder::seek(0) failed!");
+        return;
+    }
+    _pcmData = static_cast<char *>(calloc(static_cast<size_t>(dataSize) + 1, 1));
+    if (_pcmData == nullptr) return;
+    if (!extraBytes.empty()) {
+        memcpy(_pcmData + (dataSize - extraBytes.size()), extraBytes.data(), extraBytes.size());
+    }
+
+    alGenBuffers(1, &_alBufferId);
+    const ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+        QZ_LOGD("E/AudioCache (175): %s: attaching audio to buffer fail: %x", "qz::AudioCache::readDataTask", error);
+        _alBufferId = INVALID_AL_BUFFER_ID;
+        return;
+    }
+    generatedBuffer = true;
+
+    if (_isDestroyed->load()) return;
+    _framesRead = decoder->readFramesPadded(std::min(totalFrames, readChunk), _pcmData);
+    uint32_t remainingFrames = totalFrames - _framesRead;
+    while (!_isDestroyed->load() && _framesRead < originalTotalFrames) {
+        uint32_t frames = std::min(remainingFrames, readChunk);
+        frames = std::min(frames, originalTotalFrames - _framesRead);
+        if (frames == 0) break;
+        frames = decoder->readFrames(frames, _pcmData + static_cast<size_t>(_framesRead) * bytesPerFrame);
+        if (frames == 0) break;
+        _framesRead += frames;
+        remainingFrames -= std::min(frames, remainingFrames);
+    }
+    if (_isDestroyed->load()) return;
+    if (_framesRead < originalTotalFrames) {
+        const size_t from = static_cast<size_t>(_framesRead) * bytesPerFrame;
+        memset(_pcmData + from, 0, static_cast<size_t>(dataSize) - from);
+    }
+    _framesRead += extraFrames;
+    uploadPcmToBuffer(_alBufferId, _format, _pcmData, totalFrames, bytesPerFrame, _channelCount, sampleRate);
+    setState(State::READY);
 }
 
 void AudioCache::queuePlayCallback(const std::function<void()> &callback) {

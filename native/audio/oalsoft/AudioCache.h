@@ -12,6 +12,8 @@
 
 namespace qz {
 
+class AudioDecoder;
+
 // What the engine keeps of one sound file: its format and duration, and either the whole decoded sound in one
 // OpenAL buffer (decoded PCM of at most one mebibyte) or the first three 0.1-second queue buffers of a sound that
 // its players stream. Made and owned by the OpenAL implementation, one per path; its readDataTask runs on an audio
@@ -68,6 +70,8 @@ public:
     const uint32_t _id;
 
 private:
+    void readFrom(AudioDecoder *decoder, bool &generatedBuffer);
+    void decodeWhole(AudioDecoder *decoder, bool &generatedBuffer);
     void postLoadCallbacks();
     void setState(State state) { _state.store(state, std::memory_order_release); }
 

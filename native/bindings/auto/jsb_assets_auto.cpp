@@ -216,12 +216,15 @@ constexpr Row kNativeDepForms[] = {
     JSB_NEW(0, NativeDep),
     JSB_MAKE(1, &nativeDepOf),
 };
+/// Makes a native dependency: an invalid empty one, or a valid one of isNative, uuid and extension.
 constexpr Row kNativeDepNew = JSB_CONSTRUCTORS(kNativeDepForms);
 constexpr Row kNativeDepMembers[] = {
+    /// Whether the record was made from its three values (native flag, uuid and extension).
     JSB_METHOD(isValid, &NativeDep::isValid),
 };
 constexpr auto kNativeDepRows = joinRows(recordRows<NativeDep>, kNativeDepMembers);
 
+/// Makes an empty asset, with no uuid and no payload; scripts fill its fields and call onLoaded.
 constexpr Row kAssetNew = JSB_NEW_ANY(Asset);
 using TwoAny = Args<AnyValue, AnyValue>;
 constexpr Row kDecAssetRefForms[] = {
@@ -233,58 +236,101 @@ constexpr Row kInitDefaultForms[] = {
     JSB_FORM(1, static_cast<void (Asset::*)(const std::optional<std::string> &)>(&Asset::initDefault)),
 };
 constexpr Row kAssetRows[] = {
+    /// The file name or extension of the asset's native payload.
     JSB_ACCESSOR(_native, &Asset::_native),
+    /// The resolved address of the native payload, when the scripts set one.
     JSB_ACCESSOR(_nativeUrl, &Asset::_nativeUrl),
+    /// The asset's unique id, as the asset database knows it.
     JSB_PROPERTY(_uuid, &Asset::getUuid, &Asset::setUuid),
+    /// The asset's unique id.
     JSB_GETTER(uuid, &Asset::getUuid),
+    /// The payload's address: _nativeUrl when set, else _native without a leading '/', else empty.
     JSB_GETTER(nativeUrl, &Asset::getNativeUrl),
+    /// The native dependency as a new plain object { uuid, ext, __isNative__ }.
     JSB_GETTER(_nativeDep, &Asset::getNativeDep),
+    /// Whether the asset is a built-in default asset, made by initDefault.
     JSB_GETTER(isDefault, &Asset::isDefault),
+    /// The generic native payload, which has no script form: undefined, with an error line.
     JSB_METHOD_AS(getNativeAsset, AnyValue, &Asset::getNativeAsset),
+    /// Refuses every value, the generic payload having no script form; subclasses bind their own.
     JSB_METHOD_WITH(setNativeAsset, Default, Args<AnyValue>, &Asset::setNativeAsset),
+    /// Counts one more holder of the asset.
     JSB_METHOD(addAssetRef, &Asset::addAssetRef),
+    /// Counts one holder fewer (never below 0); the optional flag is accepted and has no effect.
     JSB_OVERLOADS(decAssetRef, kDecAssetRefForms),
+    /// How many holders the asset counts.
     JSB_METHOD(getAssetRefCount, &Asset::getAssetRefCount),
+    /// Called once the asset's fields are set: subclasses build their device objects here.
     JSB_METHOD(onLoaded, &Asset::onLoaded),
+    /// Makes the asset a default asset, with the given uuid if one is passed.
     JSB_OVERLOADS(initDefault, kInitDefaultForms),
+    /// Whether the asset holds what it needs to be used.
     JSB_METHOD(validate, &Asset::validate),
+    /// The serialised form, which has no script form: undefined, with an error line.
     JSB_METHOD_WITH(serialize, AnyValue, Args<AnyValue>, &Asset::serialize),
+    /// Refuses its arguments, which have no script form; subclasses bind their own reading.
     JSB_METHOD_WITH(deserialize, Default, TwoAny, &Asset::deserialize),
 };
 
 // The fields are written in place and nothing else: the sampler and the device texture follow the setters only.
 // The device texture goes to script counted (the script object keeps it alive), the device sampler as a plain
 // reference (the device's sampler cache owns it), the sampler description as a view that keeps the texture alive.
+/// Makes a bare texture asset with default sampler settings and no device texture.
 constexpr Row kTextureBaseNew = JSB_NEW_ANY(TextureBase);
 constexpr Row kSetWrapModeForms[] = {
     JSB_FORM(0, static_cast<void (TextureBase::*)(uint32_t, uint32_t, uint32_t)>(&TextureBase::setWrapMode)),
     JSB_FORM(1, static_cast<void (TextureBase::*)(uint32_t, uint32_t)>(&TextureBase::setWrapMode)),
 };
 constexpr Row kTextureBaseRows[] = {
+    /// The pixel format number, written in place without touching the device texture.
     JSB_ACCESSOR_AS(_format, As<int32_t>, &TextureBase::_format),
+    /// The minifying filter, written in place; use setFilters to update the sampler too.
     JSB_ACCESSOR(_minFilter, &TextureBase::_minFilter),
+    /// The magnifying filter, written in place; use setFilters to update the sampler too.
     JSB_ACCESSOR(_magFilter, &TextureBase::_magFilter),
+    /// The mipmap filter, written in place; 0 means no mipmaps are sampled or generated.
     JSB_ACCESSOR(_mipFilter, &TextureBase::_mipFilter),
+    /// The wrap mode along s (u), written in place; use setWrapMode to update the sampler too.
     JSB_ACCESSOR_AS(_wrapS, As<int32_t>, &TextureBase::_wrapS),
+    /// The wrap mode along t (v), written in place; use setWrapMode to update the sampler too.
     JSB_ACCESSOR_AS(_wrapT, As<int32_t>, &TextureBase::_wrapT),
+    /// The wrap mode along r (w), written in place; use setWrapMode to update the sampler too.
     JSB_ACCESSOR_AS(_wrapR, As<int32_t>, &TextureBase::_wrapR),
+    /// The anisotropy level, written in place; use setAnisotropy to update the sampler too.
     JSB_ACCESSOR(_anisotropy, &TextureBase::_anisotropy),
+    /// The width in pixels, written in place.
     JSB_ACCESSOR(_width, &TextureBase::_width),
+    /// The height in pixels, written in place.
     JSB_ACCESSOR(_height, &TextureBase::_height),
+    /// The width in pixels.
     JSB_ACCESSOR(width, &TextureBase::_width),
+    /// The height in pixels.
     JSB_ACCESSOR(height, &TextureBase::_height),
+    /// Whether the pixel format is a compressed one.
     JSB_GETTER(isCompressed, &TextureBase::isCompressed),
+    /// Whether the pixel format is one of the alpha-atlas formats.
     JSB_GETTER(isAlphaAtlas, &TextureBase::isAlphaAtlas),
+    /// The texture's process-unique identifier, given at construction; its hash is made from it.
     JSB_METHOD(getId, &TextureBase::getId),
+    /// The pixel format number.
     JSB_METHOD_AS(getPixelFormat, As<int32_t>, &TextureBase::getPixelFormat),
+    /// The anisotropy level of the sampler.
     JSB_METHOD(getAnisotropy, &TextureBase::getAnisotropy),
+    /// The hash of the texture's identifier, which tells textures apart cheaply.
     JSB_METHOD(getHash, &TextureBase::getHash),
+    /// Sets the wrap modes along s, t and (default: as s) r, and fetches the matching device sampler.
     JSB_OVERLOADS(setWrapMode, kSetWrapModeForms),
+    /// Sets the minifying and magnifying filters and fetches the matching device sampler.
     JSB_METHOD(setFilters, &TextureBase::setFilters),
+    /// Sets the mipmap filter (none for no mipmaps) and fetches the matching device sampler.
     JSB_METHOD(setMipFilter, &TextureBase::setMipFilter),
+    /// Sets the anisotropy level and fetches the matching device sampler.
     JSB_METHOD(setAnisotropy, &TextureBase::setAnisotropy),
+    /// The device texture materials sample, or null before one is made.
     JSB_METHOD(getGFXTexture, &TextureBase::getGFXTexture),
+    /// The device sampler description, a view that keeps the texture alive.
     JSB_VIEW_METHOD(getSamplerInfo, &TextureBase::getSamplerInfo),
+    /// The device sampler for the current settings, fetched on first use; null without a device.
     JSB_METHOD(getGFXSampler, &TextureBase::getGFXSampler),
 };
 
@@ -299,18 +345,29 @@ constexpr Row kAssignImageForms[] = {
     JSB_FORM_ON(1, &assignImageLevel),
 };
 constexpr Row kSimpleTextureRows[] = {
+    /// How many mipmap levels the texture has.
     JSB_GETTER(mipmapLevel, &SimpleTexture::mipmapLevel),
+    /// Uploads every level's image again.
     JSB_METHOD(updateImage, &SimpleTexture::updateImage),
+    /// Uploads the level images from the first level given, the given count of them (0: all the rest).
     JSB_METHOD(updateMipmaps, &SimpleTexture::updateMipmaps),
+    /// Uploads the bytes of a typed array or buffer into a level and layer (default 0); a short source is refused.
     JSB_OVERLOADS(uploadData, kUploadDataForms),
+    /// Uploads an image asset into a level (default 0); a short image is refused, one without pixels skipped.
     JSB_OVERLOADS(assignImage, kAssignImageForms),
+    /// Marks the texture as loaded.
     JSB_METHOD(checkTextureLoaded, &SimpleTexture::checkTextureLoaded),
+    /// Sets how many mipmap levels the texture has; 0 counts as 1.
     JSB_METHOD(setMipmapLevel, &SimpleTexture::setMipmapLevel),
+    /// Sets the base and max mipmap levels sampled and makes a new view over them; max below base is refused.
     JSB_METHOD(setMipRange, &SimpleTexture::setMipRange),
+    /// Whether the mipmaps come ready-made in the asset (a cube's atlas) rather than being generated.
     JSB_METHOD(isUsingOfflineMipmaps, &SimpleTexture::isUsingOfflineMipmaps),
 };
 
+/// Makes an empty serialised 2D texture record.
 constexpr Row kSerializeDataNew = JSB_NEW_ANY(qz::ITexture2DSerializeData);
+/// Makes a 2D texture creation record with size 0 and the optional fields absent.
 constexpr Row kCreateInfoNew = JSB_NEW_ANY(qz::ITexture2DCreateInfo);
 
 // Missing arguments of "create" take format RGBA8, one level, base level 0 and max level 1000.
@@ -321,74 +378,121 @@ constexpr Row kCreateForms[] = {
     JSB_FORM_ON(3, &create3),
     JSB_FORM_ON(4, &create2),
 };
+/// Makes an empty 2D texture asset, without images or device texture.
 constexpr Row kTexture2DNew = JSB_NEW_ANY(Texture2D);
 // The device descriptions go to script as new records of the device unit's classes, each owning its copy (a view
 // description also keeping the device texture it names).
 constexpr Row kTexture2DRows[] = {
+    /// Makes an empty texture of width, height and optional format, level count, base and max level for uploadData.
     JSB_OVERLOADS(create, kCreateForms),
+    /// A description of the texture's first image address and size, for logs.
     JSB_METHOD(description, &Texture2D::description),
+    /// Makes the texture empty of the given creation record's size and format.
     JSB_METHOD(reset, &Texture2D::reset),
+    /// Splits the images into levels, takes size and format from level 0 and uploads every level.
     JSB_METHOD(initialize, &Texture2D::onLoaded),
+    /// Releases the device texture and its view.
     JSB_METHOD(releaseTexture, &Texture2D::releaseTexture),
+    /// The first level's image, or null.
     JSB_METHOD(getImage, &Texture2D::getImage),
+    /// Makes the given image the texture's only image and uploads it.
     JSB_METHOD(setImage, &Texture2D::setImage),
+    /// The level images, level 0 first.
     JSB_METHOD(getMipmaps, &Texture2D::getMipmaps),
+    /// Sets the level images (or one image holding a whole mip chain) and uploads them.
     JSB_METHOD(setMipmaps, &Texture2D::setMipmaps),
+    /// Replaces the level images without uploading them; a missing entry stands for an image without pixels.
     JSB_METHOD(syncMipmapsForJS, &Texture2D::syncMipmapsForJS),
+    /// The uuids of the level images, as deserialised.
     JSB_METHOD(getMipmapsUuids, &Texture2D::getMipmapsUuids),
+    /// The device texture description for a usage, format, level count and flags, as a new record.
     JSB_METHOD(getGfxTextureCreateInfo, &Texture2D::getGfxTextureCreateInfo),
+    /// The device view description over a device texture, format and level range; it keeps that texture alive.
     JSB_VIEW_INFO(getGfxTextureViewCreateInfo, &Texture2D::getGfxTextureViewCreateInfo),
 };
 
+/// Makes a set of six empty faces.
 constexpr Row kCubeMipmapNew = JSB_NEW_ANY(qz::ITextureCubeMipmap);
+/// Makes a serialised set of six empty face uuids.
 constexpr Row kCubeSerializeMipmapNew = JSB_NEW_ANY(qz::ITextureCubeSerializeMipmapData);
+/// Makes an atlas layout entry of zero rectangle at level 0.
 constexpr Row kLayoutNew = JSB_NEW_ANY(qz::MipmapAtlasLayoutInfo);
+/// Makes an empty mipmap atlas: no faces and no levels.
 constexpr Row kAtlasNew = JSB_NEW_ANY(qz::TextureCubeMipmapAtlasInfo);
+/// Makes an empty serialised cube texture record.
 constexpr Row kCubeSerializeNew = JSB_NEW_ANY(qz::TextureCubeSerializeData);
 
 // "getImage" gives a copy of the first level: a view into the cube's list would outlive the list once the cube
 // replaces it. The atlas is a member of the cube's own, which "getMipmapAtlas" shows as a view.
+/// Makes an empty cube texture asset.
 constexpr Row kTextureCubeNew = JSB_NEW_ANY(TextureCube);
 constexpr Row kTextureCubeRows[] = {
+    /// How the levels come; 2 means cut from a mipmap atlas per face.
     JSB_ACCESSOR_AS(_mipmapMode, As<int32_t>, &TextureCube::_mipmapMode),
+    /// Whether the faces hold RGBE-encoded high dynamic range pixels.
     JSB_ACCESSOR(isRGBE, &TextureCube::isRGBE),
+    /// A copy of the first level's set of six faces, or null when there is none.
     JSB_METHOD_AS(getImage, NullWhenEmpty, &TextureCube::getImage),
+    /// Makes the given set of six faces the only level and uploads it; null clears the levels.
     JSB_METHOD(setImage, &TextureCube::setImage),
+    /// The levels' sets of six faces, level 0 first.
     JSB_METHOD(getMipmaps, &TextureCube::getMipmaps),
+    /// Sets the levels' sets of six faces and uploads them.
     JSB_METHOD(setMipmaps, &TextureCube::setMipmaps),
+    /// Replaces the levels' sets of faces without uploading them.
     JSB_METHOD(setMipmapsForJS, &TextureCube::setMipmapsForJS),
+    /// The mipmap atlas of each face and its level layout, a view that keeps the cube alive.
     JSB_VIEW_METHOD(getMipmapAtlas, &TextureCube::getMipmapAtlas),
+    /// Cuts each level of each face out of its atlas image and uploads it; compressed atlases are refused.
     JSB_METHOD(setMipmapAtlas, &TextureCube::setMipmapAtlas),
+    /// Replaces the mipmap atlas without uploading anything.
     JSB_METHOD(setMipmapAtlasForJS, &TextureCube::setMipmapAtlasForJS),
+    /// Makes the cube empty of the given creation record's size and format.
     JSB_METHOD(reset, &TextureCube::reset),
+    /// Uploads the faces of every level, or cuts them from the atlas first in atlas mode.
     JSB_METHOD(initialize, &TextureCube::onLoaded),
+    /// Releases the device texture and its view.
     JSB_METHOD(releaseTexture, &TextureCube::releaseTexture),
+    /// The device texture description for a usage, format, level count and flags, as a new record.
     JSB_METHOD(getGfxTextureCreateInfo, &TextureCube::getGfxTextureCreateInfo),
+    /// The device view description over a device texture, format and level range; it keeps that texture alive.
     JSB_VIEW_INFO(getGfxTextureViewCreateInfo, &TextureCube::getGfxTextureViewCreateInfo),
+    /// A new cube made of 2D textures in groups of six, one group per level, in layer order.
     JSB_STATIC(fromTexture2DArray, &TextureCube::fromTexture2DArray),
 };
 
+/// Makes a render texture creation record: size 0 and every other field absent.
 constexpr Row kRenderTextureInfoNew = JSB_NEW_ANY(qz::IRenderTextureCreateInfo);
 
 using qz::RenderTexture;
+/// Makes an empty render texture, without a render window.
 constexpr Row kRenderTextureNew = JSB_NEW_ANY(RenderTexture);
 constexpr Row kInitWindowForms[] = {
     JSB_FORM(0, static_cast<void (RenderTexture::*)()>(&RenderTexture::initWindow)),
     JSB_FORM(1, static_cast<void (RenderTexture::*)(const qz::IRenderTextureCreateInfo &)>(&RenderTexture::initWindow)),
 };
 constexpr Row kRenderTextureRows[] = {
+    /// The off-screen render window cameras draw into, or null before it is made.
     JSB_GETTER(window, &RenderTexture::getWindow),
+    /// Makes the render window for the given creation record: name, size of 1 to 2048 pixels and render pass.
     JSB_METHOD(initialize, &RenderTexture::initialize),
+    /// Makes the render window again for the given creation record.
     JSB_METHOD(reset, &RenderTexture::reset),
+    /// Makes the render window at the texture's own size, with the pass and external resources of an optional record.
     JSB_OVERLOADS(initWindow, kInitWindowForms),
+    /// The pixels of the rectangle x, y, width, height, clipped to the texture, sized by its format.
     JSB_METHOD(readPixels, &RenderTexture::readPixels),
+    /// Resizes the render window to the given width and height in pixels (1 to 2048).
     JSB_METHOD(resize, &RenderTexture::resize),
 };
 
+/// Makes an empty buffer asset, without data.
 constexpr Row kBufferAssetNew = JSB_NEW_ANY(BufferAsset);
 constexpr Row kBufferAssetRows[] = {
+    /// The asset's data as its ArrayBuffer; setting takes an ArrayBuffer or the whole buffer of a typed array.
     ::jsb::kit::property<BufferData>("_nativeAsset", __LINE__, &constant<&BufferAsset::buffer>,
                                      &constant<&BufferAsset::setNativeAsset>),
+    /// The asset's data as its ArrayBuffer; fails when there is none.
     JSB_METHOD_AS(buffer, BufferData, &BufferAsset::buffer),
 };
 

@@ -18,36 +18,49 @@ namespace {
 // keep their owner alive, lists are arrays of copies, optional fields read undefined while unset and are read
 // fresh when set.
 
+/// Makes an empty material property record, every optional field unset.
 constexpr Row kPropertyInfoNew = JSB_NEW_ANY(qz::IPropertyInfo);
 
 // The state infos exchange with device state records converted from the argument into a fresh device record
 // (the device's defaults where the argument says nothing); what an assign writes stays in that temporary.
+/// Makes a rasterizer state record whose every field is unset, so that it overrides nothing.
 constexpr Row kRasterizerStateInfoNew = JSB_NEW_ANY(qz::RasterizerStateInfo);
 constexpr Row kRasterizerStateInfoMembers[] = {
+    /// Sets every field from a device rasterizer state record.
     JSB_METHOD(fromGFXRasterizerState, &qz::RasterizerStateInfo::fromGFXRasterizerState),
+    /// Writes the set fields into a device rasterizer state record made from the argument; the argument is not changed.
     JSB_METHOD(assignToGFXRasterizerState, &qz::RasterizerStateInfo::assignToGFXRasterizerState),
 };
 constexpr auto kRasterizerStateInfoRows =
     joinRows(recordRows<qz::RasterizerStateInfo>, kRasterizerStateInfoMembers);
 
+/// Makes a depth-stencil state record whose every field is unset, so that it overrides nothing.
 constexpr Row kDepthStencilStateInfoNew = JSB_NEW_ANY(qz::DepthStencilStateInfo);
 constexpr Row kDepthStencilStateInfoMembers[] = {
+    /// Sets every field from a device depth-stencil state record.
     JSB_METHOD(fromGFXDepthStencilState, &qz::DepthStencilStateInfo::fromGFXDepthStencilState),
+    /// Writes the set fields into a device depth-stencil record made from the argument; the argument is not changed.
     JSB_METHOD(assignToGFXDepthStencilState, &qz::DepthStencilStateInfo::assignToGFXDepthStencilState),
 };
 constexpr auto kDepthStencilStateInfoRows =
     joinRows(recordRows<qz::DepthStencilStateInfo>, kDepthStencilStateInfoMembers);
 
+/// Makes a blend target record whose every field is unset, so that it overrides nothing.
 constexpr Row kBlendTargetInfoNew = JSB_NEW_ANY(qz::BlendTargetInfo);
 constexpr Row kBlendTargetInfoMembers[] = {
+    /// Sets every field from a device blend target record.
     JSB_METHOD(fromGFXBlendTarget, &qz::BlendTargetInfo::fromGFXBlendTarget),
+    /// Writes the set fields into a device blend target record made from the argument; the argument is not changed.
     JSB_METHOD(assignToGFXBlendTarget, &qz::BlendTargetInfo::assignToGFXBlendTarget),
 };
 constexpr auto kBlendTargetInfoRows = joinRows(recordRows<qz::BlendTargetInfo>, kBlendTargetInfoMembers);
 
+/// Makes a blend state record whose targets and flags are unset, so that it overrides nothing.
 constexpr Row kBlendStateInfoNew = JSB_NEW_ANY(qz::BlendStateInfo);
 constexpr Row kBlendStateInfoMembers[] = {
+    /// Sets the flags and colour, and the targets when the device blend state has targets.
     JSB_METHOD(fromGFXBlendState, &qz::BlendStateInfo::fromGFXBlendState),
+    /// Writes the set targets, flags and colour into a device blend state made from the argument, left unchanged.
     JSB_METHOD(assignToGFXBlendState, &qz::BlendStateInfo::assignToGFXBlendState),
 };
 constexpr auto kBlendStateInfoRows = joinRows(recordRows<qz::BlendStateInfo>, kBlendStateInfoMembers);
@@ -58,8 +71,10 @@ constexpr Row kPassStatesForms[] = {
     JSB_NEW(0, qz::IPassStates),
     JSB_NEW(1, qz::IPassStates, const qz::IPassInfoFull &),
 };
+/// Makes a pass's state overrides: all unset, or those of a full pass info, each set or unset as there.
 constexpr Row kPassStatesNew = JSB_CONSTRUCTORS(kPassStatesForms);
 constexpr Row kPassStatesMembers[] = {
+    /// Takes every state field the given pass info sets, except its render pass; the others stay.
     JSB_METHOD(overrides, &qz::IPassStates::overrides),
 };
 constexpr auto kPassStatesRows = joinRows(recordRows<qz::IPassStates>, kPassStatesMembers);
@@ -68,22 +83,38 @@ constexpr Row kPassInfoFullForms[] = {
     JSB_NEW(0, qz::IPassInfoFull),
     JSB_NEW(1, qz::IPassInfoFull, const qz::IPassStates &),
 };
+/// Makes a pass info: a default one, or one with the state fields of a pass states record.
 constexpr Row kPassInfoFullNew = JSB_CONSTRUCTORS(kPassInfoFullForms);
 
+/// Makes an empty technique record, without passes.
 constexpr Row kTechniqueInfoNew = JSB_NEW_ANY(qz::ITechniqueInfo);
+/// Makes an empty uniform block record.
 constexpr Row kBlockInfoNew = JSB_NEW_ANY(qz::IBlockInfo);
+/// Makes an empty combined sampler-texture record.
 constexpr Row kSamplerTextureInfoNew = JSB_NEW_ANY(qz::ISamplerTextureInfo);
+/// Makes an empty texture record.
 constexpr Row kTextureInfoNew = JSB_NEW_ANY(qz::ITextureInfo);
+/// Makes an empty sampler record.
 constexpr Row kSamplerInfoNew = JSB_NEW_ANY(qz::ISamplerInfo);
+/// Makes an empty storage buffer record.
 constexpr Row kBufferInfoNew = JSB_NEW_ANY(qz::IBufferInfo);
+/// Makes an empty storage image record.
 constexpr Row kImageInfoNew = JSB_NEW_ANY(qz::IImageInfo);
+/// Makes an empty input attachment record.
 constexpr Row kInputAttachmentInfoNew = JSB_NEW_ANY(qz::IInputAttachmentInfo);
+/// Makes an empty vertex attribute record.
 constexpr Row kAttributeInfoNew = JSB_NEW_ANY(qz::IAttributeInfo);
+/// Makes an empty shader define record.
 constexpr Row kDefineInfoNew = JSB_NEW_ANY(qz::IDefineInfo);
+/// Makes an empty record of an engine-provided resource a program uses, without name or defines.
 constexpr Row kBuiltinNew = JSB_NEW_ANY(qz::IBuiltin);
+/// Makes an empty list record of built-in buffers, blocks, sampler textures and images.
 constexpr Row kBuiltinInfoNew = JSB_NEW_ANY(qz::IBuiltinInfo);
+/// Makes an empty record of a shader's global and local built-ins and their statistics.
 constexpr Row kBuiltinsNew = JSB_NEW_ANY(qz::IBuiltins);
+/// Makes an empty descriptor record.
 constexpr Row kDescriptorInfoNew = JSB_NEW_ANY(qz::IDescriptorInfo);
+/// Makes an empty shader source record, without vertex or fragment text.
 constexpr Row kShaderSourceNew = JSB_NEW_ANY(qz::IShaderSource);
 
 // The sources of a version as the view its accessor gives; two attempts, the second after the first failed.
@@ -92,8 +123,10 @@ constexpr Row kGetSourceForms[] = {
     JSB_FORM_WITH(0, HeldView, Args<>, static_cast<SourceOf>(&qz::IShaderInfo::getSource)),
     JSB_FORM_WITH(1, HeldView, Args<>, static_cast<SourceOf>(&qz::IShaderInfo::getSource)),
 };
+/// Makes an empty shader record, without sources or interface.
 constexpr Row kShaderInfoNew = JSB_NEW_ANY(qz::IShaderInfo);
 constexpr Row kShaderInfoMembers[] = {
+    /// The sources of the given version, "glsl1", "glsl3" or "glsl4", as a view; null for any other text.
     JSB_OVERLOADS(getSource, kGetSourceForms),
 };
 constexpr auto kShaderInfoRows = joinRows(recordRows<qz::IShaderInfo>, kShaderInfoMembers);

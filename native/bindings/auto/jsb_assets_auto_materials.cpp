@@ -26,8 +26,10 @@ using qz::Vec3;
 using qz::Vec4;
 namespace gfx = qz::gfx;
 
+/// Makes an empty material description: no effect, technique, defines or states.
 constexpr Row kMaterialInfoNew = JSB_NEW_ANY(qz::IMaterialInfo);
 constexpr Row kMaterialInfoMembers[] = {
+    /// Whether the description names nothing: no effect, effect name, technique, defines or states.
     JSB_METHOD(isEmpty, &qz::IMaterialInfo::isEmpty),
 };
 constexpr auto kMaterialInfoRows = joinRows(recordRows<qz::IMaterialInfo>, kMaterialInfoMembers);
@@ -169,30 +171,54 @@ constexpr Row kCopyForms[] = {
     JSB_FORM_ON(1, &copyWithoutOverrides),
 };
 
+/// Makes an empty material, without effect or passes.
 constexpr Row kMaterialNew = JSB_NEW_ANY(Material);
 constexpr Row kMaterialRows[] = {
+    /// The material's effect; setting null or undefined keeps it, an object that is no effect is refused.
     JSB_CUSTOM_ACCESSOR("_effectAsset", &materialEffectGet, &materialEffectKeptSet),
+    /// The index of the effect's technique the material uses.
     JSB_PROPERTY(_techIdx, &Material::getTechniqueIndex, &Material::setTechniqueIndex),
+    /// The define overrides, one record per pass; reading gives a new array, writing fills the material's own list.
     QZ_MATERIAL_LIST_("_defines", std::vector<qz::MacroRecord>, definesOf),
+    /// The pipeline state overrides, one per pass; reading gives a new array, writing fills the material's own list.
     QZ_MATERIAL_LIST_("_states", std::vector<qz::IPassStates>, statesOf),
+    /// The stored property values, one table per pass; writing merges the named entries into a copy of the tables.
     JSB_CUSTOM_ACCESSOR("_propsInternal", &storedTablesGet, &storedTablesSet),
+    /// The material's effect; null removes it.
     JSB_PROPERTY(effectAsset, &Material::getEffectAsset, &Material::setEffectAsset),
+    /// The name of the material's effect, or empty without one.
     JSB_GETTER(effectName, &Material::getEffectName),
+    /// The index of the effect's technique the material uses.
     JSB_GETTER(technique, &Material::getTechniqueIndex),
+    /// 0 without passes, else the exclusive-or of the material's pass hashes.
     JSB_GETTER(hash, static_cast<uint32_t (Material::*)() const>(&Material::getHash)),
+    /// The material this one is an instance of, or null.
     JSB_GETTER(parent, &Material::getParent),
+    /// Sets the material up from a description (effect, technique, defines, states) and builds its passes, once.
     JSB_METHOD(initialize, &Material::initialize),
+    /// Sets the material up again from a description, as initialize does.
     JSB_METHOD(reset, &Material::reset),
+    /// Recompiles the shaders with the given define overrides, on the pass of the given index or on every pass.
     JSB_OVERLOADS(recompileShaders, kRecompileShadersForms),
+    /// Applies the given pipeline state overrides, on the pass of the given index or on every pass.
     JSB_OVERLOADS(overridePipelineStates, kOverridePipelineStatesForms),
+    /// Makes one property table per pass; unless given false, also resets the passes' uniforms and textures.
     JSB_OVERLOADS(resetUniforms, kResetUniformsForms),
+    /// Clears the named property, on the pass of the given index or on every pass.
     JSB_OVERLOADS(setPropertyNull, kSetPropertyNullForms),
+    /// Sets the named property to a value of the setter's kind, on the pass of the given index or on every pass.
     QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_SETTER_ROW_)
+    /// Sets the named property to a list of values of the setter's kind, on every pass.
     QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_ARRAY_SETTER_ROW_)
+    /// The named property's stored value (math values as live views), on the given pass or the first; null if none.
     JSB_OVERLOADS(_getProperty, kGetPropertyForms),
+    /// Takes the other material's effect, technique, defines, states and properties, then an optional description's.
     JSB_OVERLOADS(copy, kCopyForms),
+    /// Takes what the description gives (effect or effect name, technique, defines, states) without building passes.
     JSB_METHOD(fillInfo, &Material::fillInfo),
+    /// The material's passes, as a new array.
     JSB_METHOD_ON(getPasses, &passesOf),
+    /// 0 for no material or one without passes, else the exclusive-or of its pass hashes.
     JSB_STATIC(getHash, static_cast<uint32_t (*)(const Material *)>(&Material::getHash)),
 };
 #undef QZ_MATERIAL_SETTER_ROW_
@@ -202,12 +228,18 @@ constexpr Row kMaterialRows[] = {
 // A manager made by script is the global one from then on, held by its script object; when it is collected the
 // engine's own is the global one again (qz::BuiltinResMgr). Scripts reach the engine's manager through
 // getInstance, as a view.
+/// Makes a built-in asset registry, which is the published one while it lives.
 constexpr Row kBuiltinResMgrNew = JSB_NEW_ANY(BuiltinResMgr);
 constexpr Row kBuiltinResMgrRows[] = {
+    /// Makes the built-in textures (black, grey, white, normal, default and cube ones) on the first call; true.
     JSB_METHOD(initBuiltinRes, &BuiltinResMgr::initBuiltinRes),
+    /// Whether the built-in textures were made.
     JSB_METHOD(isInitialized, &BuiltinResMgr::isInitialized),
+    /// Registers an asset under a name unless the name is taken.
     JSB_METHOD(addAsset, &BuiltinResMgr::addAsset),
+    /// The asset registered under the given name, or null.
     JSB_METHOD(getAsset, &BuiltinResMgr::getAsset),
+    /// The published built-in asset registry, or null.
     JSB_STATIC(getInstance, &BuiltinResMgr::getInstance),
 };
 

@@ -33,10 +33,14 @@ bool profileOfInstance(se::CallState &s, const Row &r) {
 
 // ---- the class table ------------------------------------------------------------------------------------------
 
+/// Makes an empty profile: no name, no instance limit and no delay between starts.
 constexpr Row kProfileNew = JSB_NEW_ANY(Profile);
 constexpr Row kProfileRows[] = {
+    /// The profile's name, by which `AudioEngine.getProfile` finds it.
     JSB_ACCESSOR(name, &Profile::name),
+    /// At most this many instances of the profile's sounds play at once; 0 for no limit.
     JSB_ACCESSOR(maxInstances, &Profile::maxInstances),
+    /// The least time in seconds between two starts of the profile's sounds; 0.0001 or less for no check.
     JSB_ACCESSOR(minDelay, &Profile::minDelay),
 };
 
@@ -58,37 +62,68 @@ constexpr Row kPreloadForms[] = {
 
 // Profiles handed out are views of the engine's own records; callbacks hold their script function rooted until
 // the engine drops them (after the call, when the instance ends otherwise, or at `end`).
+/// Makes an audio engine object; all its members are static, so games call them on the class.
 constexpr Row kEngineNew = JSB_NEW_ANY(AE);
 constexpr Row kEngineRows[] = {
+    /// Starts the sound system if it is not running; false when there is no output device.
     JSB_STATIC(lazyInit, &AE::lazyInit),
+    /// Stops every sound, frees the caches and profiles and shuts the sound system down.
     JSB_STATIC(end, &AE::end),
+    /// The profile sounds use when they are played without one.
     JSB_STATIC(getDefaultProfile, &AE::getDefaultProfile),
+    /// Plays a file with optional loop flag, volume from 0 to 1 and profile; its audio id, or -1 if it cannot play.
     JSB_STATIC_OVERLOADS(play2d, kPlay2dForms),
+    /// Makes the sound of the given audio id loop, or stop looping.
     JSB_STATIC(setLoop, &AE::setLoop),
+    /// Whether the sound of the given audio id loops; false for an unknown id.
     JSB_STATIC(isLoop, &AE::isLoop),
+    /// Sets the volume, from 0 to 1, of the sound of the given audio id.
     JSB_STATIC(setVolume, &AE::setVolume),
+    /// Sets the factor, from 0 to 1, by which every sound's volume is multiplied.
     JSB_STATIC(setVolumeFactor, &AE::setVolumeFactor),
+    /// The volume, from 0 to 1, of the sound of the given audio id; 0 for an unknown id.
     JSB_STATIC(getVolume, &AE::getVolume),
+    /// Pauses the sound of the given audio id.
     JSB_STATIC(pause, &AE::pause),
+    /// Pauses every playing sound.
     JSB_STATIC(pauseAll, &AE::pauseAll),
+    /// Resumes the paused sound of the given audio id.
     JSB_STATIC(resume, &AE::resume),
+    /// Resumes every paused sound.
     JSB_STATIC(resumeAll, &AE::resumeAll),
+    /// Stops the sound of the given audio id; its id is no longer valid afterwards.
     JSB_STATIC(stop, &AE::stop),
+    /// Stops every sound.
     JSB_STATIC(stopAll, &AE::stopAll),
+    /// Moves the sound of the given audio id to a time in seconds; false when it cannot.
     JSB_STATIC(setCurrentTime, &AE::setCurrentTime),
+    /// Where the sound of the given audio id is, in seconds; 0 for an unknown id.
     JSB_STATIC(getCurrentTime, &AE::getCurrentTime),
+    /// The length of the sound of the given audio id in seconds, or -1 while unknown or still starting.
     JSB_STATIC(getDuration, &AE::getDuration),
+    /// The length in seconds of the sound in the given file, or -1 when it cannot be read.
     JSB_STATIC(getDurationFromFile, &AE::getDurationFromFile),
+    /// The state of the sound of the given audio id: -1 invalid, 0 starting, 1 playing, 2 paused.
     JSB_STATIC(getState, &AE::getState),
+    /// Sets the function called once the sound of the given audio id finishes, with that id and its file path.
     JSB_STATIC(setFinishCallback, &AE::setFinishCallback), // called with the id and the path given to play2d
+    /// How many sounds may play at once in all.
     JSB_STATIC(getMaxAudioInstance, &AE::getMaxAudioInstance),
+    /// Sets how many sounds may play at once in all, from 1 to 32; false for a count out of range.
     JSB_STATIC(setMaxAudioInstance, &AE::setMaxAudioInstance),
+    /// Stops the sounds of the given file and frees its cached data.
     JSB_STATIC(uncache, &AE::uncache),
+    /// Stops every sound and frees all cached data.
     JSB_STATIC(uncacheAll, &AE::uncacheAll),
+    /// The profile of the sound of a given audio id, or the profile of a given name; null when there is none.
     JSB_STATIC_OVERLOADS(getProfile, kGetProfileForms),
+    /// Loads and decodes a file ahead of play; the optional callback gets true once its data is ready, false if not.
     JSB_STATIC_OVERLOADS(preload, kPreloadForms),
+    /// How many sounds are playing now.
     JSB_STATIC(getPlayingAudioCount, &AE::getPlayingAudioCount),
+    /// Turns all sound on or off; off stops every sound, and play2d then answers -1.
     JSB_STATIC(setEnabled, &AE::setEnabled),
+    /// Whether sound is turned on.
     JSB_STATIC(isEnabled, &AE::isEnabled),
 };
 

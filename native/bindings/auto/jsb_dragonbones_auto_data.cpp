@@ -90,29 +90,50 @@ constexpr Row kReplaceSlotDisplayForms[] = {JSB_FORM_ON(0, &replaceSlotDisplay6)
 constexpr Row kReplaceAnimationForms[] = {JSB_FORM_ON(0, &replaceAnimation3), JSB_FORM_ON(1, &replaceAnimation2)};
 
 constexpr Row kBaseFactoryRows[] = {
+    /// Whether building looks in every kept data for an armature the named data lacks.
     JSB_ACCESSOR(autoSearch, &BaseFactory::autoSearch),
+    /// Skeleton data parsed from JSON text or binary bytes, kept under an optional name (empty: the data's own).
     JSB_OVERLOADS(parseDragonBonesData, kParseForms),
+    /// The skeleton data kept under the given name, or null.
     JSB_METHOD_ON(getDragonBonesData, &dataNamed),
+    /// Keeps the given data under a name (the data's own when missing or empty); null is ignored.
     JSB_OVERLOADS(addDragonBonesData, kAddDataForms),
+    /// Forgets the data of the given name, disposing it unless the second argument is false.
     JSB_OVERLOADS(removeDragonBonesData, kRemoveDataForms),
+    /// Keeps the given atlas data under a name (the atlas's own when missing or empty); null is ignored.
     JSB_OVERLOADS(addTextureAtlasData, kAddAtlasForms),
+    /// Forgets the atlases of the given name, disposing them unless the second argument is false.
     JSB_OVERLOADS(removeTextureAtlasData, kRemoveAtlasForms),
+    /// The named armature's data in the named skeleton data (any kept data when missing or empty), or null.
     JSB_OVERLOADS(getArmatureData, kArmatureDataForms),
+    /// Forgets all kept data and atlases, disposing them unless the argument is false.
     JSB_OVERLOADS(clear, kClearForms),
+    /// Builds the named armature from optional data, skin and atlas names (empty: any data, default skin), or null.
     JSB_OVERLOADS(buildArmature, kBuildForms),
+    /// Shows the named data's armature, slot and display in the given slot, at an optional index; false if not found.
     JSB_OVERLOADS(replaceSlotDisplay, kReplaceSlotDisplayForms),
+    /// Puts the skin's displays in the armature's slots, but for excluded slot names; true also clears the others.
     JSB_METHOD_ON(replaceSkin, &replaceSkin),
+    /// Puts the skin's displays in the armature's slots but those named in the exclusion list; false on failure.
     JSB_METHOD_ON(changeSkin, &changeSkin),
+    /// Gives the armature the animations of other armature data; true (default) replaces its own, false adds to them.
     JSB_OVERLOADS(replaceAnimation, kReplaceAnimationForms),
+    /// The world clock the factory's armatures run on, or null.
     JSB_METHOD(getClock, &BaseFactory::getClock),
 };
 
+/// Makes an empty build package; the factory fills it while it builds an armature.
 constexpr Row kPackageNew = JSB_NEW_ANY(BuildArmaturePackage);
 constexpr Row kPackageRows[] = {
+    /// The name of the skeleton data the armature is built from.
     JSB_ACCESSOR(dataName, &BuildArmaturePackage::dataName),
+    /// The name of the atlas the armature's textures are found under.
     JSB_ACCESSOR(textureAtlasName, &BuildArmaturePackage::textureAtlasName),
+    /// The skeleton data the armature is built from.
     JSB_ACCESSOR(data, &BuildArmaturePackage::data),
+    /// The data of the armature being built.
     JSB_ACCESSOR(armature, &BuildArmaturePackage::armature),
+    /// The skin the armature is built with.
     JSB_ACCESSOR(skin, &BuildArmaturePackage::skin),
 };
 
@@ -125,10 +146,15 @@ std::vector<unsigned> frameIndices(DragonBonesData *data) { return data->frameIn
 std::vector<std::string> armatureNames(DragonBonesData *data) { return data->getArmatureNames(); }
 
 constexpr Row kDragonBonesDataRows[] = {
+    /// The name the skeleton data was saved with.
     JSB_ACCESSOR(name, &DragonBonesData::name),
+    /// Adds the armature data unless one of its name is there already; null is ignored.
     JSB_METHOD_ON(addArmature, &addArmature),
+    /// The armature data of the given name, or null.
     JSB_METHOD(getArmature, &DragonBonesData::getArmature),
+    /// The frame index array that the animations' cached frames point into.
     JSB_METHOD_ON(getFrameIndices, &frameIndices),
+    /// The names of the data's armatures, in the file's order.
     JSB_METHOD_ON(getArmatureNames, &armatureNames),
 };
 
@@ -141,9 +167,13 @@ void addTexture(TextureAtlasData *atlas, TextureData *texture) {
 }
 
 constexpr Row kTextureAtlasDataRows[] = {
+    /// The atlas's name, by which the factory finds it.
     JSB_ACCESSOR(name, &TextureAtlasData::name),
+    /// A new texture data of this atlas's kind, not yet added to it.
     JSB_METHOD_ON(createTexture, &createTexture),
+    /// Stores the texture data under its name and takes it over; one whose name is taken is released; null is ignored.
     JSB_METHOD_ON(addTexture, &addTexture),
+    /// The texture data of the given name, or null.
     JSB_METHOD(getTexture, &TextureAtlasData::getTexture),
 };
 
@@ -151,11 +181,17 @@ Rectangle *textureFrame(TextureData *texture) { return texture->frame; }
 TextureAtlasData *textureParent(TextureData *texture) { return texture->parent; }
 
 constexpr Row kTextureDataRows[] = {
+    /// The pixels the region covers in the atlas image, a view that stays with the texture.
     JSB_VIEW_METHOD(getRegion, &TextureData::getRegion),
+    /// The untrimmed image's frame when the image was trimmed, or null.
     JSB_METHOD_ON(getFrame, &textureFrame),
+    /// Sets the untrimmed image's frame; null for an untrimmed image.
     JSB_METHOD(setFrame, &TextureData::setFrame),
+    /// The atlas the texture belongs to, or null.
     JSB_METHOD_ON(getParent, &textureParent),
+    /// Sets the atlas the texture belongs to.
     JSB_METHOD(setParent, &TextureData::setParent),
+    /// A new rectangle for use as a texture frame.
     JSB_STATIC(createRectangle, &TextureData::createRectangle),
 };
 

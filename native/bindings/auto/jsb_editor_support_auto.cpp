@@ -84,16 +84,26 @@ bool realTextureSet(se::CallState &s, const Row &r) {
     return true;
 }
 
+/// Makes an empty middleware texture: size 0 by 0, texture index 0 and no engine texture; arguments are ignored.
 constexpr Row kTextureNew = JSB_NEW_ANY(Texture2D);
 constexpr Row kTextureRows[] = {
+    /// The texture's width in pixels.
     JSB_METHOD(getPixelsWide, &Texture2D::getPixelsWide),
+    /// The texture's height in pixels.
     JSB_METHOD(getPixelsHigh, &Texture2D::getPixelsHigh),
+    /// The index by which script knows the engine texture behind this texture.
     JSB_METHOD(getRealTextureIndex, &Texture2D::getRealTextureIndex),
+    /// Sets the texture's width in pixels.
     JSB_METHOD(setPixelsWide, &Texture2D::setPixelsWide),
+    /// Sets the texture's height in pixels.
     JSB_METHOD(setPixelsHigh, &Texture2D::setPixelsHigh),
+    /// Sets the index by which script knows the engine texture behind this texture.
     JSB_METHOD(setRealTextureIndex, &Texture2D::setRealTextureIndex),
+    /// Sets the function called with (texture index, min filter, mag filter, wrap S, wrap T) when parameters change.
     JSB_METHOD(setTexParamCallback, &Texture2D::setTexParamCallback),
+    /// Puts an engine texture behind this one, held while it is: a texture object or a held texture's address.
     JSB_CUSTOM(Method, "setRealTexture", &realTextureSet),
+    /// The address (a number) of the engine texture behind this texture, or undefined when there is none.
     JSB_CUSTOM(Method, "getRealTexture", &realTextureGet),
 };
 
@@ -113,11 +123,16 @@ constexpr Row kInitForms[] = {
     JSB_FORM(1, static_cast<LongInit>(&SpriteFrame::initWithTexture)),
 };
 
+/// Makes an empty sprite frame with no texture; arguments are ignored.
 constexpr Row kFrameNew = JSB_NEW_ANY(SpriteFrame);
 constexpr Row kFrameRows[] = {
+    /// Sets texture and rect, with (rotated, offset, originalSize) or none: unrotated, no offset, the rect's size.
     JSB_OVERLOADS(initWithTexture, kInitForms),
+    /// The middleware texture the frame is a piece of, or null.
     JSB_METHOD(getTexture, &SpriteFrame::getTexture),
+    /// Replaces the middleware texture the frame is a piece of; null lets the old one go.
     JSB_METHOD(setTexture, &SpriteFrame::setTexture),
+    /// A new frame over a texture and rect, optionally rotated, offset and with its original size, as initWithTexture.
     JSB_STATIC_OVERLOADS(createWithTexture, kCreateForms),
 };
 
@@ -131,27 +146,43 @@ SharedBufferManager *makeSharedBuffer(int32_t arrayType) {
                                          : se::Object::TypedArrayType::NONE);
 }
 
+/// Makes a growable shared typed array of the given typed-array kind; an unknown kind gives one with no storage.
 constexpr Row kSharedNew = JSB_MAKE_EXACT(&makeSharedBuffer);
 constexpr Row kSharedRows[] = {
+    /// Sets the function called, with no arguments, when the buffer grows and script must fetch it again.
     JSB_METHOD(setResizeCallback, &SharedBufferManager::setResizeCallback),
+    /// The typed array the buffer is now stored in, or null; a new one after each growth.
     JSB_METHOD_AS(getSharedBuffer, ScriptObjectResult, &SharedBufferManager::getSharedBuffer),
 };
 
 // ---- manager --------------------------------------------------------------------------------------------------
 
+/// Makes a middleware manager of its own, with empty render-info and attach-info buffers; arguments are ignored.
 constexpr Row kManagerNew = JSB_NEW_ANY(MiddlewareManager);
 constexpr Row kManagerRows[] = {
+    /// Advances every registered animation player by dt seconds, after applying pending joins and leaves.
     JSB_METHOD(update, &MiddlewareManager::update),
+    /// Has every registered player write its pose into the shared mesh buffers, then uploads them for drawing.
     JSB_METHOD(render, &MiddlewareManager::render),
+    /// The vertex typed array of segment index of the vertex format's mesh buffer, or null when there is none.
     JSB_METHOD_AS(getVBTypedArray, ScriptObjectResult, &MiddlewareManager::getVBTypedArray),
+    /// The index typed array of segment index of the vertex format's mesh buffer, or null when there is none.
     JSB_METHOD_AS(getIBTypedArray, ScriptObjectResult, &MiddlewareManager::getIBTypedArray),
+    /// How many buffer segments the vertex format's mesh buffer has; makes the buffer when it has none yet.
     JSB_METHOD(getBufferCount, &MiddlewareManager::getBufferCount),
+    /// How many bytes of segment index of the format's vertex buffer were written, or 0 when there is none.
     JSB_METHOD_AS(getVBTypedArrayLength, As<uint32_t>, &MiddlewareManager::getVBTypedArrayLength),
+    /// How many bytes of segment index of the format's index buffer were written, or 0 when there is none.
     JSB_METHOD_AS(getIBTypedArrayLength, As<uint32_t>, &MiddlewareManager::getIBTypedArrayLength),
+    /// The shared buffer through which players report their draws to script.
     JSB_METHOD(getRenderInfoMgr, &MiddlewareManager::getRenderInfoMgr),
+    /// The shared buffer through which players publish bone matrices for nodes attached to bones.
     JSB_METHOD(getAttachInfoMgr, &MiddlewareManager::getAttachInfoMgr),
+    /// The global manager, made at the first call.
     JSB_STATIC(getInstance, &MiddlewareManager::getInstance),
+    /// Destroys the global manager, when there is one; views of it then reach nothing and the next call makes another.
     JSB_STATIC(destroyInstance, &MiddlewareManager::destroyInstance),
+    /// A new module id: 1 at the first call of the process, then 2 up to 255, then 0, 1 and so on.
     JSB_STATIC(generateModuleID, &MiddlewareManager::generateModuleID),
 };
 

@@ -149,8 +149,10 @@ Spline *copyInto(Spline *out, const Spline &source) { return out ? Spline::copy(
 
 // ---- the class table ---------------------------------------------------------------------------------------------
 
+/// Makes a bare shape of the given type number (1 ray, 2 line, 4 sphere, and so on).
 constexpr Row kShapeBaseNew = JSB_NEW_EXACT(ShapeBase, int32_t);
 constexpr Row kShapeBaseRows[] = {
+    /// The shape's type number: 1 ray, 2 line, 4 sphere, and so on, as the shape types give it.
     JSB_ACCESSOR(_type, &ShapeBase::_type),
 };
 
@@ -158,16 +160,22 @@ constexpr Row kAABBForms[] = {
     JSB_NEW(0, AABB),
     JSB_NEW(1, AABB, float, float, float, float, float, float),
 };
+/// Makes a box: at the origin with zero size, or from centre x, y, z and half extents x, y, z.
 constexpr Row kAABBNew = JSB_CONSTRUCTORS(kAABBForms);
 constexpr Row kAABBRows[] = {
+    /// The centre point of the box.
     JSB_ACCESSOR_AS(center, V3, &AABB::center),
+    /// Half the box's size along each axis, so that it spans centre - halfExtents to centre + halfExtents.
     JSB_ACCESSOR_AS(halfExtents, V3, &AABB::halfExtents),
 };
 
 constexpr auto kLineForms = partialForms<Line, 6, kLineDefaults>(__LINE__);
+/// Makes a segment from up to six numbers, start x, y, z and end x, y, z; missing ones default to (0,0,0)-(0,0,-1).
 constexpr Row kLineNew = constructors(__LINE__, kLineForms);
 constexpr Row kLineRows[] = {
+    /// The point the segment starts from, s.
     JSB_ACCESSOR_AS(s, V3, &Line::s),
+    /// The point the segment ends at, e.
     JSB_ACCESSOR_AS(e, V3, &Line::e),
 };
 
@@ -175,9 +183,12 @@ constexpr Row kPlaneForms[] = {
     JSB_NEW(0, Plane),
     JSB_NEW(1, Plane, float, float, float, float),
 };
+/// Makes a plane: normal (0, 1, 0) at distance 0, or from normal x, y, z and distance d.
 constexpr Row kPlaneNew = JSB_CONSTRUCTORS(kPlaneForms);
 constexpr Row kPlaneRows[] = {
+    /// The plane's normal, kept as given; points p with n . p >= d lie on the inner side.
     JSB_ACCESSOR_AS(n, V3, &Plane::n),
+    /// The plane's distance from the origin along its normal: the plane holds the points p with n . p = d.
     JSB_ACCESSOR(d, &Plane::d),
 };
 
@@ -185,6 +196,7 @@ constexpr Row kFrustumForms[] = {
     JSB_NEW(0, Frustum),
     JSB_NEW(1, Frustum, Frustum),
 };
+/// Makes a frustum: eight zero vertices and six new planes, or a copy of another frustum with planes of its own.
 constexpr Row kFrustumNew = JSB_CONSTRUCTORS(kFrustumForms);
 constexpr Row kOrthographicForms[] = {
     JSB_FORM(0, &orthographicInto),
@@ -192,9 +204,13 @@ constexpr Row kOrthographicForms[] = {
                     &Frustum::createOrthographic)),
 };
 constexpr Row kFrustumRows[] = {
+    /// The eight corner vertices as views that keep the frustum alive; setting copies elements 0 to 7 into them.
     JSB_CUSTOM_ACCESSOR("vertices", &frustumVerticesGet, &frustumVerticesSet),
+    /// The six planes (left, right, bottom, top, near, far), shared with the frustum; setting copies into them.
     JSB_CUSTOM_ACCESSOR("planes", &frustumPlanesGet, &frustumPlanesSet),
+    /// Makes this frustum (or one given first) an orthographic box of width, height, near and far, then transformed.
     JSB_OVERLOADS(createOrthographic, kOrthographicForms),
+    /// Makes the given frustum a perspective one of field of view, aspect, near and far, moved by a transform.
     JSB_STATIC(createPerspective, &perspectiveInto),
 };
 
@@ -204,14 +220,22 @@ constexpr Row kCapsuleForms[] = {
     JSB_NEW(2, Capsule, float, float),
     JSB_NEW(3, Capsule, float, float, int32_t),
 };
+/// Makes a capsule of radius, half height and axis (0 x, 1 y, 2 z); missing ones are 0.5, 0.5 and the y axis.
 constexpr Row kCapsuleNew = JSB_CONSTRUCTORS(kCapsuleForms);
 constexpr Row kCapsuleRows[] = {
+    /// The radius of the cylinder and of its hemispherical caps.
     JSB_ACCESSOR(radius, &Capsule::radius),
+    /// Half the height of the cylinder between the caps' centres.
     JSB_ACCESSOR(halfHeight, &Capsule::halfHeight),
+    /// The axis the capsule lies along: 0 x, 1 y, 2 z.
     JSB_ACCESSOR(axis, &Capsule::axis),
+    /// The centre point of the capsule, which updateEllipseCenters moves the caps' centres by.
     JSB_ACCESSOR_AS(center, V3, &Capsule::center),
+    /// The rotation applied to the capsule's axis.
     JSB_ACCESSOR_AS(rotation, Q, &Capsule::rotation),
+    /// The centre of the first hemispherical cap, at +halfHeight along the axis before rotation.
     JSB_ACCESSOR_AS(ellipseCenter0, V3, &Capsule::ellipseCenter0),
+    /// The centre of the second hemispherical cap, at -halfHeight along the axis before rotation.
     JSB_ACCESSOR_AS(ellipseCenter1, V3, &Capsule::ellipseCenter1),
 };
 
@@ -228,29 +252,40 @@ constexpr Row withBody(Row row, Body body) {
 }
 
 constexpr auto kSphereForms = partialForms<Sphere, 4, kSphereDefaults>(__LINE__);
+/// Makes a sphere from up to four numbers, centre x, y, z and radius; missing ones default to the origin and 1.
 constexpr Row kSphereNew = constructors(__LINE__, kSphereForms);
 constexpr Row kIntersectForms[] = {
     JSB_FORM(0, static_cast<bool (Sphere::*)(const Frustum &) const>(&Sphere::intersect)),
     JSB_FORM(1, static_cast<int32_t (Sphere::*)(const Plane &) const>(&Sphere::intersect)),
 };
 constexpr Row kSphereRows[] = {
+    /// The sphere's radius; plane tests scale it by the plane normal's length.
     JSB_ACCESSOR(_radius, &Sphere::_radius),
+    /// The sphere's centre point.
     JSB_ACCESSOR_AS(_center, V3, &Sphere::_center),
+    /// Against a frustum: false if wholly outside; against a plane: -1 behind, 0 in front, 1 touching or crossing.
     withBody(JSB_OVERLOADS(intersect, kIntersectForms), &sphereIntersect),
 };
 
 constexpr auto kTriangleForms = partialForms<Triangle, 9, kTriangleDefaults>(__LINE__);
+/// Makes a triangle from up to nine numbers, a, b and c by x, y, z; missing ones default to (0,0,0), (1,0,0), (0,1,0).
 constexpr Row kTriangleNew = constructors(__LINE__, kTriangleForms);
 constexpr Row kTriangleRows[] = {
+    /// The triangle's first corner, a; (0, 0, 0) unless given.
     JSB_ACCESSOR_AS(a, V3, &Triangle::a),
+    /// The triangle's second corner, b; (1, 0, 0) unless given.
     JSB_ACCESSOR_AS(b, V3, &Triangle::b),
+    /// The triangle's third corner, c; (0, 1, 0) unless given.
     JSB_ACCESSOR_AS(c, V3, &Triangle::c),
 };
 
 constexpr auto kRayForms = partialForms<Ray, 6, kRayDefaults>(__LINE__);
+/// Makes a ray from up to six numbers, origin x, y, z and direction x, y, z; missing ones default to the -z axis.
 constexpr Row kRayNew = constructors(__LINE__, kRayForms);
 constexpr Row kRayRows[] = {
+    /// The point the ray starts from.
     JSB_ACCESSOR_AS(o, V3, &Ray::o),
+    /// The direction the ray points in, stored as given (not normalised).
     JSB_ACCESSOR_AS(d, V3, &Ray::d),
 };
 
@@ -259,6 +294,7 @@ constexpr Row kSplineForms[] = {
     JSB_NEW(2, Spline, SplineMode),
     JSB_NEW(0, Spline, SplineMode, std::vector<qz::Vec3>),
 };
+/// Makes a curve of a mode (0 linear, 1 Bezier, 2 Catmull-Rom, the default) and an optional list of knots.
 constexpr Row kSplineNew = JSB_CONSTRUCTORS(kSplineForms);
 constexpr Row kGetPointForms[] = {
     JSB_FORM(0, &Spline::getPoint),
@@ -274,22 +310,39 @@ constexpr Row kCreateForms[] = {
     JSB_FORM(1, &createWithMode),
 };
 constexpr Row kSplineRows[] = {
+    /// Sets the curve's mode: 0 linear, 1 Bezier, 2 Catmull-Rom.
     JSB_METHOD(setMode, &Spline::setMode),
+    /// The curve's mode: 0 linear, 1 Bezier, 2 Catmull-Rom.
     JSB_METHOD(getMode, &Spline::getMode),
+    /// Replaces the curve's knots with copies of the given points.
     JSB_METHOD(setKnots, &Spline::setKnots),
+    /// Copies of the curve's knots, in order.
     JSB_METHOD(getKnots, &Spline::getKnots),
+    /// Removes every knot.
     JSB_METHOD(clearKnots, &Spline::clearKnots),
+    /// How many knots the curve has.
     JSB_METHOD(getKnotCount, &Spline::getKnotCount),
+    /// Appends a knot after the last.
     JSB_METHOD_WITH(addKnot, Default, Args<V3>, &Spline::addKnot),
+    /// Sets the mode and replaces the knots in one call.
     JSB_METHOD(setModeAndKnots, &Spline::setModeAndKnots),
+    /// Inserts a knot before the given index; appended when the index is not below the knot count.
     JSB_METHOD_WITH(insertKnot, Default, IndexAndKnot, &Spline::insertKnot),
+    /// Removes the knot at the given index; past the end it warns and changes nothing.
     JSB_METHOD(removeKnot, &Spline::removeKnot),
+    /// Replaces the knot at the given index; past the end it warns and changes nothing.
     JSB_METHOD_WITH(setKnot, Default, IndexAndKnot, &Spline::setKnot),
+    /// A copy of the knot at the given index; (0, 0, 0) past the end.
     JSB_METHOD_ON(getKnot, &knotAt),
+    /// The point at t from 0 to 1 (clamped) on the whole curve or on the segment of the given index.
     JSB_OVERLOADS(getPoint, kGetPointForms),
+    /// The given count of points at even steps of t from 0 to 1, on the whole curve or one segment.
     JSB_OVERLOADS(getPoints, kGetPointsForms),
+    /// A new curve of a mode (default Catmull-Rom) and optional knots.
     JSB_STATIC_OVERLOADS(create, kCreateForms),
+    /// A new curve with the mode and knots of the given one.
     JSB_STATIC(clone, &Spline::clone),
+    /// Copies the mode and knots of the second curve into the first and returns it; null when the first is missing.
     JSB_STATIC(copy, &copyInto),
 };
 

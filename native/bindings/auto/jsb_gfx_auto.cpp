@@ -455,25 +455,40 @@ namespace {
 using I32 = As<int32_t>;
 
 // GFXObject
+/// Makes a bare device object of the given object type; device objects are normally made by the device.
 constexpr Row kGFXObjectNew = JSB_NEW_EXACT(gfx::GFXObject, gfx::ObjectType);
 constexpr Row kGFXObjectRows[] = {
+    /// The kind of device object this is, one of the object types.
     JSB_CUSTOM(Accessor, "objectType", &gfxObjectTypeGetter),
+    /// The object's process-wide identifier, unique among live device objects.
     JSB_CUSTOM(Accessor, "objectID", &gfxNumberGetter<&gfx::GFXObject::getObjectID>),
+    /// The identifier the object's backend numbers objects of its kind by.
     JSB_CUSTOM(Accessor, "typedID", &gfxNumberGetter<&gfx::GFXObject::getTypedID>),
+    /// The identifier of the given device object, or 0 for null.
     JSB_CUSTOM(Static, "getObjectID", &gfxGetObjectID),
 };
 
 using Buf = gfx::Buffer;
 constexpr Row kBufferRows[] = {
+    /// How the buffer may be used, as buffer usage bits (vertex, index, uniform and so on).
     JSB_GETTER(usage, &Buf::getUsage),
+    /// Where the buffer's memory lives, as memory usage bits (device or host).
     JSB_GETTER(memUsage, &Buf::getMemUsage),
+    /// The size in bytes of one element of the buffer.
     JSB_GETTER(stride, &Buf::getStride),
+    /// The number of elements the buffer holds: its size divided by its stride.
     JSB_GETTER(count, &Buf::getCount),
+    /// The buffer's size in bytes.
     JSB_GETTER(size, &Buf::getSize),
+    /// The buffer's creation flags, as buffer flag bits.
     JSB_GETTER(flags, &Buf::getFlags),
+    /// Resizes the buffer to the given size in bytes; its element count follows from its stride.
     JSB_METHOD(resize, &Buf::resize),
+    /// Frees the buffer's GPU memory; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &Buf::destroy),
+    /// Whether the buffer is a view into a range of another buffer.
     JSB_METHOD(isBufferView, &Buf::isBufferView),
+    /// A hash of a buffer description, equal for equal descriptions.
     JSB_STATIC(computeHash, &Buf::computeHash),
 };
 
@@ -487,64 +502,110 @@ constexpr Row kTextureHashForms[] = {
     JSB_FORM(1, static_cast<uint32_t (*)(const gfx::TextureViewInfo &)>(&Tex::computeHash)),
 };
 constexpr Row kTextureRows[] = {
+    /// The description the texture was made from, as a view that keeps the texture alive.
     JSB_VIEW(info, &Tex::getInfo),
+    /// The view description of a texture view, as a view that keeps the texture alive; default for a plain texture.
     JSB_VIEW(viewInfo, &Tex::getViewInfo),
+    /// The texture's width in pixels.
     JSB_GETTER(width, &Tex::getWidth),
+    /// The texture's height in pixels.
     JSB_GETTER(height, &Tex::getHeight),
+    /// The texture's pixel format.
     JSB_GETTER(format, &Tex::getFormat),
+    /// The size in bytes of the texture's base level (of the whole viewed texture, for a view).
     JSB_GETTER(size, &Tex::getSize),
+    /// A hash of the texture's description.
     JSB_GETTER(hash, &Tex::getHash),
+    /// Sets the texture up from a texture description, or as a view of another texture from a view description.
     JSB_OVERLOADS(initialize, kTextureInitForms),
+    /// Resizes the texture to the given width and height in pixels; an image above the size limit keeps the old extent.
     JSB_METHOD(resize, &Tex::resize),
+    /// Frees the texture's GPU memory; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &Tex::destroy),
+    /// Whether the texture is a view of another texture.
     JSB_METHOD(isTextureView, &Tex::isTextureView),
+    /// The texture script may use in commands; the texture itself wherever no threaded device stands in between.
     methodOn("getRaw", __LINE__, &constant<&scriptRaw>),
+    /// The graphics driver's own name for the texture, or 0 on a device that has none.
     JSB_METHOD(getGLTextureHandle, &Tex::getGLTextureHandle),
+    /// A hash of a texture description or of a texture view description, equal for equal descriptions.
     asStatic(JSB_OVERLOADS(computeHash, kTextureHashForms)),
 };
 
 using Smp = gfx::Sampler;
+/// Makes a sampler from a sampler description; samplers are normally taken from the device's cache.
 constexpr Row kSamplerNew = JSB_NEW_EXACT(Smp, gfx::SamplerInfo);
 constexpr Row kSamplerRows[] = {
+    /// The description the sampler was made from, as a view that keeps the sampler alive.
     JSB_VIEW(info, &Smp::getInfo),
+    /// The sampler's description packed into one number, as `computeHash` gives it.
     JSB_GETTER(hash, &Smp::getHash),
+    /// Packs a sampler description into one number: filters, address modes, anisotropy and comparison function.
     JSB_STATIC(computeHash, &Smp::computeHash),
+    /// The sampler description a number from `computeHash` stands for.
     JSB_STATIC(unpackFromHash, &Smp::unpackFromHash),
 };
 
 using Sh = gfx::Shader;
 constexpr Row kShaderRows[] = {
+    /// The shader's name, as given in its description.
     JSB_GETTER(name, &Sh::getName),
+    /// The shader's stages, each with its stage kind and source.
     JSB_GETTER(stages, &Sh::getStages),
+    /// The vertex attributes the shader reads.
     JSB_GETTER(attributes, &Sh::getAttributes),
+    /// The uniform blocks the shader declares.
     JSB_GETTER(blocks, &Sh::getBlocks),
+    /// The separate samplers the shader declares.
     JSB_GETTER(samplers, &Sh::getSamplers),
+    /// Compiles the shader from a shader description: its name, stages, attributes and uniforms.
     JSB_METHOD(initialize, &Sh::initialize),
+    /// Frees the shader's programs; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &Sh::destroy),
+    /// The storage buffers the shader declares.
     JSB_METHOD(getBuffers, &Sh::getBuffers),
+    /// The combined sampler-textures the shader declares.
     JSB_METHOD(getSamplerTextures, &Sh::getSamplerTextures),
+    /// The separate textures the shader declares.
     JSB_METHOD(getTextures, &Sh::getTextures),
+    /// The storage images the shader declares.
     JSB_METHOD(getImages, &Sh::getImages),
+    /// The subpass input attachments the shader declares.
     JSB_METHOD(getSubpassInputs, &Sh::getSubpassInputs),
 };
 
 using IA = gfx::InputAssembler;
 constexpr Row kInputAssemblerRows[] = {
+    /// The vertex buffers the assembler reads its attributes from.
     JSB_GETTER(vertexBuffers, &IA::getVertexBuffers),
+    /// The vertex attributes the assembler feeds, with their formats and buffer streams.
     JSB_GETTER(attributes, &IA::getAttributes),
+    /// The index buffer of indexed draws, or null for non-indexed drawing.
     JSB_GETTER(indexBuffer, &IA::getIndexBuffer),
+    /// The buffer of indirect draw records, or null when the assembler draws directly.
     JSB_GETTER(indirectBuffer, &IA::getIndirectBuffer),
+    /// A hash of the assembler's attribute list, equal for assemblers of the same vertex layout.
     JSB_GETTER(attributesHash, &IA::getAttributesHash),
+    /// The assembler's draw record, as a view; assigning copies the given record in.
     JSB_VIEW_PROPERTY(drawInfo, &IA::getDrawInfo, &IA::setDrawInfo),
+    /// The number of vertices a non-indexed draw of the assembler draws.
     JSB_PROPERTY(vertexCount, &IA::getVertexCount, &IA::setVertexCount),
+    /// The first vertex a non-indexed draw starts at.
     JSB_PROPERTY(firstVertex, &IA::getFirstVertex, &IA::setFirstVertex),
+    /// The number of indices an indexed draw of the assembler reads; 0 draws without indices.
     JSB_PROPERTY(indexCount, &IA::getIndexCount, &IA::setIndexCount),
+    /// The first index an indexed draw starts at.
     JSB_PROPERTY(firstIndex, &IA::getFirstIndex, &IA::setFirstIndex),
+    /// The value added to every index of an indexed draw before the vertex is fetched.
     ::jsb::kit::property<As<uint32_t>>("vertexOffset", __LINE__, &constant<&IA::getVertexOffset>,
                                        &constant<&IA::setVertexOffset>),
+    /// The number of instances each draw of the assembler draws.
     JSB_PROPERTY(instanceCount, &IA::getInstanceCount, &IA::setInstanceCount),
+    /// The first instance each draw starts at.
     JSB_PROPERTY(firstInstance, &IA::getFirstInstance, &IA::setFirstInstance),
+    /// Sets the assembler up from its description: attributes, vertex buffers, index and indirect buffers.
     JSB_METHOD(initialize, &IA::initialize),
+    /// Frees the assembler; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &IA::destroy),
 };
 
@@ -567,74 +628,123 @@ constexpr Row kGetBufferForms[] = {JSB_FORM(0, &DS::getBuffer), JSB_FORM_ON(1, &
 constexpr Row kGetTextureForms[] = {JSB_FORM(0, &DS::getTexture), JSB_FORM_ON(1, &getTextureAt0)};
 constexpr Row kGetSamplerForms[] = {JSB_FORM(0, &DS::getSampler), JSB_FORM_ON(1, &getSamplerAt0)};
 constexpr Row kDescriptorSetRows[] = {
+    /// The layout whose bindings the set's slots follow.
     JSB_GETTER(layout, &DS::getLayout),
+    /// Sets the descriptor set up for the layout its description names.
     JSB_METHOD(initialize, &DS::initialize),
+    /// Frees the descriptor set; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &DS::destroy),
+    /// Sends the bindings changed since the last update to the device.
     JSB_METHOD(update, &DS::update),
+    /// Binds a buffer to a binding and array index; answers whether the set has changes not yet updated.
     JSB_METHOD(bindBufferJSB, &DS::bindBufferJSB),
+    /// Binds a texture to a binding and index with access flags; answers whether the set has changes not yet updated.
     JSB_METHOD(bindTextureJSB, &DS::bindTextureJSB),
+    /// Binds a sampler to a binding and array index; answers whether the set has changes not yet updated.
     JSB_METHOD(bindSamplerJSB, &DS::bindSamplerJSB),
+    /// Binds a buffer to a binding at an array index (0 if left out), with optional access flags.
     JSB_OVERLOADS(bindBuffer, kBindBufferForms),
+    /// Binds a texture to a binding at an array index (0 if left out), with optional access flags.
     JSB_OVERLOADS(bindTexture, kBindTextureForms),
+    /// Binds a sampler to a binding at an array index (0 if left out).
     JSB_OVERLOADS(bindSampler, kBindSamplerForms),
+    /// The buffer bound at a binding and array index (0 if left out), or null for an unused binding or index.
     JSB_OVERLOADS(getBuffer, kGetBufferForms),
+    /// The texture bound at a binding and array index (0 if left out), or null for an unused binding or index.
     JSB_OVERLOADS(getTexture, kGetTextureForms),
+    /// The sampler bound at a binding and array index (0 if left out), or null for an unused binding or index.
     JSB_OVERLOADS(getSampler, kGetSamplerForms),
 };
 
 using DSL = gfx::DescriptorSetLayout;
 constexpr Row kDescriptorSetLayoutRows[] = {
+    /// The layout's bindings: binding number, descriptor type, count and shader stages of each.
     JSB_GETTER(bindings, &DSL::getBindings),
+    /// Sets the layout up from its list of bindings.
     JSB_METHOD(initialize, &DSL::initialize),
+    /// Frees the layout; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &DSL::destroy),
+    /// The binding numbers of the dynamic buffer descriptors, once per descriptor.
     JSB_METHOD(getDynamicBindings, &DSL::getDynamicBindings),
+    /// The total number of descriptors a set of this layout holds.
     JSB_METHOD(getDescriptorCount, &DSL::getDescriptorCount),
 };
 
 using PL = gfx::PipelineLayout;
 constexpr Row kPipelineLayoutRows[] = {
+    /// Sets the pipeline layout up from its list of descriptor set layouts.
     JSB_METHOD(initialize, &PL::initialize),
+    /// Frees the pipeline layout; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &PL::destroy),
+    /// The descriptor set layouts of the pipeline layout, one per set number.
     JSB_METHOD(getSetLayouts, &PL::getSetLayouts),
 };
 
 using PSO = gfx::PipelineState;
 constexpr Row kPipelineStateRows[] = {
+    /// The shader the pipeline state draws with.
     JSB_GETTER(shader, &PSO::getShader),
+    /// The primitive topology the pipeline state draws, such as triangle list.
     JSB_GETTER(primitive, &PSO::getPrimitive),
+    /// Whether the pipeline state is for graphics or compute.
     JSB_GETTER(bindPoint, &PSO::getBindPoint),
+    /// The vertex input state, as a view that keeps the pipeline state alive.
     JSB_VIEW(inputState, &PSO::getInputState),
+    /// The rasterizer state (culling, fill mode, depth bias), as a view that keeps the pipeline state alive.
     JSB_VIEW(rasterizerState, &PSO::getRasterizerState),
+    /// The depth and stencil test state, as a view that keeps the pipeline state alive.
     JSB_VIEW(depthStencilState, &PSO::getDepthStencilState),
+    /// The blend state with its per-target blending, as a view that keeps the pipeline state alive.
     JSB_VIEW(blendState, &PSO::getBlendState),
+    /// The render pass the pipeline state is made for.
     JSB_GETTER(renderPass, &PSO::getRenderPass),
+    /// Builds the pipeline state from its description: shader, layout, render pass and fixed-function states.
     JSB_METHOD(initialize, &PSO::initialize),
+    /// Frees the pipeline state; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &PSO::destroy),
+    /// The states set by commands instead of by the pipeline state, as dynamic state bits.
     JSB_METHOD(getDynamicStates, &PSO::getDynamicStates),
+    /// The pipeline layout the pipeline state binds its descriptor sets by.
     JSB_METHOD(getPipelineLayout, &PSO::getPipelineLayout),
 };
 
 using RP = gfx::RenderPass;
 constexpr Row kRenderPassRows[] = {
+    /// A hash of the render pass's attachments and subpasses; its dependencies are left out.
     JSB_GETTER(hash, &RP::getHash),
+    /// Sets the render pass up from its colour and depth-stencil attachments, subpasses and dependencies.
     JSB_METHOD(initialize, &RP::initialize),
+    /// Frees the render pass; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &RP::destroy),
+    /// A copy of the pass's colour attachments.
     JSB_METHOD(getColorAttachments, &RP::getColorAttachments),
+    /// The pass's depth-stencil attachment, as a view that keeps the render pass alive.
     JSB_VIEW_METHOD(getDepthStencilAttachment, &RP::getDepthStencilAttachment),
+    /// The pass's depth-stencil resolve attachment, as a view that keeps the render pass alive.
     JSB_VIEW_METHOD(getDepthStencilResolveAttachment, &RP::getDepthStencilResolveAttachment),
+    /// A copy of the pass's subpasses.
     JSB_METHOD(getSubpasses, &RP::getSubpasses),
+    /// A copy of the pass's subpass dependencies.
     JSB_METHOD(getDependencies, &RP::getDependencies),
+    /// A hash of a render pass description, dependencies included.
     JSB_STATIC(computeHash, &RP::computeHash),
 };
 
 using FB = gfx::Framebuffer;
 constexpr Row kFramebufferRows[] = {
+    /// The render pass the framebuffer was made for.
     JSB_GETTER(renderPass, &FB::getRenderPass),
+    /// The colour textures the framebuffer renders into, in attachment order.
     JSB_GETTER(colorTextures, &FB::getColorTextures),
+    /// The depth-stencil texture the framebuffer renders into, or null.
     JSB_GETTER(depthStencilTexture, &FB::getDepthStencilTexture),
+    /// Sets the framebuffer up from its render pass and textures.
     JSB_METHOD(initialize, &FB::initialize),
+    /// Frees the framebuffer; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &FB::destroy),
+    /// The texture the depth-stencil attachment resolves into, or null.
     JSB_METHOD(getDepthStencilResolveTexture, &FB::getDepthStencilResolveTexture),
+    /// A hash of a framebuffer description; the description must name its render pass and every colour texture.
     JSB_STATIC(computeHash, &FB::computeHash),
 };
 
@@ -642,21 +752,32 @@ constexpr Row kFramebufferRows[] = {
 using GB = gfx::GeneralBarrier;
 using TB = gfx::TextureBarrier;
 using BB = gfx::BufferBarrier;
+/// Makes a general barrier from its description; barriers are normally taken from the device's cache.
 constexpr Row kGeneralBarrierNew = JSB_NEW_EXACT(GB, gfx::GeneralBarrierInfo);
 constexpr Row kGeneralBarrierRows[] = {
+    /// A hash of the barrier's description.
     getterOn("hash", __LINE__, &constant<&generalHash>),
+    /// The description the barrier was made from, as a view that keeps the barrier alive.
     JSB_VIEW_ON(info, &generalInfo),
+    /// A hash of a general barrier description, equal for equal descriptions.
     JSB_STATIC(computeHash, &GB::computeHash),
 };
+/// Makes a texture barrier from its description; barriers are normally taken from the device's cache.
 constexpr Row kTextureBarrierNew = JSB_NEW_EXACT(TB, gfx::TextureBarrierInfo);
 constexpr Row kTextureBarrierRows[] = {
+    /// A hash of the barrier's description.
     getterOn("hash", __LINE__, &constant<&textureHash>),
+    /// The description the barrier was made from, as a view that keeps the barrier alive.
     JSB_VIEW_ON(info, &textureInfo),
+    /// A hash of a texture barrier description, equal for equal descriptions.
     JSB_STATIC(computeHash, &TB::computeHash),
 };
 constexpr Row kBufferBarrierRows[] = {
+    /// The description the barrier was made from, as a view that keeps the barrier alive.
     JSB_VIEW_METHOD_ON(getInfo, &bufferInfo),
+    /// A hash of the barrier's description.
     methodOn("getHash", __LINE__, &constant<&bufferHash>),
+    /// A hash of a buffer barrier description, equal for equal descriptions.
     JSB_STATIC(computeHash, &BB::computeHash),
 };
 
@@ -683,42 +804,79 @@ constexpr Row kPipelineBarrierForms[] = {
     JSB_FORM(2, static_cast<void (CB::*)(const gfx::GeneralBarrier *)>(&CB::pipelineBarrier)),
 };
 constexpr Row kCommandBufferRows[] = {
+    /// Whether the command buffer is primary or secondary.
     JSB_GETTER(type, &CB::getType),
+    /// The queue the command buffer submits to.
     JSB_GETTER(queue, &CB::getQueue),
+    /// The number of draw calls recorded since the buffer last began.
     JSB_GETTER(numDrawCalls, &CB::getNumDrawCalls),
+    /// The number of instances drawn by the calls recorded since the buffer last began.
     JSB_GETTER(numInstances, &CB::getNumInstances),
+    /// The number of triangles drawn by the calls recorded since the buffer last began.
     JSB_GETTER(numTris, &CB::getNumTris),
+    /// Sets the command buffer up for the queue and type its description names.
     JSB_METHOD(initialize, &CB::initialize),
+    /// Frees the command buffer; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &CB::destroy),
+    /// Starts recording; a secondary buffer may name the render pass, subpass and framebuffer it continues.
     JSB_OVERLOADS(begin, kBeginForms),
+    /// Ends recording.
     JSB_METHOD(end, &CB::end),
+    /// Begins a render pass on a framebuffer over an area, with clear colours (a list or one), depth and stencil.
     JSB_CUSTOM(Method, "beginRenderPass", &beginRenderPassBody),
+    /// Ends the current render pass.
     JSB_METHOD(endRenderPass, &CB::endRenderPass),
+    /// Records a named, coloured marker for graphics debuggers.
     JSB_METHOD(insertMarker, &CB::insertMarker),
+    /// Opens a named, coloured marker region for graphics debuggers.
     JSB_METHOD(beginMarker, &CB::beginMarker),
+    /// Closes the marker region opened last.
     JSB_METHOD(endMarker, &CB::endMarker),
+    /// Makes the given pipeline state the one later draws use.
     JSB_METHOD(bindPipelineState, &CB::bindPipelineState),
+    /// Binds a descriptor set to a set number, with optional dynamic offsets (a list, or a count and memory).
     JSB_OVERLOADS(bindDescriptorSet, kBindDescriptorSetForms),
+    /// Makes the given input assembler the source of later draws' vertices and indices.
     JSB_METHOD(bindInputAssembler, &CB::bindInputAssembler),
+    /// Sets the viewport later draws map to.
     JSB_METHOD(setViewport, &CB::setViewport),
+    /// Sets the scissor rectangle later draws are clipped to, in pixels.
     JSB_METHOD(setScissor, &CB::setScissor),
+    /// Sets the width of lines drawn later, in pixels.
     JSB_METHOD(setLineWidth, &CB::setLineWidth),
+    /// Sets the depth bias: constant factor, clamp and slope factor.
     JSB_METHOD(setDepthBias, &CB::setDepthBias),
+    /// Sets the constant colour that blend factors may refer to.
     JSB_METHOD(setBlendConstants, &CB::setBlendConstants),
+    /// Sets the depth bounds test range: minimum and maximum depth.
     JSB_METHOD(setDepthBound, &CB::setDepthBound),
+    /// Sets the stencil write mask of the given faces.
     JSB_METHOD(setStencilWriteMask, &CB::setStencilWriteMask),
+    /// Sets the stencil reference value and compare mask of the given faces.
     JSB_METHOD(setStencilCompareMask, &CB::setStencilCompareMask),
+    /// Moves on to the render pass's next subpass.
     JSB_METHOD(nextSubpass, &CB::nextSubpass),
+    /// Records a draw of an input assembler with its own draw record; a missing assembler is refused.
     JSB_CUSTOM_HOT(Method, "draw", &drawAssembler, &drawAssemblerFast),
+    /// Records a draw described by a draw record, with the input assembler bound last.
     JSB_METHOD(drawWithInfo, static_cast<void (CB::*)(const gfx::DrawInfo &)>(&CB::draw)),
+    /// Copies regions of one texture into another with scaling, filtered as given; a region list or one region.
     JSB_OVERLOADS(blitTexture, kBlitTextureForms),
+    /// Copies a region of one texture into another unscaled; the count is 1 with a region, 0 without.
     JSB_CUSTOM(Method, "copyTexture", &copyTextureBody),
+    /// Records a compute dispatch of the given group counts, or of groups read from an indirect buffer.
     JSB_METHOD(dispatch, &CB::dispatch),
+    /// Starts the query with the given identifier in a query pool.
     JSB_METHOD(beginQuery, &CB::beginQuery),
+    /// Ends the query with the given identifier in a query pool.
     JSB_METHOD(endQuery, &CB::endQuery),
+    /// Clears every result of a query pool.
     JSB_METHOD(resetQueryPool, &CB::resetQueryPool),
+    /// Readies a query pool's results for fetching; the devices here need no such step and do nothing.
     JSB_METHOD(completeQueryPool, &CB::completeQueryPool),
+    /// Records a call of the given function, with the backend's pointer as a big integer; null records nothing to call.
     JSB_CUSTOM(Method, "customCommand", &customCommandBody),
+    /// Records a memory barrier, with optional buffer and texture barriers and the resources they apply to.
     JSB_OVERLOADS(pipelineBarrier, kPipelineBarrierForms),
 };
 
@@ -728,38 +886,63 @@ constexpr Row kSubmitForms[] = {
     JSB_CUSTOM_FORM(1, 2, &queueSubmit),
 };
 constexpr Row kQueueRows[] = {
+    /// Whether the queue takes graphics, compute or transfer work.
     JSB_GETTER(type, &Q::getType),
+    /// Sets the queue up for the queue type its description names.
     JSB_METHOD(initialize, &Q::initialize),
+    /// Frees the queue; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &Q::destroy),
+    /// Submits command buffers for execution: a list, or its first `count` entries; none may be null.
     JSB_OVERLOADS(submit, kSubmitForms),
 };
 
 using QP = gfx::QueryPool;
 constexpr Row kQueryPoolRows[] = {
+    /// Sets the query pool up for its query type and maximum number of queries.
     JSB_METHOD(initialize, &QP::initialize),
+    /// Frees the query pool; the object can be initialised again afterwards.
     JSB_METHOD(destroy, &QP::destroy),
+    /// Whether a result has been fetched for the query with the given identifier.
     JSB_METHOD(hasResult, &QP::hasResult),
+    /// The fetched result of the query with the given identifier, as a big integer; 0 when none was fetched.
     withCallback(JSB_METHOD(getResult, &QP::getResult), &fastThenBodyCallback<&queryResultAsBigInt>),
+    /// The kind of query the pool holds, such as occlusion.
     JSB_METHOD(getType, &QP::getType),
+    /// The greatest number of queries the pool holds.
     JSB_METHOD(getMaxQueryObjects, &QP::getMaxQueryObjects),
+    /// Whether fetching results waits for the GPU to finish the queries.
     JSB_METHOD(getForceWait, &QP::getForceWait),
 };
 
 using SC = gfx::Swapchain;
 constexpr Row kSwapchainRows[] = {
+    /// The width in pixels of the swapchain's colour texture; 0 without one.
     JSB_GETTER(width, &SC::getWidth),
+    /// The height in pixels of the swapchain's colour texture; 0 without one.
     JSB_GETTER(height, &SC::getHeight),
+    /// How the surface is rotated against the display.
     JSB_GETTER(surfaceTransform, &SC::getSurfaceTransform),
+    /// The texture the swapchain's frames are drawn into.
     JSB_GETTER(colorTexture, &SC::getColorTexture),
+    /// The swapchain's depth-stencil texture.
     JSB_GETTER(depthStencilTexture, &SC::getDepthStencilTexture),
+    /// Sets the swapchain up for the window and settings its description names.
     JSB_METHOD(initialize, &SC::initialize),
+    /// Frees the swapchain's surface and textures.
     JSB_METHOD(destroy, &SC::destroy),
+    /// Resizes the swapchain to a width and height in pixels with a surface transform, counting its generation up.
     JSB_METHOD(resize, &SC::resize),
+    /// Lets go of the window surface, as when the window goes away; `createSurface` makes a new one.
     JSB_METHOD(destroySurface, &SC::destroySurface),
+    /// Makes a new surface on the window with the given handle and counts the generation up.
     JSB_METHOD_WITH(createSurface, Default, Args<WindowHandle>, &SC::createSurface),
+    /// The identifier of the window the swapchain presents to.
     JSB_METHOD(getWindowId, &SC::getWindowId),
+    /// The handle of the window the swapchain presents to, or undefined for none.
     JSB_METHOD_AS(getWindowHandle, GLName, &SC::getWindowHandle),
+    /// How presentation waits for the display's vertical sync.
     JSB_METHOD(getVSyncMode, &SC::getVSyncMode),
+    /// Counted up by each resize and new surface: what was made for older back buffers knows by it that it is stale.
     JSB_METHOD(getGeneration, &SC::getGeneration),
 };
 
@@ -774,48 +957,88 @@ constexpr Row kFlushForms[] = {
 #define GFX_CREATE(Kind) \
     JSB_METHOD(create##Kind, static_cast<gfx::Kind *(Dev::*)(const gfx::Kind##Info &)>(&Dev::create##Kind))
 constexpr Row kDeviceRows[] = {
+    /// The graphics interface the device runs on.
     JSB_GETTER(gfxAPI, &Dev::getGfxAPI),
+    /// The short name of the device's backend, the same whether or not a threaded device stands in between.
     JSB_GETTER(deviceName, &Dev::getDeviceName),
+    /// The name of the renderer the graphics driver reports.
     JSB_GETTER(renderer, &Dev::getRenderer),
+    /// The vendor name the graphics driver reports.
     JSB_GETTER(vendor, &Dev::getVendor),
+    /// How much buffer and texture memory the device uses, as a view of the device's own record.
     JSB_VIEW(memoryStatus, &Dev::getMemoryStatus),
+    /// The device's graphics queue.
     JSB_GETTER(queue, &Dev::getQueue),
+    /// The device's main command buffer.
     JSB_GETTER(commandBuffer, &Dev::getCommandBuffer),
+    /// The number of draw calls in the frame presented last.
     JSB_GETTER(numDrawCalls, &Dev::getNumDrawCalls),
+    /// The number of instances drawn in the frame presented last.
     JSB_GETTER(numInstances, &Dev::getNumInstances),
+    /// The number of triangles drawn in the frame presented last.
     JSB_GETTER(numTris, &Dev::getNumTris),
+    /// The device's limits and capabilities, as a view of the device's own record.
     JSB_VIEW(capabilities, &Dev::getCapabilities),
+    /// Starts the device with the given description; answers whether it started.
     JSB_METHOD(initialize, &Dev::initialize),
+    /// Frees the device's backend and everything it made; afterwards every device object's members fail.
     JSB_CUSTOM(Method, "destroy", &deviceDestroy),
+    /// Presents the swapchains acquired for the frame.
     JSB_METHOD(present, &Dev::present),
+    /// Acquires the next back buffer of each swapchain in a list, or of its first `count` entries.
     JSB_OVERLOADS(acquire, kAcquireForms),
+    /// Sends the recorded commands of a list of command buffers, or of its first `count` entries, on to the device.
     JSB_OVERLOADS(flushCommands, kFlushForms),
+    /// Makes and initialises a command buffer from its description.
     GFX_CREATE(CommandBuffer),
+    /// Makes and initialises a queue from its description.
     GFX_CREATE(Queue),
+    /// Makes and initialises a query pool from its description; the script object owns it.
     JSB_METHOD_AS(createQueryPool, Owned,
                   static_cast<gfx::QueryPool *(Dev::*)(const gfx::QueryPoolInfo &)>(&Dev::createQueryPool)),
     // The script object owns the swapchain; a deleted swapchain leaves the device's list.
+    /// Makes and initialises a swapchain from its description; the script object owns it and it joins `getSwapchains`.
     JSB_METHOD_AS(createSwapchain, Owned,
                   static_cast<gfx::Swapchain *(Dev::*)(const gfx::SwapchainInfo &)>(&Dev::createSwapchain)),
+    /// The swapchains the device made and that are still alive.
     JSB_METHOD(getSwapchains, &Dev::getSwapchains),
+    /// Makes and compiles a shader from its description.
     GFX_CREATE(Shader),
+    /// Makes and initialises an input assembler from its description.
     GFX_CREATE(InputAssembler),
+    /// Makes and initialises a render pass from its description.
     GFX_CREATE(RenderPass),
+    /// Makes and initialises a framebuffer from its description.
     GFX_CREATE(Framebuffer),
+    /// Makes and initialises a descriptor set from its description.
     GFX_CREATE(DescriptorSet),
+    /// Makes and initialises a descriptor set layout from its description.
     GFX_CREATE(DescriptorSetLayout),
+    /// Makes and initialises a pipeline layout from its description.
     GFX_CREATE(PipelineLayout),
+    /// Makes and initialises a pipeline state from its description.
     GFX_CREATE(PipelineState),
+    /// The sampler for a sampler description, shared by every caller asking with an equal description.
     JSB_METHOD(getSampler, &Dev::getSampler),
+    /// The general barrier for a description, shared by every caller asking with an equal description.
     JSB_METHOD(getGeneralBarrier, &Dev::getGeneralBarrier),
+    /// The texture barrier for a description, shared by every caller asking with an equal description.
     JSB_METHOD(getTextureBarrier, &Dev::getTextureBarrier),
+    /// The buffer barrier for a description, shared by every caller asking with an equal description.
     JSB_METHOD(getBufferBarrier, &Dev::getBufferBarrier),
+    /// Fetches the results of the given query pool's finished queries into the pool.
     JSB_METHOD(getQueryPoolResults, &Dev::getQueryPoolResults),
+    /// The device's own query pool.
     JSB_METHOD(getQueryPool, &Dev::getQueryPool),
+    /// Whether the device supports the given feature; false for a value out of range.
     JSB_METHOD(hasFeature, &Dev::hasFeature),
+    /// What the device can do with a pixel format, as format feature bits; none for a value out of range.
     JSB_METHOD(getFormatFeatures, &Dev::getFormatFeatures),
+    /// How shader binding sets map to the device's binding slots, as a view of the device's own record.
     JSB_VIEW_METHOD(bindingMappingInfo, &Dev::bindingMappingInfo),
+    /// Turns the device's own deduction of barriers between passes on or off.
     JSB_METHOD(enableAutoBarrier, &Dev::enableAutoBarrier),
+    /// The greatest sample count the device supports for a format, texture usage and texture flags.
     JSB_METHOD(getMaxSampleCount, &Dev::getMaxSampleCount),
 };
 #undef GFX_CREATE
@@ -824,8 +1047,10 @@ constexpr Row kDeviceManagerCreateForms[] = {
     JSB_FORM(0, static_cast<Dev *(*)()>(&gfx::DeviceManager::create)),
     JSB_FORM(1, static_cast<Dev *(*)(const gfx::DeviceInfo &)>(&gfx::DeviceManager::create)),
 };
+/// Makes nothing: the device manager is a set of static members.
 constexpr Row kDeviceManagerNew = JSB_CUSTOM(Constructor, nullptr, &noNativeObject);
 constexpr Row kDeviceManagerRows[] = {
+    /// The current graphics device, else the first backend that starts from the description (default if left out).
     asStatic(JSB_OVERLOADS(create, kDeviceManagerCreateForms)),
 };
 

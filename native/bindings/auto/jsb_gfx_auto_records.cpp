@@ -24,25 +24,39 @@ bool setTargetChecked(gfx::BlendState *state, int32_t index, const gfx::BlendTar
 }
 
 template <typename R>
+/// Sets every field from the given record or plain object, missing properties to their defaults; returns this record.
 inline constexpr Row kCopyRow[] = {JSB_COPY(R)};
 template <typename R>
 inline constexpr auto kRecordRows = joinRows(recordRows<R>, kCopyRow<R>);
 
 // Records with methods beyond copy. A rectangle's copy gives a new plain object with the values it took.
+/// Sets every field from the given rectangle or plain object and returns a new plain object with the four values.
 constexpr Row kRectMethods[] = {JSB_COPY(gfx::Rect, PlainRect)};
 constexpr auto kRectRows = joinRows(recordRows<gfx::Rect>, kRectMethods);
+/// Sets every field from the given viewport or plain object, missing properties to their defaults; returns this.
 constexpr Row kViewportMethods[] = {JSB_COPY(gfx::Viewport),
+                                    /// Puts every field back to its default.
                                     JSB_METHOD(reset, &gfx::Viewport::reset)};
+/// Sets every field from the given state or plain object, missing properties to their defaults; returns this state.
 constexpr Row kRasterizerMethods[] = {JSB_COPY(gfx::RasterizerState),
+                                      /// Puts every field back to its default: back faces culled, solid fill.
                                       JSB_METHOD(reset, &gfx::RasterizerState::reset)};
+/// Sets every field from the given state or plain object, missing properties to their defaults; returns this state.
 constexpr Row kDepthStencilMethods[] = {JSB_COPY(gfx::DepthStencilState),
+                                        /// Puts every field back to its default: depth test and write on, no stencil.
                                         JSB_METHOD(reset, &gfx::DepthStencilState::reset)};
+/// Sets every field from the given target or plain object, missing properties to their defaults; returns this target.
 constexpr Row kBlendTargetMethods[] = {JSB_COPY(gfx::BlendTarget),
+                                       /// Puts every field back to its default: blending off, all channels written.
                                        JSB_METHOD(reset, &gfx::BlendTarget::reset)};
 constexpr Row kBlendStateMethods[] = {
+    /// Sets every field from the given state or plain object, missing properties to their defaults; returns this state.
     JSB_COPY(gfx::BlendState),
+    /// Puts every field back to its default: no alpha-to-coverage, one default blend target.
     JSB_METHOD(reset, &gfx::BlendState::reset),
+    /// Stores a copy of a blend target at a colour attachment index from 0 to 31, growing the target list as needed.
     methodOn<Ignored>("setTarget", __LINE__, &constant<&setTargetChecked>),
+    /// Does nothing: the blend state holds nothing to free.
     JSB_METHOD(destroy, &gfx::BlendState::destroy),
 };
 constexpr auto kViewportRows = joinRows(recordRows<gfx::Viewport>, kViewportMethods);
@@ -53,6 +67,7 @@ constexpr auto kBlendStateRows = joinRows(recordRows<gfx::BlendState>, kBlendSta
 
 // Every record has a constructor that does not look at its arguments.
 template <typename R>
+/// Makes a record with every field at its default; any arguments are ignored.
 inline constexpr Row kRecordNew = JSB_NEW_ANY(R);
 
 template <typename R>

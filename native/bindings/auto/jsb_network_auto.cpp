@@ -50,11 +50,14 @@ constexpr std::array<Row, N + M> joined(const std::array<Row, N> &first, const R
 
 // A task's three texts come from its record; the header travels with it and merges what script assigns.
 constexpr Row kTaskHeaderRows[] = {
+    /// Header names and values kept with the task as a plain object; assigning merges the given entries in.
     JSB_ACCESSOR_AS(header, HeaderMap, &DownloadTask::header),
 };
 constexpr auto kTaskRows = joined(recordRows<DownloadTask>, kTaskHeaderRows);
+/// Makes an empty task record, with empty identifier, URL and storage path.
 constexpr Row kTaskNew = JSB_NEW_ANY(DownloadTask);
 
+/// Makes the default downloader settings: 6 transfers at once, a 45 second time-out and ".tmp" files.
 constexpr Row kHintsNew = JSB_NEW_ANY(DownloaderHints);
 
 // The four result slots are assigned script functions (called with the downloader as this-object and the task as
@@ -63,14 +66,22 @@ constexpr Row kDownloaderForms[] = {
     JSB_NEW(0, Downloader),
     JSB_NEW(1, Downloader, DownloaderHints),
 };
+/// Makes a downloader with the default settings, or with the given settings object.
 constexpr Row kDownloaderNew = JSB_CONSTRUCTORS(kDownloaderForms);
 constexpr Row kDownloaderRows[] = {
+    /// The function called with the task and its data when a data download succeeds; it can only be assigned.
     JSB_ACCESSOR_AS(onDataTaskSuccess, CallbackSlot, &Downloader::onDataTaskSuccess),
+    /// The function called with the task when a file download has put its file in place; it can only be assigned.
     JSB_ACCESSOR_AS(onFileTaskSuccess, CallbackSlot, &Downloader::onFileTaskSuccess),
+    /// The function called with the task and bytes received, received in all and expected; it can only be assigned.
     JSB_ACCESSOR_AS(onTaskProgress, CallbackSlot, &Downloader::onTaskProgress),
+    /// The function called with the task, error code, internal code and message when a download fails; assign only.
     JSB_ACCESSOR_AS(onTaskError, CallbackSlot, &Downloader::onTaskError),
+    /// Assigning a function sets the one called with the task and its byte counts as a download progresses.
     setter<CallbackSlot>("onProgress", __LINE__, &constant<&Downloader::setOnTaskProgress>),
+    /// Sets the function called with the task and its byte counts as a download progresses.
     JSB_METHOD_WITH(setOnTaskProgress, Default, Args<CallbackSlot>, &Downloader::setOnTaskProgress),
+    /// Asks to abort the given task; a started task still runs to its end.
     JSB_METHOD(abort, &Downloader::abort), // a task object only: undefined and null never reach the downloader
 };
 

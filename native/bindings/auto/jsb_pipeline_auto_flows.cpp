@@ -219,99 +219,180 @@ void updateQuadOf(RenderPipeline *pipeline, const qz::Vec4 &area, qz::gfx::Buffe
     if (buffer) pipeline->updateQuadVertexData(area, buffer);
 }
 
+/// Makes a pipeline with no flows; the root normally makes and drives the pipeline. Arguments are ignored.
 constexpr Row kPipelineNew = JSB_NEW_ANY(RenderPipeline);
 constexpr Row kPipelineRows[] = {
+    /// The manager of the global descriptor sets the pipeline's passes bind.
     JSB_GETTER(globalDSManager, &RenderPipeline::getGlobalDSManager),
+    /// The pipeline's global descriptor set, or null before activation.
     JSB_GETTER(descriptorSet, &RenderPipeline::getDescriptorSet),
+    /// The layout of the pipeline's global descriptor set.
     JSB_GETTER(descriptorSetLayout, &RenderPipeline::getDescriptorSetLayout),
+    /// The shader defines the pipeline puts in front of every shader, as one text made when it activates.
     JSB_GETTER(constantMacros, &RenderPipeline::getConstantMacros),
+    /// Whether clustered lighting is on.
     JSB_PROPERTY(clusterEnabled, &RenderPipeline::getClusterEnabled, &RenderPipeline::setClusterEnabled),
+    /// Whether the bloom pass is on.
     JSB_PROPERTY(bloomEnabled, &RenderPipeline::getBloomEnabled, &RenderPipeline::setBloomEnabled),
+    /// The scene data the pipeline renders with: shadows, fog, skybox, ambient and shading scale.
     JSB_GETTER(pipelineSceneData, &RenderPipeline::getPipelineSceneData),
+    /// Always undefined: the pipeline draws no geometry renderer.
     JSB_CUSTOM_ACCESSOR("geometryRenderer", &noGeometryRenderer, nullptr),
+    /// The model counted as the profiler's display while set, or null.
     JSB_PROPERTY_ON(profiler, &profilerOf, &setProfilerOf),
+    /// The factor by which the render area is scaled for shading: 1 renders at full window size.
     JSB_PROPERTY(shadingScale, &RenderPipeline::getShadingScale, &RenderPipeline::setShadingScale),
+    /// The pipeline's tag, which flows and stages may filter by.
     JSB_PROPERTY_ON(_tag, &pipelineTag, &setPipelineTag),
+    /// The pipeline's flows in render order; assigning replaces the list whole, dropping null entries.
     JSB_PROPERTY_ON(_flows, &pipelineFlows, &setPipelineFlows),
+    /// Makes the pipeline's device objects for a swapchain; false when there is no live device.
     JSB_METHOD(activate, &RenderPipeline::activate),
+    /// Lets go of the flows, descriptor sets, uniforms and scene data; later calls do nothing.
     JSB_METHOD(destroy, &RenderPipeline::destroy),
+    /// Takes the flows and tag of a pipeline description, dropping empty flow entries; answers whether it succeeded.
     JSB_METHOD(initialize, &RenderPipeline::initialize),
+    /// Renders every camera of the list with every flow, in flow order; null cameras are skipped.
     JSB_METHOD_ON(render, &renderCameras),
+    /// Tells the pipeline that a global state its pipeline states depend on has changed.
     JSB_METHOD(onGlobalPipelineStateChanged, &RenderPipeline::onGlobalPipelineStateChanged),
+    /// The built-in bindings of the global set by name, each with what is bound to it.
     JSB_METHOD_AS(getGlobalBindings, HeldViews, &RenderPipeline::getGlobalBindings),
+    /// The pipeline's shader defines by name.
     JSB_METHOD(getMacros, static_cast<qz::MacroRecord &(RenderPipeline::*)()>(&RenderPipeline::getMacros)),
+    /// Sets a shader define by name: a boolean, a text, or any other value as a 32-bit integer.
     JSB_OVERLOADS(setValue, kSetValueForms),
+    /// The command buffers the pipeline records into.
     JSB_METHOD(getCommandBuffers, &RenderPipeline::getCommandBuffers),
+    /// The query pools the pipeline's occlusion queries use.
     JSB_METHOD(getQueryPools, &RenderPipeline::getQueryPools),
+    /// Always null: the per-frame uniforms have no script class.
     JSB_CUSTOM(Method, "getPipelineUBO", &noPipelineUBO),
+    /// The graphics device the pipeline renders with.
     JSB_METHOD(getDevice, &RenderPipeline::getDevice),
+    /// The first stage with the given name in flow order, or null.
     JSB_METHOD(getRenderstageByName, &RenderPipeline::getRenderstageByName),
+    /// Whether every sub-model of a model let no sample pass its query in the last frame, seen by a camera.
     JSB_METHOD_ON(isOccluded, &modelOccluded),
+    /// Always false: the pipeline runs no occlusion queries.
     JSB_METHOD_ON(isOcclusionQueryEnabled, &occlusionQueryOff),
+    /// Does nothing: the pipeline runs no occlusion queries.
     JSB_METHOD_ON(setOcclusionQueryEnabled, &ignoreOcclusionQuery),
+    /// Whether the skybox lights the scene with its environment map.
     JSB_METHOD(isEnvmapEnabled, &RenderPipeline::isEnvmapEnabled),
+    /// The viewport a camera renders to, in pixels after the shading scale; all zero without a camera.
     JSB_METHOD_ON(getViewport, &viewportOf),
+    /// The scissor rectangle a camera renders to, in pixels after the shading scale, as a new plain object.
     methodOn<PlainRect>("getScissor", __LINE__, &constant<&scissorOf>),
+    /// Writes the 16 floats (clip x, clip y, u, v per corner) of a quad over a normalised area into script memory.
     JSB_METHOD_ON(genQuadVertexData, &genQuadInto),
+    /// The width in pixels of the largest window the pipeline has been sized for.
     JSB_METHOD(getWidth, &RenderPipeline::getWidth),
+    /// The height in pixels of the largest window the pipeline has been sized for.
     JSB_METHOD(getHeight, &RenderPipeline::getHeight),
+    /// The colour a camera clears to, with alpha 0; black when the camera does not clear colour or is null.
     JSB_METHOD_ON(getClearcolor, &clearColourOf),
+    /// The full-screen quad's input assembler for a pixel area, made on first use; null before sizing.
     JSB_METHOD(getIAByRenderArea, &RenderPipeline::getIAByRenderArea),
+    /// Writes the quad over a normalised area (x, y, width, height) into a vertex buffer; a null buffer is skipped.
     JSB_METHOD_ON(updateQuadVertexData, &updateQuadOf),
+    /// Makes a quad's input assembler over an index buffer and a vertex buffer (made when null); null if none is made.
     JSB_CUSTOM(Method, "createQuadInputAssembler", &quadInputAssembler),
+    /// Grows the pipeline's size to the largest window among the cameras of the list.
     JSB_METHOD_ON(ensureEnoughSize, &ensureSizeFor),
+    /// Sets whether the render queues are to be rebuilt.
     JSB_METHOD(resetRenderQueue, &RenderPipeline::resetRenderQueue),
+    /// Whether the render queues are to be rebuilt.
     JSB_METHOD(isRenderQueueReset, &RenderPipeline::isRenderQueueReset),
+    /// The pipeline made last and not yet destroyed, or null.
     JSB_STATIC(getInstance, &RenderPipeline::getInstance),
+    /// The pixel area a camera renders to, from its window size and normalised viewport, as a new plain object.
     JSB_STATIC_AS(getRenderArea, PlainRect, &renderAreaOf),
 };
+/// Makes a pipeline description with tag 0 and no flows; any arguments are ignored.
 constexpr Row kPipelineInfoNew = JSB_NEW_ANY(RenderPipelineInfo);
 
+/// Makes a flow description with no name, priority 0, tag 0 and no stages; any arguments are ignored.
 constexpr Row kFlowInfoNew = JSB_NEW_ANY(RenderFlowInfo);
+/// Makes a flow with no stages; any arguments are ignored.
 constexpr Row kFlowNew = JSB_NEW_ANY(RenderFlow);
 constexpr Row kFlowRows[] = {
+    /// The flow's name.
     JSB_PROPERTY_ON(_name, &flowName, &setFlowName),
+    /// The flow's priority number, as its description gave it.
     JSB_PROPERTY_ON(_priority, &flowPriority, &setFlowPriority),
+    /// The flow's tag, which pipelines may filter flows by.
     JSB_PROPERTY_ON(_tag, &flowTag, &setFlowTag),
+    /// The flow's stages; assigning replaces the list whole, dropping null entries, without sorting or activating them.
     JSB_PROPERTY_ON(_stages, &flowStages, &setFlowStages),
+    /// Takes the name, priority, tag and stages of a flow description; answers whether it succeeded.
     JSB_METHOD(initialize, &RenderFlow::initialize),
+    /// Activates the flow and its stages for a pipeline.
     JSB_METHOD(activate, &RenderFlow::activate),
+    /// Renders every stage of the flow for a camera.
     JSB_METHOD(render, &RenderFlow::render),
+    /// Destroys the flow's stages and lets them go.
     JSB_METHOD(destroy, &RenderFlow::destroy),
+    /// The flow's first stage with the given name, or null.
     JSB_METHOD(getRenderstageByName, &RenderFlow::getRenderstageByName),
 };
 
+/// Makes a stage description with no name, priority 0, tag 0 and no queues; any arguments are ignored.
 constexpr Row kStageInfoNew = JSB_NEW_ANY(RenderStageInfo);
+/// Makes a stage with no queues; any arguments are ignored.
 constexpr Row kStageNew = JSB_NEW_ANY(RenderStage);
 constexpr Row kStageRows[] = {
+    /// The stage's name.
     JSB_PROPERTY(_name, &RenderStage::getName, &RenderStage::setName),
+    /// The stage's priority number, as its description gave it.
     JSB_PROPERTY(_priority, &RenderStage::getPriority, &RenderStage::setPriority),
+    /// The stage's tag, which flows may filter stages by.
     JSB_PROPERTY(_tag, &RenderStage::getTag, &RenderStage::setTag),
+    /// Activates the stage for a pipeline and flow; concrete stages build their render queues here.
     JSB_METHOD(activate, &RenderStage::activate),
+    /// Takes the name, priority, tag and queue descriptions of a stage description; answers whether it succeeded.
     JSB_METHOD(initialize, &RenderStage::initialize),
+    /// Lets go of the stage's render queues and queue descriptions.
     JSB_METHOD(destroy, &RenderStage::destroy),
+    /// Renders the stage for a camera; the base stage draws nothing.
     JSB_METHOD(render, &RenderStage::render),
+    /// The flow the stage was activated in, or null.
     JSB_METHOD(getFlow, &RenderStage::getFlow),
 };
 
+/// Makes a debug view with its settings reset; the root owns the one in use. Arguments are ignored.
 constexpr Row kDebugViewNew = JSB_NEW_ANY(DebugView);
 constexpr Row kDebugViewRows[] = {
+    /// The single debug mode shown in place of the full shading; 0 for none.
     JSB_PROPERTY(singleMode, &DebugView::getSingleMode, &DebugView::setSingleMode),
+    /// Whether lighting is shown multiplied by the surface colour.
     JSB_PROPERTY(lightingWithAlbedo, &DebugView::isLightingWithAlbedo, &DebugView::setLightingWithAlbedo),
+    /// Whether the shadow cascades are shown each in a colour of its own.
     JSB_PROPERTY(csmLayerColoration, &DebugView::isCsmLayerColoration, &DebugView::setCsmLayerColoration),
+    /// Whether the given composite mode (0 to 15) is on.
     JSB_METHOD(isCompositeModeEnabled, &DebugView::isCompositeModeEnabled),
+    /// Turns the given composite mode (0 to 15) on or off.
     JSB_METHOD(enableCompositeMode, &DebugView::enableCompositeMode),
+    /// Turns every composite mode on or off.
     JSB_METHOD(enableAllCompositeMode, &DebugView::enableAllCompositeMode),
+    /// Whether any debug setting differs from normal shading.
     JSB_METHOD(isEnabled, &DebugView::isEnabled),
+    /// Puts every setting back: all composite modes on, no single mode, lighting with albedo, no cascade colours.
     JSB_METHOD(reset, &DebugView::reset),
 };
 
+/// Makes a forward pipeline with no flows; any arguments are ignored.
 constexpr Row kForwardPipelineNew = JSB_NEW_ANY(ForwardPipeline);
 constexpr Row kForwardPipelineRows[] = {
+    /// Lets go of the flows, descriptor sets, uniforms and scene data; later calls do nothing.
     JSB_METHOD(destroy, &RenderPipeline::destroy),
+    /// The valid-light list kept for scripts; the pipeline itself fills none.
     JSB_METHOD(getValidLights, &ForwardPipeline::getValidLights),
+    /// The light buffer list kept for scripts; the pipeline itself fills none.
     JSB_METHOD(getLightBuffers, &ForwardPipeline::getLightBuffers),
+    /// The light index offset list kept for scripts; the pipeline itself fills none.
     JSB_METHOD(getLightIndexOffsets, &ForwardPipeline::getLightIndexOffsets),
+    /// The light index list kept for scripts; the pipeline itself fills none.
     JSB_METHOD(getLightIndices, &ForwardPipeline::getLightIndices),
 };
 
@@ -324,17 +405,28 @@ RenderStageInfo *shadowStageInfo() { return &ShadowStage::getInitializeInfo(); }
 RenderFlowInfo *probeFlowInfo() { return &ReflectionProbeFlow::getInitializeInfo(); }
 RenderStageInfo *probeStageInfo() { return &ReflectionProbeStage::getInitializeInfo(); }
 
+/// Makes a forward flow; any arguments are ignored.
 constexpr Row kForwardFlowNew = JSB_NEW_ANY(ForwardFlow);
+/// The description the forward flow is initialised with, as a view of the one the program keeps.
 constexpr Row kForwardFlowRows[] = {JSB_STATIC(getInitializeInfo, &forwardFlowInfo)};
+/// Makes a forward stage; any arguments are ignored.
 constexpr Row kForwardStageNew = JSB_NEW_ANY(ForwardStage);
+/// The description the forward stage is initialised with, as a view of the one the program keeps.
 constexpr Row kForwardStageRows[] = {JSB_STATIC(getInitializeInfo, &forwardStageInfo)};
+/// Makes a deferred pipeline with no flows; any arguments are ignored.
 constexpr Row kDeferredPipelineNew = JSB_NEW_ANY(DeferredPipeline);
 constexpr Row kDeferredPipelineRows[] = {
+    /// Lets go of the flows, descriptor sets, uniforms and scene data; later calls do nothing.
     JSB_METHOD(destroy, &RenderPipeline::destroy),
+    /// The lights uniform buffer kept for scripts, or null; the pipeline itself makes none.
     JSB_METHOD(getLightsUBO, &DeferredPipeline::getLightsUBO),
+    /// The valid-light list kept for scripts; the pipeline itself fills none.
     JSB_METHOD(getValidLights, &DeferredPipeline::getValidLights),
+    /// The light buffer list kept for scripts; the pipeline itself fills none.
     JSB_METHOD(getLightBuffers, &DeferredPipeline::getLightBuffers),
+    /// The light index offset list kept for scripts; the pipeline itself fills none.
     JSB_METHOD(getLightIndexOffsets, &DeferredPipeline::getLightIndexOffsets),
+    /// The light index list kept for scripts; the pipeline itself fills none.
     JSB_METHOD(getLightIndices, &DeferredPipeline::getLightIndices),
 };
 RenderFlowInfo *mainFlowInfo() { return &MainFlow::getInitializeInfo(); }
@@ -342,35 +434,60 @@ RenderStageInfo *gbufferStageInfo() { return &GbufferStage::getInitializeInfo();
 RenderStageInfo *lightingStageInfo() { return &LightingStage::getInitializeInfo(); }
 RenderStageInfo *bloomStageInfo() { return &BloomStage::getInitializeInfo(); }
 RenderStageInfo *postProcessStageInfo() { return &PostProcessStage::getInitializeInfo(); }
+/// Makes a main flow; any arguments are ignored.
 constexpr Row kMainFlowNew = JSB_NEW_ANY(MainFlow);
+/// The description the main flow is initialised with, as a view of the one the program keeps.
 constexpr Row kMainFlowRows[] = {JSB_STATIC(getInitializeInfo, &mainFlowInfo)};
+/// Makes a G-buffer stage; any arguments are ignored.
 constexpr Row kGbufferStageNew = JSB_NEW_ANY(GbufferStage);
+/// The description the G-buffer stage is initialised with, as a view of the one the program keeps.
 constexpr Row kGbufferStageRows[] = {JSB_STATIC(getInitializeInfo, &gbufferStageInfo)};
+/// Makes a lighting stage; any arguments are ignored.
 constexpr Row kLightingStageNew = JSB_NEW_ANY(LightingStage);
+/// The description the lighting stage is initialised with, as a view of the one the program keeps.
 constexpr Row kLightingStageRows[] = {JSB_STATIC(getInitializeInfo, &lightingStageInfo)};
+/// Makes a post-process stage; any arguments are ignored.
 constexpr Row kPostProcessStageNew = JSB_NEW_ANY(PostProcessStage);
+/// The description the post-process stage is initialised with, as a view of the one the program keeps.
 constexpr Row kPostProcessStageRows[] = {JSB_STATIC(getInitializeInfo, &postProcessStageInfo)};
+/// Makes a bloom stage; any arguments are ignored.
 constexpr Row kBloomStageNew = JSB_NEW_ANY(BloomStage);
 constexpr Row kBloomStageRows[] = {
+    /// The brightness above which the image contributes to the bloom.
     JSB_PROPERTY(threshold, &BloomStage::getThreshold, &BloomStage::setThreshold),
+    /// How strongly the bloom is added to the lit image.
     JSB_PROPERTY(intensity, &BloomStage::getIntensity, &BloomStage::setIntensity),
+    /// The number of downsample and upsample passes, kept within 1 to 6.
     JSB_PROPERTY(iterations, &BloomStage::getIterations, &BloomStage::setIterations),
+    /// The uniform buffer of the prefilter pass.
     JSB_METHOD(getPrefilterUBO, &BloomStage::getPrefilterUBO),
+    /// The uniform buffers of the downsample passes, one per iteration.
     JSB_METHOD(getDownsampleUBO, &BloomStage::getDownsampleUBO),
+    /// The uniform buffers of the upsample passes, one per iteration.
     JSB_METHOD(getUpsampleUBO, &BloomStage::getUpsampleUBO),
+    /// The uniform buffer of the combine pass.
     JSB_METHOD(getCombineUBO, &BloomStage::getCombineUBO),
+    /// The sampler the bloom passes read with.
     JSB_METHOD(getSampler, &BloomStage::getSampler),
+    /// The description the bloom stage is initialised with, as a view of the one the program keeps.
     JSB_STATIC(getInitializeInfo, &bloomStageInfo),
 };
+/// Makes a render element with no object or set, indices 0; any arguments are ignored.
 constexpr Row kRenderElemNew = JSB_NEW_ANY(RenderElem);
 constexpr Row kRenderElemRows[] = {
+    /// The render object (model and depth) of the element.
     JSB_ACCESSOR(renderObject, &RenderElem::renderObject),
+    /// The descriptor set the element draws with; not held.
     JSB_ACCESSOR(set, &RenderElem::set),
+    /// The index of the sub-model the element draws.
     JSB_ACCESSOR(modelIndex, &RenderElem::modelIndex),
+    /// The index of the pass the element draws with.
     JSB_ACCESSOR(passIndex, &RenderElem::passIndex),
 };
 
+/// Makes a shadow flow; any arguments are ignored.
 constexpr Row kShadowFlowNew = JSB_NEW_ANY(ShadowFlow);
+/// The description the shadow flow is initialised with, as a view of the one the program keeps.
 constexpr Row kShadowFlowRows[] = {JSB_STATIC(getInitializeInfo, &shadowFlowInfo)};
 
 // The stages remember their targets by plain pointer: the stage's script object keeps the script object of each
@@ -389,24 +506,35 @@ void shadowUsageAtLevel0(ShadowStage *stage, qz::gfx::DescriptorSet *set, const 
                          qz::gfx::Framebuffer *framebuffer) {
     stage->setUsage(set, light, framebuffer, 0);
 }
+/// Makes a shadow stage with no light or target; any arguments are ignored.
 constexpr Row kShadowStageNew = JSB_NEW_ANY(ShadowStage);
 constexpr Row kShadowUsageForms[] = {
     JSB_FORM_ON_WITH(0, Default, UsageArgs, &shadowUsageAtLevel0),
     JSB_FORM_ON_WITH(1, Default, UsageArgs, &shadowUsage),
 };
 constexpr Row kShadowStageRows[] = {
+    /// Sets the framebuffer the shadow map is drawn into; the stage keeps it alive.
     JSB_METHOD_WITH(setFramebuffer, Default, Args<KeptFramebuffer>, &ShadowStage::setFramebuffer),
+    /// Sets the global set, light, framebuffer and cascade level (0 if left out) the stage draws; it keeps them alive.
     JSB_OVERLOADS(setUsage, kShadowUsageForms),
+    /// Clears the light's map over a camera's view of it, once until something is drawn into it again.
     JSB_METHOD(clearFramebuffer, &ShadowStage::clearFramebuffer),
+    /// The description the shadow stage is initialised with, as a view of the one the program keeps.
     JSB_STATIC(getInitializeInfo, &shadowStageInfo),
 };
 
+/// Makes a reflection probe flow; any arguments are ignored.
 constexpr Row kProbeFlowNew = JSB_NEW_ANY(ReflectionProbeFlow);
+/// The description the reflection probe flow is initialised with, as a view of the one the program keeps.
 constexpr Row kProbeFlowRows[] = {JSB_STATIC(getInitializeInfo, &probeFlowInfo)};
+/// Makes a reflection probe stage with no probe or target; any arguments are ignored.
 constexpr Row kProbeStageNew = JSB_NEW_ANY(ReflectionProbeStage);
 constexpr Row kProbeStageRows[] = {
+    /// Sets the framebuffer the probe's view is drawn into; the stage keeps it alive.
     JSB_METHOD_WITH(setFramebuffer, Default, Args<KeptFramebuffer>, &ReflectionProbeStage::setFramebuffer),
+    /// Sets the framebuffer and the reflection probe whose view the stage draws; it keeps both alive.
     JSB_METHOD_WITH(setUsage, Default, ProbeUsageArgs, &ReflectionProbeStage::setUsage),
+    /// The description the reflection probe stage is initialised with, as a view of the one the program keeps.
     JSB_STATIC(getInitializeInfo, &probeStageInfo),
 };
 

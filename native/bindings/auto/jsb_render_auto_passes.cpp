@@ -103,12 +103,19 @@ constexpr Row kPassQueueForms[] = {
     JSB_FORM_ON_WITH(3, FrameBuilder, Args<>, &queue2<BRP>),
 };
 constexpr Row kBasicPassRows[] = {
+    /// Whether the pass's statistics are shown on screen.
     JSB_PROPERTY(showStatistics, &BRP::getShowStatistics, &BRP::setShowStatistics),
+    /// Sets the viewport the pass renders to.
     JSB_METHOD(setViewport, &BRP::setViewport),
+    /// Does nothing: passes here keep no versions of their resources.
     JSB_METHOD(setVersion, &BRP::setVersion),
+    /// Adds a named colour target, with load op (clear), store op (store) and clear colour (all 0) if given.
     JSB_OVERLOADS(addRenderTarget, kPassTargetForms),
+    /// Adds a named depth-stencil target, with load and store ops, clear depth (1), stencil (0) and flags if given.
     JSB_OVERLOADS(addDepthStencil, kPassDepthStencilForms),
+    /// Binds a named resource to a shader slot for the pass, with a sampler and plane (0) if given.
     JSB_OVERLOADS(addTexture, kPassTextureForms),
+    /// Adds a queue with a hint (0), layout phase name ("default") and pass name if given; gives its builder.
     JSB_OVERLOADS(addQueue, kPassQueueForms),
 };
 
@@ -119,7 +126,9 @@ constexpr Row kPassResolveForms[] = {
     JSB_FORM_ON(2, &resolveDepthStencil3<BMP>),
 };
 constexpr Row kBasicMultisamplePassRows[] = {
+    /// Resolves the named multisampled colour target into the named single-sampled one.
     JSB_METHOD(resolveRenderTarget, &BMP::resolveRenderTarget),
+    /// Resolves a depth-stencil target into another, with depth and stencil modes (sample zero if left out).
     JSB_OVERLOADS(resolveDepthStencil, kPassResolveForms),
 };
 
@@ -148,14 +157,23 @@ constexpr Row kSubpassQueueForms[] = {
     JSB_FORM_ON_WITH(3, FrameBuilder, Args<>, &queue2<RSB>),
 };
 constexpr Row kSubpassRows[] = {
+    /// Whether the subpass's statistics are shown on screen.
     JSB_PROPERTY(showStatistics, &RSB::getShowStatistics, &RSB::setShowStatistics),
+    /// Adds a named storage buffer with an access type, bound to a shader slot.
     JSB_METHOD(addStorageBuffer, &RSB::addStorageBuffer),
+    /// Adds a named storage image with an access type, bound to a shader slot.
     JSB_METHOD(addStorageImage, &RSB::addStorageImage),
+    /// Sets the viewport the subpass renders to.
     JSB_METHOD(setViewport, &RSB::setViewport),
+    /// Sets the shader stages that see the named resource of the subpass.
     JSB_METHOD(setCustomShaderStages, &RSB::setCustomShaderStages),
+    /// Adds a named colour target with an access type, and slot, load op, store op and clear colour if given.
     JSB_OVERLOADS(addRenderTarget, kSubpassTargetForms),
+    /// Adds a named depth-stencil target with an access type, and slots, ops, clear depth, stencil and flags if given.
     JSB_OVERLOADS(addDepthStencil, kSubpassDepthStencilForms),
+    /// Binds a named resource to a shader slot for the subpass, with a sampler and plane (0) if given.
     JSB_OVERLOADS(addTexture, kSubpassTextureForms),
+    /// Adds a queue with a hint (0), layout phase name ("default") and pass name if given; gives its builder.
     JSB_OVERLOADS(addQueue, kSubpassQueueForms),
 };
 
@@ -166,7 +184,9 @@ constexpr Row kSubpassResolveForms[] = {
     JSB_FORM_ON(2, &resolveDepthStencil3<MSB>),
 };
 constexpr Row kMultisampleSubpassRows[] = {
+    /// Resolves the named multisampled colour target into the named single-sampled one.
     JSB_METHOD(resolveRenderTarget, &MSB::resolveRenderTarget),
+    /// Resolves a depth-stencil target into another, with depth and stencil modes (sample zero if left out).
     JSB_OVERLOADS(resolveDepthStencil, kSubpassResolveForms),
 };
 
@@ -182,11 +202,17 @@ constexpr Row kComputeSubpassQueueForms[] = {
     JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<CSB>),
 };
 constexpr Row kComputeSubpassRows[] = {
+    /// Adds a named render target bound to a shader slot of the compute subpass.
     JSB_METHOD(addRenderTarget, &CSB::addRenderTarget),
+    /// Adds a named storage buffer with an access type, bound to a shader slot.
     JSB_METHOD(addStorageBuffer, &CSB::addStorageBuffer),
+    /// Adds a named storage image with an access type, bound to a shader slot.
     JSB_METHOD(addStorageImage, &CSB::addStorageImage),
+    /// Sets the shader stages that see the named resource of the subpass.
     JSB_METHOD(setCustomShaderStages, &CSB::setCustomShaderStages),
+    /// Binds a named resource to a shader slot for the compute subpass, with a sampler and plane (0) if given.
     JSB_OVERLOADS(addTexture, kComputeSubpassTextureForms),
+    /// Adds a compute queue with a layout phase name ("default") and pass name if given; gives its builder.
     JSB_OVERLOADS(addQueue, kComputeSubpassQueueForms),
 };
 
@@ -200,17 +226,26 @@ constexpr Row kComputeSubpassForms[] = {
     JSB_FORM_ON_WITH(1, FrameBuilder, Args<>, &computeSubpass0),
 };
 constexpr Row kRenderPassRows[] = {
+    /// Adds a named storage buffer with an access type, bound to a shader slot.
     JSB_METHOD(addStorageBuffer, &RPB::addStorageBuffer),
+    /// Adds a named storage image with an access type, bound to a shader slot.
     JSB_METHOD(addStorageImage, &RPB::addStorageImage),
+    /// Adds a raster subpass for a layout subpass name; gives its builder.
     JSB_METHOD_AS(addRenderSubpass, FrameBuilder, &RPB::addRenderSubpass),
+    /// Adds a multisampled raster subpass of a sample count and quality, for a layout subpass name; gives its builder.
     JSB_METHOD_AS(addMultisampleRenderSubpass, FrameBuilder, &RPB::addMultisampleRenderSubpass),
+    /// Sets the shader stages that see the named resource of the pass.
     JSB_METHOD(setCustomShaderStages, &RPB::setCustomShaderStages),
+    /// Adds a named resource as a material texture of the pass, for the given stages (vertex and fragment if left out).
     JSB_OVERLOADS(addMaterialTexture, kMaterialTextureForms),
+    /// Adds a compute subpass, for a layout subpass name if given; gives its builder.
     JSB_OVERLOADS(addComputeSubpass, kComputeSubpassForms),
 };
 
 constexpr Row kMultisamplePassRows[] = {
+    /// Adds a named storage buffer with an access type, bound to a shader slot.
     JSB_METHOD(addStorageBuffer, &MultisampleRenderPassBuilder::addStorageBuffer),
+    /// Adds a named storage image with an access type, bound to a shader slot.
     JSB_METHOD(addStorageImage, &MultisampleRenderPassBuilder::addStorageImage),
 };
 
@@ -230,11 +265,17 @@ constexpr Row kComputeQueueForms[] = {
     JSB_FORM_ON_WITH(2, FrameBuilder, Args<>, &computeQueue1<CPB>),
 };
 constexpr Row kComputePassRows[] = {
+    /// Adds a named storage buffer with an access type, bound to a shader slot.
     JSB_METHOD(addStorageBuffer, &CPB::addStorageBuffer),
+    /// Adds a named storage image with an access type, bound to a shader slot.
     JSB_METHOD(addStorageImage, &CPB::addStorageImage),
+    /// Sets the shader stages that see the named resource of the pass.
     JSB_METHOD(setCustomShaderStages, &CPB::setCustomShaderStages),
+    /// Binds a named resource to a shader slot for the compute pass, with a sampler and plane (0) if given.
     JSB_OVERLOADS(addTexture, kComputeTextureForms),
+    /// Adds a named resource as a material texture of the pass, for the given shader stages (compute if left out).
     JSB_OVERLOADS(addMaterialTexture, kComputeMaterialForms),
+    /// Adds a compute queue with a layout phase name ("default") and pass name if given; gives its builder.
     JSB_OVERLOADS(addQueue, kComputeQueueForms),
 };
 
@@ -259,27 +300,43 @@ constexpr Row kUpdateStorageTextureForms[] = {
     JSB_FORM_ON(1, &updateStorageTextureKeep),
 };
 constexpr Row kPipelineRows[] = {
+    /// Resizes a named shading-rate texture to a width and height.
     JSB_METHOD(updateShadingRateTexture, &Pipeline::updateShadingRateTexture),
     // These shadow the basic pipeline's forms: only the full argument lists, and the full builders.
+    /// Adds a render pass of a width and height for a layout pass name; gives its full builder.
     JSB_METHOD_AS(addRenderPass, FrameBuilder, &Pipeline::addRenderPass),
+    /// Adds a multisampled render pass of a size, sample count and quality, for a layout pass name; gives its builder.
     JSB_METHOD_AS(addMultisampleRenderPass, FrameBuilder, &Pipeline::addMultisampleRenderPass),
+    /// Adds a compute pass for a layout pass name; gives its builder.
     JSB_METHOD_AS(addComputePass, FrameBuilder, &Pipeline::addComputePass),
+    /// Adds a pass uploading the bytes of each upload pair into its resource; the pairs' bytes move into the pass.
     JSB_METHOD(addUploadPass, &Pipeline::addUploadPass),
+    /// Adds a pass moving named resources into others, one move per move pair.
     JSB_METHOD(addMovePass, &Pipeline::addMovePass),
+    /// Adds a named buffer made from a buffer description by the custom resource type of that name; gives its id.
     JSB_METHOD(addCustomBuffer, &Pipeline::addCustomBuffer),
+    /// Adds a named texture made from a texture description by the custom resource type of that name; gives its id.
     JSB_METHOD(addCustomTexture, &Pipeline::addCustomTexture),
+    /// Adds a named storage buffer of a format and size in bytes, with a residency if given; gives its id.
     JSB_OVERLOADS(addStorageBuffer, kStorageBufferForms),
+    /// Adds a named storage texture of a format, width and height, with a residency if given; gives its id.
     JSB_OVERLOADS(addStorageTexture, kStorageTextureForms),
+    /// Adds a named shading-rate texture of a width and height, with a residency if given; gives its id.
     JSB_OVERLOADS(addShadingRateTexture, kShadingRateForms),
+    /// Resizes a named storage buffer, with a new format if given.
     JSB_OVERLOADS(updateStorageBuffer, kUpdateStorageBufferForms),
+    /// Resizes a named storage texture, with a new format if given.
     JSB_OVERLOADS(updateStorageTexture, kUpdateStorageTextureForms),
 };
+
+// A render target with its clear colour is read on its own path.
+constexpr auto kBasicPassRowsRead = withCallback(kBasicPassRows, "addRenderTarget", &renderTargetCallback);
 
 } // namespace
 
 namespace render_classes {
 constinit const ClassDef kBasicRenderPassBuilderClassDef =
-    classWith<BasicRenderPassBuilder>("BasicRenderPassBuilder", nullptr, kBasicPassRows, kSetterClass);
+    classWith<BasicRenderPassBuilder>("BasicRenderPassBuilder", nullptr, kBasicPassRowsRead, kSetterClass);
 constinit const ClassDef kBasicMultisampleRenderPassBuilderClassDef = classWith<BasicMultisampleRenderPassBuilder>(
     "BasicMultisampleRenderPassBuilder", nullptr, kBasicMultisamplePassRows, kBasicRenderPassBuilderClass);
 constinit const ClassDef kRenderSubpassBuilderClassDef = classWith<RenderSubpassBuilder, NT::RenderSubpassBuilder>(

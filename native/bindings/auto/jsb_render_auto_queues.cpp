@@ -51,7 +51,9 @@ void lightFrustum2(SceneBuilder *s, qz::IntrusivePtr<sc::Light> light, uint32_t 
 // ---- the classes ------------------------------------------------------------------------------------------------
 
 constexpr Row kRenderNodeRows[] = {
+    /// The node's name in the render graph.
     JSB_PROPERTY(name, &RenderNode::getName, &RenderNode::setName),
+    /// Names the custom step the frame's walk runs for this node in place of its built-in one.
     JSB_METHOD(setCustomBehavior, &RenderNode::setCustomBehavior),
 };
 
@@ -60,7 +62,9 @@ constexpr Row kSetterFrustumForms[] = {
     JSB_FORM_ON(1, &frustumAtLevel0<Setter>),
 };
 constexpr Row kSetterRows[] = {
+    /// Setters of a named matrix, vector, colour, float, buffer, texture or sampler, or built-in camera and light data.
     QZ_SETTER_VALUE_ROWS_(Setter),
+    /// Sets the frustum constants of a directional light's shadow cascade (level 0 if left out) for a camera.
     JSB_OVERLOADS(setBuiltinDirectionalLightFrustumConstants, kSetterFrustumForms),
 };
 
@@ -69,6 +73,7 @@ constexpr Row kLightFrustumForms[] = {
     JSB_FORM_ON(1, &lightFrustum1),
     JSB_FORM_ON(2, &lightFrustum2),
 };
+/// Culls and lights the scene by a light's frustum, at a cascade level (0 if left out) and optionally another camera.
 constexpr Row kSceneBuilderRows[] = {JSB_OVERLOADS(useLightFrustum, kLightFrustumForms)};
 
 constexpr Row kSceneOfCameraForms[] = {
@@ -97,15 +102,25 @@ constexpr Row kClearForms[] = {
     JSB_FORM_ON(1, &clear1),
 };
 constexpr Row kQueueBuilderRows[] = {
+    /// Adds a draw of the 2D content a camera sees.
     JSB_METHOD(addDraw2D, &RenderQueueBuilder::addDraw2D),
+    /// Adds a draw of the profiler's display for a camera; a null camera is refused.
     JSB_METHOD(addProfiler, &RenderQueueBuilder::addProfiler),
+    /// Sets the viewport the queue's draws map to.
     JSB_METHOD(setViewport, &RenderQueueBuilder::setViewport),
+    /// Adds a full-screen quad drawn by the named custom step; anything but a text names none.
     JSB_METHOD_ON(addCustomCommand, &customCommand),
+    /// Adds the culled scene of a camera, lit by the given light record, with scene flags (0 if left out).
     JSB_OVERLOADS(addSceneOfCamera, kSceneOfCameraForms),
+    /// Adds a scene seen by a camera, with scene flags and optionally a light; gives its builder, null with no camera.
     JSB_OVERLOADS(addScene, kSceneForms),
+    /// Adds a full-screen quad drawn with a material pass, with scene flags (0 if left out).
     JSB_OVERLOADS(addFullscreenQuad, kFullscreenQuadForms),
+    /// Adds a quad over a camera's viewport drawn with a material pass, with scene flags (0 if left out).
     JSB_OVERLOADS(addCameraQuad, kCameraQuadForms),
+    /// Adds a draw of the given models for a camera, with scene flags; without flags no built-in constants are set.
     JSB_OVERLOADS(addDraw3D, kDraw3DForms),
+    /// Clears a named render target to a colour (transparent black if left out).
     JSB_OVERLOADS(clearRenderTarget, kClearForms),
 };
 
@@ -114,32 +129,48 @@ constexpr Row kDispatchForms[] = {
     JSB_FORM_ON(1, &dispatch3),
     JSB_FORM_ON(2, &dispatch4),
 };
+/// Adds a compute dispatch of x, y and z thread groups, optionally with a material and its pass index (0 if left out).
 constexpr Row kComputeQueueRows[] = {JSB_OVERLOADS(addDispatch, kDispatchForms)};
 
 constexpr Row kPassBuilderRows[] = {
+    /// The order in which the pass builder configures the pipeline.
     JSB_METHOD(getConfigOrder, &PipelinePassBuilder::getConfigOrder),
+    /// The order in which the pass builder's passes render.
     JSB_METHOD(getRenderOrder, &PipelinePassBuilder::getRenderOrder),
 };
 
 constexpr Row kPipelineBuilderRows[] = {
+    /// Called when a window resizes, with the pipeline, window, camera and new width and height in pixels.
     JSB_METHOD(windowResize, &PipelineBuilder::windowResize),
+    /// Called to build the frame's passes for the cameras of a list with the pipeline.
     JSB_METHOD(setup, &PipelineBuilder::setup),
+    /// Called when a global state the pipeline states depend on has changed.
     JSB_METHOD(onGlobalPipelineStateChanged, &PipelineBuilder::onGlobalPipelineStateChanged),
 };
 
 constexpr Row kModuleRows[] = {
+    /// The layout graph's id of the named pass, or 0xFFFFFFFF when the graph has no such pass.
     JSB_METHOD(getPassID, &RenderingModule::getPassID),
+    /// The id of the named subpass of a pass, or 0xFFFFFFFF when the graph has none.
     JSB_METHOD(getSubpassID, &RenderingModule::getSubpassID),
+    /// The id of the named phase of a pass or subpass, or 0xFFFFFFFF when the graph has none.
     JSB_METHOD(getPhaseID, &RenderingModule::getPhaseID),
 };
 
+/// Makes an empty object: the factory's members are all static.
 constexpr Row kFactoryNew = JSB_NEW_ANY(Factory);
 constexpr Row kFactoryRows[] = {
+    /// Reads a layout graph from its archive bytes on a device and makes the rendering module; null on failure.
     JSB_STATIC(init, &Factory::init),
+    /// Gives up a rendering module's program library and forgets the current module and pipeline; null does nothing.
     ::jsb::kit::staticMethod<Default, Args<OrNull<RenderingModule *>>>("destroy", __LINE__,
                                                                        &::jsb::kit::constant<&Factory::destroy>),
+    /// The one custom pipeline, made on the first call after `init`; null before any `init`.
     JSB_STATIC_AS(createPipeline, ClaimablePipeline, &Factory::createPipeline),
 };
+
+// A scene of a camera with its light is read on its own path.
+constexpr auto kQueueBuilderRowsRead = withCallback(kQueueBuilderRows, "addSceneOfCamera", &sceneOfCameraCallback);
 
 } // namespace
 
@@ -149,7 +180,7 @@ constinit const ClassDef kSetterClassDef = classWith<Setter>("Setter", nullptr, 
 constinit const ClassDef kSceneBuilderClassDef =
     classWith<SceneBuilder, NT::SceneBuilder>("SceneBuilder", nullptr, kSceneBuilderRows, kSetterClass);
 constinit const ClassDef kRenderQueueBuilderClassDef = classWith<RenderQueueBuilder, NT::RenderQueueBuilder>(
-    "RenderQueueBuilder", nullptr, kQueueBuilderRows, kSetterClass);
+    "RenderQueueBuilder", nullptr, kQueueBuilderRowsRead, kSetterClass);
 constinit const ClassDef kComputeQueueBuilderClassDef = classWith<ComputeQueueBuilder, NT::ComputeQueueBuilder>(
     "ComputeQueueBuilder", nullptr, kComputeQueueRows, kSetterClass);
 constinit const ClassDef kPipelinePassBuilderClassDef =

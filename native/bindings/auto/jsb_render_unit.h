@@ -8,8 +8,10 @@
 #include "bindings/auto/jsb_render_auto.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -297,6 +299,22 @@ constexpr ClassDef classWith(const char *script, const Row *ctor, std::nullptr_t
 }
 
 } // namespace
+
+// The members whose calls with a record read it on their own (jsb_render_auto_hot.cpp): what they do not take goes
+// to the rows' overloads.
+void renderTargetCallback(const se::CallbackInfo &info);
+void sceneOfCameraCallback(const se::CallbackInfo &info);
+
+// A class's rows with the V8 callback of the member `name` replaced.
+template <size_t N>
+constexpr std::array<Row, N> withCallback(const Row (&rows)[N], std::string_view name, se::NativeCallback callback) {
+    std::array<Row, N> out{};
+    for (size_t i = 0; i < N; ++i) {
+        out[i] = rows[i];
+        if (rows[i].name != nullptr && std::string_view(rows[i].name) == name) out[i].callback = callback;
+    }
+    return out;
+}
 
 // Parents by their places in the table of jsb_render_auto.cpp.
 inline constexpr int kPipelineRuntimeClass = 0;

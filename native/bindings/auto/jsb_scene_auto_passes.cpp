@@ -127,16 +127,26 @@ namespace {
 using sc::BBox;
 using sc::Octree;
 using sc::OctreeInfo;
+/// Makes an octree record with its defaults (disabled, -1024 to 1024 on each axis, depth 8); arguments are ignored.
 constexpr Row kOctreeInfoNew = JSB_NEW_ANY(OctreeInfo);
 constexpr Row kOctreeInfoRows[] = {
+    /// The stored enabled flag, written without passing it on to the octree.
     JSB_ACCESSOR(_enabled, &OctreeInfo::_enabled),
+    /// The stored minimum corner of the world box, written without passing it on to the octree.
     JSB_ACCESSOR_AS(_minPos, V3, &OctreeInfo::_minPos),
+    /// The stored maximum corner of the world box, written without passing it on to the octree.
     JSB_ACCESSOR_AS(_maxPos, V3, &OctreeInfo::_maxPos),
+    /// The stored depth, written without passing it on to the octree.
     JSB_ACCESSOR(_depth, &OctreeInfo::_depth),
+    /// Whether culling uses the octree; writing it passes on to the octree the record was activated on.
     JSB_PROPERTY(enabled, &OctreeInfo::isEnabled, &OctreeInfo::setEnabled),
+    /// The minimum corner of the box the octree covers, in world units; writing it passes on (nothing is rebuilt).
     SCENE_VIEW_PROPERTY(minPos, V3, &OctreeInfo::getMinPos, &OctreeInfo::setMinPos),
+    /// The maximum corner of the box the octree covers, in world units; writing it passes on (nothing is rebuilt).
     SCENE_VIEW_PROPERTY(maxPos, V3, &OctreeInfo::getMaxPos, &OctreeInfo::setMaxPos),
+    /// How many levels the octree splits its box into; writing it passes on (nothing is rebuilt).
     JSB_PROPERTY(depth, &OctreeInfo::getDepth, &OctreeInfo::setDepth),
+    /// Attaches the record to an octree (null detaches it) and initialises the octree with its values.
     JSB_METHOD(activate, &OctreeInfo::activate),
 };
 
@@ -147,6 +157,7 @@ constexpr Row kBBoxForms[] = {
     JSB_MAKE(1, &boxAround),
     JSB_MAKE(2, &boxBetween),
 };
+/// Makes a box: with no argument empty at the origin, from an AABB, or between a minimum and a maximum corner.
 constexpr Row kBBoxNew = JSB_CONSTRUCTORS(kBBoxForms);
 // A point first; what no point conversion takes is tried as a box.
 constexpr Row kBBoxContainForms[] = {
@@ -166,8 +177,11 @@ constexpr Row boxesFirst(Row row) {
     return row;
 }
 constexpr Row kBBoxMembers[] = {
+    /// The point halfway between the box's corners.
     JSB_METHOD(getCenter, &BBox::getCenter),
+    /// True when the box holds the given point or box, its faces included.
     boxesFirst(JSB_OVERLOADS(contain, kBBoxContainForms)),
+    /// True when the two boxes overlap; touching faces count.
     JSB_METHOD(intersect, &BBox::intersect),
 };
 constexpr auto kBBoxRows = joinRows(recordRows<BBox>, kBBoxMembers);
@@ -181,21 +195,36 @@ void queryOctree(Octree *octree, Camera *camera, const qz::geometry::Frustum &fr
                  ModelList models) {
     octree->queryVisibility(camera, frustum, isShadow, models.models);
 }
+/// Makes a disabled octree of depth 8 whose box is empty until `initialize` or `resize`; arguments are ignored.
 constexpr Row kOctreeNew = JSB_NEW_ANY(Octree);
 constexpr Row kOctreeRows[] = {
+    /// Takes the bounds, depth and enabled flag of an OctreeInfo; null leaves the octree as it is.
     JSB_METHOD_ON(initialize, &initializeOctree),
+    /// Turns the octree on or off for culling.
     JSB_METHOD(setEnabled, &Octree::setEnabled),
+    /// Whether culling uses the octree.
     JSB_METHOD(isEnabled, &Octree::isEnabled),
+    /// Sets the minimum corner of the octree's box, in world units; nothing is rebuilt until `resize`.
     JSB_METHOD_WITH(setMinPos, Default, OneVector, &Octree::setMinPos),
+    /// The minimum corner of the octree's box, in world units.
     SCENE_VIEW_METHOD(getMinPos, &Octree::getMinPos),
+    /// Sets the maximum corner of the octree's box, in world units; nothing is rebuilt until `resize`.
     JSB_METHOD_WITH(setMaxPos, Default, OneVector, &Octree::setMaxPos),
+    /// The maximum corner of the octree's box, in world units.
     SCENE_VIEW_METHOD(getMaxPos, &Octree::getMaxPos),
+    /// Rebuilds the tree over a new box (minimum and maximum corners) and depth, unless both are the current ones.
     JSB_METHOD_WITH(resize, Default, TwoVectorsAndDepth, &Octree::resize),
+    /// Places a model by its world bounds, or moves it when it is already in; a model outside the box warns.
     JSB_METHOD(insert, &Octree::insert),
+    /// Takes a model out of the octree; one not in it is left alone.
     JSB_METHOD(remove, &Octree::remove),
+    /// Moves a model to the cube that now holds its world bounds.
     JSB_METHOD(update, &Octree::update),
+    /// Sets how many levels the tree may have; 0 is stored as 1.
     JSB_METHOD(setMaxDepth, &Octree::setMaxDepth),
+    /// How many levels the tree may have.
     JSB_METHOD(getMaxDepth, &Octree::getMaxDepth),
+    /// Runs a visibility query for a camera and frustum (shadow casters only when isShadow); no list is handed back.
     JSB_METHOD_ON(queryVisibility, &queryOctree),
 };
 
@@ -240,6 +269,7 @@ constexpr Row kPassForms[] = {
     JSB_MAKE(0, &passOverTheRoot),
     JSB_NEW(1, Pass, qz::Root *),
 };
+/// Makes a pass over a root (the current root when left out); `initialize` sets it up from a pass description.
 constexpr Row kPassNew = JSB_CONSTRUCTORS(kPassForms);
 constexpr Row kGetHandleForms[] = {
     JSB_FORM(0, &Pass::getHandle),
@@ -272,67 +302,127 @@ constexpr Row kGetShaderVariantForms[] = {
                     &Pass::getShaderVariant)),
 };
 constexpr Row kPassRows[] = {
+    /// The root the pass was made for, or null.
     JSB_GETTER(root, &Pass::getRoot),
+    /// The graphics device the pass makes its resources on.
     JSB_GETTER(device, &Pass::getDevice),
+    /// The program record the pass compiles, viewed in place; null before `initialize`.
     JSB_VIEW_ON(shaderInfo, &programInfoOf),
+    /// The layout of the per-draw descriptor set of the pass's program, or null.
     JSB_GETTER(localSetLayout, &Pass::getLocalSetLayout),
+    /// The name of the pass's program.
     JSB_GETTER(program, &Pass::getProgram),
+    /// The pass's material properties by name, as views of the pass's own records.
     JSB_GETTER_ON_AS(properties, HeldViews, &propertiesOf),
+    /// The pass's defines (macro names to values) its shader variant is compiled with.
     JSB_GETTER(defines, static_cast<const qz::MacroRecord &(Pass::*)() const>(&Pass::getDefines)),
+    /// The index of the pass within its effect technique.
     ::jsb::kit::getter<As<int32_t>>("passIndex", __LINE__, &constant<&Pass::getPassIndex>),
+    /// The index of the pass whose properties this one shares.
     ::jsb::kit::getter<As<int32_t>>("propertyIndex", __LINE__, &constant<&Pass::getPropertyIndex>),
+    /// The dynamic pipeline-state values set on the pass, by state bit, as views of the pass's own records.
     JSB_GETTER_ON_AS(dynamics, HeldViews, &dynamicsOf),
+    /// True while the whole root uniform block is to be sent by the next update.
     JSB_GETTER(rootBufferDirty, &Pass::getRootBufferDirty),
+    /// The pass's draw order within its phase: lower values draw first (128 by default).
     ::jsb::kit::getter<As<int32_t>>("priority", __LINE__, &constant<&Pass::getPriority>),
+    /// The primitive mode the pass draws with (triangle list and the like), as a number.
     ::jsb::kit::getter<As<int32_t>>("primitive", __LINE__, &constant<&Pass::getPrimitive>),
+    /// The render stage the pass belongs to, as a number.
     ::jsb::kit::getter<As<int32_t>>("stage", __LINE__, &constant<&Pass::getStage>),
+    /// The id of the phase the pass renders in.
     JSB_GETTER(phase, &Pass::getPhase),
+    /// The id of the phase in the render graph's layout, or all bits set while unresolved.
     JSB_GETTER(phaseID, &Pass::getPhaseID),
+    /// The pass's rasteriser state, viewed in place: writes through it change the pass.
     JSB_VIEW_ON(rasterizerState, &rasterizerOf),
+    /// The pass's depth-stencil state, viewed in place: writes through it change the pass.
     JSB_VIEW_ON(depthStencilState, &depthStencilOf),
+    /// The pass's blend state, viewed in place: writes through it change the pass.
     JSB_VIEW_ON(blendState, &blendOf),
+    /// The pipeline states left dynamic, as dynamic state flag bits.
     ::jsb::kit::getter<As<int32_t>>("dynamicStates", __LINE__, &constant<&Pass::getDynamicStates>),
+    /// How the pass batches draws: 0 none, 1 instancing (when the device supports it).
     ::jsb::kit::getter<As<int32_t>>("batchingScheme", __LINE__, &constant<&Pass::getBatchingScheme>),
+    /// The material descriptor set the pass binds its uniforms and textures into, or null.
     JSB_GETTER(descriptorSet, &Pass::getDescriptorSet),
+    /// The 32-bit hash of the pass's states and program, which the pipeline-state cache keys on.
     JSB_GETTER(hash, &Pass::getHash),
+    /// The pipeline layout of the pass's program, or null.
     JSB_GETTER(pipelineLayout, &Pass::getPipelineLayout),
+    /// Sets the pass up from a pass description: program, defines, states and properties, then compiles it.
     JSB_METHOD(initialize, &Pass::initialize),
+    /// The uniform handle of a member by name (0 for none), with an optional float offset and a type replacing its own.
     JSB_OVERLOADS(getHandle, kGetHandleForms),
+    /// The binding of the block or texture of that name; all bits set for none.
     JSB_METHOD_ON(getBinding, &bindingOf),
+    /// Writes a value into the uniform the handle names; the next update sends it.
     withCallback(JSB_METHOD(setUniform, &Pass::setUniform), &fastThenBodyCallback<&jsb::setUniformFast>),
+    /// A copy of the value in the uniform the handle names.
     JSB_METHOD_AS(_getUniform, ValueCopy, &Pass::_getUniform),
+    /// Writes an array of values into consecutive elements of the uniform the handle names.
     JSB_METHOD(setUniformArray, &Pass::setUniformArray),
+    /// Binds a texture at a binding (and array index, 0 when left out) of the material descriptor set.
     JSB_OVERLOADS(bindTexture, kBindTextureForms),
+    /// Binds a sampler at a binding (and array index, 0 when left out) of the material descriptor set.
     JSB_OVERLOADS(bindSampler, kBindSamplerForms),
+    /// Sets a dynamic pipeline-state value by its state bit; an unchanged value leaves it clean.
     JSB_METHOD(setDynamicState, &Pass::setDynamicState),
+    /// Overrides pipeline states from a description; a plain pass warns that only pass instances can.
     JSB_METHOD(overridePipelineStates, &Pass::overridePipelineStates),
+    /// Sends the root uniform block's changed bytes to the device, then the descriptor set's changed bindings.
     JSB_METHOD(update, &Pass::update),
+    /// The instanced buffer of the pass for an optional key (0 when left out), made on first request.
     JSB_OVERLOADS(getInstancedBuffer, kGetInstancedBufferForms),
+    /// Releases the pass's uniform buffers, descriptor set, shader and instanced buffers.
     JSB_METHOD(destroy, &Pass::destroy),
+    /// Sets the uniform of that name back to its property's default value.
     JSB_METHOD(resetUniform, &Pass::resetUniform),
+    /// Binds the default texture of the property of that name at an array index (0 when left out).
     JSB_OVERLOADS(resetTexture, kResetTextureForms),
+    /// Sets every uniform block back to its properties' default values.
     JSB_METHOD(resetUBOs, &Pass::resetUBOs),
+    /// Binds every property's default texture again.
     JSB_METHOD(resetTextures, &Pass::resetTextures),
+    /// Compiles the shader variant for the current defines (define overrides are for pass instances); false on failure.
     JSB_OVERLOADS(tryCompile, kTryCompileForms),
+    /// The shader variant for the defines with the given macro patches applied, or the current one without them.
     JSB_OVERLOADS(getShaderVariant, kGetShaderVariantForms),
+    /// A pass description with the pass's current program, defines, properties and states.
     JSB_METHOD(getPassInfoFull, &Pass::getPassInfoFull),
+    /// The root uniform block as an ArrayBuffer, shared with the block views.
     JSB_METHOD_ON_AS(getRootBlock, HeldBuffer, &rootBufferOf),
+    /// True asks for the whole root block to be sent by the next update; false sends nothing.
     JSB_METHOD(setRootBufferDirty, &Pass::setRootBufferDirty),
+    /// Sets the pass's draw order within its phase: lower values draw first.
     JSB_METHOD(setPriority, &Pass::setPriority),
+    /// The id of the pass in the render graph's layout, or all bits set while unresolved.
     JSB_METHOD(getPassID, &Pass::getPassID),
+    /// The subpass id when the pass draws in a subpass, else its pass id.
     JSB_METHOD(getSubpassOrPassID, &Pass::getSubpassOrPassID),
+    /// Recomputes the pass hash from its current states and answers it.
     JSB_METHOD(_updatePassHash, &Pass::_updatePassHash),
+    /// Starts a run of state changes that a pass instance does not report to its owner; nothing for a plain pass.
     JSB_METHOD(beginChangeStatesSilently, &Pass::beginChangeStatesSilently),
+    /// Ends a run of unreported state changes.
     JSB_METHOD(endChangeStatesSilently, &Pass::endChangeStatesSilently),
+    /// The uniform type a handle names (bits 26 and up).
     JSB_STATIC(getTypeFromHandle, &typeFromHandle),
+    /// The binding a handle names (bits 20 to 25).
     JSB_STATIC(getBindingFromHandle, &Pass::getBindingFromHandle),
+    /// The array element count a handle names (bits 12 to 19).
     JSB_STATIC(getCountFromHandle, &Pass::getCountFromHandle),
+    /// The float offset a handle names (bits 0 to 11).
     JSB_STATIC(getOffsetFromHandle, &Pass::getOffsetFromHandle),
+    /// Copies every state a pass description sets into the pass; null does nothing.
     JSB_STATIC(fillPipelineInfo, &fillPipelineInfoOf),
+    /// The hash of a pass's states and program; 0 for null.
     JSB_STATIC(getPassHash, &passHashOf),
 };
 
+/// Makes a clean dynamic state value of 0; arguments are ignored.
 constexpr Row kDynamicsValueNew = JSB_NEW_ANY(qz::scene::PassDynamicsValue);
+/// Makes an empty block window (no data, count and offset 0); arguments are ignored.
 constexpr Row kBlockRefNew = JSB_NEW_ANY(qz::scene::IBlockRef);
 
 qz::scene::IMacroPatch patchOf(std::string name, qz::MacroValue value) { return {std::move(name), std::move(value)}; }
@@ -342,8 +432,10 @@ constexpr Row kMacroPatchForms[] = {
     JSB_NEW(0, qz::scene::IMacroPatch),
     JSB_MAKE(1, &patchOf),
 };
+/// Makes a macro patch: empty, or from a name and a value (boolean, number or string).
 constexpr Row kMacroPatchNew = JSB_CONSTRUCTORS(kMacroPatchForms);
 constexpr Row kMacroPatchMembers[] = {
+    /// True when the first patch's name sorts before the second's (bytewise, the shorter first on a tie).
     JSB_STATIC(compare, &patchBefore),
 };
 constexpr auto kMacroPatchRows = joinRows(recordRows<qz::scene::IMacroPatch>, kMacroPatchMembers);
@@ -396,6 +488,7 @@ qz::gfx::Shader *shaderIgnoringKey(ProgramLib *lib, qz::gfx::Device *device, con
     return shaderOf(lib, device, name, std::move(defines), pipeline);
 }
 
+/// Makes a program library; the engine makes the one in use at start; arguments are ignored.
 constexpr Row kProgramLibNew = JSB_NEW_ANY(ProgramLib);
 constexpr Row kSetLayoutForms[] = {
     JSB_FORM_ON(0, &setLayoutOf),
@@ -406,30 +499,46 @@ constexpr Row kGetGFXShaderForms[] = {
     JSB_FORM_ON(1, &shaderOf),
 };
 constexpr Row kProgramLibRows[] = {
+    /// Defines every shader of an effect under the effect's name; null does nothing.
     JSB_METHOD_ON(register, &registerEffectOf),
+    /// Stores a shader record as a program and builds its device-side description once; answers the program.
     JSB_METHOD(define, &ProgramLib::define),
+    /// The program record of that name, or null for an unknown program.
     JSB_METHOD(getTemplate, &ProgramLib::getTemplate),
+    /// Undefined when the program has a device-side description, null otherwise.
     JSB_METHOD_AS(getTemplateInfo, Opaque, &ProgramLib::getTemplateInfo),
+    /// The material set's layout of a program on a device, or the local set's when isLocal; null when unknown.
     JSB_OVERLOADS(getDescriptorSetLayout, kSetLayoutForms),
+    /// True when a program of that name is defined.
     JSB_METHOD(hasProgram, &ProgramLib::hasProgram),
+    /// The variant key of a program for a set of defines; empty for an unknown program.
     JSB_METHOD(getKey, &ProgramLib::getKey),
+    /// Destroys every cached shader variant compiled with all the given define values.
     JSB_METHOD(destroyShaderByDefines, &ProgramLib::destroyShaderByDefines),
+    /// The compiled shader of a program variant on a device for a pipeline; null when unknown or without pipeline.
     JSB_OVERLOADS(getGFXShader, kGetGFXShaderForms),
+    /// The program library in use, or null.
     JSB_STATIC(getInstance, &ProgramLib::getInstance),
 };
 
+/// Makes an empty program record; arguments are ignored.
 constexpr Row kProgramInfoNew = JSB_NEW_ANY(qz::IProgramInfo);
 constexpr Row kProgramInfoMembers[] = {
+    /// Takes every field of a shader record and lays its defines out as define records.
     JSB_METHOD(copyFrom, &qz::IProgramInfo::copyFrom),
 };
 constexpr auto kProgramInfoRows = joinRows(recordRows<qz::IProgramInfo>, kProgramInfoMembers);
 
+/// Makes an empty define record; arguments are ignored.
 constexpr Row kDefineRecordNew = JSB_NEW_ANY(qz::IDefineRecord);
 constexpr Row kDefineRecordRows[] = {
+    /// The function that turns a define value into its code within the variant key, or null for an unknown type.
     JSB_ACCESSOR_AS(map, CallbackSlot, &qz::IDefineRecord::map),
+    /// The first bit of the define's field within the variant key.
     JSB_ACCESSOR(offset, &qz::IDefineRecord::offset),
 };
 
+/// Makes an empty macro record (name, value text, default flag); arguments are ignored.
 constexpr Row kMacroInfoNew = JSB_NEW_ANY(qz::IMacroInfo);
 
 

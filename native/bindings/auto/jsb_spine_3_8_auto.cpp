@@ -144,47 +144,88 @@ constexpr Row kRendererForms[] = {
     JSB_MAKE(3, &rendererOwning2),
     JSB_MAKE(4, &rendererOwning3),
 };
+/// Makes a renderer, empty or over a skeleton and flags: owns the skeleton, its data, the atlas (false when missing).
 constexpr Row kRendererNew = JSB_CONSTRUCTORS(kRendererForms);
 constexpr Row kRendererRows[] = {
+    /// Does nothing for a plain renderer: only the animation players advance a pose over time.
     JSB_METHOD(update, &SkeletonRenderer::update),
+    /// Writes the skeleton's visible attachments into the shared mesh buffers as draws of its render entity.
     JSB_METHOD(render, &SkeletonRenderer::render),
+    /// The axis-aligned rectangle round the skeleton's region and mesh attachments in skeleton space; empty if none.
     JSB_METHOD(getBoundingBox, &SkeletonRenderer::getBoundingBox),
+    /// The skeleton the renderer draws, or null when it has none.
     JSB_METHOD(getSkeleton, &SkeletonRenderer::getSkeleton),
+    /// Sets the factor by which the player scales the time it is advanced by; 1 is normal speed.
     JSB_METHOD(setTimeScale, &SkeletonRenderer::setTimeScale),
+    /// The factor by which the player scales the time it is advanced by.
     JSB_METHOD(getTimeScale, &SkeletonRenderer::getTimeScale),
+    /// Recomputes the world transform of every bone from the current local pose.
     JSB_METHOD(updateWorldTransform, &SkeletonRenderer::updateWorldTransform),
+    /// Puts the skeleton's bones, constraints and slots back to their setup pose.
     JSB_METHOD(setToSetupPose, &SkeletonRenderer::setToSetupPose),
+    /// Puts the skeleton's bones and constraints back to their setup pose.
     JSB_METHOD(setBonesToSetupPose, &SkeletonRenderer::setBonesToSetupPose),
+    /// Puts the skeleton's slots back to their setup pose (attachments, colours) and draw order.
     JSB_METHOD(setSlotsToSetupPose, &SkeletonRenderer::setSlotsToSetupPose),
+    /// Pauses (true) or resumes (false) the player: a paused player does not advance its pose.
     JSB_METHOD(paused, &SkeletonRenderer::paused),
+    /// The skeleton's bone of that name, or null when there is none.
     JSB_METHOD(findBone, &SkeletonRenderer::findBone),
+    /// The skeleton's slot of that name, or null when there is none.
     JSB_METHOD(findSlot, &SkeletonRenderer::findSlot),
+    /// Sets the skin of that name and the slots' setup attachments; an empty name shows no skin.
     JSB_OVERLOADS(setSkin, kRendererSkinForms),
+    /// The attachment of that name the skeleton's skins give the named slot, or null.
     JSB_METHOD(getAttachment, &SkeletonRenderer::getAttachment),
+    /// Shows in the named slot the attachment of that name; an empty or null name clears the slot; answers true.
     JSB_OVERLOADS(setAttachment, kRendererAttachmentForms),
+    /// Draws with light and dark (two-colour) tint when true, with one colour when false.
     JSB_METHOD(setUseTint, &SkeletonRenderer::setUseTint),
+    /// Sets the vertex effect delegate whose effect deforms the vertices at each render; null for none.
     JSB_METHOD(setVertexEffectDelegate, &SkeletonRenderer::setVertexEffectDelegate),
+    /// Draws only the slots from the start index to the end index, in draw order; -1 and -1 draw all of them.
     JSB_METHOD(setSlotsRange, &SkeletonRenderer::setSlotsRange),
+    /// The float typed array of bone, slot and mesh debug geometry of the last render, or null before any.
     JSB_METHOD_AS(getDebugData, PlayerScriptObject, &SkeletonRenderer::getDebugData),
+    /// The typed array whose first element tells where the renderer's data starts in the attach-info buffer.
     JSB_METHOD_AS(getSharedBufferOffset, PlayerScriptObject, &SkeletonRenderer::getSharedBufferOffset),
+    /// Sets the colour the renderer multiplies in: red, green, blue and alpha, each 0 to 255.
     JSB_METHOD(setColor, &SkeletonRenderer::setColor),
+    /// With true, writes vertices already in world space so that draws of many renderers may batch.
     JSB_METHOD(setBatchEnabled, &SkeletonRenderer::setBatchEnabled),
+    /// Adds the bones to the debug geometry of each render when true.
     JSB_METHOD(setDebugBonesEnabled, &SkeletonRenderer::setDebugBonesEnabled),
+    /// Adds the slots' outlines to the debug geometry of each render when true.
     JSB_METHOD(setDebugSlotsEnabled, &SkeletonRenderer::setDebugSlotsEnabled),
+    /// Adds the meshes' triangles to the debug geometry of each render when true.
     JSB_METHOD(setDebugMeshEnabled, &SkeletonRenderer::setDebugMeshEnabled),
+    /// Publishes the bones' matrices at each render when true, for nodes attached to bones.
     JSB_METHOD(setAttachEnabled, &SkeletonRenderer::setAttachEnabled),
+    /// Draws with premultiplied alpha when true.
     JSB_METHOD(setOpacityModifyRGB, &SkeletonRenderer::setOpacityModifyRGB),
+    /// Whether the renderer draws with premultiplied alpha.
     JSB_METHOD(isOpacityModifyRGB, &SkeletonRenderer::isOpacityModifyRGB),
+    /// Joins the middleware's frame cycle: from the next frame the renderer is updated and rendered.
     JSB_METHOD(beginSchedule, &SkeletonRenderer::beginSchedule),
+    /// Leaves the middleware's frame cycle and clears the draws and shared data it left.
     JSB_METHOD(stopSchedule, &SkeletonRenderer::stopSchedule),
+    /// Joins the frame cycle, as beginSchedule.
     JSB_METHOD(onEnable, &SkeletonRenderer::onEnable),
+    /// Leaves the frame cycle, as stopSchedule.
     JSB_METHOD(onDisable, &SkeletonRenderer::onDisable),
+    /// Poses a skeleton of its own over the data registered under the uuid; an unknown uuid does nothing.
     JSB_METHOD(initWithUUID, &SkeletonRenderer::initWithUUID),
+    /// Draws the given skeleton; the flags (false when missing) hand it the skeleton, its data and the atlas to delete.
     JSB_OVERLOADS(initWithSkeleton, kInitWithSkeletonForms),
+    /// Makes what drawing needs, then puts the skeleton in its setup pose and computes its world transform.
     JSB_METHOD(initialize, &SkeletonRenderer::initialize),
+    /// Sets the material the renderer's draws are made from, one per blend mode.
     JSB_METHOD(setMaterial, &SkeletonRenderer::setMaterial),
+    /// Sets the render entity the renderer's draws are added to; none draws nothing.
     JSB_METHOD(setRenderEntity, &SkeletonRenderer::setRenderEntity),
+    /// Draws the named slot's region or mesh with the texture; true shows it on a copy of the attachment.
     JSB_METHOD_ON(setSlotTexture, &setSlotTexture),
+    /// A renderer over a text skeleton data file and an atlas file, at the scale given (1 when missing).
     JSB_STATIC_OVERLOADS(create, kCreateForms),
 };
 
@@ -244,35 +285,64 @@ constexpr Row kClearTrackForms[] = {
     JSB_FORM_ON(1, &clearTrack),
 };
 
+/// Makes an animation player with no skeleton and no animation state; arguments are ignored.
 constexpr Row kAnimationNew = JSB_NEW_ANY(SkeletonAnimation);
 constexpr Row kAnimationRows[] = {
+    /// Advances the tracks by dt seconds (times both time scales), poses the skeleton, then delivers queued events.
     JSB_METHOD(update, &SkeletonAnimation::update),
+    /// Replaces the animation state with a new one over the given mixing data; null does nothing.
     JSB_METHOD(setAnimationStateData, &SkeletonAnimation::setAnimationStateData),
+    /// Sets the crossfade, in seconds, from the first named animation to the second; unknown names do nothing.
     JSB_METHOD(setMix, &SkeletonAnimation::setMix),
+    /// Plays the named animation now on the track, looping or not; the new track entry, or null if none is found.
     JSB_METHOD(setAnimation, &SkeletonAnimation::setAnimation),
+    /// Queues the named animation on the track after a delay in seconds (0 when missing); its entry, or null.
     JSB_OVERLOADS(addAnimation, kAddAnimationForms),
+    /// Fades the track out to the setup pose over mixDuration seconds; the new entry, or null.
     JSB_METHOD(setEmptyAnimation, &SkeletonAnimation::setEmptyAnimation),
+    /// Fades every track out to the setup pose over mixDuration seconds.
     JSB_METHOD(setEmptyAnimations, &SkeletonAnimation::setEmptyAnimations),
+    /// Queues a fade of the track to the setup pose over mixDuration, after a delay (0 when missing); its entry.
     JSB_OVERLOADS(addEmptyAnimation, kAddEmptyAnimationForms),
+    /// The skeleton data's animation of that name, or null.
     JSB_METHOD(findAnimation, &SkeletonAnimation::findAnimation),
+    /// The entry playing now on the track (track 0 when missing), or null.
     JSB_OVERLOADS(getCurrent, kGetCurrentForms),
+    /// Clears every track and puts the skeleton back in its setup pose.
     JSB_METHOD(clearTracks, &SkeletonAnimation::clearTracks),
+    /// Clears the track (track 0 when missing): its animation stops where it is.
     JSB_OVERLOADS(clearTrack, kClearTrackForms),
+    /// Sets the function called with the track entry whenever any animation starts.
     JSB_METHOD(setStartListener, &SkeletonAnimation::setStartListener),
+    /// Sets the function called with the track entry whenever any animation is interrupted by another.
     JSB_METHOD(setInterruptListener, &SkeletonAnimation::setInterruptListener),
+    /// Sets the function called with the track entry whenever any animation ends.
     JSB_METHOD(setEndListener, &SkeletonAnimation::setEndListener),
+    /// Sets the function called with the track entry whenever any track entry is disposed.
     JSB_METHOD(setDisposeListener, &SkeletonAnimation::setDisposeListener),
+    /// Sets the function called with the track entry whenever any animation completes a loop or its end.
     JSB_METHOD(setCompleteListenerNative, &SkeletonAnimation::setCompleteListenerNative),
+    /// Sets the function called with the track entry and the event whenever any animation fires a user event.
     JSB_METHOD(setEventListener, &SkeletonAnimation::setEventListener),
+    /// Sets the function called with the entry when that track entry starts.
     JSB_METHOD(setTrackStartListener, &SkeletonAnimation::setTrackStartListener),
+    /// Sets the function called with the entry when that track entry is interrupted.
     JSB_METHOD(setTrackInterruptListener, &SkeletonAnimation::setTrackInterruptListener),
+    /// Sets the function called with the entry when that track entry ends.
     JSB_METHOD(setTrackEndListener, &SkeletonAnimation::setTrackEndListener),
+    /// Sets the function called with the entry when that track entry is disposed.
     JSB_METHOD(setTrackDisposeListener, &SkeletonAnimation::setTrackDisposeListener),
+    /// Sets the function called with the entry when that track entry completes a loop or its end.
     JSB_METHOD(setTrackCompleteListenerNative, &SkeletonAnimation::setTrackCompleteListenerNative),
+    /// Sets the function called with the entry and the event when that track entry fires a user event.
     JSB_METHOD(setTrackEventListener, &SkeletonAnimation::setTrackEventListener),
+    /// The player's animation state, or null when it has none.
     JSB_METHOD(getState, &SkeletonAnimation::getState),
+    /// A player over a text skeleton data file and an atlas file, at the scale given (1 when missing).
     JSB_STATIC_OVERLOADS(createWithJsonFile, kCreateWithJsonForms),
+    /// A player over a binary skeleton data file and an atlas file, at the scale given (1 when missing).
     JSB_STATIC_OVERLOADS(createWithBinaryFile, kCreateWithBinaryForms),
+    /// Sets the time scale every player, cached ones included, multiplies into the time it advances by.
     JSB_STATIC(setGlobalTimeScale, &SkeletonAnimation::setGlobalTimeScale),
 };
 
@@ -297,41 +367,76 @@ constexpr Row kCacheAttachmentForms[] = {
 };
 
 using Cache = SkeletonCacheAnimation;
+/// Makes a cached player over the data of the uuid: true shares the uuid's one frame cache, false gives its own.
 constexpr Row kCacheNew = JSB_NEW_EXACT(Cache, std::string, bool);
 constexpr Row kCacheRows[] = {
+    /// Advances the player's clock by dt seconds (times both time scales) and moves to the cached frame of that time.
     JSB_METHOD(update, &Cache::update),
+    /// The skeleton of the player's cache, or null when it has none.
     JSB_METHOD(getSkeleton, &Cache::getSkeleton),
+    /// Sets the factor by which the player scales the time it is advanced by; 1 is normal speed.
     JSB_METHOD(setTimeScale, &Cache::setTimeScale),
+    /// The factor by which the player scales the time it is advanced by.
     JSB_METHOD(getTimeScale, &Cache::getTimeScale),
+    /// Pauses (true) or resumes (false) the player's clock.
     JSB_METHOD(paused, &Cache::paused),
+    /// The cache skeleton's bone of that name, or null.
     JSB_METHOD(findBone, &Cache::findBone),
+    /// The cache skeleton's slot of that name, or null.
     JSB_METHOD(findSlot, &Cache::findSlot),
+    /// Sets the skin of that name on the cache's skeleton and discards every cached frame.
     JSB_OVERLOADS(setSkin, kCacheSkinForms),
+    /// The attachment of that name the cache skeleton's skins give the named slot, or null.
     JSB_METHOD(getAttachment, &Cache::getAttachment),
+    /// Shows in the named slot the attachment of that name and discards every cached frame; answers true.
     JSB_OVERLOADS(setAttachment, kCacheAttachmentForms),
+    /// Sets the colour the player multiplies in: red, green, blue and alpha, each 0 to 255.
     JSB_METHOD(setColor, &Cache::setColor),
+    /// With true, writes vertices already in world space so that draws of many players may batch.
     JSB_METHOD(setBatchEnabled, &Cache::setBatchEnabled),
+    /// Publishes the cached bone matrices at each render when true, for nodes attached to bones.
     JSB_METHOD(setAttachEnabled, &Cache::setAttachEnabled),
+    /// Draws with premultiplied alpha when true.
     JSB_METHOD(setOpacityModifyRGB, &Cache::setOpacityModifyRGB),
+    /// Whether the player draws with premultiplied alpha.
     JSB_METHOD(isOpacityModifyRGB, &Cache::isOpacityModifyRGB),
+    /// Joins the middleware's frame cycle: from the next frame the player is updated and rendered.
     JSB_METHOD(beginSchedule, &Cache::beginSchedule),
+    /// Leaves the middleware's frame cycle and clears the draws it left.
     JSB_METHOD(stopSchedule, &Cache::stopSchedule),
+    /// Joins the frame cycle, as beginSchedule.
     JSB_METHOD(onEnable, &Cache::onEnable),
+    /// Leaves the frame cycle, as stopSchedule.
     JSB_METHOD(onDisable, &Cache::onDisable),
+    /// Does nothing: a cached player always draws with two-colour tint.
     JSB_METHOD(setUseTint, &Cache::setUseTint),
+    /// Plays the named animation from its first frame, looping (true) or once (false); queued ones wait after it.
     JSB_METHOD(setAnimation, &Cache::setAnimation),
+    /// Queues the named animation, looping or not, to start a delay in seconds (0 when missing) after the current one.
     JSB_OVERLOADS(addAnimation, kCacheAddAnimationForms),
+    /// The cache skeleton data's animation of that name, or null.
     JSB_METHOD(findAnimation, &Cache::findAnimation),
+    /// Sets the function called with the animation's name when an animation starts.
     JSB_METHOD(setStartListener, &Cache::setStartListener),
+    /// Sets the function called with the animation's name when an animation ends.
     JSB_METHOD(setEndListener, &Cache::setEndListener),
+    /// Sets the function called with the animation's name when an animation completes a play.
     JSB_METHOD(setCompleteListener, &Cache::setCompleteListener),
+    /// Discards the cached frames of the named animation: they are baked again when played.
     JSB_METHOD(updateAnimationCache, &Cache::updateAnimationCache),
+    /// Discards the cached frames of every animation: they are baked again when played.
     JSB_METHOD(updateAllAnimationCache, &Cache::updateAllAnimationCache),
+    /// Puts the cache skeleton's bones, constraints and slots back to their setup pose.
     JSB_METHOD(setToSetupPose, &Cache::setToSetupPose),
+    /// Puts the cache skeleton's bones and constraints back to their setup pose.
     JSB_METHOD(setBonesToSetupPose, &Cache::setBonesToSetupPose),
+    /// Puts the cache skeleton's slots back to their setup pose.
     JSB_METHOD(setSlotsToSetupPose, &Cache::setSlotsToSetupPose),
+    /// The typed array whose first element tells where the player's data starts in the attach-info buffer.
     JSB_METHOD_AS(getSharedBufferOffset, PlayerScriptObject, &Cache::getSharedBufferOffset),
+    /// Sets the material the player's draws are made from, one per blend mode.
     JSB_METHOD(setMaterial, &Cache::setMaterial),
+    /// Sets the render entity the player's draws are added to; none draws nothing.
     JSB_METHOD(setRenderEntity, &Cache::setRenderEntity),
 };
 
@@ -348,36 +453,58 @@ void destroyCacheMgr() {
 // frame its creation reference is dropped in for as long as script keeps it.
 SkeletonAnimation *buildCache(SkeletonCacheMgr *manager, std::string uuid) { return manager->buildSkeletonCache(uuid); }
 
+/// Makes a frame cache manager of its own, holding no caches; arguments are ignored.
 constexpr Row kCacheMgrNew = JSB_NEW_ANY(SkeletonCacheMgr);
 constexpr Row kCacheMgrRows[] = {
+    /// Drops the manager's shared cache of the uuid; players using it keep it until they go.
     JSB_METHOD(removeSkeletonCache, &SkeletonCacheMgr::removeSkeletonCache),
+    /// The shared frame cache of the uuid, made on first request; it reaches script as a player.
     JSB_METHOD_ON(buildSkeletonCache, &buildCache),
+    /// The shared frame cache manager, made at the first call.
     JSB_STATIC(getInstance, &SkeletonCacheMgr::getInstance),
+    /// Destroys the shared manager, when there is one; views of it then do nothing and the next call makes another.
     JSB_STATIC(destroyInstance, &destroyCacheMgr),
 };
+/// Makes a skeleton data registry of its own, holding no data; arguments are ignored.
 constexpr Row kDataMgrNew = JSB_NEW_ANY(SkeletonDataMgr);
 constexpr Row kDataMgrRows[] = {
+    /// Sets the function called with each texture index of skeleton data when it is released.
     JSB_METHOD(setDestroyCallback, &SkeletonDataMgr::setDestroyCallback),
+    /// One null per skeleton data registered, in uuid order: the count of loaded data.
     JSB_METHOD_AS(getSkeletonDataInfos, DataInfoList, &SkeletonDataMgr::getSkeletonDataInfos),
+    /// The shared skeleton data registry, made at the first call.
     JSB_STATIC(getInstance, &SkeletonDataMgr::getInstance),
 };
 
+/// Makes a delegate holding no effect: its type is "none".
 constexpr Row kDelegateNew = JSB_NEW_ANY(VertexEffectDelegate);
 constexpr Row kDelegateRows[] = {
+    /// Replaces the effect with a jitter moving vertices at random by up to jitterX and jitterY; answers the jitter.
     JSB_METHOD(initJitter, &VertexEffectDelegate::initJitter),
+    /// Replaces the effect with a swirl of the radius eased by a power curve of that power; answers the swirl.
     JSB_METHOD(initSwirlWithPow, &VertexEffectDelegate::initSwirlWithPow),
+    /// Replaces the effect with a swirl of the radius eased by a power-out curve of that power; answers the swirl.
     JSB_METHOD(initSwirlWithPowOut, &VertexEffectDelegate::initSwirlWithPowOut),
+    /// The effect the delegate holds, or null.
     JSB_METHOD(getVertexEffect, &VertexEffectDelegate::getVertexEffect),
+    /// The effect the delegate holds if it is a jitter, else null.
     JSB_METHOD(getJitterVertexEffect, &VertexEffectDelegate::getJitterVertexEffect),
+    /// The effect the delegate holds if it is a swirl, else null.
     JSB_METHOD(getSwirlVertexEffect, &VertexEffectDelegate::getSwirlVertexEffect),
+    /// The kind of effect held: "none", "jitter" or "swirl".
     JSB_METHOD(getEffectType, &VertexEffectDelegate::getEffectType),
+    /// Deletes the effect and its curve: the delegate holds none and its type is "none" again.
     JSB_METHOD(clear, &VertexEffectDelegate::clear),
 };
 
+/// Makes an empty notification record: type 0, no entry and no event; arguments are ignored.
 constexpr Row kEventInfoNew = JSB_NEW_ANY(qz::CacheEventInfo);
 constexpr Row kEventInfoRows[] = {
+    /// The notification's type: 0 start, 1 interrupt, 2 end, 3 complete, 4 dispose, 5 event.
     JSB_ACCESSOR(type, &qz::CacheEventInfo::type),
+    /// The track entry the notification is about, or null.
     JSB_ACCESSOR(entry, &qz::CacheEventInfo::entry),
+    /// The user event of an event notification, or null.
     JSB_ACCESSOR(event, &qz::CacheEventInfo::event),
 };
 

@@ -180,124 +180,222 @@ constexpr Row kBoneDataForms[] = {
     JSB_NEW(0, spine::BoneData, int32_t, spine::String),
     JSB_NEW(1, spine::BoneData, int32_t, spine::String, spine::BoneData *),
 };
+/// Makes the setup data of a bone: its index in the skeleton, its name and, optionally, its parent's data.
 constexpr Row kBoneDataNew = JSB_CONSTRUCTORS(kBoneDataForms);
 constexpr Row kBoneDataRows[] = {
+    /// The bone's index in the skeleton's bones, its parents before it.
     JSB_GETTER(index, &spine::BoneData::getIndex),
+    /// The bone's name.
     JSB_GETTER(name, &spine::BoneData::getName),
+    /// The data of the bone's parent, or null for the root.
     JSB_GETTER(parent, &spine::BoneData::getParent),
+    /// The bone's length in skeleton units, for display and inverse kinematics.
     JSB_PROPERTY(length, &spine::BoneData::getLength, &spine::BoneData::setLength),
+    /// The bone's setup x position, relative to its parent.
     JSB_PROPERTY(x, &spine::BoneData::getX, &spine::BoneData::setX),
+    /// The bone's setup y position, relative to its parent.
     JSB_PROPERTY(y, &spine::BoneData::getY, &spine::BoneData::setY),
+    /// The bone's setup rotation in degrees, relative to its parent.
     JSB_PROPERTY(rotation, &spine::BoneData::getRotation, &spine::BoneData::setRotation),
+    /// The bone's setup scale along its x axis; 1 is unscaled.
     JSB_PROPERTY(scaleX, &spine::BoneData::getScaleX, &spine::BoneData::setScaleX),
+    /// The bone's setup scale along its y axis; 1 is unscaled.
     JSB_PROPERTY(scaleY, &spine::BoneData::getScaleY, &spine::BoneData::setScaleY),
+    /// The bone's setup shear of its x axis, in degrees.
     JSB_PROPERTY(shearX, &spine::BoneData::getShearX, &spine::BoneData::setShearX),
+    /// The bone's setup shear of its y axis, in degrees.
     JSB_PROPERTY(shearY, &spine::BoneData::getShearY, &spine::BoneData::setShearY),
+    /// What the bone takes of its parent's transform: 0 all, 1 translation only, 2 no rotation, 3 no scale, 4 neither.
     JSB_PROPERTY(transformMode, &spine::BoneData::getTransformMode, &spine::BoneData::setTransformMode),
+    /// When true, the bone is active only while the skin shown lists it.
     JSB_PROPERTY(skinRequired, &spine::BoneData::isSkinRequired, &spine::BoneData::setSkinRequired),
 };
 
+/// Makes a posed bone of bone data, in a skeleton, under a parent bone (or null), set to its setup pose.
 constexpr Row kBoneNew = JSB_MAKE_EXACT(&makeBone);
 constexpr Row kBoneRows[] = {
+    /// The setup data the bone was made from.
     JSB_GETTER(data, &spine::Bone::getData),
+    /// The skeleton the bone belongs to.
     JSB_GETTER(skeleton, &spine::Bone::getSkeleton),
+    /// The bone's parent, or null for the root.
     JSB_GETTER(parent, &spine::Bone::getParent),
+    /// A new array of the bone's child bones.
     JSB_GETTER(children, &spine::Bone::getChildren),
+    /// The bone's local x position, relative to its parent.
     JSB_PROPERTY(x, &spine::Bone::getX, &spine::Bone::setX),
+    /// The bone's local y position, relative to its parent.
     JSB_PROPERTY(y, &spine::Bone::getY, &spine::Bone::setY),
+    /// The bone's local rotation in degrees, relative to its parent.
     JSB_PROPERTY(rotation, &spine::Bone::getRotation, &spine::Bone::setRotation),
+    /// The bone's local scale along its x axis; 1 is unscaled.
     JSB_PROPERTY(scaleX, &spine::Bone::getScaleX, &spine::Bone::setScaleX),
+    /// The bone's local scale along its y axis; 1 is unscaled.
     JSB_PROPERTY(scaleY, &spine::Bone::getScaleY, &spine::Bone::setScaleY),
+    /// The bone's local shear of its x axis, in degrees.
     JSB_PROPERTY(shearX, &spine::Bone::getShearX, &spine::Bone::setShearX),
+    /// The bone's local shear of its y axis, in degrees.
     JSB_PROPERTY(shearY, &spine::Bone::getShearY, &spine::Bone::setShearY),
+    /// The applied x position: the local value the world transform was last computed from.
     JSB_PROPERTY(ax, &spine::Bone::getAX, &spine::Bone::setAX),
+    /// The applied y position: the local value the world transform was last computed from.
     JSB_PROPERTY(ay, &spine::Bone::getAY, &spine::Bone::setAY),
+    /// The applied rotation in degrees: the local value the world transform was last computed from.
     JSB_PROPERTY(arotation, &spine::Bone::getAppliedRotation, &spine::Bone::setAppliedRotation),
+    /// The applied x scale: the local value the world transform was last computed from.
     JSB_PROPERTY(ascaleX, &spine::Bone::getAScaleX, &spine::Bone::setAScaleX),
+    /// The applied y scale: the local value the world transform was last computed from.
     JSB_PROPERTY(ascaleY, &spine::Bone::getAScaleY, &spine::Bone::setAScaleY),
+    /// The applied x shear in degrees: the local value the world transform was last computed from.
     JSB_PROPERTY(ashearX, &spine::Bone::getAShearX, &spine::Bone::setAShearX),
+    /// The applied y shear in degrees: the local value the world transform was last computed from.
     JSB_PROPERTY(ashearY, &spine::Bone::getAShearY, &spine::Bone::setAShearY),
+    /// Whether the applied values match the world transform; false when a constraint changed it since.
     JSB_PROPERTY(appliedValid, &spine::Bone::isAppliedValid, &spine::Bone::setAppliedValid),
+    /// Entry a (row 1, column 1) of the bone's world matrix: rotation, scale and shear of its x axis.
     JSB_PROPERTY(a, &spine::Bone::getA, &spine::Bone::setA),
+    /// Entry b (row 1, column 2) of the bone's world matrix: rotation, scale and shear of its y axis.
     JSB_PROPERTY(b, &spine::Bone::getB, &spine::Bone::setB),
+    /// Entry c (row 2, column 1) of the bone's world matrix: rotation, scale and shear of its x axis.
     JSB_PROPERTY(c, &spine::Bone::getC, &spine::Bone::setC),
+    /// Entry d (row 2, column 2) of the bone's world matrix: rotation, scale and shear of its y axis.
     JSB_PROPERTY(d, &spine::Bone::getD, &spine::Bone::setD),
+    /// The bone's x position in skeleton space.
     JSB_PROPERTY(worldX, &spine::Bone::getWorldX, &spine::Bone::setWorldX),
+    /// The bone's y position in skeleton space.
     JSB_PROPERTY(worldY, &spine::Bone::getWorldY, &spine::Bone::setWorldY),
+    /// Whether the bone is updated: false for a skin-required bone the skin shown does not list.
     JSB_PROPERTY_ON(active, &boneActive, &setBoneActive),
+    /// Computes the bone's world transform from its local values and its parent's world transform.
     JSB_METHOD(update, &spine::Bone::update),
+    /// Computes the bone's world transform from its local values and its parent's world transform.
     JSB_METHOD(updateWorldTransform, static_cast<void (spine::Bone::*)()>(&spine::Bone::updateWorldTransform)),
+    /// Puts the bone's local values back to those of its setup data.
     JSB_METHOD(setToSetupPose, &spine::Bone::setToSetupPose),
+    /// The local rotation in degrees that gives the world rotation in degrees.
     JSB_METHOD(worldToLocalRotation, &spine::Bone::worldToLocalRotation),
+    /// The world rotation in degrees that the local rotation in degrees gives.
     JSB_METHOD(localToWorldRotation, &spine::Bone::localToWorldRotation),
+    /// Turns the bone's world transform by degrees, leaving its applied values stale.
     JSB_METHOD(rotateWorld, &spine::Bone::rotateWorld),
+    /// The rotation in degrees of the bone's world x axis, as seen in its parent's world space.
     JSB_METHOD(getWorldToLocalRotationX, &spine::Bone::getWorldToLocalRotationX),
+    /// The rotation in degrees of the bone's world y axis, as seen in its parent's world space.
     JSB_METHOD(getWorldToLocalRotationY, &spine::Bone::getWorldToLocalRotationY),
+    /// The world rotation of the bone's x axis, in degrees.
     JSB_METHOD(getWorldRotationX, &spine::Bone::getWorldRotationX),
+    /// The world rotation of the bone's y axis, in degrees.
     JSB_METHOD(getWorldRotationY, &spine::Bone::getWorldRotationY),
+    /// The bone's world scale along its x axis.
     JSB_METHOD(getWorldScaleX, &spine::Bone::getWorldScaleX),
+    /// The bone's world scale along its y axis.
     JSB_METHOD(getWorldScaleY, &spine::Bone::getWorldScaleY),
+    /// Computes the world transform from the given x, y, rotation, scales and shears, kept as the applied values.
     JSB_METHOD_ON(updateWorldTransformWith, &updateWorldTransformWith),
+    /// With true, every skeleton's y axis points down (screen space), with false up.
     JSB_STATIC(setYDown, &spine::Bone::setYDown),
+    /// Whether every skeleton's y axis points down.
     JSB_STATIC(isYDown, &spine::Bone::isYDown),
 };
 
 // ---- slots and skins ------------------------------------------------------------------------------------------
 
+/// Makes the setup data of a slot: its index in the skeleton, its name and the data of the bone it is on.
 constexpr Row kSlotDataNew = JSB_MAKE_EXACT(&makeSlotData);
 constexpr Row kSlotDataRows[] = {
+    /// The slot's index in the skeleton's slots, which is also its setup draw order.
     JSB_GETTER(index, &spine::SlotData::getIndex),
+    /// The slot's name.
     JSB_GETTER(name, &spine::SlotData::getName),
+    /// The data of the bone the slot is on.
     JSB_GETTER(boneData, &spine::SlotData::getBoneData),
+    /// The slot's setup colour, multiplied into its attachment's.
     JSB_GETTER(color, &spine::SlotData::getColor),
+    /// The slot's setup dark colour, for two-colour tint.
     JSB_GETTER(darkColor, &spine::SlotData::getDarkColor),
+    /// The name of the attachment the slot shows in the setup pose; empty or null for none.
     JSB_PROPERTY(attachmentName, &spine::SlotData::getAttachmentName, &spine::SlotData::setAttachmentName),
+    /// How the slot's attachment blends: 0 normal, 1 additive, 2 multiply, 3 screen.
     JSB_PROPERTY(blendMode, &spine::SlotData::getBlendMode, &spine::SlotData::setBlendMode),
+    /// Whether the slot has a dark colour for two-colour tint.
     JSB_METHOD(hasDarkColor, &spine::SlotData::hasDarkColor),
+    /// Sets whether the slot has a dark colour for two-colour tint.
     JSB_METHOD(setHasDarkColor, &spine::SlotData::setHasDarkColor),
 };
 
+/// Makes a posed slot of slot data on a bone, set to its setup pose.
 constexpr Row kSlotNew = JSB_MAKE_EXACT(&makeSlot);
 constexpr Row kSlotRows[] = {
+    /// The setup data the slot was made from.
     JSB_GETTER(data, &spine::Slot::getData),
+    /// The bone the slot is on.
     JSB_GETTER(bone, &spine::Slot::getBone),
+    /// The slot's colour, multiplied into its attachment's.
     JSB_GETTER(color, &spine::Slot::getColor),
+    /// The slot's dark colour, for two-colour tint.
     JSB_GETTER(darkColor, &spine::Slot::getDarkColor),
+    /// The attachment the slot shows, or null; a change resets the attachment time and the deform values.
     JSB_PROPERTY_ON(attachment, &slotAttachment, &setSlotAttachmentFromScript),
+    /// A new array of the vertex offsets an animation puts on the slot's mesh; empty for none.
     JSB_GETTER(deform, &spine::Slot::getDeform),
+    /// Puts the slot's colours and attachment back to those of its setup data.
     JSB_METHOD(setToSetupPose, &spine::Slot::setToSetupPose),
+    /// The skeleton the slot belongs to.
     JSB_METHOD(getSkeleton, &spine::Slot::getSkeleton),
+    /// Whether the slot has a dark colour for two-colour tint.
     JSB_METHOD(hasDarkColor, &spine::Slot::hasDarkColor),
+    /// A number the animation state uses to tell which track last set the slot's attachment.
     JSB_METHOD(getAttachmentState, &spine::Slot::getAttachmentState),
+    /// Sets the number the animation state uses to tell which track last set the slot's attachment.
     JSB_METHOD(setAttachmentState, &spine::Slot::setAttachmentState),
+    /// The seconds, in skeleton time, since the slot's attachment last changed.
     JSB_METHOD(getAttachmentTime, &spine::Slot::getAttachmentTime),
+    /// Sets the seconds, in skeleton time, since the slot's attachment last changed.
     JSB_METHOD(setAttachmentTime, &spine::Slot::setAttachmentTime),
 };
 
+/// Makes an empty skin of that name.
 constexpr Row kSkinNew = JSB_NEW_EXACT(Skin, spine::String);
 constexpr Row kSkinRows[] = {
+    /// The skin's name.
     JSB_GETTER(name, &Skin::getName),
+    /// A new array of the data of the bones active only while this skin is shown.
     JSB_GETTER(bones, &Skin::getBones),
+    /// A new array of the data of the constraints active only while this skin is shown.
     JSB_GETTER(constraints, &Skin::getConstraints),
+    /// Puts an attachment under a slot index and name, replacing what was there; the skin then owns it.
     JSB_METHOD_ON(setAttachment, &setSkinAttachment),
+    /// The attachment under the slot index and name, or null.
     JSB_METHOD(getAttachment, &Skin::getAttachment),
+    /// Removes the attachment under the slot index and name, if any.
     JSB_METHOD_ON(removeAttachment, &removeSkinAttachment),
+    /// Adds the other skin's attachments (shared), bones and constraints; null does nothing.
     JSB_METHOD_ON(addSkin, &addSkin),
+    /// Adds copies of the other skin's attachments (meshes linked), its bones and constraints; null does nothing.
     JSB_METHOD_ON(copySkin, &copySkin),
 };
 constexpr Row kAttachmentMapRows[] = {
+    /// Puts an attachment under a slot index and name, replacing what was there; the map then owns it.
     JSB_METHOD_ON(put, &putAttachment),
+    /// The attachment under the slot index and name, or null.
     JSB_METHOD(get, &AttachmentMap::get),
+    /// Removes the attachment under the slot index and name, if any.
     JSB_METHOD_ON(remove, &removeMapAttachment),
 };
+/// Makes a loose entry of a slot index, a name and an attachment (or null); it owns nothing.
 constexpr Row kEntryNew = JSB_MAKE_EXACT(&makeEntry);
 constexpr Row kEntryRows[] = {
+    /// The index of the slot the entry's attachment is for.
     JSB_PROPERTY_ON(slotIndex, &entrySlotIndex, &setEntrySlotIndex),
+    /// The name the entry's attachment is under.
     JSB_PROPERTY_ON(name, &entryName, &setEntryName),
+    /// The entry's attachment; setting one on a skin's entry hands it to the skin, which lets the old one go.
     JSB_PROPERTY_ON(attachment, &entryAttachment, &setEntryAttachment),
 };
 constexpr Row kEntriesRows[] = {
+    /// Whether another entry follows.
     JSB_METHOD_ON(hasNext, &entriesHasNext),
+    /// The next entry: slot by slot in slot index order, each slot's in the order put.
     JSB_METHOD_ON(next, &entriesNext),
 };
 
@@ -307,181 +405,327 @@ constexpr Row kAttachmentForms[] = {
     JSB_FORM(0, static_cast<AttachmentBySlotName>(&spine::Skeleton::getAttachment)),
     JSB_FORM(1, static_cast<AttachmentBySlotIndex>(&spine::Skeleton::getAttachment)),
 };
+/// Makes a skeleton of skeleton data: bones and slots in their setup pose, no skin shown; null data fails.
 constexpr Row kSkeletonNew = JSB_MAKE_EXACT(&makeSkeleton);
 constexpr Row kSkeletonRows[] = {
+    /// The skeleton data the skeleton was made from.
     JSB_GETTER(data, &spine::Skeleton::getData),
+    /// A new array of the skeleton's bones, the root first, parents before children.
     JSB_GETTER(bones, &spine::Skeleton::getBones),
+    /// A new array of the skeleton's slots, in setup order.
     JSB_GETTER(slots, &spine::Skeleton::getSlots),
+    /// A new array of the skeleton's slots in the order they are drawn, back to front.
     JSB_GETTER(drawOrder, &spine::Skeleton::getDrawOrder),
+    /// A new array of the skeleton's inverse kinematics constraints.
     JSB_GETTER(ikConstraints, &spine::Skeleton::getIkConstraints),
+    /// A new array of the skeleton's transform constraints.
     JSB_GETTER(transformConstraints, &spine::Skeleton::getTransformConstraints),
+    /// A new array of the skeleton's path constraints.
     JSB_GETTER(pathConstraints, &spine::Skeleton::getPathConstraints),
+    /// A new array of the bones and constraints in the order updateWorldTransform updates them.
     JSB_GETTER(_updateCache, &spine::Skeleton::getUpdateCacheList),
+    /// The skin shown, or null; a new skin shows its attachments where the old one's were, or the setup ones.
     JSB_PROPERTY_ON(skin, &skeletonSkin, &setSkeletonSkin),
+    /// The colour the skeleton multiplies into every slot's.
     JSB_GETTER(color, &spine::Skeleton::getColor),
+    /// The skeleton's clock in seconds, which update advances and attachment times count from.
     JSB_PROPERTY(time, &spine::Skeleton::getTime, &spine::Skeleton::setTime),
+    /// The skeleton's scale along x; -1 flips it horizontally.
     JSB_PROPERTY(scaleX, &spine::Skeleton::getScaleX, &spine::Skeleton::setScaleX),
+    /// The skeleton's scale along y; -1 flips it vertically.
     JSB_PROPERTY(scaleY, &spine::Skeleton::getScaleY, &spine::Skeleton::setScaleY),
+    /// The skeleton's x position, where its root bone is placed.
     JSB_PROPERTY(x, &spine::Skeleton::getX, &spine::Skeleton::setX),
+    /// The skeleton's y position, where its root bone is placed.
     JSB_PROPERTY(y, &spine::Skeleton::getY, &spine::Skeleton::setY),
+    /// Rebuilds the order bones and constraints update in; needed after bones, constraints or the skin change.
     JSB_METHOD(updateCache, &spine::Skeleton::updateCache),
+    /// Prints the update order, one bone or constraint a line, to standard output.
     JSB_METHOD(printUpdateCache, &spine::Skeleton::printUpdateCache),
+    /// Computes the world transform of every bone and applies every constraint, in update order.
     JSB_METHOD(updateWorldTransform, &spine::Skeleton::updateWorldTransform),
+    /// Puts the bones, constraints and slots back to their setup pose.
     JSB_METHOD(setToSetupPose, &spine::Skeleton::setToSetupPose),
+    /// Puts the bones and constraints back to their setup pose.
     JSB_METHOD(setBonesToSetupPose, &spine::Skeleton::setBonesToSetupPose),
+    /// Puts the slots back to their setup pose and the draw order back to the setup order.
     JSB_METHOD(setSlotsToSetupPose, &spine::Skeleton::setSlotsToSetupPose),
+    /// The bone of that name, or null.
     JSB_METHOD(findBone, &spine::Skeleton::findBone),
+    /// The index of the bone of that name, or -1.
     JSB_METHOD(findBoneIndex, &spine::Skeleton::findBoneIndex),
+    /// The slot of that name, or null.
     JSB_METHOD(findSlot, &spine::Skeleton::findSlot),
+    /// The index of the slot of that name, or -1.
     JSB_METHOD(findSlotIndex, &spine::Skeleton::findSlotIndex),
+    /// Shows the skin of that name, as setting skin; an unknown name changes nothing.
     JSB_METHOD_ON(setSkinByName, &setSkinByName),
+    /// The attachment of that name for a slot, by slot name or index: the skin's, else the default skin's, else null.
     JSB_OVERLOADS(getAttachment, kAttachmentForms),
+    /// Shows the attachment of that name in the named slot; an empty name clears it, an unknown one changes nothing.
     JSB_METHOD(setAttachment, &spine::Skeleton::setAttachment),
+    /// The inverse kinematics constraint of that name, or null.
     JSB_METHOD(findIkConstraint, &spine::Skeleton::findIkConstraint),
+    /// The transform constraint of that name, or null.
     JSB_METHOD(findTransformConstraint, &spine::Skeleton::findTransformConstraint),
+    /// The path constraint of that name, or null.
     JSB_METHOD(findPathConstraint, &spine::Skeleton::findPathConstraint),
+    /// Advances the skeleton's clock by delta seconds.
     JSB_METHOD(update, &spine::Skeleton::update),
+    /// The first bone, the root, or null when there are none.
     JSB_METHOD(getRootBone, &spine::Skeleton::getRootBone),
+    /// Sets the skeleton's x and y position at once.
     JSB_METHOD(setPosition, &spine::Skeleton::setPosition),
+    /// The attachment of that name for the named slot: the skin's, else the default skin's, else null.
     JSB_METHOD_ON(getAttachmentByName, &attachmentByName),
 };
 
+/// Makes empty skeleton data: no bones, slots, skins, animations or constraints; arguments are ignored.
 constexpr Row kSkeletonDataNew = JSB_NEW_ANY(spine::SkeletonData);
 constexpr Row kSkeletonDataRows[] = {
+    /// The skeleton data's name.
     JSB_PROPERTY(name, &spine::SkeletonData::getName, &spine::SkeletonData::setName),
+    /// A new array of the bones' setup data, parents before children.
     JSB_GETTER(bones, &spine::SkeletonData::getBones),
+    /// A new array of the slots' setup data, in setup draw order.
     JSB_GETTER(slots, &spine::SkeletonData::getSlots),
+    /// A new array of the skins, the default skin among them.
     JSB_GETTER(skins, &spine::SkeletonData::getSkins),
+    /// The skin whose attachments are used where the skin shown has none, or null.
     JSB_PROPERTY(defaultSkin, &spine::SkeletonData::getDefaultSkin, &spine::SkeletonData::setDefaultSkin),
+    /// A new array of the user events' data.
     JSB_GETTER(events, &spine::SkeletonData::getEvents),
+    /// A new array of the animations.
     JSB_GETTER(animations, &spine::SkeletonData::getAnimations),
+    /// A new array of the inverse kinematics constraints' data.
     JSB_GETTER(ikConstraints, &spine::SkeletonData::getIkConstraints),
+    /// A new array of the transform constraints' data.
     JSB_GETTER(transformConstraints, &spine::SkeletonData::getTransformConstraints),
+    /// A new array of the path constraints' data.
     JSB_GETTER(pathConstraints, &spine::SkeletonData::getPathConstraints),
+    /// The x of the setup pose's bounding box, in skeleton units.
     JSB_PROPERTY(x, &spine::SkeletonData::getX, &spine::SkeletonData::setX),
+    /// The y of the setup pose's bounding box, in skeleton units.
     JSB_PROPERTY(y, &spine::SkeletonData::getY, &spine::SkeletonData::setY),
+    /// The width of the setup pose's bounding box, in skeleton units.
     JSB_PROPERTY(width, &spine::SkeletonData::getWidth, &spine::SkeletonData::setWidth),
+    /// The height of the setup pose's bounding box, in skeleton units.
     JSB_PROPERTY(height, &spine::SkeletonData::getHeight, &spine::SkeletonData::setHeight),
+    /// The version of the editor the data was exported from, or empty.
     JSB_PROPERTY(version, &spine::SkeletonData::getVersion, &spine::SkeletonData::setVersion),
+    /// The hash of the exported data, or empty.
     JSB_PROPERTY(hash, &spine::SkeletonData::getHash, &spine::SkeletonData::setHash),
+    /// The frames per second the editor's dopesheet showed, or 0.
     JSB_PROPERTY(fps, &spine::SkeletonData::getFps, &spine::SkeletonData::setFps),
+    /// The path of the images directory the editor used, or empty.
     JSB_PROPERTY(imagesPath, &spine::SkeletonData::getImagesPath, &spine::SkeletonData::setImagesPath),
+    /// The path of the audio directory the editor used, or empty.
     JSB_PROPERTY(audioPath, &spine::SkeletonData::getAudioPath, &spine::SkeletonData::setAudioPath),
+    /// The data of the bone of that name, or null.
     JSB_METHOD(findBone, &spine::SkeletonData::findBone),
+    /// The index of the bone of that name, or -1.
     JSB_METHOD(findBoneIndex, &spine::SkeletonData::findBoneIndex),
+    /// The data of the slot of that name, or null.
     JSB_METHOD(findSlot, &spine::SkeletonData::findSlot),
+    /// The index of the slot of that name, or -1.
     JSB_METHOD(findSlotIndex, &spine::SkeletonData::findSlotIndex),
+    /// The skin of that name, or null.
     JSB_METHOD(findSkin, &spine::SkeletonData::findSkin),
+    /// The data of the user event of that name, or null.
     JSB_METHOD(findEvent, &spine::SkeletonData::findEvent),
+    /// The animation of that name, or null.
     JSB_METHOD(findAnimation, &spine::SkeletonData::findAnimation),
+    /// The data of the inverse kinematics constraint of that name, or null.
     JSB_METHOD(findIkConstraint, &spine::SkeletonData::findIkConstraint),
+    /// The data of the transform constraint of that name, or null.
     JSB_METHOD(findTransformConstraint, &spine::SkeletonData::findTransformConstraint),
+    /// The data of the path constraint of that name, or null.
     JSB_METHOD(findPathConstraint, &spine::SkeletonData::findPathConstraint),
+    /// The index of the path constraint of that name, or -1.
     JSB_METHOD(findPathConstraintIndex, &spine::SkeletonData::findPathConstraintIndex),
 };
 
 // ---- constraints ----------------------------------------------------------------------------------------------
 
+/// Makes the data of a constraint of that name, update order 0.
 constexpr Row kConstraintDataNew = JSB_NEW_EXACT(spine::ConstraintData, spine::String);
 constexpr Row kConstraintDataRows[] = {
+    /// The constraint's name.
     JSB_GETTER(name, &spine::ConstraintData::getName),
+    /// Where the constraint comes in the skeleton's update order, relative to the other constraints.
     SPINE_PROPERTY_AS(order, Count, &spine::ConstraintData::getOrder, &spine::ConstraintData::setOrder),
+    /// When true, the constraint is active only while the skin shown lists it.
     JSB_PROPERTY(skinRequired, &spine::ConstraintData::isSkinRequired, &spine::ConstraintData::setSkinRequired),
 };
 
 using IkData = spine::IkConstraintData;
+/// Makes the setup data of an inverse kinematics constraint of that name, with no bones and no target.
 constexpr Row kIkDataNew = JSB_NEW_EXACT(IkData, spine::String);
 constexpr Row kIkDataRows[] = {
+    /// A new array of the data of the one or two bones the constraint bends.
     JSB_GETTER(bones, &IkData::getBones),
+    /// The data of the bone the constraint reaches for, or null.
     JSB_GETTER(target, &IkData::getTarget),
+    /// Which way a two-bone chain bends: 1 or -1.
     JSB_PROPERTY(bendDirection, &IkData::getBendDirection, &IkData::setBendDirection),
+    /// When true, a one-bone chain shrinks along its length to reach a near target.
     JSB_PROPERTY(compress, &IkData::getCompress, &IkData::setCompress),
+    /// When true, the chain stretches along its length to reach a far target.
     JSB_PROPERTY(stretch, &IkData::getStretch, &IkData::setStretch),
+    /// When true, a one-bone chain stretching or compressing scales both of its axes.
     JSB_PROPERTY(uniform, &IkData::getUniform, &IkData::setUniform),
+    /// How much, 0 to 1, the constraint's solution replaces the bones' rotations.
     JSB_PROPERTY(mix, &IkData::getMix, &IkData::setMix),
+    /// For a two-bone chain, the distance short of full reach at which its straightening starts to slow.
     JSB_PROPERTY(softness, &IkData::getSoftness, &IkData::setSoftness),
+    /// Sets the data of the bone the constraint reaches for; one script owns is kept alive while it is the target.
     JSB_METHOD_ON(setTarget, (&setHeldTarget<IkData, spine::BoneData, &IkData::setTarget>)),
 };
 using Ik = spine::IkConstraint;
+/// Makes a posed inverse kinematics constraint of its data in a skeleton, the skeleton's bones by the data's names.
 constexpr Row kIkNew = JSB_MAKE_EXACT(&makeIk);
 constexpr Row kIkRows[] = {
+    /// The setup data the constraint was made from.
     JSB_GETTER(data, &Ik::getData),
+    /// A new array of the one or two bones the constraint bends.
     JSB_GETTER(bones, &Ik::getBones),
+    /// The bone the constraint reaches for, or null; one script owns is kept alive while it is the target.
     JSB_PROPERTY_ON(target, &ikTarget, (&setHeldTarget<Ik, spine::Bone, &Ik::setTarget>)),
+    /// Which way a two-bone chain bends: 1 or -1.
     JSB_PROPERTY(bendDirection, &Ik::getBendDirection, &Ik::setBendDirection),
+    /// When true, a one-bone chain shrinks along its length to reach a near target.
     JSB_PROPERTY(compress, &Ik::getCompress, &Ik::setCompress),
+    /// When true, the chain stretches along its length to reach a far target.
     JSB_PROPERTY(stretch, &Ik::getStretch, &Ik::setStretch),
+    /// How much, 0 to 1, the constraint's solution replaces the bones' rotations.
     JSB_PROPERTY(mix, &Ik::getMix, &Ik::setMix),
+    /// For a two-bone chain, the distance short of full reach at which its straightening starts to slow.
     JSB_PROPERTY(softness, &Ik::getSoftness, &Ik::setSoftness),
+    /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
     JSB_PROPERTY_ON(active, &ikActive, &setIkActive),
+    /// Bends the bones toward the target now, as update does.
     JSB_METHOD(apply, static_cast<void (Ik::*)()>(&Ik::apply)),
+    /// Bends the bones toward the target by mix; without a target it does nothing.
     JSB_METHOD(update, &Ik::update),
+    /// Where the constraint comes in the skeleton's update order.
     JSB_METHOD(getOrder, &Ik::getOrder),
+    /// Turns one bone toward target x, y with compress, stretch, uniform, mixed in by alpha 0 to 1.
     JSB_METHOD_ON(apply1, &ikApplyOne),
+    /// Bends parent and child so the child reaches target x, y: bend 1 or -1, stretch, softness, mixed in by alpha.
     JSB_METHOD_ON(apply2, &ikApplyTwo),
 };
 
 using PathData = spine::PathConstraintData;
+/// Makes the setup data of a path constraint of that name, with no bones and no target.
 constexpr Row kPathDataNew = JSB_NEW_EXACT(PathData, spine::String);
 constexpr Row kPathDataRows[] = {
+    /// A new array of the data of the bones the constraint moves along the path.
     JSB_GETTER(bones, &PathData::getBones),
+    /// The data of the slot whose path attachment the bones follow, or null; one script owns is kept alive.
     JSB_PROPERTY_ON(target, &pathDataTarget, (&setHeldTarget<PathData, spine::SlotData, &PathData::setTarget>)),
+    /// How position is measured: 0 fixed, in skeleton units, 1 percent, as a fraction of the path's length.
     JSB_PROPERTY(positionMode, &PathData::getPositionMode, &PathData::setPositionMode),
+    /// How spacing is measured: 0 length, by the bones' lengths, 1 fixed, 2 percent of the path's length.
     JSB_PROPERTY(spacingMode, &PathData::getSpacingMode, &PathData::setSpacingMode),
+    /// How the bones turn along the path: 0 tangent, 1 chain, 2 chain with scale.
     JSB_PROPERTY(rotateMode, &PathData::getRotateMode, &PathData::setRotateMode),
+    /// The degrees added to each bone's rotation along the path.
     JSB_PROPERTY(offsetRotation, &PathData::getOffsetRotation, &PathData::setOffsetRotation),
+    /// Where along the path the first bone is, by the position mode.
     JSB_PROPERTY(position, &PathData::getPosition, &PathData::setPosition),
+    /// The spacing between the bones along the path, by the spacing mode.
     JSB_PROPERTY(spacing, &PathData::getSpacing, &PathData::setSpacing),
+    /// How much, 0 to 1, the path's rotation replaces the bones'.
     JSB_PROPERTY(rotateMix, &PathData::getRotateMix, &PathData::setRotateMix),
+    /// How much, 0 to 1, the path's positions replace the bones'.
     JSB_PROPERTY(translateMix, &PathData::getTranslateMix, &PathData::setTranslateMix),
 };
 using Path = spine::PathConstraint;
+/// Makes a posed path constraint of its data in a skeleton, the skeleton's bones and slot by the data's names.
 constexpr Row kPathNew = JSB_MAKE_EXACT(&makePath);
 constexpr Row kPathRows[] = {
+    /// The setup data the constraint was made from.
     JSB_GETTER(data, &Path::getData),
+    /// A new array of the bones the constraint moves along the path.
     JSB_GETTER(bones, &Path::getBones),
+    /// The slot whose path attachment the bones follow, or null; one script owns is kept alive while it is the target.
     JSB_PROPERTY_ON(target, &pathTarget, (&setHeldTarget<Path, spine::Slot, &Path::setTarget>)),
+    /// Where along the path the first bone is, by the position mode.
     JSB_PROPERTY(position, &Path::getPosition, &Path::setPosition),
+    /// The spacing between the bones along the path, by the spacing mode.
     JSB_PROPERTY(spacing, &Path::getSpacing, &Path::setSpacing),
+    /// How much, 0 to 1, the path's rotation replaces the bones'.
     JSB_PROPERTY(rotateMix, &Path::getRotateMix, &Path::setRotateMix),
+    /// How much, 0 to 1, the path's positions replace the bones'.
     JSB_PROPERTY(translateMix, &Path::getTranslateMix, &Path::setTranslateMix),
+    /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
     JSB_PROPERTY_ON(active, &pathActive, &setPathActive),
+    /// Moves the bones along the path now, as update does.
     JSB_METHOD(apply, &Path::apply),
+    /// Moves the bones along the target slot's path; without a target showing a path it does nothing.
     JSB_METHOD(update, &Path::update),
+    /// Where the constraint comes in the skeleton's update order.
     JSB_METHOD(getOrder, &Path::getOrder),
 };
 
 using TransformData = spine::TransformConstraintData;
+/// Makes the setup data of a transform constraint of that name, with no bones and no target.
 constexpr Row kTransformDataNew = JSB_NEW_EXACT(TransformData, spine::String);
 constexpr Row kTransformDataRows[] = {
+    /// A new array of the data of the bones the constraint moves.
     JSB_GETTER(bones, &TransformData::getBones),
+    /// The data of the bone whose transform the constraint copies, or null.
     JSB_GETTER(target, &TransformData::getTarget),
+    /// How much, 0 to 1, the target's rotation replaces the bones'.
     JSB_GETTER(rotateMix, &TransformData::getRotateMix),
+    /// How much, 0 to 1, the target's position replaces the bones'.
     JSB_GETTER(translateMix, &TransformData::getTranslateMix),
+    /// How much, 0 to 1, the target's scale replaces the bones'.
     JSB_GETTER(scaleMix, &TransformData::getScaleMix),
+    /// How much, 0 to 1, the target's shear replaces the bones'.
     JSB_GETTER(shearMix, &TransformData::getShearMix),
+    /// The degrees added to the target's rotation.
     JSB_GETTER(offsetRotation, &TransformData::getOffsetRotation),
+    /// The x offset added to the target's position.
     JSB_GETTER(offsetX, &TransformData::getOffsetX),
+    /// The y offset added to the target's position.
     JSB_GETTER(offsetY, &TransformData::getOffsetY),
+    /// The offset added to the target's x scale.
     JSB_GETTER(offsetScaleX, &TransformData::getOffsetScaleX),
+    /// The offset added to the target's y scale.
     JSB_GETTER(offsetScaleY, &TransformData::getOffsetScaleY),
+    /// The degrees added to the target's y shear.
     JSB_GETTER(offsetShearY, &TransformData::getOffsetShearY),
+    /// When true, the target's values are added to the bones' rather than replacing them.
     JSB_GETTER(relative, &TransformData::isRelative),
+    /// When true, the constraint works on local values rather than world transforms.
     JSB_GETTER(local, &TransformData::isLocal),
 };
 using Transform = spine::TransformConstraint;
+/// Makes a posed transform constraint of its data in a skeleton, the skeleton's bones by the data's names.
 constexpr Row kTransformNew = JSB_MAKE_EXACT(&makeTransform);
 constexpr Row kTransformRows[] = {
+    /// The setup data the constraint was made from.
     JSB_GETTER(data, &Transform::getData),
+    /// A new array of the bones the constraint moves.
     JSB_GETTER(bones, &Transform::getBones),
+    /// The bone whose transform the constraint copies, or null; one script owns is kept alive while it is the target.
     JSB_PROPERTY_ON(target, &transformTarget, (&setHeldTarget<Transform, spine::Bone, &Transform::setTarget>)),
+    /// How much, 0 to 1, the target's rotation replaces the bones'.
     JSB_PROPERTY(rotateMix, &Transform::getRotateMix, &Transform::setRotateMix),
+    /// How much, 0 to 1, the target's position replaces the bones'.
     JSB_PROPERTY(translateMix, &Transform::getTranslateMix, &Transform::setTranslateMix),
+    /// How much, 0 to 1, the target's scale replaces the bones'.
     JSB_PROPERTY(scaleMix, &Transform::getScaleMix, &Transform::setScaleMix),
+    /// How much, 0 to 1, the target's shear replaces the bones'.
     JSB_PROPERTY(shearMix, &Transform::getShearMix, &Transform::setShearMix),
+    /// Whether the constraint is applied: false for a skin-required one the skin shown does not list.
     JSB_PROPERTY_ON(active, &transformActive, &setTransformActive),
+    /// Moves the bones toward the target's transform now, as update does.
     JSB_METHOD(apply, &Transform::apply),
+    /// Moves the bones toward the target's transform by the mixes; without a target it does nothing.
     JSB_METHOD(update, &Transform::update),
+    /// Where the constraint comes in the skeleton's update order.
     JSB_METHOD(getOrder, &Transform::getOrder),
 };
 
@@ -495,30 +739,46 @@ constexpr Row kSegmentForms[] = {
     JSB_FORM(0, static_cast<SegmentBox>(&spine::SkeletonBounds::intersectsSegment)),
     JSB_FORM(1, static_cast<SegmentInPolygon>(&spine::SkeletonBounds::intersectsSegment)),
 };
+/// Makes empty bounds: no polygons and a box that holds nothing; arguments are ignored.
 constexpr Row kBoundsNew = JSB_NEW_ANY(spine::SkeletonBounds);
 constexpr Row kBoundsRows[] = {
+    /// Whether the point x, y lies in the box round the polygons.
     JSB_METHOD(aabbcontainsPoint, &spine::SkeletonBounds::aabbcontainsPoint),
+    /// Whether the segment from x1, y1 to x2, y2 crosses the box round the polygons.
     JSB_METHOD(aabbintersectsSegment, &spine::SkeletonBounds::aabbintersectsSegment),
+    /// Whether the box round the polygons overlaps the other bounds' box; null answers false.
     JSB_METHOD_ON(aabbIntersectsSkeleton, &aabbIntersectsSkeleton),
+    /// By x, y: the first bounding box containing the point, or null; by polygon, x, y: whether it holds the point.
     JSB_OVERLOADS(containsPoint, kContainsForms),
+    /// By x1, y1, x2, y2: the first bounding box the segment crosses, or null; with a polygon first: whether it does.
     JSB_OVERLOADS(intersectsSegment, kSegmentForms),
+    /// The world polygon of a bounding box attachment the last update found, or null.
     JSB_METHOD(getPolygon, &spine::SkeletonBounds::getPolygon),
+    /// The width of the box round the polygons.
     JSB_METHOD(getWidth, &spine::SkeletonBounds::getWidth),
+    /// The height of the box round the polygons.
     JSB_METHOD(getHeight, &spine::SkeletonBounds::getHeight),
+    /// Finds the skeleton's bounding boxes as world polygons; true also computes their box, false empties it.
     JSB_METHOD_ON(update, &boundsUpdate),
 };
 constexpr Row kPolygonRows[] = {
+    /// How many numbers of the polygon's vertices are used: twice the number of its points.
     JSB_PROPERTY_ON(_count, &polygonCount, &setPolygonCount),
 };
 
 constexpr Row kBinaryForms[] = {
     JSB_MAKE(0, &makeBinary),
 };
+/// Makes a binary skeleton data reader whose attachments take their regions from the atlas, at scale 1.
 constexpr Row kBinaryNew = JSB_CONSTRUCTORS(kBinaryForms);
 constexpr Row kBinaryRows[] = {
+    /// Sets the factor the reader scales positions and lengths by; 1 keeps them as exported.
     JSB_SETTER(scale, &spine::SkeletonBinary::setScale),
+    /// Reads skeleton data from the binary file at the path; null on failure, with getError telling why.
     JSB_METHOD_ON(readSkeletonDataFile, &readBinaryFile),
+    /// The one line saying why the last read failed, or null after one that succeeded.
     JSB_METHOD(getError, &spine::SkeletonBinary::getError),
+    /// Reads skeleton data from bytes (typed array, ArrayBuffer or array of numbers); null on failure, see getError.
     JSB_METHOD_ON(readSkeletonData, &readBinaryData),
 };
 

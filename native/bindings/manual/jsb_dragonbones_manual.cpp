@@ -248,34 +248,52 @@ constexpr Row onIgnoringArguments(const char *name, int line, T target) {
 #define DB_SET(cls, member) "js_nerova2dx_dragonbones_" #cls "_set_" #member
 
 constexpr Row kSlotRows[] = {
+    /// The slot's own global matrix as a live view: writing through it moves the slot.
     JSB_NAMED(JSB_CUSTOM_ACCESSOR("globalTransformMatrix", &globalMatrixGet, nullptr), DB_GET(Slot, globalTransformMatrix)),
+    /// The index of the display the slot shows among its displays, -1 for none; setting it switches the display.
     JSB_NAMED(JSB_CUSTOM_ACCESSOR("displayIndex", &displayIndexGet, &displayIndexSet), DB_GET(Slot, displayIndex),
               DB_SET(Slot, displayIndex)),
+    /// The armature display of the child armature the slot shows, or null when it shows an image or mesh.
     JSB_NAMED(DB_ON_IGNORING(getDisplay, &displayOfSlot), DB_NAME(Slot, getDisplay)),
+    /// Shows a child armature (or its display) with type 1, or the slot's own image or mesh otherwise; null: none.
     JSB_NAMED(JSB_CUSTOM(Method, "setDisplay", &setDisplayBody), DB_NAME(Slot, setDisplay)),
 };
 constexpr Row kAnimationRows[] = {
+    /// The controller's animation data as a plain object keyed by animation name.
     JSB_NAMED(JSB_GETTER_ON_AS(animations, NamedObjects, &animationsOf), DB_GET(Animation, animations)),
 };
 constexpr Row kArmatureRows[] = {
+    /// The armature display that shows the armature, or null when it is shown otherwise.
     JSB_NAMED(JSB_METHOD_ON(getDisplay, &displayOfArmature), DB_NAME(Armature, getDisplay)),
+    /// The armature's slots in draw order, as an array; arguments are ignored.
     JSB_NAMED(DB_ON_IGNORING(getSlots, &slotsOfArmature), DB_NAME(Armature, getSlots)),
+    /// The armature's bones, parents first, as an array; arguments are ignored.
     JSB_NAMED(DB_ON_IGNORING(getBones, &bonesOfArmature), DB_NAME(Armature, getBones)),
+    /// The bone whose slot shows the given display object, or null; null or undefined gives null.
     JSB_NAMED(JSB_CUSTOM(Method, "getBoneByDisplay", &byDisplayBody<true>), DB_NAME(Armature, getBoneByDisplay)),
+    /// The slot that shows the given display object, or null; null or undefined gives null.
     JSB_NAMED(JSB_CUSTOM(Method, "getSlotByDisplay", &byDisplayBody<false>), DB_NAME(Armature, getSlotByDisplay)),
+    /// Draws the armature with the given texture in place of its atlas's; null goes back to the atlas.
     JSB_NAMED(JSB_CUSTOM(Method, "setReplacedTexture", &setReplacedTextureBody), DB_NAME(Armature, setReplacedTexture)),
+    /// The texture that replaces the armature's atlas texture, or null.
     JSB_NAMED(JSB_CUSTOM(Method, "getReplacedTexture", &getReplacedTextureBody), DB_NAME(Armature, getReplacedTexture)),
 };
 constexpr Row kArmatureDataRows[] = {
+    /// The armature's animation data as a plain object keyed by animation name.
     JSB_NAMED(JSB_GETTER_ON_AS(animations, NamedObjects, &dataAnimationsOf), DB_GET(ArmatureData, animations)),
+    /// The armature's bone data as a plain object keyed by bone name.
     JSB_NAMED(JSB_GETTER_ON_AS(bones, NamedObjects, &bonesOf), DB_GET(ArmatureData, bones)),
+    /// The armature's skins as a plain object keyed by skin name.
     JSB_NAMED(JSB_GETTER_ON_AS(skins, NamedObjects, &skinsOf), DB_GET(ArmatureData, skins)),
+    /// The armature's slot data as a plain object keyed by slot name.
     JSB_NAMED(JSB_GETTER_ON_AS(slots, NamedObjects, &slotsOf), DB_GET(ArmatureData, slots)),
 };
 constexpr Row kDragonBonesDataRows[] = {
+    /// The names of the data's armatures, in the file's order.
     JSB_NAMED(JSB_GETTER_ON(armatureNames, &armatureNamesOf), DB_GET(DragonBonesData, armatureNames)),
 };
 constexpr Row kBaseFactoryRows[] = {
+    /// Parses atlas JSON text for a texture, kept under an optional name with an optional scale; the new atlas data.
     JSB_NAMED(JSB_CUSTOM(Method, "parseTextureAtlasData", &parseTextureAtlasDataBody),
               DB_NAME(BaseFactory, parseTextureAtlasData)),
 };

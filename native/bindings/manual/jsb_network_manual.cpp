@@ -77,13 +77,19 @@ bool createTask(se::CallState &s, const Row &r) {
 }
 
 constexpr Row kDownloaderRows[] = {
+    /// Assigning a function sets the one called with the task when a file download succeeds; other values clear it.
     JSB_NAMED(JSB_CUSTOM_ACCESSOR("onSuccess", nullptr, &setSlot<&Downloader::onFileTaskSuccess>), nullptr,
               "js_network_Downloader_setOnSuccess"),
+    /// Assigning a function sets the one called with the task, codes and message on failure; other values clear it.
     JSB_NAMED(JSB_CUSTOM_ACCESSOR("onError", nullptr, &setSlot<&Downloader::onTaskError>), nullptr,
               "js_network_Downloader_setOnError"),
+    /// Sets the function called with the task when a file download succeeds; a non-function clears it.
     JSB_CUSTOM(Method, "setOnFileTaskSuccess", &setSlot<&Downloader::onFileTaskSuccess>),
+    /// Sets the function called with the task, error codes and message when a download fails; a non-function clears it.
     JSB_CUSTOM(Method, "setOnTaskError", &setSlot<&Downloader::onTaskError>),
+    /// Starts downloading a URL to a file path, with an optional identifier and header object; the new task, or null.
     JSB_CUSTOM(Method, "createDownloadTask", &createTask),
+    /// Starts downloading a URL to a file path, with an optional identifier and header object; the new task, or null.
     JSB_NAMED(JSB_CUSTOM(Method, "createDownloadFileTask", &createTask), kCreateName),
 };
 

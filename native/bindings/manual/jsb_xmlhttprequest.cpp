@@ -264,27 +264,45 @@ bool setResponseType(se::CallState &s, const Row &r) {
 
 // ---- the class table ----------------------------------------------------------------------------------------
 
+/// Makes an unsent request whose on-handlers (onload, onerror and so on) are read from the object when events fire.
 constexpr Row kXhrNew = JSB_NAMED(JSB_CUSTOM(Constructor, nullptr, &construct), "XMLHttpRequest_constructor");
 constexpr Row kXhrRows[] = {
+    /// Opens a request of a method and URL, both strings; false, changing nothing, unless the request is unsent.
     JSB_NAMED(JSB_CUSTOM(Method, "open", &open), "XMLHttpRequest_open"),
+    /// Aborts a sent request, firing onabort and onloadend, and makes it unsent again; arguments are ignored.
     JSB_NAMED(JSB_METHOD_IGNORING_ARGUMENTS(abort, &Xhr::abort), "XMLHttpRequest_abort"),
+    /// Sends the opened request with an optional body: a string, typed array or array buffer; null or none for no body.
     JSB_NAMED(JSB_CUSTOM(Method, "send", &send), "XMLHttpRequest_send"),
+    /// Sets a request header of a name and value; a second value for the same name is joined to the first with ",".
     JSB_NAMED(JSB_CUSTOM(Method, "setRequestHeader", &setRequestHeader), "XMLHttpRequest_setRequestHeader"),
+    /// All response headers as one text of "name: value" lines; arguments are ignored.
     JSB_NAMED(JSB_METHOD_IGNORING_ARGUMENTS(getAllResponseHeaders, &Xhr::getAllResponseHeaders),
               "XMLHttpRequest_getAllResponseHeaders"),
+    /// The value of the named response header, or an empty string.
     JSB_NAMED(JSB_CUSTOM(Method, "getResponseHeader", &getResponseHeader), "XMLHttpRequest_getResonpseHeader"),
+    /// Reads the response as of the given MIME type instead of the one the server sent; non-strings are ignored.
     JSB_NAMED(JSB_CUSTOM(Method, "overrideMimeType", &overrideMimeType), "XMLHttpRequest_overrideMimeType"),
+    /// The overridden MIME type if set, else the response's Content-Type header, else "text".
     JSB_NAMED(JSB_GETTER(__mimeType, &Xhr::getMIMEType), "XMLHttpRequest_getMIMEType"),
+    /// The request's state: 0 unsent, 1 opened, 4 done.
     JSB_NAMED(JSB_GETTER(readyState, &Xhr::getReadyState), "XMLHttpRequest_getReadyState"),
+    /// The response's HTTP status code, or 0 before a response.
     JSB_NAMED(JSB_GETTER(status, &Xhr::getStatus), "XMLHttpRequest_getStatus"),
+    /// The response's HTTP status text, or empty before a response.
     JSB_NAMED(JSB_GETTER(statusText, &Xhr::getStatusText), "XMLHttpRequest_getStatusText"),
+    /// The body of a text or JSON response, as text.
     JSB_NAMED(JSB_GETTER(responseText, &Xhr::getResponseText), "XMLHttpRequest_getResponseText"),
+    /// Always null: responses are never parsed as documents.
     JSB_NAMED(JSB_CUSTOM_ACCESSOR("responseXML", &responseXML, nullptr), "XMLHttpRequest_getResponseXML"),
+    /// The response: text, a parsed JSON value or an array buffer by responseType; null until done (but for text).
     JSB_NAMED(JSB_CUSTOM_ACCESSOR("response", &response, nullptr), "XMLHttpRequest_getResponse"),
+    /// The time-out in milliseconds; 0 sets no timer (reading gives the transfer limit, 10000 for a new request).
     JSB_NAMED(JSB_PROPERTY(timeout, &Xhr::getTimeout, &Xhr::setTimeout), "XMLHttpRequest_getTimeout",
               "XMLHttpRequest_setTimeout"),
+    /// How the response is read: "text", "arraybuffer", "json", "blob" or "document"; other names are refused.
     JSB_NAMED(JSB_CUSTOM_ACCESSOR("responseType", &getResponseType, &setResponseType), "XMLHttpRequest_getResponseType",
               "XMLHttpRequest_setResponseType"),
+    /// Always undefined: credentials are not sent with requests.
     JSB_NAMED(JSB_CUSTOM_ACCESSOR("withCredentials", &withCredentials, nullptr), "XMLHttpRequest_getWithCredentials"),
 };
 

@@ -7,6 +7,12 @@
 
 namespace qz::gfx {
 
+// What a sampler that clamps on every axis reads with: `minMag` for both filters, `mip` between levels, no
+// anisotropy and no comparison.
+constexpr SamplerInfo clampedSampler(Filter minMag, Filter mip) {
+    return {minMag, minMag, mip, Address::CLAMP, Address::CLAMP, Address::CLAMP, 0, ComparisonFunc::ALWAYS};
+}
+
 // A sampler: complete in itself and owned by the device's sampler cache.
 class Sampler : public GFXObject {
 public:

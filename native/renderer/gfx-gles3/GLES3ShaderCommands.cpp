@@ -230,13 +230,10 @@ bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
     return true;
 }
 
-void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineLayout * /*gpuPipelineLayout*/) {
-    const std::vector<VectorBlock> vectorBlocks = rewriteVectorBlocks(s);
-    if (!gles3CompileProgram(device, s)) return;
-    QZ_LOGI("Shader '%s' compilation succeeded.", s->info.name.c_str());
-    const bool es31 = device->constants()->glMinorVersion != 0;
+namespace {
 
-    // Vertex inputs.
+// The program's vertex inputs, with the locations GL gave them.
+void reflectInputs(GLES3GPUShader *s) {
     GLint attributeCount = 0;
     glGetProgramiv(s->glProgram, GL_ACTIVE_ATTRIBUTES, &attributeCount);
     s->glInputs.resize(static_cast<size_t>(std::max(attributeCount, 0)));
@@ -254,8 +251,11 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
         input.count = static_cast<uint32_t>(arraySize);
         input.glType = glType;
     }
+}
 
-    // Uniform and storage blocks.
+// The program's uniform and storage blocks, each given the binding of the block its shader declares (GL's own
+// binding for storage blocks); blocks the shader does not declare keep no binding.
+void reflectBlocks(GLES3GPUShader *s, bool es31) {
     GLint uniformBlocks = 0;
     glGetProgramiv(s->glProgram, GL_ACTIVE_UNIFORM_BLOCKS, &uniformBlocks);
     GLint storageBlocks = 0;
@@ -299,8 +299,10 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
             entry.glBinding = static_cast<uint32_t>(binding);
         }
     }
+}
 
-    // Blocks read as vectors, after GL's blocks (whose indices are GL's): the ones the program uses.
+// Blocks read as vectors, after GL's blocks (whose indices are GL's): the ones the program uses.
+void reflectVectorBlocks(GLES3GPUShader *s, const std::vector<VectorBlock> &vectorBlocks) {
     s->hasVectorBlocks = false;
     for (const VectorBlock &block : vectorBlocks) {
         const GLint location = glGetUniformLocation(s->glProgram, block.name.c_str());
@@ -318,7 +320,11 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
         s->glBuffers.push_back(std::move(entry));
         s->hasVectorBlocks = true;
     }
+}
 
+// The program's sampled textures (subpass inputs among them where there is no framebuffer fetch), with their
+// texture units, and its storage images with the units the shader set.
+void reflectTexturesAndImages(GLES3Device *device, GLES3GPUShader *s) {
     // Without framebuffer fetch, subpass inputs are read as 2D samplers.
     if (device->constants()->fbfLevel == 0) {
         for (const auto &input : s->info.subpassInputs) {
@@ -363,6 +369,18 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
         entry.glLoc = location;
         s->glImages.push_back(std::move(entry));
     }
+}
+
+} // namespace
+
+void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineLayout * /*gpuPipelineLayout*/) {
+    const std::vector<VectorBlock> vectorBlocks = rewriteVectorBlocks(s);
+    if (!gles3CompileProgram(device, s)) return;
+    QZ_LOGI("Shader '%s' compilation succeeded.", s->info.name.c_str());
+    reflectInputs(s);
+    reflectBlocks(s, device->constants()->glMinorVersion != 0);
+    reflectVectorBlocks(s, vectorBlocks);
+    reflectTexturesAndImages(device, s);
 }
 
 void gles3DestroyShader(GLES3Device *device, GLES3GPUShader *s) {

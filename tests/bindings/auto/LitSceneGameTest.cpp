@@ -22,6 +22,7 @@
 
 #include "3d/misc/Primitive.h"
 #include "base/Regex.h"
+#include "bindings/auto/ForwardSceneImage.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/ImageComparison.h"
 #include "bindings/manual/SharedGameRun.h"
@@ -214,25 +215,7 @@ void expectImage(const std::string &name, const qztest::RgbaImage &actual, const
     EXPECT_TRUE(result.matches) << result.report;
 }
 
-// The primitive box as the script reads it: its geometry's streams and indices as JSON arrays.
-std::string boxJson() {
-    const qz::IGeometry box = qz::primitive::makeBox();
-    std::ostringstream json;
-    json.precision(9);
-    auto list = [&](const char *name, const auto &values) {
-        json << '"' << name << "\":[";
-        for (size_t i = 0; i < values.size(); ++i) json << (i ? "," : "") << values[i];
-        json << ']';
-    };
-    json << '{';
-    list("positions", box.positions);
-    json << ',';
-    list("normals", box.normals.value());
-    json << ',';
-    list("indices", box.indices.value());
-    json << '}';
-    return json.str();
-}
+using qztest::forwardscene::boxJson;
 
 // The file each "SAVED <name> <path>" line of the output names.
 std::map<std::string, std::string> savedFiles(const std::string &output) {

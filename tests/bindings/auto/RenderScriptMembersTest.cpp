@@ -1,6 +1,6 @@
 // Members of the custom pipeline's script classes read back natively: the four pair lists of the copy, resolve,
 // move and upload passes as the converters fill them, the pipeline runtime's macros and accessors, and what the
-// compute builders put into the frame's graph.
+// compute builders put into the frame's graph, and the clear colours and lights of plain objects.
 #include <gtest/gtest.h>
 
 #include <boost/container/pmr/unsynchronized_pool_resource.hpp>
@@ -14,12 +14,16 @@
 #include "bindings/auto/jsb_pipeline_auto.h"
 #include "bindings/auto/jsb_render_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/auto/RenderScriptFixture.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "scene/Camera.h"
+#include "scene/RenderScene.h"
+#include "scene/RenderWindow.h"
 #include "scene/Root.h"
 
 namespace {
@@ -29,45 +33,16 @@ using qz::render::PmrString;
 
 std::string textOf(const PmrString &s) { return {s.data(), s.size()}; }
 
-class RenderScriptMembers : public setest::EngineTest {
+class RenderScriptMembers : public qz::test::RenderScriptTest {
 protected:
-    void queueRegistrations() override {
-        for (auto *callback : {&register_all_nerova, &register_all_gfx, &register_all_assets, &registerPipelineBindings,
-                               &register_all_scene, &register_all_scene_manual, &register_all_render}) {
-            engine->queueRegistration(callback);
-        }
-    }
     void SetUp() override {
-        device = new qz::gfx::test::RecordingDevice();
-        device->chosenCaps.maxVertexUniformVectors = 1024;
-        device->chosenCaps.maxFragmentUniformVectors = 1024;
-        device->chosenCaps.uboOffsetAlignment = 256;
-        ASSERT_TRUE(device->initialize({}));
-        root = std::make_unique<qz::Root>(device);
-        root->initialize();
-        setest::EngineTest::SetUp();
-        se::Value wrapped;
-        ASSERT_TRUE(jsb::kit::wrap<qz::gfx::Device>(device, wrapped));
-        engine->globalObject()->writeProperty("device", wrapped);
-        const std::string bytes = qz::test::layout::fixture("forward");
-        std::string array = "var layoutBytes = new Uint8Array([";
-        for (unsigned char c : bytes) array += std::to_string(c) + ",";
-        eval(array + "]); var module = render.Factory.init(device, layoutBytes);");
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        native = dynamic_cast<qz::render::NativePipeline *>(root->getPipeline());
+        RenderScriptTest::SetUp();
+        native = install();
         ASSERT_NE(native, nullptr);
         eval("var p = render.Factory.createPipeline(); p.beginSetup();");
     }
-    void TearDown() override {
-        setest::EngineTest::TearDown();
-        root.reset();
-        if (qz::render::RenderingModule *module = qz::render::getRenderingModule()) qz::render::Factory::destroy(module);
-        qz::gfx::test::shutDown(device);
-    }
     qz::render::RenderGraph &graph() const { return native->renderGraph; }
 
-    qz::gfx::test::RecordingDevice *device = nullptr;
-    std::unique_ptr<qz::Root> root;
     qz::render::NativePipeline *native = nullptr;
 };
 
@@ -282,3 +257,94 @@ TEST_F(RenderScriptMembers, AnUninstalledPipelineAScriptKeepsGoesWithTheEngine) 
 }
 
 } // namespace
+
+// A render target's clear colour and a scene's light from plain objects, as their records read them: a missing or
+// null component keeps 0, text that is a number counts, a colour object of its class is copied, each property is
+// read once; text that is no number fails the call with its lines and adds nothing, and a light that is no object
+// is refused with its converter's line.
+TEST_F(RenderScriptMembers, ClearColoursAndLightsAreReadFromPlainObjectsAsTheRecordsReadThem) {
+    qz::scene::IRenderWindowInfo windowInfo;
+    windowInfo.width = 64;
+    windowInfo.height = 64;
+    windowInfo.renderPassInfo.colorAttachments.push_back({});
+    qz::IntrusivePtr<qz::scene::Camera> camera = new qz::scene::Camera(device);
+    qz::scene::ICameraInfo info;
+    info.name = "main";
+    info.window = root->createWindow(windowInfo);
+    camera->initialize(info);
+    camera->attachToScene(root->createScene({"scene"}));
+    se::Value wrapped;
+    ASSERT_TRUE(jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped));
+    engine->globalObject()->writeProperty("camera", wrapped);
+
+    struct ColourCase {
+        const char *colour;
+        qz::gfx::Color expected;
+    };
+    const ColourCase colours[] = {
+        {"{ x: 0.25, y: 0.5, z: 0.75, w: 1 }", {0.25F, 0.5F, 0.75F, 1.0F}},
+        {"{ y: 0.5 }", {0.0F, 0.5F, 0.0F, 0.0F}},
+        {"{ x: null, y: undefined, z: 2, w: '0.5' }", {0.0F, 0.0F, 2.0F, 0.5F}},
+        {"{ x: true, y: -1, z: 1e3, w: 0 }", {1.0F, -1.0F, 1000.0F, 0.0F}},
+        {"(function () { var c = new gfx.Color(); c.x = 0.1; c.y = 0.2; c.z = 0.3; c.w = 0.4; return c; })()",
+         {0.1F, 0.2F, 0.3F, 0.4F}},
+    };
+    eval("var reads = 0; var counted = { get x() { ++reads; return 0.5; }, get w() { ++reads; return 1; } };"
+         "var pass = p.addRenderPass(64, 64, 'default');");
+    std::string targets;
+    for (size_t i = 0; i < std::size(colours); ++i) {
+        const std::string name = "'c" + std::to_string(i) + "'";
+        eval("p.addRenderTarget(" + name + ", 35, 64, 64); pass.addRenderTarget(" + name + ", 1, 0, " +
+             colours[i].colour + ");");
+    }
+    eval("p.addRenderTarget('counted', 35, 64, 64); pass.addRenderTarget('counted', 1, 0, counted);");
+    EXPECT_TRUE(truth("reads === 2")) << "each property once";
+    const std::string log = qz::gfx::test::captureLog(
+        [&] { eval("p.addRenderTarget('bad', 35, 64, 64); pass.addRenderTarget('bad', 1, 0, { x: 'red' });"); });
+    for (const char *line : {"Function: js_qz_render_BasicRenderPassBuilder_addRenderTarget__SWIG_0\n",
+                             "Error processing arguments", "wrong number of arguments: 4",
+                             "Failed to invoke js_qz_render_BasicRenderPassBuilder_addRenderTarget\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
+
+    const qz::render::RenderPassData &pass = get(qz::render::RasterPassTag{}, 0, graph());
+    for (size_t i = 0; i < std::size(colours); ++i) {
+        const qz::gfx::Color &c = pass.attachments.at(PmrString(("c" + std::to_string(i)).c_str())).clearColor;
+        EXPECT_EQ(std::vector<float>({c.x, c.y, c.z, c.w}),
+                  std::vector<float>({colours[i].expected.x, colours[i].expected.y, colours[i].expected.z,
+                                      colours[i].expected.w}))
+            << colours[i].colour;
+    }
+    const qz::gfx::Color &counted = pass.attachments.at(PmrString("counted")).clearColor;
+    EXPECT_EQ(std::vector<float>({counted.x, counted.y, counted.z, counted.w}),
+              std::vector<float>({0.5F, 0.0F, 0.0F, 1.0F}));
+    EXPECT_EQ(pass.attachments.count(PmrString("bad")), 0U);
+
+    // Lights: the level as a counter (2.9 -> 2), culledByLight by truth, null as absent, the level argument apart.
+    struct LightCase {
+        const char *call;
+        uint32_t level;
+        bool culledByLight;
+    };
+    const LightCase lights[] = {
+        {"q.addSceneOfCamera(camera, {}, 0)", 0, false},
+        {"q.addSceneOfCamera(camera, { level: 2.9, culledByLight: 1 }, 0)", 2, true},
+        {"q.addSceneOfCamera(camera, { light: null, probe: undefined, level: -1, culledByLight: 'yes' })",
+         0xFFFFFFFFU, false},
+        {"q.addSceneOfCamera(camera, { culledByLight: true, level: null }, 3)", 0, true},
+    };
+    eval("var q = pass.addQueue(0, 'default');");
+    const uint32_t firstScene = graph().numVertices();
+    for (const LightCase &c : lights) eval(c.call + std::string(";"));
+    const std::string refused = qz::gfx::test::captureLog([&] { eval("q.addSceneOfCamera(camera, 5, 0);"); });
+    EXPECT_NE(refused.find(" Convert parameter to LightInfo failed !"), std::string::npos) << refused;
+    ASSERT_EQ(graph().numVertices(), firstScene + std::size(lights)) << "the refused light adds no scene";
+    for (uint32_t i = 0; i < std::size(lights); ++i) {
+        const qz::render::SceneDrawData &scene = get(qz::render::SceneTag{}, firstScene + i, graph());
+        EXPECT_EQ(scene.camera, camera.get()) << lights[i].call;
+        EXPECT_EQ(scene.light.light, nullptr) << lights[i].call;
+        EXPECT_EQ(scene.light.probe, nullptr) << lights[i].call;
+        EXPECT_EQ(scene.light.level, lights[i].level) << lights[i].call;
+        EXPECT_EQ(scene.light.culledByLight, lights[i].culledByLight) << lights[i].call;
+    }
+}

@@ -15,6 +15,7 @@
 #include "bindings/auto/jsb_pipeline_auto.h"
 #include "bindings/auto/jsb_render_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
+#include "bindings/auto/RenderScriptFixture.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "geometry/Frustum.h"
@@ -43,47 +44,8 @@ namespace {
 
 using qz::render::kNullId;
 
-class RenderUnit : public setest::EngineTest {
+class RenderUnit : public qz::test::RenderScriptTest {
 protected:
-    void queueRegistrations() override {
-        for (auto *callback : {&register_all_nerova, &register_all_gfx, &register_all_assets, &registerPipelineBindings,
-                               &register_all_scene, &register_all_scene_manual, &register_all_render}) {
-            engine->queueRegistration(callback);
-        }
-    }
-    void SetUp() override {
-        device = new qz::gfx::test::RecordingDevice();
-        device->chosenCaps.maxVertexUniformVectors = 1024;
-        device->chosenCaps.maxFragmentUniformVectors = 1024;
-        device->chosenCaps.uboOffsetAlignment = 256;
-        device->chosenCaps.clipSpaceSignY = -1.0F;
-        ASSERT_TRUE(device->initialize({}));
-        root = std::make_unique<qz::Root>(device);
-        root->initialize();
-        setest::EngineTest::SetUp();
-        se::Value wrapped;
-        ASSERT_TRUE(jsb::kit::wrap<qz::gfx::Device>(device, wrapped));
-        engine->globalObject()->writeProperty("device", wrapped);
-        // The fixture's bytes as a plain array, for the script to copy into whatever view it tests.
-        const std::string bytes = qz::test::layout::fixture("forward");
-        std::string array = "var layoutBytes = [";
-        for (unsigned char c : bytes) array += std::to_string(c) + ",";
-        eval(array + "];");
-    }
-    void TearDown() override {
-        setest::EngineTest::TearDown();
-        root.reset();
-        if (qz::render::RenderingModule *module = qz::render::getRenderingModule()) qz::render::Factory::destroy(module);
-        qz::gfx::test::shutDown(device);
-    }
-
-    // Loads the layout through the script factory and installs the custom pipeline on the root.
-    qz::render::NativePipeline *install() {
-        EXPECT_TRUE(truth("var view = new Uint8Array(layoutBytes.length); view.set(layoutBytes);"
-                          "var module = render.Factory.init(device, view); module !== null"));
-        if (!root->setRenderPipeline(nullptr)) return nullptr;
-        return dynamic_cast<qz::render::NativePipeline *>(root->getPipeline());
-    }
     const qz::render::LayoutGraphData &layoutGraph() const {
         return static_cast<qz::render::NativeProgramLibrary *>(qz::render::getProgramLibrary())->layoutGraph;
     }
@@ -94,12 +56,9 @@ protected:
         std::memcpy(values.data(), it->second.data(), values.size() * sizeof(float));
         return values;
     }
-
-    qz::gfx::test::RecordingDevice *device = nullptr;
-    std::unique_ptr<qz::Root> root;
 };
 
-// The registration table with each class's parent and the members its Part lists (accessors once).
+// The registration table with each class's parent and the members it lists (accessors once).
 TEST_F(RenderUnit, ClassesInOrderWithTheirParentsAndMemberTotals) {
     struct ClassRow {
         const char *name;

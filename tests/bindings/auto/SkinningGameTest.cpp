@@ -13,6 +13,7 @@
 
 #include "3d/misc/Primitive.h"
 #include "bindings/auto/RayBox.h"
+#include "bindings/auto/ForwardSceneImage.h"
 #include "bindings/manual/GameWindowShot.h"
 #include "bindings/manual/ImageComparison.h"
 #include "bindings/manual/SharedGameRun.h"
@@ -112,25 +113,7 @@ void expectComputed(const std::string &name, const std::string &bytes, const Poi
     EXPECT_TRUE(result.matches) << result.report;
 }
 
-// The primitive box as the script reads it: its streams and indices as JSON arrays.
-std::string boxJson() {
-    const qz::IGeometry box = qz::primitive::makeBox();
-    std::ostringstream json;
-    json.precision(9);
-    auto list = [&](const char *name, const auto &values) {
-        json << '"' << name << "\":[";
-        for (size_t i = 0; i < values.size(); ++i) json << (i ? "," : "") << values[i];
-        json << ']';
-    };
-    json << '{';
-    list("positions", box.positions);
-    json << ',';
-    list("normals", box.normals.value());
-    json << ',';
-    list("indices", box.indices.value());
-    json << '}';
-    return json.str();
-}
+using qztest::forwardscene::boxJson;
 
 class SkinningGame : public qztest::SharedGameRun<SkinningGame> {
 public:

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -82,14 +83,96 @@ struct Picture {
     Sampler *sampler{nullptr};
 };
 
+// The device objects one drawing holds until it ends.
+struct Kept {
+    std::vector<IntrusivePtr<RefCounted>> objects;
+    template <typename T>
+    T *operator()(T *object) {
+        objects.emplace_back(object);
+        return object;
+    }
+};
+
+// The texture of texel(), uploaded, and a point sampler clamped at its edges.
+inline std::pair<Texture *, Sampler *> texelTexture(Device *device, Kept &keep) {
+    TextureInfo texInfo;
+    texInfo.format = Format::RGBA8;
+    texInfo.width = texInfo.height = kTexels;
+    texInfo.usage = TextureUsageBit::SAMPLED | TextureUsageBit::TRANSFER_DST;
+    Texture *texture = keep(device->createTexture(texInfo));
+    std::vector<uint8_t> texels;
+    for (uint32_t ty = 0; ty < kTexels; ++ty) {
+        for (uint32_t tx = 0; tx < kTexels; ++tx) {
+            const Rgba t = texel(tx, ty);
+            texels.insert(texels.end(), t.begin(), t.end());
+        }
+    }
+    BufferTextureCopy region;
+    region.texExtent = {kTexels, kTexels, 1};
+    const uint8_t *sources[] = {texels.data()};
+    device->copyBuffersToTexture(sources, texture, &region, 1);
+
+    SamplerInfo point;
+    point.minFilter = point.magFilter = Filter::POINT;
+    point.addressU = point.addressV = point.addressW = Address::CLAMP;
+    return {texture, device->getSampler(point)};
+}
+
+// A textured picture's set of one fragment texture at binding 0 (the picture's own, or texel()'s) and the
+// pipeline layout over it.
+inline DescriptorSet *texturedSet(Device *device, Kept &keep, const Picture &picture, PipelineLayout *&layout) {
+    DescriptorSetLayoutInfo setLayoutInfo;
+    DescriptorSetLayoutBinding binding;
+    binding.binding = 0;
+    binding.descriptorType = DescriptorType::SAMPLER_TEXTURE;
+    binding.count = 1;
+    binding.stageFlags = ShaderStageFlagBit::FRAGMENT;
+    setLayoutInfo.bindings = {binding};
+    DescriptorSetLayout *setLayout = keep(device->createDescriptorSetLayout(setLayoutInfo));
+    PipelineLayoutInfo layoutInfo;
+    layoutInfo.setLayouts = {setLayout};
+    layout = keep(device->createPipelineLayout(layoutInfo));
+
+    auto [texture, sampler] = picture.texture != nullptr ? std::pair{picture.texture, picture.sampler}
+                                                          : texelTexture(device, keep);
+    DescriptorSetInfo setInfo;
+    setInfo.layout = setLayout;
+    DescriptorSet *set = keep(device->createDescriptorSet(setInfo));
+    set->bindTexture(0, texture, 0);
+    set->bindSampler(0, sampler, 0);
+    set->update();
+    return set;
+}
+
+// The pictures' vertex layout: position, uv and colour.
+inline const std::vector<Attribute> &pictureAttributes() {
+    static const std::vector<Attribute> attributes = {{"a_position", Format::RGB32F, false, 0, false, 0},
+                                                      {"a_uv", Format::RG32F, false, 0, false, 1},
+                                                      {"a_color", Format::RGBA8, true, 0, false, 2}};
+    return attributes;
+}
+
+// The quads' vertices, six a quad, in one vertex buffer.
+inline InputAssembler *quadInput(Device *device, Kept &keep, const Picture &picture) {
+    std::vector<Vertex> vertices;
+    for (const auto &q : picture.quads) vertices.insert(vertices.end(), q.begin(), q.end());
+    BufferInfo vbInfo;
+    vbInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
+    vbInfo.memUsage = MemoryUsageBit::DEVICE;
+    vbInfo.size = static_cast<uint32_t>(vertices.size() * sizeof(Vertex));
+    vbInfo.stride = sizeof(Vertex);
+    Buffer *vb = keep(device->createBuffer(vbInfo));
+    vb->update(vertices.data(), vbInfo.size);
+    InputAssemblerInfo iaInfo;
+    iaInfo.attributes = pictureAttributes();
+    iaInfo.vertexBuffers = {vb};
+    return keep(device->createInputAssembler(iaInfo));
+}
+
 // Draws the picture with the device interface only, so `device` may be the backend or the agent in front of it,
 // and reads the colour target back.
 inline std::vector<uint8_t> draw(Device *device, const Picture &picture) {
-    std::vector<IntrusivePtr<RefCounted>> objects;
-    auto keep = [&objects](auto *object) {
-        objects.emplace_back(object);
-        return object;
-    };
+    Kept keep;
 
     TextureInfo targetInfo;
     targetInfo.format = Format::RGBA8;
@@ -124,75 +207,16 @@ inline std::vector<uint8_t> draw(Device *device, const Picture &picture) {
     DescriptorSet *set = nullptr;
     if (picture.textured) {
         shaderInfo.samplerTextures = {{0, 0, "mainTexture", Type::SAMPLER2D, 1, 0}};
-        DescriptorSetLayoutInfo setLayoutInfo;
-        DescriptorSetLayoutBinding binding;
-        binding.binding = 0;
-        binding.descriptorType = DescriptorType::SAMPLER_TEXTURE;
-        binding.count = 1;
-        binding.stageFlags = ShaderStageFlagBit::FRAGMENT;
-        setLayoutInfo.bindings = {binding};
-        DescriptorSetLayout *setLayout = keep(device->createDescriptorSetLayout(setLayoutInfo));
-        PipelineLayoutInfo layoutInfo;
-        layoutInfo.setLayouts = {setLayout};
-        layout = keep(device->createPipelineLayout(layoutInfo));
-
-        Texture *texture = picture.texture;
-        Sampler *sampler = picture.sampler;
-        if (texture == nullptr) {
-            TextureInfo texInfo;
-            texInfo.format = Format::RGBA8;
-            texInfo.width = texInfo.height = kTexels;
-            texInfo.usage = TextureUsageBit::SAMPLED | TextureUsageBit::TRANSFER_DST;
-            texture = keep(device->createTexture(texInfo));
-            std::vector<uint8_t> texels;
-            for (uint32_t ty = 0; ty < kTexels; ++ty) {
-                for (uint32_t tx = 0; tx < kTexels; ++tx) {
-                    const Rgba t = texel(tx, ty);
-                    texels.insert(texels.end(), t.begin(), t.end());
-                }
-            }
-            BufferTextureCopy region;
-            region.texExtent = {kTexels, kTexels, 1};
-            const uint8_t *sources[] = {texels.data()};
-            device->copyBuffersToTexture(sources, texture, &region, 1);
-
-            SamplerInfo point;
-            point.minFilter = point.magFilter = Filter::POINT;
-            point.addressU = point.addressV = point.addressW = Address::CLAMP;
-            sampler = device->getSampler(point);
-        }
-        DescriptorSetInfo setInfo;
-        setInfo.layout = setLayout;
-        set = keep(device->createDescriptorSet(setInfo));
-        set->bindTexture(0, texture, 0);
-        set->bindSampler(0, sampler, 0);
-        set->update();
+        set = texturedSet(device, keep, picture, layout);
     }
     Shader *shader = keep(device->createShader(shaderInfo));
-
-    std::vector<Vertex> vertices;
-    for (const auto &q : picture.quads) vertices.insert(vertices.end(), q.begin(), q.end());
-    BufferInfo vbInfo;
-    vbInfo.usage = BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST;
-    vbInfo.memUsage = MemoryUsageBit::DEVICE;
-    vbInfo.size = static_cast<uint32_t>(vertices.size() * sizeof(Vertex));
-    vbInfo.stride = sizeof(Vertex);
-    Buffer *vb = keep(device->createBuffer(vbInfo));
-    vb->update(vertices.data(), vbInfo.size);
-
-    const std::vector<Attribute> attributes = {{"a_position", Format::RGB32F, false, 0, false, 0},
-                                               {"a_uv", Format::RG32F, false, 0, false, 1},
-                                               {"a_color", Format::RGBA8, true, 0, false, 2}};
-    InputAssemblerInfo iaInfo;
-    iaInfo.attributes = attributes;
-    iaInfo.vertexBuffers = {vb};
-    InputAssembler *ia = keep(device->createInputAssembler(iaInfo));
+    InputAssembler *ia = quadInput(device, keep, picture);
 
     PipelineStateInfo psoInfo;
     psoInfo.shader = shader;
     psoInfo.pipelineLayout = layout;
     psoInfo.renderPass = pass;
-    psoInfo.inputState.attributes = attributes;
+    psoInfo.inputState.attributes = pictureAttributes();
     psoInfo.rasterizerState.cullMode = CullMode::NONE;
     psoInfo.depthStencilState.depthTest = picture.depthTest;
     psoInfo.depthStencilState.depthFunc = ComparisonFunc::LESS;

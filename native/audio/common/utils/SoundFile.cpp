@@ -76,6 +76,100 @@ int16_t floatToPcm16(float x) {
     return static_cast<int16_t>(std::nearbyint(scaled)); // the default rounding: nearest, ties to even
 }
 
+// The format chunk, the reader standing after its header; a second one, or a format this reader cannot play,
+// writes its message and gives false.
+bool readFmtChunk(SoundFile *handle, uint32_t chunkSize, bool &hadFmt) {
+    const SoundFileIO &io = *handle->io;
+    if (hadFmt) {
+        QZ_LOGE_AT_SOURCE("multiple fmt\n");
+        return false;
+    }
+    if (chunkSize < 2) {
+        QZ_LOGE_AT_SOURCE("chunkSize %u < 2\n", chunkSize);
+        return false;
+    }
+    unsigned char fmt[FMT_EXTENSIBLE_MIN_SIZE];
+    size_t actual = io.read(fmt, 1, 2, handle->stream);
+    if (actual != 2) {
+        QZ_LOGE_AT_SOURCE("actual %zu != 2\n", actual);
+        return false;
+    }
+    const uint16_t formatTag = le16(fmt);
+    size_t minSize = 0;
+    switch (formatTag) {
+        case FORMAT_TAG_PCM:
+        case FORMAT_TAG_FLOAT: minSize = FMT_MIN_SIZE; break;
+        case FORMAT_TAG_EXTENSIBLE: minSize = FMT_EXTENSIBLE_MIN_SIZE; break;
+        default: QZ_LOGE_AT_SOURCE("unsupported format %u\n", formatTag); return false;
+    }
+    if (chunkSize < minSize) {
+        QZ_LOGE_AT_SOURCE("chunkSize %u < minSize %zu\n", chunkSize, minSize);
+        return false;
+    }
+    actual = io.read(fmt + 2, 1, minSize - 2, handle->stream);
+    if (actual != minSize - 2) {
+        QZ_LOGE_AT_SOURCE("actual %zu != %zu\n", actual, minSize - 2);
+        return false;
+    }
+    skip(handle, chunkSize - minSize);
+    // An extensible file names its real sample format in the sub-format; reading a float file as
+    // integers would give noise.
+    uint16_t sampleTag = formatTag;
+    if (formatTag == FORMAT_TAG_EXTENSIBLE) {
+        sampleTag = le16(fmt + FMT_SUBFORMAT_OFFSET);
+        if (sampleTag != FORMAT_TAG_PCM && sampleTag != FORMAT_TAG_FLOAT) {
+            QZ_LOGE_AT_SOURCE("unsupported format %u\n", sampleTag);
+            return false;
+        }
+    }
+    const uint32_t channels = le16(fmt + 2);
+    const uint32_t sampleRate = le32(fmt + 4);
+    const uint32_t bitsPerSample = le16(fmt + 14);
+    if (!supportedChannels(channels)) {
+        QZ_LOGE_AT_SOURCE("unsupported channels %u\n", channels);
+        return false;
+    }
+    if (sampleRate == 0) {
+        QZ_LOGE_AT_SOURCE("samplerate %u == 0\n", sampleRate);
+        return false;
+    }
+    if (sampleRate > MAX_SAMPLE_RATE) {
+        QZ_LOGE_AT_SOURCE("samplerate %u > %u\n", sampleRate, MAX_SAMPLE_RATE);
+        return false;
+    }
+    if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32) {
+        QZ_LOGE_AT_SOURCE("bitsPerSample %u != 8 or 16 or 24 or 32\n", bitsPerSample);
+        return false;
+    }
+    hadFmt = true;
+    handle->info.sampleRate = static_cast<int32_t>(sampleRate);
+    handle->info.channels = static_cast<int32_t>(channels);
+    handle->bytesPerFrame = channels * (bitsPerSample / 8);
+    handle->info.format |= sampleKind(bitsPerSample, sampleTag);
+    return true;
+}
+
+// The data chunk, the reader standing after its header: where the frames start and how many there are.
+bool readDataChunk(SoundFile *handle, uint32_t chunkSize, bool hadFmt, bool &hadData) {
+    const SoundFileIO &io = *handle->io;
+    if (!hadFmt) {
+        QZ_LOGE_AT_SOURCE("data not preceded by fmt\n");
+        return false;
+    }
+    if (hadData) {
+        QZ_LOGE_AT_SOURCE("multiple data\n");
+        return false;
+    }
+    hadData = true;
+    // The count stays a positive 32-bit number even for a size that only an 8-bit file could reach.
+    const uint32_t frames = std::min<uint32_t>(chunkSize / handle->bytesPerFrame, INT32_MAX);
+    handle->info.frames = static_cast<int32_t>(frames);
+    handle->remainingFrames = frames;
+    handle->dataStart = io.tell(handle->stream);
+    skip(handle, chunkSize);
+    return true;
+}
+
 // Walks the chunks; a structural fault writes its message and gives false.
 bool readChunks(SoundFile *handle) {
     const SoundFileIO &io = *handle->io;
@@ -116,88 +210,9 @@ bool readChunks(SoundFile *handle) {
             return false;
         }
         if (memcmp(chunk, "fmt ", 4) == 0) {
-            if (hadFmt) {
-                QZ_LOGE_AT_SOURCE("multiple fmt\n");
-                return false;
-            }
-            if (chunkSize < 2) {
-                QZ_LOGE_AT_SOURCE("chunkSize %u < 2\n", chunkSize);
-                return false;
-            }
-            unsigned char fmt[FMT_EXTENSIBLE_MIN_SIZE];
-            actual = io.read(fmt, 1, 2, handle->stream);
-            if (actual != 2) {
-                QZ_LOGE_AT_SOURCE("actual %zu != 2\n", actual);
-                return false;
-            }
-            const uint16_t formatTag = le16(fmt);
-            size_t minSize = 0;
-            switch (formatTag) {
-                case FORMAT_TAG_PCM:
-                case FORMAT_TAG_FLOAT: minSize = FMT_MIN_SIZE; break;
-                case FORMAT_TAG_EXTENSIBLE: minSize = FMT_EXTENSIBLE_MIN_SIZE; break;
-                default: QZ_LOGE_AT_SOURCE("unsupported format %u\n", formatTag); return false;
-            }
-            if (chunkSize < minSize) {
-                QZ_LOGE_AT_SOURCE("chunkSize %u < minSize %zu\n", chunkSize, minSize);
-                return false;
-            }
-            actual = io.read(fmt + 2, 1, minSize - 2, handle->stream);
-            if (actual != minSize - 2) {
-                QZ_LOGE_AT_SOURCE("actual %zu != %zu\n", actual, minSize - 2);
-                return false;
-            }
-            skip(handle, chunkSize - minSize);
-            // An extensible file names its real sample format in the sub-format; reading a float file as
-            // integers would give noise.
-            uint16_t sampleTag = formatTag;
-            if (formatTag == FORMAT_TAG_EXTENSIBLE) {
-                sampleTag = le16(fmt + FMT_SUBFORMAT_OFFSET);
-                if (sampleTag != FORMAT_TAG_PCM && sampleTag != FORMAT_TAG_FLOAT) {
-                    QZ_LOGE_AT_SOURCE("unsupported format %u\n", sampleTag);
-                    return false;
-                }
-            }
-            const uint32_t channels = le16(fmt + 2);
-            const uint32_t sampleRate = le32(fmt + 4);
-            const uint32_t bitsPerSample = le16(fmt + 14);
-            if (!supportedChannels(channels)) {
-                QZ_LOGE_AT_SOURCE("unsupported channels %u\n", channels);
-                return false;
-            }
-            if (sampleRate == 0) {
-                QZ_LOGE_AT_SOURCE("samplerate %u == 0\n", sampleRate);
-                return false;
-            }
-            if (sampleRate > MAX_SAMPLE_RATE) {
-                QZ_LOGE_AT_SOURCE("samplerate %u > %u\n", sampleRate, MAX_SAMPLE_RATE);
-                return false;
-            }
-            if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32) {
-                QZ_LOGE_AT_SOURCE("bitsPerSample %u != 8 or 16 or 24 or 32\n", bitsPerSample);
-                return false;
-            }
-            hadFmt = true;
-            handle->info.sampleRate = static_cast<int32_t>(sampleRate);
-            handle->info.channels = static_cast<int32_t>(channels);
-            handle->bytesPerFrame = channels * (bitsPerSample / 8);
-            handle->info.format |= sampleKind(bitsPerSample, sampleTag);
+            if (!readFmtChunk(handle, chunkSize, hadFmt)) return false;
         } else if (memcmp(chunk, "data", 4) == 0) {
-            if (!hadFmt) {
-                QZ_LOGE_AT_SOURCE("data not preceded by fmt\n");
-                return false;
-            }
-            if (hadData) {
-                QZ_LOGE_AT_SOURCE("multiple data\n");
-                return false;
-            }
-            hadData = true;
-            // The count stays a positive 32-bit number even for a size that only an 8-bit file could reach.
-            const uint32_t frames = std::min<uint32_t>(chunkSize / handle->bytesPerFrame, INT32_MAX);
-            handle->info.frames = static_cast<int32_t>(frames);
-            handle->remainingFrames = frames;
-            handle->dataStart = io.tell(handle->stream);
-            skip(handle, chunkSize);
+            if (!readDataChunk(handle, chunkSize, hadFmt, hadData)) return false;
         } else if (memcmp(chunk, "fact", 4) == 0) {
             skip(handle, chunkSize);
         } else {

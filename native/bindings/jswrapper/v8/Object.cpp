@@ -632,26 +632,30 @@ v8::Local<v8::Set> keptSet(v8::Isolate *isolate, v8::Local<v8::Object> owner, bo
     if (!owner->SetPrivate(context, key, set).FromMaybe(false)) return {};
     return set;
 }
+// Runs `change` on the set of what `owner` keeps alive (made first when `make`) with `target`'s handle; false when
+// either object has no handle or the engine is gone.
+template <typename Change>
+bool changeKept(Object *owner, Object *target, bool make, Change change) {
+    if (!owner || !target || !Object::isolateUsable()) return false;
+    v8::HandleScope scope(Object::isolate());
+    v8::Local<v8::Object> ownerHandle = owner->handle();
+    v8::Local<v8::Object> targetHandle = target->handle();
+    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
+    v8::Local<v8::Set> set = keptSet(Object::isolate(), ownerHandle, make);
+    return !set.IsEmpty() && change(set, targetHandle);
+}
 } // namespace
 
 bool Object::keepAlive(Object *owner, Object *target) {
-    if (!owner || !target || !s_isolateUsable) return false;
-    v8::HandleScope scope(s_isolate);
-    v8::Local<v8::Object> ownerHandle = owner->handle();
-    v8::Local<v8::Object> targetHandle = target->handle();
-    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
-    v8::Local<v8::Set> set = keptSet(s_isolate, ownerHandle, true);
-    return !set.IsEmpty() && !set->Add(currentContext(), targetHandle).IsEmpty();
+    return changeKept(owner, target, true, [](v8::Local<v8::Set> set, v8::Local<v8::Object> kept) {
+        return !set->Add(currentContext(), kept).IsEmpty();
+    });
 }
 
 bool Object::releaseKept(Object *owner, Object *target) {
-    if (!owner || !target || !s_isolateUsable) return false;
-    v8::HandleScope scope(s_isolate);
-    v8::Local<v8::Object> ownerHandle = owner->handle();
-    v8::Local<v8::Object> targetHandle = target->handle();
-    if (ownerHandle.IsEmpty() || targetHandle.IsEmpty()) return false;
-    v8::Local<v8::Set> set = keptSet(s_isolate, ownerHandle, false);
-    return !set.IsEmpty() && set->Delete(currentContext(), targetHandle).FromMaybe(false);
+    return changeKept(owner, target, false, [](v8::Local<v8::Set> set, v8::Local<v8::Object> kept) {
+        return set->Delete(currentContext(), kept).FromMaybe(false);
+    });
 }
 
 void Object::addRoot() {

@@ -31,9 +31,6 @@ constexpr float kStandardExposureScale = 38400.0F;
 constexpr float kDegreesToRadians = 0.017453292519943295F;
 constexpr float kShadowCameraNear = 0.1F;
 
-// The sign byte starts with its top bit set: not worked out yet.
-uint8_t g_combinedSign = 0xFF;
-
 Vec3 colorOf(const scene::Light *light) {
     Vec3 color = light->getColor();
     if (light->isUseColorTemperature()) {
@@ -99,12 +96,10 @@ ShadowLayerSnapshot snapshotOf(const pipeline::ShadowTransformInfo &layer) {
 } // namespace
 
 uint8_t combinedSignY(const gfx::Device *device) {
-    if ((g_combinedSign & 0x80U) != 0 && device != nullptr) {
-        const gfx::DeviceCaps &caps = device->getCapabilities();
-        g_combinedSign = static_cast<uint8_t>(2 * static_cast<int>(caps.screenSpaceSignY * 0.5F + 0.5F) +
-                                              static_cast<int>(caps.clipSpaceSignY * 0.5F + 0.5F));
-    }
-    return (g_combinedSign & 0x80U) != 0 ? 0 : g_combinedSign;
+    if (device == nullptr) return 0;
+    const gfx::DeviceCaps &caps = device->getCapabilities();
+    return static_cast<uint8_t>(2 * static_cast<int>(caps.screenSpaceSignY * 0.5F + 0.5F) +
+                                static_cast<int>(caps.clipSpaceSignY * 0.5F + 0.5F));
 }
 
 void applyCameraConstants(const scene::Camera *camera, const LayoutGraphData &g, pipeline::PipelineSceneData &data,

@@ -65,7 +65,7 @@ using ShadowSnapshotKey = std::pair<const scene::Camera *, const scene::Directio
 // Sorted by the pair of addresses; the snapshots themselves stay where they are while entries are added.
 using ShadowSnapshotCache = boost::container::flat_map<ShadowSnapshotKey, std::unique_ptr<CascadeSnapshot>>;
 
-// 2 x (screen-space sign of y > 0) + (clip-space sign of y > 0), worked out once from the first device asked.
+// 2 x (screen-space sign of y > 0) + (clip-space sign of y > 0) of the device; 0 without one.
 uint8_t combinedSignY(const gfx::Device *device);
 
 void applyCameraConstants(const scene::Camera *camera, const LayoutGraphData &g, pipeline::PipelineSceneData &data,

@@ -154,12 +154,7 @@ bool sevalue_to_native(const se::Value &from, ResolvePair *to, se::Object * /*ct
     return ok;
 }
 
-bool sevalue_to_native(const se::Value &from, LightInfo *to, se::Object * /*ctx*/) {
-    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to LightInfo failed !");
-    // The four fields in one read (a light is often passed as `{}`: four misses).
-    static constexpr const char *kNames[] = {"light", "probe", "level", "culledByLight"};
-    se::Value v[4];
-    const uint32_t present = se::readPresentProperties(from.asObject(), kNames, 4, v);
+void lightInfoFromFields(const se::Value (&v)[4], uint32_t present, LightInfo *to) {
     if ((present & 1U) != 0) {
         // The new light is held before the old one is let go.
         to->light = v[0].isObject() ? se::nativeOf<scene::Light>(v[0].asObject()) : nullptr;
@@ -175,6 +170,14 @@ bool sevalue_to_native(const se::Value &from, LightInfo *to, se::Object * /*ctx*
             to->culledByLight = v[3].isBoolean() && v[3].asBoolean();
         }
     }
+}
+
+bool sevalue_to_native(const se::Value &from, LightInfo *to, se::Object * /*ctx*/) {
+    if (!from.isObject()) return rejected(__LINE__, " Convert parameter to LightInfo failed !");
+    // The four fields in one read (a light is often passed as `{}`: four misses).
+    se::Value v[4];
+    const uint32_t present = se::readPresentProperties(from.asObject(), kLightInfoFields, 4, v);
+    lightInfoFromFields(v, present, to);
     return true;
 }
 

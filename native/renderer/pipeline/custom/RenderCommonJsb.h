@@ -4,6 +4,8 @@
 // into a record the caller made (a property that is absent, undefined or null keeps the field as it is). A value
 // that is not an object writes the record's two error lines and fails.
 
+#include <cstdint>
+
 #include "renderer/pipeline/custom/RenderCommonTypes.h"
 
 namespace se {
@@ -21,5 +23,10 @@ bool sevalue_to_native(const se::Value &from, ResolvePair *to, se::Object *ctx);
 bool sevalue_to_native(const se::Value &from, UploadPair *to, se::Object *ctx);
 // A light or probe that is no object of its class gives none.
 bool sevalue_to_native(const se::Value &from, LightInfo *to, se::Object *ctx);
+
+// The light's properties in the order they are read, and the fields from their values: bit i of `present` is set
+// when the property kLightInfoFields[i] was there (neither undefined nor null), and only those fields change.
+inline constexpr const char *kLightInfoFields[] = {"light", "probe", "level", "culledByLight"};
+void lightInfoFromFields(const se::Value (&v)[4], uint32_t present, LightInfo *to);
 
 } // namespace qz::render

@@ -149,32 +149,40 @@ std::array<gfx::Buffer *, BloomStage::MAX_ITERATIONS> BloomStage::getUpsampleUBO
     return out;
 }
 
-void BloomStage::render(scene::Camera *camera) {
+DeferredPipelineSceneData *BloomStage::bloomSceneData(const scene::Camera *camera) {
     RenderPipeline *pipeline = _pipeline;
-    if (camera == nullptr || pipeline == nullptr || _device == nullptr || !pipeline->getBloomEnabled()) return;
+    if (camera == nullptr || pipeline == nullptr || _device == nullptr || !pipeline->getBloomEnabled()) return nullptr;
     auto *sceneData = dynamic_cast<DeferredPipelineSceneData *>(pipeline->getPipelineSceneData());
-    if (sceneData == nullptr || sceneData->getRenderObjects().empty() || pipeline->getCommandBuffers().empty()) return;
+    if (sceneData == nullptr || sceneData->getRenderObjects().empty() || pipeline->getCommandBuffers().empty()) {
+        return nullptr;
+    }
     if (!sceneData->isBloomUsable()) {
         // The later stages of this frame then read the lit image as it is.
         QZ_LOGE("The bloom effect needs %d passes: bloom is off.",
                 static_cast<int>(DeferredPipelineSceneData::BLOOM_PASSES_NEEDED));
         pipeline->setBloomEnabled(false);
-        return;
+        return nullptr;
     }
+    return sceneData;
+}
 
-    if (!_prefilterUBO) {
-        const gfx::BufferInfo info{gfx::BufferUsageBit::UNIFORM, gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST,
-                                   16, 1};
-        _prefilterUBO = _device->createBuffer(info);
-        _combineUBO = _device->createBuffer(info);
-        for (int i = 0; i < MAX_ITERATIONS; ++i) {
-            _downsampleUBO[i] = _device->createBuffer(info);
-            _upsampleUBO[i] = _device->createBuffer(info);
-        }
-        _sampler = _device->getSampler({gfx::Filter::LINEAR, gfx::Filter::LINEAR, gfx::Filter::NONE, gfx::Address::CLAMP,
-                                        gfx::Address::CLAMP, gfx::Address::CLAMP, 0, gfx::ComparisonFunc::ALWAYS});
+void BloomStage::ensureBuffers() {
+    if (_prefilterUBO) return;
+    const gfx::BufferInfo info{gfx::BufferUsageBit::UNIFORM, gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST,
+                               16, 1};
+    _prefilterUBO = _device->createBuffer(info);
+    _combineUBO = _device->createBuffer(info);
+    for (int i = 0; i < MAX_ITERATIONS; ++i) {
+        _downsampleUBO[i] = _device->createBuffer(info);
+        _upsampleUBO[i] = _device->createBuffer(info);
     }
+    _sampler = _device->getSampler({gfx::Filter::LINEAR, gfx::Filter::LINEAR, gfx::Filter::NONE, gfx::Address::CLAMP,
+                                    gfx::Address::CLAMP, gfx::Address::CLAMP, 0, gfx::ComparisonFunc::ALWAYS});
+}
 
+// The colour attachment every bloom pass writes: cleared to the camera's clear colour (its alpha always; its
+// colour when the camera clears colour), read by the next pass's fragment shader.
+framegraph::PassAttachmentDesc BloomStage::clearedAttachment(const scene::Camera *camera) {
     if ((camera->getClearFlag() & 1U) != 0) {
         _clearColors[0].x = camera->getClearColor().x;
         _clearColors[0].y = camera->getClearColor().y;
@@ -187,13 +195,48 @@ void BloomStage::render(scene::Camera *camera) {
     attachment.clearColor = _clearColors[0];
     attachment.beginAccesses = gfx::AccessFlagBit::NONE;
     attachment.endAccesses = gfx::AccessFlagBit::FRAGMENT_SHADER_READ_TEXTURE;
+    return attachment;
+}
+
+// The execute step every bloom pass shares: the material pass and shader of its role, its quad, one input (two
+// for combine) and its uniform value.
+void BloomStage::drawBloomPass(uint32_t cameraOffset, size_t slot, scene::Pass *pass, gfx::Shader *shader,
+                               gfx::InputAssembler *quad, gfx::Buffer *buffer, const std::array<float, 4> &value,
+                               gfx::Texture *input, gfx::Texture *second, const framegraph::PassResourceTable &table) {
+    RenderPipeline *p = _pipeline;
+    gfx::CommandBuffer *cmd = p->getCommandBuffers()[0];
+    const uint32_t offsets[] = {cameraOffset};
+    cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
+    if (pass == nullptr || shader == nullptr || quad == nullptr) return;
+    gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(pass, shader, quad, table.renderPass, 0);
+    cmd->updateBuffer(buffer, value.data(), 16);
+    gfx::DescriptorSet *set = setFor(slot, pass->getDescriptorSet());
+    if (set == nullptr) return;
+    set->bindBuffer(0, buffer, 0);
+    set->bindTexture(1, input, 0);
+    set->bindSampler(1, _sampler, 0);
+    if (second != nullptr) {
+        set->bindTexture(2, second, 0);
+        set->bindSampler(2, _sampler, 0);
+    }
+    set->update();
+    cmd->bindDescriptorSet(materialSet, set, 0, nullptr);
+    cmd->bindPipelineState(state);
+    cmd->bindInputAssembler(quad);
+    cmd->draw(quad);
+}
+
+void BloomStage::render(scene::Camera *camera) {
+    DeferredPipelineSceneData *sceneData = bloomSceneData(camera);
+    if (sceneData == nullptr) return;
+    RenderPipeline *pipeline = _pipeline;
+    ensureBuffers();
+    const framegraph::PassAttachmentDesc attachment = clearedAttachment(camera);
 
     // The parameters of the pipeline's stage of this name; a pipeline without one uses this stage's own.
     const auto *named = dynamic_cast<const BloomStage *>(pipeline->getRenderstageByName("BloomStage"));
-    const BloomStage *params = named != nullptr ? named : this;
-    const int32_t n = params->_iterations;
-    const float intensity = params->_intensity;
-    const float threshold = params->_threshold;
+    const BloomStage &params = named != nullptr ? *named : *this;
+    const int32_t n = params._iterations;
 
     _renderArea = RenderPipeline::getRenderArea(camera);
     _inputAssembler = pipeline->getIAByRenderArea(_renderArea);
@@ -211,34 +254,7 @@ void BloomStage::render(scene::Camera *camera) {
     // at the size of the camera's area. With a camera that covers less than the pipeline's size (a small window
     // beside a larger one) the two differ.
     _fullInputAssembler = pipeline->getIAByRenderArea(gfx::Rect{0, 0, pipeline->getWidth(), pipeline->getHeight()});
-
-    // The execute step every bloom pass shares: the material pass and shader of its role, its quad, one input
-    // (two for combine) and its uniform value.
-    const auto draw = [this, cameraOffset](size_t slot, scene::Pass *pass, gfx::Shader *shader, gfx::InputAssembler *quad,
-                                           gfx::Buffer *buffer, const std::array<float, 4> &value, gfx::Texture *input,
-                                           gfx::Texture *second, const framegraph::PassResourceTable &table) {
-        RenderPipeline *p = _pipeline;
-        gfx::CommandBuffer *cmd = p->getCommandBuffers()[0];
-        const uint32_t offsets[] = {cameraOffset};
-        cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
-        if (pass == nullptr || shader == nullptr || quad == nullptr) return;
-        gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(pass, shader, quad, table.renderPass, 0);
-        cmd->updateBuffer(buffer, value.data(), 16);
-        gfx::DescriptorSet *set = setFor(slot, pass->getDescriptorSet());
-        if (set == nullptr) return;
-        set->bindBuffer(0, buffer, 0);
-        set->bindTexture(1, input, 0);
-        set->bindSampler(1, _sampler, 0);
-        if (second != nullptr) {
-            set->bindTexture(2, second, 0);
-            set->bindSampler(2, _sampler, 0);
-        }
-        set->update();
-        cmd->bindDescriptorSet(materialSet, set, 0, nullptr);
-        cmd->bindPipelineState(state);
-        cmd->bindInputAssembler(quad);
-        cmd->draw(quad);
-    };
+    const auto draw = [this, cameraOffset](auto &&...args) { drawBloomPass(cameraOffset, args...); };
 
     const auto outputWidth = pipeline->getWidth();
     const auto outputHeight = pipeline->getHeight();
@@ -249,7 +265,7 @@ void BloomStage::render(scene::Camera *camera) {
         data.output = writeOutput(builder, names.prefilterTex,
                                   bloomTexture(scaled(_renderArea.width), scaled(_renderArea.height)), attachment);
         data.buffer = _prefilterUBO.get();
-        data.value[2] = threshold;
+        data.value[2] = params._threshold;
     };
     graph.addPass<PrefilterRenderData>(
         PREFILTER_INSERT_POINT, names.prefilterPass, prefilterSetup,
@@ -317,7 +333,7 @@ void BloomStage::render(scene::Camera *camera) {
                                bloomTexture(scaled(_renderArea.width), scaled(_renderArea.height)));
         data.output = writeOutput(builder, RenderPipelineNames::fgStrHandleBloomOutTexture(), litDesc, attachment);
         data.buffer = _combineUBO.get();
-        data.value[3] = intensity;
+        data.value[3] = params._intensity;
         builder.setViewport(viewport, scissor);
     };
     graph.addPass<CombineRenderData>(

@@ -3,16 +3,26 @@
 #include <array>
 #include <cstdint>
 
+#include "renderer/frame-graph/PassRecord.h"
 #include "renderer/pipeline/RenderStage.h"
 
 namespace qz::gfx {
 class Buffer;
 class DescriptorSet;
 class DescriptorSetLayout;
+class InputAssembler;
 class Sampler;
+class Shader;
+class Texture;
 } // namespace qz::gfx
 
+namespace qz::scene {
+class Pass;
+} // namespace qz::scene
+
 namespace qz::pipeline {
+
+class DeferredPipelineSceneData;
 
 // Bloom over the lit image: a prefilter pass keeps its bright part at half size, `iterations` downsample passes
 // halve it again each, as many upsample passes double it back, and a combine pass adds the result to the lit image
@@ -51,6 +61,14 @@ private:
     static constexpr size_t PASS_SLOTS = 2 + 2 * MAX_ITERATIONS;
     // The descriptor set the pass in `slot` draws with: its own, in the layout of the material pass's set.
     gfx::DescriptorSet *setFor(size_t slot, const gfx::DescriptorSet *materialSet);
+    // The deferred scene data when bloom runs for this camera this frame, or null (the stage then draws nothing).
+    DeferredPipelineSceneData *bloomSceneData(const scene::Camera *camera);
+    // Makes the uniform buffers and the sampler at the first frame.
+    void ensureBuffers();
+    framegraph::PassAttachmentDesc clearedAttachment(const scene::Camera *camera);
+    void drawBloomPass(uint32_t cameraOffset, size_t slot, scene::Pass *pass, gfx::Shader *shader,
+                       gfx::InputAssembler *quad, gfx::Buffer *buffer, const std::array<float, 4> &value,
+                       gfx::Texture *input, gfx::Texture *second, const framegraph::PassResourceTable &table);
 
     uint32_t _phaseID{0};
     // The quad over whole textures (the stage base's input assembler is the camera's area quad); the pipeline

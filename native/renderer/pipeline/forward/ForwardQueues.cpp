@@ -39,7 +39,7 @@ constexpr uint32_t kPlanarShadowVisibility = 1U << 30U;
 } // namespace
 
 PlanarShadowQueue::PlanarShadowQueue(RenderPipeline *pipeline)
-: _pipeline(pipeline), _instancedQueue(new RenderInstancedQueue()), _phaseID(getPhaseID("planar-shadow")) {}
+: _pipeline(pipeline), _phaseID(getPhaseID("planar-shadow")) {}
 
 PlanarShadowQueue::~PlanarShadowQueue() = default;
 
@@ -93,50 +93,23 @@ void PlanarShadowQueue::gatherShadowPasses(scene::Camera *camera, gfx::CommandBu
                 // Without a pass of its own the caster is flattened by the shadows' material.
                 gfx::Shader *shader = shadows->getPlanarShader(subModel->getPatches());
                 const auto &fallback = shadows->getMaterial()->getPasses();
-                _subModels.emplace_back(subModel);
-                _passes.push_back(fallback && !fallback->empty() ? fallback->front().get() : nullptr);
-                _shaders.push_back(shader);
+                _draws.addPlain(subModel, fallback && !fallback->empty() ? fallback->front().get() : nullptr, shader);
                 continue;
             }
-            scene::Pass *pass = (*passes)[found].get();
-            if (pass->getBatchingScheme() == 1) {
-                InstancedBuffer *buffer = pass->getInstancedBuffer(0);
-                buffer->merge(subModel, found);
-                _instancedQueue->add(buffer);
-            } else {
-                _subModels.emplace_back(subModel);
-                _passes.push_back(pass);
-                _shaders.push_back(subModel->getShader(found));
-            }
+            _draws.add(subModel, found);
         }
     }
-    _instancedQueue->uploadBuffers(cmdBuffer);
+    _draws.uploadBuffers(cmdBuffer);
 }
 
 void PlanarShadowQueue::recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass,
                                             gfx::CommandBuffer *cmdBuffer, uint32_t subpassID) const {
-    if (!planarShadowsOn()) return;
-    _instancedQueue->recordCommandBuffer(device, renderPass, cmdBuffer);
-    for (size_t i = 0; i < _subModels.size(); ++i) {
-        scene::SubModel *subModel = _subModels[i].get();
-        gfx::InputAssembler *ia = subModel->getInputAssembler();
-        if (ia == nullptr || _passes[i] == nullptr || _shaders[i] == nullptr) continue;
-        gfx::PipelineState *state =
-            PipelineStateManager::getOrCreatePipelineState(_passes[i], _shaders[i], ia, renderPass, subpassID);
-        cmdBuffer->bindPipelineState(state);
-        cmdBuffer->bindDescriptorSet(materialSet, _passes[i]->getDescriptorSet());
-        cmdBuffer->bindDescriptorSet(localSet, subModel->getDescriptorSet());
-        cmdBuffer->bindInputAssembler(ia);
-        cmdBuffer->draw(ia);
-    }
+    if (planarShadowsOn()) _draws.recordCommandBuffer(device, renderPass, cmdBuffer, subpassID);
 }
 
 void PlanarShadowQueue::clear() {
-    _instancedQueue->clear();
+    _draws.clear();
     _castModels.clear();
-    _subModels.clear();
-    _passes.clear();
-    _shaders.clear();
 }
 
 RenderAdditiveLightQueue::RenderAdditiveLightQueue(RenderPipeline *pipeline)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/pipeline/PassDrawList.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
 
 namespace qz::gfx {
@@ -45,19 +46,16 @@ public:
     void clear();
 
     const std::vector<IntrusivePtr<scene::Model>> &getCastModels() const { return _castModels; }
-    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _subModels; }
-    RenderInstancedQueue *getInstancedQueue() const { return _instancedQueue.get(); }
+    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _draws.getSubModels(); }
+    RenderInstancedQueue *getInstancedQueue() const { return _draws.getInstancedQueue(); }
 
 private:
     bool planarShadowsOn() const;
 
     RenderPipeline *_pipeline{nullptr};
-    std::unique_ptr<RenderInstancedQueue> _instancedQueue;
+    PassDrawList _draws;
     uint32_t _phaseID{0};
     std::vector<IntrusivePtr<scene::Model>> _castModels;
-    std::vector<IntrusivePtr<scene::SubModel>> _subModels;
-    std::vector<scene::Pass *> _passes;
-    std::vector<gfx::Shader *> _shaders;
 };
 
 struct AdditiveLightPass {

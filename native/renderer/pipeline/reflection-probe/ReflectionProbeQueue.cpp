@@ -23,7 +23,6 @@ namespace qz::pipeline {
 
 ReflectionProbeQueue::ReflectionProbeQueue(RenderPipeline *pipeline)
 : _pipeline(pipeline),
-  _instancedQueue(new RenderInstancedQueue()),
   _phaseID(getPhaseID("default")),
   _reflectMapPhaseID(getPhaseID("reflect-map")) {}
 
@@ -33,11 +32,8 @@ ReflectionProbeQueue::~ReflectionProbeQueue() {
 }
 
 void ReflectionProbeQueue::clear() {
-    _subModels.clear();
-    _passes.clear();
-    _shaders.clear();
+    _draws.clear();
     _rgbeSubModels.clear();
-    if (_instancedQueue) _instancedQueue->clear();
 }
 
 void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx::CommandBuffer *cmdBuffer,
@@ -77,7 +73,7 @@ void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx:
             add(model);
         }
     }
-    _instancedQueue->uploadBuffers(cmdBuffer);
+    _draws.uploadBuffers(cmdBuffer);
 }
 
 void ReflectionProbeQueue::add(const scene::Model *model) {
@@ -109,36 +105,15 @@ void ReflectionProbeQueue::add(const scene::Model *model) {
             subModel->onMacroPatchesStateChanged(_patches);
             _rgbeSubModels.emplace_back(subModel);
         }
-        scene::Pass *pass = passes[index].get();
-        if (pass->getBatchingScheme() == 1) {
-            InstancedBuffer *buffer = pass->getInstancedBuffer(0);
-            buffer->merge(subModel, index);
-            _instancedQueue->add(buffer);
-        } else {
-            _subModels.emplace_back(subModel);
-            _passes.push_back(pass);
-            _shaders.push_back(subModel->getShader(index));
-        }
+        _draws.add(subModel, index);
     }
 }
 
 void ReflectionProbeQueue::recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass,
                                                gfx::CommandBuffer *cmdBuffer) {
-    _instancedQueue->recordCommandBuffer(device, renderPass, cmdBuffer);
-    for (size_t i = 0; i < _subModels.size(); ++i) {
-        scene::SubModel *subModel = _subModels[i].get();
-        gfx::InputAssembler *ia = subModel->getInputAssembler();
-        if (ia == nullptr || _passes[i] == nullptr || _shaders[i] == nullptr) continue;
-        gfx::PipelineState *state =
-            PipelineStateManager::getOrCreatePipelineState(_passes[i], _shaders[i], ia, renderPass, 0);
-        cmdBuffer->bindPipelineState(state);
-        cmdBuffer->bindDescriptorSet(materialSet, _passes[i]->getDescriptorSet());
-        cmdBuffer->bindDescriptorSet(localSet, subModel->getDescriptorSet());
-        cmdBuffer->bindInputAssembler(ia);
-        cmdBuffer->draw(ia);
-    }
+    _draws.recordCommandBuffer(device, renderPass, cmdBuffer);
     resetMacro();
-    _instancedQueue->clear();
+    _draws.getInstancedQueue()->clear();
 }
 
 void ReflectionProbeQueue::resetMacro() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
-#include "renderer/pipeline/RenderInstancedQueue.h"
+#include "renderer/pipeline/PassDrawList.h"
 #include "scene/Pass.h"
 
 namespace qz::gfx {
@@ -50,16 +50,13 @@ public:
     void resetMacro();
     void clear();
 
-    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _subModels; }
-    const std::vector<scene::Pass *> &getPasses() const { return _passes; }
+    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _draws.getSubModels(); }
+    const std::vector<scene::Pass *> &getPasses() const { return _draws.getPasses(); }
     const std::vector<IntrusivePtr<scene::SubModel>> &getRGBESubModels() const { return _rgbeSubModels; }
 
 private:
     RenderPipeline *_pipeline{nullptr};
-    std::vector<IntrusivePtr<scene::SubModel>> _subModels;
-    std::vector<scene::Pass *> _passes;
-    std::vector<gfx::Shader *> _shaders;
-    std::unique_ptr<RenderInstancedQueue> _instancedQueue;
+    PassDrawList _draws;
     uint32_t _phaseID{0};
     uint32_t _reflectMapPhaseID{0};
     std::vector<IntrusivePtr<scene::SubModel>> _rgbeSubModels;

@@ -24,16 +24,11 @@
 namespace qz::pipeline {
 
 ShadowCasterQueue::ShadowCasterQueue(RenderPipeline *pipeline)
-: _pipeline(pipeline), _instancedQueue(new RenderInstancedQueue()), _phaseID(getPhaseID("shadow-caster")) {}
+: _pipeline(pipeline), _phaseID(getPhaseID("shadow-caster")) {}
 
 ShadowCasterQueue::~ShadowCasterQueue() { clear(); }
 
-void ShadowCasterQueue::clear() {
-    _subModels.clear();
-    _passes.clear();
-    _shaders.clear();
-    if (_instancedQueue) _instancedQueue->clear();
-}
+void ShadowCasterQueue::clear() { _draws.clear(); }
 
 void ShadowCasterQueue::gatherLightPasses(const scene::Camera *camera, const scene::Light *light,
                                           gfx::CommandBuffer *cmdBuffer, uint32_t level) {
@@ -68,7 +63,7 @@ void ShadowCasterQueue::gatherLightPasses(const scene::Camera *camera, const sce
             }
         }
     }
-    _instancedQueue->uploadBuffers(cmdBuffer);
+    _draws.uploadBuffers(cmdBuffer);
 }
 
 void ShadowCasterQueue::add(const scene::Model *model) {
@@ -85,35 +80,13 @@ void ShadowCasterQueue::add(const scene::Model *model) {
                 break;
             }
         }
-        if (found == count) continue;
-        scene::Pass *pass = passes[found].get();
-        if (pass->getBatchingScheme() == 1) {
-            InstancedBuffer *buffer = pass->getInstancedBuffer(0);
-            buffer->merge(subModel, found);
-            _instancedQueue->add(buffer);
-        } else {
-            _subModels.emplace_back(subModel);
-            _passes.push_back(pass);
-            _shaders.push_back(subModel->getShader(found));
-        }
+        if (found != count) _draws.add(subModel, found);
     }
 }
 
 void ShadowCasterQueue::recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass,
                                             gfx::CommandBuffer *cmdBuffer) const {
-    _instancedQueue->recordCommandBuffer(device, renderPass, cmdBuffer);
-    for (size_t i = 0; i < _subModels.size(); ++i) {
-        scene::SubModel *subModel = _subModels[i].get();
-        gfx::InputAssembler *ia = subModel->getInputAssembler();
-        if (ia == nullptr || _passes[i] == nullptr || _shaders[i] == nullptr) continue;
-        gfx::PipelineState *state =
-            PipelineStateManager::getOrCreatePipelineState(_passes[i], _shaders[i], ia, renderPass, 0);
-        cmdBuffer->bindPipelineState(state);
-        cmdBuffer->bindDescriptorSet(materialSet, _passes[i]->getDescriptorSet());
-        cmdBuffer->bindDescriptorSet(localSet, subModel->getDescriptorSet());
-        cmdBuffer->bindInputAssembler(ia);
-        cmdBuffer->draw(ia);
-    }
+    _draws.recordCommandBuffer(device, renderPass, cmdBuffer);
 }
 
 } // namespace qz::pipeline

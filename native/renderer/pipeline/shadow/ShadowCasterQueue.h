@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/RefCounted.h"
-#include "renderer/pipeline/RenderInstancedQueue.h"
+#include "renderer/pipeline/PassDrawList.h"
 
 namespace qz::gfx {
 class CommandBuffer;
@@ -45,16 +45,13 @@ public:
     void recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuffer) const;
     void clear();
 
-    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _subModels; }
-    const std::vector<scene::Pass *> &getPasses() const { return _passes; }
-    RenderInstancedQueue *getInstancedQueue() const { return _instancedQueue.get(); }
+    const std::vector<IntrusivePtr<scene::SubModel>> &getSubModels() const { return _draws.getSubModels(); }
+    const std::vector<scene::Pass *> &getPasses() const { return _draws.getPasses(); }
+    RenderInstancedQueue *getInstancedQueue() const { return _draws.getInstancedQueue(); }
 
 private:
     RenderPipeline *_pipeline{nullptr};
-    std::vector<IntrusivePtr<scene::SubModel>> _subModels;
-    std::vector<scene::Pass *> _passes;
-    std::vector<gfx::Shader *> _shaders;
-    std::unique_ptr<RenderInstancedQueue> _instancedQueue;
+    PassDrawList _draws;
     uint32_t _phaseID{0};
 };
 

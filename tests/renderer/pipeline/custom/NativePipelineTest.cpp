@@ -393,6 +393,26 @@ TEST(NativeLightEntry, APointLightPacksItsRangeIntoTheThirdVector) {
     EXPECT_EQ(block[12], -1.0F);
 }
 
+// The sign the camera constants carry is each device's own: a device asked later with other signs (another
+// backend after a restart) does not get the first one's.
+TEST(NativeCombinedSign, EachDeviceGivesItsOwnScreenAndClipSigns) {
+    struct SignCase {
+        float screen;
+        float clip;
+        uint8_t expected;
+    };
+    const SignCase cases[] = {{1.0F, 1.0F, 3}, {1.0F, -1.0F, 2}, {-1.0F, 1.0F, 1}, {-1.0F, -1.0F, 0}};
+    for (const SignCase &c : cases) {
+        auto *device = new gfx::test::RecordingDevice();
+        device->chosenCaps.screenSpaceSignY = c.screen;
+        device->chosenCaps.clipSpaceSignY = c.clip;
+        ASSERT_TRUE(device->initialize({}));
+        EXPECT_EQ(combinedSignY(device), c.expected) << c.screen << " " << c.clip;
+        gfx::test::shutDown(device);
+    }
+    EXPECT_EQ(combinedSignY(nullptr), 0U);
+}
+
 TEST_F(NativePipelineTest, PlanarShadowsWriteThePlaneTheBiasAndTheColourOnly) {
     NativePipeline *p = install();
     ASSERT_NE(p, nullptr);
