@@ -62,6 +62,12 @@ void gles3BeginRenderPass(GLES3Device *device, GLES3GPURenderPass *rp, GLES3GPUF
     cache->clearDepth = clearDepth;
     cache->clearStencil = clearStencil;
     if (!rp || !fb) return;
+    // The enabled tests follow the pass: a pipeline state bound in a pass of the other kind is bound again.
+    const bool hasDepthStencil = rp->depthStencil != INVALID_INDEX;
+    if (hasDepthStencil != cache->passHasDepthStencil) {
+        cache->passHasDepthStencil = hasDepthStencil;
+        cache->gpuPipelineState = nullptr;
+    }
 
     GLES3GPUFramebufferObject &main = fb->framebuffer;
     GLES3GPUFramebufferObject &resolve = fb->resolveFramebuffer;

@@ -71,6 +71,9 @@ public:
     BlendState bs;
     bool isCullFaceEnabled{true};
     bool isStencilTestActive{false};
+    // Whether the open render pass has a depth-stencil attachment: without one no depth or stencil test applies,
+    // though the surface drawn to (a window's) may have depth and stencil planes of its own.
+    bool passHasDepthStencil{true};
     std::unordered_map<std::string, uint32_t> texUnitCacheMap;
     uint32_t subpassIdx{0};
     GLES3GPURenderPass *gpuRenderPass{nullptr};
@@ -118,6 +121,7 @@ public:
         bs = BlendState{};
         isCullFaceEnabled = true;
         isStencilTestActive = false;
+        passHasDepthStencil = true;
         gpuRenderPass = nullptr;
         gpuFramebuffer = nullptr;
         gpuPipelineState = nullptr;

@@ -127,13 +127,14 @@ void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, boo
     }
 
     DepthStencilState &dss = cache->dss;
-    if (dss.depthTest != ps->dss.depthTest) {
-        if (ps->dss.depthTest) {
+    const uint32_t depthTest = cache->passHasDepthStencil ? ps->dss.depthTest : 0U;
+    if (dss.depthTest != depthTest) {
+        if (depthTest) {
             glEnable(GL_DEPTH_TEST);
         } else {
             glDisable(GL_DEPTH_TEST);
         }
-        dss.depthTest = ps->dss.depthTest;
+        dss.depthTest = depthTest;
     }
     if (dss.depthWrite != ps->dss.depthWrite) {
         glDepthMask(ps->dss.depthWrite != 0 ? GL_TRUE : GL_FALSE);
@@ -143,7 +144,7 @@ void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, boo
         glDepthFunc(mapGLComparisonFunc(ps->dss.depthFunc));
         dss.depthFunc = ps->dss.depthFunc;
     }
-    const bool stencil = ps->dss.stencilTestFront || ps->dss.stencilTestBack;
+    const bool stencil = cache->passHasDepthStencil && (ps->dss.stencilTestFront || ps->dss.stencilTestBack);
     if (stencil && !cache->isStencilTestActive) {
         glEnable(GL_STENCIL_TEST);
         cache->isStencilTestActive = true;

@@ -528,6 +528,67 @@ TEST_F(GLES3SwapchainTest, HeadlessSwapchainIsAPbufferOfItsSize) {
     EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
+// A pass without a depth-stencil attachment tests no depth, also on a surface with a depth buffer of its own (the
+// window's, here the pbuffer's): a first pass over the surface's depth clears it to 0, which every fragment fails
+// under LESS; the next pass, over the colour alone, still draws its triangle with the default depth test on.
+TEST_F(GLES3SwapchainTest, APassWithoutDepthStencilTestsNoDepthOfTheSurface) {
+    constexpr uint32_t kSide = 8;
+    Swapchain *s = swapchain(kSide, kSide);
+    RenderPassInfo depthInfo;
+    ColorAttachment colour;
+    colour.format = Format::RGBA8;
+    depthInfo.colorAttachments.push_back(colour);
+    depthInfo.depthStencilAttachment.format = Format::DEPTH_STENCIL;
+    RenderPass *depthPass = keep(device->createRenderPass(depthInfo));
+    FramebufferInfo withDepth;
+    withDepth.renderPass = depthPass;
+    withDepth.colorTextures.push_back(s->getColorTexture());
+    withDepth.depthStencilTexture = s->getDepthStencilTexture();
+    Framebuffer *depthFrame = keep(device->createFramebuffer(withDepth));
+    RenderPass *colourPass = colorPass(Format::RGBA8);
+    Framebuffer *colourFrame = framebuffer(colourPass, s->getColorTexture());
+
+    const Vertex vertices[] = {{-1, -1, {255, 0, 0, 255}}, {3, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}};
+    BufferInfo vbInfo{BufferUsageBit::VERTEX | BufferUsageBit::TRANSFER_DST, MemoryUsageBit::DEVICE, sizeof(vertices),
+                      sizeof(Vertex)};
+    Buffer *vb = keep(device->createBuffer(vbInfo));
+    vb->update(vertices, sizeof(vertices));
+    InputAssemblerInfo iaInfo;
+    iaInfo.attributes = {{"a_position", Format::RG32F, false, 0, false, 0}, {"a_color", Format::RGBA8, true, 0, false, 1}};
+    iaInfo.vertexBuffers = {vb};
+    InputAssembler *triangle = keep(device->createInputAssembler(iaInfo));
+    PipelineStateInfo psoInfo;
+    psoInfo.shader = shader("color", kColorVS, kColorFS);
+    psoInfo.renderPass = colourPass;
+    psoInfo.inputState.attributes = iaInfo.attributes;
+    psoInfo.rasterizerState.cullMode = CullMode::NONE;
+    ASSERT_EQ(psoInfo.depthStencilState.depthTest, 1U);
+    PipelineState *pso = keep(device->createPipelineState(psoInfo));
+
+    device->acquire({s});
+    const Color blue{0.0F, 0.0F, 1.0F, 1.0F};
+    CommandBuffer *cmd = device->getCommandBuffer();
+    cmd->begin();
+    cmd->beginRenderPass(depthPass, depthFrame, Rect{0, 0, kSide, kSide}, &blue, 0.0F, 0);
+    cmd->endRenderPass();
+    cmd->beginRenderPass(colourPass, colourFrame, Rect{0, 0, kSide, kSide}, &blue, 1.0F, 0);
+    cmd->bindPipelineState(pso);
+    cmd->bindInputAssembler(triangle);
+    DrawInfo three;
+    three.vertexCount = 3;
+    cmd->draw(three);
+    cmd->endRenderPass();
+    cmd->end();
+    device->getQueue()->submit(&cmd, 1);
+    const std::vector<uint8_t> pixels = readBack(s->getColorTexture(), kSide, kSide);
+    device->present();
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        ASSERT_EQ(std::vector<uint8_t>(pixels.begin() + i * 4, pixels.begin() + i * 4 + 4),
+                  (std::vector<uint8_t>{255, 0, 0, 255}))
+            << "pixel " << i;
+    }
+}
+
 TEST_F(GLES3SwapchainTest, VsyncModesMapToSwapIntervals) {
     const std::pair<VsyncMode, int32_t> cases[] = {
         {VsyncMode::OFF, 0}, {VsyncMode::ON, 1}, {VsyncMode::RELAXED, 1}, {VsyncMode::MAILBOX, 0}, {VsyncMode::HALF, 2}};
