@@ -7,7 +7,8 @@ bench_raw_boxes drawing the same boxes on the same driver, with glUniform per dr
 buffer bound per box ("raw-block"); with --range, one buffer's ranges bound per box ("raw-range"); with --vectors,
 the 224 bytes of the engine's per-model block as one uniform vec4[14] set by glUniform4fv per box ("raw-vectors").
 With --instanced, the engine also runs the scene with a material whose effect takes the instanced path, and the raw
-program its instanced draw. Both run on a 1280 x 1024 window under a private X server, unpaced, and the runs of all
+program its instanced draw. With --move-one, the engine also runs the scene with its first box moved every
+frame (the cost of one change among N still boxes). Both run on a 1280 x 1024 window under a private X server, unpaced, and the runs of all
 sides alternate, so that they see the same load.
 
 Per side and N it prints the medians over the runs of: frames per second, the process's CPU per frame, the CPU
@@ -16,7 +17,7 @@ threads (llvmpipe-*) and of the rest; the madvise calls per frame (counted by pe
 ratios of the engine's figures to each raw side's.
 
     python3 bench/frame_boxes.py [--build build] [--boxes 100 --boxes 1000 --boxes 5000] [--runs 3]
-                                 [--seconds 4] [--instanced] [--exe label=path ...]
+                                 [--seconds 4] [--instanced] [--move-one] [--exe label=path ...]
 
 Several engine executables may be given (--exe before=/tmp/old/halvorune --exe after=build/app/halvorune): each
 is one more side, measured in the same alternation. One executable may be given twice under two labels, with
@@ -38,7 +39,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WIDTH, HEIGHT = 1280, 1024
 
 BOXES_GAME = r"""
-const N = %(boxes)d, WARMUP = %(warmup)d, FRAMES = %(frames)d, INSTANCED = %(instanced)s;
+const N = %(boxes)d, WARMUP = %(warmup)d, FRAMES = %(frames)d, INSTANCED = %(instanced)s, MOVE_ONE = %(move)s;
 const engine = requireModule('engine.js');
 jsb.setPreferredFramesPerSecond(1000); // unpaced: the frame takes what it costs
 const { device, root } = engine.start();
@@ -87,8 +88,10 @@ const mesh = jsb.MeshUtils.createMesh(engine.boxGeometry());
 // The raw program's layout: a square grid 1.5 apart, every box turned by 0.6 radians about (1, 1, 0).
 const columns = Math.ceil(Math.sqrt(N));
 const turn = engine.axisAngle({ x: 1, y: 1, z: 0 }, 0.6);
+let first = null;
 for (let i = 0; i < N; ++i) {
     const node = engine.activate(new jsb.Node('box'));
+    if (i === 0) first = node;
     node.setParent(scene);
     node.setWorldPosition(((i %% columns) - (columns - 1) / 2) * 1.5, (Math.floor(i / columns) - (columns - 1) / 2) * 1.5, 0);
     node.setWorldRotation(turn[0], turn[1], turn[2], turn[3]);
@@ -105,6 +108,8 @@ let frame = 0, started = 0;
 console.log('READY');
 engine.run(root, () => {
     ++frame;
+    // With MOVE_ONE the first box slides a little each frame; every other box stays still.
+    if (MOVE_ONE) first.setWorldPosition(-(columns - 1) / 2 * 1.5 + (frame %% 10) * 0.01, -(columns - 1) / 2 * 1.5, 0);
     if (frame === WARMUP) {
         console.log('CPU_MARK ' + frame);
         started = performance.now();
@@ -204,7 +209,7 @@ def run(command, cwd, display, needs_resize, extra_env=None):
     return result
 
 
-def engine_folder(exe, boxes, warmup, frames, instanced):
+def engine_folder(exe, boxes, warmup, frames, instanced, move=False):
     # Beside the executable, so that the game folder hard-links it instead of copying it.
     root = tempfile.mkdtemp(prefix='qz-frame-boxes-', dir=os.path.dirname(os.path.abspath(exe)))
     os.link(exe, os.path.join(root, 'halvorune'))
@@ -212,7 +217,7 @@ def engine_folder(exe, boxes, warmup, frames, instanced):
     shutil.copy2(os.path.join(HERE, '..', 'game', 'engine.js'), os.path.join(root, 'engine.js'))
     with open(os.path.join(root, 'main.js'), 'w') as f:
         f.write(BOXES_GAME % {'boxes': boxes, 'warmup': warmup, 'frames': frames,
-                              'instanced': 'true' if instanced else 'false'})
+                              'instanced': 'true' if instanced else 'false', 'move': 'true' if move else 'false'})
     return root
 
 
@@ -229,6 +234,8 @@ def main():
     parser.add_argument('--vectors', action='store_true',
                         help='add the raw side setting the 224 bytes of a model block as uniform vec4[14] per box')
     parser.add_argument('--raw-only', action='store_true', help='the raw sides only')
+    parser.add_argument('--move-one', action='store_true',
+                        help='add engine sides whose first box moves every frame while the others stay still')
     parser.add_argument('--env', action='append', default=[],
                         help='label=NAME=VALUE: an environment variable for that engine side (repeatable)')
     args = parser.parse_args()
@@ -248,6 +255,8 @@ def main():
     sides = [] if args.raw_only else [(label, 'engine', exe, False) for label, exe in exes]
     if args.instanced and not args.raw_only:
         sides += [(label + '-instanced', 'engine', exe, True) for label, exe in exes]
+    if args.move_one and not args.raw_only:
+        sides += [(label + '-move1', 'engine', exe, False) for label, exe in exes]
     sides += [('raw-uniform', 'raw', 'uniform', False), ('raw-block', 'raw', 'block', False)]
     if args.range:
         sides.append(('raw-range', 'raw', 'range', False))
@@ -266,7 +275,7 @@ def main():
                 warmup = max(20, frames // 5)
                 for label, kind, what, instanced in sides:
                     if kind == 'engine':
-                        folder = engine_folder(what, n, warmup, frames, instanced)
+                        folder = engine_folder(what, n, warmup, frames, instanced, label.endswith('-move1'))
                         folders.append(folder)
                         r = run([os.path.join(folder, 'halvorune')], folder, display, True, side_env.get(label))
                     else:

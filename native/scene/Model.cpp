@@ -303,6 +303,23 @@ void Model::updateTransform(uint32_t stamp) {
     }
 }
 
+void Model::prefetchFields() const {
+    const char *bytes = reinterpret_cast<const char *>(this);
+    for (size_t at = 0; at < sizeof(Model); at += 64) __builtin_prefetch(bytes + at);
+}
+
+void Model::prefetchUpdateState() const {
+    if (const Node *node = _transform.get()) {
+        // The shared block and, past its end, the change flags: what a still frame reads of every node.
+        const char *shared = reinterpret_cast<const char *>(&node->getSharedBlock());
+        __builtin_prefetch(shared);
+        __builtin_prefetch(shared + sizeof(NodeSharedBlock) + 2 * sizeof(uint32_t));
+    }
+    for (const auto &subModel : _subModels) {
+        if (subModel) subModel->prefetchUpdateState();
+    }
+}
+
 void Model::updateUBOs(uint32_t stamp) {
     if (dispatchesToScript()) {
         _eventTarget.dispatch<UpdateUBO>(this, stamp);
@@ -315,13 +332,12 @@ void Model::updateUBOs(uint32_t stamp) {
     _updateStamp = stamp;
     updateSHUBOs();
 
-    render::SceneSettings *data = sceneData();
-    const Shadows *shadows = data != nullptr ? data->getShadows() : nullptr;
-    const bool planar = shadows != nullptr && shadows->isEnabled() && shadows->getType() == ShadowType::PLANAR;
-
     if (!_localDataUpdated) return;
     _localDataUpdated = false;
     if (!_transform) return;
+    render::SceneSettings *data = sceneData();
+    const Shadows *shadows = data != nullptr ? data->getShadows() : nullptr;
+    const bool planar = shadows != nullptr && shadows->isEnabled() && shadows->getType() == ShadowType::PLANAR;
     const Mat4 &world = _transform->getWorldMatrix();
 
     bool localBlockNeeded = false;

@@ -84,6 +84,11 @@ public:
     virtual void _updateInstancedAttributes(const std::vector<gfx::Attribute> &attributes, SubModel *subModel);
     virtual void updateTransform(uint32_t stamp);
     virtual void updateUBOs(uint32_t stamp);
+    // Start fetching what a still frame's update reads: the model's own fields, then (with the model in cache)
+    // its node's change state and its sub-models. A loop over a scene's models calls them a few models ahead,
+    // so that the cache misses of models scattered over the heap overlap.
+    void prefetchFields() const;
+    void prefetchUpdateState() const;
     virtual void _updateLocalDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet);
     virtual void _updateLocalSHDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet);
     virtual void _updateWorldBoundDescriptors(int32_t subModelIndex, gfx::DescriptorSet *descriptorSet);

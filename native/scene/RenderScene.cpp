@@ -61,7 +61,15 @@ void RenderScene::update(uint32_t stamp) {
     for (const auto &light : _spotLights) light->update();
     for (const auto &light : _pointLights) light->update();
     for (const auto &light : _rangedDirLights) light->update();
-    for (const auto &model : _models) {
+    // Models, their nodes and sub-models lie scattered over the heap: fetching them a few models ahead lets the
+    // cache misses of a still frame overlap instead of stalling one after another.
+    constexpr size_t kFieldsAhead = 8;
+    constexpr size_t kStateAhead = 4;
+    const size_t count = _models.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kFieldsAhead < count) _models[i + kFieldsAhead]->prefetchFields();
+        if (i + kStateAhead < count) _models[i + kStateAhead]->prefetchUpdateState();
+        const auto &model = _models[i];
         if (!model->isEnabled()) continue;
         model->updateTransform(stamp);
         model->updateUBOs(stamp);

@@ -140,6 +140,7 @@ void SubModel::initialize(RenderingSubMesh *subMesh, const std::shared_ptr<PassL
     gfx::DescriptorSetLayout *localLayout = first->getLocalSetLayout();
     _inputAssembler = _device->createInputAssembler(subMesh->getIaInfo());
     _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{localLayout});
+    _setsUpdatedAt = 0;
     _worldBoundDescriptorSet = nullptr;
     if (render::PipelineRuntime *runtime = activePipeline()) {
         render::SceneSettings *data = runtime->getSceneSettings();
@@ -161,6 +162,7 @@ void SubModel::destroy() {
     touchDrawState();
     if (_descriptorSet) _descriptorSet->destroy();
     _descriptorSet = nullptr;
+    _setsUpdatedAt = 0;
     if (_inputAssembler) _inputAssembler->destroy();
     _inputAssembler = nullptr;
     if (_worldBoundDescriptorSet) _worldBoundDescriptorSet->destroy();
@@ -177,8 +179,13 @@ void SubModel::update() {
     if (_passes) {
         for (const auto &pass : *_passes) pass->update();
     }
+    // The sets are reached only when some set was bound anew since they were last updated: in a still scene each
+    // is a cache miss of its own for nothing to do.
+    const uint64_t revision = gfx::DescriptorSet::getBindRevision();
+    if (revision == _setsUpdatedAt) return;
     if (_descriptorSet) _descriptorSet->update();
     if (_worldBoundDescriptorSet) _worldBoundDescriptorSet->update();
+    _setsUpdatedAt = revision;
 }
 
 void SubModel::refreshShaders() {
@@ -243,6 +250,7 @@ void SubModel::setPasses(const std::shared_ptr<PassList> &passes) {
     if (_descriptorSet && !passes->empty() && _device != nullptr) {
         _descriptorSet->destroy();
         _descriptorSet = _device->createDescriptorSet(gfx::DescriptorSetInfo{(*passes)[0]->getLocalSetLayout()});
+        _setsUpdatedAt = 0;
     }
 }
 
@@ -284,8 +292,12 @@ void SubModel::setShaders(const std::vector<IntrusivePtr<gfx::Shader>> &shaders)
 void SubModel::setDescriptorSet(gfx::DescriptorSet *set) {
     touchDrawState();
     _descriptorSet = set;
+    _setsUpdatedAt = 0;
 }
-void SubModel::setWorldBoundDescriptorSet(gfx::DescriptorSet *set) { _worldBoundDescriptorSet = set; }
+void SubModel::setWorldBoundDescriptorSet(gfx::DescriptorSet *set) {
+    _worldBoundDescriptorSet = set;
+    _setsUpdatedAt = 0;
+}
 
 void SubModel::setInstancedAttribute(const std::string &name, const TypedArray &value) {
     IInstancedAttributeBlock &block = _instancedAttributeBlock;

@@ -61,6 +61,11 @@ public:
                     const std::vector<IMacroPatch> &patches);
     void destroy();
     void update();
+    // Starts fetching the fields update() reads.
+    void prefetchUpdateState() const {
+        __builtin_prefetch(&_passes);
+        __builtin_prefetch(&_setsUpdatedAt);
+    }
 
     void onPipelineStateChanged();
     void onMacroPatchesStateChanged(const std::vector<IMacroPatch> &patches);
@@ -122,6 +127,9 @@ private:
     std::shared_ptr<const std::vector<IMacroPatch>> _patches;
     std::vector<IntrusivePtr<gfx::Shader>> _shaders;
     std::shared_ptr<PassList> _passes;
+    // The descriptor sets' bind revision (gfx::DescriptorSet::getBindRevision) when both sets were last updated;
+    // 0 until they are, and again whenever either is replaced.
+    uint64_t _setsUpdatedAt{0};
     uint32_t _reflectionProbeType{0};
 };
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -477,6 +478,76 @@ TEST_F(ModelTest, BoundsNeedBothPointsAndASharedBoxFollowsTheTransform) {
     box->center = Vec3(-7.0F, 0.0F, 0.0F);
     scene.update(2);
     EXPECT_FLOAT_EQ(box->center.x, -7.0F); // a still transform keeps the bounds
+}
+
+// A set that applies its bindings at an update only when they changed, as the device's sets do, and counts both.
+class ApplyingSet final : public gfx::DescriptorSet {
+public:
+    void update() override {
+        ++updates;
+        if (!_isDirty) return;
+        ++applied;
+        _isDirty = false;
+    }
+    void forceUpdate() override { update(); }
+    int updates{0};
+    int applied{0};
+
+protected:
+    void doInit(const gfx::DescriptorSetInfo & /*info*/) override {}
+    void doDestroy() override {}
+};
+
+// A still scene's update leaves the sub-models' sets alone; a bind into a set, or another set given to a sub-model,
+// reaches the device at the next update, whichever set was bound.
+TEST_F(ModelTest, ASubModelsSetIsUpdatedAfterABindAndWhenReplacedButNotInAStillScene) {
+    IntrusivePtr<Model> model = modelAt(Vec3(0.0F, 0.0F, 0.0F));
+    IntrusivePtr<Model> other = modelAt(Vec3(1.0F, 0.0F, 0.0F));
+    SubModel *subModel = model->getSubModels()[0].get();
+    gfx::DescriptorSetLayout *layout = subModel->getPass(0)->getLocalSetLayout();
+    IntrusivePtr<ApplyingSet> set(new ApplyingSet());
+    set->initialize(gfx::DescriptorSetInfo{layout});
+    set->bindBuffer(0, model->getLocalBuffer(), 0);
+    subModel->setDescriptorSet(set.get());
+    IntrusivePtr<gfx::Buffer> buffer(
+        device.createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM, gfx::MemoryUsageBit::DEVICE, 224, 224}));
+
+    uint32_t stamp = 0;
+    scene.update(++stamp);
+    ASSERT_EQ(set->applied, 1) << "the set given is applied at the first update";
+    ASSERT_FALSE(set->isDirty());
+    const int reached = set->updates;
+    scene.update(++stamp);
+    scene.update(++stamp);
+    EXPECT_EQ(set->updates, reached) << "a still scene reaches no set";
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        int applied;
+    } cases[] = {
+        {"a buffer bound into the set", [&] { set->bindBuffer(0, buffer.get(), 0); }, 2},
+        {"the same buffer bound again", [&] { set->bindBuffer(0, buffer.get(), 0); }, 2},
+        {"the model's buffer bound back", [&] { set->bindBuffer(0, model->getLocalBuffer(), 0); }, 3},
+        {"a bind into another model's set", [&] { other->getSubModels()[0]->getDescriptorSet()->bindBuffer(0, buffer.get(), 0); }, 3},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        scene.update(++stamp);
+        EXPECT_EQ(set->applied, c.applied) << c.what;
+        EXPECT_FALSE(set->isDirty()) << c.what;
+    }
+
+    // A set bound while no sub-model holds it, then given to the sub-model after a scene update: no bind comes
+    // between, and it is applied all the same.
+    IntrusivePtr<ApplyingSet> replacement(new ApplyingSet());
+    replacement->initialize(gfx::DescriptorSetInfo{layout});
+    replacement->bindBuffer(0, buffer.get(), 0);
+    scene.update(++stamp);
+    subModel->setDescriptorSet(replacement.get());
+    scene.update(++stamp);
+    EXPECT_EQ(replacement->applied, 1) << "a set given to the sub-model";
+    EXPECT_FALSE(replacement->isDirty());
 }
 
 class SubModelTest : public ModelTest {

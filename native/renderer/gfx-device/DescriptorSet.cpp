@@ -80,19 +80,19 @@ bool DescriptorSet::resolveSlot(const char *operation, uint32_t binding, uint32_
 void DescriptorSet::bindBuffer(uint32_t binding, Buffer *buffer, uint32_t index, AccessFlagBit flags) {
     uint32_t slot = 0;
     if (!resolveSlot("bindBuffer", binding, index, slot)) return;
-    if (storeSlot(_buffers, slot, buffer, flags)) _isDirty = true;
+    if (storeSlot(_buffers, slot, buffer, flags)) markDirty();
 }
 
 void DescriptorSet::bindSampler(uint32_t binding, Sampler *sampler, uint32_t index) {
     uint32_t slot = 0;
     if (!resolveSlot("bindSampler", binding, index, slot)) return;
-    if (storeSlot(_samplers, slot, sampler, AccessFlagBit::NONE)) _isDirty = true;
+    if (storeSlot(_samplers, slot, sampler, AccessFlagBit::NONE)) markDirty();
 }
 
 void DescriptorSet::bindTexture(uint32_t binding, Texture *texture, uint32_t index, AccessFlagBit flags) {
     uint32_t slot = 0;
     if (!resolveSlot("bindTexture", binding, index, slot)) return;
-    if (storeSlot(_textures, slot, texture, flags)) _isDirty = true;
+    if (storeSlot(_textures, slot, texture, flags)) markDirty();
 }
 
 bool DescriptorSet::bindBufferJSB(uint32_t binding, Buffer *buffer, uint32_t index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
 
     DescriptorSetLayout *getLayout() const { return _layout; }
     bool isDirty() const { return _isDirty; }
+    // Counts the binds that changed a slot of any set, on any thread. While it stands no set has turned dirty, so
+    // a caller that updated its sets at the count it reads now need not update them again until it moves.
+    static uint64_t getBindRevision() { return bindRevision.load(std::memory_order_relaxed); }
     // One slot per descriptor of the layout, read-only. Slots never bound read as empty.
     template <typename T>
     class SlotView {
@@ -95,6 +99,14 @@ protected:
     std::vector<Slot<Sampler>> _samplers;
     uint32_t _descriptorCount{0};
     bool _isDirty{false};
+
+private:
+    void markDirty() {
+        _isDirty = true;
+        bindRevision.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    inline static std::atomic<uint64_t> bindRevision{1};
 };
 
 } // namespace qz::gfx

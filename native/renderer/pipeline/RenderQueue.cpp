@@ -212,6 +212,22 @@ void RenderQueue::sort() {
     reorder(_lastOrder);
 }
 
+namespace {
+
+// The first cache lines of a device object a draw hands to the command buffer, which reads them as it records.
+// Records name objects scattered over the heap: warming those of a record a few places ahead lets their misses
+// overlap instead of stalling one after another.
+constexpr size_t kWarmAhead = 8;
+constexpr size_t kWarmBytes = 192;
+
+void warm(const void *object) {
+    if (object == nullptr) return;
+    const char *bytes = static_cast<const char *>(object);
+    for (size_t at = 0; at < kWarmBytes; at += 64) __builtin_prefetch(bytes + at);
+}
+
+} // namespace
+
 void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * /*camera*/,
                                       gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuff,
                                       uint32_t subpassIndex) const {
@@ -222,11 +238,24 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
     uint32_t statePassHash = 0;
     const gfx::Shader *stateShader = nullptr;
     uint32_t stateAttributesHash = 0;
+    // What is bound stays bound until the next bind: a draw binds only what differs from the draw before it.
+    gfx::PipelineState *boundState = nullptr;
+    gfx::DescriptorSet *boundMaterial = nullptr;
+    gfx::DescriptorSet *boundLocal = nullptr;
+    gfx::InputAssembler *boundInputAssembler = nullptr;
+    bool first = true;
     holdSubModels();
     // What the fill read holds for the frame it was filled in, the first draw after it; a later draw reads again.
     const bool fresh = _fresh && _filledFrame == RenderPipeline::getRenderedFrames();
     _fresh = false;
-    for (const QueuedDraw &record : _queue) {
+    const size_t count = _queue.size();
+    for (size_t i = 0; i < count; ++i) {
+        const QueuedDraw &record = _queue[i];
+        if (fresh && i + kWarmAhead < count) {
+            const QueuedDraw &ahead = _queue[i + kWarmAhead];
+            warm(ahead.inputAssembler);
+            warm(ahead.localSet);
+        }
         const scene::SubModel *subModel = record.subModel;
         gfx::InputAssembler *inputAssembler = record.inputAssembler;
         const scene::Pass *pass = record.pass;
@@ -247,10 +276,16 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
             stateShader = shader;
             stateAttributesHash = inputAssembler->getAttributesHash();
         }
-        cmdBuff->bindPipelineState(state);
-        cmdBuff->bindDescriptorSet(materialSet, pass->getDescriptorSet());
-        cmdBuff->bindDescriptorSet(localSet, local);
-        cmdBuff->bindInputAssembler(inputAssembler);
+        gfx::DescriptorSet *material = pass->getDescriptorSet();
+        if (first || state != boundState) cmdBuff->bindPipelineState(state);
+        if (first || material != boundMaterial) cmdBuff->bindDescriptorSet(materialSet, material);
+        if (first || local != boundLocal) cmdBuff->bindDescriptorSet(localSet, local);
+        if (first || inputAssembler != boundInputAssembler) cmdBuff->bindInputAssembler(inputAssembler);
+        first = false;
+        boundState = state;
+        boundMaterial = material;
+        boundLocal = local;
+        boundInputAssembler = inputAssembler;
         cmdBuff->draw(inputAssembler);
     }
 }

@@ -105,9 +105,10 @@ public:
     // when it is no strict weak order (as a script's function may be). A built-in order given the same keys in
     // the same order as at its last sort (a still scene refilled) keeps that sort's order without sorting again.
     void sort();
-    // Binds and draws every record in order. The first draw after a fill uses what the fill read; a queue drawn
-    // again without a refill reads its sub-models again, and a record whose sub-model has been destroyed since
-    // the queue was filled has nothing left to draw and is skipped.
+    // Draws every record in order. The first draw binds its pipeline state, material and local sets and input
+    // assembler; each later one binds only those that differ from the draw before it. The first draw after a
+    // fill uses what the fill read; a queue drawn again without a refill reads its sub-models again, and a record
+    // whose sub-model has been destroyed since the queue was filled has nothing left to draw and is skipped.
     void recordCommandBuffer(gfx::Device *device, scene::Camera *camera, gfx::RenderPass *renderPass,
                              gfx::CommandBuffer *cmdBuff, uint32_t subpassIndex = 0) const;
 

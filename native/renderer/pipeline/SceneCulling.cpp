@@ -192,7 +192,17 @@ bool sameState(const SceneCullingCache::CameraState &a, const SceneCullingCache:
 // Whether every watched model's node layer and world bounds still hold what the walk read. In the same pass over
 // the nodes, a depth without bounds whose world position no longer stands is marked to be taken again.
 bool watchedStand(std::vector<SceneCullingCache::Watched> &models) {
-    for (SceneCullingCache::Watched &watched : models) {
+    // The nodes and bounds are scattered over the heap: those of a model a few places ahead are fetched while this
+    // one is compared, so that their misses overlap.
+    constexpr size_t kAhead = 8;
+    const size_t count = models.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const SceneCullingCache::Watched &ahead = models[i + kAhead];
+            if (ahead.node != nullptr) __builtin_prefetch(&ahead.node->getSharedBlock());
+            if (ahead.bounds != nullptr) __builtin_prefetch(ahead.bounds);
+        }
+        SceneCullingCache::Watched &watched = models[i];
         if (watched.node != nullptr && watched.node->getSharedBlock().layer != watched.layer) return false;
         if (watched.bounds != nullptr &&
             (!sameBytes(watched.bounds->center, watched.center) ||

@@ -265,38 +265,59 @@ TEST_F(RenderQueueTest, AQueueSortsInTheOrderOfAStableSortByItsFunction) {
     }
 }
 
-TEST_F(RenderQueueTest, RecordsBindStateMaterialLocalAndGeometryForEveryDrawAndSkipModelsDestroyedSince) {
+// Bound state stays bound from one draw to the next: the first draw binds its pipeline state, material and local
+// sets and input assembler, each later one only what differs from the draw before it.
+TEST_F(RenderQueueTest, EachDrawBindsWhatDiffersFromTheDrawBeforeAndSkipsModelsDestroyedSince) {
     IntrusivePtr<scene::Model> near = modelWith({passOf(false, nullptr, 10)});
     IntrusivePtr<scene::Model> far = modelWith({passOf(false, nullptr, 10)});
+    // Far's material on a sub-model of its own: the same material set, another local set and input assembler.
+    Material *farMaterial = materials.back().get();
+    models.push_back(modelAt(Vec3(0.0F, 0.0F, 0.0F), farMaterial, mesh()));
+    IntrusivePtr<scene::Model> twin = models.back();
     RenderQueue queue(pipeline.get(), {false, getPhaseID("default"), convertQueueSortFunc(0)});
+    ASSERT_TRUE(queue.insertRenderPass({9.0F, twin.get()}, 0, 0));
     ASSERT_TRUE(queue.insertRenderPass({8.0F, far.get()}, 0, 0));
     ASSERT_TRUE(queue.insertRenderPass({2.0F, near.get()}, 0, 0));
     queue.sort();
 
     CallRecordingCommandBuffer commands;
+    const auto stateOf = [&](scene::Model *model) {
+        scene::SubModel *subModel = model->getSubModels()[0].get();
+        return PipelineStateManager::getOrCreatePipelineState(subModel->getPass(0), subModel->getShader(0),
+                                                              subModel->getInputAssembler(), renderPass.get(), 0);
+    };
+    // One pass state, shader and vertex layout: one pipeline state for all three.
+    ASSERT_EQ(stateOf(near.get()), stateOf(far.get()));
+    ASSERT_EQ(stateOf(near.get()), stateOf(twin.get()));
+    commands.names.emplace_back(stateOf(near.get()), "state");
     const auto name = [&](scene::Model *model, const std::string &prefix) {
         const scene::SubModel *subModel = model->getSubModels()[0].get();
-        commands.names.emplace_back(subModel->getPass(0)->getDescriptorSet(), prefix + "Material");
         commands.names.emplace_back(subModel->getDescriptorSet(), prefix + "Local");
         commands.names.emplace_back(subModel->getInputAssembler(), prefix + "IA");
     };
     name(near.get(), "near");
     name(far.get(), "far");
+    name(twin.get(), "twin");
+    commands.names.emplace_back(near->getSubModels()[0]->getPass(0)->getDescriptorSet(), "nearMaterial");
+    commands.names.emplace_back(farMaterial->getPasses()->at(0)->getDescriptorSet(), "farMaterial");
+    ASSERT_EQ(twin->getSubModels()[0]->getPass(0)->getDescriptorSet(),
+              far->getSubModels()[0]->getPass(0)->getDescriptorSet());
     queue.recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
-    const std::vector<std::string> nearDraw = {"pso ?", "set 1 nearMaterial", "set 2 nearLocal", "ia nearIA", "draw 0"};
-    const std::vector<std::string> farDraw = {"pso ?", "set 1 farMaterial", "set 2 farLocal", "ia farIA", "draw 0"};
-    std::vector<std::string> both = nearDraw;
-    both.insert(both.end(), farDraw.begin(), farDraw.end());
-    EXPECT_EQ(commands.calls, both);
+    EXPECT_EQ(commands.calls, (std::vector<std::string>{"pso state", "set 1 nearMaterial", "set 2 nearLocal", "ia nearIA",
+                                                        "draw 0", "set 1 farMaterial", "set 2 farLocal", "ia farIA",
+                                                        "draw 0", "set 2 twinLocal", "ia twinIA", "draw 0"}));
 
-    // The queue is drawn again without a refill after the far model went away entirely.
+    // The queue is drawn again without a refill after the far model went away entirely: the twin, now after the
+    // near model, binds far's material set again.
     far->destroy();
     scene.removeModel(far.get());
-    models.pop_back();
+    models.erase(std::find(models.begin(), models.end(), far));
     far = nullptr;
     commands.calls.clear();
     queue.recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
-    EXPECT_EQ(commands.calls, nearDraw);
+    EXPECT_EQ(commands.calls, (std::vector<std::string>{"pso state", "set 1 nearMaterial", "set 2 nearLocal", "ia nearIA",
+                                                        "draw 0", "set 1 farMaterial", "set 2 twinLocal", "ia twinIA",
+                                                        "draw 0"}));
 }
 
 TEST_F(RenderQueueTest, EachDrawBindsThePipelineStateOfItsOwnPassStatesShaderAndVertexLayout) {
@@ -337,7 +358,8 @@ TEST_F(RenderQueueTest, EachDrawBindsThePipelineStateOfItsOwnPassStatesShaderAnd
     for (const std::string &call : commands.calls) {
         if (call.rfind("pso ", 0) == 0) bound.push_back(call);
     }
-    EXPECT_EQ(bound, expected);
+    // The second draw's state is the first's, still bound; the last differs from the one before it.
+    EXPECT_EQ(bound, (std::vector<std::string>{expected[0], expected[2], expected[3], expected[4]}));
 }
 
 TEST_F(RenderQueueTest, ARefillSendsInstancingPassesToTheirBuffersAndOffersTheOthersToEveryQueue) {
