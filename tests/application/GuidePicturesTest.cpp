@@ -43,9 +43,13 @@ constexpr Example kImage{"guide-image", "JS: showing tiles.png, 4 x 2 texels\n"}
 constexpr Example kSpine{"guide-spine", "JS: drew the hero\n"};
 constexpr Example kPipeline{"guide-pipeline", "JS: drew the scene through two passes\n"};
 constexpr Example kLights{"guide-lights", "JS: drew the shadow and the point light\n"};
+constexpr Example kDragonBones{"guide-dragonbones", "JS: drew the hero\n"};
+constexpr Example kDeferred{"guide-deferred", "JS: drew the plane and the quad, lit in one pass\n"};
+constexpr Example kModels{"guide-models", "JS: posed the joint and the morph target\n"};
 
 // The Spine example's pose: a quarter of a second into the half-second mix from "rest" (the arm at 0 degrees) to
-// "raise" (at 90), so half way.
+// "raise" (at 90), so half way. The DragonBones example fades from one to the other over the same times: the
+// fading animation weighs its share by the fraction of the fade gone by, the other by the rest.
 constexpr double kMixedArmDegrees = 0 + (90 - 0) * (0.25 / 0.5);
 
 // The example's folder with the sample game's helper, as a game copies it.
@@ -132,13 +136,14 @@ Colour texelOf(const char *file, int column, int row) {
     return {texel[0] / 255.0, texel[1] / 255.0, texel[2] / 255.0};
 }
 
-// The Spine example: the skeleton's origin at the window's centre, a unit a pixel, y up. The slot "back" shows the
-// atlas region "red" (hero.png's texels from (0, 0)) as a square of 100 about the body bone, at the origin; the
-// slot "front", drawn after it, the region "blue" (from (2, 0)), 100 square, its centre 50 along the arm bone,
-// which turns about the origin.
-qztest::RgbaImage spinePicture() {
-    const Colour red = texelOf("guide-spine/hero.png", 0, 0);
-    const Colour blue = texelOf("guide-spine/hero.png", 2, 0);
+// The Spine and DragonBones examples: the skeleton's origin at the window's centre, y up. The slot "back" shows the
+// atlas region "red" (the page's texels from (0, 0)) as a square of 100 window pixels about the origin; the slot
+// "front", drawn after it, the region "blue" (from (2, 0)), 100 square, its centre 50 along the arm bone, which
+// turns about the origin. Spine draws a skeleton unit a pixel and sizes the regions in units; DragonBones sizes
+// them in texels (2 a side), which its example's node scales by 50.
+qztest::RgbaImage armPicture(const char *page) {
+    const Colour red = texelOf(page, 0, 0);
+    const Colour blue = texelOf(page, 2, 0);
     constexpr double kPi = 3.14159265358979323846;
     const double c = std::cos(kMixedArmDegrees * kPi / 180);
     const double s = std::sin(kMixedArmDegrees * kPi / 180);
@@ -154,6 +159,8 @@ qztest::RgbaImage spinePicture() {
     });
     return image;
 }
+qztest::RgbaImage spinePicture() { return armPicture("guide-spine/hero.png"); }
+qztest::RgbaImage dragonBonesPicture() { return armPicture("guide-dragonbones/hero_tex.png"); }
 
 // The custom pipeline example: its first pass draws a square of two units centred at (1.5, 1) in the scene's
 // camera (orthographic, half height 3: 100 pixels a unit) over its clear colour; the second shows that picture
@@ -202,10 +209,80 @@ qztest::RgbaImage lightsPicture() {
     return image;
 }
 
+// The deferred example, seen from straight above as the lights example is (150 window pixels a unit, screen right
+// +x, screen up -z): a plane at y = 0 and a unit quad centred at (-0.7, 0.3, -0.2), turned 0.6 radians about z, so
+// that from above it covers cos(0.6) of its width and rises to +x. Each pixel is lit as the example's lighting
+// pass says: its albedo times the ambient 0.2, plus the main light's colour times the cosine to it, plus the point
+// light's colour times its linear falloff and the cosine to it.
+qztest::RgbaImage deferredPicture() {
+    constexpr double kTurn = 0.6, kHalf = 0.5;
+    const qztest::Vec quadAt{-0.7, 0.3, -0.2};
+    const qztest::Vec quadNormal{-std::sin(kTurn), std::cos(kTurn), 0};
+    const Colour plane{0.8, 0.8, 0.8}, quad{0.9, 0.5, 0.2}, sun{0.6, 0.6, 0.6}, bulbColour{1, 0.6, 0.2};
+    const double sunLength = std::hypot(0.5, 1.0);
+    const qztest::Vec toSun{-0.5 / sunLength, 1 / sunLength, 0};
+    const qztest::Vec bulbAt{0.4, 0.5, 0.3};
+    constexpr double kRange = 1.6, kAmbient = 0.2;
+    auto dot = [](const qztest::Vec &a, const qztest::Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    qztest::RgbaImage image = filled({0, 0, 0});
+    paint(image, 0, 0, kWidth, kHeight, [&](double u, double v, const Colour &) {
+        const double x = (u * kWidth - kWidth / 2.0) / 150;
+        const double z = (v * kHeight - kHeight / 2.0) / 150;
+        const bool onQuad = std::abs(x - quadAt[0]) < kHalf * std::cos(kTurn) && std::abs(z - quadAt[2]) < kHalf;
+        const qztest::Vec at{x, onQuad ? quadAt[1] + (x - quadAt[0]) * std::tan(kTurn) : 0.0, z};
+        const qztest::Vec normal = onQuad ? quadNormal : qztest::Vec{0, 1, 0};
+        const qztest::Vec toBulb{bulbAt[0] - at[0], bulbAt[1] - at[1], bulbAt[2] - at[2]};
+        const double distance = std::sqrt(dot(toBulb, toBulb));
+        const double reach = std::clamp(1 - distance / kRange, 0.0, 1.0) * std::max(dot(normal, toBulb) / distance, 0.0);
+        const double facing = std::max(dot(normal, toSun), 0.0);
+        const Colour &albedo = onQuad ? quad : plane;
+        Colour c{};
+        for (int i = 0; i < 3; ++i) c[i] = albedo[i] * (kAmbient + sun[i] * facing + bulbColour[i] * reach);
+        return c;
+    });
+    return image;
+}
+
+// Whether (x, y) lies in the triangle a, b, c (either winding).
+bool inTriangle(const std::array<double, 2> &p, const std::array<double, 2> &a, const std::array<double, 2> &b,
+                const std::array<double, 2> &c) {
+    auto side = [&](const std::array<double, 2> &from, const std::array<double, 2> &to) {
+        return (to[0] - from[0]) * (p[1] - from[1]) - (to[1] - from[1]) * (p[0] - from[0]);
+    };
+    const double ab = side(a, b), bc = side(b, c), ca = side(c, a);
+    return (ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0);
+}
+
+// The models example, face on (150 window pixels a unit, y up, the origin at the window's centre): two unit
+// squares drawn as the triangles (bottom-left, bottom-right, top-right) and (bottom-left, top-right, top-left).
+// The left one, at x = -1.2, has its top-right corner on the joint that the example moves by (0.5, 0.25), the
+// right one, at x = 1, on the morph target's displacement (0.6, 0.4) times its weight 0.5.
+qztest::RgbaImage modelsPicture() {
+    struct Square {
+        double centreX;
+        std::array<double, 2> moved; // the top-right corner's displacement
+        Colour colour;
+    };
+    const Square squares[] = {{-1.2, {0.5, 0.25}, {0.9, 0.4, 0.1}}, {1, {0.6 * 0.5, 0.4 * 0.5}, {0.2, 0.6, 0.9}}};
+    qztest::RgbaImage image = filled({0.1, 0.1, 0.1});
+    paint(image, 0, 0, kWidth, kHeight, [&](double u, double v, const Colour &under) {
+        const std::array<double, 2> p{(u * kWidth - kWidth / 2.0) / 150, (kHeight / 2.0 - v * kHeight) / 150};
+        for (const Square &s : squares) {
+            const std::array<double, 2> bottomLeft{s.centreX - 0.5, -0.5}, bottomRight{s.centreX + 0.5, -0.5},
+                topLeft{s.centreX - 0.5, 0.5}, topRight{s.centreX + 0.5 + s.moved[0], 0.5 + s.moved[1]};
+            if (inTriangle(p, bottomLeft, bottomRight, topRight) || inTriangle(p, bottomLeft, topRight, topLeft)) {
+                return s.colour;
+            }
+        }
+        return under;
+    });
+    return image;
+}
+
 // ---- the runs ----------------------------------------------------------------------------------------------------
 
 TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
-    for (const Example &example : {kMaterials, kImage, kSpine, kPipeline, kLights}) {
+    for (const Example &example : {kMaterials, kImage, kSpine, kPipeline, kLights, kDragonBones, kDeferred, kModels}) {
         SCOPED_TRACE(example.game);
         qztest::GameFolder folder(example.game);
         addHelper(folder);
@@ -225,22 +302,38 @@ TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
     }
 }
 
-// What the Spine example hears and reads: the event "raise" keys at 0.2 s, with the string its data gives, within
-// the quarter second it plays; and the arm's rotation half way through the mix.
-TEST(GuidePictures, TheSpineExampleHearsItsEventAndMixes) {
-    qztest::GameFolder folder(kSpine.game);
-    addHelper(folder);
-    bool stopped = false;
-    const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
-        if (!stopped && folder.output().find(kSpine.drawn) != std::string::npos) stopped = kill(pid, SIGINT) == 0;
-    });
+// What the skeletal examples hear and read, each event once: Spine's "wave" keyed at 0.2 s of "raise", with the
+// string its data gives, within the quarter second it plays. DragonBones's "wave" keyed at frame 1 of "rest" at 10
+// frames a second, within the 0.15 s that plays, then the fade-in's start (a fading animation holds its time at 0);
+// they are dispatched when the clock next advances, after the pose is read. And the arm half way through the mix.
+TEST(GuidePictures, TheSkeletalExamplesHearTheirEventsAndMix) {
     char arm[64];
     std::snprintf(arm, sizeof arm, "JS: the arm is at %.1f degrees", kMixedArmDegrees);
-    EXPECT_EQ(qztest::missingInOrder(run.output, {"JS: event wave (hello) at 0.20 s of raise\n", arm}), "")
-        << run.output;
-    const std::string event = "JS: event ";
-    EXPECT_EQ(run.output.find(event, run.output.find(event) + 1), std::string::npos) << "heard more than once\n"
-                                                                                     << run.output;
+    struct Case {
+        Example example;
+        std::vector<std::string> lines;
+        std::vector<std::string> once;
+    };
+    const Case cases[] = {
+        {kSpine, {"JS: event wave (hello) at 0.20 s of raise\n", arm}, {"JS: event "}},
+        {kDragonBones,
+         {arm, "JS: frameEvent wave at 0.10 s of rest\n", "JS: fadeIn raise at 0.00 s of raise\n"},
+         {"JS: frameEvent ", "JS: fadeIn "}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.example.game);
+        qztest::GameFolder folder(c.example.game);
+        addHelper(folder);
+        bool stopped = false;
+        const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
+            if (!stopped && folder.output().find(c.example.drawn) != std::string::npos) stopped = kill(pid, SIGINT) == 0;
+        });
+        EXPECT_EQ(qztest::missingInOrder(run.output, c.lines), "") << run.output;
+        for (const std::string &event : c.once) {
+            EXPECT_EQ(run.output.find(event, run.output.find(event) + 1), std::string::npos)
+                << event << "heard more than once\n" << run.output;
+        }
+    }
 }
 
 struct WindowCase {
@@ -254,7 +347,8 @@ TEST(GuidePicturesWindow, EachWindowShowsTheComputedPicture) {
     }
     for (const WindowCase &c : {WindowCase{kMaterials, &materialsPicture}, WindowCase{kImage, &imagePicture},
                                 WindowCase{kSpine, &spinePicture}, WindowCase{kPipeline, &pipelinePicture},
-                                WindowCase{kLights, &lightsPicture}}) {
+                                WindowCase{kLights, &lightsPicture}, WindowCase{kDragonBones, &dragonBonesPicture},
+                                WindowCase{kDeferred, &deferredPicture}, WindowCase{kModels, &modelsPicture}}) {
         SCOPED_TRACE(c.example.game);
         qztest::XServer server;
         if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
