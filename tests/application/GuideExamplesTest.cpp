@@ -44,6 +44,12 @@ const std::map<std::string, std::string> &served() {
                                       "remoteManifestUrl": ")" + base + R"(project.manifest",
                                       "assets": {"greeting.txt": {"md5": "g2", "size": 23}}, "searchPaths": []})"},
             {"/files/greeting.txt", "Hello from version 2.0\n"},
+            // The same version from a server whose file is not the size its manifest gives.
+            {"/short/project.manifest", R"({"version": "2.0", "packageUrl": ")" + base + R"(short/files/",
+                                            "remoteManifestUrl": ")" + base + R"(short/project.manifest",
+                                            "assets": {"greeting.txt": {"md5": "g2", "size": 23}},
+                                            "searchPaths": []})"},
+            {"/short/files/greeting.txt", "Hello from version 2\n"},
         };
     }();
     return files;
@@ -98,10 +104,6 @@ TEST(GuideExamples, EachRunsToItsEndWithoutADisplay) {
         {"guide-http",
          {serverArg},
          {"JS: best score: 4200\n", "JS: downloaded " + server()->url("/level1.txt") + ": 11 bytes\n"}},
-        {"guide-hot-update",
-         {serverArg},
-         {"JS: greeting: Hello from version 1.0\n", "JS: updated to version 2.0: restarting\n",
-          "JS: greeting: Hello from version 2.0\n", "JS: up to date at version 2.0\n"}},
     };
     for (const Example &example : examples) {
         SCOPED_TRACE(example.game);
@@ -110,6 +112,37 @@ TEST(GuideExamples, EachRunsToItsEndWithoutADisplay) {
         std::vector<std::string> env = qztest::sanitizerEnvironment();
         env.push_back("ALSOFT_DRIVERS=null"); // no sound card: OpenAL mixes into nothing
         expectAGoodRun(folder.run(example.args, env), example.lines);
+    }
+}
+
+// The hot-update example end to end against the test's server: the first start finds version 2.0, fetches its file,
+// restarts its scripts on it and finds itself up to date; the next start of the game uses the installed file at
+// once and fetches nothing. From a server whose file is shorter than its manifest says, the example's check refuses
+// it and the game keeps version 1.0, at this start and the next.
+TEST(GuideExamples, TheHotUpdateIsInstalledAndKeptOrRefused) {
+    ASSERT_TRUE(server()->listening());
+    const std::vector<std::string> fetched = {"JS: greeting: Hello from version 1.0\n",
+                                              "JS: updated to version 2.0: restarting\n",
+                                              "JS: greeting: Hello from version 2.0\n",
+                                              "JS: up to date at version 2.0\n"};
+    const std::vector<std::string> kept = {"JS: greeting: Hello from version 2.0\n", "JS: up to date at version 2.0\n"};
+    const std::vector<std::string> refused = {"JS: greeting: Hello from version 1.0\n",
+                                              "JS: could not update greeting.txt: Asset file verification failed",
+                                              "JS: no update: "};
+    struct Case {
+        std::string server;
+        std::vector<std::string> first, next;
+        const char *neverNext;
+    };
+    const Case cases[] = {{server()->url(""), fetched, kept, "version 1.0"},
+                          {server()->url("/short"), refused, refused, "version 2.0\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server);
+        qztest::GameFolder folder("guide-hot-update");
+        expectAGoodRun(folder.run({"--server=" + c.server}, qztest::sanitizerEnvironment()), c.first);
+        const qztest::GameRun next = folder.run({"--server=" + c.server}, qztest::sanitizerEnvironment());
+        expectAGoodRun(next, c.next);
+        EXPECT_EQ(next.output.find(c.neverNext), std::string::npos) << next.output;
     }
 }
 
