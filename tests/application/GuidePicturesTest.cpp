@@ -336,6 +336,28 @@ TEST(GuidePictures, TheSkeletalExamplesHearTheirEventsAndMix) {
     }
 }
 
+// The deferred example with its lighting effect registered under another name: the pipeline says, once, which
+// effect it did not find, rather than showing what its targets held with no word.
+TEST(GuidePictures, TheDeferredPipelineNamesAMissingLightingEffect) {
+    qztest::GameFolder folder(kDeferred.game);
+    addHelper(folder);
+    std::string game = qztest::readAll(folder.root() / "main.js");
+    const std::string registered = "name: 'pipeline/deferred-lighting'";
+    const size_t at = game.find(registered);
+    ASSERT_NE(at, std::string::npos);
+    folder.writeFile("main.js", game.replace(at, registered.size(), "name: 'my-lighting'"));
+    bool stopped = false;
+    const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
+        if (!stopped && folder.output().find(kDeferred.drawn) != std::string::npos) stopped = kill(pid, SIGINT) == 0;
+    });
+    const std::string line = "[ERROR]: The deferred pipeline found no effect 'pipeline/deferred-lighting': register "
+                             "it before the pipeline starts\n";
+    const size_t first = run.output.find(line);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(line, first + 1), std::string::npos) << "said more than once\n" << run.output;
+    EXPECT_EQ(run.output.find("found no effect 'pipeline/post-process'"), std::string::npos) << run.output;
+}
+
 struct WindowCase {
     Example example;
     qztest::RgbaImage (*picture)();
