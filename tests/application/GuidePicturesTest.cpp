@@ -44,7 +44,7 @@ constexpr Example kSpine{"guide-spine", "JS: drew the hero\n"};
 constexpr Example kPipeline{"guide-pipeline", "JS: drew the scene through two passes\n"};
 constexpr Example kLights{"guide-lights", "JS: drew the shadow and the point light\n"};
 constexpr Example kDragonBones{"guide-dragonbones", "JS: drew the hero\n"};
-constexpr Example kDeferred{"guide-deferred", "JS: drew the plane and the quad, lit in one pass\n"};
+constexpr Example kDeferred{"guide-deferred", "JS: drew the plane, the quad and the glowing patch, lit in one pass\n"};
 constexpr Example kModels{"guide-models", "JS: posed the joint and the morph target\n"};
 
 // The Spine example's pose: a quarter of a second into the half-second mix from "rest" (the arm at 0 degrees) to
@@ -209,14 +209,47 @@ qztest::RgbaImage lightsPicture() {
     return image;
 }
 
-// The deferred example, seen from straight above as the lights example is (150 window pixels a unit, screen right
-// +x, screen up -z): a plane at y = 0 and a unit quad centred at (-0.7, 0.3, -0.2), turned 0.6 radians about z, so
-// that from above it covers cos(0.6) of its width and rises to +x. Each pixel is lit as the example's lighting
-// pass says: its albedo times the ambient 0.2, plus the main light's colour times the cosine to it, plus the point
-// light's colour times its linear falloff and the cosine to it.
-qztest::RgbaImage deferredPicture() {
-    constexpr double kTurn = 0.6, kHalf = 0.5;
-    const qztest::Vec quadAt{-0.7, 0.3, -0.2};
+// A picture of colours not yet clamped into bytes, the top row first, and a linear tap of it at (u, v), clamped to
+// its edges, as the bloom passes read their input.
+struct Texels {
+    int width{0};
+    int height{0};
+    std::vector<Colour> texels;
+    Texels(int w, int h) : width(w), height(h), texels(static_cast<size_t>(w) * h) {}
+    Colour &at(int x, int y) { return texels[static_cast<size_t>(y) * width + x]; }
+    const Colour &at(int x, int y) const { return texels[static_cast<size_t>(y) * width + x]; }
+    Colour sample(double u, double v) const {
+        const double x = u * width - 0.5, y = v * height - 0.5;
+        const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+        const double fx = x - x0, fy = y - y0;
+        auto texel = [&](int i, int j) { return at(std::clamp(i, 0, width - 1), std::clamp(j, 0, height - 1)); };
+        Colour out{};
+        for (int c = 0; c < 3; ++c) {
+            const double near = texel(x0, y0)[c] * (1 - fx) + texel(x0 + 1, y0)[c] * fx;
+            const double far = texel(x0, y0 + 1)[c] * (1 - fx) + texel(x0 + 1, y0 + 1)[c] * fx;
+            out[c] = near * (1 - fy) + far * fy;
+        }
+        return out;
+    }
+    // A full-screen pass into w x h: each texel is `shade` of the tap at its centre.
+    Texels pass(int w, int h, const std::function<Colour(const Colour &)> &shade) const {
+        Texels out(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) out.at(x, y) = shade(sample((x + 0.5) / w, (y + 0.5) / h));
+        }
+        return out;
+    }
+};
+
+// The deferred example's lit colour, seen from straight above as the lights example is (150 window pixels a unit,
+// screen right +x, screen up -z): a plane at y = 0, a unit quad centred at (-0.7, 0.3, -0.2), turned 0.6 radians
+// about z, so that from above it covers cos(0.6) of its width and rises to +x, and a patch of half side 0.1537 at
+// (1.3, -0.8) whose emissive colour is 4. Each pixel is lit as the example's lighting pass says: its albedo times
+// the ambient 0.2, plus the main light's colour times the cosine to it, plus the point light's colour times its
+// linear falloff and the cosine to it; plus the emissive colour.
+Texels deferredLit() {
+    constexpr double kTurn = 0.6, kHalf = 0.5, kPatchHalf = 0.1537, kPatchEmissive = 4;
+    const qztest::Vec quadAt{-0.7, 0.3, -0.2}, patchAt{1.3, 0.05, -0.8};
     const qztest::Vec quadNormal{-std::sin(kTurn), std::cos(kTurn), 0};
     const Colour plane{0.8, 0.8, 0.8}, quad{0.9, 0.5, 0.2}, sun{0.6, 0.6, 0.6}, bulbColour{1, 0.6, 0.2};
     const double sunLength = std::hypot(0.5, 1.0);
@@ -224,21 +257,50 @@ qztest::RgbaImage deferredPicture() {
     const qztest::Vec bulbAt{0.4, 0.5, 0.3};
     constexpr double kRange = 1.6, kAmbient = 0.2;
     auto dot = [](const qztest::Vec &a, const qztest::Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    Texels lit(kWidth, kHeight);
+    for (int row = 0; row < kHeight; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+            const double x = (column + 0.5 - kWidth / 2.0) / 150;
+            const double z = (row + 0.5 - kHeight / 2.0) / 150;
+            if (std::abs(x - patchAt[0]) < kPatchHalf && std::abs(z - patchAt[2]) < kPatchHalf) {
+                lit.at(column, row) = {kPatchEmissive, kPatchEmissive, kPatchEmissive}; // its albedo is black
+                continue;
+            }
+            const bool onQuad = std::abs(x - quadAt[0]) < kHalf * std::cos(kTurn) && std::abs(z - quadAt[2]) < kHalf;
+            const qztest::Vec at{x, onQuad ? quadAt[1] + (x - quadAt[0]) * std::tan(kTurn) : 0.0, z};
+            const qztest::Vec normal = onQuad ? quadNormal : qztest::Vec{0, 1, 0};
+            const qztest::Vec toBulb{bulbAt[0] - at[0], bulbAt[1] - at[1], bulbAt[2] - at[2]};
+            const double distance = std::sqrt(dot(toBulb, toBulb));
+            const double reach =
+                std::clamp(1 - distance / kRange, 0.0, 1.0) * std::max(dot(normal, toBulb) / distance, 0.0);
+            const double facing = std::max(dot(normal, toSun), 0.0);
+            const Colour &albedo = onQuad ? quad : plane;
+            for (int i = 0; i < 3; ++i) {
+                lit.at(column, row)[i] = albedo[i] * (kAmbient + sun[i] * facing + bulbColour[i] * reach);
+            }
+        }
+    }
+    return lit;
+}
+
+// The example's bloom at two iterations over the lit colour: its prefilter keeps what is above the threshold 1 at
+// half the size, two passes halve it again, two double it back (integer halving and doubling, one linear tap a
+// texel), and the combine pass adds 0.8 of that to the lit colour; the window's bytes clamp it.
+qztest::RgbaImage deferredPicture() {
+    constexpr double kThreshold = 1, kIntensity = 0.8;
+    const Texels lit = deferredLit();
+    const auto copy = [](const Colour &c) { return c; };
+    const int w1 = kWidth >> 1, h1 = kHeight >> 1, w3 = w1 >> 2, h3 = h1 >> 2;
+    const Texels prefiltered = lit.pass(w1, h1, [](const Colour &c) {
+        return Colour{std::max(c[0] - kThreshold, 0.0), std::max(c[1] - kThreshold, 0.0), std::max(c[2] - kThreshold, 0.0)};
+    });
+    const Texels glow =
+        prefiltered.pass(w1 >> 1, h1 >> 1, copy).pass(w3, h3, copy).pass(w3 << 1, h3 << 1, copy).pass(w3 << 2, h3 << 2, copy);
     qztest::RgbaImage image = filled({0, 0, 0});
     paint(image, 0, 0, kWidth, kHeight, [&](double u, double v, const Colour &) {
-        const double x = (u * kWidth - kWidth / 2.0) / 150;
-        const double z = (v * kHeight - kHeight / 2.0) / 150;
-        const bool onQuad = std::abs(x - quadAt[0]) < kHalf * std::cos(kTurn) && std::abs(z - quadAt[2]) < kHalf;
-        const qztest::Vec at{x, onQuad ? quadAt[1] + (x - quadAt[0]) * std::tan(kTurn) : 0.0, z};
-        const qztest::Vec normal = onQuad ? quadNormal : qztest::Vec{0, 1, 0};
-        const qztest::Vec toBulb{bulbAt[0] - at[0], bulbAt[1] - at[1], bulbAt[2] - at[2]};
-        const double distance = std::sqrt(dot(toBulb, toBulb));
-        const double reach = std::clamp(1 - distance / kRange, 0.0, 1.0) * std::max(dot(normal, toBulb) / distance, 0.0);
-        const double facing = std::max(dot(normal, toSun), 0.0);
-        const Colour &albedo = onQuad ? quad : plane;
-        Colour c{};
-        for (int i = 0; i < 3; ++i) c[i] = albedo[i] * (kAmbient + sun[i] * facing + bulbColour[i] * reach);
-        return c;
+        const Colour &own = lit.at(static_cast<int>(u * kWidth), static_cast<int>(v * kHeight));
+        const Colour added = glow.sample(u, v);
+        return Colour{own[0] + added[0] * kIntensity, own[1] + added[1] * kIntensity, own[2] + added[2] * kIntensity};
     });
     return image;
 }

@@ -1,6 +1,7 @@
 // The deferred pipeline: the models write their colour and normal into the G-buffer, then one full-screen pass
-// lights every pixel of it with the main light and the point lights, and a last pass copies the result onto the
-// window. A plane and a tilted quad, seen from straight above. engine.js (copied from game/) holds the set-up.
+// lights every pixel of it with the main light and the point lights, bloom makes what is brighter than white
+// glow, and a last pass copies the result onto the window. A plane, a tilted quad and a glowing patch, seen from
+// straight above. engine.js (copied from game/) holds the set-up.
 const engine = requireModule('engine.js');
 const FULL_SCREEN = { a_position: engine.Format.RG32F, a_texCoord: engine.Format.RG32F };
 const NO_DEPTH = { depthStencilState: { depthTest: false, depthWrite: false } };
@@ -67,17 +68,50 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texture(outputResultMap, v_uv).rgb, 1.0); }`,
 });
 
-// 2. The device, the root and the deferred pipeline in place of the forward one.
-const { root } = engine.start({ deferred: true });
-engine.followWindowSize(root);
+// 2. Bloom: "pipeline/bloom", eight passes that the bloom stage takes by their place. Pass 0 keeps what is brighter
+// than the threshold (bloomParams.z), at half the size; passes 1 and 2 halve the picture again and double it
+// back, one linear tap a pixel (4 to 7 do the same for further iterations); pass 3 adds the result, times the
+// intensity (bloomParams.w), to the lit colour.
+const BLOOM_BLOCK = [{ name: 'BloomUBO', binding: 0, stageFlags: engine.ShaderStage.FRAGMENT,
+                       members: [{ name: 'bloomParams', type: engine.Type.FLOAT4, count: 1 }] }];
+function bloomPass(name, body, combine = false) {
+    const samplers = [sampler('inputTexture', 1)].concat(combine ? [sampler('bloomTexture', 2)] : []);
+    return { name, attributes: FULL_SCREEN, vert: QUAD_VS, pass: NO_DEPTH,
+             program: { blocks: BLOOM_BLOCK, samplerTextures: samplers },
+             frag: `layout(std140) uniform BloomUBO { highp vec4 bloomParams; };
+uniform sampler2D inputTexture;
+${combine ? 'uniform sampler2D bloomTexture;' : ''}
+in vec2 v_uv;
+in vec2 v_ndc;
+out vec4 fragColor;
+void main() { ${body} }` };
+}
+const scale = (name) => bloomPass(name, 'fragColor = vec4(texture(inputTexture, v_uv).rgb, 1.0);');
+// The lit colour is read at the camera's place in it (v_uv); the bloom's own pictures cover the camera's area.
+const COMBINE = `vec3 glow = texture(bloomTexture, v_ndc * 0.5 + 0.5).rgb;
+  fragColor = vec4(texture(inputTexture, v_uv).rgb + glow * bloomParams.w, 1.0);`;
+engine.createEffect(Object.assign(
+    bloomPass('pipeline/bloom', 'fragColor = vec4(max(texture(inputTexture, v_uv).rgb - bloomParams.z, 0.0), 1.0);'),
+    { passes: [scale('bloom-down'), scale('bloom-up'), bloomPass('bloom-combine', COMBINE, true),
+               scale('bloom-down-2'), scale('bloom-up-2'), scale('bloom-down-3'), scale('bloom-up-3')] }));
 
-// 3. What the models draw: their surface, not its lighting. Outputs 0 to 2 are the G-buffer's albedo, normal and
+// 3. The device, the root and the deferred pipeline in place of the forward one; bloom on, at its defaults.
+const { root, pipeline } = engine.start({ deferred: true });
+engine.followWindowSize(root);
+pipeline.bloomEnabled = true;
+const bloom = pipeline.getRenderstageByName('BloomStage');
+bloom.threshold = 1; // what the lit colour holds above 1 glows
+bloom.intensity = 0.8;
+bloom.iterations = 2; // halvings after the prefilter's
+
+// 4. What the models draw: their surface, not its lighting. Outputs 0 to 2 are the G-buffer's albedo, normal and
 // emissive targets.
-function surface(name, albedo) {
+function surface(name, albedo, emissive) {
     return engine.createMaterial(engine.createEffect({
         name, blocks: ['QZCamera', 'QZLocal'],
         attributes: { a_position: engine.Format.RGB32F, a_normal: engine.Format.RGB32F },
-        uniforms: { albedo: { type: engine.Type.FLOAT4, value: albedo } },
+        uniforms: { albedo: { type: engine.Type.FLOAT4, value: albedo },
+                    emissive: { type: engine.Type.FLOAT4, value: emissive } },
         vert: `in vec3 a_position;
 in vec3 a_normal;
 out vec3 v_normal;
@@ -92,14 +126,15 @@ layout(location = 2) out vec4 o_emissive;
 void main() {
   o_albedo = vec4(albedo.rgb, 1.0);
   o_normal = vec4(normalize(v_normal), 1.0);
-  o_emissive = vec4(0.0, 0.0, 0.0, 1.0);
+  o_emissive = vec4(emissive.rgb, 1.0);
 }`,
     }));
 }
 
-// 4. A grey plane of 8 units and an orange quad of one unit above it, turned 0.6 radians about z.
+// 5. A grey plane of 8 units, an orange quad of one unit above it, turned 0.6 radians about z, and a small patch
+// that glows: its emissive colour 4 is past what the window shows, so bloom spreads it.
 const scene = engine.createScene('deferred');
-function square(name, half, albedo, at, turn) {
+function square(name, half, albedo, at, turn, emissive = [0, 0, 0, 1]) {
     const mesh = jsb.MeshUtils.createMesh({ positions: [-half, 0, -half, -half, 0, half, half, 0, half, half, 0, -half],
                                             normals: [0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0],
                                             indices: [0, 1, 2, 0, 2, 3] });
@@ -107,13 +142,14 @@ function square(name, half, albedo, at, turn) {
     node.setParent(scene);
     node.setWorldPosition(at.x, at.y, at.z);
     node.setWorldRotation(...engine.axisAngle({ x: 0, y: 0, z: 1 }, turn));
-    const model = engine.createModel(scene, node, mesh, surface(name, albedo));
+    const model = engine.createModel(scene, node, mesh, surface(name, albedo, emissive));
     model.createBoundingShape({ x: -half, y: -0.01, z: -half }, { x: half, y: 0.01, z: half });
 }
 square('plane', 4, [0.8, 0.8, 0.8, 1], { x: 0, y: 0, z: 0 }, 0);
 square('quad', 0.5, [0.9, 0.5, 0.2, 1], { x: -0.7, y: 0.3, z: -0.2 }, 0.6);
+square('patch', 0.1537, [0, 0, 0, 1], { x: 1.3, y: 0.05, z: -0.8 }, 0, [4, 4, 4, 1]);
 
-// 5. The lights: the main light, shining down and to +x, and a point light half a unit above the plane.
+// 6. The lights: the main light, shining down and to +x, and a point light half a unit above the plane.
 const sun = engine.createMainLight(scene, { x: 0.5, y: -1, z: 0 });
 sun.color = { x: 0.6, y: 0.6, z: 0.6 };
 const bulb = new jsb.PointLight();
@@ -125,7 +161,7 @@ bulb.range = 1.6;
 bulb.color = { x: 1, y: 0.6, z: 0.2 };
 scene.getRenderScene().addPointLight(bulb);
 
-// 6. A camera straight above, looking down, orthographic: 150 window pixels a unit.
+// 7. A camera straight above, looking down, orthographic: 150 window pixels a unit.
 const cameraNode = new jsb.Node('camera');
 cameraNode.setWorldPosition(0, 10, 0);
 cameraNode.setWorldRotation(...engine.axisAngle({ x: 1, y: 0, z: 0 }, -Math.PI / 2));
@@ -135,5 +171,5 @@ camera.orthoHeight = 2;
 
 let frames = 0;
 engine.run(root, () => {
-    if (++frames === 3) console.log('drew the plane and the quad, lit in one pass');
+    if (++frames === 3) console.log('drew the plane, the quad and the glowing patch, lit in one pass');
 });
