@@ -292,10 +292,13 @@ qztest::RgbaImage deferredPicture() {
     const auto copy = [](const Colour &c) { return c; };
     const int w1 = kWidth >> 1, h1 = kHeight >> 1, w3 = w1 >> 2, h3 = h1 >> 2;
     const Texels prefiltered = lit.pass(w1, h1, [](const Colour &c) {
-        return Colour{std::max(c[0] - kThreshold, 0.0), std::max(c[1] - kThreshold, 0.0), std::max(c[2] - kThreshold, 0.0)};
+        return Colour{std::max(c[0] - kThreshold, 0.0), std::max(c[1] - kThreshold, 0.0),
+                      std::max(c[2] - kThreshold, 0.0)};
     });
-    const Texels glow =
-        prefiltered.pass(w1 >> 1, h1 >> 1, copy).pass(w3, h3, copy).pass(w3 << 1, h3 << 1, copy).pass(w3 << 2, h3 << 2, copy);
+    const Texels glow = prefiltered.pass(w1 >> 1, h1 >> 1, copy)
+                            .pass(w3, h3, copy)
+                            .pass(w3 << 1, h3 << 1, copy)
+                            .pass(w3 << 2, h3 << 2, copy);
     qztest::RgbaImage image = filled({0, 0, 0});
     paint(image, 0, 0, kWidth, kHeight, [&](double u, double v, const Colour &) {
         const Colour &own = lit.at(static_cast<int>(u * kWidth), static_cast<int>(v * kHeight));
@@ -388,7 +391,9 @@ TEST(GuidePictures, TheSkeletalExamplesHearTheirEventsAndMix) {
         addHelper(folder);
         bool stopped = false;
         const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
-            if (!stopped && folder.output().find(c.example.drawn) != std::string::npos) stopped = kill(pid, SIGINT) == 0;
+            if (!stopped && folder.output().find(c.example.drawn) != std::string::npos) {
+                stopped = kill(pid, SIGINT) == 0;
+            }
         });
         EXPECT_EQ(qztest::missingInOrder(run.output, c.lines), "") << run.output;
         for (const std::string &event : c.once) {

@@ -24,7 +24,8 @@ engine.createEffect({
     name: 'pipeline/deferred-lighting', attributes: FULL_SCREEN, vert: QUAD_VS, blocks: ['QZCamera'], pass: NO_DEPTH,
     program: { samplerTextures: [sampler('gbuffer_albedoMap', 0), sampler('gbuffer_normalMap', 1),
                                  sampler('gbuffer_emissiveMap', 2), sampler('depth_stencil', 3)],
-               builtins: { globals: { blocks: [{ name: 'QZCamera' }] }, locals: { blocks: [{ name: 'QZForwardLight' }] } } },
+               builtins: { globals: { blocks: [{ name: 'QZCamera' }] },
+                           locals: { blocks: [{ name: 'QZForwardLight' }] } } },
     frag: `layout(std140) uniform QZForwardLight {
   highp vec4 qz_lightPos[10]; highp vec4 qz_lightColor[10]; highp vec4 qz_lightSizeRangeAngle[10];
   highp vec4 qz_lightDir[10]; highp vec4 qz_lightBoundingSizeVS[10];

@@ -67,7 +67,7 @@ void main() {
 const JOINTS = [0, 1, 2, 3].map((v) => (v === 2 ? [1, 0, 0, 0] : [0, 0, 0, 0]));
 const skinnedMesh = square({ customAttributes: [
     { attr: { name: 'a_joints', format: engine.Format.RGBA32F }, values: JOINTS.flat() },
-    { attr: { name: 'a_weights', format: engine.Format.RGBA32F }, values: [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0] },
+    { attr: { name: 'a_weights', format: engine.Format.RGBA32F }, values: JOINTS.map(() => [1, 0, 0, 0]).flat() },
 ] });
 
 // 3. The skeleton: its joints' paths below the rig's root node, and for each the inverse of its world matrix in
@@ -122,7 +122,8 @@ void main() {
   int vertices = int(qz_displacementTextureInfo.z);
   for (int t = 0; t < QZ_MORPH_TARGET_COUNT; ++t) {
     int element = t * vertices + int(a_vertexId);
-    p += qz_displacementWeights[t / 4][t % 4] * texelFetch(qz_PositionDisplacements, ivec2(element % width, element / width), 0).xyz;
+    vec3 d = texelFetch(qz_PositionDisplacements, ivec2(element % width, element / width), 0).xyz;
+    p += qz_displacementWeights[t / 4][t % 4] * d;
   }
 #endif
   gl_Position = qz_matViewProj * qz_matWorld * vec4(p, 1.0);
