@@ -70,8 +70,8 @@ const skinnedMesh = square({ customAttributes: [
     { attr: { name: 'a_weights', format: engine.Format.RGBA32F }, values: JOINTS.map(() => [1, 0, 0, 0]).flat() },
 ] });
 
-// 3. The skeleton: its joints' paths below the rig's root node, and for each the inverse of its world matrix in
-// the pose the mesh was made in (here both at the rig's origin: the identity).
+// 3. The skeleton: its joints' paths below the rig's root node, and for each the inverse of its matrix (relative
+// to the rig's root) in the pose the mesh was made in: here both at the rig's origin, the identity.
 const IDENTITY = new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]);
 const skeleton = new jsb.Skeleton();
 skeleton.joints = ['hip', 'hip/hand'];
