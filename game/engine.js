@@ -8,7 +8,7 @@
 // The device takes its enumerations as plain numbers; these are the ones a game usually needs.
 
 // Texel and vertex-attribute formats.
-const Format = { RG32F: 21, RGB32F: 32, RGBA8: 35, RGBA32F: 44, DEPTH_STENCIL: 55 };
+const Format = { R32F: 11, RG32F: 21, RGB32F: 32, RGBA8: 35, RGBA32F: 44, DEPTH_STENCIL: 55 };
 const RGBA8_BYTES = 4; // per texel
 // Bits: what a texture is used for.
 const TextureUsage = { TRANSFER_SRC: 0x1, TRANSFER_DST: 0x2, SAMPLED: 0x4, COLOR_ATTACHMENT: 0x10,

@@ -5,7 +5,6 @@ const engine = requireModule('engine.js');
 const { root, pipeline } = engine.start();
 engine.followWindowSize(root);
 const scene = engine.createScene('models');
-const R32F = 14; // a format engine.Format does not name
 
 // A unit square about the origin in the x-y plane, facing +z; its corners bottom-left, bottom-right, top-right
 // and top-left. `extra` adds streams of per-vertex values, e.g. joints and weights.
@@ -100,7 +99,7 @@ console.log('a skinned model of 2 joints, ' + CAPACITY + ' fit the uniform block
 // the weights in the QZMorph block, and numbers the vertices in a_vertexId.
 const morphed = engine.createMaterial(engine.createEffect({
     name: 'morphed-square', blocks: ['QZCamera', 'QZLocal'],
-    attributes: { a_position: engine.Format.RGB32F, a_vertexId: R32F },
+    attributes: { a_position: engine.Format.RGB32F, a_vertexId: engine.Format.R32F },
     uniforms: { colour: { type: engine.Type.FLOAT4, value: [0.2, 0.6, 0.9, 1] } },
     program: {
         defines: [flag('QZ_USE_MORPH'), flag('QZ_MORPH_TARGET_HAS_POSITION'),
