@@ -62,7 +62,6 @@ function start(page) {
     const display = factory.buildArmatureDisplay('hero', 'hero');
     display.setRenderEntity(entity);
     display.setMaterial(material);
-    display.setBatchEnabled(true);
     const armature = display.armature();
     factory.add(armature);
 
