@@ -2,8 +2,9 @@
 // game in a window runs: until it is stopped. Headless, each is stopped with Ctrl-C once it says it has drawn, and
 // must have written no error on the way. On a private X server its window is photographed and held against the
 // picture this test computes from what the example draws: where its squares and texels lie (window pixels from the
-// example's camera and sizes), their colours from the values the example gives, the texels of its image file read
-// with libpng, blended by their alpha. Each picture may differ by 5/255 per channel, in at most 0.1 % of its
+// example's camera and sizes, the skeletal poses and the moved vertices from the data's meaning), their colours
+// from the values the example gives and the lighting its shaders say, the texels of its image files read with
+// libpng, blended by their alpha. Each picture may differ by 5/255 per channel, in at most 0.1 % of its
 // pixels by more; a differing picture is left as PNG files beside the test log.
 #include <gtest/gtest.h>
 
