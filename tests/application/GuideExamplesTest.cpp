@@ -65,7 +65,9 @@ bool answerFlawedServers(const std::string &method, const std::string &path, Rep
         } else if (path == root + "files/greeting.txt") {
             // The downloader asks for the headers first (HEAD), then the file: each GET after the first is mended.
             bool mended = false;
-            if (folder == std::string("mended")) mended = (method == "GET" ? mendedAnswers++ : mendedAnswers.load()) > 0;
+            if (folder == std::string("mended")) {
+                mended = (method == "GET" ? mendedAnswers++ : mendedAnswers.load()) > 0;
+            }
             reply.respond(200, "OK", {}, mended ? "Hello from version 2.0\n" : "Hello from version 2\n");
         } else {
             continue;
