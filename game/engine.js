@@ -8,7 +8,7 @@
 // The device takes its enumerations as plain numbers; these are the ones a game usually needs.
 
 // Texel and vertex-attribute formats.
-const Format = { RG32F: 21, RGB32F: 32, RGBA8: 35, RGBA32F: 44, DEPTH_STENCIL: 55 };
+const Format = { R32F: 11, RG32F: 21, RGB32F: 32, RGBA8: 35, RGBA32F: 44, DEPTH_STENCIL: 55 };
 const RGBA8_BYTES = 4; // per texel
 // Bits: what a texture is used for.
 const TextureUsage = { TRANSFER_SRC: 0x1, TRANSFER_DST: 0x2, SAMPLED: 0x4, COLOR_ATTACHMENT: 0x10,
@@ -63,18 +63,18 @@ const NODE_CALLBACKS = ['_onActiveNode', '_onChildAdded', '_onChildRemoved', '_o
                         '_onLocalPositionUpdated', '_onLocalRotationUpdated', '_onLocalScaleUpdated', '_onReAttach',
                         '_onRemovePersistRootNode', '_onSceneUpdated', '_onSiblingIndexChanged'];
 
-// The device, the root over the game window and the forward pipeline, in the order they need each other.
-// Returns { device, root, pipeline }.
-function start() {
+// The device, the root over the game window and the forward pipeline (the deferred one with `deferred: true`,
+// whose effects must be registered first), in the order they need each other. Returns { device, root, pipeline }.
+function start({ deferred = false } = {}) {
     NODE_CALLBACKS.forEach((name) => { jsb.Node.prototype[name] = function () {}; });
     const device = gfx.DeviceManager.create();
     const root = new jsb.Root(device);
     root._initialize(null); // makes the render window of the game window: root.mainWindow
     const builtins = jsb.BuiltinResMgr.getInstance();
     if (!builtins.isInitialized()) builtins.initBuiltinRes(); // the default textures effects fall back to
-    const pipeline = new nr.ForwardPipeline();
+    const pipeline = deferred ? new nr.DeferredPipeline() : new nr.ForwardPipeline();
     if (!pipeline.initialize({}) || !root.setRenderPipeline(pipeline)) {
-        throw new Error('the forward pipeline did not start');
+        throw new Error('the ' + (deferred ? 'deferred' : 'forward') + ' pipeline did not start');
     }
     return { device, root, pipeline };
 }

@@ -4,6 +4,7 @@
 // click sound get them from game/, as a game copies them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -48,9 +49,38 @@ const std::map<std::string, std::string> &served() {
     }();
     return files;
 }
+// The same version from a server whose file is not the size its manifest gives ("short"), or is not at its first
+// answer only ("mended").
+std::string manifestIn(const std::string &folder) {
+    const std::string at = server()->url("/" + folder + "/");
+    return R"({"version": "2.0", "packageUrl": ")" + at + R"(files/", "remoteManifestUrl": ")" + at +
+           R"(project.manifest", "assets": {"greeting.txt": {"md5": "g2", "size": 23}}, "searchPaths": []})";
+}
+bool answerFlawedServers(const std::string &method, const std::string &path, Reply &reply) {
+    static std::atomic<int> mendedAnswers{0};
+    for (const char *folder : {"short", "mended"}) {
+        const std::string root = std::string("/") + folder + "/";
+        if (path == root + "project.manifest") {
+            reply.respond(200, "OK", {}, manifestIn(folder));
+        } else if (path == root + "files/greeting.txt") {
+            // The downloader asks for the headers first (HEAD), then the file: each GET after the first is mended.
+            bool mended = false;
+            if (folder == std::string("mended")) {
+                mended = (method == "GET" ? mendedAnswers++ : mendedAnswers.load()) > 0;
+            }
+            reply.respond(200, "OK", {}, mended ? "Hello from version 2.0\n" : "Hello from version 2\n");
+        } else {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
 LoopbackServer *server() {
     static auto *instance = new LoopbackServer([](const HttpExchange &request, Reply &reply) {
-        const auto found = served().find(request.target.substr(0, request.target.find('?')));
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        if (answerFlawedServers(request.method, path, reply)) return;
+        const auto found = served().find(path);
         if (found == served().end()) {
             reply.respond(404, "Not Found", {}, "");
         } else {
@@ -98,10 +128,6 @@ TEST(GuideExamples, EachRunsToItsEndWithoutADisplay) {
         {"guide-http",
          {serverArg},
          {"JS: best score: 4200\n", "JS: downloaded " + server()->url("/level1.txt") + ": 11 bytes\n"}},
-        {"guide-hot-update",
-         {serverArg},
-         {"JS: greeting: Hello from version 1.0\n", "JS: updated to version 2.0: restarting\n",
-          "JS: greeting: Hello from version 2.0\n", "JS: up to date at version 2.0\n"}},
     };
     for (const Example &example : examples) {
         SCOPED_TRACE(example.game);
@@ -110,6 +136,40 @@ TEST(GuideExamples, EachRunsToItsEndWithoutADisplay) {
         std::vector<std::string> env = qztest::sanitizerEnvironment();
         env.push_back("ALSOFT_DRIVERS=null"); // no sound card: OpenAL mixes into nothing
         expectAGoodRun(folder.run(example.args, env), example.lines);
+    }
+}
+
+// The hot-update example end to end against the test's server: the first start finds version 2.0, fetches its file,
+// restarts its scripts on it and finds itself up to date; the next start of the game uses the installed file at
+// once and fetches nothing. From a server whose file is shorter than its manifest says, the example's check refuses
+// it and the game keeps version 1.0, at this start and the next; once the server answers the right file, the next
+// start resumes the update and installs it.
+TEST(GuideExamples, TheHotUpdateIsInstalledAndKeptOrRefused) {
+    ASSERT_TRUE(server()->listening());
+    const std::vector<std::string> fetched = {"JS: greeting: Hello from version 1.0\n",
+                                              "JS: updated to version 2.0: restarting\n",
+                                              "JS: greeting: Hello from version 2.0\n",
+                                              "JS: up to date at version 2.0\n"};
+    const std::vector<std::string> kept = {"JS: greeting: Hello from version 2.0\n", "JS: up to date at version 2.0\n"};
+    const std::vector<std::string> refused = {"JS: greeting: Hello from version 1.0\n",
+                                              "JS: could not update greeting.txt: Asset file verification failed",
+                                              "JS: no update: "};
+    const std::string sound = server()->url(""), shortFile = server()->url("/short"), mended = server()->url("/mended");
+    struct Case {
+        std::string first, next; // the servers of the two starts
+        std::vector<std::string> firstLines, nextLines;
+        const char *neverNext;
+    };
+    const Case cases[] = {{sound, sound, fetched, kept, "version 1.0"},
+                          {shortFile, shortFile, refused, refused, "version 2.0\n"},
+                          {mended, mended, refused, fetched, "could not update"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first + " then " + c.next);
+        qztest::GameFolder folder("guide-hot-update");
+        expectAGoodRun(folder.run({"--server=" + c.first}, qztest::sanitizerEnvironment()), c.firstLines);
+        const qztest::GameRun next = folder.run({"--server=" + c.next}, qztest::sanitizerEnvironment());
+        expectAGoodRun(next, c.nextLines);
+        EXPECT_EQ(next.output.find(c.neverNext), std::string::npos) << next.output;
     }
 }
 

@@ -2,8 +2,9 @@
 // game in a window runs: until it is stopped. Headless, each is stopped with Ctrl-C once it says it has drawn, and
 // must have written no error on the way. On a private X server its window is photographed and held against the
 // picture this test computes from what the example draws: where its squares and texels lie (window pixels from the
-// example's camera and sizes), their colours from the values the example gives, the texels of its image file read
-// with libpng, blended by their alpha. Each picture may differ by 5/255 per channel, in at most 0.1 % of its
+// example's camera and sizes, the skeletal poses and the moved vertices from the data's meaning), their colours
+// from the values the example gives and the lighting its shaders say, the texels of its image files read with
+// libpng, blended by their alpha. Each picture may differ by 5/255 per channel, in at most 0.1 % of its
 // pixels by more; a differing picture is left as PNG files beside the test log.
 #include <gtest/gtest.h>
 
@@ -43,9 +44,13 @@ constexpr Example kImage{"guide-image", "JS: showing tiles.png, 4 x 2 texels\n"}
 constexpr Example kSpine{"guide-spine", "JS: drew the hero\n"};
 constexpr Example kPipeline{"guide-pipeline", "JS: drew the scene through two passes\n"};
 constexpr Example kLights{"guide-lights", "JS: drew the shadow and the point light\n"};
+constexpr Example kDragonBones{"guide-dragonbones", "JS: drew the hero\n"};
+constexpr Example kDeferred{"guide-deferred", "JS: drew the plane, the quad and the glowing patch, lit in one pass\n"};
+constexpr Example kModels{"guide-models", "JS: posed the joint and the morph target\n"};
 
 // The Spine example's pose: a quarter of a second into the half-second mix from "rest" (the arm at 0 degrees) to
-// "raise" (at 90), so half way.
+// "raise" (at 90), so half way. The DragonBones example fades from one to the other over the same times: the
+// fading animation weighs its share by the fraction of the fade gone by, the other by the rest.
 constexpr double kMixedArmDegrees = 0 + (90 - 0) * (0.25 / 0.5);
 
 // The example's folder with the sample game's helper, as a game copies it.
@@ -132,13 +137,14 @@ Colour texelOf(const char *file, int column, int row) {
     return {texel[0] / 255.0, texel[1] / 255.0, texel[2] / 255.0};
 }
 
-// The Spine example: the skeleton's origin at the window's centre, a unit a pixel, y up. The slot "back" shows the
-// atlas region "red" (hero.png's texels from (0, 0)) as a square of 100 about the body bone, at the origin; the
-// slot "front", drawn after it, the region "blue" (from (2, 0)), 100 square, its centre 50 along the arm bone,
-// which turns about the origin.
-qztest::RgbaImage spinePicture() {
-    const Colour red = texelOf("guide-spine/hero.png", 0, 0);
-    const Colour blue = texelOf("guide-spine/hero.png", 2, 0);
+// The Spine and DragonBones examples: the skeleton's origin at the window's centre, y up. The slot "back" shows the
+// atlas region "red" (the page's texels from (0, 0)) as a square of 100 window pixels about the origin; the slot
+// "front", drawn after it, the region "blue" (from (2, 0)), 100 square, its centre 50 along the arm bone, which
+// turns about the origin. Spine draws a skeleton unit a pixel and sizes the regions in units; DragonBones sizes
+// them in texels (2 a side), which its example's node scales by 50.
+qztest::RgbaImage armPicture(const char *page) {
+    const Colour red = texelOf(page, 0, 0);
+    const Colour blue = texelOf(page, 2, 0);
     constexpr double kPi = 3.14159265358979323846;
     const double c = std::cos(kMixedArmDegrees * kPi / 180);
     const double s = std::sin(kMixedArmDegrees * kPi / 180);
@@ -154,6 +160,8 @@ qztest::RgbaImage spinePicture() {
     });
     return image;
 }
+qztest::RgbaImage spinePicture() { return armPicture("guide-spine/hero.png"); }
+qztest::RgbaImage dragonBonesPicture() { return armPicture("guide-dragonbones/hero_tex.png"); }
 
 // The custom pipeline example: its first pass draws a square of two units centred at (1.5, 1) in the scene's
 // camera (orthographic, half height 3: 100 pixels a unit) over its clear colour; the second shows that picture
@@ -202,10 +210,145 @@ qztest::RgbaImage lightsPicture() {
     return image;
 }
 
+// A picture of colours not yet clamped into bytes, the top row first, and a linear tap of it at (u, v), clamped to
+// its edges, as the bloom passes read their input.
+struct Texels {
+    int width{0};
+    int height{0};
+    std::vector<Colour> texels;
+    Texels(int w, int h) : width(w), height(h), texels(static_cast<size_t>(w) * h) {}
+    Colour &at(int x, int y) { return texels[static_cast<size_t>(y) * width + x]; }
+    const Colour &at(int x, int y) const { return texels[static_cast<size_t>(y) * width + x]; }
+    Colour sample(double u, double v) const {
+        const double x = u * width - 0.5, y = v * height - 0.5;
+        const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+        const double fx = x - x0, fy = y - y0;
+        auto texel = [&](int i, int j) { return at(std::clamp(i, 0, width - 1), std::clamp(j, 0, height - 1)); };
+        Colour out{};
+        for (int c = 0; c < 3; ++c) {
+            const double near = texel(x0, y0)[c] * (1 - fx) + texel(x0 + 1, y0)[c] * fx;
+            const double far = texel(x0, y0 + 1)[c] * (1 - fx) + texel(x0 + 1, y0 + 1)[c] * fx;
+            out[c] = near * (1 - fy) + far * fy;
+        }
+        return out;
+    }
+    // A full-screen pass into w x h: each texel is `shade` of the tap at its centre.
+    Texels pass(int w, int h, const std::function<Colour(const Colour &)> &shade) const {
+        Texels out(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) out.at(x, y) = shade(sample((x + 0.5) / w, (y + 0.5) / h));
+        }
+        return out;
+    }
+};
+
+// The deferred example's lit colour, seen from straight above as the lights example is (150 window pixels a unit,
+// screen right +x, screen up -z): a plane at y = 0, a unit quad centred at (-0.7, 0.3, -0.2), turned 0.6 radians
+// about z, so that from above it covers cos(0.6) of its width and rises to +x, and a patch of half side 0.1537 at
+// (1.3, -0.8) whose emissive colour is 4. Each pixel is lit as the example's lighting pass says: its albedo times
+// the ambient 0.2, plus the main light's colour times the cosine to it, plus the point light's colour times its
+// linear falloff and the cosine to it; plus the emissive colour.
+Texels deferredLit() {
+    constexpr double kTurn = 0.6, kHalf = 0.5, kPatchHalf = 0.1537, kPatchEmissive = 4;
+    const qztest::Vec quadAt{-0.7, 0.3, -0.2}, patchAt{1.3, 0.05, -0.8};
+    const qztest::Vec quadNormal{-std::sin(kTurn), std::cos(kTurn), 0};
+    const Colour plane{0.8, 0.8, 0.8}, quad{0.9, 0.5, 0.2}, sun{0.6, 0.6, 0.6}, bulbColour{1, 0.6, 0.2};
+    const double sunLength = std::hypot(0.5, 1.0);
+    const qztest::Vec toSun{-0.5 / sunLength, 1 / sunLength, 0};
+    const qztest::Vec bulbAt{0.4, 0.5, 0.3};
+    constexpr double kRange = 1.6, kAmbient = 0.2;
+    auto dot = [](const qztest::Vec &a, const qztest::Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    Texels lit(kWidth, kHeight);
+    for (int row = 0; row < kHeight; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+            const double x = (column + 0.5 - kWidth / 2.0) / 150;
+            const double z = (row + 0.5 - kHeight / 2.0) / 150;
+            if (std::abs(x - patchAt[0]) < kPatchHalf && std::abs(z - patchAt[2]) < kPatchHalf) {
+                lit.at(column, row) = {kPatchEmissive, kPatchEmissive, kPatchEmissive}; // its albedo is black
+                continue;
+            }
+            const bool onQuad = std::abs(x - quadAt[0]) < kHalf * std::cos(kTurn) && std::abs(z - quadAt[2]) < kHalf;
+            const qztest::Vec at{x, onQuad ? quadAt[1] + (x - quadAt[0]) * std::tan(kTurn) : 0.0, z};
+            const qztest::Vec normal = onQuad ? quadNormal : qztest::Vec{0, 1, 0};
+            const qztest::Vec toBulb{bulbAt[0] - at[0], bulbAt[1] - at[1], bulbAt[2] - at[2]};
+            const double distance = std::sqrt(dot(toBulb, toBulb));
+            const double reach =
+                std::clamp(1 - distance / kRange, 0.0, 1.0) * std::max(dot(normal, toBulb) / distance, 0.0);
+            const double facing = std::max(dot(normal, toSun), 0.0);
+            const Colour &albedo = onQuad ? quad : plane;
+            for (int i = 0; i < 3; ++i) {
+                lit.at(column, row)[i] = albedo[i] * (kAmbient + sun[i] * facing + bulbColour[i] * reach);
+            }
+        }
+    }
+    return lit;
+}
+
+// The example's bloom at two iterations over the lit colour: its prefilter keeps what is above the threshold 1 at
+// half the size, two passes halve it again, two double it back (integer halving and doubling, one linear tap a
+// texel), and the combine pass adds 0.8 of that to the lit colour; the window's bytes clamp it.
+qztest::RgbaImage deferredPicture() {
+    constexpr double kThreshold = 1, kIntensity = 0.8;
+    const Texels lit = deferredLit();
+    const auto copy = [](const Colour &c) { return c; };
+    const int w1 = kWidth >> 1, h1 = kHeight >> 1, w3 = w1 >> 2, h3 = h1 >> 2;
+    const Texels prefiltered = lit.pass(w1, h1, [](const Colour &c) {
+        return Colour{std::max(c[0] - kThreshold, 0.0), std::max(c[1] - kThreshold, 0.0),
+                      std::max(c[2] - kThreshold, 0.0)};
+    });
+    const Texels glow = prefiltered.pass(w1 >> 1, h1 >> 1, copy)
+                            .pass(w3, h3, copy)
+                            .pass(w3 << 1, h3 << 1, copy)
+                            .pass(w3 << 2, h3 << 2, copy);
+    qztest::RgbaImage image = filled({0, 0, 0});
+    paint(image, 0, 0, kWidth, kHeight, [&](double u, double v, const Colour &) {
+        const Colour &own = lit.at(static_cast<int>(u * kWidth), static_cast<int>(v * kHeight));
+        const Colour added = glow.sample(u, v);
+        return Colour{own[0] + added[0] * kIntensity, own[1] + added[1] * kIntensity, own[2] + added[2] * kIntensity};
+    });
+    return image;
+}
+
+// Whether (x, y) lies in the triangle a, b, c (either winding).
+bool inTriangle(const std::array<double, 2> &p, const std::array<double, 2> &a, const std::array<double, 2> &b,
+                const std::array<double, 2> &c) {
+    auto side = [&](const std::array<double, 2> &from, const std::array<double, 2> &to) {
+        return (to[0] - from[0]) * (p[1] - from[1]) - (to[1] - from[1]) * (p[0] - from[0]);
+    };
+    const double ab = side(a, b), bc = side(b, c), ca = side(c, a);
+    return (ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0);
+}
+
+// The models example, face on (150 window pixels a unit, y up, the origin at the window's centre): two unit
+// squares drawn as the triangles (bottom-left, bottom-right, top-right) and (bottom-left, top-right, top-left).
+// The left one, at x = -1.2, has its top-right corner on the joint that the example moves by (0.5, 0.25), the
+// right one, at x = 1, on the morph target's displacement (0.6, 0.4) times its weight 0.5.
+qztest::RgbaImage modelsPicture() {
+    struct Square {
+        double centreX;
+        std::array<double, 2> moved; // the top-right corner's displacement
+        Colour colour;
+    };
+    const Square squares[] = {{-1.2, {0.5, 0.25}, {0.9, 0.4, 0.1}}, {1, {0.6 * 0.5, 0.4 * 0.5}, {0.2, 0.6, 0.9}}};
+    qztest::RgbaImage image = filled({0.1, 0.1, 0.1});
+    paint(image, 0, 0, kWidth, kHeight, [&](double u, double v, const Colour &under) {
+        const std::array<double, 2> p{(u * kWidth - kWidth / 2.0) / 150, (kHeight / 2.0 - v * kHeight) / 150};
+        for (const Square &s : squares) {
+            const std::array<double, 2> bottomLeft{s.centreX - 0.5, -0.5}, bottomRight{s.centreX + 0.5, -0.5},
+                topLeft{s.centreX - 0.5, 0.5}, topRight{s.centreX + 0.5 + s.moved[0], 0.5 + s.moved[1]};
+            if (inTriangle(p, bottomLeft, bottomRight, topRight) || inTriangle(p, bottomLeft, topRight, topLeft)) {
+                return s.colour;
+            }
+        }
+        return under;
+    });
+    return image;
+}
+
 // ---- the runs ----------------------------------------------------------------------------------------------------
 
 TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
-    for (const Example &example : {kMaterials, kImage, kSpine, kPipeline, kLights}) {
+    for (const Example &example : {kMaterials, kImage, kSpine, kPipeline, kLights, kDragonBones, kDeferred, kModels}) {
         SCOPED_TRACE(example.game);
         qztest::GameFolder folder(example.game);
         addHelper(folder);
@@ -225,22 +368,62 @@ TEST(GuidePictures, EachDrawsWithoutADisplayUntilStopped) {
     }
 }
 
-// What the Spine example hears and reads: the event "raise" keys at 0.2 s, with the string its data gives, within
-// the quarter second it plays; and the arm's rotation half way through the mix.
-TEST(GuidePictures, TheSpineExampleHearsItsEventAndMixes) {
-    qztest::GameFolder folder(kSpine.game);
-    addHelper(folder);
-    bool stopped = false;
-    const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
-        if (!stopped && folder.output().find(kSpine.drawn) != std::string::npos) stopped = kill(pid, SIGINT) == 0;
-    });
+// What the skeletal examples hear and read, each event once: Spine's "wave" keyed at 0.2 s of "raise", with the
+// string its data gives, within the quarter second it plays. DragonBones's "wave" keyed at frame 1 of "rest" at 10
+// frames a second, within the 0.15 s that plays, then the fade-in's start (a fading animation holds its time at 0);
+// they are dispatched when the clock next advances, after the pose is read. And the arm half way through the mix.
+TEST(GuidePictures, TheSkeletalExamplesHearTheirEventsAndMix) {
     char arm[64];
     std::snprintf(arm, sizeof arm, "JS: the arm is at %.1f degrees", kMixedArmDegrees);
-    EXPECT_EQ(qztest::missingInOrder(run.output, {"JS: event wave (hello) at 0.20 s of raise\n", arm}), "")
-        << run.output;
-    const std::string event = "JS: event ";
-    EXPECT_EQ(run.output.find(event, run.output.find(event) + 1), std::string::npos) << "heard more than once\n"
-                                                                                     << run.output;
+    struct Case {
+        Example example;
+        std::vector<std::string> lines;
+        std::vector<std::string> once;
+    };
+    const Case cases[] = {
+        {kSpine, {"JS: event wave (hello) at 0.20 s of raise\n", arm}, {"JS: event "}},
+        {kDragonBones,
+         {arm, "JS: frameEvent wave at 0.10 s of rest\n", "JS: fadeIn raise at 0.00 s of raise\n"},
+         {"JS: frameEvent ", "JS: fadeIn "}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.example.game);
+        qztest::GameFolder folder(c.example.game);
+        addHelper(folder);
+        bool stopped = false;
+        const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
+            if (!stopped && folder.output().find(c.example.drawn) != std::string::npos) {
+                stopped = kill(pid, SIGINT) == 0;
+            }
+        });
+        EXPECT_EQ(qztest::missingInOrder(run.output, c.lines), "") << run.output;
+        for (const std::string &event : c.once) {
+            EXPECT_EQ(run.output.find(event, run.output.find(event) + 1), std::string::npos)
+                << event << "heard more than once\n" << run.output;
+        }
+    }
+}
+
+// The deferred example with its lighting effect registered under another name: the pipeline says, once, which
+// effect it did not find, rather than showing what its targets held with no word.
+TEST(GuidePictures, TheDeferredPipelineNamesAMissingLightingEffect) {
+    qztest::GameFolder folder(kDeferred.game);
+    addHelper(folder);
+    std::string game = qztest::readAll(folder.root() / "main.js");
+    const std::string registered = "name: 'pipeline/deferred-lighting'";
+    const size_t at = game.find(registered);
+    ASSERT_NE(at, std::string::npos);
+    folder.writeFile("main.js", game.replace(at, registered.size(), "name: 'my-lighting'"));
+    bool stopped = false;
+    const qztest::GameRun run = folder.run({}, qztest::sanitizerEnvironment(), 30s, [&](pid_t pid) {
+        if (!stopped && folder.output().find(kDeferred.drawn) != std::string::npos) stopped = kill(pid, SIGINT) == 0;
+    });
+    const std::string line = "[ERROR]: The deferred pipeline found no effect 'pipeline/deferred-lighting': register "
+                             "it before the pipeline starts\n";
+    const size_t first = run.output.find(line);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(line, first + 1), std::string::npos) << "said more than once\n" << run.output;
+    EXPECT_EQ(run.output.find("found no effect 'pipeline/post-process'"), std::string::npos) << run.output;
 }
 
 struct WindowCase {
@@ -254,7 +437,8 @@ TEST(GuidePicturesWindow, EachWindowShowsTheComputedPicture) {
     }
     for (const WindowCase &c : {WindowCase{kMaterials, &materialsPicture}, WindowCase{kImage, &imagePicture},
                                 WindowCase{kSpine, &spinePicture}, WindowCase{kPipeline, &pipelinePicture},
-                                WindowCase{kLights, &lightsPicture}}) {
+                                WindowCase{kLights, &lightsPicture}, WindowCase{kDragonBones, &dragonBonesPicture},
+                                WindowCase{kDeferred, &deferredPicture}, WindowCase{kModels, &modelsPicture}}) {
         SCOPED_TRACE(c.example.game);
         qztest::XServer server;
         if (!server.start()) GTEST_SKIP() << "Xvfb did not start";

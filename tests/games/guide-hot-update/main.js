@@ -25,6 +25,9 @@ files.writeStringToFile(JSON.stringify({
 // Made at every start: it puts the folder of an earlier update first in the search paths.
 const manager = new jsb.AssetsManager(localManifest, storage);
 console.log('greeting: ' + files.getStringFromFile('greeting.txt').trim());
+// The manifest's md5 sums tell which files changed; the bytes that arrive are checked only by the game's own test,
+// which answers false to refuse a file. This one holds each file to the size its manifest gives.
+manager.setVerifyCallback((path, asset) => files.getFileSize(path) === asset.size);
 manager.setEventCallback((event) => {
     switch (event.getEventCode()) {
         case Event.ALREADY_UP_TO_DATE:
@@ -34,6 +37,9 @@ manager.setEventCallback((event) => {
         case Event.UPDATE_FINISHED:
             console.log('updated to version ' + manager.getLocalManifest().getVersion() + ': restarting');
             __restartVM(); // the new files are used from the next start on
+            break;
+        case Event.UPDATE_ERROR: // one file: the update goes on with the others, then fails
+            console.log('could not update ' + event.getAssetId() + ': ' + event.getMessage());
             break;
         case Event.NO_LOCAL_MANIFEST:
         case Event.MANIFEST_DOWNLOAD_FAILED:

@@ -53,6 +53,14 @@ IntrusivePtr<Material> builtinMaterial(const char *name, const char *effect, std
     return material;
 }
 
+// The lighting and post-process effects are the game's: without one its stage draws nothing, and the frame shows
+// whatever the targets held.
+void requireEffect(const Material *material, const char *effect) {
+    if (material->getEffectAsset() == nullptr) {
+        QZ_LOGE("The deferred pipeline found no effect '%s': register it before the pipeline starts", effect);
+    }
+}
+
 scene::Pass *passAt(const Material *material, size_t index) {
     const auto &passes = material->getPasses();
     return passes && index < passes->size() ? (*passes)[index].get() : nullptr;
@@ -92,6 +100,8 @@ void DeferredPipelineSceneData::createBuiltinMaterials() {
     MacroRecord defines;
     defines["ANTIALIAS_TYPE"] = _antiAliasing;
     _postProcessMaterial = builtinMaterial("builtin-post-process-material", "pipeline/post-process", defines);
+    requireEffect(_lightingMaterial.get(), "pipeline/deferred-lighting");
+    requireEffect(_postProcessMaterial.get(), "pipeline/post-process");
     resolveBuiltinPasses();
 }
 
