@@ -3,7 +3,8 @@
 // list read back from GL, against the clusters this test computes itself the way the programs define them
 // (16 x 8 screen tiles of the viewport, 24 slices spaced geometrically from the near to the far plane, each light
 // tested against the box around its cluster with the cone test). Clusters whose test is too close to call in
-// single precision are left out of the comparison.
+// single precision are left out of the comparison. Once more after the camera and a spot moved between two
+// cullings.
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 // chooses, the cluster light culling: its work-group size, dispatches, light capacity and the cluster-box pass that a
 // frame with an unchanged projection leaves out. A bloom effect short of passes, and clustering turned on after
 // the activation. The G-buffer stage's queues kept through still frames, with the changes beside the render objects
-// that must still reach the draws.
+// that must still reach the draws; the light arrays and the transparent pass following lights and transparent boxes
+// moved, added and removed between frames.
 
 #include <gtest/gtest.h>
 
