@@ -143,7 +143,7 @@ void LightingStage::destroy() {
 
 void LightingStage::collectLights(scene::Camera *camera) {
     if (_deferredLightData.empty() || _lightsBuffer == nullptr) return;
-    std::vector<const scene::Light *> lights;
+    std::vector<const scene::Light *> &lights = _visibleLights;
     collectVisibleLights(camera, lights, _maxDeferredLights);
     PipelineSceneData *sceneData = _pipeline->getPipelineSceneData();
     const bool hdr = sceneData->isHDR();

@@ -12,6 +12,10 @@ class DescriptorSetLayout;
 class Sampler;
 } // namespace qz::gfx
 
+namespace qz::scene {
+class Light;
+} // namespace qz::scene
+
 namespace qz::pipeline {
 
 class GbufferStage;
@@ -70,6 +74,8 @@ private:
     IntrusivePtr<gfx::Buffer> _lightsBuffer;
     IntrusivePtr<gfx::Buffer> _lightsBufferView;
     std::vector<float> _deferredLightData;
+    // The camera's lights of the last collection, kept so that a frame allocates no list.
+    std::vector<const scene::Light *> _visibleLights;
     // The light arrays as the light buffer holds them; empty until the first upload.
     std::vector<float> _uploadedLightData;
     bool _isTransparentQueueEmpty{true};
