@@ -6,8 +6,11 @@
 // The device is the engine's: the device agent recording for its render thread in front of the headless GLES3
 // device on llvmpipe. The time of a frame is the main thread's own CPU time (CLOCK_THREAD_CPUTIME_ID); a run's value
 // is the median of its frames. The two sides run in turns (deferred, forward, deferred, ...), and each comparison
-// closes with the median of either side and the median of the per-pair ratios (deferred over forward). Last, the
-// deferred frame with the G-buffer stage's queues kept against the same frame walking the models to refill them.
+// closes with the median of either side and the median of the per-pair ratios (deferred over forward). Each run also
+// reports the medians of the frame's two parts: the scene's update ("update_ns", the same code for both pipelines)
+// and the pipeline's render ("render_ns"). The two scenes run twice: first with every box counting as moved in
+// every frame, then as still frames of a game (no box moved since the last frame). Last, the deferred frame with the
+// G-buffer stage's queues kept against the same frame walking the models to refill them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -285,11 +288,17 @@ struct BoxFrame {
     // has moved since the last frame. Without it every box counts as moved in every frame.
     void frame(bool still = false) {
         if (still) Node::resetHasChangedFlags();
+        const double begin = threadSeconds();
         scene->update(++stamp);
+        const double updated = threadSeconds();
         device->acquire(swapchains);
         pipeline->render(cameras);
+        lastRender = threadSeconds() - updated;
+        lastUpdate = updated - begin;
         device->present();
     }
+    double lastUpdate{0};
+    double lastRender{0};
 
     // Deleted last, after every member holding device objects.
     struct Owned {
@@ -320,33 +329,43 @@ struct BoxFrame {
     uint32_t stamp{0};
 };
 
-void boxFrames(benchmark::State &state, Kind kind, float range) {
+void boxFrames(benchmark::State &state, Kind kind, float range, bool still = false) {
     BoxFrame boxes(kind, range);
     if (boxes.device == nullptr) {
         state.SkipWithError("the device did not start");
         return;
     }
-    for (int warm = 0; warm < 3; ++warm) boxes.frame();
+    for (int warm = 0; warm < 3; ++warm) boxes.frame(still);
     std::vector<double> frames;
+    std::vector<double> updates;
+    std::vector<double> renders;
     frames.reserve(kFrames);
     for (auto _ : state) {
         const double begin = threadSeconds();
-        boxes.frame();
+        boxes.frame(still);
         const double spent = threadSeconds() - begin;
         state.SetIterationTime(spent);
         frames.push_back(spent);
+        updates.push_back(boxes.lastUpdate);
+        renders.push_back(boxes.lastRender);
     }
     // The draws of the last frame the render thread executed, read once it has presented the next.
-    boxes.frame();
-    boxes.frame();
+    boxes.frame(still);
+    boxes.frame(still);
     state.counters["draws"] = static_cast<double>(boxes.device->getNumDrawCalls());
     std::sort(frames.begin(), frames.end());
     state.counters["main_ns_per_frame"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e9;
+    state.counters["update_ns"] = bench::median(updates) * 1e9;
+    state.counters["render_ns"] = bench::median(renders) * 1e9;
 }
 void BM_DeferredWide(benchmark::State &state) { boxFrames(state, Kind::DEFERRED, kWideRange); }
 void BM_ForwardWide(benchmark::State &state) { boxFrames(state, Kind::FORWARD, kWideRange); }
 void BM_DeferredLocal(benchmark::State &state) { boxFrames(state, Kind::DEFERRED, kLocalRange); }
 void BM_ForwardLocal(benchmark::State &state) { boxFrames(state, Kind::FORWARD, kLocalRange); }
+void BM_DeferredWideStill(benchmark::State &state) { boxFrames(state, Kind::DEFERRED, kWideRange, true); }
+void BM_ForwardWideStill(benchmark::State &state) { boxFrames(state, Kind::FORWARD, kWideRange, true); }
+void BM_DeferredLocalStill(benchmark::State &state) { boxFrames(state, Kind::DEFERRED, kLocalRange, true); }
+void BM_ForwardLocalStill(benchmark::State &state) { boxFrames(state, Kind::FORWARD, kLocalRange, true); }
 
 // The G-buffer stage's kept queues: in pairs of frames on one set-up, one keeping last frame's queues and one
 // after a draw-state change (scene::touchDrawState), which makes every kept fill walk the models, refill and
@@ -386,6 +405,10 @@ int main(int argc, char **argv) {
         {InterleavedPair{"BM_DeferredWide", "BM_ForwardWide", &BM_DeferredWide, &BM_ForwardWide, "main_ns_per_frame",
                          &printRatio},
          InterleavedPair{"BM_DeferredLocal", "BM_ForwardLocal", &BM_DeferredLocal, &BM_ForwardLocal,
-                         "main_ns_per_frame", &printRatio}},
+                         "main_ns_per_frame", &printRatio},
+         InterleavedPair{"BM_DeferredWideStill", "BM_ForwardWideStill", &BM_DeferredWideStill, &BM_ForwardWideStill,
+                         "main_ns_per_frame", &printRatio},
+         InterleavedPair{"BM_DeferredLocalStill", "BM_ForwardLocalStill", &BM_DeferredLocalStill,
+                         &BM_ForwardLocalStill, "main_ns_per_frame", &printRatio}},
         kRounds, [](benchmark::internal::Benchmark *b) { b->UseManualTime()->Iterations(kFrames); });
 }

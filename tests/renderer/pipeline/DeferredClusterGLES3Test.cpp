@@ -3,7 +3,8 @@
 // list read back from GL, against the clusters this test computes itself the way the programs define them
 // (16 x 8 screen tiles of the viewport, 24 slices spaced geometrically from the near to the far plane, each light
 // tested against the box around its cluster with the cone test). Clusters whose test is too close to call in
-// single precision are left out of the comparison.
+// single precision are left out of the comparison. Once more after the camera and a spot moved between two
+// cullings.
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,36 @@ protected:
         readBack(indexBuffer, indices);
     }
 
+    // Every clear-cut cluster of the grid lists the spots whose cone reaches its box, in scene order; how many were
+    // compared and how many of them some spot reaches.
+    void expectGridIsTheComputedClusters(const std::vector<uint32_t> &grid, const std::vector<uint32_t> &indices,
+                                         size_t &compared, size_t &touched) {
+        ASSERT_EQ(grid.size(), CL::CLUSTER_COUNT * 4U);
+        const double width = window->getWidth(), height = window->getHeight();
+        for (uint32_t z = 0; z < CL::CLUSTERS_Z; ++z) {
+            for (uint32_t y = 0; y < CL::CLUSTERS_Y; ++y) {
+                for (uint32_t x = 0; x < CL::CLUSTERS_X; ++x) {
+                    const uint32_t cluster = (z * CL::CLUSTERS_Y + y) * CL::CLUSTERS_X + x;
+                    const Box box = clusterBox(*camera, width, height, x, y, z);
+                    std::vector<uint32_t> expected;
+                    bool decided = true;
+                    for (uint32_t k = 0; k < spots.size(); ++k) {
+                        const Touch t = spotTouches(*camera, *spots[k], box);
+                        decided = decided && t != Touch::TOO_CLOSE;
+                        if (t == Touch::YES) expected.push_back(k);
+                    }
+                    if (!decided) continue;
+                    ++compared;
+                    touched += !expected.empty();
+                    const uint32_t offset = grid[cluster * 4], count = grid[cluster * 4 + 1];
+                    ASSERT_LE(offset + count, indices.size());
+                    const std::vector<uint32_t> listed(indices.begin() + offset, indices.begin() + offset + count);
+                    EXPECT_EQ(listed, expected) << "cluster " << x << " " << y << " " << z;
+                }
+            }
+        }
+    }
+
     std::unique_ptr<Root> root;
     BuiltinResMgr builtins;
     IntrusivePtr<DeferredPipeline> pipeline;
@@ -241,34 +272,40 @@ TEST_F(DeferredClusterGLES3Test, TheLightGridReadBackIsTheComputedClusters) {
     ASSERT_EQ(grid.size(), CL::CLUSTER_COUNT * 4U);
     ASSERT_EQ(culling->getVisibleLights().size(), spots.size());
 
-    const double width = window->getWidth(), height = window->getHeight();
     size_t compared = 0, touched = 0;
-    for (uint32_t z = 0; z < CL::CLUSTERS_Z; ++z) {
-        for (uint32_t y = 0; y < CL::CLUSTERS_Y; ++y) {
-            for (uint32_t x = 0; x < CL::CLUSTERS_X; ++x) {
-                const uint32_t cluster = (z * CL::CLUSTERS_Y + y) * CL::CLUSTERS_X + x;
-                const Box box = clusterBox(*camera, width, height, x, y, z);
-                std::vector<uint32_t> expected;
-                bool decided = true;
-                for (uint32_t k = 0; k < spots.size(); ++k) {
-                    const Touch t = spotTouches(*camera, *spots[k], box);
-                    decided = decided && t != Touch::TOO_CLOSE;
-                    if (t == Touch::YES) expected.push_back(k);
-                }
-                if (!decided) continue;
-                ++compared;
-                touched += !expected.empty();
-                const uint32_t offset = grid[cluster * 4], count = grid[cluster * 4 + 1];
-                ASSERT_LE(offset + count, indices.size());
-                const std::vector<uint32_t> listed(indices.begin() + offset, indices.begin() + offset + count);
-                EXPECT_EQ(listed, expected) << "cluster " << x << " " << y << " " << z;
-            }
-        }
-    }
+    expectGridIsTheComputedClusters(grid, indices, compared, touched);
     // Most clusters are clear-cut, and the cones reach a fair number of them.
     EXPECT_GT(compared, CL::CLUSTER_COUNT * 9 / 10);
     EXPECT_GT(touched, 50U);
     EXPECT_LT(touched, compared / 2);
+}
+
+// Between two cullings the camera turns and steps aside and a spot moves: the second grid is the clusters of the
+// camera and the spot where they stand then.
+TEST_F(DeferredClusterGLES3Test, ACameraAndASpotMovedBetweenFramesReachTheNextGrid) {
+    ASSERT_NE(pipeline->getClusterLightCulling(), nullptr);
+    ASSERT_TRUE(pipeline->getClusterLightCulling()->isInitialized());
+    addSpot(Vec3(0.0F, 0.0F, 2.0F), Quaternion(0.0F, 0.0F, 0.0F, 1.0F), 3.0F, 0.6F);
+    addSpot(Vec3(1.5F, -0.5F, 0.0F), Quaternion(0.0F, 0.38268343F, 0.0F, 0.92387953F), 4.0F, 0.8F);
+    std::vector<uint32_t> grid;
+    std::vector<uint32_t> indices;
+    cull(grid, indices);
+    const std::vector<uint32_t> before = grid;
+
+    // A tenth of a turn about y, a step to the right; the first spot a step down and further off.
+    cameraNode->setPosition(Vec3(1.0F, 0.0F, 5.0F));
+    cameraNode->setRotation(Quaternion(0.0F, 0.15643447F, 0.0F, 0.98768834F));
+    cameraNode->updateWorldTransform();
+    camera->update(true);
+    nodes[0]->setPosition(Vec3(0.0F, -1.0F, -1.0F));
+    nodes[0]->updateWorldTransform();
+    spots[0]->update();
+    cull(grid, indices);
+    EXPECT_NE(grid, before) << "the moves change the grid";
+    size_t compared = 0, touched = 0;
+    expectGridIsTheComputedClusters(grid, indices, compared, touched);
+    EXPECT_GT(compared, CL::CLUSTER_COUNT * 9 / 10);
+    EXPECT_GT(touched, 20U);
 }
 
 } // namespace

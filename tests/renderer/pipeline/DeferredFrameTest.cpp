@@ -6,7 +6,8 @@
 // chooses, the cluster light culling: its work-group size, dispatches, light capacity and the cluster-box pass that a
 // frame with an unchanged projection leaves out. A bloom effect short of passes, and clustering turned on after
 // the activation. The G-buffer stage's queues kept through still frames, with the changes beside the render objects
-// that must still reach the draws.
+// that must still reach the draws; the light arrays and the transparent pass following lights and transparent boxes
+// moved, added and removed between frames.
 
 #include <gtest/gtest.h>
 
@@ -504,6 +505,157 @@ TEST_F(DeferredFrameTest, AStillSceneKeepsTheGbufferQueuesWithoutAWalkAndChanges
     scene->removeModel(other.get());
     other->destroy();
     other = nullptr;
+}
+
+// The light arrays the buffer holds after each frame, as the frames' uploads left it, while point lights move, come,
+// go and leave the camera's reach between frames of an otherwise still scene: the next frame lights with the lights
+// as they stand, each light's colour (its red is its name) at its node's position, and the count in the first
+// direction's w. A frame where nothing changed leaves the arrays as they were.
+TEST_F(DeferredFrameTest, LightsMovedAddedAndRemovedBetweenFramesReachTheNextFramesLightArrays) {
+    constexpr uint32_t n = LightingStage::MAX_DEFERRED_LIGHTS;
+    const auto point = [&](float red, const Vec3 &at) {
+        scene::PointLight *light = addLight(pointLights, at, red);
+        light->setRange(2.0F);
+        scene->addPointLight(light);
+        return light;
+    };
+    scene::PointLight *first = point(1.0F, Vec3(0.0F, 0.0F, 0.0F));
+    point(2.0F, Vec3(0.5F, 0.0F, 0.0F));
+    const std::string upload = "updateBuffer " + gfx::test::id(lightingStage()->getLightsBuffer()) + " ";
+    std::vector<float> held;
+    uint32_t stamp = 0;
+    // A frame; then the arrays as the last upload so far wrote them.
+    const auto frame = [&] {
+        for (const auto &node : lightNodes) node->updateWorldTransform();
+        scene->update(++stamp);
+        pipeline->render({camera.get()});
+        const auto &entries = device->journal.entries;
+        for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+            if (e->rfind(upload, 0) != 0) continue;
+            held.assign((e->size() - upload.size()) / sizeof(float), 0.0F);
+            std::memcpy(held.data(), e->data() + upload.size(), held.size() * sizeof(float));
+            break;
+        }
+    };
+    struct Lit {
+        float red;
+        Vec3 at;
+    };
+    const auto expectHeld = [&](const std::vector<Lit> &lights, const std::string &what) {
+        ASSERT_GE(held.size(), 5U * n * 4) << what;
+        EXPECT_EQ(held[(3 * n + 0) * 4 + 3], static_cast<float>(lights.size())) << what << ": the count";
+        for (uint32_t k = 0; k < lights.size(); ++k) {
+            EXPECT_EQ(held[(1 * n + k) * 4], lights[k].red) << what << ": light " << k;
+            const float *p = &held[(0 * n + k) * 4];
+            EXPECT_EQ(Vec3(p[0], p[1], p[2]), lights[k].at) << what << ": light " << k;
+            EXPECT_EQ(held[(2 * n + k) * 4 + 1], 2.0F) << what << ": range of light " << k;
+        }
+    };
+    frame();
+    expectHeld({{1.0F, Vec3(0.0F, 0.0F, 0.0F)}, {2.0F, Vec3(0.5F, 0.0F, 0.0F)}}, "the first frame");
+
+    scene::PointLight *third = nullptr;
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        std::vector<Lit> lit;
+    } cases[] = {
+        {"nothing changed", [] {}, {{1.0F, Vec3(0.0F, 0.0F, 0.0F)}, {2.0F, Vec3(0.5F, 0.0F, 0.0F)}}},
+        {"the first moved", [&] { first->getNode()->setPosition(Vec3(0.0F, 1.0F, 0.0F)); },
+         {{1.0F, Vec3(0.0F, 1.0F, 0.0F)}, {2.0F, Vec3(0.5F, 0.0F, 0.0F)}}},
+        {"a third added", [&] { third = point(3.0F, Vec3(-0.5F, 0.0F, 0.0F)); },
+         {{1.0F, Vec3(0.0F, 1.0F, 0.0F)}, {2.0F, Vec3(0.5F, 0.0F, 0.0F)}, {3.0F, Vec3(-0.5F, 0.0F, 0.0F)}}},
+        {"the first removed", [&] { scene->removePointLight(first); },
+         {{2.0F, Vec3(0.5F, 0.0F, 0.0F)}, {3.0F, Vec3(-0.5F, 0.0F, 0.0F)}}},
+        // Behind the camera (at z = 5 looking down -z) and further than its range from the near plane.
+        {"the third out of reach", [&] { third->getNode()->setPosition(Vec3(0.0F, 0.0F, 20.0F)); },
+         {{2.0F, Vec3(0.5F, 0.0F, 0.0F)}}},
+        {"the second's colour", [&] { pointLights[1]->setColor(Vec3(5.0F, 0.0F, 0.0F)); },
+         {{5.0F, Vec3(0.5F, 0.0F, 0.0F)}}},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        frame();
+        expectHeld(c.lit, c.what);
+        frame();
+        expectHeld(c.lit, std::string(c.what) + ", a still frame after");
+    }
+}
+
+// Transparent boxes are drawn in the transparent pass farthest first, in still frames too, where the G-buffer
+// stage keeps its queues; a box moved nearer than the other, a box taken away and a box added reach the next frame.
+TEST_F(DeferredFrameTest, TransparentBoxesFollowMovesRemovalsAndAdditionsThroughStillFrames) {
+    box->setSubModelMaterial(0, materialOf(glassEffect.get()).get());
+    const auto glass = [&](const Vec3 &at) {
+        IntrusivePtr<Node> node(new Node("glass-node"));
+        node->setPosition(at);
+        IntrusivePtr<scene::Model> model(new scene::Model());
+        model->setNode(node.get());
+        model->setTransform(node.get());
+        model->initSubModel(0, mesh->getRenderingSubMeshes()[0], materialOf(glassEffect.get()).get());
+        model->setEnabled(true);
+        scene->addModel(model.get());
+        lightNodes.push_back(node);
+        return model;
+    };
+    // The camera stands at z = 5 looking down -z.
+    IntrusivePtr<scene::Model> far = glass(Vec3(0.0F, 0.0F, -2.0F));
+    const auto setOf = [](const scene::Model *model) {
+        return "bindDescriptorSet 2 " + gfx::test::id(model->getSubModels()[0]->getDescriptorSet());
+    };
+    // The lighting stage binds its light arrays at the local set's slot too.
+    const std::string lightsSet = "bindDescriptorSet 2 " + gfx::test::id(lightingStage()->getDescriptorSet()) + " ";
+    uint32_t stamp = 0;
+    // The local sets of the boxes' draws in a frame, in order.
+    const auto frame = [&] {
+        boxNode->updateWorldTransform();
+        for (const auto &node : lightNodes) node->updateWorldTransform();
+        scene->update(++stamp);
+        const size_t from = device->journal.entries.size();
+        pipeline->render({camera.get()});
+        std::vector<std::string> sets;
+        const auto &entries = device->journal.entries;
+        for (size_t k = from; k < entries.size(); ++k) {
+            const std::string &e = entries[k];
+            if (e.rfind("bindDescriptorSet 2 ", 0) == 0 && e.rfind(lightsSet, 0) != 0) sets.push_back(e);
+        }
+        return sets;
+    };
+    const auto *gbuffer = dynamic_cast<GbufferStage *>(stage("GbufferStage"));
+    ASSERT_NE(gbuffer, nullptr);
+    const std::string boxSet = setOf(box.get());
+    const std::string farSet = setOf(far.get());
+    ASSERT_EQ(frame(), (std::vector<std::string>{farSet, boxSet}));
+    const uint32_t kept = gbuffer->getQueueFill().getKeptCount();
+    EXPECT_EQ(frame(), (std::vector<std::string>{farSet, boxSet})) << "a still frame";
+    EXPECT_EQ(gbuffer->getQueueFill().getKeptCount(), kept + 1) << "the still frame kept the G-buffer's queues";
+
+    IntrusivePtr<scene::Model> added;
+    std::string addedSet;
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        std::function<std::vector<std::string>()> drawn;
+    } cases[] = {
+        {"the far box moved nearest", [&] { far->getNode()->setPosition(Vec3(0.0F, 0.0F, 2.0F)); },
+         [&] { return std::vector<std::string>{boxSet, farSet}; }},
+        {"the box taken away", [&] { scene->removeModel(box.get()); },
+         [&] { return std::vector<std::string>{farSet}; }},
+        {"a box added farthest",
+         [&] {
+             added = glass(Vec3(0.0F, 0.0F, -3.0F));
+             addedSet = setOf(added.get());
+         },
+         [&] { return std::vector<std::string>{addedSet, farSet}; }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        EXPECT_EQ(frame(), c.drawn()) << c.what;
+        EXPECT_EQ(frame(), c.drawn()) << c.what << ", a still frame after";
+    }
+    scene->removeModel(far.get());
+    scene->removeModel(added.get());
+    scene->addModel(box.get());
 }
 
 // A bloom effect short of the eight passes its roles take turns bloom off, with an error line, instead of drawing

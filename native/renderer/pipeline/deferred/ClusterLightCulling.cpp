@@ -306,6 +306,7 @@ void ClusterLightCulling::initialize(gfx::Device *device) {
     _constantsBuffer = device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::UNIFORM,
                                                             gfx::MemoryUsageBit::DEVICE | gfx::MemoryUsageBit::HOST,
                                                             CONSTANTS_SIZE, CONSTANTS_SIZE});
+    _constantsUploaded = false;
     _buildDispatch = gfx::DispatchInfo{1, 1, CLUSTERS_Z / _workGroupZ};
     _resetDispatch = gfx::DispatchInfo{1, 1, 1};
     _cullingDispatch = gfx::DispatchInfo{1, 1, CLUSTERS_Z / _workGroupZ};
@@ -369,6 +370,7 @@ void ClusterLightCulling::makeProgram(Program &program, const std::string &sourc
 
 void ClusterLightCulling::destroy() {
     _constantsBuffer = nullptr;
+    _constantsUploaded = false;
     for (Program *p : {&_build, &_reset, &_culling}) *p = Program{};
     _camera = nullptr;
     _visibleLights.clear();
@@ -383,16 +385,20 @@ void ClusterLightCulling::updateConstants(const scene::Camera *camera) {
     const Vec4 &viewport = camera->getViewport();
     const auto w = static_cast<float>(camera->getWidth());
     const auto h = static_cast<float>(camera->getHeight());
-    _constants.fill(0.0F);
-    _constants[0] = camera->getNearClip();
-    _constants[1] = camera->getFarClip();
-    _constants[4] = w * viewport.x * s;
-    _constants[5] = h * viewport.y * s;
-    _constants[6] = w * viewport.z * s;
-    _constants[7] = h * viewport.w * s;
-    std::copy(camera->getMatView().m, camera->getMatView().m + 16, _constants.begin() + 8);
-    std::copy(camera->getMatProjInv().m, camera->getMatProjInv().m + 16, _constants.begin() + 24);
+    std::array<float, CONSTANTS_SIZE / 4> constants{};
+    constants[0] = camera->getNearClip();
+    constants[1] = camera->getFarClip();
+    constants[4] = w * viewport.x * s;
+    constants[5] = h * viewport.y * s;
+    constants[6] = w * viewport.z * s;
+    constants[7] = h * viewport.w * s;
+    std::copy(camera->getMatView().m, camera->getMatView().m + 16, constants.begin() + 8);
+    std::copy(camera->getMatProjInv().m, camera->getMatProjInv().m + 16, constants.begin() + 24);
+    // Only this instance writes the buffer: constants as the buffer holds them need no upload.
+    if (_constantsUploaded && constants == _constants) return;
+    _constants = constants;
     _constantsBuffer->update(_constants.data(), CONSTANTS_SIZE);
+    _constantsUploaded = true;
 }
 
 void ClusterLightCulling::updateLights(const scene::Camera *camera) {

@@ -107,7 +107,9 @@ private:
     Program _build;
     Program _reset;
     Program _culling;
+    // The constants as the constants buffer holds them, once uploaded.
     std::array<float, CONSTANTS_SIZE / 4> _constants{};
+    bool _constantsUploaded{false};
     IntrusivePtr<gfx::Buffer> _constantsBuffer;
     std::vector<const scene::Light *> _visibleLights;
     std::vector<float> _lightData;

@@ -13,6 +13,7 @@
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
 #include "renderer/pipeline/deferred/DeferredNames.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
+#include "renderer/pipeline/deferred/GbufferStage.h"
 #include "renderer/pipeline/deferred/PlanarReflectionCompute.h"
 #include "renderer/pipeline/forward/ForwardQueues.h"
 #include "scene/Camera.h"
@@ -121,9 +122,15 @@ void LightingStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     _reflectionComp = std::make_unique<PlanarReflectionCompute>(8, 8);
     _reflectionComp->prepare(_device, 8, 8);
     if (GlobalDSManager *manager = pipeline->getGlobalDSManager()) _sampler = manager->getPointSampler();
+    _gbufferStage = dynamic_cast<const GbufferStage *>(pipeline->getRenderstageByName("GbufferStage"));
+    _transparentFilled = false;
+    _uploadedLightData.clear();
 }
 
 void LightingStage::destroy() {
+    _gbufferStage = nullptr;
+    _transparentFilled = false;
+    _uploadedLightData.clear();
     _descriptorSet = nullptr;
     _descriptorSetLayout = nullptr;
     if (_planarShadowQueue) _planarShadowQueue->clear();
@@ -136,7 +143,7 @@ void LightingStage::destroy() {
 
 void LightingStage::collectLights(scene::Camera *camera) {
     if (_deferredLightData.empty() || _lightsBuffer == nullptr) return;
-    std::vector<const scene::Light *> lights;
+    std::vector<const scene::Light *> &lights = _visibleLights;
     collectVisibleLights(camera, lights, _maxDeferredLights);
     PipelineSceneData *sceneData = _pipeline->getPipelineSceneData();
     const bool hdr = sceneData->isHDR();
@@ -201,21 +208,23 @@ void LightingStage::collectLights(scene::Camera *camera) {
         }
     }
     entry(DIRECTION, 0)[3] = static_cast<float>(lights.size());
+    // Uploads go in command order, so the buffer holds the last arrays sent whichever camera sent them.
+    if (_deferredLightData == _uploadedLightData) return;
     _pipeline->getCommandBuffers()[0]->updateBuffer(_lightsBuffer.get(), _deferredLightData.data(),
                                                      static_cast<uint32_t>(_deferredLightData.size() * sizeof(float)));
+    _uploadedLightData = _deferredLightData;
 }
 
-void LightingStage::render(scene::Camera *camera) {
-    RenderPipeline *pipeline = _pipeline;
-    if (camera == nullptr || pipeline == nullptr || !_planarShadowQueue || pipeline->getCommandBuffers().empty() ||
-        pipeline->getPipelineUBO() == nullptr) {
-        return;
-    }
-    pipeline->getPipelineUBO()->updateShadowBlocks(camera);
-    for (const auto &queue : _renderQueues) queue->clear();
+bool LightingStage::transparentQueueStands() const {
+    if (!_transparentFilled || _gbufferStage == nullptr) return false;
+    const RenderQueueFill &fill = _gbufferStage->getQueueFill();
+    return fill.getWalkCount() == _gbufferWalks && fill.getKeptCount() == _gbufferKeeps + 1;
+}
 
+void LightingStage::fillTransparentQueue() {
+    for (const auto &queue : _renderQueues) queue->clear();
     _isTransparentQueueEmpty = true;
-    for (const RenderObject &object : pipeline->getPipelineSceneData()->getRenderObjects()) {
+    for (const RenderObject &object : _pipeline->getPipelineSceneData()->getRenderObjects()) {
         if (!object.model) continue;
         const auto &subModels = object.model->getSubModels();
         for (uint32_t i = 0; i < subModels.size(); ++i) {
@@ -229,6 +238,23 @@ void LightingStage::render(scene::Camera *camera) {
                 }
             }
         }
+    }
+}
+
+void LightingStage::render(scene::Camera *camera) {
+    RenderPipeline *pipeline = _pipeline;
+    if (camera == nullptr || pipeline == nullptr || !_planarShadowQueue || pipeline->getCommandBuffers().empty() ||
+        pipeline->getPipelineUBO() == nullptr) {
+        return;
+    }
+    pipeline->getPipelineUBO()->updateShadowBlocks(camera);
+    // The G-buffer stage renders just before for the same camera: a kept fill there means the render objects and
+    // every pass the walk below reads are as they were at its last walk, which this queue's records came from.
+    if (!transparentQueueStands()) fillTransparentQueue();
+    if (_gbufferStage != nullptr) {
+        _gbufferWalks = _gbufferStage->getQueueFill().getWalkCount();
+        _gbufferKeeps = _gbufferStage->getQueueFill().getKeptCount();
+        _transparentFilled = true;
     }
     if (pipeline->getFrameGraph().hasPass(deferredNames().gbufferPass)) fgLightingPass(camera);
     if (!_isTransparentQueueEmpty) fgTransparent(camera);

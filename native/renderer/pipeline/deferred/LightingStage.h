@@ -12,14 +12,20 @@ class DescriptorSetLayout;
 class Sampler;
 } // namespace qz::gfx
 
+namespace qz::scene {
+class Light;
+} // namespace qz::scene
+
 namespace qz::pipeline {
 
+class GbufferStage;
 class PlanarReflectionCompute;
 class PlanarShadowQueue;
 
 // Lights the G-buffer in one full-screen pass with the deferred-lighting material into "outputTexture" (the second
 // subpass of the G-buffer's render pass, "deferredLightingPass"), then draws the transparent objects forward on
-// top of it ("deferredTransparentPass").
+// top of it ("deferredTransparentPass"). While the G-buffer stage keeps its queues (nothing a fill reads changed),
+// the transparent queue keeps its records too, and light arrays equal to the last uploaded ones are not sent again.
 class LightingStage : public RenderStage {
 public:
     static constexpr uint32_t MAX_DEFERRED_LIGHTS = 10;
@@ -36,7 +42,8 @@ public:
     void destroy() override;
     void render(scene::Camera *camera) override;
 
-    // Writes the camera's first ten lights into the light arrays and uploads them.
+    // Writes the camera's first ten lights into the light arrays and uploads them when they differ from the
+    // arrays uploaded last.
     void collectLights(scene::Camera *camera);
 
     // The light buffer's size for a uniform-buffer offset alignment: ten strides of at least 64 bytes, and never
@@ -57,13 +64,27 @@ private:
     void fgLightingPass(scene::Camera *camera);
     void fgTransparent(scene::Camera *camera);
     bool clustered() const;
+    // Whether the transparent queue holds what a walk over the render objects would give it now: it was filled
+    // from what the G-buffer stage last walked, and the G-buffer stage has kept its queues once since.
+    bool transparentQueueStands() const;
+    void fillTransparentQueue();
 
     std::unique_ptr<PlanarShadowQueue> _planarShadowQueue;
     uint32_t _phaseID{0};
     IntrusivePtr<gfx::Buffer> _lightsBuffer;
     IntrusivePtr<gfx::Buffer> _lightsBufferView;
     std::vector<float> _deferredLightData;
+    // The camera's lights of the last collection, kept so that a frame allocates no list.
+    std::vector<const scene::Light *> _visibleLights;
+    // The light arrays as the light buffer holds them; empty until the first upload.
+    std::vector<float> _uploadedLightData;
     bool _isTransparentQueueEmpty{true};
+    const GbufferStage *_gbufferStage{nullptr};
+    // The G-buffer fill's walk and keep counts after the stage's last render, and whether that render left the
+    // transparent queue as the G-buffer's last walk would fill it.
+    uint32_t _gbufferWalks{0};
+    uint32_t _gbufferKeeps{0};
+    bool _transparentFilled{false};
     float _fpScale{10000.0F};
     IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
     IntrusivePtr<gfx::DescriptorSetLayout> _descriptorSetLayout;
