@@ -116,7 +116,7 @@ public:
     // The records in drawing order, as RenderPass records (made on each call: for inspection, not for frames).
     const std::vector<RenderPass> &getQueue() const;
     const std::vector<QueuedDraw> &getDraws() const { return _queue; }
-    // How many sorts ran since the queue was made, and how many of them kept the last order: for tests.
+    // The queue's sort statistics: how many sorts ran since the queue was made, and how many kept the last order.
     uint32_t getSortCount() const { return _sortCount; }
     uint32_t getKeptOrderCount() const { return _keptOrderCount; }
     bool isTransparent() const { return _passDesc.isTransparent; }
@@ -189,7 +189,8 @@ private:
 // are kept. Main thread only.
 class RenderQueueFill {
 public:
-    // How many refills kept the queues' records without walking the models, and how many walked them: for tests.
+    // How many refills kept the queues' records without walking the models, and how many walked them: a later
+    // stage of the frame compares them with the last frame's to know whether this frame's fill was kept.
     uint32_t getKeptCount() const { return _keptCount; }
     uint32_t getWalkCount() const { return _walkCount; }
     // Forgets the last fill: the next refill walks the models.
