@@ -12,13 +12,6 @@ namespace qz::render {
 
 void throwMissingKey(const char *what, std::string_view name) { throw MissingKeyError(what, name); }
 
-void addEdgeOnce(std::vector<PassDependencyGraph::Vertex> &vertices, uint32_t u, uint32_t v) {
-    auto &out = vertices[u].outEdges;
-    if (std::find(out.begin(), out.end(), v) != out.end()) return;
-    out.push_back(v);
-    vertices[v].inEdges.push_back(u);
-}
-
 namespace {
 
 constexpr uint32_t kFormatDepth = static_cast<uint32_t>(gfx::Format::DEPTH);
@@ -234,7 +227,7 @@ std::pair<uint32_t, uint32_t> AccessGraphBuilder::recordAccess(uint32_t a, const
         return {previous, dep};
     }
 
-    auto &h = ag.accessHistory[name];
+    auto &h = entryOf(ag.accessHistory, name);
     h.emplace(a, AccessRecord{q.accessFlags, range});
     uint32_t previous = 0;
     if (longLived) {
@@ -246,7 +239,7 @@ std::pair<uint32_t, uint32_t> AccessGraphBuilder::recordAccess(uint32_t a, const
     if (owner == self) {
         h.emplace(0, AccessRecord{previous, range});
     } else {
-        auto &parent = ag.accessHistory[std::string(std::string_view(resg.names[owner]))];
+        auto &parent = entryOf(ag.accessHistory, std::string_view(resg.names[owner]));
         if (!parent.empty()) {
             auto it = std::prev(parent.end());
             if (it->first == a && it != parent.begin()) --it;
@@ -461,7 +454,7 @@ void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, u
         }
         if (!hasDependency) continue;
         info.dependencies.push_back(gfx::SubpassDependency{});
-        const auto &history = ag.accessHistory[c.resourceName];
+        const auto &history = entryOf(ag.accessHistory, c.resourceName);
         if (history.size() < 2) continue;
         const auto earlier = std::prev(history.end(), 2);
         const uint32_t e = earlier->second.accessFlags;
@@ -634,7 +627,6 @@ void AccessGraphBuilder::build() {
     const size_t n = rg.renderPasses.size() + rg.computePasses.size() + rg.copyPasses.size() + rg.raytracePasses.size();
     ag.vertices.reserve(n + 2);
     ag.resourceNames.reserve(128);
-    ag.resourceIndex.reserve(128);
     ag.passOrder.reserve(n + 2);
     ag.passOrder.clear();
     ag.leafPasses.clear();
@@ -657,7 +649,7 @@ void AccessGraphBuilder::build() {
         ag.vertices[v].outEdges.push_back(ag.presentVertex);
         ag.vertices[ag.presentVertex].inEdges.push_back(v);
     }
-    ag.passOrder = dg.accessVertex;
+    ag.passOrder.assign(dg.accessVertex.begin(), dg.accessVertex.end());
 }
 
 // ---- moves ----------------------------------------------------------------------------------------------------------
@@ -769,7 +761,7 @@ bool AccessGraphBuilder::canMoveByAliasing(const MovePassData &move) {
 }
 
 void AccessGraphBuilder::redirectMovedNames(const std::string &source, uint32_t vertex, int depth) {
-    ag.resourceIndex[source] = vertex;
+    entryOf(ag.resourceIndex, source) = vertex;
     auto moved = ag.subresourceNames.find(source);
     // A chain of moves that leads back to a name already on it would never end.
     if (moved == ag.subresourceNames.end() || depth > 64) return;
@@ -789,10 +781,10 @@ void AccessGraphBuilder::discoverMovePass(uint32_t id, const MovePassData &move)
             const auto last = *std::prev(history->second.end());
             ag.movedSources.emplace(source, AccessRecord{last.second.accessFlags, range});
             ag.subresourceNames[target].emplace(rangeLabel(range), source);
-            auto &targetHistory = ag.accessHistory[target];
+            auto &targetHistory = entryOf(ag.accessHistory, target);
             targetHistory.clear();
             targetHistory.emplace(last.first, last.second);
-            ag.resourceIndex[target] = t;
+            entryOf(ag.resourceIndex, target) = t;
             redirectMovedNames(source, t, 0);
         }
         return;
@@ -831,7 +823,7 @@ void AccessGraphBuilder::resolveMoveTargetNames(const std::map<std::string, std:
     };
     if (sources.size() == 1) {
         const std::string &s = sources.begin()->second;
-        ag.resourceIndex[s] = lookupOrThrow(ag.resourceIndex, target);
+        entryOf(ag.resourceIndex, s) = lookupOrThrow(ag.resourceIndex, target);
         chained(s);
         return;
     }
@@ -860,7 +852,7 @@ void AccessGraphBuilder::resolveMoveTargetNames(const std::map<std::string, std:
             sampler.maxAnisotropy = 0;
             sampler.cmpFunc = static_cast<gfx::ComparisonFunc>(7);
         }
-        ag.resourceIndex[s] = view;
+        entryOf(ag.resourceIndex, s) = view;
         chained(s);
     }
 }
