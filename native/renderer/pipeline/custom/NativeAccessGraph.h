@@ -24,15 +24,20 @@
 namespace qz::render {
 
 // Passes and the passes each must follow: per vertex its out- and in-lists, the access vertex it stands for, and
-// the dependency vertex of each access vertex.
-struct PassDependencyGraph {
-    struct Vertex {
-        std::vector<uint32_t> outEdges;
-        std::vector<uint32_t> inEdges;
+// the dependency vertex of each access vertex. A frame's lives on the pipeline's pool, as its access graph does.
+struct PassDependencyGraph : detail::RecordBase<PassDependencyGraph> {
+    struct Vertex : detail::RecordBase<Vertex> {
+#define QZ_PASS_DEPENDENCY_VERTEX_FIELDS(X) \
+    X(PmrVector<uint32_t>, outEdges)        \
+    X(PmrVector<uint32_t>, inEdges)
+        QZ_PMR_RECORD(Vertex, QZ_PASS_DEPENDENCY_VERTEX_FIELDS)
     };
-    std::vector<Vertex> vertices;
-    std::vector<uint32_t> accessVertex;
-    std::unordered_map<uint32_t, uint32_t> vertexIndex;
+    using VertexIndex = PmrUnorderedMap<uint32_t, uint32_t>;
+#define QZ_PASS_DEPENDENCY_GRAPH_FIELDS(X) \
+    X(PmrVector<Vertex>, vertices)         \
+    X(PmrVector<uint32_t>, accessVertex)   \
+    X(VertexIndex, vertexIndex)
+    QZ_PMR_RECORD(PassDependencyGraph, QZ_PASS_DEPENDENCY_GRAPH_FIELDS)
 
     // Adds a pass standing for that access vertex; returns its id.
     uint32_t addVertex(uint32_t access);

@@ -71,7 +71,7 @@ std::vector<uint32_t> RenderGraphDispatcher::orderPasses(PassDependencyGraph &g,
         order.push_back(g.accessVertex[v]);
         candidates.insert(candidates.end(), deferred.begin(), deferred.end());
         deferred.clear();
-        const std::vector<uint32_t> out = g.vertices[v].outEdges;
+        const std::vector<uint32_t> out(g.vertices[v].outEdges.begin(), g.vertices[v].outEdges.end());
         for (uint32_t t : out) {
             if (g.vertices[t].inEdges.size() == 1) deferred.push_back(t);
         }
