@@ -63,7 +63,7 @@ namespace {
 using Candidate = AccessGraphBuilder::Candidate;
 
 // Inserts unless an equal key is there: by slot id, or by samples (more first), access type, weight and name.
-void insertCandidate(std::vector<Candidate> &list, Candidate c, bool subpassOrder) {
+void insertCandidate(PmrVector<Candidate> &list, Candidate c, bool subpassOrder) {
     const auto key = [](const Candidate &x) {
         return std::make_tuple(~x.sampleCount, x.accessType, x.weight, std::string_view(x.resourceName));
     };
@@ -409,7 +409,7 @@ void AccessGraphBuilder::mergeAttachmentCandidates(const CandidateList &candidat
 void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, uint32_t passVertex, bool ofMany) {
     const RenderSubpassData &s = get(RasterSubpassTag{}, subpassVertex, rg);
     RenderPassPlan &plan = ag.renderPassPlan[lookupOrThrow(ag.passIndex, passVertex)];
-    CandidateList candidates;
+    CandidateList candidates(ag.passID.get_allocator());
     const auto [hasDS, dep1] = discoverRasterViews(subpassVertex, vertex, s.attachments, candidates, ofMany);
     const bool dep2 = discoverComputeViews(subpassVertex, vertex, s.bindingViews);
     const bool dep3 = addResolveTargets(vertex, s.resolvePairs, candidates, ofMany);
@@ -529,7 +529,7 @@ void AccessGraphBuilder::discover(uint32_t id) {
             const RenderPassData &pass = get(RasterPassTag{}, id, rg);
             RenderPassPlan &plan = ag.renderPassPlan[v];
             if (pass.subpassTable.subpasses.empty()) {
-                CandidateList candidates;
+                CandidateList candidates(ag.passID.get_allocator());
                 discoverRasterViews(id, v, pass.attachments, candidates, false);
                 discoverComputeViews(id, v, pass.bindingViews);
                 mergeAttachmentCandidates(candidates, plan);
@@ -558,7 +558,7 @@ void AccessGraphBuilder::discover(uint32_t id) {
             const uint32_t parent = rg.parentOf(id);
             RenderPassPlan &plan = ag.renderPassPlan[lookupOrThrow(ag.passIndex, parent)];
             const ComputeSubpassData &sub = get(ComputeSubpassTag{}, id, rg);
-            CandidateList candidates;
+            CandidateList candidates(ag.passID.get_allocator());
             discoverRasterViews(id, v, sub.attachments, candidates, true);
             discoverComputeViews(id, v, sub.bindingViews);
             mergeAttachmentCandidates(candidates, plan);
@@ -596,12 +596,13 @@ void AccessGraphBuilder::finish(uint32_t id) {
     if (!get(RasterPassTag{}, id, rg).subpassTable.subpasses.empty()) computePreserves(info);
 }
 
-void AccessGraphBuilder::walkFrom(uint32_t start, std::vector<uint8_t> &colours) {
+void AccessGraphBuilder::walkFrom(uint32_t start, PmrVector<uint8_t> &colours) {
     constexpr uint8_t kGrey = 1;
     constexpr uint8_t kBlack = 2;
     colours[start] = kGrey;
     discover(start);
-    std::vector<std::pair<uint32_t, size_t>> stack{{start, 0}};
+    PmrVector<std::pair<uint32_t, size_t>> stack(ag.passID.get_allocator());
+    stack.emplace_back(start, 0);
     while (!stack.empty()) {
         auto &[v, next] = stack.back();
         const auto &children = rg.ownership[v].children;
@@ -632,7 +633,7 @@ void AccessGraphBuilder::build() {
     ag.leafPasses.clear();
     for (uint32_t i = 1; i <= n; ++i) ag.leafPasses.emplace(i, LeafPassStatus{false, true});
     addPassVertex(kStartPassID);
-    std::vector<uint8_t> colours(rg.numVertices(), 0);
+    PmrVector<uint8_t> colours(rg.numVertices(), 0, ag.passID.get_allocator());
     for (uint32_t id : rg.sortedVertices) {
         if (id >= rg.numVertices()) continue;
         const uint32_t kind = rg.kindOf(id);

@@ -234,10 +234,10 @@ public:
     struct Candidate;
 
 private:
-    using CandidateList = std::vector<Candidate>;
+    using CandidateList = PmrVector<Candidate>;
 
     uint32_t addPassVertex(uint32_t passID);
-    void walkFrom(uint32_t start, std::vector<uint8_t> &colours);
+    void walkFrom(uint32_t start, PmrVector<uint8_t> &colours);
     void discover(uint32_t v);
     void finish(uint32_t v);
     // One recorded access and its edge in both graphs; the vertex it depends on.
