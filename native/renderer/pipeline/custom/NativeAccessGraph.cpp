@@ -178,14 +178,14 @@ uint32_t AccessGraphBuilder::descriptorVisibility(uint32_t passVertex, std::stri
 void AccessGraphBuilder::registerResource(AccessMap &passAccesses, const AccessRequest &request) {
     const uint32_t r = resourceAt(request.resourceName);
     if (std::find(ag.resourceNames.begin(), ag.resourceNames.end(), request.resourceName) == ag.resourceNames.end()) {
-        ag.resourceIndex.emplace(std::string(request.resourceName), r);
+        ag.resourceIndex.emplace(request.resourceName, r);
         ag.resourceNames.emplace_back(request.resourceName);
     }
-    passAccesses.emplace(std::string(request.resourceName), AccessRecord{request.accessFlags, request.range});
+    passAccesses.emplace(request.resourceName, AccessRecord{request.accessFlags, request.range});
 }
 
 std::pair<uint32_t, uint32_t> AccessGraphBuilder::recordAccess(uint32_t a, const AccessRequest &q) {
-    const std::string name(q.resourceName);
+    const std::string_view name = q.resourceName;
     const uint32_t b = lookupOrThrow(ag.resourceIndex, name);
     gfx::ResourceRange range = q.range;
     auto moved = ag.movedSources.find(name);
@@ -266,7 +266,7 @@ std::pair<uint32_t, uint32_t> AccessGraphBuilder::access(uint32_t vertex, const 
 
 void AccessGraphBuilder::registerPlaneName(std::string_view name) {
     const uint32_t r = resourceAt(name);
-    ag.resourceIndex.emplace(std::string(name), r);
+    ag.resourceIndex.emplace(name, r);
 }
 
 std::pair<bool, bool> AccessGraphBuilder::discoverRasterViews(uint32_t passVertex, uint32_t vertex,
@@ -626,7 +626,17 @@ void AccessGraphBuilder::walkFrom(uint32_t start, PmrVector<uint8_t> &colours) {
 
 void AccessGraphBuilder::build() {
     const size_t n = rg.renderPasses.size() + rg.computePasses.size() + rg.copyPasses.size() + rg.raytracePasses.size();
+    // Every list holds one entry per pass vertex: reserved at once, so that none is moved as it grows (a
+    // render-pass plan is costly to move).
     ag.vertices.reserve(n + 2);
+    ag.passID.reserve(n + 2);
+    ag.accesses.reserve(n + 2);
+    ag.renderPassPlan.reserve(n + 2);
+    ag.barriers.reserve(n + 2);
+    ag.passIndex.reserve(n + 2);
+    dg.vertices.reserve(n + 2);
+    dg.accessVertex.reserve(n + 2);
+    dg.vertexIndex.reserve(n + 2);
     ag.resourceNames.reserve(128);
     ag.passOrder.reserve(n + 2);
     ag.passOrder.clear();
