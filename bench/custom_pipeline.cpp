@@ -6,7 +6,7 @@
 // (CLOCK_THREAD_CPUTIME_ID), the render thread's CPU time for the frame's replay (read by its own clock around the
 // frame, the replay waited for after it, outside the main thread's time) and the main thread's heap allocations.
 // Each pipeline has its own root, so the two sides run as interleaved pairs of runs (custom, forward, custom, ...;
-// RatioMain.h): the closing lines give each side's median and the median and spread of the per-pair ratios.
+// RatioMain.h): the closing lines give each side's median and quartiles, and those of the per-pair ratios.
 // BM_CustomResidentMemory reads the resident set of the custom pipeline over 10,000 frames and 100 restarts.
 #include <benchmark/benchmark.h>
 
@@ -353,7 +353,7 @@ std::pair<double, double> quartiles(std::vector<double> values) {
 }
 
 // Each pair's two runs, by side and counter: the medians of either side, and the median and quartiles of the
-// per-pair ratios custom / forward.
+// per-pair ratios custom / forward, each with its quartiles.
 class PairsReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
@@ -367,8 +367,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() const {
-        std::printf("\nInterleaved pairs of runs, %u boxes, medians per frame [quartiles of the per-pair ratio]:\n",
-                    kBoxes);
+        std::printf("\nInterleaved pairs of runs, %u boxes, medians per frame [quartiles]:\n", kBoxes);
         for (const char *device : {"AgentGLES3", "Empty"}) {
             const auto c = values.find(std::string("BM_CustomBoxes") + device);
             const auto f = values.find(std::string("BM_ForwardBoxes") + device);
@@ -383,8 +382,12 @@ public:
                     if (fv->second[i] > 0) ratios.push_back(cv->second[i] / fv->second[i]);
                 }
                 const auto [low, high] = quartiles(ratios);
-                std::printf("%-10s %-22s custom %11.0f  forward %11.0f  custom/forward %.3f [%.3f, %.3f] (%zu pairs)\n",
-                            device, counter, m.a, m.b, m.ratio, low, high, ratios.size());
+                const auto [customLow, customHigh] = quartiles(cv->second);
+                const auto [forwardLow, forwardHigh] = quartiles(fv->second);
+                std::printf("%-10s %-22s custom %9.0f [%.0f, %.0f]  forward %9.0f [%.0f, %.0f]  custom/forward %.3f "
+                            "[%.3f, %.3f] (%zu pairs)\n",
+                            device, counter, m.a, customLow, customHigh, m.b, forwardLow, forwardHigh, m.ratio, low,
+                            high, ratios.size());
             }
         }
     }

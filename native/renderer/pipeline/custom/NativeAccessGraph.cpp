@@ -12,13 +12,6 @@ namespace qz::render {
 
 void throwMissingKey(const char *what, std::string_view name) { throw MissingKeyError(what, name); }
 
-void addEdgeOnce(std::vector<PassDependencyGraph::Vertex> &vertices, uint32_t u, uint32_t v) {
-    auto &out = vertices[u].outEdges;
-    if (std::find(out.begin(), out.end(), v) != out.end()) return;
-    out.push_back(v);
-    vertices[v].inEdges.push_back(u);
-}
-
 namespace {
 
 constexpr uint32_t kFormatDepth = static_cast<uint32_t>(gfx::Format::DEPTH);
@@ -70,7 +63,7 @@ namespace {
 using Candidate = AccessGraphBuilder::Candidate;
 
 // Inserts unless an equal key is there: by slot id, or by samples (more first), access type, weight and name.
-void insertCandidate(std::vector<Candidate> &list, Candidate c, bool subpassOrder) {
+void insertCandidate(PmrVector<Candidate> &list, Candidate c, bool subpassOrder) {
     const auto key = [](const Candidate &x) {
         return std::make_tuple(~x.sampleCount, x.accessType, x.weight, std::string_view(x.resourceName));
     };
@@ -185,14 +178,14 @@ uint32_t AccessGraphBuilder::descriptorVisibility(uint32_t passVertex, std::stri
 void AccessGraphBuilder::registerResource(AccessMap &passAccesses, const AccessRequest &request) {
     const uint32_t r = resourceAt(request.resourceName);
     if (std::find(ag.resourceNames.begin(), ag.resourceNames.end(), request.resourceName) == ag.resourceNames.end()) {
-        ag.resourceIndex.emplace(std::string(request.resourceName), r);
+        ag.resourceIndex.emplace(request.resourceName, r);
         ag.resourceNames.emplace_back(request.resourceName);
     }
-    passAccesses.emplace(std::string(request.resourceName), AccessRecord{request.accessFlags, request.range});
+    passAccesses.emplace(request.resourceName, AccessRecord{request.accessFlags, request.range});
 }
 
 std::pair<uint32_t, uint32_t> AccessGraphBuilder::recordAccess(uint32_t a, const AccessRequest &q) {
-    const std::string name(q.resourceName);
+    const std::string_view name = q.resourceName;
     const uint32_t b = lookupOrThrow(ag.resourceIndex, name);
     gfx::ResourceRange range = q.range;
     auto moved = ag.movedSources.find(name);
@@ -234,7 +227,7 @@ std::pair<uint32_t, uint32_t> AccessGraphBuilder::recordAccess(uint32_t a, const
         return {previous, dep};
     }
 
-    auto &h = ag.accessHistory[name];
+    auto &h = entryOf(ag.accessHistory, name);
     h.emplace(a, AccessRecord{q.accessFlags, range});
     uint32_t previous = 0;
     if (longLived) {
@@ -246,7 +239,7 @@ std::pair<uint32_t, uint32_t> AccessGraphBuilder::recordAccess(uint32_t a, const
     if (owner == self) {
         h.emplace(0, AccessRecord{previous, range});
     } else {
-        auto &parent = ag.accessHistory[std::string(std::string_view(resg.names[owner]))];
+        auto &parent = entryOf(ag.accessHistory, std::string_view(resg.names[owner]));
         if (!parent.empty()) {
             auto it = std::prev(parent.end());
             if (it->first == a && it != parent.begin()) --it;
@@ -273,7 +266,7 @@ std::pair<uint32_t, uint32_t> AccessGraphBuilder::access(uint32_t vertex, const 
 
 void AccessGraphBuilder::registerPlaneName(std::string_view name) {
     const uint32_t r = resourceAt(name);
-    ag.resourceIndex.emplace(std::string(name), r);
+    ag.resourceIndex.emplace(name, r);
 }
 
 std::pair<bool, bool> AccessGraphBuilder::discoverRasterViews(uint32_t passVertex, uint32_t vertex,
@@ -416,7 +409,7 @@ void AccessGraphBuilder::mergeAttachmentCandidates(const CandidateList &candidat
 void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, uint32_t passVertex, bool ofMany) {
     const RenderSubpassData &s = get(RasterSubpassTag{}, subpassVertex, rg);
     RenderPassPlan &plan = ag.renderPassPlan[lookupOrThrow(ag.passIndex, passVertex)];
-    CandidateList candidates;
+    CandidateList candidates(ag.passID.get_allocator());
     const auto [hasDS, dep1] = discoverRasterViews(subpassVertex, vertex, s.attachments, candidates, ofMany);
     const bool dep2 = discoverComputeViews(subpassVertex, vertex, s.bindingViews);
     const bool dep3 = addResolveTargets(vertex, s.resolvePairs, candidates, ofMany);
@@ -461,7 +454,7 @@ void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, u
         }
         if (!hasDependency) continue;
         info.dependencies.push_back(gfx::SubpassDependency{});
-        const auto &history = ag.accessHistory[c.resourceName];
+        const auto &history = entryOf(ag.accessHistory, c.resourceName);
         if (history.size() < 2) continue;
         const auto earlier = std::prev(history.end(), 2);
         const uint32_t e = earlier->second.accessFlags;
@@ -536,7 +529,7 @@ void AccessGraphBuilder::discover(uint32_t id) {
             const RenderPassData &pass = get(RasterPassTag{}, id, rg);
             RenderPassPlan &plan = ag.renderPassPlan[v];
             if (pass.subpassTable.subpasses.empty()) {
-                CandidateList candidates;
+                CandidateList candidates(ag.passID.get_allocator());
                 discoverRasterViews(id, v, pass.attachments, candidates, false);
                 discoverComputeViews(id, v, pass.bindingViews);
                 mergeAttachmentCandidates(candidates, plan);
@@ -565,7 +558,7 @@ void AccessGraphBuilder::discover(uint32_t id) {
             const uint32_t parent = rg.parentOf(id);
             RenderPassPlan &plan = ag.renderPassPlan[lookupOrThrow(ag.passIndex, parent)];
             const ComputeSubpassData &sub = get(ComputeSubpassTag{}, id, rg);
-            CandidateList candidates;
+            CandidateList candidates(ag.passID.get_allocator());
             discoverRasterViews(id, v, sub.attachments, candidates, true);
             discoverComputeViews(id, v, sub.bindingViews);
             mergeAttachmentCandidates(candidates, plan);
@@ -603,12 +596,13 @@ void AccessGraphBuilder::finish(uint32_t id) {
     if (!get(RasterPassTag{}, id, rg).subpassTable.subpasses.empty()) computePreserves(info);
 }
 
-void AccessGraphBuilder::walkFrom(uint32_t start, std::vector<uint8_t> &colours) {
+void AccessGraphBuilder::walkFrom(uint32_t start, PmrVector<uint8_t> &colours) {
     constexpr uint8_t kGrey = 1;
     constexpr uint8_t kBlack = 2;
     colours[start] = kGrey;
     discover(start);
-    std::vector<std::pair<uint32_t, size_t>> stack{{start, 0}};
+    PmrVector<std::pair<uint32_t, size_t>> stack(ag.passID.get_allocator());
+    stack.emplace_back(start, 0);
     while (!stack.empty()) {
         auto &[v, next] = stack.back();
         const auto &children = rg.ownership[v].children;
@@ -632,15 +626,24 @@ void AccessGraphBuilder::walkFrom(uint32_t start, std::vector<uint8_t> &colours)
 
 void AccessGraphBuilder::build() {
     const size_t n = rg.renderPasses.size() + rg.computePasses.size() + rg.copyPasses.size() + rg.raytracePasses.size();
+    // Every list holds one entry per pass vertex: reserved at once, so that none is moved as it grows (a
+    // render-pass plan is costly to move).
     ag.vertices.reserve(n + 2);
+    ag.passID.reserve(n + 2);
+    ag.accesses.reserve(n + 2);
+    ag.renderPassPlan.reserve(n + 2);
+    ag.barriers.reserve(n + 2);
+    ag.passIndex.reserve(n + 2);
+    dg.vertices.reserve(n + 2);
+    dg.accessVertex.reserve(n + 2);
+    dg.vertexIndex.reserve(n + 2);
     ag.resourceNames.reserve(128);
-    ag.resourceIndex.reserve(128);
     ag.passOrder.reserve(n + 2);
     ag.passOrder.clear();
     ag.leafPasses.clear();
     for (uint32_t i = 1; i <= n; ++i) ag.leafPasses.emplace(i, LeafPassStatus{false, true});
     addPassVertex(kStartPassID);
-    std::vector<uint8_t> colours(rg.numVertices(), 0);
+    PmrVector<uint8_t> colours(rg.numVertices(), 0, ag.passID.get_allocator());
     for (uint32_t id : rg.sortedVertices) {
         if (id >= rg.numVertices()) continue;
         const uint32_t kind = rg.kindOf(id);
@@ -657,7 +660,7 @@ void AccessGraphBuilder::build() {
         ag.vertices[v].outEdges.push_back(ag.presentVertex);
         ag.vertices[ag.presentVertex].inEdges.push_back(v);
     }
-    ag.passOrder = dg.accessVertex;
+    ag.passOrder.assign(dg.accessVertex.begin(), dg.accessVertex.end());
 }
 
 // ---- moves ----------------------------------------------------------------------------------------------------------
@@ -769,7 +772,7 @@ bool AccessGraphBuilder::canMoveByAliasing(const MovePassData &move) {
 }
 
 void AccessGraphBuilder::redirectMovedNames(const std::string &source, uint32_t vertex, int depth) {
-    ag.resourceIndex[source] = vertex;
+    entryOf(ag.resourceIndex, source) = vertex;
     auto moved = ag.subresourceNames.find(source);
     // A chain of moves that leads back to a name already on it would never end.
     if (moved == ag.subresourceNames.end() || depth > 64) return;
@@ -789,10 +792,10 @@ void AccessGraphBuilder::discoverMovePass(uint32_t id, const MovePassData &move)
             const auto last = *std::prev(history->second.end());
             ag.movedSources.emplace(source, AccessRecord{last.second.accessFlags, range});
             ag.subresourceNames[target].emplace(rangeLabel(range), source);
-            auto &targetHistory = ag.accessHistory[target];
+            auto &targetHistory = entryOf(ag.accessHistory, target);
             targetHistory.clear();
             targetHistory.emplace(last.first, last.second);
-            ag.resourceIndex[target] = t;
+            entryOf(ag.resourceIndex, target) = t;
             redirectMovedNames(source, t, 0);
         }
         return;
@@ -831,7 +834,7 @@ void AccessGraphBuilder::resolveMoveTargetNames(const std::map<std::string, std:
     };
     if (sources.size() == 1) {
         const std::string &s = sources.begin()->second;
-        ag.resourceIndex[s] = lookupOrThrow(ag.resourceIndex, target);
+        entryOf(ag.resourceIndex, s) = lookupOrThrow(ag.resourceIndex, target);
         chained(s);
         return;
     }
@@ -860,7 +863,7 @@ void AccessGraphBuilder::resolveMoveTargetNames(const std::map<std::string, std:
             sampler.maxAnisotropy = 0;
             sampler.cmpFunc = static_cast<gfx::ComparisonFunc>(7);
         }
-        ag.resourceIndex[s] = view;
+        entryOf(ag.resourceIndex, s) = view;
         chained(s);
     }
 }

@@ -5,6 +5,7 @@
 // pass wait for the pass whose access conflicts with its own, the render-pass description of every raster pass, and
 // the barrier lists computed from the histories.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -23,15 +24,20 @@
 namespace qz::render {
 
 // Passes and the passes each must follow: per vertex its out- and in-lists, the access vertex it stands for, and
-// the dependency vertex of each access vertex.
-struct PassDependencyGraph {
-    struct Vertex {
-        std::vector<uint32_t> outEdges;
-        std::vector<uint32_t> inEdges;
+// the dependency vertex of each access vertex. A frame's lives on the pipeline's pool, as its access graph does.
+struct PassDependencyGraph : detail::RecordBase<PassDependencyGraph> {
+    struct Vertex : detail::RecordBase<Vertex> {
+#define QZ_PASS_DEPENDENCY_VERTEX_FIELDS(X) \
+    X(PmrVector<uint32_t>, outEdges)        \
+    X(PmrVector<uint32_t>, inEdges)
+        QZ_PMR_RECORD(Vertex, QZ_PASS_DEPENDENCY_VERTEX_FIELDS)
     };
-    std::vector<Vertex> vertices;
-    std::vector<uint32_t> accessVertex;
-    std::unordered_map<uint32_t, uint32_t> vertexIndex;
+    using VertexIndex = PmrUnorderedMap<uint32_t, uint32_t>;
+#define QZ_PASS_DEPENDENCY_GRAPH_FIELDS(X) \
+    X(PmrVector<Vertex>, vertices)         \
+    X(PmrVector<uint32_t>, accessVertex)   \
+    X(VertexIndex, vertexIndex)
+    QZ_PMR_RECORD(PassDependencyGraph, QZ_PASS_DEPENDENCY_GRAPH_FIELDS)
 
     // Adds a pass standing for that access vertex; returns its id.
     uint32_t addVertex(uint32_t access);
@@ -105,7 +111,7 @@ struct PassBarrierLists {
     std::vector<PassBarrier> afterPass;
 };
 
-using AccessMap = std::map<std::string, AccessRecord, std::less<>>;
+using AccessMap = PmrMap<PmrString, AccessRecord>;
 
 // How much of a move target the moves of the frame cover: per plane, per array slice, per mip level the level
 // moved there (0xFFFFFFFF while none is).
@@ -125,19 +131,25 @@ struct MoveTargetStatus {
 // The label of a range inside a move target: plane, plane count, first slice, slice count, mip, level count.
 std::string rangeLabel(const gfx::ResourceRange &range);
 
+// Made and dropped once a frame: its lists and maps live on the memory resource it is made with (the pipeline's
+// pool in a frame), which hands the last frame's storage back out.
 struct ResourceAccessGraph {
-    std::vector<PassDependencyGraph::Vertex> vertices;
-    std::vector<uint32_t> passID;
-    std::vector<AccessMap> accesses;
-    std::vector<RenderPassPlan> renderPassPlan;
-    std::vector<PassBarrierLists> barriers;
-    std::unordered_map<uint32_t, uint32_t> passIndex;
-    std::vector<std::string> resourceNames;
-    std::unordered_map<std::string, uint32_t> resourceIndex;
+    explicit ResourceAccessGraph(PmrResource *mr = defaultResource())
+        : vertices(mr), passID(mr), accesses(mr), renderPassPlan(mr), barriers(mr), passIndex(mr),
+          resourceNames(mr), resourceIndex(mr), leafPasses(mr), passOrder(mr), accessHistory(mr) {}
+
+    PmrVector<PassDependencyGraph::Vertex> vertices;
+    PmrVector<uint32_t> passID;
+    PmrVector<AccessMap> accesses;
+    PmrVector<RenderPassPlan> renderPassPlan;
+    PmrVector<PassBarrierLists> barriers;
+    PmrUnorderedMap<uint32_t, uint32_t> passIndex;
+    PmrVector<PmrString> resourceNames;
+    PmrMap<PmrString, uint32_t> resourceIndex;
     uint32_t presentVertex{kNullId};
-    std::map<uint32_t, LeafPassStatus> leafPasses;
-    std::vector<uint32_t> passOrder;
-    std::map<std::string, std::map<uint32_t, AccessRecord>, std::less<>> accessHistory;
+    PmrMap<uint32_t, LeafPassStatus> leafPasses;
+    PmrVector<uint32_t> passOrder;
+    PmrMap<PmrString, PmrMap<uint32_t, AccessRecord>> accessHistory;
     std::map<std::string, AccessRecord, std::less<>> movedSources;
     // Move target -> (range label -> the source moved there).
     std::map<std::string, std::map<std::string, std::string>, std::less<>> subresourceNames;
@@ -170,8 +182,22 @@ auto &lookupOrThrow(Map &map, const Key &key) {
     return it->second;
 }
 
+// The entry of that name, made empty (on the map's resource) when missing.
+template <typename Map>
+auto &entryOf(Map &map, std::string_view name) {
+    auto it = map.find(name);
+    if (it == map.end()) it = map.try_emplace(PmrString(name, map.get_allocator())).first;
+    return it->second;
+}
+
 // Adds u -> v unless v is already in u's out-list.
-void addEdgeOnce(std::vector<PassDependencyGraph::Vertex> &vertices, uint32_t u, uint32_t v);
+template <typename Vertices>
+void addEdgeOnce(Vertices &vertices, uint32_t u, uint32_t v) {
+    auto &out = vertices[u].outEdges;
+    if (std::find(out.begin(), out.end(), v) != out.end()) return;
+    out.push_back(v);
+    vertices[v].inEdges.push_back(u);
+}
 
 // Builds the access graph and the dependency graph of the frame from the render graph: one walk over the passes
 // in the graph's order, recording each pass's accesses and the render-pass plans of raster passes.
@@ -208,10 +234,10 @@ public:
     struct Candidate;
 
 private:
-    using CandidateList = std::vector<Candidate>;
+    using CandidateList = PmrVector<Candidate>;
 
     uint32_t addPassVertex(uint32_t passID);
-    void walkFrom(uint32_t start, std::vector<uint8_t> &colours);
+    void walkFrom(uint32_t start, PmrVector<uint8_t> &colours);
     void discover(uint32_t v);
     void finish(uint32_t v);
     // One recorded access and its edge in both graphs; the vertex it depends on.

@@ -71,7 +71,7 @@ std::vector<uint32_t> RenderGraphDispatcher::orderPasses(PassDependencyGraph &g,
         order.push_back(g.accessVertex[v]);
         candidates.insert(candidates.end(), deferred.begin(), deferred.end());
         deferred.clear();
-        const std::vector<uint32_t> out = g.vertices[v].outEdges;
+        const std::vector<uint32_t> out(g.vertices[v].outEdges.begin(), g.vertices[v].outEdges.end());
         for (uint32_t t : out) {
             if (g.vertices[t].inEdges.size() == 1) deferred.push_back(t);
         }
@@ -353,7 +353,8 @@ void RenderGraphDispatcher::reorderPasses() {
     }
     std::map<uint32_t, int64_t> keys;
     for (uint32_t v = 0; v < dependencyGraph.vertices.size(); ++v) keys[v] = orderingKey(v);
-    accessGraph.passOrder = orderPasses(dependencyGraph, [&](uint32_t v) { return keys.at(v); });
+    const std::vector<uint32_t> order = orderPasses(dependencyGraph, [&](uint32_t v) { return keys.at(v); });
+    accessGraph.passOrder.assign(order.begin(), order.end());
     for (auto &vertex : accessGraph.vertices) {
         vertex.outEdges.clear();
         vertex.inEdges.clear();

@@ -42,9 +42,11 @@ void appendColorTexture(uint32_t v, const ResourceGraph &resources, std::vector<
 
 class RenderGraphDispatcher {
 public:
+    // The frame's access graph lives on `mr`: the pipeline's pool gives each frame the storage of the last.
     RenderGraphDispatcher(ResourceGraph &resourceGraph, const RenderGraph &renderGraph,
-                          const LayoutGraphData &layoutGraph)
-        : resourceGraph(resourceGraph), renderGraph(renderGraph), layoutGraph(layoutGraph) {}
+                          const LayoutGraphData &layoutGraph, PmrResource *mr = defaultResource())
+        : accessGraph(mr), dependencyGraph(PmrAllocator<char>(mr)), resourceGraph(resourceGraph),
+          renderGraph(renderGraph), layoutGraph(layoutGraph) {}
 
     void setEnablePassReorder(bool enable) { passReorder = enable; }
     bool getEnablePassReorder() const { return passReorder; }

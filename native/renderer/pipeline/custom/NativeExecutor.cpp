@@ -140,7 +140,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
 
     // Passes are recorded in the order the graph holds them: the dispatcher only builds the frame's accesses and
     // barriers.
-    RenderGraphDispatcher dispatcher(resources, graph, pipeline.layoutGraph());
+    RenderGraphDispatcher dispatcher(resources, graph, pipeline.layoutGraph(), &pipeline.unsycPool);
     dispatcher.setEnablePassReorder(false);
     dispatcher.setParallelismWeight(0.0F);
 

@@ -5,6 +5,7 @@
 // pipeline's resources are made when a frame first uses them and released when a frame does not; render passes
 // and framebuffers are cached by pass description. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -12,13 +13,24 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "math/Vec3.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
+class DescriptorSet;
 class Device;
+class InputAssembler;
 class Shader;
 } // namespace qz::gfx
+
+namespace qz {
+class Node;
+} // namespace qz
+
+namespace qz::geometry {
+class AABB;
+} // namespace qz::geometry
 
 namespace qz::scene {
 class Pass;
@@ -48,6 +60,9 @@ bool sameRenderPassKey(const RenderPassData &a, const RenderPassData &b);
 
 // ---- culling ------------------------------------------------------------------------------------------------------
 
+// One draw of a queue: its sort keys, its sub-model and pass index, and the pass, shader, input assembler and local
+// set the fill read of the sub-model. What was read stands as long as the fill does: a change to any of them is a
+// draw-state change (scene::drawStateRevision), after which the queue is filled again.
 struct DrawEntry {
     scene::SubModel *subModel{nullptr};
     uint32_t priority{0};
@@ -55,6 +70,10 @@ struct DrawEntry {
     float depth{0.0F};
     uint32_t shaderID{0};
     uint32_t passIndex{0};
+    const scene::Pass *pass{nullptr};
+    gfx::Shader *shader{nullptr};
+    gfx::InputAssembler *inputAssembler{nullptr};
+    gfx::DescriptorSet *localSet{nullptr};
 };
 
 // Sorts a queue's draws by integer keys (priority and hash, then depth and shader) and keeps the order it found: a
@@ -143,10 +162,70 @@ struct SceneQueueEntry {
     uint32_t queue{kNullId};
 };
 
+// What the frustum list at one position was last culled from, so that a frame whose culling would read the same
+// keeps the list without testing a model. It stands while the count of culling changes (scene::cullStateRevision)
+// is the one it was culled at, the query, its scene, the sky box, the camera's visibility, clear flag, position and
+// forward axis and the frustum's planes are those it was culled with, and every enabled model's node layer and world
+// bounds (which scripts may write in place) hold the values read then. Lists through a probe, of reflected layers,
+// of planar shadow casters, through an octree or in a scene culled by level of detail are culled every frame.
+struct KeptFrustumList {
+    struct Watched {
+        const Node *node;
+        const geometry::AABB *bounds;
+        uint32_t layer;
+        Vec3 center;
+        Vec3 halfExtents;
+    };
+    const scene::RenderScene *scene{nullptr};
+    FrustumCullingKey key;
+    uint64_t revision{0};
+    const scene::Model *skybox{nullptr};
+    uint32_t visibility{0};
+    uint32_t clearFlag{0};
+    Vec3 position;
+    Vec3 forward;
+    std::array<float, 24> planes{};
+    std::vector<Watched> models;
+    bool valid{false};
+};
+
+// What the queue at one position was last filled from, so that a frame whose fill would make the same draws keeps
+// them without walking the models: the queue's key, camera and flags, the default phase, a frustum list kept in
+// this frame (its models, their bounds and the camera unchanged), a light's share of it made of the same models,
+// the count of draw-state changes (scene::drawStateRevision), the fields a fill reads of every pass of the pass
+// lists met, and the depths of the models without bounds. Fills that merged instances or patched a capture's
+// output are made again every frame.
+struct KeptQueueFill {
+    struct PassEntry {
+        const scene::Pass *pass;
+        uint32_t phaseID;
+        uint32_t batchingScheme;
+        uint32_t priority;
+        bool blends;
+        bool operator==(const PassEntry &) const = default;
+    };
+    RenderQueueKey key;
+    const scene::Camera *camera{nullptr};
+    uint32_t sceneFlags{0};
+    uint32_t defaultPhase{kNullId};
+    uint64_t drawRevision{0};
+    // A light's share only: the models it was filled from.
+    std::vector<const scene::Model *> models;
+    // Not held: a list goes only with the last sub-model holding it, which counts as a draw-state change, and the
+    // count is compared before any list is read.
+    std::vector<const std::vector<IntrusivePtr<scene::Pass>> *> lists;
+    std::vector<size_t> listSizes;
+    std::vector<PassEntry> passes;
+    std::vector<std::pair<const scene::Model *, float>> boundlessDepths;
+    bool valid{false};
+};
+
 // Every scene draw of a frame culled once per distinct query and sorted into queues; storage is kept over frames
-// and reused by position.
+// and reused by position, and so are the lists and the queues' draws where nothing they were made from changed.
 class FrameSceneCulling {
 public:
+    // Starts a frame: the queries and queue positions are forgotten; the lists and draws stay for the next build to
+    // keep or remake.
     void clear();
     void buildRenderQueues(const RenderGraph &rg, const LayoutGraphData &lg, NativePipeline &pipeline);
 
@@ -165,6 +244,10 @@ public:
     uint32_t numLightBoundsQueries{0};
     uint32_t numRenderQueues{0};
     bool enableCpuLightCulling{true};
+    // By position, what the lists and queues were made from, and which lists this frame kept.
+    std::vector<KeptFrustumList> keptLists;
+    std::vector<uint8_t> listKept;
+    std::vector<KeptQueueFill> keptFills;
 };
 
 } // namespace qz::render

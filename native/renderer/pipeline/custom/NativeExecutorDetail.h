@@ -116,7 +116,8 @@ private:
     // ---- queues and draws (NativeExecutorDraws) ----
     void enterQueue(uint32_t v);
     void leaveQueue();
-    void drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset);
+    // `live` reads each draw's pass, shader, input assembler and local set of its sub-model again.
+    void drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset, bool live);
     void drawInstances(const InstancingQueue &instancing, uint32_t lightOffset);
     void drawScene(uint32_t v);
     void drawProfiler(uint32_t v);

@@ -52,7 +52,7 @@ void RenderGraphVisitor::leaveQueue() {
     viewportStack.pop_back();
 }
 
-void RenderGraphVisitor::drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset) {
+void RenderGraphVisitor::drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset, bool live) {
     // Sorted draws mostly follow one another with the same pass states, shader and vertex layout: those are all the
     // pipeline-state cache looks at besides the render pass and subpass, so the state found for one draw is the
     // one the cache would give the next.
@@ -62,13 +62,20 @@ void RenderGraphVisitor::drawEntries(const std::vector<DrawEntry> &entries, uint
     uint32_t stateAttributesHash = 0;
     for (const DrawEntry &entry : entries) {
         scene::SubModel *subModel = entry.subModel;
-        // What SubModel::getPass and getShader answer, read in line: this runs for every draw of every frame.
-        const auto &passes = subModel->getPasses();
-        const auto &shaders = subModel->getShaders();
-        const uint32_t i = entry.passIndex;
-        const scene::Pass *pass = passes && i < passes->size() ? (*passes)[i].get() : nullptr;
-        gfx::Shader *shader = i < shaders.size() ? shaders[i].get() : nullptr;
-        gfx::InputAssembler *ia = subModel->getInputAssembler();
+        const scene::Pass *pass = entry.pass;
+        gfx::Shader *shader = entry.shader;
+        gfx::InputAssembler *ia = entry.inputAssembler;
+        gfx::DescriptorSet *local = entry.localSet;
+        if (live) {
+            // What SubModel::getPass and getShader answer, read in line.
+            const auto &passes = subModel->getPasses();
+            const auto &shaders = subModel->getShaders();
+            const uint32_t i = entry.passIndex;
+            pass = passes && i < passes->size() ? (*passes)[i].get() : nullptr;
+            shader = i < shaders.size() ? shaders[i].get() : nullptr;
+            ia = subModel->getInputAssembler();
+            local = subModel->getDescriptorSet();
+        }
         if (pass == nullptr || shader == nullptr || ia == nullptr) continue;
         if (state == nullptr || pass->getHash() != statePassHash || shader != stateShader ||
             ia->getAttributesHash() != stateAttributesHash) {
@@ -81,9 +88,9 @@ void RenderGraphVisitor::drawEntries(const std::vector<DrawEntry> &entries, uint
         cmd->bindPipelineState(state);
         cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
         if (lightOffset != kNullId) {
-            cmd->bindDescriptorSet(kSetLocal, subModel->getDescriptorSet(), 1, &lightOffset);
+            cmd->bindDescriptorSet(kSetLocal, local, 1, &lightOffset);
         } else {
-            cmd->bindDescriptorSet(kSetLocal, subModel->getDescriptorSet());
+            cmd->bindDescriptorSet(kSetLocal, local);
         }
         cmd->bindInputAssembler(ia);
         cmd->draw(ia);
@@ -99,12 +106,14 @@ void RenderGraphVisitor::drawScene(uint32_t v) {
     auto found = culling.sceneQueues.find(v);
     if (found == culling.sceneQueues.end()) return; // a scene draw without a scene
     const SceneRenderQueue &queue = culling.renderQueues.at(found->second.queue);
+    // A capture's patched sub-models lose their define once drawn: a second draw of the queue reads them again.
+    const bool live = !queue.rgbePatchedSubModels.empty();
     if ((draw.flags & 0x3U) != 0) {
-        drawEntries(queue.opaqueDraws, queue.lightBufferOffset);
+        drawEntries(queue.opaqueDraws, queue.lightBufferOffset, live);
         drawInstances(queue.opaqueInstancing, queue.lightBufferOffset);
     }
     if ((draw.flags & 0x4U) != 0) {
-        drawEntries(queue.transparentDraws, queue.lightBufferOffset);
+        drawEntries(queue.transparentDraws, queue.lightBufferOffset, live);
         drawInstances(queue.transparentInstancing, queue.lightBufferOffset);
     }
     if ((draw.flags & kSceneReflection) != 0) removeRgbeOutputPatch(queue);

@@ -4,6 +4,7 @@
 #include "renderer/pipeline/custom/NativeExecutor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "geometry/AABB.h"
@@ -15,6 +16,7 @@
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "scene/Camera.h"
 #include "scene/InstancedBuffer.h"
+#include "scene/LODGroup.h"
 #include "scene/Light.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
@@ -171,14 +173,17 @@ void SceneRenderQueue::sort() {
 
 void FrameSceneCulling::clear() {
     frustumQueries.clear();
-    for (auto &list : frustumResults) list.clear();
     lightBoundsQueries.clear();
     for (LightBoundsResult &result : lightBoundsResults) {
         result.models.clear();
         result.lightBufferOffset = kNullId;
     }
     numLightBoundsQueries = 0;
-    for (SceneRenderQueue &queue : renderQueues) queue.clear();
+    for (SceneRenderQueue &queue : renderQueues) {
+        queue.camera = nullptr;
+        queue.sceneFlags = 0;
+        queue.lightBufferOffset = kNullId;
+    }
     renderQueueIndex.clear();
     sceneQueues.clear();
     numFrustumQueries = 0;
@@ -301,13 +306,30 @@ struct AddRequest {
     bool rgbe{false};
 };
 
-void addModel(SceneRenderQueue &queue, const scene::Model *model, const AddRequest &request) {
+KeptQueueFill::PassEntry passEntryOf(const scene::Pass *pass) {
+    if (pass == nullptr) return {nullptr, 0, 0, 0, false};
+    return {pass, pass->getPhaseID(), pass->getBatchingScheme(), pass->getPriority(), blends(pass)};
+}
+
+// Notes a sub-model's pass list the first time the fill meets it; sub-models of one material share theirs and
+// mostly follow one another.
+void notePassList(KeptQueueFill &kept, const std::vector<IntrusivePtr<scene::Pass>> *list) {
+    if (!kept.lists.empty() && kept.lists.back() == list) return;
+    if (std::find(kept.lists.begin(), kept.lists.end(), list) != kept.lists.end()) return;
+    kept.lists.push_back(list);
+    kept.listSizes.push_back(list->size());
+    for (const auto &pass : *list) kept.passes.push_back(passEntryOf(pass.get()));
+}
+
+void addModel(SceneRenderQueue &queue, const scene::Model *model, const AddRequest &request, KeptQueueFill &kept) {
     if (request.rgbe) patchRgbeOutput(queue, model, request.phaseID, request.defaultPhase);
     const float depth = depthOf(model, queue.camera);
+    if (model->getWorldBounds() == nullptr) kept.boundlessDepths.emplace_back(model, depth);
     const auto &patched = queue.rgbePatchedSubModels;
     const uint32_t priority = model->getPriority();
     for (const auto &subModel : model->getSubModels()) {
         if (!subModel || !subModel->getPasses()) continue;
+        notePassList(kept, subModel->getPasses().get());
         // A patched sub-model draws its default-phase pass; the others keep the queue's phase.
         const bool isPatched =
             !patched.empty() && std::find(patched.begin(), patched.end(), subModel.get()) != patched.end();
@@ -330,65 +352,169 @@ void addModel(SceneRenderQueue &queue, const scene::Model *model, const AddReque
             entry.depth = depth;
             entry.shaderID = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(i < shaders.size() ? shaders[i].get() : nullptr));
             entry.passIndex = i;
+            entry.pass = pass;
+            entry.shader = i < shaders.size() ? shaders[i].get() : nullptr;
+            entry.inputAssembler = subModel->getInputAssembler();
+            entry.localSet = subModel->getDescriptorSet();
             (isTransparent ? queue.transparentDraws : queue.opaqueDraws).push_back(entry);
         }
     }
 }
 
-} // namespace
+// Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
+bool sameBytes(const Vec3 &a, const Vec3 &b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 
-void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGraphData & /*lg*/,
-                                          NativePipeline &pipeline) {
-    // 1. Queries: one frustum list per distinct culling, one queue per distinct list and phase.
+void readPlanes(const geometry::Frustum &frustum, std::array<float, 24> &planes) {
+    for (size_t i = 0; i < geometry::Frustum::PLANE_COUNT; ++i) {
+        const geometry::Plane &plane = *frustum.planes[i];
+        planes[i * 4] = plane.n.x;
+        planes[i * 4 + 1] = plane.n.y;
+        planes[i * 4 + 2] = plane.n.z;
+        planes[i * 4 + 3] = plane.d;
+    }
+}
+
+// Whether the list's culling reads only what a kept list watches: through the camera's or a light's frustum, model
+// by model, with no level of detail and no planar caster boxes.
+bool keepable(const scene::RenderScene &scene, const FrustumCullingKey &key, const scene::Shadows *shadows) {
+    if (key.probe != nullptr || key.reflectionProbe) return false;
+    if (scene.getOctree() != nullptr && scene.getOctree()->isEnabled()) return false;
+    if (const scene::LodStateCache *lod = scene.getLodStateCache(); lod != nullptr && lod->managesAny()) return false;
+    return !(key.castShadow && shadows != nullptr && shadows->getType() == scene::ShadowType::PLANAR);
+}
+
+// The state of the culling at hand as a kept list records it (the models aside).
+KeptFrustumList culledState(const scene::RenderScene &scene, const FrustumCullingKey &key, const scene::Camera &camera,
+                            const geometry::Frustum &frustum, const scene::Model *skybox) {
+    KeptFrustumList state;
+    state.scene = &scene;
+    state.key = key;
+    state.revision = scene::cullStateRevision();
+    state.skybox = skybox;
+    state.visibility = camera.getVisibility();
+    state.clearFlag = camera.getClearFlag();
+    state.position = camera.getPosition();
+    state.forward = camera.getForward();
+    readPlanes(frustum, state.planes);
+    state.valid = true;
+    return state;
+}
+
+bool listStands(const KeptFrustumList &kept, const KeptFrustumList &now) {
+    if (!kept.valid || kept.revision != now.revision || kept.scene != now.scene || !(kept.key == now.key) ||
+        kept.skybox != now.skybox || kept.visibility != now.visibility || kept.clearFlag != now.clearFlag ||
+        !sameBytes(kept.position, now.position) || !sameBytes(kept.forward, now.forward) ||
+        std::memcmp(kept.planes.data(), now.planes.data(), sizeof(kept.planes)) != 0) {
+        return false;
+    }
+    // Read only once the count stands: every watched node and bounds then still belongs to a model of the scene.
+    for (const KeptFrustumList::Watched &watched : kept.models) {
+        if (watched.node->getSharedBlock().layer != watched.layer) return false;
+        if (watched.bounds != nullptr && (!sameBytes(watched.bounds->center, watched.center) ||
+                                          !sameBytes(watched.bounds->halfExtents, watched.halfExtents))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every model the culling may read, with what it read of its node and bounds.
+void watchModels(const scene::RenderScene &scene, KeptFrustumList &kept) {
+    kept.models.clear();
+    for (const auto &model : scene.getModels()) {
+        if (!model->isEnabled() || model->getNode() == nullptr) continue;
+        const geometry::AABB *bounds = model->getWorldBounds();
+        KeptFrustumList::Watched &watched = kept.models.emplace_back();
+        watched.node = model->getNode();
+        watched.bounds = bounds;
+        watched.layer = watched.node->getSharedBlock().layer;
+        if (bounds != nullptr) {
+            watched.center = bounds->center;
+            watched.halfExtents = bounds->halfExtents;
+        }
+    }
+}
+
+bool fillStands(const KeptQueueFill &kept, const RenderQueueKey &key, const SceneRenderQueue &queue,
+                uint32_t defaultPhase, bool listKept, const std::vector<const scene::Model *> &models) {
+    if (!kept.valid || !listKept || !(kept.key == key) || kept.camera != queue.camera ||
+        kept.sceneFlags != queue.sceneFlags || kept.defaultPhase != defaultPhase ||
+        kept.drawRevision != scene::drawStateRevision()) {
+        return false;
+    }
+    if (key.lightBoundsQuery != kNullId && kept.models != models) return false;
+    // A script may change a pass's fields in place (its blend state is a live view): every pass is read again.
+    size_t at = 0;
+    for (size_t i = 0; i < kept.lists.size(); ++i) {
+        const auto &list = *kept.lists[i];
+        if (list.size() != kept.listSizes[i]) return false;
+        for (const auto &pass : list) {
+            if (!(passEntryOf(pass.get()) == kept.passes[at++])) return false;
+        }
+    }
+    for (const auto &[model, depth] : kept.boundlessDepths) {
+        const float now = depthOf(model, queue.camera);
+        if (std::memcmp(&now, &depth, sizeof(float)) != 0) return false;
+    }
+    return true;
+}
+
+// One distinct frustum list per culling, one queue per distinct list and phase, and the scene draws' entries.
+void collectQueries(FrameSceneCulling &c, const RenderGraph &rg) {
     for (uint32_t v = 0; v < rg.numVertices(); ++v) {
         if (!rg.holds<SceneTag>(v)) continue;
         const SceneDrawData &draw = get(SceneTag{}, v, rg);
         if (draw.scene == nullptr) continue;
         FrustumCullingKey key{draw.camera, draw.light.probe, draw.light.light.get(), draw.light.level,
                               (draw.flags & kSceneShadowCaster) != 0, (draw.flags & kSceneReflection) != 0};
-        auto &queries = frustumQueries[draw.scene];
-        auto [query, added] = queries.emplace(key, numFrustumQueries);
+        auto &queries = c.frustumQueries[draw.scene];
+        auto [query, added] = queries.emplace(key, c.numFrustumQueries);
         if (added) {
-            ++numFrustumQueries;
-            if (frustumResults.size() < numFrustumQueries) frustumResults.emplace_back();
+            ++c.numFrustumQueries;
+            if (c.frustumResults.size() < c.numFrustumQueries) c.frustumResults.emplace_back();
         }
         uint32_t lightBounds = kNullId;
         const scene::Light *shading = draw.shadingLight.get();
         if ((draw.cullingFlags & kCullByLightBounds) != 0 && shading != nullptr &&
-            shading->getType() != scene::LightType::DIRECTIONAL && enableCpuLightCulling) {
-            auto &boundsQueries = lightBoundsQueries[draw.scene];
+            shading->getType() != scene::LightType::DIRECTIONAL && c.enableCpuLightCulling) {
+            auto &boundsQueries = c.lightBoundsQueries[draw.scene];
             auto [bounds, newBounds] = boundsQueries.emplace(
-                LightBoundsCullingKey{query->second, draw.camera, draw.light.probe, shading}, numLightBoundsQueries);
+                LightBoundsCullingKey{query->second, draw.camera, draw.light.probe, shading}, c.numLightBoundsQueries);
             if (newBounds) {
-                ++numLightBoundsQueries;
-                if (lightBoundsResults.size() < numLightBoundsQueries) lightBoundsResults.emplace_back();
+                ++c.numLightBoundsQueries;
+                if (c.lightBoundsResults.size() < c.numLightBoundsQueries) c.lightBoundsResults.emplace_back();
             }
             lightBounds = bounds->second;
         }
         const uint32_t parent = rg.parentOf(v);
         const RenderQueueData &queueData = get(QueueTag{}, parent, rg); // a scene outside a queue: bad variant
         const RenderQueueKey queueKey{query->second, lightBounds, queueData.phaseID};
-        auto [index, newQueue] = renderQueueIndex.emplace(queueKey, numRenderQueues);
+        auto [index, newQueue] = c.renderQueueIndex.emplace(queueKey, c.numRenderQueues);
         if (newQueue) {
-            ++numRenderQueues;
-            if (renderQueues.size() < numRenderQueues) renderQueues.emplace_back();
-            SceneRenderQueue &queue = renderQueues[index->second];
+            ++c.numRenderQueues;
+            if (c.renderQueues.size() < c.numRenderQueues) c.renderQueues.emplace_back();
+            SceneRenderQueue &queue = c.renderQueues[index->second];
             queue.camera = draw.camera;
             queue.sceneFlags = draw.flags & 0x200FU;
         } else {
-            renderQueues[index->second].sceneFlags |= draw.flags & 0x7U;
+            c.renderQueues[index->second].sceneFlags |= draw.flags & 0x7U;
         }
-        sceneQueues[v] = SceneQueueEntry{query->second, lightBounds, index->second};
+        c.sceneQueues[v] = SceneQueueEntry{query->second, lightBounds, index->second};
     }
+}
 
-    // 2. Frustum culling.
+// Culls every frustum list whose kept one no longer stands.
+void cullLists(FrameSceneCulling &c, NativePipeline &pipeline) {
     pipeline::PipelineSceneData *sceneData = pipeline.getPipelineSceneData();
     const scene::Skybox *skybox = sceneData != nullptr ? sceneData->getSkybox() : nullptr;
     const scene::Model *skyModel = skybox != nullptr && skybox->isEnabled() ? skybox->getModel() : nullptr;
     const scene::Shadows *shadows = sceneData != nullptr ? sceneData->getShadows() : nullptr;
-    for (const auto &[scene, queries] : frustumQueries) {
+    c.keptLists.resize(std::max<size_t>(c.keptLists.size(), c.numFrustumQueries));
+    c.listKept.assign(c.numFrustumQueries, 0);
+    for (const auto &[scene, queries] : c.frustumQueries) {
         for (const auto &[key, index] : queries) {
-            std::vector<const scene::Model *> &out = frustumResults[index];
+            std::vector<const scene::Model *> &out = c.frustumResults[index];
+            KeptFrustumList &kept = c.keptLists[index];
             const scene::Camera *camera = key.camera;
             const geometry::Frustum *frustum = camera != nullptr ? camera->getFrustum() : nullptr;
             if (key.probe != nullptr) {
@@ -410,7 +536,25 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
                     frustum = nullptr;
                 }
             }
-            if (camera == nullptr || frustum == nullptr) continue;
+            if (camera == nullptr || frustum == nullptr) {
+                out.clear();
+                kept.valid = false;
+                continue;
+            }
+            const bool watched = keepable(*scene, key, shadows);
+            if (watched) {
+                KeptFrustumList state = culledState(*scene, key, *camera, *frustum, skyModel);
+                if (listStands(kept, state)) {
+                    c.listKept[index] = 1;
+                    continue;
+                }
+                state.models.swap(kept.models);
+                kept = std::move(state);
+                watchModels(*scene, kept);
+            } else {
+                kept.valid = false;
+            }
+            out.clear();
             if (key.probe == nullptr && scene->getOctree() != nullptr && scene->getOctree()->isEnabled()) {
                 cullOctree(*scene, *camera, *frustum, key.castShadow, skyModel, out);
             } else {
@@ -418,8 +562,66 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
             }
         }
     }
+}
 
-    // 3. Light-bounds culling: the models of the frustum list inside the light's volume.
+// Fills and sorts every queue whose kept fill no longer stands.
+void fillQueues(FrameSceneCulling &c, NativePipeline &pipeline) {
+    NativeProgramLibrary *library = pipeline.getProgramLibrary();
+    const uint32_t defaultPass = library != nullptr ? library->lookupVertex(kNullId, "default") : kNullId;
+    const uint32_t defaultPhase =
+        library != nullptr && defaultPass != kNullId ? library->lookupVertex(defaultPass, "default") : kNullId;
+    c.keptFills.resize(std::max<size_t>(c.keptFills.size(), c.numRenderQueues));
+    for (const auto &[key, index] : c.renderQueueIndex) {
+        SceneRenderQueue &queue = c.renderQueues[index];
+        KeptQueueFill &kept = c.keptFills[index];
+        const auto &models = key.lightBoundsQuery != kNullId ? c.lightBoundsResults[key.lightBoundsQuery].models
+                                                             : c.frustumResults[key.frustumQuery];
+        if (fillStands(kept, key, queue, defaultPhase, c.listKept[key.frustumQuery] != 0, models)) continue;
+        const uint32_t flags = queue.sceneFlags;
+        const scene::Camera *camera = queue.camera;
+        queue.clear();
+        queue.camera = camera;
+        queue.sceneFlags = flags;
+        kept.valid = false;
+        kept.lists.clear();
+        kept.listSizes.clear();
+        kept.passes.clear();
+        kept.boundlessDepths.clear();
+        if ((flags & (0xFU | kSceneReflection)) == 0) continue;
+        const bool opaque = (flags & 0x3U) != 0;
+        const bool transparent = (flags & 0x4U) != 0;
+        AddRequest request{key.phaseID, defaultPhase, opaque, transparent, (flags & kSceneReflection) != 0};
+        for (const scene::Model *model : models) addModel(queue, model, request, kept);
+        queue.sort();
+        queue.opaqueInstancing.sort();
+        queue.transparentInstancing.sort();
+        if (request.rgbe || !queue.opaqueInstancing.sortedBatches.empty() ||
+            !queue.transparentInstancing.sortedBatches.empty()) {
+            continue;
+        }
+        kept.valid = true;
+        kept.key = key;
+        kept.camera = camera;
+        kept.sceneFlags = flags;
+        kept.defaultPhase = defaultPhase;
+        // Taken after the walk: whatever the fill itself set (a shader compiled on first use) is part of what it read.
+        kept.drawRevision = scene::drawStateRevision();
+        if (key.lightBoundsQuery != kNullId) {
+            kept.models.assign(models.begin(), models.end());
+        } else {
+            kept.models.clear();
+        }
+    }
+}
+
+} // namespace
+
+void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGraphData & /*lg*/,
+                                          NativePipeline &pipeline) {
+    collectQueries(*this, rg);
+    cullLists(*this, pipeline);
+
+    // Light-bounds culling: the models of the frustum list inside the light's volume.
     for (const auto &[scene, queries] : lightBoundsQueries) {
         for (const auto &[key, index] : queries) {
             std::vector<const scene::Model *> &out = lightBoundsResults[index].models;
@@ -430,24 +632,13 @@ void FrameSceneCulling::buildRenderQueues(const RenderGraph &rg, const LayoutGra
         }
     }
 
-    // 4. Fill and sort.
-    NativeProgramLibrary *library = pipeline.getProgramLibrary();
-    const uint32_t defaultPass = library != nullptr ? library->lookupVertex(kNullId, "default") : kNullId;
-    const uint32_t defaultPhase =
-        library != nullptr && defaultPass != kNullId ? library->lookupVertex(defaultPass, "default") : kNullId;
-    for (const auto &[key, index] : renderQueueIndex) {
-        SceneRenderQueue &queue = renderQueues[index];
-        if ((queue.sceneFlags & (0xFU | kSceneReflection)) == 0) continue;
-        const bool opaque = (queue.sceneFlags & 0x3U) != 0;
-        const bool transparent = (queue.sceneFlags & 0x4U) != 0;
-        const auto &models = key.lightBoundsQuery != kNullId ? lightBoundsResults[key.lightBoundsQuery].models
-                                                             : frustumResults[key.frustumQuery];
-        AddRequest request{key.phaseID, defaultPhase, opaque, transparent, (queue.sceneFlags & kSceneReflection) != 0};
-        for (const scene::Model *model : models) addModel(queue, model, request);
-        queue.sort();
-        queue.opaqueInstancing.sort();
-        queue.transparentInstancing.sort();
-    }
+    fillQueues(*this, pipeline);
+
+    // Positions this frame did not use hold nothing, and nothing there is kept for a later frame.
+    for (size_t i = numFrustumQueries; i < frustumResults.size(); ++i) frustumResults[i].clear();
+    for (size_t i = numFrustumQueries; i < keptLists.size(); ++i) keptLists[i].valid = false;
+    for (size_t i = numRenderQueues; i < renderQueues.size(); ++i) renderQueues[i].clear();
+    for (size_t i = numRenderQueues; i < keptFills.size(); ++i) keptFills[i].valid = false;
 }
 
 } // namespace qz::render

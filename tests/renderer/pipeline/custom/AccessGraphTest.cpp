@@ -23,6 +23,8 @@
 namespace qz::render {
 namespace {
 
+std::vector<uint32_t> listOf(const PmrVector<uint32_t> &ids) { return {ids.begin(), ids.end()}; }
+
 bool hasEdge(const ResourceAccessGraph &g, uint32_t from, uint32_t to) {
     const auto &out = g.vertices[from].outEdges;
     return std::find(out.begin(), out.end(), to) != out.end();
@@ -107,8 +109,8 @@ protected:
 TEST_F(AccessGraph, AFrameWithoutPassesHasTheStartAndPresentVerticesOnly) {
     const auto d = dispatch();
     const ResourceAccessGraph &g = d->accessGraph;
-    EXPECT_EQ(g.passOrder, (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(g.passID, (std::vector<uint32_t>{kStartPassID, kPresentPassID}));
+    EXPECT_EQ(listOf(g.passOrder), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(listOf(g.passID), (std::vector<uint32_t>{kStartPassID, kPresentPassID}));
     EXPECT_EQ(g.presentVertex, 1U);
     EXPECT_TRUE(g.vertices[0].outEdges.empty() && g.vertices[1].inEdges.empty());
     EXPECT_TRUE(g.accessHistory.empty());
@@ -141,7 +143,7 @@ TEST_F(AccessGraph, AccessesMakePassesWaitForTheConflictingPassOnly) {
     EXPECT_FALSE(hasEdge(g, 2, 3));
     EXPECT_TRUE(isReadOnlyAccess(g.accesses[2].at("shadow").accessFlags));
     EXPECT_EQ(g.accesses[2].at("shadow").accessFlags, g.accesses[3].at("shadow").accessFlags);
-    EXPECT_EQ(g.passOrder, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(listOf(g.passOrder), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(d->dependencyGraph.vertices.size(), 5U);
 }
 
@@ -318,7 +320,7 @@ TEST_F(AccessGraph, WithReorderingOnAWriterOfAMemorylessResourceGoesFirst) {
     computePass({"y"});
     const auto d = dispatch(true);
     const ResourceAccessGraph &g = d->accessGraph;
-    EXPECT_EQ(g.passOrder, (std::vector<uint32_t>{0, 2, 3, 1, 4}));
+    EXPECT_EQ(listOf(g.passOrder), (std::vector<uint32_t>{0, 2, 3, 1, 4}));
     EXPECT_EQ(d->orderingKey(2), std::numeric_limits<int64_t>::min());
     EXPECT_EQ(d->orderingKey(1), 0);
     // The access graph keeps the dependency edges as they stood.
@@ -383,8 +385,8 @@ TEST_F(AccessGraph, AMoveAliasesIntoTheTargetsSliceOrIsCarriedOutAsCopies) {
         for (uint32_t i = 0; i < pairs.size(); ++i) {
             const uint32_t v = 1 + passes + i;
             EXPECT_EQ(g.passID[v], movePass);
-            EXPECT_EQ(g.accesses[v].at(std::string(pairs[i].source)).accessFlags, 0x10000U);
-            EXPECT_EQ(g.accesses[v].at(std::string(pairs[i].target)).accessFlags, 0x1000000U);
+            EXPECT_EQ(g.accesses[v].at(pairs[i].source).accessFlags, 0x10000U);
+            EXPECT_EQ(g.accesses[v].at(pairs[i].target).accessFlags, 0x1000000U);
         }
         EXPECT_EQ(g.passIndex.at(movePass), 1 + passes);
         // The coverage of every target is marked either way: slice 2 of "arr" holds its level 0.
