@@ -60,6 +60,14 @@
 // A class whose parent belongs to a unit registered earlier names it with withParent(classOf<...>(...), function
 // giving its stored prototype); nestedIn(classOf<...>(...), "Outer") places a class on another class of the table.
 //
+// The script API's reference (docs/api, written by scripts/api-reference.sh) is made from the rows: each row's
+// signature gives the forms its converters name (a converter of a unit's own names its form with
+// `static void script(ScriptForm &)`, see jsb_conversions.h), and each member's one-line description is the
+// `/// ` line directly above the row's first line, one line ending with a full stop:
+//        /// The profile's name, by which `AudioEngine.getProfile` finds it.
+//        JSB_ACCESSOR(name, &Profile::name),
+// One row per line: rows a macro makes on one line share the line above. Record fields need none.
+//
 // Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
 // "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
 // are composed only when a failure is written. Each row carries its own source line for the messages.
