@@ -1,12 +1,18 @@
 // Writes the reference of the script API from the classes themselves: boots the script engine with every module
 // registered, finds each namespace the registrations put on the global object, each class on them (and the
-// classes hung on classes) with the members the class recorded as they were defined, and writes one Markdown
-// page per namespace and an index. Names, kinds and counts only, sorted, so that the pages change only when the
-// API does.
+// classes hung on classes) with the members the class recorded as they were defined and those put on its
+// prototype and constructor by hand, and writes one Markdown page per namespace and an index. Each member's kind,
+// the script forms of its arguments and result as the binding kit's converters name them (from the signature its
+// row carries), and its one-line description: the `///` line directly above the row's first line, or above the
+// hand-written registration that names it. Sorted, so that the pages change only when the API does.
 //
 //   api_reference --out DIR     writes DIR/README.md and DIR/<namespace>.md (the pages already there go first)
 //   api_reference --check DIR   writes them into a temporary folder and compares them with DIR: the first
 //                               difference and the command that brings DIR up to date, status 1
+//   api_reference --check-descriptions
+//                               each member without a description (or with one not written as one line ending
+//                               in a full stop), at the line that declares it; status 1 when there is one
+//   api_reference --check-forms each converter that names no script form, with a member that uses it; status 1
 #include <stdlib.h>
 
 #include <algorithm>
@@ -20,12 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "ApiForms.h"
+#include "ApiSources.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_module_register.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using api::ClassNamer;
 
 constexpr const char *kRegenerate = "bash scripts/api-reference.sh";
 // The marker every class of the binding kit carries; it says nothing about the class.
@@ -38,10 +48,17 @@ struct ClassEntry {
     const se::ScriptClass *cls{nullptr};
 };
 
+// A function, object or value that is no class: an object's own functions, accessors and values are listed
+// with it.
+struct Other {
+    std::string kind; // "function", "object" or "value"
+    std::map<std::string, std::string> members; // an object's: name -> "function", "property" or "value"
+};
+
 struct Namespace {
     std::string name; // kGlobalPage for the global object
     std::vector<ClassEntry> classes;
-    std::map<std::string, std::string> others; // name -> "function", "object" or "value"
+    std::map<std::string, Other> others;
 };
 
 v8::Local<v8::Value> propertyOf(v8::Local<v8::Object> holder, const std::string &name) {
@@ -82,6 +99,35 @@ std::string kindOf(v8::Local<v8::Value> value) {
     return "value";
 }
 
+// Whether the own property `name` of `holder` is an accessor (read without running it).
+bool isAccessor(v8::Local<v8::Object> holder, const std::string &name) {
+    v8::Isolate *isolate = se::Object::isolate();
+    v8::Local<v8::Value> descriptor;
+    v8::Local<v8::String> key = v8::String::NewFromUtf8(isolate, name.c_str()).ToLocalChecked();
+    if (!holder->GetOwnPropertyDescriptor(isolate->GetCurrentContext(), key).ToLocal(&descriptor) ||
+        !descriptor->IsObject()) {
+        return false;
+    }
+    v8::Local<v8::Value> get = propertyOf(descriptor.As<v8::Object>(), "get");
+    v8::Local<v8::Value> set = propertyOf(descriptor.As<v8::Object>(), "set");
+    return get->IsFunction() || set->IsFunction();
+}
+
+Other otherOf(v8::Local<v8::Value> value) {
+    Other other{kindOf(value), {}};
+    if (other.kind != "object") return other;
+    v8::Local<v8::Object> object = value.As<v8::Object>();
+    for (const std::string &name : ownNames(object)) {
+        if (isAccessor(object, name)) {
+            other.members[name] = "property";
+        } else {
+            const std::string kind = kindOf(propertyOf(object, name));
+            other.members[name] = kind == "function" ? "function" : "value";
+        }
+    }
+    return other;
+}
+
 // Everything the registrations put on the global object, as namespaces. `bareGlobals` are the names a boot
 // without registrations already has (the language's own objects and the engine's console).
 std::vector<Namespace> walk(se::ScriptEngine &engine, const std::set<std::string> &bareGlobals) {
@@ -109,7 +155,7 @@ std::vector<Namespace> walk(se::ScriptEngine &engine, const std::set<std::string
                 ns.classes.push_back({path, {}, cls});
                 self(self, ns, value.As<v8::Object>(), path + ".", false);
             } else if (others) {
-                ns.others[name] = kindOf(value);
+                ns.others[name] = otherOf(value);
             }
         }
     };
@@ -163,101 +209,312 @@ const char *kindText(const se::MemberRecord &m) {
     return "";
 }
 
-std::string countsText(const se::MemberRecord &m) {
-    switch (m.kind) {
-        case se::MemberKind::Constructor:
-        case se::MemberKind::Method:
-        case se::MemberKind::StaticMethod: break;
-        default: return "";
+// What the checks report: members without descriptions, descriptions not written as one, and converters that
+// name no form.
+struct Findings {
+    std::vector<std::string> undescribed;
+    std::vector<std::string> unnamed;
+};
+
+// One member as the page lists it.
+struct Listed {
+    std::string name;
+    std::string kind;
+    std::string arguments;
+    std::string result;
+    std::string description;
+};
+
+bool isStatic(se::MemberKind kind) {
+    return kind == se::MemberKind::StaticMethod || kind == se::MemberKind::StaticAccessor ||
+           kind == se::MemberKind::StaticValue;
+}
+
+// The kit's row for a member, from the rows the units declare for its class.
+const jsb::kit::Row *rowFor(const se::MemberRecord &m, const std::vector<const jsb::kit::Row *> &rows) {
+    for (const jsb::kit::Row *row : rows) {
+        if (m.kind == se::MemberKind::Constructor) {
+            if (!row->name) return row;
+            continue;
+        }
+        if (!row->name || m.name != row->name) continue;
+        const bool rowStatic = row->kind == jsb::kit::RowKind::Static;
+        const bool rowAccessor = row->kind == jsb::kit::RowKind::Accessor;
+        const bool accessor = m.kind == se::MemberKind::Accessor || m.kind == se::MemberKind::StaticAccessor;
+        if (rowStatic == isStatic(m.kind) && rowAccessor == accessor) return row;
     }
-    if (m.argumentCounts.empty()) return "any";
+    return nullptr;
+}
+
+std::string joined(const std::vector<std::string> &parts, const char *separator) {
     std::string text;
-    for (int count : m.argumentCounts) text += (text.empty() ? "" : ", ") + std::to_string(count);
+    for (const std::string &part : parts) text += (text.empty() ? "" : separator) + part;
     return text;
 }
 
-std::vector<const se::MemberRecord *> listedMembers(const se::ScriptClass &cls) {
-    std::vector<const se::MemberRecord *> members;
-    for (const se::MemberRecord &m : cls.members()) {
-        if (m.name != kKitMarker) members.push_back(&m);
-    }
-    std::sort(members.begin(), members.end(), [](const se::MemberRecord *a, const se::MemberRecord *b) {
-        if (a->kind != b->kind) return a->kind < b->kind;
-        return a->name < b->name;
-    });
-    return members;
+std::string argumentsOf(const api::Shape &shape) {
+    if (shape.any) return "any";
+    if (shape.arguments.empty()) return "none";
+    return joined(shape.arguments, ", ");
 }
+
+std::string countsText(const se::MemberRecord &m) {
+    if (m.argumentCounts.empty()) return "any";
+    std::vector<std::string> counts;
+    for (int count : m.argumentCounts) counts.push_back(std::to_string(count));
+    return joined(counts, " or ") + (m.argumentCounts.back() == 1 ? " value" : " values");
+}
+
+// The row's forms in words: its own signature, or one line per overload or constructor form.
+void describeRow(const jsb::kit::Row &row, const se::MemberRecord &m, api::PageForms &forms, Listed &out) {
+    std::vector<const jsb::kit::Row *> shapes;
+    if (row.forms) {
+        for (uint16_t f = 0; f < row.formCount; ++f) shapes.push_back(&row.forms[f]);
+    } else {
+        shapes.push_back(&row);
+    }
+    std::vector<std::string> arguments, results;
+    for (const jsb::kit::Row *form : shapes) {
+        const api::Shape shape = api::shapeOf(*form, forms);
+        const bool accessor = m.kind == se::MemberKind::Accessor || m.kind == se::MemberKind::StaticAccessor;
+        if (!form->signature) { // a body written by hand: only the count it is chosen by is known
+            if (!accessor) arguments.push_back(form->argc >= 0 ? std::to_string(form->argc) + " values" : "any");
+            continue;
+        }
+        if (accessor) {
+            if (m.setter && !shape.arguments.empty()) arguments.push_back(shape.arguments.front());
+            results.push_back(m.getter ? shape.result : "undefined");
+        } else if (m.kind == se::MemberKind::Constructor) {
+            arguments.push_back(argumentsOf(shape));
+        } else {
+            arguments.push_back(argumentsOf(shape));
+            results.push_back(shape.hasResult ? shape.result : "undefined");
+        }
+    }
+    out.arguments = joined(arguments, "<br>");
+    out.result = joined(results, "<br>");
+}
+
+class Describer {
+public:
+    Describer(api::SourceIndex &sources, Findings &findings) : _sources(sources), _findings(findings) {}
+
+    // Every member of the class: those it recorded, with its rows, and those put on it by hand since.
+    std::vector<Listed> members(const ClassEntry &entry, const std::string &qualified, api::PageForms &forms) {
+        std::vector<const jsb::kit::Row *> rows;
+        std::vector<const jsb::kit::Unit *> unitOf;
+        for (const jsb::kit::Unit *unit : jsb::kit::registeredUnits()) {
+            unit->rowsOf(entry.cls, rows);
+            unitOf.resize(rows.size(), unit);
+        }
+        std::vector<se::MemberRecord> records;
+        for (const se::MemberRecord &m : entry.cls->members()) {
+            if (m.name != kKitMarker) records.push_back(m);
+        }
+        addUnrecorded(*entry.cls, records);
+        std::sort(records.begin(), records.end(), [](const se::MemberRecord &a, const se::MemberRecord &b) {
+            if (a.kind != b.kind) return a.kind < b.kind;
+            return a.name < b.name;
+        });
+        std::vector<Listed> listed;
+        const std::string className = entry.path.substr(entry.path.rfind('.') + 1);
+        for (const se::MemberRecord &m : records) {
+            Listed item{m.name, kindText(m), {}, {}, {}};
+            const jsb::kit::Row *row = rowFor(m, rows);
+            api::Site site;
+            bool field = false;
+            if (row) {
+                const size_t index = static_cast<size_t>(std::find(rows.begin(), rows.end(), row) - rows.begin());
+                site = _sources.at(unitOf[index]->path(), row->line, row->name ? row->name : "");
+                describeRow(*row, m, forms, item);
+                field = !row->forms && api::shapeOf(*row, forms).recordField;
+            } else {
+                site = _sources.registration(m.kind == se::MemberKind::Constructor ? className : m.name, className);
+                if (m.kind == se::MemberKind::Constructor || m.kind == se::MemberKind::Method ||
+                    m.kind == se::MemberKind::StaticMethod) {
+                    item.arguments = countsText(m);
+                }
+            }
+            item.description = site.description;
+            if (!field) check(site, qualified + "." + m.name);
+            listed.push_back(std::move(item));
+        }
+        return listed;
+    }
+
+    std::string describeOther(const std::string &name, const std::string &holder, const std::string &qualified) {
+        const api::Site site = _sources.registration(name, holder);
+        check(site, qualified);
+        return site.description;
+    }
+
+private:
+    // Functions and accessors put on the prototype or the constructor without a record (by hand, after install).
+    static void addUnrecorded(const se::ScriptClass &cls, std::vector<se::MemberRecord> &records) {
+        se::ScriptClass &made = const_cast<se::ScriptClass &>(cls);
+        if (!made.ensureInstalled()) return;
+        auto known = [&](const std::string &name, bool statics) {
+            for (const se::MemberRecord &m : records) {
+                if (m.name == name && isStatic(m.kind) == statics) return true;
+            }
+            return false;
+        };
+        v8::Local<v8::Object> proto = made.prototypeObject()->handle();
+        for (const std::string &name : ownNames(proto)) {
+            if (name == "constructor" || known(name, false)) continue;
+            const bool accessor = isAccessor(proto, name);
+            records.push_back({.name = name,
+                               .kind = accessor ? se::MemberKind::Accessor : se::MemberKind::Method,
+                               .getter = accessor,
+                               .setter = accessor});
+        }
+        v8::Local<v8::Value> ctor = propertyOf(proto, "constructor");
+        if (!ctor->IsFunction()) return;
+        for (const std::string &name : ownNames(ctor.As<v8::Object>())) {
+            if (name == "length" || name == "name" || name == "prototype" || name == kKitMarker || known(name, true)) {
+                continue;
+            }
+            if (propertyOf(ctor.As<v8::Object>(), name)->IsFunction()) {
+                if (classOfCtor(propertyOf(ctor.As<v8::Object>(), name))) continue; // a nested class
+                records.push_back({.name = name, .kind = se::MemberKind::StaticMethod});
+            }
+        }
+    }
+    static bool classOfCtor(v8::Local<v8::Value> value) {
+        for (const se::ScriptClass *cls : se::ScriptClass::allClasses()) {
+            v8::Local<v8::FunctionTemplate> tmpl = cls->functionTemplate();
+            v8::Local<v8::Function> fn;
+            if (!tmpl.IsEmpty() && tmpl->GetFunction(se::Object::isolate()->GetCurrentContext()).ToLocal(&fn) &&
+                fn->StrictEquals(value)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void check(const api::Site &site, const std::string &qualified) {
+        if (site.line == 0) {
+            _findings.undescribed.push_back("(no source line names it): `" + qualified + "` has no description");
+            return;
+        }
+        const std::string fault = api::descriptionFault(site.above);
+        if (!fault.empty()) {
+            _findings.undescribed.push_back(site.file + ":" + std::to_string(site.line) + ": `" + qualified +
+                                            "`: " + fault);
+        }
+    }
+    api::SourceIndex &_sources;
+    Findings &_findings;
+};
 
 std::string qualified(const Namespace &ns, const std::string &path) {
     return ns.name == kGlobalPage ? path : ns.name + "." + path;
 }
 
-std::string page(const Namespace &ns) {
+std::string cell(const std::string &text) { return text.empty() ? " " : " " + text + " "; }
+
+std::string page(const Namespace &ns, Describer &describer, const ClassNamer &namer, Findings &findings,
+                 size_t *members) {
     std::ostringstream out;
+    api::PageForms forms(namer);
     const std::string title = ns.name == kGlobalPage ? "The global object" : "`" + ns.name + "`";
     out << "# " << title << "\n\n";
-    out << "Generated by `" << kRegenerate << "` from the registered classes; do not edit.\n";
+    out << "Generated by `" << kRegenerate << "` from the registered classes; do not edit. What the columns say:"
+        << " [the index](README.md).\n";
     if (!ns.others.empty()) {
-        out << "\n## Functions, objects and values\n\n| Name | Kind |\n| --- | --- |\n";
-        for (const auto &[name, kind] : ns.others) out << "| `" << qualified(ns, name) << "` | " << kind << " |\n";
+        out << "\n## Functions, objects and values\n\n| Name | Kind | Description |\n| --- | --- | --- |\n";
+        const std::string holder = ns.name == kGlobalPage ? "global" : ns.name;
+        for (const auto &[name, other] : ns.others) {
+            const std::string path = qualified(ns, name);
+            out << "| `" << path << "` | " << other.kind << " |" << cell(describer.describeOther(name, holder, path))
+                << "|\n";
+            for (const auto &[member, kind] : other.members) {
+                out << "| `" << path << "." << member << "` | " << kind << " |"
+                    << cell(describer.describeOther(member, name, path + "." + member)) << "|\n";
+            }
+        }
     }
     for (const ClassEntry &entry : ns.classes) {
-        out << "\n## `" << qualified(ns, entry.path) << "`\n\n";
+        const std::string name = qualified(ns, entry.path);
+        out << "\n## `" << name << "`\n\n";
         if (!entry.parent.empty()) out << "Extends `" << entry.parent << "`.\n\n";
-        const std::vector<const se::MemberRecord *> members = listedMembers(*entry.cls);
-        if (members.empty()) {
+        const std::vector<Listed> listed = describer.members(entry, name, forms);
+        *members += listed.size();
+        if (listed.empty()) {
             out << "No members of its own.\n";
             continue;
         }
-        out << "| Member | Kind | Arguments |\n| --- | --- | --- |\n";
-        for (const se::MemberRecord *m : members) {
-            out << "| `" << m->name << "` | " << kindText(*m) << " | " << countsText(*m) << " |\n";
+        out << "| Member | Kind | Arguments | Result | Description |\n| --- | --- | --- | --- | --- |\n";
+        for (const Listed &m : listed) {
+            out << "| `" << m.name << "` | " << m.kind << " |" << cell(m.arguments) << "|" << cell(m.result) << "|"
+                << cell(m.description) << "|\n";
         }
+    }
+    const std::vector<api::RecordSection> records = forms.records();
+    if (!records.empty()) {
+        out << "\n## Records\n\nPlain objects the members above take (or give), with the properties each reads.\n";
+        for (const api::RecordSection &record : records) {
+            out << "\n<a id=\"" << record.anchor << "\"></a>\n### " << record.title << "\n\n";
+            if (record.fields.empty()) {
+                out << "No properties.\n";
+                continue;
+            }
+            out << "| Property | Form |\n| --- | --- |\n";
+            for (const auto &[field, form] : record.fields) out << "| `" << field << "` |" << cell(form) << "|\n";
+        }
+    }
+    for (const std::string &converter : forms.unnamed()) {
+        findings.unnamed.push_back("`" + converter + "` names no script form (used on the page of " + title + ")");
     }
     return out.str();
 }
 
-size_t memberCount(const Namespace &ns) {
-    size_t n = 0;
-    for (const ClassEntry &entry : ns.classes) n += listedMembers(*entry.cls).size();
-    return n;
-}
-
 std::string fileOf(const Namespace &ns) { return ns.name + ".md"; }
 
-std::string index(const std::vector<Namespace> &spaces) {
+std::string index(const std::vector<Namespace> &spaces, const std::map<std::string, size_t> &memberCounts) {
     size_t classes = 0, members = 0, others = 0;
     for (const Namespace &ns : spaces) {
         classes += ns.classes.size();
-        members += memberCount(ns);
+        members += memberCounts.at(ns.name);
         others += ns.others.size();
     }
     std::ostringstream out;
     out << "# The script API\n\n"
         << "Generated by `" << kRegenerate << "` from the classes the binding units register, as a game sees them"
         << " before its adapter runs; do not edit. The suite's test `Docs.ApiReferenceIsCurrent` fails when these"
-        << " pages and the registered classes differ.\n\n"
+        << " pages and the registered classes differ, and `Docs.EveryMemberIsDescribed` names each member that has"
+        << " no description.\n\n"
         << spaces.size() << " namespaces, " << classes << " classes, " << members << " class members, " << others
         << " other functions, objects and values.\n\n"
         << "| Namespace | Classes | Class members | Other names |\n| --- | --- | --- | --- |\n";
     for (const Namespace &ns : spaces) {
         const std::string label = ns.name == kGlobalPage ? "the global object" : "`" + ns.name + "`";
-        out << "| [" << label << "](" << fileOf(ns) << ") | " << ns.classes.size() << " | " << memberCount(ns)
-            << " | " << ns.others.size() << " |\n";
+        out << "| [" << label << "](" << fileOf(ns) << ") | " << ns.classes.size() << " | "
+            << memberCounts.at(ns.name) << " | " << ns.others.size() << " |\n";
     }
     out << "\nWhat the columns say:\n\n"
         << "- **Kind**: a constructor (`new` makes an instance with a native object), a method or property of the"
         << " instances, or a static method, property or value of the class object. A read-only property has no"
         << " setter; a write-only one reads as undefined.\n"
-        << "- **Arguments**: the argument counts the member's definition declares; a call with another count writes"
-        << " the \"wrong number of arguments\" line and does nothing. `any`: the definition declares none (the member"
-        << " takes what it is given or checks the count itself).\n"
+        << "- **Arguments**: what each argument may be, in order, as the member converts it; `none` for no"
+        << " argument. A member with several forms (overloads, constructors) has one line per form, chosen by the"
+        << " call's argument count. A call with another count, or an argument that does not convert, writes the"
+        << " unit's error lines and does nothing. `any`: the member takes whatever it is given. For members"
+        << " written by hand, the counts they take (`any` when they check it themselves); the description says"
+        << " what. For a property, the value it may be set to.\n"
+        << "- **Result**: what the call gives back (`undefined` for nothing); for a property, the value read.\n"
+        << "- **Description**: what the member does; empty where none is written yet.\n"
+        << "- Forms: `number` takes any value that reads as one (text that is no number fails); `integer` is a"
+        << " number truncated to a whole one; `string` takes a number as its text, undefined and null as the empty"
+        << " string; a class name in code is an instance of that class; `{x, y, z}` links to a record below its"
+        << " page's classes, a plain object with those properties (an instance of the record's class is taken too)."
+        << " Enumerations are integers, named by their native type. `(unnamed: ...)` marks a converter that does"
+        << " not say its form yet.\n"
         << "- Members are those each class defines itself; inherited ones are on the class it extends. The marker `"
         << kKitMarker << "` that every bound class carries is left out.\n";
     return out.str();
 }
 
-std::map<std::string, std::string> generate() {
+std::map<std::string, std::string> generate(Findings &findings) {
     std::set<std::string> bareGlobals;
     std::map<std::string, std::string> files;
     {
@@ -272,11 +529,21 @@ std::map<std::string, std::string> generate() {
     if (!engine.boot()) return files;
     v8::HandleScope scope(engine.isolate());
     const std::vector<Namespace> spaces = walk(engine, bareGlobals);
-    for (const Namespace &ns : spaces) files[fileOf(ns)] = page(ns);
-    files["README.md"] = index(spaces);
+    std::map<const se::ScriptClass *, std::string> names;
+    for (const Namespace &ns : spaces) {
+        for (const ClassEntry &entry : ns.classes) names[entry.cls] = qualified(ns, entry.path);
+    }
+    const ClassNamer namer = [&names](const se::ScriptClass *cls) {
+        auto it = names.find(cls);
+        return it == names.end() ? std::string() : it->second;
+    };
+    api::SourceIndex sources(QZ_SOURCE_DIR);
+    Describer describer(sources, findings);
+    std::map<std::string, size_t> memberCounts;
+    for (const Namespace &ns : spaces) files[fileOf(ns)] = page(ns, describer, namer, findings, &memberCounts[ns.name]);
+    files["README.md"] = index(spaces, memberCounts);
     return files;
 }
-
 bool write(const fs::path &folder, const std::map<std::string, std::string> &files) {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -335,19 +602,42 @@ std::string firstDifference(const fs::path &committed, const fs::path &fresh) {
 
 } // namespace
 
+// Writes the findings of a check, or that there are none; the status.
+int report(const std::vector<std::string> &findings, const char *none, const char *what) {
+    if (findings.empty()) {
+        std::cout << none << "\n";
+        return 0;
+    }
+    for (const std::string &line : findings) std::cerr << line << "\n";
+    std::cerr << findings.size() << " " << what << "\n";
+    return 1;
+}
+
 int main(int argc, char **argv) {
-    if (argc != 3 || (std::string(argv[1]) != "--out" && std::string(argv[1]) != "--check")) {
-        std::cerr << "usage: api_reference --out DIR | --check DIR\n";
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool folder = mode == "--out" || mode == "--check";
+    const bool check = mode == "--check-descriptions" || mode == "--check-forms";
+    if ((folder && argc != 3) || (!folder && (argc != 2 || !check))) {
+        std::cerr << "usage: api_reference --out DIR | --check DIR | --check-descriptions | --check-forms\n";
         return 2;
     }
-    const bool check = std::string(argv[1]) == "--check";
-    const fs::path target = argv[2];
-    const std::map<std::string, std::string> files = generate();
+    Findings findings;
+    const std::map<std::string, std::string> files = generate(findings);
     if (files.empty()) {
         std::cerr << "api_reference: the script engine did not boot\n";
         return 1;
     }
-    if (!check) {
+    if (mode == "--check-descriptions") {
+        return report(findings.undescribed, "Every member of the script API has a description.",
+                      "members without a description: write one `/// ` line, ending in a full stop, directly above"
+                      " the line named");
+    }
+    if (mode == "--check-forms") {
+        return report(findings.unnamed, "Every converter names its script form.",
+                      "converters without a script form: give each a `static void script(ScriptForm &)`");
+    }
+    const fs::path target = argv[2];
+    if (mode == "--out") {
         if (!write(target, files)) {
             std::cerr << "api_reference: cannot write " << target << "\n";
             return 1;

@@ -130,17 +130,22 @@ bool register_all_dop(se::Object *global) {
         made->decRef();
     }
 
+    /// Makes an allocator of zero-filled ArrayBuffers kept under indices the script chooses; its argument is a type.
     se::ScriptClass *allocator = se::ScriptClass::create("NativeBufferAllocator", jsb.asObject(), nullptr,
                                                          _SE(jsb_BufferAllocator_constructor));
+    /// Answers a new zero-filled ArrayBuffer of the bytes given, kept under the index given first (replacing it).
     allocator->addMethod("alloc", _SE(jsb_BufferAllocator_alloc));
+    /// Lets go of the ArrayBuffer kept under the index; script references keep it alive.
     allocator->addMethod("free", _SE(jsb_BufferAllocator_free));
     allocator->setFinalizer(_SE(jsb_BufferAllocator_finalize));
     allocator->install();
     se::ClassRegistry::set<se::BufferAllocator>(allocator);
     __jsb_BufferAllocator_class = allocator;
 
-    se::ScriptClass *pool =
-        se::ScriptClass::create("NativeBufferPool", jsb.asObject(), nullptr, _SE(jsb_BufferPool_constructor));
+    /// Makes a pool of fixed-size entries (type, entry bits below 32, bytes per entry), handed out in equal chunks.
+    se::ScriptClass *pool = se::ScriptClass::create("NativeBufferPool", jsb.asObject(), nullptr,
+                                                    _SE(jsb_BufferPool_constructor));
+    /// Answers a new chunk of the pool as an ArrayBuffer of 2^entryBits entries.
     pool->addMethod("allocateNewChunk", _SE(jsb_BufferPool_allocateNewChunk));
     pool->setFinalizer(_SE(jsb_BufferPool_finalize));
     pool->install();

@@ -76,6 +76,9 @@ namespace jsb::kit {
 template <>
 struct Conv<qz::IntrusivePtr<qz::ArrayBuffer>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "ArrayBuffer or null" : "ArrayBuffer or typed array (its whole buffer)");
+    }
     static bool from(const se::Value &v, qz::IntrusivePtr<qz::ArrayBuffer> &out);
     static bool to(const qz::IntrusivePtr<qz::ArrayBuffer> &value, se::Value &out);
 };
@@ -87,6 +90,9 @@ struct Conv<qz::IntrusivePtr<qz::ArrayBuffer>> {
 template <typename T>
 struct Conv<qz::TypedArrayTemp<T>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "typed array or null" : "typed array of its element type, undefined or null (empty)");
+    }
     static bool from(const se::Value &v, qz::TypedArrayTemp<T> &out) {
         if (v.isNullOrUndefined()) {
             out.reset();
@@ -109,6 +115,9 @@ struct Conv<qz::TypedArrayTemp<T>> {
 template <>
 struct Conv<qz::TypedArray> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "typed array or undefined" : "typed array, undefined or null");
+    }
     static bool from(const se::Value &v, qz::TypedArray &out);
     static bool to(const qz::TypedArray &value, se::Value &out);
 };
@@ -118,6 +127,10 @@ struct Conv<qz::TypedArray> {
 template <>
 struct Conv<qz::IndexArray> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "Uint8Array, Uint16Array, Uint32Array or undefined"
+                            : "Uint8Array, Uint16Array or Uint32Array");
+    }
     static bool from(const se::Value &v, qz::IndexArray &out);
     static bool to(const qz::IndexArray &value, se::Value &out);
 };
@@ -272,6 +285,10 @@ void detachWhatGoes(T &to, const T &from) {
 template <>
 struct Conv<Fresh> {
     static constexpr bool fallible = true;
+    template <typename N>
+    static void script(ScriptForm &f) {
+        scriptFormOf<N>(f);
+    }
     template <typename T>
     static bool from(const se::Value &v, std::optional<T> &out) {
         if (v.isNullOrUndefined()) {
@@ -318,6 +335,7 @@ struct Conv<Fresh> {
 template <>
 struct Conv<qz::IPreCompileInfoValueType> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("array of booleans, integers or strings"); }
     static bool from(const se::Value &v, qz::IPreCompileInfoValueType &out);
     static bool to(const qz::IPreCompileInfoValueType &value, se::Value &out);
 };
@@ -327,6 +345,7 @@ struct Conv<qz::IPreCompileInfoValueType> {
 template <>
 struct Conv<qz::IPropertyValue> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("array of numbers or string"); }
     static bool from(const se::Value &v, qz::IPropertyValue &out);
     static bool to(const qz::IPropertyValue &value, se::Value &out);
 };
@@ -337,6 +356,7 @@ struct Conv<qz::IPropertyValue> {
 template <>
 struct Conv<qz::IPropertyEditorValue> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("number, boolean, string, array of numbers or typed array"); }
     static bool from(const se::Value &v, qz::IPropertyEditorValue &out);
     static bool to(const qz::IPropertyEditorValue &value, se::Value &out);
 };
@@ -345,6 +365,7 @@ struct Conv<qz::IPropertyEditorValue> {
 template <>
 struct Conv<qz::IDefineEditorValue> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("boolean or string"); }
     static bool from(const se::Value &v, qz::IDefineEditorValue &out);
     static bool to(const qz::IDefineEditorValue &value, se::Value &out);
 };
@@ -354,6 +375,7 @@ struct Conv<qz::IDefineEditorValue> {
 template <>
 struct Conv<qz::IPropertyHandleInfo> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("array [name: string, offset: number, type: number]"); }
     static bool from(const se::Value &v, qz::IPropertyHandleInfo &out);
     static bool to(const qz::IPropertyHandleInfo &value, se::Value &out);
 };
@@ -364,6 +386,10 @@ struct Conv<qz::IPropertyHandleInfo> {
 template <typename V>
 struct Conv<qz::InsertionOrderedMap<std::string, V>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("object by name of ");
+        scriptFormOf<V>(f);
+    }
     static bool from(const se::Value &v, qz::InsertionOrderedMap<std::string, V> &out) {
         if (!v.isObject()) return false;
         se::Object *object = v.asObject();

@@ -73,7 +73,9 @@ bool register_all_audio_manual(se::Object *global) {
         return true; // no audio class to complete
     }
     se::Object *engine = engineValue.asObject();
+    /// Answers the PCM header of the audio file at the path: frames, sample rate, bytes per frame and so on.
     engine->attachFunction("getPCMHeader", _SE(js_audio_AudioEngine_getPCMHeader));
+    /// Answers one channel's decoded samples (path, channel index) as an ArrayBuffer; empty if none.
     engine->attachFunction("getOriginalPCMBuffer", _SE(js_audio_AudioEngine_getOriginalPCMBuffer));
     return true;
 }

@@ -200,11 +200,16 @@ SE_BIND_FUNC(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback);
 bool registerCanvasBindings() {
     constexpr const char *kContext = "ICanvasRenderingContext2D";
     static constexpr kit::HandMember kMembers[] = {
+        /// Sets the function given each drawn image as a Uint8Array (null when empty); else clears it.
         kit::handMethod(kContext, "_setCanvasBufferUpdatedCallback",
                         _SE(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback)),
+        /// Fills the text at x, y within a maximum width (undefined: none), then applies the attribute set given last.
         kit::handMethod(kContext, "fillText", _SE(js_engine_CanvasRenderingContext2D_fillText)),
+        /// Outlines the text at x, y within a maximum width (undefined: none), with the attribute set given last.
         kit::handMethod(kContext, "strokeText", _SE(js_engine_CanvasRenderingContext2D_strokeText)),
+        /// Fills the rectangle x, y, width, height with the fill style of the attribute set given last.
         kit::handMethod(kContext, "fillRect", _SE(js_engine_CanvasRenderingContext2D_fillRect)),
+        /// Answers the size ({width, height}) the text takes with the attribute set given second.
         kit::handMethod(kContext, "measureText", _SE(js_engine_CanvasRenderingContext2D_measureText)),
     };
     nerovaUnit().attachWhenMade(kMembers);

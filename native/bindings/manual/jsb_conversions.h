@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -129,6 +130,48 @@ struct TypedView {
 template <typename T>
 struct Conv; // primary: undefined, every supported type has a specialisation
 
+// ---- script forms -------------------------------------------------------------------------------------------
+
+// What a converter takes from script, or gives back to it, in the words of the script API's reference. Every
+// converter names its form beside its conversions: `static void script(ScriptForm &)`, or for a tag, which
+// converts the member's own type N, `template <typename N> static void script(ScriptForm &)`. Only the
+// reference's generator calls them (through the rows' signatures), never a bound call; a converter without one
+// shows in the reference as unnamed, and the reference's check names it.
+class ScriptForm {
+public:
+    using Writer = void (*)(ScriptForm &);
+    virtual ~ScriptForm() = default;
+    // A result (what script is given) rather than an argument (what script passes).
+    virtual bool isResult() const = 0;
+    virtual void text(const std::string &words) = 0;
+    // An object of the script class registered for `type` (a bound class, or a record's class).
+    virtual void boundClass(const std::type_info &type) = 0;
+    // A record: `name` (null when it has none of its own), whether it goes to script as a plain object, and the
+    // writer of its fields (field() once per field, in declaration order).
+    virtual void record(const std::type_info &type, const char *name, bool plain, Writer fields) = 0;
+    virtual void field(const char *name, Writer form) = 0;
+    // An integer taking the values of the native enumeration `type`.
+    virtual void enumeration(const std::type_info &type) = 0;
+    // A converter that names no form.
+    virtual void unnamed(const std::type_info &converter) = 0;
+};
+
+// The form converter C gives a value of native type N.
+template <typename C, typename N>
+void scriptFormOf(ScriptForm &f) {
+    if constexpr (requires { C::template script<N>(f); }) {
+        C::template script<N>(f);
+    } else if constexpr (requires { C::script(f); }) {
+        C::script(f);
+    } else {
+        f.unnamed(typeid(std::type_identity<C>)); // C may be incomplete: a type that has no converter
+    }
+}
+template <typename T>
+void scriptFormOf(ScriptForm &f) {
+    scriptFormOf<Conv<T>, T>(f);
+}
+
 // A number as the native type: floats narrowed, integers truncated and wrapped as the script language does.
 template <typename T>
 [[gnu::always_inline]] inline T fromNumber(double d) {
@@ -170,6 +213,13 @@ struct Conv<T> {
         }
         return true;
     }
+    static void script(ScriptForm &f) {
+        if constexpr (sizeof(T) == 8 && std::is_integral_v<T>) {
+            f.text(f.isResult() ? "bigint" : "integer (a number or bigint)");
+        } else {
+            f.text(std::is_integral_v<T> ? "integer" : "number");
+        }
+    }
     static bool to(T value, se::Value &out) {
         if constexpr (sizeof(T) == 8 && std::is_integral_v<T>) {
             out.assignInt64(static_cast<int64_t>(value));
@@ -185,6 +235,7 @@ template <typename T>
 struct Conv<T> {
     static constexpr bool fallible = false;
     static constexpr bool kPlainEnum = true; // the binding kit's fast path reads such arguments itself
+    static void script(ScriptForm &f) { f.enumeration(typeid(T)); }
     static bool from(const se::Value &v, T &out) {
         out = static_cast<T>(wrapToInt32(valueToDouble(v)));
         return true;
@@ -204,6 +255,7 @@ struct Conv<T> {
 template <>
 struct Conv<bool> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("boolean"); }
     static bool from(const se::Value &v, bool &out) {
         switch (v.type()) {
             case se::Value::Type::Boolean: out = v.asBoolean(); break;
@@ -225,6 +277,7 @@ struct Conv<bool> {
 template <>
 struct Conv<const char *> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("string"); }
     static bool to(const char *value, se::Value &out) {
         out.assignString(value ? std::string(value) : std::string());
         return true;
@@ -234,6 +287,7 @@ struct Conv<const char *> {
 template <>
 struct Conv<std::string> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("string"); }
     static bool from(const se::Value &v, std::string &out) { return se::sevalue_to_native(v, &out); }
     static bool to(const std::string &value, se::Value &out) {
         out.assignString(value);
@@ -276,6 +330,10 @@ inline constexpr bool kWholeVector<qz::Value> = true;
 template <typename E>
 struct Conv<std::vector<E>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("array of ");
+        scriptFormOf<E>(f);
+    }
     static bool from(const se::Value &v, std::vector<E> &out) {
         if (v.isNullOrUndefined()) {
             out.clear();
@@ -333,6 +391,10 @@ struct Conv<std::vector<E>> {
 template <typename E, size_t N>
 struct Conv<std::array<E, N>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("array of " + std::to_string(N) + " ");
+        scriptFormOf<E>(f);
+    }
     static bool from(const se::Value &v, std::array<E, N> &out) {
         uint32_t length = 0;
         if (!v.isObject() || !v.asObject()->isArray() || !v.asObject()->arrayLength(&length) || length < N) {
@@ -368,6 +430,9 @@ struct Conv<std::array<E, N>> {
 template <>
 struct Conv<std::vector<unsigned char>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "Uint8Array" : "typed array, ArrayBuffer or array of byte values");
+    }
     static bool from(const se::Value &v, std::vector<unsigned char> &out) {
         out.clear();
         if (v.isNullOrUndefined()) return true;
@@ -416,6 +481,7 @@ struct ElementName<qz::Value> {
 template <>
 struct Conv<qz::Value> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("number, boolean, string, array or plain object of these"); }
     static bool from(const se::Value &v, qz::Value &out);
     static bool to(const qz::Value &value, se::Value &out);
 };
@@ -423,6 +489,7 @@ struct Conv<qz::Value> {
 template <>
 struct Conv<qz::ValueMap> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("plain object of numbers, booleans, strings, arrays and objects"); }
     static bool from(const se::Value &v, qz::ValueMap &out);
     static bool to(const qz::ValueMap &value, se::Value &out);
 };
@@ -431,6 +498,7 @@ struct Conv<qz::ValueMap> {
 template <>
 struct Conv<qz::Data> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text(f.isResult() ? "ArrayBuffer" : "typed array or ArrayBuffer"); }
     static bool from(const se::Value &v, qz::Data &out);
     static bool to(const qz::Data &value, se::Value &out);
 };
@@ -438,12 +506,14 @@ struct Conv<qz::Data> {
 template <>
 struct Conv<RawBytes> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("ArrayBuffer, typed array or native data holder"); }
     static bool from(const se::Value &v, RawBytes &out);
 };
 
 template <>
 struct Conv<SizeSlot> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("typed array of at least 4 bytes, into which the call writes a count"); }
     static bool from(const se::Value &v, SizeSlot &out) {
         return Conv<RawBytes>::from(v, out.bytes) && out.bytes.data != nullptr && out.bytes.length >= 4;
     }
@@ -455,6 +525,7 @@ struct Conv<SizeSlot> {
 template <typename T>
 struct Conv<As<T>> {
     static constexpr bool fallible = Conv<T>::fallible;
+    static void script(ScriptForm &f) { scriptFormOf<T>(f); }
     template <typename N>
     static bool from(const se::Value &v, N &out) {
         T value{};
@@ -472,6 +543,10 @@ template <>
 struct Conv<View> {
     static constexpr bool fallible = true;
     template <typename N>
+    static void script(ScriptForm &f) {
+        scriptFormOf<N>(f);
+    }
+    template <typename N>
     static bool from(const se::Value &v, N &out) {
         return Conv<N>::from(v, out);
     }
@@ -479,6 +554,7 @@ struct Conv<View> {
 
 template <>
 struct Conv<Ignored> {
+    static void script(ScriptForm &f) { f.text("undefined"); }
     template <typename N>
     static bool to(const N &, se::Value &out) {
         out.assignUndefined();
@@ -490,6 +566,7 @@ struct Conv<Ignored> {
 template <>
 struct Conv<Size> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text(f.isResult() ? "integer" : "whole number from 0 (a size or count)"); }
     template <typename N>
         requires(std::is_integral_v<N> && std::is_unsigned_v<N>)
     static bool from(const se::Value &v, N &out) {
@@ -509,6 +586,9 @@ struct Conv<Size> {
 template <typename T>
 struct Conv<RawCopy<T>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("ArrayBuffer or typed array of at least " + std::to_string(sizeof(T)) + " bytes");
+    }
     static bool from(const se::Value &v, RawCopy<T> &out) {
         RawBytes bytes;
         if (!Conv<RawBytes>::from(v, bytes) || bytes.data == nullptr || bytes.length < sizeof(T)) return false;
@@ -520,6 +600,7 @@ struct Conv<RawCopy<T>> {
 template <typename T>
 struct Conv<TypedView<T>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("typed array"); }
     static bool from(const se::Value &v, TypedView<T> &out) {
         out = {};
         uint8_t *bytes = nullptr;
@@ -536,6 +617,10 @@ struct Conv<TypedView<T>> {
 template <typename T>
 struct Conv<std::optional<T>> {
     static constexpr bool fallible = Conv<T>::fallible;
+    static void script(ScriptForm &f) {
+        scriptFormOf<T>(f);
+        f.text(f.isResult() ? " or undefined" : ", undefined or null (none)");
+    }
     static bool from(const se::Value &v, std::optional<T> &out) {
         if (v.isNullOrUndefined()) {
             out.reset();
@@ -562,6 +647,10 @@ template <typename K, typename V, typename H, typename E, typename A>
     requires(std::is_integral_v<K> || std::is_same_v<K, std::string>)
 struct Conv<std::unordered_map<K, V, H, E, A>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(std::is_integral_v<K> ? "object by integer key of " : "object by name of ");
+        scriptFormOf<V>(f);
+    }
     static bool from(const se::Value &v, std::unordered_map<K, V, H, E, A> &out)
         requires std::is_same_v<K, std::string>
     {
@@ -661,6 +750,9 @@ struct ScriptFunction {
 template <typename R, typename... A>
 struct Conv<std::function<R(A...)>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "function or undefined" : "function, undefined or null");
+    }
     static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
         if (v.isNullOrUndefined()) {
             out = nullptr;
@@ -687,6 +779,7 @@ struct CallbackSlot {};
 template <>
 struct Conv<CallbackSlot> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text(f.isResult() ? "(cannot be read)" : "function, undefined or null"); }
     template <typename R, typename... A>
     static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
         if (v.isNullOrUndefined()) {
@@ -711,6 +804,7 @@ struct CallableOrNone {};
 template <>
 struct Conv<CallableOrNone> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("function (anything else clears it)"); }
     template <typename R, typename... A>
     static bool from(const se::Value &v, std::function<R(A...)> &out, se::Object *owner = nullptr) {
         if (v.isObject() && v.asObject()->isCallable() && owner) {

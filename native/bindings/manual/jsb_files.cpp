@@ -217,9 +217,13 @@ bool registerFileFunctions(se::Object *jsbObject) {
     if (!proto) {
         return false;
     }
+    /// Fills the array given second with the path of every file below the folder given first.
     proto->attachFunction("listFilesRecursively", _SE(js_engine_FileUtils_listFilesRecursively));
+    /// Reads a text file on a worker, then calls back with (error or null, its text or null).
     proto->attachFunction("readTextFile", _SE(js_readTextFile));
+    /// Reads a file on a worker, then calls back with (error or null, its bytes as an ArrayBuffer or null).
     proto->attachFunction("readDataFile", _SE(js_readDataFile));
+    /// Reads and parses a JSON file on a worker, then calls back with (error or null, the value or null).
     proto->attachFunction("readJsonFile", _SE(js_readJsonFile));
     // Queued after the pool's own clean-up, which waits for the reads still running.
     CallbackHolder::adoptMainThread();

@@ -55,6 +55,10 @@ inline void readPlanes(se::Object *array, qz::geometry::Frustum &out) {
 template <>
 struct Conv<qz::geometry::Frustum> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(qz::geometry::Frustum));
+        f.text(f.isResult() ? " (a new copy)" : " or {planes: six planes, vertices: eight vectors}");
+    }
     static bool from(const se::Value &v, qz::geometry::Frustum &out) {
         if (!v.isObject()) {
             reportRejection("Frustum");
@@ -97,6 +101,10 @@ struct Conv<qz::geometry::Frustum> {
 template <>
 struct Conv<qz::geometry::Spline> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(qz::geometry::Spline));
+        f.text(f.isResult() ? " (a new copy)" : " or {_mode: integer, _knots: array of vectors}");
+    }
     static bool from(const se::Value &v, qz::geometry::Spline &out) {
         if (!v.isObject()) {
             reportRejection("Spline");

@@ -61,6 +61,7 @@ void attachShape(se::ScriptClass * /*cls*/, se::Object *proto, const void *data)
         }
         ctor.asObject()->writeProperty("__nativeFields__", keep);
     }
+    /// Answers an ArrayBuffer over the shape's own memory; the class's __nativeFields__ says where each field lies.
     proto->attachFunction("underlyingData", shape.underlying);
 }
 

@@ -332,16 +332,27 @@ SE_BIND_FUNC(js_gfx_CommandBuffer_copyBuffersToTexture);
 bool register_all_gfx_manual(se::Object *global) {
     using jsb::kit::handMethod;
     static constexpr jsb::kit::HandMember kMembers[] = {
+        /// Copies one memory block (ArrayBuffer or typed array) per region into the texture, by regions.
         handMethod("Device", "copyBuffersToTexture", _SE(jsb::js_gfx_Device_copyBuffersToTexture)),
+        /// Copies each region of the texture into its memory block (texture, blocks, regions).
         handMethod("Device", "copyTextureToBuffers", _SE(jsb::js_gfx_Device_copyTextureToBuffers)),
+        /// Copies one image (memory block or native data holder) per region into the texture.
         handMethod("Device", "copyTexImagesToTexture", _SE(jsb::js_gfx_Device_copyTexImagesToTexture)),
+        /// Makes a buffer from a buffer info, or from a buffer view info when the second argument is true.
         handMethod("Device", "createBuffer", _SE(jsb::js_gfx_Device_createBuffer)),
+        /// Makes a texture from a texture info, or from a texture view info when the second argument is true.
         handMethod("Device", "createTexture", _SE(jsb::js_gfx_Device_createTexture)),
+        /// Writes the data (ArrayBuffer or typed array; at most the size given second) into the buffer.
         handMethod("Buffer", "update", _SE(jsb::js_gfx_GFXBuffer_update)),
+        /// Sets the buffer up from a buffer info, or a buffer view info when the second argument is true.
         handMethod("Buffer", "initialize", _SE(jsb::js_gfx_Buffer_initialize)),
+        /// Records the first count (second argument) command buffers of the list given first.
         handMethod("CommandBuffer", "execute", _SE(jsb::js_gfx_CommandBuffer_execute)),
+        /// Records a write of the data (ArrayBuffer or typed array, at most its size) into the buffer.
         handMethod("CommandBuffer", "updateBuffer", _SE(jsb::js_gfx_CommandBuffer_updateBuffer)),
+        /// Records a copy of one memory block per region (BufferTextureCopy) into the texture.
         handMethod("CommandBuffer", "copyBuffersToTexture", _SE(jsb::js_gfx_CommandBuffer_copyBuffersToTexture)),
+        /// Sets the texture up from a texture info, or a texture view info when the second argument is true.
         handMethod("Texture", "initialize", _SE(jsb::js_gfx_Texture_initialize)),
     };
     jsb::gfxUnit().attachWhenMade(kMembers);

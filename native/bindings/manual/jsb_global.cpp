@@ -195,7 +195,9 @@ void setApplicationHooks(ApplicationHooks hooks) { g_applicationHooks = std::mov
 bool registerGlobals(se::Object *global) {
     g_scriptCorePool = qz::ThreadPool::newFixedPool(5);
 
+    /// Runs the script file at the path given (a string) and answers its completion value; false when it fails.
     global->attachFunction("require", _SE(require));
+    /// Loads the module at the path (relative to the folder given second, if any) and answers its exports.
     global->attachFunction("requireModule", _SE(moduleRequire));
 
     se::Value jsbValue;
@@ -209,40 +211,67 @@ bool registerGlobals(se::Object *global) {
     g_jsbObject->addRoot();
 
     // Defined in this order, which scripts see when they list the members.
+    /// Runs the script engine's garbage collector now.
     g_jsbObject->attachFunction("garbageCollect", _SE(jsc_garbageCollect));
+    /// Writes to the log every native object that has a script object, sorted by class name.
     g_jsbObject->attachFunction("dumpNativePtrToSeObjectMap", _SE(jsc_dumpNativePtrToSeObjectMap));
+    /// Loads an image (a file path, URL or data URL), then calls the callback with its record, or with none on failure.
     g_jsbObject->attachFunction("loadImage", _SE(js_loadImage));
+    /// Saves RGBA pixels (typed array, width, height, file path) as an image file; an optional callback hears success.
     g_jsbObject->attachFunction("saveImageData", _SE(js_saveImageData));
+    /// Opens an http, https or mailto address in the system's browser or mail program; other addresses are refused.
     g_jsbObject->attachFunction("openURL", _SE(JSB_openURL));
+    /// Puts the text given on the system clipboard.
     g_jsbObject->attachFunction("copyTextToClipboard", _SE(JSB_copyTextToClipboard));
+    /// Asks the application to draw this many frames a second (an integer).
     g_jsbObject->attachFunction("setPreferredFramesPerSecond", _SE(JSB_setPreferredFramesPerSecond));
+    /// Frees the pixels of an image record that jsb.loadImage gave, once they are no longer needed.
     g_jsbObject->attachFunction("destroyImage", _SE(js_destroyImage));
+    /// Shows the text input box, with an options object: defaultValue, maxLength, multiple, width, height and so on.
     g_jsbObject->attachFunction("showInputBox", _SE(JSB_showInputBox));
+    /// Hides the text input box shown by jsb.showInputBox.
     g_jsbObject->attachFunction("hideInputBox", _SE(JSB_hideInputBox));
+    /// Shows (true) or hides (false) the mouse cursor over the game's window.
     g_jsbObject->attachFunction("setCursorEnabled", _SE(JSB_setCursorEnabled));
+    /// Compiles the script file at the first path into a code cache written at the second; answers success.
     g_jsbObject->attachFunction("saveByteCode", _SE(JSB_saveByteCode));
+    /// Answers a new ArrayBuffer of the byte length given (a whole number), or null for 0 bytes.
     g_jsbObject->attachFunction("createExternalArrayBuffer", _SE(jsb_createExternalArrayBuffer));
     prepareImageFunctions();
 
     se::Object *process = se::Object::newPlainObject();
+    /// The application's command-line arguments as an array of strings; null when the application gives none.
     process->attachAccessor("argv", _SE(JSB_process_get_argv), nullptr);
+    /// The application's process: its command-line arguments (argv).
     g_jsbObject->writeProperty("process", se::Value(process));
     se::dropReference(process);
     registerZipUtils(g_jsbObject);
 
+    /// Answers the platform the game runs on, as the integer of the engine's platform enumeration.
     global->attachFunction("__getPlatform", _SE(JSBCore_platform));
+    /// Answers the name of the operating system family the game's scripts branch on.
     global->attachFunction("__getOS", _SE(JSBCore_os));
+    /// Answers the operating system's version as a string; empty when it is not known.
     global->attachFunction("__getOSVersion", _SE(JSB_getOSVersion));
+    /// Answers false: this runtime has no high-precision event mode.
     global->attachFunction("__supportHPE", _SE(JSB_supportHPE));
+    /// Answers the user's language as an English name in lower case ("english", "german"...).
     global->attachFunction("__getCurrentLanguage", _SE(JSBCore_getCurrentLanguage));
+    /// Answers the user's language as its two-letter code ("en", "de"...).
     global->attachFunction("__getCurrentLanguageCode", _SE(JSBCore_getCurrentLanguageCode));
+    /// Restarts the script engine after this frame: the game's scripts run again from the start.
     global->attachFunction("__restartVM", _SE(JSB_core_restartVM));
+    /// Closes the game's window, which ends the application.
     global->attachFunction("__close", _SE(JSB_closeWindow));
+    /// Answers whether the one argument is an object that still holds a native object.
     global->attachFunction("__isObjectValid", _SE(JSB_isObjectValid));
+    /// Asks the application to exit once this frame ends.
     global->attachFunction("__exit", _SE(JSB_exit));
 
     se::Object *performance = se::Object::newPlainObject();
+    /// Answers the milliseconds since the script engine started, with a microsecond fraction.
     performance->attachFunction("now", _SE(js_performance_now));
+    /// The clock for timing: now() answers milliseconds since the script engine started.
     global->writeProperty("performance", se::Value(performance));
     se::dropReference(performance);
 

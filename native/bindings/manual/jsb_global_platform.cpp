@@ -484,13 +484,28 @@ SE_BIND_FUNC(jsb_createExternalArrayBuffer);
 
 void registerZipUtils(se::Object *jsbObject) {
     se::Object *zipUtils = se::Object::newPlainObject();
+    /// Inflates deflated bytes (string, ArrayBuffer or typed array; a size hint may follow) to an ArrayBuffer or null.
     zipUtils->attachFunction("inflateMemory", _SE(JSB_zipUtils_inflateMemory));
-#define QZ_ATTACH_ZIP_FORWARDER(scriptName, boundName, shape, operation) \
-    zipUtils->attachFunction(scriptName, _SE(boundName));
-    QZ_ZIP_FORWARDERS(QZ_ATTACH_ZIP_FORWARDER)
-#undef QZ_ATTACH_ZIP_FORWARDER
+    // In the order of QZ_ZIP_FORWARDERS, each with its description.
+    /// Inflates the gzip file at the path and answers its bytes as an ArrayBuffer; null when it cannot.
+    zipUtils->attachFunction("inflateGZipFile", _SE(JSB_zipUtils_inflateGZipFile));
+    /// Answers whether the file at the path starts as a gzip file does.
+    zipUtils->attachFunction("isGZipFile", _SE(JSB_zipUtils_isGZipFile));
+    /// Answers whether the bytes (string, ArrayBuffer or typed array) start as gzip data does.
+    zipUtils->attachFunction("isGZipBuffer", _SE(JSB_zipUtils_isGZipBuffer));
+    /// Inflates the engine's compressed (QZZ) file at the path and answers its bytes as an ArrayBuffer, or null.
+    zipUtils->attachFunction("inflateQZZFile", _SE(JSB_zipUtils_inflateQZZFile));
+    /// Inflates compressed (QZZ) bytes (string, ArrayBuffer or typed array) into an ArrayBuffer, or null.
+    zipUtils->attachFunction("inflateQZZBuffer", _SE(JSB_zipUtils_inflateQZZBuffer));
+    /// Answers whether the file at the path is a compressed (QZZ) file.
+    zipUtils->attachFunction("isQZZFile", _SE(JSB_zipUtils_isQZZFile));
+    /// Answers whether the bytes (string, ArrayBuffer or typed array) are compressed (QZZ) data.
+    zipUtils->attachFunction("isQZZBuffer", _SE(JSB_zipUtils_isQZZBuffer));
+    /// Sets one 32-bit part (index 0 to 3, then the value) of the key that encrypted textures are read with.
     zipUtils->attachFunction("setPvrEncryptionKeyPart", _SE(JSB_zipUtils_setPvrEncryptionKeyPart));
+    /// Sets the whole key that encrypted textures are read with, as four 32-bit parts.
     zipUtils->attachFunction("setPvrEncryptionKey", _SE(JSB_zipUtils_setPvrEncryptionKey));
+    /// Compressed data: tests for and inflates gzip and the engine's compressed files and buffers.
     jsbObject->writeProperty("zipUtils", se::Value(zipUtils));
     se::dropReference(zipUtils);
 }

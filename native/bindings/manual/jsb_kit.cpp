@@ -613,8 +613,35 @@ void attachHandMember(se::ScriptClass * /*cls*/, se::Object *proto, const void *
 } // namespace
 
 void Unit::attachWhenMade(const HandMember *members, size_t count) const {
-    for (size_t i = 0; i < count; ++i) whenMade(members[i].cls, attachHandMember, &members[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const HandMember &m = members[i];
+        se::ScriptClass *cls = classNamed(m.cls);
+        if (!cls) continue;
+        // Recorded now, as the class's own members are, so that the class lists them before it is made.
+        if (m.onConstructor) {
+            cls->recordMember({.name = m.name, .kind = se::MemberKind::StaticMethod});
+        } else if (m.function) {
+            cls->recordMember({.name = m.name, .kind = se::MemberKind::Method});
+        } else {
+            cls->recordMember({.name = m.name,
+                               .kind = se::MemberKind::Accessor,
+                               .getter = m.getter != nullptr,
+                               .setter = m.setter != nullptr});
+        }
+        cls->whenInstalled(attachHandMember, &m);
+    }
 }
+
+void Unit::rowsOf(const se::ScriptClass *cls, std::vector<const Row *> &rows) const {
+    for (size_t i = 0; _stored && i < _count; ++i) {
+        if (_stored[i].cls != cls) continue;
+        const ClassDef &def = _classes[i];
+        if (def.ctor) rows.push_back(def.ctor);
+        for (uint16_t m = 0; m < def.rowCount; ++m) rows.push_back(&def.rows[m]);
+    }
+}
+
+const std::vector<const Unit *> &registeredUnits() { return allUnits(); }
 
 bool Unit::locate(const Row *row, const ClassDef **cls, const Row **owner) const {
     auto inForms = [row](const Row &holder) {

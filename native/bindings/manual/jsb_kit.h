@@ -60,6 +60,14 @@
 // A class whose parent belongs to a unit registered earlier names it with withParent(classOf<...>(...), function
 // giving its stored prototype); nestedIn(classOf<...>(...), "Outer") places a class on another class of the table.
 //
+// The script API's reference (docs/api, written by scripts/api-reference.sh) is made from the rows: each row's
+// signature gives the forms its converters name (a converter of a unit's own names its form with
+// `static void script(ScriptForm &)`, see jsb_conversions.h), and each member's one-line description is the
+// `/// ` line directly above the row's first line, one line ending with a full stop:
+//        /// The profile's name, by which `AudioEngine.getProfile` finds it.
+//        JSB_ACCESSOR(name, &Profile::name),
+// One row per line: rows a macro makes on one line share the line above. Record fields need none.
+//
 // Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
 // "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
 // are composed only when a failure is written. Each row carries its own source line for the messages.
@@ -114,6 +122,20 @@ enum class RowKind : uint8_t {
     Constructor, // a class's constructor: one body, or a dispatcher over forms
 };
 
+// What a row's member takes and gives, in the words of the script API's reference: the form writers of its
+// arguments' and result's converters (scriptFormOf), constant data made for the member's type when the row is.
+// Only the reference's generator reads it; no call does.
+struct Signature {
+    enum Flag : uint8_t {
+        kAnyArguments = 1, // the member takes whatever it is given
+        kRecordField = 2,  // the accessor of a record's field, described with its record
+    };
+    const ScriptForm::Writer *arguments{nullptr}; // `count` of them, in order; for accessors the value set
+    uint8_t count{0};
+    uint8_t flags{0};
+    ScriptForm::Writer result{nullptr}; // null: the member gives nothing (undefined)
+};
+
 // One member of a class table. Constant data: what the body calls is the object `target` points to (a member or
 // function pointer), so that one body serves every member of one signature.
 struct Row {
@@ -144,6 +166,9 @@ struct Row {
     bool staticForm{false};
     // A numeric form's fast path, which its overloads' callback tries when the form is the first of the call's count.
     FastForm fastForm{nullptr};
+    // What the member takes and gives, for the reference; null for hand-written bodies and dispatchers (their
+    // forms have their own).
+    const Signature *signature{nullptr};
 };
 
 // Which half of an accessor a message is about.
@@ -388,6 +413,10 @@ template <typename T>
 struct Conv<T *> {
     static constexpr bool fallible = true;
     static constexpr bool kBoundObject = true; // the kit's bodies read and wrap these through ObjectPointer
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(std::remove_const_t<T>));
+        f.text(f.isResult() ? " or null" : ", undefined or null");
+    }
     static bool from(const se::Value &v, T *&out) {
         out = nullptr;
         if (v.isNullOrUndefined()) return true;
@@ -405,6 +434,10 @@ template <typename T>
 struct Conv<std::shared_ptr<T>> {
     static constexpr bool fallible = true;
     using M = std::remove_const_t<T>;
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(M));
+        if (f.isResult()) f.text(" or null");
+    }
     static bool from(const se::Value &v, std::shared_ptr<T> &out) {
         out.reset();
         if (!v.isObject() || !se::nativeOf<M>(v.asObject())) return false;
@@ -422,6 +455,7 @@ struct Conv<std::shared_ptr<T>> {
 template <typename T>
 struct Conv<qz::IntrusivePtr<T>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { Conv<T *>::script(f); }
     static bool from(const se::Value &v, qz::IntrusivePtr<T> &out) {
         if (v.isNullOrUndefined()) return true;
         T *native = nullptr;
@@ -442,6 +476,7 @@ struct Forgotten {};
 template <typename T>
 struct Conv<Remembered<T *>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { Conv<T *>::script(f); }
     static bool from(const se::Value &v, T *&out, se::Object *owner) {
         if (!Conv<T *>::from(v, out)) return false;
         if (out && owner) se::Object::keepAlive(owner, v.asObject());
@@ -451,6 +486,7 @@ struct Conv<Remembered<T *>> {
 template <typename T>
 struct Conv<Forgotten<T *>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { Conv<T *>::script(f); }
     static bool from(const se::Value &v, T *&out, se::Object *owner) {
         if (!Conv<T *>::from(v, out)) return false;
         if (out && owner) se::Object::releaseKept(owner, v.asObject());
@@ -542,18 +578,32 @@ inline constexpr bool kOnce = false;
     struct Once<R> {                                                                                               \
         static bool from(const se::Value &v, R &out);                                                              \
         static bool to(const R &value, se::Value &out);                                                            \
+        static void script(ScriptForm &f);                                                                         \
     }
 #define JSB_RECORD_ONCE_DEFINE(R)                                                                                  \
     bool ::jsb::kit::Once<R>::from(const se::Value &v, R &out) {                                                   \
         return ::jsb::kit::Conv<R>::template readAs<::jsb::kit::Record<R>::absent>(v, out);                        \
     }                                                                                                              \
-    bool ::jsb::kit::Once<R>::to(const R &value, se::Value &out) { return ::jsb::kit::Conv<R>::write(value, out); }
+    bool ::jsb::kit::Once<R>::to(const R &value, se::Value &out) { return ::jsb::kit::Conv<R>::write(value, out); } \
+    void ::jsb::kit::Once<R>::script(::jsb::kit::ScriptForm &f) { ::jsb::kit::Conv<R>::recordForm(f); }
 
 template <typename R>
     requires HasRecord<R>
 struct Conv<R> {
     static constexpr bool fallible = true;
     using D = Record<R>;
+
+    static void script(ScriptForm &f) {
+        if constexpr (kOnce<R>) {
+            Once<R>::script(f);
+        } else {
+            recordForm(f);
+        }
+    }
+    static void recordForm(ScriptForm &f) { f.record(typeid(R), D::name, D::plain, &fieldForms); }
+    static void fieldForms(ScriptForm &f) {
+        std::apply([&](const auto &...field) { (fieldForm(f, field), ...); }, D::fields);
+    }
 
     static bool from(const se::Value &v, R &out) {
         if constexpr (kOnce<R>) {
@@ -650,6 +700,11 @@ private:
     struct FieldTag<Field<P, Tag>> {
         using type = Tag;
     };
+    template <typename F>
+    static void fieldForm(ScriptForm &f, const F &field) {
+        using N = std::remove_cvref_t<decltype(std::declval<R &>().*(field.member))>;
+        f.field(field.name, &scriptFormOf<ConvOf<typename FieldTag<F>::type, N>, N>);
+    }
 };
 
 // A record read with the lenient rule whatever its own: a missing property writes "Property '%s' is not set" and
@@ -660,6 +715,7 @@ struct Lenient {};
 template <typename R>
 struct Conv<Lenient<R>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { Conv<R>::script(f); }
     static bool from(const se::Value &v, R &out) { return Conv<R>::template readAs<Absent::Report>(v, out); }
     static bool to(const R &value, se::Value &out) { return Conv<R>::to(value, out); }
 };
@@ -1136,6 +1192,12 @@ struct HeldViews {};
 struct HeldBuffer {};
 template <>
 struct Conv<HeldView> {
+    template <typename N>
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(std::remove_cv_t<std::remove_pointer_t<N>>));
+        f.text(std::is_pointer_v<N> ? " (a view of the native object's own) or null"
+                                    : " (a view of the native object's own)");
+    }
     template <typename T>
     static bool to(T *value, se::Value &out, se::Object *owner) {
         return viewOf(value, out, owner);
@@ -1149,12 +1211,18 @@ struct Conv<HeldView> {
 template <>
 struct Conv<HeldViews> {
     template <typename M>
+    static void script(ScriptForm &f) {
+        f.text("object by key of views of ");
+        f.boundClass(typeid(typename M::mapped_type));
+    }
+    template <typename M>
     static bool to(M &table, se::Value &out, se::Object *owner) {
         return viewsByKey(table, out, owner);
     }
 };
 template <>
 struct Conv<HeldBuffer> {
+    static void script(ScriptForm &f) { f.text("ArrayBuffer (the memory the native object shares with script)"); }
     static bool to(se::Object *buffer, se::Value &out) {
         if (!buffer) return false;
         out.assignObject(buffer);
@@ -1672,6 +1740,107 @@ constexpr se::NativeCallback fastSetterOf() {
     }
 }
 
+// ---- signatures: what a member takes and gives, for the reference ---------------------------------------------
+//
+// Made per signature without its class, like the bodies: a row points at the one constant of its argument and
+// result types and tags, which holds the form writers of their converters (scriptFormOf). Constant data only: no
+// code is made per member, and no call reads it.
+
+// The form of a value of native type N converted under Tag.
+template <typename Tag, typename N>
+inline constexpr ScriptForm::Writer kFormOf = &scriptFormOf<ConvOf<Tag, N>, std::remove_cvref_t<N>>;
+// A signature's writers as constant data (one slot more than there are, as arrays may not be empty).
+template <ScriptForm::Writer... W>
+inline constexpr ScriptForm::Writer kWriters[sizeof...(W) + 1] = {W..., nullptr};
+
+template <typename ResultTag, typename R>
+constexpr ScriptForm::Writer resultForm() {
+    if constexpr (std::is_void_v<R>) {
+        return nullptr;
+    } else {
+        return kFormOf<ResultTag, R>;
+    }
+}
+template <typename ResultTag, typename Tags, typename R, typename... P, size_t... I>
+constexpr Signature callSignature(std::index_sequence<I...>) {
+    return Signature{kWriters<kFormOf<typename TagAt<Tags, I>::type, typename Arg<P>::Store>...>, sizeof...(P), 0,
+                     resultForm<ResultTag, R>()};
+}
+template <typename ResultTag, typename Tags, typename R, typename... P>
+inline constexpr Signature kCallSignatureOf = callSignature<ResultTag, Tags, R, P...>(std::index_sequence_for<P...>{});
+template <typename ResultTag, typename Tags, typename F, typename... P>
+constexpr const Signature *callSignatureOf(Pack<P...>) {
+    return &kCallSignatureOf<ResultTag, Tags, typename Sig<F>::Ret, P...>;
+}
+template <typename ResultTag, typename Tags, typename F>
+inline constexpr const Signature *kCallSignature =
+    callSignatureOf<ResultTag, Tags, F>(typename Sig<F>::template Params<Pack>{});
+// A record the native object holds, shown as a view of it; `Absent` says what a missing record gives (0: it is
+// never missing, 1: null, 2: undefined).
+template <typename T, int Absent>
+void viewForm(ScriptForm &f) {
+    f.boundClass(typeid(T));
+    f.text(Absent == 0 ? " (a view of the native object's own)"
+                       : (Absent == 1 ? " (a view of the native object's own) or null"
+                                      : " (a view of the native object's own) or undefined"));
+}
+template <typename T, typename Tag>
+constexpr ScriptForm::Writer fieldForm() {
+    if constexpr (isView<Tag, T>()) {
+        return &viewForm<T, 0>;
+    } else {
+        return kFormOf<Tag, T>;
+    }
+}
+template <typename T, typename Tag, uint8_t Flags = 0>
+inline constexpr Signature kFieldSignature{kWriters<kFormOf<Tag, T>>, 1, Flags, fieldForm<T, Tag>()};
+template <typename... A>
+inline constexpr Signature kNewSignature{kWriters<kFormOf<Default, typename Arg<A>::Store>...>, sizeof...(A), 0,
+                                         nullptr};
+template <typename... P>
+constexpr const Signature *newSignatureOf(Pack<P...>) {
+    return &kNewSignature<P...>;
+}
+inline constexpr Signature kAnySignature{nullptr, 0, Signature::kAnyArguments, nullptr};
+// An accessor over a getter and a setter: the value read, and the value the setter takes (its first parameter).
+template <ScriptForm::Writer Get, ScriptForm::Writer Set>
+inline constexpr Signature kAccessorSignature{kWriters<Set>, 1, 0, Get};
+template <typename... A>
+struct FirstParam;
+template <typename A, typename... R>
+struct FirstParam<A, R...> {
+    using type = A;
+};
+template <typename F>
+using SetterValue = typename Arg<typename Sig<F>::template Params<FirstParam>::type>::Store;
+template <typename R, int Absent>
+inline constexpr Signature kViewSignature{
+    nullptr, 0, 0, &viewForm<std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<R>>>,
+                             std::is_pointer_v<R> ? Absent : 0>};
+template <typename R, typename ResultTag>
+constexpr ScriptForm::Writer copyResultForm() {
+    if constexpr (std::is_same_v<ResultTag, Default>) {
+        return &viewForm<R, 0>;
+    } else {
+        return kFormOf<ResultTag, R>;
+    }
+}
+template <typename R, typename ResultTag>
+inline constexpr Signature kCopySignature{kWriters<kFormOf<Default, R>>, 1, 0, copyResultForm<R, ResultTag>()};
+inline void memoryForm(ScriptForm &f) {
+    f.text(f.isResult() ? "null (the memory cannot be read back)"
+                        : "typed array, ArrayBuffer or native data holder, which the native object keeps");
+}
+inline constexpr Signature kMemoryAccessorSignature{kWriters<&memoryForm>, 1, 0, &memoryForm};
+inline constexpr Signature kMemoryMethodSignature{kWriters<&memoryForm>, 1, 0, nullptr};
+template <typename Info>
+void readingForm(ScriptForm &f) {
+    f.boundClass(typeid(Info));
+    f.text(" or a plain object with its properties");
+}
+template <typename Info>
+inline constexpr Signature kReadingSignature{kWriters<&readingForm<Info>>, 1, 0, nullptr};
+
 // ---- rows from members ------------------------------------------------------------------------------------------
 
 // The member a row function is given: a pointer to its constant (`&constant<&C::m>`, as units pass it), or the
@@ -1706,6 +1875,7 @@ constexpr Row withMain(Row row, const void *target) {
     row.body = rowBodyFor<ResultTag, Tags, Half::Main, Check>(invoker);
     row.target = target;
     row.invoker = &invoker;
+    row.signature = kCallSignature<ResultTag, Tags, F>;
     return row;
 }
 template <typename Tag, typename F, auto Fn, typename C = typename Sig<F>::Class>
@@ -1714,6 +1884,7 @@ constexpr Row withSetter(Row row, const void *target) {
     row.setBody = rowBodyFor<Default, Args<Tag>, Half::Setter, false>(invoker);
     row.setTarget = target;
     row.setInvoker = &invoker;
+    if (!row.signature) row.signature = kCallSignature<Default, Args<Tag>, F>; // a setter only
     return row;
 }
 
@@ -1748,7 +1919,8 @@ constexpr Row accessor(const char *name, int line, M member) {
                .invoker = &invoker,
                .setInvoker = &invoker,
                .callback = fastGetterOf<P, Tag>(),
-               .setCallback = fastSetterOf<P, Tag>()};
+               .setCallback = fastSetterOf<P, Tag>(),
+               .signature = &kFieldSignature<T, Tag>};
 }
 // A getter method, and its setter method; `C` is the class whose test the this-object passes: the members' own
 // class, or a script class whose native class derives from it (a base's members bound on a class that script does
@@ -1770,7 +1942,10 @@ template <typename Tag = Default, typename C = void, typename TG, typename TS>
 constexpr Row property(const char *name, int line, TG get, TS set) {
     using P = TargetType<TS>;
     using Self = std::conditional_t<std::is_void_v<C>, typename Sig<P>::Class, C>;
-    return withSetter<Tag, P, Target<TS>::value, Self>(getter<Tag, C>(name, line, get), Target<TS>::address(set));
+    Row row = withSetter<Tag, P, Target<TS>::value, Self>(getter<Tag, C>(name, line, get), Target<TS>::address(set));
+    row.signature =
+        &kAccessorSignature<resultForm<Tag, typename Sig<TargetType<TG>>::Ret>(), kFormOf<Tag, SetterValue<P>>>;
+    return row;
 }
 template <typename Tag = Default, typename T>
 constexpr Row getterOn(const char *name, int line, T get) {
@@ -1779,8 +1954,11 @@ constexpr Row getterOn(const char *name, int line, T get) {
 }
 template <typename Tag = Default, typename TG, typename TS>
 constexpr Row propertyOn(const char *name, int line, TG get, TS set) {
-    return withSetter<Tag, OnThis<TargetType<TS>>, Target<TS>::value>(getterOn<Tag>(name, line, get),
-                                                                      Target<TS>::address(set));
+    using P = OnThis<TargetType<TS>>;
+    Row row = withSetter<Tag, P, Target<TS>::value>(getterOn<Tag>(name, line, get), Target<TS>::address(set));
+    row.signature = &kAccessorSignature<resultForm<Tag, typename Sig<OnThis<TargetType<TG>>>::Ret>(),
+                                        kFormOf<Tag, SetterValue<P>>>;
+    return row;
 }
 template <size_t N>
 constexpr Row overloads(const char *name, int line, const Row (&forms)[N]) {
@@ -1838,7 +2016,8 @@ constexpr Row newForm(int number, int line) {
                .line = line,
                .body = &newBody<T, A...>,
                .argc = static_cast<int16_t>(sizeof...(A)),
-               .number = static_cast<uint16_t>(number)};
+               .number = static_cast<uint16_t>(number),
+               .signature = &kNewSignature<A...>};
 }
 template <typename F>
 constexpr Row makeForm(int number, int line, const F *factory) {
@@ -1847,7 +2026,8 @@ constexpr Row makeForm(int number, int line, const F *factory) {
                .body = &makeBody<F>,
                .target = factory,
                .argc = static_cast<int16_t>(Sig<F>::arity),
-               .number = static_cast<uint16_t>(number)};
+               .number = static_cast<uint16_t>(number),
+               .signature = newSignatureOf(typename Sig<F>::template Params<Pack>{})};
 }
 template <size_t, typename E>
 using Repeat = E;
@@ -1858,7 +2038,7 @@ constexpr Row repeatedNewForm(int number, int line, std::index_sequence<I...>) {
 // A constructor that does not look at its arguments.
 template <typename T>
 constexpr Row newAny(int line) {
-    return Row{.kind = RowKind::Constructor, .line = line, .body = &newBody<T>};
+    return Row{.kind = RowKind::Constructor, .line = line, .body = &newBody<T>, .signature = &kAnySignature};
 }
 // A constructor of one form: another count writes the count line and leaves the object without native object.
 template <typename T, typename... A>
@@ -1871,7 +2051,8 @@ constexpr Row newExact(int line) {
     return Row{.kind = RowKind::Constructor,
                .line = line,
                .body = &newExactBody<T, A...>,
-               .argc = static_cast<int16_t>(sizeof...(A))};
+               .argc = static_cast<int16_t>(sizeof...(A)),
+               .signature = &kNewSignature<A...>};
 }
 // A factory of one form, counted like JSB_NEW_EXACT.
 template <typename F>
@@ -1885,7 +2066,8 @@ constexpr Row makeExact(int line, const F *factory) {
                .line = line,
                .body = &makeExactBody<F>,
                .target = factory,
-               .argc = static_cast<int16_t>(Sig<F>::arity)};
+               .argc = static_cast<int16_t>(Sig<F>::arity),
+               .signature = newSignatureOf(typename Sig<F>::template Params<Pack>{})};
 }
 template <size_t N>
 constexpr Row constructors(int line, const std::array<Row, N> &forms) {
@@ -2014,7 +2196,8 @@ constexpr Row viewRow(RowKind kind, const char *name, int line, const void *get)
                .body = &viewBody<Check, Absent, typename Sig<G>::Ret>,
                .target = get,
                .invoker = &kViewInvoker<G, C>,
-               .argc = static_cast<int16_t>(Check ? 0 : -1)};
+               .argc = static_cast<int16_t>(Check ? 0 : -1),
+               .signature = &kViewSignature<typename Sig<G>::Ret, Absent == Missing::Null ? 1 : 2>};
 }
 // A read-only accessor over a getter method; `C` as for getter().
 template <typename C = void, typename G>
@@ -2039,7 +2222,11 @@ constexpr Row viewMethodOn(const char *name, int line, const F *get) {
 template <typename SetTag = Default, typename C = void, typename G, typename P>
 constexpr Row viewProperty(const char *name, int line, const G *get, const P *set) {
     using Self = std::conditional_t<std::is_void_v<C>, typename Sig<P>::Class, C>;
-    return withSetter<SetTag, P, nullptr, Self>(view<C>(name, line, get), set);
+    using R = typename Sig<G>::Ret;
+    using T = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<R>>>;
+    Row row = withSetter<SetTag, P, nullptr, Self>(view<C>(name, line, get), set);
+    row.signature = &kAccessorSignature<&viewForm<T, std::is_pointer_v<R> ? 1 : 0>, kFormOf<SetTag, SetterValue<P>>>;
+    return row;
 }
 
 // copy(other) of a record class: `other` read as the record (Record<R>) into a record holding the defaults, then
@@ -2071,7 +2258,12 @@ bool copyBody(se::CallState &s, const Row &r) {
 }
 template <typename R, typename ResultTag = Default>
 constexpr Row copyRow(int line) {
-    return Row{.kind = RowKind::Method, .name = "copy", .line = line, .body = &copyBody<R, ResultTag>, .argc = 1};
+    return Row{.kind = RowKind::Method,
+               .name = "copy",
+               .line = line,
+               .body = &copyBody<R, ResultTag>,
+               .argc = 1,
+               .signature = &kCopySignature<R, ResultTag>};
 }
 
 // Script memory a native object keeps a pointer into: a typed array or ArrayBuffer (which keeps its store alive),
@@ -2133,7 +2325,8 @@ constexpr Row memoryAccessor(const char *name, int line, const L *load, const S 
                .setBody = &memoryStoreBody<T, Half::Setter>,
                .setTarget = store,
                .invoker = &kMemoryInvoker<L>,
-               .setInvoker = &kMemoryInvoker<S>};
+               .setInvoker = &kMemoryInvoker<S>,
+               .signature = &kMemoryAccessorSignature};
 }
 template <typename T, typename C>
 T *memoryElementOf(void (*)(C *, T *, uint32_t, se::Object *));
@@ -2146,7 +2339,8 @@ constexpr Row memoryMethod(const char *name, int line, const S *store) {
                .body = &memoryStoreBody<T, Half::Main>,
                .target = store,
                .invoker = &kMemoryInvoker<S>,
-               .argc = 1};
+               .argc = 1,
+               .signature = &kMemoryMethodSignature};
 }
 
 // A method taking one counted record (qz::RefCounted) that `Read` fills from the argument: a fresh record made on
@@ -2177,13 +2371,16 @@ constexpr Row methodReading(const char *name, int line, const F *member) {
                .body = &readingBody<Record, Read, typename Sig<F>::Ret>,
                .target = member,
                .invoker = &kInvoker<F, typename Sig<F>::Class, View, Args<View>>,
-               .argc = 1};
+               .argc = 1,
+               .signature = &kReadingSignature<Record>};
 }
 
 // The accessors of a record's class, one per field, in declaration order.
 template <typename P, typename Tag>
 constexpr Row recordRow(const Field<P, Tag> &f) {
-    return accessor<Tag>(f.name, f.line, &f.member);
+    Row row = accessor<Tag>(f.name, f.line, &f.member);
+    row.signature = &kFieldSignature<typename FieldOf<P>::Type, Tag, Signature::kRecordField>;
+    return row;
 }
 template <typename R, size_t... I>
 constexpr auto makeRecordRows(std::index_sequence<I...>) {
@@ -2421,6 +2618,8 @@ public:
 
     // The class, and the member whose forms hold `row`, for the bound names; false when the row is not this unit's.
     bool locate(const Row *row, const ClassDef **cls, const Row **owner) const;
+    // Appends the rows this unit declares for `cls` (its own class, or one it extends), the constructor's first.
+    void rowsOf(const se::ScriptClass *cls, std::vector<const Row *> &rows) const;
 
 private:
     struct Stored;
@@ -2431,5 +2630,8 @@ private:
     size_t _count;
     Stored *_stored{nullptr}; // made at the first registration, for the life of the process
 };
+
+// For the reference of the script API: each unit registered in this process, in registration order.
+const std::vector<const Unit *> &registeredUnits();
 
 } // namespace jsb::kit

@@ -105,12 +105,19 @@ bool registerLocalStorage(se::Object *global) {
     }
 
     se::Object *storage = se::Object::newPlainObject();
+    /// Answers the string stored under the key, or null when nothing is.
     storage->attachFunction("getItem", _SE(JSB_localStorageGetItem));
+    /// Removes what is stored under the key.
     storage->attachFunction("removeItem", _SE(JSB_localStorageRemoveItem));
+    /// Stores the value (as its text) under the key; the store is written to disk after the frame.
     storage->attachFunction("setItem", _SE(JSB_localStorageSetItem));
+    /// Removes everything stored.
     storage->attachFunction("clear", _SE(JSB_localStorageClear));
+    /// Answers the key at the index given (0 to length - 1); an empty string past the end.
     storage->attachFunction("key", _SE(JSB_localStorageKey));
+    /// How many keys the store holds.
     storage->attachAccessor("length", _SE(JSB_localStorage_getLength), nullptr);
+    /// The game's key-value store of strings, kept in the writable folder across runs.
     sys->writeProperty("localStorage", se::Value(storage));
     se::dropReference(storage);
 

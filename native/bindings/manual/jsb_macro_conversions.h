@@ -20,6 +20,9 @@ namespace jsb::kit {
 template <>
 struct Conv<qz::MacroValue> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "boolean, integer, string or undefined" : "boolean, integer or string");
+    }
 
     static bool from(const se::Value &v, qz::MacroValue &out) {
         if (v.isBoolean()) {
@@ -51,6 +54,7 @@ struct MacroRecordList {};
 template <>
 struct Conv<MacroRecordList> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("array of objects of defines (name: boolean, integer or string)"); }
 
     static bool from(const se::Value &v, std::vector<qz::MacroRecord> &out) {
         if (v.isNullOrUndefined()) {

@@ -32,6 +32,11 @@ struct ElementName<qz::MaterialProperty> {
 template <>
 struct Conv<qz::MaterialProperty> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("number, `jsb.Vec2`, `jsb.Vec3`, `jsb.Vec4`, `jsb.Color`, `jsb.Mat3`, `jsb.Mat4`, `jsb.Quat` or "
+               "texture");
+        if (!f.isResult()) f.text(" (or the same as a plain object; undefined or null: none)");
+    }
 
     static bool from(const se::Value &v, qz::MaterialProperty &out) {
         if (v.isNullOrUndefined()) {
@@ -118,6 +123,10 @@ struct Conv<qz::MaterialProperty> {
 template <>
 struct Conv<qz::MaterialPropertyVariant> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        Conv<qz::MaterialProperty>::script(f);
+        f.text(", or an array of these for an array uniform");
+    }
 
     static bool from(const se::Value &v, qz::MaterialPropertyVariant &out) {
         if (v.isObject() && v.asObject()->isArray()) {
@@ -162,6 +171,10 @@ inline constexpr bool kMathValue = std::is_same_v<T, qz::Vec2> || std::is_same_v
 struct StoredValue {};
 template <>
 struct Conv<StoredValue> {
+    static void script(ScriptForm &f) {
+        f.text("null, undefined, number, texture, or a math value viewing the stored property (an array of these "
+               "for a list)");
+    }
     static bool to(const qz::MaterialPropertyVariant *value, se::Value &out, se::Object *owner);
     static bool to(const qz::MaterialPropertyVariant &value, se::Value &out, se::Object *owner);
 };
@@ -169,6 +182,9 @@ struct Conv<StoredValue> {
 struct StoredTables {};
 template <>
 struct Conv<StoredTables> {
+    static void script(ScriptForm &f) {
+        f.text("array of objects, one per pass, of the stored property values by name");
+    }
     static bool to(const std::vector<qz::Material::PropertyMap> &tables, se::Value &out, se::Object *owner);
 };
 // The material's stored-values hook (qz::Material::setStoredValuesHook): the views of one stored value, or of
@@ -181,6 +197,7 @@ void releaseStoredValueViews(const qz::Material *material, const qz::MaterialPro
 struct ValueCopy {};
 template <>
 struct Conv<ValueCopy> {
+    static void script(ScriptForm &f) { f.text("undefined, number, texture, or a math value (a new copy)"); }
     static bool to(const qz::MaterialProperty &value, se::Value &out);
 };
 
@@ -189,6 +206,10 @@ struct Conv<ValueCopy> {
 template <typename R>
 struct Conv<std::variant<R, std::vector<R>>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        scriptFormOf<R>(f);
+        f.text(", or an array of one per pass");
+    }
 
     static bool from(const se::Value &v, std::variant<R, std::vector<R>> &out) {
         if (v.isObject() && v.asObject()->isArray()) {

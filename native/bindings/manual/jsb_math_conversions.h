@@ -89,6 +89,15 @@ bool matrixFrom(const se::Value &v, float *elements, size_t count, const char *n
 template <typename M, size_t N>
 struct MatrixConv {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(M));
+        if (f.isResult()) {
+            f.text(" (a new copy)");
+        } else {
+            f.text(N == 9 ? ", typed array of 9 floats or {m00, ..., m08}"
+                          : ", typed array of 16 floats or {m00, ..., m15}");
+        }
+    }
     static bool from(const se::Value &v, M &out) {
         if (v.isObject() && v.asObject()->nativePointer() && se::ClassRegistry::get<M>()) {
             M *native = se::nativeOf<M>(v.asObject());
@@ -109,6 +118,7 @@ struct Conv<qz::Mat4> : MatrixConv<qz::Mat4, 16> {};
 struct AsSize {};
 template <>
 struct Conv<AsSize> {
+    static void script(ScriptForm &f) { f.text("{width, height}"); }
     static bool to(const qz::Vec2 &value, se::Value &out) { return Conv<qz::Size>::to(qz::Size(value.x, value.y), out); }
 };
 

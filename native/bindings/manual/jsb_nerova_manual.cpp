@@ -38,6 +38,7 @@ se::ScriptClass *fileUtilsClass(se::Object *jsbObject) {
         return cls;
     }
     g_fileUtilsClass = standInClass("FileUtils", jsbObject);
+    /// Answers the file utilities, through which the game's files are found and read.
     g_fileUtilsClass->addStaticMethod("getInstance", _SE(js_FileUtils_getInstance));
     g_fileUtilsClass->install();
     se::ClassRegistry::set<qz::FileUtils>(g_fileUtilsClass);

@@ -60,7 +60,9 @@ bool register_all_pipeline_manual(se::Object *global) {
         se::dropReference(ns);
     }
     se::Object *manager = se::Object::newPlainObject();
+    /// Answers the cached pipeline state for a pass, shader, render pass and input assembler.
     manager->attachFunction("getOrCreatePipelineState", _SE(jsb::JSB_getOrCreatePipelineState));
+    /// The classic pipeline's cache of pipeline states, for scripts that draw by hand.
     ns->writeProperty("PipelineStateManager", se::Value(manager));
     se::dropReference(manager);
     return true;

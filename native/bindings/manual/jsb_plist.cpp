@@ -200,9 +200,11 @@ bool registerPlistParser(se::Object *jsbObject) {
     }
     se::Value ctor;
     if (jsbObject->readProperty("PlistParser", &ctor) && ctor.isObject()) {
+        /// Answers the one property-list parser.
         ctor.asObject()->attachFunction("getInstance", _SE(js_PlistParser_getInstance));
     }
     if (se::Object *proto = g_parserClass->prototypeObject()) {
+        /// Parses the text of an XML property list and answers it as a plain object, or null when it is no list.
         proto->attachFunction("parse", _SE(js_PlistParser_parse));
     }
     return true;

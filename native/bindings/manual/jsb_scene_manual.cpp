@@ -678,47 +678,88 @@ bool register_all_scene_manual(se::Object *global) {
     }
     using C = qz::scene::Camera;
     static constexpr kit::HandMember kMembers[] = {
+        /// Has the root call the script object's frame and pipeline handlers when the script defines them.
         kit::handMethod("Root", "_registerListeners", _SE(js_root_registerListeners)),
+        /// Has the material call its script object's _onRebuildPSO when its pipeline states must be rebuilt.
         kit::handMethod("MaterialInstance", "_registerListeners", _SE(js_assets_MaterialInstance_registerListeners)),
+        /// Sets the instanced attribute of the name given on every sub-model (array of numbers or typed array).
         kit::handMethod("Model", "_setInstancedAttribute", _SE(js_Model_setInstancedAttribute)),
+        /// Has the model call its script object's hooks (update, uniforms, descriptor sets) when it defines them.
         kit::handMethod("Model", "_registerListeners", _SE(js_Model_registerListeners)),
+        /// The process's root, or null while there is none.
         kit::handAccessor("RenderScene", "root", _SE(js_scene_RenderScene_root_getter), nullptr),
+        /// Reads a screen point from the float array; writes the ray's origin (0-2) and direction (3-5) back.
         kit::handMethod("Camera", "screenPointToRay", &fastScreenPointToRay),
+        /// Reads a screen point (x, y, depth) from the float array and writes its world position back.
         kit::handMethod("Camera", "screenToWorld", &fastScreenToWorld),
+        /// Reads a world position from the float array and writes its screen point back.
         kit::handMethod("Camera", "worldToScreen", &fastWorldToScreen),
+        /// Reads a world matrix, width and height from the float array and writes the screen matrix back.
         kit::handMethod("Camera", "worldMatrixToScreen", &fastWorldMatrixToScreen),
+        /// Writes the camera's view matrix into the float array (16 floats).
         kit::handMethod("Camera", "getMatView", &fastCameraMatrix<&C::getMatView>),
+        /// Writes the camera's projection matrix into the float array (16 floats).
         kit::handMethod("Camera", "getMatProj", &fastCameraMatrix<&C::getMatProj>),
+        /// Writes the inverse of the camera's projection matrix into the float array (16 floats).
         kit::handMethod("Camera", "getMatProjInv", &fastCameraMatrix<&C::getMatProjInv>),
+        /// Writes the camera's view-projection matrix into the float array (16 floats).
         kit::handMethod("Camera", "getMatViewProj", &fastCameraMatrix<&C::getMatViewProj>),
+        /// Writes the inverse of the camera's view-projection matrix into the float array (16 floats).
         kit::handMethod("Camera", "getMatViewProjInv", &fastCameraMatrix<&C::getMatViewProjInv>),
+        /// The pass's uniform blocks as Float32Arrays over its uniform data; writes through them set uniforms.
         kit::handAccessor("Pass", "blocks", _SE(js_scene_Pass_blocks_getter), nullptr),
+        /// Sets up the node's default event forwarding and answers the buffer the node shares with script.
         kit::handMethod("Node", "_initAndReturnSharedBuffer", _SE(js_qz_Node_initAndReturnSharedBuffer)),
+        /// Has the node call its script object's _onTransformChanged with the changed bits.
         kit::handMethod("Node", "_registerOnTransformChanged", _SE(js_scene_Node_registerOnTransformChanged)),
+        /// Has the node call its script object's _onParentChanged with the old parent.
         kit::handMethod("Node", "_registerOnParentChanged", _SE(js_scene_Node_registerOnParentChanged)),
+        /// Has the node call its script object's _onMobilityChanged when its mobility changes.
         kit::handMethod("Node", "_registerOnMobilityChanged", _SE(js_scene_Node_registerOnMobilityChanged)),
+        /// Has the node call its script object's _onLayerChanged with the new layer.
         kit::handMethod("Node", "_registerOnLayerChanged", _SE(js_scene_Node_registerOnLayerChanged)),
+        /// Has the node call its script object's _onSiblingOrderChanged when its order changes.
         kit::handMethod("Node", "_registerOnSiblingOrderChanged", _SE(js_scene_Node_registerOnSiblingOrderChanged)),
+        /// Has the node call this script object's _onLightProbeBakingChanged while it lives.
         kit::handMethod("Node", "_registerOnLightProbeBakingChanged",
                         _SE(js_scene_Node_registerOnLightProbeBakingChanged)),
+        /// Sets the ArrayBuffer (at least 18 floats) through which the transform fast paths pass values.
         kit::handStatic("Node", "_setTempFloatArray", _SE(js_scene_Node_setTempFloatArray)),
+        /// Sets the position from the float array: count (2 or 3), then x, y and z.
         kit::handMethod("Node", "_setPosition", &fastSetPosition),
+        /// Sets the scale from the float array: count (2 or 3), then x, y and z.
         kit::handMethod("Node", "_setScale", &fastSetScale),
+        /// Sets the rotation from the float array's quaternion x, y, z, w.
         kit::handMethod("Node", "_setRotation", &fastSetRotation),
+        /// Sets the rotation from the float array's Euler angles x, y, z in degrees.
         kit::handMethod("Node", "_setRotationFromEuler", &fastSetRotationFromEuler),
+        /// Rotates by the float array's quaternion (after its count) in the space given; writes the rotation back.
         kit::handMethod("Node", "_rotateForJS", &fastRotate),
+        /// Writes the node's Euler angles in degrees into the float array.
         kit::handMethod("Node", "_getEulerAngles", &fastGetEulerAngles),
+        /// Writes the node's forward direction in world space into the float array.
         kit::handMethod("Node", "_getForward", &fastGetForward),
+        /// Writes the node's up direction in world space into the float array.
         kit::handMethod("Node", "_getUp", &fastGetUp),
+        /// Writes the node's right direction in world space into the float array.
         kit::handMethod("Node", "_getRight", &fastGetRight),
+        /// Writes the node's world position into the float array.
         kit::handMethod("Node", "_getWorldPosition", &fastGetWorldPosition),
+        /// Writes the node's world rotation (quaternion x, y, z, w) into the float array.
         kit::handMethod("Node", "_getWorldRotation", &fastGetWorldRotation),
+        /// Writes the node's world scale into the float array.
         kit::handMethod("Node", "_getWorldScale", &fastGetWorldScale),
+        /// Writes the node's world matrix (16 floats) into the float array.
         kit::handMethod("Node", "_getWorldMatrix", &fastGetWorldMatrix),
+        /// Writes the node's world rotation and scale matrix (16 floats) into the float array.
         kit::handMethod("Node", "_getWorldRS", &fastGetWorldRS),
+        /// Writes the node's world rotation and translation matrix (16 floats) into the float array.
         kit::handMethod("Node", "_getWorldRT", &fastGetWorldRT),
+        /// Sets any of rotation, position and scale from the float array, each after a flag saying it is there.
         kit::handMethod("Node", "_setRTS", &fastSetRTS),
+        /// Reads a world point from the float array and writes it back in the node's local space.
         kit::handMethod("Node", "_inverseTransformPoint", &fastInverseTransformPoint),
+        /// Sets the world position (x, y, 0) and rotation about z (degrees) from the float array.
         kit::handMethod("Node", "_set2DTransform", &fastSet2DTransform),
     };
     sceneUnit().attachWhenMade(kMembers);

@@ -592,19 +592,33 @@ SE_BIND_FUNC(js_spine_Slot_getAttachment);
 
 void attachMethods() {
     static constexpr jsb::kit::HandMember kMembers[] = {
+        /// Writes count world coordinates from start into the array (slot, start, array, count, offset, stride).
         jsb::kit::handMethod("VertexAttachment", "computeWorldVertices", _SE(js_VertexAttachment_computeWorldVertices)),
+        /// Writes the region's four world corners into the array (bone, array, offset, stride).
         jsb::kit::handMethod("RegionAttachment", "computeWorldVertices", _SE(js_RegionAttachment_computeWorldVertices)),
+        /// Writes the bounds' corner into offset's x, y and their size into size's (offset, size, vertex array).
         jsb::kit::handMethod("Skeleton", "getBounds", _SE(js_Skeleton_getBounds)),
+        /// Sets the skeleton's skin (a Skin, or null for none).
         jsb::kit::handMethod("Skeleton", "setSkin", _SE(js_spine_Skeleton_setSkin)),
+        /// Fills the array given second with the skin's entries for the slot index given first.
         jsb::kit::handMethod("Skin", "getAttachmentsForSlot", _SE(js_Skin_findAttachmentsForSlot)),
+        /// Answers the world point given ({x, y}) in the bone's local coordinates, as a new point.
         jsb::kit::handMethod("Bone", "worldToLocal", _SE(js_Bone_worldToLocal)),
+        /// Answers the local point given ({x, y}) in world coordinates, as a new point.
         jsb::kit::handMethod("Bone", "localToWorld", _SE(js_Bone_localToWorld)),
+        /// Answers the point's world position on the bone given, as a new point {x, y}.
         jsb::kit::handMethod("PointAttachment", "computeWorldPosition", _SE(js_PointAttachment_computeWorldPosition)),
+        /// Writes the effect's transform of the origin into the x and y of the object given.
         jsb::kit::handMethod("VertexEffect", "transform", _SE(js_VertexEffect_transform)),
+        /// Writes the swirl's transform of the origin into the x and y of the object given.
         jsb::kit::handMethod("SwirlEffect", "transform", _SE(js_SwirlVertexEffect_transform)),
+        /// Writes the jitter's transform of the origin into the x and y of the object given.
         jsb::kit::handMethod("JitterEffect", "transform", _SE(js_JitterVertexEffect_transform)),
+        /// Answers the skin's entries (slot index, name, attachment) as a new array.
         jsb::kit::handMethod("Skin", "getAttachments", _SE(js_spine_Skin_getAttachments)),
+        /// Sets the attachment the slot shows (an attachment, or null for none).
         jsb::kit::handMethod("Slot", "setAttachment", _SE(js_spine_Slot_setAttachment)),
+        /// Answers the attachment the slot shows; undefined when it shows none.
         jsb::kit::handMethod("Slot", "getAttachment", _SE(js_spine_Slot_getAttachment)),
     };
     jsb::spineUnit().attachWhenMade(kMembers);
@@ -650,9 +664,13 @@ bool register_all_spine_manual(se::Object *global) {
         ns = se::Object::newPlainObject();
         global->writeProperty("spine", se::Value(ns));
     }
+    /// Binds the skeleton renderer given first to the skeleton data loaded under the uuid given second.
     ns->attachFunction("initSkeletonRenderer", _SE(js_register_spine_initSkeletonRenderer));
+    /// Loads skeleton data (uuid, skeleton file path, atlas text, textures by page, scale); undefined on failure.
     ns->attachFunction("initSkeletonData", _SE(js_register_spine_initSkeletonData));
+    /// Answers the skeleton data loaded under the uuid, or undefined when none is.
     ns->attachFunction("retainSkeletonData", _SE(js_register_spine_retainSkeletonData));
+    /// Frees the skeleton data loaded under the uuid.
     ns->attachFunction("disposeSkeletonData", _SE(js_register_spine_disposeSkeletonData));
     se::dropReference(ns);
     attachMethods();

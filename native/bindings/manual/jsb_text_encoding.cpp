@@ -161,12 +161,16 @@ SE_BIND_FUNC(js_TextDecoder_decode);
 namespace jsb {
 
 bool registerTextEncoding(se::Object *global) {
+    /// Makes an encoder of strings to UTF-8 bytes; it takes no arguments.
     g_encoderClass = se::ScriptClass::create("TextEncoder", global, nullptr, _SE(js_TextEncoder_constructor));
+    /// Answers the string given as a new Uint8Array of its UTF-8 bytes.
     g_encoderClass->addMethod("encode", _SE(js_TextEncoder_encode));
     g_encoderClass->setFinalizer(_SE(js_TextEncoder_finalize));
     g_encoderClass->install();
 
+    /// Makes a decoder of "utf-8" (the default) or "utf-16le" bytes; options.ignoreBOM keeps a leading byte-order mark.
     g_decoderClass = se::ScriptClass::create("TextDecoder", global, nullptr, _SE(js_TextDecoder_constructor));
+    /// Answers the text of the bytes given (typed array, DataView or ArrayBuffer) in the decoder's encoding.
     g_decoderClass->addMethod("decode", _SE(js_TextDecoder_decode));
     g_decoderClass->setFinalizer(_SE(js_TextDecoder_finalize));
     g_decoderClass->install();

@@ -41,6 +41,9 @@ SE_BIND_FUNC(jsbLoadFont);
 
 // The function goes on the `jsb` object the global functions made.
 bool register_platform_bindings(se::Object * /*global*/) {
-    if (se::Object *jsbObject = jsb::jsbObject()) jsbObject->attachFunction("loadFont", _SE(jsbLoadFont));
+    se::Object *jsbObject = jsb::jsbObject();
+    if (!jsbObject) return true;
+    /// Registers the font file named by url('...') in the source (second) for the family (first); null if not found.
+    jsbObject->attachFunction("loadFont", _SE(jsbLoadFont));
     return true;
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+// What each member takes and gives, in words, from the signatures the binding kit's rows carry: the script form
+// of every argument and result as its converter names it, and the records those forms use.
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "bindings/manual/jsb_kit.h"
+
+namespace api {
+
+// The name a script class is listed under ("gfx.Texture"), or empty for a class the reference does not list.
+using ClassNamer = std::function<std::string(const se::ScriptClass *)>;
+
+struct RecordSection {
+    std::string title;  // the record's name
+    std::string anchor; // the id its section carries
+    std::vector<std::pair<std::string, std::string>> fields; // name, form
+};
+
+// The forms of one page: the records its cells link to are collected as they are met.
+class PageForms {
+public:
+    explicit PageForms(ClassNamer namer) : _namer(std::move(namer)) {}
+
+    // The form `writer` writes, as an argument or a result.
+    std::string form(jsb::kit::ScriptForm::Writer writer, bool result);
+    // The records met so far, each once, with their fields (whose own records join the list).
+    std::vector<RecordSection> records();
+    // Converters met that name no form (as the kit spells their types).
+    const std::set<std::string> &unnamed() const { return _unnamed; }
+
+    // For the forms' writers.
+    std::string className(const std::type_info &type) const;
+    std::string recordLink(const std::type_info &type, const char *name, jsb::kit::ScriptForm::Writer fields);
+    void noteUnnamed(const std::string &converter) { _unnamed.insert(converter); }
+
+private:
+    struct Record {
+        std::string title;
+        std::string anchor;
+        jsb::kit::ScriptForm::Writer fields;
+    };
+    ClassNamer _namer;
+    std::map<std::string, Record> _records; // by native type
+    std::vector<std::string> _order;
+    std::set<std::string> _unnamed;
+};
+
+// A row's signature in words: one entry per form.
+struct Shape {
+    bool any{false};      // takes whatever it is given
+    bool recordField{false};
+    std::vector<std::string> arguments;
+    std::string result;   // empty: none (undefined)
+    bool hasResult{false};
+};
+Shape shapeOf(const jsb::kit::Row &row, PageForms &forms);
+
+// A native type's name without the engine's own namespace.
+std::string nativeName(const std::type_info &type);
+
+} // namespace api

@@ -1,0 +1,173 @@
+#include "ApiSources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace api {
+
+namespace {
+
+std::string trimmedStart(const std::string &line) {
+    const size_t start = line.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : line.substr(start);
+}
+
+// Each string literal on the line that could be a member's name.
+std::vector<std::string> quotedNames(const std::string &line) {
+    std::vector<std::string> names;
+    for (size_t open = line.find('"'); open != std::string::npos;) {
+        const size_t close = line.find('"', open + 1);
+        if (close == std::string::npos) break;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        bool identifier = !name.empty();
+        for (char c : name) {
+            identifier = identifier && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$');
+        }
+        if (identifier) names.push_back(name);
+        open = line.find('"', close + 1);
+    }
+    return names;
+}
+
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool containsWord(const std::string &text, const std::string &word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool before = at == 0 || !isWordChar(text[at - 1]);
+        const bool after = at + word.size() >= text.size() || !isWordChar(text[at + word.size()]);
+        if (before && after) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string descriptionOn(const std::string &line) {
+    const std::string text = trimmedStart(line);
+    if (text.rfind("/// ", 0) != 0) return {};
+    std::string description = text.substr(4);
+    while (!description.empty() && (description.back() == ' ' || description.back() == '\r')) description.pop_back();
+    return description;
+}
+
+std::string descriptionFault(const std::string &line) {
+    const std::string description = descriptionOn(line);
+    if (description.empty()) return "no description";
+    if (line.size() > 120) return "description longer than 120 columns";
+    if (description.back() != '.') return "description does not end with a full stop";
+    return {};
+}
+
+SourceIndex::SourceIndex(fs::path root) : _root(std::move(root)) {
+    std::error_code ec;
+    const fs::path bindings = _root / "native" / "bindings";
+    std::vector<std::string> &files = _sources; // sorted: equal candidates are taken in one order everywhere
+    for (auto it = fs::recursive_directory_iterator(bindings, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path &path = it->path();
+        if (path.extension() == ".cpp" || path.extension() == ".h") {
+            files.push_back(fs::relative(path, _root).generic_string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string &file : files) {
+        const std::vector<std::string> &lines = linesOf(file);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string text = trimmedStart(lines[i]);
+            if (text.rfind("//", 0) == 0 || text.rfind("#", 0) == 0) continue;
+            for (const std::string &name : quotedNames(lines[i])) {
+                const std::string above = i > 0 ? lines[i - 1] : std::string();
+                _byName[name].push_back({file, static_cast<int>(i + 1), &lines[i], above});
+            }
+        }
+    }
+}
+
+const std::vector<std::string> &SourceIndex::linesOf(const std::string &file) {
+    auto it = _files.find(file);
+    if (it != _files.end()) return it->second;
+    std::vector<std::string> &lines = _files[file];
+    std::ifstream in(_root / file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Site SourceIndex::at(const std::string &unitPath, int line, const std::string &name) {
+    const fs::path named = fs::path("native") / unitPath;
+    const std::string stem = named.stem().string();
+    const std::string folder = named.parent_path().generic_string();
+    // The file the unit is named after (its path may leave out the extension), then its siblings that share its
+    // name's start.
+    std::vector<std::string> candidates;
+    for (const char *extension : {"", ".cpp", ".h"}) {
+        const std::string file = named.generic_string() + extension;
+        if (std::find(_sources.begin(), _sources.end(), file) != _sources.end()) {
+            candidates.push_back(file);
+            break;
+        }
+    }
+    for (const std::string &file : _sources) {
+        const fs::path path(file);
+        if (path.parent_path().generic_string() == folder && path.filename().string().rfind(stem, 0) == 0 &&
+            std::find(candidates.begin(), candidates.end(), file) == candidates.end()) {
+            candidates.push_back(file);
+        }
+    }
+    // The first whose line names the member, else the first whose line declares a row (a constructor, or a row
+    // whose macro names its member itself, as JSB_COPY does), else the first whose line invokes a macro (one
+    // that makes rows whose names it composes), else the file the unit is named after.
+    const auto namesMember = [&name](const std::string &text) { return !name.empty() && containsWord(text, name); };
+    const auto declaresRow = [](const std::string &text) { return text.find("JSB_") != std::string::npos; };
+    const auto invokesMacro = [](const std::string &text) {
+        static const std::regex macro("(^|[^A-Za-z0-9_])[A-Z][A-Z0-9_]+\\(");
+        return std::regex_search(text, macro);
+    };
+    std::string file = candidates.empty() ? named.generic_string() : candidates.front();
+    bool found = false;
+    for (const std::function<bool(const std::string &)> &test :
+         {std::function<bool(const std::string &)>(namesMember), std::function<bool(const std::string &)>(declaresRow),
+          std::function<bool(const std::string &)>(invokesMacro)}) {
+        for (const std::string &candidate : candidates) {
+            const std::vector<std::string> &lines = linesOf(candidate);
+            if (found || line < 1 || static_cast<size_t>(line) > lines.size()) continue;
+            const std::string &text = lines[static_cast<size_t>(line - 1)];
+            if (trimmedStart(text).rfind("//", 0) != 0 && test(text)) {
+                file = candidate;
+                found = true;
+            }
+        }
+    }
+    const std::vector<std::string> &lines = linesOf(file);
+    Site site{file, line, {}, {}};
+    if (line >= 2 && static_cast<size_t>(line - 1) <= lines.size()) {
+        site.above = lines[static_cast<size_t>(line - 2)];
+        site.description = descriptionOn(site.above);
+    }
+    return site;
+}
+
+Site SourceIndex::registration(const std::string &name, const std::string &holder) {
+    auto it = _byName.find(name);
+    if (it == _byName.end()) return {};
+    const Candidate *best = nullptr;
+    int bestScore = -1;
+    for (const Candidate &c : it->second) {
+        int score = descriptionOn(c.above).empty() ? 0 : 8;
+        if (!holder.empty()) {
+            if (c.text->find("\"" + holder + "\"") != std::string::npos) score += 4;
+            else if (containsWord(*c.text, holder)) score += 2;
+        }
+        if (score > bestScore) {
+            best = &c;
+            bestScore = score;
+        }
+    }
+    return Site{best->file, best->line, descriptionOn(best->above), best->above};
+}
+
+} // namespace api

@@ -1,0 +1,55 @@
+#pragma once
+
+// The one-line descriptions of the script API, read from the binding sources: the `///` line directly above the
+// line that declares a member (a row's first line, or the line of a hand-written registration naming the member).
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace api {
+
+struct Site {
+    std::string file; // relative to the source root, for the messages ("native/bindings/...")
+    int line{0};
+    std::string description; // empty when the line above is no description
+    std::string above;       // the line above as written, for the check of its form
+};
+
+class SourceIndex {
+public:
+    // `root` is the source root; hand-written registrations are searched for in the sources under
+    // native/bindings/.
+    explicit SourceIndex(std::filesystem::path root);
+
+    // The declaration at `line` (1-based) of the member `name` (empty for a constructor) of the unit `unitPath`
+    // (relative to native/, as the binding kit names its units), and the description above it. A unit's rows may
+    // stand in files of its own beside the one it is named after (jsb_x_auto_part.cpp): the first of those whose
+    // line names the member is the one.
+    Site at(const std::string &unitPath, int line, const std::string &name);
+    // The hand-written registration of `name`: among the lines that name it in quotes, one described if any, then
+    // the one that names `holder` (the class or object it is registered on) most closely. Its line is 0 when no
+    // source names it.
+    Site registration(const std::string &name, const std::string &holder);
+
+private:
+    struct Candidate {
+        std::string file;
+        int line;
+        const std::string *text;
+        std::string above;
+    };
+    const std::vector<std::string> &linesOf(const std::string &file);
+    std::filesystem::path _root;
+    std::vector<std::string> _sources; // below native/bindings, sorted
+    std::map<std::string, std::vector<std::string>> _files; // relative path -> lines
+    std::map<std::string, std::vector<Candidate>> _byName;  // quoted name -> lines naming it
+};
+
+// The description on a `///` line (the text after "/// "), or empty for any other line.
+std::string descriptionOn(const std::string &line);
+// What is wrong with a description line as written (one line of at most 120 columns ending with a full stop),
+// or empty.
+std::string descriptionFault(const std::string &line);
+
+} // namespace api
