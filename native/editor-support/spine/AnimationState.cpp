@@ -399,7 +399,7 @@ void AnimationState::applyRotateTimeline(RotateTimeline *rotateTimeline, Skeleto
         return;
     }
     Vector<float> &frames = rotateTimeline->_frames;
-    Bone *bone = skeleton.getBones()[rotateTimeline->_boneIndex];
+    Bone *bone = skeleton.getBones()[rotateTimeline->_targetIndex];
     if (!bone->isActive()) return;
     float r1, r2;
     if (time < frames[0]) {

@@ -43,6 +43,32 @@ void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t cou
     computeWorldVertices(slot, start, count, worldVertices.buffer(), offset, stride);
 }
 
+// The world positions of weighted vertices from `w` = offset to count, every stride floats: for each, the sum of
+// its local positions (moved by the deform's offsets when Deformed) through each weighting bone, times the weight.
+// v indexes the vertex's bone count in `bones`, skip the weighted entries before it.
+template <bool Deformed>
+static void weightedWorldVertices(Vector<Bone *> &skeletonBones, Vector<size_t> &bones, Vector<float> &vertices,
+                                  const float *deform, size_t v, size_t skip, size_t count, float *worldVertices,
+                                  size_t offset, size_t stride) {
+    for (size_t w = offset, b = skip * 3, f = skip << 1; w < count; w += stride) {
+        float wx = 0, wy = 0;
+        size_t n = bones[v++];
+        n += v;
+        for (; v < n; v++, b += 3, f += 2) {
+            Bone &bone = *skeletonBones[bones[v]];
+            float vx = vertices[b], vy = vertices[b + 1], weight = vertices[b + 2];
+            if constexpr (Deformed) {
+                vx += deform[f];
+                vy += deform[f + 1];
+            }
+            wx += (vx * bone.getA() + vy * bone.getB() + bone.getWorldX()) * weight;
+            wy += (vx * bone.getC() + vy * bone.getD() + bone.getWorldY()) * weight;
+        }
+        worldVertices[w] = wx;
+        worldVertices[w + 1] = wy;
+    }
+}
+
 void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t count, float *worldVertices,
                                             size_t offset, size_t stride) {
     count = offset + (count >> 1) * stride;
@@ -69,37 +95,12 @@ void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t cou
         v += n + 1;
         skip += n;
     }
-    Vector<Bone *> &skeletonBones = skeleton.getBones();
-    if (deformArray->size() == 0) {
-        for (size_t w = offset, b = skip * 3; w < count; w += stride) {
-            float wx = 0, wy = 0;
-            size_t n = bones[v++];
-            n += v;
-            for (; v < n; v++, b += 3) {
-                Bone &bone = *skeletonBones[bones[v]];
-                float vx = _vertices[b], vy = _vertices[b + 1], weight = _vertices[b + 2];
-                wx += (vx * bone._a + vy * bone._b + bone._worldX) * weight;
-                wy += (vx * bone._c + vy * bone._d + bone._worldY) * weight;
-            }
-            worldVertices[w] = wx;
-            worldVertices[w + 1] = wy;
-        }
-    } else {
-        Vector<float> &deform = *deformArray;
-        for (size_t w = offset, b = skip * 3, f = skip << 1; w < count; w += stride) {
-            float wx = 0, wy = 0;
-            size_t n = bones[v++];
-            n += v;
-            for (; v < n; v++, b += 3, f += 2) {
-                Bone &bone = *skeletonBones[bones[v]];
-                float vx = _vertices[b] + deform[f], vy = _vertices[b + 1] + deform[f + 1], weight = _vertices[b + 2];
-                wx += (vx * bone._a + vy * bone._b + bone._worldX) * weight;
-                wy += (vx * bone._c + vy * bone._d + bone._worldY) * weight;
-            }
-            worldVertices[w] = wx;
-            worldVertices[w + 1] = wy;
-        }
-    }
+    if (deformArray->size() == 0)
+        weightedWorldVertices<false>(skeleton.getBones(), bones, _vertices, nullptr, v, skip, count, worldVertices,
+                                     offset, stride);
+    else
+        weightedWorldVertices<true>(skeleton.getBones(), bones, _vertices, deformArray->buffer(), v, skip, count,
+                                    worldVertices, offset, stride);
 }
 
 void VertexAttachment::copyTo(VertexAttachment *other) {
@@ -149,25 +150,10 @@ void RegionAttachment::updateOffset() {
 }
 
 void RegionAttachment::setUVs(float u, float v, float u2, float v2, bool rotate) {
-    if (rotate) {
-        _uvs[2] = u;
-        _uvs[3] = v2;
-        _uvs[4] = u;
-        _uvs[5] = v;
-        _uvs[6] = u2;
-        _uvs[7] = v;
-        _uvs[0] = u2;
-        _uvs[1] = v2;
-    } else {
-        _uvs[0] = u;
-        _uvs[1] = v2;
-        _uvs[2] = u;
-        _uvs[3] = v;
-        _uvs[4] = u2;
-        _uvs[5] = v;
-        _uvs[6] = u2;
-        _uvs[7] = v2;
-    }
+    // The corners' texture coordinates in corner order; a rotated region gives each corner the previous one's.
+    const float corners[8] = {u, v2, u, v, u2, v, u2, v2};
+    const size_t shift = rotate ? 6 : 0;
+    for (size_t i = 0; i < 8; ++i) _uvs[i] = corners[(i + shift) % 8];
 }
 
 void RegionAttachment::computeWorldVertices(Bone &bone, Vector<float> &worldVertices, size_t offset, size_t stride) {
@@ -300,24 +286,28 @@ void MeshAttachment::setParentMesh(MeshAttachment *inValue) {
     }
 }
 
+void MeshAttachment::copyRegionTo(MeshAttachment &copy) {
+    copy.setRendererObject(getRendererObject());
+    copy._regionU = _regionU;
+    copy._regionV = _regionV;
+    copy._regionU2 = _regionU2;
+    copy._regionV2 = _regionV2;
+    copy._regionRotate = _regionRotate;
+    copy._regionDegrees = _regionDegrees;
+    copy._regionOffsetX = _regionOffsetX;
+    copy._regionOffsetY = _regionOffsetY;
+    copy._regionWidth = _regionWidth;
+    copy._regionHeight = _regionHeight;
+    copy._regionOriginalWidth = _regionOriginalWidth;
+    copy._regionOriginalHeight = _regionOriginalHeight;
+    copy._path = _path;
+    copy._color.set(_color);
+}
+
 Attachment *MeshAttachment::copy() {
     if (_parentMesh) return newLinkedMesh();
     MeshAttachment *copy = new (__FILE__, __LINE__) MeshAttachment(getName());
-    copy->setRendererObject(getRendererObject());
-    copy->_regionU = _regionU;
-    copy->_regionV = _regionV;
-    copy->_regionU2 = _regionU2;
-    copy->_regionV2 = _regionV2;
-    copy->_regionRotate = _regionRotate;
-    copy->_regionDegrees = _regionDegrees;
-    copy->_regionOffsetX = _regionOffsetX;
-    copy->_regionOffsetY = _regionOffsetY;
-    copy->_regionWidth = _regionWidth;
-    copy->_regionHeight = _regionHeight;
-    copy->_regionOriginalWidth = _regionOriginalWidth;
-    copy->_regionOriginalHeight = _regionOriginalHeight;
-    copy->_path = _path;
-    copy->_color.set(_color);
+    copyRegionTo(*copy);
     copyTo(copy);
     copy->_regionUVs.clearAndAddAll(_regionUVs);
     copy->_uvs.clearAndAddAll(_uvs);
@@ -331,21 +321,7 @@ Attachment *MeshAttachment::copy() {
 
 MeshAttachment *MeshAttachment::newLinkedMesh() {
     MeshAttachment *copy = new (__FILE__, __LINE__) MeshAttachment(getName());
-    copy->setRendererObject(getRendererObject());
-    copy->_regionU = _regionU;
-    copy->_regionV = _regionV;
-    copy->_regionU2 = _regionU2;
-    copy->_regionV2 = _regionV2;
-    copy->_regionRotate = _regionRotate;
-    copy->_regionDegrees = _regionDegrees;
-    copy->_regionOffsetX = _regionOffsetX;
-    copy->_regionOffsetY = _regionOffsetY;
-    copy->_regionWidth = _regionWidth;
-    copy->_regionHeight = _regionHeight;
-    copy->_regionOriginalWidth = _regionOriginalWidth;
-    copy->_regionOriginalHeight = _regionOriginalHeight;
-    copy->_path = _path;
-    copy->_color.set(_color);
+    copyRegionTo(*copy);
     copy->_deformAttachment = _deformAttachment;
     copy->setParentMesh(_parentMesh ? _parentMesh : this);
     copy->updateUVs();

@@ -178,6 +178,9 @@ public:
     MeshAttachment *newLinkedMesh();
 
 private:
+    // The region, path, colour and renderer object a copy or linked copy shares with this mesh.
+    void copyRegionTo(MeshAttachment &copy);
+
     float _regionOffsetX, _regionOffsetY, _regionWidth, _regionHeight, _regionOriginalWidth, _regionOriginalHeight;
     MeshAttachment *_parentMesh;
     Vector<float> _uvs;
