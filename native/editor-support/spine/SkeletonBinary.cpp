@@ -124,33 +124,23 @@ class BinaryReader {
 public:
     BinaryReader(AttachmentLoader *loader, float scale, const unsigned char *data, size_t length)
         : _loader(loader), _scale(scale), _in(data, length) {}
-    ~BinaryReader() { releaseLinkedMeshes(); }
     SkeletonData *read();
 
 private:
-    struct LinkedMesh {
-        MeshAttachment *mesh;
-        String skin;
-        size_t slotIndex;
-        String parent;
-        bool inheritDeform;
-    };
-
     AttachmentLoader *_loader;
     float _scale;
     Input _in;
     SkeletonData *_data = nullptr;
-    Vector<LinkedMesh> _linkedMeshes;
-
-    // Drops the references the list holds; a mesh no skin holds any more goes with it.
-    void releaseLinkedMeshes() {
-        for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
-            MeshAttachment *mesh = _linkedMeshes[i].mesh;
-            mesh->dereference();
-            if (mesh->getRefCount() <= 0) delete mesh;
+    reader::LinkedMeshes _linkedMeshes;
+    // The binary export's number for a field of the shared tables: the next float of the input.
+    struct NextFloat {
+        Input &in;
+        template <typename Field>
+        float operator()(const Field &) const {
+            return in.readFloat();
         }
-        _linkedMeshes.clear();
-    }
+    };
+    NextFloat _readFloat{_in};
 
     bool readHeader();
     void readBones(bool nonessential);
@@ -159,7 +149,6 @@ private:
     void readTransformConstraints();
     void readPathConstraints();
     void readSkins(bool nonessential);
-    void linkMeshes();
     void readEvents();
     Skin *readSkin(bool defaultSkin, bool nonessential);
     Attachment *readAttachment(Skin &skin, size_t slotIndex, const String &attachmentName, bool nonessential);
@@ -216,7 +205,7 @@ SkeletonData *BinaryReader::read() {
     readTransformConstraints();
     readPathConstraints();
     readSkins(nonessential);
-    linkMeshes();
+    _linkedMeshes.link(*_data);
     readEvents();
     for (size_t i = 0, n = _in.readCount("animation"); i < n; ++i) {
         String name = _in.readString();
@@ -250,14 +239,7 @@ void BinaryReader::readBones(bool nonessential) {
         BoneData *parent = i == 0 ? nullptr : _data->getBones()[_in.readIndex(i, "parent bone")];
         BoneData *bone = new (__FILE__, __LINE__) BoneData(static_cast<int>(i), name, parent);
         _data->getBones().add(bone);
-        bone->setRotation(_in.readFloat());
-        bone->setX(_in.readFloat() * _scale);
-        bone->setY(_in.readFloat() * _scale);
-        bone->setScaleX(_in.readFloat());
-        bone->setScaleY(_in.readFloat());
-        bone->setShearX(_in.readFloat());
-        bone->setShearY(_in.readFloat());
-        bone->setLength(_in.readFloat() * _scale);
+        reader::readFields(*bone, reader::kBoneFields, _scale, _readFloat);
         bone->setTransformMode(static_cast<TransformMode>(_in.readIndex(5, "transform mode")));
         bone->setSkinRequired(_in.readBoolean());
         if (nonessential) _in.readColor(bone->getColor());
@@ -297,8 +279,7 @@ void BinaryReader::readIkConstraints() {
         for (size_t ii = 0; ii < boneCount; ++ii)
             data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "IK bone")]);
         data->setTarget(_data->getBones()[_in.readIndex(_data->getBones().size(), "IK target")]);
-        data->setMix(_in.readFloat());
-        data->setSoftness(_in.readFloat() * _scale);
+        reader::readFields(*data, reader::kIkFields, _scale, _readFloat);
         data->setBendDirection(_in.readByte());
         data->setCompress(_in.readBoolean());
         data->setStretch(_in.readBoolean());
@@ -317,16 +298,7 @@ void BinaryReader::readTransformConstraints() {
         data->setTarget(_data->getBones()[_in.readIndex(_data->getBones().size(), "transform target")]);
         data->setLocal(_in.readBoolean());
         data->setRelative(_in.readBoolean());
-        data->setOffsetRotation(_in.readFloat());
-        data->setOffsetX(_in.readFloat() * _scale);
-        data->setOffsetY(_in.readFloat() * _scale);
-        data->setOffsetScaleX(_in.readFloat());
-        data->setOffsetScaleY(_in.readFloat());
-        data->setOffsetShearY(_in.readFloat());
-        data->setRotateMix(_in.readFloat());
-        data->setTranslateMix(_in.readFloat());
-        data->setScaleMix(_in.readFloat());
-        data->setShearMix(_in.readFloat());
+        reader::readFields(*data, reader::kTransformFields, _scale, _readFloat);
     }
 }
 
@@ -342,14 +314,8 @@ void BinaryReader::readPathConstraints() {
         data->setPositionMode(static_cast<PositionMode>(_in.readIndex(2, "position mode")));
         data->setSpacingMode(static_cast<SpacingMode>(_in.readIndex(3, "spacing mode")));
         data->setRotateMode(static_cast<RotateMode>(_in.readIndex(3, "rotate mode")));
-        data->setOffsetRotation(_in.readFloat());
-        data->setPosition(_in.readFloat());
-        if (data->getPositionMode() == PositionMode_Fixed) data->setPosition(data->getPosition() * _scale);
-        data->setSpacing(_in.readFloat());
-        if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
-            data->setSpacing(data->getSpacing() * _scale);
-        data->setRotateMix(_in.readFloat());
-        data->setTranslateMix(_in.readFloat());
+        reader::readFields(*data, reader::kPathFields, _scale, _readFloat);
+        reader::pathScale(*data, _scale);
     }
 }
 
@@ -361,25 +327,6 @@ void BinaryReader::readSkins(bool nonessential) {
         _data->getSkins().add(defaultSkin);
     }
     for (size_t i = 0, n = _in.readCount("skin"); i < n; ++i) readSkin(false, nonessential);
-}
-
-// Links each linked mesh to its parent mesh, now that every skin is read.
-void BinaryReader::linkMeshes() {
-    for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
-        LinkedMesh &linked = _linkedMeshes[i];
-        if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
-        Skin *skin = !linked.skin.buffer() ? _data->getDefaultSkin() : _data->findSkin(linked.skin);
-        if (!skin) reader::fail("skin not found: %s", linked.skin.buffer() ? linked.skin.buffer() : "default");
-        Attachment *parent = skin->getAttachment(linked.slotIndex, linked.parent);
-        if (!parent || !parent->getRTTI().isExactly(MeshAttachment::rtti) || parent == linked.mesh)
-            reader::fail("parent mesh not found: %s", linked.parent.buffer() ? linked.parent.buffer() : "");
-        MeshAttachment *parentMesh = static_cast<MeshAttachment *>(parent);
-        linked.mesh->setDeformAttachment(linked.inheritDeform ? static_cast<VertexAttachment *>(parentMesh)
-                                                              : static_cast<VertexAttachment *>(linked.mesh));
-        linked.mesh->setParentMesh(parentMesh);
-        linked.mesh->updateUVs();
-    }
-    releaseLinkedMeshes();
 }
 
 void BinaryReader::readEvents() {
@@ -516,14 +463,11 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
         return path.release();
     }
     case AttachmentType_Point: {
-        float rotation = _in.readFloat();
-        float x = _in.readFloat();
-        float y = _in.readFloat();
+        float values[std::size(reader::kPointFields)];
+        reader::parseFields(reader::kPointFields, values, _readFloat);
         Owned<PointAttachment> point(_loader->newPointAttachment(skin, name));
         if (!point.get()) reader::fail("point not made: %s", name.buffer());
-        point->setRotation(rotation);
-        point->setX(x * _scale);
-        point->setY(y * _scale);
+        reader::setFields(*point, reader::kPointFields, values, _scale);
         if (nonessential) _in.readColor(point->getColor());
         _loader->configureAttachment(point.get());
         return point.release();
@@ -547,26 +491,15 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
 
 Attachment *BinaryReader::readRegionAttachment(Skin &skin, const String &name) {
     String path = _in.readStringRef();
-    float rotation = _in.readFloat();
-    float x = _in.readFloat();
-    float y = _in.readFloat();
-    float scaleX = _in.readFloat();
-    float scaleY = _in.readFloat();
-    float width = _in.readFloat();
-    float height = _in.readFloat();
+    float values[std::size(reader::kRegionFields)];
+    reader::parseFields(reader::kRegionFields, values, _readFloat);
     Color color;
     _in.readColor(color);
     if (!path.buffer()) path = name;
     Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
     if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
     region->setPath(path);
-    region->setRotation(rotation);
-    region->setX(x * _scale);
-    region->setY(y * _scale);
-    region->setScaleX(scaleX);
-    region->setScaleY(scaleY);
-    region->setWidth(width * _scale);
-    region->setHeight(height * _scale);
+    reader::setFields(*region, reader::kRegionFields, values, _scale);
     region->getColor() = color;
     region->updateOffset();
     _loader->configureAttachment(region.get());
@@ -625,8 +558,7 @@ Attachment *BinaryReader::readLinkedMesh(Skin &skin, size_t slotIndex, const Str
         mesh->setWidth(width * _scale);
         mesh->setHeight(height * _scale);
     }
-    mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
-    _linkedMeshes.add(LinkedMesh{mesh.get(), skinName, slotIndex, parent, inheritDeform});
+    _linkedMeshes.add(mesh.get(), skinName, slotIndex, parent, inheritDeform);
     _loader->configureAttachment(mesh.get());
     return mesh.release();
 }
