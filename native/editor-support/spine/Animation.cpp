@@ -1,6 +1,7 @@
 #include "Animation.h"
 #include "Attachments.h"
 #include "Constraints.h"
+#include "PoseChannels.h"
 #include "Skeleton.h"
 
 #include <cfloat>
@@ -26,6 +27,7 @@ SPINE_RTTI_IMPL(PathConstraintPositionTimeline, CurveTimeline)
 SPINE_RTTI_IMPL(PathConstraintSpacingTimeline, PathConstraintPositionTimeline)
 SPINE_RTTI_IMPL(PathConstraintMixTimeline, CurveTimeline)
 
+using detail::Channel;
 using detail::wrapDegrees;
 
 // ---- Animation
@@ -238,14 +240,6 @@ static size_t steppedFrame(Vector<float> &frames, float time) {
     return static_cast<size_t>(Animation::binarySearch(frames, time) - 1);
 }
 
-// One float a timeline keys: how the posed bone or constraint reads and writes it, and how its setup data reads it.
-template <typename Posed, typename Setup>
-struct Channel {
-    float (Posed::*get)() const;
-    void (Posed::*set)(float);
-    float (Setup::*setup)() const;
-};
-
 // Before the first frame: the setup values (setup blend) or a mix towards them (first blend).
 template <typename Posed, typename Setup, size_t N>
 static void poseBeforeFirst(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], float alpha,
@@ -309,31 +303,6 @@ static void applyChannels(CurveTimeline &timeline, Vector<float> &frames, Posed 
     interpolateValues(timeline, frames, Entries, static_cast<int>(N), time, values);
     mix(*target, setup, channels, values, alpha, blend);
 }
-
-#define SPINE_CHANNEL(Posed, Setup, Name) Channel<Posed, Setup>{&Posed::get##Name, &Posed::set##Name, &Setup::get##Name}
-
-static const Channel<Bone, BoneData> kTranslation[] = {SPINE_CHANNEL(Bone, BoneData, X),
-                                                       SPINE_CHANNEL(Bone, BoneData, Y)};
-static const Channel<Bone, BoneData> kScale[] = {SPINE_CHANNEL(Bone, BoneData, ScaleX),
-                                                 SPINE_CHANNEL(Bone, BoneData, ScaleY)};
-static const Channel<Bone, BoneData> kShear[] = {SPINE_CHANNEL(Bone, BoneData, ShearX),
-                                                 SPINE_CHANNEL(Bone, BoneData, ShearY)};
-static const Channel<IkConstraint, IkConstraintData> kIkMixes[] = {
-    SPINE_CHANNEL(IkConstraint, IkConstraintData, Mix), SPINE_CHANNEL(IkConstraint, IkConstraintData, Softness)};
-static const Channel<TransformConstraint, TransformConstraintData> kTransformMixes[] = {
-    SPINE_CHANNEL(TransformConstraint, TransformConstraintData, RotateMix),
-    SPINE_CHANNEL(TransformConstraint, TransformConstraintData, TranslateMix),
-    SPINE_CHANNEL(TransformConstraint, TransformConstraintData, ScaleMix),
-    SPINE_CHANNEL(TransformConstraint, TransformConstraintData, ShearMix)};
-static const Channel<PathConstraint, PathConstraintData> kPathPosition[] = {
-    SPINE_CHANNEL(PathConstraint, PathConstraintData, Position)};
-static const Channel<PathConstraint, PathConstraintData> kPathSpacing[] = {
-    SPINE_CHANNEL(PathConstraint, PathConstraintData, Spacing)};
-static const Channel<PathConstraint, PathConstraintData> kPathMixes[] = {
-    SPINE_CHANNEL(PathConstraint, PathConstraintData, RotateMix),
-    SPINE_CHANNEL(PathConstraint, PathConstraintData, TranslateMix)};
-
-#undef SPINE_CHANNEL
 
 // The mixes of applyChannels, as values a template takes.
 struct TowardsMix {
@@ -428,8 +397,8 @@ int TranslateTimeline::getPropertyId() { return keyedId(TimelineType_Translate, 
 
 void TranslateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                               MixDirection) {
-    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), kTranslation, time, alpha,
-                           blend, OffsetMix());
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), detail::kTranslation,
+                           time, alpha, blend, OffsetMix());
 }
 
 ScaleTimeline::ScaleTimeline(int frameCount) : TranslateTimeline(frameCount) {}
@@ -472,7 +441,8 @@ static float mixScaleAxis(float current, float setup, float keyed, float alpha, 
 
 void ScaleTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                           MixDirection direction) {
-    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), kScale, time, alpha, blend,
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), detail::kScale, time,
+                           alpha, blend,
                            [direction](Bone &bone, BoneData &data, const auto &, const float *v, float alpha,
                                        MixBlend blend) {
                                bone.setScaleX(mixScaleAxis(bone.getScaleX(), data.getScaleX(), v[0], alpha, blend,
@@ -488,15 +458,16 @@ int ShearTimeline::getPropertyId() { return keyedId(TimelineType_Shear, _targetI
 
 void ShearTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                           MixDirection) {
-    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), kShear, time, alpha, blend,
-                           OffsetMix());
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), detail::kShear, time,
+                           alpha, blend, OffsetMix());
 }
 
 // ---- Colour timelines
 
 // Moves the colour towards the given one by alpha, its alpha channel included or (dark colours) left alone.
 static void mixColor(Color &color, float r, float g, float b, float a, float alpha, bool withAlpha = true) {
-    color.add((r - color.r) * alpha, (g - color.g) * alpha, (b - color.b) * alpha, withAlpha ? (a - color.a) * alpha : 0);
+    color.add((r - color.r) * alpha, (g - color.g) * alpha, (b - color.b) * alpha,
+              withAlpha ? (a - color.a) * alpha : 0);
 }
 
 ColorTimeline::ColorTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
@@ -838,13 +809,13 @@ void IkConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<E
     if (!constraint || _frames.size() == 0 || !constraint->isActive()) return;
     IkConstraintData &data = constraint->getData();
     if (time < _frames[0]) {
-        poseBeforeFirst(*constraint, data, kIkMixes, alpha, blend);
+        poseBeforeFirst(*constraint, data, detail::kIkMixes, alpha, blend);
         if (blend == MixBlend_Setup || blend == MixBlend_First) setIkDiscrete(*constraint, nullptr);
         return;
     }
     float v[2];
     interpolateValues(*this, _frames, ENTRIES, 2, time, v);
-    mixTowards(*constraint, data, kIkMixes, v, alpha, blend);
+    mixTowards(*constraint, data, detail::kIkMixes, v, alpha, blend);
     // The discrete values hold from the frame at or before time.
     const float *discrete = atLastFrame(_frames, ENTRIES, time)
                                 ? &_frames[_frames.size() - ENTRIES]
@@ -869,7 +840,7 @@ int TransformConstraintTimeline::getPropertyId() {
 void TransformConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                         MixBlend blend, MixDirection) {
     applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getTransformConstraints(), _targetIndex),
-                           kTransformMixes, time, alpha, blend, TowardsMix());
+                           detail::kTransformMixes, time, alpha, blend, TowardsMix());
 }
 
 PathConstraintPositionTimeline::PathConstraintPositionTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
@@ -884,8 +855,8 @@ int PathConstraintPositionTimeline::getPropertyId() {
 
 void PathConstraintPositionTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                            MixBlend blend, MixDirection) {
-    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex), kPathPosition,
-                           time, alpha, blend, TowardsMix());
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex),
+                           detail::kPathPosition, time, alpha, blend, TowardsMix());
 }
 
 PathConstraintSpacingTimeline::PathConstraintSpacingTimeline(int frameCount)
@@ -897,8 +868,8 @@ int PathConstraintSpacingTimeline::getPropertyId() {
 
 void PathConstraintSpacingTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                           MixBlend blend, MixDirection) {
-    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex), kPathSpacing,
-                           time, alpha, blend, TowardsMix());
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex),
+                           detail::kPathSpacing, time, alpha, blend, TowardsMix());
 }
 
 PathConstraintMixTimeline::PathConstraintMixTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
@@ -911,8 +882,8 @@ int PathConstraintMixTimeline::getPropertyId() { return keyedId(TimelineType_Pat
 
 void PathConstraintMixTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                       MixBlend blend, MixDirection) {
-    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex), kPathMixes, time,
-                           alpha, blend, TowardsMix());
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex),
+                           detail::kPathMixes, time, alpha, blend, TowardsMix());
 }
 
 } // namespace spine

@@ -37,23 +37,23 @@ public:
 };
 
 // What every timeline kind declares: its type record, its making from a frame count, its pose and its id.
-#define SPINE_TIMELINE_KIND(Name)                                                                                  \
-    SPINE_RTTI_DECL                                                                                                \
-    explicit Name(int frameCount);                                                                                 \
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha,              \
-               MixBlend blend, MixDirection direction) override;                                                   \
+#define SPINE_TIMELINE_KIND(Name)                                                                                      \
+    SPINE_RTTI_DECL                                                                                                    \
+    explicit Name(int frameCount);                                                                                     \
+    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha,                  \
+               MixBlend blend, MixDirection direction) override;                                                       \
     int getPropertyId() override;
 
 // The accessors of a curve timeline's target (a bone, slot or constraint index, named after it) and its frames.
-#define SPINE_TIMELINE_TARGET(Target)                                                                              \
-    int get##Target() const { return _targetIndex; }                                                               \
-    void set##Target(int v) { _targetIndex = v; }                                                                  \
+#define SPINE_TIMELINE_TARGET(Target)                                                                                  \
+    int get##Target() const { return _targetIndex; }                                                                   \
+    void set##Target(int v) { _targetIndex = v; }                                                                      \
     Vector<float> &getFrames() { return _frames; }
 
 // A curve timeline keying one target in frames of `entries` floats (the frame's time first).
-#define SPINE_KEYED_TIMELINE(Name, entries, Target)                                                                \
-    SPINE_TIMELINE_KIND(Name)                                                                                      \
-    static const int ENTRIES = entries;                                                                            \
+#define SPINE_KEYED_TIMELINE(Name, entries, Target)                                                                    \
+    SPINE_TIMELINE_KIND(Name)                                                                                          \
+    static const int ENTRIES = entries;                                                                                \
     SPINE_TIMELINE_TARGET(Target)
 
 class CurveTimeline : public Timeline {

@@ -114,8 +114,7 @@ void VertexAttachment::copyTo(VertexAttachment *other) {
 
 RegionAttachment::RegionAttachment(const String &name)
     : Attachment(name), _x(0), _y(0), _rotation(0), _scaleX(1), _scaleY(1), _width(0), _height(0),
-      _regionOffsetX(0), _regionOffsetY(0), _regionWidth(0), _regionHeight(0), _regionOriginalWidth(0),
-      _regionOriginalHeight(0), _color(1, 1, 1, 1) {
+      _color(1, 1, 1, 1) {
     _vertexOffset.setSize(8, 0);
     _uvs.setSize(8, 0);
 }
@@ -123,12 +122,12 @@ RegionAttachment::RegionAttachment(const String &name)
 RegionAttachment::~RegionAttachment() = default;
 
 void RegionAttachment::updateOffset() {
-    float regionScaleX = _width / _regionOriginalWidth * _scaleX;
-    float regionScaleY = _height / _regionOriginalHeight * _scaleY;
-    float localX = -_width / 2 * _scaleX + _regionOffsetX * regionScaleX;
-    float localY = -_height / 2 * _scaleY + _regionOffsetY * regionScaleY;
-    float localX2 = localX + _regionWidth * regionScaleX;
-    float localY2 = localY + _regionHeight * regionScaleY;
+    float regionScaleX = _width / _region.originalWidth * _scaleX;
+    float regionScaleY = _height / _region.originalHeight * _scaleY;
+    float localX = -_width / 2 * _scaleX + _region.offsetX * regionScaleX;
+    float localY = -_height / 2 * _scaleY + _region.offsetY * regionScaleY;
+    float localX2 = localX + _region.width * regionScaleX;
+    float localY2 = localY + _region.height * regionScaleY;
     float cos = MathUtil::cosDeg(_rotation);
     float sin = MathUtil::sinDeg(_rotation);
     float localXCos = localX * cos + _x;
@@ -175,12 +174,7 @@ void RegionAttachment::computeWorldVertices(Bone &bone, float *worldVertices, si
 Attachment *RegionAttachment::copy() {
     RegionAttachment *copy = new (__FILE__, __LINE__) RegionAttachment(getName());
     copy->setRendererObject(getRendererObject());
-    copy->_regionOffsetX = _regionOffsetX;
-    copy->_regionOffsetY = _regionOffsetY;
-    copy->_regionWidth = _regionWidth;
-    copy->_regionHeight = _regionHeight;
-    copy->_regionOriginalWidth = _regionOriginalWidth;
-    copy->_regionOriginalHeight = _regionOriginalHeight;
+    copy->_region = _region;
     copy->_path = _path;
     copy->_x = _x;
     copy->_y = _y;
@@ -198,27 +192,24 @@ Attachment *RegionAttachment::copy() {
 // ---- MeshAttachment
 
 MeshAttachment::MeshAttachment(const String &name)
-    : VertexAttachment(name), _regionOffsetX(0), _regionOffsetY(0), _regionWidth(0), _regionHeight(0),
-      _regionOriginalWidth(0), _regionOriginalHeight(0), _parentMesh(nullptr), _regionU(0), _regionV(0),
-      _regionU2(0), _regionV2(0), _width(0), _height(0), _color(1, 1, 1, 1), _hullLength(0), _regionRotate(false),
-      _regionDegrees(0) {}
+    : VertexAttachment(name), _parentMesh(nullptr), _width(0), _height(0), _color(1, 1, 1, 1), _hullLength(0) {}
 
 MeshAttachment::~MeshAttachment() = default;
 
 void MeshAttachment::updateUVs() {
     if (_uvs.size() != _regionUVs.size()) _uvs.setSize(_regionUVs.size(), 0);
     size_t n = _regionUVs.size();
-    float u = _regionU, v = _regionV;
+    float u = _region.u, v = _region.v;
     float width = 0, height = 0;
-    float du = _regionU2 - _regionU, dv = _regionV2 - _regionV;
-    switch (_regionDegrees) {
+    float du = _region.u2 - _region.u, dv = _region.v2 - _region.v;
+    switch (_region.degrees) {
     case 90: {
-        float textureWidth = _regionHeight / du;
-        float textureHeight = _regionWidth / dv;
-        u -= (_regionOriginalHeight - _regionOffsetY - _regionHeight) / textureWidth;
-        v -= (_regionOriginalWidth - _regionOffsetX - _regionWidth) / textureHeight;
-        width = _regionOriginalHeight / textureWidth;
-        height = _regionOriginalWidth / textureHeight;
+        float textureWidth = _region.height / du;
+        float textureHeight = _region.width / dv;
+        u -= (_region.originalHeight - _region.offsetY - _region.height) / textureWidth;
+        v -= (_region.originalWidth - _region.offsetX - _region.width) / textureHeight;
+        width = _region.originalHeight / textureWidth;
+        height = _region.originalWidth / textureHeight;
         for (size_t i = 0; i < n; i += 2) {
             _uvs[i] = u + _regionUVs[i + 1] * width;
             _uvs[i + 1] = v + (1 - _regionUVs[i]) * height;
@@ -226,12 +217,12 @@ void MeshAttachment::updateUVs() {
         return;
     }
     case 180: {
-        float textureWidth = _regionWidth / du;
-        float textureHeight = _regionHeight / dv;
-        u -= (_regionOriginalWidth - _regionOffsetX - _regionWidth) / textureWidth;
-        v -= _regionOffsetY / textureHeight;
-        width = _regionOriginalWidth / textureWidth;
-        height = _regionOriginalHeight / textureHeight;
+        float textureWidth = _region.width / du;
+        float textureHeight = _region.height / dv;
+        u -= (_region.originalWidth - _region.offsetX - _region.width) / textureWidth;
+        v -= _region.offsetY / textureHeight;
+        width = _region.originalWidth / textureWidth;
+        height = _region.originalHeight / textureHeight;
         for (size_t i = 0; i < n; i += 2) {
             _uvs[i] = u + (1 - _regionUVs[i]) * width;
             _uvs[i + 1] = v + (1 - _regionUVs[i + 1]) * height;
@@ -239,12 +230,12 @@ void MeshAttachment::updateUVs() {
         return;
     }
     case 270: {
-        float textureWidth = _regionHeight / du;
-        float textureHeight = _regionWidth / dv;
-        u -= _regionOffsetY / textureWidth;
-        v -= _regionOffsetX / textureHeight;
-        width = _regionOriginalHeight / textureWidth;
-        height = _regionOriginalWidth / textureHeight;
+        float textureWidth = _region.height / du;
+        float textureHeight = _region.width / dv;
+        u -= _region.offsetY / textureWidth;
+        v -= _region.offsetX / textureHeight;
+        width = _region.originalHeight / textureWidth;
+        height = _region.originalWidth / textureHeight;
         for (size_t i = 0; i < n; i += 2) {
             _uvs[i] = u + (1 - _regionUVs[i + 1]) * width;
             _uvs[i + 1] = v + _regionUVs[i] * height;
@@ -252,16 +243,16 @@ void MeshAttachment::updateUVs() {
         return;
     }
     default: {
-        if (du == 0 || dv == 0 || _regionWidth == 0 || _regionHeight == 0) {
+        if (du == 0 || dv == 0 || _region.width == 0 || _region.height == 0) {
             width = du;
             height = dv;
         } else {
-            float textureWidth = _regionWidth / du;
-            float textureHeight = _regionHeight / dv;
-            u -= _regionOffsetX / textureWidth;
-            v -= (_regionOriginalHeight - _regionOffsetY - _regionHeight) / textureHeight;
-            width = _regionOriginalWidth / textureWidth;
-            height = _regionOriginalHeight / textureHeight;
+            float textureWidth = _region.width / du;
+            float textureHeight = _region.height / dv;
+            u -= _region.offsetX / textureWidth;
+            v -= (_region.originalHeight - _region.offsetY - _region.height) / textureHeight;
+            width = _region.originalWidth / textureWidth;
+            height = _region.originalHeight / textureHeight;
         }
         for (size_t i = 0; i < n; i += 2) {
             _uvs[i] = u + _regionUVs[i] * width;
@@ -277,29 +268,22 @@ void MeshAttachment::setParentMesh(MeshAttachment *inValue) {
         _bones.clearAndAddAll(inValue->_bones);
         _vertices.clearAndAddAll(inValue->_vertices);
         _worldVerticesLength = inValue->_worldVerticesLength;
-        _regionUVs.clearAndAddAll(inValue->_regionUVs);
-        _triangles.clearAndAddAll(inValue->_triangles);
-        _hullLength = inValue->_hullLength;
-        _edges.clearAndAddAll(inValue->_edges);
-        _width = inValue->_width;
-        _height = inValue->_height;
+        inValue->copyGeometryTo(*this);
     }
+}
+
+void MeshAttachment::copyGeometryTo(MeshAttachment &copy) {
+    copy._regionUVs.clearAndAddAll(_regionUVs);
+    copy._triangles.clearAndAddAll(_triangles);
+    copy._hullLength = _hullLength;
+    copy._edges.clearAndAddAll(_edges);
+    copy._width = _width;
+    copy._height = _height;
 }
 
 void MeshAttachment::copyRegionTo(MeshAttachment &copy) {
     copy.setRendererObject(getRendererObject());
-    copy._regionU = _regionU;
-    copy._regionV = _regionV;
-    copy._regionU2 = _regionU2;
-    copy._regionV2 = _regionV2;
-    copy._regionRotate = _regionRotate;
-    copy._regionDegrees = _regionDegrees;
-    copy._regionOffsetX = _regionOffsetX;
-    copy._regionOffsetY = _regionOffsetY;
-    copy._regionWidth = _regionWidth;
-    copy._regionHeight = _regionHeight;
-    copy._regionOriginalWidth = _regionOriginalWidth;
-    copy._regionOriginalHeight = _regionOriginalHeight;
+    copy._region = _region;
     copy._path = _path;
     copy._color.set(_color);
 }
@@ -309,13 +293,8 @@ Attachment *MeshAttachment::copy() {
     MeshAttachment *copy = new (__FILE__, __LINE__) MeshAttachment(getName());
     copyRegionTo(*copy);
     copyTo(copy);
-    copy->_regionUVs.clearAndAddAll(_regionUVs);
+    copyGeometryTo(*copy);
     copy->_uvs.clearAndAddAll(_uvs);
-    copy->_triangles.clearAndAddAll(_triangles);
-    copy->_hullLength = _hullLength;
-    copy->_edges.clearAndAddAll(_edges);
-    copy->_width = _width;
-    copy->_height = _height;
     return copy;
 }
 

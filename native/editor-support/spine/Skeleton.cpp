@@ -1,6 +1,7 @@
 #include "Skeleton.h"
 #include "Attachments.h"
 #include "Constraints.h"
+#include "PoseChannels.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -1375,28 +1376,15 @@ void Skeleton::setBonesToSetupPose() {
     for (size_t i = 0; i < _ikConstraints.size(); ++i) {
         IkConstraint *c = _ikConstraints[i];
         IkConstraintData &d = c->getData();
+        detail::toSetup(*c, d, detail::kIkMixes);
         c->setBendDirection(d.getBendDirection());
         c->setCompress(d.getCompress());
         c->setStretch(d.getStretch());
-        c->setMix(d.getMix());
-        c->setSoftness(d.getSoftness());
     }
-    for (size_t i = 0; i < _transformConstraints.size(); ++i) {
-        TransformConstraint *c = _transformConstraints[i];
-        TransformConstraintData &d = c->getData();
-        c->setRotateMix(d.getRotateMix());
-        c->setTranslateMix(d.getTranslateMix());
-        c->setScaleMix(d.getScaleMix());
-        c->setShearMix(d.getShearMix());
-    }
-    for (size_t i = 0; i < _pathConstraints.size(); ++i) {
-        PathConstraint *c = _pathConstraints[i];
-        PathConstraintData &d = c->getData();
-        c->setPosition(d.getPosition());
-        c->setSpacing(d.getSpacing());
-        c->setRotateMix(d.getRotateMix());
-        c->setTranslateMix(d.getTranslateMix());
-    }
+    for (size_t i = 0; i < _transformConstraints.size(); ++i)
+        detail::toSetup(*_transformConstraints[i], _transformConstraints[i]->getData(), detail::kTransformMixes);
+    for (size_t i = 0; i < _pathConstraints.size(); ++i)
+        detail::toSetup(*_pathConstraints[i], _pathConstraints[i]->getData(), detail::kPathValues);
 }
 
 void Skeleton::setSlotsToSetupPose() {

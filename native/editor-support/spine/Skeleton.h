@@ -35,20 +35,7 @@ public:
     Skeleton &getSkeleton() { return _skeleton; }
     Bone *getParent() { return _parent; }
     Vector<Bone *> &getChildren() { return _children; }
-    float getX() const { return _x; }
-    void setX(float v) { _x = v; }
-    float getY() const { return _y; }
-    void setY(float v) { _y = v; }
-    float getRotation() const { return _rotation; }
-    void setRotation(float v) { _rotation = v; }
-    float getScaleX() const { return _scaleX; }
-    void setScaleX(float v) { _scaleX = v; }
-    float getScaleY() const { return _scaleY; }
-    void setScaleY(float v) { _scaleY = v; }
-    float getShearX() const { return _shearX; }
-    void setShearX(float v) { _shearX = v; }
-    float getShearY() const { return _shearY; }
-    void setShearY(float v) { _shearY = v; }
+    SPINE_LOCAL_TRANSFORM_ACCESSORS
     float getAppliedRotation() const { return _arotation; }
     void setAppliedRotation(float v) { _arotation = v; }
     float getAX() const { return _ax; }
@@ -186,14 +173,8 @@ public:
     float getTime() const { return _time; }
     void setTime(float v) { _time = v; }
     void setPosition(float x, float y) { _x = x; _y = y; }
-    float getX() const { return _x; }
-    void setX(float v) { _x = v; }
-    float getY() const { return _y; }
-    void setY(float v) { _y = v; }
-    float getScaleX() const { return _scaleX; }
-    void setScaleX(float v) { _scaleX = v; }
-    float getScaleY() const { return _scaleY; }
-    void setScaleY(float v) { _scaleY = v; }
+    SPINE_POSITION_ACCESSORS
+    SPINE_SCALE_ACCESSORS
 
 private:
     SkeletonData *_data;

@@ -367,6 +367,26 @@ public:
     float r, g, b, a;
 };
 
+// A property's getter and setter, named after it: get<Name> reads the member, set<Name> writes it.
+#define SPINE_ACCESSORS(Type, Name, member)                                                                            \
+    Type get##Name() const { return member; }                                                                          \
+    void set##Name(Type inValue) { member = inValue; }
+// The same for a property held by value and passed by reference (text).
+#define SPINE_REF_ACCESSORS(Type, Name, member)                                                                        \
+    const Type &get##Name() const { return member; }                                                                   \
+    void set##Name(const Type &inValue) { member = inValue; }
+
+// The property sets that bones, their setup data, skeletons and attachments share: where a thing stands and how
+// it turns (_x, _y, _rotation), its scale, its shear and its size.
+#define SPINE_PLACEMENT_ACCESSORS                                                                                      \
+    SPINE_ACCESSORS(float, X, _x) SPINE_ACCESSORS(float, Y, _y) SPINE_ACCESSORS(float, Rotation, _rotation)
+#define SPINE_POSITION_ACCESSORS SPINE_ACCESSORS(float, X, _x) SPINE_ACCESSORS(float, Y, _y)
+#define SPINE_SCALE_ACCESSORS SPINE_ACCESSORS(float, ScaleX, _scaleX) SPINE_ACCESSORS(float, ScaleY, _scaleY)
+#define SPINE_SHEAR_ACCESSORS SPINE_ACCESSORS(float, ShearX, _shearX) SPINE_ACCESSORS(float, ShearY, _shearY)
+#define SPINE_SIZE_ACCESSORS SPINE_ACCESSORS(float, Width, _width) SPINE_ACCESSORS(float, Height, _height)
+// A bone's local transform, posed or in its setup.
+#define SPINE_LOCAL_TRANSFORM_ACCESSORS SPINE_PLACEMENT_ACCESSORS SPINE_SCALE_ACCESSORS SPINE_SHEAR_ACCESSORS
+
 // Something the skeleton updates in its update order: bones and the three constraint kinds.
 class Updatable : public SpineObject {
     SPINE_RTTI_DECL_NOPARENT
