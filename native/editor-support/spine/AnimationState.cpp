@@ -7,7 +7,6 @@
 
 namespace spine {
 
-static void dummyListener(AnimationState *, EventType, TrackEntry *, Event *) {}
 
 using detail::wrapDegrees;
 
@@ -46,7 +45,7 @@ TrackEntry::TrackEntry()
       _holdPrevious(false), _eventThreshold(0), _attachmentThreshold(0), _drawOrderThreshold(0), _animationStart(0),
       _animationEnd(0), _animationLast(0), _nextAnimationLast(0), _delay(0), _trackTime(0), _trackLast(0),
       _nextTrackLast(0), _trackEnd(0), _timeScale(1), _alpha(0), _mixTime(0), _mixDuration(0), _interruptAlpha(0),
-      _totalAlpha(0), _mixBlend(MixBlend_Replace), _listener(dummyListener), _listenerObject(nullptr) {}
+      _totalAlpha(0), _mixBlend(MixBlend_Replace) {}
 
 TrackEntry::~TrackEntry() = default;
 
@@ -63,14 +62,24 @@ bool TrackEntry::isComplete() { return _trackTime >= _animationEnd - _animationS
 
 void TrackEntry::resetRotationDirections() { _timelinesRotation.clear(); }
 
-void TrackEntry::setListener(AnimationStateListener listener) {
-    _listener = listener ? listener : dummyListener;
-    _listenerObject = nullptr;
+void TrackEntry::setListener(AnimationStateListener listener) { _listeners.set(listener); }
+void TrackEntry::setListener(AnimationStateListenerObject *listener) { _listeners.set(listener); }
+
+void AnimationStateListeners::set(AnimationStateListener listener) {
+    _function = listener;
+    _object = nullptr;
 }
 
-void TrackEntry::setListener(AnimationStateListenerObject *listener) {
-    _listener = dummyListener;
-    _listenerObject = listener;
+void AnimationStateListeners::set(AnimationStateListenerObject *listener) {
+    _function = nullptr;
+    _object = listener;
+}
+
+void AnimationStateListeners::tell(AnimationState *state, EventType type, TrackEntry *entry, Event *event) {
+    if (_object)
+        _object->callback(state, type, entry, event);
+    else if (_function)
+        _function(state, type, entry, event);
 }
 
 // ---- EventQueue
@@ -140,7 +149,7 @@ Animation *AnimationState::getEmptyAnimation() {
 
 AnimationState::AnimationState(AnimationStateData *data)
     : _data(data), _queue(new (__FILE__, __LINE__) EventQueue(*this)), _animationsChanged(false),
-      _listener(dummyListener), _listenerObject(nullptr), _timeScale(1) {}
+      _timeScale(1) {}
 
 AnimationState::~AnimationState() {
     // Every entry still held is told it goes, so that listeners can release what they keep for it.
@@ -170,14 +179,8 @@ AnimationState::~AnimationState() {
 }
 
 void AnimationState::notify(EventType type, TrackEntry *entry, Event *event) {
-    if (entry->_listenerObject)
-        entry->_listenerObject->callback(this, type, entry, event);
-    else
-        entry->_listener(this, type, entry, event);
-    if (_listenerObject)
-        _listenerObject->callback(this, type, entry, event);
-    else
-        _listener(this, type, entry, event);
+    entry->_listeners.tell(this, type, entry, event);
+    _listeners.tell(this, type, entry, event);
 }
 
 void AnimationState::releaseEntry(TrackEntry *entry) {
@@ -618,15 +621,8 @@ TrackEntry *AnimationState::getCurrent(size_t trackIndex) {
     return trackIndex >= _tracks.size() ? nullptr : _tracks[trackIndex];
 }
 
-void AnimationState::setListener(AnimationStateListener listener) {
-    _listener = listener ? listener : dummyListener;
-    _listenerObject = nullptr;
-}
-
-void AnimationState::setListener(AnimationStateListenerObject *listener) {
-    _listener = dummyListener;
-    _listenerObject = listener;
-}
+void AnimationState::setListener(AnimationStateListener listener) { _listeners.set(listener); }
+void AnimationState::setListener(AnimationStateListenerObject *listener) { _listeners.set(listener); }
 
 void AnimationState::disableQueue() { _queue->setDrainDisabled(true); }
 void AnimationState::enableQueue() { _queue->setDrainDisabled(false); }

@@ -337,6 +337,21 @@ void SkeletonClipping::clipTriangles(float *vertices, unsigned short *triangles,
     }
 }
 
+// Adds where the input segment crosses the clipping edge's line, or the edge's start when the two are parallel.
+static void addCrossing(Vector<float> &output, float inputX, float inputY, float inputX2, float inputY2, float edgeX,
+                        float edgeY, float edgeX2, float edgeY2) {
+    float c0 = inputY2 - inputY, c2 = inputX2 - inputX;
+    float s = c0 * (edgeX2 - edgeX) - c2 * (edgeY2 - edgeY);
+    if (MathUtil::abs(s) > 0.000001f) {
+        float ua = (c2 * (edgeY - inputY) - c0 * (edgeX - inputX)) / s;
+        output.add(edgeX + (edgeX2 - edgeX) * ua);
+        output.add(edgeY + (edgeY2 - edgeY) * ua);
+    } else {
+        output.add(edgeX);
+        output.add(edgeY);
+    }
+}
+
 bool SkeletonClipping::clip(float x1, float y1, float x2, float y2, float x3, float y3, Vector<float> *clippingArea,
                             Vector<float> *output) {
     Vector<float> *originalOutput = output;
@@ -382,28 +397,10 @@ bool SkeletonClipping::clip(float x1, float y1, float x2, float y2, float x3, fl
                     continue;
                 }
                 // First inside, second outside.
-                float c0 = inputY2 - inputY, c2 = inputX2 - inputX;
-                float s = c0 * (edgeX2 - edgeX) - c2 * (edgeY2 - edgeY);
-                if (MathUtil::abs(s) > 0.000001f) {
-                    float ua = (c2 * (edgeY - inputY) - c0 * (edgeX - inputX)) / s;
-                    output->add(edgeX + (edgeX2 - edgeX) * ua);
-                    output->add(edgeY + (edgeY2 - edgeY) * ua);
-                } else {
-                    output->add(edgeX);
-                    output->add(edgeY);
-                }
+                addCrossing(*output, inputX, inputY, inputX2, inputY2, edgeX, edgeY, edgeX2, edgeY2);
             } else if (side2) {
                 // First outside, second inside.
-                float c0 = inputY2 - inputY, c2 = inputX2 - inputX;
-                float s = c0 * (edgeX2 - edgeX) - c2 * (edgeY2 - edgeY);
-                if (MathUtil::abs(s) > 0.000001f) {
-                    float ua = (c2 * (edgeY - inputY) - c0 * (edgeX - inputX)) / s;
-                    output->add(edgeX + (edgeX2 - edgeX) * ua);
-                    output->add(edgeY + (edgeY2 - edgeY) * ua);
-                } else {
-                    output->add(edgeX);
-                    output->add(edgeY);
-                }
+                addCrossing(*output, inputX, inputY, inputX2, inputY2, edgeX, edgeY, edgeX2, edgeY2);
                 output->add(inputX2);
                 output->add(inputY2);
             }
@@ -648,22 +645,15 @@ Polygon *SkeletonBounds::getPolygon(BoundingBoxAttachment *attachment) {
 }
 
 void SkeletonBounds::aabbCompute() {
-    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    detail::Box box;
     for (size_t i = 0; i < _polygons.size(); ++i) {
         Polygon *polygon = _polygons[i];
-        Vector<float> &vertices = polygon->_vertices;
-        for (int ii = 0, nn = polygon->_count; ii + 1 < nn; ii += 2) {
-            float x = vertices[ii], y = vertices[ii + 1];
-            minX = MathUtil::min(minX, x);
-            minY = MathUtil::min(minY, y);
-            maxX = MathUtil::max(maxX, x);
-            maxY = MathUtil::max(maxY, y);
-        }
+        box.addPoints(polygon->_vertices.buffer(), polygon->_count > 0 ? static_cast<size_t>(polygon->_count) : 0);
     }
-    _minX = minX;
-    _minY = minY;
-    _maxX = maxX;
-    _maxY = maxY;
+    _minX = box.minX;
+    _minY = box.minY;
+    _maxX = box.maxX;
+    _maxY = box.maxY;
 }
 
 } // namespace spine

@@ -143,12 +143,17 @@ void Skin::findAttachmentsForSlot(size_t slotIndex, Vector<Attachment *> &attach
     }
 }
 
+// Adds the items of `from` that `to` lacks, in their order.
+template <typename T>
+static void addMissing(Vector<T *> &to, Vector<T *> &from) {
+    for (size_t i = 0; i < from.size(); ++i)
+        if (!to.contains(from[i])) to.add(from[i]);
+}
+
 void Skin::addSkin(Skin *other) {
     if (!other) return;
-    for (size_t i = 0; i < other->_bones.size(); ++i)
-        if (!_bones.contains(other->_bones[i])) _bones.add(other->_bones[i]);
-    for (size_t i = 0; i < other->_constraints.size(); ++i)
-        if (!_constraints.contains(other->_constraints[i])) _constraints.add(other->_constraints[i]);
+    addMissing(_bones, other->_bones);
+    addMissing(_constraints, other->_constraints);
     Skin::AttachmentMap::Entries entries = other->_attachments.getEntries();
     while (entries.hasNext()) {
         Skin::AttachmentMap::Entry &entry = entries.next();
@@ -158,10 +163,8 @@ void Skin::addSkin(Skin *other) {
 
 void Skin::copySkin(Skin *other) {
     if (!other) return;
-    for (size_t i = 0; i < other->_bones.size(); ++i)
-        if (!_bones.contains(other->_bones[i])) _bones.add(other->_bones[i]);
-    for (size_t i = 0; i < other->_constraints.size(); ++i)
-        if (!_constraints.contains(other->_constraints[i])) _constraints.add(other->_constraints[i]);
+    addMissing(_bones, other->_bones);
+    addMissing(_constraints, other->_constraints);
     Skin::AttachmentMap::Entries entries = other->_attachments.getEntries();
     while (entries.hasNext()) {
         Skin::AttachmentMap::Entry &entry = entries.next();

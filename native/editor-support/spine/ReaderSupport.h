@@ -4,6 +4,7 @@
 // read made, look-ups by name, colour text, names of enumerations and draw orders from offsets.
 
 #include "spine.h"
+#include "SkeletonReading.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,19 @@ struct Fault {
     std::vsnprintf(fault.message, sizeof(fault.message), format, args);
     va_end(args);
     throw fault;
+}
+
+// Runs parse, which raises a Fault on bad input: what it made, or null with the reading's error "Invalid skeleton
+// <format>: <the fault>".
+template <typename Parse>
+SkeletonData *guarded(SkeletonReading &reading, const char *format, Parse parse) {
+    reading.error = String();
+    try {
+        return parse();
+    } catch (const Fault &fault) {
+        reading.error = String("Invalid skeleton ").append(format).append(": ").append(fault.message);
+        return nullptr;
+    }
 }
 
 // Deletes the object unless released.

@@ -569,6 +569,24 @@ static inline float wrapRadians(float r) {
     return r;
 }
 
+// Turns the bone's world axes by r radians.
+static void turnWorldAxes(Bone &bone, float r) {
+    float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
+    float cos = MathUtil::cos(r), sin = MathUtil::sin(r);
+    bone.setA(cos * a - sin * c);
+    bone.setB(cos * b - sin * d);
+    bone.setC(sin * a + cos * c);
+    bone.setD(sin * b + cos * d);
+}
+
+// Points the bone's world y axis at r radians, keeping its length.
+static void pointWorldYAxis(Bone &bone, float r) {
+    float b = bone.getB(), d = bone.getD();
+    float s = MathUtil::sqrt(b * b + d * d);
+    bone.setB(MathUtil::cos(r) * s);
+    bone.setD(MathUtil::sin(r) * s);
+}
+
 void TransformConstraint::applyAbsoluteWorld() {
     float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
     Bone &target = *_target;
@@ -580,13 +598,8 @@ void TransformConstraint::applyAbsoluteWorld() {
         Bone &bone = *_bones[i];
         bool modified = false;
         if (rotateMix != 0) {
-            float a = bone._a, b = bone._b, c = bone._c, d = bone._d;
-            float r = wrapRadians(MathUtil::atan2(tc, ta) - MathUtil::atan2(c, a) + offsetRotation) * rotateMix;
-            float cos = MathUtil::cos(r), sin = MathUtil::sin(r);
-            bone._a = cos * a - sin * c;
-            bone._b = cos * b - sin * d;
-            bone._c = sin * a + cos * c;
-            bone._d = sin * b + cos * d;
+            float r = wrapRadians(MathUtil::atan2(tc, ta) - MathUtil::atan2(bone._c, bone._a) + offsetRotation);
+            turnWorldAxes(bone, r * rotateMix);
             modified = true;
         }
         if (translateMix != 0) {
@@ -610,14 +623,10 @@ void TransformConstraint::applyAbsoluteWorld() {
             modified = true;
         }
         if (shearMix > 0) {
-            float b = bone._b, d = bone._d;
-            float by = MathUtil::atan2(d, b);
+            float by = MathUtil::atan2(bone._d, bone._b);
             float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta) -
                                   (by - MathUtil::atan2(bone._c, bone._a)));
-            r = by + (r + offsetShearY) * shearMix;
-            float s = MathUtil::sqrt(b * b + d * d);
-            bone._b = MathUtil::cos(r) * s;
-            bone._d = MathUtil::sin(r) * s;
+            pointWorldYAxis(bone, by + (r + offsetShearY) * shearMix);
             modified = true;
         }
         if (modified) bone._appliedValid = false;
@@ -635,13 +644,7 @@ void TransformConstraint::applyRelativeWorld() {
         Bone &bone = *_bones[i];
         bool modified = false;
         if (rotateMix != 0) {
-            float a = bone._a, b = bone._b, c = bone._c, d = bone._d;
-            float r = wrapRadians(MathUtil::atan2(tc, ta) + offsetRotation) * rotateMix;
-            float cos = MathUtil::cos(r), sin = MathUtil::sin(r);
-            bone._a = cos * a - sin * c;
-            bone._b = cos * b - sin * d;
-            bone._c = sin * a + cos * c;
-            bone._d = sin * b + cos * d;
+            turnWorldAxes(bone, wrapRadians(MathUtil::atan2(tc, ta) + offsetRotation) * rotateMix);
             modified = true;
         }
         if (translateMix != 0) {
@@ -662,11 +665,7 @@ void TransformConstraint::applyRelativeWorld() {
         }
         if (shearMix > 0) {
             float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta));
-            float b = bone._b, d = bone._d;
-            r = MathUtil::atan2(d, b) + (r - MathUtil::Pi / 2 + offsetShearY) * shearMix;
-            float s = MathUtil::sqrt(b * b + d * d);
-            bone._b = MathUtil::cos(r) * s;
-            bone._d = MathUtil::sin(r) * s;
+            pointWorldYAxis(bone, MathUtil::atan2(bone._d, bone._b) + (r - MathUtil::Pi / 2 + offsetShearY) * shearMix);
             modified = true;
         }
         if (modified) bone._appliedValid = false;
@@ -1490,7 +1489,7 @@ PathConstraint *Skeleton::findPathConstraint(const String &constraintName) {
 }
 
 void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHeight, Vector<float> &outVertexBuffer) {
-    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    detail::Box box;
     for (size_t i = 0; i < _drawOrder.size(); ++i) {
         Slot *slot = _drawOrder[i];
         if (!slot->getBone().isActive()) continue;
@@ -1506,18 +1505,12 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
             if (outVertexBuffer.size() < verticesLength) outVertexBuffer.setSize(verticesLength, 0);
             mesh->computeWorldVertices(*slot, 0, verticesLength, outVertexBuffer, 0);
         }
-        for (size_t ii = 0; ii + 1 < verticesLength; ii += 2) {
-            float vx = outVertexBuffer[ii], vy = outVertexBuffer[ii + 1];
-            minX = MathUtil::min(minX, vx);
-            minY = MathUtil::min(minY, vy);
-            maxX = MathUtil::max(maxX, vx);
-            maxY = MathUtil::max(maxY, vy);
-        }
+        box.addPoints(outVertexBuffer.buffer(), verticesLength);
     }
-    outX = minX;
-    outY = minY;
-    outWidth = maxX - minX;
-    outHeight = maxY - minY;
+    outX = box.minX;
+    outY = box.minY;
+    outWidth = box.maxX - box.minX;
+    outHeight = box.maxY - box.minY;
 }
 
 Bone *Skeleton::getRootBone() { return _bones.size() == 0 ? nullptr : _bones[0]; }

@@ -164,6 +164,8 @@ private:
     using BinaryTimelineKind = reader::TimelineKind<int, ReadFrames>;
     void readTypedTimelines(int target, const BinaryTimelineKind *kinds, size_t kindCount, const char *group,
                             reader::AnimationTimelines &out);
+    void readTargetTimelines(const char *what, const char *indexWhat, size_t targets, const BinaryTimelineKind *kinds,
+                             size_t kindCount, const char *group, reader::AnimationTimelines &out);
     void readSlotTimelines(reader::AnimationTimelines &out);
     void readBoneTimelines(reader::AnimationTimelines &out);
     void readPathTimelines(reader::AnimationTimelines &out);
@@ -616,16 +618,25 @@ void BinaryReader::readTypedTimelines(int target, const BinaryTimelineKind *kind
     }
 }
 
+// The timelines of each slot, bone or path constraint the animation keys: their count (`what`), then for each its
+// index among the `targets`, then its timelines.
+void BinaryReader::readTargetTimelines(const char *what, const char *indexWhat, size_t targets,
+                                       const BinaryTimelineKind *kinds, size_t kindCount, const char *group,
+                                       reader::AnimationTimelines &out) {
+    for (size_t i = 0, n = _in.readCount(what); i < n; ++i) {
+        int index = static_cast<int>(_in.readIndex(targets, indexWhat));
+        readTypedTimelines(index, kinds, kindCount, group, out);
+    }
+}
+
 void BinaryReader::readSlotTimelines(reader::AnimationTimelines &out) {
     static constexpr BinaryTimelineKind kinds[] = {
         reader::timelineKind<AttachmentTimeline, 1>(SkeletonBinary::SLOT_ATTACHMENT, &BinaryReader::readAttachmentFrames),
         reader::timelineKind<ColorTimeline>(SkeletonBinary::SLOT_COLOR, &BinaryReader::readColorFrames),
         reader::timelineKind<TwoColorTimeline>(SkeletonBinary::SLOT_TWO_COLOR, &BinaryReader::readTwoColorFrames),
     };
-    for (size_t i = 0, n = _in.readCount("animated slot"); i < n; ++i) {
-        int slotIndex = static_cast<int>(_in.readIndex(_data->getSlots().size(), "animated slot"));
-        readTypedTimelines(slotIndex, kinds, std::size(kinds), "slot", out);
-    }
+    readTargetTimelines("animated slot", "animated slot", _data->getSlots().size(), kinds, std::size(kinds), "slot",
+                        out);
 }
 
 void BinaryReader::readBoneTimelines(reader::AnimationTimelines &out) {
@@ -635,10 +646,8 @@ void BinaryReader::readBoneTimelines(reader::AnimationTimelines &out) {
         reader::timelineKind<ScaleTimeline>(SkeletonBinary::BONE_SCALE, &BinaryReader::readUnscaledXYFrames),
         reader::timelineKind<ShearTimeline>(SkeletonBinary::BONE_SHEAR, &BinaryReader::readUnscaledXYFrames),
     };
-    for (size_t i = 0, n = _in.readCount("animated bone"); i < n; ++i) {
-        int boneIndex = static_cast<int>(_in.readIndex(_data->getBones().size(), "animated bone"));
-        readTypedTimelines(boneIndex, kinds, std::size(kinds), "bone", out);
-    }
+    readTargetTimelines("animated bone", "animated bone", _data->getBones().size(), kinds, std::size(kinds), "bone",
+                        out);
 }
 
 void BinaryReader::readPathTimelines(reader::AnimationTimelines &out) {
@@ -649,10 +658,8 @@ void BinaryReader::readPathTimelines(reader::AnimationTimelines &out) {
                                                             &BinaryReader::readPathSpacingFrames),
         reader::timelineKind<PathConstraintMixTimeline>(SkeletonBinary::PATH_MIX, &BinaryReader::readPathMixFrames),
     };
-    for (size_t i = 0, n = _in.readCount("path timeline"); i < n; ++i) {
-        int index = static_cast<int>(_in.readIndex(_data->getPathConstraints().size(), "path timeline constraint"));
-        readTypedTimelines(index, kinds, std::size(kinds), "path", out);
-    }
+    readTargetTimelines("path timeline", "path timeline constraint", _data->getPathConstraints().size(), kinds,
+                        std::size(kinds), "path", out);
 }
 
 void BinaryReader::readAttachmentFrames(Timeline &t, int frames, int slotIndex) {
@@ -891,39 +898,24 @@ void BinaryReader::readEventTimeline(reader::AnimationTimelines &out) {
 
 } // namespace
 
-SkeletonBinary::SkeletonBinary(Atlas *atlas)
-    : _attachmentLoader(new (__FILE__, __LINE__) AtlasAttachmentLoader(atlas)), _scale(1), _ownsLoader(true) {}
+SkeletonBinary::SkeletonBinary(Atlas *atlas) : _reading(atlas) {}
 
 SkeletonBinary::SkeletonBinary(AttachmentLoader *attachmentLoader, bool ownsLoader)
-    : _attachmentLoader(attachmentLoader), _scale(1), _ownsLoader(ownsLoader) {}
+    : _reading(attachmentLoader, ownsLoader) {}
 
-SkeletonBinary::~SkeletonBinary() {
-    if (_ownsLoader) delete _attachmentLoader;
-}
+SkeletonBinary::~SkeletonBinary() = default;
 
 SkeletonData *SkeletonBinary::readSkeletonData(const unsigned char *binary, int length) {
-    _error = String();
-    if (!binary || length <= 0) {
-        _error = "Invalid skeleton binary: no data";
-        return nullptr;
-    }
-    BinaryReader reader(_attachmentLoader, _scale, binary, static_cast<size_t>(length));
-    try {
-        return reader.read();
-    } catch (const Fault &fault) {
-        _error = String("Invalid skeleton binary: ").append(fault.message);
-        return nullptr;
-    }
+    return reader::guarded(_reading, "binary", [&] {
+        if (!binary || length <= 0) reader::fail("no data");
+        return BinaryReader(_reading.loader, _reading.scale, binary, static_cast<size_t>(length)).read();
+    });
 }
 
 SkeletonData *SkeletonBinary::readSkeletonDataFile(const String &path) {
     int length = 0;
-    char *binary = SpineExtension::readFile(path, &length);
-    if (!binary || length <= 0) {
-        if (binary) SpineExtension::free(binary, __FILE__, __LINE__);
-        _error = String("Unable to read skeleton file: ").append(path.buffer() ? path.buffer() : "");
-        return nullptr;
-    }
+    char *binary = _reading.readFile(path, length);
+    if (!binary) return nullptr;
     SkeletonData *data = readSkeletonData(reinterpret_cast<unsigned char *>(binary), length);
     SpineExtension::free(binary, __FILE__, __LINE__);
     return data;

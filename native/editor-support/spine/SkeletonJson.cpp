@@ -113,6 +113,10 @@ private:
     using JsonTimelineKind = reader::TimelineKind<const char *, ReadFrames>;
     void readNamedTimelines(const Value &map, int target, const JsonTimelineKind *kinds, size_t kindCount,
                             const char *group, reader::AnimationTimelines &out);
+    template <typename Find>
+    void readTargetTimelines(const Value &map, const String &name, const char *key, const char *noun, Find find,
+                             const JsonTimelineKind *kinds, size_t kindCount, const char *group,
+                             reader::AnimationTimelines &out);
     void readSlotTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
     void readBoneTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
     void readPathTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
@@ -608,21 +612,31 @@ void JsonReader::readNamedTimelines(const Value &map, int target, const JsonTime
     }
 }
 
+// The timelines keyed under each slot, bone or path constraint (`noun`; find gives its index from its name) of the
+// animation's object `key`.
+template <typename Find>
+void JsonReader::readTargetTimelines(const Value &map, const String &name, const char *key, const char *noun,
+                                     Find find, const JsonTimelineKind *kinds, size_t kindCount, const char *group,
+                                     reader::AnimationTimelines &out) {
+    const Value *targets = member(map, key);
+    if (!targets) return;
+    if (!targets->IsObject()) reader::fail("\"%s\" of animation %s is not an object", key, name.buffer());
+    for (Value::ConstMemberIterator it = targets->MemberBegin(); it != targets->MemberEnd(); ++it) {
+        int index = find(String(it->name.GetString()));
+        if (index < 0) reader::fail("animation %s not found: %s", noun, it->name.GetString());
+        if (!it->value.IsObject()) reader::fail("timelines of %s %s are not an object", noun, it->name.GetString());
+        readNamedTimelines(it->value, index, kinds, kindCount, group, out);
+    }
+}
+
 void JsonReader::readSlotTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
     static constexpr JsonTimelineKind kinds[] = {
         reader::timelineKind<AttachmentTimeline, 1>("attachment", &JsonReader::readAttachmentFrames),
         reader::timelineKind<ColorTimeline>("color", &JsonReader::readColorFrames),
         reader::timelineKind<TwoColorTimeline>("twoColor", &JsonReader::readTwoColorFrames),
     };
-    const Value *slots = member(map, "slots");
-    if (!slots) return;
-    if (!slots->IsObject()) reader::fail("slots of animation %s are not an object", name.buffer());
-    for (Value::ConstMemberIterator slotIt = slots->MemberBegin(); slotIt != slots->MemberEnd(); ++slotIt) {
-        int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
-        if (slotIndex < 0) reader::fail("animation slot not found: %s", slotIt->name.GetString());
-        if (!slotIt->value.IsObject()) reader::fail("timelines of slot %s are not an object", slotIt->name.GetString());
-        readNamedTimelines(slotIt->value, slotIndex, kinds, std::size(kinds), "slot", out);
-    }
+    readTargetTimelines(map, name, "slots", "slot", [this](const String &slot) { return findSlotIndex(slot); }, kinds,
+                        std::size(kinds), "slot", out);
 }
 
 void JsonReader::readBoneTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
@@ -632,15 +646,8 @@ void JsonReader::readBoneTimelines(const Value &map, const String &name, reader:
         reader::timelineKind<ScaleTimeline>("scale", &JsonReader::readScaleFrames),
         reader::timelineKind<ShearTimeline>("shear", &JsonReader::readShearFrames),
     };
-    const Value *bones = member(map, "bones");
-    if (!bones) return;
-    if (!bones->IsObject()) reader::fail("bones of animation %s are not an object", name.buffer());
-    for (Value::ConstMemberIterator boneIt = bones->MemberBegin(); boneIt != bones->MemberEnd(); ++boneIt) {
-        int boneIndex = findBoneIndex(String(boneIt->name.GetString()));
-        if (boneIndex < 0) reader::fail("animation bone not found: %s", boneIt->name.GetString());
-        if (!boneIt->value.IsObject()) reader::fail("timelines of bone %s are not an object", boneIt->name.GetString());
-        readNamedTimelines(boneIt->value, boneIndex, kinds, std::size(kinds), "bone", out);
-    }
+    readTargetTimelines(map, name, "bones", "bone", [this](const String &bone) { return findBoneIndex(bone); }, kinds,
+                        std::size(kinds), "bone", out);
 }
 
 void JsonReader::readPathTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
@@ -649,15 +656,10 @@ void JsonReader::readPathTimelines(const Value &map, const String &name, reader:
         reader::timelineKind<PathConstraintSpacingTimeline>("spacing", &JsonReader::readPathSpacingFrames),
         reader::timelineKind<PathConstraintMixTimeline>("mix", &JsonReader::readPathMixFrames),
     };
-    const Value *paths = member(map, "path");
-    if (!paths) return;
-    if (!paths->IsObject()) reader::fail("path of animation %s is not an object", name.buffer());
-    for (Value::ConstMemberIterator pathIt = paths->MemberBegin(); pathIt != paths->MemberEnd(); ++pathIt) {
-        int index = _data->findPathConstraintIndex(String(pathIt->name.GetString()));
-        if (index < 0) reader::fail("animation path constraint not found: %s", pathIt->name.GetString());
-        if (!pathIt->value.IsObject()) reader::fail("path timelines are not an object");
-        readNamedTimelines(pathIt->value, index, kinds, std::size(kinds), "path", out);
-    }
+    readTargetTimelines(
+        map, name, "path", "path constraint",
+        [this](const String &constraint) { return _data->findPathConstraintIndex(constraint); }, kinds,
+        std::size(kinds), "path", out);
 }
 
 void JsonReader::readAttachmentFrames(Timeline &t, const Value &frames, int slotIndex) {
@@ -907,43 +909,27 @@ void JsonReader::readEventTimeline(const Value &map, reader::AnimationTimelines 
 
 } // namespace
 
-SkeletonJson::SkeletonJson(Atlas *atlas)
-    : _attachmentLoader(new (__FILE__, __LINE__) AtlasAttachmentLoader(atlas)), _scale(1), _ownsLoader(true) {}
+SkeletonJson::SkeletonJson(Atlas *atlas) : _reading(atlas) {}
 
 SkeletonJson::SkeletonJson(AttachmentLoader *attachmentLoader, bool ownsLoader)
-    : _attachmentLoader(attachmentLoader), _scale(1), _ownsLoader(ownsLoader) {}
+    : _reading(attachmentLoader, ownsLoader) {}
 
-SkeletonJson::~SkeletonJson() {
-    if (_ownsLoader) delete _attachmentLoader;
-}
+SkeletonJson::~SkeletonJson() = default;
 
 SkeletonData *SkeletonJson::readSkeletonDataFile(const String &path) {
     int length = 0;
-    char *json = SpineExtension::readFile(path, &length);
-    if (!json || length <= 0) {
-        if (json) SpineExtension::free(json, __FILE__, __LINE__);
-        _error = String("Unable to read skeleton file: ").append(path.buffer() ? path.buffer() : "");
-        return nullptr;
-    }
+    char *json = _reading.readFile(path, length);
+    if (!json) return nullptr;
     String text(json, static_cast<size_t>(length));
     SpineExtension::free(json, __FILE__, __LINE__);
     return readSkeletonData(text.buffer());
 }
 
 SkeletonData *SkeletonJson::readSkeletonData(const char *json) {
-    _error = String();
-    if (!json) {
-        _error = "Invalid skeleton JSON: no data";
-        return nullptr;
-    }
-    JsonReader reader(_attachmentLoader, _scale);
-    try {
-        SkeletonData *data = reader.read(json);
-        return data;
-    } catch (const Fault &fault) {
-        _error = String("Invalid skeleton JSON: ").append(fault.message);
-        return nullptr;
-    }
+    return reader::guarded(_reading, "JSON", [&] {
+        if (!json) reader::fail("no data");
+        return JsonReader(_reading.loader, _reading.scale).read(json);
+    });
 }
 
 } // namespace spine

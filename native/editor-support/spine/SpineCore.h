@@ -336,6 +336,22 @@ inline float wrapDegrees(float r) {
     }
     return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);
 }
+
+// The smallest box around the points added so far; before any, each minimum is the largest float and each maximum
+// the lowest.
+struct Box {
+    float minX = std::numeric_limits<float>::max(), minY = std::numeric_limits<float>::max();
+    float maxX = -std::numeric_limits<float>::max(), maxY = -std::numeric_limits<float>::max();
+    // Adds the x, y pairs of count floats (an odd last float is left out).
+    void addPoints(const float *xy, size_t count) {
+        for (size_t i = 0; i + 1 < count; i += 2) {
+            minX = MathUtil::min(minX, xy[i]);
+            minY = MathUtil::min(minY, xy[i + 1]);
+            maxX = MathUtil::max(maxX, xy[i]);
+            maxY = MathUtil::max(maxY, xy[i + 1]);
+        }
+    }
+};
 } // namespace detail
 
 class Color : public SpineObject {
