@@ -4,6 +4,7 @@
 #include "Skeleton.h"
 
 #include <cfloat>
+#include <initializer_list>
 
 namespace spine {
 
@@ -157,19 +158,14 @@ AnimationState::~AnimationState() {
     for (size_t i = 0; i < _tracks.size(); ++i) {
         TrackEntry *entry = _tracks[i];
         if (!entry) continue;
-        TrackEntry *from = entry->_mixingFrom;
-        while (from) {
-            TrackEntry *current = from;
-            from = current->_mixingFrom;
-            notify(EventType_Dispose, current, nullptr);
-            delete current;
-        }
-        TrackEntry *next = entry->_next;
-        while (next) {
-            TrackEntry *current = next;
-            next = current->_next;
-            notify(EventType_Dispose, current, nullptr);
-            delete current;
+        // The entries it mixes from, then those queued after it.
+        for (TrackEntry *TrackEntry::*link : {&TrackEntry::_mixingFrom, &TrackEntry::_next}) {
+            for (TrackEntry *current = entry->*link; current;) {
+                TrackEntry *following = current->*link;
+                notify(EventType_Dispose, current, nullptr);
+                delete current;
+                current = following;
+            }
         }
         notify(EventType_Dispose, entry, nullptr);
         delete entry;

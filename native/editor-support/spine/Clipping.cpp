@@ -104,6 +104,16 @@ Vector<Vector<float> *> &Triangulator::decompose(Vector<float> &vertices, Vector
     Vector<Vector<int> *> &convexPolygonsIndices = _convexPolygonsIndices;
     Vector<int> *polygonIndices = new (__FILE__, __LINE__) Vector<int>();
     Vector<float> *polygon = new (__FILE__, __LINE__) Vector<float>();
+    // Keeps the fan built so far, or drops it when it is empty.
+    auto keepPolygon = [&] {
+        if (polygon->size() > 0) {
+            convexPolygons.add(polygon);
+            convexPolygonsIndices.add(polygonIndices);
+        } else {
+            delete polygon;
+            delete polygonIndices;
+        }
+    };
 
     // Merges consecutive triangles that form a convex fan.
     int fanBaseIndex = -1, lastWinding = 0;
@@ -126,13 +136,7 @@ Vector<Vector<float> *> &Triangulator::decompose(Vector<float> &vertices, Vector
             }
         }
         if (!merged) {
-            if (polygon->size() > 0) {
-                convexPolygons.add(polygon);
-                convexPolygonsIndices.add(polygonIndices);
-            } else {
-                delete polygon;
-                delete polygonIndices;
-            }
+            keepPolygon();
             polygon = new (__FILE__, __LINE__) Vector<float>();
             polygon->add(x1);
             polygon->add(y1);
@@ -148,13 +152,7 @@ Vector<Vector<float> *> &Triangulator::decompose(Vector<float> &vertices, Vector
             fanBaseIndex = t1;
         }
     }
-    if (polygon->size() > 0) {
-        convexPolygons.add(polygon);
-        convexPolygonsIndices.add(polygonIndices);
-    } else {
-        delete polygon;
-        delete polygonIndices;
-    }
+    keepPolygon();
 
     // Merges the remaining triangles into the fans found.
     for (size_t i = 0, n = convexPolygons.size(); i < n; ++i) {

@@ -65,10 +65,8 @@ private:
     float _rotateMix, _translateMix, _scaleMix, _shearMix;
     bool _active;
 
-    void applyAbsoluteWorld();
-    void applyRelativeWorld();
-    void applyAbsoluteLocal();
-    void applyRelativeLocal();
+    void applyWorld(bool relative);
+    void applyLocal(bool relative);
 };
 
 class PathConstraint : public Updatable {

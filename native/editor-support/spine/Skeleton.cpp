@@ -548,17 +548,10 @@ void TransformConstraint::apply() { update(); }
 
 void TransformConstraint::update() {
     if (!_target) return;
-    if (_data.isLocal()) {
-        if (_data.isRelative())
-            applyRelativeLocal();
-        else
-            applyAbsoluteLocal();
-    } else {
-        if (_data.isRelative())
-            applyRelativeWorld();
-        else
-            applyAbsoluteWorld();
-    }
+    if (_data.isLocal())
+        applyLocal(_data.isRelative());
+    else
+        applyWorld(_data.isRelative());
 }
 
 static inline float wrapRadians(float r) {
@@ -579,6 +572,20 @@ static void turnWorldAxes(Bone &bone, float r) {
     bone.setD(sin * b + cos * d);
 }
 
+// The factor scaling a world axis of length s by the target's axis of length ts (the axis's own length with the
+// offset, absolute; the target's scale times the offset, relative).
+static float scaleFactor(bool relative, float s, float ts, float offset, float scaleMix) {
+    if (relative) return (ts - 1 + offset) * scaleMix + 1;
+    if (s > 0.00001f) s = (s + (ts - s + offset) * scaleMix) / s;
+    return s;
+}
+
+// A bone's local scale mixed towards the target's (absolute, as a factor of the bone's scale) or by it (relative).
+static float localScale(bool relative, float scale, float targetScale, float offset, float scaleMix) {
+    if (relative) return scale * (((targetScale - 1 + offset) * scaleMix) + 1);
+    return (scale + (targetScale - scale + offset) * scaleMix) / scale;
+}
+
 // Points the bone's world y axis at r radians, keeping its length.
 static void pointWorldYAxis(Bone &bone, float r) {
     float b = bone.getB(), d = bone.getD();
@@ -587,7 +594,8 @@ static void pointWorldYAxis(Bone &bone, float r) {
     bone.setD(MathUtil::sin(r) * s);
 }
 
-void TransformConstraint::applyAbsoluteWorld() {
+// Moves the bones' world transforms towards the target's (absolute), or by the target's own (relative).
+void TransformConstraint::applyWorld(bool relative) {
     float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
     Bone &target = *_target;
     float ta = target._a, tb = target._b, tc = target._c, td = target._d;
@@ -598,81 +606,52 @@ void TransformConstraint::applyAbsoluteWorld() {
         Bone &bone = *_bones[i];
         bool modified = false;
         if (rotateMix != 0) {
-            float r = wrapRadians(MathUtil::atan2(tc, ta) - MathUtil::atan2(bone._c, bone._a) + offsetRotation);
-            turnWorldAxes(bone, r * rotateMix);
+            float r = relative ? MathUtil::atan2(tc, ta) + offsetRotation
+                               : MathUtil::atan2(tc, ta) - MathUtil::atan2(bone._c, bone._a) + offsetRotation;
+            turnWorldAxes(bone, wrapRadians(r) * rotateMix);
             modified = true;
         }
         if (translateMix != 0) {
             float tx, ty;
             target.localToWorld(_data.getOffsetX(), _data.getOffsetY(), tx, ty);
-            bone._worldX += (tx - bone._worldX) * translateMix;
-            bone._worldY += (ty - bone._worldY) * translateMix;
+            if (relative) {
+                bone._worldX += tx * translateMix;
+                bone._worldY += ty * translateMix;
+            } else {
+                bone._worldX += (tx - bone._worldX) * translateMix;
+                bone._worldY += (ty - bone._worldY) * translateMix;
+            }
             modified = true;
         }
         if (scaleMix > 0) {
-            float s = MathUtil::sqrt(bone._a * bone._a + bone._c * bone._c);
-            float ts = MathUtil::sqrt(ta * ta + tc * tc);
-            if (s > 0.00001f) s = (s + (ts - s + _data.getOffsetScaleX()) * scaleMix) / s;
+            float s = scaleFactor(relative, MathUtil::sqrt(bone._a * bone._a + bone._c * bone._c),
+                                  MathUtil::sqrt(ta * ta + tc * tc), _data.getOffsetScaleX(), scaleMix);
             bone._a *= s;
             bone._c *= s;
-            s = MathUtil::sqrt(bone._b * bone._b + bone._d * bone._d);
-            ts = MathUtil::sqrt(tb * tb + td * td);
-            if (s > 0.00001f) s = (s + (ts - s + _data.getOffsetScaleY()) * scaleMix) / s;
+            s = scaleFactor(relative, MathUtil::sqrt(bone._b * bone._b + bone._d * bone._d),
+                            MathUtil::sqrt(tb * tb + td * td), _data.getOffsetScaleY(), scaleMix);
             bone._b *= s;
             bone._d *= s;
             modified = true;
         }
         if (shearMix > 0) {
             float by = MathUtil::atan2(bone._d, bone._b);
-            float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta) -
-                                  (by - MathUtil::atan2(bone._c, bone._a)));
-            pointWorldYAxis(bone, by + (r + offsetShearY) * shearMix);
+            if (relative) {
+                float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta));
+                pointWorldYAxis(bone, by + (r - MathUtil::Pi / 2 + offsetShearY) * shearMix);
+            } else {
+                float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta) -
+                                      (by - MathUtil::atan2(bone._c, bone._a)));
+                pointWorldYAxis(bone, by + (r + offsetShearY) * shearMix);
+            }
             modified = true;
         }
         if (modified) bone._appliedValid = false;
     }
 }
 
-void TransformConstraint::applyRelativeWorld() {
-    float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
-    Bone &target = *_target;
-    float ta = target._a, tb = target._b, tc = target._c, td = target._d;
-    float degRadReflect = ta * td - tb * tc > 0 ? MathUtil::Deg_Rad : -MathUtil::Deg_Rad;
-    float offsetRotation = _data.getOffsetRotation() * degRadReflect;
-    float offsetShearY = _data.getOffsetShearY() * degRadReflect;
-    for (size_t i = 0; i < _bones.size(); ++i) {
-        Bone &bone = *_bones[i];
-        bool modified = false;
-        if (rotateMix != 0) {
-            turnWorldAxes(bone, wrapRadians(MathUtil::atan2(tc, ta) + offsetRotation) * rotateMix);
-            modified = true;
-        }
-        if (translateMix != 0) {
-            float tx, ty;
-            target.localToWorld(_data.getOffsetX(), _data.getOffsetY(), tx, ty);
-            bone._worldX += tx * translateMix;
-            bone._worldY += ty * translateMix;
-            modified = true;
-        }
-        if (scaleMix > 0) {
-            float s = (MathUtil::sqrt(ta * ta + tc * tc) - 1 + _data.getOffsetScaleX()) * scaleMix + 1;
-            bone._a *= s;
-            bone._c *= s;
-            s = (MathUtil::sqrt(tb * tb + td * td) - 1 + _data.getOffsetScaleY()) * scaleMix + 1;
-            bone._b *= s;
-            bone._d *= s;
-            modified = true;
-        }
-        if (shearMix > 0) {
-            float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta));
-            pointWorldYAxis(bone, MathUtil::atan2(bone._d, bone._b) + (r - MathUtil::Pi / 2 + offsetShearY) * shearMix);
-            modified = true;
-        }
-        if (modified) bone._appliedValid = false;
-    }
-}
-
-void TransformConstraint::applyAbsoluteLocal() {
+// Moves the bones' local transforms towards the target's (absolute), or by the target's own (relative).
+void TransformConstraint::applyLocal(bool relative) {
     float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
     Bone &target = *_target;
     if (!target._appliedValid) target.updateAppliedTransform();
@@ -681,49 +660,28 @@ void TransformConstraint::applyAbsoluteLocal() {
         if (!bone._appliedValid) bone.updateAppliedTransform();
         float rotation = bone._arotation;
         if (rotateMix != 0) {
-            float r = wrapDegrees(target._arotation - rotation + _data.getOffsetRotation());
-            rotation += r * rotateMix;
+            rotation += relative ? (target._arotation + _data.getOffsetRotation()) * rotateMix
+                                 : wrapDegrees(target._arotation - rotation + _data.getOffsetRotation()) * rotateMix;
         }
         float x = bone._ax, y = bone._ay;
         if (translateMix != 0) {
-            x += (target._ax - x + _data.getOffsetX()) * translateMix;
-            y += (target._ay - y + _data.getOffsetY()) * translateMix;
+            x += (target._ax - (relative ? 0 : x) + _data.getOffsetX()) * translateMix;
+            y += (target._ay - (relative ? 0 : y) + _data.getOffsetY()) * translateMix;
         }
         float scaleX = bone._ascaleX, scaleY = bone._ascaleY;
         if (scaleMix != 0) {
-            if (scaleX > 0.00001f) scaleX = (scaleX + (target._ascaleX - scaleX + _data.getOffsetScaleX()) * scaleMix) / scaleX;
-            if (scaleY > 0.00001f) scaleY = (scaleY + (target._ascaleY - scaleY + _data.getOffsetScaleY()) * scaleMix) / scaleY;
+            if (scaleX > 0.00001f)
+                scaleX = localScale(relative, scaleX, target._ascaleX, _data.getOffsetScaleX(), scaleMix);
+            if (scaleY > 0.00001f)
+                scaleY = localScale(relative, scaleY, target._ascaleY, _data.getOffsetScaleY(), scaleMix);
         }
         float shearY = bone._ashearY;
         if (shearMix != 0) {
-            float r = wrapDegrees(target._ashearY - shearY + _data.getOffsetShearY());
-            bone._shearY += r * shearMix;
+            if (relative)
+                shearY += (target._ashearY + _data.getOffsetShearY()) * shearMix;
+            else
+                bone._shearY += wrapDegrees(target._ashearY - shearY + _data.getOffsetShearY()) * shearMix;
         }
-        bone.updateWorldTransform(x, y, rotation, scaleX, scaleY, bone._ashearX, shearY);
-    }
-}
-
-void TransformConstraint::applyRelativeLocal() {
-    float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
-    Bone &target = *_target;
-    if (!target._appliedValid) target.updateAppliedTransform();
-    for (size_t i = 0; i < _bones.size(); ++i) {
-        Bone &bone = *_bones[i];
-        if (!bone._appliedValid) bone.updateAppliedTransform();
-        float rotation = bone._arotation;
-        if (rotateMix != 0) rotation += (target._arotation + _data.getOffsetRotation()) * rotateMix;
-        float x = bone._ax, y = bone._ay;
-        if (translateMix != 0) {
-            x += (target._ax + _data.getOffsetX()) * translateMix;
-            y += (target._ay + _data.getOffsetY()) * translateMix;
-        }
-        float scaleX = bone._ascaleX, scaleY = bone._ascaleY;
-        if (scaleMix != 0) {
-            if (scaleX > 0.00001f) scaleX *= ((target._ascaleX - 1 + _data.getOffsetScaleX()) * scaleMix) + 1;
-            if (scaleY > 0.00001f) scaleY *= ((target._ascaleY - 1 + _data.getOffsetScaleY()) * scaleMix) + 1;
-        }
-        float shearY = bone._ashearY;
-        if (shearMix != 0) shearY += (target._ashearY + _data.getOffsetShearY()) * shearMix;
         bone.updateWorldTransform(x, y, rotation, scaleX, scaleY, bone._ashearX, shearY);
     }
 }

@@ -188,6 +188,18 @@ private:
     void readPathValueFrames(PathConstraintPositionTimeline &timeline, int frames, int index, float timelineScale);
     void readPathMixFrames(Timeline &timeline, int frames, int index);
     void readCurve(size_t frameIndex, CurveTimeline &timeline);
+    // Reads each frame's time and N floats (times scale), has set(frame, time, values) store them, then reads the
+    // curve to the next frame.
+    template <size_t N, typename Set>
+    void readFrames(CurveTimeline &timeline, int frames, float scale, Set set) {
+        for (int f = 0; f < frames; ++f) {
+            float time = _in.readFloat();
+            float values[N];
+            for (float &value : values) value = _in.readFloat() * scale;
+            set(f, time, values);
+            if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
+        }
+    }
     size_t frameCount() {
         size_t n = _in.readCount("frame");
         if (n == 0) reader::fail("timeline without frames at byte %zu", _in.offset());
@@ -702,12 +714,7 @@ void BinaryReader::readTwoColorFrames(Timeline &t, int frames, int slotIndex) {
 void BinaryReader::readRotateFrames(Timeline &t, int frames, int boneIndex) {
     auto &timeline = static_cast<RotateTimeline &>(t);
     timeline.setBoneIndex(boneIndex);
-    for (int f = 0; f < frames; ++f) {
-        float time = _in.readFloat();
-        float degrees = _in.readFloat();
-        timeline.setFrame(f, time, degrees);
-        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
-    }
+    readFrames<1>(timeline, frames, 1, [&](int f, float time, float *v) { timeline.setFrame(f, time, v[0]); });
 }
 
 // Translation is in skeleton units and scaled with the skeleton; scale and shear are not.
@@ -720,13 +727,8 @@ void BinaryReader::readUnscaledXYFrames(Timeline &t, int frames, int boneIndex) 
 
 void BinaryReader::readXYFrames(TranslateTimeline &timeline, int frames, int boneIndex, float timelineScale) {
     timeline.setBoneIndex(boneIndex);
-    for (int f = 0; f < frames; ++f) {
-        float time = _in.readFloat();
-        float x = _in.readFloat() * timelineScale;
-        float y = _in.readFloat() * timelineScale;
-        timeline.setFrame(f, time, x, y);
-        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
-    }
+    readFrames<2>(timeline, frames, timelineScale,
+                  [&](int f, float time, float *v) { timeline.setFrame(f, time, v[0], v[1]); });
 }
 
 // Positions and spacings are scaled with the skeleton where the constraint measures them in skeleton units.
@@ -744,24 +746,14 @@ void BinaryReader::readPathSpacingFrames(Timeline &t, int frames, int index) {
 void BinaryReader::readPathValueFrames(PathConstraintPositionTimeline &timeline, int frames, int index,
                                        float timelineScale) {
     timeline.setPathConstraintIndex(index);
-    for (int f = 0; f < frames; ++f) {
-        float time = _in.readFloat();
-        float value = _in.readFloat() * timelineScale;
-        timeline.setFrame(f, time, value);
-        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
-    }
+    readFrames<1>(timeline, frames, timelineScale,
+                  [&](int f, float time, float *v) { timeline.setFrame(f, time, v[0]); });
 }
 
 void BinaryReader::readPathMixFrames(Timeline &t, int frames, int index) {
     auto &timeline = static_cast<PathConstraintMixTimeline &>(t);
     timeline.setPathConstraintIndex(index);
-    for (int f = 0; f < frames; ++f) {
-        float time = _in.readFloat();
-        float rotateMix = _in.readFloat();
-        float translateMix = _in.readFloat();
-        timeline.setFrame(f, time, rotateMix, translateMix);
-        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
-    }
+    readFrames<2>(timeline, frames, 1, [&](int f, float time, float *v) { timeline.setFrame(f, time, v[0], v[1]); });
 }
 
 void BinaryReader::readIkTimelines(reader::AnimationTimelines &out) {
@@ -791,15 +783,9 @@ void BinaryReader::readTransformTimelines(reader::AnimationTimelines &out) {
         int frames = static_cast<int>(frameCount());
         TransformConstraintTimeline *timeline = out.add(new (__FILE__, __LINE__) TransformConstraintTimeline(frames));
         timeline->setTransformConstraintIndex(index);
-        for (int f = 0; f < frames; ++f) {
-            float time = _in.readFloat();
-            float rotateMix = _in.readFloat();
-            float translateMix = _in.readFloat();
-            float scaleMix = _in.readFloat();
-            float shearMix = _in.readFloat();
-            timeline->setFrame(static_cast<size_t>(f), time, rotateMix, translateMix, scaleMix, shearMix);
-            if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-        }
+        readFrames<4>(*timeline, frames, 1, [&](int f, float time, float *v) {
+            timeline->setFrame(static_cast<size_t>(f), time, v[0], v[1], v[2], v[3]);
+        });
         out.lastFrameAt(timeline->getFrames()[(frames - 1) * TransformConstraintTimeline::ENTRIES]);
     }
 }
