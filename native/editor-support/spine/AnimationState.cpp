@@ -258,6 +258,7 @@ bool AnimationState::updateMixingFrom(TrackEntry *to, float delta) {
 }
 
 bool AnimationState::apply(Skeleton &skeleton) {
+    skeleton.prefetchPose();
     if (_animationsChanged) animationsChanged();
     bool applied = false;
     for (size_t i = 0, n = _tracks.size(); i < n; ++i) {
@@ -397,8 +398,12 @@ void AnimationState::applyRotateTimeline(RotateTimeline *rotateTimeline, Skeleto
         rotateTimeline->apply(skeleton, 0, time, nullptr, 1, blend, MixDirection_In);
         return;
     }
+    // The timeline may name a bone this skeleton lacks, or hold no frames: then it poses nothing, as when applied
+    // at full weight.
     Vector<float> &frames = rotateTimeline->_frames;
-    Bone *bone = skeleton.getBones()[rotateTimeline->_targetIndex];
+    const int boneIndex = rotateTimeline->_targetIndex;
+    if (boneIndex < 0 || static_cast<size_t>(boneIndex) >= skeleton.getBones().size() || frames.size() == 0) return;
+    Bone *bone = skeleton.getBones()[static_cast<size_t>(boneIndex)];
     if (!bone->isActive()) return;
     float r1, r2;
     if (time < frames[0]) {

@@ -159,6 +159,9 @@ public:
     void getBounds(float &outX, float &outY, float &outWidth, float &outHeight, Vector<float> &outVertexBuffer);
     Bone *getRootBone();
     void update(float delta);
+    // Starts bringing the bones and slots into the processor's cache, ahead of a pose that reads them all: a crowd
+    // of skeletons posed one after the other waits on memory otherwise, one bone and slot at a time.
+    void prefetchPose() const;
 
     SkeletonData *getData() { return _data; }
     Vector<Bone *> &getBones() { return _bones; }
@@ -186,6 +189,8 @@ private:
     Vector<PathConstraint *> _pathConstraints;
     Vector<Updatable *> _updateCache;
     Vector<Bone *> _updateCacheReset;
+    unsigned char *_poseBlock; // where the bones and slots live
+    size_t _poseBlockBytes;
     Skin *_skin;
     Color _color;
     float _time;
