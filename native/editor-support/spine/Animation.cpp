@@ -242,8 +242,8 @@ static size_t steppedFrame(Vector<float> &frames, float time) {
 
 // Before the first frame: the setup values (setup blend) or a mix towards them (first blend).
 template <typename Posed, typename Setup, size_t N>
-static void poseBeforeFirst(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], float alpha,
-                            MixBlend blend) {
+[[gnu::always_inline]] inline static void poseBeforeFirst(
+    Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], float alpha, MixBlend blend) {
     for (const Channel<Posed, Setup> &c : channels) {
         if (blend == MixBlend_Setup) {
             (posed.*c.set)((setup.*c.setup)());
@@ -256,8 +256,9 @@ static void poseBeforeFirst(Posed &posed, Setup &setup, const Channel<Posed, Set
 
 // Towards keyed absolute values: from the setup values (setup blend) or from the current ones.
 template <typename Posed, typename Setup, size_t N>
-static void mixTowards(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
-                       float alpha, MixBlend blend) {
+[[gnu::always_inline]] inline static void mixTowards(
+    Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values, float alpha,
+    MixBlend blend) {
     for (size_t i = 0; i < N; ++i) {
         const Channel<Posed, Setup> &c = channels[i];
         float from = blend == MixBlend_Setup ? (setup.*c.setup)() : (posed.*c.get)();
@@ -267,8 +268,9 @@ static void mixTowards(Posed &posed, Setup &setup, const Channel<Posed, Setup> (
 
 // Keyed offsets from the setup values: replacing (setup, first, replace blends) or added to the current values.
 template <typename Posed, typename Setup, size_t N>
-static void mixOffsets(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
-                       float alpha, MixBlend blend) {
+[[gnu::always_inline]] inline static void mixOffsets(
+    Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values, float alpha,
+    MixBlend blend) {
     for (size_t i = 0; i < N; ++i) {
         const Channel<Posed, Setup> &c = channels[i];
         switch (blend) {
@@ -290,9 +292,9 @@ static void mixOffsets(Posed &posed, Setup &setup, const Channel<Posed, Setup> (
 // The pose of a timeline whose frames key the channels of one bone or constraint (the target; null or inactive
 // does nothing): setup or a mix towards it before the first frame, else the interpolated values mixed by `mix`.
 template <int Entries, typename Posed, typename Setup, size_t N, typename Mix>
-static void applyChannels(CurveTimeline &timeline, Vector<float> &frames, Posed *target,
-                          const Channel<Posed, Setup> (&channels)[N], float time, float alpha, MixBlend blend,
-                          Mix mix) {
+[[gnu::always_inline]] inline static void applyChannels(
+    CurveTimeline &timeline, Vector<float> &frames, Posed *target, const Channel<Posed, Setup> (&channels)[N],
+    float time, float alpha, MixBlend blend, Mix mix) {
     if (!target || frames.size() == 0 || !target->isActive()) return;
     Setup &setup = target->getData();
     if (time < frames[0]) {

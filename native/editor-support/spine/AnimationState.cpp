@@ -284,7 +284,10 @@ bool AnimationState::apply(Skeleton &skeleton) {
         } else {
             Vector<int> &timelineMode = current._timelineMode;
             bool firstFrame = current._timelinesRotation.size() == 0;
-            if (firstFrame) current._timelinesRotation.setSize(timelineCount << 1, 0);
+            if (firstFrame) {
+                current._timelinesRotation.ensureCapacity(timelineCount << 1);
+                current._timelinesRotation.setSize(timelineCount << 1, 0);
+            }
             Vector<float> &timelinesRotation = current._timelinesRotation;
             for (size_t ii = 0; ii < timelineCount; ++ii) {
                 Timeline *timeline = timelines[ii];
@@ -335,7 +338,10 @@ float AnimationState::applyMixingFrom(TrackEntry *to, Skeleton &skeleton, MixBle
         Vector<int> &timelineMode = from->_timelineMode;
         Vector<TrackEntry *> &timelineHoldMix = from->_timelineHoldMix;
         bool firstFrame = from->_timelinesRotation.size() == 0;
-        if (firstFrame) from->_timelinesRotation.setSize(timelineCount << 1, 0);
+        if (firstFrame) {
+            from->_timelinesRotation.ensureCapacity(timelineCount << 1);
+            from->_timelinesRotation.setSize(timelineCount << 1, 0);
+        }
         Vector<float> &timelinesRotation = from->_timelinesRotation;
         from->_totalAlpha = 0;
         for (size_t i = 0; i < timelineCount; ++i) {
@@ -712,8 +718,10 @@ void AnimationState::computeHold(TrackEntry *entry) {
     Vector<Timeline *> &timelines = entry->_animation->getTimelines();
     size_t timelinesCount = timelines.size();
     Vector<int> &timelineMode = entry->_timelineMode;
+    timelineMode.ensureCapacity(timelinesCount); // exactly: one of these lists for every entry of every state
     timelineMode.setSize(timelinesCount, 0);
     Vector<TrackEntry *> &timelineHoldMix = entry->_timelineHoldMix;
+    timelineHoldMix.ensureCapacity(timelinesCount);
     timelineHoldMix.setSize(timelinesCount, nullptr);
 
     if (to && to->_holdPrevious) {

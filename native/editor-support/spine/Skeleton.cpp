@@ -257,7 +257,7 @@ void Bone::updateAppliedTransform() {
 // ---- Slot
 
 Slot::Slot(SlotData &data, Bone &bone)
-    : _data(data), _bone(bone), _skeleton(bone.getSkeleton()), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
+    : _data(data), _bone(bone), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
       _hasDarkColor(data.hasDarkColor()), _attachment(nullptr), _attachmentState(0), _attachmentTime(0) {
     setToSetupPose();
 }
@@ -272,7 +272,7 @@ void Slot::setToSetupPose() {
         // Shown anew even when it is the one shown: its time and deform start again.
         Attachment *shown = _attachment;
         _attachment = nullptr;
-        setAttachment(_skeleton.getAttachment(_data.getIndex(), attachmentName));
+        setAttachment(getSkeleton().getAttachment(_data.getIndex(), attachmentName));
         if (!_attachment && shown && attachmentListener) attachmentListener(*this);
     }
 }
@@ -280,14 +280,14 @@ void Slot::setToSetupPose() {
 void Slot::setAttachment(Attachment *inValue) {
     if (_attachment == inValue) return;
     _attachment = inValue;
-    _attachmentTime = _skeleton.getTime();
+    _attachmentTime = getSkeleton().getTime();
     _deform.clear();
     if (attachmentListener) attachmentListener(*this);
 }
 
-float Slot::getAttachmentTime() { return _skeleton.getTime() - _attachmentTime; }
+float Slot::getAttachmentTime() { return getSkeleton().getTime() - _attachmentTime; }
 
-void Slot::setAttachmentTime(float inValue) { _attachmentTime = _skeleton.getTime() - inValue; }
+void Slot::setAttachmentTime(float inValue) { _attachmentTime = getSkeleton().getTime() - inValue; }
 
 // ---- IkConstraint
 

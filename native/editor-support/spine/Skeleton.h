@@ -98,7 +98,7 @@ public:
     void setToSetupPose();
     SlotData &getData() { return _data; }
     Bone &getBone() { return _bone; }
-    Skeleton &getSkeleton() { return _skeleton; }
+    Skeleton &getSkeleton() { return _bone.getSkeleton(); }
     Color &getColor() { return _color; }
     Color &getDarkColor() { return _darkColor; }
     bool hasDarkColor() const { return _hasDarkColor; }
@@ -118,7 +118,6 @@ public:
 private:
     SlotData &_data;
     Bone &_bone;
-    Skeleton &_skeleton;
     Color _color;
     Color _darkColor;
     bool _hasDarkColor;
