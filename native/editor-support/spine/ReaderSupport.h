@@ -132,13 +132,18 @@ struct FloatField {
 // Parses each field's number with parse(field), in the fields' order.
 template <typename Data, size_t N, typename Parse>
 void parseFields(const FloatField<Data> (&fields)[N], float (&values)[N], Parse parse) {
-    for (size_t i = 0; i < N; ++i) values[i] = parse(fields[i]);
+    float *value = values;
+    for (const FloatField<Data> &field : fields) *value++ = parse(field);
 }
 
 // Sets the parsed numbers, the lengths scaled.
 template <typename Data, size_t N>
 void setFields(Data &data, const FloatField<Data> (&fields)[N], const float (&values)[N], float scale) {
-    for (size_t i = 0; i < N; ++i) (data.*fields[i].set)(fields[i].scaled ? values[i] * scale : values[i]);
+    const float *value = values;
+    for (const FloatField<Data> &field : fields) {
+        const float parsed = *value++;
+        (data.*field.set)(field.scaled ? parsed * scale : parsed);
+    }
 }
 
 template <typename Data, size_t N, typename Parse>
