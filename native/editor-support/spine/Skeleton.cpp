@@ -1101,14 +1101,6 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     : _data(skeletonData), _skin(nullptr), _color(1, 1, 1, 1), _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
     Vector<BoneData *> &boneDatas = _data->getBones();
     Vector<SlotData *> &slotDatas = _data->getSlots();
-    // The bones, then the slots, in one block of their own: every pose reads them all, one after the other.
-    static_assert(sizeof(Bone) % alignof(Slot) == 0, "the slots follow the bones in one block");
-    const size_t boneBytes = boneDatas.size() * sizeof(Bone);
-    const size_t blockBytes = boneBytes + slotDatas.size() * sizeof(Slot);
-    _poseBlock = SpineExtension::alloc<unsigned char>(blockBytes, __FILE__, __LINE__);
-    _poseBlockBytes = blockBytes;
-    Bone *bones = reinterpret_cast<Bone *>(_poseBlock);
-    Slot *slots = reinterpret_cast<Slot *>(_poseBlock + boneBytes);
     // Each bone's children list is made to hold its children exactly.
     Vector<size_t> childCounts;
     childCounts.setSize(boneDatas.size(), 0);
@@ -1121,7 +1113,7 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *data = boneDatas[i];
         Bone *parent = data->getParent() ? _bones[data->getParent()->getIndex()] : nullptr;
-        Bone *bone = ::new (static_cast<void *>(bones + i)) Bone(*data, *this, parent);
+        Bone *bone = new (__FILE__, __LINE__) Bone(*data, *this, parent);
         bone->getChildren().ensureCapacity(childCounts[i]);
         if (parent) parent->getChildren().add(bone);
         _bones.add(bone);
@@ -1131,7 +1123,7 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     for (size_t i = 0; i < slotDatas.size(); ++i) {
         SlotData *data = slotDatas[i];
         Bone *bone = _bones[data->getBoneData().getIndex()];
-        Slot *slot = ::new (static_cast<void *>(slots + i)) Slot(*data, *bone);
+        Slot *slot = new (__FILE__, __LINE__) Slot(*data, *bone);
         _slots.add(slot);
         _drawOrder.add(slot);
     }
@@ -1146,10 +1138,8 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
 }
 
 Skeleton::~Skeleton() {
-    // Made in the pose block: ended in place, then the block is given back.
-    for (size_t i = 0; i < _bones.size(); ++i) _bones[i]->~Bone();
-    for (size_t i = 0; i < _slots.size(); ++i) _slots[i]->~Slot();
-    if (_poseBlock) SpineExtension::free(_poseBlock, __FILE__, __LINE__);
+    deleteAll(_bones);
+    deleteAll(_slots);
     deleteAll(_ikConstraints);
     deleteAll(_transformConstraints);
     deleteAll(_pathConstraints);
@@ -1485,8 +1475,14 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
     outHeight = box.maxY - box.minY;
 }
 
+// Each bone and slot is a block of its own (a host sees each one go), so the prefetch walks the lists.
 void Skeleton::prefetchPose() const {
-    for (size_t offset = 0; offset < _poseBlockBytes; offset += 64) __builtin_prefetch(_poseBlock + offset, 1);
+    for (size_t i = 0; i < _bones.size(); ++i)
+        for (size_t offset = 0; offset < sizeof(Bone); offset += 64)
+            __builtin_prefetch(reinterpret_cast<const char *>(_bones[i]) + offset, 1);
+    for (size_t i = 0; i < _slots.size(); ++i)
+        for (size_t offset = 0; offset < sizeof(Slot); offset += 64)
+            __builtin_prefetch(reinterpret_cast<const char *>(_slots[i]) + offset, 1);
 }
 
 Bone *Skeleton::getRootBone() { return _bones.size() == 0 ? nullptr : _bones[0]; }

@@ -188,8 +188,6 @@ private:
     Vector<PathConstraint *> _pathConstraints;
     Vector<Updatable *> _updateCache;
     Vector<Bone *> _updateCacheReset;
-    unsigned char *_poseBlock; // where the bones and slots live
-    size_t _poseBlockBytes;
     Skin *_skin;
     Color _color;
     float _time;
