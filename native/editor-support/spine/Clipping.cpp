@@ -311,18 +311,12 @@ void SkeletonClipping::clipTriangles(float *vertices, unsigned short *triangles,
             } else {
                 clippedVertices.setSize(s + 3 * 2, 0);
                 clippedUVs.setSize(s + 3 * 2, 0);
-                clippedVertices[s] = x1;
-                clippedVertices[s + 1] = y1;
-                clippedVertices[s + 2] = x2;
-                clippedVertices[s + 3] = y2;
-                clippedVertices[s + 4] = x3;
-                clippedVertices[s + 5] = y3;
-                clippedUVs[s] = u1;
-                clippedUVs[s + 1] = v1;
-                clippedUVs[s + 2] = u2;
-                clippedUVs[s + 3] = v2;
-                clippedUVs[s + 4] = u3;
-                clippedUVs[s + 5] = v3;
+                // Not clipped: the triangle as it is.
+                const float corners[6] = {x1, y1, x2, y2, x3, y3}, cornerUVs[6] = {u1, v1, u2, v2, u3, v3};
+                for (size_t k = 0; k < 6; ++k) {
+                    clippedVertices[s + k] = corners[k];
+                    clippedUVs[s + k] = cornerUVs[k];
+                }
                 s = clippedTriangles.size();
                 clippedTriangles.setSize(s + 3, 0);
                 clippedTriangles[s] = static_cast<unsigned short>(index);

@@ -145,6 +145,9 @@ private:
     bool readHeader();
     void readBones(bool nonessential);
     void readSlots();
+    template <typename Data>
+    Data *readConstraint(Vector<Data *> &list);
+    void readBoneList(Vector<BoneData *> &bones, size_t count, const char *what);
     void readIkConstraints();
     void readTransformConstraints();
     void readPathConstraints();
@@ -282,16 +285,27 @@ void BinaryReader::readSlots() {
     }
 }
 
+// A constraint's name, order and skin flag, as each kind starts; listed in the data at once.
+template <typename Data>
+Data *BinaryReader::readConstraint(Vector<Data *> &list) {
+    Data *data = new (__FILE__, __LINE__) Data(_in.readString());
+    list.add(data);
+    data->setOrder(static_cast<size_t>(_in.readVarint(true)));
+    data->setSkinRequired(_in.readBoolean());
+    return data;
+}
+
+// count bones by their index among the skeleton's.
+void BinaryReader::readBoneList(Vector<BoneData *> &bones, size_t count, const char *what) {
+    for (size_t i = 0; i < count; ++i) bones.add(_data->getBones()[_in.readIndex(_data->getBones().size(), what)]);
+}
+
 void BinaryReader::readIkConstraints() {
     for (size_t i = 0, n = _in.readCount("IK constraint"); i < n; ++i) {
-        IkConstraintData *data = new (__FILE__, __LINE__) IkConstraintData(_in.readString());
-        _data->getIkConstraints().add(data);
-        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
-        data->setSkinRequired(_in.readBoolean());
+        IkConstraintData *data = readConstraint(_data->getIkConstraints());
         size_t boneCount = _in.readCount("IK bone");
         if (boneCount == 0 || boneCount > 2) reader::fail("IK constraint with %zu bones", boneCount);
-        for (size_t ii = 0; ii < boneCount; ++ii)
-            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "IK bone")]);
+        readBoneList(data->getBones(), boneCount, "IK bone");
         data->setTarget(_data->getBones()[_in.readIndex(_data->getBones().size(), "IK target")]);
         reader::readFields(*data, reader::kIkFields, _scale, _readFloat);
         data->setBendDirection(_in.readByte());
@@ -303,12 +317,8 @@ void BinaryReader::readIkConstraints() {
 
 void BinaryReader::readTransformConstraints() {
     for (size_t i = 0, n = _in.readCount("transform constraint"); i < n; ++i) {
-        TransformConstraintData *data = new (__FILE__, __LINE__) TransformConstraintData(_in.readString());
-        _data->getTransformConstraints().add(data);
-        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
-        data->setSkinRequired(_in.readBoolean());
-        for (size_t ii = 0, nn = _in.readCount("transform bone"); ii < nn; ++ii)
-            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "transform bone")]);
+        TransformConstraintData *data = readConstraint(_data->getTransformConstraints());
+        readBoneList(data->getBones(), _in.readCount("transform bone"), "transform bone");
         data->setTarget(_data->getBones()[_in.readIndex(_data->getBones().size(), "transform target")]);
         data->setLocal(_in.readBoolean());
         data->setRelative(_in.readBoolean());
@@ -318,12 +328,8 @@ void BinaryReader::readTransformConstraints() {
 
 void BinaryReader::readPathConstraints() {
     for (size_t i = 0, n = _in.readCount("path constraint"); i < n; ++i) {
-        PathConstraintData *data = new (__FILE__, __LINE__) PathConstraintData(_in.readString());
-        _data->getPathConstraints().add(data);
-        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
-        data->setSkinRequired(_in.readBoolean());
-        for (size_t ii = 0, nn = _in.readCount("path bone"); ii < nn; ++ii)
-            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "path bone")]);
+        PathConstraintData *data = readConstraint(_data->getPathConstraints());
+        readBoneList(data->getBones(), _in.readCount("path bone"), "path bone");
         data->setTarget(_data->getSlots()[_in.readIndex(_data->getSlots().size(), "path target")]);
         data->setPositionMode(static_cast<PositionMode>(_in.readIndex(2, "position mode")));
         data->setSpacingMode(static_cast<SpacingMode>(_in.readIndex(3, "spacing mode")));
