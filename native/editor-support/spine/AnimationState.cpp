@@ -720,9 +720,9 @@ void AnimationState::computeHold(TrackEntry *entry) {
     Vector<int> &timelineMode = entry->_timelineMode;
     timelineMode.ensureCapacity(timelinesCount); // exactly: one of these lists for every entry of every state
     timelineMode.setSize(timelinesCount, 0);
+    // Sized only once a timeline holds a mix: most entries of most states hold none.
     Vector<TrackEntry *> &timelineHoldMix = entry->_timelineHoldMix;
-    timelineHoldMix.ensureCapacity(timelinesCount);
-    timelineHoldMix.setSize(timelinesCount, nullptr);
+    timelineHoldMix.clear();
 
     if (to && to->_holdPrevious) {
         for (size_t i = 0; i < timelinesCount; ++i) {
@@ -747,6 +747,10 @@ void AnimationState::computeHold(TrackEntry *entry) {
                 if (next->_animation->hasTimeline(id)) continue;
                 if (entry->_mixDuration > 0) {
                     timelineMode[i] = HoldMix;
+                    if (timelineHoldMix.size() == 0) {
+                        timelineHoldMix.ensureCapacity(timelinesCount);
+                        timelineHoldMix.setSize(timelinesCount, nullptr);
+                    }
                     timelineHoldMix[i] = next;
                 }
                 break;

@@ -1148,6 +1148,9 @@ Skeleton::~Skeleton() {
 void Skeleton::updateCache() {
     _updateCache.clear();
     _updateCacheReset.clear();
+    // Sized for each bone and constraint once, as most skeletons need (constrained bones may come again).
+    _updateCache.ensureCapacity(_bones.size() + _ikConstraints.size() + _transformConstraints.size() +
+                                _pathConstraints.size());
 
     for (size_t i = 0; i < _bones.size(); ++i) {
         Bone *bone = _bones[i];
