@@ -1,7 +1,9 @@
-// Live posing of 100 skeletons of 30 slots per frame: every skeleton's animation state advanced by 1/60 s and
-// applied, its world transform updated and the world vertices of its 30 region attachments computed, as a
-// renderer needs them. The CPU time per frame is the figure; bench/spine_live.py runs this and the independent
-// runtime's same loop under node (bench/spine/oracle_live.js) side by side and prints their ratio.
+// Live posing of 100 and of 1,000 skeletons of 30 slots per frame: every skeleton's animation state advanced by
+// 1/60 s and applied, its world transform updated and the world vertices of its 30 region attachments computed, as
+// a renderer needs them. The CPU time per frame is the figure; bench/spine_live.py runs this and the independent
+// runtime's same loop under node (bench/spine/oracle_live.js) side by side and prints their ratio. The counter
+// "heapPerSkeleton" is what the runtime holds for each skeleton and its animation state once posed (the bytes of
+// the blocks it took through its allocation hooks, less those it gave back), the shared skeleton data left out.
 //
 // Then the same crowd through the middleware's frame (update, then render into the shared buffers and the
 // render entities' draws), once as animations posed live and once as cached players copying baked frames (the
@@ -20,6 +22,8 @@
 #include "editor-support/spine/spine.h"
 #include "scene/Node.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,6 +41,42 @@ public:
     void unload(void *) override {}
 };
 
+// The runtime's allocation hooks, counting the usable size of the blocks it holds on top of the hooks in use.
+class HeldBytes : public spine::SpineExtension {
+public:
+    explicit HeldBytes(spine::SpineExtension *inner) : _inner(inner) {}
+    void *_alloc(size_t size, const char *file, int line) override { return held(_inner->_alloc(size, file, line)); }
+    void *_calloc(size_t size, const char *file, int line) override {
+        return held(_inner->_calloc(size, file, line));
+    }
+    void *_realloc(void *ptr, size_t size, const char *file, int line) override {
+        if (ptr) bytes -= static_cast<long long>(malloc_usable_size(ptr));
+        return held(_inner->_realloc(ptr, size, file, line));
+    }
+    void _free(void *mem, const char *file, int line) override {
+        if (mem) bytes -= static_cast<long long>(malloc_usable_size(mem));
+        _inner->_free(mem, file, line);
+    }
+    char *_readFile(const spine::String &path, int *length) override { return _inner->_readFile(path, length); }
+    long long bytes = 0;
+
+private:
+    void *held(void *block) {
+        if (block) bytes += static_cast<long long>(malloc_usable_size(block));
+        return block;
+    }
+    spine::SpineExtension *_inner;
+};
+
+HeldBytes &heldBytes() {
+    static HeldBytes *hooks = [] {
+        auto *made = new HeldBytes(spine::SpineExtension::getInstance());
+        spine::SpineExtension::setInstance(made);
+        return made;
+    }();
+    return *hooks;
+}
+
 struct Crowd {
     NoTextures textures;
     std::unique_ptr<spine::Atlas> atlas;
@@ -52,6 +92,7 @@ struct Crowd {
         data.reset(reader.readSkeletonDataFile(spine::String(benchFile("bench_skeleton.json").c_str())));
         if (!data) return false;
         stateData.reset(new spine::AnimationStateData(data.get()));
+        const long long before = heldBytes().bytes;
         for (int i = 0; i < count; ++i) {
             skeletons.emplace_back(new spine::Skeleton(data.get()));
             states.emplace_back(new spine::AnimationState(stateData.get()));
@@ -60,8 +101,11 @@ struct Crowd {
             states.back()->update(static_cast<float>(i) * 0.013f);
         }
         vertices.resize(8 * 30);
+        frame(); // the first pose sizes what each skeleton keeps for posing
+        heapPerSkeleton = static_cast<double>(heldBytes().bytes - before) / count;
         return true;
     }
+    double heapPerSkeleton = 0;
 
     float frame() {
         float sum = 0;
@@ -84,16 +128,22 @@ struct Crowd {
     }
 };
 
-void BM_SpineLivePosing100x30(benchmark::State &state) {
+template <int Count>
+void BM_SpineLivePosing(benchmark::State &state) {
+    heldBytes();
     Crowd crowd;
-    if (!crowd.load(100)) {
+    if (!crowd.load(Count)) {
         state.SkipWithError("bench skeleton did not load");
         return;
     }
     for (auto _ : state) benchmark::DoNotOptimize(crowd.frame());
-    state.counters["skeletons"] = 100;
+    state.counters["skeletons"] = Count;
+    state.counters["heapPerSkeleton"] = crowd.heapPerSkeleton;
 }
+void BM_SpineLivePosing100x30(benchmark::State &state) { BM_SpineLivePosing<100>(state); }
+void BM_SpineLivePosing1000x30(benchmark::State &state) { BM_SpineLivePosing<1000>(state); }
 BENCHMARK(BM_SpineLivePosing100x30)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SpineLivePosing1000x30)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // ---- through the middleware -----------------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
-// The independent runtime's live posing of the same crowd as bench_spine (100 skeletons of bench_skeleton.json,
-// each advanced by 1/60 s, applied, world transform and the world vertices of its region attachments per frame).
-// Prints one JSON line with the CPU time per frame of each repetition. Run through bench/spine_live.py.
+// The independent runtime's live posing of the same crowd as bench_spine (100 or 1,000 skeletons of
+// bench_skeleton.json, each advanced by 1/60 s, applied, world transform and the world vertices of its region
+// attachments per frame). Prints one JSON line with the CPU time per frame of each repetition and the script heap
+// each skeleton with its state holds once posed (with node's --expose-gc, measured after collections). Run through
+// bench/spine_live.py:  node --expose-gc oracle_live.js <oracle folder> [frames] [repetitions] [skeletons]
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -12,13 +14,19 @@ const spine = need('@pixi-spine/runtime-3.8');
 base.settings.yDown = false;
 
 const frames = Number(process.argv[3] || 600), repetitions = Number(process.argv[4] || 5);
+const count = Number(process.argv[5] || 100);
+const heapNow = () => {
+  if (global.gc) global.gc();
+  return process.memoryUsage().heapUsed;
+};
 const atlas = new base.TextureAtlas(fs.readFileSync(path.join(__dirname, 'bench_skeleton.atlas'), 'utf8'),
   (line, done) => done(new core.BaseTexture(null, { width: 256, height: 256 })));
 const data = new spine.SkeletonJson(new spine.AtlasAttachmentLoader(atlas))
   .readSkeletonData(JSON.parse(fs.readFileSync(path.join(__dirname, 'bench_skeleton.json'), 'utf8')));
 const stateData = new spine.AnimationStateData(data);
 const crowd = [];
-for (let i = 0; i < 100; i++) {
+const heapBefore = heapNow();
+for (let i = 0; i < count; i++) {
   const skeleton = new spine.Skeleton(data);
   for (const slot of skeleton.slots) if (slot.getAttachment()) slot.getAttachment().updateOffset();
   const state = new spine.AnimationState(stateData);
@@ -43,6 +51,8 @@ function frame() {
     sum += vertices[0];
   }
 }
+frame(); // the first pose sizes what each skeleton keeps for posing
+const heapPerSkeleton = global.gc ? (heapNow() - heapBefore) / count : null;
 for (let i = 0; i < 200; i++) frame(); // warm-up for the JIT
 const perFrameUs = [];
 for (let r = 0; r < repetitions; r++) {
@@ -51,4 +61,4 @@ for (let r = 0; r < repetitions; r++) {
   const used = process.cpuUsage(start);
   perFrameUs.push((used.user + used.system) / frames);
 }
-console.log(JSON.stringify({ perFrameUs, checksum: sum }));
+console.log(JSON.stringify({ perFrameUs, heapPerSkeleton, checksum: sum }));

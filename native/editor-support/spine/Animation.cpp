@@ -1,6 +1,7 @@
 #include "Animation.h"
 #include "Attachments.h"
 #include "Constraints.h"
+#include "PoseChannels.h"
 #include "Skeleton.h"
 
 #include <cfloat>
@@ -26,6 +27,7 @@ SPINE_RTTI_IMPL(PathConstraintPositionTimeline, CurveTimeline)
 SPINE_RTTI_IMPL(PathConstraintSpacingTimeline, PathConstraintPositionTimeline)
 SPINE_RTTI_IMPL(PathConstraintMixTimeline, CurveTimeline)
 
+using detail::Channel;
 using detail::wrapDegrees;
 
 // ---- Animation
@@ -195,24 +197,144 @@ float CurveTimeline::getCurveType(size_t frameIndex) {
     return hasCurve(_curves, frameIndex, BEZIER_SIZE) ? _curves[frameIndex * BEZIER_SIZE] : LINEAR;
 }
 
+CurveTimeline::CurveTimeline(int frameCount, size_t entries) : CurveTimeline(frameCount) {
+    _frames.setSize(static_cast<size_t>(frameCount) * entries, 0);
+}
+
+// ---- What the keyed timelines share
+
+// Stores one frame's values (its time first) when the frame index lies inside the timeline.
+template <typename I, typename... V>
+static void storeFrame(Vector<float> &frames, I frameIndex, size_t entries, V... values) {
+    float *frame = frameAt(frames, frameIndex, entries);
+    if (!frame) return;
+    size_t i = 0;
+    ((frame[i++] = static_cast<float>(values)), ...);
+}
+
+// The id of a kind keying one target: the kind above the target's index.
+static int keyedId(TimelineType type, int targetIndex) { return (static_cast<int>(type) << 24) + targetIndex; }
+
+// Interpolates count values after the time of each frame entry (entries floats each).
+static void interpolateValues(CurveTimeline &timeline, Vector<float> &frames, int entries, int count, float time,
+                              float *out) {
+    if (atLastFrame(frames, static_cast<size_t>(entries), time)) {
+        size_t i = frames.size() - entries;
+        for (int v = 0; v < count; ++v) out[v] = frames[i + 1 + v];
+        return;
+    }
+    int frame = Animation::binarySearch(frames, time, entries);
+    float frameTime = frames[frame];
+    float percent =
+        timeline.getCurvePercent(frame / entries - 1, 1 - (time - frameTime) / (frames[frame - entries] - frameTime));
+    for (int v = 0; v < count; ++v) {
+        float prev = frames[frame - entries + 1 + v];
+        out[v] = prev + (frames[frame + 1 + v] - prev) * percent;
+    }
+}
+
+// The frame whose values hold at time in a timeline of one float a frame and no curves (time at or after the
+// first frame).
+static size_t steppedFrame(Vector<float> &frames, float time) {
+    if (atLastFrame(frames, 1, time)) return frames.size() - 1;
+    return static_cast<size_t>(Animation::binarySearch(frames, time) - 1);
+}
+
+// Before the first frame: the setup values (setup blend) or a mix towards them (first blend).
+template <typename Posed, typename Setup, size_t N>
+[[gnu::always_inline]] inline static void poseBeforeFirst(
+    Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], float alpha, MixBlend blend) {
+    for (const Channel<Posed, Setup> &c : channels) {
+        if (blend == MixBlend_Setup) {
+            (posed.*c.set)((setup.*c.setup)());
+        } else if (blend == MixBlend_First) {
+            float current = (posed.*c.get)();
+            (posed.*c.set)(current + ((setup.*c.setup)() - current) * alpha);
+        }
+    }
+}
+
+// Towards keyed absolute values: from the setup values (setup blend) or from the current ones.
+template <typename Posed, typename Setup, size_t N>
+[[gnu::always_inline]] inline static void mixTowards(
+    Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values, float alpha,
+    MixBlend blend) {
+    for (size_t i = 0; i < N; ++i) {
+        const Channel<Posed, Setup> &c = channels[i];
+        float from = blend == MixBlend_Setup ? (setup.*c.setup)() : (posed.*c.get)();
+        (posed.*c.set)(from + (values[i] - from) * alpha);
+    }
+}
+
+// Keyed offsets from the setup values: replacing (setup, first, replace blends) or added to the current values.
+template <typename Posed, typename Setup, size_t N>
+[[gnu::always_inline]] inline static void mixOffsets(
+    Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values, float alpha,
+    MixBlend blend) {
+    for (size_t i = 0; i < N; ++i) {
+        const Channel<Posed, Setup> &c = channels[i];
+        switch (blend) {
+        case MixBlend_Setup:
+            (posed.*c.set)((setup.*c.setup)() + values[i] * alpha);
+            break;
+        case MixBlend_First:
+        case MixBlend_Replace: {
+            float current = (posed.*c.get)();
+            (posed.*c.set)(current + ((setup.*c.setup)() + values[i] - current) * alpha);
+            break;
+        }
+        case MixBlend_Add:
+            (posed.*c.set)((posed.*c.get)() + values[i] * alpha);
+        }
+    }
+}
+
+// The pose of a timeline whose frames key the channels of one bone or constraint (the target; null or inactive
+// does nothing): setup or a mix towards it before the first frame, else the interpolated values mixed by `mix`.
+template <int Entries, typename Posed, typename Setup, size_t N, typename Mix>
+[[gnu::always_inline]] inline static void applyChannels(
+    CurveTimeline &timeline, Vector<float> &frames, Posed *target, const Channel<Posed, Setup> (&channels)[N],
+    float time, float alpha, MixBlend blend, Mix mix) {
+    if (!target || frames.size() == 0 || !target->isActive()) return;
+    Setup &setup = target->getData();
+    if (time < frames[0]) {
+        poseBeforeFirst(*target, setup, channels, alpha, blend);
+        return;
+    }
+    float values[N];
+    interpolateValues(timeline, frames, Entries, static_cast<int>(N), time, values);
+    mix(*target, setup, channels, values, alpha, blend);
+}
+
+// The mixes of applyChannels, as values a template takes.
+struct TowardsMix {
+    template <typename Posed, typename Setup, size_t N>
+    void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
+                    float alpha, MixBlend blend) const {
+        mixTowards(posed, setup, channels, values, alpha, blend);
+    }
+};
+struct OffsetMix {
+    template <typename Posed, typename Setup, size_t N>
+    void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
+                    float alpha, MixBlend blend) const {
+        mixOffsets(posed, setup, channels, values, alpha, blend);
+    }
+};
+
 // ---- RotateTimeline
 
-RotateTimeline::RotateTimeline(int frameCount) : CurveTimeline(frameCount), _boneIndex(0) {
-    _frames.setSize(static_cast<size_t>(frameCount) << 1, 0);
-}
+RotateTimeline::RotateTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void RotateTimeline::setFrame(int frameIndex, float time, float degrees) {
-    float *frame = frameAt(_frames, frameIndex, ENTRIES);
-    if (!frame) return;
-    frame[0] = time;
-    frame[ROTATION] = degrees;
+    storeFrame(_frames, frameIndex, ENTRIES, time, degrees);
 }
 
-int RotateTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Rotate) << 24) + _boneIndex; }
+int RotateTimeline::getPropertyId() { return keyedId(TimelineType_Rotate, _targetIndex); }
 
 void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                            MixDirection) {
-    Bone *bone = elementAt(skeleton.getBones(), _boneIndex);
+    Bone *bone = elementAt(skeleton.getBones(), _targetIndex);
     if (!bone || _frames.size() == 0 || !bone->isActive()) return;
     Vector<float> &frames = _frames;
     if (time < frames[0]) {
@@ -267,303 +389,141 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
 
 // ---- TranslateTimeline, ScaleTimeline, ShearTimeline
 
-TranslateTimeline::TranslateTimeline(int frameCount) : CurveTimeline(frameCount), _boneIndex(0) {
-    _frames.setSize(static_cast<size_t>(frameCount) * ENTRIES, 0);
-}
+TranslateTimeline::TranslateTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void TranslateTimeline::setFrame(int frameIndex, float time, float x, float y) {
-    float *frame = frameAt(_frames, frameIndex, ENTRIES);
-    if (!frame) return;
-    frame[0] = time;
-    frame[X] = x;
-    frame[Y] = y;
+    storeFrame(_frames, frameIndex, ENTRIES, time, x, y);
 }
 
-int TranslateTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Translate) << 24) + _boneIndex; }
-
-void TranslateTimeline::valuesAt(float time, float &x, float &y) {
-    Vector<float> &frames = _frames;
-    if (frames.size() == 0) {
-        x = y = 0;
-        return;
-    }
-    if (atLastFrame(frames, ENTRIES, time)) {
-        x = frames[frames.size() + PREV_X];
-        y = frames[frames.size() + PREV_Y];
-        return;
-    }
-    int frame = Animation::binarySearch(frames, time, ENTRIES);
-    x = frames[frame + PREV_X];
-    y = frames[frame + PREV_Y];
-    float frameTime = frames[frame];
-    float percent =
-        getCurvePercent(frame / ENTRIES - 1, 1 - (time - frameTime) / (frames[frame + PREV_TIME] - frameTime));
-    x += (frames[frame + X] - x) * percent;
-    y += (frames[frame + Y] - y) * percent;
-}
+int TranslateTimeline::getPropertyId() { return keyedId(TimelineType_Translate, _targetIndex); }
 
 void TranslateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                               MixDirection) {
-    Bone *bone = elementAt(skeleton.getBones(), _boneIndex);
-    if (!bone || _frames.size() == 0 || !bone->isActive()) return;
-    BoneData &data = bone->getData();
-    if (time < _frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
-            bone->setX(data.getX());
-            bone->setY(data.getY());
-            return;
-        case MixBlend_First:
-            bone->setX(bone->getX() + (data.getX() - bone->getX()) * alpha);
-            bone->setY(bone->getY() + (data.getY() - bone->getY()) * alpha);
-        default:
-            return;
-        }
-    }
-    float x, y;
-    valuesAt(time, x, y);
-    switch (blend) {
-    case MixBlend_Setup:
-        bone->setX(data.getX() + x * alpha);
-        bone->setY(data.getY() + y * alpha);
-        break;
-    case MixBlend_First:
-    case MixBlend_Replace:
-        bone->setX(bone->getX() + (data.getX() + x - bone->getX()) * alpha);
-        bone->setY(bone->getY() + (data.getY() + y - bone->getY()) * alpha);
-        break;
-    case MixBlend_Add:
-        bone->setX(bone->getX() + x * alpha);
-        bone->setY(bone->getY() + y * alpha);
-    }
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), detail::kTranslation,
+                           time, alpha, blend, OffsetMix());
 }
 
 ScaleTimeline::ScaleTimeline(int frameCount) : TranslateTimeline(frameCount) {}
 
-int ScaleTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Scale) << 24) + _boneIndex; }
+int ScaleTimeline::getPropertyId() { return keyedId(TimelineType_Scale, _targetIndex); }
 
-void ScaleTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
+// One axis of a keyed scale (the keyed factor times the setup scale) mixed into the bone's. Mixing out keeps the
+// sign of the scale mixed from, mixing in takes the keyed sign, so that a flip is not interpolated through zero.
+static float mixScaleAxis(float current, float setup, float keyed, float alpha, MixBlend blend,
                           MixDirection direction) {
-    Bone *bone = elementAt(skeleton.getBones(), _boneIndex);
-    if (!bone || _frames.size() == 0 || !bone->isActive()) return;
-    BoneData &data = bone->getData();
-    if (time < _frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
-            bone->setScaleX(data.getScaleX());
-            bone->setScaleY(data.getScaleY());
-            return;
-        case MixBlend_First:
-            bone->setScaleX(bone->getScaleX() + (data.getScaleX() - bone->getScaleX()) * alpha);
-            bone->setScaleY(bone->getScaleY() + (data.getScaleY() - bone->getScaleY()) * alpha);
-        default:
-            return;
-        }
-    }
-    float x, y;
-    valuesAt(time, x, y);
-    x *= data.getScaleX();
-    y *= data.getScaleY();
-    if (alpha == 1) {
-        if (blend == MixBlend_Add) {
-            bone->setScaleX(bone->getScaleX() + x - data.getScaleX());
-            bone->setScaleY(bone->getScaleY() + y - data.getScaleY());
-        } else {
-            bone->setScaleX(x);
-            bone->setScaleY(y);
-        }
-        return;
-    }
-    float bx, by;
+    float x = keyed * setup;
+    if (alpha == 1) return blend == MixBlend_Add ? current + x - setup : x;
+    float b;
     if (direction == MixDirection_Out) {
         switch (blend) {
         case MixBlend_Setup:
-            bx = data.getScaleX();
-            by = data.getScaleY();
-            bone->setScaleX(bx + (MathUtil::abs(x) * MathUtil::signum(bx) - bx) * alpha);
-            bone->setScaleY(by + (MathUtil::abs(y) * MathUtil::signum(by) - by) * alpha);
-            break;
+            return setup + (MathUtil::abs(x) * MathUtil::signum(setup) - setup) * alpha;
         case MixBlend_First:
         case MixBlend_Replace:
-            bx = bone->getScaleX();
-            by = bone->getScaleY();
-            bone->setScaleX(bx + (MathUtil::abs(x) * MathUtil::signum(bx) - bx) * alpha);
-            bone->setScaleY(by + (MathUtil::abs(y) * MathUtil::signum(by) - by) * alpha);
-            break;
+            return current + (MathUtil::abs(x) * MathUtil::signum(current) - current) * alpha;
         case MixBlend_Add:
-            bx = bone->getScaleX();
-            by = bone->getScaleY();
-            bone->setScaleX(bx + (MathUtil::abs(x) * MathUtil::signum(bx) - data.getScaleX()) * alpha);
-            bone->setScaleY(by + (MathUtil::abs(y) * MathUtil::signum(by) - data.getScaleY()) * alpha);
+            return current + (MathUtil::abs(x) * MathUtil::signum(current) - setup) * alpha;
         }
     } else {
         switch (blend) {
         case MixBlend_Setup:
-            bx = MathUtil::abs(data.getScaleX()) * MathUtil::signum(x);
-            by = MathUtil::abs(data.getScaleY()) * MathUtil::signum(y);
-            bone->setScaleX(bx + (x - bx) * alpha);
-            bone->setScaleY(by + (y - by) * alpha);
-            break;
+            b = MathUtil::abs(setup) * MathUtil::signum(x);
+            return b + (x - b) * alpha;
         case MixBlend_First:
         case MixBlend_Replace:
-            bx = MathUtil::abs(bone->getScaleX()) * MathUtil::signum(x);
-            by = MathUtil::abs(bone->getScaleY()) * MathUtil::signum(y);
-            bone->setScaleX(bx + (x - bx) * alpha);
-            bone->setScaleY(by + (y - by) * alpha);
-            break;
+            b = MathUtil::abs(current) * MathUtil::signum(x);
+            return b + (x - b) * alpha;
         case MixBlend_Add:
-            bx = MathUtil::signum(x);
-            by = MathUtil::signum(y);
-            bone->setScaleX(MathUtil::abs(bone->getScaleX()) * bx + (x - MathUtil::abs(data.getScaleX()) * bx) * alpha);
-            bone->setScaleY(MathUtil::abs(bone->getScaleY()) * by + (y - MathUtil::abs(data.getScaleY()) * by) * alpha);
+            b = MathUtil::signum(x);
+            return MathUtil::abs(current) * b + (x - MathUtil::abs(setup) * b) * alpha;
         }
     }
+    return current;
+}
+
+void ScaleTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
+                          MixDirection direction) {
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), detail::kScale, time,
+                           alpha, blend,
+                           [direction](Bone &bone, BoneData &data, const auto &, const float *v, float alpha,
+                                       MixBlend blend) {
+                               bone.setScaleX(mixScaleAxis(bone.getScaleX(), data.getScaleX(), v[0], alpha, blend,
+                                                           direction));
+                               bone.setScaleY(mixScaleAxis(bone.getScaleY(), data.getScaleY(), v[1], alpha, blend,
+                                                           direction));
+                           });
 }
 
 ShearTimeline::ShearTimeline(int frameCount) : TranslateTimeline(frameCount) {}
 
-int ShearTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Shear) << 24) + _boneIndex; }
+int ShearTimeline::getPropertyId() { return keyedId(TimelineType_Shear, _targetIndex); }
 
 void ShearTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                           MixDirection) {
-    Bone *bone = elementAt(skeleton.getBones(), _boneIndex);
-    if (!bone || _frames.size() == 0 || !bone->isActive()) return;
-    BoneData &data = bone->getData();
-    if (time < _frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
-            bone->setShearX(data.getShearX());
-            bone->setShearY(data.getShearY());
-            return;
-        case MixBlend_First:
-            bone->setShearX(bone->getShearX() + (data.getShearX() - bone->getShearX()) * alpha);
-            bone->setShearY(bone->getShearY() + (data.getShearY() - bone->getShearY()) * alpha);
-        default:
-            return;
-        }
-    }
-    float x, y;
-    valuesAt(time, x, y);
-    switch (blend) {
-    case MixBlend_Setup:
-        bone->setShearX(data.getShearX() + x * alpha);
-        bone->setShearY(data.getShearY() + y * alpha);
-        break;
-    case MixBlend_First:
-    case MixBlend_Replace:
-        bone->setShearX(bone->getShearX() + (data.getShearX() + x - bone->getShearX()) * alpha);
-        bone->setShearY(bone->getShearY() + (data.getShearY() + y - bone->getShearY()) * alpha);
-        break;
-    case MixBlend_Add:
-        bone->setShearX(bone->getShearX() + x * alpha);
-        bone->setShearY(bone->getShearY() + y * alpha);
-    }
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getBones(), _targetIndex), detail::kShear, time,
+                           alpha, blend, OffsetMix());
 }
 
 // ---- Colour timelines
 
-// Interpolates count values after the time of each frame entry (entries floats each).
-static void interpolateValues(CurveTimeline &timeline, Vector<float> &frames, int entries, int count, float time,
-                              float *out) {
-    if (atLastFrame(frames, static_cast<size_t>(entries), time)) {
-        size_t i = frames.size() - entries;
-        for (int v = 0; v < count; ++v) out[v] = frames[i + 1 + v];
-        return;
-    }
-    int frame = Animation::binarySearch(frames, time, entries);
-    float frameTime = frames[frame];
-    float percent =
-        timeline.getCurvePercent(frame / entries - 1, 1 - (time - frameTime) / (frames[frame - entries] - frameTime));
-    for (int v = 0; v < count; ++v) {
-        float prev = frames[frame - entries + 1 + v];
-        out[v] = prev + (frames[frame + 1 + v] - prev) * percent;
-    }
+// Moves the colour towards the given one by alpha, its alpha channel included or (dark colours) left alone.
+static void mixColor(Color &color, float r, float g, float b, float a, float alpha, bool withAlpha = true) {
+    color.add((r - color.r) * alpha, (g - color.g) * alpha, (b - color.b) * alpha,
+              withAlpha ? (a - color.a) * alpha : 0);
 }
 
-ColorTimeline::ColorTimeline(int frameCount) : CurveTimeline(frameCount), _slotIndex(0) {
-    _frames.setSize(static_cast<size_t>(frameCount) * ENTRIES, 0);
-}
+ColorTimeline::ColorTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void ColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a) {
-    float *frame = frameAt(_frames, frameIndex, ENTRIES);
-    if (!frame) return;
-    frame[0] = time;
-    frame[1] = r;
-    frame[2] = g;
-    frame[3] = b;
-    frame[4] = a;
+    storeFrame(_frames, frameIndex, ENTRIES, time, r, g, b, a);
 }
 
-int ColorTimeline::getPropertyId() { return (static_cast<int>(TimelineType_Color) << 24) + _slotIndex; }
+int ColorTimeline::getPropertyId() { return keyedId(TimelineType_Color, _targetIndex); }
 
 void ColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                           MixDirection) {
-    Slot *slot = elementAt(skeleton.getSlots(), _slotIndex);
+    Slot *slot = elementAt(skeleton.getSlots(), _targetIndex);
     if (!slot || _frames.size() == 0 || !slot->getBone().isActive()) return;
+    Color &color = slot->getColor(), &setup = slot->getData().getColor();
     if (time < _frames[0]) {
-        Color &color = slot->getColor(), &setup = slot->getData().getColor();
-        switch (blend) {
-        case MixBlend_Setup:
-            color.set(setup);
-            return;
-        case MixBlend_First:
-            color.add((setup.r - color.r) * alpha, (setup.g - color.g) * alpha, (setup.b - color.b) * alpha,
-                      (setup.a - color.a) * alpha);
-        default:
-            return;
-        }
+        if (blend == MixBlend_Setup) color.set(setup);
+        if (blend == MixBlend_First) mixColor(color, setup.r, setup.g, setup.b, setup.a, alpha);
+        return;
     }
     float v[4];
     interpolateValues(*this, _frames, ENTRIES, 4, time, v);
-    Color &color = slot->getColor();
     if (alpha == 1) {
         color.set(v[0], v[1], v[2], v[3]);
     } else {
-        if (blend == MixBlend_Setup) color.set(slot->getData().getColor());
-        color.add((v[0] - color.r) * alpha, (v[1] - color.g) * alpha, (v[2] - color.b) * alpha,
-                  (v[3] - color.a) * alpha);
+        if (blend == MixBlend_Setup) color.set(setup);
+        mixColor(color, v[0], v[1], v[2], v[3], alpha);
     }
 }
 
-TwoColorTimeline::TwoColorTimeline(int frameCount) : CurveTimeline(frameCount), _slotIndex(0) {
-    _frames.setSize(static_cast<size_t>(frameCount) * ENTRIES, 0);
-}
+TwoColorTimeline::TwoColorTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void TwoColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a, float r2, float g2,
                                 float b2) {
-    float *frame = frameAt(_frames, frameIndex, ENTRIES);
-    if (!frame) return;
-    frame[0] = time;
-    frame[1] = r;
-    frame[2] = g;
-    frame[3] = b;
-    frame[4] = a;
-    frame[5] = r2;
-    frame[6] = g2;
-    frame[7] = b2;
+    storeFrame(_frames, frameIndex, ENTRIES, time, r, g, b, a, r2, g2, b2);
 }
 
-int TwoColorTimeline::getPropertyId() { return (static_cast<int>(TimelineType_TwoColor) << 24) + _slotIndex; }
+int TwoColorTimeline::getPropertyId() { return keyedId(TimelineType_TwoColor, _targetIndex); }
 
 void TwoColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                              MixDirection) {
-    Slot *slot = elementAt(skeleton.getSlots(), _slotIndex);
+    Slot *slot = elementAt(skeleton.getSlots(), _targetIndex);
     if (!slot || _frames.size() == 0 || !slot->getBone().isActive()) return;
     Color &light = slot->getColor(), &dark = slot->getDarkColor();
     Color &setupLight = slot->getData().getColor(), &setupDark = slot->getData().getDarkColor();
     if (time < _frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
+        if (blend == MixBlend_Setup) {
             light.set(setupLight);
             dark.set(setupDark);
-            return;
-        case MixBlend_First:
-            light.add((setupLight.r - light.r) * alpha, (setupLight.g - light.g) * alpha,
-                      (setupLight.b - light.b) * alpha, (setupLight.a - light.a) * alpha);
-            dark.add((setupDark.r - dark.r) * alpha, (setupDark.g - dark.g) * alpha, (setupDark.b - dark.b) * alpha, 0);
-        default:
-            return;
+        } else if (blend == MixBlend_First) {
+            mixColor(light, setupLight.r, setupLight.g, setupLight.b, setupLight.a, alpha);
+            mixColor(dark, setupDark.r, setupDark.g, setupDark.b, 0, alpha, false);
         }
+        return;
     }
     float v[7];
     interpolateValues(*this, _frames, ENTRIES, 7, time, v);
@@ -575,9 +535,8 @@ void TwoColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event
             light.set(setupLight);
             dark.set(setupDark);
         }
-        light.add((v[0] - light.r) * alpha, (v[1] - light.g) * alpha, (v[2] - light.b) * alpha,
-                  (v[3] - light.a) * alpha);
-        dark.add((v[4] - dark.r) * alpha, (v[5] - dark.g) * alpha, (v[6] - dark.b) * alpha, 0);
+        mixColor(light, v[0], v[1], v[2], v[3], alpha);
+        mixColor(dark, v[4], v[5], v[6], 0, alpha, false);
     }
 }
 
@@ -594,9 +553,7 @@ void AttachmentTimeline::setFrame(int frameIndex, float time, const String &atta
     _attachmentNames[static_cast<size_t>(frameIndex)] = attachmentName;
 }
 
-int AttachmentTimeline::getPropertyId() {
-    return (static_cast<int>(TimelineType_Attachment) << 24) + static_cast<int>(_slotIndex);
-}
+int AttachmentTimeline::getPropertyId() { return keyedId(TimelineType_Attachment, static_cast<int>(_slotIndex)); }
 
 void AttachmentTimeline::setAttachment(Skeleton &skeleton, Slot &slot, const String *attachmentName) {
     slot.setAttachment(!attachmentName || !attachmentName->buffer()
@@ -617,18 +574,12 @@ void AttachmentTimeline::apply(Skeleton &skeleton, float, float time, Vector<Eve
             setAttachment(skeleton, *slot, &slot->getData().getAttachmentName());
         return;
     }
-    size_t frameIndex;
-    if (atLastFrame(_frames, 1, time))
-        frameIndex = _frames.size() - 1;
-    else
-        frameIndex = static_cast<size_t>(Animation::binarySearch(_frames, time, 1) - 1);
-    setAttachment(skeleton, *slot, &_attachmentNames[frameIndex]);
+    setAttachment(skeleton, *slot, &_attachmentNames[steppedFrame(_frames, time)]);
 }
 
 // ---- DeformTimeline
 
-DeformTimeline::DeformTimeline(int frameCount) : CurveTimeline(frameCount), _slotIndex(0), _attachment(nullptr) {
-    _frames.setSize(static_cast<size_t>(frameCount), 0);
+DeformTimeline::DeformTimeline(int frameCount) : CurveTimeline(frameCount, 1), _attachment(nullptr) {
     _frameVertices.setSize(static_cast<size_t>(frameCount), Vector<float>());
 }
 
@@ -639,8 +590,9 @@ void DeformTimeline::setFrame(int frameIndex, float time, Vector<float> &vertice
 }
 
 int DeformTimeline::getPropertyId() {
-    return (static_cast<int>(TimelineType_Deform) << 27) + (_attachment ? _attachment->getId() : 0) + _slotIndex;
+    return (static_cast<int>(TimelineType_Deform) << 27) + (_attachment ? _attachment->getId() : 0) + _targetIndex;
 }
+
 
 // Mixes the keyed vertices (keyed(i)) into a slot's deform by blend and alpha. An unweighted mesh keys positions,
 // which an additive mix takes relative to the setup vertices; a weighted one keys offsets.
@@ -685,7 +637,7 @@ static void mixDeform(Vector<float> &deform, size_t vertexCount, Vector<float> &
 
 void DeformTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha, MixBlend blend,
                            MixDirection) {
-    Slot *slotP = elementAt(skeleton.getSlots(), _slotIndex);
+    Slot *slotP = elementAt(skeleton.getSlots(), _targetIndex);
     if (!slotP || _frames.size() == 0) return;
     Slot &slot = *slotP;
     if (!slot.getBone().isActive()) return;
@@ -779,12 +731,7 @@ void DrawOrderTimeline::apply(Skeleton &skeleton, float, float time, Vector<Even
         if (blend == MixBlend_Setup || blend == MixBlend_First) drawOrder.clearAndAddAll(slots);
         return;
     }
-    size_t frame;
-    if (atLastFrame(_frames, 1, time))
-        frame = _frames.size() - 1;
-    else
-        frame = static_cast<size_t>(Animation::binarySearch(_frames, time) - 1);
-    Vector<int> &drawOrderToSetupIndex = _drawOrders[frame];
+    Vector<int> &drawOrderToSetupIndex = _drawOrders[steppedFrame(_frames, time)];
     if (drawOrderToSetupIndex.size() == 0) {
         drawOrder.clearAndAddAll(slots);
     } else {
@@ -840,280 +787,105 @@ void EventTimeline::apply(Skeleton &skeleton, float lastTime, float time, Vector
 
 // ---- Constraint timelines
 
-IkConstraintTimeline::IkConstraintTimeline(int frameCount) : CurveTimeline(frameCount), _ikConstraintIndex(0) {
-    _frames.setSize(static_cast<size_t>(frameCount) * ENTRIES, 0);
-}
+IkConstraintTimeline::IkConstraintTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void IkConstraintTimeline::setFrame(int frameIndex, float time, float mix, float softness, int bendDirection,
                                     bool compress, bool stretch) {
-    float *frame = frameAt(_frames, frameIndex, ENTRIES);
-    if (!frame) return;
-    frame[0] = time;
-    frame[1] = mix;
-    frame[2] = softness;
-    frame[3] = static_cast<float>(bendDirection);
-    frame[4] = compress ? 1.0f : 0.0f;
-    frame[5] = stretch ? 1.0f : 0.0f;
+    storeFrame(_frames, frameIndex, ENTRIES, time, mix, softness, bendDirection, compress, stretch);
 }
 
-int IkConstraintTimeline::getPropertyId() {
-    return (static_cast<int>(TimelineType_IkConstraint) << 24) + _ikConstraintIndex;
+int IkConstraintTimeline::getPropertyId() { return keyedId(TimelineType_IkConstraint, _targetIndex); }
+
+// The bend direction, compress and stretch an IK constraint takes from the frame entry at `discrete`, or from its
+// setup data when discrete is null.
+static void setIkDiscrete(IkConstraint &constraint, const float *discrete) {
+    IkConstraintData &data = constraint.getData();
+    constraint.setBendDirection(discrete ? static_cast<int>(discrete[3]) : data.getBendDirection());
+    constraint.setCompress(discrete ? discrete[4] != 0 : data.getCompress());
+    constraint.setStretch(discrete ? discrete[5] != 0 : data.getStretch());
 }
 
 void IkConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                  MixBlend blend, MixDirection direction) {
-    IkConstraint *found = elementAt(skeleton.getIkConstraints(), _ikConstraintIndex);
-    if (!found || _frames.size() == 0) return;
-    IkConstraint &constraint = *found;
-    if (!constraint.isActive()) return;
-    IkConstraintData &data = constraint.getData();
-    Vector<float> &frames = _frames;
-    if (time < frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
-            constraint.setMix(data.getMix());
-            constraint.setSoftness(data.getSoftness());
-            constraint.setBendDirection(data.getBendDirection());
-            constraint.setCompress(data.getCompress());
-            constraint.setStretch(data.getStretch());
-            return;
-        case MixBlend_First:
-            constraint.setMix(constraint.getMix() + (data.getMix() - constraint.getMix()) * alpha);
-            constraint.setSoftness(constraint.getSoftness() + (data.getSoftness() - constraint.getSoftness()) * alpha);
-            constraint.setBendDirection(data.getBendDirection());
-            constraint.setCompress(data.getCompress());
-            constraint.setStretch(data.getStretch());
-        default:
-            return;
-        }
+    IkConstraint *constraint = elementAt(skeleton.getIkConstraints(), _targetIndex);
+    if (!constraint || _frames.size() == 0 || !constraint->isActive()) return;
+    IkConstraintData &data = constraint->getData();
+    if (time < _frames[0]) {
+        poseBeforeFirst(*constraint, data, detail::kIkMixes, alpha, blend);
+        if (blend == MixBlend_Setup || blend == MixBlend_First) setIkDiscrete(*constraint, nullptr);
+        return;
     }
-
-    float mix, softness;
-    size_t discrete; // the frame entry whose bend direction, compress and stretch hold
-    if (atLastFrame(frames, ENTRIES, time)) {
-        discrete = frames.size() - ENTRIES;
-        mix = frames[discrete + 1];
-        softness = frames[discrete + 2];
-    } else {
-        int frame = Animation::binarySearch(frames, time, ENTRIES);
-        discrete = static_cast<size_t>(frame - ENTRIES);
-        mix = frames[frame - ENTRIES + 1];
-        softness = frames[frame - ENTRIES + 2];
-        float frameTime = frames[frame];
-        float percent =
-            getCurvePercent(frame / ENTRIES - 1, 1 - (time - frameTime) / (frames[frame - ENTRIES] - frameTime));
-        mix += (frames[frame + 1] - mix) * percent;
-        softness += (frames[frame + 2] - softness) * percent;
-    }
-    if (blend == MixBlend_Setup) {
-        constraint.setMix(data.getMix() + (mix - data.getMix()) * alpha);
-        constraint.setSoftness(data.getSoftness() + (softness - data.getSoftness()) * alpha);
-        if (direction == MixDirection_Out) {
-            constraint.setBendDirection(data.getBendDirection());
-            constraint.setCompress(data.getCompress());
-            constraint.setStretch(data.getStretch());
-        } else {
-            constraint.setBendDirection(static_cast<int>(frames[discrete + 3]));
-            constraint.setCompress(frames[discrete + 4] != 0);
-            constraint.setStretch(frames[discrete + 5] != 0);
-        }
-    } else {
-        constraint.setMix(constraint.getMix() + (mix - constraint.getMix()) * alpha);
-        constraint.setSoftness(constraint.getSoftness() + (softness - constraint.getSoftness()) * alpha);
-        if (direction == MixDirection_In) {
-            constraint.setBendDirection(static_cast<int>(frames[discrete + 3]));
-            constraint.setCompress(frames[discrete + 4] != 0);
-            constraint.setStretch(frames[discrete + 5] != 0);
-        }
-    }
+    float v[2];
+    interpolateValues(*this, _frames, ENTRIES, 2, time, v);
+    mixTowards(*constraint, data, detail::kIkMixes, v, alpha, blend);
+    // The discrete values hold from the frame at or before time.
+    const float *discrete = atLastFrame(_frames, ENTRIES, time)
+                                ? &_frames[_frames.size() - ENTRIES]
+                                : &_frames[Animation::binarySearch(_frames, time, ENTRIES) - ENTRIES];
+    if (blend == MixBlend_Setup)
+        setIkDiscrete(*constraint, direction == MixDirection_Out ? nullptr : discrete);
+    else if (direction == MixDirection_In)
+        setIkDiscrete(*constraint, discrete);
 }
 
-TransformConstraintTimeline::TransformConstraintTimeline(int frameCount)
-    : CurveTimeline(frameCount), _transformConstraintIndex(0) {
-    _frames.setSize(static_cast<size_t>(frameCount) * ENTRIES, 0);
-}
+TransformConstraintTimeline::TransformConstraintTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void TransformConstraintTimeline::setFrame(size_t frameIndex, float time, float rotateMix, float translateMix,
                                            float scaleMix, float shearMix) {
-    float *frame = frameAt(_frames, frameIndex, ENTRIES);
-    if (!frame) return;
-    frame[0] = time;
-    frame[1] = rotateMix;
-    frame[2] = translateMix;
-    frame[3] = scaleMix;
-    frame[4] = shearMix;
+    storeFrame(_frames, frameIndex, ENTRIES, time, rotateMix, translateMix, scaleMix, shearMix);
 }
 
 int TransformConstraintTimeline::getPropertyId() {
-    return (static_cast<int>(TimelineType_TransformConstraint) << 24) + _transformConstraintIndex;
+    return keyedId(TimelineType_TransformConstraint, _targetIndex);
 }
 
 void TransformConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                         MixBlend blend, MixDirection) {
-    TransformConstraint *found = elementAt(skeleton.getTransformConstraints(), _transformConstraintIndex);
-    if (!found || _frames.size() == 0) return;
-    TransformConstraint &constraint = *found;
-    if (!constraint.isActive()) return;
-    TransformConstraintData &data = constraint.getData();
-    if (time < _frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
-            constraint.setRotateMix(data.getRotateMix());
-            constraint.setTranslateMix(data.getTranslateMix());
-            constraint.setScaleMix(data.getScaleMix());
-            constraint.setShearMix(data.getShearMix());
-            return;
-        case MixBlend_First:
-            constraint.setRotateMix(constraint.getRotateMix() + (data.getRotateMix() - constraint.getRotateMix()) * alpha);
-            constraint.setTranslateMix(constraint.getTranslateMix() +
-                                       (data.getTranslateMix() - constraint.getTranslateMix()) * alpha);
-            constraint.setScaleMix(constraint.getScaleMix() + (data.getScaleMix() - constraint.getScaleMix()) * alpha);
-            constraint.setShearMix(constraint.getShearMix() + (data.getShearMix() - constraint.getShearMix()) * alpha);
-        default:
-            return;
-        }
-    }
-    float v[4];
-    interpolateValues(*this, _frames, ENTRIES, 4, time, v);
-    if (blend == MixBlend_Setup) {
-        constraint.setRotateMix(data.getRotateMix() + (v[0] - data.getRotateMix()) * alpha);
-        constraint.setTranslateMix(data.getTranslateMix() + (v[1] - data.getTranslateMix()) * alpha);
-        constraint.setScaleMix(data.getScaleMix() + (v[2] - data.getScaleMix()) * alpha);
-        constraint.setShearMix(data.getShearMix() + (v[3] - data.getShearMix()) * alpha);
-    } else {
-        constraint.setRotateMix(constraint.getRotateMix() + (v[0] - constraint.getRotateMix()) * alpha);
-        constraint.setTranslateMix(constraint.getTranslateMix() + (v[1] - constraint.getTranslateMix()) * alpha);
-        constraint.setScaleMix(constraint.getScaleMix() + (v[2] - constraint.getScaleMix()) * alpha);
-        constraint.setShearMix(constraint.getShearMix() + (v[3] - constraint.getShearMix()) * alpha);
-    }
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getTransformConstraints(), _targetIndex),
+                           detail::kTransformMixes, time, alpha, blend, TowardsMix());
 }
 
-PathConstraintPositionTimeline::PathConstraintPositionTimeline(int frameCount)
-    : CurveTimeline(frameCount), _pathConstraintIndex(0) {
-    _frames.setSize(static_cast<size_t>(frameCount) * ENTRIES, 0);
-}
+PathConstraintPositionTimeline::PathConstraintPositionTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void PathConstraintPositionTimeline::setFrame(int frameIndex, float time, float value) {
-    float *frame = frameAt(_frames, frameIndex, ENTRIES);
-    if (!frame) return;
-    frame[0] = time;
-    frame[1] = value;
+    storeFrame(_frames, frameIndex, ENTRIES, time, value);
 }
 
 int PathConstraintPositionTimeline::getPropertyId() {
-    return (static_cast<int>(TimelineType_PathConstraintPosition) << 24) + _pathConstraintIndex;
-}
-
-float PathConstraintPositionTimeline::valueAt(float time) {
-    float v;
-    interpolateValues(*this, _frames, ENTRIES, 1, time, &v);
-    return v;
+    return keyedId(TimelineType_PathConstraintPosition, _targetIndex);
 }
 
 void PathConstraintPositionTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                            MixBlend blend, MixDirection) {
-    PathConstraint *found = elementAt(skeleton.getPathConstraints(), _pathConstraintIndex);
-    if (!found || _frames.size() == 0) return;
-    PathConstraint &constraint = *found;
-    if (!constraint.isActive()) return;
-    PathConstraintData &data = constraint.getData();
-    if (time < _frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
-            constraint.setPosition(data.getPosition());
-            return;
-        case MixBlend_First:
-            constraint.setPosition(constraint.getPosition() + (data.getPosition() - constraint.getPosition()) * alpha);
-        default:
-            return;
-        }
-    }
-    float position = valueAt(time);
-    if (blend == MixBlend_Setup)
-        constraint.setPosition(data.getPosition() + (position - data.getPosition()) * alpha);
-    else
-        constraint.setPosition(constraint.getPosition() + (position - constraint.getPosition()) * alpha);
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex),
+                           detail::kPathPosition, time, alpha, blend, TowardsMix());
 }
 
 PathConstraintSpacingTimeline::PathConstraintSpacingTimeline(int frameCount)
     : PathConstraintPositionTimeline(frameCount) {}
 
 int PathConstraintSpacingTimeline::getPropertyId() {
-    return (static_cast<int>(TimelineType_PathConstraintSpacing) << 24) + _pathConstraintIndex;
+    return keyedId(TimelineType_PathConstraintSpacing, _targetIndex);
 }
 
 void PathConstraintSpacingTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                           MixBlend blend, MixDirection) {
-    PathConstraint *found = elementAt(skeleton.getPathConstraints(), _pathConstraintIndex);
-    if (!found || _frames.size() == 0) return;
-    PathConstraint &constraint = *found;
-    if (!constraint.isActive()) return;
-    PathConstraintData &data = constraint.getData();
-    if (time < _frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
-            constraint.setSpacing(data.getSpacing());
-            return;
-        case MixBlend_First:
-            constraint.setSpacing(constraint.getSpacing() + (data.getSpacing() - constraint.getSpacing()) * alpha);
-        default:
-            return;
-        }
-    }
-    float spacing = valueAt(time);
-    if (blend == MixBlend_Setup)
-        constraint.setSpacing(data.getSpacing() + (spacing - data.getSpacing()) * alpha);
-    else
-        constraint.setSpacing(constraint.getSpacing() + (spacing - constraint.getSpacing()) * alpha);
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex),
+                           detail::kPathSpacing, time, alpha, blend, TowardsMix());
 }
 
-PathConstraintMixTimeline::PathConstraintMixTimeline(int frameCount)
-    : CurveTimeline(frameCount), _pathConstraintIndex(0) {
-    _frames.setSize(static_cast<size_t>(frameCount) * ENTRIES, 0);
-}
+PathConstraintMixTimeline::PathConstraintMixTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void PathConstraintMixTimeline::setFrame(int frameIndex, float time, float rotateMix, float translateMix) {
-    float *frame = frameAt(_frames, frameIndex, ENTRIES);
-    if (!frame) return;
-    frame[0] = time;
-    frame[1] = rotateMix;
-    frame[2] = translateMix;
+    storeFrame(_frames, frameIndex, ENTRIES, time, rotateMix, translateMix);
 }
 
-int PathConstraintMixTimeline::getPropertyId() {
-    return (static_cast<int>(TimelineType_PathConstraintMix) << 24) + _pathConstraintIndex;
-}
+int PathConstraintMixTimeline::getPropertyId() { return keyedId(TimelineType_PathConstraintMix, _targetIndex); }
 
 void PathConstraintMixTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *> *, float alpha,
                                       MixBlend blend, MixDirection) {
-    PathConstraint *found = elementAt(skeleton.getPathConstraints(), _pathConstraintIndex);
-    if (!found || _frames.size() == 0) return;
-    PathConstraint &constraint = *found;
-    if (!constraint.isActive()) return;
-    PathConstraintData &data = constraint.getData();
-    if (time < _frames[0]) {
-        switch (blend) {
-        case MixBlend_Setup:
-            constraint.setRotateMix(data.getRotateMix());
-            constraint.setTranslateMix(data.getTranslateMix());
-            return;
-        case MixBlend_First:
-            constraint.setRotateMix(constraint.getRotateMix() + (data.getRotateMix() - constraint.getRotateMix()) * alpha);
-            constraint.setTranslateMix(constraint.getTranslateMix() +
-                                       (data.getTranslateMix() - constraint.getTranslateMix()) * alpha);
-        default:
-            return;
-        }
-    }
-    float v[2];
-    interpolateValues(*this, _frames, ENTRIES, 2, time, v);
-    if (blend == MixBlend_Setup) {
-        constraint.setRotateMix(data.getRotateMix() + (v[0] - data.getRotateMix()) * alpha);
-        constraint.setTranslateMix(data.getTranslateMix() + (v[1] - data.getTranslateMix()) * alpha);
-    } else {
-        constraint.setRotateMix(constraint.getRotateMix() + (v[0] - constraint.getRotateMix()) * alpha);
-        constraint.setTranslateMix(constraint.getTranslateMix() + (v[1] - constraint.getTranslateMix()) * alpha);
-    }
+    applyChannels<ENTRIES>(*this, _frames, elementAt(skeleton.getPathConstraints(), _targetIndex),
+                           detail::kPathMixes, time, alpha, blend, TowardsMix());
 }
 
 } // namespace spine

@@ -36,6 +36,26 @@ public:
     virtual int getPropertyId() = 0;
 };
 
+// What every timeline kind declares: its type record, its making from a frame count, its pose and its id.
+#define SPINE_TIMELINE_KIND(Name)                                                                                      \
+    SPINE_RTTI_DECL                                                                                                    \
+    explicit Name(int frameCount);                                                                                     \
+    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha,                  \
+               MixBlend blend, MixDirection direction) override;                                                       \
+    int getPropertyId() override;
+
+// The accessors of a curve timeline's target (a bone, slot or constraint index, named after it) and its frames.
+#define SPINE_TIMELINE_TARGET(Target)                                                                                  \
+    int get##Target() const { return _targetIndex; }                                                                   \
+    void set##Target(int v) { _targetIndex = v; }                                                                      \
+    Vector<float> &getFrames() { return _frames; }
+
+// A curve timeline keying one target in frames of `entries` floats (the frame's time first).
+#define SPINE_KEYED_TIMELINE(Name, entries, Target)                                                                    \
+    SPINE_TIMELINE_KIND(Name)                                                                                          \
+    static const int ENTRIES = entries;                                                                                \
+    SPINE_TIMELINE_TARGET(Target)
+
 class CurveTimeline : public Timeline {
     SPINE_RTTI_DECL
 public:
@@ -55,118 +75,51 @@ protected:
     static const float BEZIER;
     static const int BEZIER_SIZE;
 
+    // For the kinds keying one target: frameCount frames of `entries` floats each, the frame's time first.
+    CurveTimeline(int frameCount, size_t entries);
+    Vector<float> _frames;
+    int _targetIndex = 0;
+
 private:
     Vector<float> _curves;
 };
 
 class RotateTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    static const int ENTRIES = 2;
-    explicit RotateTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_KEYED_TIMELINE(RotateTimeline, 2, BoneIndex)
     void setFrame(int frameIndex, float time, float degrees);
-    int getBoneIndex() const { return _boneIndex; }
-    void setBoneIndex(int v) { _boneIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
 
 private:
     friend class AnimationState;
     static const int PREV_TIME = -2;
     static const int PREV_ROTATION = -1;
     static const int ROTATION = 1;
-    int _boneIndex;
-    Vector<float> _frames;
 };
 
 class TranslateTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    static const int ENTRIES = 3;
-    explicit TranslateTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_KEYED_TIMELINE(TranslateTimeline, 3, BoneIndex)
     void setFrame(int frameIndex, float time, float x, float y);
-    int getBoneIndex() const { return _boneIndex; }
-    void setBoneIndex(int v) { _boneIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
-
-protected:
-    static const int PREV_TIME = -3;
-    static const int PREV_X = -2;
-    static const int PREV_Y = -1;
-    static const int X = 1;
-    static const int Y = 2;
-    // Interpolated x and y at time (time at or after the first frame).
-    void valuesAt(float time, float &x, float &y);
-    Vector<float> _frames;
-    int _boneIndex;
 };
 
 class ScaleTimeline : public TranslateTimeline {
-    SPINE_RTTI_DECL
-public:
-    explicit ScaleTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_TIMELINE_KIND(ScaleTimeline)
 };
 
 class ShearTimeline : public TranslateTimeline {
-    SPINE_RTTI_DECL
-public:
-    explicit ShearTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_TIMELINE_KIND(ShearTimeline)
 };
 
 class ColorTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    static const int ENTRIES = 5;
-    explicit ColorTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_KEYED_TIMELINE(ColorTimeline, 5, SlotIndex)
     void setFrame(int frameIndex, float time, float r, float g, float b, float a);
-    int getSlotIndex() const { return _slotIndex; }
-    void setSlotIndex(int v) { _slotIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
-
-private:
-    int _slotIndex;
-    Vector<float> _frames;
 };
 
 class TwoColorTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    static const int ENTRIES = 8;
-    explicit TwoColorTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_KEYED_TIMELINE(TwoColorTimeline, 8, SlotIndex)
     void setFrame(int frameIndex, float time, float r, float g, float b, float a, float r2, float g2, float b2);
-    int getSlotIndex() const { return _slotIndex; }
-    void setSlotIndex(int v) { _slotIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
-
-private:
-    int _slotIndex;
-    Vector<float> _frames;
 };
 
 class AttachmentTimeline : public Timeline {
-    SPINE_RTTI_DECL
-public:
-    explicit AttachmentTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_TIMELINE_KIND(AttachmentTimeline)
     // A name without text clears the slot's attachment at that frame.
     void setFrame(int frameIndex, float time, const String &attachmentName);
     size_t getSlotIndex() const { return _slotIndex; }
@@ -183,34 +136,20 @@ private:
 };
 
 class DeformTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    explicit DeformTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_TIMELINE_KIND(DeformTimeline)
     void setFrame(int frameIndex, float time, Vector<float> &vertices);
-    int getSlotIndex() const { return _slotIndex; }
-    void setSlotIndex(int v) { _slotIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
+    SPINE_TIMELINE_TARGET(SlotIndex)
     Vector<Vector<float>> &getVertices() { return _frameVertices; }
     VertexAttachment *getAttachment() { return _attachment; }
     void setAttachment(VertexAttachment *inValue) { _attachment = inValue; }
 
 private:
-    int _slotIndex;
-    Vector<float> _frames;
     Vector<Vector<float>> _frameVertices;
     VertexAttachment *_attachment;
 };
 
 class DrawOrderTimeline : public Timeline {
-    SPINE_RTTI_DECL
-public:
-    explicit DrawOrderTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_TIMELINE_KIND(DrawOrderTimeline)
     // drawOrder holds, for each draw position, the index of the slot drawn there; empty means the setup order.
     void setFrame(size_t frameIndex, float time, Vector<int> &drawOrder);
     Vector<float> &getFrames() { return _frames; }
@@ -223,13 +162,8 @@ private:
 };
 
 class EventTimeline : public Timeline {
-    SPINE_RTTI_DECL
-public:
-    explicit EventTimeline(int frameCount);
+    SPINE_TIMELINE_KIND(EventTimeline)
     ~EventTimeline() override;
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
     // The timeline owns the event; the frame's time is the event's.
     void setFrame(size_t frameIndex, Event *event);
     Vector<float> getFrames() { return _frames; }
@@ -242,85 +176,27 @@ private:
 };
 
 class IkConstraintTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    static const int ENTRIES = 6;
-    explicit IkConstraintTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_KEYED_TIMELINE(IkConstraintTimeline, 6, IkConstraintIndex)
     void setFrame(int frameIndex, float time, float mix, float softness, int bendDirection, bool compress, bool stretch);
-    int getIkConstraintIndex() const { return _ikConstraintIndex; }
-    void setIkConstraintIndex(int v) { _ikConstraintIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
-
-private:
-    int _ikConstraintIndex;
-    Vector<float> _frames;
 };
 
 class TransformConstraintTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    static const int ENTRIES = 5;
-    explicit TransformConstraintTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_KEYED_TIMELINE(TransformConstraintTimeline, 5, TransformConstraintIndex)
     void setFrame(size_t frameIndex, float time, float rotateMix, float translateMix, float scaleMix, float shearMix);
-    int getTransformConstraintIndex() const { return _transformConstraintIndex; }
-    void setTransformConstraintIndex(int v) { _transformConstraintIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
-
-private:
-    int _transformConstraintIndex;
-    Vector<float> _frames;
 };
 
 class PathConstraintPositionTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    static const int ENTRIES = 2;
-    explicit PathConstraintPositionTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_KEYED_TIMELINE(PathConstraintPositionTimeline, 2, PathConstraintIndex)
     void setFrame(int frameIndex, float time, float value);
-    int getPathConstraintIndex() const { return _pathConstraintIndex; }
-    void setPathConstraintIndex(int v) { _pathConstraintIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
-
-protected:
-    float valueAt(float time);
-    int _pathConstraintIndex;
-    Vector<float> _frames;
 };
 
 class PathConstraintSpacingTimeline : public PathConstraintPositionTimeline {
-    SPINE_RTTI_DECL
-public:
-    explicit PathConstraintSpacingTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_TIMELINE_KIND(PathConstraintSpacingTimeline)
 };
 
 class PathConstraintMixTimeline : public CurveTimeline {
-    SPINE_RTTI_DECL
-public:
-    static const int ENTRIES = 3;
-    explicit PathConstraintMixTimeline(int frameCount);
-    void apply(Skeleton &skeleton, float lastTime, float time, Vector<Event *> *pEvents, float alpha, MixBlend blend,
-               MixDirection direction) override;
-    int getPropertyId() override;
+    SPINE_KEYED_TIMELINE(PathConstraintMixTimeline, 3, PathConstraintIndex)
     void setFrame(int frameIndex, float time, float rotateMix, float translateMix);
-    int getPathConstraintIndex() const { return _pathConstraintIndex; }
-    void setPathConstraintIndex(int v) { _pathConstraintIndex = v; }
-    Vector<float> &getFrames() { return _frames; }
-
-private:
-    int _pathConstraintIndex;
-    Vector<float> _frames;
 };
 
 class Animation : public SpineObject {

@@ -4,10 +4,10 @@
 #include "Skeleton.h"
 
 #include <cfloat>
+#include <initializer_list>
 
 namespace spine {
 
-static void dummyListener(AnimationState *, EventType, TrackEntry *, Event *) {}
 
 using detail::wrapDegrees;
 
@@ -46,7 +46,7 @@ TrackEntry::TrackEntry()
       _holdPrevious(false), _eventThreshold(0), _attachmentThreshold(0), _drawOrderThreshold(0), _animationStart(0),
       _animationEnd(0), _animationLast(0), _nextAnimationLast(0), _delay(0), _trackTime(0), _trackLast(0),
       _nextTrackLast(0), _trackEnd(0), _timeScale(1), _alpha(0), _mixTime(0), _mixDuration(0), _interruptAlpha(0),
-      _totalAlpha(0), _mixBlend(MixBlend_Replace), _listener(dummyListener), _listenerObject(nullptr) {}
+      _totalAlpha(0), _mixBlend(MixBlend_Replace) {}
 
 TrackEntry::~TrackEntry() = default;
 
@@ -63,14 +63,24 @@ bool TrackEntry::isComplete() { return _trackTime >= _animationEnd - _animationS
 
 void TrackEntry::resetRotationDirections() { _timelinesRotation.clear(); }
 
-void TrackEntry::setListener(AnimationStateListener listener) {
-    _listener = listener ? listener : dummyListener;
-    _listenerObject = nullptr;
+void TrackEntry::setListener(AnimationStateListener listener) { _listeners.set(listener); }
+void TrackEntry::setListener(AnimationStateListenerObject *listener) { _listeners.set(listener); }
+
+void AnimationStateListeners::set(AnimationStateListener listener) {
+    _function = listener;
+    _object = nullptr;
 }
 
-void TrackEntry::setListener(AnimationStateListenerObject *listener) {
-    _listener = dummyListener;
-    _listenerObject = listener;
+void AnimationStateListeners::set(AnimationStateListenerObject *listener) {
+    _function = nullptr;
+    _object = listener;
+}
+
+void AnimationStateListeners::tell(AnimationState *state, EventType type, TrackEntry *entry, Event *event) {
+    if (_object)
+        _object->callback(state, type, entry, event);
+    else if (_function)
+        _function(state, type, entry, event);
 }
 
 // ---- EventQueue
@@ -140,7 +150,7 @@ Animation *AnimationState::getEmptyAnimation() {
 
 AnimationState::AnimationState(AnimationStateData *data)
     : _data(data), _queue(new (__FILE__, __LINE__) EventQueue(*this)), _animationsChanged(false),
-      _listener(dummyListener), _listenerObject(nullptr), _timeScale(1) {}
+      _timeScale(1) {}
 
 AnimationState::~AnimationState() {
     // Every entry still held is told it goes, so that listeners can release what they keep for it.
@@ -148,19 +158,14 @@ AnimationState::~AnimationState() {
     for (size_t i = 0; i < _tracks.size(); ++i) {
         TrackEntry *entry = _tracks[i];
         if (!entry) continue;
-        TrackEntry *from = entry->_mixingFrom;
-        while (from) {
-            TrackEntry *current = from;
-            from = current->_mixingFrom;
-            notify(EventType_Dispose, current, nullptr);
-            delete current;
-        }
-        TrackEntry *next = entry->_next;
-        while (next) {
-            TrackEntry *current = next;
-            next = current->_next;
-            notify(EventType_Dispose, current, nullptr);
-            delete current;
+        // The entries it mixes from, then those queued after it.
+        for (TrackEntry *TrackEntry::*link : {&TrackEntry::_mixingFrom, &TrackEntry::_next}) {
+            for (TrackEntry *current = entry->*link; current;) {
+                TrackEntry *following = current->*link;
+                notify(EventType_Dispose, current, nullptr);
+                delete current;
+                current = following;
+            }
         }
         notify(EventType_Dispose, entry, nullptr);
         delete entry;
@@ -170,14 +175,8 @@ AnimationState::~AnimationState() {
 }
 
 void AnimationState::notify(EventType type, TrackEntry *entry, Event *event) {
-    if (entry->_listenerObject)
-        entry->_listenerObject->callback(this, type, entry, event);
-    else
-        entry->_listener(this, type, entry, event);
-    if (_listenerObject)
-        _listenerObject->callback(this, type, entry, event);
-    else
-        _listener(this, type, entry, event);
+    entry->_listeners.tell(this, type, entry, event);
+    _listeners.tell(this, type, entry, event);
 }
 
 void AnimationState::releaseEntry(TrackEntry *entry) {
@@ -259,6 +258,7 @@ bool AnimationState::updateMixingFrom(TrackEntry *to, float delta) {
 }
 
 bool AnimationState::apply(Skeleton &skeleton) {
+    skeleton.prefetchPose();
     if (_animationsChanged) animationsChanged();
     bool applied = false;
     for (size_t i = 0, n = _tracks.size(); i < n; ++i) {
@@ -284,7 +284,10 @@ bool AnimationState::apply(Skeleton &skeleton) {
         } else {
             Vector<int> &timelineMode = current._timelineMode;
             bool firstFrame = current._timelinesRotation.size() == 0;
-            if (firstFrame) current._timelinesRotation.setSize(timelineCount << 1, 0);
+            if (firstFrame) {
+                current._timelinesRotation.ensureCapacity(timelineCount << 1);
+                current._timelinesRotation.setSize(timelineCount << 1, 0);
+            }
             Vector<float> &timelinesRotation = current._timelinesRotation;
             for (size_t ii = 0; ii < timelineCount; ++ii) {
                 Timeline *timeline = timelines[ii];
@@ -335,7 +338,10 @@ float AnimationState::applyMixingFrom(TrackEntry *to, Skeleton &skeleton, MixBle
         Vector<int> &timelineMode = from->_timelineMode;
         Vector<TrackEntry *> &timelineHoldMix = from->_timelineHoldMix;
         bool firstFrame = from->_timelinesRotation.size() == 0;
-        if (firstFrame) from->_timelinesRotation.setSize(timelineCount << 1, 0);
+        if (firstFrame) {
+            from->_timelinesRotation.ensureCapacity(timelineCount << 1);
+            from->_timelinesRotation.setSize(timelineCount << 1, 0);
+        }
         Vector<float> &timelinesRotation = from->_timelinesRotation;
         from->_totalAlpha = 0;
         for (size_t i = 0; i < timelineCount; ++i) {
@@ -398,8 +404,12 @@ void AnimationState::applyRotateTimeline(RotateTimeline *rotateTimeline, Skeleto
         rotateTimeline->apply(skeleton, 0, time, nullptr, 1, blend, MixDirection_In);
         return;
     }
+    // The timeline may name a bone this skeleton lacks, or hold no frames: then it poses nothing, as when applied
+    // at full weight.
     Vector<float> &frames = rotateTimeline->_frames;
-    Bone *bone = skeleton.getBones()[rotateTimeline->_boneIndex];
+    const int boneIndex = rotateTimeline->_targetIndex;
+    if (boneIndex < 0 || static_cast<size_t>(boneIndex) >= skeleton.getBones().size() || frames.size() == 0) return;
+    Bone *bone = skeleton.getBones()[static_cast<size_t>(boneIndex)];
     if (!bone->isActive()) return;
     float r1, r2;
     if (time < frames[0]) {
@@ -618,15 +628,8 @@ TrackEntry *AnimationState::getCurrent(size_t trackIndex) {
     return trackIndex >= _tracks.size() ? nullptr : _tracks[trackIndex];
 }
 
-void AnimationState::setListener(AnimationStateListener listener) {
-    _listener = listener ? listener : dummyListener;
-    _listenerObject = nullptr;
-}
-
-void AnimationState::setListener(AnimationStateListenerObject *listener) {
-    _listener = dummyListener;
-    _listenerObject = listener;
-}
+void AnimationState::setListener(AnimationStateListener listener) { _listeners.set(listener); }
+void AnimationState::setListener(AnimationStateListenerObject *listener) { _listeners.set(listener); }
 
 void AnimationState::disableQueue() { _queue->setDrainDisabled(true); }
 void AnimationState::enableQueue() { _queue->setDrainDisabled(false); }
@@ -715,9 +718,11 @@ void AnimationState::computeHold(TrackEntry *entry) {
     Vector<Timeline *> &timelines = entry->_animation->getTimelines();
     size_t timelinesCount = timelines.size();
     Vector<int> &timelineMode = entry->_timelineMode;
+    timelineMode.ensureCapacity(timelinesCount); // exactly: one of these lists for every entry of every state
     timelineMode.setSize(timelinesCount, 0);
+    // Sized only once a timeline holds a mix: most entries of most states hold none.
     Vector<TrackEntry *> &timelineHoldMix = entry->_timelineHoldMix;
-    timelineHoldMix.setSize(timelinesCount, nullptr);
+    timelineHoldMix.clear();
 
     if (to && to->_holdPrevious) {
         for (size_t i = 0; i < timelinesCount; ++i) {
@@ -742,6 +747,10 @@ void AnimationState::computeHold(TrackEntry *entry) {
                 if (next->_animation->hasTimeline(id)) continue;
                 if (entry->_mixDuration > 0) {
                     timelineMode[i] = HoldMix;
+                    if (timelineHoldMix.size() == 0) {
+                        timelineHoldMix.ensureCapacity(timelinesCount);
+                        timelineHoldMix.setSize(timelinesCount, nullptr);
+                    }
                     timelineHoldMix[i] = next;
                 }
                 break;

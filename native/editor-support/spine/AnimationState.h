@@ -27,6 +27,19 @@ public:
     virtual void callback(AnimationState *state, EventType type, TrackEntry *entry, Event *event) = 0;
 };
 
+// Who hears of a track entry's or a state's events: an object when one is set, else a function (by default one
+// that does nothing).
+class AnimationStateListeners {
+public:
+    void set(AnimationStateListener listener);
+    void set(AnimationStateListenerObject *listener);
+    void tell(AnimationState *state, EventType type, TrackEntry *entry, Event *event);
+
+private:
+    AnimationStateListener _function = nullptr;
+    AnimationStateListenerObject *_object = nullptr;
+};
+
 class AnimationStateData : public SpineObject {
 public:
     explicit AnimationStateData(SkeletonData *skeletonData);
@@ -120,8 +133,7 @@ private:
     Vector<int> _timelineMode;
     Vector<TrackEntry *> _timelineHoldMix;
     Vector<float> _timelinesRotation;
-    AnimationStateListener _listener;
-    AnimationStateListenerObject *_listenerObject;
+    AnimationStateListeners _listeners;
 };
 
 class EventQueueEntry : public SpineObject {
@@ -193,8 +205,7 @@ private:
     EventQueue *_queue;
     Vector<int> _propertyIDs;
     bool _animationsChanged;
-    AnimationStateListener _listener;
-    AnimationStateListenerObject *_listenerObject;
+    AnimationStateListeners _listeners;
     float _timeScale;
     Vector<TrackEntry *> _disposed;
 

@@ -43,6 +43,32 @@ void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t cou
     computeWorldVertices(slot, start, count, worldVertices.buffer(), offset, stride);
 }
 
+// The world positions of weighted vertices from `w` = offset to count, every stride floats: for each, the sum of
+// its local positions (moved by the deform's offsets when Deformed) through each weighting bone, times the weight.
+// v indexes the vertex's bone count in `bones`, skip the weighted entries before it.
+template <bool Deformed>
+static void weightedWorldVertices(Vector<Bone *> &skeletonBones, Vector<size_t> &bones, Vector<float> &vertices,
+                                  const float *deform, size_t v, size_t skip, size_t count, float *worldVertices,
+                                  size_t offset, size_t stride) {
+    for (size_t w = offset, b = skip * 3, f = skip << 1; w < count; w += stride) {
+        float wx = 0, wy = 0;
+        size_t n = bones[v++];
+        n += v;
+        for (; v < n; v++, b += 3, f += 2) {
+            Bone &bone = *skeletonBones[bones[v]];
+            float vx = vertices[b], vy = vertices[b + 1], weight = vertices[b + 2];
+            if constexpr (Deformed) {
+                vx += deform[f];
+                vy += deform[f + 1];
+            }
+            wx += (vx * bone.getA() + vy * bone.getB() + bone.getWorldX()) * weight;
+            wy += (vx * bone.getC() + vy * bone.getD() + bone.getWorldY()) * weight;
+        }
+        worldVertices[w] = wx;
+        worldVertices[w + 1] = wy;
+    }
+}
+
 void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t count, float *worldVertices,
                                             size_t offset, size_t stride) {
     count = offset + (count >> 1) * stride;
@@ -69,37 +95,12 @@ void VertexAttachment::computeWorldVertices(Slot &slot, size_t start, size_t cou
         v += n + 1;
         skip += n;
     }
-    Vector<Bone *> &skeletonBones = skeleton.getBones();
-    if (deformArray->size() == 0) {
-        for (size_t w = offset, b = skip * 3; w < count; w += stride) {
-            float wx = 0, wy = 0;
-            size_t n = bones[v++];
-            n += v;
-            for (; v < n; v++, b += 3) {
-                Bone &bone = *skeletonBones[bones[v]];
-                float vx = _vertices[b], vy = _vertices[b + 1], weight = _vertices[b + 2];
-                wx += (vx * bone._a + vy * bone._b + bone._worldX) * weight;
-                wy += (vx * bone._c + vy * bone._d + bone._worldY) * weight;
-            }
-            worldVertices[w] = wx;
-            worldVertices[w + 1] = wy;
-        }
-    } else {
-        Vector<float> &deform = *deformArray;
-        for (size_t w = offset, b = skip * 3, f = skip << 1; w < count; w += stride) {
-            float wx = 0, wy = 0;
-            size_t n = bones[v++];
-            n += v;
-            for (; v < n; v++, b += 3, f += 2) {
-                Bone &bone = *skeletonBones[bones[v]];
-                float vx = _vertices[b] + deform[f], vy = _vertices[b + 1] + deform[f + 1], weight = _vertices[b + 2];
-                wx += (vx * bone._a + vy * bone._b + bone._worldX) * weight;
-                wy += (vx * bone._c + vy * bone._d + bone._worldY) * weight;
-            }
-            worldVertices[w] = wx;
-            worldVertices[w + 1] = wy;
-        }
-    }
+    if (deformArray->size() == 0)
+        weightedWorldVertices<false>(skeleton.getBones(), bones, _vertices, nullptr, v, skip, count, worldVertices,
+                                     offset, stride);
+    else
+        weightedWorldVertices<true>(skeleton.getBones(), bones, _vertices, deformArray->buffer(), v, skip, count,
+                                    worldVertices, offset, stride);
 }
 
 void VertexAttachment::copyTo(VertexAttachment *other) {
@@ -113,8 +114,7 @@ void VertexAttachment::copyTo(VertexAttachment *other) {
 
 RegionAttachment::RegionAttachment(const String &name)
     : Attachment(name), _x(0), _y(0), _rotation(0), _scaleX(1), _scaleY(1), _width(0), _height(0),
-      _regionOffsetX(0), _regionOffsetY(0), _regionWidth(0), _regionHeight(0), _regionOriginalWidth(0),
-      _regionOriginalHeight(0), _color(1, 1, 1, 1) {
+      _color(1, 1, 1, 1) {
     _vertexOffset.setSize(8, 0);
     _uvs.setSize(8, 0);
 }
@@ -122,12 +122,12 @@ RegionAttachment::RegionAttachment(const String &name)
 RegionAttachment::~RegionAttachment() = default;
 
 void RegionAttachment::updateOffset() {
-    float regionScaleX = _width / _regionOriginalWidth * _scaleX;
-    float regionScaleY = _height / _regionOriginalHeight * _scaleY;
-    float localX = -_width / 2 * _scaleX + _regionOffsetX * regionScaleX;
-    float localY = -_height / 2 * _scaleY + _regionOffsetY * regionScaleY;
-    float localX2 = localX + _regionWidth * regionScaleX;
-    float localY2 = localY + _regionHeight * regionScaleY;
+    float regionScaleX = _width / _region.originalWidth * _scaleX;
+    float regionScaleY = _height / _region.originalHeight * _scaleY;
+    float localX = -_width / 2 * _scaleX + _region.offsetX * regionScaleX;
+    float localY = -_height / 2 * _scaleY + _region.offsetY * regionScaleY;
+    float localX2 = localX + _region.width * regionScaleX;
+    float localY2 = localY + _region.height * regionScaleY;
     float cos = MathUtil::cosDeg(_rotation);
     float sin = MathUtil::sinDeg(_rotation);
     float localXCos = localX * cos + _x;
@@ -149,25 +149,10 @@ void RegionAttachment::updateOffset() {
 }
 
 void RegionAttachment::setUVs(float u, float v, float u2, float v2, bool rotate) {
-    if (rotate) {
-        _uvs[2] = u;
-        _uvs[3] = v2;
-        _uvs[4] = u;
-        _uvs[5] = v;
-        _uvs[6] = u2;
-        _uvs[7] = v;
-        _uvs[0] = u2;
-        _uvs[1] = v2;
-    } else {
-        _uvs[0] = u;
-        _uvs[1] = v2;
-        _uvs[2] = u;
-        _uvs[3] = v;
-        _uvs[4] = u2;
-        _uvs[5] = v;
-        _uvs[6] = u2;
-        _uvs[7] = v2;
-    }
+    // The corners' texture coordinates in corner order; a rotated region gives each corner the previous one's.
+    const float corners[8] = {u, v2, u, v, u2, v, u2, v2};
+    const size_t shift = rotate ? 6 : 0;
+    for (size_t i = 0; i < 8; ++i) _uvs[i] = corners[(i + shift) % 8];
 }
 
 void RegionAttachment::computeWorldVertices(Bone &bone, Vector<float> &worldVertices, size_t offset, size_t stride) {
@@ -189,12 +174,7 @@ void RegionAttachment::computeWorldVertices(Bone &bone, float *worldVertices, si
 Attachment *RegionAttachment::copy() {
     RegionAttachment *copy = new (__FILE__, __LINE__) RegionAttachment(getName());
     copy->setRendererObject(getRendererObject());
-    copy->_regionOffsetX = _regionOffsetX;
-    copy->_regionOffsetY = _regionOffsetY;
-    copy->_regionWidth = _regionWidth;
-    copy->_regionHeight = _regionHeight;
-    copy->_regionOriginalWidth = _regionOriginalWidth;
-    copy->_regionOriginalHeight = _regionOriginalHeight;
+    copy->_region = _region;
     copy->_path = _path;
     copy->_x = _x;
     copy->_y = _y;
@@ -212,27 +192,24 @@ Attachment *RegionAttachment::copy() {
 // ---- MeshAttachment
 
 MeshAttachment::MeshAttachment(const String &name)
-    : VertexAttachment(name), _regionOffsetX(0), _regionOffsetY(0), _regionWidth(0), _regionHeight(0),
-      _regionOriginalWidth(0), _regionOriginalHeight(0), _parentMesh(nullptr), _regionU(0), _regionV(0),
-      _regionU2(0), _regionV2(0), _width(0), _height(0), _color(1, 1, 1, 1), _hullLength(0), _regionRotate(false),
-      _regionDegrees(0) {}
+    : VertexAttachment(name), _parentMesh(nullptr), _width(0), _height(0), _color(1, 1, 1, 1), _hullLength(0) {}
 
 MeshAttachment::~MeshAttachment() = default;
 
 void MeshAttachment::updateUVs() {
     if (_uvs.size() != _regionUVs.size()) _uvs.setSize(_regionUVs.size(), 0);
     size_t n = _regionUVs.size();
-    float u = _regionU, v = _regionV;
+    float u = _region.u, v = _region.v;
     float width = 0, height = 0;
-    float du = _regionU2 - _regionU, dv = _regionV2 - _regionV;
-    switch (_regionDegrees) {
+    float du = _region.u2 - _region.u, dv = _region.v2 - _region.v;
+    switch (_region.degrees) {
     case 90: {
-        float textureWidth = _regionHeight / du;
-        float textureHeight = _regionWidth / dv;
-        u -= (_regionOriginalHeight - _regionOffsetY - _regionHeight) / textureWidth;
-        v -= (_regionOriginalWidth - _regionOffsetX - _regionWidth) / textureHeight;
-        width = _regionOriginalHeight / textureWidth;
-        height = _regionOriginalWidth / textureHeight;
+        float textureWidth = _region.height / du;
+        float textureHeight = _region.width / dv;
+        u -= (_region.originalHeight - _region.offsetY - _region.height) / textureWidth;
+        v -= (_region.originalWidth - _region.offsetX - _region.width) / textureHeight;
+        width = _region.originalHeight / textureWidth;
+        height = _region.originalWidth / textureHeight;
         for (size_t i = 0; i < n; i += 2) {
             _uvs[i] = u + _regionUVs[i + 1] * width;
             _uvs[i + 1] = v + (1 - _regionUVs[i]) * height;
@@ -240,12 +217,12 @@ void MeshAttachment::updateUVs() {
         return;
     }
     case 180: {
-        float textureWidth = _regionWidth / du;
-        float textureHeight = _regionHeight / dv;
-        u -= (_regionOriginalWidth - _regionOffsetX - _regionWidth) / textureWidth;
-        v -= _regionOffsetY / textureHeight;
-        width = _regionOriginalWidth / textureWidth;
-        height = _regionOriginalHeight / textureHeight;
+        float textureWidth = _region.width / du;
+        float textureHeight = _region.height / dv;
+        u -= (_region.originalWidth - _region.offsetX - _region.width) / textureWidth;
+        v -= _region.offsetY / textureHeight;
+        width = _region.originalWidth / textureWidth;
+        height = _region.originalHeight / textureHeight;
         for (size_t i = 0; i < n; i += 2) {
             _uvs[i] = u + (1 - _regionUVs[i]) * width;
             _uvs[i + 1] = v + (1 - _regionUVs[i + 1]) * height;
@@ -253,12 +230,12 @@ void MeshAttachment::updateUVs() {
         return;
     }
     case 270: {
-        float textureWidth = _regionHeight / du;
-        float textureHeight = _regionWidth / dv;
-        u -= _regionOffsetY / textureWidth;
-        v -= _regionOffsetX / textureHeight;
-        width = _regionOriginalHeight / textureWidth;
-        height = _regionOriginalWidth / textureHeight;
+        float textureWidth = _region.height / du;
+        float textureHeight = _region.width / dv;
+        u -= _region.offsetY / textureWidth;
+        v -= _region.offsetX / textureHeight;
+        width = _region.originalHeight / textureWidth;
+        height = _region.originalWidth / textureHeight;
         for (size_t i = 0; i < n; i += 2) {
             _uvs[i] = u + (1 - _regionUVs[i + 1]) * width;
             _uvs[i + 1] = v + _regionUVs[i] * height;
@@ -266,16 +243,16 @@ void MeshAttachment::updateUVs() {
         return;
     }
     default: {
-        if (du == 0 || dv == 0 || _regionWidth == 0 || _regionHeight == 0) {
+        if (du == 0 || dv == 0 || _region.width == 0 || _region.height == 0) {
             width = du;
             height = dv;
         } else {
-            float textureWidth = _regionWidth / du;
-            float textureHeight = _regionHeight / dv;
-            u -= _regionOffsetX / textureWidth;
-            v -= (_regionOriginalHeight - _regionOffsetY - _regionHeight) / textureHeight;
-            width = _regionOriginalWidth / textureWidth;
-            height = _regionOriginalHeight / textureHeight;
+            float textureWidth = _region.width / du;
+            float textureHeight = _region.height / dv;
+            u -= _region.offsetX / textureWidth;
+            v -= (_region.originalHeight - _region.offsetY - _region.height) / textureHeight;
+            width = _region.originalWidth / textureWidth;
+            height = _region.originalHeight / textureHeight;
         }
         for (size_t i = 0; i < n; i += 2) {
             _uvs[i] = u + _regionUVs[i] * width;
@@ -291,61 +268,39 @@ void MeshAttachment::setParentMesh(MeshAttachment *inValue) {
         _bones.clearAndAddAll(inValue->_bones);
         _vertices.clearAndAddAll(inValue->_vertices);
         _worldVerticesLength = inValue->_worldVerticesLength;
-        _regionUVs.clearAndAddAll(inValue->_regionUVs);
-        _triangles.clearAndAddAll(inValue->_triangles);
-        _hullLength = inValue->_hullLength;
-        _edges.clearAndAddAll(inValue->_edges);
-        _width = inValue->_width;
-        _height = inValue->_height;
+        inValue->copyGeometryTo(*this);
     }
+}
+
+void MeshAttachment::copyGeometryTo(MeshAttachment &copy) {
+    copy._regionUVs.clearAndAddAll(_regionUVs);
+    copy._triangles.clearAndAddAll(_triangles);
+    copy._hullLength = _hullLength;
+    copy._edges.clearAndAddAll(_edges);
+    copy._width = _width;
+    copy._height = _height;
+}
+
+void MeshAttachment::copyRegionTo(MeshAttachment &copy) {
+    copy.setRendererObject(getRendererObject());
+    copy._region = _region;
+    copy._path = _path;
+    copy._color.set(_color);
 }
 
 Attachment *MeshAttachment::copy() {
     if (_parentMesh) return newLinkedMesh();
     MeshAttachment *copy = new (__FILE__, __LINE__) MeshAttachment(getName());
-    copy->setRendererObject(getRendererObject());
-    copy->_regionU = _regionU;
-    copy->_regionV = _regionV;
-    copy->_regionU2 = _regionU2;
-    copy->_regionV2 = _regionV2;
-    copy->_regionRotate = _regionRotate;
-    copy->_regionDegrees = _regionDegrees;
-    copy->_regionOffsetX = _regionOffsetX;
-    copy->_regionOffsetY = _regionOffsetY;
-    copy->_regionWidth = _regionWidth;
-    copy->_regionHeight = _regionHeight;
-    copy->_regionOriginalWidth = _regionOriginalWidth;
-    copy->_regionOriginalHeight = _regionOriginalHeight;
-    copy->_path = _path;
-    copy->_color.set(_color);
+    copyRegionTo(*copy);
     copyTo(copy);
-    copy->_regionUVs.clearAndAddAll(_regionUVs);
+    copyGeometryTo(*copy);
     copy->_uvs.clearAndAddAll(_uvs);
-    copy->_triangles.clearAndAddAll(_triangles);
-    copy->_hullLength = _hullLength;
-    copy->_edges.clearAndAddAll(_edges);
-    copy->_width = _width;
-    copy->_height = _height;
     return copy;
 }
 
 MeshAttachment *MeshAttachment::newLinkedMesh() {
     MeshAttachment *copy = new (__FILE__, __LINE__) MeshAttachment(getName());
-    copy->setRendererObject(getRendererObject());
-    copy->_regionU = _regionU;
-    copy->_regionV = _regionV;
-    copy->_regionU2 = _regionU2;
-    copy->_regionV2 = _regionV2;
-    copy->_regionRotate = _regionRotate;
-    copy->_regionDegrees = _regionDegrees;
-    copy->_regionOffsetX = _regionOffsetX;
-    copy->_regionOffsetY = _regionOffsetY;
-    copy->_regionWidth = _regionWidth;
-    copy->_regionHeight = _regionHeight;
-    copy->_regionOriginalWidth = _regionOriginalWidth;
-    copy->_regionOriginalHeight = _regionOriginalHeight;
-    copy->_path = _path;
-    copy->_color.set(_color);
+    copyRegionTo(*copy);
     copy->_deformAttachment = _deformAttachment;
     copy->setParentMesh(_parentMesh ? _parentMesh : this);
     copy->updateUVs();
@@ -422,19 +377,26 @@ AtlasRegion *AtlasAttachmentLoader::findRegion(const String &name) {
     return _atlas ? _atlas->findRegion(name) : nullptr;
 }
 
+// Backs the attachment with the atlas region: the region as its renderer object, and the part of the original
+// image the region kept.
+template <typename A>
+static void keepOfRegion(A &attachment, AtlasRegion &region) {
+    attachment.setRendererObject(&region);
+    attachment.setRegionOffsetX(region.offsetX);
+    attachment.setRegionOffsetY(region.offsetY);
+    attachment.setRegionWidth(static_cast<float>(region.width));
+    attachment.setRegionHeight(static_cast<float>(region.height));
+    attachment.setRegionOriginalWidth(static_cast<float>(region.originalWidth));
+    attachment.setRegionOriginalHeight(static_cast<float>(region.originalHeight));
+}
+
 RegionAttachment *AtlasAttachmentLoader::newRegionAttachment(Skin &, const String &name, const String &path) {
     AtlasRegion *regionP = findRegion(path);
     if (!regionP) return nullptr;
     AtlasRegion &region = *regionP;
     RegionAttachment *attachment = new (__FILE__, __LINE__) RegionAttachment(name);
-    attachment->setRendererObject(regionP);
+    keepOfRegion(*attachment, region);
     attachment->setUVs(region.u, region.v, region.u2, region.v2, region.rotate);
-    attachment->setRegionOffsetX(region.offsetX);
-    attachment->setRegionOffsetY(region.offsetY);
-    attachment->setRegionWidth(static_cast<float>(region.width));
-    attachment->setRegionHeight(static_cast<float>(region.height));
-    attachment->setRegionOriginalWidth(static_cast<float>(region.originalWidth));
-    attachment->setRegionOriginalHeight(static_cast<float>(region.originalHeight));
     return attachment;
 }
 
@@ -443,19 +405,13 @@ MeshAttachment *AtlasAttachmentLoader::newMeshAttachment(Skin &, const String &n
     if (!regionP) return nullptr;
     AtlasRegion &region = *regionP;
     MeshAttachment *attachment = new (__FILE__, __LINE__) MeshAttachment(name);
-    attachment->setRendererObject(regionP);
+    keepOfRegion(*attachment, region);
     attachment->setRegionU(region.u);
     attachment->setRegionV(region.v);
     attachment->setRegionU2(region.u2);
     attachment->setRegionV2(region.v2);
     attachment->setRegionRotate(region.rotate);
     attachment->setRegionDegrees(region.degrees);
-    attachment->setRegionOffsetX(region.offsetX);
-    attachment->setRegionOffsetY(region.offsetY);
-    attachment->setRegionWidth(static_cast<float>(region.width));
-    attachment->setRegionHeight(static_cast<float>(region.height));
-    attachment->setRegionOriginalWidth(static_cast<float>(region.originalWidth));
-    attachment->setRegionOriginalHeight(static_cast<float>(region.originalHeight));
     return attachment;
 }
 

@@ -18,6 +18,24 @@ enum AttachmentType {
     AttachmentType_Clipping
 };
 
+// Where an attachment's image lies in its atlas page: the texture coordinates of its corners and its turn in the
+// page (read by meshes), the part of the original image the packer kept (its offset and size) and the original size.
+struct AtlasPlacement {
+    float u = 0, v = 0, u2 = 0, v2 = 0;
+    bool rotate = false;
+    int degrees = 0;
+    float offsetX = 0, offsetY = 0, width = 0, height = 0, originalWidth = 0, originalHeight = 0;
+};
+
+// The kept part's accessors of a region attachment or mesh.
+#define SPINE_REGION_ACCESSORS                                                                                         \
+    SPINE_ACCESSORS(float, RegionOffsetX, _region.offsetX)                                                             \
+    SPINE_ACCESSORS(float, RegionOffsetY, _region.offsetY)                                                             \
+    SPINE_ACCESSORS(float, RegionWidth, _region.width)                                                                 \
+    SPINE_ACCESSORS(float, RegionHeight, _region.height)                                                               \
+    SPINE_ACCESSORS(float, RegionOriginalWidth, _region.originalWidth)                                                 \
+    SPINE_ACCESSORS(float, RegionOriginalHeight, _region.originalHeight)
+
 class Attachment : public SpineObject {
     SPINE_RTTI_DECL_NOPARENT
 public:
@@ -82,35 +100,12 @@ public:
     void computeWorldVertices(Bone &bone, float *worldVertices, size_t offset, size_t stride = 2);
     void computeWorldVertices(Bone &bone, Vector<float> &worldVertices, size_t offset, size_t stride = 2);
 
-    float getX() const { return _x; }
-    void setX(float inValue) { _x = inValue; }
-    float getY() const { return _y; }
-    void setY(float inValue) { _y = inValue; }
-    float getRotation() const { return _rotation; }
-    void setRotation(float inValue) { _rotation = inValue; }
-    float getScaleX() const { return _scaleX; }
-    void setScaleX(float inValue) { _scaleX = inValue; }
-    float getScaleY() const { return _scaleY; }
-    void setScaleY(float inValue) { _scaleY = inValue; }
-    float getWidth() const { return _width; }
-    void setWidth(float inValue) { _width = inValue; }
-    float getHeight() const { return _height; }
-    void setHeight(float inValue) { _height = inValue; }
+    SPINE_PLACEMENT_ACCESSORS
+    SPINE_SCALE_ACCESSORS
+    SPINE_SIZE_ACCESSORS
     Color &getColor() { return _color; }
-    const String &getPath() const { return _path; }
-    void setPath(const String &inValue) { _path = inValue; }
-    float getRegionOffsetX() const { return _regionOffsetX; }
-    void setRegionOffsetX(float inValue) { _regionOffsetX = inValue; }
-    float getRegionOffsetY() const { return _regionOffsetY; }
-    void setRegionOffsetY(float inValue) { _regionOffsetY = inValue; }
-    float getRegionWidth() const { return _regionWidth; }
-    void setRegionWidth(float inValue) { _regionWidth = inValue; }
-    float getRegionHeight() const { return _regionHeight; }
-    void setRegionHeight(float inValue) { _regionHeight = inValue; }
-    float getRegionOriginalWidth() const { return _regionOriginalWidth; }
-    void setRegionOriginalWidth(float inValue) { _regionOriginalWidth = inValue; }
-    float getRegionOriginalHeight() const { return _regionOriginalHeight; }
-    void setRegionOriginalHeight(float inValue) { _regionOriginalHeight = inValue; }
+    SPINE_REF_ACCESSORS(String, Path, _path)
+    SPINE_REGION_ACCESSORS
     Vector<float> &getOffset() { return _vertexOffset; }
     Vector<float> &getUVs() { return _uvs; }
 
@@ -118,7 +113,7 @@ public:
 
 private:
     float _x, _y, _rotation, _scaleX, _scaleY, _width, _height;
-    float _regionOffsetX, _regionOffsetY, _regionWidth, _regionHeight, _regionOriginalWidth, _regionOriginalHeight;
+    AtlasPlacement _region;
     Vector<float> _vertexOffset;
     Vector<float> _uvs;
     String _path;
@@ -139,58 +134,36 @@ public:
     Vector<float> &getUVs() { return _uvs; }
     Vector<unsigned short> &getTriangles() { return _triangles; }
     Color &getColor() { return _color; }
-    const String &getPath() const { return _path; }
-    void setPath(const String &inValue) { _path = inValue; }
-    float getRegionU() const { return _regionU; }
-    void setRegionU(float inValue) { _regionU = inValue; }
-    float getRegionV() const { return _regionV; }
-    void setRegionV(float inValue) { _regionV = inValue; }
-    float getRegionU2() const { return _regionU2; }
-    void setRegionU2(float inValue) { _regionU2 = inValue; }
-    float getRegionV2() const { return _regionV2; }
-    void setRegionV2(float inValue) { _regionV2 = inValue; }
-    bool getRegionRotate() const { return _regionRotate; }
-    void setRegionRotate(bool inValue) { _regionRotate = inValue; }
-    int getRegionDegrees() const { return _regionDegrees; }
-    void setRegionDegrees(int inValue) { _regionDegrees = inValue; }
-    float getRegionOffsetX() const { return _regionOffsetX; }
-    void setRegionOffsetX(float inValue) { _regionOffsetX = inValue; }
-    float getRegionOffsetY() const { return _regionOffsetY; }
-    void setRegionOffsetY(float inValue) { _regionOffsetY = inValue; }
-    float getRegionWidth() const { return _regionWidth; }
-    void setRegionWidth(float inValue) { _regionWidth = inValue; }
-    float getRegionHeight() const { return _regionHeight; }
-    void setRegionHeight(float inValue) { _regionHeight = inValue; }
-    float getRegionOriginalWidth() const { return _regionOriginalWidth; }
-    void setRegionOriginalWidth(float inValue) { _regionOriginalWidth = inValue; }
-    float getRegionOriginalHeight() const { return _regionOriginalHeight; }
-    void setRegionOriginalHeight(float inValue) { _regionOriginalHeight = inValue; }
+    SPINE_REF_ACCESSORS(String, Path, _path)
+    SPINE_ACCESSORS(float, RegionU, _region.u) SPINE_ACCESSORS(float, RegionV, _region.v)
+    SPINE_ACCESSORS(float, RegionU2, _region.u2) SPINE_ACCESSORS(float, RegionV2, _region.v2)
+    SPINE_ACCESSORS(bool, RegionRotate, _region.rotate) SPINE_ACCESSORS(int, RegionDegrees, _region.degrees)
+    SPINE_REGION_ACCESSORS
     MeshAttachment *getParentMesh() { return _parentMesh; }
     // Links this mesh to a parent whose geometry it shares (copied in); null only clears the link.
     void setParentMesh(MeshAttachment *inValue);
     Vector<unsigned short> &getEdges() { return _edges; }
-    float getWidth() const { return _width; }
-    void setWidth(float inValue) { _width = inValue; }
-    float getHeight() const { return _height; }
-    void setHeight(float inValue) { _height = inValue; }
+    SPINE_SIZE_ACCESSORS
 
     Attachment *copy() override;
     MeshAttachment *newLinkedMesh();
 
 private:
-    float _regionOffsetX, _regionOffsetY, _regionWidth, _regionHeight, _regionOriginalWidth, _regionOriginalHeight;
+    // The region, path, colour and renderer object a copy or linked copy shares with this mesh.
+    void copyRegionTo(MeshAttachment &copy);
+    // The texture coordinates, triangles, hull, edges and size a copy or linked mesh takes from this one.
+    void copyGeometryTo(MeshAttachment &copy);
+
+    AtlasPlacement _region;
     MeshAttachment *_parentMesh;
     Vector<float> _uvs;
     Vector<float> _regionUVs;
     Vector<unsigned short> _triangles;
     Vector<unsigned short> _edges;
     String _path;
-    float _regionU, _regionV, _regionU2, _regionV2;
     float _width, _height;
     Color _color;
     int _hullLength;
-    bool _regionRotate;
-    int _regionDegrees;
 };
 
 class BoundingBoxAttachment : public VertexAttachment {
@@ -244,12 +217,7 @@ public:
     explicit PointAttachment(const String &name);
     void computeWorldPosition(Bone &bone, float &ox, float &oy);
     float computeWorldRotation(Bone &bone);
-    float getX() const { return _x; }
-    void setX(float inValue) { _x = inValue; }
-    float getY() const { return _y; }
-    void setY(float inValue) { _y = inValue; }
-    float getRotation() const { return _rotation; }
-    void setRotation(float inValue) { _rotation = inValue; }
+    SPINE_PLACEMENT_ACCESSORS
     Color &getColor() { return _color; }
     Attachment *copy() override;
 

@@ -104,6 +104,16 @@ Vector<Vector<float> *> &Triangulator::decompose(Vector<float> &vertices, Vector
     Vector<Vector<int> *> &convexPolygonsIndices = _convexPolygonsIndices;
     Vector<int> *polygonIndices = new (__FILE__, __LINE__) Vector<int>();
     Vector<float> *polygon = new (__FILE__, __LINE__) Vector<float>();
+    // Keeps the fan built so far, or drops it when it is empty.
+    auto keepPolygon = [&] {
+        if (polygon->size() > 0) {
+            convexPolygons.add(polygon);
+            convexPolygonsIndices.add(polygonIndices);
+        } else {
+            delete polygon;
+            delete polygonIndices;
+        }
+    };
 
     // Merges consecutive triangles that form a convex fan.
     int fanBaseIndex = -1, lastWinding = 0;
@@ -126,13 +136,7 @@ Vector<Vector<float> *> &Triangulator::decompose(Vector<float> &vertices, Vector
             }
         }
         if (!merged) {
-            if (polygon->size() > 0) {
-                convexPolygons.add(polygon);
-                convexPolygonsIndices.add(polygonIndices);
-            } else {
-                delete polygon;
-                delete polygonIndices;
-            }
+            keepPolygon();
             polygon = new (__FILE__, __LINE__) Vector<float>();
             polygon->add(x1);
             polygon->add(y1);
@@ -148,13 +152,7 @@ Vector<Vector<float> *> &Triangulator::decompose(Vector<float> &vertices, Vector
             fanBaseIndex = t1;
         }
     }
-    if (polygon->size() > 0) {
-        convexPolygons.add(polygon);
-        convexPolygonsIndices.add(polygonIndices);
-    } else {
-        delete polygon;
-        delete polygonIndices;
-    }
+    keepPolygon();
 
     // Merges the remaining triangles into the fans found.
     for (size_t i = 0, n = convexPolygons.size(); i < n; ++i) {
@@ -313,18 +311,12 @@ void SkeletonClipping::clipTriangles(float *vertices, unsigned short *triangles,
             } else {
                 clippedVertices.setSize(s + 3 * 2, 0);
                 clippedUVs.setSize(s + 3 * 2, 0);
-                clippedVertices[s] = x1;
-                clippedVertices[s + 1] = y1;
-                clippedVertices[s + 2] = x2;
-                clippedVertices[s + 3] = y2;
-                clippedVertices[s + 4] = x3;
-                clippedVertices[s + 5] = y3;
-                clippedUVs[s] = u1;
-                clippedUVs[s + 1] = v1;
-                clippedUVs[s + 2] = u2;
-                clippedUVs[s + 3] = v2;
-                clippedUVs[s + 4] = u3;
-                clippedUVs[s + 5] = v3;
+                // Not clipped: the triangle as it is.
+                const float corners[6] = {x1, y1, x2, y2, x3, y3}, cornerUVs[6] = {u1, v1, u2, v2, u3, v3};
+                for (size_t k = 0; k < 6; ++k) {
+                    clippedVertices[s + k] = corners[k];
+                    clippedUVs[s + k] = cornerUVs[k];
+                }
                 s = clippedTriangles.size();
                 clippedTriangles.setSize(s + 3, 0);
                 clippedTriangles[s] = static_cast<unsigned short>(index);
@@ -334,6 +326,21 @@ void SkeletonClipping::clipTriangles(float *vertices, unsigned short *triangles,
                 break;
             }
         }
+    }
+}
+
+// Adds where the input segment crosses the clipping edge's line, or the edge's start when the two are parallel.
+static void addCrossing(Vector<float> &output, float inputX, float inputY, float inputX2, float inputY2, float edgeX,
+                        float edgeY, float edgeX2, float edgeY2) {
+    float c0 = inputY2 - inputY, c2 = inputX2 - inputX;
+    float s = c0 * (edgeX2 - edgeX) - c2 * (edgeY2 - edgeY);
+    if (MathUtil::abs(s) > 0.000001f) {
+        float ua = (c2 * (edgeY - inputY) - c0 * (edgeX - inputX)) / s;
+        output.add(edgeX + (edgeX2 - edgeX) * ua);
+        output.add(edgeY + (edgeY2 - edgeY) * ua);
+    } else {
+        output.add(edgeX);
+        output.add(edgeY);
     }
 }
 
@@ -382,28 +389,10 @@ bool SkeletonClipping::clip(float x1, float y1, float x2, float y2, float x3, fl
                     continue;
                 }
                 // First inside, second outside.
-                float c0 = inputY2 - inputY, c2 = inputX2 - inputX;
-                float s = c0 * (edgeX2 - edgeX) - c2 * (edgeY2 - edgeY);
-                if (MathUtil::abs(s) > 0.000001f) {
-                    float ua = (c2 * (edgeY - inputY) - c0 * (edgeX - inputX)) / s;
-                    output->add(edgeX + (edgeX2 - edgeX) * ua);
-                    output->add(edgeY + (edgeY2 - edgeY) * ua);
-                } else {
-                    output->add(edgeX);
-                    output->add(edgeY);
-                }
+                addCrossing(*output, inputX, inputY, inputX2, inputY2, edgeX, edgeY, edgeX2, edgeY2);
             } else if (side2) {
                 // First outside, second inside.
-                float c0 = inputY2 - inputY, c2 = inputX2 - inputX;
-                float s = c0 * (edgeX2 - edgeX) - c2 * (edgeY2 - edgeY);
-                if (MathUtil::abs(s) > 0.000001f) {
-                    float ua = (c2 * (edgeY - inputY) - c0 * (edgeX - inputX)) / s;
-                    output->add(edgeX + (edgeX2 - edgeX) * ua);
-                    output->add(edgeY + (edgeY2 - edgeY) * ua);
-                } else {
-                    output->add(edgeX);
-                    output->add(edgeY);
-                }
+                addCrossing(*output, inputX, inputY, inputX2, inputY2, edgeX, edgeY, edgeX2, edgeY2);
                 output->add(inputX2);
                 output->add(inputY2);
             }
@@ -648,22 +637,15 @@ Polygon *SkeletonBounds::getPolygon(BoundingBoxAttachment *attachment) {
 }
 
 void SkeletonBounds::aabbCompute() {
-    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    detail::Box box;
     for (size_t i = 0; i < _polygons.size(); ++i) {
         Polygon *polygon = _polygons[i];
-        Vector<float> &vertices = polygon->_vertices;
-        for (int ii = 0, nn = polygon->_count; ii + 1 < nn; ii += 2) {
-            float x = vertices[ii], y = vertices[ii + 1];
-            minX = MathUtil::min(minX, x);
-            minY = MathUtil::min(minY, y);
-            maxX = MathUtil::max(maxX, x);
-            maxY = MathUtil::max(maxY, y);
-        }
+        box.addPoints(polygon->_vertices.buffer(), polygon->_count > 0 ? static_cast<size_t>(polygon->_count) : 0);
     }
-    _minX = minX;
-    _minY = minY;
-    _maxX = maxX;
-    _maxY = maxY;
+    _minX = box.minX;
+    _minY = box.minY;
+    _maxX = box.maxX;
+    _maxY = box.maxY;
 }
 
 } // namespace spine

@@ -27,16 +27,7 @@ public:
     Vector<Bone *> &getBones() { return _bones; }
     Bone *getTarget() { return _target; }
     void setTarget(Bone *inValue) { _target = inValue; }
-    int getBendDirection() const { return _bendDirection; }
-    void setBendDirection(int v) { _bendDirection = v; }
-    bool getCompress() const { return _compress; }
-    void setCompress(bool v) { _compress = v; }
-    bool getStretch() const { return _stretch; }
-    void setStretch(bool v) { _stretch = v; }
-    float getMix() const { return _mix; }
-    void setMix(float v) { _mix = v; }
-    float getSoftness() const { return _softness; }
-    void setSoftness(float v) { _softness = v; }
+    SPINE_IK_ACCESSORS
     bool isActive() override { return _active; }
     void setActive(bool v) override { _active = v; }
 
@@ -63,14 +54,7 @@ public:
     Vector<Bone *> &getBones() { return _bones; }
     Bone *getTarget() { return _target; }
     void setTarget(Bone *inValue) { _target = inValue; }
-    float getRotateMix() const { return _rotateMix; }
-    void setRotateMix(float v) { _rotateMix = v; }
-    float getTranslateMix() const { return _translateMix; }
-    void setTranslateMix(float v) { _translateMix = v; }
-    float getScaleMix() const { return _scaleMix; }
-    void setScaleMix(float v) { _scaleMix = v; }
-    float getShearMix() const { return _shearMix; }
-    void setShearMix(float v) { _shearMix = v; }
+    SPINE_TRANSFORM_MIX_ACCESSORS
     bool isActive() override { return _active; }
     void setActive(bool v) override { _active = v; }
 
@@ -81,10 +65,8 @@ private:
     float _rotateMix, _translateMix, _scaleMix, _shearMix;
     bool _active;
 
-    void applyAbsoluteWorld();
-    void applyRelativeWorld();
-    void applyAbsoluteLocal();
-    void applyRelativeLocal();
+    void applyWorld(bool relative);
+    void applyLocal(bool relative);
 };
 
 class PathConstraint : public Updatable {
@@ -100,14 +82,7 @@ public:
     Vector<Bone *> &getBones() { return _bones; }
     Slot *getTarget() { return _target; }
     void setTarget(Slot *inValue) { _target = inValue; }
-    float getPosition() const { return _position; }
-    void setPosition(float v) { _position = v; }
-    float getSpacing() const { return _spacing; }
-    void setSpacing(float v) { _spacing = v; }
-    float getRotateMix() const { return _rotateMix; }
-    void setRotateMix(float v) { _rotateMix = v; }
-    float getTranslateMix() const { return _translateMix; }
-    void setTranslateMix(float v) { _translateMix = v; }
+    SPINE_PATH_ACCESSORS
     bool isActive() override { return _active; }
     void setActive(bool v) override { _active = v; }
 

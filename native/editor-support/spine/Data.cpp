@@ -143,33 +143,36 @@ void Skin::findAttachmentsForSlot(size_t slotIndex, Vector<Attachment *> &attach
     }
 }
 
-void Skin::addSkin(Skin *other) {
-    if (!other) return;
-    for (size_t i = 0; i < other->_bones.size(); ++i)
-        if (!_bones.contains(other->_bones[i])) _bones.add(other->_bones[i]);
-    for (size_t i = 0; i < other->_constraints.size(); ++i)
-        if (!_constraints.contains(other->_constraints[i])) _constraints.add(other->_constraints[i]);
-    Skin::AttachmentMap::Entries entries = other->_attachments.getEntries();
+// Adds the items of `from` that `to` lacks, in their order.
+template <typename T>
+static void addMissing(Vector<T *> &to, Vector<T *> &from) {
+    for (size_t i = 0; i < from.size(); ++i)
+        if (!to.contains(from[i])) to.add(from[i]);
+}
+
+// Adds the other skin's bones and constraints that the skin lacks, and each of its attachments as take gives it.
+template <typename Take>
+static void addFrom(Skin &skin, Skin &other, Take take) {
+    addMissing(skin.getBones(), other.getBones());
+    addMissing(skin.getConstraints(), other.getConstraints());
+    Skin::AttachmentMap::Entries entries = other.getAttachments();
     while (entries.hasNext()) {
         Skin::AttachmentMap::Entry &entry = entries.next();
-        setAttachment(entry._slotIndex, entry._name, entry._attachment);
+        skin.setAttachment(entry._slotIndex, entry._name, take(entry._attachment));
     }
+}
+
+void Skin::addSkin(Skin *other) {
+    if (other) addFrom(*this, *other, [](Attachment *attachment) { return attachment; });
 }
 
 void Skin::copySkin(Skin *other) {
     if (!other) return;
-    for (size_t i = 0; i < other->_bones.size(); ++i)
-        if (!_bones.contains(other->_bones[i])) _bones.add(other->_bones[i]);
-    for (size_t i = 0; i < other->_constraints.size(); ++i)
-        if (!_constraints.contains(other->_constraints[i])) _constraints.add(other->_constraints[i]);
-    Skin::AttachmentMap::Entries entries = other->_attachments.getEntries();
-    while (entries.hasNext()) {
-        Skin::AttachmentMap::Entry &entry = entries.next();
-        Attachment *attachment = entry._attachment->getRTTI().isExactly(MeshAttachment::rtti)
-                                     ? static_cast<MeshAttachment *>(entry._attachment)->newLinkedMesh()
-                                     : entry._attachment->copy();
-        setAttachment(entry._slotIndex, entry._name, attachment);
-    }
+    addFrom(*this, *other, [](Attachment *attachment) {
+        return attachment->getRTTI().isExactly(MeshAttachment::rtti)
+                   ? static_cast<MeshAttachment *>(attachment)->newLinkedMesh()
+                   : attachment->copy();
+    });
 }
 
 void Skin::attachAll(Skeleton &skeleton, Skin &oldSkin) {

@@ -15,20 +15,7 @@ public:
     BoneData *getParent() { return _parent; }
     float getLength() const { return _length; }
     void setLength(float inValue) { _length = inValue; }
-    float getX() const { return _x; }
-    void setX(float inValue) { _x = inValue; }
-    float getY() const { return _y; }
-    void setY(float inValue) { _y = inValue; }
-    float getRotation() const { return _rotation; }
-    void setRotation(float inValue) { _rotation = inValue; }
-    float getScaleX() const { return _scaleX; }
-    void setScaleX(float inValue) { _scaleX = inValue; }
-    float getScaleY() const { return _scaleY; }
-    void setScaleY(float inValue) { _scaleY = inValue; }
-    float getShearX() const { return _shearX; }
-    void setShearX(float inValue) { _shearX = inValue; }
-    float getShearY() const { return _shearY; }
-    void setShearY(float inValue) { _shearY = inValue; }
+    SPINE_LOCAL_TRANSFORM_ACCESSORS
     TransformMode getTransformMode() const { return _transformMode; }
     void setTransformMode(TransformMode inValue) { _transformMode = inValue; }
     bool isSkinRequired() const { return _skinRequired; }
@@ -71,22 +58,20 @@ private:
     BlendMode _blendMode;
 };
 
+// The values an event carries, set up by its data and copied into each event fired.
+#define SPINE_EVENT_VALUE_ACCESSORS                                                                                    \
+    SPINE_ACCESSORS(int, IntValue, _intValue)                                                                          \
+    SPINE_ACCESSORS(float, FloatValue, _floatValue)                                                                    \
+    SPINE_REF_ACCESSORS(String, StringValue, _stringValue)                                                             \
+    SPINE_ACCESSORS(float, Volume, _volume)                                                                            \
+    SPINE_ACCESSORS(float, Balance, _balance)
+
 class EventData : public SpineObject {
 public:
     explicit EventData(const String &name);
     const String &getName() const { return _name; }
-    int getIntValue() const { return _intValue; }
-    void setIntValue(int inValue) { _intValue = inValue; }
-    float getFloatValue() const { return _floatValue; }
-    void setFloatValue(float inValue) { _floatValue = inValue; }
-    const String &getStringValue() const { return _stringValue; }
-    void setStringValue(const String &inValue) { _stringValue = inValue; }
-    const String &getAudioPath() const { return _audioPath; }
-    void setAudioPath(const String &inValue) { _audioPath = inValue; }
-    float getVolume() const { return _volume; }
-    void setVolume(float inValue) { _volume = inValue; }
-    float getBalance() const { return _balance; }
-    void setBalance(float inValue) { _balance = inValue; }
+    SPINE_EVENT_VALUE_ACCESSORS
+    SPINE_REF_ACCESSORS(String, AudioPath, _audioPath)
 
 private:
     const String _name;
@@ -103,16 +88,7 @@ public:
     Event(float time, const EventData &data);
     const EventData &getData() const { return _data; }
     float getTime() const { return _time; }
-    int getIntValue() const { return _intValue; }
-    void setIntValue(int inValue) { _intValue = inValue; }
-    float getFloatValue() const { return _floatValue; }
-    void setFloatValue(float inValue) { _floatValue = inValue; }
-    const String &getStringValue() const { return _stringValue; }
-    void setStringValue(const String &inValue) { _stringValue = inValue; }
-    float getVolume() const { return _volume; }
-    void setVolume(float inValue) { _volume = inValue; }
-    float getBalance() const { return _balance; }
-    void setBalance(float inValue) { _balance = inValue; }
+    SPINE_EVENT_VALUE_ACCESSORS
 
 private:
     const EventData &_data;
@@ -141,6 +117,24 @@ private:
     bool _skinRequired;
 };
 
+// What each constraint kind's data sets up and its posed constraint carries and timelines key.
+#define SPINE_IK_ACCESSORS                                                                                             \
+    SPINE_ACCESSORS(int, BendDirection, _bendDirection)                                                                \
+    SPINE_ACCESSORS(bool, Compress, _compress)                                                                         \
+    SPINE_ACCESSORS(bool, Stretch, _stretch)                                                                           \
+    SPINE_ACCESSORS(float, Mix, _mix)                                                                                  \
+    SPINE_ACCESSORS(float, Softness, _softness)
+#define SPINE_MOVE_MIX_ACCESSORS                                                                                       \
+    SPINE_ACCESSORS(float, RotateMix, _rotateMix) SPINE_ACCESSORS(float, TranslateMix, _translateMix)
+#define SPINE_TRANSFORM_MIX_ACCESSORS                                                                                  \
+    SPINE_MOVE_MIX_ACCESSORS                                                                                           \
+    SPINE_ACCESSORS(float, ScaleMix, _scaleMix)                                                                        \
+    SPINE_ACCESSORS(float, ShearMix, _shearMix)
+#define SPINE_PATH_ACCESSORS                                                                                           \
+    SPINE_ACCESSORS(float, Position, _position)                                                                        \
+    SPINE_ACCESSORS(float, Spacing, _spacing)                                                                          \
+    SPINE_MOVE_MIX_ACCESSORS
+
 class IkConstraintData : public ConstraintData {
     SPINE_RTTI_DECL
 public:
@@ -148,18 +142,8 @@ public:
     Vector<BoneData *> &getBones() { return _bones; }
     BoneData *getTarget() { return _target; }
     void setTarget(BoneData *inValue) { _target = inValue; }
-    int getBendDirection() const { return _bendDirection; }
-    void setBendDirection(int inValue) { _bendDirection = inValue; }
-    bool getCompress() const { return _compress; }
-    void setCompress(bool inValue) { _compress = inValue; }
-    bool getStretch() const { return _stretch; }
-    void setStretch(bool inValue) { _stretch = inValue; }
-    bool getUniform() const { return _uniform; }
-    void setUniform(bool inValue) { _uniform = inValue; }
-    float getMix() const { return _mix; }
-    void setMix(float inValue) { _mix = inValue; }
-    float getSoftness() const { return _softness; }
-    void setSoftness(float inValue) { _softness = inValue; }
+    SPINE_IK_ACCESSORS
+    SPINE_ACCESSORS(bool, Uniform, _uniform)
 
 private:
     Vector<BoneData *> _bones;
@@ -176,26 +160,12 @@ public:
     Vector<BoneData *> &getBones() { return _bones; }
     BoneData *getTarget() { return _target; }
     void setTarget(BoneData *inValue) { _target = inValue; }
-    float getRotateMix() const { return _rotateMix; }
-    void setRotateMix(float v) { _rotateMix = v; }
-    float getTranslateMix() const { return _translateMix; }
-    void setTranslateMix(float v) { _translateMix = v; }
-    float getScaleMix() const { return _scaleMix; }
-    void setScaleMix(float v) { _scaleMix = v; }
-    float getShearMix() const { return _shearMix; }
-    void setShearMix(float v) { _shearMix = v; }
-    float getOffsetRotation() const { return _offsetRotation; }
-    void setOffsetRotation(float v) { _offsetRotation = v; }
-    float getOffsetX() const { return _offsetX; }
-    void setOffsetX(float v) { _offsetX = v; }
-    float getOffsetY() const { return _offsetY; }
-    void setOffsetY(float v) { _offsetY = v; }
-    float getOffsetScaleX() const { return _offsetScaleX; }
-    void setOffsetScaleX(float v) { _offsetScaleX = v; }
-    float getOffsetScaleY() const { return _offsetScaleY; }
-    void setOffsetScaleY(float v) { _offsetScaleY = v; }
-    float getOffsetShearY() const { return _offsetShearY; }
-    void setOffsetShearY(float v) { _offsetShearY = v; }
+    SPINE_TRANSFORM_MIX_ACCESSORS
+    // The offsets added to the target's transform.
+    SPINE_ACCESSORS(float, OffsetRotation, _offsetRotation)
+    SPINE_ACCESSORS(float, OffsetX, _offsetX) SPINE_ACCESSORS(float, OffsetY, _offsetY)
+    SPINE_ACCESSORS(float, OffsetScaleX, _offsetScaleX) SPINE_ACCESSORS(float, OffsetScaleY, _offsetScaleY)
+    SPINE_ACCESSORS(float, OffsetShearY, _offsetShearY)
     bool isRelative() const { return _relative; }
     void setRelative(bool v) { _relative = v; }
     bool isLocal() const { return _local; }
@@ -222,16 +192,8 @@ public:
     void setSpacingMode(SpacingMode v) { _spacingMode = v; }
     RotateMode getRotateMode() const { return _rotateMode; }
     void setRotateMode(RotateMode v) { _rotateMode = v; }
-    float getOffsetRotation() const { return _offsetRotation; }
-    void setOffsetRotation(float v) { _offsetRotation = v; }
-    float getPosition() const { return _position; }
-    void setPosition(float v) { _position = v; }
-    float getSpacing() const { return _spacing; }
-    void setSpacing(float v) { _spacing = v; }
-    float getRotateMix() const { return _rotateMix; }
-    void setRotateMix(float v) { _rotateMix = v; }
-    float getTranslateMix() const { return _translateMix; }
-    void setTranslateMix(float v) { _translateMix = v; }
+    SPINE_ACCESSORS(float, OffsetRotation, _offsetRotation)
+    SPINE_PATH_ACCESSORS
 
 private:
     Vector<BoneData *> _bones;
@@ -336,14 +298,8 @@ public:
     Vector<IkConstraintData *> &getIkConstraints() { return _ikConstraints; }
     Vector<TransformConstraintData *> &getTransformConstraints() { return _transformConstraints; }
     Vector<PathConstraintData *> &getPathConstraints() { return _pathConstraints; }
-    float getX() const { return _x; }
-    void setX(float v) { _x = v; }
-    float getY() const { return _y; }
-    void setY(float v) { _y = v; }
-    float getWidth() const { return _width; }
-    void setWidth(float v) { _width = v; }
-    float getHeight() const { return _height; }
-    void setHeight(float v) { _height = v; }
+    SPINE_POSITION_ACCESSORS
+    SPINE_SIZE_ACCESSORS
     const String &getVersion() const { return _version; }
     void setVersion(const String &v) { _version = v; }
     const String &getHash() const { return _hash; }

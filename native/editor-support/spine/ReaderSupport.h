@@ -4,6 +4,7 @@
 // read made, look-ups by name, colour text, names of enumerations and draw orders from offsets.
 
 #include "spine.h"
+#include "SkeletonReading.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,19 @@ struct Fault {
     std::vsnprintf(fault.message, sizeof(fault.message), format, args);
     va_end(args);
     throw fault;
+}
+
+// Runs parse, which raises a Fault on bad input: what it made, or null with the reading's error "Invalid skeleton
+// <format>: <the fault>".
+template <typename Parse>
+SkeletonData *guarded(SkeletonReading &reading, const char *format, Parse parse) {
+    reading.error = String();
+    try {
+        return parse();
+    } catch (const Fault &fault) {
+        reading.error = String("Invalid skeleton ").append(format).append(": ").append(fault.message);
+        return nullptr;
+    }
 }
 
 // Deletes the object unless released.
@@ -104,6 +118,144 @@ void readTimeline(const TimelineKind<Key, ReadFrames> &kind, int frameCount, Ani
     readFrames(*timeline);
     out.lastFrameAt(kind.frameValue(*timeline, static_cast<size_t>(frameCount - 1) * kind.entries));
 }
+
+// A float of setup data as both exports give it: the JSON key and the value a missing key means, whether the
+// skeleton's scale applies (a length), and the setter. A kind's fields are listed in the binary export's order.
+template <typename Data>
+struct FloatField {
+    const char *key;
+    float missing;
+    bool scaled;
+    void (Data::*set)(float);
+};
+
+// Parses each field's number with parse(field), in the fields' order.
+template <typename Data, size_t N, typename Parse>
+void parseFields(const FloatField<Data> (&fields)[N], float (&values)[N], Parse parse) {
+    float *value = values;
+    for (const FloatField<Data> &field : fields) *value++ = parse(field);
+}
+
+// Sets the parsed numbers, the lengths scaled.
+template <typename Data, size_t N>
+void setFields(Data &data, const FloatField<Data> (&fields)[N], const float (&values)[N], float scale) {
+    const float *value = values;
+    for (const FloatField<Data> &field : fields) {
+        const float parsed = *value++;
+        (data.*field.set)(field.scaled ? parsed * scale : parsed);
+    }
+}
+
+template <typename Data, size_t N, typename Parse>
+void readFields(Data &data, const FloatField<Data> (&fields)[N], float scale, Parse parse) {
+    float values[N];
+    parseFields(fields, values, parse);
+    setFields(data, fields, values, scale);
+}
+
+inline constexpr FloatField<BoneData> kBoneFields[] = {
+    {"rotation", 0, false, &BoneData::setRotation}, {"x", 0, true, &BoneData::setX},
+    {"y", 0, true, &BoneData::setY},               {"scaleX", 1, false, &BoneData::setScaleX},
+    {"scaleY", 1, false, &BoneData::setScaleY},    {"shearX", 0, false, &BoneData::setShearX},
+    {"shearY", 0, false, &BoneData::setShearY},    {"length", 0, true, &BoneData::setLength}};
+
+inline constexpr FloatField<IkConstraintData> kIkFields[] = {{"mix", 1, false, &IkConstraintData::setMix},
+                                                             {"softness", 0, true, &IkConstraintData::setSoftness}};
+
+inline constexpr FloatField<TransformConstraintData> kTransformFields[] = {
+    {"rotation", 0, false, &TransformConstraintData::setOffsetRotation},
+    {"x", 0, true, &TransformConstraintData::setOffsetX},
+    {"y", 0, true, &TransformConstraintData::setOffsetY},
+    {"scaleX", 0, false, &TransformConstraintData::setOffsetScaleX},
+    {"scaleY", 0, false, &TransformConstraintData::setOffsetScaleY},
+    {"shearY", 0, false, &TransformConstraintData::setOffsetShearY},
+    {"rotateMix", 1, false, &TransformConstraintData::setRotateMix},
+    {"translateMix", 1, false, &TransformConstraintData::setTranslateMix},
+    {"scaleMix", 1, false, &TransformConstraintData::setScaleMix},
+    {"shearMix", 1, false, &TransformConstraintData::setShearMix}};
+
+// The position and spacing are lengths only in some modes: scaled after the modes are read (pathScale below).
+inline constexpr FloatField<PathConstraintData> kPathFields[] = {
+    {"rotation", 0, false, &PathConstraintData::setOffsetRotation},
+    {"position", 0, false, &PathConstraintData::setPosition},
+    {"spacing", 0, false, &PathConstraintData::setSpacing},
+    {"rotateMix", 1, false, &PathConstraintData::setRotateMix},
+    {"translateMix", 1, false, &PathConstraintData::setTranslateMix}};
+
+// Scales a path constraint's position and spacing where its modes make them lengths.
+inline void pathScale(PathConstraintData &data, float scale) {
+    if (data.getPositionMode() == PositionMode_Fixed) data.setPosition(data.getPosition() * scale);
+    if (data.getSpacingMode() == SpacingMode_Length || data.getSpacingMode() == SpacingMode_Fixed)
+        data.setSpacing(data.getSpacing() * scale);
+}
+
+inline constexpr FloatField<RegionAttachment> kRegionFields[] = {
+    {"rotation", 0, false, &RegionAttachment::setRotation}, {"x", 0, true, &RegionAttachment::setX},
+    {"y", 0, true, &RegionAttachment::setY},               {"scaleX", 1, false, &RegionAttachment::setScaleX},
+    {"scaleY", 1, false, &RegionAttachment::setScaleY},    {"width", 32, true, &RegionAttachment::setWidth},
+    {"height", 32, true, &RegionAttachment::setHeight}};
+
+inline constexpr FloatField<PointAttachment> kPointFields[] = {{"rotation", 0, false, &PointAttachment::setRotation},
+                                                               {"x", 0, true, &PointAttachment::setX},
+                                                               {"y", 0, true, &PointAttachment::setY}};
+
+// The linked meshes of a read, each held (one reference) until every skin is read and it is linked to its parent.
+class LinkedMeshes {
+public:
+    LinkedMeshes() = default;
+    LinkedMeshes(const LinkedMeshes &) = delete;
+    LinkedMeshes &operator=(const LinkedMeshes &) = delete;
+    ~LinkedMeshes() { release(); }
+
+    // Lists the mesh of the slot's entry, to be linked to the mesh `parent` of skin `skin` (no text: the default).
+    void add(MeshAttachment *mesh, const String &skin, size_t slotIndex, const String &parent, bool inheritDeform) {
+        mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
+        _list.add(Entry{mesh, skin, slotIndex, parent, inheritDeform});
+    }
+
+    // Links each listed mesh that its skin still holds, then drops the list.
+    void link(SkeletonData &data) {
+        for (size_t i = 0; i < _list.size(); ++i) {
+            Entry &linked = _list[i];
+            if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
+            Skin *skin = !linked.skin.buffer() ? data.getDefaultSkin() : data.findSkin(linked.skin);
+            if (!skin) fail("skin not found: %s", linked.skin.buffer() ? linked.skin.buffer() : "default");
+            const char *parentName = linked.parent.buffer() ? linked.parent.buffer() : "";
+            Attachment *parent = skin->getAttachment(linked.slotIndex, linked.parent);
+            if (!parent) fail("parent mesh not found: %s", parentName);
+            if (!parent->getRTTI().isExactly(MeshAttachment::rtti))
+                fail("parent of a linked mesh is not a mesh: %s", parentName);
+            MeshAttachment *parentMesh = static_cast<MeshAttachment *>(parent);
+            if (parentMesh == linked.mesh) fail("mesh linked to itself: %s", parentName);
+            linked.mesh->setDeformAttachment(linked.inheritDeform ? static_cast<VertexAttachment *>(parentMesh)
+                                                                  : static_cast<VertexAttachment *>(linked.mesh));
+            linked.mesh->setParentMesh(parentMesh);
+            linked.mesh->updateUVs();
+        }
+        release();
+    }
+
+private:
+    struct Entry {
+        MeshAttachment *mesh;
+        String skin;
+        size_t slotIndex;
+        String parent;
+        bool inheritDeform;
+    };
+
+    // Drops the references the list holds; a mesh no skin holds any more goes with it.
+    void release() {
+        for (size_t i = 0; i < _list.size(); ++i) {
+            MeshAttachment *mesh = _list[i].mesh;
+            mesh->dereference();
+            if (mesh->getRefCount() <= 0) delete mesh;
+        }
+        _list.clear();
+    }
+
+    Vector<Entry> _list;
+};
 
 // Finds named items of a list the way a scan from its start does (the first of equal names wins; equal as String's
 // == has it), through a hash of the names: a reader looks up every bone's parent by name, and a scan per look-up

@@ -1,6 +1,7 @@
 #include "Skeleton.h"
 #include "Attachments.h"
 #include "Constraints.h"
+#include "PoseChannels.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -256,7 +257,7 @@ void Bone::updateAppliedTransform() {
 // ---- Slot
 
 Slot::Slot(SlotData &data, Bone &bone)
-    : _data(data), _bone(bone), _skeleton(bone.getSkeleton()), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
+    : _data(data), _bone(bone), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
       _hasDarkColor(data.hasDarkColor()), _attachment(nullptr), _attachmentState(0), _attachmentTime(0) {
     setToSetupPose();
 }
@@ -271,7 +272,7 @@ void Slot::setToSetupPose() {
         // Shown anew even when it is the one shown: its time and deform start again.
         Attachment *shown = _attachment;
         _attachment = nullptr;
-        setAttachment(_skeleton.getAttachment(_data.getIndex(), attachmentName));
+        setAttachment(getSkeleton().getAttachment(_data.getIndex(), attachmentName));
         if (!_attachment && shown && attachmentListener) attachmentListener(*this);
     }
 }
@@ -279,14 +280,14 @@ void Slot::setToSetupPose() {
 void Slot::setAttachment(Attachment *inValue) {
     if (_attachment == inValue) return;
     _attachment = inValue;
-    _attachmentTime = _skeleton.getTime();
+    _attachmentTime = getSkeleton().getTime();
     _deform.clear();
     if (attachmentListener) attachmentListener(*this);
 }
 
-float Slot::getAttachmentTime() { return _skeleton.getTime() - _attachmentTime; }
+float Slot::getAttachmentTime() { return getSkeleton().getTime() - _attachmentTime; }
 
-void Slot::setAttachmentTime(float inValue) { _attachmentTime = _skeleton.getTime() - inValue; }
+void Slot::setAttachmentTime(float inValue) { _attachmentTime = getSkeleton().getTime() - inValue; }
 
 // ---- IkConstraint
 
@@ -547,17 +548,10 @@ void TransformConstraint::apply() { update(); }
 
 void TransformConstraint::update() {
     if (!_target) return;
-    if (_data.isLocal()) {
-        if (_data.isRelative())
-            applyRelativeLocal();
-        else
-            applyAbsoluteLocal();
-    } else {
-        if (_data.isRelative())
-            applyRelativeWorld();
-        else
-            applyAbsoluteWorld();
-    }
+    if (_data.isLocal())
+        applyLocal(_data.isRelative());
+    else
+        applyWorld(_data.isRelative());
 }
 
 static inline float wrapRadians(float r) {
@@ -568,7 +562,40 @@ static inline float wrapRadians(float r) {
     return r;
 }
 
-void TransformConstraint::applyAbsoluteWorld() {
+// Turns the bone's world axes by r radians.
+static void turnWorldAxes(Bone &bone, float r) {
+    float a = bone.getA(), b = bone.getB(), c = bone.getC(), d = bone.getD();
+    float cos = MathUtil::cos(r), sin = MathUtil::sin(r);
+    bone.setA(cos * a - sin * c);
+    bone.setB(cos * b - sin * d);
+    bone.setC(sin * a + cos * c);
+    bone.setD(sin * b + cos * d);
+}
+
+// The factor scaling a world axis of length s by the target's axis of length ts (the axis's own length with the
+// offset, absolute; the target's scale times the offset, relative).
+static float scaleFactor(bool relative, float s, float ts, float offset, float scaleMix) {
+    if (relative) return (ts - 1 + offset) * scaleMix + 1;
+    if (s > 0.00001f) s = (s + (ts - s + offset) * scaleMix) / s;
+    return s;
+}
+
+// A bone's local scale mixed towards the target's (absolute, as a factor of the bone's scale) or by it (relative).
+static float localScale(bool relative, float scale, float targetScale, float offset, float scaleMix) {
+    if (relative) return scale * (((targetScale - 1 + offset) * scaleMix) + 1);
+    return (scale + (targetScale - scale + offset) * scaleMix) / scale;
+}
+
+// Points the bone's world y axis at r radians, keeping its length.
+static void pointWorldYAxis(Bone &bone, float r) {
+    float b = bone.getB(), d = bone.getD();
+    float s = MathUtil::sqrt(b * b + d * d);
+    bone.setB(MathUtil::cos(r) * s);
+    bone.setD(MathUtil::sin(r) * s);
+}
+
+// Moves the bones' world transforms towards the target's (absolute), or by the target's own (relative).
+void TransformConstraint::applyWorld(bool relative) {
     float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
     Bone &target = *_target;
     float ta = target._a, tb = target._b, tc = target._c, td = target._d;
@@ -579,100 +606,52 @@ void TransformConstraint::applyAbsoluteWorld() {
         Bone &bone = *_bones[i];
         bool modified = false;
         if (rotateMix != 0) {
-            float a = bone._a, b = bone._b, c = bone._c, d = bone._d;
-            float r = wrapRadians(MathUtil::atan2(tc, ta) - MathUtil::atan2(c, a) + offsetRotation) * rotateMix;
-            float cos = MathUtil::cos(r), sin = MathUtil::sin(r);
-            bone._a = cos * a - sin * c;
-            bone._b = cos * b - sin * d;
-            bone._c = sin * a + cos * c;
-            bone._d = sin * b + cos * d;
+            float r = relative ? MathUtil::atan2(tc, ta) + offsetRotation
+                               : MathUtil::atan2(tc, ta) - MathUtil::atan2(bone._c, bone._a) + offsetRotation;
+            turnWorldAxes(bone, wrapRadians(r) * rotateMix);
             modified = true;
         }
         if (translateMix != 0) {
             float tx, ty;
             target.localToWorld(_data.getOffsetX(), _data.getOffsetY(), tx, ty);
-            bone._worldX += (tx - bone._worldX) * translateMix;
-            bone._worldY += (ty - bone._worldY) * translateMix;
+            if (relative) {
+                bone._worldX += tx * translateMix;
+                bone._worldY += ty * translateMix;
+            } else {
+                bone._worldX += (tx - bone._worldX) * translateMix;
+                bone._worldY += (ty - bone._worldY) * translateMix;
+            }
             modified = true;
         }
         if (scaleMix > 0) {
-            float s = MathUtil::sqrt(bone._a * bone._a + bone._c * bone._c);
-            float ts = MathUtil::sqrt(ta * ta + tc * tc);
-            if (s > 0.00001f) s = (s + (ts - s + _data.getOffsetScaleX()) * scaleMix) / s;
+            float s = scaleFactor(relative, MathUtil::sqrt(bone._a * bone._a + bone._c * bone._c),
+                                  MathUtil::sqrt(ta * ta + tc * tc), _data.getOffsetScaleX(), scaleMix);
             bone._a *= s;
             bone._c *= s;
-            s = MathUtil::sqrt(bone._b * bone._b + bone._d * bone._d);
-            ts = MathUtil::sqrt(tb * tb + td * td);
-            if (s > 0.00001f) s = (s + (ts - s + _data.getOffsetScaleY()) * scaleMix) / s;
+            s = scaleFactor(relative, MathUtil::sqrt(bone._b * bone._b + bone._d * bone._d),
+                            MathUtil::sqrt(tb * tb + td * td), _data.getOffsetScaleY(), scaleMix);
             bone._b *= s;
             bone._d *= s;
             modified = true;
         }
         if (shearMix > 0) {
-            float b = bone._b, d = bone._d;
-            float by = MathUtil::atan2(d, b);
-            float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta) -
-                                  (by - MathUtil::atan2(bone._c, bone._a)));
-            r = by + (r + offsetShearY) * shearMix;
-            float s = MathUtil::sqrt(b * b + d * d);
-            bone._b = MathUtil::cos(r) * s;
-            bone._d = MathUtil::sin(r) * s;
+            float by = MathUtil::atan2(bone._d, bone._b);
+            if (relative) {
+                float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta));
+                pointWorldYAxis(bone, by + (r - MathUtil::Pi / 2 + offsetShearY) * shearMix);
+            } else {
+                float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta) -
+                                      (by - MathUtil::atan2(bone._c, bone._a)));
+                pointWorldYAxis(bone, by + (r + offsetShearY) * shearMix);
+            }
             modified = true;
         }
         if (modified) bone._appliedValid = false;
     }
 }
 
-void TransformConstraint::applyRelativeWorld() {
-    float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
-    Bone &target = *_target;
-    float ta = target._a, tb = target._b, tc = target._c, td = target._d;
-    float degRadReflect = ta * td - tb * tc > 0 ? MathUtil::Deg_Rad : -MathUtil::Deg_Rad;
-    float offsetRotation = _data.getOffsetRotation() * degRadReflect;
-    float offsetShearY = _data.getOffsetShearY() * degRadReflect;
-    for (size_t i = 0; i < _bones.size(); ++i) {
-        Bone &bone = *_bones[i];
-        bool modified = false;
-        if (rotateMix != 0) {
-            float a = bone._a, b = bone._b, c = bone._c, d = bone._d;
-            float r = wrapRadians(MathUtil::atan2(tc, ta) + offsetRotation) * rotateMix;
-            float cos = MathUtil::cos(r), sin = MathUtil::sin(r);
-            bone._a = cos * a - sin * c;
-            bone._b = cos * b - sin * d;
-            bone._c = sin * a + cos * c;
-            bone._d = sin * b + cos * d;
-            modified = true;
-        }
-        if (translateMix != 0) {
-            float tx, ty;
-            target.localToWorld(_data.getOffsetX(), _data.getOffsetY(), tx, ty);
-            bone._worldX += tx * translateMix;
-            bone._worldY += ty * translateMix;
-            modified = true;
-        }
-        if (scaleMix > 0) {
-            float s = (MathUtil::sqrt(ta * ta + tc * tc) - 1 + _data.getOffsetScaleX()) * scaleMix + 1;
-            bone._a *= s;
-            bone._c *= s;
-            s = (MathUtil::sqrt(tb * tb + td * td) - 1 + _data.getOffsetScaleY()) * scaleMix + 1;
-            bone._b *= s;
-            bone._d *= s;
-            modified = true;
-        }
-        if (shearMix > 0) {
-            float r = wrapRadians(MathUtil::atan2(td, tb) - MathUtil::atan2(tc, ta));
-            float b = bone._b, d = bone._d;
-            r = MathUtil::atan2(d, b) + (r - MathUtil::Pi / 2 + offsetShearY) * shearMix;
-            float s = MathUtil::sqrt(b * b + d * d);
-            bone._b = MathUtil::cos(r) * s;
-            bone._d = MathUtil::sin(r) * s;
-            modified = true;
-        }
-        if (modified) bone._appliedValid = false;
-    }
-}
-
-void TransformConstraint::applyAbsoluteLocal() {
+// Moves the bones' local transforms towards the target's (absolute), or by the target's own (relative).
+void TransformConstraint::applyLocal(bool relative) {
     float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
     Bone &target = *_target;
     if (!target._appliedValid) target.updateAppliedTransform();
@@ -681,49 +660,28 @@ void TransformConstraint::applyAbsoluteLocal() {
         if (!bone._appliedValid) bone.updateAppliedTransform();
         float rotation = bone._arotation;
         if (rotateMix != 0) {
-            float r = wrapDegrees(target._arotation - rotation + _data.getOffsetRotation());
-            rotation += r * rotateMix;
+            rotation += relative ? (target._arotation + _data.getOffsetRotation()) * rotateMix
+                                 : wrapDegrees(target._arotation - rotation + _data.getOffsetRotation()) * rotateMix;
         }
         float x = bone._ax, y = bone._ay;
         if (translateMix != 0) {
-            x += (target._ax - x + _data.getOffsetX()) * translateMix;
-            y += (target._ay - y + _data.getOffsetY()) * translateMix;
+            x += (target._ax - (relative ? 0 : x) + _data.getOffsetX()) * translateMix;
+            y += (target._ay - (relative ? 0 : y) + _data.getOffsetY()) * translateMix;
         }
         float scaleX = bone._ascaleX, scaleY = bone._ascaleY;
         if (scaleMix != 0) {
-            if (scaleX > 0.00001f) scaleX = (scaleX + (target._ascaleX - scaleX + _data.getOffsetScaleX()) * scaleMix) / scaleX;
-            if (scaleY > 0.00001f) scaleY = (scaleY + (target._ascaleY - scaleY + _data.getOffsetScaleY()) * scaleMix) / scaleY;
+            if (scaleX > 0.00001f)
+                scaleX = localScale(relative, scaleX, target._ascaleX, _data.getOffsetScaleX(), scaleMix);
+            if (scaleY > 0.00001f)
+                scaleY = localScale(relative, scaleY, target._ascaleY, _data.getOffsetScaleY(), scaleMix);
         }
         float shearY = bone._ashearY;
         if (shearMix != 0) {
-            float r = wrapDegrees(target._ashearY - shearY + _data.getOffsetShearY());
-            bone._shearY += r * shearMix;
+            if (relative)
+                shearY += (target._ashearY + _data.getOffsetShearY()) * shearMix;
+            else
+                bone._shearY += wrapDegrees(target._ashearY - shearY + _data.getOffsetShearY()) * shearMix;
         }
-        bone.updateWorldTransform(x, y, rotation, scaleX, scaleY, bone._ashearX, shearY);
-    }
-}
-
-void TransformConstraint::applyRelativeLocal() {
-    float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
-    Bone &target = *_target;
-    if (!target._appliedValid) target.updateAppliedTransform();
-    for (size_t i = 0; i < _bones.size(); ++i) {
-        Bone &bone = *_bones[i];
-        if (!bone._appliedValid) bone.updateAppliedTransform();
-        float rotation = bone._arotation;
-        if (rotateMix != 0) rotation += (target._arotation + _data.getOffsetRotation()) * rotateMix;
-        float x = bone._ax, y = bone._ay;
-        if (translateMix != 0) {
-            x += (target._ax + _data.getOffsetX()) * translateMix;
-            y += (target._ay + _data.getOffsetY()) * translateMix;
-        }
-        float scaleX = bone._ascaleX, scaleY = bone._ascaleY;
-        if (scaleMix != 0) {
-            if (scaleX > 0.00001f) scaleX *= ((target._ascaleX - 1 + _data.getOffsetScaleX()) * scaleMix) + 1;
-            if (scaleY > 0.00001f) scaleY *= ((target._ascaleY - 1 + _data.getOffsetScaleY()) * scaleMix) + 1;
-        }
-        float shearY = bone._ashearY;
-        if (shearMix != 0) shearY += (target._ashearY + _data.getOffsetShearY()) * shearMix;
         bone.updateWorldTransform(x, y, rotation, scaleX, scaleY, bone._ashearX, shearY);
     }
 }
@@ -1142,20 +1100,24 @@ void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, fl
 Skeleton::Skeleton(SkeletonData *skeletonData)
     : _data(skeletonData), _skin(nullptr), _color(1, 1, 1, 1), _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
     Vector<BoneData *> &boneDatas = _data->getBones();
+    Vector<SlotData *> &slotDatas = _data->getSlots();
+    // Each bone's children list is made to hold its children exactly.
+    Vector<size_t> childCounts;
+    childCounts.setSize(boneDatas.size(), 0);
+    for (size_t i = 0; i < boneDatas.size(); ++i) {
+        BoneData *parent = boneDatas[i]->getParent();
+        if (parent && static_cast<size_t>(parent->getIndex()) < childCounts.size())
+            ++childCounts[static_cast<size_t>(parent->getIndex())];
+    }
     _bones.ensureCapacity(boneDatas.size());
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *data = boneDatas[i];
-        Bone *bone;
-        if (!data->getParent()) {
-            bone = new (__FILE__, __LINE__) Bone(*data, *this, nullptr);
-        } else {
-            Bone *parent = _bones[data->getParent()->getIndex()];
-            bone = new (__FILE__, __LINE__) Bone(*data, *this, parent);
-            parent->getChildren().add(bone);
-        }
+        Bone *parent = data->getParent() ? _bones[data->getParent()->getIndex()] : nullptr;
+        Bone *bone = new (__FILE__, __LINE__) Bone(*data, *this, parent);
+        bone->getChildren().ensureCapacity(childCounts[i]);
+        if (parent) parent->getChildren().add(bone);
         _bones.add(bone);
     }
-    Vector<SlotData *> &slotDatas = _data->getSlots();
     _slots.ensureCapacity(slotDatas.size());
     _drawOrder.ensureCapacity(slotDatas.size());
     for (size_t i = 0; i < slotDatas.size(); ++i) {
@@ -1186,6 +1148,9 @@ Skeleton::~Skeleton() {
 void Skeleton::updateCache() {
     _updateCache.clear();
     _updateCacheReset.clear();
+    // Sized for each bone and constraint once, as most skeletons need (constrained bones may come again).
+    _updateCache.ensureCapacity(_bones.size() + _ikConstraints.size() + _transformConstraints.size() +
+                                _pathConstraints.size());
 
     for (size_t i = 0; i < _bones.size(); ++i) {
         Bone *bone = _bones[i];
@@ -1375,28 +1340,15 @@ void Skeleton::setBonesToSetupPose() {
     for (size_t i = 0; i < _ikConstraints.size(); ++i) {
         IkConstraint *c = _ikConstraints[i];
         IkConstraintData &d = c->getData();
+        detail::toSetup(*c, d, detail::kIkMixes);
         c->setBendDirection(d.getBendDirection());
         c->setCompress(d.getCompress());
         c->setStretch(d.getStretch());
-        c->setMix(d.getMix());
-        c->setSoftness(d.getSoftness());
     }
-    for (size_t i = 0; i < _transformConstraints.size(); ++i) {
-        TransformConstraint *c = _transformConstraints[i];
-        TransformConstraintData &d = c->getData();
-        c->setRotateMix(d.getRotateMix());
-        c->setTranslateMix(d.getTranslateMix());
-        c->setScaleMix(d.getScaleMix());
-        c->setShearMix(d.getShearMix());
-    }
-    for (size_t i = 0; i < _pathConstraints.size(); ++i) {
-        PathConstraint *c = _pathConstraints[i];
-        PathConstraintData &d = c->getData();
-        c->setPosition(d.getPosition());
-        c->setSpacing(d.getSpacing());
-        c->setRotateMix(d.getRotateMix());
-        c->setTranslateMix(d.getTranslateMix());
-    }
+    for (size_t i = 0; i < _transformConstraints.size(); ++i)
+        detail::toSetup(*_transformConstraints[i], _transformConstraints[i]->getData(), detail::kTransformMixes);
+    for (size_t i = 0; i < _pathConstraints.size(); ++i)
+        detail::toSetup(*_pathConstraints[i], _pathConstraints[i]->getData(), detail::kPathValues);
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -1502,7 +1454,7 @@ PathConstraint *Skeleton::findPathConstraint(const String &constraintName) {
 }
 
 void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHeight, Vector<float> &outVertexBuffer) {
-    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    detail::Box box;
     for (size_t i = 0; i < _drawOrder.size(); ++i) {
         Slot *slot = _drawOrder[i];
         if (!slot->getBone().isActive()) continue;
@@ -1518,18 +1470,22 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
             if (outVertexBuffer.size() < verticesLength) outVertexBuffer.setSize(verticesLength, 0);
             mesh->computeWorldVertices(*slot, 0, verticesLength, outVertexBuffer, 0);
         }
-        for (size_t ii = 0; ii + 1 < verticesLength; ii += 2) {
-            float vx = outVertexBuffer[ii], vy = outVertexBuffer[ii + 1];
-            minX = MathUtil::min(minX, vx);
-            minY = MathUtil::min(minY, vy);
-            maxX = MathUtil::max(maxX, vx);
-            maxY = MathUtil::max(maxY, vy);
-        }
+        box.addPoints(outVertexBuffer.buffer(), verticesLength);
     }
-    outX = minX;
-    outY = minY;
-    outWidth = maxX - minX;
-    outHeight = maxY - minY;
+    outX = box.minX;
+    outY = box.minY;
+    outWidth = box.maxX - box.minX;
+    outHeight = box.maxY - box.minY;
+}
+
+// Each bone and slot is a block of its own (a host sees each one go), so the prefetch walks the lists.
+void Skeleton::prefetchPose() const {
+    for (size_t i = 0; i < _bones.size(); ++i)
+        for (size_t offset = 0; offset < sizeof(Bone); offset += 64)
+            __builtin_prefetch(reinterpret_cast<const char *>(_bones[i]) + offset, 1);
+    for (size_t i = 0; i < _slots.size(); ++i)
+        for (size_t offset = 0; offset < sizeof(Slot); offset += 64)
+            __builtin_prefetch(reinterpret_cast<const char *>(_slots[i]) + offset, 1);
 }
 
 Bone *Skeleton::getRootBone() { return _bones.size() == 0 ? nullptr : _bones[0]; }

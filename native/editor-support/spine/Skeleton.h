@@ -35,20 +35,7 @@ public:
     Skeleton &getSkeleton() { return _skeleton; }
     Bone *getParent() { return _parent; }
     Vector<Bone *> &getChildren() { return _children; }
-    float getX() const { return _x; }
-    void setX(float v) { _x = v; }
-    float getY() const { return _y; }
-    void setY(float v) { _y = v; }
-    float getRotation() const { return _rotation; }
-    void setRotation(float v) { _rotation = v; }
-    float getScaleX() const { return _scaleX; }
-    void setScaleX(float v) { _scaleX = v; }
-    float getScaleY() const { return _scaleY; }
-    void setScaleY(float v) { _scaleY = v; }
-    float getShearX() const { return _shearX; }
-    void setShearX(float v) { _shearX = v; }
-    float getShearY() const { return _shearY; }
-    void setShearY(float v) { _shearY = v; }
+    SPINE_LOCAL_TRANSFORM_ACCESSORS
     float getAppliedRotation() const { return _arotation; }
     void setAppliedRotation(float v) { _arotation = v; }
     float getAX() const { return _ax; }
@@ -111,7 +98,7 @@ public:
     void setToSetupPose();
     SlotData &getData() { return _data; }
     Bone &getBone() { return _bone; }
-    Skeleton &getSkeleton() { return _skeleton; }
+    Skeleton &getSkeleton() { return _bone.getSkeleton(); }
     Color &getColor() { return _color; }
     Color &getDarkColor() { return _darkColor; }
     bool hasDarkColor() const { return _hasDarkColor; }
@@ -131,7 +118,6 @@ public:
 private:
     SlotData &_data;
     Bone &_bone;
-    Skeleton &_skeleton;
     Color _color;
     Color _darkColor;
     bool _hasDarkColor;
@@ -172,6 +158,9 @@ public:
     void getBounds(float &outX, float &outY, float &outWidth, float &outHeight, Vector<float> &outVertexBuffer);
     Bone *getRootBone();
     void update(float delta);
+    // Starts bringing the bones and slots into the processor's cache, ahead of a pose that reads them all: a crowd
+    // of skeletons posed one after the other waits on memory otherwise, one bone and slot at a time.
+    void prefetchPose() const;
 
     SkeletonData *getData() { return _data; }
     Vector<Bone *> &getBones() { return _bones; }
@@ -186,14 +175,8 @@ public:
     float getTime() const { return _time; }
     void setTime(float v) { _time = v; }
     void setPosition(float x, float y) { _x = x; _y = y; }
-    float getX() const { return _x; }
-    void setX(float v) { _x = v; }
-    float getY() const { return _y; }
-    void setY(float v) { _y = v; }
-    float getScaleX() const { return _scaleX; }
-    void setScaleX(float v) { _scaleX = v; }
-    float getScaleY() const { return _scaleY; }
-    void setScaleY(float v) { _scaleY = v; }
+    SPINE_POSITION_ACCESSORS
+    SPINE_SCALE_ACCESSORS
 
 private:
     SkeletonData *_data;

@@ -124,42 +124,34 @@ class BinaryReader {
 public:
     BinaryReader(AttachmentLoader *loader, float scale, const unsigned char *data, size_t length)
         : _loader(loader), _scale(scale), _in(data, length) {}
-    ~BinaryReader() { releaseLinkedMeshes(); }
     SkeletonData *read();
 
 private:
-    struct LinkedMesh {
-        MeshAttachment *mesh;
-        String skin;
-        size_t slotIndex;
-        String parent;
-        bool inheritDeform;
-    };
-
     AttachmentLoader *_loader;
     float _scale;
     Input _in;
     SkeletonData *_data = nullptr;
-    Vector<LinkedMesh> _linkedMeshes;
-
-    // Drops the references the list holds; a mesh no skin holds any more goes with it.
-    void releaseLinkedMeshes() {
-        for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
-            MeshAttachment *mesh = _linkedMeshes[i].mesh;
-            mesh->dereference();
-            if (mesh->getRefCount() <= 0) delete mesh;
+    reader::LinkedMeshes _linkedMeshes;
+    // The binary export's number for a field of the shared tables: the next float of the input.
+    struct NextFloat {
+        Input &in;
+        template <typename Field>
+        float operator()(const Field &) const {
+            return in.readFloat();
         }
-        _linkedMeshes.clear();
-    }
+    };
+    NextFloat _readFloat{_in};
 
     bool readHeader();
     void readBones(bool nonessential);
     void readSlots();
+    template <typename Data>
+    Data *readConstraint(Vector<Data *> &list);
+    void readBoneList(Vector<BoneData *> &bones, size_t count, const char *what);
     void readIkConstraints();
     void readTransformConstraints();
     void readPathConstraints();
     void readSkins(bool nonessential);
-    void linkMeshes();
     void readEvents();
     Skin *readSkin(bool defaultSkin, bool nonessential);
     Attachment *readAttachment(Skin &skin, size_t slotIndex, const String &attachmentName, bool nonessential);
@@ -175,6 +167,8 @@ private:
     using BinaryTimelineKind = reader::TimelineKind<int, ReadFrames>;
     void readTypedTimelines(int target, const BinaryTimelineKind *kinds, size_t kindCount, const char *group,
                             reader::AnimationTimelines &out);
+    void readTargetTimelines(const char *what, const char *indexWhat, size_t targets, const BinaryTimelineKind *kinds,
+                             size_t kindCount, const char *group, reader::AnimationTimelines &out);
     void readSlotTimelines(reader::AnimationTimelines &out);
     void readBoneTimelines(reader::AnimationTimelines &out);
     void readPathTimelines(reader::AnimationTimelines &out);
@@ -197,6 +191,18 @@ private:
     void readPathValueFrames(PathConstraintPositionTimeline &timeline, int frames, int index, float timelineScale);
     void readPathMixFrames(Timeline &timeline, int frames, int index);
     void readCurve(size_t frameIndex, CurveTimeline &timeline);
+    // Reads each frame's time and N floats (times scale), has set(frame, time, values) store them, then reads the
+    // curve to the next frame.
+    template <size_t N, typename Set>
+    void readFrames(CurveTimeline &timeline, int frames, float scale, Set set) {
+        for (int f = 0; f < frames; ++f) {
+            float time = _in.readFloat();
+            float values[N];
+            for (float &value : values) value = _in.readFloat() * scale;
+            set(f, time, values);
+            if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
+        }
+    }
     size_t frameCount() {
         size_t n = _in.readCount("frame");
         if (n == 0) reader::fail("timeline without frames at byte %zu", _in.offset());
@@ -216,7 +222,7 @@ SkeletonData *BinaryReader::read() {
     readTransformConstraints();
     readPathConstraints();
     readSkins(nonessential);
-    linkMeshes();
+    _linkedMeshes.link(*_data);
     readEvents();
     for (size_t i = 0, n = _in.readCount("animation"); i < n; ++i) {
         String name = _in.readString();
@@ -250,14 +256,7 @@ void BinaryReader::readBones(bool nonessential) {
         BoneData *parent = i == 0 ? nullptr : _data->getBones()[_in.readIndex(i, "parent bone")];
         BoneData *bone = new (__FILE__, __LINE__) BoneData(static_cast<int>(i), name, parent);
         _data->getBones().add(bone);
-        bone->setRotation(_in.readFloat());
-        bone->setX(_in.readFloat() * _scale);
-        bone->setY(_in.readFloat() * _scale);
-        bone->setScaleX(_in.readFloat());
-        bone->setScaleY(_in.readFloat());
-        bone->setShearX(_in.readFloat());
-        bone->setShearY(_in.readFloat());
-        bone->setLength(_in.readFloat() * _scale);
+        reader::readFields(*bone, reader::kBoneFields, _scale, _readFloat);
         bone->setTransformMode(static_cast<TransformMode>(_in.readIndex(5, "transform mode")));
         bone->setSkinRequired(_in.readBoolean());
         if (nonessential) _in.readColor(bone->getColor());
@@ -286,19 +285,29 @@ void BinaryReader::readSlots() {
     }
 }
 
+// A constraint's name, order and skin flag, as each kind starts; listed in the data at once.
+template <typename Data>
+Data *BinaryReader::readConstraint(Vector<Data *> &list) {
+    Data *data = new (__FILE__, __LINE__) Data(_in.readString());
+    list.add(data);
+    data->setOrder(static_cast<size_t>(_in.readVarint(true)));
+    data->setSkinRequired(_in.readBoolean());
+    return data;
+}
+
+// count bones by their index among the skeleton's.
+void BinaryReader::readBoneList(Vector<BoneData *> &bones, size_t count, const char *what) {
+    for (size_t i = 0; i < count; ++i) bones.add(_data->getBones()[_in.readIndex(_data->getBones().size(), what)]);
+}
+
 void BinaryReader::readIkConstraints() {
     for (size_t i = 0, n = _in.readCount("IK constraint"); i < n; ++i) {
-        IkConstraintData *data = new (__FILE__, __LINE__) IkConstraintData(_in.readString());
-        _data->getIkConstraints().add(data);
-        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
-        data->setSkinRequired(_in.readBoolean());
+        IkConstraintData *data = readConstraint(_data->getIkConstraints());
         size_t boneCount = _in.readCount("IK bone");
         if (boneCount == 0 || boneCount > 2) reader::fail("IK constraint with %zu bones", boneCount);
-        for (size_t ii = 0; ii < boneCount; ++ii)
-            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "IK bone")]);
+        readBoneList(data->getBones(), boneCount, "IK bone");
         data->setTarget(_data->getBones()[_in.readIndex(_data->getBones().size(), "IK target")]);
-        data->setMix(_in.readFloat());
-        data->setSoftness(_in.readFloat() * _scale);
+        reader::readFields(*data, reader::kIkFields, _scale, _readFloat);
         data->setBendDirection(_in.readByte());
         data->setCompress(_in.readBoolean());
         data->setStretch(_in.readBoolean());
@@ -308,48 +317,25 @@ void BinaryReader::readIkConstraints() {
 
 void BinaryReader::readTransformConstraints() {
     for (size_t i = 0, n = _in.readCount("transform constraint"); i < n; ++i) {
-        TransformConstraintData *data = new (__FILE__, __LINE__) TransformConstraintData(_in.readString());
-        _data->getTransformConstraints().add(data);
-        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
-        data->setSkinRequired(_in.readBoolean());
-        for (size_t ii = 0, nn = _in.readCount("transform bone"); ii < nn; ++ii)
-            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "transform bone")]);
+        TransformConstraintData *data = readConstraint(_data->getTransformConstraints());
+        readBoneList(data->getBones(), _in.readCount("transform bone"), "transform bone");
         data->setTarget(_data->getBones()[_in.readIndex(_data->getBones().size(), "transform target")]);
         data->setLocal(_in.readBoolean());
         data->setRelative(_in.readBoolean());
-        data->setOffsetRotation(_in.readFloat());
-        data->setOffsetX(_in.readFloat() * _scale);
-        data->setOffsetY(_in.readFloat() * _scale);
-        data->setOffsetScaleX(_in.readFloat());
-        data->setOffsetScaleY(_in.readFloat());
-        data->setOffsetShearY(_in.readFloat());
-        data->setRotateMix(_in.readFloat());
-        data->setTranslateMix(_in.readFloat());
-        data->setScaleMix(_in.readFloat());
-        data->setShearMix(_in.readFloat());
+        reader::readFields(*data, reader::kTransformFields, _scale, _readFloat);
     }
 }
 
 void BinaryReader::readPathConstraints() {
     for (size_t i = 0, n = _in.readCount("path constraint"); i < n; ++i) {
-        PathConstraintData *data = new (__FILE__, __LINE__) PathConstraintData(_in.readString());
-        _data->getPathConstraints().add(data);
-        data->setOrder(static_cast<size_t>(_in.readVarint(true)));
-        data->setSkinRequired(_in.readBoolean());
-        for (size_t ii = 0, nn = _in.readCount("path bone"); ii < nn; ++ii)
-            data->getBones().add(_data->getBones()[_in.readIndex(_data->getBones().size(), "path bone")]);
+        PathConstraintData *data = readConstraint(_data->getPathConstraints());
+        readBoneList(data->getBones(), _in.readCount("path bone"), "path bone");
         data->setTarget(_data->getSlots()[_in.readIndex(_data->getSlots().size(), "path target")]);
         data->setPositionMode(static_cast<PositionMode>(_in.readIndex(2, "position mode")));
         data->setSpacingMode(static_cast<SpacingMode>(_in.readIndex(3, "spacing mode")));
         data->setRotateMode(static_cast<RotateMode>(_in.readIndex(3, "rotate mode")));
-        data->setOffsetRotation(_in.readFloat());
-        data->setPosition(_in.readFloat());
-        if (data->getPositionMode() == PositionMode_Fixed) data->setPosition(data->getPosition() * _scale);
-        data->setSpacing(_in.readFloat());
-        if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
-            data->setSpacing(data->getSpacing() * _scale);
-        data->setRotateMix(_in.readFloat());
-        data->setTranslateMix(_in.readFloat());
+        reader::readFields(*data, reader::kPathFields, _scale, _readFloat);
+        reader::pathScale(*data, _scale);
     }
 }
 
@@ -361,25 +347,6 @@ void BinaryReader::readSkins(bool nonessential) {
         _data->getSkins().add(defaultSkin);
     }
     for (size_t i = 0, n = _in.readCount("skin"); i < n; ++i) readSkin(false, nonessential);
-}
-
-// Links each linked mesh to its parent mesh, now that every skin is read.
-void BinaryReader::linkMeshes() {
-    for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
-        LinkedMesh &linked = _linkedMeshes[i];
-        if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
-        Skin *skin = !linked.skin.buffer() ? _data->getDefaultSkin() : _data->findSkin(linked.skin);
-        if (!skin) reader::fail("skin not found: %s", linked.skin.buffer() ? linked.skin.buffer() : "default");
-        Attachment *parent = skin->getAttachment(linked.slotIndex, linked.parent);
-        if (!parent || !parent->getRTTI().isExactly(MeshAttachment::rtti) || parent == linked.mesh)
-            reader::fail("parent mesh not found: %s", linked.parent.buffer() ? linked.parent.buffer() : "");
-        MeshAttachment *parentMesh = static_cast<MeshAttachment *>(parent);
-        linked.mesh->setDeformAttachment(linked.inheritDeform ? static_cast<VertexAttachment *>(parentMesh)
-                                                              : static_cast<VertexAttachment *>(linked.mesh));
-        linked.mesh->setParentMesh(parentMesh);
-        linked.mesh->updateUVs();
-    }
-    releaseLinkedMeshes();
 }
 
 void BinaryReader::readEvents() {
@@ -516,14 +483,11 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
         return path.release();
     }
     case AttachmentType_Point: {
-        float rotation = _in.readFloat();
-        float x = _in.readFloat();
-        float y = _in.readFloat();
+        float values[std::size(reader::kPointFields)];
+        reader::parseFields(reader::kPointFields, values, _readFloat);
         Owned<PointAttachment> point(_loader->newPointAttachment(skin, name));
         if (!point.get()) reader::fail("point not made: %s", name.buffer());
-        point->setRotation(rotation);
-        point->setX(x * _scale);
-        point->setY(y * _scale);
+        reader::setFields(*point, reader::kPointFields, values, _scale);
         if (nonessential) _in.readColor(point->getColor());
         _loader->configureAttachment(point.get());
         return point.release();
@@ -547,26 +511,15 @@ Attachment *BinaryReader::readAttachment(Skin &skin, size_t slotIndex, const Str
 
 Attachment *BinaryReader::readRegionAttachment(Skin &skin, const String &name) {
     String path = _in.readStringRef();
-    float rotation = _in.readFloat();
-    float x = _in.readFloat();
-    float y = _in.readFloat();
-    float scaleX = _in.readFloat();
-    float scaleY = _in.readFloat();
-    float width = _in.readFloat();
-    float height = _in.readFloat();
+    float values[std::size(reader::kRegionFields)];
+    reader::parseFields(reader::kRegionFields, values, _readFloat);
     Color color;
     _in.readColor(color);
     if (!path.buffer()) path = name;
     Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
     if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
     region->setPath(path);
-    region->setRotation(rotation);
-    region->setX(x * _scale);
-    region->setY(y * _scale);
-    region->setScaleX(scaleX);
-    region->setScaleY(scaleY);
-    region->setWidth(width * _scale);
-    region->setHeight(height * _scale);
+    reader::setFields(*region, reader::kRegionFields, values, _scale);
     region->getColor() = color;
     region->updateOffset();
     _loader->configureAttachment(region.get());
@@ -625,8 +578,7 @@ Attachment *BinaryReader::readLinkedMesh(Skin &skin, size_t slotIndex, const Str
         mesh->setWidth(width * _scale);
         mesh->setHeight(height * _scale);
     }
-    mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
-    _linkedMeshes.add(LinkedMesh{mesh.get(), skinName, slotIndex, parent, inheritDeform});
+    _linkedMeshes.add(mesh.get(), skinName, slotIndex, parent, inheritDeform);
     _loader->configureAttachment(mesh.get());
     return mesh.release();
 }
@@ -684,16 +636,25 @@ void BinaryReader::readTypedTimelines(int target, const BinaryTimelineKind *kind
     }
 }
 
+// The timelines of each slot, bone or path constraint the animation keys: their count (`what`), then for each its
+// index among the `targets`, then its timelines.
+void BinaryReader::readTargetTimelines(const char *what, const char *indexWhat, size_t targets,
+                                       const BinaryTimelineKind *kinds, size_t kindCount, const char *group,
+                                       reader::AnimationTimelines &out) {
+    for (size_t i = 0, n = _in.readCount(what); i < n; ++i) {
+        int index = static_cast<int>(_in.readIndex(targets, indexWhat));
+        readTypedTimelines(index, kinds, kindCount, group, out);
+    }
+}
+
 void BinaryReader::readSlotTimelines(reader::AnimationTimelines &out) {
     static constexpr BinaryTimelineKind kinds[] = {
         reader::timelineKind<AttachmentTimeline, 1>(SkeletonBinary::SLOT_ATTACHMENT, &BinaryReader::readAttachmentFrames),
         reader::timelineKind<ColorTimeline>(SkeletonBinary::SLOT_COLOR, &BinaryReader::readColorFrames),
         reader::timelineKind<TwoColorTimeline>(SkeletonBinary::SLOT_TWO_COLOR, &BinaryReader::readTwoColorFrames),
     };
-    for (size_t i = 0, n = _in.readCount("animated slot"); i < n; ++i) {
-        int slotIndex = static_cast<int>(_in.readIndex(_data->getSlots().size(), "animated slot"));
-        readTypedTimelines(slotIndex, kinds, std::size(kinds), "slot", out);
-    }
+    readTargetTimelines("animated slot", "animated slot", _data->getSlots().size(), kinds, std::size(kinds), "slot",
+                        out);
 }
 
 void BinaryReader::readBoneTimelines(reader::AnimationTimelines &out) {
@@ -703,10 +664,8 @@ void BinaryReader::readBoneTimelines(reader::AnimationTimelines &out) {
         reader::timelineKind<ScaleTimeline>(SkeletonBinary::BONE_SCALE, &BinaryReader::readUnscaledXYFrames),
         reader::timelineKind<ShearTimeline>(SkeletonBinary::BONE_SHEAR, &BinaryReader::readUnscaledXYFrames),
     };
-    for (size_t i = 0, n = _in.readCount("animated bone"); i < n; ++i) {
-        int boneIndex = static_cast<int>(_in.readIndex(_data->getBones().size(), "animated bone"));
-        readTypedTimelines(boneIndex, kinds, std::size(kinds), "bone", out);
-    }
+    readTargetTimelines("animated bone", "animated bone", _data->getBones().size(), kinds, std::size(kinds), "bone",
+                        out);
 }
 
 void BinaryReader::readPathTimelines(reader::AnimationTimelines &out) {
@@ -717,10 +676,8 @@ void BinaryReader::readPathTimelines(reader::AnimationTimelines &out) {
                                                             &BinaryReader::readPathSpacingFrames),
         reader::timelineKind<PathConstraintMixTimeline>(SkeletonBinary::PATH_MIX, &BinaryReader::readPathMixFrames),
     };
-    for (size_t i = 0, n = _in.readCount("path timeline"); i < n; ++i) {
-        int index = static_cast<int>(_in.readIndex(_data->getPathConstraints().size(), "path timeline constraint"));
-        readTypedTimelines(index, kinds, std::size(kinds), "path", out);
-    }
+    readTargetTimelines("path timeline", "path timeline constraint", _data->getPathConstraints().size(), kinds,
+                        std::size(kinds), "path", out);
 }
 
 void BinaryReader::readAttachmentFrames(Timeline &t, int frames, int slotIndex) {
@@ -763,12 +720,7 @@ void BinaryReader::readTwoColorFrames(Timeline &t, int frames, int slotIndex) {
 void BinaryReader::readRotateFrames(Timeline &t, int frames, int boneIndex) {
     auto &timeline = static_cast<RotateTimeline &>(t);
     timeline.setBoneIndex(boneIndex);
-    for (int f = 0; f < frames; ++f) {
-        float time = _in.readFloat();
-        float degrees = _in.readFloat();
-        timeline.setFrame(f, time, degrees);
-        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
-    }
+    readFrames<1>(timeline, frames, 1, [&](int f, float time, float *v) { timeline.setFrame(f, time, v[0]); });
 }
 
 // Translation is in skeleton units and scaled with the skeleton; scale and shear are not.
@@ -781,13 +733,8 @@ void BinaryReader::readUnscaledXYFrames(Timeline &t, int frames, int boneIndex) 
 
 void BinaryReader::readXYFrames(TranslateTimeline &timeline, int frames, int boneIndex, float timelineScale) {
     timeline.setBoneIndex(boneIndex);
-    for (int f = 0; f < frames; ++f) {
-        float time = _in.readFloat();
-        float x = _in.readFloat() * timelineScale;
-        float y = _in.readFloat() * timelineScale;
-        timeline.setFrame(f, time, x, y);
-        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
-    }
+    readFrames<2>(timeline, frames, timelineScale,
+                  [&](int f, float time, float *v) { timeline.setFrame(f, time, v[0], v[1]); });
 }
 
 // Positions and spacings are scaled with the skeleton where the constraint measures them in skeleton units.
@@ -805,24 +752,14 @@ void BinaryReader::readPathSpacingFrames(Timeline &t, int frames, int index) {
 void BinaryReader::readPathValueFrames(PathConstraintPositionTimeline &timeline, int frames, int index,
                                        float timelineScale) {
     timeline.setPathConstraintIndex(index);
-    for (int f = 0; f < frames; ++f) {
-        float time = _in.readFloat();
-        float value = _in.readFloat() * timelineScale;
-        timeline.setFrame(f, time, value);
-        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
-    }
+    readFrames<1>(timeline, frames, timelineScale,
+                  [&](int f, float time, float *v) { timeline.setFrame(f, time, v[0]); });
 }
 
 void BinaryReader::readPathMixFrames(Timeline &t, int frames, int index) {
     auto &timeline = static_cast<PathConstraintMixTimeline &>(t);
     timeline.setPathConstraintIndex(index);
-    for (int f = 0; f < frames; ++f) {
-        float time = _in.readFloat();
-        float rotateMix = _in.readFloat();
-        float translateMix = _in.readFloat();
-        timeline.setFrame(f, time, rotateMix, translateMix);
-        if (f < frames - 1) readCurve(static_cast<size_t>(f), timeline);
-    }
+    readFrames<2>(timeline, frames, 1, [&](int f, float time, float *v) { timeline.setFrame(f, time, v[0], v[1]); });
 }
 
 void BinaryReader::readIkTimelines(reader::AnimationTimelines &out) {
@@ -852,15 +789,9 @@ void BinaryReader::readTransformTimelines(reader::AnimationTimelines &out) {
         int frames = static_cast<int>(frameCount());
         TransformConstraintTimeline *timeline = out.add(new (__FILE__, __LINE__) TransformConstraintTimeline(frames));
         timeline->setTransformConstraintIndex(index);
-        for (int f = 0; f < frames; ++f) {
-            float time = _in.readFloat();
-            float rotateMix = _in.readFloat();
-            float translateMix = _in.readFloat();
-            float scaleMix = _in.readFloat();
-            float shearMix = _in.readFloat();
-            timeline->setFrame(static_cast<size_t>(f), time, rotateMix, translateMix, scaleMix, shearMix);
-            if (f < frames - 1) readCurve(static_cast<size_t>(f), *timeline);
-        }
+        readFrames<4>(*timeline, frames, 1, [&](int f, float time, float *v) {
+            timeline->setFrame(static_cast<size_t>(f), time, v[0], v[1], v[2], v[3]);
+        });
         out.lastFrameAt(timeline->getFrames()[(frames - 1) * TransformConstraintTimeline::ENTRIES]);
     }
 }
@@ -959,39 +890,24 @@ void BinaryReader::readEventTimeline(reader::AnimationTimelines &out) {
 
 } // namespace
 
-SkeletonBinary::SkeletonBinary(Atlas *atlas)
-    : _attachmentLoader(new (__FILE__, __LINE__) AtlasAttachmentLoader(atlas)), _scale(1), _ownsLoader(true) {}
+SkeletonBinary::SkeletonBinary(Atlas *atlas) : _reading(atlas) {}
 
 SkeletonBinary::SkeletonBinary(AttachmentLoader *attachmentLoader, bool ownsLoader)
-    : _attachmentLoader(attachmentLoader), _scale(1), _ownsLoader(ownsLoader) {}
+    : _reading(attachmentLoader, ownsLoader) {}
 
-SkeletonBinary::~SkeletonBinary() {
-    if (_ownsLoader) delete _attachmentLoader;
-}
+SkeletonBinary::~SkeletonBinary() = default;
 
 SkeletonData *SkeletonBinary::readSkeletonData(const unsigned char *binary, int length) {
-    _error = String();
-    if (!binary || length <= 0) {
-        _error = "Invalid skeleton binary: no data";
-        return nullptr;
-    }
-    BinaryReader reader(_attachmentLoader, _scale, binary, static_cast<size_t>(length));
-    try {
-        return reader.read();
-    } catch (const Fault &fault) {
-        _error = String("Invalid skeleton binary: ").append(fault.message);
-        return nullptr;
-    }
+    return reader::guarded(_reading, "binary", [&] {
+        if (!binary || length <= 0) reader::fail("no data");
+        return BinaryReader(_reading.loader, _reading.scale, binary, static_cast<size_t>(length)).read();
+    });
 }
 
 SkeletonData *SkeletonBinary::readSkeletonDataFile(const String &path) {
     int length = 0;
-    char *binary = SpineExtension::readFile(path, &length);
-    if (!binary || length <= 0) {
-        if (binary) SpineExtension::free(binary, __FILE__, __LINE__);
-        _error = String("Unable to read skeleton file: ").append(path.buffer() ? path.buffer() : "");
-        return nullptr;
-    }
+    char *binary = _reading.readFile(path, length);
+    if (!binary) return nullptr;
     SkeletonData *data = readSkeletonData(reinterpret_cast<unsigned char *>(binary), length);
     SpineExtension::free(binary, __FILE__, __LINE__);
     return data;

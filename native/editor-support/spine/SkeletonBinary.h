@@ -4,6 +4,7 @@
 
 #include "SpineCore.h"
 #include "SpineForward.h"
+#include "SkeletonReading.h"
 
 namespace spine {
 
@@ -21,14 +22,11 @@ public:
     // Null on any fault; getError() then holds one line saying why. Never reads outside the given bytes.
     SkeletonData *readSkeletonData(const unsigned char *binary, int length);
     SkeletonData *readSkeletonDataFile(const String &path);
-    void setScale(float scale) { _scale = scale; }
-    const String &getError() const { return _error; }
+    void setScale(float scale) { _reading.scale = scale; }
+    const String &getError() const { return _reading.error; }
 
 private:
-    AttachmentLoader *_attachmentLoader;
-    float _scale;
-    bool _ownsLoader;
-    String _error;
+    SkeletonReading _reading;
 };
 
 } // namespace spine

@@ -21,41 +21,22 @@ namespace {
 class JsonReader {
 public:
     JsonReader(AttachmentLoader *loader, float scale) : _loader(loader), _scale(scale) {}
-    ~JsonReader() { releaseLinkedMeshes(); }
 
     SkeletonData *read(const char *json);
 
 private:
-    struct LinkedMesh {
-        MeshAttachment *mesh;
-        String skin;
-        size_t slotIndex;
-        String parent;
-        bool inheritDeform;
-    };
-
     AttachmentLoader *_loader;
     float _scale;
     SkeletonData *_data = nullptr;
     // The data's bones and slots by name, for the many look-ups of a read.
     std::optional<reader::NameIndex<BoneData>> _boneNames;
     std::optional<reader::NameIndex<SlotData>> _slotNames;
-    Vector<LinkedMesh> _linkedMeshes;
+    reader::LinkedMeshes _linkedMeshes;
 
     BoneData *findBone(const String &name) { return _boneNames->find(name); }
     int findBoneIndex(const String &name) { return _boneNames->indexOf(name); }
     SlotData *findSlot(const String &name) { return _slotNames->find(name); }
     int findSlotIndex(const String &name) { return _slotNames->indexOf(name); }
-
-    // Drops the references the list holds; a mesh no skin holds any more goes with it.
-    void releaseLinkedMeshes() {
-        for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
-            MeshAttachment *mesh = _linkedMeshes[i].mesh;
-            mesh->dereference();
-            if (mesh->getRefCount() <= 0) delete mesh;
-        }
-        _linkedMeshes.clear();
-    }
 
     static const Value *member(const Value &map, const char *name) {
         if (!map.IsObject()) return nullptr;
@@ -83,6 +64,10 @@ private:
         return v->GetBool();
     }
     // Null (no text) when absent.
+    // The JSON export's number for a field of the shared tables: the map's value under the field's key.
+    static auto keyed(const Value &map) {
+        return [&map](const auto &field) { return num(map, field.key, field.missing); };
+    }
     static String str(const Value &map, const char *name) {
         const Value *v = member(map, name);
         if (!v || v->IsNull()) return String();
@@ -128,6 +113,10 @@ private:
     using JsonTimelineKind = reader::TimelineKind<const char *, ReadFrames>;
     void readNamedTimelines(const Value &map, int target, const JsonTimelineKind *kinds, size_t kindCount,
                             const char *group, reader::AnimationTimelines &out);
+    template <typename Find>
+    void readTargetTimelines(const Value &map, const String &name, const char *key, const char *noun, Find find,
+                             const JsonTimelineKind *kinds, size_t kindCount, const char *group,
+                             reader::AnimationTimelines &out);
     void readSlotTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
     void readBoneTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
     void readPathTimelines(const Value &map, const String &name, reader::AnimationTimelines &out);
@@ -198,23 +187,7 @@ SkeletonData *JsonReader::read(const char *json) {
     readConstraints(doc);
     readSkins(doc);
 
-    for (size_t i = 0; i < _linkedMeshes.size(); ++i) {
-        LinkedMesh &linked = _linkedMeshes[i];
-        if (linked.mesh->getRefCount() < 2) continue; // replaced in its skin: released below
-        Skin *skin = !linked.skin.buffer() ? _data->getDefaultSkin() : _data->findSkin(linked.skin);
-        if (!skin) reader::fail("skin not found: %s", linked.skin.buffer() ? linked.skin.buffer() : "default");
-        Attachment *parent = skin->getAttachment(linked.slotIndex, linked.parent);
-        if (!parent) reader::fail("parent mesh not found: %s", linked.parent.buffer());
-        if (!parent->getRTTI().isExactly(MeshAttachment::rtti))
-            reader::fail("parent of a linked mesh is not a mesh: %s", linked.parent.buffer());
-        MeshAttachment *parentMesh = static_cast<MeshAttachment *>(parent);
-        if (parentMesh == linked.mesh) reader::fail("mesh linked to itself: %s", linked.parent.buffer());
-        linked.mesh->setDeformAttachment(linked.inheritDeform ? static_cast<VertexAttachment *>(parentMesh)
-                                                              : static_cast<VertexAttachment *>(linked.mesh));
-        linked.mesh->setParentMesh(parentMesh);
-        linked.mesh->updateUVs();
-    }
-    releaseLinkedMeshes();
+    _linkedMeshes.link(*_data);
 
     readEvents(doc);
 
@@ -244,14 +217,7 @@ void JsonReader::readBones(const Value &root) {
         }
         BoneData *data = new (__FILE__, __LINE__) BoneData(static_cast<int>(_data->getBones().size()), name, parent);
         _data->getBones().add(data);
-        data->setLength(num(boneMap, "length", 0) * _scale);
-        data->setX(num(boneMap, "x", 0) * _scale);
-        data->setY(num(boneMap, "y", 0) * _scale);
-        data->setRotation(num(boneMap, "rotation", 0));
-        data->setScaleX(num(boneMap, "scaleX", 1));
-        data->setScaleY(num(boneMap, "scaleY", 1));
-        data->setShearX(num(boneMap, "shearX", 0));
-        data->setShearY(num(boneMap, "shearY", 0));
+        reader::readFields(*data, reader::kBoneFields, _scale, keyed(boneMap));
         String transform = str(boneMap, "transform", "normal");
         int mode = reader::indexOfName(transform, {"normal", "onlyTranslation", "noRotationOrReflection", "noScale",
                                                    "noScaleOrReflection"});
@@ -307,8 +273,7 @@ void JsonReader::readConstraints(const Value &root) {
             String target = str(map, "target");
             data->setTarget(target.buffer() ? findBone(target) : nullptr);
             if (!data->getTarget()) reader::fail("IK target bone not found: %s", target.buffer() ? target.buffer() : "");
-            data->setMix(num(map, "mix", 1));
-            data->setSoftness(num(map, "softness", 0) * _scale);
+            reader::readFields(*data, reader::kIkFields, _scale, keyed(map));
             data->setBendDirection(boolean(map, "bendPositive", true) ? 1 : -1);
             data->setCompress(boolean(map, "compress", false));
             data->setStretch(boolean(map, "stretch", false));
@@ -331,16 +296,7 @@ void JsonReader::readConstraints(const Value &root) {
                 reader::fail("transform constraint target bone not found: %s", target.buffer() ? target.buffer() : "");
             data->setLocal(boolean(map, "local", false));
             data->setRelative(boolean(map, "relative", false));
-            data->setOffsetRotation(num(map, "rotation", 0));
-            data->setOffsetX(num(map, "x", 0) * _scale);
-            data->setOffsetY(num(map, "y", 0) * _scale);
-            data->setOffsetScaleX(num(map, "scaleX", 0));
-            data->setOffsetScaleY(num(map, "scaleY", 0));
-            data->setOffsetShearY(num(map, "shearY", 0));
-            data->setRotateMix(num(map, "rotateMix", 1));
-            data->setTranslateMix(num(map, "translateMix", 1));
-            data->setScaleMix(num(map, "scaleMix", 1));
-            data->setShearMix(num(map, "shearMix", 1));
+            reader::readFields(*data, reader::kTransformFields, _scale, keyed(map));
         }
     }
     if (const Value *path = optArray(root, "path")) {
@@ -369,14 +325,8 @@ void JsonReader::readConstraints(const Value &root) {
             mode = reader::indexOfName(rotateMode, {"tangent", "chain", "chainScale"});
             if (mode < 0) reader::fail("unknown rotate mode: %s", rotateMode.buffer());
             data->setRotateMode(static_cast<RotateMode>(mode));
-            data->setOffsetRotation(num(map, "rotation", 0));
-            data->setPosition(num(map, "position", 0));
-            if (data->getPositionMode() == PositionMode_Fixed) data->setPosition(data->getPosition() * _scale);
-            data->setSpacing(num(map, "spacing", 0));
-            if (data->getSpacingMode() == SpacingMode_Length || data->getSpacingMode() == SpacingMode_Fixed)
-                data->setSpacing(data->getSpacing() * _scale);
-            data->setRotateMix(num(map, "rotateMix", 1));
-            data->setTranslateMix(num(map, "translateMix", 1));
+            reader::readFields(*data, reader::kPathFields, _scale, keyed(map));
+            reader::pathScale(*data, _scale);
         }
     }
 }
@@ -455,13 +405,7 @@ Attachment *JsonReader::readAttachment(const Value &map, Skin &skin, size_t slot
         Owned<RegionAttachment> region(_loader->newRegionAttachment(skin, name, path));
         if (!region.get()) reader::fail("region not found in atlas: %s (attachment %s)", path.buffer(), name.buffer());
         region->setPath(path);
-        region->setX(num(map, "x", 0) * _scale);
-        region->setY(num(map, "y", 0) * _scale);
-        region->setScaleX(num(map, "scaleX", 1));
-        region->setScaleY(num(map, "scaleY", 1));
-        region->setRotation(num(map, "rotation", 0));
-        region->setWidth(num(map, "width", 32) * _scale);
-        region->setHeight(num(map, "height", 32) * _scale);
+        reader::readFields(*region, reader::kRegionFields, _scale, keyed(map));
         color(map, "color", region->getColor(), true);
         region->updateOffset();
         _loader->configureAttachment(region.get());
@@ -486,8 +430,7 @@ Attachment *JsonReader::readAttachment(const Value &map, Skin &skin, size_t slot
         mesh->setHeight(num(map, "height", 32) * _scale);
         String parent = str(map, "parent");
         if (parent.buffer()) {
-            mesh->reference(); // held while listed: a later entry of the same name may replace it in the skin
-        _linkedMeshes.add(LinkedMesh{mesh.get(), str(map, "skin"), slotIndex, parent, boolean(map, "deform", true)});
+            _linkedMeshes.add(mesh.get(), str(map, "skin"), slotIndex, parent, boolean(map, "deform", true));
             _loader->configureAttachment(mesh.get());
             return mesh.release();
         }
@@ -536,9 +479,7 @@ Attachment *JsonReader::readAttachment(const Value &map, Skin &skin, size_t slot
     case AttachmentType_Point: {
         Owned<PointAttachment> point(_loader->newPointAttachment(skin, name));
         if (!point.get()) reader::fail("point not made: %s", name.buffer());
-        point->setX(num(map, "x", 0) * _scale);
-        point->setY(num(map, "y", 0) * _scale);
-        point->setRotation(num(map, "rotation", 0));
+        reader::readFields(*point, reader::kPointFields, _scale, keyed(map));
         color(map, "color", point->getColor(), true);
         _loader->configureAttachment(point.get());
         return point.release();
@@ -671,21 +612,31 @@ void JsonReader::readNamedTimelines(const Value &map, int target, const JsonTime
     }
 }
 
+// The timelines keyed under each slot, bone or path constraint (`noun`; find gives its index from its name) of the
+// animation's object `key`.
+template <typename Find>
+void JsonReader::readTargetTimelines(const Value &map, const String &name, const char *key, const char *noun,
+                                     Find find, const JsonTimelineKind *kinds, size_t kindCount, const char *group,
+                                     reader::AnimationTimelines &out) {
+    const Value *targets = member(map, key);
+    if (!targets) return;
+    if (!targets->IsObject()) reader::fail("\"%s\" of animation %s is not an object", key, name.buffer());
+    for (Value::ConstMemberIterator it = targets->MemberBegin(); it != targets->MemberEnd(); ++it) {
+        int index = find(String(it->name.GetString()));
+        if (index < 0) reader::fail("animation %s not found: %s", noun, it->name.GetString());
+        if (!it->value.IsObject()) reader::fail("timelines of %s %s are not an object", noun, it->name.GetString());
+        readNamedTimelines(it->value, index, kinds, kindCount, group, out);
+    }
+}
+
 void JsonReader::readSlotTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
     static constexpr JsonTimelineKind kinds[] = {
         reader::timelineKind<AttachmentTimeline, 1>("attachment", &JsonReader::readAttachmentFrames),
         reader::timelineKind<ColorTimeline>("color", &JsonReader::readColorFrames),
         reader::timelineKind<TwoColorTimeline>("twoColor", &JsonReader::readTwoColorFrames),
     };
-    const Value *slots = member(map, "slots");
-    if (!slots) return;
-    if (!slots->IsObject()) reader::fail("slots of animation %s are not an object", name.buffer());
-    for (Value::ConstMemberIterator slotIt = slots->MemberBegin(); slotIt != slots->MemberEnd(); ++slotIt) {
-        int slotIndex = findSlotIndex(String(slotIt->name.GetString()));
-        if (slotIndex < 0) reader::fail("animation slot not found: %s", slotIt->name.GetString());
-        if (!slotIt->value.IsObject()) reader::fail("timelines of slot %s are not an object", slotIt->name.GetString());
-        readNamedTimelines(slotIt->value, slotIndex, kinds, std::size(kinds), "slot", out);
-    }
+    readTargetTimelines(map, name, "slots", "slot", [this](const String &slot) { return findSlotIndex(slot); }, kinds,
+                        std::size(kinds), "slot", out);
 }
 
 void JsonReader::readBoneTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
@@ -695,15 +646,8 @@ void JsonReader::readBoneTimelines(const Value &map, const String &name, reader:
         reader::timelineKind<ScaleTimeline>("scale", &JsonReader::readScaleFrames),
         reader::timelineKind<ShearTimeline>("shear", &JsonReader::readShearFrames),
     };
-    const Value *bones = member(map, "bones");
-    if (!bones) return;
-    if (!bones->IsObject()) reader::fail("bones of animation %s are not an object", name.buffer());
-    for (Value::ConstMemberIterator boneIt = bones->MemberBegin(); boneIt != bones->MemberEnd(); ++boneIt) {
-        int boneIndex = findBoneIndex(String(boneIt->name.GetString()));
-        if (boneIndex < 0) reader::fail("animation bone not found: %s", boneIt->name.GetString());
-        if (!boneIt->value.IsObject()) reader::fail("timelines of bone %s are not an object", boneIt->name.GetString());
-        readNamedTimelines(boneIt->value, boneIndex, kinds, std::size(kinds), "bone", out);
-    }
+    readTargetTimelines(map, name, "bones", "bone", [this](const String &bone) { return findBoneIndex(bone); }, kinds,
+                        std::size(kinds), "bone", out);
 }
 
 void JsonReader::readPathTimelines(const Value &map, const String &name, reader::AnimationTimelines &out) {
@@ -712,15 +656,10 @@ void JsonReader::readPathTimelines(const Value &map, const String &name, reader:
         reader::timelineKind<PathConstraintSpacingTimeline>("spacing", &JsonReader::readPathSpacingFrames),
         reader::timelineKind<PathConstraintMixTimeline>("mix", &JsonReader::readPathMixFrames),
     };
-    const Value *paths = member(map, "path");
-    if (!paths) return;
-    if (!paths->IsObject()) reader::fail("path of animation %s is not an object", name.buffer());
-    for (Value::ConstMemberIterator pathIt = paths->MemberBegin(); pathIt != paths->MemberEnd(); ++pathIt) {
-        int index = _data->findPathConstraintIndex(String(pathIt->name.GetString()));
-        if (index < 0) reader::fail("animation path constraint not found: %s", pathIt->name.GetString());
-        if (!pathIt->value.IsObject()) reader::fail("path timelines are not an object");
-        readNamedTimelines(pathIt->value, index, kinds, std::size(kinds), "path", out);
-    }
+    readTargetTimelines(
+        map, name, "path", "path constraint",
+        [this](const String &constraint) { return _data->findPathConstraintIndex(constraint); }, kinds,
+        std::size(kinds), "path", out);
 }
 
 void JsonReader::readAttachmentFrames(Timeline &t, const Value &frames, int slotIndex) {
@@ -970,43 +909,27 @@ void JsonReader::readEventTimeline(const Value &map, reader::AnimationTimelines 
 
 } // namespace
 
-SkeletonJson::SkeletonJson(Atlas *atlas)
-    : _attachmentLoader(new (__FILE__, __LINE__) AtlasAttachmentLoader(atlas)), _scale(1), _ownsLoader(true) {}
+SkeletonJson::SkeletonJson(Atlas *atlas) : _reading(atlas) {}
 
 SkeletonJson::SkeletonJson(AttachmentLoader *attachmentLoader, bool ownsLoader)
-    : _attachmentLoader(attachmentLoader), _scale(1), _ownsLoader(ownsLoader) {}
+    : _reading(attachmentLoader, ownsLoader) {}
 
-SkeletonJson::~SkeletonJson() {
-    if (_ownsLoader) delete _attachmentLoader;
-}
+SkeletonJson::~SkeletonJson() = default;
 
 SkeletonData *SkeletonJson::readSkeletonDataFile(const String &path) {
     int length = 0;
-    char *json = SpineExtension::readFile(path, &length);
-    if (!json || length <= 0) {
-        if (json) SpineExtension::free(json, __FILE__, __LINE__);
-        _error = String("Unable to read skeleton file: ").append(path.buffer() ? path.buffer() : "");
-        return nullptr;
-    }
+    char *json = _reading.readFile(path, length);
+    if (!json) return nullptr;
     String text(json, static_cast<size_t>(length));
     SpineExtension::free(json, __FILE__, __LINE__);
     return readSkeletonData(text.buffer());
 }
 
 SkeletonData *SkeletonJson::readSkeletonData(const char *json) {
-    _error = String();
-    if (!json) {
-        _error = "Invalid skeleton JSON: no data";
-        return nullptr;
-    }
-    JsonReader reader(_attachmentLoader, _scale);
-    try {
-        SkeletonData *data = reader.read(json);
-        return data;
-    } catch (const Fault &fault) {
-        _error = String("Invalid skeleton JSON: ").append(fault.message);
-        return nullptr;
-    }
+    return reader::guarded(_reading, "JSON", [&] {
+        if (!json) reader::fail("no data");
+        return JsonReader(_reading.loader, _reading.scale).read(json);
+    });
 }
 
 } // namespace spine

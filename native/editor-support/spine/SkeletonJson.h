@@ -4,6 +4,7 @@
 
 #include "SpineCore.h"
 #include "SpineForward.h"
+#include "SkeletonReading.h"
 
 namespace spine {
 
@@ -18,14 +19,11 @@ public:
     SkeletonData *readSkeletonDataFile(const String &path);
     // Null on any fault; getError() then holds one line saying why.
     SkeletonData *readSkeletonData(const char *json);
-    void setScale(float scale) { _scale = scale; }
-    const String &getError() const { return _error; }
+    void setScale(float scale) { _reading.scale = scale; }
+    const String &getError() const { return _reading.error; }
 
 private:
-    AttachmentLoader *_attachmentLoader;
-    float _scale;
-    bool _ownsLoader;
-    String _error;
+    SkeletonReading _reading;
 };
 
 } // namespace spine

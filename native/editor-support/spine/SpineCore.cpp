@@ -110,15 +110,11 @@ String::String(const char *chars, bool own) {
 
 String::String(const char *chars, size_t length) : _length(length), _buffer(copyText(chars, length)) {}
 
-String::String(const String &other) : SpineObject() {
-    if (!other._buffer) {
-        _length = 0;
-        _buffer = nullptr;
-    } else {
-        _length = other._length;
-        _buffer = copyText(other._buffer, other._length);
-    }
-}
+// A copy of the string's text; none when it has none.
+static char *copyOf(const String &other) { return other.buffer() ? copyText(other.buffer(), other.length()) : nullptr; }
+
+String::String(const String &other)
+    : SpineObject(), _length(other.buffer() ? other.length() : 0), _buffer(copyOf(other)) {}
 
 String::~String() {
     if (_buffer) SpineExtension::free(_buffer, __FILE__, __LINE__);
@@ -146,13 +142,8 @@ void String::unown() {
 String &String::operator=(const String &other) {
     if (this == &other) return *this;
     char *old = _buffer;
-    if (!other._buffer) {
-        _length = 0;
-        _buffer = nullptr;
-    } else {
-        _length = other._length;
-        _buffer = copyText(other._buffer, other._length);
-    }
+    _length = other._buffer ? other._length : 0;
+    _buffer = copyOf(other);
     if (old) SpineExtension::free(old, __FILE__, __LINE__);
     return *this;
 }

@@ -336,6 +336,22 @@ inline float wrapDegrees(float r) {
     }
     return r - static_cast<float>((16384 - static_cast<int>(16384.499999999996 - r / 360)) * 360);
 }
+
+// The smallest box around the points added so far; before any, each minimum is the largest float and each maximum
+// the lowest.
+struct Box {
+    float minX = std::numeric_limits<float>::max(), minY = std::numeric_limits<float>::max();
+    float maxX = -std::numeric_limits<float>::max(), maxY = -std::numeric_limits<float>::max();
+    // Adds the x, y pairs of count floats (an odd last float is left out).
+    void addPoints(const float *xy, size_t count) {
+        for (size_t i = 0; i + 1 < count; i += 2) {
+            minX = MathUtil::min(minX, xy[i]);
+            minY = MathUtil::min(minY, xy[i + 1]);
+            maxX = MathUtil::max(maxX, xy[i]);
+            maxY = MathUtil::max(maxY, xy[i + 1]);
+        }
+    }
+};
 } // namespace detail
 
 class Color : public SpineObject {
@@ -366,6 +382,26 @@ public:
 
     float r, g, b, a;
 };
+
+// A property's getter and setter, named after it: get<Name> reads the member, set<Name> writes it.
+#define SPINE_ACCESSORS(Type, Name, member)                                                                            \
+    Type get##Name() const { return member; }                                                                          \
+    void set##Name(Type inValue) { member = inValue; }
+// The same for a property held by value and passed by reference (text).
+#define SPINE_REF_ACCESSORS(Type, Name, member)                                                                        \
+    const Type &get##Name() const { return member; }                                                                   \
+    void set##Name(const Type &inValue) { member = inValue; }
+
+// The property sets that bones, their setup data, skeletons and attachments share: where a thing stands and how
+// it turns (_x, _y, _rotation), its scale, its shear and its size.
+#define SPINE_PLACEMENT_ACCESSORS                                                                                      \
+    SPINE_ACCESSORS(float, X, _x) SPINE_ACCESSORS(float, Y, _y) SPINE_ACCESSORS(float, Rotation, _rotation)
+#define SPINE_POSITION_ACCESSORS SPINE_ACCESSORS(float, X, _x) SPINE_ACCESSORS(float, Y, _y)
+#define SPINE_SCALE_ACCESSORS SPINE_ACCESSORS(float, ScaleX, _scaleX) SPINE_ACCESSORS(float, ScaleY, _scaleY)
+#define SPINE_SHEAR_ACCESSORS SPINE_ACCESSORS(float, ShearX, _shearX) SPINE_ACCESSORS(float, ShearY, _shearY)
+#define SPINE_SIZE_ACCESSORS SPINE_ACCESSORS(float, Width, _width) SPINE_ACCESSORS(float, Height, _height)
+// A bone's local transform, posed or in its setup.
+#define SPINE_LOCAL_TRANSFORM_ACCESSORS SPINE_PLACEMENT_ACCESSORS SPINE_SCALE_ACCESSORS SPINE_SHEAR_ACCESSORS
 
 // Something the skeleton updates in its update order: bones and the three constraint kinds.
 class Updatable : public SpineObject {

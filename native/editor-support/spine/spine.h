@@ -18,5 +18,6 @@
 #include "Skeleton.h"
 #include "SkeletonBinary.h"
 #include "SkeletonJson.h"
+#include "SkeletonReading.h"
 
 #include <cfloat>

@@ -261,6 +261,34 @@ TEST_F(SpineIndexRangeApply, OneFrameTakesItsValuesEvenAtATimeThatIsNoNumber) {
     EXPECT_EQ(fired.size(), 0U);
 }
 
+// A track mixed in at part weight applies its rotations through the state's own rotation mixing, not the
+// timeline's: the same bones it lacks and the same empty timelines pose nothing there either.
+TEST_F(SpineIndexRangeApply, PartlyMixedRotationsNamingAbsentBonesOrHoldingNoFramesDoNothing) {
+    AnimationStateData stateData(data.get());
+    AnimationState state(&stateData);
+    Vector<Timeline *> timelines;
+    for (int bone : {1, -1, 1 << 20, 0}) {
+        auto *rotate = new RotateTimeline(bone == 0 ? 0 : 2); // bone 0 exists: that timeline has no frames
+        rotate->setBoneIndex(bone);
+        if (bone != 0) {
+            rotate->setFrame(0, 0, 90);
+            rotate->setFrame(1, 1, 180);
+        }
+        timelines.add(rotate);
+    }
+    Animation animation(String("turns"), timelines, 1);
+    const std::vector<float> setup = pose();
+    TrackEntry *entry = state.setAnimation(0, &animation, true);
+    ASSERT_NE(entry, nullptr);
+    entry->setAlpha(0.5f);
+    for (int frame = 0; frame < 3; ++frame) {
+        state.update(0.25f);
+        state.apply(*skeleton);
+        EXPECT_EQ(pose(), setup) << "frame " << frame;
+    }
+    state.clearTracks();
+}
+
 TEST_F(SpineIndexRangeApply, TrackAndSlotIndicesPastAnyUseAreRefused) {
     AnimationStateData stateData(data.get());
     AnimationState state(&stateData);
