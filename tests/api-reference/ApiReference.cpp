@@ -325,7 +325,7 @@ public:
             bool field = false;
             if (row) {
                 const size_t index = static_cast<size_t>(std::find(rows.begin(), rows.end(), row) - rows.begin());
-                site = _sources.at(unitOf[index]->path(), row->line, row->name ? row->name : "");
+                site = _sources.at(unitOf[index]->path(), row->line, row->name ? row->name : "", className);
                 describeRow(*row, m, forms, item);
                 field = !row->forms && api::shapeOf(*row, forms).recordField;
             } else {

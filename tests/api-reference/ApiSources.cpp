@@ -63,6 +63,27 @@ std::string descriptionFault(const std::string &line) {
     return {};
 }
 
+namespace {
+
+// Whether a line ends inside an open call (a row broken after its opening parenthesis): a row whose `__LINE__`
+// stands on its second line is described above its first.
+bool opensCall(const std::string &text) {
+    const size_t end = text.find_last_not_of(" \t\r");
+    return end != std::string::npos && text[end] == '(';
+}
+
+// The description above line `line` (1-based) of `lines`, looking past the opening line of a broken call.
+std::string descriptionAbove(const std::vector<std::string> &lines, int line) {
+    const std::string &above = lines[static_cast<size_t>(line - 2)];
+    std::string description = descriptionOn(above);
+    if (description.empty() && line >= 3 && opensCall(above)) {
+        description = descriptionOn(lines[static_cast<size_t>(line - 3)]);
+    }
+    return description;
+}
+
+} // namespace
+
 SourceIndex::SourceIndex(fs::path root) : _root(std::move(root)) {
     std::error_code ec;
     const fs::path bindings = _root / "native" / "bindings";
@@ -97,7 +118,7 @@ const std::vector<std::string> &SourceIndex::linesOf(const std::string &file) {
     return lines;
 }
 
-Site SourceIndex::at(const std::string &unitPath, int line, const std::string &name) {
+Site SourceIndex::at(const std::string &unitPath, int line, const std::string &name, const std::string &className) {
     const fs::path named = fs::path("native") / unitPath;
     const std::string stem = named.stem().string();
     const std::string folder = named.parent_path().generic_string();
@@ -118,9 +139,27 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
             candidates.push_back(file);
         }
     }
-    // The first whose line names the member, else the first whose line declares a row (a constructor, or a row
-    // whose macro names its member itself, as JSB_COPY does), else the first whose line invokes a macro (one
-    // that makes rows whose names it composes), else the file the unit is named after.
+    // Several files of a unit have a line of that number. The first whose line declares the member itself (the
+    // name as a row macro's first argument or in quotes; for a constructor, a row naming the class), else the
+    // first whose line names the member, else the first whose line declares a row (a row whose macro names its
+    // member itself, as JSB_COPY does), else the first whose line invokes a macro (one that makes rows whose
+    // names it composes), else the file the unit is named after. Rows made in a header the unit includes (one of
+    // another name) are found by the declaration test over every binding source.
+    const auto declaresMember = [&name, &className](const std::string &text) {
+        if (name.empty()) {
+            for (const char *maker : {"New =", "JSB_NEW", "JSB_MAKE", "JSB_CONSTRUCTORS", "_NEW("}) {
+                if (text.find(maker) != std::string::npos) return true;
+            }
+            return !className.empty() && containsWord(text, className) && text.find("JSB_") != std::string::npos;
+        }
+        std::string escaped;
+        for (char c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') escaped += '\\';
+            escaped += c;
+        }
+        const std::regex first("[A-Za-z_]\\(\\s*" + escaped + "\\s*[,)]");
+        return text.find("\"" + name + "\"") != std::string::npos || std::regex_search(text, first);
+    };
     const auto namesMember = [&name](const std::string &text) { return !name.empty() && containsWord(text, name); };
     const auto declaresRow = [](const std::string &text) { return text.find("JSB_") != std::string::npos; };
     const auto invokesMacro = [](const std::string &text) {
@@ -129,8 +168,30 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
     };
     std::string file = candidates.empty() ? named.generic_string() : candidates.front();
     bool found = false;
+    const auto described = [&](const std::string &candidate, const auto &declares) {
+        const std::vector<std::string> &lines = linesOf(candidate);
+        if (line < 2 || static_cast<size_t>(line) > lines.size()) return false;
+        return declares(lines[static_cast<size_t>(line - 1)]) && !descriptionAbove(lines, line).empty();
+    };
+    // A described declaration of the member first, in the unit's files and then in any binding source; then a
+    // described macro invocation in the unit's files (rows whose names the macro composes).
+    for (const std::vector<std::string> *pool : {&candidates, &_sources}) {
+        for (const std::string &candidate : *pool) {
+            if (!found && described(candidate, declaresMember)) {
+                file = candidate;
+                found = true;
+            }
+        }
+    }
+    for (const std::string &candidate : candidates) {
+        if (!found && described(candidate, invokesMacro)) {
+            file = candidate;
+            found = true;
+        }
+    }
     for (const std::function<bool(const std::string &)> &test :
-         {std::function<bool(const std::string &)>(namesMember), std::function<bool(const std::string &)>(declaresRow),
+         {std::function<bool(const std::string &)>(declaresMember), std::function<bool(const std::string &)>(namesMember),
+          std::function<bool(const std::string &)>(declaresRow),
           std::function<bool(const std::string &)>(invokesMacro)}) {
         for (const std::string &candidate : candidates) {
             const std::vector<std::string> &lines = linesOf(candidate);
@@ -146,6 +207,9 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
     Site site{file, line, {}, {}};
     if (line >= 2 && static_cast<size_t>(line - 1) <= lines.size()) {
         site.above = lines[static_cast<size_t>(line - 2)];
+        if (descriptionOn(site.above).empty() && line >= 3 && opensCall(site.above)) {
+            site.above = lines[static_cast<size_t>(line - 3)];
+        }
         site.description = descriptionOn(site.above);
     }
     return site;

@@ -25,8 +25,8 @@ public:
     // The declaration at `line` (1-based) of the member `name` (empty for a constructor) of the unit `unitPath`
     // (relative to native/, as the binding kit names its units), and the description above it. A unit's rows may
     // stand in files of its own beside the one it is named after (jsb_x_auto_part.cpp): the first of those whose
-    // line names the member is the one.
-    Site at(const std::string &unitPath, int line, const std::string &name);
+    // line declares the member is the one; `className` (the script class's name) finds a constructor's row.
+    Site at(const std::string &unitPath, int line, const std::string &name, const std::string &className = {});
     // The hand-written registration of `name`: among the lines that name it in quotes, one described if any, then
     // the one that names `holder` (the class or object it is registered on) most closely. Its line is 0 when no
     // source names it.
