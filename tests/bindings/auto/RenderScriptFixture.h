@@ -18,6 +18,8 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
+#include "scene/Camera.h"
+#include "scene/RenderWindow.h"
 #include "scene/Root.h"
 
 namespace qz::test {
@@ -63,6 +65,20 @@ protected:
                           "var module = render.Factory.init(device, view); module !== null"));
         if (!root->setRenderPipeline(nullptr)) return nullptr;
         return dynamic_cast<render::NativePipeline *>(root->getPipeline());
+    }
+
+    // A camera named "main" over a new window of one colour attachment, of the size given; in no scene yet.
+    IntrusivePtr<scene::Camera> cameraOnWindow(uint32_t width, uint32_t height) {
+        scene::IRenderWindowInfo windowInfo;
+        windowInfo.width = width;
+        windowInfo.height = height;
+        windowInfo.renderPassInfo.colorAttachments.push_back({});
+        IntrusivePtr<scene::Camera> camera = new scene::Camera(device);
+        scene::ICameraInfo info;
+        info.name = "main";
+        info.window = root->createWindow(windowInfo);
+        camera->initialize(info);
+        return camera;
     }
 
     gfx::test::RecordingDevice *device = nullptr;

@@ -263,15 +263,7 @@ TEST_F(RenderScriptMembers, AnUninstalledPipelineAScriptKeepsGoesWithTheEngine) 
 // read once; text that is no number fails the call with its lines and adds nothing, and a light that is no object
 // is refused with its converter's line.
 TEST_F(RenderScriptMembers, ClearColoursAndLightsAreReadFromPlainObjectsAsTheRecordsReadThem) {
-    qz::scene::IRenderWindowInfo windowInfo;
-    windowInfo.width = 64;
-    windowInfo.height = 64;
-    windowInfo.renderPassInfo.colorAttachments.push_back({});
-    qz::IntrusivePtr<qz::scene::Camera> camera = new qz::scene::Camera(device);
-    qz::scene::ICameraInfo info;
-    info.name = "main";
-    info.window = root->createWindow(windowInfo);
-    camera->initialize(info);
+    qz::IntrusivePtr<qz::scene::Camera> camera = cameraOnWindow(64, 64);
     camera->attachToScene(root->createScene({"scene"}));
     se::Value wrapped;
     ASSERT_TRUE(jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped));

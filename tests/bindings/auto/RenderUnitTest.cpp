@@ -188,15 +188,7 @@ TEST_F(RenderUnit, AScriptBuildsTheGraphOfEveryFrame) {
     qz::render::NativePipeline *native = install();
     ASSERT_NE(native, nullptr);
     qz::scene::RenderScene *scene = root->createScene({"scene"});
-    qz::scene::IRenderWindowInfo windowInfo;
-    windowInfo.width = 1280;
-    windowInfo.height = 720;
-    windowInfo.renderPassInfo.colorAttachments.push_back({});
-    qz::IntrusivePtr<qz::scene::Camera> camera = new qz::scene::Camera(device);
-    qz::scene::ICameraInfo info;
-    info.name = "main";
-    info.window = root->createWindow(windowInfo);
-    camera->initialize(info);
+    qz::IntrusivePtr<qz::scene::Camera> camera = cameraOnWindow(1280, 720);
     camera->setViewport(qz::Vec4(0.5F, 0.0F, 0.5F, 1.0F));
     camera->attachToScene(scene);
     native->getPipelineSceneData()->getFog()->setFogColor(qz::Color(51, 102, 153, 255));
@@ -301,15 +293,7 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
     qz::render::NativePipeline *native = install();
     ASSERT_NE(native, nullptr);
     qz::scene::RenderScene *scene = root->createScene({"scene"});
-    qz::scene::IRenderWindowInfo windowInfo;
-    windowInfo.width = 64;
-    windowInfo.height = 64;
-    windowInfo.renderPassInfo.colorAttachments.push_back({});
-    qz::IntrusivePtr<qz::scene::Camera> camera = new qz::scene::Camera(device);
-    qz::scene::ICameraInfo info;
-    info.name = "main";
-    info.window = root->createWindow(windowInfo);
-    camera->initialize(info);
+    qz::IntrusivePtr<qz::scene::Camera> camera = cameraOnWindow(64, 64);
     camera->attachToScene(scene);
 
     // Boxes of half size 0.5: two in front of the camera, one far to its side.

@@ -481,19 +481,27 @@ protected:
         GLES3DeviceTest::TearDown();
     }
 
-    // One frame that clears the swapchain through the device: acquire, a pass over its textures, present.
-    void clearFrame(Swapchain *s, const Color &color) {
+    // A pass over a swapchain's colour and depth-stencil, and its framebuffer over the swapchain's textures.
+    RenderPass *surfacePass() {
         RenderPassInfo passInfo;
         ColorAttachment attachment;
         attachment.format = Format::RGBA8;
         passInfo.colorAttachments.push_back(attachment);
         passInfo.depthStencilAttachment.format = Format::DEPTH_STENCIL;
-        RenderPass *rp = keep(device->createRenderPass(passInfo));
+        return keep(device->createRenderPass(passInfo));
+    }
+    Framebuffer *surfaceFrame(Swapchain *s, RenderPass *rp) {
         FramebufferInfo fbInfo;
         fbInfo.renderPass = rp;
         fbInfo.colorTextures.push_back(s->getColorTexture());
         fbInfo.depthStencilTexture = s->getDepthStencilTexture();
-        Framebuffer *frame = keep(device->createFramebuffer(fbInfo));
+        return keep(device->createFramebuffer(fbInfo));
+    }
+
+    // One frame that clears the swapchain through the device: acquire, a pass over its textures, present.
+    void clearFrame(Swapchain *s, const Color &color) {
+        RenderPass *rp = surfacePass();
+        Framebuffer *frame = surfaceFrame(s, rp);
 
         device->acquire({s});
         CommandBuffer *cmd = device->getCommandBuffer();
@@ -534,17 +542,8 @@ TEST_F(GLES3SwapchainTest, HeadlessSwapchainIsAPbufferOfItsSize) {
 TEST_F(GLES3SwapchainTest, APassWithoutDepthStencilTestsNoDepthOfTheSurface) {
     constexpr uint32_t kSide = 8;
     Swapchain *s = swapchain(kSide, kSide);
-    RenderPassInfo depthInfo;
-    ColorAttachment colour;
-    colour.format = Format::RGBA8;
-    depthInfo.colorAttachments.push_back(colour);
-    depthInfo.depthStencilAttachment.format = Format::DEPTH_STENCIL;
-    RenderPass *depthPass = keep(device->createRenderPass(depthInfo));
-    FramebufferInfo withDepth;
-    withDepth.renderPass = depthPass;
-    withDepth.colorTextures.push_back(s->getColorTexture());
-    withDepth.depthStencilTexture = s->getDepthStencilTexture();
-    Framebuffer *depthFrame = keep(device->createFramebuffer(withDepth));
+    RenderPass *depthPass = surfacePass();
+    Framebuffer *depthFrame = surfaceFrame(s, depthPass);
     RenderPass *colourPass = colorPass(Format::RGBA8);
     Framebuffer *colourFrame = framebuffer(colourPass, s->getColorTexture());
 
