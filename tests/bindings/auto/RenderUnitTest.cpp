@@ -285,6 +285,56 @@ TEST_F(RenderUnit, ACollectedBuilderGoesAndItsVertexStays) {
     EXPECT_EQ(native->renderGraph.names[0], "default");
 }
 
+// The lights of the culling test: a sphere light of range 2 around (0, 0, -10); a spot light whose frustum holds
+// only what stands around x = 50; a directional light shadowing a fixed area, a box 4 wide around (50, 0, -5)
+// looking down -z. Each holds its node.
+struct CullingLights {
+    qz::IntrusivePtr<qz::scene::SphereLight> sphere;
+    qz::IntrusivePtr<qz::Node> sphereNode;
+    qz::IntrusivePtr<qz::scene::SpotLight> spot;
+    qz::IntrusivePtr<qz::scene::DirectionalLight> sun;
+    qz::IntrusivePtr<qz::Node> sunNode;
+};
+
+CullingLights cullingLights() {
+    // A sphere light of range 2 around the first box; a spot light whose frustum holds only the box aside.
+    CullingLights out;
+    out.sphere = new qz::scene::SphereLight();
+    qz::scene::SphereLight *sphere = out.sphere.get();
+    sphere->initialize();
+    out.sphereNode = new qz::Node("sphere");
+    qz::Node *sphereNode = out.sphereNode.get();
+    sphereNode->setPosition(qz::Vec3(0.0F, 0.0F, -10.0F));
+    sphere->setNode(sphereNode);
+    sphere->setRange(2.0F);
+    sphere->update();
+    out.spot = new qz::scene::SpotLight();
+    qz::scene::SpotLight *spot = out.spot.get();
+    spot->initialize();
+    qz::Mat4 aside;
+    aside.translate(50.0F, 0.0F, 0.0F);
+    qz::geometry::Frustum spotFrustum;
+    qz::geometry::Frustum::createOrthographic(&spotFrustum, 4.0F, 4.0F, 0.0F, 100.0F, aside);
+    spot->setFrustum(spotFrustum);
+
+    // The scene's main light, shadowing a fixed area: a box 4 wide around (50, 0, -5) looking down -z, which holds
+    // only the box aside.
+    out.sun = new qz::scene::DirectionalLight();
+    qz::scene::DirectionalLight *sun = out.sun.get();
+    sun->initialize();
+    out.sunNode = new qz::Node("sun");
+    qz::Node *sunNode = out.sunNode.get();
+    sunNode->setPosition(qz::Vec3(50.0F, 0.0F, -5.0F));
+    sunNode->updateWorldTransform();
+    sun->setNode(sunNode);
+    sun->setShadowEnabled(true);
+    sun->setShadowFixedArea(true);
+    sun->setShadowOrthoSize(2.0F);
+    sun->setShadowNear(0.1F);
+    sun->setShadowFar(10.0F);
+    return out;
+}
+
 // Culling flags set from script on the scene draws reach the frame's culling: a plain scene is culled by the
 // camera, a shading light filters by its volume, and a light frustum (from useLightFrustum or a light info culled
 // by light, a directional one through its shadow frustum) replaces the camera's, so a model outside the camera is
@@ -320,36 +370,11 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
     box("aside", qz::Vec3(50.0F, 0.0F, -10.0F));
     for (const auto &model : models) ASSERT_NE(model->getWorldBounds(), nullptr);
 
-    // A sphere light of range 2 around the first box; a spot light whose frustum holds only the box aside.
-    qz::IntrusivePtr<qz::scene::SphereLight> sphere(new qz::scene::SphereLight());
-    sphere->initialize();
-    qz::IntrusivePtr<qz::Node> sphereNode(new qz::Node("sphere"));
-    sphereNode->setPosition(qz::Vec3(0.0F, 0.0F, -10.0F));
-    sphere->setNode(sphereNode.get());
-    sphere->setRange(2.0F);
-    sphere->update();
-    qz::IntrusivePtr<qz::scene::SpotLight> spot(new qz::scene::SpotLight());
-    spot->initialize();
-    qz::Mat4 aside;
-    aside.translate(50.0F, 0.0F, 0.0F);
-    qz::geometry::Frustum spotFrustum;
-    qz::geometry::Frustum::createOrthographic(&spotFrustum, 4.0F, 4.0F, 0.0F, 100.0F, aside);
-    spot->setFrustum(spotFrustum);
-
-    // The scene's main light, shadowing a fixed area: a box 4 wide around (50, 0, -5) looking down -z, which holds
-    // only the box aside.
-    qz::IntrusivePtr<qz::scene::DirectionalLight> sun(new qz::scene::DirectionalLight());
-    sun->initialize();
-    qz::IntrusivePtr<qz::Node> sunNode(new qz::Node("sun"));
-    sunNode->setPosition(qz::Vec3(50.0F, 0.0F, -5.0F));
-    sunNode->updateWorldTransform();
-    sun->setNode(sunNode.get());
-    sun->setShadowEnabled(true);
-    sun->setShadowFixedArea(true);
-    sun->setShadowOrthoSize(2.0F);
-    sun->setShadowNear(0.1F);
-    sun->setShadowFar(10.0F);
-    scene->setMainLight(sun.get());
+    const CullingLights lights = cullingLights();
+    qz::scene::SphereLight *sphere = lights.sphere.get();
+    qz::scene::SpotLight *spot = lights.spot.get();
+    qz::scene::DirectionalLight *sun = lights.sun.get();
+    scene->setMainLight(sun);
     qz::pipeline::PipelineSceneData *sceneData = native->getPipelineSceneData();
     ASSERT_NE(sceneData, nullptr);
     sceneData->getShadows()->setEnabled(true);
@@ -359,9 +384,9 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
         se::Value wrapped;
         const bool made = std::string(name) == "camera" ? jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped)
                           : std::string(name) == "sphere"
-                              ? jsb::kit::wrap<qz::scene::SphereLight>(sphere.get(), wrapped)
-                          : std::string(name) == "spot" ? jsb::kit::wrap<qz::scene::SpotLight>(spot.get(), wrapped)
-                                                        : jsb::kit::wrap<qz::scene::DirectionalLight>(sun.get(), wrapped);
+                              ? jsb::kit::wrap<qz::scene::SphereLight>(sphere, wrapped)
+                          : std::string(name) == "spot" ? jsb::kit::wrap<qz::scene::SpotLight>(spot, wrapped)
+                                                        : jsb::kit::wrap<qz::scene::DirectionalLight>(sun, wrapped);
         ASSERT_TRUE(made) << name;
         engine->globalObject()->writeProperty(name, wrapped);
     }
@@ -427,7 +452,7 @@ TEST_F(RenderUnit, CullingFlagsFromScriptDecideWhichModelsTheFrameCulls) {
         for (const qz::scene::Model *model : list) culled.push_back(names.at(model));
         EXPECT_EQ(culled, row.culled) << row.what;
     }
-    scene->unsetMainLight(sun.get());
+    scene->unsetMainLight(sun);
     scene->removeModels();
 }
 
