@@ -1884,7 +1884,6 @@ constexpr Row withSetter(Row row, const void *target) {
     row.setBody = rowBodyFor<Default, Args<Tag>, Half::Setter, false>(invoker);
     row.setTarget = target;
     row.setInvoker = &invoker;
-    if (!row.signature) row.signature = kCallSignature<Default, Args<Tag>, F>; // a setter only
     return row;
 }
 
@@ -1935,8 +1934,12 @@ constexpr Row getter(const char *name, int line, T get) {
 // An accessor with a setter only: reading it gives undefined.
 template <typename Tag = Default, typename T>
 constexpr Row setter(const char *name, int line, T set) {
-    return withSetter<Tag, TargetType<T>, Target<T>::value>(Row{.kind = RowKind::Accessor, .name = name, .line = line},
-                                                          Target<T>::address(set));
+    // The signature is set here, not tested for in withSetter: under the sanitizers a constant's address compared
+    // with null is no constant expression.
+    const Row accessor{.kind = RowKind::Accessor, .name = name, .line = line};
+    Row row = withSetter<Tag, TargetType<T>, Target<T>::value>(accessor, Target<T>::address(set));
+    row.signature = kCallSignature<Default, Args<Tag>, TargetType<T>>;
+    return row;
 }
 template <typename Tag = Default, typename C = void, typename TG, typename TS>
 constexpr Row property(const char *name, int line, TG get, TS set) {
