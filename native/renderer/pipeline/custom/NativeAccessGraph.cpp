@@ -459,7 +459,7 @@ void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, u
         const auto earlier = std::prev(history.end(), 2);
         const uint32_t e = earlier->second.accessFlags;
         const AccessMap &own = ag.accesses[vertex];
-        auto g = own.find(c.resourceName);
+        auto g = own.find(std::string_view(c.resourceName));
         if (g == own.end()) throwMissingKey("flat_map::at key not found", c.resourceName);
         const uint32_t gf = g->second.accessFlags;
         const bool texture = resg.descs[r].dimension != 0;
@@ -786,7 +786,7 @@ void AccessGraphBuilder::discoverMovePass(uint32_t id, const MovePassData &move)
             const gfx::ResourceRange range = rangeInTarget(pair);
             const std::string source(pair.source);
             const std::string target(pair.target);
-            auto history = ag.accessHistory.find(source);
+            auto history = ag.accessHistory.find(std::string_view(source));
             if (history == ag.accessHistory.end()) throwMissingKey("invalid map<K, T> key", source);
             if (history->second.empty()) throwMissingKey("invalid map<K, T> key", source);
             const auto last = *std::prev(history->second.end());

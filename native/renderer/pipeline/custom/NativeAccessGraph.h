@@ -169,9 +169,20 @@ private:
     std::string _name;
 };
 [[noreturn]] void throwMissingKey(const char *what, std::string_view name = {});
+// Finds a name in an ordered map of transparent comparison through a string view: the view compares with the
+// map's own strings under every compiler, where another string type may not.
+template <typename Map, typename Key>
+auto findKey(Map &map, const Key &key) {
+    if constexpr (std::is_convertible_v<const Key &, std::string_view> &&
+                  requires { typename Map::key_compare::is_transparent; }) {
+        return map.find(std::string_view(key));
+    } else {
+        return map.find(key);
+    }
+}
 template <typename Map, typename Key>
 auto &lookupOrThrow(Map &map, const Key &key) {
-    auto it = map.find(key);
+    auto it = findKey(map, key);
     if (it == map.end()) {
         if constexpr (std::is_convertible_v<const Key &, std::string_view>) {
             throwMissingKey("invalid unordered_map<K, T> key", key);

@@ -513,7 +513,7 @@ uint32_t frameResourceOf(const ResourceGraph &resources, const RenderGraphDispat
     if (dispatcher != nullptr) {
         const ResourceAccessGraph &ag = dispatcher->accessGraph;
         if (ag.movedSources.find(name) != ag.movedSources.end()) {
-            const auto alias = ag.resourceIndex.find(std::string(name));
+            const auto alias = ag.resourceIndex.find(std::string_view(name));
             if (alias != ag.resourceIndex.end()) return alias->second;
         }
     }

@@ -416,7 +416,7 @@ void RenderGraphDispatcher::buildBarriers() {
             const auto &[nv, nx] = *std::next(it);
             const uint32_t earlier = ag.passID[pv];
             const uint32_t later = ag.passID[nv];
-            if (isRaster(later) && ag.renderPassPlan[nv].attachmentIndex.count(name) != 0) continue;
+            if (isRaster(later) && ag.renderPassPlan[nv].attachmentIndex.count(std::string_view(name)) != 0) continue;
             if (pv != 0 && isRaster(earlier)) {
                 const bool subpass = rg.holds<RasterSubpassTag>(earlier);
                 RenderPassPlan &plan =
@@ -443,7 +443,7 @@ void RenderGraphDispatcher::buildBarriers() {
                 }
                 continue;
             }
-            if (ag.movedSources.count(name) != 0) r = lookupOrThrow(ag.resourceIndex, name);
+            if (ag.movedSources.count(std::string_view(name)) != 0) r = lookupOrThrow(ag.resourceIndex, std::string_view(name));
             if (pv == 0) {
                 appendBarrier(ag.barriers[nv].beforePass, PassBarrier{r, 0, nullptr, later, later, p, nx});
                 continue;
