@@ -16,6 +16,10 @@ struct LevelSizes {};
 template <>
 struct Conv<LevelSizes> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        scriptFormOf<std::vector<uint32_t>>(f);
+        if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
+    }
     static bool from(const se::Value &v, std::vector<uint32_t> &out) {
         uint8_t *bytes = nullptr;
         size_t length = 0;

@@ -27,6 +27,11 @@ struct NumberList {};
 template <>
 struct Conv<NumberList> {
     static constexpr bool fallible = true;
+    template <typename N>
+    static void script(ScriptForm &f) {
+        scriptFormOf<N>(f);
+        if (!f.isResult()) f.text(" (a typed array gives its bytes as the elements)");
+    }
     template <typename E>
     static bool from(const se::Value &v, std::vector<E> &out) {
         uint8_t *bytes = nullptr;

@@ -17,6 +17,7 @@ struct ScriptObjectResult {};
 template <>
 struct Conv<ScriptObjectResult> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("object (the one native code holds) or null"); }
     static bool to(se::Object *object, se::Value &out) {
         if (object) {
             out.assignObject(object);

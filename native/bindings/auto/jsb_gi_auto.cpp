@@ -56,6 +56,7 @@ struct SceneArg {};
 template <>
 struct Conv<SceneArg> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("undefined or null (no scene: a scene has no script class)"); }
     static bool from(const se::Value &v, qz::Scene *&out) {
         out = nullptr;
         return v.isNullOrUndefined();

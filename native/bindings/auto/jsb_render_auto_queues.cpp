@@ -11,10 +11,21 @@
 #include "scene/Light.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 
 namespace jsb::kit {
+
+void lightInfoLightForm(ScriptForm &f) {
+    f.boundClass(typeid(qz::scene::Light));
+    f.text(" (anything else clears it)");
+}
+void lightInfoProbeForm(ScriptForm &f) {
+    f.boundClass(typeid(qz::scene::ReflectionProbe));
+    f.text(" (anything else clears it)");
+}
+
 namespace {
 
 // ---- adapters where no native member has the script member's shape ----------------------------------------------
