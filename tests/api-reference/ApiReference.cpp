@@ -328,9 +328,11 @@ public:
             bool field = false;
             if (row) {
                 const size_t index = static_cast<size_t>(std::find(rows.begin(), rows.end(), row) - rows.begin());
-                site = _sources.at(unitOf[index]->path(), row->line, row->name ? row->name : "", className);
-                describeRow(*row, m, forms, item);
                 field = !row->forms && api::shapeOf(*row, forms).recordField;
+                const std::string name = row->name ? row->name : "";
+                site = field ? _sources.field(unitOf[index]->path(), row->line, name)
+                             : _sources.at(unitOf[index]->path(), row->line, name, className);
+                describeRow(*row, m, forms, item);
             } else {
                 site = _sources.registration(m.kind == se::MemberKind::Constructor ? className : m.name, className);
                 if (m.kind == se::MemberKind::Constructor || m.kind == se::MemberKind::Method ||
