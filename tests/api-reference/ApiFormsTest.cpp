@@ -233,8 +233,8 @@ TEST_F(ApiSources, TheDescriptionIsTheLineDirectlyAboveTheDeclaration) {
     EXPECT_EQ(part.description, "The depth in pixels.");
 }
 
-// A field is described only above its own declaration: the unit's file has a described row on the line of the
-// undescribed field's number, whose description is no description of the field.
+// A field is described only above its own declaration in a list of fields: the unit's file has a described row
+// on the line of the undescribed field's number, whose description is no description of the field.
 TEST_F(ApiSources, ARecordFieldIsDescribedOnlyAboveItsOwnDeclaration) {
     api::SourceIndex index(root);
     EXPECT_EQ(index.at("bindings/manual/jsb_x.cpp", 3, "mass").description, "The width in pixels.");
@@ -242,7 +242,8 @@ TEST_F(ApiSources, ARecordFieldIsDescribedOnlyAboveItsOwnDeclaration) {
     const api::Site radius = index.field("bindings/manual/jsb_x.cpp", 5, "radius");
     EXPECT_EQ(radius.file, "native/bindings/manual/records.h");
     EXPECT_EQ(radius.description, "The radius in pixels.");
-    EXPECT_EQ(index.field("bindings/manual/jsb_x.cpp", 3, "width").description, "The width in pixels.");
+    // A class's row of the same name on the field's line number is no declaration of the field either.
+    EXPECT_EQ(index.field("bindings/manual/jsb_x.cpp", 3, "width").description, "");
 }
 
 TEST_F(ApiSources, AHandWrittenMemberIsFoundByItsQuotedName) {

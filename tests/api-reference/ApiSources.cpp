@@ -220,6 +220,12 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
 
 Site SourceIndex::field(const std::string &unitPath, int line, const std::string &name) {
     Site site = at(unitPath, line, name);
+    // A row of a class (JSB_ACCESSOR(type, ...)) on a line of that number in any other file is no declaration
+    // of the field: a field is declared in a record's list of fields, by JSB_FIELD or a short name for it.
+    const std::vector<std::string> &lines = linesOf(site.file);
+    const bool inside = line >= 1 && static_cast<size_t>(line) <= lines.size();
+    const std::string text = inside ? lines[static_cast<size_t>(line - 1)] : std::string();
+    if (text.find("JSB_") != std::string::npos && text.find("JSB_FIELD") == std::string::npos) site.declares = false;
     if (!site.declares) {
         site.description.clear();
         site.above.clear();
