@@ -120,7 +120,8 @@ template <>
 struct Conv<AnyValue> {
     static constexpr bool fallible = true;
     static void script(ScriptForm &f) {
-        f.text(f.isResult() ? "undefined (the payload has no script form)" : "(cannot be set)");
+        f.text(f.isResult() ? "undefined (the payload has no script form)"
+                            : "(refused: the payload has no script form)");
     }
     static bool from(const se::Value &, boost::any &) {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "Can not convert any to specific types");

@@ -29,8 +29,13 @@ struct Conv<NumberList> {
     static constexpr bool fallible = true;
     template <typename N>
     static void script(ScriptForm &f) {
-        scriptFormOf<N>(f);
-        if (!f.isResult()) f.text(" (a typed array gives its bytes as the elements)");
+        if constexpr (requires(N n) { n.has_value(); }) {
+            script<typename N::value_type>(f);
+            f.text(f.isResult() ? " or undefined" : ", undefined or null (none)");
+        } else {
+            scriptFormOf<N>(f);
+            if (!f.isResult()) f.text(" or typed array (its bytes as the elements)");
+        }
     }
     template <typename E>
     static bool from(const se::Value &v, std::vector<E> &out) {
