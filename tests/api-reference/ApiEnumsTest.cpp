@@ -28,6 +28,7 @@ struct Named {
 #define QZ_FORMAT_VALUE(name, ...) QZ_VALUE(qz::gfx::Format, name),
 #define QZ_USAGE_VALUE(name, value) QZ_VALUE(qz::gfx::BufferUsageBit, name),
 #define QZ_TEXTURE_FLAG_VALUE(name, value) QZ_VALUE(qz::gfx::TextureFlagBit, name),
+#define QZ_STATE(name) QZ_VALUE(qz::extension::AssetsManagerEx::State, name)
 
 // Every name of each enumeration, in declaration order. The device lists are written through their (name,
 // value) lists, so the compiler's values of every name they hold are here; the others are written out.
@@ -50,13 +51,10 @@ const Named kCompiled[] = {
     QZ_VALUE(spine::Format, Format_RGBA4444), QZ_VALUE(spine::Format, Format_RGB888),
     QZ_VALUE(spine::Format, Format_RGBA8888),
     // Explicit values with gaps: one nested in a class, one of single bits.
-    QZ_VALUE(qz::extension::AssetsManagerEx::State, NOT_INITIALIZED), QZ_VALUE(qz::extension::AssetsManagerEx::State, READY_TO_CHECK),
-    QZ_VALUE(qz::extension::AssetsManagerEx::State, VERSION_FETCH_PENDING), QZ_VALUE(qz::extension::AssetsManagerEx::State, FETCHING_VERSION),
-    QZ_VALUE(qz::extension::AssetsManagerEx::State, VERSION_FETCHED), QZ_VALUE(qz::extension::AssetsManagerEx::State, MANIFEST_FETCH_PENDING),
-    QZ_VALUE(qz::extension::AssetsManagerEx::State, FETCHING_MANIFEST), QZ_VALUE(qz::extension::AssetsManagerEx::State, MANIFEST_FETCHED),
-    QZ_VALUE(qz::extension::AssetsManagerEx::State, UPDATE_AVAILABLE), QZ_VALUE(qz::extension::AssetsManagerEx::State, PREPARING_UPDATE),
-    QZ_VALUE(qz::extension::AssetsManagerEx::State, UPDATE_PREPARED), QZ_VALUE(qz::extension::AssetsManagerEx::State, DOWNLOADING_ASSETS),
-    QZ_VALUE(qz::extension::AssetsManagerEx::State, NO_UPDATE_NEEDED), QZ_VALUE(qz::extension::AssetsManagerEx::State, UPDATE_INCOMPLETE),
+    QZ_STATE(NOT_INITIALIZED), QZ_STATE(READY_TO_CHECK), QZ_STATE(VERSION_FETCH_PENDING), QZ_STATE(FETCHING_VERSION),
+    QZ_STATE(VERSION_FETCHED), QZ_STATE(MANIFEST_FETCH_PENDING), QZ_STATE(FETCHING_MANIFEST),
+    QZ_STATE(MANIFEST_FETCHED), QZ_STATE(UPDATE_AVAILABLE), QZ_STATE(PREPARING_UPDATE), QZ_STATE(UPDATE_PREPARED),
+    QZ_STATE(DOWNLOADING_ASSETS), QZ_STATE(NO_UPDATE_NEEDED), QZ_STATE(UPDATE_INCOMPLETE),
     QZ_VALUE(qz::geometry::ShapeType, RAY), QZ_VALUE(qz::geometry::ShapeType, LINE),
     QZ_VALUE(qz::geometry::ShapeType, SPHERE), QZ_VALUE(qz::geometry::ShapeType, AABB),
     QZ_VALUE(qz::geometry::ShapeType, PLANE), QZ_VALUE(qz::geometry::ShapeType, TRIANGLE),

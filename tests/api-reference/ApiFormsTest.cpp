@@ -197,7 +197,8 @@ protected:
             << "    /// The depth in pixels.\n    JSB_ACCESSOR(depth, &Box::depth),\n";
         // A record declared in a header of another name: its fields' lines are lines of that header.
         std::ofstream(root / "native" / "bindings" / "manual" / "records.h")
-            << "struct Record<Ball> {\n    F(density),\n    F(mass),\n    /// The radius in pixels.\n    F(radius),\n};\n";
+            << "struct Record<Ball> {\n    F(density),\n    F(mass),\n"
+            << "    /// The radius in pixels.\n    F(radius),\n};\n";
     }
     void TearDown() override {
         std::error_code ec;
