@@ -86,7 +86,7 @@ def generate(count, classes, hot):
 #include <string>
 #include <vector>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 %s
 namespace {

@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace api {
 

@@ -12,8 +12,8 @@
 
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_kit.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_math_conversions.h"
 
 using setest::LogCapture;
 

@@ -1,9 +1,9 @@
-#include "bindings/manual/jsb_pass_uniforms.h"
+#include "bindings/auto/jsb_pass_uniforms.h"
 
 #include <cstdint>
 
-#include "bindings/manual/jsb_kit.h"
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/kit/jsb_kit.h"
+#include "bindings/auto/jsb_material_conversions.h"
 #include "math/Color.h"
 #include "scene/Pass.h"
 

@@ -1,4 +1,4 @@
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 #include <cmath>
 #include <cstdio>

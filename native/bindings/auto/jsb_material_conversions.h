@@ -15,10 +15,10 @@
 
 #include "assets/MaterialProperty.h"
 #include "assets/TextureBase.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_conversions.h"
-#include "bindings/manual/jsb_kit.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_conversions.h"
+#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/gfx-device/Texture.h"
 #include "scene/Material.h"
 

@@ -99,8 +99,8 @@
 #include "base/RefCounted.h"
 #include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/HotReads.h"
-#include "bindings/manual/JSBNativeDataHolder.h"
-#include "bindings/manual/jsb_conversions.h"
+#include "bindings/kit/JSBNativeDataHolder.h"
+#include "bindings/kit/jsb_conversions.h"
 
 namespace jsb::kit {
 
