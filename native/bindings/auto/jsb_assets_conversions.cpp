@@ -380,7 +380,7 @@ void detachViewsAs(void *native, se::ScriptClass *cls) {
 bool Conv<qz::IPreCompileInfoValueType>::from(const se::Value &v, qz::IPreCompileInfoValueType &out) {
     uint32_t length = 0;
     if (!v.isObject() || !readArrayLength(v.asObject(), &length)) {
-        reportConversion(__LINE__, "sevalue_to_native", "faild to convert to IPreCompileInfoValueType");
+        reportConversion(383, "sevalue_to_native", "faild to convert to IPreCompileInfoValueType");
         return false;
     }
     se::Object *array = v.asObject();

@@ -78,7 +78,9 @@ inline double valueToDouble(const se::Value &v) {
 
 // ---- conversion contexts and tags ------------------------------------------------------------------------
 
-// The place the converters report from: "jsb: ERROR: File %s: Line: %d, Function: %s\n" then the message.
+// The place the converters report from: "jsb: ERROR: File %s: Line: %d, Function: %s\n" then the message. The
+// file and each message's line are part of the text scripts and their logs have always seen, so they are written
+// as fixed numbers, not taken from where the converters' sources happen to stand.
 inline constexpr const char *kConversionsPath = "bindings/manual/jsb_kit.cpp";
 [[gnu::cold]] void reportConversion(int line, const char *function, const char *message);
 

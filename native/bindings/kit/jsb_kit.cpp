@@ -679,19 +679,19 @@ void reportConversion(int line, const char *function, const char *message) {
 void reportRejection(const char *recordName) {
     char text[128];
     snprintf(text, sizeof(text), "Convert parameter to %s failed!", recordName);
-    reportConversion(__LINE__, "sevalue_to_native", text);
+    reportConversion(682, "sevalue_to_native", text);
 }
 
 void reportPropertyNotSet(const char *property) {
     char text[128];
     snprintf(text, sizeof(text), "Property '%s' is not set", property);
-    reportConversion(__LINE__, "set_member_field", text);
+    reportConversion(688, "set_member_field", text);
 }
 
 void reportPropertyFailed(const char *property) {
     char text[128];
     snprintf(text, sizeof(text), "Convert property '%s' failed", property);
-    reportConversion(__LINE__, "set_member_field", text);
+    reportConversion(694, "set_member_field", text);
 }
 
 bool readRecordProperty(se::Object *object, const char *name, se::Value &out) {
@@ -748,7 +748,7 @@ public:
         if (_entries.size() >= kMaxValueDepth) {
             char text[96];
             snprintf(text, sizeof(text), "value nests deeper than %zu objects and arrays", kMaxValueDepth);
-            reportConversion(__LINE__, "sevalue_to_native", text);
+            reportConversion(751, "sevalue_to_native", text);
             return false;
         }
         v8::HandleScope scope(se::Object::isolate()); // the conversion may run outside any script call
@@ -756,7 +756,7 @@ public:
         const int hash = handle->GetIdentityHash();
         for (const Entry &entry : _entries) {
             if (entry.hash == hash && entry.object->handle() == handle) {
-                reportConversion(__LINE__, "sevalue_to_native", "value holds itself");
+                reportConversion(759, "sevalue_to_native", "value holds itself");
                 return false;
             }
         }
@@ -809,7 +809,7 @@ bool valueFrom(const se::Value &v, qz::Value &out, ValuePath &path) {
         // writes it as a real) must not depend on whether the number happened to be whole.
         case se::Value::Type::Number: out = qz::Value(v.asDouble()); return true;
         case se::Value::Type::BigInt:
-            reportConversion(__LINE__, "sevalue_to_native", "type not supported!");
+            reportConversion(812, "sevalue_to_native", "type not supported!");
             return false;
         case se::Value::Type::Object: break;
     }
@@ -933,7 +933,7 @@ bool Conv<qz::Data>::from(const se::Value &v, qz::Data &out) {
         out.copy(bytes, static_cast<uint32_t>(length));
         return true;
     }
-    reportConversion(__LINE__, "sevalue_to_native", "Convert parameter to Data failed!");
+    reportConversion(936, "sevalue_to_native", "Convert parameter to Data failed!");
     return false;
 }
 

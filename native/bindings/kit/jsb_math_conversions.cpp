@@ -31,7 +31,7 @@ bool matrixFrom(const se::Value &v, float *elements, size_t count, const char *n
         if (!element.isNumber()) {
             char text[64];
             snprintf(text, sizeof(text), "%u, not supported type in matrix", static_cast<unsigned>(k));
-            se::reportTagged(kConversionsPath, __LINE__, text);
+            se::reportTagged(kConversionsPath, 34, text);
             std::memcpy(elements, identity, count * sizeof(float));
             return false;
         }
