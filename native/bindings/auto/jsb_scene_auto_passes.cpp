@@ -8,7 +8,7 @@
 #include "bindings/auto/jsb_macro_conversions.h"
 #include "bindings/auto/jsb_material_conversions.h"
 #include "bindings/auto/jsb_pass_uniforms.h"
-#include "bindings/manual/jsb_scene_manual.h"
+#include "bindings/auto/jsb_script_buffer.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
 #include "scene/Camera.h"
