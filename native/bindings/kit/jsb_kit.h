@@ -97,8 +97,7 @@
 #include <utility>
 
 #include "base/RefCounted.h"
-#include "bindings/jswrapper/v8/CallWrappers.h"
-#include "bindings/jswrapper/v8/HotReads.h"
+#include "bindings/jswrapper/v8/FastCall.h"
 #include "bindings/kit/JSBNativeDataHolder.h"
 #include "bindings/kit/jsb_conversions.h"
 
@@ -1368,7 +1367,7 @@ bool constructorBody(se::CallState &s, const Row &r);
 // the same with the member known when it is compiled, so that the native call inlines too.
 
 inline const Row *rowOf(const se::CallbackInfo &info) {
-    return static_cast<const Row *>(se::internal::callbackDataOf(info));
+    return static_cast<const Row *>(se::fast::dataOf(info));
 }
 
 // Numbers (other than 64-bit integers, which go to script as big integers) and booleans.
@@ -1416,38 +1415,25 @@ struct AllFastArguments : std::bool_constant<((kFastArgument<A> || kFastRecord<A
 template <typename T>
 [[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, T &out) {
     if constexpr (kFastText<T>) {
-        v8::Local<v8::Value> arg = info[i];
-        if (!arg->IsString()) return false;
-        se::internal::textOf(info.GetIsolate(), arg.As<v8::String>(), &out);
-        return true;
+        return se::fast::textArgument(info, i, &out);
     } else if constexpr (std::is_enum_v<T>) {
         double d = 0;
-        if (!se::internal::numberArgument(info, i, &d)) return false;
+        if (!se::fast::numberArgument(info, i, &d)) return false;
         out = static_cast<T>(wrapToInt32(d));
         return true;
     } else if constexpr (kObjectPointer<T>) {
-        v8::Local<v8::Value> arg = info[i];
-        if (!arg->IsObject()) return false;
+        se::Object *linked = nullptr;
+        if (!se::fast::objectArgument(info, i, &linked)) return false;
         using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
-        out = se::nativeOf<Pointee>(se::internal::linkedObjectOf(arg.As<v8::Object>()));
+        out = se::nativeOf<Pointee>(linked);
         return out != nullptr;
     } else {
         if constexpr (std::is_same_v<std::remove_cv_t<T>, bool>) {
             // A flag is mostly given as true or false, which read as themselves.
-            using I = v8::internal::Internals;
-            const v8::internal::Address raw = *reinterpret_cast<const v8::internal::Address *>(*info[i]);
-            v8::Isolate *isolate = info.GetIsolate();
-            if (raw == *reinterpret_cast<const v8::internal::Address *>(I::GetRoot(isolate, I::kTrueValueRootIndex))) {
-                out = true;
-                return true;
-            }
-            if (raw == *reinterpret_cast<const v8::internal::Address *>(I::GetRoot(isolate, I::kFalseValueRootIndex))) {
-                out = false;
-                return true;
-            }
+            if (se::fast::flagArgument(info, i, &out)) return true;
         }
         double d = 0;
-        if (!se::internal::numberArgument(info, i, &d)) return false;
+        if (!se::fast::numberArgument(info, i, &d)) return false;
         out = fromNumber<T>(d);
         return true;
     }
@@ -1460,9 +1446,9 @@ template <typename T>
 }
 [[gnu::always_inline]] inline bool fastArgument(const se::CallbackInfo &info, int i, ObjectPointer &out,
                                                 const NativeType &type) {
-    v8::Local<v8::Value> arg = info[i];
-    if (!arg->IsObject()) return false;
-    out.pointer = se::nativeOf(se::internal::linkedObjectOf(arg.As<v8::Object>()), type);
+    se::Object *linked = nullptr;
+    if (!se::fast::objectArgument(info, i, &linked)) return false;
+    out.pointer = se::nativeOf(linked, type);
     return out.pointer != nullptr;
 }
 
@@ -1470,7 +1456,7 @@ template <typename T>
 template <typename R>
 [[gnu::always_inline]] inline bool fastRecord(const se::CallbackInfo &info, int i, R &out) {
     se::Value v;
-    se::internal::collectArgument(info.GetIsolate(), info[i], v);
+    se::fast::collectArgument(info, i, v);
     return Conv<R>::from(v, out);
 }
 
@@ -1506,9 +1492,9 @@ template <typename P, typename S>
 template <typename R>
 [[gnu::always_inline]] inline void fastResult(const se::CallbackInfo &info, const R &result) {
     if constexpr (std::is_same_v<std::remove_cvref_t<R>, bool>) {
-        se::internal::storeBooleanResult(info, result);
+        se::fast::storeBooleanResult(info, result);
     } else {
-        se::internal::storeNumberResult(info, static_cast<double>(result));
+        se::fast::storeNumberResult(info, static_cast<double>(result));
     }
 }
 
@@ -1517,10 +1503,10 @@ template <typename R>
 template <typename F, auto Fixed, typename... P>
 [[gnu::always_inline]] inline bool fastCall(const se::CallbackInfo &info, const Row *row, Pack<P...>) {
     using S = Sig<F>;
-    if (se::internal::argumentCount(info) != static_cast<int>(sizeof...(P))) return false;
+    if (se::fast::argumentCount(info) != static_cast<int>(sizeof...(P))) return false;
     typename S::Class *self = nullptr;
     if constexpr (!std::is_void_v<typename S::Class>) {
-        self = se::nativeOf<typename S::Class>(se::internal::receiverOf(info));
+        self = se::nativeOf<typename S::Class>(se::fast::receiverOf(info));
         if (!self) return false;
     }
     std::tuple<std::remove_cvref_t<P>...> args;
@@ -1574,7 +1560,7 @@ void fieldGetCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
     using F = FieldOf<P>;
     if constexpr (kNumeric<typename F::Type> && std::is_same_v<Tag, Default>) {
-        if (auto *self = se::nativeOf<typename F::Class>(se::internal::receiverOf(info))) {
+        if (auto *self = se::nativeOf<typename F::Class>(se::fast::receiverOf(info))) {
             fastResult(info, self->*calleeOf<P, Fixed>(row->target));
             return;
         }
@@ -1587,8 +1573,8 @@ void fieldSetCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
     using F = FieldOf<P>;
     if constexpr (kNumeric<typename F::Type> && std::is_same_v<Tag, Default>) {
-        if (se::internal::argumentCount(info) > 0) {
-            if (auto *self = se::nativeOf<typename F::Class>(se::internal::receiverOf(info))) {
+        if (se::fast::argumentCount(info) > 0) {
+            if (auto *self = se::nativeOf<typename F::Class>(se::fast::receiverOf(info))) {
                 if (fastArgument(info, 0, self->*calleeOf<P, Fixed>(row->setTarget))) return;
             }
         }
@@ -1609,7 +1595,7 @@ template <typename ResultTag, typename R>
     se::Value out;
     bool stored = false;
     if constexpr (requires(se::Object *self) { C::to(value, out, self); }) {
-        stored = C::to(value, out, se::internal::receiverOf(info));
+        stored = C::to(value, out, se::fast::receiverOf(info));
     } else {
         stored = C::to(value, out);
     }
@@ -1617,7 +1603,7 @@ template <typename ResultTag, typename R>
         reportFastCallFailed(info, ran);
         return;
     }
-    se::internal::storeResult(info, out);
+    se::fast::storeResult(info, out);
 }
 
 // The same fast paths for every member of one signature, through the row's invoker: the class test reads the
@@ -1625,10 +1611,10 @@ template <typename ResultTag, typename R>
 template <typename ResultTag, typename R, typename... P>
 [[gnu::always_inline]] inline bool fastInvoke(const se::CallbackInfo &info, const Row *row,
                                               const Invoker<R, P...> &m) {
-    if (se::internal::argumentCount(info) != static_cast<int>(sizeof...(P))) return false;
+    if (se::fast::argumentCount(info) != static_cast<int>(sizeof...(P))) return false;
     void *self = nullptr;
     if (m.self.slot) {
-        self = se::nativeOf(se::internal::receiverOf(info), m.self);
+        self = se::nativeOf(se::fast::receiverOf(info), m.self);
         if (!self) return false;
     }
     std::tuple<std::remove_cvref_t<P>...> args;
@@ -1657,7 +1643,7 @@ template <typename ResultTag, typename R, typename... P>
         if (!m.wrapResult(call(std::index_sequence_for<P...>{}).pointer, out)) [[unlikely]] {
             reportFastCallFailed(info, *row);
         } else {
-            se::internal::storeResult(info, out);
+            se::fast::storeResult(info, out);
         }
     } else if constexpr (std::is_same_v<ResultTag, Default> && kNumeric<R>) {
         fastResult(info, call(std::index_sequence_for<P...>{}));
@@ -1683,7 +1669,7 @@ template <typename T>
 void fieldInvokerGetCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
     const auto &m = *static_cast<const FieldInvoker<T> *>(row->invoker);
-    if (void *self = se::nativeOf(se::internal::receiverOf(info), m.self)) {
+    if (void *self = se::nativeOf(se::fast::receiverOf(info), m.self)) {
         fastResult(info, *m.at(row->target, self));
         return;
     }
@@ -1693,8 +1679,8 @@ template <typename T>
 void fieldInvokerSetCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
     const auto &m = *static_cast<const FieldInvoker<T> *>(row->setInvoker);
-    if (se::internal::argumentCount(info) > 0) {
-        if (void *self = se::nativeOf(se::internal::receiverOf(info), m.self)) {
+    if (se::fast::argumentCount(info) > 0) {
+        if (void *self = se::nativeOf(se::fast::receiverOf(info), m.self)) {
             if (fastArgument(info, 0, *m.at(row->setTarget, self))) return;
         }
     }
