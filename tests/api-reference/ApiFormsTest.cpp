@@ -13,7 +13,7 @@
 
 #include "api-reference/ApiForms.h"
 #include "api-reference/ApiSources.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace apitest {
 

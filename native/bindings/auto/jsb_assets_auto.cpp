@@ -11,8 +11,8 @@
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_gfx_records_passes.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_material_conversions.h"
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 

@@ -5,7 +5,7 @@
 #include "assets/EffectAsset.h"
 #include "assets/ImageAsset.h"
 #include "assets/SimpleAssets.h"
-#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
 #include "scene/SceneAsset.h"
 
 namespace jsb::kit {

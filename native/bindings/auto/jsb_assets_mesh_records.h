@@ -13,8 +13,8 @@
 #include "bindings/auto/jsb_gfx_records_commands.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
 
 // ---- geometry, mesh and morph records ----------------------------------------------------------------------------
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 
 // Every part names these.
 namespace qz {

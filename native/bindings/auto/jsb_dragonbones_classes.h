@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "editor-support/dragonbones/DragonBonesHeaders.h"
 
 // ---- value records ------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "assets/TextureBase.h"
 #include "base/Log.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/SharedBufferManager.h"
 #include "editor-support/middleware/SpriteFrame.h"

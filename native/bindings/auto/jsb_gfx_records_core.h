@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace jsb::kit {

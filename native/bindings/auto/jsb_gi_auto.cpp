@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "gi/Delaunay.h"
 #include "gi/LightProbe.h"
 #include "scene/Node.h"

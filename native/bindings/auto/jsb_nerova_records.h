@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 
 namespace jsb::kit {

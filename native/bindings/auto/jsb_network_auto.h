@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "network/Downloader.h"
 
 namespace se {

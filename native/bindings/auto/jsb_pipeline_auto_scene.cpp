@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bindings/auto/jsb_gfx_records_commands.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "gi/LightProbe.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Gfx.h"

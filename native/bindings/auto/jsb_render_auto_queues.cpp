@@ -5,7 +5,7 @@
 
 #include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
-#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_render_native.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/pipeline/custom/RenderCommonJsb.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 

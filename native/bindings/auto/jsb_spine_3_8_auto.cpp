@@ -8,7 +8,7 @@
 #include "2d/renderer/RenderEntity.h"
 #include "assets/TextureBase.h"
 #include "bindings/auto/jsb_spine_classes.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/spine-atelio-support/SkeletonAnimation.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "editor-support/spine-atelio-support/SkeletonCacheAnimation.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "editor-support/spine/spine.h"
 
 namespace jsb::kit {
