@@ -73,8 +73,8 @@ public:
 // DefaultSpineExtension; a host defines its own to install its hooks.
 SpineExtension *getDefaultExtension();
 
-// Base of every runtime object: new and delete go through the extension.
-class SpineObject {
+// New and delete through the extension, for the runtime's classes that are no polymorphic objects (arrays).
+class ExtensionAllocated {
 public:
     void *operator new(size_t sz);
     void *operator new(size_t sz, const char *file, int line);
@@ -82,6 +82,11 @@ public:
     void operator delete(void *p, const char *file, int line);
     void operator delete(void *p, void *mem);
     void operator delete(void *p);
+};
+
+// Base of every runtime object: new and delete go through the extension.
+class SpineObject : public ExtensionAllocated {
+public:
     virtual ~SpineObject();
 };
 
@@ -164,9 +169,10 @@ private:
     char *_buffer;
 };
 
-// Growable array whose buffer comes from the extension. Elements are copied with their copy constructor.
+// Growable array whose buffer comes from the extension. Elements are copied with their copy constructor. It has no
+// table of virtual functions and counts in 32 bits: bones, slots and their lists hold several, per skeleton.
 template <typename T>
-class Vector : public SpineObject {
+class Vector : public ExtensionAllocated {
 public:
     Vector() : _size(0), _capacity(0), _buffer(nullptr) {}
     Vector(const Vector &inVector) : _size(inVector._size), _capacity(inVector._capacity), _buffer(nullptr) {
@@ -184,7 +190,7 @@ public:
         }
         return *this;
     }
-    ~Vector() override {
+    ~Vector() {
         clear();
         deallocate(_buffer);
     }
@@ -208,7 +214,7 @@ public:
         } else {
             for (size_t i = newSize; i < oldSize; ++i) _buffer[i].~T();
         }
-        _size = newSize;
+        _size = static_cast<uint32_t>(newSize);
     }
     void ensureCapacity(size_t newCapacity = 0) {
         if (_capacity >= newCapacity) return;
@@ -217,7 +223,7 @@ public:
     void add(const T &inValue) {
         if (_size == _capacity) {
             T valueCopy = inValue; // inValue may live in this vector
-            reserveExact(_capacity < 8 ? 8 : _capacity * 2);
+            reserveExact(_capacity < 8 ? 8 : static_cast<size_t>(_capacity) * 2);
             new (_buffer + _size++) T(std::move(valueCopy));
         } else {
             new (_buffer + _size++) T(inValue);
@@ -262,8 +268,8 @@ public:
     friend bool operator!=(const Vector<T> &lhs, const Vector<T> &rhs) { return !(lhs == rhs); }
 
 private:
-    size_t _size;
-    size_t _capacity;
+    uint32_t _size;
+    uint32_t _capacity;
     T *_buffer;
 
     static T *allocate(size_t n) {
@@ -273,6 +279,8 @@ private:
         if (buffer) SpineExtension::getInstance()->_free(buffer, __FILE__, __LINE__);
     }
     void reserveExact(size_t newCapacity) {
+        // No count of the format comes near 2^32 elements; a request past what the counts hold is refused whole.
+        if (newCapacity > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
         T *nb = allocate(newCapacity);
         for (size_t i = 0; i < _size; ++i) {
             new (nb + i) T(std::move(_buffer[i]));
@@ -280,7 +288,7 @@ private:
         }
         deallocate(_buffer);
         _buffer = nb;
-        _capacity = newCapacity;
+        _capacity = static_cast<uint32_t>(newCapacity);
     }
 };
 
