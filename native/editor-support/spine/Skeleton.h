@@ -8,7 +8,7 @@
 
 namespace spine {
 
-class Bone : public Updatable {
+class Bone final : public Updatable {
     SPINE_RTTI_DECL
 public:
     static void setYDown(bool inValue);
