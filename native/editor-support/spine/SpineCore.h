@@ -199,6 +199,13 @@ public:
         for (size_t i = 0; i < _size; ++i) _buffer[_size - 1 - i].~T();
         _size = 0;
     }
+    // Empties the array and gives its buffer back, for scratch lists a long-lived object needs only now and then.
+    void clearAndRelease() {
+        clear();
+        deallocate(_buffer);
+        _buffer = nullptr;
+        _capacity = 0;
+    }
     size_t getCapacity() const { return _capacity; }
     size_t size() const { return _size; }
 
