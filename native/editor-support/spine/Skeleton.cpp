@@ -1478,14 +1478,17 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
     outHeight = box.maxY - box.minY;
 }
 
-// Each bone and slot is a block of its own (a host sees each one go), so the prefetch walks the lists.
+// Each bone and slot is a block of its own (a host sees each one go), so the prefetch walks the lists; the lists
+// themselves, which the update order and the drawing walk after the timelines, come along.
 void Skeleton::prefetchPose() const {
-    for (size_t i = 0; i < _bones.size(); ++i)
-        for (size_t offset = 0; offset < sizeof(Bone); offset += 64)
-            __builtin_prefetch(reinterpret_cast<const char *>(_bones[i]) + offset, 1);
-    for (size_t i = 0; i < _slots.size(); ++i)
-        for (size_t offset = 0; offset < sizeof(Slot); offset += 64)
-            __builtin_prefetch(reinterpret_cast<const char *>(_slots[i]) + offset, 1);
+    const auto lines = [](const void *start, size_t bytes) {
+        for (size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(static_cast<const char *>(start) + offset, 1);
+    };
+    for (size_t i = 0; i < _bones.size(); ++i) lines(_bones[i], sizeof(Bone));
+    for (size_t i = 0; i < _slots.size(); ++i) lines(_slots[i], sizeof(Slot));
+    lines(_updateCache.buffer(), _updateCache.size() * sizeof(Updatable *));
+    lines(_drawOrder.buffer(), _drawOrder.size() * sizeof(Slot *));
 }
 
 Bone *Skeleton::getRootBone() { return _bones.size() == 0 ? nullptr : _bones[0]; }
