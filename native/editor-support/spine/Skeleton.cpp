@@ -1097,10 +1097,21 @@ void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, fl
 
 // ---- Skeleton
 
+static_assert(sizeof(Bone) % alignof(Slot) == 0 && alignof(Bone) <= alignof(std::max_align_t) &&
+                  alignof(Slot) <= alignof(std::max_align_t),
+              "slots follow the bones in a block aligned as the allocator's");
+
 Skeleton::Skeleton(SkeletonData *skeletonData)
-    : _data(skeletonData), _skin(nullptr), _color(1, 1, 1, 1), _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
+    : _data(skeletonData), _poseBlock(nullptr), _poseBones(0), _poseSlots(0), _skin(nullptr), _color(1, 1, 1, 1),
+      _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
     Vector<BoneData *> &boneDatas = _data->getBones();
     Vector<SlotData *> &slotDatas = _data->getSlots();
+    _poseBones = static_cast<uint32_t>(boneDatas.size());
+    _poseSlots = static_cast<uint32_t>(slotDatas.size());
+    const size_t poseBytes = _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot);
+    if (poseBytes > 0) _poseBlock = SpineExtension::alloc<char>(poseBytes, __FILE__, __LINE__);
+    Bone *bonesMade = reinterpret_cast<Bone *>(_poseBlock);
+    Slot *slotsMade = reinterpret_cast<Slot *>(_poseBlock + _poseBones * sizeof(Bone));
     // Each bone's children list is made to hold its children exactly.
     Vector<size_t> childCounts;
     childCounts.setSize(boneDatas.size(), 0);
@@ -1113,7 +1124,7 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *data = boneDatas[i];
         Bone *parent = data->getParent() ? _bones[data->getParent()->getIndex()] : nullptr;
-        Bone *bone = new (__FILE__, __LINE__) Bone(*data, *this, parent);
+        Bone *bone = new (bonesMade + i) Bone(*data, *this, parent);
         bone->getChildren().ensureCapacity(childCounts[i]);
         if (parent) parent->getChildren().add(bone);
         _bones.add(bone);
@@ -1123,7 +1134,7 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     for (size_t i = 0; i < slotDatas.size(); ++i) {
         SlotData *data = slotDatas[i];
         Bone *bone = _bones[data->getBoneData().getIndex()];
-        Slot *slot = new (__FILE__, __LINE__) Slot(*data, *bone);
+        Slot *slot = new (slotsMade + i) Slot(*data, *bone);
         _slots.add(slot);
         _drawOrder.add(slot);
     }
@@ -1138,8 +1149,20 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
 }
 
 Skeleton::~Skeleton() {
-    deleteAll(_bones);
-    deleteAll(_slots);
+    SpineExtension *extension = SpineExtension::getInstance();
+    Bone *bonesMade = reinterpret_cast<Bone *>(_poseBlock);
+    Slot *slotsMade = reinterpret_cast<Slot *>(_poseBlock + _poseBones * sizeof(Bone));
+    for (uint32_t i = 0; i < _poseBones; ++i) {
+        extension->_ended(bonesMade + i, __FILE__, __LINE__);
+        bonesMade[i].~Bone();
+    }
+    for (uint32_t i = 0; i < _poseSlots; ++i) {
+        extension->_ended(slotsMade + i, __FILE__, __LINE__);
+        slotsMade[i].~Slot();
+    }
+    if (_poseBlock) SpineExtension::free(_poseBlock, __FILE__, __LINE__);
+    _bones.clear();
+    _slots.clear();
     deleteAll(_ikConstraints);
     deleteAll(_transformConstraints);
     deleteAll(_pathConstraints);
@@ -1478,15 +1501,14 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
     outHeight = box.maxY - box.minY;
 }
 
-// Each bone and slot is a block of its own (a host sees each one go), so the prefetch walks the lists; the lists
-// themselves, which the update order and the drawing walk after the timelines, come along.
+// The bones and slots lie in one block, in the order the timelines and the update order mostly visit them; the
+// lists that the update order and the drawing walk after the timelines come along.
 void Skeleton::prefetchPose() const {
     const auto lines = [](const void *start, size_t bytes) {
         for (size_t offset = 0; offset < bytes; offset += 64)
             __builtin_prefetch(static_cast<const char *>(start) + offset, 1);
     };
-    for (size_t i = 0; i < _bones.size(); ++i) lines(_bones[i], sizeof(Bone));
-    for (size_t i = 0; i < _slots.size(); ++i) lines(_slots[i], sizeof(Slot));
+    lines(_poseBlock, _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot));
     lines(_updateCache.buffer(), _updateCache.size() * sizeof(Updatable *));
     lines(_drawOrder.buffer(), _drawOrder.size() * sizeof(Slot *));
 }

@@ -10,6 +10,7 @@ SpineExtension *SpineExtension::_instance = nullptr;
 
 SpineExtension::SpineExtension() = default;
 SpineExtension::~SpineExtension() = default;
+void SpineExtension::_ended(void *, const char *, int) {}
 
 SpineExtension *SpineExtension::getInstance() {
     if (!_instance) _instance = getDefaultExtension();

@@ -48,6 +48,10 @@ public:
     virtual void *_realloc(void *ptr, size_t size, const char *file, int line) = 0;
     virtual void _free(void *mem, const char *file, int line) = 0;
     virtual char *_readFile(const class String &path, int *length) = 0;
+    // An object the runtime made inside a larger block (a skeleton's bones and slots) ends at `object`; its block
+    // goes through _free afterwards. A host that keys what it knows by the addresses it sees freed forgets here
+    // what it knows of the object. Nothing by default.
+    virtual void _ended(void *object, const char *file, int line);
 
 protected:
     SpineExtension();

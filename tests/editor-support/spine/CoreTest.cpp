@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 using namespace spine;
 using namespace spinetest;
@@ -46,6 +47,12 @@ TEST(SpineVector, GrowsShrinksAndCopiesItsOwnElements) {
     Vector<String> copy(v);
     EXPECT_TRUE(copy == v);
     EXPECT_EQ(copy.indexOf(String("y")), 3);
+    copy.clearAndRelease();
+    EXPECT_EQ(copy.size(), 0u);
+    EXPECT_EQ(copy.getCapacity(), 0u);
+    EXPECT_EQ(copy.buffer(), nullptr);
+    copy.add(String("z")); // and grows again from nothing
+    EXPECT_STREQ(copy[0].buffer(), "z");
 }
 
 // Counts every block taken and given back, and remembers the released addresses.
@@ -68,8 +75,13 @@ public:
         }
         DefaultSpineExtension::_free(mem, file, line);
     }
+    void _ended(void *object, const char *, int) override {
+        // An object ending inside a block is told while its block is still held.
+        if (live > 0) gone.insert(object);
+    }
     long live = 0;
     std::set<void *> freed;
+    std::set<void *> gone; // objects told as ended inside a larger block
 };
 
 TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
@@ -77,6 +89,7 @@ TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
     SpineExtension *previous = SpineExtension::getInstance();
     SpineExtension::setInstance(&extension);
     void *dataAddress = nullptr, *skeletonAddress = nullptr, *entryAddress = nullptr;
+    std::vector<void *> posed; // every bone and slot: a host keying views by address must see each one go
     {
         std::unique_ptr<Loaded> loaded = loadFixture("mix", false);
         ASSERT_TRUE(loaded->data) << loaded->error;
@@ -88,6 +101,8 @@ TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
         entryAddress = state->setAnimation(0, String("walk"), true);
         state->update(0.1f);
         state->apply(*skeleton);
+        for (size_t i = 0; i < skeleton->getBones().size(); ++i) posed.push_back(skeleton->getBones()[i]);
+        for (size_t i = 0; i < skeleton->getSlots().size(); ++i) posed.push_back(skeleton->getSlots()[i]);
         delete state;
         delete skeleton;
         EXPECT_GT(extension.live, 0);
@@ -97,6 +112,9 @@ TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
     EXPECT_TRUE(extension.freed.count(dataAddress));
     EXPECT_TRUE(extension.freed.count(skeletonAddress));
     EXPECT_TRUE(extension.freed.count(entryAddress));
+    ASSERT_FALSE(posed.empty());
+    for (void *object : posed)
+        EXPECT_TRUE(extension.freed.count(object) || extension.gone.count(object)) << "bone or slot at " << object;
 }
 
 TEST(SpineAtlas, ReadsPagesAndRegionsOfTheLayout) {
