@@ -1097,9 +1097,9 @@ void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, fl
 
 // ---- Skeleton
 
-static_assert(sizeof(Bone) % alignof(Slot) == 0 && alignof(Bone) <= alignof(std::max_align_t) &&
-                  alignof(Slot) <= alignof(std::max_align_t),
-              "slots follow the bones in a block aligned as the allocator's");
+static_assert(sizeof(Bone) % alignof(Slot) == 0 && sizeof(Slot) % alignof(Bone *) == 0 &&
+                  alignof(Bone) <= alignof(std::max_align_t) && alignof(Slot) <= alignof(std::max_align_t),
+              "the slots follow the bones and the children lists the slots, in a block aligned as the allocator's");
 
 Skeleton::Skeleton(SkeletonData *skeletonData)
     : _data(skeletonData), _poseBlock(nullptr), _poseBones(0), _poseSlots(0), _skin(nullptr), _color(1, 1, 1, 1),
@@ -1108,24 +1108,29 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     Vector<SlotData *> &slotDatas = _data->getSlots();
     _poseBones = static_cast<uint32_t>(boneDatas.size());
     _poseSlots = static_cast<uint32_t>(slotDatas.size());
-    const size_t poseBytes = _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot);
+    // Each bone's children list holds its children exactly, in the block after the slots.
+    Vector<size_t> childCounts;
+    childCounts.setSize(boneDatas.size(), 0);
+    size_t childTotal = 0;
+    for (size_t i = 0; i < boneDatas.size(); ++i) {
+        BoneData *parent = boneDatas[i]->getParent();
+        if (parent && static_cast<size_t>(parent->getIndex()) < childCounts.size()) {
+            ++childCounts[static_cast<size_t>(parent->getIndex())];
+            ++childTotal;
+        }
+    }
+    const size_t poseBytes = _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot) + childTotal * sizeof(Bone *);
     if (poseBytes > 0) _poseBlock = SpineExtension::alloc<char>(poseBytes, __FILE__, __LINE__);
     Bone *bonesMade = reinterpret_cast<Bone *>(_poseBlock);
     Slot *slotsMade = reinterpret_cast<Slot *>(_poseBlock + _poseBones * sizeof(Bone));
-    // Each bone's children list is made to hold its children exactly.
-    Vector<size_t> childCounts;
-    childCounts.setSize(boneDatas.size(), 0);
-    for (size_t i = 0; i < boneDatas.size(); ++i) {
-        BoneData *parent = boneDatas[i]->getParent();
-        if (parent && static_cast<size_t>(parent->getIndex()) < childCounts.size())
-            ++childCounts[static_cast<size_t>(parent->getIndex())];
-    }
+    Bone **children = reinterpret_cast<Bone **>(_poseBlock + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot));
     _bones.ensureCapacity(boneDatas.size());
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *data = boneDatas[i];
         Bone *parent = data->getParent() ? _bones[data->getParent()->getIndex()] : nullptr;
         Bone *bone = new (bonesMade + i) Bone(*data, *this, parent);
-        bone->getChildren().ensureCapacity(childCounts[i]);
+        bone->getChildren().useStorage(children, childCounts[i]);
+        children += childCounts[i];
         if (parent) parent->getChildren().add(bone);
         _bones.add(bone);
     }
@@ -1501,8 +1506,9 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
     outHeight = box.maxY - box.minY;
 }
 
-// The bones and slots lie in one block, in the order the timelines and the update order mostly visit them; the
-// lists that the update order and the drawing walk after the timelines come along.
+// The bones and slots lie in one block, in the order the timelines and the update order mostly visit them (the
+// children lists after them are read only when the update order is rebuilt); the lists that the update order and
+// the drawing walk after the timelines come along.
 void Skeleton::prefetchPose() const {
     const auto lines = [](const void *start, size_t bytes) {
         for (size_t offset = 0; offset < bytes; offset += 64)

@@ -180,8 +180,9 @@ public:
 
 private:
     SkeletonData *_data;
-    // The bones, then the slots, made in one block: what a frame walks lies together, in the order of the data,
-    // and a crowd takes one block per skeleton rather than one per bone and slot.
+    // The bones, then the slots, then the bones' children lists, made in one block: what a frame walks lies
+    // together, in the order of the data, and a crowd takes one block per skeleton rather than one per bone, slot
+    // and list.
     char *_poseBlock;
     uint32_t _poseBones, _poseSlots;
     Vector<Bone *> _bones;

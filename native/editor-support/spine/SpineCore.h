@@ -173,13 +173,15 @@ private:
     char *_buffer;
 };
 
-// Growable array whose buffer comes from the extension. Elements are copied with their copy constructor. It has no
-// table of virtual functions and counts in 32 bits: bones, slots and their lists hold several, per skeleton.
+// Growable array whose buffer comes from the extension, or storage its maker gives it (useStorage). Elements are
+// copied with their copy constructor. It has no table of virtual functions and counts in 32 bits: bones, slots and
+// their lists hold several, per skeleton.
 template <typename T>
 class Vector : public ExtensionAllocated {
 public:
-    Vector() : _size(0), _capacity(0), _buffer(nullptr) {}
-    Vector(const Vector &inVector) : _size(inVector._size), _capacity(inVector._capacity), _buffer(nullptr) {
+    Vector() : _size(0), _capacity(0), _borrowed(0), _buffer(nullptr) {}
+    Vector(const Vector &inVector)
+        : _size(inVector._size), _capacity(inVector._capacity), _borrowed(0), _buffer(nullptr) {
         if (_capacity > 0) {
             _buffer = allocate(_capacity);
             for (size_t i = 0; i < _size; ++i) new (_buffer + i) T(inVector._buffer[i]);
@@ -196,7 +198,7 @@ public:
     }
     ~Vector() {
         clear();
-        deallocate(_buffer);
+        releaseBuffer();
     }
 
     void clear() {
@@ -206,9 +208,19 @@ public:
     // Empties the array and gives its buffer back, for scratch lists a long-lived object needs only now and then.
     void clearAndRelease() {
         clear();
-        deallocate(_buffer);
+        releaseBuffer();
         _buffer = nullptr;
         _capacity = 0;
+    }
+    // Holds the elements of this empty array in `storage`, room for `capacity` of them, which outlives the array and
+    // is never freed by it: the lists of one skeleton share one block. Growing past it moves the elements into a
+    // buffer of the array's own.
+    void useStorage(T *storage, size_t capacity) {
+        clearAndRelease();
+        if (!storage || capacity == 0 || capacity > kMaxCapacity) return;
+        _buffer = storage;
+        _capacity = static_cast<uint32_t>(capacity);
+        _borrowed = 1;
     }
     size_t getCapacity() const { return _capacity; }
     size_t size() const { return _size; }
@@ -279,9 +291,16 @@ public:
     friend bool operator!=(const Vector<T> &lhs, const Vector<T> &rhs) { return !(lhs == rhs); }
 
 private:
+    static constexpr size_t kMaxCapacity = (size_t{1} << 31) - 1;
     uint32_t _size;
-    uint32_t _capacity;
+    uint32_t _capacity : 31;
+    uint32_t _borrowed : 1; // the buffer is storage given through useStorage
     T *_buffer;
+
+    void releaseBuffer() {
+        if (!_borrowed) deallocate(_buffer);
+        _borrowed = 0;
+    }
 
     static T *allocate(size_t n) {
         return static_cast<T *>(SpineExtension::getInstance()->_alloc(sizeof(T) * n, __FILE__, __LINE__));
@@ -290,14 +309,14 @@ private:
         if (buffer) SpineExtension::getInstance()->_free(buffer, __FILE__, __LINE__);
     }
     void reserveExact(size_t newCapacity) {
-        // No count of the format comes near 2^32 elements; a request past what the counts hold is refused whole.
-        if (newCapacity > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+        // No count of the format comes near 2^31 elements; a request past what the counts hold is refused whole.
+        if (newCapacity > kMaxCapacity) throw std::bad_alloc();
         T *nb = allocate(newCapacity);
         for (size_t i = 0; i < _size; ++i) {
             new (nb + i) T(std::move(_buffer[i]));
             _buffer[i].~T();
         }
-        deallocate(_buffer);
+        releaseBuffer();
         _buffer = nb;
         _capacity = static_cast<uint32_t>(newCapacity);
     }

@@ -55,6 +55,39 @@ TEST(SpineVector, GrowsShrinksAndCopiesItsOwnElements) {
     EXPECT_STREQ(copy[0].buffer(), "z");
 }
 
+// Storage given to an array holds its elements until they outgrow it, and is never freed by it (the stack array
+// here would be, under the default hooks, a free of memory malloc never gave).
+TEST(SpineVector, GivenStorageHoldsTheElementsUntilTheyOutgrowIt) {
+    int storage[3] = {-1, -1, -1};
+    {
+        Vector<int> v;
+        v.add(9); // a buffer of its own first, given back for the storage
+        v.useStorage(storage, 3);
+        EXPECT_EQ(v.size(), 0u);
+        EXPECT_EQ(v.getCapacity(), 3u);
+        for (int i = 0; i < 3; ++i) v.add(i * 10);
+        EXPECT_EQ(v.buffer(), storage);
+        EXPECT_EQ(storage[2], 20);
+        Vector<int> copy(v);
+        EXPECT_NE(copy.buffer(), storage);
+        v.add(30); // past the storage: into a buffer of its own, the elements kept
+        EXPECT_NE(v.buffer(), storage);
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_EQ(v[3], 30);
+        v[0] = 5;
+        EXPECT_EQ(storage[0], 0);
+    }
+    {
+        Vector<int> v;
+        v.useStorage(storage, 3);
+        v.setSize(2, 7);
+        EXPECT_EQ(storage[1], 7);
+        v.clearAndRelease();
+        EXPECT_EQ(v.buffer(), nullptr);
+    }
+}
+
 // Counts every block taken and given back, and remembers the released addresses.
 class CountingExtension : public DefaultSpineExtension {
 public:
