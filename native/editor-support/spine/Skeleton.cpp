@@ -1507,13 +1507,15 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
 }
 
 // The bones and slots lie in one block, in the order the timelines and the update order mostly visit them (the
-// children lists after them are read only when the update order is rebuilt); the lists that the update order and
-// the drawing walk after the timelines come along.
+// children lists after them are read only when the update order is rebuilt). The lists the timelines find their
+// bones and slots through come first, and the lists that the update order and the drawing walk come along.
 void Skeleton::prefetchPose() const {
     const auto lines = [](const void *start, size_t bytes) {
         for (size_t offset = 0; offset < bytes; offset += 64)
             __builtin_prefetch(static_cast<const char *>(start) + offset, 1);
     };
+    lines(_bones.buffer(), _bones.size() * sizeof(Bone *));
+    lines(_slots.buffer(), _slots.size() * sizeof(Slot *));
     lines(_poseBlock, _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot));
     lines(_updateCache.buffer(), _updateCache.size() * sizeof(Updatable *));
     lines(_drawOrder.buffer(), _drawOrder.size() * sizeof(Slot *));
