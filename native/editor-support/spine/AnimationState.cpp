@@ -85,7 +85,11 @@ void AnimationStateListeners::tell(AnimationState *state, EventType type, TrackE
 
 // ---- EventQueue
 
-EventQueue::EventQueue(AnimationState &state) : _state(state), _drainDisabled(false) {}
+// Room for the few events of a change of animation (start, interrupt, end, dispose) from the start, rather than
+// the arrays' first growth to eight: every state of a crowd keeps its queue's buffer.
+EventQueue::EventQueue(AnimationState &state) : _state(state), _drainDisabled(false) {
+    _eventQueueEntries.ensureCapacity(4);
+}
 EventQueue::~EventQueue() = default;
 
 void EventQueue::start(TrackEntry *entry) {
@@ -652,6 +656,7 @@ void AnimationState::setCurrent(size_t index, TrackEntry *current, bool interrup
 
 TrackEntry *AnimationState::expandToIndex(size_t index) {
     if (index < _tracks.size()) return _tracks[index];
+    _tracks.ensureCapacity(index + 1); // exactly: most states of a crowd play on one track
     while (index >= _tracks.size()) _tracks.add(nullptr);
     return nullptr;
 }
