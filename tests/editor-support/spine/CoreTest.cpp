@@ -108,10 +108,7 @@ public:
         }
         DefaultSpineExtension::_free(mem, file, line);
     }
-    void _ended(void *object, const char *, int) override {
-        // An object ending inside a block is told while its block is still held.
-        if (live > 0) gone.insert(object);
-    }
+    void _ended(void *object, const char *, int) override { gone.insert(object); }
     long live = 0;
     std::set<void *> freed;
     std::set<void *> gone; // objects told as ended inside a larger block
