@@ -78,12 +78,7 @@ protected:
         std::vector<IPassInfoFull> passes(passCount);
         for (IPassInfoFull &pass : passes) pass.program = "unlit";
         effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        auto *made = new Material();
-        materials.emplace_back(made);
-        made->initialize(info);
-        return made;
+        return qz::test::keptMaterial(effect.get(), materials);
     }
 
     // A model following a node at `position`, with one sub-model, in the scene.

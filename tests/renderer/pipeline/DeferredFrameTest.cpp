@@ -38,6 +38,7 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/KeptQueuesCheck.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/PipelineTestSupport.h"
 #include "renderer/pipeline/deferred/BloomStage.h"
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
@@ -69,18 +70,7 @@ ISamplerTextureInfo samplerAt(uint32_t binding, const std::string &name) {
 IBlockInfo bloomBlock() {
     return IBlockInfo{0, "BloomUBO", {{"bloomParams", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
 }
-IPassInfoFull passOf(const std::string &program, bool blends = false) {
-    IPassInfoFull pass;
-    pass.program = program;
-    if (blends) {
-        BlendTargetInfo target;
-        target.blend = true;
-        BlendStateInfo blend;
-        blend.targets = BlendTargetInfoList{target};
-        pass.blendState = blend;
-    }
-    return pass;
-}
+using qz::test::passOf;
 
 struct PassSeen {
     std::string name;
@@ -91,11 +81,8 @@ struct PassSeen {
 class DeferredFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        ASSERT_TRUE(device->initialize(info));
-        root = std::make_unique<Root>(device);
-        root->initialize();
+        test::startRoot(device, root);
+        if (HasFatalFailure()) return;
         builtins.initBuiltinRes();
 
         IShaderInfo lighting = qz::test::programWithBlocks(
@@ -123,7 +110,7 @@ protected:
         effect("pipeline/bloom", bloom);
         effect("pipeline/post-process", {passOf("post-process")});
         boxEffect = effect("deferred-box", {passOf("box-colour")});
-        glassEffect = effect("deferred-glass", {passOf("box-colour", true)});
+        glassEffect = effect("deferred-glass", {passOf("box-colour", nullptr, true)});
 
         pipeline = new DeferredPipeline();
         ASSERT_TRUE(pipeline->initialize({}));

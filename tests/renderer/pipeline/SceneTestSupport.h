@@ -109,12 +109,7 @@ protected:
     Material *material(std::vector<IPassInfoFull> passes = {IPassInfoFull{}}) {
         for (IPassInfoFull &pass : passes) pass.program = "unlit";
         effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        auto *made = new Material();
-        materials.emplace_back(made);
-        made->initialize(info);
-        return made;
+        return qz::test::keptMaterial(effect.get(), materials);
     }
 
     // An enabled model in the scene on its own node at `position`, one sub-model of `material` on `subMesh`.
