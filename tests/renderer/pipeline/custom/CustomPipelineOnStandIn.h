@@ -20,6 +20,21 @@
 
 namespace qz::render {
 
+// Starts the device, the rendering module over the forward layout graph the tests write, and a root on the device
+// whose pipeline is the custom one. A fatal failure on the way leaves the rest unset.
+inline void installForwardCustomPipeline(gfx::Device *device, RenderingModule *&module, std::unique_ptr<Root> &root,
+                                         NativePipeline *&pipeline) {
+    ASSERT_TRUE(device->initialize({}));
+    const std::string bytes = qz::test::layout::fixture("forward");
+    module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_NE(module, nullptr);
+    root = std::make_unique<Root>(device);
+    root->initialize();
+    ASSERT_TRUE(root->setRenderPipeline(nullptr));
+    pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
+    ASSERT_NE(pipeline, nullptr);
+}
+
 class CustomPipelineOnStandIn : public testing::Test {
 protected:
     void SetUp() override {
@@ -28,15 +43,7 @@ protected:
             caps.maxFragmentUniformVectors = 1024;
             caps.uboOffsetAlignment = 256;
         };
-        ASSERT_TRUE(device->initialize({}));
-        const std::string bytes = qz::test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ASSERT_NE(module, nullptr);
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
-        ASSERT_NE(pipeline, nullptr);
+        installForwardCustomPipeline(device, module, root, pipeline);
     }
     void TearDown() override {
         root.reset();

@@ -45,18 +45,9 @@ protected:
         CustomPipelineOnStandIn::SetUp();
         if (HasFatalFailure()) return;
 
-        IShaderInfo shader = test::tintedShader();
-        shader.samplers.clear();
-        shader.textures.clear();
-        shader.buffers.clear();
-        shader.images.clear();
-        shader.subpassInputs.clear();
-        shader.samplerTextures.clear();
+        IShaderInfo shader = test::splitTintedShader();
         shader.defines.push_back(IDefineInfo{"USE_INSTANCING", "boolean", {}, {}, {}, {}, {}});
         shader.defines.push_back(IDefineInfo{"QZ_USE_RGBE_OUTPUT", "boolean", {}, {}, {}, {}, {}});
-        shader.descriptors.resize(2);
-        shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
-        shader.descriptors[1].blocks = shader.blocks;
         effect = new EffectAsset();
         effect->setName("instanced-boxes");
         ITechniqueInfo technique;

@@ -41,16 +41,7 @@ protected:
     void SetUp() override {
         CustomPipelineOnStandIn::SetUp();
         if (HasFatalFailure()) return;
-        IShaderInfo shader = test::tintedShader();
-        shader.samplers.clear();
-        shader.textures.clear();
-        shader.buffers.clear();
-        shader.images.clear();
-        shader.subpassInputs.clear();
-        shader.samplerTextures.clear();
-        shader.descriptors.resize(2);
-        shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
-        shader.descriptors[1].blocks = shader.blocks;
+        IShaderInfo shader = test::splitTintedShader();
         effect = new EffectAsset();
         effect->setName("kept-boxes");
         IPassInfoFull passInfo;
