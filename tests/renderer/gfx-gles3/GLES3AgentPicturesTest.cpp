@@ -264,21 +264,7 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
 
         QueryPool *pool = device->getQueryPool();
         CommandBuffer *cmd = device->getCommandBuffer();
-        const Color clear{};
-        cmd->begin();
-        cmd->resetQueryPool(pool);
-        cmd->beginRenderPass(pass, fb, Rect{0, 0, 8, 8}, &clear, 1.0F, 0);
-        cmd->bindInputAssembler(ia);
-        cmd->bindPipelineState(visible);
-        cmd->beginQuery(pool, 7);
-        cmd->draw(ia);
-        cmd->endQuery(pool, 7);
-        cmd->bindPipelineState(culled);
-        cmd->beginQuery(pool, 9);
-        cmd->draw(ia);
-        cmd->endQuery(pool, 9);
-        cmd->endRenderPass();
-        cmd->end();
+        drawing::recordCountedDraws(cmd, pool, pass, fb, 8, ia, visible, culled);
         device->flushCommands(&cmd, 1);
         device->getQueue()->submit(&cmd, 1);
         device->present();

@@ -62,6 +62,27 @@ struct FlatVertex {
     uint8_t rgba[4];
 };
 
+// Records a render pass over the size x size corner of the framebuffer, cleared to zero, that draws the assembler
+// under `first` counted by occlusion query 7, then under `second` counted by query 9.
+inline void recordCountedDraws(CommandBuffer *cmd, QueryPool *pool, RenderPass *pass, Framebuffer *fb, uint32_t size,
+                               InputAssembler *ia, PipelineState *first, PipelineState *second) {
+    const Color clear{};
+    cmd->begin();
+    cmd->resetQueryPool(pool);
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, size, size}, &clear, 1.0F, 0);
+    cmd->bindInputAssembler(ia);
+    cmd->bindPipelineState(first);
+    cmd->beginQuery(pool, 7);
+    cmd->draw(ia);
+    cmd->endQuery(pool, 7);
+    cmd->bindPipelineState(second);
+    cmd->beginQuery(pool, 9);
+    cmd->draw(ia);
+    cmd->endQuery(pool, 9);
+    cmd->endRenderPass();
+    cmd->end();
+}
+
 // The RGBA8 target of kSize x kSize read back; bytes the copy does not write stay 0xCD.
 inline std::vector<uint8_t> readTarget(Device *device, Texture *target) {
     std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0xCD);
