@@ -25,6 +25,7 @@
 #include "renderer/pipeline/PipelineTestSupport.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
 #include "scene/ReflectionProbe.h"
@@ -83,14 +84,7 @@ protected:
 
     // A model following a node at `position`, with one sub-model, in the scene.
     IntrusivePtr<Model> modelAt(const Vec3 &position) {
-        IntrusivePtr<Node> node(new Node("model-node"));
-        node->setPosition(position);
-        IntrusivePtr<Model> model(new Model());
-        model->setNode(node.get());
-        model->setTransform(node.get());
-        model->initSubModel(0, subMesh.get(), material());
-        scene.addModel(model.get());
-        return model;
+        return qz::test::modelOnNewNode(scene, position, subMesh.get(), material(), false);
     }
 
     BuiltinResMgr builtins;

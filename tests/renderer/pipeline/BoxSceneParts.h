@@ -10,6 +10,7 @@
 #include "renderer/gfx-device/Records.h"
 #include "scene/Camera.h"
 #include "scene/Material.h"
+#include "scene/Node.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 
@@ -49,6 +50,19 @@ inline IntrusivePtr<scene::Camera> boxCamera(gfx::Device *device, scene::RenderS
     camera->initialize(cameraInfo);
     camera->attachToScene(scene);
     camera->setClearFlag(7);
+    return camera;
+}
+
+// A perspective camera named `name` over the window, following the node; not in a scene yet.
+inline IntrusivePtr<scene::Camera> perspectiveCamera(gfx::Device *device, scene::RenderWindow *window, Node *node,
+                                                     const std::string &name) {
+    IntrusivePtr<scene::Camera> camera(new scene::Camera(device));
+    scene::ICameraInfo info;
+    info.name = name;
+    info.window = window;
+    info.node = node;
+    info.projection = scene::Camera::PROJECTION_PERSPECTIVE;
+    camera->initialize(info);
     return camera;
 }
 

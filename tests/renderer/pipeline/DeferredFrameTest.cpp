@@ -36,6 +36,7 @@
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/BoxSceneParts.h"
 #include "renderer/pipeline/KeptQueuesCheck.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/PipelineTestSupport.h"
@@ -127,13 +128,7 @@ protected:
         window = root->createWindow(windowInfo);
         cameraNode = new Node("camera-node");
         cameraNode->setPosition(Vec3(0.0F, 0.0F, 5.0F));
-        camera = new scene::Camera(device);
-        scene::ICameraInfo cameraInfo;
-        cameraInfo.name = "deferred-camera";
-        cameraInfo.window = window;
-        cameraInfo.node = cameraNode.get();
-        cameraInfo.projection = scene::Camera::PROJECTION_PERSPECTIVE;
-        camera->initialize(cameraInfo);
+        camera = qz::test::perspectiveCamera(device, window, cameraNode.get(), "deferred-camera");
         camera->attachToScene(scene);
         camera->setClearFlag(7);
         camera->update(true);
@@ -458,10 +453,9 @@ TEST_F(DeferredFrameTest, AStillSceneKeepsTheGbufferQueuesWithoutAWalkAndChanges
     otherNode->updateWorldTransform();
     scene->addModel(other.get());
 
-    scene::SubModel *boxSub = box->getSubModels()[0].get();
-    scene::SubModel *otherSub = other->getSubModels()[0].get();
-    const std::string boxSet = "bindDescriptorSet 2 " + gfx::test::id(boxSub->getDescriptorSet());
-    const std::string otherSet = "bindDescriptorSet 2 " + gfx::test::id(otherSub->getDescriptorSet());
+    const test::KeptQueuesScene kept = test::keptQueuesScene(device, mesh.get(), box.get(), other.get(), "the transparent pass");
+    const std::string &boxSet = kept.boxSet;
+    const std::string &otherSet = kept.otherSet;
     // One frame's draws of the two boxes by their local sets in drawing order, and the pipeline state bound before
     // the other box's set and the input assembler bound after it.
     const auto frame = [&]() -> test::DrawnBoxes {
@@ -486,8 +480,7 @@ TEST_F(DeferredFrameTest, AStillSceneKeepsTheGbufferQueuesWithoutAWalkAndChanges
         }
         return drawn;
     };
-    test::expectKeptQueuesFollowChanges(frame, fill,
-                                        {device, mesh.get(), boxSub, otherSub, boxSet, otherSet, "the transparent pass"});
+    test::expectKeptQueuesFollowChanges(frame, fill, kept);
 
     scene->removeModel(other.get());
     other->destroy();
