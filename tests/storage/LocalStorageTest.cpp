@@ -481,6 +481,17 @@ std::string readItem(const std::string &key) {
     return v;
 }
 
+// In the child process a full-disk test starts, the store's file in the full disk's folder, the store opened on it
+// with one value written; elsewhere empty.
+std::string openStoreOnTheFullDisk() {
+    const char *mounted = std::getenv("QZ_FULL_DISK");
+    if (mounted == nullptr) return {};
+    const std::string dbPath = (fs::path(mounted) / "jsb.sqlite").string();
+    qz::localStorageInit(dbPath);
+    qz::localStorageSetItem("before", "the disk filled");
+    return dbPath;
+}
+
 // Runs the test `child` of this program on a disk that is full: a 16 MB file system of its own (a tmpfs in private
 // user and mount namespaces), which the child fills once its store is open. The child runs in a process of its
 // own, started through unshare; where the namespaces cannot be made the caller is skipped with the reason.
@@ -514,12 +525,9 @@ TEST(LocalStorageFullDisk, NothingReportedIsLostAndTheStoreNeitherStallsNorFlood
 
 // Run by the test above on its own file system.
 TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
-    const char *mounted = std::getenv("QZ_FULL_DISK");
-    if (mounted == nullptr) GTEST_SKIP() << "run by NothingReportedIsLostAndTheStoreNeitherStallsNorFloods";
-    const fs::path folder = mounted;
-    const std::string dbPath = (folder / "jsb.sqlite").string();
-    qz::localStorageInit(dbPath);
-    qz::localStorageSetItem("before", "the disk filled");
+    const std::string dbPath = openStoreOnTheFullDisk();
+    if (dbPath.empty()) GTEST_SKIP() << "run by NothingReportedIsLostAndTheStoreNeitherStallsNorFloods";
+    const fs::path folder = fs::path(dbPath).parent_path();
     qz::localStorageFlush();
     ASSERT_GT(fillDisk(folder / "filler"), 0U);
 
@@ -602,12 +610,9 @@ TEST(LocalStorageFullDisk, ARestartOnTheFullDiskReadsWhatWasKeptAndNamesWhatWasL
 // that opens on the full disk; the 3,000 values of a full disk, then a restart on the disk still full; then one
 // once there is room again.
 TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
-    const char *mounted = std::getenv("QZ_FULL_DISK");
-    if (mounted == nullptr) GTEST_SKIP() << "run by ARestartOnTheFullDiskReadsWhatWasKeptAndNamesWhatWasLost";
-    const fs::path folder = mounted;
-    const std::string dbPath = (folder / "jsb.sqlite").string();
-    qz::localStorageInit(dbPath);
-    qz::localStorageSetItem("before", "the disk filled");
+    const std::string dbPath = openStoreOnTheFullDisk();
+    if (dbPath.empty()) GTEST_SKIP() << "run by ARestartOnTheFullDiskReadsWhatWasKeptAndNamesWhatWasLost";
+    const fs::path folder = fs::path(dbPath).parent_path();
     qz::localStorageFree();
     constexpr int kLeft = 100;
     {
