@@ -284,8 +284,11 @@ def main():
         line = '[%s] exec to first presented frame over %d runs: median %.1f ms, min %.1f ms, max %.1f ms' % (
             label, len(values), statistics.median(values), min(values), max(values))
         if raws[cold]:
-            line += '; / raw %s first swapped frame = %.2f' % ('cold' if cold else 'warm',
-                                                               statistics.median(values) / statistics.median(raws[cold]))
+            # The same turn's runs side by side: the machine's load drifts less within a turn than across turns.
+            paired = sorted(v / r for v, r in zip(values, raws[cold]))
+            line += ('; / raw %s first swapped frame = %.2f (per turn: median %.2f, min %.2f, max %.2f)'
+                     % ('cold' if cold else 'warm', statistics.median(values) / statistics.median(raws[cold]),
+                        statistics.median(paired), paired[0], paired[-1]))
         print(line)
     for folder in (startup_root, frames_root, against_root, scene_root, scene_against, raw_root,
                    writable_folder(SCENE_NAME), writable_folder(AGAINST_NAME)):
