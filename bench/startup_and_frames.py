@@ -113,6 +113,7 @@ def start_xvfb():
 def make_game(executable, frames=None, name='halvorune'):
     """The interval game of `frames` ticks beside a copy of the executable named `name`, or the one-box scene game."""
     root = tempfile.mkdtemp(prefix='qz-bench-')
+    atexit.register(shutil.rmtree, root, True)  # also when a run fails and the script stops early
     here = os.path.dirname(os.path.abspath(__file__))
     shutil.copy2(executable, os.path.join(root, name))
     shutil.copytree(os.path.join(here, '..', 'game', 'jsb-adapter'), os.path.join(root, 'jsb-adapter'))
@@ -214,6 +215,7 @@ def main():
     results = {name: {'startups': [], 'intervals': [], 'against': []} for name, _ in configurations}
     raws = {True: [], False: []}  # cold, warm
     raw_root = tempfile.mkdtemp(prefix='qz-bench-raw-')
+    atexit.register(shutil.rmtree, raw_root, True)
     scenes = {(label, cold): [] for label in ('first', 'against') for cold in (True, False)}
     xvfb, display = start_xvfb()
     try:
@@ -290,10 +292,6 @@ def main():
                      % ('cold' if cold else 'warm', statistics.median(values) / statistics.median(raws[cold]),
                         statistics.median(paired), paired[0], paired[-1]))
         print(line)
-    for folder in (startup_root, frames_root, against_root, scene_root, scene_against, raw_root,
-                   writable_folder(SCENE_NAME), writable_folder(AGAINST_NAME)):
-        if folder:
-            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == '__main__':
