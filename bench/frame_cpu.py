@@ -20,6 +20,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 
 from startup_and_frames import percentile, start_xvfb
 
@@ -47,6 +48,7 @@ window.gameTick = function () {
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TICKS = os.sysconf('SC_CLK_TCK')
+RUN_DEADLINE_SECONDS = 120
 
 
 def cpu_seconds(pid):
@@ -80,18 +82,25 @@ def run(root, display, driver, args, mark):
         env['DISPLAY'] = display
     proc = subprocess.Popen([os.path.join(root, 'halvorune')] + args, cwd=root, env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, text=True, bufsize=1)
+    # A game that never ends (one that did not start, or never reaches its last frame) would keep its output open
+    # and the loop below waiting for ever: past the deadline it is ended, and its lines tell why.
+    watchdog = threading.Timer(RUN_DEADLINE_SECONDS, proc.kill)
+    watchdog.start()
     samples, lines = [], []
-    for line in proc.stdout:
-        lines.append(line)
-        frame = mark(line)
-        if frame is not None:
-            try:
-                samples.append((frame,) + cpu_seconds(proc.pid))
-            except (FileNotFoundError, ProcessLookupError):
-                pass
-    proc.wait(timeout=120)
-    if len(samples) < 2:
-        sys.exit('the game did not report its frames:\n' + ''.join(lines[-30:]))
+    try:
+        for line in proc.stdout:
+            lines.append(line)
+            frame = mark(line)
+            if frame is not None:
+                try:
+                    samples.append((frame,) + cpu_seconds(proc.pid))
+                except (FileNotFoundError, ProcessLookupError):
+                    pass
+        proc.wait()
+    finally:
+        watchdog.cancel()
+    if len(samples) < 2 or proc.returncode != 0:
+        sys.exit('the game did not report its frames (exit status %s):\n%s' % (proc.returncode, ''.join(lines[-30:])))
     (f0, m0, p0), (f1, m1, p1) = samples[0], samples[-1]
     frames = f1 - f0
     return (m1 - m0) / frames, (p1 - p0) / frames, lines

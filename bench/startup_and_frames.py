@@ -3,17 +3,22 @@
 
 Reports, over repeated runs, the time from process start (just before exec) to the first gameTick, the time to
 the first presented frame of a game that draws one lit box (the sample game's engine.js, its box effect, a light
-and a camera; cold, without the programs an earlier run kept, and warm), and the distribution of the intervals between gameTick calls at the default 60 frames per second. In the same turns it
-starts the raw GLES3 program (bench/raw/raw_boxes.cpp, one box on an 800 x 600 window) and reports the time from its
-exec to its first swapped frame, the floor SDL, EGL and the driver set. With --against, a second engine executable
-is started in turn with the first (A, B, A, B) and the medians of both and their ratio are reported.
+and a camera; cold, without the programs an earlier run kept, and warm), and the distribution of the intervals
+between gameTick calls at the default 60 frames per second. In the same turns it starts the raw GLES3 program
+(bench/raw/raw_boxes.cpp, one box on an 800 x 600 window) and reports the time from its exec to its first swapped
+frame, the floor SDL, EGL and the driver set, cold and warm as the scene game. Each of the two keeps the driver's
+shader cache in a folder of its own, which a cold start empties (with the engine's kept programs), so that neither
+starts with programs the driver kept for the other or for an earlier cold run. With --against, a second engine
+executable is started in turn with the first (A, B, A, B) and the medians of both and their ratio are reported.
 
     python3 bench/startup_and_frames.py [--build build] [--runs 10] [--frames 900] [--frame-runs 3]
                                         [--against OTHER_HALVORUNE]
 """
 import argparse
+import atexit
 import json
 import os
+import pwd
 import shutil
 import statistics
 import subprocess
@@ -44,8 +49,10 @@ window.gameTick = function (ms) {
 """
 
 # One lit box, as the sample game draws it. The device keeps at most one frame ahead: handing over the second frame
-# waits until the render thread has swapped the first, so the time right after the second gameTick is when the
-# first picture was on screen (or later, when pacing held the second tick back beyond it).
+# waits until the render thread has swapped the first, so the time right after the second frame's hand-over is
+# when the first picture was on screen. The first tick comes as at 60 frames per second; after it the game asks
+# for 1000, so that the second tick follows at once and neither of the two pacing steps holds it back a frame
+# beyond the first swap.
 SCENE_GAME = r"""
 const engine = requireModule('engine.js');
 const { root } = engine.start();
@@ -74,7 +81,8 @@ const frameTick = window.gameTick;
 let ticks = 0;
 window.gameTick = (ms) => {
     frameTick(ms);
-    if (++ticks === 2) {
+    if (++ticks === 1) jsb.setPreferredFramesPerSecond(1000);
+    if (ticks === 2) {
         console.log('PRESENTED_EPOCH_MS ' + Date.now());
         __exit();
     }
@@ -105,6 +113,7 @@ def start_xvfb():
 def make_game(executable, frames=None, name='halvorune'):
     """The interval game of `frames` ticks beside a copy of the executable named `name`, or the one-box scene game."""
     root = tempfile.mkdtemp(prefix='qz-bench-')
+    atexit.register(shutil.rmtree, root, True)  # also when a run fails and the script stops early
     here = os.path.dirname(os.path.abspath(__file__))
     shutil.copy2(executable, os.path.join(root, name))
     shutil.copytree(os.path.join(here, '..', 'game', 'jsb-adapter'), os.path.join(root, 'jsb-adapter'))
@@ -118,18 +127,32 @@ def make_game(executable, frames=None, name='halvorune'):
 # executable, where the device keeps its linked programs) are the bench's alone.
 SCENE_NAME = 'qz-bench-scene-%d' % os.getpid()
 AGAINST_NAME = 'qz-bench-against-%d' % os.getpid()
+# Also when a run fails: the folders are below the user's home.
+atexit.register(lambda: [shutil.rmtree(writable_folder(name), ignore_errors=True) for name in (SCENE_NAME, AGAINST_NAME)])
 
 
 def writable_folder(name):
-    return os.path.join(os.path.expanduser('~'), '.local', 'share', name)
+    # The executable finds its home folder in the user database, not in HOME.
+    return os.path.join(pwd.getpwuid(os.getuid()).pw_dir, '.local', 'share', name)
+
+
+def driver_cache(root):
+    """The driver's own shader cache of the programs started from `root`, a folder of their own: the engine and
+    the raw program warm their caches alike, and a cold start empties it."""
+    return os.path.join(root, 'driver-cache')
 
 
 def run_scene(root, display, name, cold):
     """Milliseconds from exec to the first presented frame of the one-box scene game; a cold start finds no
-    programs kept by an earlier run."""
+    programs kept by an earlier run, neither the engine's nor the driver's."""
+    cache = os.path.join(writable_folder(name), 'program-cache')
     if cold:
-        shutil.rmtree(os.path.join(writable_folder(name), 'program-cache'), ignore_errors=True)
-    env = {'PATH': '/usr/bin:/bin', 'HOME': os.path.join(root, 'home'), 'DISPLAY': display}
+        shutil.rmtree(cache, ignore_errors=True)
+        shutil.rmtree(driver_cache(root), ignore_errors=True)
+    elif not (os.path.isdir(cache) and os.listdir(cache)):
+        sys.exit('a warm start found no kept programs in ' + cache)
+    env = {'PATH': '/usr/bin:/bin', 'HOME': os.path.join(root, 'home'), 'DISPLAY': display,
+           'MESA_SHADER_CACHE_DIR': driver_cache(root)}
     started_ns = time.time_ns()
     out = subprocess.run([os.path.join(root, name)], cwd=root, env=env, capture_output=True, text=True,
                          timeout=120).stdout
@@ -160,8 +183,12 @@ def run_once(root, display, extra_env=None):
     return first, intervals
 
 
-def run_raw(executable, display):
-    env = {'PATH': '/usr/bin:/bin', 'DISPLAY': display}
+def run_raw(executable, display, root, cold):
+    """Milliseconds from exec to the raw program's first swapped frame; cold without the driver's shader cache
+    of its earlier runs."""
+    if cold:
+        shutil.rmtree(driver_cache(root), ignore_errors=True)
+    env = {'PATH': '/usr/bin:/bin', 'DISPLAY': display, 'MESA_SHADER_CACHE_DIR': driver_cache(root)}
     started_ns = time.time_ns()
     out = subprocess.run([executable, '--mode=uniform', '--boxes=1', '--warmup=0', '--frames=1', '--width=800',
                           '--height=600'], env=env, capture_output=True, text=True, timeout=60).stdout
@@ -186,7 +213,9 @@ def main():
     # The GLES3 device behind its render thread, and the empty device (EGL made to fail), measured in turns.
     configurations = [('GLES3 device', {}), ('empty device', {'__EGL_VENDOR_LIBRARY_FILENAMES': '/nonexistent.json'})]
     results = {name: {'startups': [], 'intervals': [], 'against': []} for name, _ in configurations}
-    raw_startups = []
+    raws = {True: [], False: []}  # cold, warm
+    raw_root = tempfile.mkdtemp(prefix='qz-bench-raw-')
+    atexit.register(shutil.rmtree, raw_root, True)
     scenes = {(label, cold): [] for label in ('first', 'against') for cold in (True, False)}
     xvfb, display = start_xvfb()
     try:
@@ -196,12 +225,12 @@ def main():
         scene_root = make_game(os.path.join(args.build, 'app', 'halvorune'), name=SCENE_NAME)
         scene_against = make_game(args.against, name=AGAINST_NAME) if args.against else None
         run_once(startup_root, display)  # warm the page cache once
-        run_scene(scene_root, display, SCENE_NAME, False)
+        run_scene(scene_root, display, SCENE_NAME, True)  # and fill the program cache
         if against_root:
             run_once(against_root, display)
-            run_scene(scene_against, display, AGAINST_NAME, False)
+            run_scene(scene_against, display, AGAINST_NAME, True)
         if raw:
-            run_raw(raw, display)
+            run_raw(raw, display, raw_root, True)
         for _ in range(args.runs):
             for name, env in configurations:
                 results[name]['startups'].append(run_once(startup_root, display, env)[0])
@@ -212,7 +241,8 @@ def main():
                 if scene_against:
                     scenes[('against', cold)].append(run_scene(scene_against, display, AGAINST_NAME, cold))
             if raw:
-                raw_startups.append(run_raw(raw, display))
+                for cold in (True, False):
+                    raws[cold].append(run_raw(raw, display, raw_root, cold))
         for _ in range(args.frame_runs):
             for name, env in configurations:
                 results[name]['intervals'].extend(run_once(frames_root, display, env)[1])
@@ -239,24 +269,29 @@ def main():
     print('start-up median ratio %s / %s: %.2f' % (configurations[0][0], configurations[1][0],
                                                    statistics.median(first['startups']) /
                                                    statistics.median(second['startups'])))
+    raw_startups = raws[False]
+    for cold in (True, False):
+        if raws[cold]:
+            values = raws[cold]
+            print('[raw GLES3 program, %s] exec to first swapped frame over %d runs: median %.1f ms, min %.1f ms, '
+                  'max %.1f ms' % ('cold' if cold else 'warm', len(values), statistics.median(values), min(values),
+                                   max(values)))
     if raw_startups:
-        print('[raw GLES3 program] exec to first swapped frame over %d runs: median %.1f ms, min %.1f ms, max %.1f ms;'
-              ' %s / raw = %.2f' % (len(raw_startups), statistics.median(raw_startups), min(raw_startups),
-                                    max(raw_startups), configurations[0][0],
-                                    statistics.median(first['startups']) / statistics.median(raw_startups)))
+        print('start-up median ratio %s / raw warm first swapped frame: %.2f'
+              % (configurations[0][0], statistics.median(first['startups']) / statistics.median(raw_startups)))
     for (which, cold), values in sorted(scenes.items(), key=lambda item: (item[0][0] != 'first', not item[0][1])):
         label = 'one-box scene%s, %s' % (' --against' if which == 'against' else '', 'cold' if cold else 'warm')
         if not values:
             continue
         line = '[%s] exec to first presented frame over %d runs: median %.1f ms, min %.1f ms, max %.1f ms' % (
             label, len(values), statistics.median(values), min(values), max(values))
-        if raw_startups:
-            line += '; / raw first swapped frame = %.2f' % (statistics.median(values) / statistics.median(raw_startups))
+        if raws[cold]:
+            # The same turn's runs side by side: the machine's load drifts less within a turn than across turns.
+            paired = sorted(v / r for v, r in zip(values, raws[cold]))
+            line += ('; / raw %s first swapped frame = %.2f (per turn: median %.2f, min %.2f, max %.2f)'
+                     % ('cold' if cold else 'warm', statistics.median(values) / statistics.median(raws[cold]),
+                        statistics.median(paired), paired[0], paired[-1]))
         print(line)
-    for folder in (startup_root, frames_root, against_root, scene_root, scene_against,
-                   writable_folder(SCENE_NAME), writable_folder(AGAINST_NAME)):
-        if folder:
-            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == '__main__':

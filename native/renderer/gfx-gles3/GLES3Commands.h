@@ -60,6 +60,9 @@ void gles3InsertMarker(GLES3Device *device, uint32_t length, const char *text);
 
 // ---- shaders -------------------------------------------------------------------------------------------------------
 bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *gpuShader);
+// Builds the shader's program ahead of its first pipeline state, without a word on failure (that pipeline state
+// builds it again and says what failed); nothing when a stage is one GL cannot take.
+void gles3BuildProgramEarly(GLES3Device *device, GLES3GPUShader *gpuShader);
 void gles3CreateShader(GLES3Device *device, GLES3GPUShader *gpuShader, GLES3GPUPipelineLayout *gpuPipelineLayout);
 void gles3DestroyShader(GLES3Device *device, GLES3GPUShader *gpuShader);
 

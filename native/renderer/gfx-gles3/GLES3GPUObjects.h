@@ -217,6 +217,11 @@ struct GLES3GPUShader {
     ShaderInfo info; // its stages are empty: their sources moved into gpuStages
     std::vector<GLES3GPUShaderStage> gpuStages;
     uint32_t glProgram{0};
+    // A program built as soon as the shader was made, while the render thread has time, from the texts the first
+    // pipeline state will build unless its render pass rewrites the outputs; that pipeline state takes it when its
+    // texts are these (the program then becomes glProgram), and builds its own otherwise.
+    uint32_t glEarlyProgram{0};
+    std::vector<std::pair<uint32_t, std::string>> earlyTexts; // the early program's stage texts, as given to GL
     std::vector<GLES3GPUInput> glInputs;
     std::vector<GLES3GPUUniformBuffer> glBuffers; // GL's uniform blocks, its storage blocks, then vector blocks
     bool hasVectorBlocks{false};

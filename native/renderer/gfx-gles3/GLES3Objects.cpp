@@ -200,6 +200,9 @@ void GLES3Shader::doInit(const ShaderInfo &info) {
         _gpuShader->gpuStages.push_back({stage.stage, stage.source, 0});
         std::string().swap(stage.source); // the text lives in the GPU record only
     }
+    // The first pipeline state comes with the first frame that draws with the shader: compiling now, while the
+    // scripts go on building that frame, takes the compile off the frame's way.
+    gles3BuildProgramEarly(device(), _gpuShader.get());
 }
 
 void GLES3Shader::doDestroy() {

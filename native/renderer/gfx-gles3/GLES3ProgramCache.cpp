@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/Log.h"
 #include "renderer/gfx-gles3/GLES3Loader.h"
 
 namespace qz::gfx {
@@ -69,25 +70,36 @@ std::string GLES3ProgramCache::entryPath(const Stages &stages) const {
 }
 
 bool GLES3ProgramCache::load(uint32_t program, const Stages &stages) const {
-    std::ifstream in(entryPath(stages), std::ios::binary);
-    if (!in) return false;
+    const std::string path = entryPath(stages);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false; // never kept: compiled without a word
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string expected = header(_driver, stages);
-    // Another driver, other texts (a hash that met another program's) or a cut file: not this program's entry.
-    if (content.size() < expected.size() + sizeof(BinaryRecord) || content.compare(0, expected.size(), expected) != 0) {
+    // An entry that is there but not used says why: the program is compiled again and its entry rewritten.
+    auto ignored = [&path](const char *why) {
+        QZ_LOGI("Kept program %s not used: %s; compiling it again.", path.c_str(), why);
         return false;
+    };
+    const std::string expected = header(_driver, stages);
+    if (content.size() < expected.size() + sizeof(BinaryRecord)) {
+        // Shorter than its own header: cut, or of another driver whose strings are shorter.
+        if (content.compare(0, std::string::npos, expected, 0, content.size()) == 0) return ignored("cut short");
+        return ignored("written for another driver or other stage texts");
+    }
+    if (content.compare(0, expected.size(), expected) != 0) {
+        return ignored("written for another driver or other stage texts");
     }
     BinaryRecord record{};
     std::memcpy(&record, content.data() + expected.size(), sizeof(record));
     const size_t start = expected.size() + sizeof(record);
-    if (content.size() - start != record.length) return false;
+    if (content.size() - start != record.length) return ignored("cut short");
     const char *binary = content.data() + start;
-    if (fnv1a(binary, record.length) != record.checksum) return false;
+    if (fnv1a(binary, record.length) != record.checksum) return ignored("damaged (its checksum does not hold)");
 
     glProgramBinary(program, record.format, binary, static_cast<GLsizei>(record.length));
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    return linked == GL_TRUE;
+    if (linked != GL_TRUE) return ignored("the driver refused the binary");
+    return true;
 }
 
 void GLES3ProgramCache::store(uint32_t program, const Stages &stages) const {

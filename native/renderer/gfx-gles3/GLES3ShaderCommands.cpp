@@ -203,18 +203,99 @@ bool compileAndLink(GLES3GPUShader *s, const StageTexts &texts) {
     return true;
 }
 
-} // namespace
-
-bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
+// The texts GL is given for the stages: each stage's source after the version line of the context; false when a
+// stage is one GL cannot take.
+bool stageTexts(GLES3Device *device, const std::vector<GLES3GPUShaderStage> &stages, StageTexts &texts) {
     const bool es31 = device->constants()->glMinorVersion != 0;
     char prefix[32];
     std::snprintf(prefix, sizeof(prefix), "#version %u es\n", es31 ? 310U : 300U);
-
-    StageTexts texts;
-    for (const auto &stage : s->gpuStages) {
+    for (const auto &stage : stages) {
         StageKind kind{};
         if (!stageKind(stage.type, kind)) return false;
         texts.emplace_back(kind.glType, prefix + stage.source);
+    }
+    return true;
+}
+
+// Compiles and links the texts into a new program without a word: 0 when a stage does not compile or the
+// program does not link.
+uint32_t compileAndLinkQuietly(const StageTexts &texts) {
+    std::vector<GLuint> shaders;
+    bool compiled = true;
+    for (const auto &[type, text] : texts) {
+        const GLuint shader = glCreateShader(type);
+        shaders.push_back(shader);
+        const GLchar *source = text.c_str();
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint status = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+        if (status != GL_TRUE) {
+            compiled = false;
+            break;
+        }
+    }
+    GLuint program = 0;
+    if (compiled) {
+        program = glCreateProgram();
+        for (GLuint shader : shaders) glAttachShader(program, shader);
+        glLinkProgram(program);
+        for (GLuint shader : shaders) glDetachShader(program, shader);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE) {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    for (GLuint shader : shaders) glDeleteShader(shader);
+    return program;
+}
+
+} // namespace
+
+void gles3BuildProgramEarly(GLES3Device *device, GLES3GPUShader *s) {
+    // The first pipeline state rewrites the vector blocks before it builds: the same rewrite of a copy gives the
+    // texts it will build.
+    GLES3GPUShader rewritten;
+    rewritten.info.blocks = s->info.blocks;
+    rewritten.gpuStages = s->gpuStages;
+    rewriteVectorBlocks(&rewritten);
+    StageTexts texts;
+    if (!stageTexts(device, rewritten.gpuStages, texts)) return;
+
+    const GLES3ProgramCache *cache = device->programCache();
+    uint32_t program = 0;
+    if (cache != nullptr) {
+        program = glCreateProgram();
+        if (!cache->load(program, texts)) {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (program == 0) {
+        program = compileAndLinkQuietly(texts);
+        if (program != 0 && cache != nullptr) cache->store(program, texts);
+    }
+    if (program == 0) return;
+    s->glEarlyProgram = program;
+    s->earlyTexts = std::move(texts);
+}
+
+bool gles3CompileProgram(GLES3Device *device, GLES3GPUShader *s) {
+    StageTexts texts;
+    if (!stageTexts(device, s->gpuStages, texts)) return false;
+
+    // The program built when the shader was made serves when its texts are the ones wanted here.
+    if (s->glEarlyProgram != 0) {
+        const uint32_t early = std::exchange(s->glEarlyProgram, 0U);
+        const StageTexts earlyTexts = std::move(s->earlyTexts);
+        s->earlyTexts.clear();
+        if (earlyTexts == texts) {
+            s->glProgram = early;
+            return true;
+        }
+        glDeleteProgram(early);
     }
 
     // A program linked in an earlier run, for these very texts on this driver, loads instead of compiling.
@@ -384,6 +465,10 @@ void gles3CreateShader(GLES3Device *device, GLES3GPUShader *s, GLES3GPUPipelineL
 }
 
 void gles3DestroyShader(GLES3Device *device, GLES3GPUShader *s) {
+    if (s->glEarlyProgram) {
+        glDeleteProgram(s->glEarlyProgram); // never in use: no pipeline state took it
+        s->glEarlyProgram = 0;
+    }
     if (!s->glProgram) return;
     auto *cache = device->stateCache();
     if (cache->glProgram == s->glProgram) {

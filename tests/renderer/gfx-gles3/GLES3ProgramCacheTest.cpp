@@ -1,6 +1,6 @@
 // Linked programs kept on disk: a program loaded from its entry draws the picture the compiled one drew, an entry
-// that is damaged, cut or written for another driver is not used and the compiled program's entry replaces it,
-// and the device keeps its entries in the game's writable folder.
+// that is damaged, cut or written for another driver is not used (a line says why) and the compiled program's
+// entry replaces it, and the device keeps its entries in the game's writable folder.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -77,12 +77,18 @@ protected:
 };
 
 TEST_F(GLES3ProgramCacheTest, ALoadedProgramDrawsAsTheCompiledOne) {
-    drawWithCache("driver A");
+    testing::internal::CaptureStdout();
+    drawWithCache("driver A"); // nothing kept yet: compiled without a word
+    const std::string coldLog = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(coldLog.find("Kept program"), std::string::npos) << coldLog;
     const std::vector<fs::path> written = entries();
     ASSERT_EQ(written.size(), 1U) << "the compiled program's entry";
     const ino_t first = inode(written[0]);
 
+    testing::internal::CaptureStdout();
     drawWithCache("driver A"); // the same texts again: loaded, so the entry is left as it was
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("Kept program"), std::string::npos) << log;
     EXPECT_EQ(entries(), written);
     EXPECT_EQ(inode(written[0]), first);
 }
@@ -101,6 +107,7 @@ TEST_F(GLES3ProgramCacheTest, AnEntryThatIsNotWholeOrOfAnotherDriverIsReplaced) 
     struct Damage {
         const char *name;
         std::string content;
+        const char *reason; // what the line about the ignored entry says
     };
     std::string flipped = original;
     flipped[flipped.size() - 7] = static_cast<char>(flipped[flipped.size() - 7] ^ 0x5A); // inside the binary
@@ -109,10 +116,11 @@ TEST_F(GLES3ProgramCacheTest, AnEntryThatIsNotWholeOrOfAnotherDriverIsReplaced) 
     ASSERT_NE(driverAt, std::string::npos);
     otherDriver[driverAt + 7] = 'B'; // as if the driver had changed since
     const Damage damages[] = {
-        {"a flipped byte", flipped},
-        {"cut short", original.substr(0, original.size() / 2)},
-        {"another driver's", otherDriver},
-        {"empty", std::string()},
+        {"a flipped byte", flipped, "damaged (its checksum does not hold)"},
+        {"cut in its binary", original.substr(0, original.size() - 3), "cut short"},
+        {"cut in its header", original.substr(0, 12), "cut short"},
+        {"another driver's", otherDriver, "written for another driver or other stage texts"},
+        {"empty", std::string(), "cut short"},
     };
     for (const Damage &damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -121,7 +129,11 @@ TEST_F(GLES3ProgramCacheTest, AnEntryThatIsNotWholeOrOfAnotherDriverIsReplaced) 
             out << damage.content;
         }
         const ino_t damaged = inode(entry);
+        testing::internal::CaptureStdout();
         drawWithCache("driver A"); // compiled again and its entry written afresh
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("Kept program " + entry.string() + " not used: " + damage.reason), std::string::npos)
+            << log;
         EXPECT_NE(inode(entry), damaged);
         std::ifstream in(entry, std::ios::binary);
         const std::string rewritten((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

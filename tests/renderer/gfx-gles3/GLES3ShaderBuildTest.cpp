@@ -1,5 +1,6 @@
 // Building GL programs from shader objects: the version line, stages GL cannot take, link reports with their info
-// log, texture units from the default binding mapping, and destroying the program in use.
+// log, texture units from the default binding mapping, destroying the program in use, and the program built when
+// the shader is made, which its first pipeline state takes unless that state's render pass rewrites the outputs.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "renderer/gfx-gles3/GLES3Commands.h"
+#include "renderer/gfx-gles3/GLES3Loader.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
 namespace qz::gfx {
@@ -123,6 +125,87 @@ TEST_F(GLES3ShaderBuildTest, DestroyingTheProgramInUseClearsItFromGLAndTheCache)
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, 0);
+}
+
+
+// GL entry points the backend never calls, for looking at what it built.
+GLboolean isProgram(uint32_t program) {
+    static auto *is = reinterpret_cast<PFNGLISPROGRAMPROC>(gles3GetProcAddress("glIsProgram"));
+    return is(program);
+}
+
+GLint fragDataLocation(uint32_t program, const char *name) {
+    static auto *location = reinterpret_cast<PFNGLGETFRAGDATALOCATIONPROC>(gles3GetProcAddress("glGetFragDataLocation"));
+    return location(program, name);
+}
+
+constexpr const char *kOutputAt0FS = "precision mediump float; layout(location = 0) out vec4 c; void main() { c = vec4(1.0); }";
+
+TEST_F(GLES3ShaderBuildTest, TheProgramBuiltWithTheShaderIsTheOneItsFirstPipelineStateUses) {
+    Shader *s = shader("early", kPlainVS, kOutputAt0FS);
+    GLES3GPUShader *gpu = static_cast<GLES3Shader *>(s)->gpuShader();
+    const uint32_t early = gpu->glEarlyProgram;
+    ASSERT_NE(early, 0U);
+    EXPECT_EQ(gpu->glProgram, 0U) << "no program of the shader's own before a pipeline state";
+    GLint linked = GL_FALSE;
+    glGetProgramiv(early, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+
+    build(s);
+    EXPECT_EQ(gpu->glProgram, early);
+    EXPECT_EQ(gpu->glEarlyProgram, 0U);
+    EXPECT_EQ(fragDataLocation(gpu->glProgram, "c"), 0);
+}
+
+// In the second subpass of a pass whose subpasses write attachments 0 and 1, output 0 goes to slot 1: the early
+// program, built with the output at 0, does not serve.
+TEST_F(GLES3ShaderBuildTest, AFirstPipelineStateThatRewritesTheOutputsBuildsItsOwnProgram) {
+    RenderPassInfo passInfo;
+    passInfo.colorAttachments.resize(2);
+    for (ColorAttachment &color : passInfo.colorAttachments) color.format = Format::RGBA8;
+    SubpassInfo first, second;
+    first.colors = {0};
+    second.colors = {1};
+    passInfo.subpasses = {first, second};
+    RenderPass *pass = keep(device->createRenderPass(passInfo));
+
+    Shader *s = shader("rewritten", kPlainVS, kOutputAt0FS);
+    GLES3GPUShader *gpu = static_cast<GLES3Shader *>(s)->gpuShader();
+    ASSERT_NE(gpu->glEarlyProgram, 0U);
+    PipelineStateInfo info;
+    info.shader = s;
+    info.renderPass = pass;
+    info.subpass = 1;
+    keep(device->createPipelineState(info));
+    ASSERT_NE(gpu->glProgram, 0U);
+    EXPECT_EQ(gpu->glEarlyProgram, 0U);
+    EXPECT_EQ(fragDataLocation(gpu->glProgram, "c"), 1);
+}
+
+TEST_F(GLES3ShaderBuildTest, AShaderThatDoesNotCompileIsReportedAtItsPipelineStateOnly) {
+    testing::internal::CaptureStdout();
+    Shader *s = shader("broken", kPlainVS, "precision mediump float; out vec4 c; void main() { c = undeclared; }");
+    const std::string atCreation = testing::internal::GetCapturedStdout();
+    GLES3GPUShader *gpu = static_cast<GLES3Shader *>(s)->gpuShader();
+    EXPECT_EQ(gpu->glEarlyProgram, 0U);
+    EXPECT_THAT(atCreation, testing::Not(HasSubstr("broken"))) << atCreation;
+
+    testing::internal::CaptureStdout();
+    build(s);
+    const std::string atPipelineState = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(hasLine(atPipelineState, "Fragment Shader in broken compilation failed.")) << atPipelineState;
+    EXPECT_EQ(gpu->glProgram, 0U);
+}
+
+TEST_F(GLES3ShaderBuildTest, AShaderDestroyedBeforeAnyPipelineStateTakesItsEarlyProgramAlong) {
+    Shader *s = shader("unused", kPlainVS, kOutputAt0FS);
+    GLES3GPUShader *gpu = static_cast<GLES3Shader *>(s)->gpuShader();
+    const uint32_t early = gpu->glEarlyProgram;
+    ASSERT_NE(early, 0U);
+    ASSERT_EQ(isProgram(early), GL_TRUE);
+    gles3DestroyShader(device, gpu);
+    EXPECT_EQ(gpu->glEarlyProgram, 0U);
+    EXPECT_EQ(isProgram(early), GL_FALSE);
 }
 
 } // namespace
