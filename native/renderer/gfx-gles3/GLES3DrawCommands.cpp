@@ -259,10 +259,7 @@ void gles3Query(GLES3Device * /*device*/, GLES3QueryPool *pool, GLES3QueryType t
     const bool usable = i < gpu->info.maxQueryObjects && gpu->glQueryIds[i] != 0xFFFFFFFFu;
     switch (type) {
         case GLES3QueryType::BEGIN:
-            if (usable) {
-                if (gpu->glQueryIds[i] == 0) glGenQueries(1, &gpu->glQueryIds[i]);
-                glBeginQuery(GL_ANY_SAMPLES_PASSED, gpu->glQueryIds[i]);
-            }
+            if (usable) glBeginQuery(GL_ANY_SAMPLES_PASSED, gpu->glQueryIds[i]);
             break;
         case GLES3QueryType::END:
             if (usable) {

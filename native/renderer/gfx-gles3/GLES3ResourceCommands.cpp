@@ -471,9 +471,8 @@ void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia)
 }
 
 void gles3CreateQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {
-    // The GL names come as the slots are first used (gles3Query): the device's pool has 32767 slots, and
-    // generating them all at once cost the device's start-up some 5 ms of driver allocations.
     pool->glQueryIds.assign(pool->info.maxQueryObjects, 0);
+    if (pool->info.maxQueryObjects) glGenQueries(static_cast<GLsizei>(pool->info.maxQueryObjects), pool->glQueryIds.data());
 }
 
 void gles3DestroyQueryPool(GLES3Device * /*device*/, GLES3GPUQueryPool *pool) {
