@@ -138,7 +138,7 @@ struct GLES3GPUDescriptor {
 };
 
 struct GLES3GPUDescriptorSet {
-    std::vector<GLES3GPUDescriptor> gpuDescriptors;
+    std::vector<GLES3GPUDescriptor> gpuDescriptors; // up to the last descriptor bound; none is bound past its end
     const std::vector<uint32_t> *descriptorIndices{nullptr};
 };
 

@@ -322,18 +322,28 @@ void GLES3DescriptorSet::doInit(const DescriptorSetInfo & /*info*/) {
     _gpuDescriptorSet = std::make_unique<GLES3GPUDescriptorSet>();
     auto *layout = static_cast<GLES3DescriptorSetLayout *>(_layout)->gpuDescriptorSetLayout();
     _gpuDescriptorSet->descriptorIndices = &layout->descriptorIndices;
-    _gpuDescriptorSet->gpuDescriptors.resize(layout->descriptorCount);
+}
+
+// Grows the records to `count` descriptors, each new one of its binding's type: a set holds records up to the
+// last descriptor bound, as the slots it is given are kept (most sets of a large layout bind one buffer).
+void GLES3DescriptorSet::growDescriptors(size_t count) {
+    auto &descriptors = _gpuDescriptorSet->gpuDescriptors;
+    if (count <= descriptors.size()) return;
+    const size_t from = descriptors.size();
+    descriptors.resize(count);
+    const auto *layout = static_cast<GLES3DescriptorSetLayout *>(_layout)->gpuDescriptorSetLayout();
     for (const auto &binding : layout->bindings) {
         if (binding.binding >= layout->descriptorIndices.size()) continue;
         const uint32_t first = layout->descriptorIndices[binding.binding];
-        for (uint32_t j = 0; j < binding.count && first + j < _gpuDescriptorSet->gpuDescriptors.size(); ++j) {
-            _gpuDescriptorSet->gpuDescriptors[first + j].type = binding.descriptorType;
+        for (uint32_t j = 0; j < binding.count; ++j) {
+            if (first + j >= from && first + j < count) descriptors[first + j].type = binding.descriptorType;
         }
     }
 }
 
 void GLES3DescriptorSet::update() {
     if (!_isDirty || !_gpuDescriptorSet) return;
+    growDescriptors(std::min<size_t>(std::max({_buffers.size(), _textures.size(), _samplers.size()}), _descriptorCount));
     auto &descriptors = _gpuDescriptorSet->gpuDescriptors;
     for (size_t i = 0; i < descriptors.size(); ++i) {
         GLES3GPUDescriptor &d = descriptors[i];

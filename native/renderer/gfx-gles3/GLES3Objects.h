@@ -159,6 +159,8 @@ protected:
     void doDestroy() override;
 
 private:
+    void growDescriptors(size_t count);
+
     std::unique_ptr<GLES3GPUDescriptorSet> _gpuDescriptorSet;
 };
 

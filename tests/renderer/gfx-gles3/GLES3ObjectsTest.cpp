@@ -111,6 +111,50 @@ TEST_F(GLES3ObjectsTest, DepthTexturesSampleThroughThePointSampler) {
     EXPECT_EQ(descriptor.gpuTextureView, static_cast<GLES3Texture *>(depth)->gpuTextureView());
 }
 
+// A set keeps records up to the last descriptor bound, each of its binding's type: a large layout of which a set
+// binds one buffer costs one record, and a later bind further on finds its descriptor typed as the layout says.
+TEST_F(GLES3ObjectsTest, ASetHoldsRecordsUpToTheLastDescriptorBound) {
+    DescriptorSetLayoutInfo layoutInfo;
+    const struct {
+        uint32_t binding;
+        DescriptorType type;
+        uint32_t count;
+    } bindings[] = {{0, DescriptorType::UNIFORM_BUFFER, 1}, {1, DescriptorType::SAMPLER_TEXTURE, 2},
+                    {2, DescriptorType::UNIFORM_BUFFER, 1}, {3, DescriptorType::SAMPLER_TEXTURE, 1}};
+    for (const auto &b : bindings) {
+        DescriptorSetLayoutBinding binding;
+        binding.binding = b.binding;
+        binding.descriptorType = b.type;
+        binding.count = b.count;
+        layoutInfo.bindings.push_back(binding);
+    }
+    DescriptorSetInfo setInfo;
+    setInfo.layout = keep(device->createDescriptorSetLayout(layoutInfo));
+    auto *set = static_cast<GLES3DescriptorSet *>(keep(device->createDescriptorSet(setInfo)));
+    Buffer *block = keep(device->createBuffer(BufferInfo{BufferUsageBit::UNIFORM, MemoryUsageBit::DEVICE, 64, 64}));
+    Texture *colour = texture(Format::RGBA8, 4, 4, TextureUsageBit::SAMPLED);
+
+    set->bindBuffer(0, block, 0);
+    set->update();
+    const auto &descriptors = set->gpuDescriptorSet()->gpuDescriptors;
+    ASSERT_EQ(descriptors.size(), 1U);
+    EXPECT_EQ(descriptors[0].gpuBuffer, static_cast<GLES3Buffer *>(block)->gpuBuffer());
+
+    // Binding 3 is descriptor 4 (binding 1 holds two): the records before it take their bindings' types, unbound.
+    set->bindSampler(3, device->getSampler(SamplerInfo{}), 0);
+    set->bindTexture(3, colour, 0);
+    set->update();
+    ASSERT_EQ(descriptors.size(), 5U);
+    const DescriptorType types[] = {DescriptorType::UNIFORM_BUFFER, DescriptorType::SAMPLER_TEXTURE,
+                                    DescriptorType::SAMPLER_TEXTURE, DescriptorType::UNIFORM_BUFFER,
+                                    DescriptorType::SAMPLER_TEXTURE};
+    for (size_t i = 0; i < descriptors.size(); ++i) EXPECT_EQ(descriptors[i].type, types[i]) << "descriptor " << i;
+    EXPECT_EQ(descriptors[0].gpuBuffer, static_cast<GLES3Buffer *>(block)->gpuBuffer()) << "kept as it grew";
+    EXPECT_EQ(descriptors[3].gpuBuffer, nullptr);
+    EXPECT_EQ(descriptors[4].gpuTextureView, static_cast<GLES3Texture *>(colour)->gpuTextureView());
+    EXPECT_NE(descriptors[4].gpuSampler, nullptr);
+}
+
 TEST_F(GLES3ObjectsTest, MemoryStatusFollowsBuffersAndTextures) {
     const MemoryStatus before = device->getMemoryStatus();
     BufferInfo bufferInfo;
