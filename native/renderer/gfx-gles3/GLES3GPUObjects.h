@@ -4,6 +4,7 @@
 // is made from an info record holds that record whole (its defaults included) and adds what GL needs beside it.
 // A pointer to another record does not own it; the owning object creates and frees a record.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,19 +88,58 @@ struct GLES3GPUAttribute {
     uint32_t offset{0};
 };
 
+// A map of a few entries in one vector, found by a linear scan: an input assembler is drawn with one program or
+// a few, and a hash map's buckets would cost more than its entries. Erasing moves the entries after the erased
+// one; iterators of another map stay valid.
+template <typename K, typename V>
+class GLES3FlatMap {
+public:
+    using value_type = std::pair<K, V>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    iterator find(const K &key) {
+        return std::find_if(_entries.begin(), _entries.end(), [&key](const value_type &e) { return e.first == key; });
+    }
+    const_iterator find(const K &key) const {
+        return std::find_if(_entries.begin(), _entries.end(), [&key](const value_type &e) { return e.first == key; });
+    }
+    V &operator[](const K &key) {
+        const auto at = find(key);
+        return at != _entries.end() ? at->second : _entries.emplace_back(key, V{}).second;
+    }
+    iterator erase(iterator at) { return _entries.erase(at); }
+    iterator begin() { return _entries.begin(); }
+    iterator end() { return _entries.end(); }
+    const_iterator begin() const { return _entries.begin(); }
+    const_iterator end() const { return _entries.end(); }
+    size_t size() const { return _entries.size(); }
+    bool empty() const { return _entries.empty(); }
+    void clear() { _entries.clear(); }
+
+private:
+    std::vector<value_type> _entries;
+};
+
+// What the input assemblers of one vertex layout (the same attributes over the same buffers: every model of one
+// sub-mesh) read alike, made once and shared: the attributes as GL sees them and the layout as bytes.
+struct GLES3GPUVertexLayout {
+    std::vector<GLES3GPUAttribute> glAttribs;
+    std::string key;
+};
+
 struct GLES3GPUInputAssembler {
-    std::vector<Attribute> attributes;
+    std::shared_ptr<const std::vector<Attribute>> attributes; // shared with the assembler object
     std::vector<GLES3GPUBuffer *> gpuVertexBuffers;
     GLES3GPUBuffer *gpuIndexBuffer{nullptr};
     GLES3GPUBuffer *gpuIndirectBuffer{nullptr};
-    std::vector<GLES3GPUAttribute> glAttribs;
+    std::shared_ptr<const GLES3GPUVertexLayout> layout; // never null once made
     uint32_t glIndexType{0};
     // One vertex array per (program, context thread), keyed by the program's name xor the thread's hash. Input
     // assemblers of one vertex layout (the same buffers, formats, strides and index buffer: every model of one
     // sub-mesh) share it through the device's table, so that drawing them one after another binds it once.
-    std::unordered_map<uint64_t, uint32_t> glVAOs;
-    std::unordered_map<uint64_t, uint32_t> glVAOPrograms; // the program each glVAOs key was built for
-    std::string layoutKey; // the vertex layout, as bytes
+    GLES3FlatMap<uint64_t, uint32_t> glVAOs;
+    GLES3FlatMap<uint64_t, uint32_t> glVAOPrograms; // the program each glVAOs key was built for
     // The vertex array last bound for this input assembler, checked before any look-up.
     uint32_t lastProgram{0};
     uint64_t lastThread{0};

@@ -214,7 +214,7 @@ void GLES3Shader::doDestroy() {
 
 void GLES3InputAssembler::doInit(const InputAssemblerInfo & /*info*/) {
     _gpuInputAssembler = std::make_unique<GLES3GPUInputAssembler>();
-    _gpuInputAssembler->attributes = getAttributes();
+    _gpuInputAssembler->attributes = _attributes;
     for (Buffer *buffer : _vertexBuffers) {
         _gpuInputAssembler->gpuVertexBuffers.push_back(buffer ? static_cast<GLES3Buffer *>(buffer)->gpuBuffer() : nullptr);
     }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/Log.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
@@ -400,19 +404,15 @@ void gles3CreateSampler(GLES3Device * /*device*/, GLES3GPUSampler *s) {
     s->glWrapR = mapGLWrap(s->info.addressW);
 }
 
-void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {
-    if (ia->gpuIndexBuffer) {
-        switch (ia->gpuIndexBuffer->info.stride) {
-            case 1: ia->glIndexType = GL_UNSIGNED_BYTE; break;
-            case 2: ia->glIndexType = GL_UNSIGNED_SHORT; break;
-            case 4: ia->glIndexType = GL_UNSIGNED_INT; break;
-            default: QZ_LOGE_AT_SOURCE("Illegal index buffer stride."); break;
-        }
-    }
+namespace {
+
+// The GL view of the assembler's attributes: formats, and per stream each attribute's offset and buffer.
+std::vector<GLES3GPUAttribute> glAttributesOf(GLES3Device *device, const GLES3GPUInputAssembler *ia) {
+    std::vector<GLES3GPUAttribute> out;
+    if (!ia->attributes) return out;
     std::vector<uint32_t> streamOffsets(std::max<uint32_t>(device->maxVertexAttributes(), 1), 0);
-    ia->glAttribs.clear();
-    ia->glAttribs.reserve(ia->attributes.size());
-    for (const Attribute &attribute : ia->attributes) {
+    out.reserve(ia->attributes->size());
+    for (const Attribute &attribute : *ia->attributes) {
         GLES3GPUAttribute a;
         a.name = attribute.name;
         a.glType = mapGLType(attribute.format);
@@ -432,17 +432,19 @@ void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) 
             a.stride = 0;
         }
         streamOffsets[attribute.stream] += a.size;
-        ia->glAttribs.push_back(std::move(a));
+        out.push_back(std::move(a));
     }
+    return out;
+}
 
-    // The layout, as the vertex arrays see it: per attribute its name, buffer and format, then the index buffer.
-    // Buffers go by serial, as GL gives a deleted buffer's name to the next.
-    std::string &key = ia->layoutKey;
-    key.clear();
+// The layout, as the vertex arrays see it: per attribute its name, buffer and format, then the index buffer.
+// Buffers go by serial, as GL gives a deleted buffer's name to the next.
+std::string layoutKeyOf(const GLES3GPUInputAssembler *ia, const std::vector<GLES3GPUAttribute> &glAttribs) {
+    std::string key;
     auto put = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof value); };
-    for (size_t i = 0; i < ia->glAttribs.size(); ++i) {
-        const GLES3GPUAttribute &a = ia->glAttribs[i];
-        const uint32_t stream = ia->attributes[i].stream;
+    for (size_t i = 0; i < glAttribs.size(); ++i) {
+        const GLES3GPUAttribute &a = glAttribs[i];
+        const uint32_t stream = (*ia->attributes)[i].stream;
         const GLES3GPUBuffer *buffer = stream < ia->gpuVertexBuffers.size() ? ia->gpuVertexBuffers[stream] : nullptr;
         put(static_cast<uint32_t>(a.name.size()));
         key += a.name;
@@ -457,6 +459,45 @@ void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) 
     }
     put(ia->gpuIndexBuffer ? ia->gpuIndexBuffer->serial : uint64_t{0});
     put(ia->gpuIndexBuffer ? ia->gpuIndexBuffer->glBuffer : 0U);
+    return key;
+}
+
+// The live layout of that key, or the new one kept for the next assemblers: a scene draws many assemblers of a
+// few layouts. Assemblers are made on the thread that owns the context, devices one after another, but the table
+// is the process's: it is locked.
+std::shared_ptr<const GLES3GPUVertexLayout> sharedLayout(std::vector<GLES3GPUAttribute> &&glAttribs, std::string &&key) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::weak_ptr<const GLES3GPUVertexLayout>> layouts;
+    const std::lock_guard<std::mutex> guard(mutex);
+    auto &entry = layouts[key];
+    if (std::shared_ptr<const GLES3GPUVertexLayout> live = entry.lock()) return live;
+    // A table of expired entries would grow with every layout a long run makes: they go when it doubles.
+    static size_t pruneAt = 64;
+    if (layouts.size() >= pruneAt) {
+        std::erase_if(layouts, [](const auto &item) { return item.second.expired(); });
+        pruneAt = std::max<size_t>(64, layouts.size() * 2);
+    }
+    auto made = std::make_shared<GLES3GPUVertexLayout>();
+    made->glAttribs = std::move(glAttribs);
+    made->key = key;
+    layouts[std::move(key)] = made;
+    return made;
+}
+
+} // namespace
+
+void gles3CreateInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {
+    if (ia->gpuIndexBuffer) {
+        switch (ia->gpuIndexBuffer->info.stride) {
+            case 1: ia->glIndexType = GL_UNSIGNED_BYTE; break;
+            case 2: ia->glIndexType = GL_UNSIGNED_SHORT; break;
+            case 4: ia->glIndexType = GL_UNSIGNED_INT; break;
+            default: QZ_LOGE_AT_SOURCE("Illegal index buffer stride."); break;
+        }
+    }
+    std::vector<GLES3GPUAttribute> glAttribs = glAttributesOf(device, ia);
+    std::string key = layoutKeyOf(ia, glAttribs);
+    ia->layout = sharedLayout(std::move(glAttribs), std::move(key));
 }
 
 void gles3DestroyInputAssembler(GLES3Device *device, GLES3GPUInputAssembler *ia) {

@@ -369,7 +369,7 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
 }
 
 std::string sharedVertexArrayKey(const GLES3GPUInputAssembler *ia, uint32_t glProgram, uint64_t thread) {
-    std::string key = ia->layoutKey;
+    std::string key = ia->layout->key;
     key.append(reinterpret_cast<const char *>(&glProgram), sizeof glProgram);
     key.append(reinterpret_cast<const char *>(&thread), sizeof thread);
     return key;
@@ -384,7 +384,7 @@ uint32_t buildVertexArray(GLES3GPUStateCache *cache, const GLES3GPUShader *shade
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     for (const auto &input : shader->glInputs) {
         const GLES3GPUAttribute *attribute = nullptr;
-        for (const auto &a : ia->glAttribs) {
+        for (const auto &a : ia->layout->glAttribs) {
             if (a.name == input.name) {
                 attribute = &a;
                 break;

@@ -143,9 +143,9 @@ TEST_F(GLES3CommandsTest, InputAssemblerPacksStreamsAndRejectsOddIndexStrides) {
     stream1.glBuffer = 12;
     index.info.stride = 3;
     GLES3GPUInputAssembler ia;
-    ia.attributes = {{"a", Format::RGB32F, false, 0, false, 0},
-                     {"b", Format::RG32F, false, 1, true, 1},
-                     {"c", Format::RGBA8, true, 0, false, 2}};
+    ia.attributes = std::make_shared<const std::vector<Attribute>>(std::vector<Attribute>{
+        {"a", Format::RGB32F, false, 0, false, 0}, {"b", Format::RG32F, false, 1, true, 1},
+        {"c", Format::RGBA8, true, 0, false, 2}});
     ia.gpuVertexBuffers = {&stream0, &stream1};
     ia.gpuIndexBuffer = &index;
     testing::internal::CaptureStdout();
@@ -153,15 +153,34 @@ TEST_F(GLES3CommandsTest, InputAssemblerPacksStreamsAndRejectsOddIndexStrides) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(hasLine(log, "Illegal index buffer stride.")) << log;
     EXPECT_EQ(ia.glIndexType, 0U);
-    ASSERT_EQ(ia.glAttribs.size(), 3U);
-    EXPECT_EQ(ia.glAttribs[0].offset, 0U);
-    EXPECT_EQ(ia.glAttribs[1].offset, 0U);
-    EXPECT_EQ(ia.glAttribs[2].offset, 12U);
-    EXPECT_EQ(ia.glAttribs[1].glBuffer, 12U);
-    EXPECT_EQ(ia.glAttribs[1].stride, 8U);
-    EXPECT_TRUE(ia.glAttribs[1].isInstanced);
-    EXPECT_EQ(ia.glAttribs[2].glType, static_cast<uint32_t>(GL_UNSIGNED_BYTE));
-    EXPECT_EQ(ia.glAttribs[2].count, 4U);
+    ASSERT_NE(ia.layout, nullptr);
+    const auto &glAttribs = ia.layout->glAttribs;
+    ASSERT_EQ(glAttribs.size(), 3U);
+    EXPECT_EQ(glAttribs[0].offset, 0U);
+    EXPECT_EQ(glAttribs[1].offset, 0U);
+    EXPECT_EQ(glAttribs[2].offset, 12U);
+    EXPECT_EQ(glAttribs[1].glBuffer, 12U);
+    EXPECT_EQ(glAttribs[1].stride, 8U);
+    EXPECT_TRUE(glAttribs[1].isInstanced);
+    EXPECT_EQ(glAttribs[2].glType, static_cast<uint32_t>(GL_UNSIGNED_BYTE));
+    EXPECT_EQ(glAttribs[2].count, 4U);
+
+    // Assemblers of the same attributes over the same buffers share one layout; another buffer makes another.
+    GLES3GPUInputAssembler same = ia;
+    same.layout = nullptr;
+    GLES3GPUInputAssembler other = same;
+    GLES3GPUBuffer stream2 = stream1;
+    stream2.glBuffer = 13;
+    stream2.serial = stream1.serial + 1;
+    other.gpuVertexBuffers = {&stream0, &stream2};
+    testing::internal::CaptureStdout();
+    gles3CreateInputAssembler(device, &same);
+    gles3CreateInputAssembler(device, &other);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(same.layout, ia.layout);
+    ASSERT_NE(other.layout, nullptr);
+    EXPECT_NE(other.layout, ia.layout);
+    EXPECT_EQ(other.layout->glAttribs[1].glBuffer, 13U);
 }
 
 TEST_F(GLES3CommandsTest, GeneralBarrierNeedsAPriorWrite) {
