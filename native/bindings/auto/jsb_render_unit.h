@@ -17,7 +17,7 @@
 
 #include "bindings/auto/jsb_render_native.h"
 #include "bindings/manual/jsb_math_conversions.h"
-#include "renderer/pipeline/custom/RenderCommonJsb.h"
+#include "bindings/auto/RenderCommonJsb.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace jsb::kit {
