@@ -15,8 +15,12 @@ import sys
 from collections import defaultdict
 
 # Bottom to top: typed arrays and geometry, assets, the render pipelines' shared pieces and the interfaces the
-# scene reaches its pipeline through, the scene, the deforming models on it, the 2D batcher, the pipelines.
-ROOMS = ["3d", "assets", "renderer/core", "scene", "3d/models", "2d", "renderer/pipeline"]
+# scene reaches its pipeline through, the scene, the deforming models on it, the 2D batcher, the pipelines' shared
+# part (with the shadow and reflection-probe flows), the classic pipelines, the custom one, the root's choice
+# between them.
+ROOMS = ["3d", "assets", "renderer/core", "scene", "3d/models", "2d", "renderer/pipeline",
+         "renderer/pipeline/forward", "renderer/pipeline/deferred", "renderer/pipeline/custom",
+         "renderer/pipeline/root"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCES = (".h", ".hpp", ".cpp", ".c", ".inl")
 SHOWN = 6  # includes listed per offending pair, unless --all
@@ -62,7 +66,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", default=os.path.join(here, "..", "native"), help="the native/ folder")
-    parser.add_argument("--room", action="append", help="a room, bottom first (repeat); the seven layers by default")
+    parser.add_argument("--room", action="append", help="a room, bottom first (repeat); the eleven layers by default")
     parser.add_argument("--all", action="store_true", help="list every offending include")
     args = parser.parse_args()
     native = os.path.abspath(args.source)
