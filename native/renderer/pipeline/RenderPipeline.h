@@ -67,6 +67,17 @@ struct RenderPipelineNames {
     static const framegraph::NameHandle &fgStrHandleBloomOutTexture();
 };
 
+// A flow of that type, initialised from its own info record.
+template <typename Flow>
+IntrusivePtr<RenderFlow> makeFlow() {
+    IntrusivePtr<Flow> flow(new Flow());
+    flow->initialize(Flow::getInitializeInfo());
+    return IntrusivePtr<RenderFlow>(flow.get());
+}
+
+// Logs a failed step of an activation, the unit and line first and the message on its own line; false.
+bool activationFailed(const char *unitPath, int line, const char *message);
+
 class RenderPipeline : public Asset {
 public:
     // Render calls between two collections of the frame graph's pools, and the idle age they collect.
@@ -160,6 +171,19 @@ public:
     static uint64_t getRenderedFrames();
 
 protected:
+    // The start-up both classic pipelines run once the base activated: the device's command buffer and query pool,
+    // the point sampler on the two shadow-map bindings, the HDR and float-texture macros, the full-screen quads'
+    // index buffer and the swapchain's size. False when the index buffer cannot be made.
+    bool startClassicRenderer(gfx::Swapchain *swapchain);
+    // A frame of the classic pipelines: the camera and global uniforms, then per camera its culling (cullCamera),
+    // its flows and the frame graph; the command buffer submitted and the frame counted.
+    void renderClassicFrame(const std::vector<scene::Camera *> &cameras);
+    // The culling before a camera's flows: the scene's models, when the camera culls.
+    virtual void cullCamera(scene::Camera *camera);
+    // The classic teardown: the quads, the render passes, the device's query pools and command buffers (which
+    // stay the device's), then the base.
+    bool destroyClassic();
+
     bool occludedAt(const scene::Camera *camera, const scene::Model *model, uint32_t queryId) const;
     // The frame-counter step every render ends with: the frame graph's pools are collected every kGcInterval frames.
     static void countFrame();

@@ -37,7 +37,7 @@ GbufferStage::~GbufferStage() = default;
 
 bool GbufferStage::initialize(const RenderStageInfo &info) {
     RenderStage::initialize(info);
-    _renderQueueDescriptors = info.renderQueues;
+    keepQueueDescriptors(info);
     _phaseID = pipeline::getPhaseID("default");
     return true;
 }
@@ -45,12 +45,7 @@ bool GbufferStage::initialize(const RenderStageInfo &info) {
 void GbufferStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     RenderStage::activate(pipeline, flow);
     if (pipeline == nullptr || !_instancedQueue) return;
-    for (const auto &desc : _renderQueueDescriptors) {
-        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
-                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
-                                                       : RenderQueueSortFunc(opaqueCompareFn)};
-        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
-    }
+    makeRenderQueues(pipeline);
     _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
 }
 

@@ -76,7 +76,7 @@ uint32_t LightingStage::lightBufferSize(uint32_t alignment) {
 
 bool LightingStage::initialize(const RenderStageInfo &info) {
     RenderStage::initialize(info);
-    _renderQueueDescriptors = info.renderQueues;
+    keepQueueDescriptors(info);
     _phaseID = pipeline::getPhaseID("default");
     _reflectionPhaseID = pipeline::getPhaseID("reflection");
     return true;
@@ -90,12 +90,7 @@ bool LightingStage::clustered() const {
 void LightingStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     RenderStage::activate(pipeline, flow);
     if (pipeline == nullptr || _device == nullptr) return;
-    for (const auto &desc : _renderQueueDescriptors) {
-        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
-                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
-                                                       : RenderQueueSortFunc(opaqueCompareFn)};
-        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
-    }
+    makeRenderQueues(pipeline);
 
     // The mode is the pipeline's of this activation (it reads the flag before the flows activate).
     auto *deferred = dynamic_cast<DeferredPipeline *>(pipeline);

@@ -45,7 +45,7 @@ ForwardStage::~ForwardStage() = default;
 
 bool ForwardStage::initialize(const RenderStageInfo &info) {
     RenderStage::initialize(info);
-    _renderQueueDescriptors = info.renderQueues;
+    keepQueueDescriptors(info);
     _phaseID = pipeline::getPhaseID("default");
     return true;
 }
@@ -54,12 +54,7 @@ void ForwardStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     RenderStage::activate(pipeline, flow);
     // Without a pipeline, or once destroyed, the stage has nothing to make its queues for.
     if (pipeline == nullptr || !_uiPhase) return;
-    for (const auto &desc : _renderQueueDescriptors) {
-        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
-                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
-                                                       : RenderQueueSortFunc(opaqueCompareFn)};
-        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
-    }
+    makeRenderQueues(pipeline);
     _additiveLightQueue = std::make_unique<RenderAdditiveLightQueue>(pipeline);
     _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
     _uiPhase->activate(pipeline);
