@@ -22,6 +22,7 @@
 #include "renderer/pipeline/SceneCulling.h"
 #include "scene/Camera.h"
 #include "scene/Model.h"
+#include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/SettingsAttachment.h"
 #include "scene/Skybox.h"
@@ -167,6 +168,7 @@ void RenderPipeline::cullCamera(scene::Camera *camera) {
 
 void RenderPipeline::renderClassicFrame(const std::vector<scene::Camera *> &cameras) {
     if (_commandBuffers.empty() || _pipelineUBO == nullptr) return;
+    scene::publishFrameView(cameras, _pipelineSceneData.get(), _frameView);
     gfx::CommandBuffer *cmdBuff = _commandBuffers[0];
     cmdBuff->begin();
     _pipelineUBO->updateCameraBlocks(_globalDSManager, cameras);
@@ -184,7 +186,22 @@ void RenderPipeline::renderClassicFrame(const std::vector<scene::Camera *> &came
     cmdBuff->end();
     _device->flushCommands(_commandBuffers);
     _device->getQueue()->submit(_commandBuffers);
+    _frameView.close();
+    _looseView.close();
     countFrame();
+}
+
+const render::FrameView &RenderPipeline::frameViewOf(const scene::Camera *camera) {
+    if (camera == nullptr || _frameView.findCamera(camera) != nullptr) return _frameView;
+    if (_looseView.findCamera(camera) == nullptr || !_frameView.isOpen()) {
+        // Outside a frame the camera may have changed since it was last packed: always packed anew.
+        scene::publishFrameView({const_cast<scene::Camera *>(camera)}, _pipelineSceneData.get(), _looseView);
+    }
+    return _looseView;
+}
+
+const render::CameraRecord &RenderPipeline::cameraRecord(const scene::Camera *camera) {
+    return *frameViewOf(camera).findCamera(camera);
 }
 
 bool RenderPipeline::destroyClassic() {

@@ -18,6 +18,7 @@
 #include "base/RefCounted.h"
 #include "math/Vec4.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/FrameView.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-device/Records.h"
@@ -167,6 +168,14 @@ public:
     gfx::Buffer *getQuadIndexBuffer() const { return _quadIB.get(); }
     size_t getQuadCount() const { return _quadIA.size(); }
 
+    // The view of the frame being rendered (closed between frames), and its figures.
+    const render::FrameView &getFrameView() const { return _frameView; }
+    // The view a stage reads the camera from: the frame's while it holds the camera, otherwise one published for
+    // that camera alone (a stage or flow driven outside a frame). Its findCamera(camera) is never null for a camera.
+    const render::FrameView &frameViewOf(const scene::Camera *camera);
+    // The record of a camera (not null) in frameViewOf(camera).
+    const render::CameraRecord &cameraRecord(const scene::Camera *camera);
+
     // The render calls counted by every classic pipeline since start.
     static uint64_t getRenderedFrames();
 
@@ -225,6 +234,8 @@ protected:
     bool _resetRenderQueue{true};
     bool _destroyed{false};
     render::PipelineRuntime *_pipelineRuntime{nullptr};
+    render::FrameView _frameView;
+    render::FrameView _looseView;
 };
 
 } // namespace qz::pipeline

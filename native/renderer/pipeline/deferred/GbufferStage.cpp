@@ -9,7 +9,6 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/deferred/DeferredNames.h"
 #include "renderer/pipeline/forward/ForwardQueues.h"
-#include "scene/Camera.h"
 
 namespace qz::pipeline {
 
@@ -75,8 +74,9 @@ void GbufferStage::render(scene::Camera *camera) {
     const gfx::Viewport viewport = pipeline->getViewport(camera);
     const gfx::Rect scissor = pipeline->getScissor(camera);
     const bool emissiveHalf = _device->hasFeature(gfx::Feature::INPUT_ATTACHMENT_BENEFIT);
-    const float clearDepth = camera->getClearDepth();
-    const auto clearStencil = static_cast<uint8_t>(camera->getClearStencil());
+    const render::CameraRecord &view = pipeline->cameraRecord(camera);
+    const float clearDepth = view.clearDepth;
+    const auto clearStencil = static_cast<uint8_t>(view.clearStencil);
     const uint32_t cameraOffset = pipeline->getPipelineUBO()->currentCameraOffset();
 
     auto setup = [&](framegraph::PassRecordBuilder &builder, GbufferData &data) {

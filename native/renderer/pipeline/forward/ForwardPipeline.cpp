@@ -5,7 +5,6 @@
 #include "renderer/pipeline/forward/ForwardFlow.h"
 #include "renderer/pipeline/reflection-probe/ReflectionProbeFlow.h"
 #include "renderer/pipeline/shadow/ShadowFlow.h"
-#include "scene/Camera.h"
 
 namespace qz::pipeline {
 
@@ -40,7 +39,7 @@ bool ForwardPipeline::activeRenderer(gfx::Swapchain *swapchain) {
 }
 
 void ForwardPipeline::cullCamera(scene::Camera *camera) {
-    if (!camera->isCullingEnabled()) return;
+    if (!cameraRecord(camera).cullingEnabled) return;
     lightCulling(this, camera);
     sceneCulling(this, camera);
 }

@@ -1,0 +1,35 @@
+#include "renderer/core/FrameView.h"
+
+namespace qz::render {
+
+void FrameView::begin() {
+    _cameras.clear();
+    _lights.clear();
+    _draws.clear();
+    _environment = EnvironmentRecord{};
+    _models = 0;
+    _open = true;
+}
+
+const CameraRecord *FrameView::findCamera(const scene::Camera *camera) const {
+    if (!_open || camera == nullptr) return nullptr;
+    // A frame has a handful of cameras: a walk beats any index.
+    for (const CameraRecord &record : _cameras) {
+        if (record.camera == camera) return &record;
+    }
+    return nullptr;
+}
+
+FrameViewFigures FrameView::getFigures() const {
+    FrameViewFigures figures;
+    figures.cameras = _cameras.size();
+    figures.lights = _lights.size();
+    figures.models = _models;
+    figures.draws = _draws.size();
+    const size_t drawBytes = _draws.capacity() * sizeof(DrawRecord);
+    figures.bytes = _cameras.capacity() * sizeof(CameraRecord) + _lights.capacity() * sizeof(LightRecord) + drawBytes;
+    figures.bytesPerModel = _models == 0 ? 0 : drawBytes / _models;
+    return figures;
+}
+
+} // namespace qz::render
