@@ -424,29 +424,43 @@ void packCamera(const Camera &camera, render::CameraRecord &record) {
 void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSettings *settings, render::FrameView &view) {
     view.begin();
     packEnvironment(settings, view.environment());
-    // Each scene's lights and draws once, however many of the cameras look at it.
-    std::vector<std::pair<const RenderScene *, size_t>> scenes;
     for (Camera *camera : cameras) {
         if (camera == nullptr) continue;
         render::CameraRecord &record = view.cameras().emplace_back();
         packCamera(*camera, record);
-        const RenderScene *scene = camera->getScene();
-        if (scene == nullptr) continue;
-        auto known = std::find_if(scenes.begin(), scenes.end(), [scene](const auto &s) { return s.first == scene; });
-        if (known != scenes.end()) {
-            const render::CameraRecord &first = view.getCameras()[known->second];
-            record.firstLight = first.firstLight;
-            record.lightCount = first.lightCount;
-            record.firstDraw = first.firstDraw;
-            record.drawCount = first.drawCount;
+        record.scene = camera->getScene();
+        if (record.scene == nullptr) continue;
+        // Each scene's lights once, however many of the cameras look at it.
+        const auto &records = view.getCameras();
+        auto known = std::find_if(records.begin(), records.end() - 1,
+                                  [&record](const render::CameraRecord &r) { return r.scene == record.scene; });
+        if (known != records.end() - 1) {
+            record.firstLight = known->firstLight;
+            record.lightCount = known->lightCount;
             continue;
         }
-        scenes.emplace_back(scene, view.getCameras().size() - 1);
         record.firstLight = static_cast<uint32_t>(view.getLights().size());
-        packLights(*scene, view);
+        packLights(*record.scene, view);
         record.lightCount = static_cast<uint32_t>(view.getLights().size()) - record.firstLight;
+    }
+}
+
+void packFrameDraws(render::FrameView &view) {
+    if (view.hasDraws()) return;
+    view.markDrawsPacked();
+    std::vector<render::CameraRecord> &cameras = view.cameras();
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        render::CameraRecord &record = cameras[i];
+        if (record.scene == nullptr) continue;
+        auto known = std::find_if(cameras.begin(), cameras.begin() + static_cast<std::ptrdiff_t>(i),
+                                  [&record](const render::CameraRecord &r) { return r.scene == record.scene; });
+        if (known != cameras.begin() + static_cast<std::ptrdiff_t>(i)) {
+            record.firstDraw = known->firstDraw;
+            record.drawCount = known->drawCount;
+            continue;
+        }
         record.firstDraw = static_cast<uint32_t>(view.getDraws().size());
-        packDraws(*scene, view);
+        packDraws(*record.scene, view);
         record.drawCount = static_cast<uint32_t>(view.getDraws().size()) - record.firstDraw;
     }
 }

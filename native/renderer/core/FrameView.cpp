@@ -9,6 +9,7 @@ void FrameView::begin() {
     _environment = EnvironmentRecord{};
     _models = 0;
     _open = true;
+    _drawsPacked = false;
 }
 
 const CameraRecord *FrameView::findCamera(const scene::Camera *camera) const {
@@ -26,9 +27,9 @@ FrameViewFigures FrameView::getFigures() const {
     figures.lights = _lights.size();
     figures.models = _models;
     figures.draws = _draws.size();
-    const size_t drawBytes = _draws.capacity() * sizeof(DrawRecord);
-    figures.bytes = _cameras.capacity() * sizeof(CameraRecord) + _lights.capacity() * sizeof(LightRecord) + drawBytes;
-    figures.bytesPerModel = _models == 0 ? 0 : drawBytes / _models;
+    figures.bytes = _cameras.capacity() * sizeof(CameraRecord) + _lights.capacity() * sizeof(LightRecord) +
+                    _draws.capacity() * sizeof(DrawRecord);
+    figures.bytesPerModel = _models == 0 ? 0 : _draws.size() * sizeof(DrawRecord) / _models;
     return figures;
 }
 

@@ -4,7 +4,8 @@
 // cameras with the matrices, frustum, clear values and flags the stages read, the lights, the draw records of the
 // enabled models with their passes' handles, and the environment settings. The pipelines only read it; a record
 // names its scene object by address as a key, never to reach through it. The view of a frame stays open until the
-// pipeline closes it at the end of that frame.
+// pipeline closes it at the end of that frame. The draw records are packed apart, on the first request of a frame:
+// walking every model's passes costs a still frame more than all the rest of the view.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@ namespace qz::scene {
 class Camera;
 class Light;
 class Model;
+class RenderScene;
 class Pass;
 class SubModel;
 } // namespace qz::scene
@@ -35,6 +37,7 @@ namespace qz::render {
 
 struct CameraRecord {
     const scene::Camera *camera{nullptr}; // the key a pipeline looks the record up by
+    const scene::RenderScene *scene{nullptr}; // the camera's scene, a key too
     Mat4 matView;
     Mat4 matProj;
     Mat4 matProjInv;
@@ -59,7 +62,7 @@ struct CameraRecord {
     bool cullingEnabled{false};
     uint32_t firstLight{0};    // the lights and draw records of the camera's scene, as ranges of the view's arrays
     uint32_t lightCount{0};
-    uint32_t firstDraw{0};
+    uint32_t firstDraw{0};     // set once the draw records are packed
     uint32_t drawCount{0};
 };
 
@@ -115,7 +118,7 @@ struct FrameViewFigures {
     size_t models{0};
     size_t draws{0};
     size_t bytes{0};           // the arrays' capacity in bytes
-    size_t bytesPerModel{0};   // the draw records' bytes over the models, 0 without models
+    size_t bytesPerModel{0};   // the draw records' bytes over the models, 0 without models or before packing
 };
 
 class FrameView {
@@ -142,6 +145,9 @@ public:
     EnvironmentRecord &environment() { return _environment; }
     // Counts one more model whose draw records were added.
     void countModel() { ++_models; }
+    // Whether this frame's draw records were packed, and marking them packed.
+    bool hasDraws() const { return _drawsPacked; }
+    void markDrawsPacked() { _drawsPacked = true; }
 
 private:
     std::vector<CameraRecord> _cameras;
@@ -150,6 +156,7 @@ private:
     EnvironmentRecord _environment;
     size_t _models{0};
     bool _open{false};
+    bool _drawsPacked{false};
 };
 
 } // namespace qz::render

@@ -200,6 +200,11 @@ const render::FrameView &RenderPipeline::frameViewOf(const scene::Camera *camera
     return _looseView;
 }
 
+const render::FrameView &RenderPipeline::getFrameViewWithDraws() {
+    scene::packFrameDraws(_frameView);
+    return _frameView;
+}
+
 const render::CameraRecord &RenderPipeline::cameraRecord(const scene::Camera *camera) {
     return *frameViewOf(camera).findCamera(camera);
 }

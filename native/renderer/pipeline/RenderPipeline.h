@@ -173,6 +173,8 @@ public:
     // The view a stage reads the camera from: the frame's while it holds the camera, otherwise one published for
     // that camera alone (a stage or flow driven outside a frame). Its findCamera(camera) is never null for a camera.
     const render::FrameView &frameViewOf(const scene::Camera *camera);
+    // The frame's view with its draw records, packed on the first call of a frame.
+    const render::FrameView &getFrameViewWithDraws();
     // The record of a camera (not null) in frameViewOf(camera).
     const render::CameraRecord &cameraRecord(const scene::Camera *camera);
 

@@ -1,6 +1,6 @@
-// The frame's view as the scene publishes it: each scene's lights and draw records packed once for all its cameras,
-// the draw records carrying their passes' handles, a ranged light's reach as a box in the world, the lights that
-// reach a camera's frustum, the settings, the figures, and a camera read outside a frame as it is now.
+// The frame's view as the scene publishes it: each scene's lights and (on request) draw records packed once for all
+// its cameras, the draw records carrying their passes' handles, a ranged light's reach as a box in the world, the
+// lights that reach a camera's frustum, the settings, the figures, and a camera read outside a frame as it is now.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +90,8 @@ TEST_F(FrameViewTest, EachSceneIsPackedOnceAndItsCamerasShareItsLightsAndDraws) 
     settings->getShadows()->setTypeDirect(scene::ShadowType::PLANAR);
     render::FrameView view;
     scene::publishFrameView({first, elsewhere, second}, settings, view);
+    EXPECT_TRUE(view.getDraws().empty()) << "draw records wait for their first request";
+    scene::packFrameDraws(view);
 
     ASSERT_EQ(view.getCameras().size(), 3U);
     const render::CameraRecord &a = *view.findCamera(first);
@@ -128,7 +130,7 @@ TEST_F(FrameViewTest, EachSceneIsPackedOnceAndItsCamerasShareItsLightsAndDraws) 
     const render::FrameViewFigures figures = view.getFigures();
     EXPECT_EQ(figures.models, 2U);
     EXPECT_EQ(figures.draws, 3U);
-    EXPECT_GE(figures.bytesPerModel * 2, 3 * sizeof(render::DrawRecord));
+    EXPECT_EQ(figures.bytesPerModel, 3 * sizeof(render::DrawRecord) / 2);
     EXPECT_GE(figures.bytes, 3 * sizeof(render::CameraRecord) + 3 * sizeof(render::LightRecord) +
                                  3 * sizeof(render::DrawRecord));
 
