@@ -401,7 +401,7 @@ void packCamera(const Camera &camera, render::CameraRecord &record) {
     record.matViewProj = camera.getMatViewProj();
     record.position = camera.getPosition();
     record.forward = camera.getForward();
-    if (const geometry::Frustum *frustum = camera.getFrustum()) record.frustum = *frustum;
+    record.frustum = camera.getFrustum();
     const gfx::Color &clear = camera.getClearColor();
     record.clearColor = Vec4(clear.x, clear.y, clear.z, clear.w);
     record.viewport = camera.getViewport();

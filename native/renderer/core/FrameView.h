@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "geometry/AABB.h"
-#include "geometry/Frustum.h"
 #include "math/Mat4.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+
+namespace qz::geometry {
+class Frustum;
+} // namespace qz::geometry
 
 namespace qz::gfx {
 class DescriptorSet;
@@ -44,7 +47,9 @@ struct CameraRecord {
     Mat4 matViewProj;
     Vec3 position;
     Vec3 forward;
-    geometry::Frustum frustum;
+    // The camera's own frustum, read in place: a copy would make its six planes on the heap for every camera of
+    // every frame. Null for a camera without one.
+    const geometry::Frustum *frustum{nullptr};
     Vec4 clearColor;
     Vec4 viewport;             // normalised (x, y, width, height)
     uint32_t clearFlag{0};     // the camera's clear flags (colour 1, depth 2, stencil 4, skybox 8)

@@ -196,6 +196,8 @@ bool projectionDiffers(const Mat4 &a, const Mat4 &b) {
 void collectVisibleLights(const render::FrameView &view, const render::CameraRecord &camera,
                           std::vector<const render::LightRecord *> &out, size_t limit) {
     out.clear();
+    if (camera.frustum == nullptr) return;
+    const geometry::Frustum &frustum = *camera.frustum;
     const render::LightRecord *lights = view.getLights().data() + camera.firstLight;
     for (uint32_t i = 0; i < camera.lightCount && out.size() < limit; ++i) {
         const render::LightRecord &light = lights[i];
@@ -203,10 +205,10 @@ void collectVisibleLights(const render::FrameView &view, const render::CameraRec
             case render::LightKind::SPHERE:
             case render::LightKind::SPOT:
             case render::LightKind::POINT:
-                if (sphereReaches(light.position, light.range, camera.frustum)) out.push_back(&light);
+                if (sphereReaches(light.position, light.range, frustum)) out.push_back(&light);
                 break;
             case render::LightKind::RANGED_DIRECTIONAL:
-                if (light.bounds.overlapsFrustum(camera.frustum)) out.push_back(&light);
+                if (light.bounds.overlapsFrustum(frustum)) out.push_back(&light);
                 break;
             default: break;
         }
