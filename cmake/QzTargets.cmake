@@ -1,10 +1,15 @@
 # One library per subsystem family. Sources are gathered from the folders a library owns, so adding a file
-# to a folder is all it takes.
+# to a folder is all it takes: a folder of DIRS with its subfolders, a folder of TOP without them (its subfolders
+# belong to other libraries).
 function(qz_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;TOP;DEPS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/native/${d}/*.cpp" "${CMAKE_SOURCE_DIR}/native/${d}/*.c")
+    list(APPEND srcs ${found})
+  endforeach()
+  foreach(d IN LISTS ARG_TOP)
+    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/native/${d}/*.cpp" "${CMAKE_SOURCE_DIR}/native/${d}/*.c")
     list(APPEND srcs ${found})
   endforeach()
   if(NOT srcs)

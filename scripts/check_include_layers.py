@@ -16,10 +16,12 @@ from collections import defaultdict
 
 # Bottom to top: the script engine wrapper and the binding kit over it, typed arrays and geometry, assets, the
 # render pipelines' shared pieces and the interfaces the scene reaches its pipeline through, the scene, the
-# deforming models on it, the 2D batcher, the pipelines, the generated binding units with the members and
-# converters beside their rows, the hand-written bindings and their registration.
+# deforming models on it, the 2D batcher, the pipelines' shared part (with the shadow and reflection-probe flows),
+# the classic pipelines, the custom one, the root's choice between them, the generated binding units with the
+# members and converters beside their rows, the hand-written bindings and their registration.
 ROOMS = ["bindings/jswrapper", "bindings/kit", "3d", "assets", "renderer/core", "scene", "3d/models", "2d",
-         "renderer/pipeline", "bindings/auto", "bindings/manual"]
+         "renderer/pipeline", "renderer/pipeline/forward", "renderer/pipeline/deferred", "renderer/pipeline/custom",
+         "renderer/pipeline/root", "bindings/auto", "bindings/manual"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCES = (".h", ".hpp", ".cpp", ".c", ".inl")
 SHOWN = 6  # includes listed per offending pair, unless --all

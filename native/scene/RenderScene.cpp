@@ -3,13 +3,21 @@
 #include <algorithm>
 
 #include "base/Log.h"
+#include "renderer/core/FrameView.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/SceneSettings.h"
+#include "scene/Ambient.h"
 #include "scene/Camera.h"
+#include "scene/Fog.h"
 #include "scene/Model.h"
 #include "scene/Node.h"
 #include "scene/Octree.h"
+#include "scene/Pass.h"
+#include "scene/RenderWindow.h"
 #include "scene/Root.h"
+#include "scene/Shadows.h"
+#include "scene/Skybox.h"
+#include "scene/SubModel.h"
 
 namespace qz::scene {
 
@@ -264,5 +272,197 @@ void RenderScene::removeRangedDirLight(RangedDirectionalLight *light) {
 }
 
 void RenderScene::removeRangedDirLights() { clearScenes(_rangedDirLights); }
+
+} // namespace qz::scene
+
+// ---- the frame's view ------------------------------------------------------------------------------------------------
+
+namespace qz::scene {
+
+namespace {
+
+Vec3 colorOf(const Light &light) {
+    Vec3 color = light.getColor();
+    if (light.isUseColorTemperature()) {
+        const Vec3 &t = light.getColorTemperatureRGB();
+        color = Vec3(color.x * t.x, color.y * t.y, color.z * t.z);
+    }
+    return color;
+}
+
+render::LightRecord &addLight(render::FrameView &view, const Light &light, render::LightKind kind) {
+    render::LightRecord &record = view.lights().emplace_back();
+    record.light = &light;
+    record.kind = kind;
+    record.color = colorOf(light);
+    return record;
+}
+
+template <typename Ranged>
+void packRanged(const Ranged &light, render::LightRecord &record) {
+    record.position = light.getPosition();
+    record.range = light.getRange();
+    record.luminanceHDR = light.getLuminanceHDR();
+    record.luminanceLDR = light.getLuminanceLDR();
+}
+
+void packLights(const RenderScene &scene, render::FrameView &view) {
+    for (const auto &light : scene.getDirectionalLights()) {
+        render::LightRecord &r = addLight(view, *light, render::LightKind::DIRECTIONAL);
+        r.direction = light->getDirection();
+        r.luminanceHDR = light->getIlluminanceHDR();
+        r.luminanceLDR = light->getIlluminanceLDR();
+    }
+    for (const auto &light : scene.getSphereLights()) {
+        render::LightRecord &r = addLight(view, *light, render::LightKind::SPHERE);
+        packRanged(*light, r);
+        r.size = light->getSize();
+    }
+    for (const auto &light : scene.getSpotLights()) {
+        render::LightRecord &r = addLight(view, *light, render::LightKind::SPOT);
+        packRanged(*light, r);
+        r.size = light->getSize();
+        r.spotAngle = light->getSpotAngle();
+        r.direction = light->getDirection();
+    }
+    for (const auto &light : scene.getPointLights()) {
+        packRanged(*light, addLight(view, *light, render::LightKind::POINT));
+    }
+    for (const auto &light : scene.getRangedDirLights()) {
+        render::LightRecord &r = addLight(view, *light, render::LightKind::RANGED_DIRECTIONAL);
+        r.position = light->getPosition();
+        r.direction = light->getDirection();
+        r.right = light->getRight();
+        r.scale = light->getScale();
+        r.luminanceHDR = light->getIlluminanceHDR();
+        r.luminanceLDR = light->getIlluminanceLDR();
+        // The unit box under the light's node, as its reach.
+        r.bounds = geometry::AABB(0.0F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F);
+        if (Node *node = light->getNode(); node != nullptr) {
+            node->updateWorldTransform();
+            r.bounds.transform(node->getWorldMatrix(), &r.bounds);
+        }
+    }
+}
+
+void packDraws(const RenderScene &scene, render::FrameView &view) {
+    for (const auto &model : scene.getModels()) {
+        if (!model->isEnabled()) continue;
+        view.countModel();
+        for (const auto &subModel : model->getSubModels()) {
+            const auto &passes = subModel->getPasses();
+            if (!passes) continue;
+            for (const auto &pass : *passes) {
+                render::DrawRecord &d = view.draws().emplace_back();
+                d.model = model.get();
+                d.subModel = subModel.get();
+                d.pass = pass.get();
+                d.shader = pass->getShader();
+                d.descriptorSet = pass->getDescriptorSet();
+                d.inputAssembler = subModel->getInputAssembler();
+                d.passHash = pass->getHash();
+                d.phaseID = pass->getPhaseID();
+                d.priority = subModel->getPriority();
+                d.visFlags = model->getVisFlags();
+                d.castShadow = model->isCastShadow();
+            }
+        }
+    }
+}
+
+void packEnvironment(render::SceneSettings *settings, render::EnvironmentRecord &env) {
+    if (settings == nullptr) return;
+    env.hdr = settings->isHDR();
+    if (const Shadows *shadows = settings->getShadows()) {
+        env.shadowsEnabled = shadows->isEnabled();
+        env.shadowType = static_cast<uint32_t>(shadows->getType());
+    }
+    if (const Fog *fog = settings->getFog()) {
+        env.fogEnabled = fog->isEnabled();
+        env.fogType = static_cast<uint32_t>(fog->getType());
+    }
+    if (const Ambient *ambient = settings->getAmbient()) {
+        env.skyColor = ambient->getSkyColor();
+        env.groundAlbedo = ambient->getGroundAlbedo();
+    }
+    if (const Skybox *skybox = settings->getSkybox()) {
+        env.skyboxEnabled = skybox->isEnabled();
+        env.skyboxUsesIBL = skybox->isUseIBL();
+    }
+}
+
+} // namespace
+
+void packCamera(const Camera &camera, render::CameraRecord &record) {
+    record.camera = &camera;
+    record.matView = camera.getMatView();
+    record.matProj = camera.getMatProj();
+    record.matProjInv = camera.getMatProjInv();
+    record.matViewProj = camera.getMatViewProj();
+    record.position = camera.getPosition();
+    record.forward = camera.getForward();
+    record.frustum = camera.getFrustum();
+    const gfx::Color &clear = camera.getClearColor();
+    record.clearColor = Vec4(clear.x, clear.y, clear.z, clear.w);
+    record.viewport = camera.getViewport();
+    record.clearFlag = camera.getClearFlag();
+    record.clearDepth = camera.getClearDepth();
+    record.clearStencil = camera.getClearStencil();
+    record.visibility = camera.getVisibility();
+    record.width = camera.getWidth();
+    record.height = camera.getHeight();
+    const RenderWindow *window = camera.getWindow();
+    record.windowWidth = window ? window->getWidth() : camera.getWidth();
+    record.windowHeight = window ? window->getHeight() : camera.getHeight();
+    record.framebuffer = window ? window->getFramebuffer() : nullptr;
+    record.nearClip = camera.getNearClip();
+    record.farClip = camera.getFarClip();
+    record.exposure = camera.getExposure();
+    record.cullingEnabled = camera.isCullingEnabled();
+}
+
+void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSettings *settings, render::FrameView &view) {
+    view.begin();
+    packEnvironment(settings, view.environment());
+    for (Camera *camera : cameras) {
+        if (camera == nullptr) continue;
+        render::CameraRecord &record = view.cameras().emplace_back();
+        packCamera(*camera, record);
+        record.scene = camera->getScene();
+        if (record.scene == nullptr) continue;
+        // Each scene's lights once, however many of the cameras look at it.
+        const auto &records = view.getCameras();
+        auto known = std::find_if(records.begin(), records.end() - 1,
+                                  [&record](const render::CameraRecord &r) { return r.scene == record.scene; });
+        if (known != records.end() - 1) {
+            record.firstLight = known->firstLight;
+            record.lightCount = known->lightCount;
+            continue;
+        }
+        record.firstLight = static_cast<uint32_t>(view.getLights().size());
+        packLights(*record.scene, view);
+        record.lightCount = static_cast<uint32_t>(view.getLights().size()) - record.firstLight;
+    }
+}
+
+void packFrameDraws(render::FrameView &view) {
+    if (view.hasDraws()) return;
+    view.markDrawsPacked();
+    std::vector<render::CameraRecord> &cameras = view.cameras();
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        render::CameraRecord &record = cameras[i];
+        if (record.scene == nullptr) continue;
+        auto known = std::find_if(cameras.begin(), cameras.begin() + static_cast<std::ptrdiff_t>(i),
+                                  [&record](const render::CameraRecord &r) { return r.scene == record.scene; });
+        if (known != cameras.begin() + static_cast<std::ptrdiff_t>(i)) {
+            record.firstDraw = known->firstDraw;
+            record.drawCount = known->drawCount;
+            continue;
+        }
+        record.firstDraw = static_cast<uint32_t>(view.getDraws().size());
+        packDraws(*record.scene, view);
+        record.drawCount = static_cast<uint32_t>(view.getDraws().size()) - record.firstDraw;
+    }
+}
 
 } // namespace qz::scene

@@ -17,6 +17,12 @@ namespace qz {
 class Node;
 } // namespace qz
 
+namespace qz::render {
+struct CameraRecord;
+class FrameView;
+class SceneSettings;
+} // namespace qz::render
+
 namespace qz::scene {
 
 class Camera;
@@ -112,5 +118,14 @@ private:
     // The pipeline scene data's; cleared when that goes first.
     Attachment<Octree> _octree;
 };
+
+// Opens the view for a new frame and packs it for these cameras: each camera's record, and once for each scene they
+// look at its lights; the environment from the settings (left at its defaults without them).
+void publishFrameView(const std::vector<Camera *> &cameras, render::SceneSettings *settings, render::FrameView &view);
+// Packs the draw records of the enabled models of each scene the view's cameras look at, once per scene, and sets
+// the cameras' ranges of them. Does nothing when the view's draws are packed already.
+void packFrameDraws(render::FrameView &view);
+// One camera's own fields as publishFrameView packs them (its scene's ranges are left alone).
+void packCamera(const Camera &camera, render::CameraRecord &record);
 
 } // namespace qz::scene

@@ -60,7 +60,7 @@ public:
     void resize(uint32_t width, uint32_t height, uint32_t windowId);
     // A classic pipeline is driven through a bridge that presents it as the runtime; none asks the custom
     // pipeline's factory for its pipeline. The first pipeline set makes the 2D batcher. Defined with the classic
-    // pipeline (renderer/pipeline/RootPipeline.cpp), which sits above the scene: the root itself knows pipelines
+    // pipeline (renderer/pipeline/root/RootPipeline.cpp), which sits above the scene: the root itself knows pipelines
     // only through their runtime.
     bool setRenderPipeline(pipeline::RenderPipeline *renderPipeline = nullptr);
     void onGlobalPipelineStateChanged();

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bindings/auto/jsb_render_native.h"
+#include "bindings/auto/RenderCommonJsb.h"
 #include "bindings/kit/jsb_math_conversions.h"
-#include "renderer/pipeline/custom/RenderCommonJsb.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace jsb::kit {

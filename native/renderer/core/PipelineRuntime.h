@@ -1,7 +1,7 @@
 #pragma once
 
 // The interface through which the root drives its active pipeline: the custom pipeline implements it natively,
-// the bridge over a classic pipeline (renderer/pipeline/RootPipeline.cpp) forwards it. The operations keep this
+// the bridge over a classic pipeline (renderer/pipeline/root/RootPipeline.cpp) forwards it. The operations keep this
 // order. It sits below the scene, with the other faces of the pipelines the scene reaches.
 
 #include <cstdint>

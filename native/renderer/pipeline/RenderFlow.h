@@ -61,4 +61,12 @@ protected:
     bool _isResourceOwner{false};
 };
 
+// A stage of that type, initialised from its own info record.
+template <typename Stage>
+IntrusivePtr<RenderStage> makeStage() {
+    IntrusivePtr<Stage> stage(new Stage());
+    stage->initialize(Stage::getInitializeInfo());
+    return IntrusivePtr<RenderStage>(stage.get());
+}
+
 } // namespace qz::pipeline

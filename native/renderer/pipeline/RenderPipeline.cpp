@@ -13,9 +13,16 @@
 #include "renderer/gfx-device/QueryPool.h"
 #include "renderer/gfx-device/RenderPass.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "base/Log.h"
+#include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/Queue.h"
+#include "renderer/gfx-device/Swapchain.h"
+#include "renderer/pipeline/ProfilerDraw.h"
 #include "renderer/pipeline/RenderFlow.h"
+#include "renderer/pipeline/SceneCulling.h"
 #include "scene/Camera.h"
 #include "scene/Model.h"
+#include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 #include "scene/SettingsAttachment.h"
 #include "scene/Skybox.h"
@@ -116,6 +123,100 @@ void RenderPipeline::render(const std::vector<scene::Camera *> &cameras) {
         for (scene::Camera *camera : cameras) flow->render(camera);
     }
     countFrame();
+}
+
+bool activationFailed(const char *unitPath, int line, const char *message) {
+    QZ_LOGE("[ERROR] file %s: line %d ", unitPath, line);
+    QZ_LOGE("%s", message);
+    return false;
+}
+
+bool RenderPipeline::startClassicRenderer(gfx::Swapchain *swapchain) {
+    _commandBuffers.push_back(_device->getCommandBuffer());
+    _queryPools.push_back(_device->getQueryPool());
+    if (_descriptorSet && _globalDSManager) {
+        gfx::Sampler *sampler = _globalDSManager->getPointSampler();
+        _descriptorSet->bindSampler(SHADOWMAP::BINDING, sampler, 0);
+        _descriptorSet->bindSampler(SPOTSHADOWMAP::BINDING, sampler, 0);
+        _descriptorSet->update();
+    }
+    // Either sampling or rendering is enough here.
+    const gfx::FormatFeatureBit floatFeatures = _device->getFormatFeatures(gfx::Format::RGBA32F);
+    _macros["QZ_USE_HDR"] = _pipelineSceneData->isHDR();
+    _macros["QZ_SUPPORT_FLOAT_TEXTURE"] =
+        gfx::hasFlag(floatFeatures, gfx::FormatFeatureBit::RENDER_TARGET | gfx::FormatFeatureBit::SAMPLED_TEXTURE);
+
+    if (!_quadIB) {
+        _quadIB = _device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::INDEX | gfx::BufferUsageBit::TRANSFER_DST,
+                                                        gfx::MemoryUsageBit::DEVICE, 6 * sizeof(uint32_t),
+                                                        sizeof(uint32_t)});
+        if (!_quadIB) return false;
+    }
+    const std::array<uint32_t, 6> indices{0, 1, 2, 1, 3, 2};
+    _quadIB->update(indices.data(), static_cast<uint32_t>(sizeof(indices)));
+
+    if (swapchain) {
+        _width = swapchain->getWidth();
+        _height = swapchain->getHeight();
+    }
+    return true;
+}
+
+void RenderPipeline::cullCamera(scene::Camera *camera) {
+    if (camera->isCullingEnabled()) sceneCulling(this, camera);
+}
+
+void RenderPipeline::renderClassicFrame(const std::vector<scene::Camera *> &cameras) {
+    if (_commandBuffers.empty() || _pipelineUBO == nullptr) return;
+    scene::publishFrameView(cameras, _pipelineSceneData.get(), _frameView);
+    gfx::CommandBuffer *cmdBuff = _commandBuffers[0];
+    cmdBuff->begin();
+    _pipelineUBO->updateCameraBlocks(_globalDSManager, cameras);
+    if (!cameras.empty()) _pipelineUBO->updateGlobalBlock(cameras[0]);
+    ensureEnoughSize(cameras);
+    decideProfilerCamera(cameras);
+    for (scene::Camera *camera : cameras) {
+        cullCamera(camera);
+        for (const auto &flow : _flows) flow->render(camera);
+        _fg.compile();
+        _fg.execute();
+        _fg.reset();
+        _pipelineUBO->nextCameraSlot();
+    }
+    cmdBuff->end();
+    _device->flushCommands(_commandBuffers);
+    _device->getQueue()->submit(_commandBuffers);
+    _frameView.close();
+    _looseView.close();
+    countFrame();
+}
+
+const render::FrameView &RenderPipeline::frameViewOf(const scene::Camera *camera) {
+    if (camera == nullptr || _frameView.findCamera(camera) != nullptr) return _frameView;
+    if (_looseView.findCamera(camera) == nullptr || !_frameView.isOpen()) {
+        // Outside a frame the camera may have changed since it was last packed: always packed anew.
+        scene::publishFrameView({const_cast<scene::Camera *>(camera)}, _pipelineSceneData.get(), _looseView);
+    }
+    return _looseView;
+}
+
+const render::FrameView &RenderPipeline::getFrameViewWithDraws() {
+    scene::packFrameDraws(_frameView);
+    return _frameView;
+}
+
+const render::CameraRecord &RenderPipeline::cameraRecord(const scene::Camera *camera) {
+    return *frameViewOf(camera).findCamera(camera);
+}
+
+bool RenderPipeline::destroyClassic() {
+    if (_destroyed) return true;
+    destroyQuadInputAssembler();
+    for (const auto &[hash, renderPass] : _renderPasses) renderPass->destroy();
+    _renderPasses.clear();
+    _queryPools.clear();
+    _commandBuffers.clear();
+    return RenderPipeline::destroy();
 }
 
 void RenderPipeline::countFrame() {

@@ -18,6 +18,7 @@
 #include "base/RefCounted.h"
 #include "math/Vec4.h"
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/FrameView.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-device/Records.h"
@@ -66,6 +67,17 @@ struct RenderPipelineNames {
     static const framegraph::NameHandle &fgStrHandlePostprocessPass();
     static const framegraph::NameHandle &fgStrHandleBloomOutTexture();
 };
+
+// A flow of that type, initialised from its own info record.
+template <typename Flow>
+IntrusivePtr<RenderFlow> makeFlow() {
+    IntrusivePtr<Flow> flow(new Flow());
+    flow->initialize(Flow::getInitializeInfo());
+    return IntrusivePtr<RenderFlow>(flow.get());
+}
+
+// Logs a failed step of an activation, the unit and line first and the message on its own line; false.
+bool activationFailed(const char *unitPath, int line, const char *message);
 
 class RenderPipeline : public Asset {
 public:
@@ -156,10 +168,33 @@ public:
     gfx::Buffer *getQuadIndexBuffer() const { return _quadIB.get(); }
     size_t getQuadCount() const { return _quadIA.size(); }
 
+    // The view of the frame being rendered (closed between frames), and its figures.
+    const render::FrameView &getFrameView() const { return _frameView; }
+    // The view a stage reads the camera from: the frame's while it holds the camera, otherwise one published for
+    // that camera alone (a stage or flow driven outside a frame). Its findCamera(camera) is never null for a camera.
+    const render::FrameView &frameViewOf(const scene::Camera *camera);
+    // The frame's view with its draw records, packed on the first call of a frame.
+    const render::FrameView &getFrameViewWithDraws();
+    // The record of a camera (not null) in frameViewOf(camera).
+    const render::CameraRecord &cameraRecord(const scene::Camera *camera);
+
     // The render calls counted by every classic pipeline since start.
     static uint64_t getRenderedFrames();
 
 protected:
+    // The start-up both classic pipelines run once the base activated: the device's command buffer and query pool,
+    // the point sampler on the two shadow-map bindings, the HDR and float-texture macros, the full-screen quads'
+    // index buffer and the swapchain's size. False when the index buffer cannot be made.
+    bool startClassicRenderer(gfx::Swapchain *swapchain);
+    // A frame of the classic pipelines: the camera and global uniforms, then per camera its culling (cullCamera),
+    // its flows and the frame graph; the command buffer submitted and the frame counted.
+    void renderClassicFrame(const std::vector<scene::Camera *> &cameras);
+    // The culling before a camera's flows: the scene's models, when the camera culls.
+    virtual void cullCamera(scene::Camera *camera);
+    // The classic teardown: the quads, the render passes, the device's query pools and command buffers (which
+    // stay the device's), then the base.
+    bool destroyClassic();
+
     bool occludedAt(const scene::Camera *camera, const scene::Model *model, uint32_t queryId) const;
     // The frame-counter step every render ends with: the frame graph's pools are collected every kGcInterval frames.
     static void countFrame();
@@ -201,6 +236,8 @@ protected:
     bool _resetRenderQueue{true};
     bool _destroyed{false};
     render::PipelineRuntime *_pipelineRuntime{nullptr};
+    render::FrameView _frameView;
+    render::FrameView _looseView;
 };
 
 } // namespace qz::pipeline

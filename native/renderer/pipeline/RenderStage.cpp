@@ -20,6 +20,15 @@ bool RenderStage::initialize(const RenderStageInfo &info) {
     return true;
 }
 
+void RenderStage::makeRenderQueues(RenderPipeline *pipeline) {
+    for (const auto &desc : _renderQueueDescriptors) {
+        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
+                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
+                                                       : RenderQueueSortFunc(opaqueCompareFn)};
+        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
+    }
+}
+
 void RenderStage::destroy() {
     _renderQueues.clear();
     _renderQueueDescriptors.clear();

@@ -71,6 +71,12 @@ public:
     const std::array<gfx::Color, kClearColorCount> &getClearColors() const { return _clearColors; }
 
 protected:
+    // Keeps the info's queue descriptors for makeRenderQueues.
+    void keepQueueDescriptors(const RenderStageInfo &info) { _renderQueueDescriptors = info.renderQueues; }
+    // One queue on the pipeline per kept descriptor, in their order: back to front for sort mode 1, front to
+    // back otherwise.
+    void makeRenderQueues(RenderPipeline *pipeline);
+
     gfx::Rect _renderArea;
     gfx::InputAssembler *_inputAssembler{nullptr};
     std::vector<IntrusivePtr<RenderQueueDesc>> _renderQueueDescriptors;

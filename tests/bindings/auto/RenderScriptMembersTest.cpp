@@ -124,7 +124,7 @@ TEST_F(RenderScriptMembers, PairListsTakeDefaultsTruncatedCountersAndNullAsAbsen
                              Refusal{"addUploadPass", " Convert parameter to UploadPair failed !"}}) {
         const std::string log = qz::gfx::test::captureLog(
             [&] { eval(std::string("try { p.") + r.call + "([{}, 5]); } catch (e) {}"); });
-        EXPECT_NE(log.find("File renderer/pipeline/custom/RenderCommonJsb: Line: "), std::string::npos) << log;
+        EXPECT_NE(log.find("File bindings/auto/RenderCommonJsb: Line: "), std::string::npos) << log;
         EXPECT_NE(log.find("Function: sevalue_to_native"), std::string::npos) << log;
         EXPECT_NE(log.find(r.message), std::string::npos) << r.call << log;
         EXPECT_NE(log.find("convert error at 1"), std::string::npos) << r.call << log;

@@ -1,6 +1,6 @@
 // The deferred pipeline's sizing rules: the cluster culling's work-group depth by the device's compute limits and
 // its compute texts, the lighting stage's light buffer by the uniform alignment, the bloom stage's iteration
-// clamp; and the pipeline's default flows and stages.
+// clamp; the pipeline's default flows and stages; and where both classic pipelines report a failed activation.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "renderer/pipeline/deferred/LightingStage.h"
 #include "renderer/pipeline/deferred/MainFlow.h"
+#include "renderer/pipeline/forward/ForwardPipeline.h"
 
 namespace qz::pipeline {
 namespace {
@@ -106,27 +107,36 @@ TEST(MainFlowTest, MakesItsFourStagesInOrderOnlyWhenGivenNone) {
 }
 
 // Without a device the base activation fails: the error names the unit and the line of the failed call, which
-// is the source line that makes that call.
-TEST(DeferredPipelineTest, AFailedActivationNamesTheLineOfTheCall) {
-    IntrusivePtr<DeferredPipeline> pipeline(new DeferredPipeline());
-    bool activated = true;
-    const auto lines = testing::parseLog(testing::captureStdout([&]() { activated = pipeline->activate(nullptr); }));
-    EXPECT_FALSE(activated);
-    ASSERT_EQ(lines.size(), 2U);
-    const std::string prefix = "[ERROR] file renderer/pipeline/deferred/DeferredPipeline: line ";
-    ASSERT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0) << lines[0].message;
-    const std::string number = lines[0].message.substr(prefix.size());
-    ASSERT_FALSE(number.empty());
-    EXPECT_EQ(number.back(), ' ') << "the prefix ends with a blank, the message follows on its own line";
-    const int line = std::stoi(number);
-    EXPECT_EQ(lines[1].message, "RenderPipeline active failed.");
+// is the source line that makes that call, for both classic pipelines.
+TEST(ClassicPipelineTest, AFailedActivationNamesTheLineOfTheCall) {
+    struct Case {
+        const char *unit;
+        IntrusivePtr<RenderPipeline> pipeline;
+    };
+    const Case cases[] = {{"renderer/pipeline/deferred/DeferredPipeline", new DeferredPipeline()},
+                          {"renderer/pipeline/forward/ForwardPipeline", new ForwardPipeline()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unit);
+        bool activated = true;
+        const auto lines =
+            testing::parseLog(testing::captureStdout([&]() { activated = c.pipeline->activate(nullptr); }));
+        EXPECT_FALSE(activated);
+        ASSERT_EQ(lines.size(), 2U);
+        const std::string prefix = std::string("[ERROR] file ") + c.unit + ": line ";
+        ASSERT_EQ(lines[0].message.compare(0, prefix.size(), prefix), 0) << lines[0].message;
+        const std::string number = lines[0].message.substr(prefix.size());
+        ASSERT_FALSE(number.empty());
+        EXPECT_EQ(number.back(), ' ') << "the prefix ends with a blank, the message follows on its own line";
+        const int line = std::stoi(number);
+        EXPECT_EQ(lines[1].message, "RenderPipeline active failed.");
 
-    std::ifstream source(std::string(QZ_SOURCE_DIR) + "/native/renderer/pipeline/deferred/DeferredPipeline.cpp");
-    ASSERT_TRUE(source.good());
-    std::string text;
-    for (int i = 0; i < line && std::getline(source, text); ++i) {
+        std::ifstream source(std::string(QZ_SOURCE_DIR) + "/native/" + c.unit + ".cpp");
+        ASSERT_TRUE(source.good());
+        std::string text;
+        for (int i = 0; i < line && std::getline(source, text); ++i) {
+        }
+        EXPECT_NE(text.find("RenderPipeline::activate("), std::string::npos) << "line " << line << ": " << text;
     }
-    EXPECT_NE(text.find("RenderPipeline::activate("), std::string::npos) << "line " << line << ": " << text;
 }
 
 } // namespace

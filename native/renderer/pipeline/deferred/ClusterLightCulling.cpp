@@ -12,10 +12,6 @@
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/RenderPipeline.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/Node.h"
-#include "scene/RenderScene.h"
 
 namespace qz::pipeline {
 
@@ -181,16 +177,6 @@ void main() {
 }
 )";
 
-// The box of centre 0 and half extents 0.5 under a ranged directional light's node, against the frustum.
-bool rangedLightReaches(const scene::RangedDirectionalLight *light, const geometry::Frustum &frustum) {
-    geometry::AABB box(0.0F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F);
-    if (Node *node = light->getNode(); node != nullptr) {
-        node->updateWorldTransform();
-        box.transform(node->getWorldMatrix(), &box);
-    }
-    return box.overlapsFrustum(frustum);
-}
-
 bool sphereReaches(const Vec3 &position, float range, const geometry::Frustum &frustum) {
     return geometry::Sphere(position.x, position.y, position.z, range).intersect(frustum);
 }
@@ -207,26 +193,25 @@ bool projectionDiffers(const Mat4 &a, const Mat4 &b) {
 
 } // namespace
 
-void collectVisibleLights(const scene::Camera *camera, std::vector<const scene::Light *> &out, size_t limit) {
+void collectVisibleLights(const render::FrameView &view, const render::CameraRecord &camera,
+                          std::vector<const render::LightRecord *> &out, size_t limit) {
     out.clear();
-    const scene::RenderScene *scene = camera ? camera->getScene() : nullptr;
-    const geometry::Frustum *frustum = camera ? camera->getFrustum() : nullptr;
-    if (scene == nullptr || frustum == nullptr) return;
-    for (const auto &light : scene->getSphereLights()) {
-        if (out.size() >= limit) return;
-        if (sphereReaches(light->getPosition(), light->getRange(), *frustum)) out.push_back(light.get());
-    }
-    for (const auto &light : scene->getSpotLights()) {
-        if (out.size() >= limit) return;
-        if (sphereReaches(light->getPosition(), light->getRange(), *frustum)) out.push_back(light.get());
-    }
-    for (const auto &light : scene->getPointLights()) {
-        if (out.size() >= limit) return;
-        if (sphereReaches(light->getPosition(), light->getRange(), *frustum)) out.push_back(light.get());
-    }
-    for (const auto &light : scene->getRangedDirLights()) {
-        if (out.size() >= limit) return;
-        if (rangedLightReaches(light.get(), *frustum)) out.push_back(light.get());
+    if (camera.frustum == nullptr) return;
+    const geometry::Frustum &frustum = *camera.frustum;
+    const render::LightRecord *lights = view.getLights().data() + camera.firstLight;
+    for (uint32_t i = 0; i < camera.lightCount && out.size() < limit; ++i) {
+        const render::LightRecord &light = lights[i];
+        switch (light.kind) {
+            case render::LightKind::SPHERE:
+            case render::LightKind::SPOT:
+            case render::LightKind::POINT:
+                if (sphereReaches(light.position, light.range, frustum)) out.push_back(&light);
+                break;
+            case render::LightKind::RANGED_DIRECTIONAL:
+                if (light.bounds.overlapsFrustum(frustum)) out.push_back(&light);
+                break;
+            default: break;
+        }
     }
 }
 
@@ -372,7 +357,6 @@ void ClusterLightCulling::destroy() {
     _constantsBuffer = nullptr;
     _constantsUploaded = false;
     for (Program *p : {&_build, &_reset, &_culling}) *p = Program{};
-    _camera = nullptr;
     _visibleLights.clear();
     _lightData.clear();
     _projectionCache.clear();
@@ -380,20 +364,20 @@ void ClusterLightCulling::destroy() {
     _initialized = false;
 }
 
-void ClusterLightCulling::updateConstants(const scene::Camera *camera) {
+void ClusterLightCulling::updateConstants(const render::CameraRecord &camera) {
     const float s = _pipeline->getPipelineSceneData()->getShadingScale();
-    const Vec4 &viewport = camera->getViewport();
-    const auto w = static_cast<float>(camera->getWidth());
-    const auto h = static_cast<float>(camera->getHeight());
+    const Vec4 &viewport = camera.viewport;
+    const auto w = static_cast<float>(camera.width);
+    const auto h = static_cast<float>(camera.height);
     std::array<float, CONSTANTS_SIZE / 4> constants{};
-    constants[0] = camera->getNearClip();
-    constants[1] = camera->getFarClip();
+    constants[0] = camera.nearClip;
+    constants[1] = camera.farClip;
     constants[4] = w * viewport.x * s;
     constants[5] = h * viewport.y * s;
     constants[6] = w * viewport.z * s;
     constants[7] = h * viewport.w * s;
-    std::copy(camera->getMatView().m, camera->getMatView().m + 16, constants.begin() + 8);
-    std::copy(camera->getMatProjInv().m, camera->getMatProjInv().m + 16, constants.begin() + 24);
+    std::copy(camera.matView.m, camera.matView.m + 16, constants.begin() + 8);
+    std::copy(camera.matProjInv.m, camera.matProjInv.m + 16, constants.begin() + 24);
     // Only this instance writes the buffer: constants as the buffer holds them need no upload.
     if (_constantsUploaded && constants == _constants) return;
     _constants = constants;
@@ -401,8 +385,8 @@ void ClusterLightCulling::updateConstants(const scene::Camera *camera) {
     _constantsUploaded = true;
 }
 
-void ClusterLightCulling::updateLights(const scene::Camera *camera) {
-    collectVisibleLights(camera, _visibleLights);
+void ClusterLightCulling::updateLights(const render::FrameView &view, const render::CameraRecord &camera) {
+    collectVisibleLights(view, camera, _visibleLights);
     const auto count = static_cast<uint32_t>(_visibleLights.size());
     if (count > _lightCapacity) {
         uint32_t capacity = 1;
@@ -411,75 +395,47 @@ void ClusterLightCulling::updateLights(const scene::Camera *camera) {
         _lightData.resize(static_cast<size_t>(_lightCapacity) * 16, 0.0F);
     }
     const bool hdr = _pipeline->getPipelineSceneData()->isHDR();
-    const float exposure = camera->getExposure();
+    const float scale = camera.exposure * _hdrLuminanceScale;
     for (uint32_t k = 0; k < count; ++k) {
-        const scene::Light *light = _visibleLights[k];
+        const render::LightRecord &light = *_visibleLights[k];
         float *r = _lightData.data() + static_cast<size_t>(k) * 16;
         const auto put3 = [r](uint32_t at, const Vec3 &v) {
             r[at] = v.x;
             r[at + 1] = v.y;
             r[at + 2] = v.z;
         };
-        Vec3 color = light->getColor();
-        if (light->isUseColorTemperature()) {
-            const Vec3 &t = light->getColorTemperatureRGB();
-            color = Vec3(color.x * t.x, color.y * t.y, color.z * t.z);
-        }
-        put3(4, color);
-        const float scale = exposure * _hdrLuminanceScale;
-        switch (light->getType()) {
-            case scene::LightType::SPHERE: {
-                const auto *sphere = static_cast<const scene::SphereLight *>(light);
-                put3(0, sphere->getPosition());
-                r[3] = 1.0F;
-                r[7] = hdr ? sphere->getLuminanceHDR() * scale : sphere->getLuminanceLDR();
-                r[8] = sphere->getSize();
-                r[9] = sphere->getRange();
-                r[10] = 0.0F;
+        put3(0, light.position);
+        put3(4, light.color);
+        r[7] = hdr ? light.luminanceHDR * scale : light.luminanceLDR;
+        switch (light.kind) {
+            case render::LightKind::SPHERE:
+            case render::LightKind::SPOT:
+            case render::LightKind::POINT: {
+                const bool spot = light.kind == render::LightKind::SPOT;
+                r[3] = light.kind == render::LightKind::SPHERE ? 1.0F : spot ? 2.0F : 3.0F;
+                r[8] = light.size;
+                r[9] = light.range;
+                r[10] = light.spotAngle;
+                if (light.kind == render::LightKind::POINT) r[11] = 0.0F;
+                if (spot) put3(12, light.direction);
                 break;
             }
-            case scene::LightType::SPOT: {
-                const auto *spot = static_cast<const scene::SpotLight *>(light);
-                put3(0, spot->getPosition());
-                r[3] = 2.0F;
-                r[7] = hdr ? spot->getLuminanceHDR() * scale : spot->getLuminanceLDR();
-                r[8] = spot->getSize();
-                r[9] = spot->getRange();
-                r[10] = spot->getSpotAngle();
-                put3(12, spot->getDirection());
-                break;
-            }
-            case scene::LightType::POINT: {
-                const auto *point = static_cast<const scene::PointLight *>(light);
-                put3(0, point->getPosition());
-                r[3] = 3.0F;
-                r[7] = hdr ? point->getLuminanceHDR() * scale : point->getLuminanceLDR();
-                r[8] = 0.0F;
-                r[9] = point->getRange();
-                r[10] = 0.0F;
-                r[11] = 0.0F;
-                break;
-            }
-            case scene::LightType::RANGED_DIRECTIONAL: {
-                const auto *ranged = static_cast<const scene::RangedDirectionalLight *>(light);
-                put3(0, ranged->getPosition());
+            case render::LightKind::RANGED_DIRECTIONAL:
                 r[3] = 4.0F;
-                r[7] = hdr ? ranged->getIlluminanceHDR() * scale : ranged->getIlluminanceLDR();
-                put3(8, ranged->getRight());
+                put3(8, light.right);
                 r[11] = 0.0F;
-                put3(12, ranged->getDirection());
+                put3(12, light.direction);
                 r[15] = 0.0F;
                 break;
-            }
             default: break;
         }
     }
     if (count > 0) _lightData[15] = static_cast<float>(count);
 }
 
-void ClusterLightCulling::checkProjection(const scene::Camera *camera) {
+void ClusterLightCulling::checkProjection(const render::CameraRecord &camera) {
     const uint32_t slot = _pipeline->getPipelineUBO()->currentCameraOffset();
-    const Mat4 &projection = camera->getMatProj();
+    const Mat4 &projection = camera.matProj;
     if (_projectionCache.size() <= slot) {
         _projectionCache.resize(slot + 1);
         _rebuildClusters = true;
@@ -491,13 +447,14 @@ void ClusterLightCulling::checkProjection(const scene::Camera *camera) {
 
 void ClusterLightCulling::clusterLightCulling(scene::Camera *camera) {
     if (!_initialized || camera == nullptr || _pipeline->getPipelineUBO()->currentCameraOffset() != 0) return;
-    _camera = camera;
-    updateConstants(camera);
-    updateLights(camera);
+    const render::FrameView &view = _pipeline->frameViewOf(camera);
+    const render::CameraRecord &record = *view.findCamera(camera);
+    updateConstants(record);
+    updateLights(view, record);
     if (_visibleLights.empty()) return;
     // The projection is taken as built only by a frame that adds the build pass: a frame without lights that
     // cached it would leave the first frame with lights culling against boxes nobody built.
-    checkProjection(camera);
+    checkProjection(record);
 
     const Names &n = names();
     framegraph::FrameGraph &graph = _pipeline->getFrameGraph();

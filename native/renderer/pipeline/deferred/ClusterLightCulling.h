@@ -27,17 +27,22 @@ class Shader;
 
 namespace qz::scene {
 class Camera;
-class Light;
 } // namespace qz::scene
+
+namespace qz::render {
+struct CameraRecord;
+class FrameView;
+struct LightRecord;
+} // namespace qz::render
 
 namespace qz::pipeline {
 
 class RenderPipeline;
 
-// The camera's lights that can reach its frustum, in the order sphere, spot, point, ranged directional (each kind
-// in scene order); at most `limit` of them.
-void collectVisibleLights(const scene::Camera *camera, std::vector<const scene::Light *> &out,
-                          size_t limit = SIZE_MAX);
+// The lights of the camera's scene in the view that can reach its frustum, in the order sphere, spot, point, ranged
+// directional (each kind in scene order); at most `limit` of them. The records stay the view's.
+void collectVisibleLights(const render::FrameView &view, const render::CameraRecord &camera,
+                          std::vector<const render::LightRecord *> &out, size_t limit = SIZE_MAX);
 
 class ClusterLightCulling final {
 public:
@@ -74,7 +79,8 @@ public:
     uint32_t getWorkGroupZ() const { return _workGroupZ; }
     uint32_t getLightCapacity() const { return _lightCapacity; }
     const std::vector<float> &getLightData() const { return _lightData; }
-    const std::vector<const scene::Light *> &getVisibleLights() const { return _visibleLights; }
+    // The last culled frame's lights, records of its view (valid until the next frame is published).
+    const std::vector<const render::LightRecord *> &getVisibleLights() const { return _visibleLights; }
     bool willRebuildClusters() const { return _rebuildClusters; }
     const gfx::DispatchInfo &getBuildDispatch() const { return _buildDispatch; }
     const gfx::DispatchInfo &getCullingDispatch() const { return _cullingDispatch; }
@@ -96,13 +102,12 @@ private:
     };
 
     void makeProgram(Program &program, const std::string &source, const std::vector<Resource> &resources);
-    void updateLights(const scene::Camera *camera);
-    void updateConstants(const scene::Camera *camera);
-    void checkProjection(const scene::Camera *camera);
+    void updateLights(const render::FrameView &view, const render::CameraRecord &camera);
+    void updateConstants(const render::CameraRecord &camera);
+    void checkProjection(const render::CameraRecord &camera);
 
     uint32_t _workGroupZ{1};
     gfx::Device *_device{nullptr};
-    IntrusivePtr<scene::Camera> _camera;
     RenderPipeline *_pipeline{nullptr};
     Program _build;
     Program _reset;
@@ -111,7 +116,7 @@ private:
     std::array<float, CONSTANTS_SIZE / 4> _constants{};
     bool _constantsUploaded{false};
     IntrusivePtr<gfx::Buffer> _constantsBuffer;
-    std::vector<const scene::Light *> _visibleLights;
+    std::vector<const render::LightRecord *> _visibleLights;
     std::vector<float> _lightData;
     gfx::GeneralBarrier *_barrier{nullptr};
     gfx::DispatchInfo _buildDispatch;

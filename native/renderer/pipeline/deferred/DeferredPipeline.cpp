@@ -1,18 +1,8 @@
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
 
-#include <array>
-
 #include "base/Log.h"
 #include "renderer/core/BuiltinUniforms.h"
-#include "renderer/gfx-device/Buffer.h"
-#include "renderer/gfx-device/CommandBuffer.h"
-#include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/Device.h"
-#include "renderer/gfx-device/Queue.h"
-#include "renderer/gfx-device/RenderPass.h"
-#include "renderer/gfx-device/Swapchain.h"
-#include "renderer/pipeline/ProfilerDraw.h"
-#include "renderer/pipeline/SceneCulling.h"
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
 #include "renderer/pipeline/deferred/MainFlow.h"
 #include "renderer/pipeline/shadow/ShadowFlow.h"
@@ -26,19 +16,6 @@ namespace {
 
 // The unit's path, which its errors name with the line of the call that failed.
 constexpr const char *kUnitPath = "renderer/pipeline/deferred/DeferredPipeline";
-
-bool failedAt(int line, const char *message) {
-    QZ_LOGE("[ERROR] file %s: line %d ", kUnitPath, line);
-    QZ_LOGE("%s", message);
-    return false;
-}
-
-template <typename Flow>
-IntrusivePtr<RenderFlow> makeFlow() {
-    IntrusivePtr<Flow> flow(new Flow());
-    flow->initialize(Flow::getInitializeInfo());
-    return IntrusivePtr<RenderFlow>(flow.get());
-}
 
 IntrusivePtr<Material> builtinMaterial(const char *name, const char *effect, std::optional<MacroRecord> defines = {}) {
     IntrusivePtr<Material> material(new Material());
@@ -168,39 +145,13 @@ bool DeferredPipeline::activate(gfx::Swapchain *swapchain) {
     // The stages make the objects of one clustering mode while the flows activate; the mode stays the one of
     // this activation until the next.
     _clusterActive = _clusterEnabled;
-    if (!RenderPipeline::activate(swapchain)) return failedAt(__LINE__, "RenderPipeline active failed.");
-    if (!startRenderer(swapchain)) return failedAt(__LINE__, "DeferredPipeline startup failed!");
+    if (!RenderPipeline::activate(swapchain)) return activationFailed(kUnitPath, __LINE__, "RenderPipeline active failed.");
+    if (!startRenderer(swapchain)) return activationFailed(kUnitPath, __LINE__, "DeferredPipeline startup failed!");
     return true;
 }
 
 bool DeferredPipeline::startRenderer(gfx::Swapchain *swapchain) {
-    _commandBuffers.push_back(_device->getCommandBuffer());
-    _queryPools.push_back(_device->getQueryPool());
-    if (_descriptorSet && _globalDSManager) {
-        gfx::Sampler *sampler = _globalDSManager->getPointSampler();
-        _descriptorSet->bindSampler(SHADOWMAP::BINDING, sampler, 0);
-        _descriptorSet->bindSampler(SPOTSHADOWMAP::BINDING, sampler, 0);
-        _descriptorSet->update();
-    }
-    // Either sampling or rendering is enough here.
-    const gfx::FormatFeatureBit floatFeatures = _device->getFormatFeatures(gfx::Format::RGBA32F);
-    _macros["QZ_USE_HDR"] = _pipelineSceneData->isHDR();
-    _macros["QZ_SUPPORT_FLOAT_TEXTURE"] =
-        gfx::hasFlag(floatFeatures, gfx::FormatFeatureBit::RENDER_TARGET | gfx::FormatFeatureBit::SAMPLED_TEXTURE);
-
-    if (!_quadIB) {
-        _quadIB = _device->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::INDEX | gfx::BufferUsageBit::TRANSFER_DST,
-                                                        gfx::MemoryUsageBit::DEVICE, 6 * sizeof(uint32_t),
-                                                        sizeof(uint32_t)});
-        if (!_quadIB) return false;
-    }
-    const std::array<uint32_t, 6> indices{0, 1, 2, 1, 3, 2};
-    _quadIB->update(indices.data(), static_cast<uint32_t>(sizeof(indices)));
-
-    if (swapchain) {
-        _width = swapchain->getWidth();
-        _height = swapchain->getHeight();
-    }
+    if (!startClassicRenderer(swapchain)) return false;
 
     // Each bloom role takes its pass by position: an effect too short for them all turns bloom off.
     if (auto *data = getDeferredSceneData(); data && _bloomEnabled && !data->isBloomUsable()) {
@@ -216,28 +167,12 @@ bool DeferredPipeline::startRenderer(gfx::Swapchain *swapchain) {
     return true;
 }
 
-void DeferredPipeline::render(const std::vector<scene::Camera *> &cameras) {
-    if (_commandBuffers.empty() || _pipelineUBO == nullptr) return;
-    gfx::CommandBuffer *cmdBuff = _commandBuffers[0];
-    cmdBuff->begin();
-    _pipelineUBO->updateCameraBlocks(_globalDSManager, cameras);
-    if (!cameras.empty()) _pipelineUBO->updateGlobalBlock(cameras[0]);
-    ensureEnoughSize(cameras);
-    decideProfilerCamera(cameras);
-    for (scene::Camera *camera : cameras) {
-        if (camera->isCullingEnabled()) sceneCulling(this, camera);
-        if (_clusterActive && _clusterEnabled && _clusterLightCulling) _clusterLightCulling->clusterLightCulling(camera);
-        for (const auto &flow : _flows) flow->render(camera);
-        _fg.compile();
-        _fg.execute();
-        _fg.reset();
-        _pipelineUBO->nextCameraSlot();
-    }
-    cmdBuff->end();
-    _device->flushCommands(_commandBuffers);
-    _device->getQueue()->submit(_commandBuffers);
-    countFrame();
+void DeferredPipeline::cullCamera(scene::Camera *camera) {
+    RenderPipeline::cullCamera(camera);
+    if (_clusterActive && _clusterEnabled && _clusterLightCulling) _clusterLightCulling->clusterLightCulling(camera);
 }
+
+void DeferredPipeline::render(const std::vector<scene::Camera *> &cameras) { renderClassicFrame(cameras); }
 
 void DeferredPipeline::onGlobalPipelineStateChanged() {
     if (_pipelineSceneData) _pipelineSceneData->updatePipelineSceneData();
@@ -245,14 +180,9 @@ void DeferredPipeline::onGlobalPipelineStateChanged() {
 
 bool DeferredPipeline::destroy() {
     if (_destroyed) return true;
-    destroyQuadInputAssembler();
-    for (const auto &[hash, renderPass] : _renderPasses) renderPass->destroy();
-    _renderPasses.clear();
-    _queryPools.clear();
-    _commandBuffers.clear();
     if (_clusterLightCulling) _clusterLightCulling->destroy();
     _clusterLightCulling.reset();
-    return RenderPipeline::destroy();
+    return destroyClassic();
 }
 
 } // namespace qz::pipeline

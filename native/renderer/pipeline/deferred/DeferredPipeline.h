@@ -111,6 +111,10 @@ public:
         return static_cast<DeferredPipelineSceneData *>(_pipelineSceneData.get());
     }
 
+protected:
+    // The models' culling, then the clustered lights' while clustering is on.
+    void cullCamera(scene::Camera *camera) override;
+
 private:
     bool startRenderer(gfx::Swapchain *swapchain);
 

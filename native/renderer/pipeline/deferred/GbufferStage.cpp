@@ -9,7 +9,6 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/deferred/DeferredNames.h"
 #include "renderer/pipeline/forward/ForwardQueues.h"
-#include "scene/Camera.h"
 
 namespace qz::pipeline {
 
@@ -37,7 +36,7 @@ GbufferStage::~GbufferStage() = default;
 
 bool GbufferStage::initialize(const RenderStageInfo &info) {
     RenderStage::initialize(info);
-    _renderQueueDescriptors = info.renderQueues;
+    keepQueueDescriptors(info);
     _phaseID = pipeline::getPhaseID("default");
     return true;
 }
@@ -45,12 +44,7 @@ bool GbufferStage::initialize(const RenderStageInfo &info) {
 void GbufferStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     RenderStage::activate(pipeline, flow);
     if (pipeline == nullptr || !_instancedQueue) return;
-    for (const auto &desc : _renderQueueDescriptors) {
-        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
-                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
-                                                       : RenderQueueSortFunc(opaqueCompareFn)};
-        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
-    }
+    makeRenderQueues(pipeline);
     _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
 }
 
@@ -80,8 +74,9 @@ void GbufferStage::render(scene::Camera *camera) {
     const gfx::Viewport viewport = pipeline->getViewport(camera);
     const gfx::Rect scissor = pipeline->getScissor(camera);
     const bool emissiveHalf = _device->hasFeature(gfx::Feature::INPUT_ATTACHMENT_BENEFIT);
-    const float clearDepth = camera->getClearDepth();
-    const auto clearStencil = static_cast<uint8_t>(camera->getClearStencil());
+    const render::CameraRecord &view = pipeline->cameraRecord(camera);
+    const float clearDepth = view.clearDepth;
+    const auto clearStencil = static_cast<uint8_t>(view.clearStencil);
     const uint32_t cameraOffset = pipeline->getPipelineUBO()->currentCameraOffset();
 
     auto setup = [&](framegraph::PassRecordBuilder &builder, GbufferData &data) {

@@ -16,8 +16,6 @@
 #include "renderer/pipeline/deferred/GbufferStage.h"
 #include "renderer/pipeline/deferred/PlanarReflectionCompute.h"
 #include "renderer/pipeline/forward/ForwardQueues.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
 #include "scene/Model.h"
 #include "scene/Pass.h"
 #include "scene/SubModel.h"
@@ -76,7 +74,7 @@ uint32_t LightingStage::lightBufferSize(uint32_t alignment) {
 
 bool LightingStage::initialize(const RenderStageInfo &info) {
     RenderStage::initialize(info);
-    _renderQueueDescriptors = info.renderQueues;
+    keepQueueDescriptors(info);
     _phaseID = pipeline::getPhaseID("default");
     _reflectionPhaseID = pipeline::getPhaseID("reflection");
     return true;
@@ -90,12 +88,7 @@ bool LightingStage::clustered() const {
 void LightingStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     RenderStage::activate(pipeline, flow);
     if (pipeline == nullptr || _device == nullptr) return;
-    for (const auto &desc : _renderQueueDescriptors) {
-        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
-                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
-                                                       : RenderQueueSortFunc(opaqueCompareFn)};
-        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
-    }
+    makeRenderQueues(pipeline);
 
     // The mode is the pipeline's of this activation (it reads the flag before the flows activate).
     auto *deferred = dynamic_cast<DeferredPipeline *>(pipeline);
@@ -143,11 +136,13 @@ void LightingStage::destroy() {
 
 void LightingStage::collectLights(scene::Camera *camera) {
     if (_deferredLightData.empty() || _lightsBuffer == nullptr) return;
-    std::vector<const scene::Light *> &lights = _visibleLights;
-    collectVisibleLights(camera, lights, _maxDeferredLights);
+    std::vector<const render::LightRecord *> &lights = _visibleLights;
+    const render::FrameView &view = _pipeline->frameViewOf(camera);
+    const render::CameraRecord &record = *view.findCamera(camera);
+    collectVisibleLights(view, record, lights, _maxDeferredLights);
     PipelineSceneData *sceneData = _pipeline->getPipelineSceneData();
     const bool hdr = sceneData->isHDR();
-    const float exposure = camera->getExposure();
+    const float exposure = record.exposure;
     const uint32_t n = _maxDeferredLights;
     float *data = _deferredLightData.data();
     const auto entry = [data, n](LightArray array, uint32_t index) { return data + (array * n + index) * 4; };
@@ -158,49 +153,32 @@ void LightingStage::collectLights(scene::Camera *camera) {
         at[3] = w;
     };
     for (uint32_t count = 0; count < lights.size(); ++count) {
-        const scene::Light *light = lights[count];
-        Vec3 color = light->getColor();
-        if (light->isUseColorTemperature()) {
-            const Vec3 &t = light->getColorTemperatureRGB();
-            color = Vec3(color.x * t.x, color.y * t.y, color.z * t.z);
-        }
+        const render::LightRecord &light = *lights[count];
         float *c = entry(COLOR, count);
-        c[0] = color.x;
-        c[1] = color.y;
-        c[2] = color.z;
-        switch (light->getType()) {
-            case scene::LightType::SPHERE: {
-                const auto *sphere = static_cast<const scene::SphereLight *>(light);
-                put(entry(POSITION, count), sphere->getPosition(), 0.0F);
-                c[3] = hdr ? exposure * sphere->getLuminanceHDR() * _fpScale : sphere->getLuminanceLDR();
-                put(entry(SIZE_RANGE_ANGLE, count), Vec3(sphere->getSize(), sphere->getRange(), 0.0F), 0.0F);
+        c[0] = light.color.x;
+        c[1] = light.color.y;
+        c[2] = light.color.z;
+        c[3] = hdr ? exposure * light.luminanceHDR * _fpScale : light.luminanceLDR;
+        switch (light.kind) {
+            case render::LightKind::SPHERE:
+            case render::LightKind::POINT:
+                put(entry(POSITION, count), light.position, 0.0F);
+                put(entry(SIZE_RANGE_ANGLE, count), Vec3(light.size, light.range, 0.0F), 0.0F);
                 break;
-            }
-            case scene::LightType::SPOT: {
-                const auto *spot = static_cast<const scene::SpotLight *>(light);
-                put(entry(POSITION, count), spot->getPosition(), 1.0F);
-                c[3] = hdr ? exposure * spot->getLuminanceHDR() * _fpScale : spot->getLuminanceLDR();
-                put(entry(SIZE_RANGE_ANGLE, count), Vec3(spot->getSize(), spot->getRange(), spot->getSpotAngle()), 0.0F);
+            case render::LightKind::SPOT: {
+                put(entry(POSITION, count), light.position, 1.0F);
+                put(entry(SIZE_RANGE_ANGLE, count), Vec3(light.size, light.range, light.spotAngle), 0.0F);
                 float *d = entry(DIRECTION, count);
-                d[0] = spot->getDirection().x;
-                d[1] = spot->getDirection().y;
-                d[2] = spot->getDirection().z;
+                d[0] = light.direction.x;
+                d[1] = light.direction.y;
+                d[2] = light.direction.z;
                 break;
             }
-            case scene::LightType::POINT: {
-                const auto *point = static_cast<const scene::PointLight *>(light);
-                put(entry(POSITION, count), point->getPosition(), 0.0F);
-                c[3] = hdr ? exposure * point->getLuminanceHDR() * _fpScale : point->getLuminanceLDR();
-                put(entry(SIZE_RANGE_ANGLE, count), Vec3(0.0F, point->getRange(), 0.0F), 0.0F);
-                break;
-            }
-            case scene::LightType::RANGED_DIRECTIONAL: {
-                const auto *ranged = static_cast<const scene::RangedDirectionalLight *>(light);
-                put(entry(POSITION, count), ranged->getPosition(), 0.0F);
-                c[3] = hdr ? exposure * ranged->getIlluminanceHDR() * _fpScale : ranged->getIlluminanceLDR();
-                put(entry(SIZE_RANGE_ANGLE, count), ranged->getRight(), 0.0F);
-                put(entry(DIRECTION, count), ranged->getDirection(), 0.0F);
-                const Vec3 &s = ranged->getScale();
+            case render::LightKind::RANGED_DIRECTIONAL: {
+                put(entry(POSITION, count), light.position, 0.0F);
+                put(entry(SIZE_RANGE_ANGLE, count), light.right, 0.0F);
+                put(entry(DIRECTION, count), light.direction, 0.0F);
+                const Vec3 &s = light.scale;
                 put(entry(BOUNDING_SIZE, count), Vec3(s.x * 0.5F, s.y * 0.5F, s.z * 0.5F), 0.0F);
                 break;
             }

@@ -12,9 +12,9 @@ class DescriptorSetLayout;
 class Sampler;
 } // namespace qz::gfx
 
-namespace qz::scene {
-class Light;
-} // namespace qz::scene
+namespace qz::render {
+struct LightRecord;
+} // namespace qz::render
 
 namespace qz::pipeline {
 
@@ -75,7 +75,7 @@ private:
     IntrusivePtr<gfx::Buffer> _lightsBufferView;
     std::vector<float> _deferredLightData;
     // The camera's lights of the last collection, kept so that a frame allocates no list.
-    std::vector<const scene::Light *> _visibleLights;
+    std::vector<const render::LightRecord *> _visibleLights;
     // The light arrays as the light buffer holds them; empty until the first upload.
     std::vector<float> _uploadedLightData;
     bool _isTransparentQueueEmpty{true};

@@ -7,17 +7,6 @@
 
 namespace qz::pipeline {
 
-namespace {
-
-template <typename Stage>
-IntrusivePtr<RenderStage> makeStage() {
-    IntrusivePtr<Stage> stage(new Stage());
-    stage->initialize(Stage::getInitializeInfo());
-    return IntrusivePtr<RenderStage>(stage.get());
-}
-
-} // namespace
-
 RenderFlowInfo &MainFlow::getInitializeInfo() {
     static RenderFlowInfo info{"MainFlow", 1, 0, {}};
     return info;

@@ -48,7 +48,7 @@ PostProcessStage::~PostProcessStage() = default;
 
 bool PostProcessStage::initialize(const RenderStageInfo &info) {
     RenderStage::initialize(info);
-    _renderQueueDescriptors = info.renderQueues;
+    keepQueueDescriptors(info);
     return true;
 }
 
@@ -57,12 +57,7 @@ void PostProcessStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     if (pipeline == nullptr || !_uiPhase) return;
     _uiPhase->activate(pipeline);
     _phaseID = pipeline::getPhaseID("default");
-    for (const auto &desc : _renderQueueDescriptors) {
-        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
-                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
-                                                       : RenderQueueSortFunc(opaqueCompareFn)};
-        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
-    }
+    makeRenderQueues(pipeline);
 }
 
 void PostProcessStage::destroy() {

@@ -13,9 +13,7 @@ bool ForwardFlow::initialize(const RenderFlowInfo &info) {
     RenderFlow::initialize(info);
     if (_stages.empty()) {
         _isResourceOwner = true;
-        IntrusivePtr<ForwardStage> stage(new ForwardStage());
-        stage->initialize(ForwardStage::getInitializeInfo());
-        _stages.emplace_back(stage);
+        _stages.push_back(makeStage<ForwardStage>());
     }
     return true;
 }

@@ -31,6 +31,10 @@ public:
     std::vector<uint32_t> &getLightIndexOffsets() { return _lightIndexOffsets; }
     std::vector<uint32_t> &getLightIndices() { return _lightIndices; }
 
+protected:
+    // The lights' culling, then the models', when the camera culls.
+    void cullCamera(scene::Camera *camera) override;
+
 private:
     bool activeRenderer(gfx::Swapchain *swapchain);
 

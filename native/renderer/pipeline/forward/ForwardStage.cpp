@@ -10,8 +10,6 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/forward/ForwardQueues.h"
 #include "renderer/pipeline/forward/UIPhase.h"
-#include "scene/Camera.h"
-#include "scene/RenderWindow.h"
 
 namespace qz::pipeline {
 
@@ -45,7 +43,7 @@ ForwardStage::~ForwardStage() = default;
 
 bool ForwardStage::initialize(const RenderStageInfo &info) {
     RenderStage::initialize(info);
-    _renderQueueDescriptors = info.renderQueues;
+    keepQueueDescriptors(info);
     _phaseID = pipeline::getPhaseID("default");
     return true;
 }
@@ -54,12 +52,7 @@ void ForwardStage::activate(RenderPipeline *pipeline, RenderFlow *flow) {
     RenderStage::activate(pipeline, flow);
     // Without a pipeline, or once destroyed, the stage has nothing to make its queues for.
     if (pipeline == nullptr || !_uiPhase) return;
-    for (const auto &desc : _renderQueueDescriptors) {
-        RenderQueueCreateInfo info{desc->isTransparent, convertPhase(desc->stages),
-                                   desc->sortMode == 1 ? RenderQueueSortFunc(transparentCompareFn)
-                                                       : RenderQueueSortFunc(opaqueCompareFn)};
-        _renderQueues.emplace_back(std::make_unique<RenderQueue>(pipeline, std::move(info)));
-    }
+    makeRenderQueues(pipeline);
     _additiveLightQueue = std::make_unique<RenderAdditiveLightQueue>(pipeline);
     _planarShadowQueue = std::make_unique<PlanarShadowQueue>(pipeline);
     _uiPhase->activate(pipeline);
@@ -99,19 +92,17 @@ void ForwardStage::render(scene::Camera *camera) {
     _planarShadowQueue->gatherShadowPasses(camera, cmdBuff);
     const uint32_t cameraOffset = pipeline->getPipelineUBO()->currentCameraOffset();
 
-    const uint32_t clearFlags = camera->getClearFlag();
+    const render::CameraRecord &view = pipeline->cameraRecord(camera);
+    const uint32_t clearFlags = view.clearFlag;
     if ((clearFlags & kClearColor) != 0) {
-        _clearColors[0].x = camera->getClearColor().x;
-        _clearColors[0].y = camera->getClearColor().y;
-        _clearColors[0].z = camera->getClearColor().z;
+        _clearColors[0].x = view.clearColor.x;
+        _clearColors[0].y = view.clearColor.y;
+        _clearColors[0].z = view.clearColor.z;
     }
-    _clearColors[0].w = camera->getClearColor().w;
+    _clearColors[0].w = view.clearColor.w;
 
-    scene::RenderWindow *window = camera->getWindow();
-    const uint32_t windowWidth = window ? window->getWidth() : camera->getWidth();
-    const uint32_t windowHeight = window ? window->getHeight() : camera->getHeight();
-    const auto width = static_cast<uint32_t>(static_cast<float>(windowWidth) * shadingScale);
-    const auto height = static_cast<uint32_t>(static_cast<float>(windowHeight) * shadingScale);
+    const auto width = static_cast<uint32_t>(static_cast<float>(view.windowWidth) * shadingScale);
+    const auto height = static_cast<uint32_t>(static_cast<float>(view.windowHeight) * shadingScale);
     const gfx::Viewport viewport = pipeline->getViewport(camera);
     const gfx::Rect scissor = pipeline->getScissor(camera);
     const bool hdr = sceneData->isHDR();
@@ -148,8 +139,8 @@ void ForwardStage::render(scene::Camera *camera) {
         depth.usage = framegraph::AttachmentUsage::DEPTH_STENCIL;
         const bool clearDepthStencil = (clearFlags & (kClearDepth | kClearStencil)) == (kClearDepth | kClearStencil);
         depth.loadOp = clearDepthStencil ? gfx::LoadOp::CLEAR : gfx::LoadOp::LOAD;
-        depth.clearDepth = camera->getClearDepth();
-        depth.clearStencil = static_cast<uint8_t>(camera->getClearStencil());
+        depth.clearDepth = view.clearDepth;
+        depth.clearStencil = static_cast<uint8_t>(view.clearStencil);
         depth.beginAccesses = depth.endAccesses = gfx::AccessFlagBit::DEPTH_STENCIL_ATTACHMENT_WRITE;
         data.depth = builder.writeAttachment(data.depth, depth);
         builder.writeToTable(RenderPipelineNames::fgStrHandleOutDepthTexture(), data.depth.handle);
@@ -181,7 +172,7 @@ void ForwardStage::render(scene::Camera *camera) {
     graph.addPass<ForwardPassData>(100, forwardPass, setup, std::move(execute));
 
     // A frame at the window's size goes straight into the window; a scaled one is blitted there.
-    gfx::Framebuffer *framebuffer = window ? window->getFramebuffer() : nullptr;
+    gfx::Framebuffer *framebuffer = view.framebuffer;
     gfx::Texture *target =
         framebuffer && !framebuffer->getColorTextures().empty() ? framebuffer->getColorTextures()[0] : nullptr;
     graph.present(RenderPipelineNames::fgStrHandleOutColorTexture(), target, shadingScale == 1.0F);

@@ -92,9 +92,7 @@ ReflectionProbeFlow::~ReflectionProbeFlow() { destroy(); }
 bool ReflectionProbeFlow::initialize(const RenderFlowInfo &info) {
     RenderFlow::initialize(info);
     if (_stages.empty()) {
-        IntrusivePtr<ReflectionProbeStage> stage(new ReflectionProbeStage());
-        stage->initialize(ReflectionProbeStage::getInitializeInfo());
-        _stages.emplace_back(stage);
+        _stages.push_back(makeStage<ReflectionProbeStage>());
     }
     return true;
 }

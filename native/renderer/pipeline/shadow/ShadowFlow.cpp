@@ -186,9 +186,7 @@ ShadowFlow::~ShadowFlow() { scene::removeLightGoneListener(this); }
 bool ShadowFlow::initialize(const RenderFlowInfo &info) {
     RenderFlow::initialize(info);
     if (_stages.empty()) {
-        IntrusivePtr<ShadowStage> stage(new ShadowStage());
-        stage->initialize(ShadowStage::getInitializeInfo());
-        _stages.emplace_back(stage);
+        _stages.push_back(makeStage<ShadowStage>());
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "renderer/pipeline/custom/RenderCommonJsb.h"
+#include "bindings/auto/RenderCommonJsb.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +13,7 @@ namespace qz::render {
 
 namespace {
 
-constexpr const char *kUnitPath = "renderer/pipeline/custom/RenderCommonJsb";
+constexpr const char *kUnitPath = "bindings/auto/RenderCommonJsb";
 
 bool rejected(int line, const char *message) {
     se::reportAtSource(kUnitPath, line, "sevalue_to_native", message);

@@ -1,0 +1,167 @@
+#pragma once
+
+// What a pipeline reads of the scene in one frame, packed by the scene side into flat arrays once per frame: the
+// cameras with the matrices, frustum, clear values and flags the stages read, the lights, the draw records of the
+// enabled models with their passes' handles, and the environment settings. The pipelines only read it; a record
+// names its scene object by address as a key, never to reach through it. The view of a frame stays open until the
+// pipeline closes it at the end of that frame. The draw records are packed apart, on the first request of a frame:
+// walking every model's passes costs a still frame more than all the rest of the view.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/AABB.h"
+#include "math/Mat4.h"
+#include "math/Vec3.h"
+#include "math/Vec4.h"
+
+namespace qz::geometry {
+class Frustum;
+} // namespace qz::geometry
+
+namespace qz::gfx {
+class DescriptorSet;
+class Framebuffer;
+class InputAssembler;
+class Shader;
+} // namespace qz::gfx
+
+namespace qz::scene {
+class Camera;
+class Light;
+class Model;
+class RenderScene;
+class Pass;
+class SubModel;
+} // namespace qz::scene
+
+namespace qz::render {
+
+struct CameraRecord {
+    const scene::Camera *camera{nullptr}; // the key a pipeline looks the record up by
+    const scene::RenderScene *scene{nullptr}; // the camera's scene, a key too
+    Mat4 matView;
+    Mat4 matProj;
+    Mat4 matProjInv;
+    Mat4 matViewProj;
+    Vec3 position;
+    Vec3 forward;
+    // The camera's own frustum, read in place: a copy would make its six planes on the heap for every camera of
+    // every frame. Null for a camera without one.
+    const geometry::Frustum *frustum{nullptr};
+    Vec4 clearColor;
+    Vec4 viewport;             // normalised (x, y, width, height)
+    uint32_t clearFlag{0};     // the camera's clear flags (colour 1, depth 2, stencil 4, skybox 8)
+    float clearDepth{1.0F};
+    uint32_t clearStencil{0};
+    uint32_t visibility{0};    // the layers the camera sees
+    uint32_t width{0};         // the camera's size in pixels
+    uint32_t height{0};
+    uint32_t windowWidth{0};   // its window's size, or the camera's own without a window
+    uint32_t windowHeight{0};
+    gfx::Framebuffer *framebuffer{nullptr}; // its window's framebuffer, or null
+    float nearClip{0.0F};
+    float farClip{0.0F};
+    float exposure{1.0F};
+    bool cullingEnabled{false};
+    uint32_t firstLight{0};    // the lights and draw records of the camera's scene, as ranges of the view's arrays
+    uint32_t lightCount{0};
+    uint32_t firstDraw{0};     // set once the draw records are packed
+    uint32_t drawCount{0};
+};
+
+enum class LightKind : uint8_t { DIRECTIONAL, SPHERE, SPOT, POINT, RANGED_DIRECTIONAL };
+
+struct LightRecord {
+    const scene::Light *light{nullptr}; // the key
+    LightKind kind{LightKind::DIRECTIONAL};
+    Vec3 position;
+    Vec3 direction;
+    Vec3 right;                // a ranged directional light's right axis
+    Vec3 color;                // with the colour temperature applied when the light uses it
+    float range{0.0F};
+    float size{0.0F};
+    float spotAngle{0.0F};
+    float luminanceHDR{0.0F};  // illuminance for the directional kinds
+    float luminanceLDR{0.0F};
+    Vec3 scale;                // a ranged directional light's scale
+    geometry::AABB bounds;     // a ranged directional light's box in world space
+};
+
+// One pass of one sub-model of an enabled model.
+struct DrawRecord {
+    const scene::Model *model{nullptr}; // the keys
+    const scene::SubModel *subModel{nullptr};
+    const scene::Pass *pass{nullptr};
+    gfx::Shader *shader{nullptr};
+    gfx::DescriptorSet *descriptorSet{nullptr}; // the pass's
+    gfx::InputAssembler *inputAssembler{nullptr};
+    uint32_t passHash{0};
+    uint32_t phaseID{0};
+    uint32_t priority{0};      // the sub-model's
+    uint32_t visFlags{0};      // the model's
+    bool castShadow{false};
+};
+
+struct EnvironmentRecord {
+    bool shadowsEnabled{false};
+    uint32_t shadowType{0};
+    bool fogEnabled{false};
+    uint32_t fogType{0};
+    Vec4 skyColor;             // the ambient's, as the pipelines upload it
+    Vec4 groundAlbedo;
+    bool skyboxEnabled{false};
+    bool skyboxUsesIBL{false};
+    bool hdr{false};
+};
+
+// The frame's figures of the view: what it holds and the memory its arrays take.
+struct FrameViewFigures {
+    size_t cameras{0};
+    size_t lights{0};
+    size_t models{0};
+    size_t draws{0};
+    size_t bytes{0};           // the arrays' capacity in bytes
+    size_t bytesPerModel{0};   // the draw records' bytes over the models, 0 without models or before packing
+};
+
+class FrameView {
+public:
+    // Empties the arrays (keeping their memory) and opens the view for a new frame.
+    void begin();
+    // Closes the view at the end of its frame: its records are then no longer the current ones.
+    void close() { _open = false; }
+    bool isOpen() const { return _open; }
+
+    // The camera's record of this frame, or null when the view is closed or does not hold the camera.
+    const CameraRecord *findCamera(const scene::Camera *camera) const;
+
+    const std::vector<CameraRecord> &getCameras() const { return _cameras; }
+    const std::vector<LightRecord> &getLights() const { return _lights; }
+    const std::vector<DrawRecord> &getDraws() const { return _draws; }
+    const EnvironmentRecord &getEnvironment() const { return _environment; }
+    FrameViewFigures getFigures() const;
+
+    // ---- the producer's side ----
+    std::vector<CameraRecord> &cameras() { return _cameras; }
+    std::vector<LightRecord> &lights() { return _lights; }
+    std::vector<DrawRecord> &draws() { return _draws; }
+    EnvironmentRecord &environment() { return _environment; }
+    // Counts one more model whose draw records were added.
+    void countModel() { ++_models; }
+    // Whether this frame's draw records were packed, and marking them packed.
+    bool hasDraws() const { return _drawsPacked; }
+    void markDrawsPacked() { _drawsPacked = true; }
+
+private:
+    std::vector<CameraRecord> _cameras;
+    std::vector<LightRecord> _lights;
+    std::vector<DrawRecord> _draws;
+    EnvironmentRecord _environment;
+    size_t _models{0};
+    bool _open{false};
+    bool _drawsPacked{false};
+};
+
+} // namespace qz::render
