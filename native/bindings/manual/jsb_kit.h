@@ -2501,7 +2501,9 @@ constexpr std::array<Row, N + M> joinRows(const std::array<Row, N> &fields, cons
 // own rows are; an accessor gives the value read, then the value set. Where no converter says it:
 // hand::Optional<T> may be left out, hand::OrNull<T> is T or null, hand::Object<T> an object of T's class (null
 // refused), hand::ListOf<T> an array of T, hand::OneOf<A, B...> any of them, hand::As<Tag, T> converts T by Tag's
-// rule, hand::Say<"words"> is a value in words, and hand::Any alone takes whatever it is given. Constant data: no
+// rule, hand::Say<"words"> is a value in words, and hand::Any alone takes whatever it is given. A member added to a
+// script class without a row (addMethod, attachFunction on its prototype or constructor) is recorded with the
+// class's own members: cls->recordMember({.name, .kind, .declared = &hand::kSignature<R, A...>}). Constant data: no
 // call reads it.
 namespace jsb::kit {
 namespace hand {
