@@ -16,7 +16,7 @@
 #include "Interleaved.h"
 #include "ScriptLoops.h"
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "math/Vec3.h"
 
 namespace {

@@ -3,11 +3,12 @@
 // a renderer needs them. The CPU time per frame is the figure; bench/spine_live.py runs this and the independent
 // runtime's same loop under node (bench/spine/oracle_live.js) side by side and prints their ratio. The counter
 // "heapPerSkeleton" is what the runtime holds for each skeleton and its animation state once posed (the bytes of
-// the blocks it took through its allocation hooks, less those it gave back), the shared skeleton data left out.
+// the blocks it took through its allocation hooks, less those it gave back), the shared skeleton data left out;
+// "skeletonPart" and "statePart" split it between the skeleton and its animation state.
 //
 // Then the same crowd through the middleware's frame (update, then render into the shared buffers and the
 // render entities' draws), once as animations posed live and once as cached players copying baked frames (the
-// cache baked before timing); the run ends with both medians and their ratio (goal: the cache at least 3 times
+// cache baked before timing); the run ends with both medians and their ratio (goal: the cache at least 5 times
 // cheaper).
 
 #include <benchmark/benchmark.h>
@@ -93,8 +94,11 @@ struct Crowd {
         if (!data) return false;
         stateData.reset(new spine::AnimationStateData(data.get()));
         const long long before = heldBytes().bytes;
+        long long skeletonHeld = 0;
         for (int i = 0; i < count; ++i) {
+            const long long start = heldBytes().bytes;
             skeletons.emplace_back(new spine::Skeleton(data.get()));
+            skeletonHeld += heldBytes().bytes - start;
             states.emplace_back(new spine::AnimationState(stateData.get()));
             states.back()->setAnimation(0, spine::String("dance"), true);
             // Each skeleton at its own place in the loop, as a crowd would be.
@@ -103,9 +107,12 @@ struct Crowd {
         vertices.resize(8 * 30);
         frame(); // the first pose sizes what each skeleton keeps for posing
         heapPerSkeleton = static_cast<double>(heldBytes().bytes - before) / count;
+        skeletonPart = static_cast<double>(skeletonHeld) / count;
         return true;
     }
     double heapPerSkeleton = 0;
+    // Of that, the skeleton itself (bones, slots and its lists); the rest is its animation state once posed.
+    double skeletonPart = 0;
 
     float frame() {
         float sum = 0;
@@ -139,6 +146,8 @@ void BM_SpineLivePosing(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(crowd.frame());
     state.counters["skeletons"] = Count;
     state.counters["heapPerSkeleton"] = crowd.heapPerSkeleton;
+    state.counters["skeletonPart"] = crowd.skeletonPart;
+    state.counters["statePart"] = crowd.heapPerSkeleton - crowd.skeletonPart;
 }
 void BM_SpineLivePosing100x30(benchmark::State &state) { BM_SpineLivePosing<100>(state); }
 void BM_SpineLivePosing1000x30(benchmark::State &state) { BM_SpineLivePosing<1000>(state); }
@@ -259,7 +268,7 @@ public:
         const auto baked = _medians.find("BM_SpineBakedFramesThroughMiddleware100x30");
         if (live == _medians.end() || baked == _medians.end() || baked->second <= 0) return;
         std::printf("100 skeletons x 30 slots through the middleware: posed live %.1f us/frame, from baked frames "
-                    "%.1f us/frame, the cache %.2f times cheaper (goal: at least 3)\n",
+                    "%.1f us/frame, the cache %.2f times cheaper (goal: at least 5)\n",
                     live->second, baked->second, live->second / baked->second);
     }
 

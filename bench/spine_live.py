@@ -27,7 +27,7 @@ def native(bench, skeletons):
     for b in json.loads(out)['benchmarks']:
         if b.get('aggregate_name') == 'median':
             us = b['cpu_time'] if b['time_unit'] == 'us' else b['cpu_time'] / 1000.0
-            return us, b.get('heapPerSkeleton')
+            return us, b.get('heapPerSkeleton'), b.get('skeletonPart')
     raise SystemExit('no median in bench_spine output')
 
 
@@ -47,15 +47,17 @@ def main():
     parser.add_argument('--runs', type=int, default=1)
     parser.add_argument('--skeletons', type=int, choices=sorted(GOALS), default=100)
     args = parser.parse_args()
-    ours, theirs, ratios, our_heap, their_heap = [], [], [], [], []
+    ours, theirs, ratios, our_heap, their_heap, our_skeleton = [], [], [], [], [], []
     for _ in range(args.runs):
-        a, ha = native(args.bench, args.skeletons)
+        a, ha, hs = native(args.bench, args.skeletons)
         b, hb = oracle(args.oracle, args.skeletons)
         ours.append(a)
         theirs.append(b)
         ratios.append(a / b)
         if ha is not None:
             our_heap.append(ha)
+        if hs is not None:
+            our_skeleton.append(hs)
         if hb is not None:
             their_heap.append(hb)
     a, b = statistics.median(ours), statistics.median(theirs)
@@ -66,6 +68,10 @@ def main():
     if our_heap and their_heap:
         print(f'held per skeleton: runtime {statistics.median(our_heap) / 1024:.2f} kB, independent runtime '
               f'{statistics.median(their_heap) / 1024:.2f} kB of script heap')
+    if our_heap and our_skeleton:
+        skeleton = statistics.median(our_skeleton)
+        print(f'  runtime: skeleton {skeleton / 1024:.2f} kB, animation state '
+              f'{(statistics.median(our_heap) - skeleton) / 1024:.2f} kB')
     return 0
 
 

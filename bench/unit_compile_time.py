@@ -55,7 +55,14 @@ CORE_UNIT = "native/bindings/auto/jsb_nerova_auto.cpp"
 REFERENCE = "native/renderer/gfx-gles3/GLES3CommandBuffer.cpp"
 
 
-def generate(count, classes, hot):
+def kit_header(source_root):
+    """The kit's header in the tree compiled: its own folder, or the hand-written bindings' in older trees."""
+    if os.path.isfile(os.path.join(source_root, "native/bindings/kit/jsb_kit.h")):
+        return "bindings/kit/jsb_kit.h"
+    return "bindings/manual/jsb_kit.h"
+
+
+def generate(count, classes, hot, header):
     """A unit of `count` members spread evenly over `classes` classes, in the order of the signature list."""
     per_class = -(-count // classes)
     bodies, tables, entries = [], [], []
@@ -86,7 +93,7 @@ def generate(count, classes, hot):
 #include <string>
 #include <vector>
 
-#include "bindings/manual/jsb_kit.h"
+#include "%s"
 
 %s
 namespace {
@@ -99,7 +106,7 @@ constinit Unit g_unit{"bench/synth_unit.cpp", "synth", "qz", kClasses};
 } // namespace
 
 bool register_all_synth(se::Object *global) { return g_unit.registerAll(global); }
-""" % (count, classes, "\n".join(bodies), "\n".join(tables), "\n".join(entries))
+""" % (count, classes, header, "\n".join(bodies), "\n".join(tables), "\n".join(entries))
 
 
 def commands(build):
@@ -151,7 +158,7 @@ def main():
         for count, classes in cases:
             sources[(count, classes)] = os.path.join(tmp, "synth_%d_%d.cpp" % (count, classes))
             with open(sources[(count, classes)], "w") as f:
-                f.write(generate(count, classes, a.hot))
+                f.write(generate(count, classes, a.hot, kit_header(source_root)))
         obj = os.path.join(tmp, "unit.o")
         # Each round compiles the reference file and then every case, so that each case has a reference figure
         # taken under the same load.

@@ -14,9 +14,12 @@ import re
 import sys
 from collections import defaultdict
 
-# Bottom to top: typed arrays and geometry, assets, the render pipelines' shared pieces and the interfaces the
-# scene reaches its pipeline through, the scene, the deforming models on it, the 2D batcher, the pipelines.
-ROOMS = ["3d", "assets", "renderer/core", "scene", "3d/models", "2d", "renderer/pipeline"]
+# Bottom to top: the script engine wrapper and the binding kit over it, typed arrays and geometry, assets, the
+# render pipelines' shared pieces and the interfaces the scene reaches its pipeline through, the scene, the
+# deforming models on it, the 2D batcher, the pipelines, the generated binding units with the members and
+# converters beside their rows, the hand-written bindings and their registration.
+ROOMS = ["bindings/jswrapper", "bindings/kit", "3d", "assets", "renderer/core", "scene", "3d/models", "2d",
+         "renderer/pipeline", "bindings/auto", "bindings/manual"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCES = (".h", ".hpp", ".cpp", ".c", ".inl")
 SHOWN = 6  # includes listed per offending pair, unless --all
@@ -62,7 +65,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", default=os.path.join(here, "..", "native"), help="the native/ folder")
-    parser.add_argument("--room", action="append", help="a room, bottom first (repeat); the seven layers by default")
+    parser.add_argument("--room", action="append", help="a room, bottom first (repeat); the eleven layers by default")
     parser.add_argument("--all", action="store_true", help="list every offending include")
     args = parser.parse_args()
     native = os.path.abspath(args.source)

@@ -9,11 +9,13 @@ itself or in one it links (directly or not). The check fails when
     are listed,
   - a symbol resolves only in a library that links this one (an upward reference),
   - a symbol resolves only in a library this one does not link at all (it would link by the accident of the
-    order on the command line).
+    order on the command line),
+  - a pair given with --below is not in that order: the upper library must link the lower one (directly or not),
+    and the lower must not reach the upper.
 
 Symbols no engine library defines (the C++ runtime, system libraries) are not the check's business.
 
-Usage: check_library_layers.py [--nm NM] LIBRARIES_TXT
+Usage: check_library_layers.py [--nm NM] [--below LOWER UPPER ...] LIBRARIES_TXT
 """
 
 import argparse
@@ -137,6 +139,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--nm", default="nm")
     parser.add_argument("--all", action="store_true", help="list every offending symbol")
+    parser.add_argument("--below", nargs=2, action="append", default=[], metavar=("LOWER", "UPPER"),
+                        help="a library that must lie below another (repeat)")
     parser.add_argument("libraries")
     args = parser.parse_args()
 
@@ -149,6 +153,12 @@ def main():
         faults.append("libraries link each other: " + " -> ".join(cycle))
 
     reach = {name: closure(graph, name) for name in names}
+    for lower, upper in args.below:
+        unknown = [n for n in (lower, upper) if n not in libraries]
+        if unknown:
+            faults.append("--below names a library that is not listed: " + " ".join(unknown))
+        elif lower not in reach[upper] or upper in reach[lower]:
+            faults.append(f"{lower} is not below {upper}: {upper} must link it, and it must not reach {upper}")
     # Libraries in one cycle reach each other; references among them are faults of their own.
     tangled = {name: {other for other in reach[name] if name in reach[other]} for name in names}
     below = {name: reach[name] - tangled[name] for name in names}

@@ -108,7 +108,8 @@ uint32_t Pass::_updatePassHash() {
 
 // ---- construction and initialisation ---------------------------------------------------------------------------
 
-Pass::Pass(Root *root) : _phase(pipeline::getPhaseID("default")), _root(root) {
+Pass::Pass(Root *root) : _root(root) {
+    _phase = pipeline::getPhaseID("default");
     _device = root != nullptr ? root->getDevice() : gfx::Device::getInstance();
 }
 
@@ -355,31 +356,8 @@ IPassInfoFull Pass::getPassInfoFull() const {
 }
 
 void Pass::initFromTarget(Pass *target, const gfx::DepthStencilState &depthStencilState, uint32_t hashFactor) {
-    _priority = target->_priority;
-    _stage = target->_stage;
-    _phase = target->_phase;
-    _passID = target->_passID;
-    _subpassID = target->_subpassID;
-    _phaseID = target->_phaseID;
-    _batchingScheme = target->_batchingScheme;
-    _primitive = target->_primitive;
-    _dynamicStates = target->_dynamicStates;
-    _blendState = target->_blendState;
-    _rasterizerState = target->_rasterizerState;
+    if (target != this) static_cast<PassSharedState &>(*this) = static_cast<const PassSharedState &>(*target);
     _depthStencilState = depthStencilState;
-    _descriptorSet = target->_descriptorSet;
-    _passIndex = target->_passIndex;
-    _propertyIndex = target->_propertyIndex;
-    if (target != this) {
-        _programName = target->_programName;
-        _defines = target->_defines;
-        _properties = target->_properties;
-        _blockRefs = target->_blockRefs;
-        _blockPlans = target->_blockPlans;
-        _dynamics = target->_dynamics;
-    }
-    _shaderInfo = target->_shaderInfo;
-    _shader = target->_shader;
     if (render::ProgramLibrary *custom = render::getProgramLibrary()) {
         try {
             _pipelineLayout = custom->getPipelineLayout(_device, _phaseID, _programName);

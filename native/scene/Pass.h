@@ -53,7 +53,38 @@ struct IBlockRef {
     size_t offset{0}; // floats from the root block's start
 };
 
-class Pass : public RefCounted {
+// What a pass made from another for one draw (Pass::initFromTarget) takes from it as it stands: indices, program,
+// defines and properties, pipeline states, descriptor set, block references and plans, dynamics and shader. One
+// record, so the derived pass is one copy and a member added here is taken along. The derived pass shares the
+// target's descriptor set and root block through these; the root block's buffers, the handle map, the phase name
+// and the instanced buffers stay its own.
+struct PassSharedState {
+    IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
+    uint32_t _passIndex{0};
+    uint32_t _propertyIndex{0};
+    std::string _programName;
+    std::unordered_map<uint32_t, PassDynamicsValue> _dynamics;
+    std::vector<IBlockRef> _blockRefs;
+    std::vector<BlockWritePlan> _blockPlans; // by binding, beside _blockRefs
+    IProgramInfo *_shaderInfo{nullptr};
+    MacroRecord _defines;
+    IPropertyInfoMap _properties;
+    IntrusivePtr<gfx::Shader> _shader;
+    gfx::BlendState _blendState;
+    gfx::DepthStencilState _depthStencilState;
+    gfx::RasterizerState _rasterizerState;
+    uint32_t _priority{128};
+    uint32_t _stage{100};
+    uint32_t _phase{0};
+    uint32_t _passID{kUnresolvedLayoutId};
+    uint32_t _subpassID{kUnresolvedLayoutId};
+    uint32_t _phaseID{kUnresolvedLayoutId};
+    gfx::PrimitiveMode _primitive{gfx::PrimitiveMode::TRIANGLE_LIST};
+    uint32_t _batchingScheme{0};
+    gfx::DynamicStateFlagBit _dynamicStates{gfx::DynamicStateFlagBit::NONE};
+};
+
+class Pass : public RefCounted, protected PassSharedState {
 public:
     using DynamicsMap = std::unordered_map<uint32_t, PassDynamicsValue>;
 
@@ -213,33 +244,10 @@ protected:
 
     IntrusivePtr<gfx::Buffer> _rootUniformBuffer;
     std::vector<IntrusivePtr<gfx::Buffer>> _blockViews;
-    IntrusivePtr<gfx::DescriptorSet> _descriptorSet;
     IntrusivePtr<gfx::PipelineLayout> _pipelineLayout;
-    uint32_t _passIndex{0};
-    uint32_t _propertyIndex{0};
-    std::string _programName;
-    DynamicsMap _dynamics;
     HandleMap _handleMap;
     IntrusivePtr<ArrayBuffer> _rootBlock;
-    std::vector<IBlockRef> _blockRefs;
-    std::vector<BlockWritePlan> _blockPlans; // by binding, beside _blockRefs
-    IProgramInfo *_shaderInfo{nullptr};
-    MacroRecord _defines;
-    IPropertyInfoMap _properties;
-    IntrusivePtr<gfx::Shader> _shader;
-    gfx::BlendState _blendState;
-    gfx::DepthStencilState _depthStencilState;
-    gfx::RasterizerState _rasterizerState;
-    uint32_t _priority{128};
-    uint32_t _stage{100};
-    uint32_t _phase{0};
-    uint32_t _passID{kUnresolvedLayoutId};
-    uint32_t _subpassID{kUnresolvedLayoutId};
-    uint32_t _phaseID{kUnresolvedLayoutId};
     std::string _phaseName{"default"};
-    gfx::PrimitiveMode _primitive{gfx::PrimitiveMode::TRIANGLE_LIST};
-    uint32_t _batchingScheme{0};
-    gfx::DynamicStateFlagBit _dynamicStates{gfx::DynamicStateFlagBit::NONE};
     std::map<uint32_t, IntrusivePtr<pipeline::InstancedBuffer>> _instancedBufferMap;
     uint32_t _hash{0};
     Root *_root{nullptr};

@@ -46,6 +46,16 @@ void setHDR(bool value) {
     if (render::SceneSettings *data = sceneData()) data->setHDR(value);
 }
 
+// Either map may be the only reference to a map held in the pair already: both are taken before either is
+// replaced.
+void assignPair(IntrusivePtr<TextureCube> &hdrSlot, IntrusivePtr<TextureCube> &ldrSlot, TextureCube *hdr,
+                TextureCube *ldr) {
+    IntrusivePtr<TextureCube> keepHdr(hdr);
+    IntrusivePtr<TextureCube> keepLdr(ldr);
+    hdrSlot = keepHdr;
+    ldrSlot = keepLdr;
+}
+
 IntrusivePtr<TextureCube> &current(IntrusivePtr<TextureCube> &hdr, IntrusivePtr<TextureCube> &ldr) {
     return isHDR() ? hdr : ldr;
 }
@@ -232,11 +242,7 @@ void Skybox::setEnvmap(TextureCube *map) {
 }
 
 void Skybox::setEnvMaps(TextureCube *hdr, TextureCube *ldr) {
-    // Either may be the only reference to a map held here already: take both before replacing.
-    IntrusivePtr<TextureCube> keepHdr(hdr);
-    IntrusivePtr<TextureCube> keepLdr(ldr);
-    _envmapHDR = keepHdr;
-    _envmapLDR = keepLdr;
+    assignPair(_envmapHDR, _envmapLDR, hdr, ldr);
     envmapsChanged();
 }
 
@@ -248,10 +254,7 @@ void Skybox::setDiffuseMap(TextureCube *map) {
 }
 
 void Skybox::setDiffuseMaps(TextureCube *hdr, TextureCube *ldr) {
-    IntrusivePtr<TextureCube> keepHdr(hdr);
-    IntrusivePtr<TextureCube> keepLdr(ldr);
-    _diffuseMapHDR = keepHdr;
-    _diffuseMapLDR = keepLdr;
+    assignPair(_diffuseMapHDR, _diffuseMapLDR, hdr, ldr);
     mapsChanged();
 }
 
@@ -260,10 +263,7 @@ TextureCube *Skybox::getReflectionMap() const {
 }
 
 void Skybox::setReflectionMaps(TextureCube *hdr, TextureCube *ldr) {
-    IntrusivePtr<TextureCube> keepHdr(hdr);
-    IntrusivePtr<TextureCube> keepLdr(ldr);
-    _reflectionMapHDR = keepHdr;
-    _reflectionMapLDR = keepLdr;
+    assignPair(_reflectionMapHDR, _reflectionMapLDR, hdr, ldr);
     mapsChanged();
 }
 

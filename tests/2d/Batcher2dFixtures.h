@@ -85,12 +85,7 @@ protected:
         for (IPassInfoFull &pass : passes) pass.program = "sprite";
         effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
         effects.push_back(effect);
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        auto *made = new Material();
-        materials.emplace_back(made);
-        made->initialize(info);
-        return made;
+        return qz::test::keptMaterial(effect.get(), materials);
     }
 
     // A sprite under `parent` (the scene root when null) whose quad corners are (x, y) + (0|1, 0|1).

@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -20,8 +22,8 @@ void eraseAll(std::string &text, const std::string &part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part)) text.erase(at, part.size());
 }
 
-std::string anchorOf(const std::string &title) {
-    std::string anchor = "record-";
+std::string anchorOf(const std::string &title, const char *prefix = "record-") {
+    std::string anchor = prefix;
     for (char c : title) {
         if (std::isalnum(static_cast<unsigned char>(c))) anchor += static_cast<char>(std::tolower(c));
         else if (anchor.back() != '-') anchor += '-';
@@ -47,7 +49,7 @@ public:
         }
     }
     void field(const char *, Writer) override {}
-    void enumeration(const std::type_info &type) override { _text += "integer (a `" + nativeName(type) + "` value)"; }
+    void enumeration(const std::type_info &type) override { _text += _page.enumLink(type); }
     void unnamed(const std::type_info &converter) override {
         const std::string name = nativeName(converter);
         _page.noteUnnamed(name);
@@ -127,6 +129,42 @@ std::string PageForms::recordLink(const std::type_info &type, const char *name, 
         list += (i ? ", " : "") + names.fields[i].first;
     }
     return "[{" + list + "}](#" + it->second.anchor + ")";
+}
+
+std::string PageForms::enumLink(const std::type_info &type) {
+    const std::string name = nativeName(type);
+    const Enumeration *e = _enums ? _enums->find(demangled(type)) : nullptr;
+    if (!e) {
+        if (_enums) _unread.insert("`" + name + "` is an enumeration whose declaration the reference does not find");
+        return "integer (a `" + name + "` value)";
+    }
+    for (const Enumerator &v : e->values) {
+        if (!v.value) _unread.insert("`" + name + "::" + v.name + "` has a value the reference cannot compute");
+    }
+    if (std::find(_enumOrder.begin(), _enumOrder.end(), e) == _enumOrder.end()) _enumOrder.push_back(e);
+    const std::string link = "[`" + name + "`](#" + anchorOf(name, "enum-") + ")";
+    return isFlagSet(e->name) ? "integer (" + link + " flags)" : "integer (a " + link + " value)";
+}
+
+std::vector<EnumSection> PageForms::enumerations() const {
+    std::vector<EnumSection> sections;
+    for (const Enumeration *e : _enumOrder) {
+        std::string title = e->name;
+        eraseAll(title, "qz::");
+        EnumSection section{title, anchorOf(title, "enum-"), isFlagSet(e->name), {}};
+        for (const Enumerator &v : e->values) {
+            std::string value = "(not read)";
+            if (v.value) {
+                value = std::to_string(*v.value);
+                char hex[24];
+                std::snprintf(hex, sizeof(hex), "0x%llX", static_cast<unsigned long long>(*v.value));
+                if (section.flags && *v.value > 9) value += std::string(" (") + hex + ")";
+            }
+            section.values.emplace_back(v.name, value);
+        }
+        sections.push_back(std::move(section));
+    }
+    return sections;
 }
 
 std::vector<RecordSection> PageForms::records() {

@@ -9,7 +9,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "bindings/manual/jsb_kit.h"
+#include "ApiEnums.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace api {
 
@@ -20,6 +21,13 @@ struct RecordSection {
     std::string title;  // the record's name
     std::string anchor; // the id its section carries
     std::vector<std::pair<std::string, std::string>> fields; // name, form
+};
+
+struct EnumSection {
+    std::string title;  // the native type ("gfx::Format")
+    std::string anchor;
+    bool flags{false};  // a set of bits, whose values combine
+    std::vector<std::pair<std::string, std::string>> values; // name, value
 };
 
 // The forms of one page: the records its cells link to are collected as they are met.
@@ -33,11 +41,18 @@ public:
     std::vector<RecordSection> records();
     // Converters met that name no form (as the kit spells their types).
     const std::set<std::string> &unnamed() const { return _unnamed; }
+    // The enumerations the cells link to, read from the native headers (null: cells name the native type only).
+    void useEnums(const EnumTable *enums) { _enums = enums; }
+    // The enumerations met so far, each once, after those met in records (call records() first).
+    std::vector<EnumSection> enumerations() const;
+    // Enumerations met whose declaration, or one of whose values, was not read.
+    const std::set<std::string> &unread() const { return _unread; }
 
     // For the forms' writers.
     std::string className(const std::type_info &type) const;
     std::string recordLink(const std::type_info &type, const char *name, jsb::kit::ScriptForm::Writer fields);
     void noteUnnamed(const std::string &converter) { _unnamed.insert(converter); }
+    std::string enumLink(const std::type_info &type);
 
 private:
     struct Record {
@@ -49,6 +64,9 @@ private:
     std::map<std::string, Record> _records; // by native type
     std::vector<std::string> _order;
     std::set<std::string> _unnamed;
+    const EnumTable *_enums{nullptr};
+    std::vector<const Enumeration *> _enumOrder;
+    std::set<std::string> _unread;
 };
 
 // A row's signature in words: one entry per form.

@@ -14,7 +14,7 @@
 #include "api-reference/ApiForms.h"
 #include "api-reference/ApiHand.h"
 #include "api-reference/ApiSources.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace apitest {
 
@@ -299,6 +299,10 @@ protected:
         std::ofstream(root / "native" / "bindings" / "manual" / "jsb_x.cpp") << kSource;
         std::ofstream(root / "native" / "bindings" / "manual" / "jsb_x_part.cpp")
             << "    /// The depth in pixels.\n    JSB_ACCESSOR(depth, &Box::depth),\n";
+        // A record declared in a header of another name: its fields' lines are lines of that header.
+        std::ofstream(root / "native" / "bindings" / "manual" / "records.h")
+            << "struct Record<Ball> {\n    F(density),\n    F(mass),\n"
+            << "    /// The radius in pixels.\n    F(radius),\n};\n";
     }
     void TearDown() override {
         std::error_code ec;
@@ -332,6 +336,19 @@ TEST_F(ApiSources, TheDescriptionIsTheLineDirectlyAboveTheDeclaration) {
     const api::Site part = index.at("bindings/manual/jsb_x", 2, "depth");
     EXPECT_EQ(part.file, "native/bindings/manual/jsb_x_part.cpp");
     EXPECT_EQ(part.description, "The depth in pixels.");
+}
+
+// A field is described only above its own declaration in a list of fields: the unit's file has a described row
+// on the line of the undescribed field's number, whose description is no description of the field.
+TEST_F(ApiSources, ARecordFieldIsDescribedOnlyAboveItsOwnDeclaration) {
+    api::SourceIndex index(root);
+    EXPECT_EQ(index.at("bindings/manual/jsb_x.cpp", 3, "mass").description, "The width in pixels.");
+    EXPECT_EQ(index.field("bindings/manual/jsb_x.cpp", 3, "mass").description, "");
+    const api::Site radius = index.field("bindings/manual/jsb_x.cpp", 5, "radius");
+    EXPECT_EQ(radius.file, "native/bindings/manual/records.h");
+    EXPECT_EQ(radius.description, "The radius in pixels.");
+    // A class's row of the same name on the field's line number is no declaration of the field either.
+    EXPECT_EQ(index.field("bindings/manual/jsb_x.cpp", 3, "width").description, "");
 }
 
 TEST_F(ApiSources, AHandWrittenMemberIsFoundByItsQuotedName) {

@@ -168,6 +168,7 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
     };
     std::string file = candidates.empty() ? named.generic_string() : candidates.front();
     bool found = false;
+    bool declared = false;
     const auto described = [&](const std::string &candidate, const auto &declares) {
         const std::vector<std::string> &lines = linesOf(candidate);
         if (line < 2 || static_cast<size_t>(line) > lines.size()) return false;
@@ -180,6 +181,7 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
             if (!found && described(candidate, declaresMember)) {
                 file = candidate;
                 found = true;
+                declared = true;
             }
         }
     }
@@ -200,17 +202,33 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
             if (trimmedStart(text).rfind("//", 0) != 0 && test(text)) {
                 file = candidate;
                 found = true;
+                declared = declaresMember(text);
             }
         }
     }
     const std::vector<std::string> &lines = linesOf(file);
-    Site site{file, line, {}, {}};
+    Site site{file, line, {}, {}, declared};
     if (line >= 2 && static_cast<size_t>(line - 1) <= lines.size()) {
         site.above = lines[static_cast<size_t>(line - 2)];
         if (descriptionOn(site.above).empty() && line >= 3 && opensCall(site.above)) {
             site.above = lines[static_cast<size_t>(line - 3)];
         }
         site.description = descriptionOn(site.above);
+    }
+    return site;
+}
+
+Site SourceIndex::field(const std::string &unitPath, int line, const std::string &name) {
+    Site site = at(unitPath, line, name);
+    // A row of a class (JSB_ACCESSOR(type, ...)) on a line of that number in any other file is no declaration
+    // of the field: a field is declared in a record's list of fields, by JSB_FIELD or a short name for it.
+    const std::vector<std::string> &lines = linesOf(site.file);
+    const bool inside = line >= 1 && static_cast<size_t>(line) <= lines.size();
+    const std::string text = inside ? lines[static_cast<size_t>(line - 1)] : std::string();
+    if (text.find("JSB_") != std::string::npos && text.find("JSB_FIELD") == std::string::npos) site.declares = false;
+    if (!site.declares) {
+        site.description.clear();
+        site.above.clear();
     }
     return site;
 }

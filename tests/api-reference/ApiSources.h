@@ -14,6 +14,7 @@ struct Site {
     int line{0};
     std::string description; // empty when the line above is no description
     std::string above;       // the line above as written, for the check of its form
+    bool declares{false};    // the line is the member's own declaration (not a line of that number elsewhere)
 };
 
 class SourceIndex {
@@ -27,6 +28,9 @@ public:
     // stand in files of its own beside the one it is named after (jsb_x_auto_part.cpp): the first of those whose
     // line declares the member is the one; `className` (the script class's name) finds a constructor's row.
     Site at(const std::string &unitPath, int line, const std::string &name, const std::string &className = {});
+    // A record field's description: only one written above the field's own declaration (a record's header is
+    // often no file of the unit, whose files then have unrelated lines of that number); else none.
+    Site field(const std::string &unitPath, int line, const std::string &name);
     // The hand-written registration of `name`: among the lines that name it in quotes, one described if any, then
     // the one that names `holder` (the class or object it is registered on) most closely. Its line is 0 when no
     // source names it.

@@ -5,6 +5,7 @@
 
 #include "core/event/EngineEvents.h"
 #include "platform/BasePlatform.h"
+#include "platform/FixedWindows.h"
 #include "platform/SDLHelper.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 
@@ -34,39 +35,14 @@ TEST(SDLWindowFlags, TranslatedEntryByEntry) {
     EXPECT_EQ(SDLHelper::windowFlagsToSDL(0x40000000), 0U);
 }
 
-// A window manager that knows one 800 x 600 window with id 1.
-class FixedWindow final : public ISystemWindow {
-public:
-    bool createWindow(const char *, int32_t, int32_t, WindowFlags) override { return true; }
-    bool createWindow(const char *, int32_t, int32_t, int32_t, int32_t, WindowFlags) override { return true; }
-    uint32_t getWindowId() const override { return 1; }
-    void closeWindow() override {}
-    uintptr_t getWindowHandle() const override { return 0; }
-    Vec2 getViewSize() const override { return Vec2{800.F, 600.F}; }
-    void setViewSize(int32_t, int32_t) override {}
-    void setCursorEnabled(bool) override {}
-};
-
-class FixedWindowManager final : public ISystemWindowManager {
-public:
-    FixedWindowManager() { windows[1] = std::make_shared<FixedWindow>(); }
-    int init() override { return 0; }
-    int processEvent() override { return 0; }
-    ISystemWindow *createWindow(const ISystemWindowInfo &) override { return nullptr; }
-    ISystemWindow *getWindow(uint32_t id) const override {
-        auto it = windows.find(id);
-        return it == windows.end() ? nullptr : it->second.get();
-    }
-    const SystemWindowMap &getWindows() const override { return windows; }
-    SystemWindowMap windows;
-};
-
 class SDLTranslationTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         static bool registered = false;
         if (!registered && !BasePlatform::getInstance()->getInterface<ISystemWindowManager>()) {
-            BasePlatform::getInstance()->registerInterface(std::make_shared<FixedWindowManager>());
+            // One 800 x 600 window with id 1.
+            BasePlatform::getInstance()->registerInterface(std::make_shared<test::FixedWindowManager>(
+                std::vector<std::shared_ptr<test::FixedWindow>>{std::make_shared<test::FixedWindow>(1, 800.0F, 600.0F)}));
         }
         registered = true;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/BasePlatform.h"
+#include "platform/FixedWindows.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 #include "platform/interfaces/modules/ISystemWindowManager.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
@@ -16,46 +17,13 @@
 
 namespace qz::test {
 
-class FixedWindow final : public ISystemWindow {
-public:
-    FixedWindow(uint32_t id, float width, float height) : _id(id), _width(width), _height(height) {}
-    bool createWindow(const char *, int32_t, int32_t, WindowFlags) override { return true; }
-    bool createWindow(const char *, int32_t, int32_t, int32_t, int32_t, WindowFlags) override { return true; }
-    uint32_t getWindowId() const override { return _id; }
-    void closeWindow() override {}
-    uintptr_t getWindowHandle() const override { return 0; }
-    Vec2 getViewSize() const override { return Vec2{_width, _height}; }
-    void setViewSize(int32_t, int32_t) override {}
-    void setCursorEnabled(bool) override {}
-
-private:
-    uint32_t _id;
-    float _width;
-    float _height;
-};
-
-// Two system windows: 1 (the main one, 320 x 200) and 2 (64 x 48).
-class TwoWindowManager final : public ISystemWindowManager {
-public:
-    TwoWindowManager() {
-        windows[2] = std::make_shared<FixedWindow>(2, 64.0F, 48.0F);
-        windows[1] = std::make_shared<FixedWindow>(1, 320.0F, 200.0F);
-    }
-    int init() override { return 0; }
-    int processEvent() override { return 0; }
-    ISystemWindow *createWindow(const ISystemWindowInfo &) override { return nullptr; }
-    ISystemWindow *getWindow(uint32_t id) const override {
-        auto it = windows.find(id);
-        return it == windows.end() ? nullptr : it->second.get();
-    }
-    const SystemWindowMap &getWindows() const override { return windows; }
-    SystemWindowMap windows;
-};
-
 // The platform's window manager is process-wide: the first suite that needs one registers it for all.
 inline void ensureTwoWindows() {
     if (!BasePlatform::getInstance()->getInterface<ISystemWindowManager>()) {
-        BasePlatform::getInstance()->registerInterface(std::make_shared<TwoWindowManager>());
+        // Two system windows: 1 (the main one, 320 x 200) and 2 (64 x 48).
+        BasePlatform::getInstance()->registerInterface(std::make_shared<FixedWindowManager>(
+            std::vector<std::shared_ptr<FixedWindow>>{std::make_shared<FixedWindow>(2, 64.0F, 48.0F),
+                                                      std::make_shared<FixedWindow>(1, 320.0F, 200.0F)}));
     }
 }
 

@@ -25,6 +25,7 @@
 #include "renderer/pipeline/PipelineTestSupport.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
 #include "scene/ReflectionProbe.h"
@@ -78,24 +79,12 @@ protected:
         std::vector<IPassInfoFull> passes(passCount);
         for (IPassInfoFull &pass : passes) pass.program = "unlit";
         effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        auto *made = new Material();
-        materials.emplace_back(made);
-        made->initialize(info);
-        return made;
+        return qz::test::keptMaterial(effect.get(), materials);
     }
 
     // A model following a node at `position`, with one sub-model, in the scene.
     IntrusivePtr<Model> modelAt(const Vec3 &position) {
-        IntrusivePtr<Node> node(new Node("model-node"));
-        node->setPosition(position);
-        IntrusivePtr<Model> model(new Model());
-        model->setNode(node.get());
-        model->setTransform(node.get());
-        model->initSubModel(0, subMesh.get(), material());
-        scene.addModel(model.get());
-        return model;
+        return qz::test::modelOnNewNode(scene, position, subMesh.get(), material(), false);
     }
 
     BuiltinResMgr builtins;

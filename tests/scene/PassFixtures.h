@@ -4,10 +4,14 @@
 // device's global set layout, and effect shaders with chosen blocks and samplers.
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "assets/EffectAsset.h"
 #include "assets/EffectRecords.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
+#include "scene/Material.h"
 
 namespace qz::test {
 
@@ -35,6 +39,47 @@ inline IShaderInfo programWithBlocks(const std::string &name, std::vector<IBlock
     shader.blocks = std::move(blocks);
     shader.samplerTextures = std::move(samplers);
     return shader;
+}
+
+// A fragment block "Constants" of one FLOAT4 "tint" at binding 0.
+inline IBlockInfo tintBlock() {
+    return IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
+}
+
+// A pass of the program, in the phase when one is named, blending its one target when `blends`.
+inline IPassInfoFull passOf(const std::string &program, const char *phase = nullptr, bool blends = false) {
+    IPassInfoFull pass;
+    pass.program = program;
+    if (phase != nullptr) pass.phase = std::string(phase);
+    if (blends) {
+        BlendTargetInfo target;
+        target.blend = true;
+        BlendStateInfo blend;
+        blend.targets = BlendTargetInfoList{target};
+        pass.blendState = blend;
+    }
+    return pass;
+}
+
+// A new material of the effect as it stands, kept alive in `kept`.
+inline Material *keptMaterial(EffectAsset *effect, std::vector<IntrusivePtr<Material>> &kept) {
+    IMaterialInfo info;
+    info.effectAsset = effect;
+    auto *made = new Material();
+    kept.emplace_back(made);
+    made->initialize(info);
+    return made;
+}
+
+// A new effect named `name` of one technique of the passes, kept in `effects`, and a material of it kept in `kept`.
+inline Material *keptMaterialOf(const std::string &name, std::vector<IPassInfoFull> passes,
+                                std::vector<IntrusivePtr<EffectAsset>> &effects,
+                                std::vector<IntrusivePtr<Material>> &kept) {
+    IntrusivePtr<EffectAsset> effect(new EffectAsset());
+    effect->setName(name);
+    effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
+    effects.push_back(effect);
+    return keptMaterial(effect.get(), kept);
 }
 
 } // namespace qz::test

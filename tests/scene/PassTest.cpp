@@ -14,6 +14,7 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "assets/TextureBase.h"
+#include "base/RenderPhase.h"
 #include "renderer/core/ProgramLibrary.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
@@ -442,6 +443,76 @@ TEST_F(PassTest, ACopyForTheBatcherSharesUniformsAndXorsTheHash) {
     ASSERT_TRUE(full.rasterizerState && full.rasterizerState->cullMode);
     EXPECT_EQ(*full.rasterizerState->cullMode, gfx::CullMode::BACK);
     EXPECT_FALSE(full.switch_.has_value());
+    root->setRenderPipeline(nullptr);
+}
+
+// Every state the batcher's copy draws with is the target's, whatever was set on the copy before; the depth-stencil
+// state is the one given. The copy's own phase name, handle map and root buffers stay its own.
+TEST_F(PassTest, ACopyForTheBatcherTakesEveryDrawStateOfTheTarget) {
+    IntrusivePtr<test::LayoutPipeline> pipeline(new test::LayoutPipeline(device));
+    ASSERT_TRUE(root->setRenderPipeline(pipeline));
+    library->define(twoBlockProgram());
+    IPassInfoFull info;
+    info.program = "two-blocks";
+    info.priority = 10;
+    info.stage = 7;
+    info.primitive = gfx::PrimitiveMode::LINE_LIST;
+    info.dynamicStates = gfx::DynamicStateFlagBit::LINE_WIDTH;
+    info.phase = "shadow";
+    info.passIndex = 2;
+    info.propertyIndex = 1;
+    info.defines["USE_FOG"] = true;
+    info.rasterizerState = RasterizerStateInfo{};
+    info.rasterizerState->cullMode = gfx::CullMode::FRONT;
+    info.depthStencilState = DepthStencilStateInfo{};
+    info.depthStencilState->depthTest = false;
+    info.blendState = BlendStateInfo{};
+    BlendTargetInfo blending;
+    blending.blend = true;
+    info.blendState->targets = BlendTargetInfoList{blending};
+    IPropertyInfo scale;
+    scale.type = static_cast<int32_t>(gfx::Type::FLOAT);
+    info.properties = IPropertyInfoMap{{"scale", scale}};
+    IntrusivePtr<Pass> target(new Pass(root.get()));
+    target->initialize(info);
+    ASSERT_NE(target->getShader(), nullptr);
+    target->setDynamicState(static_cast<uint32_t>(gfx::DynamicStateFlagBit::LINE_WIDTH), 3.0F);
+    ASSERT_EQ(target->getDepthStencilState().depthTest, 0U);
+
+    IntrusivePtr<Pass> copy(new Pass(root.get()));
+    copy->setPriority(200);
+    copy->getDefines()["USE_OTHER"] = true;
+    gfx::DepthStencilState depth;
+    depth.depthWrite = 0;
+    copy->initFromTarget(target, depth, 0U);
+
+    EXPECT_EQ(copy->getPriority(), 10U);
+    EXPECT_EQ(copy->getStage(), 7U);
+    EXPECT_EQ(copy->getPhase(), pipeline::getPhaseID("shadow"));
+    EXPECT_EQ(copy->getPassID(), target->getPassID());
+    EXPECT_EQ(copy->getPrimitive(), gfx::PrimitiveMode::LINE_LIST);
+    EXPECT_EQ(copy->getDynamicStates(), gfx::DynamicStateFlagBit::LINE_WIDTH);
+    EXPECT_EQ(copy->getPassIndex(), 2U);
+    EXPECT_EQ(copy->getPropertyIndex(), 1U);
+    EXPECT_EQ(copy->getProgram(), "two-blocks");
+    EXPECT_EQ(copy->getDefines().count("USE_OTHER"), 0U);
+    EXPECT_EQ(copy->getDefines().at("USE_FOG"), MacroValue{true});
+    EXPECT_EQ(copy->getProperties().count("scale"), 1U);
+    EXPECT_EQ(copy->getShaderInfo(), target->getShaderInfo());
+    EXPECT_EQ(copy->getRasterizerState().cullMode, gfx::CullMode::FRONT);
+    ASSERT_FALSE(copy->getBlendState().targets.empty());
+    EXPECT_EQ(copy->getBlendState().targets[0].blend, 1U);
+    EXPECT_EQ(copy->getDepthStencilState().depthWrite, 0U);
+    EXPECT_EQ(copy->getDepthStencilState().depthTest, 1U) << "the given state whole, not the target's";
+    ASSERT_EQ(copy->getDynamics().count(static_cast<uint32_t>(gfx::DynamicStateFlagBit::LINE_WIDTH)), 1U);
+    EXPECT_EQ(copy->getDynamics().at(static_cast<uint32_t>(gfx::DynamicStateFlagBit::LINE_WIDTH)).value, 3.0F);
+    EXPECT_EQ(copy->getBlockRefs().size(), target->getBlockRefs().size());
+    EXPECT_NE(copy->getPipelineLayout(), nullptr);
+
+    EXPECT_EQ(copy->getPhaseName(), "default");
+    EXPECT_TRUE(copy->getHandleMap().empty());
+    EXPECT_EQ(copy->getRootBlock(), nullptr);
+    EXPECT_EQ(copy->getRootUniformBuffer(), nullptr);
     root->setRenderPipeline(nullptr);
 }
 

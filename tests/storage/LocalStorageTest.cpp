@@ -471,6 +471,27 @@ size_t fillDisk(const fs::path &filler) {
     return written;
 }
 
+// A value of 1 kB (and the index), different for neighbouring indices.
+std::string valueOf(int i) { return std::string(1000, static_cast<char>('a' + i % 26)) + std::to_string(i); }
+
+// The stored value of the key, or "<missing>".
+std::string readItem(const std::string &key) {
+    std::string v = "<missing>";
+    qz::localStorageGetItem(key, &v);
+    return v;
+}
+
+// In the child process a full-disk test starts, the store's file in the full disk's folder, the store opened on it
+// with one value written; elsewhere empty.
+std::string openStoreOnTheFullDisk() {
+    const char *mounted = std::getenv("QZ_FULL_DISK");
+    if (mounted == nullptr) return {};
+    const std::string dbPath = (fs::path(mounted) / "jsb.sqlite").string();
+    qz::localStorageInit(dbPath);
+    qz::localStorageSetItem("before", "the disk filled");
+    return dbPath;
+}
+
 // Runs the test `child` of this program on a disk that is full: a 16 MB file system of its own (a tmpfs in private
 // user and mount namespaces), which the child fills once its store is open. The child runs in a process of its
 // own, started through unshare; where the namespaces cannot be made the caller is skipped with the reason.
@@ -504,18 +525,9 @@ TEST(LocalStorageFullDisk, NothingReportedIsLostAndTheStoreNeitherStallsNorFlood
 
 // Run by the test above on its own file system.
 TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
-    const char *mounted = std::getenv("QZ_FULL_DISK");
-    if (mounted == nullptr) GTEST_SKIP() << "run by NothingReportedIsLostAndTheStoreNeitherStallsNorFloods";
-    const fs::path folder = mounted;
-    const std::string dbPath = (folder / "jsb.sqlite").string();
-    const auto valueOf = [](int i) { return std::string(1000, static_cast<char>('a' + i % 26)) + std::to_string(i); };
-    const auto read = [](const std::string &key) {
-        std::string v = "<missing>";
-        qz::localStorageGetItem(key, &v);
-        return v;
-    };
-    qz::localStorageInit(dbPath);
-    qz::localStorageSetItem("before", "the disk filled");
+    const std::string dbPath = openStoreOnTheFullDisk();
+    if (dbPath.empty()) GTEST_SKIP() << "run by NothingReportedIsLostAndTheStoreNeitherStallsNorFloods";
+    const fs::path folder = fs::path(dbPath).parent_path();
     qz::localStorageFlush();
     ASSERT_GT(fillDisk(folder / "filler"), 0U);
 
@@ -525,15 +537,15 @@ TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
     testing::internal::CaptureStdout();
     for (int i = 0; i < kValues; ++i) {
         qz::localStorageSetItem("k" + std::to_string(i), valueOf(i));
-        ASSERT_EQ(read("k" + std::to_string(i)), valueOf(i)) << i;
+        ASSERT_EQ(readItem("k" + std::to_string(i)), valueOf(i)) << i;
         if (i % 10 == 9) qz::localStorageFlush();
     }
     qz::localStorageRemoveItem("k5");
     qz::localStorageSetItem("k7", "replaced");
     std::string fullDisk = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(read("k5"), "<missing>");
-    EXPECT_EQ(read("k7"), "replaced");
-    EXPECT_EQ(read("before"), "the disk filled");
+    EXPECT_EQ(readItem("k5"), "<missing>");
+    EXPECT_EQ(readItem("k7"), "replaced");
+    EXPECT_EQ(readItem("before"), "the disk filled");
     int32_t length = 0;
     qz::localStorageGetLength(length);
     EXPECT_EQ(length, kValues); // "before" and the 3,000, less k5
@@ -583,10 +595,10 @@ TEST(LocalStorageFullDisk, ChildOnAFullDisk) {
     qz::localStorageInit(dbPath);
     for (int i = 0; i < kValues; ++i) {
         const std::string expected = i == 5 ? "<missing>" : i == 7 ? "replaced" : valueOf(i);
-        ASSERT_EQ(read("k" + std::to_string(i)), expected) << i;
+        ASSERT_EQ(readItem("k" + std::to_string(i)), expected) << i;
     }
-    for (int i = 0; i < accepted; ++i) ASSERT_EQ(read("small" + std::to_string(i)), "s") << i;
-    EXPECT_EQ(read("small" + std::to_string(accepted)), "<missing>");
+    for (int i = 0; i < accepted; ++i) ASSERT_EQ(readItem("small" + std::to_string(i)), "s") << i;
+    EXPECT_EQ(readItem("small" + std::to_string(accepted)), "<missing>");
     qz::localStorageFree();
 }
 
@@ -598,18 +610,9 @@ TEST(LocalStorageFullDisk, ARestartOnTheFullDiskReadsWhatWasKeptAndNamesWhatWasL
 // that opens on the full disk; the 3,000 values of a full disk, then a restart on the disk still full; then one
 // once there is room again.
 TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
-    const char *mounted = std::getenv("QZ_FULL_DISK");
-    if (mounted == nullptr) GTEST_SKIP() << "run by ARestartOnTheFullDiskReadsWhatWasKeptAndNamesWhatWasLost";
-    const fs::path folder = mounted;
-    const std::string dbPath = (folder / "jsb.sqlite").string();
-    const auto valueOf = [](int i) { return std::string(1000, static_cast<char>('a' + i % 26)) + std::to_string(i); };
-    const auto read = [](const std::string &key) {
-        std::string v = "<missing>";
-        qz::localStorageGetItem(key, &v);
-        return v;
-    };
-    qz::localStorageInit(dbPath);
-    qz::localStorageSetItem("before", "the disk filled");
+    const std::string dbPath = openStoreOnTheFullDisk();
+    if (dbPath.empty()) GTEST_SKIP() << "run by ARestartOnTheFullDiskReadsWhatWasKeptAndNamesWhatWasLost";
+    const fs::path folder = fs::path(dbPath).parent_path();
     qz::localStorageFree();
     constexpr int kLeft = 100;
     {
@@ -621,7 +624,7 @@ TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
     const auto killedProcessesChangesAmiss = [&]() {
         std::string amiss;
         for (int i = 0; i < kLeft; ++i) {
-            if (read("left" + std::to_string(i)) != valueOf(i)) amiss += " left" + std::to_string(i);
+            if (readItem("left" + std::to_string(i)) != valueOf(i)) amiss += " left" + std::to_string(i);
         }
         return amiss;
     };
@@ -649,11 +652,11 @@ TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
     // the others in one line.
     std::vector<int> missing;
     for (int i = 0; i < kValues; ++i) {
-        const std::string got = read("k" + std::to_string(i));
+        const std::string got = readItem("k" + std::to_string(i));
         if (got == "<missing>") missing.push_back(i);
         else ASSERT_EQ(got, valueOf(i)) << i;
     }
-    EXPECT_EQ(read("before"), "the disk filled");
+    EXPECT_EQ(readItem("before"), "the disk filled");
     EXPECT_EQ(killedProcessesChangesAmiss(), "");
     int32_t length = 0;
     qz::localStorageGetLength(length);
@@ -682,9 +685,9 @@ TEST(LocalStorageFullDisk, ChildRestartsOnAFullDisk) {
     EXPECT_EQ(afterRoom.find("Error"), std::string::npos) << afterRoom;
     qz::localStorageInit(dbPath);
     size_t kept = 0;
-    for (int i = 0; i < kValues; ++i) kept += read("k" + std::to_string(i)) == valueOf(i) ? 1 : 0;
+    for (int i = 0; i < kValues; ++i) kept += readItem("k" + std::to_string(i)) == valueOf(i) ? 1 : 0;
     EXPECT_EQ(kept, kValues - missing.size());
-    EXPECT_EQ(read("before"), "the disk filled");
+    EXPECT_EQ(readItem("before"), "the disk filled");
     EXPECT_EQ(killedProcessesChangesAmiss(), "");
     qz::localStorageFree();
     const size_t pendingFiles = std::count_if(fs::directory_iterator(folder), fs::directory_iterator(), [](const auto &e) {

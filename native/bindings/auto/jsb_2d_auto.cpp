@@ -9,7 +9,7 @@
 #include "2d/renderer/UIMeshBuffer.h"
 #include "2d/renderer/UIModelProxy.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "scene/Material.h"
 #include "scene/Model.h"

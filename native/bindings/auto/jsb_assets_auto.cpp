@@ -11,8 +11,8 @@
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_gfx_records_passes.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_material_conversions.h"
 #include "scene/RenderTexture.h"
 #include "scene/RenderWindow.h"
 
@@ -119,6 +119,10 @@ struct AnyValue {};
 template <>
 struct Conv<AnyValue> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "undefined (the payload has no script form)"
+                            : "(refused: the payload has no script form)");
+    }
     static bool from(const se::Value &, boost::any &) {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "Can not convert any to specific types");
         return false;
@@ -141,6 +145,9 @@ struct BufferData {};
 template <>
 struct Conv<BufferData> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "ArrayBuffer" : "ArrayBuffer or typed array (its whole buffer, which the asset holds)");
+    }
     static bool from(const se::Value &v, boost::any &out) {
         qz::IntrusivePtr<qz::ArrayBuffer> buffer;
         if (!Conv<qz::IntrusivePtr<qz::ArrayBuffer>>::from(v, buffer)) return false;

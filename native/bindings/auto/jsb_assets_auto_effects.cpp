@@ -6,7 +6,7 @@
 #include "assets/EffectRecords.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
 #include "bindings/auto/jsb_gfx_records_states.h"
-#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
 
 
 

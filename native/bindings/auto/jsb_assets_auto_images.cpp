@@ -5,7 +5,7 @@
 #include "assets/EffectAsset.h"
 #include "assets/ImageAsset.h"
 #include "assets/SimpleAssets.h"
-#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
 #include "scene/SceneAsset.h"
 
 namespace jsb::kit {
@@ -16,6 +16,10 @@ struct LevelSizes {};
 template <>
 struct Conv<LevelSizes> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        scriptFormOf<std::vector<uint32_t>>(f);
+        if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
+    }
     static bool from(const se::Value &v, std::vector<uint32_t> &out) {
         uint8_t *bytes = nullptr;
         size_t length = 0;

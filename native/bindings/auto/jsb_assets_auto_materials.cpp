@@ -3,7 +3,7 @@
 #include "bindings/auto/jsb_assets_unit.h"
 
 #include "assets/BuiltinResMgr.h"
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/auto/jsb_material_conversions.h"
 #include "scene/Material.h"
 
 

@@ -13,8 +13,8 @@
 #include "bindings/auto/jsb_gfx_records_commands.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
 
 // ---- geometry, mesh and morph records ----------------------------------------------------------------------------
 
@@ -27,6 +27,16 @@ struct NumberList {};
 template <>
 struct Conv<NumberList> {
     static constexpr bool fallible = true;
+    template <typename N>
+    static void script(ScriptForm &f) {
+        if constexpr (requires(N n) { n.has_value(); }) {
+            script<typename N::value_type>(f);
+            f.text(f.isResult() ? " or undefined" : ", undefined or null (none)");
+        } else {
+            scriptFormOf<N>(f);
+            if (!f.isResult()) f.text(" or typed array (its bytes as the elements)");
+        }
+    }
     template <typename E>
     static bool from(const se::Value &v, std::vector<E> &out) {
         uint8_t *bytes = nullptr;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 
 // Every part names these.
 namespace qz {
@@ -50,6 +50,11 @@ struct NullWhenEmpty {};
 
 template <>
 struct Conv<NullWhenEmpty> {
+    template <typename N>
+    static void script(ScriptForm &f) {
+        scriptFormOf<typename N::value_type>(f);
+        f.text(" or null");
+    }
     template <typename T>
     static bool to(const std::optional<T> &value, se::Value &out) {
         if (!value) {

@@ -6,7 +6,7 @@
 
 #include "2d/renderer/RenderEntity.h"
 #include "bindings/auto/jsb_dragonbones_classes.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/dragonbones-support/ArmatureCache.h"
 #include "editor-support/dragonbones-support/QZArmatureCacheDisplay.h"
 #include "editor-support/dragonbones-support/QZArmatureDisplay.h"

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "editor-support/dragonbones/DragonBonesHeaders.h"
 
 // ---- value records ------------------------------------------------------------------------------------------
@@ -48,6 +48,10 @@ struct UserWord {};
 template <>
 struct Conv<UserWord> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "bigint, or undefined for 0"
+                            : "integer (a number or bigint), or an object (its native object's address)");
+    }
     static bool from(const se::Value &v, void *&out);
     static bool to(void *value, se::Value &out);
 };
@@ -58,6 +62,12 @@ struct Conv<UserWord> {
 struct Unclassed {};
 template <>
 struct Conv<Unclassed> {
+    template <typename N>
+    static void script(ScriptForm &f) {
+        const bool list = requires(N n) { n.size(); };
+        f.text(list ? "array of objects (each its existing script object, or null)"
+                    : "object (its existing script object) or null");
+    }
     static bool to(const void *value, se::Value &out);
     template <typename T>
     static bool to(const std::vector<T *> &values, se::Value &out) {
@@ -79,6 +89,7 @@ struct Conv<Unclassed> {
 struct HeldScriptObject {};
 template <>
 struct Conv<HeldScriptObject> {
+    static void script(ScriptForm &f) { f.text("object (the one the native object keeps) or null"); }
     static bool to(se::Object *object, se::Value &out) {
         if (object) {
             out.assignObject(object);
@@ -97,6 +108,11 @@ struct EventCallback {};
 template <>
 struct Conv<EventCallback> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("function (called with an ");
+        f.boundClass(typeid(dragonBones::EventObject));
+        f.text("), undefined or null");
+    }
     static bool from(const se::Value &v, std::function<void(dragonBones::EventObject *)> &out, se::Object *owner) {
         if (v.isNullOrUndefined()) {
             out = nullptr;
@@ -117,6 +133,7 @@ struct DisplayEventCallback {};
 template <>
 struct Conv<DisplayEventCallback> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { Conv<EventCallback>::script(f); }
     static bool from(const se::Value &v, std::function<void(dragonBones::EventObject *)> &out, se::Object *owner);
 };
 

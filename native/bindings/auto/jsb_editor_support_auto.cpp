@@ -4,7 +4,7 @@
 
 #include "assets/TextureBase.h"
 #include "base/Log.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/SharedBufferManager.h"
 #include "editor-support/middleware/SpriteFrame.h"
@@ -17,6 +17,7 @@ struct ScriptObjectResult {};
 template <>
 struct Conv<ScriptObjectResult> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("object (the one native code holds) or null"); }
     static bool to(se::Object *object, se::Value &out) {
         if (object) {
             out.assignObject(object);

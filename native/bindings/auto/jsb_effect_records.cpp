@@ -3,8 +3,8 @@
 // jsb_effect_records_shader.cpp (a record's conversion calls the one copy of each record it holds).
 
 #include "bindings/auto/jsb_gfx_records_shader.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_macro_conversions.h"
 
 JSB_RECORD_ONCE_DEFINE(qz::RasterizerStateInfo)
 JSB_RECORD_ONCE_DEFINE(qz::DepthStencilStateInfo)

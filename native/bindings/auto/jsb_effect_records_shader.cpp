@@ -2,8 +2,8 @@
 // descriptors), compiled once; the pass records are in jsb_effect_records.cpp.
 
 #include "bindings/auto/jsb_gfx_records_shader.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_macro_conversions.h"
 
 JSB_RECORD_ONCE_DEFINE(qz::IShaderSource)
 JSB_RECORD_ONCE_DEFINE(qz::IBuiltin)

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
 #include "geometry/AABB.h"
 #include "geometry/Capsule.h"
 #include "geometry/Frustum.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace jsb::kit {
@@ -41,6 +41,13 @@ struct Signed32 {};
 template <>
 struct Conv<InPlace> {
     static constexpr bool fallible = true;
+    template <typename N>
+    static void script(ScriptForm &f) {
+        scriptFormOf<N>(f);
+        if constexpr (std::is_same_v<N, std::vector<uint32_t>>) {
+            if (!f.isResult()) f.text(", or a typed array (its bytes as consecutive 32-bit values)");
+        }
+    }
     // The list reading of every vector (Conv<std::vector<E>>), with one shortcut: a list of 32-bit values takes a
     // typed array's bytes as consecutive values.
     template <typename E>
@@ -65,6 +72,9 @@ struct Conv<InPlace> {
 template <>
 struct Conv<GLName> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "bigint, or undefined for none" : "integer (a number or bigint: a GL texture name)");
+    }
     static bool from(const se::Value &v, void *&out) {
         if (v.isNumber() || v.isBigInt()) {
             out = reinterpret_cast<void *>(static_cast<uintptr_t>(valueToInt64(v)));
@@ -86,6 +96,9 @@ struct Conv<GLName> {
 template <>
 struct Conv<Signed32> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "integer" : "integer (cut toward zero; NaN or outside 32 bits: -2147483648)");
+    }
     static bool from(const se::Value &v, int32_t &out) {
         double d = 0;
         if (v.isString() && !numberText(v.asString(), &d)) return false;
@@ -103,6 +116,9 @@ struct Conv<Signed32> {
 template <>
 struct Conv<WindowHandle> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "bigint, or undefined for none" : "integer (a number or bigint naming a known window)");
+    }
     static bool from(const se::Value &v, void *&out) {
         if (v.isNumber() || v.isBigInt()) {
             const auto handle = static_cast<uintptr_t>(valueToInt64(v));
@@ -120,6 +136,11 @@ struct Conv<WindowHandle> {
 template <>
 struct Conv<Owned> {
     static constexpr bool fallible = true;
+    template <typename N>
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(std::remove_cv_t<std::remove_pointer_t<N>>));
+        f.text(" (a new object, owned by its script object) or null");
+    }
     template <typename T>
     static bool to(T *value, se::Value &out) {
         return wrap<T>(value, out, Hold::RawOwned);
@@ -129,6 +150,7 @@ struct Conv<Owned> {
 template <>
 struct Conv<TableText> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text(f.isResult() ? "string" : "(cannot be set)"); }
     static bool from(const se::Value &, const char *&) { return false; }
     static bool to(const char *value, se::Value &out) { return Conv<const char *>::to(value, out); }
 };
@@ -170,6 +192,9 @@ struct jsb::kit::Record<qz::gfx::Rect> : jsb::kit::RecordTraits<qz::gfx::Rect> {
 template <>
 struct jsb::kit::Conv<jsb::kit::PlainRect> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.record(typeid(qz::gfx::Rect), Record<qz::gfx::Rect>::name, true, &Conv<qz::gfx::Rect>::fieldForms);
+    }
     static bool from(const se::Value &v, qz::gfx::Rect &out) { return Conv<qz::gfx::Rect>::from(v, out); }
     static bool to(const qz::gfx::Rect &rect, se::Value &out) {
         se::Object *object = se::Object::newPlainObject();

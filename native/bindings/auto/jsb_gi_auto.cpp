@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "gi/Delaunay.h"
 #include "gi/LightProbe.h"
 #include "scene/Node.h"
@@ -56,6 +56,7 @@ struct SceneArg {};
 template <>
 struct Conv<SceneArg> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("undefined or null (no scene: a scene has no script class)"); }
     static bool from(const se::Value &v, qz::Scene *&out) {
         out = nullptr;
         return v.isNullOrUndefined();

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "bindings/auto/jsb_nerova_records.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "core/QZObject.h"
 #include "platform/BasePlatform.h"
 #include "platform/CanvasRenderingContext2D.h"

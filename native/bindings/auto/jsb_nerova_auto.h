@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Log.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 // Module registration callback 2: the core classes under the "jsb" object.
 bool register_all_nerova(se::Object *global);

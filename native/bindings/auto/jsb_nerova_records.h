@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "platform/interfaces/modules/ISystemWindow.h"
 
 namespace jsb::kit {
@@ -18,6 +18,14 @@ struct SystemWindowHandle {};
 template <>
 struct Conv<SystemWindowHandle> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        if (f.isResult()) {
+            f.text("bigint, or undefined for none");
+            return;
+        }
+        f.text("integer (a number or bigint naming a known window) or ");
+        f.boundClass(typeid(qz::ISystemWindow));
+    }
     static bool from(const se::Value &v, uintptr_t &out) {
         if (v.isNumber() || v.isBigInt()) {
             const auto handle = static_cast<uintptr_t>(valueToInt64(v));

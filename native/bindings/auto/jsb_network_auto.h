@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "network/Downloader.h"
 
 namespace se {
@@ -28,6 +28,10 @@ struct HeaderMap {};
 template <>
 struct Conv<HeaderMap> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "plain object of strings (a new copy)"
+                            : "object whose own properties are merged in (strings; numbers as their text)");
+    }
     static bool from(const se::Value &v, std::map<std::string, std::string> &out);
     static bool to(const std::map<std::string, std::string> &value, se::Value &out);
 };

@@ -32,6 +32,10 @@ struct Held {};
 template <>
 struct Conv<Held> {
     static constexpr bool fallible = true;
+    template <typename N>
+    static void script(ScriptForm &f) {
+        scriptFormOf<N>(f);
+    }
     template <typename T>
     static bool from(const se::Value &v, qz::IntrusivePtr<T> &out) {
         T *native = nullptr;

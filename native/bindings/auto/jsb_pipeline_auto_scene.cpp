@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bindings/auto/jsb_gfx_records_commands.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "gi/LightProbe.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Gfx.h"
@@ -33,6 +33,10 @@ struct RememberedList {};
 template <typename T>
 struct Conv<RememberedList<T *>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        Conv<std::vector<T *>>::script(f);
+        if (!f.isResult()) f.text(" (each kept alive while the native object lists it)");
+    }
     static bool from(const se::Value &v, std::vector<T *> &out, se::Object *owner) {
         if (!Conv<std::vector<T *>>::from(v, out)) return false;
         for (T *item : out) {
@@ -60,6 +64,10 @@ struct ItemBytes {};
 template <>
 struct Conv<ItemBytes> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "ArrayBuffer (a new copy), or null for none"
+                            : "ArrayBuffer, typed array or native data holder (copied), undefined or null (none)");
+    }
     static bool from(const se::Value &v, std::vector<uint8_t> &out) {
         if (v.isNullOrUndefined()) {
             out.clear();
@@ -85,6 +93,7 @@ struct Conv<ItemBytes> {
 
 template <>
 struct Conv<Unconverted> {
+    static void script(ScriptForm &f) { f.text("undefined (the value has no script form)"); }
     template <typename T>
     static bool to(const T & /*value*/, se::Value &out) {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "should not convert qzstd::any");
@@ -95,6 +104,11 @@ struct Conv<Unconverted> {
 
 template <>
 struct Conv<ItemCopies> {
+    static void script(ScriptForm &f) {
+        f.text("array of ");
+        f.boundClass(typeid(qz::pipeline::InstancedItem));
+        f.text(" (new copies)");
+    }
     static bool to(const std::vector<qz::pipeline::InstancedItem> &items, se::Value &out) {
         se::Object *array = se::Object::newArray(static_cast<uint32_t>(items.size()));
         if (!array) return false;

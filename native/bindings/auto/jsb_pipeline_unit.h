@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <tuple>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "renderer/pipeline/RenderObject.h"
 #include "scene/RenderQueueRecord.h"
 

@@ -6,7 +6,7 @@
 
 #include <v8.h>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"

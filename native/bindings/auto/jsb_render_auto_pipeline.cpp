@@ -4,8 +4,8 @@
 
 #include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_macro_conversions.h"
 #include "renderer/core/GlobalDescriptorSetManager.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/pipeline/PipelineSceneData.h"

@@ -5,16 +5,27 @@
 
 #include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records_resources.h"
-#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
 #include "scene/RenderWindow.h"
 
 namespace jsb::kit {
+
+void lightInfoLightForm(ScriptForm &f) {
+    f.boundClass(typeid(qz::scene::Light));
+    f.text(" (anything else clears it)");
+}
+void lightInfoProbeForm(ScriptForm &f) {
+    f.boundClass(typeid(qz::scene::ReflectionProbe));
+    f.text(" (anything else clears it)");
+}
+
 namespace {
 
 // ---- adapters where no native member has the script member's shape ----------------------------------------------

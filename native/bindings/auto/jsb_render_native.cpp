@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
 #include "renderer/pipeline/custom/NativeRenderingModule.h"
 

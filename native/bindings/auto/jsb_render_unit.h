@@ -16,11 +16,77 @@
 #include <vector>
 
 #include "bindings/auto/jsb_render_native.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/pipeline/custom/RenderCommonJsb.h"
 #include "renderer/pipeline/custom/RenderInterface.h"
 
 namespace jsb::kit {
+
+// The script forms of the pairs and the light as the pipeline's own readers take them: a property that is
+// missing, undefined or null keeps its field.
+template <typename T>
+struct RenderRecordForm;
+inline void renderNameForm(ScriptForm &f) { f.text("string (a number as its text)"); }
+inline void renderCounterForm(ScriptForm &f) { f.text("integer (its low 32 bits; a boolean as 0 or 1)"); }
+// The light's and the probe's (defined where their classes are complete).
+void lightInfoLightForm(ScriptForm &f);
+void lightInfoProbeForm(ScriptForm &f);
+inline void renderTargetForms(ScriptForm &f) {
+    for (const char *name :
+         {"mipLevels", "numSlices", "targetMostDetailedMip", "targetFirstSlice", "targetPlaneSlice"}) {
+        f.field(name, &renderCounterForm);
+    }
+}
+template <>
+struct RenderRecordForm<qz::render::CopyPair> {
+    static constexpr const char *title = "CopyPair";
+    static void fields(ScriptForm &f) {
+        f.field("source", &renderNameForm);
+        f.field("target", &renderNameForm);
+        for (const char *field : {"mipLevels", "numSlices", "sourceMostDetailedMip", "sourceFirstSlice",
+                                  "sourcePlaneSlice", "targetMostDetailedMip", "targetFirstSlice",
+                                  "targetPlaneSlice"}) {
+            f.field(field, &renderCounterForm);
+        }
+    }
+};
+template <>
+struct RenderRecordForm<qz::render::MovePair> {
+    static constexpr const char *title = "MovePair";
+    static void fields(ScriptForm &f) {
+        f.field("source", &renderNameForm);
+        f.field("target", &renderNameForm);
+        renderTargetForms(f);
+    }
+};
+template <>
+struct RenderRecordForm<qz::render::UploadPair> {
+    static constexpr const char *title = "UploadPair";
+    static void fields(ScriptForm &f) {
+        f.field("source", &scriptFormOf<std::vector<unsigned char>>);
+        f.field("target", &renderNameForm);
+        renderTargetForms(f);
+    }
+};
+template <>
+struct RenderRecordForm<qz::render::ResolvePair> {
+    static constexpr const char *title = "ResolvePair";
+    static void fields(ScriptForm &f) {
+        f.field("source", &renderNameForm);
+        f.field("target", &renderNameForm);
+        for (const char *field : {"resolveFlags", "mode", "mode1"}) f.field(field, &renderCounterForm);
+    }
+};
+template <>
+struct RenderRecordForm<qz::render::LightInfo> {
+    static constexpr const char *title = "LightInfo";
+    static void fields(ScriptForm &f) {
+        f.field("light", &lightInfoLightForm);
+        f.field("probe", &lightInfoProbeForm);
+        f.field("level", &renderCounterForm);
+        f.field("culledByLight", [](ScriptForm &g) { g.text("boolean (a number: not 0)"); });
+    }
+};
 
 // The pairs and the light of the passes, read by the pipeline's own converters.
 #define QZ_RENDER_RECORD_CONV_(T, name)                                                                               \
@@ -28,6 +94,9 @@ namespace jsb::kit {
     struct Conv<T> {                                                                                                  \
         static constexpr bool fallible = true;                                                                        \
         static constexpr bool kFastRecord = true;                                                                     \
+        static void script(ScriptForm &f) {                                                                           \
+            f.record(typeid(T), RenderRecordForm<T>::title, false, &RenderRecordForm<T>::fields);                      \
+        }                                                                                                             \
         static bool from(const se::Value &v, T &out) { return qz::render::sevalue_to_native(v, &out, nullptr); }      \
     };                                                                                                                \
     template <>                                                                                                       \
@@ -61,6 +130,7 @@ struct OrNull {};
 template <>
 struct Conv<AnyText> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("string (anything else gives the empty string)"); }
     static bool from(const se::Value &v, AnyText &out) {
         out.text = v.isString() ? v.asString() : std::string();
         return true;
@@ -73,6 +143,10 @@ struct ClaimablePipeline {};
 template <>
 struct Conv<ClaimablePipeline> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(qz::render::Pipeline));
+        f.text(" (a new pipeline, deleted when collected before an installer claims it) or null");
+    }
     static void release(void *pipeline) {
         qz::render::Factory::releaseUnclaimed(static_cast<qz::render::Pipeline *>(pipeline));
     }
@@ -133,6 +207,11 @@ se::ScriptClass *builderClassOf(const T *value) {
 template <>
 struct Conv<FrameBuilder> {
     static constexpr bool fallible = true;
+    template <typename N>
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(std::remove_cv_t<std::remove_pointer_t<N>>));
+        f.text(" (good for the setup under way) or null");
+    }
     template <typename T>
     static bool to(T *value, se::Value &out) {
         if (value == nullptr) {
@@ -154,6 +233,10 @@ struct Conv<FrameBuilder> {
 template <typename T>
 struct Conv<OrNull<T *>> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(std::remove_const_t<T>));
+        f.text(" (anything else gives null)");
+    }
     static bool from(const se::Value &v, T *&out) {
         if (!Conv<T *>::from(v, out)) out = nullptr;
         return true;

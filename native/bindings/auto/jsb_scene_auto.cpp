@@ -2,7 +2,7 @@
 
 #include "bindings/auto/jsb_scene_unit.h"
 
-#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/auto/jsb_macro_conversions.h"
 #include "scene/Layers.h"
 #include "scene/Node.h"
 #include "scene/Octree.h"

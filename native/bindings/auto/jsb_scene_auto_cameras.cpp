@@ -5,7 +5,7 @@
 
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_scene_records.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
 #include "scene/Ambient.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"

@@ -2,7 +2,7 @@
 
 #include "bindings/auto/jsb_scene_unit.h"
 
-#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
 #include "scene/Light.h"
 #include "scene/RenderScene.h"
 

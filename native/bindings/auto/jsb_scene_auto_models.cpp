@@ -13,8 +13,8 @@
 #include "assets/TextureCube.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
+#include "bindings/auto/jsb_material_conversions.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
 #include "scene/PassInstance.h"
@@ -29,6 +29,7 @@ struct KeptMaterial {};
 template <>
 struct Conv<KeptMaterial> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { Conv<qz::Material *>::script(f); }
     static bool from(const se::Value &v, qz::Material *&out) { return Conv<qz::Material *>::from(v, out); }
     static bool from(const se::Value &v, qz::Material *&out, se::Object *owner) {
         qz::Material *before = out;
@@ -64,6 +65,10 @@ template <>
 struct Conv<SharedPasses> {
     static constexpr bool fallible = true;
     using List = qz::scene::SubModel::PassList;
+    static void script(ScriptForm &f) {
+        scriptFormOf<List>(f);
+        if (!f.isResult()) f.text(", undefined or null (none)");
+    }
     static bool from(const se::Value &v, std::shared_ptr<List> &out) {
         if (v.isNullOrUndefined()) {
             out.reset();

@@ -4,11 +4,11 @@
 
 #include "assets/EffectAsset.h"
 #include "bindings/auto/jsb_assets_auto.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
-#include "bindings/manual/jsb_macro_conversions.h"
-#include "bindings/manual/jsb_material_conversions.h"
-#include "bindings/manual/jsb_pass_uniforms.h"
-#include "bindings/manual/jsb_scene_manual.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
+#include "bindings/auto/jsb_macro_conversions.h"
+#include "bindings/auto/jsb_material_conversions.h"
+#include "bindings/auto/jsb_pass_uniforms.h"
+#include "bindings/auto/jsb_script_buffer.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/ProgramLib.h"
 #include "scene/Camera.h"
@@ -52,6 +52,11 @@ struct BlockData {};
 template <>
 struct Conv<BlockData> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "undefined (the data has no script form), or null for none"
+                            : "ArrayBuffer, typed array or native data holder (kept alive with the record), undefined"
+                              " or null");
+    }
     // Without the record's script object to hold the memory, only none is taken.
     static bool from(const se::Value &v, float *&out) {
         if (!v.isNullOrUndefined()) return false;
@@ -93,6 +98,11 @@ struct ModelList {
 template <>
 struct Conv<ModelList> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("array of ");
+        f.boundClass(typeid(qz::scene::Model));
+        f.text(" (anything else gives null), undefined or null (none)");
+    }
     static bool from(const se::Value &v, ModelList &out) {
         out.models.clear();
         if (v.isNullOrUndefined()) return true;
@@ -454,6 +464,7 @@ struct Opaque {};
 
 template <>
 struct Conv<Opaque> {
+    static void script(ScriptForm &f) { f.text("undefined (the info has no script form), or null for none"); }
     template <typename T>
     static bool to(const T *value, se::Value &out) {
         if (value) {

@@ -3,7 +3,7 @@
 #include "bindings/auto/jsb_scene_unit.h"
 
 #include "assets/TextureCube.h"
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/auto/jsb_material_conversions.h"
 #include "scene/Fog.h"
 #include "scene/Model.h"
 #include "scene/Node.h"

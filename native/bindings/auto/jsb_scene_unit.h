@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 
 // Every part names these.
 namespace qz {
@@ -35,6 +35,9 @@ struct SignedOptional {};
 template <>
 struct Conv<SignedOptional> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "integer (bit 31 reads negative) or undefined" : "integer, undefined or null (none)");
+    }
     static bool from(const se::Value &v, std::optional<uint32_t> &out) {
         return Conv<std::optional<uint32_t>>::from(v, out);
     }
@@ -63,6 +66,11 @@ struct ElementName<qz::IDefineRecord> {
 struct OwnedInstance {};
 template <>
 struct Conv<OwnedInstance> {
+    template <typename N>
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(N));
+        f.text(" (a new copy)");
+    }
     template <typename T>
     static bool to(const T &value, se::Value &out) {
         return wrap<T>(new T(value), out, Hold::RawOwned);

@@ -8,7 +8,7 @@
 #include "2d/renderer/RenderEntity.h"
 #include "assets/TextureBase.h"
 #include "bindings/auto/jsb_spine_classes.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/spine-atelio-support/SkeletonAnimation.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
 #include "editor-support/spine-atelio-support/SkeletonCacheAnimation.h"
@@ -27,6 +27,7 @@ struct PlayerScriptObject {};
 template <>
 struct Conv<PlayerScriptObject> {
     static constexpr bool fallible = false;
+    static void script(ScriptForm &f) { f.text("object (the one native code holds) or null"); }
     static bool to(se::Object *object, se::Value &out) {
         if (object) {
             out.assignObject(object);
@@ -43,6 +44,7 @@ struct DataInfoList {};
 template <>
 struct Conv<DataInfoList> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("array of nulls, one per loaded skeleton data (in uuid order)"); }
     static bool to(const std::vector<qz::SkeletonDataInfo *> &records, se::Value &out) {
         se::Object *array = se::Object::newArray(static_cast<uint32_t>(records.size()));
         if (!array) return false;

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "editor-support/spine/spine.h"
 
 namespace jsb::kit {
@@ -47,6 +47,7 @@ inline bool handOverToRuntime(spine::SpineObject *object) {
 template <>
 struct Conv<spine::String> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text(f.isResult() ? "string or null" : "string (only a string)"); }
     static bool from(const se::Value &v, spine::String &out) {
         if (!v.isString()) return false;
         out = v.asString().c_str();
@@ -80,6 +81,15 @@ bool spineElementTo(const E &value, se::Value &out) {
 template <typename E>
 struct Conv<spine::Vector<E>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "array (a new copy) of " : "array of ");
+        if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>) {
+            f.text(f.isResult() ? "integer" : "integer (every element must convert)");
+        } else {
+            scriptFormOf<E>(f);
+            if (!f.isResult()) f.text(" (every element must convert)");
+        }
+    }
     static bool from(const se::Value &v, spine::Vector<E> &out) {
         out.clear();
         if (!v.isObject()) return false;
@@ -134,6 +144,10 @@ struct SpineNumbers {};
 template <typename E>
 struct Conv<SpineNumbers<E>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(std::is_floating_point_v<E> ? "array of numbers" : "array of integers");
+        f.text(", typed array (its bytes as the values), undefined or null (none)");
+    }
     static bool from(const se::Value &v, spine::Vector<E> &out) {
         out.clear();
         se::Object *array = nullptr;
@@ -177,6 +191,11 @@ struct SpineEvents {
 template <>
 struct Conv<SpineEvents> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("array of ");
+        f.boundClass(typeid(spine::Event));
+        f.text(" or null, undefined or null (none)");
+    }
     static bool from(const se::Value &v, SpineEvents &out) {
         out.events.clear();
         se::Object *array = nullptr;
@@ -204,6 +223,10 @@ struct SpineOwnedEvent {
 template <>
 struct Conv<SpineOwnedEvent> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(spine::Event));
+        f.text(" made by script and given to no timeline before, undefined or null");
+    }
     static bool from(const se::Value &v, SpineOwnedEvent &out) {
         out.event = nullptr;
         if (!Conv<spine::Event *>::from(v, out.event)) return false;
@@ -218,6 +241,9 @@ struct SpineIntegers {};
 template <>
 struct Conv<SpineIntegers> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text(f.isResult() ? "array of integers" : "array of numbers (each cut toward zero to 32 bits)");
+    }
     static bool from(const se::Value &v, spine::Vector<int> &out) {
         out.clear();
         uint32_t length = 0;
@@ -244,6 +270,9 @@ struct SpineAddress {
 template <>
 struct Conv<SpineAddress> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.text("integer (a number or bigint: a native address), or an object (its native object)");
+    }
     static bool from(const se::Value &v, SpineAddress &out) {
         out.pointer = nullptr;
         if (v.isNumber() || v.isBigInt()) {
@@ -265,6 +294,7 @@ struct SpineBigIndices {};
 template <>
 struct Conv<SpineBigIndices> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.text("array of bigints"); }
     static bool to(const spine::Vector<size_t> &value, se::Value &out) {
         se::Object *array = se::Object::newArray(static_cast<uint32_t>(value.size()));
         if (!array) return false;
@@ -286,6 +316,10 @@ template <typename T>
     requires SpineObjectClass<T>
 struct Conv<T> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.boundClass(typeid(T));
+        f.text(f.isResult() ? " (a view of the runtime's own)" : " (copied)");
+    }
     static bool to(const T &value, se::Value &out) { return wrap<T>(const_cast<T *>(&value), out); }
     static bool from(const se::Value &v, T &out) {
         if (!v.isObject()) return false;
@@ -306,6 +340,7 @@ struct SpineRef {
 template <typename T>
 struct Conv<SpineRef<T>> {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) { f.boundClass(typeid(std::remove_const_t<T>)); }
     static bool from(const se::Value &v, SpineRef<T> &out) {
         out.pointer = nullptr;
         if (!v.isObject()) return false;
@@ -330,6 +365,10 @@ using Count = As<double>;
 template <typename E, int kFirst, int kLast>
 struct SpineEnumConv {
     static constexpr bool fallible = true;
+    static void script(ScriptForm &f) {
+        f.enumeration(typeid(E));
+        if (!f.isResult()) f.text(" (other numbers fail)");
+    }
     static bool from(const se::Value &v, E &out) {
         const int32_t n = wrapToInt32(valueToDouble(v));
         if (n < kFirst || n > kLast) return false;

@@ -9,7 +9,7 @@
 #include "bindings/dop/BufferAllocator.h"
 #include "bindings/dop/BufferPool.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 se::ScriptClass *__jsb_BufferAllocator_class = nullptr;
 se::ScriptClass *__jsb_BufferPool_class = nullptr;

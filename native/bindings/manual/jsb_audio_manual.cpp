@@ -5,7 +5,7 @@
 
 #include "audio/AudioEngine.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 // The header goes to script as a new plain object, its sample rate before its bytes per frame.
 template <>

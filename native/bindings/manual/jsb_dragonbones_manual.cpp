@@ -221,6 +221,12 @@ namespace jsb::kit {
 // Bone and slot lists, by dynamic class.
 template <>
 struct Conv<jsb::dragonbones_manual::NamedObjects> {
+    template <typename N>
+    static void script(ScriptForm &f) {
+        f.text("plain object by name of ");
+        f.boundClass(typeid(std::remove_pointer_t<typename N::mapped_type>));
+        f.text(" (a new copy of the map)");
+    }
     template <typename T>
     static bool to(const std::map<std::string, T *> &map, se::Value &out) {
         return jsb::dragonbones_manual::namedObjects(map, out);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace dragonBones {
 class BaseObject;

@@ -12,9 +12,9 @@
 #include "base/ThreadPool.h"
 #include "base/UTF.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_callback_holder.h"
+#include "bindings/kit/jsb_callback_holder.h"
 #include "bindings/manual/jsb_global.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "platform/FileUtils.h"
 

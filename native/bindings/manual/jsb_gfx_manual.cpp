@@ -5,8 +5,8 @@
 #include "bindings/auto/jsb_gfx_auto.h"
 #include "bindings/auto/jsb_gfx_records.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/JSBNativeDataHolder.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/JSBNativeDataHolder.h"
+#include "bindings/kit/jsb_kit.h"
 #include "renderer/gfx-device/Gfx.h"
 
 // The device members whose arguments no row reads: lists of script memory blocks for the copies between buffers

@@ -2,7 +2,7 @@
 #include "bindings/manual/jsb_nerova_values.h"
 
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "platform/FileUtils.h"
 #include "platform/SAXParser.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bindings/auto/jsb_network_auto.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace jsb::kit {
 namespace {

@@ -1,7 +1,7 @@
 #include "bindings/manual/jsb_pipeline_manual.h"
 
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "scene/Pass.h"

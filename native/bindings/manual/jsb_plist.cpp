@@ -4,7 +4,7 @@
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "platform/SAXParser.h"
 

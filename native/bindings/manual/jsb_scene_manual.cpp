@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "3d/misc/ArrayBuffer.h"
 #include "bindings/auto/jsb_gfx_records_shader.h"
+#include "bindings/auto/jsb_script_buffer.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/kit/jsb_kit.h"
 #include "scene/Camera.h"
 #include "scene/MaterialInstance.h"
 #include "scene/Model.h"
@@ -577,27 +577,6 @@ void fastCameraMatrix(const se::CallbackInfo &info) {
 
 // ---- a pass's uniform blocks --------------------------------------------------------------------------------------
 
-// Native memory shown to script: a script ArrayBuffer over the same bytes, rooted while the memory lives and
-// detached when it goes, so that script holding a view past the memory's end reads an empty buffer, never freed
-// memory.
-class ExposedStorage final : public qz::ArrayBuffer::Storage {
-public:
-    explicit ExposedStorage(std::unique_ptr<qz::ArrayBuffer::Storage> inner) : _inner(std::move(inner)) {
-        se::newRootedExternalArrayBuffer(&_buffer, _inner->data(), _inner->byteLength());
-    }
-    ~ExposedStorage() override { se::releaseRootedObject(&_buffer); }
-    ExposedStorage(const ExposedStorage &) = delete;
-    ExposedStorage &operator=(const ExposedStorage &) = delete;
-
-    uint8_t *data() const override { return _inner->data(); }
-    uint32_t byteLength() const override { return _inner->byteLength(); }
-    se::Object *scriptObject() const override { return _buffer; }
-
-private:
-    std::unique_ptr<qz::ArrayBuffer::Storage> _inner;
-    se::Object *_buffer{nullptr};
-};
-
 // One Float32Array per uniform block, each a view of the pass's root block at the block's place: writes through
 // them are the pass's uniform data. Made on the first read and kept in "_blocks" with the root block they view;
 // a pass initialised again has a new root block, and the next read makes views of that one.
@@ -654,16 +633,6 @@ bool js_scene_Pass_blocks_getter(se::CallState &s) {
 SE_BIND_PROP_GET(js_scene_Pass_blocks_getter);
 
 } // namespace
-
-// The script ArrayBuffer of a buffer, exposing native memory first when it has none; null without memory.
-se::Object *scriptBufferOf(qz::ArrayBuffer *buffer) {
-    if (!buffer || buffer->byteLength() == 0) return nullptr;
-    if (se::Object *own = buffer->getJSArrayBuffer()) return own;
-    std::unique_ptr<qz::ArrayBuffer::Storage> inner = buffer->takeStorage();
-    if (!inner) return nullptr;
-    buffer->setJSArrayBuffer(std::make_unique<ExposedStorage>(std::move(inner)));
-    return buffer->getJSArrayBuffer();
-}
 
 } // namespace jsb
 

@@ -1,17 +1,8 @@
 #pragma once
 
-namespace qz {
-class ArrayBuffer;
-}
 namespace se {
 class Object;
 }
-
-namespace jsb {
-// The script ArrayBuffer over a buffer's memory: its own, or one made over native memory (which detaches when the
-// memory goes, so that no view reaches it afterwards); null for none or an empty buffer.
-se::Object *scriptBufferOf(qz::ArrayBuffer *buffer);
-} // namespace jsb
 
 // Module registration callback 20: the hand-written node members on the scene unit's Node prototype (the shared
 // block and the registrations that forward node events to script methods, the transform fast paths over the

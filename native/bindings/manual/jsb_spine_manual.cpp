@@ -8,14 +8,14 @@
 #include "bindings/auto/jsb_spine_3_8_auto.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "base/Log.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "editor-support/middleware/Texture2D.h"
 #include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
 #include "editor-support/spine-atelio-support/SkeletonRenderer.h"
 #include "editor-support/spine-atelio-support/SpineGlue.h"
 #include "editor-support/spine/spine.h"
 #include "math/Vec2.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "platform/FileUtils.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/Log.h"
 #include "base/UTF.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace {
 

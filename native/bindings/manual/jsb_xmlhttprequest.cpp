@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "network/XMLHttpRequest.h"
 
 namespace jsb::kit {

@@ -48,6 +48,10 @@ void Nerova2dExtension::_free(void *mem, const char *file, int line) {
     DefaultSpineExtension::_free(mem, file, line);
 }
 
+void Nerova2dExtension::_ended(void *object, const char *file, int line) {
+    if (s_freeCallback) s_freeCallback(object, file, line);
+}
+
 char *Nerova2dExtension::_readFile(const spine::String &path, int *length) {
     *length = 0;
     FileUtils *files = FileUtils::getInstance();

@@ -51,6 +51,8 @@ public:
     Nerova2dExtension();
     ~Nerova2dExtension() override;
     void _free(void *mem, const char *file, int line) override;
+    // A bone or slot ending inside its skeleton's block is told to the free callback as a freed block would be.
+    void _ended(void *object, const char *file, int line) override;
     // The file resolved and read whole through the file utilities; null and length 0 for a missing or empty file.
     char *_readFile(const spine::String &path, int *length) override;
 

@@ -51,20 +51,24 @@ void Animation::apply(Skeleton &skeleton, float lastTime, float time, bool loop,
         _timelines[i]->apply(skeleton, lastTime, time, pEvents, alpha, blend, direction);
 }
 
-int Animation::binarySearch(Vector<float> &values, float target, int step) {
+// The first frame (its index times step, counted from the second) whose time is after target, by halving. Each
+// step picks its half by a select rather than a branch: the halves taken follow the frame times, which no branch
+// predictor guesses across the many timelines of a crowd.
+[[gnu::always_inline]] inline static int searchFrames(const float *values, int size, float target, int step) {
     int low = 0;
-    int size = static_cast<int>(values.size());
     int high = size / step - 2;
     if (high <= 0) return step;
-    int current = static_cast<int>(static_cast<unsigned int>(high) >> 1);
-    while (true) {
-        if (values[(current + 1) * step] <= target)
-            low = current + 1;
-        else
-            high = current;
-        if (low == high) return (low + 1) * step;
-        current = static_cast<int>(static_cast<unsigned int>(low + high) >> 1);
+    while (low != high) {
+        const int current = static_cast<int>(static_cast<unsigned int>(low + high) >> 1);
+        const bool after = values[(current + 1) * step] <= target;
+        low = after ? current + 1 : low;
+        high = after ? high : current;
     }
+    return (low + 1) * step;
+}
+
+int Animation::binarySearch(Vector<float> &values, float target, int step) {
+    return searchFrames(values.buffer(), static_cast<int>(values.size()), target, step);
 }
 
 int Animation::binarySearch(Vector<float> &values, float target) {
@@ -223,7 +227,7 @@ static void interpolateValues(CurveTimeline &timeline, Vector<float> &frames, in
         for (int v = 0; v < count; ++v) out[v] = frames[i + 1 + v];
         return;
     }
-    int frame = Animation::binarySearch(frames, time, entries);
+    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, entries);
     float frameTime = frames[frame];
     float percent =
         timeline.getCurvePercent(frame / entries - 1, 1 - (time - frameTime) / (frames[frame - entries] - frameTime));
@@ -368,7 +372,7 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
         return;
     }
 
-    int frame = Animation::binarySearch(frames, time, ENTRIES);
+    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, ENTRIES);
     float prevRotation = frames[frame + PREV_ROTATION];
     float frameTime = frames[frame];
     float percent = getCurvePercent((frame >> 1) - 1, 1 - (time - frameTime) / (frames[frame + PREV_TIME] - frameTime));

@@ -85,7 +85,11 @@ void AnimationStateListeners::tell(AnimationState *state, EventType type, TrackE
 
 // ---- EventQueue
 
-EventQueue::EventQueue(AnimationState &state) : _state(state), _drainDisabled(false) {}
+// Room for the few events of a change of animation (start, interrupt, end, dispose) from the start, rather than
+// the arrays' first growth to eight: every state of a crowd keeps its queue's buffer.
+EventQueue::EventQueue(AnimationState &state) : _state(state), _drainDisabled(false) {
+    _eventQueueEntries.ensureCapacity(4);
+}
 EventQueue::~EventQueue() = default;
 
 void EventQueue::start(TrackEntry *entry) {
@@ -282,7 +286,7 @@ bool AnimationState::apply(Skeleton &skeleton) {
             for (size_t ii = 0; ii < timelineCount; ++ii)
                 timelines[ii]->apply(skeleton, animationLast, animationTime, &_events, mix, blend, MixDirection_In);
         } else {
-            Vector<int> &timelineMode = current._timelineMode;
+            Vector<uint8_t> &timelineMode = current._timelineMode;
             bool firstFrame = current._timelinesRotation.size() == 0;
             if (firstFrame) {
                 current._timelinesRotation.ensureCapacity(timelineCount << 1);
@@ -335,7 +339,7 @@ float AnimationState::applyMixingFrom(TrackEntry *to, Skeleton &skeleton, MixBle
         for (size_t i = 0; i < timelineCount; ++i)
             timelines[i]->apply(skeleton, animationLast, animationTime, eventBuffer, alphaMix, blend, MixDirection_Out);
     } else {
-        Vector<int> &timelineMode = from->_timelineMode;
+        Vector<uint8_t> &timelineMode = from->_timelineMode;
         Vector<TrackEntry *> &timelineHoldMix = from->_timelineHoldMix;
         bool firstFrame = from->_timelinesRotation.size() == 0;
         if (firstFrame) {
@@ -652,6 +656,7 @@ void AnimationState::setCurrent(size_t index, TrackEntry *current, bool interrup
 
 TrackEntry *AnimationState::expandToIndex(size_t index) {
     if (index < _tracks.size()) return _tracks[index];
+    _tracks.ensureCapacity(index + 1); // exactly: most states of a crowd play on one track
     while (index >= _tracks.size()) _tracks.add(nullptr);
     return nullptr;
 }
@@ -705,6 +710,8 @@ void AnimationState::animationsChanged() {
             entry = entry->_mixingTo;
         } while (entry);
     }
+    // The property set is needed only while the holds are worked out; every state of a crowd would keep it.
+    _propertyIDs.clearAndRelease();
 }
 
 bool AnimationState::addPropertyID(int id) {
@@ -717,7 +724,7 @@ void AnimationState::computeHold(TrackEntry *entry) {
     TrackEntry *to = entry->_mixingTo;
     Vector<Timeline *> &timelines = entry->_animation->getTimelines();
     size_t timelinesCount = timelines.size();
-    Vector<int> &timelineMode = entry->_timelineMode;
+    Vector<uint8_t> &timelineMode = entry->_timelineMode;
     timelineMode.ensureCapacity(timelinesCount); // exactly: one of these lists for every entry of every state
     timelineMode.setSize(timelinesCount, 0);
     // Sized only once a timeline holds a mix: most entries of most states hold none.

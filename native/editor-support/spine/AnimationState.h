@@ -130,7 +130,7 @@ private:
     float _delay, _trackTime, _trackLast, _nextTrackLast, _trackEnd, _timeScale;
     float _alpha, _mixTime, _mixDuration, _interruptAlpha, _totalAlpha;
     MixBlend _mixBlend;
-    Vector<int> _timelineMode;
+    Vector<uint8_t> _timelineMode; // Subsequent, First, Hold or HoldMix for each timeline
     Vector<TrackEntry *> _timelineHoldMix;
     Vector<float> _timelinesRotation;
     AnimationStateListeners _listeners;

@@ -1097,24 +1097,40 @@ void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, fl
 
 // ---- Skeleton
 
+static_assert(sizeof(Bone) % alignof(Slot) == 0 && sizeof(Slot) % alignof(Bone *) == 0 &&
+                  alignof(Bone) <= alignof(std::max_align_t) && alignof(Slot) <= alignof(std::max_align_t),
+              "the slots follow the bones and the children lists the slots, in a block aligned as the allocator's");
+
 Skeleton::Skeleton(SkeletonData *skeletonData)
-    : _data(skeletonData), _skin(nullptr), _color(1, 1, 1, 1), _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
+    : _data(skeletonData), _poseBlock(nullptr), _poseBones(0), _poseSlots(0), _skin(nullptr), _color(1, 1, 1, 1),
+      _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
     Vector<BoneData *> &boneDatas = _data->getBones();
     Vector<SlotData *> &slotDatas = _data->getSlots();
-    // Each bone's children list is made to hold its children exactly.
+    _poseBones = static_cast<uint32_t>(boneDatas.size());
+    _poseSlots = static_cast<uint32_t>(slotDatas.size());
+    // Each bone's children list holds its children exactly, in the block after the slots.
     Vector<size_t> childCounts;
     childCounts.setSize(boneDatas.size(), 0);
+    size_t childTotal = 0;
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *parent = boneDatas[i]->getParent();
-        if (parent && static_cast<size_t>(parent->getIndex()) < childCounts.size())
+        if (parent && static_cast<size_t>(parent->getIndex()) < childCounts.size()) {
             ++childCounts[static_cast<size_t>(parent->getIndex())];
+            ++childTotal;
+        }
     }
+    const size_t poseBytes = _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot) + childTotal * sizeof(Bone *);
+    if (poseBytes > 0) _poseBlock = SpineExtension::alloc<char>(poseBytes, __FILE__, __LINE__);
+    Bone *bonesMade = reinterpret_cast<Bone *>(_poseBlock);
+    Slot *slotsMade = reinterpret_cast<Slot *>(_poseBlock + _poseBones * sizeof(Bone));
+    Bone **children = reinterpret_cast<Bone **>(_poseBlock + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot));
     _bones.ensureCapacity(boneDatas.size());
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *data = boneDatas[i];
         Bone *parent = data->getParent() ? _bones[data->getParent()->getIndex()] : nullptr;
-        Bone *bone = new (__FILE__, __LINE__) Bone(*data, *this, parent);
-        bone->getChildren().ensureCapacity(childCounts[i]);
+        Bone *bone = new (bonesMade + i) Bone(*data, *this, parent);
+        bone->getChildren().useStorage(children, childCounts[i]);
+        children += childCounts[i];
         if (parent) parent->getChildren().add(bone);
         _bones.add(bone);
     }
@@ -1123,7 +1139,7 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     for (size_t i = 0; i < slotDatas.size(); ++i) {
         SlotData *data = slotDatas[i];
         Bone *bone = _bones[data->getBoneData().getIndex()];
-        Slot *slot = new (__FILE__, __LINE__) Slot(*data, *bone);
+        Slot *slot = new (slotsMade + i) Slot(*data, *bone);
         _slots.add(slot);
         _drawOrder.add(slot);
     }
@@ -1138,8 +1154,20 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
 }
 
 Skeleton::~Skeleton() {
-    deleteAll(_bones);
-    deleteAll(_slots);
+    SpineExtension *extension = SpineExtension::getInstance();
+    Bone *bonesMade = reinterpret_cast<Bone *>(_poseBlock);
+    Slot *slotsMade = reinterpret_cast<Slot *>(_poseBlock + _poseBones * sizeof(Bone));
+    for (uint32_t i = 0; i < _poseBones; ++i) {
+        extension->_ended(bonesMade + i, __FILE__, __LINE__);
+        bonesMade[i].~Bone();
+    }
+    for (uint32_t i = 0; i < _poseSlots; ++i) {
+        extension->_ended(slotsMade + i, __FILE__, __LINE__);
+        slotsMade[i].~Slot();
+    }
+    if (_poseBlock) SpineExtension::free(_poseBlock, __FILE__, __LINE__);
+    _bones.clear();
+    _slots.clear();
     deleteAll(_ikConstraints);
     deleteAll(_transformConstraints);
     deleteAll(_pathConstraints);
@@ -1478,14 +1506,19 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
     outHeight = box.maxY - box.minY;
 }
 
-// Each bone and slot is a block of its own (a host sees each one go), so the prefetch walks the lists.
+// The bones and slots lie in one block, in the order the timelines and the update order mostly visit them (the
+// children lists after them are read only when the update order is rebuilt). The lists the timelines find their
+// bones and slots through come first, and the lists that the update order and the drawing walk come along.
 void Skeleton::prefetchPose() const {
-    for (size_t i = 0; i < _bones.size(); ++i)
-        for (size_t offset = 0; offset < sizeof(Bone); offset += 64)
-            __builtin_prefetch(reinterpret_cast<const char *>(_bones[i]) + offset, 1);
-    for (size_t i = 0; i < _slots.size(); ++i)
-        for (size_t offset = 0; offset < sizeof(Slot); offset += 64)
-            __builtin_prefetch(reinterpret_cast<const char *>(_slots[i]) + offset, 1);
+    const auto lines = [](const void *start, size_t bytes) {
+        for (size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(static_cast<const char *>(start) + offset, 1);
+    };
+    lines(_bones.buffer(), _bones.size() * sizeof(Bone *));
+    lines(_slots.buffer(), _slots.size() * sizeof(Slot *));
+    lines(_poseBlock, _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot));
+    lines(_updateCache.buffer(), _updateCache.size() * sizeof(Updatable *));
+    lines(_drawOrder.buffer(), _drawOrder.size() * sizeof(Slot *));
 }
 
 Bone *Skeleton::getRootBone() { return _bones.size() == 0 ? nullptr : _bones[0]; }

@@ -8,7 +8,7 @@
 
 namespace spine {
 
-class Bone : public Updatable {
+class Bone final : public Updatable {
     SPINE_RTTI_DECL
 public:
     static void setYDown(bool inValue);
@@ -180,6 +180,11 @@ public:
 
 private:
     SkeletonData *_data;
+    // The bones, then the slots, then the bones' children lists, made in one block: what a frame walks lies
+    // together, in the order of the data, and a crowd takes one block per skeleton rather than one per bone, slot
+    // and list.
+    char *_poseBlock;
+    uint32_t _poseBones, _poseSlots;
     Vector<Bone *> _bones;
     Vector<Slot *> _slots;
     Vector<Slot *> _drawOrder;

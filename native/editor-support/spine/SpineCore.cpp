@@ -10,6 +10,7 @@ SpineExtension *SpineExtension::_instance = nullptr;
 
 SpineExtension::SpineExtension() = default;
 SpineExtension::~SpineExtension() = default;
+void SpineExtension::_ended(void *, const char *, int) {}
 
 SpineExtension *SpineExtension::getInstance() {
     if (!_instance) _instance = getDefaultExtension();
@@ -70,14 +71,16 @@ __attribute__((weak)) SpineExtension *getDefaultExtension() {
     return &extension;
 }
 
-void *SpineObject::operator new(size_t sz) { return SpineExtension::getInstance()->_calloc(sz, __FILE__, __LINE__); }
-void *SpineObject::operator new(size_t sz, const char *file, int line) {
+void *ExtensionAllocated::operator new(size_t sz) {
+    return SpineExtension::getInstance()->_calloc(sz, __FILE__, __LINE__);
+}
+void *ExtensionAllocated::operator new(size_t sz, const char *file, int line) {
     return SpineExtension::getInstance()->_calloc(sz, file, line);
 }
-void *SpineObject::operator new(size_t, void *ptr) { return ptr; }
-void SpineObject::operator delete(void *p, const char *file, int line) { SpineExtension::free(p, file, line); }
-void SpineObject::operator delete(void *, void *) {}
-void SpineObject::operator delete(void *p) { SpineExtension::free(p, __FILE__, __LINE__); }
+void *ExtensionAllocated::operator new(size_t, void *ptr) { return ptr; }
+void ExtensionAllocated::operator delete(void *p, const char *file, int line) { SpineExtension::free(p, file, line); }
+void ExtensionAllocated::operator delete(void *, void *) {}
+void ExtensionAllocated::operator delete(void *p) { SpineExtension::free(p, __FILE__, __LINE__); }
 SpineObject::~SpineObject() = default;
 
 RTTI::RTTI(const char *className) : _className(className), _pBaseRTTI(nullptr) {}

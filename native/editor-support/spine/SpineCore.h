@@ -48,6 +48,10 @@ public:
     virtual void *_realloc(void *ptr, size_t size, const char *file, int line) = 0;
     virtual void _free(void *mem, const char *file, int line) = 0;
     virtual char *_readFile(const class String &path, int *length) = 0;
+    // An object the runtime made inside a larger block (a skeleton's bones and slots) ends at `object`; its block
+    // goes through _free afterwards. A host that keys what it knows by the addresses it sees freed forgets here
+    // what it knows of the object. Nothing by default.
+    virtual void _ended(void *object, const char *file, int line);
 
 protected:
     SpineExtension();
@@ -73,8 +77,8 @@ public:
 // DefaultSpineExtension; a host defines its own to install its hooks.
 SpineExtension *getDefaultExtension();
 
-// Base of every runtime object: new and delete go through the extension.
-class SpineObject {
+// New and delete through the extension, for the runtime's classes that are no polymorphic objects (arrays).
+class ExtensionAllocated {
 public:
     void *operator new(size_t sz);
     void *operator new(size_t sz, const char *file, int line);
@@ -82,6 +86,11 @@ public:
     void operator delete(void *p, const char *file, int line);
     void operator delete(void *p, void *mem);
     void operator delete(void *p);
+};
+
+// Base of every runtime object: new and delete go through the extension.
+class SpineObject : public ExtensionAllocated {
+public:
     virtual ~SpineObject();
 };
 
@@ -164,12 +173,15 @@ private:
     char *_buffer;
 };
 
-// Growable array whose buffer comes from the extension. Elements are copied with their copy constructor.
+// Growable array whose buffer comes from the extension, or storage its maker gives it (useStorage). Elements are
+// copied with their copy constructor. It has no table of virtual functions and counts in 32 bits: bones, slots and
+// their lists hold several, per skeleton.
 template <typename T>
-class Vector : public SpineObject {
+class Vector : public ExtensionAllocated {
 public:
-    Vector() : _size(0), _capacity(0), _buffer(nullptr) {}
-    Vector(const Vector &inVector) : _size(inVector._size), _capacity(inVector._capacity), _buffer(nullptr) {
+    Vector() : _size(0), _capacity(0), _borrowed(0), _buffer(nullptr) {}
+    Vector(const Vector &inVector)
+        : _size(inVector._size), _capacity(inVector._capacity), _borrowed(0), _buffer(nullptr) {
         if (_capacity > 0) {
             _buffer = allocate(_capacity);
             for (size_t i = 0; i < _size; ++i) new (_buffer + i) T(inVector._buffer[i]);
@@ -184,14 +196,31 @@ public:
         }
         return *this;
     }
-    ~Vector() override {
+    ~Vector() {
         clear();
-        deallocate(_buffer);
+        releaseBuffer();
     }
 
     void clear() {
         for (size_t i = 0; i < _size; ++i) _buffer[_size - 1 - i].~T();
         _size = 0;
+    }
+    // Empties the array and gives its buffer back, for scratch lists a long-lived object needs only now and then.
+    void clearAndRelease() {
+        clear();
+        releaseBuffer();
+        _buffer = nullptr;
+        _capacity = 0;
+    }
+    // Holds the elements of this empty array in `storage`, room for `capacity` of them, which outlives the array and
+    // is never freed by it: the lists of one skeleton share one block. Growing past it moves the elements into a
+    // buffer of the array's own.
+    void useStorage(T *storage, size_t capacity) {
+        clearAndRelease();
+        if (!storage || capacity == 0 || capacity > kMaxCapacity) return;
+        _buffer = storage;
+        _capacity = static_cast<uint32_t>(capacity);
+        _borrowed = 1;
     }
     size_t getCapacity() const { return _capacity; }
     size_t size() const { return _size; }
@@ -208,7 +237,7 @@ public:
         } else {
             for (size_t i = newSize; i < oldSize; ++i) _buffer[i].~T();
         }
-        _size = newSize;
+        _size = static_cast<uint32_t>(newSize);
     }
     void ensureCapacity(size_t newCapacity = 0) {
         if (_capacity >= newCapacity) return;
@@ -217,7 +246,7 @@ public:
     void add(const T &inValue) {
         if (_size == _capacity) {
             T valueCopy = inValue; // inValue may live in this vector
-            reserveExact(_capacity < 8 ? 8 : _capacity * 2);
+            reserveExact(_capacity < 8 ? 8 : static_cast<size_t>(_capacity) * 2);
             new (_buffer + _size++) T(std::move(valueCopy));
         } else {
             new (_buffer + _size++) T(inValue);
@@ -262,9 +291,16 @@ public:
     friend bool operator!=(const Vector<T> &lhs, const Vector<T> &rhs) { return !(lhs == rhs); }
 
 private:
-    size_t _size;
-    size_t _capacity;
+    static constexpr size_t kMaxCapacity = (size_t{1} << 31) - 1;
+    uint32_t _size;
+    uint32_t _capacity : 31;
+    uint32_t _borrowed : 1; // the buffer is storage given through useStorage
     T *_buffer;
+
+    void releaseBuffer() {
+        if (!_borrowed) deallocate(_buffer);
+        _borrowed = 0;
+    }
 
     static T *allocate(size_t n) {
         return static_cast<T *>(SpineExtension::getInstance()->_alloc(sizeof(T) * n, __FILE__, __LINE__));
@@ -273,14 +309,16 @@ private:
         if (buffer) SpineExtension::getInstance()->_free(buffer, __FILE__, __LINE__);
     }
     void reserveExact(size_t newCapacity) {
+        // No count of the format comes near 2^31 elements; a request past what the counts hold is refused whole.
+        if (newCapacity > kMaxCapacity) throw std::bad_alloc();
         T *nb = allocate(newCapacity);
         for (size_t i = 0; i < _size; ++i) {
             new (nb + i) T(std::move(_buffer[i]));
             _buffer[i].~T();
         }
-        deallocate(_buffer);
+        releaseBuffer();
         _buffer = nb;
-        _capacity = newCapacity;
+        _capacity = static_cast<uint32_t>(newCapacity);
     }
 };
 

@@ -49,35 +49,37 @@ bool DictMaker::finish(bool parsed) {
     return true;
 }
 
-ValueMap DictMaker::dictionaryWithContentsOfFile(const std::string &fullPath) {
-    reset(ResultKind::Dictionary);
+void DictMaker::parseFile(ResultKind kind, const std::string &fullPath) {
+    reset(kind);
     SAXParser parser;
     parser.setDelegator(this);
     finish(parser.parse(fullPath));
+}
+
+void DictMaker::parseData(ResultKind kind, const char *filedata, int32_t filesize) {
+    reset(kind);
+    SAXParser parser;
+    parser.setDelegator(this);
+    finish(filesize > 0 && parser.parse(filedata, static_cast<size_t>(filesize)));
+}
+
+ValueMap DictMaker::dictionaryWithContentsOfFile(const std::string &fullPath) {
+    parseFile(ResultKind::Dictionary, fullPath);
     return std::move(_rootDict);
 }
 
 ValueMap DictMaker::dictionaryWithDataOfFile(const char *filedata, int32_t filesize) {
-    reset(ResultKind::Dictionary);
-    SAXParser parser;
-    parser.setDelegator(this);
-    finish(filesize > 0 && parser.parse(filedata, static_cast<size_t>(filesize)));
+    parseData(ResultKind::Dictionary, filedata, filesize);
     return std::move(_rootDict);
 }
 
 ValueVector DictMaker::arrayWithContentsOfFile(const std::string &fullPath) {
-    reset(ResultKind::Array);
-    SAXParser parser;
-    parser.setDelegator(this);
-    finish(parser.parse(fullPath));
+    parseFile(ResultKind::Array, fullPath);
     return std::move(_rootArray);
 }
 
 ValueVector DictMaker::arrayWithDataOfFile(const char *filedata, int32_t filesize) {
-    reset(ResultKind::Array);
-    SAXParser parser;
-    parser.setDelegator(this);
-    finish(filesize > 0 && parser.parse(filedata, static_cast<size_t>(filesize)));
+    parseData(ResultKind::Array, filedata, filesize);
     return std::move(_rootArray);
 }
 

@@ -33,6 +33,9 @@ public:
 private:
     void reset(ResultKind kind);
     bool finish(bool parsed);
+    // Reads the file, or `filesize` bytes of data (none when not positive), into the root of the kind.
+    void parseFile(ResultKind kind, const std::string &fullPath);
+    void parseData(ResultKind kind, const char *filedata, int32_t filesize);
     void store(ElementKind parent, Value &&value);
 
     ResultKind _resultKind{ResultKind::Dictionary};

@@ -83,19 +83,28 @@ void bindStencilFace(GLenum face, StencilFaceState cached, const StencilFaceStat
     store(cache, face, cached);
 }
 
-void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, bool &programChanged) {
-    cache->gpuPipelineState = ps;
-    cache->glPrimitive = ps->glPrimitive;
+// Turns a capability on or off.
+void setCapability(GLenum capability, bool on) {
+    if (on) {
+        glEnable(capability);
+    } else {
+        glDisable(capability);
+    }
+}
+
+void bindProgram(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *ps, bool &programChanged) {
     if (ps->gpuShader && ps->gpuShader->glProgram != cache->glProgram) {
         glUseProgram(ps->gpuShader->glProgram);
         cache->counters.programBinds.add();
         cache->glProgram = ps->gpuShader->glProgram;
         programChanged = true;
     }
+}
 
+void bindRasterizerState(GLES3GPUStateCache *cache, const RasterizerState &wanted) {
     RasterizerState &rs = cache->rs;
-    if (rs.cullMode != ps->rs.cullMode) {
-        switch (ps->rs.cullMode) {
+    if (rs.cullMode != wanted.cullMode) {
+        switch (wanted.cullMode) {
             case CullMode::NONE:
                 if (cache->isCullFaceEnabled) glDisable(GL_CULL_FACE);
                 cache->isCullFaceEnabled = false;
@@ -106,102 +115,103 @@ void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, boo
                     glEnable(GL_CULL_FACE);
                     cache->isCullFaceEnabled = true;
                 }
-                glCullFace(ps->rs.cullMode == CullMode::FRONT ? GL_FRONT : GL_BACK);
+                glCullFace(wanted.cullMode == CullMode::FRONT ? GL_FRONT : GL_BACK);
                 break;
             default: break;
         }
-        rs.cullMode = ps->rs.cullMode;
+        rs.cullMode = wanted.cullMode;
     }
-    if (rs.isFrontFaceCCW != ps->rs.isFrontFaceCCW) {
-        glFrontFace(ps->rs.isFrontFaceCCW ? GL_CCW : GL_CW);
-        rs.isFrontFaceCCW = ps->rs.isFrontFaceCCW;
+    if (rs.isFrontFaceCCW != wanted.isFrontFaceCCW) {
+        glFrontFace(wanted.isFrontFaceCCW ? GL_CCW : GL_CW);
+        rs.isFrontFaceCCW = wanted.isFrontFaceCCW;
     }
-    if (differs(rs.depthBias, ps->rs.depthBias) || differs(rs.depthBiasSlop, ps->rs.depthBiasSlop)) {
-        glPolygonOffset(ps->rs.depthBias, ps->rs.depthBiasSlop);
-        rs.depthBias = ps->rs.depthBias;
-        rs.depthBiasSlop = ps->rs.depthBiasSlop;
+    if (differs(rs.depthBias, wanted.depthBias) || differs(rs.depthBiasSlop, wanted.depthBiasSlop)) {
+        glPolygonOffset(wanted.depthBias, wanted.depthBiasSlop);
+        rs.depthBias = wanted.depthBias;
+        rs.depthBiasSlop = wanted.depthBiasSlop;
     }
-    if (differs(rs.lineWidth, ps->rs.lineWidth)) {
-        glLineWidth(ps->rs.lineWidth);
-        rs.lineWidth = ps->rs.lineWidth;
+    if (differs(rs.lineWidth, wanted.lineWidth)) {
+        glLineWidth(wanted.lineWidth);
+        rs.lineWidth = wanted.lineWidth;
     }
+}
 
+// Without a depth-stencil attachment in the pass, depth and stencil tests stay off whatever the state asks.
+void bindDepthStencilState(GLES3GPUStateCache *cache, const DepthStencilState &wanted) {
     DepthStencilState &dss = cache->dss;
-    const uint32_t depthTest = cache->passHasDepthStencil ? ps->dss.depthTest : 0U;
+    const uint32_t depthTest = cache->passHasDepthStencil ? wanted.depthTest : 0U;
     if (dss.depthTest != depthTest) {
-        if (depthTest) {
-            glEnable(GL_DEPTH_TEST);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
+        setCapability(GL_DEPTH_TEST, depthTest != 0);
         dss.depthTest = depthTest;
     }
-    if (dss.depthWrite != ps->dss.depthWrite) {
-        glDepthMask(ps->dss.depthWrite != 0 ? GL_TRUE : GL_FALSE);
-        dss.depthWrite = ps->dss.depthWrite;
+    if (dss.depthWrite != wanted.depthWrite) {
+        glDepthMask(wanted.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+        dss.depthWrite = wanted.depthWrite;
     }
-    if (dss.depthFunc != ps->dss.depthFunc) {
-        glDepthFunc(mapGLComparisonFunc(ps->dss.depthFunc));
-        dss.depthFunc = ps->dss.depthFunc;
+    if (dss.depthFunc != wanted.depthFunc) {
+        glDepthFunc(mapGLComparisonFunc(wanted.depthFunc));
+        dss.depthFunc = wanted.depthFunc;
     }
-    const bool stencil = cache->passHasDepthStencil && (ps->dss.stencilTestFront || ps->dss.stencilTestBack);
-    if (stencil && !cache->isStencilTestActive) {
-        glEnable(GL_STENCIL_TEST);
-        cache->isStencilTestActive = true;
-    } else if (!stencil && cache->isStencilTestActive) {
-        glDisable(GL_STENCIL_TEST);
-        cache->isStencilTestActive = false;
+    const bool stencil = cache->passHasDepthStencil && (wanted.stencilTestFront || wanted.stencilTestBack);
+    if (stencil != cache->isStencilTestActive) {
+        setCapability(GL_STENCIL_TEST, stencil);
+        cache->isStencilTestActive = stencil;
     }
-    bindStencilFace(GL_FRONT, front(dss), front(ps->dss), dss);
-    bindStencilFace(GL_BACK, back(dss), back(ps->dss), dss);
+    bindStencilFace(GL_FRONT, front(dss), front(wanted), dss);
+    bindStencilFace(GL_BACK, back(dss), back(wanted), dss);
+}
 
-    BlendState &bs = cache->bs;
-    if (bs.isA2C != ps->bs.isA2C) {
-        if (ps->bs.isA2C) {
-            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        } else {
-            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        }
-        bs.isA2C = ps->bs.isA2C;
+// GLES3 blends every colour attachment alike: the first target stands for all.
+void bindBlendTarget(BlendTarget &cached, const BlendTarget &target) {
+    if (cached.blend != target.blend) {
+        setCapability(GL_BLEND, target.blend != 0);
+        cached.blend = target.blend;
     }
-    if (differs(bs.blendColor, ps->bs.blendColor)) {
-        const Color &c = ps->bs.blendColor;
+    if (cached.blendEq != target.blendEq || cached.blendAlphaEq != target.blendAlphaEq) {
+        glBlendEquationSeparate(mapGLBlendOp(target.blendEq), mapGLBlendOp(target.blendAlphaEq));
+        cached.blendEq = target.blendEq;
+        cached.blendAlphaEq = target.blendAlphaEq;
+    }
+    if (cached.blendSrc != target.blendSrc || cached.blendDst != target.blendDst ||
+        cached.blendSrcAlpha != target.blendSrcAlpha || cached.blendDstAlpha != target.blendDstAlpha) {
+        glBlendFuncSeparate(mapGLBlendFactor(target.blendSrc), mapGLBlendFactor(target.blendDst),
+                            mapGLBlendFactor(target.blendSrcAlpha), mapGLBlendFactor(target.blendDstAlpha));
+        cached.blendSrc = target.blendSrc;
+        cached.blendDst = target.blendDst;
+        cached.blendSrcAlpha = target.blendSrcAlpha;
+        cached.blendDstAlpha = target.blendDstAlpha;
+    }
+    if (cached.blendColorMask != target.blendColorMask) {
+        const auto m = static_cast<uint32_t>(target.blendColorMask);
+        glColorMask((m & 0x1) ? GL_TRUE : GL_FALSE, (m & 0x2) ? GL_TRUE : GL_FALSE, (m & 0x4) ? GL_TRUE : GL_FALSE,
+                    (m & 0x8) ? GL_TRUE : GL_FALSE);
+        cached.blendColorMask = target.blendColorMask;
+    }
+}
+
+void bindBlendState(GLES3GPUStateCache *cache, const BlendState &wanted) {
+    BlendState &bs = cache->bs;
+    if (bs.isA2C != wanted.isA2C) {
+        setCapability(GL_SAMPLE_ALPHA_TO_COVERAGE, wanted.isA2C != 0);
+        bs.isA2C = wanted.isA2C;
+    }
+    if (differs(bs.blendColor, wanted.blendColor)) {
+        const Color &c = wanted.blendColor;
         glBlendColor(c.x, c.y, c.z, c.w);
         bs.blendColor = c;
     }
-    if (!ps->bs.targets.empty()) {
-        if (bs.targets.empty()) bs.targets.resize(1);
-        BlendTarget &cached = bs.targets[0];
-        const BlendTarget &target = ps->bs.targets[0];
-        if (cached.blend != target.blend) {
-            if (target.blend) {
-                glEnable(GL_BLEND);
-            } else {
-                glDisable(GL_BLEND);
-            }
-            cached.blend = target.blend;
-        }
-        if (cached.blendEq != target.blendEq || cached.blendAlphaEq != target.blendAlphaEq) {
-            glBlendEquationSeparate(mapGLBlendOp(target.blendEq), mapGLBlendOp(target.blendAlphaEq));
-            cached.blendEq = target.blendEq;
-            cached.blendAlphaEq = target.blendAlphaEq;
-        }
-        if (cached.blendSrc != target.blendSrc || cached.blendDst != target.blendDst ||
-            cached.blendSrcAlpha != target.blendSrcAlpha || cached.blendDstAlpha != target.blendDstAlpha) {
-            glBlendFuncSeparate(mapGLBlendFactor(target.blendSrc), mapGLBlendFactor(target.blendDst),
-                                mapGLBlendFactor(target.blendSrcAlpha), mapGLBlendFactor(target.blendDstAlpha));
-            cached.blendSrc = target.blendSrc;
-            cached.blendDst = target.blendDst;
-            cached.blendSrcAlpha = target.blendSrcAlpha;
-            cached.blendDstAlpha = target.blendDstAlpha;
-        }
-        if (cached.blendColorMask != target.blendColorMask) {
-            const auto m = static_cast<uint32_t>(target.blendColorMask);
-            glColorMask((m & 0x1) ? GL_TRUE : GL_FALSE, (m & 0x2) ? GL_TRUE : GL_FALSE, (m & 0x4) ? GL_TRUE : GL_FALSE,
-                        (m & 0x8) ? GL_TRUE : GL_FALSE);
-            cached.blendColorMask = target.blendColorMask;
-        }
-    }
+    if (wanted.targets.empty()) return;
+    if (bs.targets.empty()) bs.targets.resize(1);
+    bindBlendTarget(bs.targets[0], wanted.targets[0]);
+}
+
+void bindPipelineState(GLES3GPUStateCache *cache, GLES3GPUPipelineState *ps, bool &programChanged) {
+    cache->gpuPipelineState = ps;
+    cache->glPrimitive = ps->glPrimitive;
+    bindProgram(cache, ps, programChanged);
+    bindRasterizerState(cache, ps->rs);
+    bindDepthStencilState(cache, ps->dss);
+    bindBlendState(cache, ps->bs);
 }
 
 // The first descriptor of (set, binding), or null when the set is not given or the binding is not in its layout.

@@ -59,12 +59,7 @@ protected:
         std::vector<IPassInfoFull> passes(1);
         passes[0].program = "skinned";
         effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        auto *made = new Material();
-        materials.emplace_back(made);
-        made->initialize(info);
-        return made;
+        return qz::test::keptMaterial(effect.get(), materials);
     }
 
     // A chain of `count` joints below a new root: "j0", "j0/j1", ... each one unit along x from its parent.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_module_register.h"
 #include "math/Vec2.h"
 

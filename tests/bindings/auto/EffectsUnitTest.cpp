@@ -13,7 +13,7 @@
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/auto/jsb_macro_conversions.h"
 #include "core/event/EngineStatus.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
 namespace {

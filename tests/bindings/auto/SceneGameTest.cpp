@@ -51,7 +51,7 @@ void expectQuiet(const qztest::GameRun &run, const std::vector<const char *> &ma
     }
 }
 
-const std::string kConversions = "jsb: ERROR: File bindings/manual/jsb_kit.cpp: Line: ";
+const std::string kConversions = "jsb: ERROR: File bindings/kit/jsb_kit.cpp: Line: ";
 const std::string kGeometryFile = "jsb: ERROR: File bindings/auto/jsb_geometry_auto.cpp: Line: ";
 const std::string kGeometryPlace = "[SE_ERROR]  (bindings/auto/jsb_geometry_auto.cpp, ";
 

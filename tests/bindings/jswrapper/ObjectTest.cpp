@@ -153,6 +153,23 @@ TEST_F(EngineTest, NativeMemoryBufferSharesTheOwnersBytesAndDetachesOnRelease) {
     EXPECT_TRUE(eval("view[0] = 1; view[0] === undefined").asBoolean());
 }
 
+// One script object reached twice (each read of a property gives a wrapper of its own) is the same object with one
+// identity hash; another object with equal contents is not the same.
+TEST_F(EngineTest, WrappersOfOneScriptObjectShareItsIdentity) {
+    se::ScopedHandleScope scope;
+    eval("var shared = { a: 1 }; var holder = { first: shared, second: shared, other: { a: 1 } };");
+    se::Value holder = eval("holder");
+    se::Value first, second, other;
+    ASSERT_TRUE(holder.asObject()->readProperty("first", &first));
+    ASSERT_TRUE(holder.asObject()->readProperty("second", &second));
+    ASSERT_TRUE(holder.asObject()->readProperty("other", &other));
+    EXPECT_TRUE(first.asObject()->isSameScriptObject(second.asObject()));
+    EXPECT_TRUE(second.asObject()->isSameScriptObject(first.asObject()));
+    EXPECT_EQ(first.asObject()->identityHash(), second.asObject()->identityHash());
+    EXPECT_FALSE(first.asObject()->isSameScriptObject(other.asObject()));
+    EXPECT_FALSE(first.asObject()->isSameScriptObject(nullptr));
+}
+
 TEST(NativeMemoryBuffer, ReleaseAfterTearDownTouchesNoIsolate) {
     uint8_t block[4] = {1, 2, 3, 4};
     se::Object *slot = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/auto/jsb_macro_conversions.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "base/ThreadPool.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/manual/jsb_callback_holder.h"
+#include "bindings/kit/jsb_callback_holder.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_global_platform.h"
 #include "bindings/manual/jsb_nerova_manual.h"

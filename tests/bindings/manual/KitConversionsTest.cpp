@@ -12,8 +12,8 @@
 
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_kit.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_math_conversions.h"
 
 using setest::LogCapture;
 
@@ -460,7 +460,7 @@ TEST_F(KitTest, MathValuesRejectNonObjectsWithTheirOwnTextAndMatricesFallBackToT
         m4.m[0] = 5;
         EXPECT_FALSE(from("e.m15 = 1; e.m07 = 'x'; e", m4));
         EXPECT_EQ(m4, qz::Mat4());
-        EXPECT_NE(log.take().find("[SE_ERROR]  (bindings/manual/jsb_kit.cpp, "), std::string::npos);
+        EXPECT_NE(log.take().find("[SE_ERROR]  (bindings/kit/jsb_kit.cpp, "), std::string::npos);
     }
     EXPECT_TRUE(from("e.m07 = 9; e", m4));
     EXPECT_EQ(m4.m[7], 9);

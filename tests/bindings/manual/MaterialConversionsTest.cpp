@@ -13,7 +13,7 @@
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
 #include "bindings/manual/jsb_assets_manual.h"
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/auto/jsb_material_conversions.h"
 #include "bindings/manual/jsb_scene_manual.h"
 
 namespace {

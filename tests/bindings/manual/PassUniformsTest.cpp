@@ -14,7 +14,7 @@
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_scene_manual.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/core/ProgramUtils.h"
@@ -257,6 +257,44 @@ TEST_F(PassUniformsUnit, EveryValueOnEveryHandleWritesWhatTheConvertedPropertyWr
     const float *m4 = direct->getBlockRefs()[0].data + Pass::getOffsetFromHandle(handles[9].second);
     EXPECT_FLOAT_EQ(m4[0], -3.0F);
     EXPECT_FLOAT_EQ(m4[15], 19.5F);
+}
+
+// A property the shape tests read that throws, at each step of the tests (the packed colour, the vector fields, a
+// matrix's elements, the last of which tells a 4 x 4 matrix from a 3 x 3 one): the call is left to the body, so the script sees the getter's own exception and the block
+// is left as the body leaves it.
+TEST_F(PassUniformsUnit, ATestedPropertyWhoseReadThrowsLeavesTheCallToTheBody) {
+    const struct {
+        const char *value;
+        const char *thrown; // the getter's exception as script shows it
+    } cases[] = {
+        {"({ get _val() { throw 1; }, x: 1, y: 2 })", "1"},
+        {"({ get x() { throw new Error('x'); }, y: 2 })", "Error: x"},
+        {"({ x: 1, get y() { throw 2; }, z: 3 })", "2"},
+        {"(function () { var m = mat(16); Object.defineProperty(m, 'm08', { get: function () { throw 3; } });"
+         " return m; })()",
+         "3"},
+        {"(function () { var m = mat(16); Object.defineProperty(m, 'm15', { get: function () { throw 4; } });"
+         " return m; })()",
+         "4"},
+    };
+    for (const char *name : {"f2", "f4", "i4", "m3", "m4"}) {
+        const std::string handle = std::to_string(direct->getHandle(name));
+        for (const auto &c : cases) {
+            const std::string arguments = handle + ", " + c.value;
+            fill();
+            EXPECT_EQ(eval("(function () { try { direct.setUniform(" + arguments + "); return 'nothing'; }"
+                           " catch (e) { return String(e); } })()")
+                          .asString(),
+                      c.thrown)
+                << name << ": " << c.value;
+            throughTheBody(arguments);
+            const uint32_t bytes = direct->getRootBlock()->byteLength();
+            EXPECT_EQ(std::memcmp(direct->getRootBlock()->getData(), converted->getRootBlock()->getData(), bytes), 0)
+                << name << ": " << c.value;
+            EXPECT_EQ(direct->getRootDirtyRange(), converted->getRootDirtyRange()) << name << ": " << c.value;
+            EXPECT_EQ(direct->getRootBufferDirty(), converted->getRootBufferDirty()) << name << ": " << c.value;
+        }
+    }
 }
 
 TEST_F(PassUniformsUnit, WrongCountsHandlesAndReceiversWriteTheBodysLines) {

@@ -7,7 +7,7 @@
 #include "bindings/auto/jsb_geometry_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_geometry_conversions.h"
+#include "bindings/kit/jsb_geometry_conversions.h"
 #include "bindings/manual/jsb_geometry_manual.h"
 
 using setest::LogCapture;

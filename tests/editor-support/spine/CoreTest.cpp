@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 using namespace spine;
 using namespace spinetest;
@@ -46,6 +47,45 @@ TEST(SpineVector, GrowsShrinksAndCopiesItsOwnElements) {
     Vector<String> copy(v);
     EXPECT_TRUE(copy == v);
     EXPECT_EQ(copy.indexOf(String("y")), 3);
+    copy.clearAndRelease();
+    EXPECT_EQ(copy.size(), 0u);
+    EXPECT_EQ(copy.getCapacity(), 0u);
+    EXPECT_EQ(copy.buffer(), nullptr);
+    copy.add(String("z")); // and grows again from nothing
+    EXPECT_STREQ(copy[0].buffer(), "z");
+}
+
+// Storage given to an array holds its elements until they outgrow it, and is never freed by it (the stack array
+// here would be, under the default hooks, a free of memory malloc never gave).
+TEST(SpineVector, GivenStorageHoldsTheElementsUntilTheyOutgrowIt) {
+    int storage[3] = {-1, -1, -1};
+    {
+        Vector<int> v;
+        v.add(9); // a buffer of its own first, given back for the storage
+        v.useStorage(storage, 3);
+        EXPECT_EQ(v.size(), 0u);
+        EXPECT_EQ(v.getCapacity(), 3u);
+        for (int i = 0; i < 3; ++i) v.add(i * 10);
+        EXPECT_EQ(v.buffer(), storage);
+        EXPECT_EQ(storage[2], 20);
+        Vector<int> copy(v);
+        EXPECT_NE(copy.buffer(), storage);
+        v.add(30); // past the storage: into a buffer of its own, the elements kept
+        EXPECT_NE(v.buffer(), storage);
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_EQ(v[3], 30);
+        v[0] = 5;
+        EXPECT_EQ(storage[0], 0);
+    }
+    {
+        Vector<int> v;
+        v.useStorage(storage, 3);
+        v.setSize(2, 7);
+        EXPECT_EQ(storage[1], 7);
+        v.clearAndRelease();
+        EXPECT_EQ(v.buffer(), nullptr);
+    }
 }
 
 // Counts every block taken and given back, and remembers the released addresses.
@@ -68,8 +108,10 @@ public:
         }
         DefaultSpineExtension::_free(mem, file, line);
     }
+    void _ended(void *object, const char *, int) override { gone.insert(object); }
     long live = 0;
     std::set<void *> freed;
+    std::set<void *> gone; // objects told as ended inside a larger block
 };
 
 TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
@@ -77,6 +119,7 @@ TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
     SpineExtension *previous = SpineExtension::getInstance();
     SpineExtension::setInstance(&extension);
     void *dataAddress = nullptr, *skeletonAddress = nullptr, *entryAddress = nullptr;
+    std::vector<void *> posed; // every bone and slot: a host keying views by address must see each one go
     {
         std::unique_ptr<Loaded> loaded = loadFixture("mix", false);
         ASSERT_TRUE(loaded->data) << loaded->error;
@@ -88,6 +131,8 @@ TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
         entryAddress = state->setAnimation(0, String("walk"), true);
         state->update(0.1f);
         state->apply(*skeleton);
+        for (size_t i = 0; i < skeleton->getBones().size(); ++i) posed.push_back(skeleton->getBones()[i]);
+        for (size_t i = 0; i < skeleton->getSlots().size(); ++i) posed.push_back(skeleton->getSlots()[i]);
         delete state;
         delete skeleton;
         EXPECT_GT(extension.live, 0);
@@ -97,6 +142,9 @@ TEST(SpineExtensionHooks, EveryBlockGoesBackThroughTheFreeHook) {
     EXPECT_TRUE(extension.freed.count(dataAddress));
     EXPECT_TRUE(extension.freed.count(skeletonAddress));
     EXPECT_TRUE(extension.freed.count(entryAddress));
+    ASSERT_FALSE(posed.empty());
+    for (void *object : posed)
+        EXPECT_TRUE(extension.freed.count(object) || extension.gone.count(object)) << "bone or slot at " << object;
 }
 
 TEST(SpineAtlas, ReadsPagesAndRegionsOfTheLayout) {

@@ -21,3 +21,14 @@ function finish() {
     console.log('CHECKS DONE ' + checkCounts.ok + ' ok, ' + checkCounts.bad + ' bad');
     __exit();
 }
+// The game window as { handle, width, height }, its size rounded to pixels; without one (no X server), null after
+// the line "NO WINDOW" and finish().
+function gameWindowOrFinish() {
+    var handle = jsb.window.windowHandle;
+    if (!handle) {
+        console.log('NO WINDOW');
+        finish();
+        return null;
+    }
+    return { handle: handle, width: Math.round(jsb.window.innerWidth), height: Math.round(jsb.window.innerHeight) };
+}

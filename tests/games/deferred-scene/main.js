@@ -10,12 +10,8 @@
 // only that scene, through the forward pipeline, for the test to compare the two pipelines' images. On the game
 // window the first scene is drawn with bloom off, or on when a file "window-bloom.txt" is beside the game.
 require('check.js');
+require('scene-game.js');
 
-var device = gfx.DeviceManager.create();
-var fu = jsb.FileUtils.getInstance();
-console.log('DEVICE ' + device.renderer);
-
-var SIZE = 64;
 var RGBA8 = 35, DEPTH_STENCIL = 55, RGB32F = 32, SAMPLER2D = 28, FLOAT4 = 16, FRAGMENT = 0x10;
 
 var SCENE = {
@@ -31,26 +27,13 @@ var MAIN_LIT = { albedo: [0.8, 0.8, 0.8], ambient: 0.2,
                  quads: [{ at: [-0.7, 0.3, -0.2], half: 0.5, tilt: 0.6, albedo: [0.9, 0.5, 0.2] },
                          { at: [0.8, 0.3, 0.4], half: 0.5, tilt: -0.5, albedo: [0.2, 0.6, 0.9] }],
                  light: { direction: [-0.36, -0.9, -0.24], colour: [1, 0.95, 0.8] } };
-MAIN_LIT.light.direction = (function (d) {
-    var n = Math.sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    return d.map(function (v) { return v / n; });
-})(MAIN_LIT.light.direction);
+MAIN_LIT.light.direction = unit(MAIN_LIT.light.direction);
 var FORWARD = fu.isFileExist('forward.txt');
 var WINDOW_BLOOM = fu.isFileExist('window-bloom.txt');
 console.log('PIPELINE ' + (FORWARD ? 'forward' : 'deferred'));
 
-var root = new jsb.Root(device);
-root._initialize(null);
-var builtins = jsb.BuiltinResMgr.getInstance();
-if (builtins && !builtins.isInitialized()) builtins.initBuiltinRes();
 
 // ---- the pipeline's effects ---------------------------------------------------------------------------------------
-var CAMERA_BLOCK = 'layout(std140) uniform QZCamera {\n' +
-    '  highp mat4 qz_matView; highp mat4 qz_matViewInv; highp mat4 qz_matProj; highp mat4 qz_matProjInv;\n' +
-    '  highp mat4 qz_matViewProj; highp mat4 qz_matViewProjInv; highp vec4 qz_cameraPos;\n' +
-    '  mediump vec4 qz_surfaceTransform; mediump vec4 qz_screenScale; mediump vec4 qz_exposure;\n' +
-    '  mediump vec4 qz_mainLitDir; mediump vec4 qz_mainLitColor;\n' +
-    '};\n';
 var QUAD_VS = 'precision highp float;\nin vec2 a_position;\nin vec2 a_texCoord;\nout vec2 v_uv;\nout vec2 v_ndc;\n' +
     'void main() { v_uv = a_texCoord; v_ndc = a_position; gl_Position = vec4(a_position, 0.0, 1.0); }\n';
 // The light arrays of the deferred light block: ten entries each, the count in the first direction's w.
@@ -195,11 +178,12 @@ function gbufferFS(albedo, emissive) {
         'void main() {\n  o_albedo = vec4(' + vec3Text(albedo) + ', 1.0);\n  o_normal = vec4(normalize(v_normal), 1.0);\n' +
         '  o_emissive = vec4(' + vec3Text(emissive) + ', 1.0);\n}\n';
 }
-function surface(name, albedo, emissive) {
+// A material of one opaque pass drawing the lit vertex shader with the fragment shader `frag`.
+function litMaterial(name, frag) {
     var effect = new jsb.EffectAsset();
     effect._name = name;
     effect._uuid = 'u-' + name;
-    effect.shaders = [{ name: name, hash: nextHash++, glsl3: { vert: LIT_VS, frag: gbufferFS(albedo, emissive) },
+    effect.shaders = [{ name: name, hash: nextHash++, glsl3: { vert: LIT_VS, frag: frag },
                         attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }],
                         builtins: { globals: { blocks: [{ name: 'QZCamera' }] }, locals: { blocks: [{ name: 'QZLocal' }] } } }];
     effect.techniques = [{ name: 'opaque', passes: [{ program: name }] }];
@@ -208,6 +192,7 @@ function surface(name, albedo, emissive) {
     made.initialize({ effectAsset: effect });
     return made;
 }
+function surface(name, albedo, emissive) { return litMaterial(name, gbufferFS(albedo, emissive)); }
 function planeMesh(s) {
     return jsb.MeshUtils.createMesh({ positions: [-s, 0, -s, -s, 0, s, s, 0, s, s, 0, -s],
                                       normals: [0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0], indices: [0, 1, 2, 0, 2, 3] });
@@ -253,18 +238,7 @@ function forwardFS(albedo) {
         '  fragColor = vec4(' + vec3Text(albedo) + ' * lit, 1.0);\n}\n';
 }
 function mainLitSurface(name, albedo) {
-    if (!FORWARD) return surface(name, albedo, [0, 0, 0]);
-    var effect = new jsb.EffectAsset();
-    effect._name = name;
-    effect._uuid = 'u-' + name;
-    effect.shaders = [{ name: name, hash: nextHash++, glsl3: { vert: LIT_VS, frag: forwardFS(albedo) },
-                        attributes: [{ name: 'a_position', format: RGB32F }, { name: 'a_normal', format: RGB32F }],
-                        builtins: { globals: { blocks: [{ name: 'QZCamera' }] }, locals: { blocks: [{ name: 'QZLocal' }] } } }];
-    effect.techniques = [{ name: 'opaque', passes: [{ program: name }] }];
-    effect.onLoaded();
-    var made = new jsb.Material();
-    made.initialize({ effectAsset: effect });
-    return made;
+    return FORWARD ? litMaterial(name, forwardFS(albedo)) : surface(name, albedo, [0, 0, 0]);
 }
 var mainLitScene = root.createScene({ name: 'main-light' });
 model(planeMesh(4), mainLitSurface('main-lit-plane', MAIN_LIT.albedo), [0, 0, 0], 4, mainLitScene);
@@ -281,9 +255,7 @@ mainLitScene.setMainLight(sun);
 var colour = off.framebuffer.colorTextures[0];
 function frame(n) {
     root.frameMove(0.016, n);
-    var pixels = new Uint8Array(SIZE * SIZE * 4);
-    device.copyTextureToBuffers(colour, [pixels], [{ texExtent: { width: SIZE, height: SIZE, depth: 1 } }]);
-    return pixels;
+    return readBack(colour);
 }
 function save(name, pixels) {
     var path = fu.getWritablePath() + 'deferred-scene-' + name + '.rgba';
@@ -340,13 +312,9 @@ if (FORWARD) {
     scene.addCamera(camera);
 
     // ---- onto the game window -------------------------------------------------------------------------------------
-    var handle = jsb.window.windowHandle;
-    if (!handle) {
-        console.log('NO WINDOW');
-        finish();
-    } else {
-        var width = Math.round(jsb.window.innerWidth);
-        var height = Math.round(jsb.window.innerHeight);
+    var gameWindow = gameWindowOrFinish();
+    if (gameWindow) {
+        var width = gameWindow.width, height = gameWindow.height;
         var onScreen = root.mainWindow;
         // The window's camera alone from here: the pipeline's targets follow the largest window.
         scene.removeCamera(camera);

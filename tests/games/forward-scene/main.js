@@ -9,31 +9,17 @@
 // With a game window (under an X server) the same scene is drawn on it too, through the root's main window, every
 // tick.
 require('check.js');
+require('scene-game.js');
 
-var device = gfx.DeviceManager.create();
-var fu = jsb.FileUtils.getInstance();
-console.log('DEVICE ' + device.renderer);
-
-var SIZE = 64;
 var RGBA8 = 35, DEPTH_STENCIL = 55, RGB32F = 32, RG32F = 21, RGBA32F = 44;
 // The camera's place, the main light, the sprite and the box's rotation: the native test computes its image from
 // the same values.
 var CAMERA_Z = 2.5;
-var LIGHT_DIRECTION = (function (d) {
-    var n = Math.sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    return d.map(function (v) { return v / n; });
-})([-0.4, -0.5, -0.75]);
+var LIGHT_DIRECTION = unit([-0.4, -0.5, -0.75]);
 // The sprite's corners in clip space (its shader draws positions as they are) and its colour.
 var SPRITE = { left: 0.6, right: 0.92, bottom: 0.62, top: 0.92, colour: [255, 204, 51] };
-var BOX_ROTATION = (function (q) {
-    var n = Math.sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    return q.map(function (v) { return v / n; });
-})([0.2, 0.35, 0.05, 0.9131]);
+var BOX_ROTATION = unit([0.2, 0.35, 0.05, 0.9131]);
 
-var root = new jsb.Root(device);
-root._initialize(null);
-var builtins = jsb.BuiltinResMgr.getInstance();
-if (builtins && !builtins.isInitialized()) builtins.initBuiltinRes();
 
 // ---- the pipeline -------------------------------------------------------------------------------------------------
 // With a custom-pipeline.js beside this file (a native test writes it, with the layout graph it loads) the custom
@@ -56,12 +42,6 @@ if (CUSTOM) {
 var DESCRIPTORS = [{ rate: 0, blocks: [{ name: 'QZLocal', members: [], stageFlags: 1 }] }, { rate: 1 }];
 
 // ---- the effect and its material ---------------------------------------------------------------------------------
-var CAMERA_BLOCK = 'layout(std140) uniform QZCamera {\n' +
-    '  highp mat4 qz_matView; highp mat4 qz_matViewInv; highp mat4 qz_matProj; highp mat4 qz_matProjInv;\n' +
-    '  highp mat4 qz_matViewProj; highp mat4 qz_matViewProjInv; highp vec4 qz_cameraPos;\n' +
-    '  mediump vec4 qz_surfaceTransform; mediump vec4 qz_screenScale; mediump vec4 qz_exposure;\n' +
-    '  mediump vec4 qz_mainLitDir; mediump vec4 qz_mainLitColor;\n' +
-    '};\n';
 var VS = 'precision highp float;\n' + CAMERA_BLOCK +
     'layout(std140) uniform QZLocal { highp mat4 qz_matWorld; highp mat4 qz_matWorldIT; };\n' +
     'in vec3 a_position;\nin vec3 a_normal;\nout vec3 v_normal;\n' +
@@ -210,9 +190,7 @@ if (!CUSTOM) {
 var colour = off.framebuffer.colorTextures[0];
 function frame(n) {
     root.frameMove(0.016, n);
-    var pixels = new Uint8Array(SIZE * SIZE * 4);
-    device.copyTextureToBuffers(colour, [pixels], [{ texExtent: { width: SIZE, height: SIZE, depth: 1 } }]);
-    return pixels;
+    return readBack(colour);
 }
 // A device object made only to read the counter: the number it gets, and how many one probe takes.
 function probe() {
@@ -256,13 +234,9 @@ if (!CUSTOM) {
 }
 
 // ---- onto the game window -----------------------------------------------------------------------------------------
-var handle = jsb.window.windowHandle;
-if (!handle) {
-    console.log('NO WINDOW');
-    finish();
-} else {
-    var width = Math.round(jsb.window.innerWidth);
-    var height = Math.round(jsb.window.innerHeight);
+var gameWindow = gameWindowOrFinish();
+if (gameWindow) {
+    var handle = gameWindow.handle, width = gameWindow.width, height = gameWindow.height;
     // The root made its main window on the game window: a window system gives one window one surface, so the same
     // window adopted once more gets no render window (and the root keeps no swapchain for it).
     var windowId = jsb.Root.createSystemWindow({ title: 'forward-scene', width: width, height: height,

@@ -80,13 +80,9 @@ checkEq('the read-back bytes are saved', fu.writeDataToFile(pixels, saved), true
 console.log('SAVED ' + saved);
 
 // ---- onto the game window ------------------------------------------------------------------------------------------
-var handle = jsb.window.windowHandle;
-if (!handle) {
-    console.log('NO WINDOW');
-    finish();
-} else {
-    var width = Math.round(jsb.window.innerWidth);
-    var height = Math.round(jsb.window.innerHeight);
+var gameWindow = gameWindowOrFinish();
+if (gameWindow) {
+    var handle = gameWindow.handle, width = gameWindow.width, height = gameWindow.height;
     var swapchain = device.createSwapchain({ windowHandle: handle, width: width, height: height });
     check('a swapchain on the game window', swapchain instanceof gfx.Swapchain && swapchain.width === width &&
                                             swapchain.height === height);

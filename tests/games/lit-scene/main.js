@@ -13,19 +13,11 @@
 // for the native test, which computes every image itself from the values below. With a game window (under an X
 // server) the four scenes are drawn on it too, one per quarter, every tick.
 require('check.js');
+require('scene-game.js');
 
-var device = gfx.DeviceManager.create();
-var fu = jsb.FileUtils.getInstance();
-console.log('DEVICE ' + device.renderer);
-
-var SIZE = 64;
 var RGBA8 = 35, DEPTH_STENCIL = 55, RGB32F = 32;
 var ONE = 1, LESS_EQUAL = 3;
 
-var root = new jsb.Root(device);
-root._initialize(null);
-var builtins = jsb.BuiltinResMgr.getInstance();
-if (builtins && !builtins.isInitialized()) builtins.initBuiltinRes();
 
 var pipeline = new nr.ForwardPipeline();
 checkEq('initialize with an empty record', pipeline.initialize({}), true);
@@ -39,19 +31,6 @@ shadowsInfo.activate(sceneData.shadows);
 checkEq('shadow maps are on', sceneData.shadows.type, 1);
 
 // ---- effects ------------------------------------------------------------------------------------------------------
-var CAMERA_BLOCK = 'layout(std140) uniform QZCamera {\n' +
-    '  highp mat4 qz_matView; highp mat4 qz_matViewInv; highp mat4 qz_matProj; highp mat4 qz_matProjInv;\n' +
-    '  highp mat4 qz_matViewProj; highp mat4 qz_matViewProjInv; highp vec4 qz_cameraPos;\n' +
-    '  mediump vec4 qz_surfaceTransform; mediump vec4 qz_screenScale; mediump vec4 qz_exposure;\n' +
-    '  mediump vec4 qz_mainLitDir; mediump vec4 qz_mainLitColor;\n' +
-    '};\n';
-var LOCAL_BLOCK = 'layout(std140) uniform QZLocal { highp mat4 qz_matWorld; highp mat4 qz_matWorldIT; };\n';
-var SHADOW_BLOCK = 'layout(std140) uniform QZShadow {\n' +
-    '  highp mat4 qz_matLightView; highp mat4 qz_matLightViewProj;\n' +
-    '  highp vec4 qz_shadowInvProjDepthInfo; highp vec4 qz_shadowProjDepthInfo; highp vec4 qz_shadowProjInfo;\n' +
-    '  highp vec4 qz_shadowNFLSInfo; highp vec4 qz_shadowWHPBInfo; highp vec4 qz_shadowLPNNInfo;\n' +
-    '  highp vec4 qz_shadowColor; highp vec4 qz_planarNDInfo;\n' +
-    '};\n';
 var LIGHT_BLOCK = 'layout(std140) uniform QZForwardLight {\n' +
     '  highp vec4 qz_lightPos; highp vec4 qz_lightColor; highp vec4 qz_lightSizeRangeAngle; highp vec4 qz_lightDir;\n' +
     '  highp vec4 qz_lightBoundingSizeVS;\n' +
@@ -276,8 +255,7 @@ ORDER.forEach(function (name, i) {
     var rs = renderScenes.shadow;
     model(rs, plane, mainLitMaterial('shadow-plane', s.plane, false), [0, 0, 0], [4, 0, 4], false);
     model(rs, boxMesh, mainLitMaterial('shadow-box', s.box, true), s.boxAt, [0.5, 0.5, 0.5], true);
-    var n = Math.sqrt(s.light[0] * s.light[0] + s.light[1] * s.light[1]);
-    var dir = [s.light[0] / n, s.light[1] / n, 0];
+    var dir = unit([s.light[0], s.light[1]]).concat([0]);
     var light = new jsb.DirectionalLight();
     light.initialize();
     light.node = node('sun', [-dir[0] * 8, -dir[1] * 8, 0],
@@ -348,11 +326,6 @@ var probe = (function () {
 })();
 
 // ---- frames -------------------------------------------------------------------------------------------------------
-function readBack(texture) {
-    var pixels = new Uint8Array(SIZE * SIZE * 4);
-    device.copyTextureToBuffers(texture, [pixels], [{ texExtent: { width: SIZE, height: SIZE, depth: 1 } }]);
-    return pixels;
-}
 function save(name, pixels) {
     var path = fu.getWritablePath() + 'lit-scene-' + name + '.rgba';
     checkEq(name + ' is saved', fu.writeDataToFile(pixels, path), true);
@@ -371,11 +344,7 @@ faces.forEach(function (f, i) { save('face' + i, f); });
 ORDER.forEach(function (name) { save(name, readBack(offWindows[name].framebuffer.colorTextures[0])); });
 
 // ---- onto the game window -----------------------------------------------------------------------------------------
-var handle = jsb.window.windowHandle;
-if (!handle) {
-    console.log('NO WINDOW');
-    finish();
-} else {
+if (gameWindowOrFinish()) {
     var onScreen = root.mainWindow;
     var quarters = { probe: [0, 0.5, 0.5, 0.5], shadow: [0.5, 0.5, 0.5, 0.5], point: [0, 0, 0.5, 0.5],
                      spot: [0.5, 0, 0.5, 0.5] };

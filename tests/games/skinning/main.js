@@ -10,22 +10,11 @@
 // - The same three models casting their shadows, deformed as they are drawn, onto a plane behind them.
 // The script also checks the three model classes and the morph classes as the scripts see them.
 require('check.js');
+require('scene-game.js');
 
-var device = gfx.DeviceManager.create();
-var fu = jsb.FileUtils.getInstance();
-console.log('DEVICE ' + device.renderer);
-
-var SIZE = 64;
 var RGBA8 = 35, DEPTH_STENCIL = 55, RGB32F = 32, RGBA32F = 44, R32F = 14;
-var BOX_ROTATION = (function (q) {
-    var n = Math.sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    return q.map(function (v) { return v / n; });
-})([0.25, 0.4, 0.05, 0.88]);
+var BOX_ROTATION = unit([0.25, 0.4, 0.05, 0.88]);
 
-var root = new jsb.Root(device);
-root._initialize(null);
-var builtins = jsb.BuiltinResMgr.getInstance();
-if (builtins && !builtins.isInitialized()) builtins.initBuiltinRes();
 var pipeline = new nr.ForwardPipeline();
 checkEq('initialize with an empty record', pipeline.initialize({}), true);
 checkEq('the root installs it', root.setRenderPipeline(pipeline), true);
@@ -53,19 +42,6 @@ checkEq('syncDataForJS without a model bound releases the model bounds',
 checkEq('updateModelBounds with undefined succeeds', probeBaked.updateModelBounds(undefined), undefined);
 
 // ---- effects ----------------------------------------------------------------------------------------------------
-var CAMERA_BLOCK = 'layout(std140) uniform QZCamera {\n' +
-    '  highp mat4 qz_matView; highp mat4 qz_matViewInv; highp mat4 qz_matProj; highp mat4 qz_matProjInv;\n' +
-    '  highp mat4 qz_matViewProj; highp mat4 qz_matViewProjInv; highp vec4 qz_cameraPos;\n' +
-    '  mediump vec4 qz_surfaceTransform; mediump vec4 qz_screenScale; mediump vec4 qz_exposure;\n' +
-    '  mediump vec4 qz_mainLitDir; mediump vec4 qz_mainLitColor;\n' +
-    '};\n';
-var LOCAL_BLOCK = 'layout(std140) uniform QZLocal { highp mat4 qz_matWorld; highp mat4 qz_matWorldIT; };\n';
-var SHADOW_BLOCK = 'layout(std140) uniform QZShadow {\n' +
-    '  highp mat4 qz_matLightView; highp mat4 qz_matLightViewProj;\n' +
-    '  highp vec4 qz_shadowInvProjDepthInfo; highp vec4 qz_shadowProjDepthInfo; highp vec4 qz_shadowProjInfo;\n' +
-    '  highp vec4 qz_shadowNFLSInfo; highp vec4 qz_shadowWHPBInfo; highp vec4 qz_shadowLPNNInfo;\n' +
-    '  highp vec4 qz_shadowColor; highp vec4 qz_planarNDInfo;\n' +
-    '};\n';
 // The main light's orthographic depth in 0..1.
 var LIGHT_DEPTH = 'highp float lightDepth(vec4 world) {\n' +
     '  vec4 c = qz_matLightViewProj * world;\n' +
@@ -303,8 +279,7 @@ function frameOf(model) {
     renderScene.addModel(model);
     root.frameMove(0.016, ++stamp);
     root.frameMove(0.016, ++stamp);
-    var pixels = new Uint8Array(SIZE * SIZE * 4);
-    device.copyTextureToBuffers(colour, [pixels], [{ texExtent: { width: SIZE, height: SIZE, depth: 1 } }]);
+    var pixels = readBack(colour);
     renderScene.removeModel(model);
     return pixels;
 }
@@ -376,9 +351,7 @@ planeModel.createBoundingShape({ x: -3, y: -3, z: z }, { x: 3, y: 3, z: z });
 planeModel.enabled = true;
 renderScene.addModel(planeModel);
 (function () {
-    var l = SHADOW.light;
-    var n = Math.sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
-    var dir = [l[0] / n, l[1] / n, l[2] / n];
+    var dir = unit(SHADOW.light);
     var sun = new jsb.Node('sun');
     sun.setWorldPosition(-dir[0] * 8, -dir[1] * 8, -dir[2] * 8);
     var turn = -Math.asin(dir[0]) / 2; // about y, taking the forward axis -z to the light's direction

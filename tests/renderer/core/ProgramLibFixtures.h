@@ -162,4 +162,21 @@ inline IShaderInfo tintedShader() {
     return shader;
 }
 
+// The tinted program with its resources split into the two rates a program describes itself: the local
+// (per-instance) built-in block in set 0, then its material (per-batch) block in set 1. Samplers, textures, buffers,
+// images and subpass inputs are left out, and the sampler textures too unless `withSamplerTextures`.
+inline IShaderInfo splitTintedShader(bool withSamplerTextures = false) {
+    IShaderInfo shader = tintedShader();
+    shader.samplers.clear();
+    shader.textures.clear();
+    shader.buffers.clear();
+    shader.images.clear();
+    shader.subpassInputs.clear();
+    if (!withSamplerTextures) shader.samplerTextures.clear();
+    shader.descriptors.resize(2);
+    shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
+    shader.descriptors[1].blocks = shader.blocks;
+    return shader;
+}
+
 } // namespace qz::test

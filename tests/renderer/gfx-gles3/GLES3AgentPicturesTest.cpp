@@ -12,28 +12,13 @@
 #include "renderer/gfx-device/DeviceManager.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
+#include "renderer/gfx-gles3/GLES3Pictures.h"
 
 namespace qz::gfx {
 namespace {
 
-constexpr uint32_t kSize = 32;
-
-constexpr const char *kVS = R"(
-in vec2 a_position;
-in vec4 a_color;
-out vec4 v_color;
-void main() { v_color = a_color; gl_Position = vec4(a_position, 0.0, 1.0); })";
-
-constexpr const char *kFS = R"(
-precision mediump float;
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; })";
-
-struct Vertex {
-    float x, y;
-    uint8_t rgba[4];
-};
+using drawing::kSize;
+using Vertex = drawing::FlatVertex;
 
 // Draws two frames onto an uploaded pattern and reads the target back; only the device interface is used, so the
 // device may be the backend itself or the agent in front of it.
@@ -73,8 +58,8 @@ std::vector<uint8_t> drawScene(Device *device) {
 
     ShaderInfo shaderInfo;
     shaderInfo.name = "pictures";
-    shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, kVS});
-    shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, kFS});
+    shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, drawing::kFlatVS});
+    shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, drawing::kColorFS});
     Shader *shader = keep(device->createShader(shaderInfo));
 
     const Vertex first[] = {{-1, -1, {255, 0, 0, 255}}, {0.8F, -1, {0, 255, 0, 255}}, {-1, 0.6F, {0, 0, 255, 255}}};
@@ -120,11 +105,7 @@ std::vector<uint8_t> drawScene(Device *device) {
         device->present();
     }
 
-    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0xCD);
-    BufferTextureCopy readRegion;
-    readRegion.texExtent = {kSize, kSize, 1};
-    uint8_t *destinations[] = {pixels.data()};
-    device->copyTextureToBuffers(target, destinations, &readRegion, 1);
+    std::vector<uint8_t> pixels = drawing::readTarget(device, target);
 
     objects.clear();
     device->destroy();
@@ -245,8 +226,8 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
         objects.emplace_back(fb);
         ShaderInfo shaderInfo;
         shaderInfo.name = "queries";
-        shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, kVS});
-        shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, kFS});
+        shaderInfo.stages.push_back({ShaderStageFlagBit::VERTEX, drawing::kFlatVS});
+        shaderInfo.stages.push_back({ShaderStageFlagBit::FRAGMENT, drawing::kColorFS});
         Shader *shader = device->createShader(shaderInfo);
         objects.emplace_back(shader);
         const Vertex tri[] = {{-1, -1, {255, 0, 0, 255}}, {1, -1, {255, 0, 0, 255}}, {-1, 1, {255, 0, 0, 255}}};
@@ -283,21 +264,7 @@ TEST(GLES3AgentPictures, OcclusionQueryResultsArriveAtTheNextFetch) {
 
         QueryPool *pool = device->getQueryPool();
         CommandBuffer *cmd = device->getCommandBuffer();
-        const Color clear{};
-        cmd->begin();
-        cmd->resetQueryPool(pool);
-        cmd->beginRenderPass(pass, fb, Rect{0, 0, 8, 8}, &clear, 1.0F, 0);
-        cmd->bindInputAssembler(ia);
-        cmd->bindPipelineState(visible);
-        cmd->beginQuery(pool, 7);
-        cmd->draw(ia);
-        cmd->endQuery(pool, 7);
-        cmd->bindPipelineState(culled);
-        cmd->beginQuery(pool, 9);
-        cmd->draw(ia);
-        cmd->endQuery(pool, 9);
-        cmd->endRenderPass();
-        cmd->end();
+        drawing::recordCountedDraws(cmd, pool, pass, fb, 8, ia, visible, culled);
         device->flushCommands(&cmd, 1);
         device->getQueue()->submit(&cmd, 1);
         device->present();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "renderer/gfx-gles3/GLES3CommandBuffer.h"
+#include "renderer/gfx-gles3/GLES3Pictures.h"
 #include "renderer/gfx-gles3/GLES3Swapchain.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
@@ -11,22 +12,9 @@ namespace {
 
 using namespace testing_gles3;
 
-constexpr const char *kColorVS = R"(
-in vec2 a_position;
-in vec4 a_color;
-out vec4 v_color;
-void main() { v_color = a_color; gl_Position = vec4(a_position, 0.0, 1.0); })";
-
-constexpr const char *kColorFS = R"(
-precision mediump float;
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; })";
-
-struct Vertex {
-    float x, y;
-    uint8_t rgba[4];
-};
+using drawing::kColorFS;
+using Vertex = drawing::FlatVertex;
+constexpr const char *kColorVS = drawing::kFlatVS;
 
 class GLES3DrawTest : public GLES3DeviceTest {
 protected:
@@ -66,8 +54,8 @@ protected:
         return keep(device->createPipelineState(info));
     }
 
-    void frame(PipelineState *pso, const Color &clear) {
-        CommandBuffer *cmd = device->getCommandBuffer();
+    // The triangle drawn over the cleared target, recorded into cmd.
+    void record(CommandBuffer *cmd, PipelineState *pso, const Color &clear) {
         cmd->begin();
         cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
         cmd->bindPipelineState(pso);
@@ -75,6 +63,11 @@ protected:
         cmd->draw(ia);
         cmd->endRenderPass();
         cmd->end();
+    }
+
+    void frame(PipelineState *pso, const Color &clear) {
+        CommandBuffer *cmd = device->getCommandBuffer();
+        record(cmd, pso, clear);
         device->getQueue()->submit(&cmd, 1);
     }
 
@@ -221,21 +214,7 @@ TEST_F(GLES3DrawTest, OcclusionQueryOverVisibleAndCulledDraws) {
     PipelineState *culled = pipeline(s, CullMode::FRONT);
     QueryPool *pool = device->getQueryPool();
     CommandBuffer *cmd = device->getCommandBuffer();
-    const Color clear{};
-    cmd->begin();
-    cmd->resetQueryPool(pool);
-    cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
-    cmd->bindInputAssembler(ia);
-    cmd->bindPipelineState(visible);
-    cmd->beginQuery(pool, 7);
-    cmd->draw(ia);
-    cmd->endQuery(pool, 7);
-    cmd->bindPipelineState(culled);
-    cmd->beginQuery(pool, 9);
-    cmd->draw(ia);
-    cmd->endQuery(pool, 9);
-    cmd->endRenderPass();
-    cmd->end();
+    drawing::recordCountedDraws(cmd, pool, pass, fb, kSize, ia, visible, culled);
     device->getQueryPoolResults(pool);
     ASSERT_TRUE(pool->hasResult(7));
     ASSERT_TRUE(pool->hasResult(9));
@@ -310,13 +289,7 @@ TEST_F(GLES3RecordingTest, RecordedFrameMatchesTheImmediateOne) {
     primary->endRenderPass();
     primary->end();
     GLES3CommandBuffer *cmd = recorder();
-    cmd->begin();
-    cmd->beginRenderPass(pass, fb, Rect{0, 0, kSize, kSize}, &clear, 1.0F, 0);
-    cmd->bindPipelineState(pso);
-    cmd->bindInputAssembler(ia);
-    cmd->draw(ia);
-    cmd->endRenderPass();
-    cmd->end();
+    record(cmd, pso, clear);
     EXPECT_EQ(cmd->pendingPackageCount(), 1U);
     EXPECT_NE(readBack(target, kSize, kSize), immediate); // nothing ran yet
     CommandBuffer *buffers[] = {cmd};

@@ -50,6 +50,49 @@ struct Vertex {
     uint8_t rgba[4];
 };
 
+// Flat-shaded triangles: a 2D position and a colour a vertex, the colour interpolated (with kColorFS).
+inline constexpr const char *kFlatVS = R"(
+in vec2 a_position;
+in vec4 a_color;
+out vec4 v_color;
+void main() { v_color = a_color; gl_Position = vec4(a_position, 0.0, 1.0); })";
+
+struct FlatVertex {
+    float x, y;
+    uint8_t rgba[4];
+};
+
+// Records a render pass over the size x size corner of the framebuffer, cleared to zero, that draws the assembler
+// under `first` counted by occlusion query 7, then under `second` counted by query 9.
+inline void recordCountedDraws(CommandBuffer *cmd, QueryPool *pool, RenderPass *pass, Framebuffer *fb, uint32_t size,
+                               InputAssembler *ia, PipelineState *first, PipelineState *second) {
+    const Color clear{};
+    cmd->begin();
+    cmd->resetQueryPool(pool);
+    cmd->beginRenderPass(pass, fb, Rect{0, 0, size, size}, &clear, 1.0F, 0);
+    cmd->bindInputAssembler(ia);
+    cmd->bindPipelineState(first);
+    cmd->beginQuery(pool, 7);
+    cmd->draw(ia);
+    cmd->endQuery(pool, 7);
+    cmd->bindPipelineState(second);
+    cmd->beginQuery(pool, 9);
+    cmd->draw(ia);
+    cmd->endQuery(pool, 9);
+    cmd->endRenderPass();
+    cmd->end();
+}
+
+// The RGBA8 target of kSize x kSize read back; bytes the copy does not write stay 0xCD.
+inline std::vector<uint8_t> readTarget(Device *device, Texture *target) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0xCD);
+    BufferTextureCopy readRegion;
+    readRegion.texExtent = {kSize, kSize, 1};
+    uint8_t *destinations[] = {pixels.data()};
+    device->copyTextureToBuffers(target, destinations, &readRegion, 1);
+    return pixels;
+}
+
 // Two triangles over [x0, x1] x [y0, y1] in clip space at depth z, the texture spread over them once.
 inline std::vector<Vertex> quad(float x0, float y0, float x1, float y1, float z, Rgba c) {
     auto at = [&](float x, float y, float u, float v) { return Vertex{x, y, z, u, v, {c[0], c[1], c[2], c[3]}}; };
@@ -240,13 +283,7 @@ inline std::vector<uint8_t> draw(Device *device, const Picture &picture) {
     device->flushCommands(&cmd, 1);
     device->getQueue()->submit(&cmd, 1);
     device->present();
-
-    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4, 0xCD);
-    BufferTextureCopy readRegion;
-    readRegion.texExtent = {kSize, kSize, 1};
-    uint8_t *destinations[] = {pixels.data()};
-    device->copyTextureToBuffers(target, destinations, &readRegion, 1);
-    return pixels;
+    return readTarget(device, target);
 }
 
 

@@ -21,22 +21,9 @@ class GLES3StateTest : public GLES3DeviceTest {
 protected:
     void SetUp() override {
         GLES3DeviceTest::SetUp();
-        DescriptorSetLayoutInfo layoutInfo;
-        DescriptorSetLayoutBinding ubo;
-        ubo.binding = 0;
-        ubo.descriptorType = DescriptorType::DYNAMIC_UNIFORM_BUFFER;
-        ubo.count = 1;
-        ubo.stageFlags = ShaderStageFlagBit::FRAGMENT;
-        DescriptorSetLayoutBinding tex;
-        tex.binding = 1;
-        tex.descriptorType = DescriptorType::SAMPLER_TEXTURE;
-        tex.count = 1;
-        tex.stageFlags = ShaderStageFlagBit::FRAGMENT;
-        layoutInfo.bindings = {ubo, tex};
-        setLayout = keep(device->createDescriptorSetLayout(layoutInfo));
-        PipelineLayoutInfo pipelineLayoutInfo;
-        pipelineLayoutInfo.setLayouts = {setLayout};
-        pipelineLayout = keep(device->createPipelineLayout(pipelineLayoutInfo));
+        setLayout = setLayoutOf({layoutBinding(0, DescriptorType::DYNAMIC_UNIFORM_BUFFER, ShaderStageFlagBit::FRAGMENT),
+                                 layoutBinding(1, DescriptorType::SAMPLER_TEXTURE, ShaderStageFlagBit::FRAGMENT)});
+        pipelineLayout = pipelineLayoutOf(setLayout);
 
         ShaderInfo shaderInfo;
         shaderInfo.name = "state";
@@ -153,17 +140,9 @@ TEST_F(GLES3StateTest, UnknownDynamicStateIsReported) {
 // A compute dispatch writes a storage buffer bound through a descriptor set; a barrier makes it readable.
 TEST_F(GLES3DeviceTest, ComputeDispatchWritesAStorageBuffer) {
     if (!device->hasFeature(Feature::COMPUTE_SHADER)) GTEST_SKIP() << "no compute shaders here";
-    DescriptorSetLayoutInfo layoutInfo;
-    DescriptorSetLayoutBinding binding;
-    binding.binding = 0;
-    binding.descriptorType = DescriptorType::STORAGE_BUFFER;
-    binding.count = 1;
-    binding.stageFlags = ShaderStageFlagBit::COMPUTE;
-    layoutInfo.bindings = {binding};
-    DescriptorSetLayout *setLayout = keep(device->createDescriptorSetLayout(layoutInfo));
-    PipelineLayoutInfo pipelineLayoutInfo;
-    pipelineLayoutInfo.setLayouts = {setLayout};
-    PipelineLayout *pipelineLayout = keep(device->createPipelineLayout(pipelineLayoutInfo));
+    DescriptorSetLayout *setLayout =
+        setLayoutOf({layoutBinding(0, DescriptorType::STORAGE_BUFFER, ShaderStageFlagBit::COMPUTE)});
+    PipelineLayout *pipelineLayout = pipelineLayoutOf(setLayout);
 
     ShaderInfo shaderInfo;
     shaderInfo.name = "double";

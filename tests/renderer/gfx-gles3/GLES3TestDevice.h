@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RefCounted.h"
@@ -109,6 +110,29 @@ protected:
         info.renderPass = pass;
         info.colorTextures.push_back(color);
         return keep(device->createFramebuffer(info));
+    }
+
+    // One descriptor of the type at the binding, seen by the stages.
+    static DescriptorSetLayoutBinding layoutBinding(uint32_t binding, DescriptorType type, ShaderStageFlagBit stages) {
+        DescriptorSetLayoutBinding b;
+        b.binding = binding;
+        b.descriptorType = type;
+        b.count = 1;
+        b.stageFlags = stages;
+        return b;
+    }
+
+    DescriptorSetLayout *setLayoutOf(std::vector<DescriptorSetLayoutBinding> bindings) {
+        DescriptorSetLayoutInfo info;
+        info.bindings = std::move(bindings);
+        return keep(device->createDescriptorSetLayout(info));
+    }
+
+    // The pipeline layout of the one set.
+    PipelineLayout *pipelineLayoutOf(DescriptorSetLayout *setLayout) {
+        PipelineLayoutInfo info;
+        info.setLayouts = {setLayout};
+        return keep(device->createPipelineLayout(info));
     }
 
     // Makes the framebuffer the draw target of raw GL calls, keeping the state cache in step.

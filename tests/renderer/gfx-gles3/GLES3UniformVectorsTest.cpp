@@ -109,17 +109,9 @@ protected:
 
     void SetUp() override {
         GLES3DeviceTest::SetUp();
-        DescriptorSetLayoutInfo layoutInfo;
-        DescriptorSetLayoutBinding ubo;
-        ubo.binding = 0;
-        ubo.descriptorType = DescriptorType::DYNAMIC_UNIFORM_BUFFER;
-        ubo.count = 1;
-        ubo.stageFlags = ShaderStageFlagBit::VERTEX | ShaderStageFlagBit::FRAGMENT;
-        layoutInfo.bindings = {ubo};
-        setLayout = keep(device->createDescriptorSetLayout(layoutInfo));
-        PipelineLayoutInfo pipelineLayoutInfo;
-        pipelineLayoutInfo.setLayouts = {setLayout};
-        pipelineLayout = keep(device->createPipelineLayout(pipelineLayoutInfo));
+        setLayout = setLayoutOf({layoutBinding(0, DescriptorType::DYNAMIC_UNIFORM_BUFFER,
+                                               ShaderStageFlagBit::VERTEX | ShaderStageFlagBit::FRAGMENT)});
+        pipelineLayout = pipelineLayoutOf(setLayout);
 
         ShaderInfo shaderInfo;
         shaderInfo.name = "vectors";

@@ -21,29 +21,15 @@
 #include "renderer/pipeline/forward/ForwardQueues.h"
 #include "scene/Light.h"
 #include "scene/Pass.h"
+#include "scene/PassFixtures.h"
 #include "scene/Shadows.h"
 #include "scene/SubModel.h"
 
 namespace qz::pipeline {
 namespace {
 
-IBlockInfo tintBlock() {
-    return IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
-}
-
-IPassInfoFull passOf(const std::string &program, const char *phase = nullptr, bool blends = false) {
-    IPassInfoFull pass;
-    pass.program = program;
-    if (phase != nullptr) pass.phase = std::string(phase);
-    if (blends) {
-        BlendTargetInfo target;
-        target.blend = true;
-        BlendStateInfo blend;
-        blend.targets = BlendTargetInfoList{target};
-        pass.blendState = blend;
-    }
-    return pass;
-}
+using qz::test::passOf;
+using qz::test::tintBlock;
 
 class AdditiveLightTest : public test::ForwardBoxScene {
 protected:
@@ -76,16 +62,7 @@ protected:
     gfx::DeviceCaps &caps() const { return const_cast<gfx::DeviceCaps &>(device->getCapabilities()); }
 
     IntrusivePtr<Material> materialOf(const std::string &name, std::vector<IPassInfoFull> passes) {
-        IntrusivePtr<EffectAsset> effect(new EffectAsset());
-        effect->setName(name);
-        effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
-        effects.push_back(effect);
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        IntrusivePtr<Material> made(new Material());
-        made->initialize(info);
-        materials.push_back(made);
-        return made;
+        return IntrusivePtr<Material>(qz::test::keptMaterialOf(name, std::move(passes), effects, materials));
     }
 
     Node *nodeAt(const Vec3 &at) {

@@ -8,7 +8,9 @@
 #include "assets/EffectAsset.h"
 #include "base/RefCounted.h"
 #include "renderer/gfx-device/Records.h"
+#include "scene/Camera.h"
 #include "scene/Material.h"
+#include "scene/Node.h"
 #include "scene/RenderWindow.h"
 #include "scene/Root.h"
 
@@ -36,6 +38,32 @@ inline scene::RenderWindow *boxWindow(Root &root, const std::string &title) {
     windowInfo.renderPassInfo.colorAttachments.push_back(gfx::ColorAttachment{gfx::Format::RGBA8});
     windowInfo.renderPassInfo.depthStencilAttachment.format = gfx::Format::DEPTH_STENCIL;
     return root.createWindow(windowInfo);
+}
+
+// A camera named `name` over the window, attached to the scene, clearing colour, depth and stencil.
+inline IntrusivePtr<scene::Camera> boxCamera(gfx::Device *device, scene::RenderScene *scene,
+                                             scene::RenderWindow *window, const std::string &name) {
+    IntrusivePtr<scene::Camera> camera(new scene::Camera(device));
+    scene::ICameraInfo cameraInfo;
+    cameraInfo.name = name;
+    cameraInfo.window = window;
+    camera->initialize(cameraInfo);
+    camera->attachToScene(scene);
+    camera->setClearFlag(7);
+    return camera;
+}
+
+// A perspective camera named `name` over the window, following the node; not in a scene yet.
+inline IntrusivePtr<scene::Camera> perspectiveCamera(gfx::Device *device, scene::RenderWindow *window, Node *node,
+                                                     const std::string &name) {
+    IntrusivePtr<scene::Camera> camera(new scene::Camera(device));
+    scene::ICameraInfo info;
+    info.name = name;
+    info.window = window;
+    info.node = node;
+    info.projection = scene::Camera::PROJECTION_PERSPECTIVE;
+    camera->initialize(info);
+    return camera;
 }
 
 } // namespace qz::test

@@ -124,13 +124,7 @@ protected:
         window = qz::test::boxWindow(*root, "clusters");
         cameraNode = new Node("camera");
         cameraNode->setPosition(Vec3(0.0F, 0.0F, 5.0F));
-        camera = new scene::Camera(device);
-        scene::ICameraInfo info;
-        info.name = "clusters";
-        info.window = window;
-        info.node = cameraNode.get();
-        info.projection = scene::Camera::PROJECTION_PERSPECTIVE;
-        camera->initialize(info);
+        camera = qz::test::perspectiveCamera(device, window, cameraNode.get(), "clusters");
         camera->setNearClip(0.5F);
         camera->setFarClip(40.0F);
         camera->attachToScene(scene);

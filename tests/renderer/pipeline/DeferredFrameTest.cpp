@@ -36,8 +36,10 @@
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/BoxSceneParts.h"
 #include "renderer/pipeline/KeptQueuesCheck.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/PipelineTestSupport.h"
 #include "renderer/pipeline/deferred/BloomStage.h"
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
@@ -69,18 +71,7 @@ ISamplerTextureInfo samplerAt(uint32_t binding, const std::string &name) {
 IBlockInfo bloomBlock() {
     return IBlockInfo{0, "BloomUBO", {{"bloomParams", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
 }
-IPassInfoFull passOf(const std::string &program, bool blends = false) {
-    IPassInfoFull pass;
-    pass.program = program;
-    if (blends) {
-        BlendTargetInfo target;
-        target.blend = true;
-        BlendStateInfo blend;
-        blend.targets = BlendTargetInfoList{target};
-        pass.blendState = blend;
-    }
-    return pass;
-}
+using qz::test::passOf;
 
 struct PassSeen {
     std::string name;
@@ -91,11 +82,8 @@ struct PassSeen {
 class DeferredFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        ASSERT_TRUE(device->initialize(info));
-        root = std::make_unique<Root>(device);
-        root->initialize();
+        test::startRoot(device, root);
+        if (HasFatalFailure()) return;
         builtins.initBuiltinRes();
 
         IShaderInfo lighting = qz::test::programWithBlocks(
@@ -123,7 +111,7 @@ protected:
         effect("pipeline/bloom", bloom);
         effect("pipeline/post-process", {passOf("post-process")});
         boxEffect = effect("deferred-box", {passOf("box-colour")});
-        glassEffect = effect("deferred-glass", {passOf("box-colour", true)});
+        glassEffect = effect("deferred-glass", {passOf("box-colour", nullptr, true)});
 
         pipeline = new DeferredPipeline();
         ASSERT_TRUE(pipeline->initialize({}));
@@ -140,13 +128,7 @@ protected:
         window = root->createWindow(windowInfo);
         cameraNode = new Node("camera-node");
         cameraNode->setPosition(Vec3(0.0F, 0.0F, 5.0F));
-        camera = new scene::Camera(device);
-        scene::ICameraInfo cameraInfo;
-        cameraInfo.name = "deferred-camera";
-        cameraInfo.window = window;
-        cameraInfo.node = cameraNode.get();
-        cameraInfo.projection = scene::Camera::PROJECTION_PERSPECTIVE;
-        camera->initialize(cameraInfo);
+        camera = qz::test::perspectiveCamera(device, window, cameraNode.get(), "deferred-camera");
         camera->attachToScene(scene);
         camera->setClearFlag(7);
         camera->update(true);
@@ -471,10 +453,9 @@ TEST_F(DeferredFrameTest, AStillSceneKeepsTheGbufferQueuesWithoutAWalkAndChanges
     otherNode->updateWorldTransform();
     scene->addModel(other.get());
 
-    scene::SubModel *boxSub = box->getSubModels()[0].get();
-    scene::SubModel *otherSub = other->getSubModels()[0].get();
-    const std::string boxSet = "bindDescriptorSet 2 " + gfx::test::id(boxSub->getDescriptorSet());
-    const std::string otherSet = "bindDescriptorSet 2 " + gfx::test::id(otherSub->getDescriptorSet());
+    const test::KeptQueuesScene kept = test::keptQueuesScene(device, mesh.get(), box.get(), other.get(), "the transparent pass");
+    const std::string &boxSet = kept.boxSet;
+    const std::string &otherSet = kept.otherSet;
     // One frame's draws of the two boxes by their local sets in drawing order, and the pipeline state bound before
     // the other box's set and the input assembler bound after it.
     const auto frame = [&]() -> test::DrawnBoxes {
@@ -499,8 +480,7 @@ TEST_F(DeferredFrameTest, AStillSceneKeepsTheGbufferQueuesWithoutAWalkAndChanges
         }
         return drawn;
     };
-    test::expectKeptQueuesFollowChanges(frame, fill,
-                                        {device, mesh.get(), boxSub, otherSub, boxSet, otherSet, "the transparent pass"});
+    test::expectKeptQueuesFollowChanges(frame, fill, kept);
 
     scene->removeModel(other.get());
     other->destroy();

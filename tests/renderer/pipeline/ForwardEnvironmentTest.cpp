@@ -15,6 +15,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "scene/Light.h"
 #include "scene/Pass.h"
+#include "scene/PassFixtures.h"
 #include "scene/Shadows.h"
 #include "scene/Skybox.h"
 #include "scene/SubModel.h"
@@ -26,9 +27,8 @@ constexpr uint32_t kColor = 1;
 constexpr uint32_t kDepthStencil = 2 | 4;
 constexpr uint32_t kSkybox = 8;
 
-IBlockInfo tintBlock() {
-    return IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
-}
+using qz::test::passOf;
+using qz::test::tintBlock;
 
 // An effect of one technique registered under its name, so that materials made from the name find it.
 IntrusivePtr<EffectAsset> namedEffect(const std::string &name, std::vector<IPassInfoFull> passes) {
@@ -44,13 +44,6 @@ IShaderInfo skyProgram(const std::string &name) {
     return qz::test::programWithBlocks(
         name, {tintBlock()},
         {ISamplerTextureInfo{1, "environmentMap", gfx::Type::SAMPLER_CUBE, 1, gfx::ShaderStageFlagBit::FRAGMENT, {}}});
-}
-
-IPassInfoFull passOf(const std::string &program, const char *phase = nullptr) {
-    IPassInfoFull pass;
-    pass.program = program;
-    if (phase != nullptr) pass.phase = std::string(phase);
-    return pass;
 }
 
 // The box scene with the built-in effects the sky box and the planar shadows make their materials from, a camera

@@ -84,13 +84,7 @@ protected:
 
         scene = root->createScene({"counted-boxes"});
         scene::RenderWindow *window = qz::test::boxWindow(*root, "counted");
-        camera = new scene::Camera(device);
-        scene::ICameraInfo cameraInfo;
-        cameraInfo.name = "counted-camera";
-        cameraInfo.window = window;
-        camera->initialize(cameraInfo);
-        camera->attachToScene(scene);
-        camera->setClearFlag(7);
+        camera = qz::test::boxCamera(device, scene, window, "counted-camera");
         scene->addCamera(camera.get());
 
         mesh = MeshUtils::createMesh(primitive::makeBox());

@@ -17,6 +17,7 @@
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/gfx-device/Texture.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/PipelineTestSupport.h"
 #include "renderer/pipeline/RenderFlow.h"
 #include "renderer/pipeline/forward/ForwardFlow.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
@@ -50,11 +51,8 @@ template <typename Device>
 class ForwardFixture : public testing::Test {
 protected:
     void start() {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        ASSERT_TRUE(device->initialize(info));
-        root = std::make_unique<Root>(device);
-        root->initialize();
+        test::startRoot(device, root);
+        if (HasFatalFailure()) return;
         pipeline = new ForwardPipeline();
         ASSERT_TRUE(pipeline->initialize({}));
         ASSERT_TRUE(root->setRenderPipeline(pipeline));

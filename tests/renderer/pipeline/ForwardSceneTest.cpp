@@ -234,10 +234,8 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueuesWithoutAWalkAndChangesBesideTh
     camera->setForward(Vec3(0.0F, 0.0F, -1.0F));
     scene->addModel(other.get());
 
-    scene::SubModel *boxSub = box->getSubModels()[0].get();
-    scene::SubModel *otherSub = other->getSubModels()[0].get();
-    const std::string boxSet = "bindDescriptorSet 2 " + gfx::test::id(boxSub->getDescriptorSet());
-    const std::string otherSet = "bindDescriptorSet 2 " + gfx::test::id(otherSub->getDescriptorSet());
+    const test::KeptQueuesScene kept = test::keptQueuesScene(device, mesh.get(), box.get(), other.get(), "the transparent queue");
+    const std::string &otherSet = kept.otherSet;
     // One frame's local sets in drawing order, and the input assembler and pipeline state bound before the other
     // box's set.
     const auto frame = [&]() -> test::DrawnBoxes {
@@ -255,8 +253,7 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueuesWithoutAWalkAndChangesBesideTh
         }
         return drawn;
     };
-    test::expectKeptQueuesFollowChanges(frame, fill,
-                                        {device, mesh.get(), boxSub, otherSub, boxSet, otherSet, "the transparent queue"});
+    test::expectKeptQueuesFollowChanges(frame, fill, kept);
 
     scene->removeModel(other.get());
     other->destroy();

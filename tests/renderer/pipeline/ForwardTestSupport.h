@@ -22,6 +22,7 @@
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "renderer/pipeline/PipelineTestSupport.h"
 #include "renderer/pipeline/BoxSceneParts.h"
 #include "renderer/pipeline/forward/ForwardPipeline.h"
 #include "scene/Camera.h"
@@ -38,11 +39,8 @@ namespace qz::pipeline::test {
 class ForwardBoxScene : public testing::Test {
 protected:
     void SetUp() override {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        ASSERT_TRUE(device->initialize(info));
-        root = std::make_unique<Root>(device);
-        root->initialize();
+        test::startRoot(device, root);
+        if (HasFatalFailure()) return;
         pipeline = new ForwardPipeline();
         ASSERT_TRUE(pipeline->initialize({}));
         ASSERT_TRUE(root->setRenderPipeline(pipeline));
@@ -53,13 +51,7 @@ protected:
 
         scene = root->createScene({"box-scene"});
         scene::RenderWindow *window = qz::test::boxWindow(*root, "box");
-        camera = new scene::Camera(device);
-        scene::ICameraInfo cameraInfo;
-        cameraInfo.name = "box-camera";
-        cameraInfo.window = window;
-        camera->initialize(cameraInfo);
-        camera->attachToScene(scene);
-        camera->setClearFlag(7);
+        camera = qz::test::boxCamera(device, scene, window, "box-camera");
         camera->setClearColor(gfx::Color{0.25F, 0.5F, 0.75F, 1.0F});
 
         mesh = MeshUtils::createMesh(primitive::makeBox());

@@ -15,10 +15,12 @@
 #include "assets/Mesh.h"
 #include "assets/RenderingSubMesh.h"
 #include "base/RefCounted.h"
+#include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/Device.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/Shader.h"
 #include "renderer/pipeline/RenderQueue.h"
+#include "scene/Model.h"
 #include "scene/Pass.h"
 #include "scene/SubModel.h"
 
@@ -41,6 +43,15 @@ struct KeptQueuesScene {
     std::string otherSet;
     const char *blendingGoes{""}; // where the box goes once it blends
 };
+
+// The check's scene from the two boxes: their first sub-models and the journal lines binding their local sets.
+inline KeptQueuesScene keptQueuesScene(gfx::Device *device, Mesh *mesh, scene::Model *box, scene::Model *other,
+                                       const char *blendingGoes) {
+    KeptQueuesScene s{device, mesh, box->getSubModels()[0].get(), other->getSubModels()[0].get(), {}, {}, blendingGoes};
+    s.boxSet = "bindDescriptorSet 2 " + gfx::test::id(s.boxSub->getDescriptorSet());
+    s.otherSet = "bindDescriptorSet 2 " + gfx::test::id(s.otherSub->getDescriptorSet());
+    return s;
+}
 
 inline void expectKeptQueuesFollowChanges(const std::function<DrawnBoxes()> &frame, const RenderQueueFill &fill,
                                           const KeptQueuesScene &s) {

@@ -3,6 +3,8 @@
 // Fixtures of the pipeline tests: the root on the recording device with a classic pipeline standing in for the
 // real ones, so that the root's bridge hands its defines and state changes to the test.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,15 @@
 #include "scene/Root.h"
 
 namespace qz::pipeline::test {
+
+// Starts the device with the default binding mapping, and an initialised root on it.
+inline void startRoot(gfx::Device *device, std::unique_ptr<Root> &root) {
+    gfx::DeviceInfo info;
+    info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
+    ASSERT_TRUE(device->initialize(info));
+    root = std::make_unique<Root>(device);
+    root->initialize();
+}
 
 // A command buffer that keeps the buffer updates recorded into it.
 class RecordingCommandBuffer final : public gfx::EmptyCommandBuffer {

@@ -15,6 +15,7 @@
 #include "renderer/pipeline/reflection-probe/ReflectionProbeFlow.h"
 #include "renderer/pipeline/reflection-probe/ReflectionProbeQueue.h"
 #include "scene/Pass.h"
+#include "scene/PassFixtures.h"
 #include "scene/ReflectionProbe.h"
 #include "scene/RenderTexture.h"
 #include "scene/SubModel.h"
@@ -22,23 +23,8 @@
 namespace qz::pipeline {
 namespace {
 
-IBlockInfo tintBlock() {
-    return IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
-}
-
-IPassInfoFull passOf(const std::string &program, const char *phase = nullptr, bool blends = false) {
-    IPassInfoFull pass;
-    pass.program = program;
-    if (phase != nullptr) pass.phase = std::string(phase);
-    if (blends) {
-        BlendTargetInfo target;
-        target.blend = true;
-        BlendStateInfo blend;
-        blend.targets = BlendTargetInfoList{target};
-        pass.blendState = blend;
-    }
-    return pass;
-}
+using qz::test::passOf;
+using qz::test::tintBlock;
 
 // A probe stage that writes down what it was asked to render.
 class WatchedProbeStage final : public ReflectionProbeStage {
@@ -98,16 +84,7 @@ protected:
     }
 
     IntrusivePtr<Material> materialOf(const std::string &name, std::vector<IPassInfoFull> passes) {
-        IntrusivePtr<EffectAsset> effect(new EffectAsset());
-        effect->setName(name);
-        effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
-        effects.push_back(effect);
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        IntrusivePtr<Material> made(new Material());
-        made->initialize(info);
-        materials.push_back(made);
-        return made;
+        return IntrusivePtr<Material>(qz::test::keptMaterialOf(name, std::move(passes), effects, materials));
     }
     static bool hasRGBE(const scene::SubModel *subModel) {
         for (const auto &patch : subModel->getPatches()) {

@@ -17,6 +17,7 @@
 #include "renderer/pipeline/PipelineTestSupport.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
@@ -109,25 +110,12 @@ protected:
     Material *material(std::vector<IPassInfoFull> passes = {IPassInfoFull{}}) {
         for (IPassInfoFull &pass : passes) pass.program = "unlit";
         effect->setTechniques({ITechniqueInfo{std::move(passes), {}}});
-        IMaterialInfo info;
-        info.effectAsset = effect.get();
-        auto *made = new Material();
-        materials.emplace_back(made);
-        made->initialize(info);
-        return made;
+        return qz::test::keptMaterial(effect.get(), materials);
     }
 
     // An enabled model in the scene on its own node at `position`, one sub-model of `material` on `subMesh`.
     IntrusivePtr<scene::Model> modelAt(const Vec3 &position, Material *withMaterial, RenderingSubMesh *subMesh) {
-        IntrusivePtr<Node> node(new Node("model-node"));
-        node->setPosition(position);
-        IntrusivePtr<scene::Model> model(new scene::Model());
-        model->setNode(node.get());
-        model->setTransform(node.get());
-        model->initSubModel(0, subMesh, withMaterial);
-        model->setEnabled(true);
-        scene.addModel(model.get());
-        return model;
+        return qz::test::modelOnNewNode(scene, position, subMesh, withMaterial, true);
     }
 
     BuiltinResMgr builtins;

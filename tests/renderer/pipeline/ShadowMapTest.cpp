@@ -21,21 +21,14 @@
 #include "renderer/pipeline/shadow/ShadowFlow.h"
 #include "scene/Light.h"
 #include "scene/Pass.h"
+#include "scene/PassFixtures.h"
 #include "scene/Shadows.h"
 
 namespace qz::pipeline {
 namespace {
 
-IBlockInfo tintBlock() {
-    return IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}};
-}
-
-IPassInfoFull passOf(const std::string &program, const char *phase = nullptr) {
-    IPassInfoFull pass;
-    pass.program = program;
-    if (phase != nullptr) pass.phase = std::string(phase);
-    return pass;
-}
+using qz::test::passOf;
+using qz::test::tintBlock;
 
 // The box scene with shadow maps on: a main light with a node casting shadows, and the box casting into it with a
 // "shadow-caster" pass of its material. The device has 4096 fragment vectors unless a test chooses otherwise.

@@ -169,6 +169,17 @@ v8::Local<v8::Object> Object::handle() const {
     return v8::Local<v8::Object>::New(s_isolate, _handle);
 }
 
+int Object::identityHash() const {
+    v8::HandleScope scope(s_isolate);
+    const v8::Local<v8::Object> object = handle();
+    return object.IsEmpty() ? 0 : object->GetIdentityHash();
+}
+
+bool Object::isSameScriptObject(const Object *other) const {
+    v8::HandleScope scope(s_isolate);
+    return other != nullptr && handle() == other->handle();
+}
+
 Object *Object::newPlainObject() {
     if (!s_isolateUsable) return nullptr;
     v8::HandleScope scope(s_isolate);

@@ -121,6 +121,11 @@ public:
 
     // The local handle; empty when the script object was collected or belongs to an earlier virtual machine.
     v8::Local<v8::Object> handle() const;
+    // V8's identity hash of the script object: one number for one object however many wrappers it has, read
+    // inside a handle scope of its own (0 when the handle is empty).
+    int identityHash() const;
+    // Whether this and `other` wrap one script object.
+    bool isSameScriptObject(const Object *other) const;
     bool isEmpty() const { return !isLive(); }
     uint32_t generation() const { return _generation; }
 

@@ -76,25 +76,7 @@ public:
 
     void build(uint32_t passVertex) {
         std::vector<uint8_t> colors(rg.numVertices(), 0);
-        std::vector<std::pair<uint32_t, size_t>> stack;
-        colors[passVertex] = 1;
-        discover(passVertex);
-        stack.emplace_back(passVertex, 0);
-        while (!stack.empty()) {
-            auto &[v, next] = stack.back();
-            const auto &children = rg.ownership[v].children;
-            if (next < children.size()) {
-                const uint32_t c = children[next++];
-                if (colors[c] != 0) continue;
-                colors[c] = 1;
-                discover(c);
-                stack.emplace_back(c, 0);
-                continue;
-            }
-            colors[v] = 4;
-            finish(v);
-            stack.pop_back();
-        }
+        walkOwnership(rg, passVertex, colors, [this](uint32_t v) { discover(v); }, [this](uint32_t v) { finish(v); });
     }
 
 private:

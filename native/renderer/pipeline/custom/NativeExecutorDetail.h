@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Log.h"
@@ -51,6 +52,33 @@ struct FixedStack {
     T &top() { return items[size - 1]; }
     bool empty() const { return size == 0; }
 };
+
+// Depth-first walk of the ownership tree from root: enter(v) on the way down, leave(v) on the way up, each vertex
+// once. Colours: 0 unseen, 1 on the path, 4 done; vertices already coloured are passed over, so walks that share
+// the colours (one frame's passes) never visit a vertex twice.
+template <typename Enter, typename Leave>
+void walkOwnership(const RenderGraph &rg, uint32_t root, std::vector<uint8_t> &colors, Enter &&enter, Leave &&leave) {
+    std::vector<std::pair<uint32_t, size_t>> stack;
+    colors[root] = 1;
+    enter(root);
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+        auto &[v, next] = stack.back();
+        const auto &children = rg.ownership[v].children;
+        if (next < children.size()) {
+            const uint32_t c = children[next++];
+            if (colors[c] != 0) continue;
+            colors[c] = 1;
+            enter(c);
+            stack.emplace_back(c, 0);
+            continue;
+        }
+        const uint32_t done = v;
+        colors[done] = 4;
+        stack.pop_back();
+        leave(done);
+    }
+}
 
 // The resource a name stands for in the frame. A source the access graph aliased onto a move target has no storage
 // of its own: it resolves to the target (or the target's view over the range it landed in), so passes write it

@@ -9,26 +9,7 @@
 namespace qz::render {
 
 void RenderGraphVisitor::walk(uint32_t root, std::vector<uint8_t> &colors) {
-    std::vector<std::pair<uint32_t, size_t>> stack;
-    colors[root] = 1;
-    enterVertex(root);
-    stack.emplace_back(root, 0);
-    while (!stack.empty()) {
-        auto &[v, next] = stack.back();
-        const auto &children = rg.ownership[v].children;
-        if (next < children.size()) {
-            const uint32_t c = children[next++];
-            if (colors[c] != 0) continue;
-            colors[c] = 1;
-            enterVertex(c);
-            stack.emplace_back(c, 0);
-            continue;
-        }
-        const uint32_t done = v;
-        colors[done] = 4;
-        stack.pop_back();
-        leaveVertex(done);
-    }
+    walkOwnership(rg, root, colors, [this](uint32_t v) { enterVertex(v); }, [this](uint32_t v) { leaveVertex(v); });
 }
 
 void RenderGraphVisitor::bindSet(uint32_t v, UpdateFrequency f, uint32_t index) {

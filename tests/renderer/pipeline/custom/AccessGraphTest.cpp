@@ -14,6 +14,7 @@
 
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
+#include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativeBuilders.h"
 #include "renderer/pipeline/custom/NativeDispatcher.h"
@@ -33,21 +34,26 @@ bool hasEdge(const ResourceAccessGraph &g, uint32_t from, uint32_t to) {
 class AccessGraph : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(device->initialize({}));
-        const std::string bytes = test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ASSERT_NE(module, nullptr);
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
-        ASSERT_NE(pipeline, nullptr);
+        installForwardCustomPipeline(device, module, root, pipeline);
+        if (HasFatalFailure()) return;
         pipeline->beginSetup();
     }
     void TearDown() override {
         root.reset();
         if (module != nullptr) Factory::destroy(module);
         gfx::test::shutDown(device);
+    }
+
+    // The frame's build stops with std::out_of_range saying `what`.
+    void expectBuildStops(const char *what) {
+        pipeline->endSetup();
+        RenderGraphDispatcher d(pipeline->resourceGraph, pipeline->renderGraph, pipeline->layoutGraph());
+        try {
+            d.dispatch();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::out_of_range &e) {
+            EXPECT_STREQ(e.what(), what);
+        }
     }
 
     std::unique_ptr<RenderGraphDispatcher> dispatch(bool reorder = false) {
@@ -172,14 +178,7 @@ TEST_F(AccessGraph, ALaterWriterOfTheWindowIsNoFirstAccessAndLeadsNowhere) {
 TEST_F(AccessGraph, ANameTheResourceGraphLacksStopsTheBuild) {
     pipeline->addRenderTarget("colour", gfx::Format::RGBA8, 32, 32, kResidencyManaged);
     rasterPass("colour", {"missing"});
-    pipeline->endSetup();
-    RenderGraphDispatcher d(pipeline->resourceGraph, pipeline->renderGraph, pipeline->layoutGraph());
-    try {
-        d.dispatch();
-        ADD_FAILURE() << "no exception";
-    } catch (const std::out_of_range &e) {
-        EXPECT_STREQ(e.what(), "invalid unordered_map<K, T> key");
-    }
+    expectBuildStops("invalid unordered_map<K, T> key");
 }
 
 TEST_F(AccessGraph, RenderPassPlansOfASingleAndAMultisamplePass) {
@@ -406,14 +405,7 @@ TEST_F(AccessGraph, AMoveOfASourceNothingAccessedYetStopsTheBuild) {
     storage("src");
     array("arr", 2);
     pipeline->addMovePass({movePair("src", "arr", 0)});
-    pipeline->endSetup();
-    RenderGraphDispatcher d(pipeline->resourceGraph, pipeline->renderGraph, pipeline->layoutGraph());
-    try {
-        d.dispatch();
-        ADD_FAILURE() << "no exception";
-    } catch (const std::out_of_range &e) {
-        EXPECT_STREQ(e.what(), "invalid map<K, T> key");
-    }
+    expectBuildStops("invalid map<K, T> key");
 }
 
 // Two sources moved into the two slices of one target get a view each, named after the target and the source, over

@@ -36,6 +36,21 @@ namespace qz::render::pictures {
 inline int unorm8(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
 inline double stored(double v) { return unorm8(v) / 255.0; }
 
+// Depth tested with `depthFunc` (and written when `depthWrite`); both faces' stencil tested with `stencilFunc`
+// against `ref`, `passOp` where both tests pass.
+inline DepthStencilStateInfo depthAndStencil(bool depthWrite, gfx::ComparisonFunc depthFunc,
+                                             gfx::ComparisonFunc stencilFunc, gfx::StencilOp passOp, uint32_t ref) {
+    DepthStencilStateInfo state;
+    state.depthTest = true;
+    state.depthWrite = depthWrite;
+    state.depthFunc = depthFunc;
+    state.stencilTestFront = state.stencilTestBack = true;
+    state.stencilFuncFront = state.stencilFuncBack = stencilFunc;
+    state.stencilPassOpFront = state.stencilPassOpBack = passOp;
+    state.stencilRefFront = state.stencilRefBack = ref;
+    return state;
+}
+
 constexpr uint32_t kRasterSize = 32;
 constexpr uint32_t kGradientSize = 64;
 constexpr uint32_t kColumns = 40;
@@ -257,15 +272,8 @@ protected:
     void depthStencilPicture() {
         openSurface(kRasterSize, kRasterSize);
         IPassInfoFull mark;
-        DepthStencilStateInfo marking;
-        marking.depthTest = true;
-        marking.depthWrite = true;
-        marking.depthFunc = gfx::ComparisonFunc::ALWAYS;
-        marking.stencilTestFront = marking.stencilTestBack = true;
-        marking.stencilFuncFront = marking.stencilFuncBack = gfx::ComparisonFunc::ALWAYS;
-        marking.stencilPassOpFront = marking.stencilPassOpBack = gfx::StencilOp::REPLACE;
-        marking.stencilRefFront = marking.stencilRefBack = 1;
-        mark.depthStencilState = marking;
+        mark.depthStencilState =
+            depthAndStencil(true, gfx::ComparisonFunc::ALWAYS, gfx::ComparisonFunc::ALWAYS, gfx::StencilOp::REPLACE, 1);
         Material *left = quadMaterial("left-half", quadVertexShader("  p.x = (p.x - 1.0) * 0.5;\n  z = -0.5;"),
                                       solidFS("0.0, 1.0, 0.0, 1.0"), mark);
 
@@ -284,15 +292,8 @@ protected:
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);
             IPassInfoFull test;
-            DepthStencilStateInfo testing;
-            testing.depthTest = true;
-            testing.depthWrite = false;
-            testing.depthFunc = gfx::ComparisonFunc::LESS;
-            testing.stencilTestFront = testing.stencilTestBack = true;
-            testing.stencilFuncFront = testing.stencilFuncBack = gfx::ComparisonFunc::EQUAL;
-            testing.stencilPassOpFront = testing.stencilPassOpBack = gfx::StencilOp::KEEP;
-            testing.stencilRefFront = testing.stencilRefBack = c.stencilRef;
-            test.depthStencilState = testing;
+            test.depthStencilState = depthAndStencil(false, gfx::ComparisonFunc::LESS, gfx::ComparisonFunc::EQUAL,
+                                                     gfx::StencilOp::KEEP, c.stencilRef);
             Material *red = quadMaterial(std::string("red-") + std::to_string(c.clearFlags), quadVertexShader(""),
                                          solidFS("1.0, 0.0, 0.0, 1.0"), test);
 

@@ -11,14 +11,35 @@
 #include <string>
 #include <vector>
 
+#include "assets/EffectAsset.h"
+#include "renderer/core/ProgramLibrary.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativeExecutor.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
+#include "renderer/pipeline/custom/NativeProgramLibrary.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/RenderWindow.h"
 #include "scene/Root.h"
 
 namespace qz::render {
+
+// Starts the device, the rendering module over the forward layout graph the tests write, and a root on the device
+// whose pipeline is the custom one. A fatal failure on the way leaves the rest unset.
+inline void installForwardCustomPipeline(gfx::Device *device, RenderingModule *&module, std::unique_ptr<Root> &root,
+                                         NativePipeline *&pipeline) {
+    ASSERT_TRUE(device->initialize({}));
+    const std::string bytes = qz::test::layout::fixture("forward");
+    module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_NE(module, nullptr);
+    root = std::make_unique<Root>(device);
+    root->initialize();
+    ASSERT_TRUE(root->setRenderPipeline(nullptr));
+    pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
+    ASSERT_NE(pipeline, nullptr);
+}
 
 class CustomPipelineOnStandIn : public testing::Test {
 protected:
@@ -28,15 +49,7 @@ protected:
             caps.maxFragmentUniformVectors = 1024;
             caps.uboOffsetAlignment = 256;
         };
-        ASSERT_TRUE(device->initialize({}));
-        const std::string bytes = qz::test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ASSERT_NE(module, nullptr);
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
-        ASSERT_NE(pipeline, nullptr);
+        installForwardCustomPipeline(device, module, root, pipeline);
     }
     void TearDown() override {
         root.reset();
@@ -55,6 +68,35 @@ protected:
     static size_t count(const std::vector<std::string> &entries, const std::string &prefix) {
         return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
                                                  [&](const std::string &e) { return e.rfind(prefix, 0) == 0; }));
+    }
+
+    // An effect named `name` of one pass of the shader, registered by its name and with the program library.
+    static IntrusivePtr<EffectAsset> registeredEffect(const std::string &name, const IShaderInfo &shader) {
+        IntrusivePtr<EffectAsset> made = new EffectAsset();
+        made->setName(name);
+        IPassInfoFull pass;
+        pass.program = shader.name;
+        made->setTechniques({ITechniqueInfo{{pass}, {}}});
+        made->setShaders({shader});
+        EffectAsset::registerAsset(made.get());
+        static_cast<NativeProgramLibrary *>(getProgramLibrary())->registerEffect(made.get());
+        return made;
+    }
+
+    // A camera "main" in the scene on a new 64 x 64 window of one colour attachment, following the node if given.
+    IntrusivePtr<scene::Camera> mainCamera(scene::RenderScene *scene, Node *node = nullptr) {
+        scene::IRenderWindowInfo windowInfo;
+        windowInfo.width = 64;
+        windowInfo.height = 64;
+        windowInfo.renderPassInfo.colorAttachments.push_back({});
+        IntrusivePtr<scene::Camera> camera(new scene::Camera(device));
+        scene::ICameraInfo info;
+        info.name = "main";
+        info.window = root->createWindow(windowInfo);
+        info.node = node;
+        camera->initialize(info);
+        camera->attachToScene(scene);
+        return camera;
     }
 
     gfx::test::StandInDevice *device{new gfx::test::StandInDevice()};

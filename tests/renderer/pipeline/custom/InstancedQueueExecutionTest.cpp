@@ -45,40 +45,13 @@ protected:
         CustomPipelineOnStandIn::SetUp();
         if (HasFatalFailure()) return;
 
-        IShaderInfo shader = test::tintedShader();
-        shader.samplers.clear();
-        shader.textures.clear();
-        shader.buffers.clear();
-        shader.images.clear();
-        shader.subpassInputs.clear();
-        shader.samplerTextures.clear();
+        IShaderInfo shader = test::splitTintedShader();
         shader.defines.push_back(IDefineInfo{"USE_INSTANCING", "boolean", {}, {}, {}, {}, {}});
         shader.defines.push_back(IDefineInfo{"QZ_USE_RGBE_OUTPUT", "boolean", {}, {}, {}, {}, {}});
-        shader.descriptors.resize(2);
-        shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
-        shader.descriptors[1].blocks = shader.blocks;
-        effect = new EffectAsset();
-        effect->setName("instanced-boxes");
-        ITechniqueInfo technique;
-        IPassInfoFull pass;
-        pass.program = shader.name;
-        technique.passes = {pass};
-        effect->setTechniques({technique});
-        effect->setShaders({shader});
-        EffectAsset::registerAsset(effect.get());
-        static_cast<NativeProgramLibrary *>(getProgramLibrary())->registerEffect(effect.get());
+        effect = registeredEffect("instanced-boxes", shader);
 
         scene = root->createScene({"boxes"});
-        scene::IRenderWindowInfo windowInfo;
-        windowInfo.width = 64;
-        windowInfo.height = 64;
-        windowInfo.renderPassInfo.colorAttachments.push_back({});
-        camera = new scene::Camera(device);
-        scene::ICameraInfo info;
-        info.name = "main";
-        info.window = root->createWindow(windowInfo);
-        camera->initialize(info);
-        camera->attachToScene(scene);
+        camera = mainCamera(scene);
         IntrusivePtr<gfx::Buffer> vertices(
             static_cast<gfx::Device *>(device)->createBuffer(gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 36, 12}));
         mesh = new RenderingSubMesh({vertices.get()}, {gfx::Attribute{"a_position", gfx::Format::RGB32F}},
@@ -197,17 +170,8 @@ TEST_F(InstancedQueueExecution, ADispatchBindsTheComputeStateOfItsProgramAndItsM
     shader.blocks = {IBlockInfo{0, "Params", {{"scale", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::COMPUTE, {}}};
     shader.descriptors.resize(2);
     shader.descriptors[1].blocks = shader.blocks;
-    IntrusivePtr<EffectAsset> compute = new EffectAsset();
-    compute->setName("fill-effect");
-    ITechniqueInfo technique;
-    IPassInfoFull pass;
-    pass.program = shader.name;
-    technique.passes = {pass};
-    compute->setTechniques({technique});
-    compute->setShaders({shader});
-    EffectAsset::registerAsset(compute.get());
+    IntrusivePtr<EffectAsset> compute = registeredEffect("fill-effect", shader);
     auto *library = static_cast<NativeProgramLibrary *>(getProgramLibrary());
-    library->registerEffect(compute.get());
     IMaterialInfo info;
     info.effectAsset = compute.get();
     IntrusivePtr<Material> fill = new Material();

@@ -41,40 +41,14 @@ protected:
     void SetUp() override {
         CustomPipelineOnStandIn::SetUp();
         if (HasFatalFailure()) return;
-        IShaderInfo shader = test::tintedShader();
-        shader.samplers.clear();
-        shader.textures.clear();
-        shader.buffers.clear();
-        shader.images.clear();
-        shader.subpassInputs.clear();
-        shader.samplerTextures.clear();
-        shader.descriptors.resize(2);
-        shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
-        shader.descriptors[1].blocks = shader.blocks;
-        effect = new EffectAsset();
-        effect->setName("kept-boxes");
-        IPassInfoFull passInfo;
-        passInfo.program = shader.name;
-        effect->setTechniques({ITechniqueInfo{{passInfo}, {}}});
-        effect->setShaders({shader});
-        EffectAsset::registerAsset(effect.get());
-        static_cast<NativeProgramLibrary *>(getProgramLibrary())->registerEffect(effect.get());
+        IShaderInfo shader = test::splitTintedShader();
+        effect = registeredEffect("kept-boxes", shader);
         plain = material("plain");
         other = material("other");
 
         scene = root->createScene({"boxes"});
-        scene::IRenderWindowInfo windowInfo;
-        windowInfo.width = 64;
-        windowInfo.height = 64;
-        windowInfo.renderPassInfo.colorAttachments.push_back({});
         cameraNode = new Node("eye");
-        camera = new scene::Camera(device);
-        scene::ICameraInfo info;
-        info.name = "main";
-        info.window = root->createWindow(windowInfo);
-        info.node = cameraNode.get();
-        camera->initialize(info);
-        camera->attachToScene(scene);
+        camera = mainCamera(scene, cameraNode.get());
         camera->setVisibility(kSeen);
         IntrusivePtr<gfx::Buffer> vertices(static_cast<gfx::Device *>(device)->createBuffer(
             gfx::BufferInfo{gfx::BufferUsageBit::VERTEX, gfx::MemoryUsageBit::DEVICE, 36, 12}));

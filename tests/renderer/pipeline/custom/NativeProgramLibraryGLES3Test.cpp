@@ -29,17 +29,9 @@ constexpr uint32_t kPhase = 1; // phase "default" under pass "default" in the fo
 // The tinted test program with its resources split into the two rates a program describes itself: the local
 // (per-instance) built-ins, then its material (per-batch) block and textures. The GLSL declares only these.
 IShaderInfo tintedProgram() {
-    IShaderInfo shader = test::tintedShader();
-    shader.samplers.clear();
-    shader.textures.clear();
-    shader.buffers.clear();
-    shader.images.clear();
-    shader.subpassInputs.clear();
-    shader.descriptors.resize(2);
-    shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
+    IShaderInfo shader = test::splitTintedShader(true);
     shader.descriptors[0].samplerTextures = {
         ISamplerTextureInfo{0, "qz_lightingMap", gfx::Type::SAMPLER2D, 1, gfx::ShaderStageFlagBit::FRAGMENT, {}}};
-    shader.descriptors[1].blocks = shader.blocks;
     shader.descriptors[1].samplerTextures = shader.samplerTextures;
     return shader;
 }

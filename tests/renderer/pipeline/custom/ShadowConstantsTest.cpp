@@ -17,6 +17,7 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/pipeline/custom/LayoutGraphUtils.h"
+#include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/pipeline/custom/LayoutGraphWriter.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
 #include "renderer/pipeline/custom/NativePipeline.h"
@@ -52,15 +53,8 @@ protected:
         device->chosenCaps.maxVertexUniformVectors = 1024;
         device->chosenCaps.maxFragmentUniformVectors = 1024;
         device->chosenCaps.uboOffsetAlignment = 256;
-        ASSERT_TRUE(device->initialize({}));
-        const std::string bytes = test::layout::fixture("forward");
-        module = Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ASSERT_NE(module, nullptr);
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        ASSERT_TRUE(root->setRenderPipeline(nullptr));
-        pipeline = dynamic_cast<NativePipeline *>(root->getPipeline());
-        ASSERT_NE(pipeline, nullptr);
+        installForwardCustomPipeline(device, module, root, pipeline);
+        if (HasFatalFailure()) return;
         data = pipeline->getPipelineSceneData();
         shadows = data->getShadows();
         shadows->setEnabledDirect(true);

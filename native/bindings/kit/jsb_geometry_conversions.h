@@ -7,7 +7,7 @@
 // property writes "Property '%s' is not set" and leaves its part as it was; a value that is not an object writes
 // "Convert parameter to <Shape> failed!" and fails.
 
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "geometry/AABB.h"
 #include "geometry/Frustum.h"
 #include "geometry/Plane.h"

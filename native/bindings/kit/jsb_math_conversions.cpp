@@ -1,4 +1,4 @@
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/kit/jsb_math_conversions.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/MacroRecord.h"
-#include "bindings/manual/jsb_conversions.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_conversions.h"
+#include "bindings/kit/jsb_kit.h"
 #include "scene/MacroPatch.h"
 
 namespace jsb::kit {

@@ -1,4 +1,4 @@
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/auto/jsb_material_conversions.h"
 
 #include <type_traits>
 #include <variant>

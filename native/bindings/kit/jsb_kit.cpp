@@ -1,13 +1,10 @@
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include "bindings/jswrapper/v8/HotReads.h"
-
 
 namespace jsb::kit {
 
@@ -245,7 +242,7 @@ void reportFastCallFailed(const se::CallbackInfo &info, const Row &ran) {
     const Row *bound = rowOf(info);
     if (bound != &ran) {
         // A form of an overload: the overload's lines follow, as when no form of the count converts.
-        const auto given = static_cast<size_t>(se::internal::argumentCount(info));
+        const auto given = static_cast<size_t>(se::fast::argumentCount(info));
         se::reportArgumentCount(unitPathOf(*bound), bound->line, given);
     }
     reportInvokeFailure(*bound);
@@ -438,7 +435,7 @@ bool tryForms(se::CallState &s, const Row &r) {
 
 void overloadsCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    const int argc = se::internal::argumentCount(info);
+    const int argc = se::fast::argumentCount(info);
     for (uint16_t i = 0; i < row->formCount; ++i) {
         const Row &f = row->forms[i];
         if (f.argc != argc && f.argc >= 0) continue;
@@ -752,11 +749,9 @@ public:
             reportConversion(__LINE__, "sevalue_to_native", text);
             return false;
         }
-        v8::HandleScope scope(se::Object::isolate()); // the conversion may run outside any script call
-        const v8::Local<v8::Object> handle = object->handle();
-        const int hash = handle->GetIdentityHash();
+        const int hash = object->identityHash(); // the conversion may run outside any script call
         for (const Entry &entry : _entries) {
-            if (entry.hash == hash && entry.object->handle() == handle) {
+            if (entry.hash == hash && entry.object->isSameScriptObject(object)) {
                 reportConversion(__LINE__, "sevalue_to_native", "value holds itself");
                 return false;
             }

@@ -1,4 +1,4 @@
-#include "bindings/manual/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
 
 #include <cstring>
 #include <limits>

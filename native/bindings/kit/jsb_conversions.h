@@ -79,7 +79,7 @@ inline double valueToDouble(const se::Value &v) {
 // ---- conversion contexts and tags ------------------------------------------------------------------------
 
 // The place the converters report from: "jsb: ERROR: File %s: Line: %d, Function: %s\n" then the message.
-inline constexpr const char *kConversionsPath = "bindings/manual/jsb_kit.cpp";
+inline constexpr const char *kConversionsPath = "bindings/kit/jsb_kit.cpp";
 [[gnu::cold]] void reportConversion(int line, const char *function, const char *message);
 
 // A member converted by its type's own rule.

@@ -15,10 +15,11 @@
 
 #include "assets/MaterialProperty.h"
 #include "assets/TextureBase.h"
-#include "bindings/manual/jsb_assets_conversions.h"
-#include "bindings/manual/jsb_conversions.h"
-#include "bindings/manual/jsb_kit.h"
-#include "bindings/manual/jsb_math_conversions.h"
+#include "bindings/auto/jsb_assets_conversions.h"
+#include "bindings/auto/jsb_material_shapes.h"
+#include "bindings/kit/jsb_conversions.h"
+#include "bindings/kit/jsb_kit.h"
+#include "bindings/kit/jsb_math_conversions.h"
 #include "renderer/gfx-device/Texture.h"
 #include "scene/Material.h"
 
@@ -61,40 +62,39 @@ struct Conv<qz::MaterialProperty> {
             object->readProperty(name, &c);
             return c.isNumber() ? static_cast<float>(c.asDouble()) : 0.0F;
         };
-        if (has("_val")) {
-            se::Value packed;
-            object->readProperty("_val", &packed);
-            out = qz::Color(static_cast<uint32_t>(packed.isNumber() ? static_cast<int64_t>(packed.asDouble()) : 0));
-            return true;
-        }
-        if (has("x") && has("y")) {
-            if (has("z")) {
-                if (has("w")) {
-                    const float x = component("x"), y = component("y"), z = component("z"), w = component("w");
-                    if (has("getEulerAngles")) {
-                        out = qz::Quaternion(x, y, z, w);
-                    } else {
-                        out = qz::Vec4(x, y, z, w);
-                    }
-                    return true;
-                }
-                out = qz::Vec3(component("x"), component("y"), component("z"));
+        // The value shapes by their rule (jsb_material_shapes.h), then the textures by class.
+        const auto tested = [&](ShapeProperty p) { return has(kShapePropertyNames[static_cast<size_t>(p)]); };
+        switch (propertyShapeOf(tested)) {
+            case PropertyShape::Color: {
+                se::Value packed;
+                object->readProperty("_val", &packed);
+                out = qz::Color(static_cast<uint32_t>(packed.isNumber() ? static_cast<int64_t>(packed.asDouble()) : 0));
                 return true;
             }
-            out = qz::Vec2(component("x"), component("y"));
-            return true;
-        }
-        if (has("m00") && has("m08")) {
-            if (has("m15")) {
-                qz::Mat4 m;
-                Conv<qz::Mat4>::from(v, m);
-                out = m;
-            } else {
+            case PropertyShape::Vec2: out = qz::Vec2(component("x"), component("y")); return true;
+            case PropertyShape::Vec3: out = qz::Vec3(component("x"), component("y"), component("z")); return true;
+            case PropertyShape::Vec4: {
+                const float x = component("x"), y = component("y"), z = component("z"), w = component("w");
+                if (isQuaternionShape(tested)) {
+                    out = qz::Quaternion(x, y, z, w);
+                } else {
+                    out = qz::Vec4(x, y, z, w);
+                }
+                return true;
+            }
+            case PropertyShape::Mat3: {
                 qz::Mat3 m;
                 Conv<qz::Mat3>::from(v, m);
                 out = m;
+                return true;
             }
-            return true;
+            case PropertyShape::Mat4: {
+                qz::Mat4 m;
+                Conv<qz::Mat4>::from(v, m);
+                out = m;
+                return true;
+            }
+            case PropertyShape::None: break;
         }
         bool foreign = false;
         qz::TextureBase *asset = se::nativeOf<qz::TextureBase>(object, &foreign);

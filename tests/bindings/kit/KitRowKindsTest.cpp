@@ -14,7 +14,7 @@
 
 #include "base/RefCounted.h"
 #include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_kit.h"
+#include "bindings/kit/jsb_kit.h"
 
 using setest::LogCapture;
 

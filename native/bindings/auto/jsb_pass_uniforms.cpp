@@ -1,9 +1,10 @@
-#include "bindings/manual/jsb_pass_uniforms.h"
+#include "bindings/auto/jsb_pass_uniforms.h"
 
 #include <cstdint>
 
-#include "bindings/manual/jsb_kit.h"
-#include "bindings/manual/jsb_material_conversions.h"
+#include "bindings/kit/jsb_kit.h"
+#include "bindings/auto/jsb_material_conversions.h"
+#include "bindings/auto/jsb_material_shapes.h"
 #include "math/Color.h"
 #include "scene/Pass.h"
 
@@ -45,8 +46,8 @@ bool namesReady(v8::Isolate *isolate) {
     return true;
 }
 
-// The shapes of a script object, in the order the conversion tells them apart.
-enum class Shape : uint8_t { COLOR, VEC2, VEC3, VEC4, QUATERNION, MAT3, MAT4 };
+// The shapes of a script object as the conversion tells them apart.
+using Shape = kit::PropertyShape;
 
 // The properties of one object, each read at most once and only when the conversion's order of tests reaches it.
 // A read that throws ends the fast path (the exception is caught here and the body reads again).
@@ -64,6 +65,19 @@ public:
     }
     // Conv<qz::MaterialProperty>'s presence test: the property reads as something other than undefined.
     bool has(Name name) const { return !_values[name]->IsUndefined(); }
+    // The same test of one of the properties the conversion's rule asks for (kit::propertyShapeOf), each read once.
+    // Once a read threw, nothing more is read and every property is absent: the caller asks failed() and leaves the
+    // call to the body.
+    bool has(kit::ShapeProperty property) {
+        if (_failed) return false;
+        const Name name = nameOf(property);
+        if (!read(name)) {
+            _failed = true;
+            return false;
+        }
+        return has(name);
+    }
+    bool failed() const { return _failed; }
     v8::Local<v8::Value> operator[](Name name) const { return _values[name]; }
     // A vector component: a number is narrowed, anything else is 0.
     float component(Name name) const {
@@ -76,45 +90,32 @@ private:
     v8::Local<v8::Object> _object;
     v8::Local<v8::Value> _values[NAME_COUNT];
     uint32_t _done{0};
+    bool _failed{false};
+
+    static Name nameOf(kit::ShapeProperty property) {
+        switch (property) {
+            case kit::ShapeProperty::Val: return VAL;
+            case kit::ShapeProperty::X: return X;
+            case kit::ShapeProperty::Y: return Y;
+            case kit::ShapeProperty::Z: return Z;
+            case kit::ShapeProperty::W: return W;
+            case kit::ShapeProperty::EulerAngles: return EULER;
+            case kit::ShapeProperty::M00: return M00;
+            case kit::ShapeProperty::M08: return static_cast<Name>(M00 + 8);
+            case kit::ShapeProperty::M15: return static_cast<Name>(M00 + 15);
+        }
+        return VAL;
+    }
 };
 
-// The conversion's tests in its order; false when a read threw or the object has none of these shapes (the
-// texture shapes, which the body converts). `euler` asks whether a four-component object is a quaternion.
-bool shapeOf(Reads &r, bool euler, Shape *shape) {
-    if (!r.read(VAL)) return false;
-    if (r.has(VAL)) {
-        *shape = Shape::COLOR;
-        return true;
-    }
-    if (!r.read(X)) return false;
-    if (r.has(X)) {
-        if (!r.read(Y)) return false;
-    }
-    if (r.has(X) && r.has(Y)) {
-        if (!r.read(Z)) return false;
-        if (!r.has(Z)) {
-            *shape = Shape::VEC2;
-            return true;
-        }
-        if (!r.read(W)) return false;
-        if (!r.has(W)) {
-            *shape = Shape::VEC3;
-            return true;
-        }
-        *shape = Shape::VEC4;
-        if (euler) {
-            if (!r.read(EULER)) return false;
-            if (r.has(EULER)) *shape = Shape::QUATERNION;
-        }
-        return true;
-    }
-    if (!r.read(M00)) return false;
-    if (!r.has(M00)) return false;
-    if (!r.read(static_cast<Name>(M00 + 8))) return false;
-    if (!r.has(static_cast<Name>(M00 + 8))) return false;
-    if (!r.read(static_cast<Name>(M00 + 15))) return false;
-    *shape = r.has(static_cast<Name>(M00 + 15)) ? Shape::MAT4 : Shape::MAT3;
-    return true;
+// The shape the conversion gives the object, by the conversion's own rule over these reads; false when a read
+// threw or the object has none of the value shapes (the texture shapes, which the body converts). `euler` asks
+// whether a four-component object is a quaternion (only integer targets store the two differently).
+bool shapeOf(Reads &r, bool euler, Shape *shape, bool *quaternion) {
+    const auto has = [&r](kit::ShapeProperty property) { return r.has(property); };
+    *shape = kit::propertyShapeOf(has);
+    *quaternion = euler && *shape == Shape::Vec4 && kit::isQuaternionShape(has);
+    return !r.failed() && *shape != Shape::None;
 }
 
 // Every element of the matrix read and a number; otherwise the conversion writes the identity (and, for an
@@ -130,11 +131,11 @@ bool matrixElements(Reads &r, size_t count) {
 // What the writer of the target's type stores for a value of the shape (the writers of PassUtils.h: four-float
 // targets take vectors, quaternions and colours; integer vectors and the others their own shape only), read
 // from the script values.
-void writeShape(const Reads &r, Shape shape, float *at, Type type) {
+void writeShape(const Reads &r, Shape shape, bool quaternion, float *at, Type type) {
     const bool floats2 = type == Type::FLOAT2 || type == Type::INT2;
     const bool floats3 = type == Type::FLOAT3 || type == Type::INT3;
     switch (shape) {
-        case Shape::COLOR:
+        case Shape::Color:
             if (type == Type::FLOAT4) {
                 const v8::Local<v8::Value> packed = r[VAL];
                 const qz::Color c(static_cast<uint32_t>(
@@ -145,37 +146,37 @@ void writeShape(const Reads &r, Shape shape, float *at, Type type) {
                 at[3] = c.a / 255.0F;
             }
             break;
-        case Shape::VEC2:
+        case Shape::Vec2:
             if (floats2) {
                 at[0] = r.component(X);
                 at[1] = r.component(Y);
             }
             break;
-        case Shape::VEC3:
+        case Shape::Vec3:
             if (floats3) {
                 at[0] = r.component(X);
                 at[1] = r.component(Y);
                 at[2] = r.component(Z);
             }
             break;
-        case Shape::VEC4:
-        case Shape::QUATERNION:
-            if (type == Type::FLOAT4 || (type == Type::INT4 && shape == Shape::VEC4)) {
+        case Shape::Vec4:
+            if (type == Type::FLOAT4 || (type == Type::INT4 && !quaternion)) {
                 at[0] = r.component(X);
                 at[1] = r.component(Y);
                 at[2] = r.component(Z);
                 at[3] = r.component(W);
             }
             break;
-        case Shape::MAT3:
-        case Shape::MAT4:
-            if (type == (shape == Shape::MAT3 ? Type::MAT3 : Type::MAT4)) {
-                const size_t count = shape == Shape::MAT3 ? 9 : 16;
+        case Shape::Mat3:
+        case Shape::Mat4:
+            if (type == (shape == Shape::Mat3 ? Type::MAT3 : Type::MAT4)) {
+                const size_t count = shape == Shape::Mat3 ? 9 : 16;
                 for (size_t k = 0; k < count; ++k) {
                     at[k] = static_cast<float>(r[static_cast<Name>(M00 + k)].As<v8::Number>()->Value());
                 }
             }
             break;
+        case Shape::None: break; // the body converts these
     }
 }
 
@@ -219,18 +220,19 @@ bool setUniformFast(const se::CallbackInfo &info) {
     // its blocks), as it may before the body's call.
     const Type handleType = static_cast<Type>(Pass::getTypeFromHandle(handle));
     Shape shape{};
+    bool quaternion = false;
     {
         v8::TryCatch thrown(isolate);
         Reads r(isolate, isolate->GetCurrentContext(), object);
-        if (!shapeOf(r, handleType == Type::INT4, &shape)) return false;
-        if ((shape == Shape::MAT3 || shape == Shape::MAT4) && !matrixElements(r, shape == Shape::MAT3 ? 9 : 16)) {
+        if (!shapeOf(r, handleType == Type::INT4, &shape, &quaternion)) return false;
+        if ((shape == Shape::Mat3 || shape == Shape::Mat4) && !matrixElements(r, shape == Shape::Mat3 ? 9 : 16)) {
             return false;
         }
         const Pass::UniformTarget target = pass->getUniformTarget(handle);
         if (target.block != nullptr) {
             // Code 0 has a writer that reports the unknown type: the body writes its lines.
             if (target.type == Type::UNKNOWN) return false;
-            writeShape(r, shape, target.block + target.offset, target.type);
+            writeShape(r, shape, quaternion, target.block + target.offset, target.type);
         }
         pass->markUniformWritten(target);
     }

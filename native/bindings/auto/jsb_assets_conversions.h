@@ -20,8 +20,8 @@
 #include "base/FieldTable.h"
 #include "base/InsertionOrderedMap.h"
 #include "base/MacroRecord.h"
-#include "bindings/manual/jsb_kit.h"
-#include "bindings/manual/jsb_macro_conversions.h"
+#include "bindings/kit/jsb_kit.h"
+#include "bindings/auto/jsb_macro_conversions.h"
 
 namespace jsb {
 

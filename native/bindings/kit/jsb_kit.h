@@ -1,0 +1,432 @@
+#pragma once
+
+// The binding kit: a unit of script bindings is constant data, one row per member in one constant array per
+// class, and the kit runs every member through the frame all bound members share: the argument count, the native
+// this-object through its class test, the arguments converted in order (the first failure ends the call), the
+// native call, the result converted back. A failure writes the unit's lines ("[SE_ERROR]  (<unit>, <line>): wrong
+// number of arguments...", "jsb: ERROR: File <unit>: Line: <line>, Function: <bound name>" and "Error processing
+// arguments") and then "[ERROR] Failed to invoke <bound name>"; nothing is thrown into script. A this-object
+// without native object makes a member do nothing; one of another class is the argument-error lines, never a cast.
+//
+// How to write a unit
+// -------------------
+// 1. Declare each record once: its fields with their converters, its rejection text and what a missing property
+//    does (Record<T>, jsb_kit_records.h; the math values are in jsb_math_conversions.h). The kit derives the
+//    plain-object reading, the copy of a wrapped record, the record's script form and the accessors of its class
+//    (recordRows<T>; joinRows(recordRows<T>, rows) when the class has other members too).
+// 2. Write one constant array of rows per class, one row per member, in the order the class adds them. A row names
+//    its member and the native member it calls; a tag after the name changes a conversion (jsb_conversions.h):
+//        constexpr Row kFileUtilsRows[] = {
+//            JSB_METHOD(isFileExist, &qz::FileUtils::isFileExist),
+//            JSB_METHOD_AS(getFileSize, As<int32_t>, &qz::FileUtils::getFileSize),  // result as 32 bits
+//            JSB_OVERLOADS(renameFile, kRenameForms), // JSB_FORM(number, fn) rows, tried by count in order
+//            JSB_STATIC(getInstance, &qz::FileUtils::getInstance),
+//            JSB_STATIC_OVERLOADS(play, kPlayForms),   // forms of a static member
+//        };
+//        constexpr Row kInfoRows[] = {
+//            JSB_ACCESSOR(width, &qz::Info::width),                  // a data member
+//            JSB_PROPERTY(name, &qz::Info::getName, &qz::Info::setName), // a getter and a setter
+//            JSB_SETTER(scale, &qz::Info::setScale),                 // a setter only: reads give undefined
+//            JSB_METHOD_WITH(reserve, Default, Args<Size>, &qz::Info::reserve), // a size from script
+//        };
+//    Constructors are rows as well: JSB_NEW(number, T, Args...) makes a T from the converted arguments,
+//    JSB_MAKE(number, factory) attaches what a factory returns, JSB_NEW_ANY(T) does not look at its arguments,
+//    JSB_NEW_EXACT(T, Args...) is the one form of a class and checks the count (JSB_MAKE_EXACT(factory) the same
+//    for a factory), and
+//    JSB_CONSTRUCTORS(forms) tries the forms of the call's count in order and ends in "Illegal arguments for
+//    construction of <Class>". Engine objects (qz::RefCounted) are held counted, everything else shared.
+//    A member whose behaviour no row carries is JSB_CUSTOM(kind, "name", body) (JSB_CUSTOM_ACCESSOR("name", get,
+//    set) for an accessor): a body of its own in the unit, reported under the member's bound name like every
+//    other. JSB_METHOD_ON and JSB_FORM_ON bind a free function taking the native this first (a default argument
+//    filled in); JSB_STATIC_OVERLOADS are overloads on the constructor; Lenient<T> as a tag reads a record with
+//    the lenient rule for missing properties whatever its own (the vector arguments of the scene classes).
+//    Rows for what units would otherwise write by hand:
+//        JSB_VIEW(name, get), JSB_VIEW_METHOD, JSB_VIEW_ON, JSB_VIEW_PROPERTY(_AS)  // a view of a record the
+//                                                   // native object holds, which keeps its owner alive
+//        JSB_PROPERTY_OF(SphereLight, range, &PointLight::getRange, &PointLight::setRange)  // a native base's
+//                                                   // members on a class script does not see as its subclass
+//        JSB_COPY(gfx::Viewport)                    // copy(other) from the record's declaration
+//        JSB_MEMORY(vbBuffer, &load, &store)        // a pointer into script memory the native object keeps
+//        JSB_METHOD_READING(initialize, &readFogInfo, &Fog::initialize)  // a fresh counted record read by hand
+// 3. List the classes in registration order and make the unit; its registerAll is the registration callback:
+//        constexpr ClassDef kClasses[] = {
+//            classOf<qz::FileUtils>("FileUtils", "FileUtils", nullptr, kFileUtilsRows),
+//            classOf<qz::Info>("Info", "Info", &kInfoNew, kInfoRows),
+//        };
+//        constinit Unit g_unit{"bindings/auto/jsb_x_auto.cpp", "jsb", "qz", kClasses};
+//    A class that hangs on an earlier class's class object rather than on the namespace object is
+//    nestedIn(classOf<T>(...), index of that class); its bound names start with the outer class's name.
+//
+// A class whose parent belongs to a unit registered earlier names it with withParent(classOf<...>(...), function
+// giving its stored prototype); nestedIn(classOf<...>(...), "Outer") places a class on another class of the table.
+//
+// The script API's reference (docs/api, written by scripts/api-reference.sh) is made from the rows: each row's
+// signature gives the forms its converters name (a converter of a unit's own names its form with
+// `static void script(ScriptForm &)`, see jsb_conversions.h), and each member's one-line description is the
+// `/// ` line directly above the row's first line, one line ending with a full stop:
+//        /// The profile's name, by which `AudioEngine.getProfile` finds it.
+//        JSB_ACCESSOR(name, &Profile::name),
+// One row per line: rows a macro makes on one line share the line above. Record fields need none.
+//
+// Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
+// "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
+// are composed only when a failure is written. Each row carries its own source line for the messages.
+//
+// What it costs: a row points at its native member (`constant<&C::m>`), at the invoker of the member's type (its
+// class as data, for the class test, and a thin thunk that calls it) and at a body made for the member's signature
+// without its class: members of one signature share one body however many classes they belong to, and pointers
+// to bound classes pass through the bodies as object pointers, so that a unit compiles in time proportional to
+// its distinct signatures, while each member adds only its thunk. Each member kind has one V8 callback per
+// signature: members whose arguments and result are numbers take a fast path that reads them straight from V8
+// (about the cost of a bare V8 callback), every other member the callback of its kind that calls the row's body.
+// JSB_METHOD_HOT and JSB_ACCESSOR_HOT give a member a callback of its own (the native call inlined); name each
+// one beside the benchmark that shows it hot.
+//
+// The parts, each header including the one before: jsb_kit_rows.h (rows, bound classes and their pointers),
+// jsb_kit_records.h, jsb_kit_bodies.h (the frame and the bodies), jsb_kit_callbacks.h (the callbacks and their
+// fast paths), jsb_kit_members.h (rows from members, their signatures), jsb_kit_views.h (views, copies, script
+// memory); this header adds the row macros and the class tables and units. What does not depend on a member's
+// type is compiled once, in jsb_kit.cpp.
+
+#include "bindings/kit/jsb_kit_views.h"
+
+// One line per member; each captures its own line for the messages. The native member may be any constant
+// expression (a static_cast choosing one of several overloads included), hence the trailing arguments.
+#define JSB_METHOD(name, ...) ::jsb::kit::method(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_METHOD_AS(name, ResultTag, ...) \
+    ::jsb::kit::method<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_METHOD_WITH(name, ResultTag, ArgTags, ...) \
+    ::jsb::kit::method<ResultTag, ArgTags>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_METHOD_ON(name, fn) ::jsb::kit::methodOn(#name, __LINE__, ::jsb::kit::fixed<fn>)
+#define JSB_METHOD_ON_AS(name, ResultTag, fn) \
+    ::jsb::kit::methodOn<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<fn>)
+// A method whose native call may raise: the error is reported and the call fails (guardedMethod).
+#define JSB_METHOD_GUARDED(name, ...) ::jsb::kit::guardedMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_STATIC(name, ...) ::jsb::kit::staticMethod(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_STATIC_AS(name, ResultTag, ...) \
+    ::jsb::kit::staticMethod<ResultTag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_ACCESSOR(name, ...) ::jsb::kit::accessor(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+// Members a benchmark shows to be hot: a callback of their own (name each in the unit with the benchmark).
+#define JSB_METHOD_HOT(name, ...) ::jsb::kit::hotMethod<__VA_ARGS__>(#name, __LINE__)
+#define JSB_ACCESSOR_HOT(name, ...) ::jsb::kit::hotAccessor<__VA_ARGS__>(#name, __LINE__)
+#define JSB_ACCESSOR_AS(name, Tag, ...) \
+    ::jsb::kit::accessor<Tag>(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_GETTER(name, get) ::jsb::kit::getter(#name, __LINE__, ::jsb::kit::fixed<get>)
+#define JSB_SETTER(name, set) ::jsb::kit::setter(#name, __LINE__, ::jsb::kit::fixed<set>)
+#define JSB_PROPERTY(name, get, set) \
+    ::jsb::kit::property(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+// Accessors over adapters taking the native this first.
+#define JSB_GETTER_ON(name, get) ::jsb::kit::getterOn(#name, __LINE__, ::jsb::kit::fixed<get>)
+#define JSB_GETTER_ON_AS(name, Tag, get) ::jsb::kit::getterOn<Tag>(#name, __LINE__, ::jsb::kit::fixed<get>)
+#define JSB_PROPERTY_ON(name, get, set) \
+    ::jsb::kit::propertyOn(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+#define JSB_OVERLOADS(name, forms) ::jsb::kit::overloads(#name, __LINE__, forms)
+#define JSB_STATIC_OVERLOADS(name, forms) ::jsb::kit::staticOverloads(#name, __LINE__, forms)
+#define JSB_FORM_WITH(number, ResultTag, ArgTags, ...) \
+    ::jsb::kit::form<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_FORM(number, ...) ::jsb::kit::form(number, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_FORM_ON_WITH(number, ResultTag, ArgTags, fn) \
+    ::jsb::kit::formOn<ResultTag, ArgTags>(number, __LINE__, ::jsb::kit::fixed<fn>)
+#define JSB_FORM_ON(number, fn) ::jsb::kit::formOn(number, __LINE__, ::jsb::kit::fixed<fn>)
+#define JSB_NEW(number, ...) ::jsb::kit::newForm<__VA_ARGS__>(number, __LINE__)
+#define JSB_MAKE(number, ...) ::jsb::kit::makeForm(number, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_NEW_N(number, T, E, n) ::jsb::kit::repeatedNewForm<T, E>(number, __LINE__, std::make_index_sequence<n>{})
+#define JSB_NEW_ANY(T) ::jsb::kit::newAny<T>(__LINE__)
+#define JSB_NEW_EXACT(...) ::jsb::kit::newExact<__VA_ARGS__>(__LINE__)
+#define JSB_MAKE_EXACT(...) ::jsb::kit::makeExact(__LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_CONSTRUCTORS(forms) ::jsb::kit::constructors(__LINE__, forms)
+#define JSB_CUSTOM(kind, name, body) ::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body)
+// A hand-written method a benchmark shows hot, with its fast path (fastThenBodyCallback).
+#define JSB_CUSTOM_HOT(kind, name, body, fast) \
+    ::jsb::kit::withCallback(::jsb::kit::custom(::jsb::kit::RowKind::kind, name, __LINE__, body), \
+                             &::jsb::kit::fastThenBodyCallback<fast>)
+#define JSB_METHOD_IGNORING_ARGUMENTS(name, ...) \
+    ::jsb::kit::methodIgnoringArguments(#name, __LINE__, ::jsb::kit::fixed<__VA_ARGS__>)
+#define JSB_CUSTOM_ACCESSOR(name, get, set) ::jsb::kit::customAccessor(name, __LINE__, get, set)
+// Views of records the native object holds (kit::view): read-only accessors, methods, over adapters taking the
+// native this first, with a setter (its tag after the name), and a base's members bound on a class script does
+// not see as the base's subclass (that class first).
+#define JSB_VIEW(name, ...) ::jsb::kit::view(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_VIEW_METHOD(name, ...) ::jsb::kit::viewMethod(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+#define JSB_VIEW_ON(name, fn) ::jsb::kit::viewOn(#name, __LINE__, &::jsb::kit::constant<fn>)
+#define JSB_VIEW_METHOD_ON(name, fn) ::jsb::kit::viewMethodOn(#name, __LINE__, &::jsb::kit::constant<fn>)
+// As JSB_VIEW_METHOD_ON, for an owner that may hold no such record: then the result is undefined.
+#define JSB_OPTIONAL_VIEW_METHOD_ON(name, fn) \
+    ::jsb::kit::viewMethodOn<::jsb::kit::Missing::Undefined>(#name, __LINE__, &::jsb::kit::constant<fn>)
+#define JSB_VIEW_PROPERTY(name, get, set) \
+    ::jsb::kit::viewProperty(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_VIEW_PROPERTY_AS(name, SetTag, get, set) \
+    ::jsb::kit::viewProperty<SetTag>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_VIEW_PROPERTY_OF(Self, name, SetTag, get, set) \
+    ::jsb::kit::viewProperty<SetTag, Self>(#name, __LINE__, &::jsb::kit::constant<get>, &::jsb::kit::constant<set>)
+#define JSB_PROPERTY_OF(Self, name, get, set) \
+    ::jsb::kit::property<::jsb::kit::Default, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+#define JSB_PROPERTY_OF_AS(Self, name, Tag, get, set) \
+    ::jsb::kit::property<Tag, Self>(#name, __LINE__, ::jsb::kit::fixed<get>, ::jsb::kit::fixed<set>)
+// copy(other) of a record class, from its declaration: JSB_COPY(R), or JSB_COPY(R, ResultTag).
+#define JSB_COPY(...) ::jsb::kit::copyRow<__VA_ARGS__>(__LINE__)
+// Members over script memory the native object keeps a pointer into: an accessor over a load and a store
+// adapter, and a method over a store adapter.
+#define JSB_MEMORY(name, load, store) \
+    ::jsb::kit::memoryAccessor(#name, __LINE__, &::jsb::kit::constant<load>, &::jsb::kit::constant<store>)
+#define JSB_MEMORY_METHOD(name, store) ::jsb::kit::memoryMethod(#name, __LINE__, &::jsb::kit::constant<store>)
+// A method taking a counted record that `read` fills, fresh, from its one argument.
+#define JSB_METHOD_READING(name, read, ...) \
+    ::jsb::kit::methodReading<read>(#name, __LINE__, &::jsb::kit::constant<__VA_ARGS__>)
+// A row of any kind under the bound names given (the member's, then its setter's).
+#define JSB_NAMED(row, ...) ::jsb::kit::named(row, __VA_ARGS__)
+#define JSB_CUSTOM_FORM(number, argc, body) \
+    ::jsb::kit::custom(::jsb::kit::RowKind::Form, nullptr, __LINE__, body, argc, number)
+
+// ---- what members written by hand take and give ---------------------------------------------------------------
+//
+// A hand-written body converts its arguments itself, so its row (JSB_CUSTOM, JSB_CUSTOM_FORM, JSB_CUSTOM_ACCESSOR)
+// or hand member (handMethod, handStatic, handAccessor) declares its forms for the reference:
+//        JSB_DECLARE(JSB_CUSTOM_FORM(0, 1, &flushBody), void, std::vector<gfx::CommandBuffer *>)
+// the result's native type first (void: undefined), then each argument's, named by their converters as the kit's
+// own rows are; an accessor gives the value read, then the value set. Where no converter says it:
+// hand::Optional<T> may be left out, hand::OrNull<T> is T or null, hand::Object<T> an object of T's class (null
+// refused), hand::ListOf<T> an array of T, hand::OneOf<A, B...> any of them, hand::As<Tag, T> converts T by Tag's
+// rule, hand::Say<"words"> is a value in words, and hand::Any alone takes whatever it is given. A member added to a
+// script class without a row (addMethod, attachFunction on its prototype or constructor) is recorded with the
+// class's own members: cls->recordMember({.name, .kind, .declared = &hand::kSignature<R, A...>}). Constant data: no
+// call reads it.
+namespace jsb::kit {
+namespace hand {
+template <size_t N>
+struct Words {
+    char text[N];
+    constexpr Words(const char (&words)[N]) {
+        for (size_t i = 0; i < N; ++i) text[i] = words[i];
+    }
+};
+template <Words W>
+struct Say {};
+template <typename T>
+struct Optional {};
+template <typename T>
+struct OrNull {};
+template <typename T>
+struct Object {};
+template <typename T>
+struct ListOf {};
+template <typename... T>
+struct OneOf {};
+template <typename Tag, typename T>
+struct As {};
+struct Any {};
+
+template <typename T>
+struct Form {
+    static void write(ScriptForm &f) { scriptFormOf<ConvOf<Default, T>, T>(f); }
+};
+template <Words W>
+struct Form<Say<W>> {
+    static void write(ScriptForm &f) { f.text(W.text); }
+};
+template <typename T>
+struct Form<Optional<T>> {
+    static void write(ScriptForm &f) {
+        Form<T>::write(f);
+        f.text(" (optional)");
+    }
+};
+template <typename T>
+struct Form<OrNull<T>> {
+    static void write(ScriptForm &f) {
+        Form<T>::write(f);
+        f.text(" or null");
+    }
+};
+template <typename T>
+struct Form<Object<T>> {
+    static void write(ScriptForm &f) { f.boundClass(typeid(T)); }
+};
+template <typename T>
+struct Form<ListOf<T>> {
+    static void write(ScriptForm &f) {
+        f.text("array of ");
+        Form<T>::write(f);
+    }
+};
+template <typename A, typename... B>
+struct Form<OneOf<A, B...>> {
+    static void write(ScriptForm &f) {
+        Form<A>::write(f);
+        ((f.text(", or "), Form<B>::write(f)), ...);
+    }
+};
+template <typename Tag, typename T>
+struct Form<As<Tag, T>> {
+    static void write(ScriptForm &f) { scriptFormOf<ConvOf<Tag, T>, T>(f); }
+};
+template <typename R>
+constexpr ScriptForm::Writer resultOf() {
+    if constexpr (std::is_void_v<R>) {
+        return nullptr;
+    } else {
+        return &Form<R>::write;
+    }
+}
+template <typename R, typename... A>
+inline constexpr Signature kSignature{kWriters<&Form<A>::write...>, sizeof...(A), 0, resultOf<R>()};
+template <typename R>
+inline constexpr Signature kSignature<R, Any>{nullptr, 0, Signature::kAnyArguments, resultOf<R>()};
+} // namespace hand
+
+// The row or hand member with the signature it declares.
+template <typename M>
+constexpr M declared(M member, const Signature &signature) {
+    member.signature = &signature;
+    return member;
+}
+} // namespace jsb::kit
+#define JSB_DECLARE(member, ...) ::jsb::kit::declared(member, ::jsb::kit::hand::kSignature<__VA_ARGS__>)
+
+namespace jsb::kit {
+
+// ---- class tables and units ----------------------------------------------------------------------------------
+
+struct ClassDef {
+    const char *script;        // script class name
+    const char *native;        // native class name, for the constructor's bound name
+    const Row *ctor;           // null: the class has no constructor
+    const Row *rows;           // its members in the order the class adds them
+    uint16_t rowCount;
+    int16_t parent;            // index of the parent class in the unit's table, -1 for none
+    void (*enter)(se::ScriptClass *); // enters the class in se::ClassRegistry under its native type
+    const char *nativePath;    // the native namespace path of the bound names; null: the unit's
+    // Set for members added to a class another unit registered: finds that class, whose prototype gets the rows.
+    se::ScriptClass *(*existing)(){nullptr};
+    // A class of another unit registered earlier as the parent, when `parent` is -1.
+    se::ScriptClass *(*externalParent)(){nullptr};
+    // The class placed as a property of another class of the table (by script name) instead of the namespace.
+    const char *nestedIn{nullptr};
+    // Index of the class (earlier in the table) whose class object holds this one as a property, -1 for the
+    // namespace object; a nested class's bound names start with the outer class's script name.
+    int16_t outer{-1};
+};
+
+// The same class, installed on the class object of the class at `outer` instead of the namespace object.
+constexpr ClassDef nestedIn(ClassDef def, int outer) {
+    def.outer = static_cast<int16_t>(outer);
+    return def;
+}
+constexpr ClassDef withParent(ClassDef def, se::ScriptClass *(*parentClass)()) {
+    def.externalParent = parentClass;
+    return def;
+}
+constexpr ClassDef nestedIn(ClassDef def, const char *outer) {
+    def.nestedIn = outer;
+    return def;
+}
+
+template <typename T>
+void enterClass(se::ScriptClass *cls) {
+    se::ClassRegistry::set<T>(cls);
+}
+template <typename T>
+se::ScriptClass *registeredClass() {
+    return se::ClassRegistry::get<T>();
+}
+
+// Members a unit adds to the prototype of a class an earlier registration made for T (nothing when there is
+// none); the rows' messages name this unit.
+template <typename T, size_t N>
+constexpr ClassDef extensionOf(const char *script, const Row (&rows)[N]) {
+    return ClassDef{script, script, nullptr, rows, static_cast<uint16_t>(N), -1, nullptr, nullptr, &registeredClass<T>};
+}
+
+template <typename T, size_t N>
+constexpr ClassDef classOf(const char *script, const char *native, const Row *ctor, const Row (&rows)[N],
+                           int parent = -1) {
+    return ClassDef{script, native, ctor, rows, static_cast<uint16_t>(N), static_cast<int16_t>(parent),
+                    &enterClass<T>, nullptr};
+}
+template <typename T, size_t N>
+constexpr ClassDef classOf(const char *script, const char *native, const Row *ctor, const std::array<Row, N> &rows,
+                           int parent = -1) {
+    return ClassDef{script, native, ctor, rows.data(), static_cast<uint16_t>(N), static_cast<int16_t>(parent),
+                    &enterClass<T>, nullptr};
+}
+template <typename T>
+constexpr ClassDef classOf(const char *script, const char *native, const Row *ctor, int parent = -1) {
+    return ClassDef{script, native, ctor, nullptr, 0, static_cast<int16_t>(parent), &enterClass<T>, nullptr};
+}
+
+// A member written by hand for a class of a unit: a function or an accessor on its prototype, or a function on its
+// constructor. It goes on once the class is made, after the class's own members (see Unit::attachWhenMade).
+struct HandMember {
+    const char *cls;
+    const char *name;
+    se::NativeCallback function{nullptr};
+    se::NativeCallback getter{nullptr};
+    se::NativeCallback setter{nullptr};
+    bool onConstructor{false};
+    const Signature *signature{nullptr}; // what it takes and gives, for the reference (JSB_DECLARE)
+};
+constexpr HandMember handMethod(const char *cls, const char *name, se::NativeCallback function) {
+    return HandMember{cls, name, function};
+}
+constexpr HandMember handAccessor(const char *cls, const char *name, se::NativeCallback getter,
+                                  se::NativeCallback setter) {
+    return HandMember{cls, name, nullptr, getter, setter};
+}
+constexpr HandMember handStatic(const char *cls, const char *name, se::NativeCallback function) {
+    return HandMember{cls, name, function, nullptr, nullptr, true};
+}
+
+// A unit: its table of classes (constant data) and what its registration keeps for other code: every class's
+// stored script class, written at every registration and cleared at every tear-down. The classes are made when
+// first needed (se::ScriptClass::installLazily).
+class Unit {
+public:
+    template <size_t N>
+    constexpr Unit(const char *path, const char *nameSpace, const char *nativePath, const ClassDef (&classes)[N])
+        : _path(path), _nameSpace(nameSpace), _nativePath(nativePath), _classes(classes), _count(N) {}
+    Unit(const Unit &) = delete;
+    Unit &operator=(const Unit &) = delete;
+
+    // Registers every class in table order under the namespace object (made when missing); true.
+    bool registerAll(se::Object *global);
+    // The module registration callback's work: registerAll, and the stored classes and prototypes forgotten when
+    // the virtual machine they belong to is torn down.
+    bool registerForThisBoot(se::Object *global);
+    void clearStored();
+
+    const char *path() const { return _path; }
+    const char *nativePath() const { return _nativePath; }
+    size_t classCount() const { return _count; }
+    const ClassDef &classAt(size_t i) const { return _classes[i]; }
+    size_t memberCount() const;
+    se::ScriptClass *classNamed(const char *script) const;
+    // The prototype of the class: the class is made now if it was not.
+    se::Object *protoNamed(const char *script) const;
+    // Runs `hook` once the class named `script` is made (at once when it is); nothing when there is no such class.
+    void whenMade(const char *script, se::ScriptClass::InstalledHook hook, const void *data) const;
+    // Puts each member on its class once that class is made; the members must outlive the boot (constant tables).
+    void attachWhenMade(const HandMember *members, size_t count) const;
+    template <size_t N>
+    void attachWhenMade(const HandMember (&members)[N]) const {
+        attachWhenMade(members, N);
+    }
+
+    // The class, and the member whose forms hold `row`, for the bound names; false when the row is not this unit's.
+    bool locate(const Row *row, const ClassDef **cls, const Row **owner) const;
+    // Appends the rows this unit declares for `cls` (its own class, or one it extends), the constructor's first.
+    void rowsOf(const se::ScriptClass *cls, std::vector<const Row *> &rows) const;
+
+private:
+    struct Stored;
+    const char *_path;
+    const char *_nameSpace;
+    const char *_nativePath;
+    const ClassDef *_classes;
+    size_t _count;
+    Stored *_stored{nullptr}; // made at the first registration, for the life of the process
+};
+
+// For the reference of the script API: each unit registered in this process, in registration order.
+const std::vector<const Unit *> &registeredUnits();
+
+} // namespace jsb::kit
