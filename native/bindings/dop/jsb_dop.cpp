@@ -9,7 +9,6 @@
 #include "bindings/dop/BufferAllocator.h"
 #include "bindings/dop/BufferPool.h"
 #include "bindings/jswrapper/SeApi.h"
-#include "bindings/kit/jsb_kit.h"
 
 se::ScriptClass *__jsb_BufferAllocator_class = nullptr;
 se::ScriptClass *__jsb_BufferPool_class = nullptr;
@@ -152,22 +151,5 @@ bool register_all_dop(se::Object *global) {
     pool->install();
     se::ClassRegistry::set<se::BufferPool>(pool);
     __jsb_BufferPool_class = pool;
-
-    // What they take and give, for the reference of the script API.
-    namespace hand = jsb::kit::hand;
-    using Buffer = hand::Say<"ArrayBuffer (zero-filled)">;
-    using Size = hand::Say<"integer (no negative, fractional or infinite one)">;
-    allocator->recordMember({.name = "NativeBufferAllocator",
-                             .kind = se::MemberKind::Constructor,
-                             .declared = &hand::kSignature<void, hand::Say<"any (a type; not read)">>});
-    allocator->recordMember(
-        {.name = "alloc", .kind = se::MemberKind::Method, .declared = &hand::kSignature<Buffer, uint32_t, Size>});
-    allocator->recordMember(
-        {.name = "free", .kind = se::MemberKind::Method, .declared = &hand::kSignature<void, uint32_t>});
-    pool->recordMember({.name = "NativeBufferPool",
-                        .kind = se::MemberKind::Constructor,
-                        .declared = &hand::kSignature<void, uint32_t, Size, Size>});
-    pool->recordMember(
-        {.name = "allocateNewChunk", .kind = se::MemberKind::Method, .declared = &hand::kSignature<Buffer>});
     return true;
 }
