@@ -180,9 +180,12 @@ std::vector<RecordSection> PageForms::records() {
 }
 
 Shape shapeOf(const jsb::kit::Row &row, PageForms &forms) {
+    return row.signature ? shapeOf(*row.signature, forms) : Shape{};
+}
+
+Shape shapeOf(const jsb::kit::Signature &sig, PageForms &forms) {
     Shape shape;
-    const jsb::kit::Signature *signature = row.signature;
-    if (!signature) return shape;
+    const jsb::kit::Signature *signature = &sig;
     shape.any = (signature->flags & jsb::kit::Signature::kAnyArguments) != 0;
     shape.recordField = (signature->flags & jsb::kit::Signature::kRecordField) != 0;
     for (uint8_t i = 0; i < signature->count; ++i) {

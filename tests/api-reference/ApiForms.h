@@ -78,6 +78,7 @@ struct Shape {
     bool hasResult{false};
 };
 Shape shapeOf(const jsb::kit::Row &row, PageForms &forms);
+Shape shapeOf(const jsb::kit::Signature &signature, PageForms &forms);
 
 // A native type's name without the engine's own namespace.
 std::string nativeName(const std::type_info &type);

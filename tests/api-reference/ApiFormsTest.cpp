@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api-reference/ApiForms.h"
+#include "api-reference/ApiHand.h"
 #include "api-reference/ApiSources.h"
 #include "bindings/kit/jsb_kit.h"
 
@@ -175,6 +176,109 @@ TEST_F(ApiForms, AccessorsConstructorsAndUnnamedConverters) {
     EXPECT_NE(take.arguments[0].find("unnamed"), std::string::npos);
     ASSERT_EQ(forms.unnamed().size(), 1U);
     EXPECT_NE(forms.unnamed().begin()->find("apitest::Token"), std::string::npos);
+}
+
+// ---- members written by hand ----------------------------------------------------------------------------------
+
+namespace hand = jsb::kit::hand;
+
+bool handBody(se::CallState &, const Row &) { return true; }
+
+// Hand-written rows declaring the native types of Probe's members: they read as the kit's own rows over those
+// members do.
+constexpr Row kHandRows[] = {
+    JSB_DECLARE(JSB_CUSTOM(Method, "count", &handBody), int32_t, float, std::string),
+    JSB_DECLARE(JSB_CUSTOM(Method, "setMode", &handBody), void, apitest::Mode),
+    JSB_DECLARE(JSB_CUSTOM(Method, "setLimit", &handBody), void, std::optional<float>),
+    JSB_DECLARE(JSB_CUSTOM(Method, "onDone", &handBody), void, std::function<void(int32_t)>),
+    JSB_DECLARE(JSB_CUSTOM(Method, "next", &handBody), Probe *),
+    JSB_DECLARE(JSB_CUSTOM(Method, "follow", &handBody), void, Probe *),
+    JSB_DECLARE(JSB_CUSTOM(Method, "resize", &handBody), void, apitest::Extent),
+    JSB_DECLARE(JSB_CUSTOM(Method, "extent", &handBody), apitest::Extent),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("scale", &handBody, &handBody), float, float),
+};
+
+TEST_F(ApiForms, AHandWrittenMemberDeclaresItsFormsInTheWordsOfTheKitsOwnRows) {
+    for (const Row &declared : kHandRows) {
+        SCOPED_TRACE(declared.name);
+        const api::Shape own = shape(declared);
+        const api::Shape generated = shape(row(declared.name));
+        EXPECT_EQ(own.arguments, generated.arguments);
+        EXPECT_EQ(own.hasResult, generated.hasResult);
+        EXPECT_EQ(own.result, generated.result);
+        EXPECT_FALSE(own.any);
+    }
+}
+
+// What no converter says is written around the converters' own words; the words stand where none fits.
+TEST_F(ApiForms, WhatNoConverterSaysIsWrittenAroundTheConvertersForms) {
+    struct Declared {
+        const jsb::kit::Signature &signature;
+        std::vector<std::string> arguments;
+        std::string result;
+    };
+    const Declared cases[] = {
+        {hand::kSignature<void, hand::Optional<float>>, {"number (optional)"}, ""},
+        {hand::kSignature<hand::OrNull<hand::Object<Probe>>>, {}, "`test.Probe` or null"},
+        {hand::kSignature<void, hand::ListOf<hand::Object<Probe>>>, {"array of `test.Probe`"}, ""},
+        {hand::kSignature<void, hand::OneOf<std::vector<float>, float, hand::Say<"null">>>,
+         {"array of number, or number, or null"},
+         ""},
+        {hand::kSignature<void, hand::As<Size, uint32_t>>, {"whole number from 0 (a size or count)"}, ""},
+        {hand::kSignature<hand::Say<"{x, y} (a new plain object)">, hand::Say<"an object">, int32_t>,
+         {"an object", "integer"},
+         "{x, y} (a new plain object)"},
+    };
+    for (const Declared &c : cases) {
+        const api::Shape s = api::shapeOf(c.signature, forms);
+        SCOPED_TRACE(c.result);
+        EXPECT_FALSE(s.any);
+        EXPECT_EQ(s.arguments, c.arguments);
+        EXPECT_EQ(s.hasResult, !c.result.empty());
+        EXPECT_EQ(s.result, c.result);
+    }
+    // Whatever it is given, and still what it gives.
+    const api::Shape any = api::shapeOf(hand::kSignature<Probe *, hand::Any>, forms);
+    EXPECT_TRUE(any.any);
+    EXPECT_EQ(any.result, "`test.Probe` or null");
+}
+
+constexpr int kUndeclaredLine = __LINE__ + 2;
+constexpr Row kPairForms[] = {
+    JSB_CUSTOM_FORM(0, 1, &handBody),
+    JSB_DECLARE(JSB_CUSTOM_FORM(1, 2, &handBody), void, float, float),
+};
+constexpr Row kPair = JSB_OVERLOADS(pair, kPairForms);
+
+// The cells: a form that declares nothing shows its count and is named by its line for the check; a member its
+// class recorded without a row shows its counts unless it declares its forms.
+TEST_F(ApiForms, AMemberWrittenByHandWithoutItsFormsShowsCountsAndIsNamed) {
+    std::vector<int> undeclared;
+    const api::Cells pair = api::rowCells(kPair, {.name = "pair", .kind = se::MemberKind::Method}, forms, undeclared);
+    EXPECT_EQ(undeclared, std::vector<int>{kUndeclaredLine});
+    EXPECT_EQ(pair.arguments, "1 values<br>number, number");
+    EXPECT_EQ(pair.result, "undefined");
+
+    api::Cells cells;
+    EXPECT_FALSE(api::handCells({.name = "bare", .kind = se::MemberKind::Method, .argumentCounts = {2}}, forms, cells));
+    EXPECT_EQ(cells.arguments, "2 values");
+    EXPECT_FALSE(api::handCells({.name = "unchecked", .kind = se::MemberKind::StaticMethod}, forms, cells));
+    EXPECT_EQ(cells.arguments, "any");
+
+    const se::MemberRecord method{.name = "measure",
+                                  .kind = se::MemberKind::Method,
+                                  .declared = &hand::kSignature<float, std::string, hand::Optional<int32_t>>};
+    ASSERT_TRUE(api::handCells(method, forms, cells));
+    EXPECT_EQ(cells.arguments, std::string(kText) + ", integer (optional)");
+    EXPECT_EQ(cells.result, "number");
+    // A read-only property: the value read, and nothing set.
+    const se::MemberRecord property{.name = "root",
+                                    .kind = se::MemberKind::Accessor,
+                                    .getter = true,
+                                    .declared = &hand::kSignature<Probe *>};
+    ASSERT_TRUE(api::handCells(property, forms, cells));
+    EXPECT_EQ(cells.arguments, "");
+    EXPECT_EQ(cells.result, "`test.Probe` or null");
 }
 
 TEST(ApiRecordRows, TheAccessorsOfARecordsFieldsAreMarkedAsFields) {

@@ -16,6 +16,9 @@
 //                               in a full stop), at the line that declares it; status 1 when there is one
 //   api_reference --check-forms each converter that names no script form, with a member that uses it, and each
 //                               enumeration whose declaration or values are not read; status 1
+//   api_reference --check-hand-forms
+//                               each member written by hand that declares no signature (JSB_DECLARE), so that
+//                               its cells give only counts, at the line that declares it; status 1
 #include <stdlib.h>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "ApiForms.h"
+#include "ApiHand.h"
 #include "ApiSources.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/jsb_module_register.h"
@@ -217,6 +221,7 @@ const char *kindText(const se::MemberRecord &m) {
 struct Findings {
     std::vector<std::string> undescribed;
     std::vector<std::string> unnamed;
+    std::vector<std::string> undeclared; // hand-written members that declare no signature
 };
 
 // One member as the page lists it.
@@ -247,55 +252,6 @@ const jsb::kit::Row *rowFor(const se::MemberRecord &m, const std::vector<const j
         if (rowStatic == isStatic(m.kind) && rowAccessor == accessor) return row;
     }
     return nullptr;
-}
-
-std::string joined(const std::vector<std::string> &parts, const char *separator) {
-    std::string text;
-    for (const std::string &part : parts) text += (text.empty() ? "" : separator) + part;
-    return text;
-}
-
-std::string argumentsOf(const api::Shape &shape) {
-    if (shape.any) return "any";
-    if (shape.arguments.empty()) return "none";
-    return joined(shape.arguments, ", ");
-}
-
-std::string countsText(const se::MemberRecord &m) {
-    if (m.argumentCounts.empty()) return "any";
-    std::vector<std::string> counts;
-    for (int count : m.argumentCounts) counts.push_back(std::to_string(count));
-    return joined(counts, " or ") + (m.argumentCounts.back() == 1 ? " value" : " values");
-}
-
-// The row's forms in words: its own signature, or one line per overload or constructor form.
-void describeRow(const jsb::kit::Row &row, const se::MemberRecord &m, api::PageForms &forms, Listed &out) {
-    std::vector<const jsb::kit::Row *> shapes;
-    if (row.forms) {
-        for (uint16_t f = 0; f < row.formCount; ++f) shapes.push_back(&row.forms[f]);
-    } else {
-        shapes.push_back(&row);
-    }
-    std::vector<std::string> arguments, results;
-    for (const jsb::kit::Row *form : shapes) {
-        const api::Shape shape = api::shapeOf(*form, forms);
-        const bool accessor = m.kind == se::MemberKind::Accessor || m.kind == se::MemberKind::StaticAccessor;
-        if (!form->signature) { // a body written by hand: only the count it is chosen by is known
-            if (!accessor) arguments.push_back(form->argc >= 0 ? std::to_string(form->argc) + " values" : "any");
-            continue;
-        }
-        if (accessor) {
-            if (m.setter && !shape.arguments.empty()) arguments.push_back(shape.arguments.front());
-            results.push_back(m.getter ? shape.result : "undefined");
-        } else if (m.kind == se::MemberKind::Constructor) {
-            arguments.push_back(argumentsOf(shape));
-        } else {
-            arguments.push_back(argumentsOf(shape));
-            results.push_back(shape.hasResult ? shape.result : "undefined");
-        }
-    }
-    out.arguments = joined(arguments, "<br>");
-    out.result = joined(results, "<br>");
 }
 
 class Describer {
@@ -332,13 +288,17 @@ public:
                 const std::string name = row->name ? row->name : "";
                 site = field ? _sources.field(unitOf[index]->path(), row->line, name)
                              : _sources.at(unitOf[index]->path(), row->line, name, className);
-                describeRow(*row, m, forms, item);
+                std::vector<int> undeclared;
+                const api::Cells cells = api::rowCells(*row, m, forms, undeclared);
+                item.arguments = cells.arguments;
+                item.result = cells.result;
+                for (int line : undeclared) noteUndeclared(site, line, qualified + "." + m.name);
             } else {
                 site = _sources.registration(m.kind == se::MemberKind::Constructor ? className : m.name, className);
-                if (m.kind == se::MemberKind::Constructor || m.kind == se::MemberKind::Method ||
-                    m.kind == se::MemberKind::StaticMethod) {
-                    item.arguments = countsText(m);
-                }
+                api::Cells cells;
+                if (!api::handCells(m, forms, cells)) noteUndeclared(site, site.line, qualified + "." + m.name);
+                item.arguments = cells.arguments;
+                item.result = cells.result;
             }
             item.description = site.description;
             if (!field) check(site, qualified + "." + m.name);
@@ -395,6 +355,14 @@ private:
             }
         }
         return false;
+    }
+    // A member written by hand that gives only its counts: where it is declared (its row's or form's line, or the
+    // registration naming it).
+    void noteUndeclared(const api::Site &site, int line, const std::string &qualified) {
+        const std::string where = site.line == 0 ? std::string("(no source line names it)")
+                                                 : site.file + ":" + std::to_string(line);
+        _findings.undeclared.push_back(where + ": `" + qualified +
+                                       "` is written by hand and says only how many arguments it takes");
     }
     void check(const api::Site &site, const std::string &qualified) {
         if (site.line == 0) {
@@ -520,9 +488,10 @@ std::string index(const std::vector<Namespace> &spaces, const std::map<std::stri
         << "- **Arguments**: what each argument may be, in order, as the member converts it; `none` for no"
         << " argument. A member with several forms (overloads, constructors) has one line per form, chosen by the"
         << " call's argument count. A call with another count, or an argument that does not convert, writes the"
-        << " unit's error lines and does nothing. `any`: the member takes whatever it is given. For members"
-        << " written by hand, the counts they take (`any` when they check it themselves); the description says"
-        << " what. For a property, the value it may be set to.\n"
+        << " unit's error lines and does nothing. `any`: the member takes whatever it is given. Members written by"
+        << " hand declare their forms in the same words; a value no converter describes is said in words, and"
+        << " `(optional)` marks an argument that may be left out (`Docs.EveryHandWrittenMemberDeclaresItsForms`"
+        << " names a member that does not). For a property, the value it may be set to.\n"
         << "- **Result**: what the call gives back (`undefined` for nothing); for a property, the value read.\n"
         << "- **Description**: what the member does; empty where none is written yet.\n"
         << "- Forms: `number` takes any value that reads as one (text that is no number fails); `integer` is a"
@@ -646,9 +615,11 @@ int report(const std::vector<std::string> &findings, const char *none, const cha
 int main(int argc, char **argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool folder = mode == "--out" || mode == "--check";
-    const bool check = mode == "--check-descriptions" || mode == "--check-forms";
+    const bool check =
+        mode == "--check-descriptions" || mode == "--check-forms" || mode == "--check-hand-forms";
     if ((folder && argc != 3) || (!folder && (argc != 2 || !check))) {
-        std::cerr << "usage: api_reference --out DIR | --check DIR | --check-descriptions | --check-forms\n";
+        std::cerr << "usage: api_reference --out DIR | --check DIR | --check-descriptions | --check-forms"
+                     " | --check-hand-forms\n";
         return 2;
     }
     Findings findings;
@@ -666,6 +637,11 @@ int main(int argc, char **argv) {
         return report(findings.unnamed, "Every converter names its script form.",
                       "findings: give each converter a `static void script(ScriptForm &)`; declare each enumeration"
                       " in a header under native/ with values the reference can compute");
+    }
+    if (mode == "--check-hand-forms") {
+        return report(findings.undeclared, "Every member written by hand says what it takes and gives.",
+                      "members written by hand without their forms: wrap each in JSB_DECLARE(member, Result,"
+                      " Arguments...) (bindings/kit/jsb_kit.h)");
     }
     const fs::path target = argv[2];
     if (mode == "--out") {

@@ -248,7 +248,8 @@ constexpr Row kEntityRows[] = {
     /// The inline draw info of the given index, 0 to 3.
     JSB_METHOD(getStaticRenderDrawInfo, &RenderEntity::getStaticRenderDrawInfo),
     /// The four inline draw infos, as an array of views that stay with the entity.
-    JSB_CUSTOM(Method, "getStaticRenderDrawInfos", &staticDrawInfosGet),
+    JSB_DECLARE(JSB_CUSTOM(Method, "getStaticRenderDrawInfos", &staticDrawInfosGet),
+                hand::ListOf<hand::Object<RenderDrawInfo>>),
     /// The typed array over the entity's shared block, which script writes in place.
     JSB_METHOD_AS(getEntitySharedBufferForJS, HeldBuffer, &RenderEntity::getEntitySharedBufferForJS),
     /// The entity's colour alpha, from 0 to 1.
@@ -294,7 +295,8 @@ constexpr Row kMeshBufferRows[] = {
     /// Copies the vertex and index data written so far into the device buffers, which grow as needed.
     JSB_METHOD(uploadBuffers, &UIMeshBuffer::uploadBuffers),
     /// Makes the given script memory of 16 bytes the buffer's layout block; shorter memory is refused.
-    JSB_CUSTOM(Method, "syncSharedBufferToNative", &syncLayout),
+    JSB_DECLARE(JSB_CUSTOM(Method, "syncSharedBufferToNative", &syncLayout), void,
+                hand::Say<"typed array, ArrayBuffer or native data holder as long as the mesh buffer's layout, which the native object keeps">),
 };
 
 /// Makes a zeroed layout block of a mesh buffer.

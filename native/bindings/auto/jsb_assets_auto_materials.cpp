@@ -85,7 +85,7 @@ bool materialListSet(se::CallState &s, const Row &r) {
     return true;
 }
 #define QZ_MATERIAL_LIST_(name, T, of) \
-    JSB_CUSTOM_ACCESSOR(name, (&materialListGet<T, &of>), (&materialListSet<T, &of>))
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR(name, (&materialListGet<T, &of>), (&materialListSet<T, &of>)), T, T)
 
 // Forms without a pass index address every pass.
 template <typename V, void (Material::*Set)(const std::string &, V, uint32_t)>
@@ -175,7 +175,8 @@ constexpr Row kCopyForms[] = {
 constexpr Row kMaterialNew = JSB_NEW_ANY(Material);
 constexpr Row kMaterialRows[] = {
     /// The material's effect; setting null or undefined keeps it, an object that is no effect is refused.
-    JSB_CUSTOM_ACCESSOR("_effectAsset", &materialEffectGet, &materialEffectKeptSet),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("_effectAsset", &materialEffectGet, &materialEffectKeptSet), EffectAsset *,
+                EffectAsset *),
     /// The index of the effect's technique the material uses.
     JSB_PROPERTY(_techIdx, &Material::getTechniqueIndex, &Material::setTechniqueIndex),
     /// The define overrides, one record per pass; reading gives a new array, writing fills the material's own list.
@@ -183,7 +184,8 @@ constexpr Row kMaterialRows[] = {
     /// The pipeline state overrides, one per pass; reading gives a new array, writing fills the material's own list.
     QZ_MATERIAL_LIST_("_states", std::vector<qz::IPassStates>, statesOf),
     /// The stored property values, one table per pass; writing merges the named entries into a copy of the tables.
-    JSB_CUSTOM_ACCESSOR("_propsInternal", &storedTablesGet, &storedTablesSet),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("_propsInternal", &storedTablesGet, &storedTablesSet), StoredTables,
+                std::vector<Material::PropertyMap>),
     /// The material's effect; null removes it.
     JSB_PROPERTY(effectAsset, &Material::getEffectAsset, &Material::setEffectAsset),
     /// The name of the material's effect, or empty without one.

@@ -52,7 +52,8 @@ constexpr Row kPlay2dForms[] = {
     JSB_FORM(3, &play2dOnce),
 };
 constexpr Row kGetProfileForms[] = {
-    JSB_CUSTOM_FORM(0, 1, &profileOfInstance),
+    JSB_DECLARE(JSB_CUSTOM_FORM(0, 1, &profileOfInstance), Profile *,
+                hand::Say<"number (an audio id; other values go to the name form)">),
     JSB_FORM(1, static_cast<Profile *(*)(const std::string &)>(&AE::getProfile)),
 };
 constexpr Row kPreloadForms[] = {

@@ -123,7 +123,7 @@ constexpr Row kBaseObjectRows[] = {
     /// The number identifying the object among the runtime's pooled objects.
     JSB_GETTER_ON(hashCode, &hashCodeOf),
     /// Clears the object and puts it back into its class's pool; objects script made itself are left alone.
-    JSB_CUSTOM(Method, "returnToPool", &returnToPoolBody),
+    JSB_DECLARE(JSB_CUSTOM(Method, "returnToPool", &returnToPoolBody), void),
     /// Sets the pool size of the class with the given type index (0: every class) to a maximum count.
     JSB_STATIC(setMaxCount, &BaseObject::setMaxCount),
     /// Deletes the pooled objects of the class with the given type index; with 0 or no argument, every pool.

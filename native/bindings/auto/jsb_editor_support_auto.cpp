@@ -103,9 +103,11 @@ constexpr Row kTextureRows[] = {
     /// Sets the function called with (texture index, min filter, mag filter, wrap S, wrap T) when parameters change.
     JSB_METHOD(setTexParamCallback, &Texture2D::setTexParamCallback),
     /// Puts an engine texture behind this one, held while it is: a texture object or a held texture's address.
-    JSB_CUSTOM(Method, "setRealTexture", &realTextureSet),
+    JSB_DECLARE(JSB_CUSTOM(Method, "setRealTexture", &realTextureSet), void,
+                hand::OneOf<hand::Object<qz::TextureBase>, hand::Say<"number or big integer (an address getRealTexture gave)">>),
     /// The address (a number) of the engine texture behind this texture, or undefined when there is none.
-    JSB_CUSTOM(Method, "getRealTexture", &realTextureGet),
+    JSB_DECLARE(JSB_CUSTOM(Method, "getRealTexture", &realTextureGet),
+                hand::Say<"number (the engine texture's address) or undefined">),
 };
 
 // ---- sprite frame ---------------------------------------------------------------------------------------------

@@ -205,9 +205,11 @@ constexpr Row kOrthographicForms[] = {
 };
 constexpr Row kFrustumRows[] = {
     /// The eight corner vertices as views that keep the frustum alive; setting copies elements 0 to 7 into them.
-    JSB_CUSTOM_ACCESSOR("vertices", &frustumVerticesGet, &frustumVerticesSet),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("vertices", &frustumVerticesGet, &frustumVerticesSet),
+                hand::ListOf<hand::Object<qz::Vec3>>, std::array<qz::Vec3, Frustum::VERTEX_COUNT>),
     /// The six planes (left, right, bottom, top, near, far), shared with the frustum; setting copies into them.
-    JSB_CUSTOM_ACCESSOR("planes", &frustumPlanesGet, &frustumPlanesSet),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("planes", &frustumPlanesGet, &frustumPlanesSet),
+                hand::ListOf<hand::OrNull<hand::Object<Plane>>>, std::array<Plane, Frustum::PLANE_COUNT>),
     /// Makes this frustum (or one given first) an orthographic box of width, height, near and far, then transformed.
     JSB_OVERLOADS(createOrthographic, kOrthographicForms),
     /// Makes the given frustum a perspective one of field of view, aspect, near and far, moved by a transform.

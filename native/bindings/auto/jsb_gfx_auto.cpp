@@ -459,13 +459,13 @@ using I32 = As<int32_t>;
 constexpr Row kGFXObjectNew = JSB_NEW_EXACT(gfx::GFXObject, gfx::ObjectType);
 constexpr Row kGFXObjectRows[] = {
     /// The kind of device object this is, one of the object types.
-    JSB_CUSTOM(Accessor, "objectType", &gfxObjectTypeGetter),
+    JSB_DECLARE(JSB_CUSTOM(Accessor, "objectType", &gfxObjectTypeGetter), gfx::ObjectType),
     /// The object's process-wide identifier, unique among live device objects.
-    JSB_CUSTOM(Accessor, "objectID", &gfxNumberGetter<&gfx::GFXObject::getObjectID>),
+    JSB_DECLARE(JSB_CUSTOM(Accessor, "objectID", &gfxNumberGetter<&gfx::GFXObject::getObjectID>), uint32_t),
     /// The identifier the object's backend numbers objects of its kind by.
-    JSB_CUSTOM(Accessor, "typedID", &gfxNumberGetter<&gfx::GFXObject::getTypedID>),
+    JSB_DECLARE(JSB_CUSTOM(Accessor, "typedID", &gfxNumberGetter<&gfx::GFXObject::getTypedID>), uint32_t),
     /// The identifier of the given device object, or 0 for null.
-    JSB_CUSTOM(Static, "getObjectID", &gfxGetObjectID),
+    JSB_DECLARE(JSB_CUSTOM(Static, "getObjectID", &gfxGetObjectID), uint32_t, gfx::GFXObject *),
 };
 
 using Buf = gfx::Buffer;
@@ -788,19 +788,24 @@ constexpr Row kBeginForms[] = {
     JSB_FORM(3, static_cast<void (CB::*)(gfx::RenderPass *, uint32_t, gfx::Framebuffer *)>(&CB::begin)),
 };
 constexpr Row kBindDescriptorSetForms[] = {
-    JSB_CUSTOM_FORM(0, 4, &bindDescriptorSetOffsets),
+    JSB_DECLARE(JSB_CUSTOM_FORM(0, 4, &bindDescriptorSetOffsets), void, uint32_t, gfx::DescriptorSet *, uint32_t,
+                RawBytes),
     JSB_FORM(1, static_cast<void (CB::*)(uint32_t, gfx::DescriptorSet *)>(&CB::bindDescriptorSet)),
     JSB_FORM(2, static_cast<void (CB::*)(uint32_t, gfx::DescriptorSet *, const std::vector<uint32_t> &)>(
                     &CB::bindDescriptorSet)),
 };
 constexpr Row kBlitTextureForms[] = {
-    JSB_CUSTOM_FORM(0, 5, &blitTextureOne),
+    JSB_DECLARE(JSB_CUSTOM_FORM(0, 5, &blitTextureOne), void, Tex *, Tex *, hand::OrNull<gfx::TextureBlit>,
+                hand::Say<"integer (1 with a region, 0 without)">, gfx::Filter),
     JSB_FORM(1, static_cast<void (CB::*)(Tex *, Tex *, const std::vector<gfx::TextureBlit> &, gfx::Filter)>(
                     &CB::blitTexture)),
 };
 constexpr Row kPipelineBarrierForms[] = {
-    JSB_CUSTOM_FORM(0, 7, &pipelineBarrierCounts),
-    JSB_CUSTOM_FORM(1, 5, &pipelineBarrierLists),
+    JSB_DECLARE(JSB_CUSTOM_FORM(0, 7, &pipelineBarrierCounts), void, const gfx::GeneralBarrier *, hand::Say<"null">,
+                hand::Say<"null">, hand::Say<"0">, hand::Say<"null">, hand::Say<"null">, hand::Say<"0">),
+    JSB_DECLARE(JSB_CUSTOM_FORM(1, 5, &pipelineBarrierLists), void, const gfx::GeneralBarrier *,
+                std::vector<gfx::BufferBarrier *>, std::vector<gfx::Buffer *>, std::vector<gfx::TextureBarrier *>,
+                std::vector<gfx::Texture *>),
     JSB_FORM(2, static_cast<void (CB::*)(const gfx::GeneralBarrier *)>(&CB::pipelineBarrier)),
 };
 constexpr Row kCommandBufferRows[] = {
@@ -823,7 +828,9 @@ constexpr Row kCommandBufferRows[] = {
     /// Ends recording.
     JSB_METHOD(end, &CB::end),
     /// Begins a render pass on a framebuffer over an area, with clear colours (a list or one), depth and stencil.
-    JSB_CUSTOM(Method, "beginRenderPass", &beginRenderPassBody),
+    JSB_DECLARE(JSB_CUSTOM(Method, "beginRenderPass", &beginRenderPassBody), void, gfx::RenderPass *,
+                gfx::Framebuffer *, gfx::Rect, hand::OneOf<std::vector<gfx::Color>, gfx::Color, hand::Say<"null">>, float, uint32_t,
+                hand::Optional<std::vector<CB *>>, hand::Optional<hand::Say<"0 (with null secondaries)">>),
     /// Ends the current render pass.
     JSB_METHOD(endRenderPass, &CB::endRenderPass),
     /// Records a named, coloured marker for graphics debuggers.
@@ -857,13 +864,15 @@ constexpr Row kCommandBufferRows[] = {
     /// Moves on to the render pass's next subpass.
     JSB_METHOD(nextSubpass, &CB::nextSubpass),
     /// Records a draw of an input assembler with its own draw record; a missing assembler is refused.
-    JSB_CUSTOM_HOT(Method, "draw", &drawAssembler, &drawAssemblerFast),
+    JSB_DECLARE(JSB_CUSTOM_HOT(Method, "draw", &drawAssembler, &drawAssemblerFast), void,
+                hand::Object<gfx::InputAssembler>),
     /// Records a draw described by a draw record, with the input assembler bound last.
     JSB_METHOD(drawWithInfo, static_cast<void (CB::*)(const gfx::DrawInfo &)>(&CB::draw)),
     /// Copies regions of one texture into another with scaling, filtered as given; a region list or one region.
     JSB_OVERLOADS(blitTexture, kBlitTextureForms),
     /// Copies a region of one texture into another unscaled; the count is 1 with a region, 0 without.
-    JSB_CUSTOM(Method, "copyTexture", &copyTextureBody),
+    JSB_DECLARE(JSB_CUSTOM(Method, "copyTexture", &copyTextureBody), void, Tex *, Tex *, hand::OrNull<gfx::TextureCopy>,
+                hand::Say<"integer (1 with a region, 0 without)">),
     /// Records a compute dispatch of the given group counts, or of groups read from an indirect buffer.
     JSB_METHOD(dispatch, &CB::dispatch),
     /// Starts the query with the given identifier in a query pool.
@@ -875,15 +884,16 @@ constexpr Row kCommandBufferRows[] = {
     /// Readies a query pool's results for fetching; the devices here need no such step and do nothing.
     JSB_METHOD(completeQueryPool, &CB::completeQueryPool),
     /// Records a call of the given function, with the backend's pointer as a big integer; null records nothing to call.
-    JSB_CUSTOM(Method, "customCommand", &customCommandBody),
+    JSB_DECLARE(JSB_CUSTOM(Method, "customCommand", &customCommandBody), void,
+                hand::OneOf<hand::Say<"function (called with the pointer as a big integer)">, hand::Say<"null">>),
     /// Records a memory barrier, with optional buffer and texture barriers and the resources they apply to.
     JSB_OVERLOADS(pipelineBarrier, kPipelineBarrierForms),
 };
 
 using Q = gfx::Queue;
 constexpr Row kSubmitForms[] = {
-    JSB_CUSTOM_FORM(0, 1, &queueSubmit),
-    JSB_CUSTOM_FORM(1, 2, &queueSubmit),
+    JSB_DECLARE(JSB_CUSTOM_FORM(0, 1, &queueSubmit), void, std::vector<CB *>),
+    JSB_DECLARE(JSB_CUSTOM_FORM(1, 2, &queueSubmit), void, std::vector<CB *>, uint32_t),
 };
 constexpr Row kQueueRows[] = {
     /// Whether the queue takes graphics, compute or transfer work.
@@ -947,12 +957,12 @@ constexpr Row kSwapchainRows[] = {
 };
 
 constexpr Row kAcquireForms[] = {
-    JSB_CUSTOM_FORM(0, 1, &deviceAcquire),
-    JSB_CUSTOM_FORM(1, 2, &deviceAcquire),
+    JSB_DECLARE(JSB_CUSTOM_FORM(0, 1, &deviceAcquire), void, std::vector<gfx::Swapchain *>),
+    JSB_DECLARE(JSB_CUSTOM_FORM(1, 2, &deviceAcquire), void, std::vector<gfx::Swapchain *>, uint32_t),
 };
 constexpr Row kFlushForms[] = {
-    JSB_CUSTOM_FORM(0, 1, &deviceFlush),
-    JSB_CUSTOM_FORM(1, 2, &deviceFlush),
+    JSB_DECLARE(JSB_CUSTOM_FORM(0, 1, &deviceFlush), void, std::vector<CB *>),
+    JSB_DECLARE(JSB_CUSTOM_FORM(1, 2, &deviceFlush), void, std::vector<CB *>, uint32_t),
 };
 #define GFX_CREATE(Kind) \
     JSB_METHOD(create##Kind, static_cast<gfx::Kind *(Dev::*)(const gfx::Kind##Info &)>(&Dev::create##Kind))
@@ -982,7 +992,7 @@ constexpr Row kDeviceRows[] = {
     /// Starts the device with the given description; answers whether it started.
     JSB_METHOD(initialize, &Dev::initialize),
     /// Frees the device's backend and everything it made; afterwards every device object's members fail.
-    JSB_CUSTOM(Method, "destroy", &deviceDestroy),
+    JSB_DECLARE(JSB_CUSTOM(Method, "destroy", &deviceDestroy), void),
     /// Presents the swapchains acquired for the frame.
     JSB_METHOD(present, &Dev::present),
     /// Acquires the next back buffer of each swapchain in a list, or of its first `count` entries.
@@ -1048,7 +1058,7 @@ constexpr Row kDeviceManagerCreateForms[] = {
     JSB_FORM(1, static_cast<Dev *(*)(const gfx::DeviceInfo &)>(&gfx::DeviceManager::create)),
 };
 /// Makes nothing: the device manager is a set of static members.
-constexpr Row kDeviceManagerNew = JSB_CUSTOM(Constructor, nullptr, &noNativeObject);
+constexpr Row kDeviceManagerNew = JSB_DECLARE(JSB_CUSTOM(Constructor, nullptr, &noNativeObject), void, hand::Any);
 constexpr Row kDeviceManagerRows[] = {
     /// The current graphics device, else the first backend that starts from the description (default if left out).
     asStatic(JSB_OVERLOADS(create, kDeviceManagerCreateForms)),

@@ -212,7 +212,7 @@ constexpr Row kQZObjectRows[] = {
 
 constexpr Row kHolderForms[] = {
     JSB_NEW(0, qz::JSBNativeDataHolder),
-    JSB_CUSTOM_FORM(1, 1, &holderOverScriptMemory),
+    JSB_DECLARE(JSB_CUSTOM_FORM(1, 1, &holderOverScriptMemory), void, RawBytes),
 };
 /// Makes an empty data holder, or one over script memory (an ArrayBuffer or typed array) that it keeps alive.
 constexpr Row kHolderNew = JSB_CONSTRUCTORS(kHolderForms);
@@ -413,7 +413,9 @@ constexpr Row kFileUtilsRows[] = {
     /// The bytes of a file found through the search paths; empty, with an error line, when it is not found.
     JSB_METHOD_ON(getDataFromFile, &dataFromFile),
     /// A copy of a zip archive member's bytes as an ArrayBuffer, its size written to the size slot; null on failure.
-    JSB_CUSTOM(Method, "getFileDataFromZip", &filesZipData),
+    JSB_DECLARE(JSB_CUSTOM(Method, "getFileDataFromZip", &filesZipData),
+                hand::OrNull<hand::Say<"ArrayBuffer (a copy of the entry)">>, std::string, std::string,
+                SizeSlot),
     /// The full path of a file name resolved through the search paths; empty when it is not found.
     JSB_METHOD(fullPathForFilename, &FU::fullPathForFilename),
     /// The file name placed in the folder of another file (the name alone when that file has no folder).
@@ -437,7 +439,8 @@ constexpr Row kFileUtilsRows[] = {
     /// The dictionary read from a property-list file; empty when it cannot be read.
     JSB_METHOD(getValueMapFromFile, &FU::getValueMapFromFile),
     /// The dictionary read from property-list text, of which at most the given number of bytes is read.
-    JSB_CUSTOM(Method, "getValueMapFromData", &filesValueMapFromData),
+    JSB_DECLARE(JSB_CUSTOM(Method, "getValueMapFromData", &filesValueMapFromData), qz::ValueMap, std::string,
+                hand::Say<"integer (the text's length at most)">),
     /// Writes a dictionary as a property-list file at a full path; answers whether it succeeded.
     JSB_METHOD(writeToFile, &FU::writeToFile),
     /// Writes a text into a file at a full path; answers whether it succeeded.

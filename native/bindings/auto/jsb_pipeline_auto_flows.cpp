@@ -113,9 +113,10 @@ bool setDefine(se::CallState &s, const Row &r) {
     return true;
 }
 constexpr Row kSetValueForms[] = {
-    JSB_CUSTOM_FORM(0, 2, &setDefine<DefineKind::Integer>),
-    JSB_CUSTOM_FORM(1, 2, &setDefine<DefineKind::Boolean>),
-    JSB_CUSTOM_FORM(2, 2, &setDefine<DefineKind::Text>),
+    JSB_DECLARE(JSB_CUSTOM_FORM(0, 2, &setDefine<DefineKind::Integer>), void, std::string,
+                hand::Say<"number (an integer define); not a boolean or string">),
+    JSB_DECLARE(JSB_CUSTOM_FORM(1, 2, &setDefine<DefineKind::Boolean>), void, std::string, hand::Say<"boolean">),
+    JSB_DECLARE(JSB_CUSTOM_FORM(2, 2, &setDefine<DefineKind::Text>), void, std::string, hand::Say<"string">),
 };
 // No occlusion queries are run: the flag reads false whatever was stored.
 bool occlusionQueryOff(RenderPipeline * /*pipeline*/) { return false; }
@@ -237,7 +238,8 @@ constexpr Row kPipelineRows[] = {
     /// The scene data the pipeline renders with: shadows, fog, skybox, ambient and shading scale.
     JSB_GETTER(pipelineSceneData, &RenderPipeline::getPipelineSceneData),
     /// Always undefined: the pipeline draws no geometry renderer.
-    JSB_CUSTOM_ACCESSOR("geometryRenderer", &noGeometryRenderer, nullptr),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("geometryRenderer", &noGeometryRenderer, nullptr),
+                hand::Say<"undefined (no geometry renderer)">),
     /// The model counted as the profiler's display while set, or null.
     JSB_PROPERTY_ON(profiler, &profilerOf, &setProfilerOf),
     /// The factor by which the render area is scaled for shading: 1 renders at full window size.
@@ -267,7 +269,8 @@ constexpr Row kPipelineRows[] = {
     /// The query pools the pipeline's occlusion queries use.
     JSB_METHOD(getQueryPools, &RenderPipeline::getQueryPools),
     /// Always null: the per-frame uniforms have no script class.
-    JSB_CUSTOM(Method, "getPipelineUBO", &noPipelineUBO),
+    JSB_DECLARE(JSB_CUSTOM(Method, "getPipelineUBO", &noPipelineUBO),
+                hand::Say<"null (the per-frame uniforms have no script class)">),
     /// The graphics device the pipeline renders with.
     JSB_METHOD(getDevice, &RenderPipeline::getDevice),
     /// The first stage with the given name in flow order, or null.
@@ -297,7 +300,9 @@ constexpr Row kPipelineRows[] = {
     /// Writes the quad over a normalised area (x, y, width, height) into a vertex buffer; a null buffer is skipped.
     JSB_METHOD_ON(updateQuadVertexData, &updateQuadOf),
     /// Makes a quad's input assembler over an index buffer and a vertex buffer (made when null); null if none is made.
-    JSB_CUSTOM(Method, "createQuadInputAssembler", &quadInputAssembler),
+    JSB_DECLARE(JSB_CUSTOM(Method, "createQuadInputAssembler", &quadInputAssembler),
+                hand::OrNull<hand::Object<qz::gfx::InputAssembler>>, qz::gfx::Buffer *, qz::gfx::Buffer *,
+                hand::Say<"any (not read)">),
     /// Grows the pipeline's size to the largest window among the cameras of the list.
     JSB_METHOD_ON(ensureEnoughSize, &ensureSizeFor),
     /// Sets whether the render queues are to be rebuilt.

@@ -83,7 +83,8 @@ constexpr Row kRuntimeRows[] = {
     /// The model counted as the profiler's display while set, or null.
     JSB_PROPERTY_ON(profiler, &profilerOf, &setProfilerOf),
     /// Always undefined: the pipeline draws no geometry renderer.
-    JSB_CUSTOM_ACCESSOR("geometryRenderer", &noGeometryRenderer, nullptr),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("geometryRenderer", &noGeometryRenderer, nullptr),
+                hand::Say<"undefined (no geometry renderer)">),
     /// The factor by which render areas are scaled for shading: 1 renders at full window size.
     JSB_PROPERTY(shadingScale, &PipelineRuntime::getShadingScale, &PipelineRuntime::setShadingScale),
     /// Makes the pipeline's device objects for a swapchain; answers whether it succeeded.

@@ -269,7 +269,7 @@ constexpr Row kCameraRows[] = {
     /// The far clipping plane's distance, in world units.
     JSB_PROPERTY(farClip, &Camera::getFarClip, &Camera::setFarClip),
     /// The viewport as a rectangle in window fractions (x, y, width, height, 0 to 1); setting it logs warning 8302.
-    JSB_CUSTOM_ACCESSOR("viewport", &cameraViewportGet, &cameraViewportSet),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("viewport", &cameraViewportGet, &cameraViewportSet), qz::Rect, qz::Rect),
     /// Half the view's height, in world units, for orthographic projection.
     JSB_PROPERTY(orthoHeight, &Camera::getOrthoHeight, &Camera::setOrthoHeight),
     /// The colour the window is cleared to, each channel from 0 to 1.

@@ -173,7 +173,7 @@ constexpr Row kSphereLightRows[] = {
     /// The luminance used in LDR rendering.
     JSB_PROPERTY_OF(SphereLight, luminanceLDR, &PointLight::getLuminanceLDR, &PointLight::setLuminanceLDR),
     /// A copy of the world-space box around the light's reach.
-    JSB_CUSTOM_ACCESSOR("aabb", &lightBox<SphereLight>, nullptr),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("aabb", &lightBox<SphereLight>, nullptr), hand::Object<qz::geometry::AABB>),
 };
 
 /// Makes a point light with no range until `initialize`; arguments are ignored.
@@ -190,7 +190,7 @@ constexpr Row kPointLightRows[] = {
     /// The luminance used in LDR rendering.
     JSB_PROPERTY(luminanceLDR, &PointLight::getLuminanceLDR, &PointLight::setLuminanceLDR),
     /// A copy of the world-space box around the light's reach.
-    JSB_CUSTOM_ACCESSOR("aabb", &lightBox<PointLight>, nullptr),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("aabb", &lightBox<PointLight>, nullptr), hand::Object<qz::geometry::AABB>),
 };
 
 using sc::RangedDirectionalLight;

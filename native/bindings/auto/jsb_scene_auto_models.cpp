@@ -375,7 +375,8 @@ bool newPassInstance(se::CallState &s, const Row &r) {
     return true;
 }
 /// Makes a pass instance over a parent pass for an owning material instance; a null parent is refused.
-constexpr Row kPassInstanceNew = JSB_CUSTOM(Constructor, nullptr, &newPassInstance);
+constexpr Row kPassInstanceNew = JSB_DECLARE(JSB_CUSTOM(Constructor, nullptr, &newPassInstance), void,
+                                             hand::Object<sc::Pass>, MaterialInstance *);
 constexpr Row kPassInstanceRows[] = {
     /// The pass this one was copied from.
     JSB_GETTER(parent, &PassInstance::getParent),

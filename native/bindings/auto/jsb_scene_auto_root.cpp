@@ -128,7 +128,8 @@ constexpr Row kRootRows[] = {
     /// The batcher that collects 2D drawing for the frame, or null before a pipeline is set.
     JSB_METHOD(getBatcher2D, &Root::getBatcher2D),
     /// A render window over a system window, given as the window object or its id; null when none can be made.
-    JSB_CUSTOM(Method, "createRenderWindowFromSystemWindow", &rootWindowFromSystemWindow),
+    JSB_DECLARE(JSB_CUSTOM(Method, "createRenderWindowFromSystemWindow", &rootWindowFromSystemWindow),
+                sc::RenderWindow *, hand::OneOf<qz::ISystemWindow *, hand::Say<"integer (a system-window id)">>),
     /// The root in use, or null while none exists.
     JSB_STATIC(getInstance, &Root::getInstance),
     /// Opens a system window from a record (title, position, size, flags) and answers its id; 0 when that fails.

@@ -316,7 +316,8 @@ constexpr Row kShadowsRows[] = {
     /// Writes the shadow type macro into the active pipeline, making the planar materials first when needed.
     JSB_METHOD(activate, &Shadows::activate),
     /// The shadow colour as a Float32Array of four channels from 0 to 1.
-    JSB_CUSTOM(Method, "getShadowColor4f", &shadowColor4f),
+    JSB_DECLARE(JSB_CUSTOM(Method, "getShadowColor4f", &shadowColor4f),
+                hand::Say<"Float32Array of 4 (r, g, b, a; a new copy)">),
     /// Sets the shadow map to a square of that many pixels and marks it for rebuilding.
     JSB_METHOD(setShadowMapSize, &Shadows::setShadowMapSize),
     /// The shadow map's width in pixels.

@@ -210,7 +210,8 @@ constexpr Row kRegionRows[] = {
     /// The name of the atlas region the attachment shows.
     JSB_PROPERTY(path, &RA::getPath, &RA::setPath),
     /// The address (a number) of the object the region draws from, or undefined; set from an address or an object.
-    JSB_CUSTOM_ACCESSOR("rendererObject", &rendererObjectGet, &rendererObjectSet),
+    JSB_DECLARE(JSB_CUSTOM_ACCESSOR("rendererObject", &rendererObjectGet, &rendererObjectSet),
+                hand::Say<"number (the renderer object's address) or undefined">, SpineAddress),
     /// A new array of the four corners' x, y offsets from the bone, as updateOffset last computed them.
     JSB_GETTER(offset, &RA::getOffset),
     /// A new array of the four corners' texture coordinates, u, v pairs.

@@ -616,14 +616,15 @@ void Unit::attachWhenMade(const HandMember *members, size_t count) const {
         if (!cls) continue;
         // Recorded now, as the class's own members are, so that the class lists them before it is made.
         if (m.onConstructor) {
-            cls->recordMember({.name = m.name, .kind = se::MemberKind::StaticMethod});
+            cls->recordMember({.name = m.name, .kind = se::MemberKind::StaticMethod, .declared = m.signature});
         } else if (m.function) {
-            cls->recordMember({.name = m.name, .kind = se::MemberKind::Method});
+            cls->recordMember({.name = m.name, .kind = se::MemberKind::Method, .declared = m.signature});
         } else {
             cls->recordMember({.name = m.name,
                                .kind = se::MemberKind::Accessor,
                                .getter = m.getter != nullptr,
-                               .setter = m.setter != nullptr});
+                               .setter = m.setter != nullptr,
+                               .declared = m.signature});
         }
         cls->whenInstalled(attachHandMember, &m);
     }

@@ -145,15 +145,20 @@ SE_BIND_FUNC(js_assets_ImageAsset_setData);
 
 constexpr jsb::kit::HandMember kHandMembers[] = {
     /// Points the image at the pixels given (ArrayBuffer, typed array or data holder) without a copy; else clears them.
-    jsb::kit::handMethod("ImageAsset", "setData", _SE(js_assets_ImageAsset_setData)),
+    JSB_DECLARE(jsb::kit::handMethod("ImageAsset", "setData", _SE(js_assets_ImageAsset_setData)), void,
+                jsb::kit::hand::Say<"ArrayBuffer, typed array or native data holder (any value but an object clears)">),
     /// Has the texture call its script object's _onGFXTextureUpdated and _onAfterAssignImage.
-    jsb::kit::handMethod("SimpleTexture", "_registerListeners", _SE(js_assets_SimpleTexture_registerListeners)),
+    JSB_DECLARE(jsb::kit::handMethod("SimpleTexture", "_registerListeners",
+                                     _SE(js_assets_SimpleTexture_registerListeners)),
+                void),
     /// Has the texture call its script object's _onGFXSamplerUpdated with the new sampler.
-    jsb::kit::handMethod("TextureBase", "_registerGFXSamplerUpdatedListener",
-                         _SE(js_assets_TextureBase_registerGFXSamplerUpdatedListener)),
+    JSB_DECLARE(jsb::kit::handMethod("TextureBase", "_registerGFXSamplerUpdatedListener",
+                                     _SE(js_assets_TextureBase_registerGFXSamplerUpdatedListener)),
+                void),
     /// Has the material call its script object's _onPassesUpdated when its passes change.
-    jsb::kit::handMethod("Material", "_registerPassesUpdatedListener",
-                         _SE(js_assets_Material_registerPassesUpdatedListener)),
+    JSB_DECLARE(jsb::kit::handMethod("Material", "_registerPassesUpdatedListener",
+                                     _SE(js_assets_Material_registerPassesUpdatedListener)),
+                void),
 };
 
 } // namespace

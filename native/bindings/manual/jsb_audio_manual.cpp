@@ -77,5 +77,17 @@ bool register_all_audio_manual(se::Object *global) {
     engine->attachFunction("getPCMHeader", _SE(js_audio_AudioEngine_getPCMHeader));
     /// Answers one channel's decoded samples (path, channel index) as an ArrayBuffer; empty if none.
     engine->attachFunction("getOriginalPCMBuffer", _SE(js_audio_AudioEngine_getOriginalPCMBuffer));
+    // What they take and give, for the reference of the script API.
+    if (se::ScriptClass *cls = se::ClassRegistry::get<qz::AudioEngine>()) {
+        namespace hand = jsb::kit::hand;
+        cls->recordMember({.name = "getPCMHeader",
+                           .kind = se::MemberKind::StaticMethod,
+                           .declared = &hand::kSignature<qz::PCMHeader, std::string>});
+        cls->recordMember(
+            {.name = "getOriginalPCMBuffer",
+             .kind = se::MemberKind::StaticMethod,
+             .declared = &hand::kSignature<hand::Say<"ArrayBuffer (empty for a channel the file lacks)">, std::string,
+                                           uint32_t>});
+    }
     return true;
 }

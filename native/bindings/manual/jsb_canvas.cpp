@@ -199,18 +199,27 @@ SE_BIND_FUNC(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback);
 
 bool registerCanvasBindings() {
     constexpr const char *kContext = "ICanvasRenderingContext2D";
+    namespace hand = kit::hand;
+    // The attribute set the script adapter appends to every drawing call.
+    using Attributes = hand::Say<"object of drawing attributes (lineWidth, font, fillStyle, textAlign, …)">;
+    using MaxWidth = hand::OneOf<float, hand::Say<"undefined (no maximum)">>;
     static constexpr kit::HandMember kMembers[] = {
         /// Sets the function given each drawn image as a Uint8Array (null when empty); else clears it.
-        kit::handMethod(kContext, "_setCanvasBufferUpdatedCallback",
-                        _SE(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback)),
+        JSB_DECLARE(kit::handMethod(kContext, "_setCanvasBufferUpdatedCallback",
+                                    _SE(js_CanvasRenderingContext2D_setCanvasBufferUpdatedCallback)),
+                    void, hand::Say<"function (given each image as a Uint8Array, or null); anything else clears">),
         /// Fills the text at x, y within a maximum width (undefined: none), then applies the attribute set given last.
-        kit::handMethod(kContext, "fillText", _SE(js_engine_CanvasRenderingContext2D_fillText)),
+        JSB_DECLARE(kit::handMethod(kContext, "fillText", _SE(js_engine_CanvasRenderingContext2D_fillText)), void,
+                    std::string, float, float, MaxWidth, Attributes),
         /// Outlines the text at x, y within a maximum width (undefined: none), with the attribute set given last.
-        kit::handMethod(kContext, "strokeText", _SE(js_engine_CanvasRenderingContext2D_strokeText)),
+        JSB_DECLARE(kit::handMethod(kContext, "strokeText", _SE(js_engine_CanvasRenderingContext2D_strokeText)), void,
+                    std::string, float, float, MaxWidth, Attributes),
         /// Fills the rectangle x, y, width, height with the fill style of the attribute set given last.
-        kit::handMethod(kContext, "fillRect", _SE(js_engine_CanvasRenderingContext2D_fillRect)),
+        JSB_DECLARE(kit::handMethod(kContext, "fillRect", _SE(js_engine_CanvasRenderingContext2D_fillRect)), void,
+                    float, float, float, float, Attributes),
         /// Answers the size ({width, height}) the text takes with the attribute set given second.
-        kit::handMethod(kContext, "measureText", _SE(js_engine_CanvasRenderingContext2D_measureText)),
+        JSB_DECLARE(kit::handMethod(kContext, "measureText", _SE(js_engine_CanvasRenderingContext2D_measureText)),
+                    qz::Size, std::string, Attributes),
     };
     nerovaUnit().attachWhenMade(kMembers);
     return true;

@@ -252,17 +252,23 @@ constexpr Row onIgnoringArguments(const char *name, int line, T target) {
 #define DB_NAME(cls, member) "js_nerova2dx_dragonbones_" #cls "_" #member
 #define DB_GET(cls, member) "js_nerova2dx_dragonbones_" #cls "_get_" #member
 #define DB_SET(cls, member) "js_nerova2dx_dragonbones_" #cls "_set_" #member
+// What the look-ups by display take: the object shown, by its native object.
+using Display = hand::OrNull<hand::Say<"an object with a native object (the display shown)">>;
 
 constexpr Row kSlotRows[] = {
     /// The slot's own global matrix as a live view: writing through it moves the slot.
-    JSB_NAMED(JSB_CUSTOM_ACCESSOR("globalTransformMatrix", &globalMatrixGet, nullptr), DB_GET(Slot, globalTransformMatrix)),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM_ACCESSOR("globalTransformMatrix", &globalMatrixGet, nullptr), DB_GET(Slot,
+                          globalTransformMatrix)),
+                hand::Object<Matrix>),
     /// The index of the display the slot shows among its displays, -1 for none; setting it switches the display.
-    JSB_NAMED(JSB_CUSTOM_ACCESSOR("displayIndex", &displayIndexGet, &displayIndexSet), DB_GET(Slot, displayIndex),
-              DB_SET(Slot, displayIndex)),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM_ACCESSOR("displayIndex", &displayIndexGet, &displayIndexSet),
+                          DB_GET(Slot, displayIndex), DB_SET(Slot, displayIndex)),
+                int32_t, int32_t),
     /// The armature display of the child armature the slot shows, or null when it shows an image or mesh.
     JSB_NAMED(DB_ON_IGNORING(getDisplay, &displayOfSlot), DB_NAME(Slot, getDisplay)),
     /// Shows a child armature (or its display) with type 1, or the slot's own image or mesh otherwise; null: none.
-    JSB_NAMED(JSB_CUSTOM(Method, "setDisplay", &setDisplayBody), DB_NAME(Slot, setDisplay)),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "setDisplay", &setDisplayBody), DB_NAME(Slot, setDisplay)), void,
+                hand::OneOf<Armature *, hand::Object<QZArmatureDisplay>, hand::Say<"the slot itself">>, int32_t),
 };
 constexpr Row kAnimationRows[] = {
     /// The controller's animation data as a plain object keyed by animation name.
@@ -276,13 +282,21 @@ constexpr Row kArmatureRows[] = {
     /// The armature's bones, parents first, as an array; arguments are ignored.
     JSB_NAMED(DB_ON_IGNORING(getBones, &bonesOfArmature), DB_NAME(Armature, getBones)),
     /// The bone whose slot shows the given display object, or null; null or undefined gives null.
-    JSB_NAMED(JSB_CUSTOM(Method, "getBoneByDisplay", &byDisplayBody<true>), DB_NAME(Armature, getBoneByDisplay)),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "getBoneByDisplay", &byDisplayBody<true>), DB_NAME(Armature,
+                          getBoneByDisplay)),
+                dragonBones::Bone *, Display),
     /// The slot that shows the given display object, or null; null or undefined gives null.
-    JSB_NAMED(JSB_CUSTOM(Method, "getSlotByDisplay", &byDisplayBody<false>), DB_NAME(Armature, getSlotByDisplay)),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "getSlotByDisplay", &byDisplayBody<false>), DB_NAME(Armature,
+                          getSlotByDisplay)),
+                Slot *, Display),
     /// Draws the armature with the given texture in place of its atlas's; null goes back to the atlas.
-    JSB_NAMED(JSB_CUSTOM(Method, "setReplacedTexture", &setReplacedTextureBody), DB_NAME(Armature, setReplacedTexture)),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "setReplacedTexture", &setReplacedTextureBody), DB_NAME(Armature,
+                          setReplacedTexture)),
+                void, Texture2D *),
     /// The texture that replaces the armature's atlas texture, or null.
-    JSB_NAMED(JSB_CUSTOM(Method, "getReplacedTexture", &getReplacedTextureBody), DB_NAME(Armature, getReplacedTexture)),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "getReplacedTexture", &getReplacedTextureBody), DB_NAME(Armature,
+                          getReplacedTexture)),
+                Texture2D *),
 };
 constexpr Row kArmatureDataRows[] = {
     /// The armature's animation data as a plain object keyed by animation name.
@@ -300,8 +314,9 @@ constexpr Row kDragonBonesDataRows[] = {
 };
 constexpr Row kBaseFactoryRows[] = {
     /// Parses atlas JSON text for a texture, kept under an optional name with an optional scale; the new atlas data.
-    JSB_NAMED(JSB_CUSTOM(Method, "parseTextureAtlasData", &parseTextureAtlasDataBody),
-              DB_NAME(BaseFactory, parseTextureAtlasData)),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "parseTextureAtlasData", &parseTextureAtlasDataBody),
+                          DB_NAME(BaseFactory, parseTextureAtlasData)),
+                TextureAtlasData *, std::string, Texture2D *, hand::Optional<std::string>, hand::Optional<float>),
 };
 
 #undef DB_NAME

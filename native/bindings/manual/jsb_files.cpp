@@ -14,6 +14,7 @@
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_callback_holder.h"
 #include "bindings/manual/jsb_global.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "platform/FileUtils.h"
 
@@ -225,6 +226,17 @@ bool registerFileFunctions(se::Object *jsbObject) {
     proto->attachFunction("readDataFile", _SE(js_readDataFile));
     /// Reads and parses a JSON file on a worker, then calls back with (error or null, the value or null).
     proto->attachFunction("readJsonFile", _SE(js_readJsonFile));
+    // What they take and give, for the reference of the script API.
+    namespace hand = kit::hand;
+    using Path = std::string;
+    auto declare = [cls](const char *name, const kit::Signature &signature) {
+        cls->recordMember({.name = name, .kind = se::MemberKind::Method, .declared = &signature});
+    };
+    declare("listFilesRecursively",
+            hand::kSignature<void, Path, hand::Say<"array (filled with the paths; its old entries replaced)">>);
+    declare("readTextFile", hand::kSignature<void, Path, hand::Say<"function (error or null, text or null)">>);
+    declare("readDataFile", hand::kSignature<void, Path, hand::Say<"function (error or null, ArrayBuffer or null)">>);
+    declare("readJsonFile", hand::kSignature<void, Path, hand::Say<"function (error or null, the value or null)">>);
     // Queued after the pool's own clean-up, which waits for the reads still running.
     CallbackHolder::adoptMainThread();
     se::ScriptEngine::instance()->queueBeforeCleanupHook([] { CallbackHolder::releaseParked(); });

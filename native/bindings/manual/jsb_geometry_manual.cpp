@@ -86,7 +86,16 @@ bool attachShapeFields(const kit::Unit &unit) {
           JSB_PLACE(Capsule, center), JSB_PLACE(Capsule, rotation), JSB_PLACE(Capsule, ellipseCenter0),
           JSB_PLACE(Capsule, ellipseCenter1)}},
     };
-    for (const ShapeFields &shape : shapes) unit.whenMade(shape.shape, attachShape, &shape);
+    for (const ShapeFields &shape : shapes) {
+        unit.whenMade(shape.shape, attachShape, &shape);
+        // What it gives, for the reference of the script API.
+        if (se::ScriptClass *cls = unit.classNamed(shape.shape)) {
+            cls->recordMember({.name = "underlyingData",
+                               .kind = se::MemberKind::Method,
+                               .declared = &kit::hand::kSignature<
+                                   kit::hand::Say<"ArrayBuffer over the shape's own memory (see __nativeFields__)">>});
+        }
+    }
     return true;
 }
 #undef JSB_PLACE

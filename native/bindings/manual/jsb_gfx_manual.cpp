@@ -331,29 +331,47 @@ SE_BIND_FUNC(js_gfx_CommandBuffer_copyBuffersToTexture);
 
 bool register_all_gfx_manual(se::Object *global) {
     using jsb::kit::handMethod;
+    namespace gfx = qz::gfx;
+    namespace hand = jsb::kit::hand;
     static constexpr jsb::kit::HandMember kMembers[] = {
         /// Copies one memory block (ArrayBuffer or typed array) per region into the texture, by regions.
-        handMethod("Device", "copyBuffersToTexture", _SE(jsb::js_gfx_Device_copyBuffersToTexture)),
+        JSB_DECLARE(handMethod("Device", "copyBuffersToTexture", _SE(jsb::js_gfx_Device_copyBuffersToTexture)), void,
+                    hand::Say<"array of ArrayBuffer or typed array (one per region)">, hand::Object<gfx::Texture>,
+                    std::vector<gfx::BufferTextureCopy>),
         /// Copies each region of the texture into its memory block (texture, blocks, regions).
-        handMethod("Device", "copyTextureToBuffers", _SE(jsb::js_gfx_Device_copyTextureToBuffers)),
+        JSB_DECLARE(handMethod("Device", "copyTextureToBuffers", _SE(jsb::js_gfx_Device_copyTextureToBuffers)), void,
+                    hand::Object<gfx::Texture>, hand::Say<"array of ArrayBuffer or typed array (one per region)">,
+                    std::vector<gfx::BufferTextureCopy>),
         /// Copies one image (memory block or native data holder) per region into the texture.
-        handMethod("Device", "copyTexImagesToTexture", _SE(jsb::js_gfx_Device_copyTexImagesToTexture)),
+        JSB_DECLARE(handMethod("Device", "copyTexImagesToTexture", _SE(jsb::js_gfx_Device_copyTexImagesToTexture)),
+                    void, hand::Say<"array of ArrayBuffer, typed array or native data holder (one per region)">,
+                    hand::Object<gfx::Texture>, std::vector<gfx::BufferTextureCopy>),
         /// Makes a buffer from a buffer info, or from a buffer view info when the second argument is true.
-        handMethod("Device", "createBuffer", _SE(jsb::js_gfx_Device_createBuffer)),
+        JSB_DECLARE(handMethod("Device", "createBuffer", _SE(jsb::js_gfx_Device_createBuffer)), gfx::Buffer *,
+                    hand::OneOf<gfx::BufferInfo, gfx::BufferViewInfo>, bool),
         /// Makes a texture from a texture info, or from a texture view info when the second argument is true.
-        handMethod("Device", "createTexture", _SE(jsb::js_gfx_Device_createTexture)),
+        JSB_DECLARE(handMethod("Device", "createTexture", _SE(jsb::js_gfx_Device_createTexture)), gfx::Texture *,
+                    hand::OneOf<gfx::TextureInfo, gfx::TextureViewInfo>, bool),
         /// Writes the data (ArrayBuffer or typed array; at most the size given second) into the buffer.
-        handMethod("Buffer", "update", _SE(jsb::js_gfx_GFXBuffer_update)),
+        JSB_DECLARE(handMethod("Buffer", "update", _SE(jsb::js_gfx_GFXBuffer_update)), void,
+                    hand::Say<"ArrayBuffer or typed array">, hand::Optional<uint32_t>),
         /// Sets the buffer up from a buffer info, or a buffer view info when the second argument is true.
-        handMethod("Buffer", "initialize", _SE(jsb::js_gfx_Buffer_initialize)),
+        JSB_DECLARE(handMethod("Buffer", "initialize", _SE(jsb::js_gfx_Buffer_initialize)), hand::Say<"true">,
+                    hand::OneOf<gfx::BufferInfo, gfx::BufferViewInfo>, bool),
         /// Records the first count (second argument) command buffers of the list given first.
-        handMethod("CommandBuffer", "execute", _SE(jsb::js_gfx_CommandBuffer_execute)),
+        JSB_DECLARE(handMethod("CommandBuffer", "execute", _SE(jsb::js_gfx_CommandBuffer_execute)), void,
+                    std::vector<gfx::CommandBuffer *>, uint32_t),
         /// Records a write of the data (ArrayBuffer or typed array, at most its size) into the buffer.
-        handMethod("CommandBuffer", "updateBuffer", _SE(jsb::js_gfx_CommandBuffer_updateBuffer)),
+        JSB_DECLARE(handMethod("CommandBuffer", "updateBuffer", _SE(jsb::js_gfx_CommandBuffer_updateBuffer)), void,
+                    hand::Object<gfx::Buffer>, hand::Say<"ArrayBuffer or typed array">),
         /// Records a copy of one memory block per region (BufferTextureCopy) into the texture.
-        handMethod("CommandBuffer", "copyBuffersToTexture", _SE(jsb::js_gfx_CommandBuffer_copyBuffersToTexture)),
+        JSB_DECLARE(handMethod("CommandBuffer", "copyBuffersToTexture",
+                               _SE(jsb::js_gfx_CommandBuffer_copyBuffersToTexture)),
+                    void, hand::Say<"array of ArrayBuffer or typed array (one per region)">, hand::Object<gfx::Texture>,
+                    hand::Say<"array of `gfx.BufferTextureCopy`">),
         /// Sets the texture up from a texture info, or a texture view info when the second argument is true.
-        handMethod("Texture", "initialize", _SE(jsb::js_gfx_Texture_initialize)),
+        JSB_DECLARE(handMethod("Texture", "initialize", _SE(jsb::js_gfx_Texture_initialize)), hand::Say<"true">,
+                    hand::OneOf<gfx::TextureInfo, gfx::TextureViewInfo>, bool),
     };
     jsb::gfxUnit().attachWhenMade(kMembers);
     se::Value ns;

@@ -17,8 +17,11 @@
 #include "bindings/auto/jsb_render_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
+#include "bindings/dop/BufferAllocator.h"
+#include "bindings/dop/BufferPool.h"
 #include "bindings/dop/jsb_dop.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_assets_manual.h"
 #include "bindings/manual/jsb_audio_manual.h"
 #include "bindings/manual/jsb_dragonbones_manual.h"
@@ -34,6 +37,29 @@
 #include "bindings/manual/jsb_xmlhttprequest.h"
 
 namespace jsb {
+
+bool registerDopForms(se::Object * /*global*/) {
+    se::ScriptClass *allocator = se::ClassRegistry::get<se::BufferAllocator>();
+    se::ScriptClass *pool = se::ClassRegistry::get<se::BufferPool>();
+    if (allocator && pool) {
+        namespace hand = jsb::kit::hand;
+        using Buffer = hand::Say<"ArrayBuffer (zero-filled)">;
+        using Size = hand::Say<"integer (no negative, fractional or infinite one)">;
+        allocator->recordMember({.name = "NativeBufferAllocator",
+                                 .kind = se::MemberKind::Constructor,
+                                 .declared = &hand::kSignature<void, hand::Say<"any (a type; not read)">>});
+        allocator->recordMember(
+            {.name = "alloc", .kind = se::MemberKind::Method, .declared = &hand::kSignature<Buffer, uint32_t, Size>});
+        allocator->recordMember(
+            {.name = "free", .kind = se::MemberKind::Method, .declared = &hand::kSignature<void, uint32_t>});
+        pool->recordMember({.name = "NativeBufferPool",
+                            .kind = se::MemberKind::Constructor,
+                            .declared = &hand::kSignature<void, uint32_t, Size, Size>});
+        pool->recordMember(
+            {.name = "allocateNewChunk", .kind = se::MemberKind::Method, .declared = &hand::kSignature<Buffer>});
+    }
+    return true;
+}
 
 bool registerModules() {
     auto *engine = se::ScriptEngine::instance();

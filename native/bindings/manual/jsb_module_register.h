@@ -18,6 +18,7 @@ class Object;
     X(register_all_xmlhttprequest)                                   \
     X(register_all_extension)                                        \
     X(register_all_dop)                                              \
+    X(jsb::registerDopForms)                                         \
     X(register_all_assets)                                           \
     X(register_all_assets_manual)                                    \
     X(register_all_pipeline)                                         \
@@ -39,7 +40,11 @@ class Object;
 
 namespace jsb {
 
-// Queues the 29 module registrations, in their binding order, framed by the two clean-up hooks. Tear-down
+// What the buffer classes of bindings/dop (a library below the kit) take and give, recorded with their classes
+// for the reference of the script API once they are registered.
+bool registerDopForms(se::Object *global);
+
+// Queues the 30 module registrations, in their binding order, framed by the two clean-up hooks. Tear-down
 // empties the lists, so the application calls it before every boot.
 bool registerModules();
 

@@ -27,6 +27,10 @@ SE_BIND_FUNC(js_FileUtils_getInstance);
 se::ScriptClass *standInClass(const char *name, se::Object *jsbObject) {
     se::ScriptClass *cls = se::ScriptClass::create(name, jsbObject, nullptr, _SE(js_nativeOnly_constructor));
     cls->setFinalizer(_SE(js_nativeOnly_finalize));
+    // It takes whatever it is given and makes no native object (for the reference of the script API).
+    cls->recordMember({.name = name,
+                       .kind = se::MemberKind::Constructor,
+                       .declared = &kit::hand::kSignature<void, kit::hand::Any>});
     return cls;
 }
 
@@ -40,6 +44,9 @@ se::ScriptClass *fileUtilsClass(se::Object *jsbObject) {
     g_fileUtilsClass = standInClass("FileUtils", jsbObject);
     /// Answers the file utilities, through which the game's files are found and read.
     g_fileUtilsClass->addStaticMethod("getInstance", _SE(js_FileUtils_getInstance));
+    g_fileUtilsClass->recordMember({.name = "getInstance",
+                                    .kind = se::MemberKind::StaticMethod,
+                                    .declared = &kit::hand::kSignature<kit::hand::Object<qz::FileUtils>>});
     g_fileUtilsClass->install();
     se::ClassRegistry::set<qz::FileUtils>(g_fileUtilsClass);
     return g_fileUtilsClass;

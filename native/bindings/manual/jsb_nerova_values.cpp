@@ -145,25 +145,32 @@ SE_BIND_FUNC(js_qz_ISystemWindowManager_getInstance_static);
 } // namespace
 
 bool registerValueBindings(se::Object *jsbObject) {
+    namespace hand = kit::hand;
+    using OwnMemory = hand::Say<"ArrayBuffer over the value's own memory (32-bit floats)">;
     static constexpr kit::HandMember kMembers[] = {
         /// Answers an ArrayBuffer over the vector's own memory (x, y as 32-bit floats); writes change it.
-        kit::handMethod("Vec2", "underlyingData", _SE(js_qz_Vec2_underlyingData)),
+        JSB_DECLARE(kit::handMethod("Vec2", "underlyingData", _SE(js_qz_Vec2_underlyingData)), OwnMemory),
         /// Answers an ArrayBuffer over the vector's own memory (x, y, z as 32-bit floats); writes change it.
-        kit::handMethod("Vec3", "underlyingData", _SE(js_qz_Vec3_underlyingData)),
+        JSB_DECLARE(kit::handMethod("Vec3", "underlyingData", _SE(js_qz_Vec3_underlyingData)), OwnMemory),
         /// Answers an ArrayBuffer over the vector's own memory (x, y, z, w as 32-bit floats); writes change it.
-        kit::handMethod("Vec4", "underlyingData", _SE(js_qz_Vec4_underlyingData)),
+        JSB_DECLARE(kit::handMethod("Vec4", "underlyingData", _SE(js_qz_Vec4_underlyingData)), OwnMemory),
         /// Answers an ArrayBuffer over the matrix's own memory (nine 32-bit floats); writes change it.
-        kit::handMethod("Mat3", "underlyingData", _SE(js_qz_Mat3_underlyingData)),
+        JSB_DECLARE(kit::handMethod("Mat3", "underlyingData", _SE(js_qz_Mat3_underlyingData)), OwnMemory),
         /// Answers an ArrayBuffer over the matrix's own memory (sixteen 32-bit floats); writes change it.
-        kit::handMethod("Mat4", "underlyingData", _SE(js_qz_Mat4_underlyingData)),
+        JSB_DECLARE(kit::handMethod("Mat4", "underlyingData", _SE(js_qz_Mat4_underlyingData)), OwnMemory),
         /// Answers an ArrayBuffer over the quaternion's memory (x, y, z, w as 32-bit floats); writes change it.
-        kit::handMethod("Quat", "underlyingData", _SE(js_qz_Quaternion_underlyingData)),
+        JSB_DECLARE(kit::handMethod("Quat", "underlyingData", _SE(js_qz_Quaternion_underlyingData)), OwnMemory),
         /// The colour as a Uint8ClampedArray of r, g, b, a; set it from a typed array of exactly four bytes.
-        kit::handAccessor("Color", "_data", _SE(js_engine_Color_get_data), _SE(js_engine_Color_set_data)),
+        JSB_DECLARE(kit::handAccessor("Color", "_data", _SE(js_engine_Color_get_data), _SE(js_engine_Color_set_data)),
+                    hand::Say<"Uint8ClampedArray of r, g, b, a (a new copy)">,
+                    hand::Say<"typed array of exactly 4 bytes">),
         /// Answers the device's motion as nine numbers: acceleration with gravity, acceleration, rotation rate.
-        kit::handStatic("Device", "getDeviceMotionValue", _SE(JSB_getDeviceMotionValue)),
+        JSB_DECLARE(kit::handStatic("Device", "getDeviceMotionValue", _SE(JSB_getDeviceMotionValue)),
+                    hand::Say<"array of 9 numbers (the same array each call)">),
         /// Answers the window manager, through which the game's windows are found.
-        kit::handStatic("ISystemWindowManager", "getInstance", _SE(js_qz_ISystemWindowManager_getInstance_static)),
+        JSB_DECLARE(kit::handStatic("ISystemWindowManager", "getInstance",
+                                    _SE(js_qz_ISystemWindowManager_getInstance_static)),
+                    qz::ISystemWindowManager *),
     };
     nerovaUnit().attachWhenMade(kMembers);
     /// Sets the function called with (location, message, stack) for each exception a script throws.

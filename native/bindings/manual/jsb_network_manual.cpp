@@ -76,21 +76,29 @@ bool createTask(se::CallState &s, const Row &r) {
     return storeResult<Default>(s, r, Half::Main, task);
 }
 
+// createDownloadTask: url and path, then an identifier or a header object, or a header object and an identifier.
+using Header = hand::As<HeaderMap, std::map<std::string, std::string>>;
+constexpr const Signature &kCreateTaskForms =
+    hand::kSignature<std::shared_ptr<const DownloadTask>, std::string, std::string,
+                     hand::Optional<hand::OneOf<std::string, Header>>, hand::Optional<std::string>>;
 constexpr Row kDownloaderRows[] = {
     /// Assigning a function sets the one called with the task when a file download succeeds; other values clear it.
-    JSB_NAMED(JSB_CUSTOM_ACCESSOR("onSuccess", nullptr, &setSlot<&Downloader::onFileTaskSuccess>), nullptr,
-              "js_network_Downloader_setOnSuccess"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM_ACCESSOR("onSuccess", nullptr, &setSlot<&Downloader::onFileTaskSuccess>), nullptr,
+                          "js_network_Downloader_setOnSuccess"),
+                void, CallableOrNone),
     /// Assigning a function sets the one called with the task, codes and message on failure; other values clear it.
-    JSB_NAMED(JSB_CUSTOM_ACCESSOR("onError", nullptr, &setSlot<&Downloader::onTaskError>), nullptr,
-              "js_network_Downloader_setOnError"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM_ACCESSOR("onError", nullptr, &setSlot<&Downloader::onTaskError>), nullptr,
+                          "js_network_Downloader_setOnError"),
+                void, CallableOrNone),
     /// Sets the function called with the task when a file download succeeds; a non-function clears it.
-    JSB_CUSTOM(Method, "setOnFileTaskSuccess", &setSlot<&Downloader::onFileTaskSuccess>),
+    JSB_DECLARE(JSB_CUSTOM(Method, "setOnFileTaskSuccess", &setSlot<&Downloader::onFileTaskSuccess>), void,
+                CallableOrNone),
     /// Sets the function called with the task, error codes and message when a download fails; a non-function clears it.
-    JSB_CUSTOM(Method, "setOnTaskError", &setSlot<&Downloader::onTaskError>),
+    JSB_DECLARE(JSB_CUSTOM(Method, "setOnTaskError", &setSlot<&Downloader::onTaskError>), void, CallableOrNone),
     /// Starts downloading a URL to a file path, with an optional identifier and header object; the new task, or null.
-    JSB_CUSTOM(Method, "createDownloadTask", &createTask),
+    declared(JSB_CUSTOM(Method, "createDownloadTask", &createTask), kCreateTaskForms),
     /// Starts downloading a URL to a file path, with an optional identifier and header object; the new task, or null.
-    JSB_NAMED(JSB_CUSTOM(Method, "createDownloadFileTask", &createTask), kCreateName),
+    declared(JSB_NAMED(JSB_CUSTOM(Method, "createDownloadFileTask", &createTask), kCreateName), kCreateTaskForms),
 };
 
 constexpr ClassDef kClasses[] = {

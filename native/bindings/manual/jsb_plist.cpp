@@ -207,6 +207,15 @@ bool registerPlistParser(se::Object *jsbObject) {
         /// Parses the text of an XML property list and answers it as a plain object, or null when it is no list.
         proto->attachFunction("parse", _SE(js_PlistParser_parse));
     }
+    // What they take and give, for the reference of the script API.
+    namespace hand = kit::hand;
+    g_parserClass->recordMember({.name = "getInstance",
+                                 .kind = se::MemberKind::StaticMethod,
+                                 .declared = &hand::kSignature<hand::Object<qz::SAXParser>>});
+    g_parserClass->recordMember(
+        {.name = "parse",
+         .kind = se::MemberKind::Method,
+         .declared = &hand::kSignature<hand::Say<"the list as a plain object, or null">, std::string>});
     return true;
 }
 

@@ -591,35 +591,51 @@ bool js_spine_Slot_getAttachment(se::CallState &s) {
 SE_BIND_FUNC(js_spine_Slot_getAttachment);
 
 void attachMethods() {
+    namespace hand = jsb::kit::hand;
+    using Vertices = hand::Say<"Float32Array or array (the coordinates are written into it)">;
+    using Point = hand::Say<"object (its x and y are written)">;
+    using NewPoint = hand::Say<"{x, y} (a new plain object)">;
     static constexpr jsb::kit::HandMember kMembers[] = {
         /// Writes count world coordinates from start into the array (slot, start, array, count, offset, stride).
-        jsb::kit::handMethod("VertexAttachment", "computeWorldVertices", _SE(js_VertexAttachment_computeWorldVertices)),
+        JSB_DECLARE(jsb::kit::handMethod("VertexAttachment", "computeWorldVertices",
+                                         _SE(js_VertexAttachment_computeWorldVertices)),
+                    void, hand::Object<spine::Slot>, hand::Say<"integer (even)">, Vertices, int64_t, int64_t, int64_t),
         /// Writes the region's four world corners into the array (bone, array, offset, stride).
-        jsb::kit::handMethod("RegionAttachment", "computeWorldVertices", _SE(js_RegionAttachment_computeWorldVertices)),
+        JSB_DECLARE(jsb::kit::handMethod("RegionAttachment", "computeWorldVertices",
+                                         _SE(js_RegionAttachment_computeWorldVertices)),
+                    void, hand::Object<spine::Bone>, Vertices, int64_t, int64_t),
         /// Writes the bounds' corner into offset's x, y and their size into size's (offset, size, vertex array).
-        jsb::kit::handMethod("Skeleton", "getBounds", _SE(js_Skeleton_getBounds)),
+        JSB_DECLARE(jsb::kit::handMethod("Skeleton", "getBounds", _SE(js_Skeleton_getBounds)), void, Point, Point,
+                    hand::Optional<hand::Say<"array (the vertices are written into it)">>),
         /// Sets the skeleton's skin (a Skin, or null for none).
-        jsb::kit::handMethod("Skeleton", "setSkin", _SE(js_spine_Skeleton_setSkin)),
+        JSB_DECLARE(jsb::kit::handMethod("Skeleton", "setSkin", _SE(js_spine_Skeleton_setSkin)), void, spine::Skin *),
         /// Fills the array given second with the skin's entries for the slot index given first.
-        jsb::kit::handMethod("Skin", "getAttachmentsForSlot", _SE(js_Skin_findAttachmentsForSlot)),
+        JSB_DECLARE(jsb::kit::handMethod("Skin", "getAttachmentsForSlot", _SE(js_Skin_findAttachmentsForSlot)), void,
+                    int64_t, hand::Say<"array (the entries are written into it)">),
         /// Answers the world point given ({x, y}) in the bone's local coordinates, as a new point.
-        jsb::kit::handMethod("Bone", "worldToLocal", _SE(js_Bone_worldToLocal)),
+        JSB_DECLARE(jsb::kit::handMethod("Bone", "worldToLocal", _SE(js_Bone_worldToLocal)), NewPoint, qz::Vec2),
         /// Answers the local point given ({x, y}) in world coordinates, as a new point.
-        jsb::kit::handMethod("Bone", "localToWorld", _SE(js_Bone_localToWorld)),
+        JSB_DECLARE(jsb::kit::handMethod("Bone", "localToWorld", _SE(js_Bone_localToWorld)), NewPoint, qz::Vec2),
         /// Answers the point's world position on the bone given, as a new point {x, y}.
-        jsb::kit::handMethod("PointAttachment", "computeWorldPosition", _SE(js_PointAttachment_computeWorldPosition)),
+        JSB_DECLARE(jsb::kit::handMethod("PointAttachment", "computeWorldPosition",
+                                         _SE(js_PointAttachment_computeWorldPosition)),
+                    NewPoint, hand::Object<spine::Bone>),
         /// Writes the effect's transform of the origin into the x and y of the object given.
-        jsb::kit::handMethod("VertexEffect", "transform", _SE(js_VertexEffect_transform)),
+        JSB_DECLARE(jsb::kit::handMethod("VertexEffect", "transform", _SE(js_VertexEffect_transform)), void, Point),
         /// Writes the swirl's transform of the origin into the x and y of the object given.
-        jsb::kit::handMethod("SwirlEffect", "transform", _SE(js_SwirlVertexEffect_transform)),
+        JSB_DECLARE(jsb::kit::handMethod("SwirlEffect", "transform", _SE(js_SwirlVertexEffect_transform)), void, Point),
         /// Writes the jitter's transform of the origin into the x and y of the object given.
-        jsb::kit::handMethod("JitterEffect", "transform", _SE(js_JitterVertexEffect_transform)),
+        JSB_DECLARE(jsb::kit::handMethod("JitterEffect", "transform", _SE(js_JitterVertexEffect_transform)), void,
+                    Point),
         /// Answers the skin's entries (slot index, name, attachment) as a new array.
-        jsb::kit::handMethod("Skin", "getAttachments", _SE(js_spine_Skin_getAttachments)),
+        JSB_DECLARE(jsb::kit::handMethod("Skin", "getAttachments", _SE(js_spine_Skin_getAttachments)),
+                    hand::ListOf<hand::Object<spine::Skin::AttachmentMap::Entry>>),
         /// Sets the attachment the slot shows (an attachment, or null for none).
-        jsb::kit::handMethod("Slot", "setAttachment", _SE(js_spine_Slot_setAttachment)),
+        JSB_DECLARE(jsb::kit::handMethod("Slot", "setAttachment", _SE(js_spine_Slot_setAttachment)), void,
+                    spine::Attachment *),
         /// Answers the attachment the slot shows; undefined when it shows none.
-        jsb::kit::handMethod("Slot", "getAttachment", _SE(js_spine_Slot_getAttachment)),
+        JSB_DECLARE(jsb::kit::handMethod("Slot", "getAttachment", _SE(js_spine_Slot_getAttachment)),
+                    hand::OneOf<hand::Object<spine::Attachment>, hand::Say<"undefined (the slot shows none)">>),
     };
     jsb::spineUnit().attachWhenMade(kMembers);
 }

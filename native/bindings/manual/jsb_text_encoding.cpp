@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "base/UTF.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/kit/jsb_kit.h"
 
 namespace {
 
@@ -174,6 +175,26 @@ bool registerTextEncoding(se::Object *global) {
     g_decoderClass->addMethod("decode", _SE(js_TextDecoder_decode));
     g_decoderClass->setFinalizer(_SE(js_TextDecoder_finalize));
     g_decoderClass->install();
+
+    // What they take and give, for the reference of the script API.
+    namespace hand = kit::hand;
+    using Decoded = hand::Say<"string (undefined for an encoding it cannot decode)">;
+    using Bytes = hand::Say<"typed array, DataView or ArrayBuffer">;
+    g_encoderClass->recordMember(
+        {.name = "TextEncoder", .kind = se::MemberKind::Constructor, .declared = &hand::kSignature<void, hand::Any>});
+    g_encoderClass->recordMember(
+        {.name = "encode",
+         .kind = se::MemberKind::Method,
+         .declared = &hand::kSignature<hand::Say<"Uint8Array (a new copy)">, hand::Say<"string (no other value)">>});
+    g_decoderClass->recordMember(
+        {.name = "TextDecoder",
+         .kind = se::MemberKind::Constructor,
+         .declared = &hand::kSignature<void, hand::Optional<hand::Say<"\"utf-8\" (the default) or \"utf-16le\"">>,
+                                       hand::Optional<hand::Say<"{ignoreBOM}">>>});
+    using Ignored = hand::Optional<hand::Say<"options (ignored)">>;
+    g_decoderClass->recordMember({.name = "decode",
+                                  .kind = se::MemberKind::Method,
+                                  .declared = &hand::kSignature<Decoded, Bytes, Ignored>});
     return true;
 }
 

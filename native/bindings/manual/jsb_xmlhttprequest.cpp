@@ -264,24 +264,33 @@ bool setResponseType(se::CallState &s, const Row &r) {
 
 // ---- the class table ----------------------------------------------------------------------------------------
 
+// Arguments taken only as strings: any other value is refused.
+using StringOnly = hand::Say<"string (no other value)">;
 /// Makes an unsent request whose on-handlers (onload, onerror and so on) are read from the object when events fire.
-constexpr Row kXhrNew = JSB_NAMED(JSB_CUSTOM(Constructor, nullptr, &construct), "XMLHttpRequest_constructor");
+constexpr Row kXhrNew = JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Constructor, nullptr, &construct),
+                                              "XMLHttpRequest_constructor"),
+                                    void, hand::Any);
 constexpr Row kXhrRows[] = {
     /// Opens a request of a method and URL, both strings; false, changing nothing, unless the request is unsent.
-    JSB_NAMED(JSB_CUSTOM(Method, "open", &open), "XMLHttpRequest_open"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "open", &open), "XMLHttpRequest_open"), bool, StringOnly, StringOnly),
     /// Aborts a sent request, firing onabort and onloadend, and makes it unsent again; arguments are ignored.
     JSB_NAMED(JSB_METHOD_IGNORING_ARGUMENTS(abort, &Xhr::abort), "XMLHttpRequest_abort"),
     /// Sends the opened request with an optional body: a string, typed array or array buffer; null or none for no body.
-    JSB_NAMED(JSB_CUSTOM(Method, "send", &send), "XMLHttpRequest_send"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "send", &send), "XMLHttpRequest_send"), void,
+                hand::Optional<hand::Say<"string, typed array, ArrayBuffer, undefined or null (no body)">>),
     /// Sets a request header of a name and value; a second value for the same name is joined to the first with ",".
-    JSB_NAMED(JSB_CUSTOM(Method, "setRequestHeader", &setRequestHeader), "XMLHttpRequest_setRequestHeader"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "setRequestHeader", &setRequestHeader), "XMLHttpRequest_setRequestHeader"),
+                void, std::string, std::string),
     /// All response headers as one text of "name: value" lines; arguments are ignored.
     JSB_NAMED(JSB_METHOD_IGNORING_ARGUMENTS(getAllResponseHeaders, &Xhr::getAllResponseHeaders),
               "XMLHttpRequest_getAllResponseHeaders"),
     /// The value of the named response header, or an empty string.
-    JSB_NAMED(JSB_CUSTOM(Method, "getResponseHeader", &getResponseHeader), "XMLHttpRequest_getResonpseHeader"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "getResponseHeader", &getResponseHeader),
+                          "XMLHttpRequest_getResonpseHeader"),
+                std::string, std::string),
     /// Reads the response as of the given MIME type instead of the one the server sent; non-strings are ignored.
-    JSB_NAMED(JSB_CUSTOM(Method, "overrideMimeType", &overrideMimeType), "XMLHttpRequest_overrideMimeType"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM(Method, "overrideMimeType", &overrideMimeType), "XMLHttpRequest_overrideMimeType"),
+                void, hand::Optional<hand::Say<"string (any other value is ignored)">>),
     /// The overridden MIME type if set, else the response's Content-Type header, else "text".
     JSB_NAMED(JSB_GETTER(__mimeType, &Xhr::getMIMEType), "XMLHttpRequest_getMIMEType"),
     /// The request's state: 0 unsent, 1 opened, 4 done.
@@ -293,17 +302,23 @@ constexpr Row kXhrRows[] = {
     /// The body of a text or JSON response, as text.
     JSB_NAMED(JSB_GETTER(responseText, &Xhr::getResponseText), "XMLHttpRequest_getResponseText"),
     /// Always null: responses are never parsed as documents.
-    JSB_NAMED(JSB_CUSTOM_ACCESSOR("responseXML", &responseXML, nullptr), "XMLHttpRequest_getResponseXML"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM_ACCESSOR("responseXML", &responseXML, nullptr), "XMLHttpRequest_getResponseXML"),
+                hand::Say<"null">),
     /// The response: text, a parsed JSON value or an array buffer by responseType; null until done (but for text).
-    JSB_NAMED(JSB_CUSTOM_ACCESSOR("response", &response, nullptr), "XMLHttpRequest_getResponse"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM_ACCESSOR("response", &response, nullptr), "XMLHttpRequest_getResponse"),
+                hand::Say<"string, the parsed JSON value, ArrayBuffer or null (by responseType)">),
     /// The time-out in milliseconds; 0 sets no timer (reading gives the transfer limit, 10000 for a new request).
     JSB_NAMED(JSB_PROPERTY(timeout, &Xhr::getTimeout, &Xhr::setTimeout), "XMLHttpRequest_getTimeout",
               "XMLHttpRequest_setTimeout"),
     /// How the response is read: "text", "arraybuffer", "json", "blob" or "document"; other names are refused.
-    JSB_NAMED(JSB_CUSTOM_ACCESSOR("responseType", &getResponseType, &setResponseType), "XMLHttpRequest_getResponseType",
-              "XMLHttpRequest_setResponseType"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM_ACCESSOR("responseType", &getResponseType, &setResponseType),
+                          "XMLHttpRequest_getResponseType", "XMLHttpRequest_setResponseType"),
+                hand::Say<"\"text\", \"arraybuffer\" or \"json\"; undefined for blob and document">,
+                hand::Say<"\"text\", \"arraybuffer\", \"json\", \"blob\" or \"document\" (only a string)">),
     /// Always undefined: credentials are not sent with requests.
-    JSB_NAMED(JSB_CUSTOM_ACCESSOR("withCredentials", &withCredentials, nullptr), "XMLHttpRequest_getWithCredentials"),
+    JSB_DECLARE(JSB_NAMED(JSB_CUSTOM_ACCESSOR("withCredentials", &withCredentials, nullptr),
+                          "XMLHttpRequest_getWithCredentials"),
+                hand::Say<"undefined">),
 };
 
 constexpr ClassDef kClasses[] = {

@@ -80,6 +80,9 @@ struct MemberRecord {
     bool setter{false};
     // Ascending; empty when the definition declares none (a plain callback checks its own count, if any).
     std::vector<int> argumentCounts{};
+    // What the definer declares the member takes and gives, for the reference (the binding kit's signature);
+    // opaque here, and read by no call.
+    const void *declared{nullptr};
 };
 
 // A script class: its constructor, prototype and statics, made from a V8 function template. Its members are
