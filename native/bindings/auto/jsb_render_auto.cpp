@@ -143,5 +143,7 @@ bool registerRenderBindings(se::Object *global) {
     // A pipeline about to be deleted takes its script objects with it: their members then do nothing.
     jsb::render_native::detachViewsOfReleasedPipelines();
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) engine->queueBeforeCleanupHook(&jsb::kit::releaseBuilderSlots);
-    return jsb::renderUnit().registerForThisBoot(global);
+    const bool registered = jsb::renderUnit().registerForThisBoot(global);
+    jsb::kit::readRenderRecordsInScript(jsb::renderUnit());
+    return registered;
 }

@@ -329,14 +329,11 @@ constexpr Row kPipelineRows[] = {
     JSB_OVERLOADS(updateStorageTexture, kUpdateStorageTextureForms),
 };
 
-// A render target with its clear colour is read on its own path.
-constexpr auto kBasicPassRowsRead = withCallback(kBasicPassRows, "addRenderTarget", &renderTargetCallback);
-
 } // namespace
 
 namespace render_classes {
 constinit const ClassDef kBasicRenderPassBuilderClassDef =
-    classWith<BasicRenderPassBuilder>("BasicRenderPassBuilder", nullptr, kBasicPassRowsRead, kSetterClass);
+    classWith<BasicRenderPassBuilder>("BasicRenderPassBuilder", nullptr, kBasicPassRows, kSetterClass);
 constinit const ClassDef kBasicMultisampleRenderPassBuilderClassDef = classWith<BasicMultisampleRenderPassBuilder>(
     "BasicMultisampleRenderPassBuilder", nullptr, kBasicMultisamplePassRows, kBasicRenderPassBuilderClass);
 constinit const ClassDef kRenderSubpassBuilderClassDef = classWith<RenderSubpassBuilder, NT::RenderSubpassBuilder>(

@@ -180,9 +180,6 @@ constexpr Row kFactoryRows[] = {
     JSB_STATIC_AS(createPipeline, ClaimablePipeline, &Factory::createPipeline),
 };
 
-// A scene of a camera with its light is read on its own path.
-constexpr auto kQueueBuilderRowsRead = withCallback(kQueueBuilderRows, "addSceneOfCamera", &sceneOfCameraCallback);
-
 } // namespace
 
 namespace render_classes {
@@ -191,7 +188,7 @@ constinit const ClassDef kSetterClassDef = classWith<Setter>("Setter", nullptr, 
 constinit const ClassDef kSceneBuilderClassDef =
     classWith<SceneBuilder, NT::SceneBuilder>("SceneBuilder", nullptr, kSceneBuilderRows, kSetterClass);
 constinit const ClassDef kRenderQueueBuilderClassDef = classWith<RenderQueueBuilder, NT::RenderQueueBuilder>(
-    "RenderQueueBuilder", nullptr, kQueueBuilderRowsRead, kSetterClass);
+    "RenderQueueBuilder", nullptr, kQueueBuilderRows, kSetterClass);
 constinit const ClassDef kComputeQueueBuilderClassDef = classWith<ComputeQueueBuilder, NT::ComputeQueueBuilder>(
     "ComputeQueueBuilder", nullptr, kComputeQueueRows, kSetterClass);
 constinit const ClassDef kPipelinePassBuilderClassDef =

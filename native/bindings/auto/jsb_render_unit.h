@@ -383,21 +383,9 @@ constexpr ClassDef classWith(const char *script, const Row *ctor, std::nullptr_t
 
 } // namespace
 
-// The members whose calls with a record read it on their own (jsb_render_auto_hot.cpp): what they do not take goes
-// to the rows' overloads.
-void renderTargetCallback(const se::CallbackInfo &info);
-void sceneOfCameraCallback(const se::CallbackInfo &info);
-
-// A class's rows with the V8 callback of the member `name` replaced.
-template <size_t N>
-constexpr std::array<Row, N> withCallback(const Row (&rows)[N], std::string_view name, se::NativeCallback callback) {
-    std::array<Row, N> out{};
-    for (size_t i = 0; i < N; ++i) {
-        out[i] = rows[i];
-        if (rows[i].name != nullptr && std::string_view(rows[i].name) == name) out[i].callback = callback;
-    }
-    return out;
-}
+// The members every frame calls with a record (addRenderTarget with a clear colour, addSceneOfCamera with a light)
+// read it in script in front of their native functions, once their classes are made (jsb_render_auto_hot.cpp).
+void readRenderRecordsInScript(const Unit &unit);
 
 // Parents by their places in the table of jsb_render_auto.cpp.
 inline constexpr int kPipelineRuntimeClass = 0;

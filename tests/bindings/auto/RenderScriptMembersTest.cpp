@@ -340,3 +340,49 @@ TEST_F(RenderScriptMembers, ClearColoursAndLightsAreReadFromPlainObjectsAsTheRec
         EXPECT_EQ(scene.light.culledByLight, lights[i].culledByLight) << lights[i].call;
     }
 }
+
+// A clear colour and a light are read once a call, by the frame's shape of call (a text, two numbers and a plain
+// object; a camera, a light and a level) as by the others (a number as the name, a light without its level), and
+// each call adds what its member adds.
+TEST_F(RenderScriptMembers, RecordsAreReadOnceWhicheverShapeTheCallHas) {
+    qz::IntrusivePtr<qz::scene::Camera> camera = cameraOnWindow(64, 64);
+    camera->attachToScene(root->createScene({"scene"}));
+    se::Value wrapped;
+    ASSERT_TRUE(jsb::kit::wrap<qz::scene::Camera>(camera.get(), wrapped));
+    engine->globalObject()->writeProperty("camera", wrapped);
+    eval("var reads = 0;"
+         "var colour = { get x() { ++reads; return 0.5; }, get y() { ++reads; return 0.25; },"
+         "               get z() { ++reads; return 0; }, get w() { ++reads; return 1; } };"
+         "var light = { get level() { ++reads; return 2; }, get culledByLight() { ++reads; return true; } };"
+         "var pass = p.addRenderPass(64, 64, 'default');"
+         "p.addRenderTarget('a', 35, 64, 64); p.addRenderTarget('7', 35, 64, 64);"
+         "var q = pass.addQueue(0, 'default');");
+    struct Case {
+        const char *call;
+        int reads; // one per getter of the record
+    };
+    const Case cases[] = {
+        {"pass.addRenderTarget('a', 1, 0, colour)", 4},
+        {"pass.addRenderTarget(7, 1, 0, colour)", 4},
+        {"q.addSceneOfCamera(camera, light, 1)", 2},
+        {"q.addSceneOfCamera(camera, light)", 2},
+    };
+    const uint32_t firstScene = graph().numVertices();
+    for (const Case &c : cases) {
+        eval(std::string("reads = 0; ") + c.call + ";");
+        EXPECT_TRUE(truth("reads === " + std::to_string(c.reads))) << c.call;
+    }
+    const qz::render::RenderPassData &pass = get(qz::render::RasterPassTag{}, 0, graph());
+    for (const char *name : {"a", "7"}) {
+        ASSERT_EQ(pass.attachments.count(PmrString(name)), 1U) << name;
+        const qz::gfx::Color &c = pass.attachments.at(PmrString(name)).clearColor;
+        EXPECT_EQ(std::vector<float>({c.x, c.y, c.z, c.w}), std::vector<float>({0.5F, 0.25F, 0.0F, 1.0F})) << name;
+    }
+    ASSERT_EQ(graph().numVertices(), firstScene + 2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const qz::render::SceneDrawData &scene = get(qz::render::SceneTag{}, firstScene + i, graph());
+        EXPECT_EQ(scene.camera, camera.get());
+        EXPECT_EQ(scene.light.level, 2U);
+        EXPECT_TRUE(scene.light.culledByLight);
+    }
+}
