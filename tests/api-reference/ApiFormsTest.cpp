@@ -14,6 +14,7 @@
 #include "api-reference/ApiForms.h"
 #include "api-reference/ApiHand.h"
 #include "api-reference/ApiSources.h"
+#include "bindings/jswrapper/SeApi.h"
 #include "bindings/kit/jsb_kit.h"
 
 namespace apitest {
@@ -281,6 +282,61 @@ TEST_F(ApiForms, AMemberWrittenByHandWithoutItsFormsShowsCountsAndIsNamed) {
     EXPECT_EQ(cells.result, "`test.Probe` or null");
 }
 
+bool answerNothing(se::CallState &) { return true; }
+SE_BIND_FUNC(answerNothing);
+
+// A function on a namespace object carries what it declares to the reference, which reads it from the function
+// the script sees; one attached without a declaration, and a plain value, carry nothing.
+TEST_F(ApiForms, AFunctionOnANamespaceCarriesTheFormsItDeclares) {
+    static constexpr jsb::kit::HandFunction kFunctions[] = {
+        JSB_DECLARE(jsb::kit::handFunction("measure", _SE(answerNothing)), float, std::string,
+                    hand::Optional<hand::Object<Probe>>),
+        JSB_DECLARE(jsb::kit::handProperty("length", _SE(answerNothing), nullptr), int32_t),
+        jsb::kit::handFunction("bare", _SE(answerNothing)),
+    };
+    se::ScriptEngine engine;
+    engine.queueRegistration([](se::Object *) { return true; });
+    ASSERT_TRUE(engine.boot());
+    se::ScopedHandleScope scope;
+    se::Object *holder = se::Object::newPlainObject();
+    ASSERT_TRUE(jsb::kit::attachAll(holder, kFunctions));
+    ASSERT_TRUE(holder->writeProperty("count", se::Value(3)));
+    v8::Local<v8::Context> context = engine.context();
+    const auto read = [&](const char *name) {
+        v8::Local<v8::Value> value;
+        EXPECT_TRUE(holder->handle()->Get(context, v8::String::NewFromUtf8(engine.isolate(), name).ToLocalChecked())
+                        .ToLocal(&value));
+        return value;
+    };
+    v8::Local<v8::Value> descriptor;
+    ASSERT_TRUE(holder->handle()
+                    ->GetOwnPropertyDescriptor(context, v8::String::NewFromUtf8Literal(engine.isolate(), "length"))
+                    .ToLocal(&descriptor));
+    v8::Local<v8::Value> getter;
+    ASSERT_TRUE(descriptor.As<v8::Object>()
+                    ->Get(context, v8::String::NewFromUtf8Literal(engine.isolate(), "get"))
+                    .ToLocal(&getter));
+
+    EXPECT_EQ(se::Object::declaredOf(read("measure")), kFunctions[0].signature);
+    EXPECT_EQ(se::Object::declaredOf(getter), kFunctions[1].signature);
+    EXPECT_EQ(se::Object::declaredOf(read("bare")), nullptr);
+    EXPECT_EQ(se::Object::declaredOf(read("count")), nullptr);
+
+    api::Cells cells;
+    ASSERT_TRUE(api::handCells({.name = "measure",
+                                .kind = se::MemberKind::Method,
+                                .declared = se::Object::declaredOf(read("measure"))},
+                               forms, cells));
+    EXPECT_EQ(cells.arguments, std::string(kText) + ", `test.Probe` (optional)");
+    EXPECT_EQ(cells.result, "number");
+    ASSERT_TRUE(api::handCells(
+        {.name = "length", .kind = se::MemberKind::Accessor, .getter = true, .declared = se::Object::declaredOf(getter)},
+        forms, cells));
+    EXPECT_EQ(cells.arguments, "");
+    EXPECT_EQ(cells.result, "integer");
+    se::dropReference(holder);
+}
+
 TEST(ApiRecordRows, TheAccessorsOfARecordsFieldsAreMarkedAsFields) {
     api::PageForms forms{[](const se::ScriptClass *) { return std::string(); }};
     const auto &rows = jsb::kit::recordRows<apitest::Extent>;
@@ -300,6 +356,26 @@ protected:
         std::ofstream(root / "native" / "bindings" / "manual" / "jsb_x_part.cpp")
             << "    /// The depth in pixels.\n    JSB_ACCESSOR(depth, &Box::depth),\n";
         // A record declared in a header of another name: its fields' lines are lines of that header.
+        // Rows that one line makes, described by named lines above that line or above the macro's definition.
+        std::ofstream(root / "native" / "bindings" / "manual" / "jsb_y.cpp")
+            << "constexpr Row kRows[] = {\n"                                              // 1
+            << "    /// setWidth: Sets the width.\n"                                      // 2
+            << "    /// setHeight: Sets the height.\n"                                    // 3
+            << "    QZ_SIZE_ROWS_(Box),\n"                                                // 4
+            << "    /// The value setters, each described where QZ_VALUE_ROWS_ is defined.\n" // 5
+            << "    QZ_VALUE_ROWS_(Box),\n"                                               // 6
+            << "};\n"                                                                     // 7
+            << "/// Makes an empty record: its layout stays native.\n"                    // 8
+            << "QZ_RECORDS_(QZ_NEW_EMPTY_RECORD_)\n";                                      // 9
+        std::ofstream(root / "native" / "bindings" / "manual" / "rows.h")
+            << "// The value setters.\n/// setMat4: Sets the matrix.\n/// setColor: Sets the colour.\n"
+            << "#define QZ_VALUE_ROWS_(S) JSB_METHOD(setMat4, &S::setMat4), JSB_METHOD(setColor, &S::setColor), \\\n"
+            << "    JSB_METHOD(setFloat, &S::setFloat)\n";
+        // Another class's described registration of a name, in a file sorted before the one below.
+        // It also has a described constructor row on the line of the number of the record constructors above.
+        std::ofstream(root / "native" / "bindings" / "manual" / "jsb_a.cpp")
+            << "    /// Answers the file utilities.\n    files->addStaticMethod(\"getInstance\", _SE(js_files));\n"
+            << "\n\n\n\n\n/// Makes a matrix.\nconstexpr Row kMatNew = JSB_NEW_ANY(Mat);\n";
         std::ofstream(root / "native" / "bindings" / "manual" / "records.h")
             << "struct Record<Ball> {\n    F(density),\n    F(mass),\n"
             << "    /// The radius in pixels.\n    F(radius),\n};\n";
@@ -320,6 +396,12 @@ protected:
         "    /// Opens the archive at the path.\n"                           // 9
         "    zipUtils->attachFunction(\"open\", _SE(js_zip_open));\n"        // 10
         "    proto->attachFunction(\"close\", _SE(js_close));\n"             // 11
+        "}\n"                                                               // 12
+        "bool registerParser(se::Object *ns) {\n"                           // 13
+        "    if (ns->readProperty(\"Parser\", &ctor)) {\n"                   // 14
+        "        /// Answers the one parser.\n"                              // 15
+        "        ctor.asObject()->attachFunction(\"getInstance\", _SE(js_get));\n" // 16
+        "    }\n"                                                           // 17
         "}\n";
     std::filesystem::path root;
 };
@@ -361,6 +443,52 @@ TEST_F(ApiSources, AHandWrittenMemberIsFoundByItsQuotedName) {
     EXPECT_EQ(close.line, 11);
     EXPECT_EQ(close.description, "");
     EXPECT_EQ(index.registration("missing", "zipUtils").line, 0);
+    // Two described registrations whose lines name neither holder: the one whose block reads the holder.
+    const api::Site parser = index.registration("getInstance", "Parser");
+    EXPECT_EQ(parser.file, "native/bindings/manual/jsb_x.cpp");
+    EXPECT_EQ(parser.description, "Answers the one parser.");
+    EXPECT_EQ(index.registration("getInstance", "FileUtils").description, "Answers the file utilities.");
+}
+
+// Each member of rows one line makes has its own named line; a member no named line names has none, though a
+// named line stands directly above it, and the check names it.
+TEST_F(ApiSources, RowsOneLineMakesAreDescribedOneByOneByNamedLines) {
+    api::SourceIndex index(root);
+    struct Expected {
+        int line;
+        const char *member;
+        const char *description;
+    };
+    const Expected cases[] = {
+        {4, "setWidth", "Sets the width."},  {4, "setHeight", "Sets the height."}, {4, "setDepth", ""},
+        {6, "setMat4", "Sets the matrix."}, {6, "setColor", "Sets the colour."},  {6, "setFloat", ""},
+    };
+    for (const Expected &c : cases) {
+        SCOPED_TRACE(c.member);
+        const api::Site site = index.at("bindings/manual/jsb_y.cpp", c.line, c.member);
+        EXPECT_EQ(site.file, "native/bindings/manual/jsb_y.cpp");
+        EXPECT_EQ(site.description, c.description);
+        EXPECT_EQ(api::descriptionFault(site.above).empty(), *c.description != '\0');
+    }
+}
+
+// Constructor rows a macro of the unit makes are described above its invocation, not by a described constructor
+// row that another file has on the line of that number.
+TEST_F(ApiSources, ConstructorsAMacroMakesAreDescribedAboveItsInvocation) {
+    api::SourceIndex index(root);
+    const api::Site site = index.at("bindings/manual/jsb_y.cpp", 9, "", "UBOLocal");
+    EXPECT_EQ(site.file, "native/bindings/manual/jsb_y.cpp");
+    EXPECT_EQ(site.description, "Makes an empty record: its layout stays native.");
+}
+
+TEST(ApiDescriptions, ANamedLineNamesTheMemberBeforeItsColon) {
+    std::string text;
+    EXPECT_EQ(api::namedOn("    /// setMat4: Sets the matrix.", &text), "setMat4");
+    EXPECT_EQ(text, "Sets the matrix.");
+    for (const char *plain : {"    /// Sets the matrix: a 4x4 one.", "    /// 4x4: a matrix.", "    // setMat4: a note.",
+                              "    /// setMat4:no space."}) {
+        EXPECT_EQ(api::namedOn(plain, nullptr), "") << plain;
+    }
 }
 
 TEST(ApiDescriptions, ALineIsOneSentenceOfAtMost120Columns) {

@@ -19,6 +19,9 @@
 //   api_reference --check-hand-forms
 //                               each member written by hand that declares no signature (JSB_DECLARE), so that
 //                               its cells give only counts, at the line that declares it; status 1
+//   api_reference --check-function-forms
+//                               each function or accessor of a namespace (or of an object on one) that declares no
+//                               signature, so that its cells are empty; status 1
 #include <stdlib.h>
 
 #include <algorithm>
@@ -55,11 +58,18 @@ struct ClassEntry {
     const se::ScriptClass *cls{nullptr};
 };
 
+// A function, an accessor or a value on a holder, with what its definer declares it takes and gives (the binding
+// kit's signature, kept on the function: se::Object::declaredOf), or null.
+struct Held {
+    std::string kind; // "function", "object", "value" or, for an object's accessor, "property"
+    const void *declared{nullptr};
+    bool setter{false}; // an accessor's
+};
+
 // A function, object or value that is no class: an object's own functions, accessors and values are listed
 // with it.
-struct Other {
-    std::string kind; // "function", "object" or "value"
-    std::map<std::string, std::string> members; // an object's: name -> "function", "property" or "value"
+struct Other : Held {
+    std::map<std::string, Held> members; // an object's, by name
 };
 
 struct Namespace {
@@ -106,8 +116,9 @@ std::string kindOf(v8::Local<v8::Value> value) {
     return "value";
 }
 
-// Whether the own property `name` of `holder` is an accessor (read without running it).
-bool isAccessor(v8::Local<v8::Object> holder, const std::string &name) {
+// The getter and setter of the own property `name` of `holder`, when it is an accessor (read without running it).
+bool accessorOf(v8::Local<v8::Object> holder, const std::string &name, v8::Local<v8::Value> *get = nullptr,
+                v8::Local<v8::Value> *set = nullptr) {
     v8::Isolate *isolate = se::Object::isolate();
     v8::Local<v8::Value> descriptor;
     v8::Local<v8::String> key = v8::String::NewFromUtf8(isolate, name.c_str()).ToLocalChecked();
@@ -115,21 +126,32 @@ bool isAccessor(v8::Local<v8::Object> holder, const std::string &name) {
         !descriptor->IsObject()) {
         return false;
     }
-    v8::Local<v8::Value> get = propertyOf(descriptor.As<v8::Object>(), "get");
-    v8::Local<v8::Value> set = propertyOf(descriptor.As<v8::Object>(), "set");
-    return get->IsFunction() || set->IsFunction();
+    v8::Local<v8::Value> getter = propertyOf(descriptor.As<v8::Object>(), "get");
+    v8::Local<v8::Value> setter = propertyOf(descriptor.As<v8::Object>(), "set");
+    if (get) *get = getter;
+    if (set) *set = setter;
+    return getter->IsFunction() || setter->IsFunction();
+}
+bool isAccessor(v8::Local<v8::Object> holder, const std::string &name) { return accessorOf(holder, name); }
+
+Held heldOf(v8::Local<v8::Value> value) {
+    const std::string kind = kindOf(value);
+    return {kind, kind == "function" ? se::Object::declaredOf(value) : nullptr};
 }
 
 Other otherOf(v8::Local<v8::Value> value) {
-    Other other{kindOf(value), {}};
+    Other other{heldOf(value), {}};
     if (other.kind != "object") return other;
     v8::Local<v8::Object> object = value.As<v8::Object>();
     for (const std::string &name : ownNames(object)) {
-        if (isAccessor(object, name)) {
-            other.members[name] = "property";
+        v8::Local<v8::Value> get, set;
+        if (accessorOf(object, name, &get, &set)) {
+            const void *declared = se::Object::declaredOf(get->IsFunction() ? get : set);
+            other.members[name] = {"property", declared, set->IsFunction()};
         } else {
-            const std::string kind = kindOf(propertyOf(object, name));
-            other.members[name] = kind == "function" ? "function" : "value";
+            Held member = heldOf(propertyOf(object, name));
+            if (member.kind != "function") member.kind = "value";
+            other.members[name] = member;
         }
     }
     return other;
@@ -222,6 +244,7 @@ struct Findings {
     std::vector<std::string> undescribed;
     std::vector<std::string> unnamed;
     std::vector<std::string> undeclared; // hand-written members that declare no signature
+    std::vector<std::string> undeclaredFunctions; // functions and accessors of namespaces that declare none
 };
 
 // One member as the page lists it.
@@ -277,9 +300,11 @@ public:
         });
         std::vector<Listed> listed;
         const std::string className = entry.path.substr(entry.path.rfind('.') + 1);
+        std::map<std::pair<std::string, int>, std::map<std::string, std::vector<std::string>>> byLine;
         for (const se::MemberRecord &m : records) {
             Listed item{m.name, kindText(m), {}, {}, {}};
-            const jsb::kit::Row *row = rowFor(m, rows);
+            // A member the class recorded with a declaration was put on by hand, over any row of its name.
+            const jsb::kit::Row *row = m.declared ? nullptr : rowFor(m, rows);
             api::Site site;
             bool field = false;
             if (row) {
@@ -302,8 +327,12 @@ public:
             }
             item.description = site.description;
             if (!field) check(site, qualified + "." + m.name);
+            if (!field && !site.description.empty()) {
+                byLine[{site.file, site.line}][site.description].push_back(qualified + "." + m.name);
+            }
             listed.push_back(std::move(item));
         }
+        checkShared(byLine);
         return listed;
     }
 
@@ -364,6 +393,21 @@ private:
         _findings.undeclared.push_back(where + ": `" + qualified +
                                        "` is written by hand and says only how many arguments it takes");
     }
+    // Members declared on one line (rows a macro makes, or several rows written on a line) that read one
+    // description: each must have its own.
+    void checkShared(
+        const std::map<std::pair<std::string, int>, std::map<std::string, std::vector<std::string>>> &byLine) {
+        for (const auto &[where, descriptions] : byLine) {
+            for (const auto &[description, members] : descriptions) {
+                if (members.size() < 2) continue;
+                std::string names;
+                for (const std::string &member : members) names += (names.empty() ? "`" : ", `") + member + "`";
+                _findings.undescribed.push_back(where.first + ":" + std::to_string(where.second) + ": " + names +
+                                                " share one description: give each its own line"
+                                                " (`/// name: Description.`, one per member)");
+            }
+        }
+    }
     void check(const api::Site &site, const std::string &qualified) {
         if (site.line == 0) {
             _findings.undescribed.push_back("(no source line names it): `" + qualified + "` has no description");
@@ -384,6 +428,25 @@ std::string qualified(const Namespace &ns, const std::string &path) {
 }
 
 std::string cell(const std::string &text) { return text.empty() ? " " : " " + text + " "; }
+
+// The cells of a function or accessor on a namespace or an object there, from the forms it declares; a function or
+// accessor that declares none has empty cells and is named for the check. Objects and values have none.
+api::Cells heldCells(const Held &held, const std::string &path, api::PageForms &forms, Findings &findings) {
+    api::Cells cells;
+    if (held.kind != "function" && held.kind != "property") return cells;
+    const bool accessor = held.kind == "property";
+    const se::MemberRecord m{.name = path,
+                             .kind = accessor ? se::MemberKind::Accessor : se::MemberKind::Method,
+                             .getter = accessor,
+                             .setter = held.setter,
+                             .declared = held.declared};
+    if (!held.declared || !api::handCells(m, forms, cells)) {
+        findings.undeclaredFunctions.push_back("`" + path + "` is a " + held.kind +
+                                               " written by hand that declares no forms");
+        return {};
+    }
+    return cells;
+}
 
 // The enumerations the page's cells link to, each with its names and values.
 void writeEnumerations(std::ostream &out, const api::PageForms &forms) {
@@ -409,16 +472,19 @@ std::string page(const Namespace &ns, Describer &describer, const ClassNamer &na
     out << "Generated by `" << kRegenerate << "` from the registered classes; do not edit. What the columns say:"
         << " [the index](README.md).\n";
     if (!ns.others.empty()) {
-        out << "\n## Functions, objects and values\n\n| Name | Kind | Description |\n| --- | --- | --- |\n";
+        out << "\n## Functions, objects and values\n\n| Name | Kind | Arguments | Result | Description |\n"
+            << "| --- | --- | --- | --- | --- |\n";
         const std::string holder = ns.name == kGlobalPage ? "global" : ns.name;
+        const auto row = [&](const Held &held, const std::string &name, const std::string &on,
+                             const std::string &path) {
+            const api::Cells cells = heldCells(held, path, forms, findings);
+            out << "| `" << path << "` | " << held.kind << " |" << cell(cells.arguments) << "|" << cell(cells.result)
+                << "|" << cell(describer.describeOther(name, on, path)) << "|\n";
+        };
         for (const auto &[name, other] : ns.others) {
             const std::string path = qualified(ns, name);
-            out << "| `" << path << "` | " << other.kind << " |" << cell(describer.describeOther(name, holder, path))
-                << "|\n";
-            for (const auto &[member, kind] : other.members) {
-                out << "| `" << path << "." << member << "` | " << kind << " |"
-                    << cell(describer.describeOther(member, name, path + "." + member)) << "|\n";
-            }
+            row(other, name, holder, path);
+            for (const auto &[member, held] : other.members) row(held, member, name, path + "." + member);
         }
     }
     for (const ClassEntry &entry : ns.classes) {
@@ -484,14 +550,17 @@ std::string index(const std::vector<Namespace> &spaces, const std::map<std::stri
     out << "\nWhat the columns say:\n\n"
         << "- **Kind**: a constructor (`new` makes an instance with a native object), a method or property of the"
         << " instances, or a static method, property or value of the class object. A read-only property has no"
-        << " setter; a write-only one reads as undefined.\n"
+        << " setter; a write-only one reads as undefined. On a namespace: a function, an object (its own functions,"
+        << " properties and values follow it) or a value.\n"
         << "- **Arguments**: what each argument may be, in order, as the member converts it; `none` for no"
         << " argument. A member with several forms (overloads, constructors) has one line per form, chosen by the"
         << " call's argument count. A call with another count, or an argument that does not convert, writes the"
         << " unit's error lines and does nothing. `any`: the member takes whatever it is given. Members written by"
         << " hand declare their forms in the same words; a value no converter describes is said in words, and"
         << " `(optional)` marks an argument that may be left out (`Docs.EveryHandWrittenMemberDeclaresItsForms`"
-        << " names a member that does not). For a property, the value it may be set to.\n"
+        << " names a member that does not). The functions and properties of a namespace (and of the objects on it)"
+        << " declare theirs the same way (`Docs.EveryNamespaceFunctionDeclaresItsForms` names one that does not);"
+        << " an object or a value there has none. For a property, the value it may be set to.\n"
         << "- **Result**: what the call gives back (`undefined` for nothing); for a property, the value read.\n"
         << "- **Description**: what the member does; empty where none is written yet.\n"
         << "- Forms: `number` takes any value that reads as one (text that is no number fails); `integer` is a"
@@ -615,11 +684,11 @@ int report(const std::vector<std::string> &findings, const char *none, const cha
 int main(int argc, char **argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool folder = mode == "--out" || mode == "--check";
-    const bool check =
-        mode == "--check-descriptions" || mode == "--check-forms" || mode == "--check-hand-forms";
+    const bool check = mode == "--check-descriptions" || mode == "--check-forms" || mode == "--check-hand-forms" ||
+                       mode == "--check-function-forms";
     if ((folder && argc != 3) || (!folder && (argc != 2 || !check))) {
         std::cerr << "usage: api_reference --out DIR | --check DIR | --check-descriptions | --check-forms"
-                     " | --check-hand-forms\n";
+                     " | --check-hand-forms | --check-function-forms\n";
         return 2;
     }
     Findings findings;
@@ -630,8 +699,8 @@ int main(int argc, char **argv) {
     }
     if (mode == "--check-descriptions") {
         return report(findings.undescribed, "Every member of the script API has a description.",
-                      "members without a description: write one `/// ` line, ending in a full stop, directly above"
-                      " the line named");
+                      "members without a description of their own: write one `/// ` line, ending in a full stop,"
+                      " directly above the line named (a `/// name: ...` line for each row that line makes)");
     }
     if (mode == "--check-forms") {
         return report(findings.unnamed, "Every converter names its script form.",
@@ -642,6 +711,13 @@ int main(int argc, char **argv) {
         return report(findings.undeclared, "Every member written by hand says what it takes and gives.",
                       "members written by hand without their forms: wrap each in JSB_DECLARE(member, Result,"
                       " Arguments...) (bindings/kit/jsb_kit.h)");
+    }
+    if (mode == "--check-function-forms") {
+        return report(findings.undeclaredFunctions,
+                      "Every function and accessor of a namespace says what it takes and gives.",
+                      "functions or accessors of namespaces without their forms: attach each with"
+                      " kit::attachAll from a table of JSB_DECLARE(kit::handFunction(...), Result, Arguments...)"
+                      " (bindings/kit/jsb_kit.h)");
     }
     const fs::path target = argv[2];
     if (mode == "--out") {

@@ -55,6 +55,18 @@ std::string descriptionOn(const std::string &line) {
     return description;
 }
 
+std::string namedOn(const std::string &line, std::string *text) {
+    const std::string description = descriptionOn(line);
+    size_t end = 0;
+    while (end < description.size() && isWordChar(description[end])) ++end;
+    if (end == 0 || std::isdigit(static_cast<unsigned char>(description[0])) ||
+        description.compare(end, 2, ": ") != 0) {
+        return {};
+    }
+    if (text) *text = description.substr(end + 2);
+    return description.substr(0, end);
+}
+
 std::string descriptionFault(const std::string &line) {
     const std::string description = descriptionOn(line);
     if (description.empty()) return "no description";
@@ -100,6 +112,14 @@ SourceIndex::SourceIndex(fs::path root) : _root(std::move(root)) {
         const std::vector<std::string> &lines = linesOf(file);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string text = trimmedStart(lines[i]);
+            if (text.rfind("#define ", 0) == 0) {
+                const size_t start = text.find_first_not_of(' ', 8);
+                size_t end = start;
+                while (end < text.size() && isWordChar(text[end])) ++end;
+                if (start != std::string::npos && end > start) {
+                    _defines[text.substr(start, end - start)].emplace_back(file, static_cast<int>(i + 1));
+                }
+            }
             if (text.rfind("//", 0) == 0 || text.rfind("#", 0) == 0) continue;
             for (const std::string &name : quotedNames(lines[i])) {
                 const std::string above = i > 0 ? lines[i - 1] : std::string();
@@ -147,7 +167,8 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
     // another name) are found by the declaration test over every binding source.
     const auto declaresMember = [&name, &className](const std::string &text) {
         if (name.empty()) {
-            for (const char *maker : {"New =", "JSB_NEW", "JSB_MAKE", "JSB_CONSTRUCTORS", "_NEW("}) {
+            // A row macro's name, or a macro of the unit's own that makes constructor rows (QZ_NEW_RECORD_).
+            for (const char *maker : {"New =", "JSB_NEW", "JSB_MAKE", "JSB_CONSTRUCTORS", "_NEW(", "_NEW_"}) {
                 if (text.find(maker) != std::string::npos) return true;
             }
             return !className.empty() && containsWord(text, className) && text.find("JSB_") != std::string::npos;
@@ -209,13 +230,52 @@ Site SourceIndex::at(const std::string &unitPath, int line, const std::string &n
     const std::vector<std::string> &lines = linesOf(file);
     Site site{file, line, {}, {}, declared};
     if (line >= 2 && static_cast<size_t>(line - 1) <= lines.size()) {
-        site.above = lines[static_cast<size_t>(line - 2)];
-        if (descriptionOn(site.above).empty() && line >= 3 && opensCall(site.above)) {
-            site.above = lines[static_cast<size_t>(line - 3)];
+        int above = line - 1; // the line above, 1-based; past the opening line of a broken call
+        if (descriptionOn(lines[static_cast<size_t>(above - 1)]).empty() && line >= 3 &&
+            opensCall(lines[static_cast<size_t>(above - 1)])) {
+            --above;
         }
+        site.above = lines[static_cast<size_t>(above - 1)];
         site.description = descriptionOn(site.above);
+        describeNamed(site, lines, above, name, lines[static_cast<size_t>(line - 1)]);
     }
     return site;
+}
+
+bool SourceIndex::describeNamed(Site &site, const std::vector<std::string> &lines, int above, const std::string &name,
+                                const std::string &declaring) {
+    if (name.empty()) return false;
+    // The run of description lines ending at line `last` (1-based) of `in`, nearest first.
+    const auto pick = [&site, &name](const std::vector<std::string> &in, int last) {
+        bool named = false;
+        for (int at = last; at >= 1 && !descriptionOn(in[static_cast<size_t>(at - 1)]).empty(); --at) {
+            std::string text;
+            const std::string member = namedOn(in[static_cast<size_t>(at - 1)], &text);
+            if (member.empty()) continue;
+            named = true;
+            if (member == name) {
+                site.above = in[static_cast<size_t>(at - 1)];
+                site.description = text;
+                return true;
+            }
+        }
+        if (named) { // the run describes other members only
+            site.above.clear();
+            site.description.clear();
+        }
+        return named;
+    };
+    if (pick(lines, above)) return true;
+    static const std::regex macro("[A-Z][A-Z0-9_]+");
+    for (auto it = std::sregex_iterator(declaring.begin(), declaring.end(), macro); it != std::sregex_iterator();
+         ++it) {
+        auto defined = _defines.find(it->str());
+        if (defined == _defines.end()) continue;
+        for (const auto &[file, line] : defined->second) {
+            if (line >= 2 && pick(linesOf(file), line - 1)) return true;
+        }
+    }
+    return false;
 }
 
 Site SourceIndex::field(const std::string &unitPath, int line, const std::string &name) {
@@ -238,11 +298,26 @@ Site SourceIndex::registration(const std::string &name, const std::string &holde
     if (it == _byName.end()) return {};
     const Candidate *best = nullptr;
     int bestScore = -1;
+    const auto names = [&holder](const std::string &text) {
+        return text.find("\"" + holder + "\"") != std::string::npos || containsWord(text, holder);
+    };
     for (const Candidate &c : it->second) {
         int score = descriptionOn(c.above).empty() ? 0 : 8;
         if (!holder.empty()) {
-            if (c.text->find("\"" + holder + "\"") != std::string::npos) score += 4;
-            else if (containsWord(*c.text, holder)) score += 2;
+            if (c.text->find("\"" + holder + "\"") != std::string::npos) {
+                score += 4;
+            } else if (containsWord(*c.text, holder)) {
+                score += 2;
+            } else {
+                // The block that registers it names the holder (the class read just before its members go on).
+                const std::vector<std::string> &lines = linesOf(c.file);
+                for (int at = c.line - 1; at >= std::max(1, c.line - 4); --at) {
+                    if (names(lines[static_cast<size_t>(at - 1)])) {
+                        score += 1;
+                        break;
+                    }
+                }
+            }
         }
         if (score > bestScore) {
             best = &c;

@@ -37,6 +37,12 @@ public:
     Site registration(const std::string &name, const std::string &holder);
 
 private:
+    // Rows one line makes (a macro's, or several written on one line) are described one by one, by named lines:
+    // a run of `/// name: Description.` lines directly above the line, or above the definition of a macro the
+    // line invokes. Such a run gives `name` its line, or none when it names only other members; false when
+    // there is no such run, and the site keeps the line directly above.
+    bool describeNamed(Site &site, const std::vector<std::string> &lines, int above, const std::string &name,
+                       const std::string &declaring);
     struct Candidate {
         std::string file;
         int line;
@@ -48,7 +54,12 @@ private:
     std::vector<std::string> _sources; // below native/bindings, sorted
     std::map<std::string, std::vector<std::string>> _files; // relative path -> lines
     std::map<std::string, std::vector<Candidate>> _byName;  // quoted name -> lines naming it
+    std::map<std::string, std::vector<std::pair<std::string, int>>> _defines; // macro -> (file, line) defining it
 };
+
+// The member a named description line is for ("/// setMat4: Sets the named matrix." is for setMat4), with the
+// description after the name in `text`; empty for any other line.
+std::string namedOn(const std::string &line, std::string *text);
 
 // The description on a `///` line (the text after "/// "), or empty for any other line.
 std::string descriptionOn(const std::string &line);

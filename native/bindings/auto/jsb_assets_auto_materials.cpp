@@ -200,17 +200,37 @@ constexpr Row kMaterialRows[] = {
     JSB_METHOD(initialize, &Material::initialize),
     /// Sets the material up again from a description, as initialize does.
     JSB_METHOD(reset, &Material::reset),
-    /// Recompiles the shaders with the given define overrides, on the pass of the given index or on every pass.
+    /// Recompiles the shaders with the given define overrides, on the pass given or on every pass.
     JSB_OVERLOADS(recompileShaders, kRecompileShadersForms),
-    /// Applies the given pipeline state overrides, on the pass of the given index or on every pass.
+    /// Applies the given pipeline state overrides, on the pass given or on every pass.
     JSB_OVERLOADS(overridePipelineStates, kOverridePipelineStatesForms),
     /// Makes one property table per pass; unless given false, also resets the passes' uniforms and textures.
     JSB_OVERLOADS(resetUniforms, kResetUniformsForms),
-    /// Clears the named property, on the pass of the given index or on every pass.
+    /// Clears the named property, on the pass given or on every pass.
     JSB_OVERLOADS(setPropertyNull, kSetPropertyNullForms),
-    /// Sets the named property to a value of the setter's kind, on the pass of the given index or on every pass.
+    /// setPropertyFloat32: Sets the named property to a number, on the pass given or on every pass.
+    /// setPropertyInt32: Sets the named property to an integer, on the pass given or on every pass.
+    /// setPropertyVec2: Sets the named property to a 2-component vector, on the pass given or on every pass.
+    /// setPropertyVec3: Sets the named property to a 3-component vector, on the pass given or on every pass.
+    /// setPropertyVec4: Sets the named property to a 4-component vector, on the pass given or on every pass.
+    /// setPropertyColor: Sets the named property to a colour, on the pass given or on every pass.
+    /// setPropertyMat3: Sets the named property to a 3x3 matrix, on the pass given or on every pass.
+    /// setPropertyMat4: Sets the named property to a 4x4 matrix, on the pass given or on every pass.
+    /// setPropertyQuaternion: Sets the named property to a quaternion, on the pass given or on every pass.
+    /// setPropertyTextureBase: Sets the named property to a texture asset, on the pass given or on every pass.
+    /// setPropertyGFXTexture: Sets the named property to a device texture, on the pass given or on every pass.
     QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_SETTER_ROW_)
-    /// Sets the named property to a list of values of the setter's kind, on every pass.
+    /// setPropertyFloat32Array: Sets the named property to an array of numbers, on every pass.
+    /// setPropertyInt32Array: Sets the named property to an array of integers, on every pass.
+    /// setPropertyVec2Array: Sets the named property to an array of 2-component vectors, on every pass.
+    /// setPropertyVec3Array: Sets the named property to an array of 3-component vectors, on every pass.
+    /// setPropertyVec4Array: Sets the named property to an array of 4-component vectors, on every pass.
+    /// setPropertyColorArray: Sets the named property to an array of colours, on every pass.
+    /// setPropertyMat3Array: Sets the named property to an array of 3x3 matrices, on every pass.
+    /// setPropertyMat4Array: Sets the named property to an array of 4x4 matrices, on every pass.
+    /// setPropertyQuaternionArray: Sets the named property to an array of quaternions, on every pass.
+    /// setPropertyTextureBaseArray: Sets the named property to an array of texture assets, on every pass.
+    /// setPropertyGFXTextureArray: Sets the named property to an array of device textures, on every pass.
     QZ_MATERIAL_PROPERTY_KINDS(QZ_MATERIAL_ARRAY_SETTER_ROW_)
     /// The named property's stored value (math values as live views), on the given pass or the first; null if none.
     JSB_OVERLOADS(_getProperty, kGetPropertyForms),

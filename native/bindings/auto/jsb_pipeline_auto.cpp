@@ -85,12 +85,18 @@ constexpr Row kPassDescRows[] = {
 /// Makes a description of a 2D colour render texture of unknown format that follows the window; arguments are ignored.
 constexpr Row kTextureDescNew = JSB_NEW_ANY(RenderTextureDesc);
 constexpr Row kTextureDescRows[] = {
-    /// The texture's name, by which framebuffer descriptions name it (`name`), and its texture type (`type`).
-    JSB_ACCESSOR(name, &RenderTextureDesc::name),     JSB_ACCESSOR(type, &RenderTextureDesc::type),
-    /// How the texture is used, as texture usage bits (`usage`), and its pixel format (`format`).
-    JSB_ACCESSOR(usage, &RenderTextureDesc::usage),   JSB_ACCESSOR(format, &RenderTextureDesc::format),
-    /// The texture's width and height in pixels; -1 follows the window's size.
-    JSB_ACCESSOR(width, &RenderTextureDesc::width),   JSB_ACCESSOR(height, &RenderTextureDesc::height),
+    /// The texture's name, by which framebuffer descriptions name it.
+    JSB_ACCESSOR(name, &RenderTextureDesc::name),
+    /// The texture's type (2D by default).
+    JSB_ACCESSOR(type, &RenderTextureDesc::type),
+    /// How the texture is used, as texture usage bits (a colour attachment by default).
+    JSB_ACCESSOR(usage, &RenderTextureDesc::usage),
+    /// The texture's pixel format (unknown by default).
+    JSB_ACCESSOR(format, &RenderTextureDesc::format),
+    /// The texture's width in pixels; -1 follows the window's width.
+    JSB_ACCESSOR(width, &RenderTextureDesc::width),
+    /// The texture's height in pixels; -1 follows the window's height.
+    JSB_ACCESSOR(height, &RenderTextureDesc::height),
 };
 /// Makes an empty framebuffer description; any arguments are ignored.
 constexpr Row kFramebufferDescNew = JSB_NEW_ANY(FrameBufferDesc);

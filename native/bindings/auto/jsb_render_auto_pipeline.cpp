@@ -194,7 +194,7 @@ constexpr Row kBasicPipelineRows[] = {
     JSB_METHOD(addBuiltinReflectionProbePass, &BP::addBuiltinReflectionProbePass),
     /// The descriptor set layout of a shader at an update frequency, or null when the shader has none.
     JSB_METHOD(getDescriptorSetLayout, static_cast<LayoutByName>(&BP::getDescriptorSetLayout)),
-    /// Setters of a named matrix, vector, colour, float, buffer, texture or sampler, or built-in camera and light data.
+    /// The value setters: each is described where QZ_SETTER_VALUE_ROWS_ is defined.
     QZ_SETTER_VALUE_ROWS_(BP),
     /// Adds a window's colour target under a name, with a depth-stencil name if given, or updates it; answers its id.
     JSB_OVERLOADS(addRenderWindow, kWindowForms),

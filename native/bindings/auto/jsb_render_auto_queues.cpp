@@ -73,7 +73,7 @@ constexpr Row kSetterFrustumForms[] = {
     JSB_FORM_ON(1, &frustumAtLevel0<Setter>),
 };
 constexpr Row kSetterRows[] = {
-    /// Setters of a named matrix, vector, colour, float, buffer, texture or sampler, or built-in camera and light data.
+    /// The value setters: each is described where QZ_SETTER_VALUE_ROWS_ is defined.
     QZ_SETTER_VALUE_ROWS_(Setter),
     /// Sets the frustum constants of a directional light's shadow cascade (level 0 if left out) for a camera.
     JSB_OVERLOADS(setBuiltinDirectionalLightFrustumConstants, kSetterFrustumForms),

@@ -344,7 +344,25 @@ void resolveDepthStencil3(B *b, std::string source, std::string target, ResolveM
     b->resolveDepthStencil(source, target, depth, ResolveMode::SAMPLE_ZERO);
 }
 
-// The setters of a builder (Setter) and of the pipeline (BasicPipeline), one list for both.
+// The setters of a builder (Setter) and of the pipeline (BasicPipeline), one list for both: a builder's values
+// are its pass's or queue's, the pipeline's those of the whole graph.
+/// setMat4: Writes a 4x4 matrix into the uniform of the name given.
+/// setQuaternion: Writes a quaternion's x, y, z, w into the 4-component uniform of the name given.
+/// setColor: Writes a colour's x, y, z, w (red, green, blue, alpha) into the uniform of the name given.
+/// setVec4: Writes a 4-component vector into the uniform of the name given.
+/// setVec2: Writes a 2-component vector into the uniform of the name given.
+/// setFloat: Writes a number into the uniform of the name given.
+/// setArrayBuffer: Writes the bytes of an ArrayBuffer into the uniform block of the name given.
+/// setBuffer: Binds a buffer to the descriptor of the name given.
+/// setTexture: Binds a texture to the descriptor of the name given.
+/// setSampler: Binds a sampler to the descriptor of the name given.
+/// setBuiltinCameraConstants: Writes a camera's built-in constants (its matrices and position, its scene's main light).
+/// setBuiltinDirectionalLightConstants: Writes a directional light's constants as the main light's (camera unused).
+/// setBuiltinSphereLightConstants: Writes a sphere light's constants, for a camera that belongs to a render scene.
+/// setBuiltinSpotLightConstants: Writes a spot light's constants and shadow, for a camera in a render scene.
+/// setBuiltinPointLightConstants: Writes a point light's constants, for a camera that belongs to a render scene.
+/// setBuiltinRangedDirectionalLightConstants: Takes a ranged directional light and a camera, and writes nothing.
+/// setBuiltinSpotLightFrustumConstants: Writes the shadow constants of a spot light's frustum.
 #define QZ_SETTER_VALUE_ROWS_(S)                                                                                     \
     JSB_METHOD(setMat4, &S::setMat4), JSB_METHOD_WITH(setQuaternion, Default, NamedQuaternion, &S::setQuaternion), \
         JSB_METHOD(setColor, &S::setColor), JSB_METHOD_WITH(setVec4, Default, NamedVec4, &S::setVec4),      \

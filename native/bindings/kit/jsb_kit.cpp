@@ -609,6 +609,18 @@ void attachHandMember(se::ScriptClass * /*cls*/, se::Object *proto, const void *
 }
 } // namespace
 
+bool attachAll(se::Object *holder, const HandFunction *functions, size_t count) {
+    if (!holder) return false;
+    bool attached = true;
+    for (size_t i = 0; i < count; ++i) {
+        const HandFunction &f = functions[i];
+        const bool put = f.function ? holder->attachFunction(f.name, f.function, nullptr, f.signature)
+                                    : holder->attachAccessor(f.name, f.getter, f.setter, nullptr, f.signature);
+        attached = attached && put;
+    }
+    return attached;
+}
+
 void Unit::attachWhenMade(const HandMember *members, size_t count) const {
     for (size_t i = 0; i < count; ++i) {
         const HandMember &m = members[i];

@@ -66,7 +66,12 @@
 // `/// ` line directly above the row's first line, one line ending with a full stop:
 //        /// The profile's name, by which `AudioEngine.getProfile` finds it.
 //        JSB_ACCESSOR(name, &Profile::name),
-// One row per line: rows a macro makes on one line share the line above. Record fields need none.
+// One row per line. Rows that one line makes (a macro's) are described one by one by named lines, `/// name: ...`,
+// directly above that line or above the macro's definition:
+//        /// setMat4: Sets the named 4x4 matrix.
+//        /// setColor: Sets the named colour.
+//        #define QZ_SETTER_ROWS_(S) JSB_METHOD(setMat4, &S::setMat4), JSB_METHOD(setColor, &S::setColor)
+// Record fields need none.
 //
 // Bound names come from the unit's native path ("qz" gives "js_qz_<Class>_<member>" with "_static", "_get" and
 // "_set" for statics and accessor halves, "js_new_qz_<Native>" for constructors, "__SWIG_<n>" after a form), and
@@ -187,7 +192,8 @@
 // own rows are; an accessor gives the value read, then the value set. Where no converter says it:
 // hand::Optional<T> may be left out, hand::OrNull<T> is T or null, hand::Object<T> an object of T's class (null
 // refused), hand::ListOf<T> an array of T, hand::OneOf<A, B...> any of them, hand::As<Tag, T> converts T by Tag's
-// rule, hand::Say<"words"> is a value in words, and hand::Any alone takes whatever it is given. A member added to a
+// rule, hand::Say<"words"> is a value in words, hand::Then<A, B...> their words one after the other, and
+// hand::Any alone takes whatever it is given. A member added to a
 // script class without a row (addMethod, attachFunction on its prototype or constructor) is recorded with the
 // class's own members: cls->recordMember({.name, .kind, .declared = &hand::kSignature<R, A...>}). Constant data: no
 // call reads it.
@@ -215,6 +221,9 @@ struct OneOf {};
 template <typename Tag, typename T>
 struct As {};
 struct Any {};
+// The forms one after the other, as one value in words: Then<Say<"object by name of ">, Object<T>>.
+template <typename... T>
+struct Then {};
 
 template <typename T>
 struct Form {
@@ -255,6 +264,10 @@ struct Form<OneOf<A, B...>> {
         Form<A>::write(f);
         ((f.text(", or "), Form<B>::write(f)), ...);
     }
+};
+template <typename... T>
+struct Form<Then<T...>> {
+    static void write(ScriptForm &f) { (Form<T>::write(f), ...); }
 };
 template <typename Tag, typename T>
 struct Form<As<Tag, T>> {
@@ -374,6 +387,34 @@ constexpr HandMember handAccessor(const char *cls, const char *name, se::NativeC
 }
 constexpr HandMember handStatic(const char *cls, const char *name, se::NativeCallback function) {
     return HandMember{cls, name, function, nullptr, nullptr, true};
+}
+
+// A function written by hand on a namespace object or another plain object (`jsb`, `jsb.zipUtils`, the global
+// object), or an accessor there: attachAll puts each on its holder with the forms it declares (JSB_DECLARE), which
+// the function carries for the reference of the script API (se::Object::declaredOf).
+//        static constexpr kit::HandFunction kFunctions[] = {
+//            /// Answers the string stored under the key, or null when nothing is.
+//            JSB_DECLARE(kit::handFunction("getItem", _SE(getItem)), hand::OrNull<std::string>, std::string),
+//        };
+//        kit::attachAll(storage, kFunctions);
+struct HandFunction {
+    const char *name;
+    se::NativeCallback function{nullptr};
+    se::NativeCallback getter{nullptr};
+    se::NativeCallback setter{nullptr};
+    const Signature *signature{nullptr}; // an accessor's: the value read, then the value set
+};
+constexpr HandFunction handFunction(const char *name, se::NativeCallback function) {
+    return HandFunction{name, function};
+}
+constexpr HandFunction handProperty(const char *name, se::NativeCallback getter, se::NativeCallback setter) {
+    return HandFunction{name, nullptr, getter, setter};
+}
+// Each function of the table on `holder`, in order; false when one could not be put on.
+bool attachAll(se::Object *holder, const HandFunction *functions, size_t count);
+template <size_t N>
+bool attachAll(se::Object *holder, const HandFunction (&functions)[N]) {
+    return attachAll(holder, functions, N);
 }
 
 // A unit: its table of classes (constant data) and what its registration keeps for other code: every class's

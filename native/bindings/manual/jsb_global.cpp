@@ -3,6 +3,8 @@
 #include "base/Scheduler.h"
 #include "base/ThreadPool.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/kit/JSBNativeDataHolder.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_global_image.h"
 #include "bindings/manual/jsb_global_platform.h"
 #include "bindings/manual/jsb_module_loader.h"
@@ -192,13 +194,101 @@ qz::ThreadPool *scriptCorePool() { return g_scriptCorePool; }
 
 void setApplicationHooks(ApplicationHooks hooks) { g_applicationHooks = std::move(hooks); }
 
+namespace {
+
+namespace hand = kit::hand;
+using LoadCallback = hand::Say<"function, called with the image record {data, width, height, format, "
+                               "mipmapLevelDataSize}, or with nothing (a failed download: undefined, then why)">;
+
+// The functions on the global object, then those on `jsb` and `performance`, each in the order scripts see
+// when they list them.
+constexpr kit::HandFunction kModuleFunctions[] = {
+    /// Runs the script file at the path given and answers its completion value; undefined when it cannot run.
+    JSB_DECLARE(kit::handFunction("require", _SE(require)),
+                hand::Say<"any (the script's completion value), undefined when it fails">, std::string),
+    /// Loads the module at the path (relative to the folder given second, if any) and answers its exports.
+    JSB_DECLARE(kit::handFunction("requireModule", _SE(moduleRequire)), hand::Say<"any (the module's exports)">,
+                std::string, hand::Optional<std::string>),
+};
+constexpr kit::HandFunction kJsbFunctions[] = {
+    /// Runs the script engine's garbage collector now.
+    JSB_DECLARE(kit::handFunction("garbageCollect", _SE(jsc_garbageCollect)), void, hand::Any),
+    /// Writes to the log every native object that has a script object, sorted by class name.
+    JSB_DECLARE(kit::handFunction("dumpNativePtrToSeObjectMap", _SE(jsc_dumpNativePtrToSeObjectMap)), void,
+                hand::Any),
+    /// Loads an image (a file path, URL or data URL), then calls the callback with its record, or with none on failure.
+    JSB_DECLARE(kit::handFunction("loadImage", _SE(js_loadImage)), void, std::string, LoadCallback),
+    /// Saves RGBA pixels (typed array, width, height, file path) as an image file; an optional callback hears success.
+    JSB_DECLARE(kit::handFunction("saveImageData", _SE(js_saveImageData)), void,
+                hand::Say<"typed array of at least width x height x 4 bytes">,
+                hand::Say<"integer (any value read as a number)">, hand::Say<"integer (any value read as a number)">,
+                std::string, hand::Optional<hand::Say<"function, called with true when saved, else false">>),
+    /// Opens an http, https or mailto address in the system's browser or mail program; other addresses are refused.
+    JSB_DECLARE(kit::handFunction("openURL", _SE(JSB_openURL)), void, std::string),
+    /// Puts the text given on the system clipboard.
+    JSB_DECLARE(kit::handFunction("copyTextToClipboard", _SE(JSB_copyTextToClipboard)), void, std::string),
+    /// Asks the application to draw this many frames a second (an integer).
+    JSB_DECLARE(kit::handFunction("setPreferredFramesPerSecond", _SE(JSB_setPreferredFramesPerSecond)), void,
+                hand::Say<"integer (any value read as a number; NaN as 0)">),
+    /// Frees the pixels of an image record's data (its `data`, from jsb.loadImage) once they are no longer needed.
+    JSB_DECLARE(kit::handFunction("destroyImage", _SE(js_destroyImage)), void,
+                hand::OneOf<hand::Object<qz::JSBNativeDataHolder>, hand::Say<"anything else (ignored)">>),
+    /// Shows the text input box, with an options object: defaultValue, maxLength, multiple, width, height and so on.
+    JSB_DECLARE(kit::handFunction("showInputBox", _SE(JSB_showInputBox)), void,
+                hand::Say<"object {defaultValue: string, maxLength: number, multiple: boolean; optional: "
+                          "confirmHold, isBold, isItalic, isUnderline: boolean; confirmType, inputType: string; "
+                          "originX, originY, width, height, fontSize, fontColor, underlineColor, backColor, "
+                          "backgroundColor, textAlignment: number} (each of exactly that type)">),
+    /// Hides the text input box shown by jsb.showInputBox.
+    JSB_DECLARE(kit::handFunction("hideInputBox", _SE(JSB_hideInputBox)), void, hand::Any),
+    /// Shows (true) or hides (false) the mouse cursor over the game's window.
+    JSB_DECLARE(kit::handFunction("setCursorEnabled", _SE(JSB_setCursorEnabled)), void,
+                hand::Say<"any value, taken as true or false">),
+    /// Compiles the script file at the first path into a code cache written at the second; answers success.
+    JSB_DECLARE(kit::handFunction("saveByteCode", _SE(JSB_saveByteCode)), bool, std::string, std::string),
+    /// Answers a new ArrayBuffer of the byte length given (a whole number), or null for 0 bytes.
+    JSB_DECLARE(kit::handFunction("createExternalArrayBuffer", _SE(jsb_createExternalArrayBuffer)),
+                hand::Say<"ArrayBuffer, or null for 0 bytes">, hand::Say<"whole number from 0 to 4294967295">),
+};
+constexpr kit::HandFunction kProcessMembers[] = {
+    /// The application's command-line arguments as an array of strings; null when the application gives none.
+    JSB_DECLARE(kit::handProperty("argv", _SE(JSB_process_get_argv), nullptr),
+                hand::OrNull<std::vector<std::string>>),
+};
+constexpr kit::HandFunction kGlobalFunctions[] = {
+    /// Answers the platform the game runs on, as the integer of the engine's platform enumeration.
+    JSB_DECLARE(kit::handFunction("__getPlatform", _SE(JSBCore_platform)), int32_t, hand::Any),
+    /// Answers the name of the operating system family the game's scripts branch on.
+    JSB_DECLARE(kit::handFunction("__getOS", _SE(JSBCore_os)), hand::Say<"string (\"Windows\")">, hand::Any),
+    /// Answers the operating system's version as a string; empty when it is not known.
+    JSB_DECLARE(kit::handFunction("__getOSVersion", _SE(JSB_getOSVersion)), std::string, hand::Any),
+    /// Answers false: this runtime has no high-precision event mode.
+    JSB_DECLARE(kit::handFunction("__supportHPE", _SE(JSB_supportHPE)), hand::Say<"false">, hand::Any),
+    /// Answers the user's language as an English name in lower case ("english", "german"...).
+    JSB_DECLARE(kit::handFunction("__getCurrentLanguage", _SE(JSBCore_getCurrentLanguage)), std::string,
+                hand::Any),
+    /// Answers the user's language as its two-letter code ("en", "de"...).
+    JSB_DECLARE(kit::handFunction("__getCurrentLanguageCode", _SE(JSBCore_getCurrentLanguageCode)), std::string,
+                hand::Any),
+    /// Restarts the script engine after this frame: the game's scripts run again from the start.
+    JSB_DECLARE(kit::handFunction("__restartVM", _SE(JSB_core_restartVM)), void, hand::Any),
+    /// Closes the game's window, which ends the application.
+    JSB_DECLARE(kit::handFunction("__close", _SE(JSB_closeWindow)), void, hand::Any),
+    /// Answers whether the one argument is an object that still holds a native object.
+    JSB_DECLARE(kit::handFunction("__isObjectValid", _SE(JSB_isObjectValid)), bool, hand::Say<"any value">),
+    /// Asks the application to exit once this frame ends.
+    JSB_DECLARE(kit::handFunction("__exit", _SE(JSB_exit)), void, hand::Any),
+};
+constexpr kit::HandFunction kPerformanceFunctions[] = {
+    /// Answers the milliseconds since the script engine started, with a microsecond fraction.
+    JSB_DECLARE(kit::handFunction("now", _SE(js_performance_now)), double, hand::Any),
+};
+
+} // namespace
+
 bool registerGlobals(se::Object *global) {
     g_scriptCorePool = qz::ThreadPool::newFixedPool(5);
-
-    /// Runs the script file at the path given (a string) and answers its completion value; false when it fails.
-    global->attachFunction("require", _SE(require));
-    /// Loads the module at the path (relative to the folder given second, if any) and answers its exports.
-    global->attachFunction("requireModule", _SE(moduleRequire));
+    kit::attachAll(global, kModuleFunctions);
 
     se::Value jsbValue;
     if (global->readProperty("jsb", &jsbValue) && jsbValue.isObject()) {
@@ -209,68 +299,19 @@ bool registerGlobals(se::Object *global) {
         global->writeProperty("jsb", se::Value(g_jsbObject));
     }
     g_jsbObject->addRoot();
-
-    // Defined in this order, which scripts see when they list the members.
-    /// Runs the script engine's garbage collector now.
-    g_jsbObject->attachFunction("garbageCollect", _SE(jsc_garbageCollect));
-    /// Writes to the log every native object that has a script object, sorted by class name.
-    g_jsbObject->attachFunction("dumpNativePtrToSeObjectMap", _SE(jsc_dumpNativePtrToSeObjectMap));
-    /// Loads an image (a file path, URL or data URL), then calls the callback with its record, or with none on failure.
-    g_jsbObject->attachFunction("loadImage", _SE(js_loadImage));
-    /// Saves RGBA pixels (typed array, width, height, file path) as an image file; an optional callback hears success.
-    g_jsbObject->attachFunction("saveImageData", _SE(js_saveImageData));
-    /// Opens an http, https or mailto address in the system's browser or mail program; other addresses are refused.
-    g_jsbObject->attachFunction("openURL", _SE(JSB_openURL));
-    /// Puts the text given on the system clipboard.
-    g_jsbObject->attachFunction("copyTextToClipboard", _SE(JSB_copyTextToClipboard));
-    /// Asks the application to draw this many frames a second (an integer).
-    g_jsbObject->attachFunction("setPreferredFramesPerSecond", _SE(JSB_setPreferredFramesPerSecond));
-    /// Frees the pixels of an image record that jsb.loadImage gave, once they are no longer needed.
-    g_jsbObject->attachFunction("destroyImage", _SE(js_destroyImage));
-    /// Shows the text input box, with an options object: defaultValue, maxLength, multiple, width, height and so on.
-    g_jsbObject->attachFunction("showInputBox", _SE(JSB_showInputBox));
-    /// Hides the text input box shown by jsb.showInputBox.
-    g_jsbObject->attachFunction("hideInputBox", _SE(JSB_hideInputBox));
-    /// Shows (true) or hides (false) the mouse cursor over the game's window.
-    g_jsbObject->attachFunction("setCursorEnabled", _SE(JSB_setCursorEnabled));
-    /// Compiles the script file at the first path into a code cache written at the second; answers success.
-    g_jsbObject->attachFunction("saveByteCode", _SE(JSB_saveByteCode));
-    /// Answers a new ArrayBuffer of the byte length given (a whole number), or null for 0 bytes.
-    g_jsbObject->attachFunction("createExternalArrayBuffer", _SE(jsb_createExternalArrayBuffer));
+    kit::attachAll(g_jsbObject, kJsbFunctions);
     prepareImageFunctions();
 
     se::Object *process = se::Object::newPlainObject();
-    /// The application's command-line arguments as an array of strings; null when the application gives none.
-    process->attachAccessor("argv", _SE(JSB_process_get_argv), nullptr);
+    kit::attachAll(process, kProcessMembers);
     /// The application's process: its command-line arguments (argv).
     g_jsbObject->writeProperty("process", se::Value(process));
     se::dropReference(process);
     registerZipUtils(g_jsbObject);
-
-    /// Answers the platform the game runs on, as the integer of the engine's platform enumeration.
-    global->attachFunction("__getPlatform", _SE(JSBCore_platform));
-    /// Answers the name of the operating system family the game's scripts branch on.
-    global->attachFunction("__getOS", _SE(JSBCore_os));
-    /// Answers the operating system's version as a string; empty when it is not known.
-    global->attachFunction("__getOSVersion", _SE(JSB_getOSVersion));
-    /// Answers false: this runtime has no high-precision event mode.
-    global->attachFunction("__supportHPE", _SE(JSB_supportHPE));
-    /// Answers the user's language as an English name in lower case ("english", "german"...).
-    global->attachFunction("__getCurrentLanguage", _SE(JSBCore_getCurrentLanguage));
-    /// Answers the user's language as its two-letter code ("en", "de"...).
-    global->attachFunction("__getCurrentLanguageCode", _SE(JSBCore_getCurrentLanguageCode));
-    /// Restarts the script engine after this frame: the game's scripts run again from the start.
-    global->attachFunction("__restartVM", _SE(JSB_core_restartVM));
-    /// Closes the game's window, which ends the application.
-    global->attachFunction("__close", _SE(JSB_closeWindow));
-    /// Answers whether the one argument is an object that still holds a native object.
-    global->attachFunction("__isObjectValid", _SE(JSB_isObjectValid));
-    /// Asks the application to exit once this frame ends.
-    global->attachFunction("__exit", _SE(JSB_exit));
+    kit::attachAll(global, kGlobalFunctions);
 
     se::Object *performance = se::Object::newPlainObject();
-    /// Answers the milliseconds since the script engine started, with a microsecond fraction.
-    performance->attachFunction("now", _SE(js_performance_now));
+    kit::attachAll(performance, kPerformanceFunctions);
     /// The clock for timing: now() answers milliseconds since the script engine started.
     global->writeProperty("performance", se::Value(performance));
     se::dropReference(performance);

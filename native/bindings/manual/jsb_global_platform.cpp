@@ -8,6 +8,7 @@
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_global.h"
 #include "platform/BasePlatform.h"
 #include "platform/UrlOpener.h"
@@ -482,29 +483,46 @@ SE_BIND_FUNC(JSB_setCursorEnabled);
 SE_BIND_FUNC(JSB_saveByteCode);
 SE_BIND_FUNC(jsb_createExternalArrayBuffer);
 
+namespace {
+
+namespace hand = kit::hand;
+using Path = hand::Say<"string (only a string)">;
+using Bytes = hand::Say<"string, ArrayBuffer or typed array (its bytes)">;
+using Inflated = hand::Say<"ArrayBuffer, or null when nothing inflates">;
+using KeyPart = hand::Say<"number (only a number), taken as 32 bits">;
+
+// In the order of QZ_ZIP_FORWARDERS after inflateMemory, each with its description.
+constexpr kit::HandFunction kZipFunctions[] = {
+    /// Inflates deflated bytes (string, ArrayBuffer or typed array; a size hint may follow) to an ArrayBuffer or null.
+    JSB_DECLARE(kit::handFunction("inflateMemory", _SE(JSB_zipUtils_inflateMemory)), Inflated, Bytes,
+                hand::Optional<hand::Say<"number (only a number): the expected size, 0 to 4294967295 bytes">>),
+    /// Inflates the gzip file at the path and answers its bytes as an ArrayBuffer; null when it cannot.
+    JSB_DECLARE(kit::handFunction("inflateGZipFile", _SE(JSB_zipUtils_inflateGZipFile)), Inflated, Path),
+    /// Answers whether the file at the path starts as a gzip file does.
+    JSB_DECLARE(kit::handFunction("isGZipFile", _SE(JSB_zipUtils_isGZipFile)), bool, Path),
+    /// Answers whether the bytes (string, ArrayBuffer or typed array) start as gzip data does.
+    JSB_DECLARE(kit::handFunction("isGZipBuffer", _SE(JSB_zipUtils_isGZipBuffer)), bool, Bytes),
+    /// Inflates the engine's compressed (QZZ) file at the path and answers its bytes as an ArrayBuffer, or null.
+    JSB_DECLARE(kit::handFunction("inflateQZZFile", _SE(JSB_zipUtils_inflateQZZFile)), Inflated, Path),
+    /// Inflates compressed (QZZ) bytes (string, ArrayBuffer or typed array) into an ArrayBuffer, or null.
+    JSB_DECLARE(kit::handFunction("inflateQZZBuffer", _SE(JSB_zipUtils_inflateQZZBuffer)), Inflated, Bytes),
+    /// Answers whether the file at the path is a compressed (QZZ) file.
+    JSB_DECLARE(kit::handFunction("isQZZFile", _SE(JSB_zipUtils_isQZZFile)), bool, Path),
+    /// Answers whether the bytes (string, ArrayBuffer or typed array) are compressed (QZZ) data.
+    JSB_DECLARE(kit::handFunction("isQZZBuffer", _SE(JSB_zipUtils_isQZZBuffer)), bool, Bytes),
+    /// Sets one 32-bit part (index 0 to 3, then the value) of the key that encrypted textures are read with.
+    JSB_DECLARE(kit::handFunction("setPvrEncryptionKeyPart", _SE(JSB_zipUtils_setPvrEncryptionKeyPart)), void,
+                hand::Say<"number (only a number): the part's index, 0 to 3">, KeyPart),
+    /// Sets the whole key that encrypted textures are read with, as four 32-bit parts.
+    JSB_DECLARE(kit::handFunction("setPvrEncryptionKey", _SE(JSB_zipUtils_setPvrEncryptionKey)), void, KeyPart,
+                KeyPart, KeyPart, KeyPart),
+};
+
+} // namespace
+
 void registerZipUtils(se::Object *jsbObject) {
     se::Object *zipUtils = se::Object::newPlainObject();
-    /// Inflates deflated bytes (string, ArrayBuffer or typed array; a size hint may follow) to an ArrayBuffer or null.
-    zipUtils->attachFunction("inflateMemory", _SE(JSB_zipUtils_inflateMemory));
-    // In the order of QZ_ZIP_FORWARDERS, each with its description.
-    /// Inflates the gzip file at the path and answers its bytes as an ArrayBuffer; null when it cannot.
-    zipUtils->attachFunction("inflateGZipFile", _SE(JSB_zipUtils_inflateGZipFile));
-    /// Answers whether the file at the path starts as a gzip file does.
-    zipUtils->attachFunction("isGZipFile", _SE(JSB_zipUtils_isGZipFile));
-    /// Answers whether the bytes (string, ArrayBuffer or typed array) start as gzip data does.
-    zipUtils->attachFunction("isGZipBuffer", _SE(JSB_zipUtils_isGZipBuffer));
-    /// Inflates the engine's compressed (QZZ) file at the path and answers its bytes as an ArrayBuffer, or null.
-    zipUtils->attachFunction("inflateQZZFile", _SE(JSB_zipUtils_inflateQZZFile));
-    /// Inflates compressed (QZZ) bytes (string, ArrayBuffer or typed array) into an ArrayBuffer, or null.
-    zipUtils->attachFunction("inflateQZZBuffer", _SE(JSB_zipUtils_inflateQZZBuffer));
-    /// Answers whether the file at the path is a compressed (QZZ) file.
-    zipUtils->attachFunction("isQZZFile", _SE(JSB_zipUtils_isQZZFile));
-    /// Answers whether the bytes (string, ArrayBuffer or typed array) are compressed (QZZ) data.
-    zipUtils->attachFunction("isQZZBuffer", _SE(JSB_zipUtils_isQZZBuffer));
-    /// Sets one 32-bit part (index 0 to 3, then the value) of the key that encrypted textures are read with.
-    zipUtils->attachFunction("setPvrEncryptionKeyPart", _SE(JSB_zipUtils_setPvrEncryptionKeyPart));
-    /// Sets the whole key that encrypted textures are read with, as four 32-bit parts.
-    zipUtils->attachFunction("setPvrEncryptionKey", _SE(JSB_zipUtils_setPvrEncryptionKey));
+    kit::attachAll(zipUtils, kZipFunctions);
     /// Compressed data: tests for and inflates gzip and the engine's compressed files and buffers.
     jsbObject->writeProperty("zipUtils", se::Value(zipUtils));
     se::dropReference(zipUtils);

@@ -5,6 +5,7 @@
 
 #include "base/Log.h"
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_nerova_manual.h"
 #include "core/event/EngineEvents.h"
 #include "platform/FileUtils.h"
@@ -88,6 +89,25 @@ SE_BIND_PROP_GET(JSB_localStorage_getLength);
 #undef QZ_STORAGE_KEY
 #undef QZ_STORAGE_COUNT
 
+namespace hand = jsb::kit::hand;
+constexpr jsb::kit::HandFunction kStorageMembers[] = {
+    /// Answers the string stored under the key, or null when nothing is.
+    JSB_DECLARE(jsb::kit::handFunction("getItem", _SE(JSB_localStorageGetItem)), hand::OrNull<std::string>,
+                std::string),
+    /// Removes what is stored under the key.
+    JSB_DECLARE(jsb::kit::handFunction("removeItem", _SE(JSB_localStorageRemoveItem)), void, std::string),
+    /// Stores the value (as its text) under the key; the store is written to disk after the frame.
+    JSB_DECLARE(jsb::kit::handFunction("setItem", _SE(JSB_localStorageSetItem)), void, std::string,
+                hand::Say<"any value (stored as its text: undefined as \"undefined\")">),
+    /// Removes everything stored.
+    JSB_DECLARE(jsb::kit::handFunction("clear", _SE(JSB_localStorageClear)), void),
+    /// Answers the key at the index given (0 to length - 1); an empty string past the end.
+    JSB_DECLARE(jsb::kit::handFunction("key", _SE(JSB_localStorageKey)), std::string,
+                hand::Say<"integer (any value read as a number)">),
+    /// How many keys the store holds.
+    JSB_DECLARE(jsb::kit::handProperty("length", _SE(JSB_localStorage_getLength), nullptr), int32_t),
+};
+
 } // namespace
 
 namespace jsb {
@@ -105,18 +125,7 @@ bool registerLocalStorage(se::Object *global) {
     }
 
     se::Object *storage = se::Object::newPlainObject();
-    /// Answers the string stored under the key, or null when nothing is.
-    storage->attachFunction("getItem", _SE(JSB_localStorageGetItem));
-    /// Removes what is stored under the key.
-    storage->attachFunction("removeItem", _SE(JSB_localStorageRemoveItem));
-    /// Stores the value (as its text) under the key; the store is written to disk after the frame.
-    storage->attachFunction("setItem", _SE(JSB_localStorageSetItem));
-    /// Removes everything stored.
-    storage->attachFunction("clear", _SE(JSB_localStorageClear));
-    /// Answers the key at the index given (0 to length - 1); an empty string past the end.
-    storage->attachFunction("key", _SE(JSB_localStorageKey));
-    /// How many keys the store holds.
-    storage->attachAccessor("length", _SE(JSB_localStorage_getLength), nullptr);
+    jsb::kit::attachAll(storage, kStorageMembers);
     /// The game's key-value store of strings, kept in the writable folder across runs.
     sys->writeProperty("localStorage", se::Value(storage));
     se::dropReference(storage);

@@ -173,8 +173,12 @@ bool registerValueBindings(se::Object *jsbObject) {
                     qz::ISystemWindowManager *),
     };
     nerovaUnit().attachWhenMade(kMembers);
-    /// Sets the function called with (location, message, stack) for each exception a script throws.
-    if (jsbObject) jsbObject->attachFunction("onError", _SE(js_se_setExceptionCallback));
+    static constexpr kit::HandFunction kJsbFunctions[] = {
+        /// Sets the function called with (location, message, stack) for each exception a script throws.
+        JSB_DECLARE(kit::handFunction("onError", _SE(js_se_setExceptionCallback)), void,
+                    hand::Say<"function, called with (location, message, stack): strings, each null when unknown">),
+    };
+    if (jsbObject) kit::attachAll(jsbObject, kJsbFunctions);
     if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
         engine->queueBeforeCleanupHook([] {
             if (g_motionArray) {

@@ -45,6 +45,14 @@ bool JSB_getOrCreatePipelineState(se::CallState &s) {
 }
 SE_BIND_FUNC(JSB_getOrCreatePipelineState);
 
+namespace hand = kit::hand;
+constexpr kit::HandFunction kManagerFunctions[] = {
+    /// Answers the cached pipeline state for a pass, shader, render pass and input assembler.
+    JSB_DECLARE(kit::handFunction("getOrCreatePipelineState", _SE(JSB_getOrCreatePipelineState)),
+                qz::gfx::PipelineState *, hand::Object<qz::scene::Pass>, hand::Object<qz::gfx::Shader>,
+                hand::Object<qz::gfx::RenderPass>, hand::Object<qz::gfx::InputAssembler>),
+};
+
 } // namespace
 
 } // namespace jsb
@@ -60,8 +68,7 @@ bool register_all_pipeline_manual(se::Object *global) {
         se::dropReference(ns);
     }
     se::Object *manager = se::Object::newPlainObject();
-    /// Answers the cached pipeline state for a pass, shader, render pass and input assembler.
-    manager->attachFunction("getOrCreatePipelineState", _SE(jsb::JSB_getOrCreatePipelineState));
+    jsb::kit::attachAll(manager, jsb::kManagerFunctions);
     /// The classic pipeline's cache of pipeline states, for scripts that draw by hand.
     ns->writeProperty("PipelineStateManager", se::Value(manager));
     se::dropReference(manager);

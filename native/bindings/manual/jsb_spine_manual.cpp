@@ -230,6 +230,29 @@ bool js_register_spine_initSkeletonRenderer(se::CallState &s) {
 }
 SE_BIND_FUNC(js_register_spine_initSkeletonRenderer);
 
+namespace hand = jsb::kit::hand;
+using Uuid = hand::Say<"string (a number as its text; an object is refused)">;
+using LoadedData = hand::OneOf<hand::Object<spine::SkeletonData>, hand::Say<"undefined">>;
+constexpr jsb::kit::HandFunction kNamespaceFunctions[] = {
+    /// Binds the skeleton renderer given first to the skeleton data loaded under the uuid given second.
+    JSB_DECLARE(jsb::kit::handFunction("initSkeletonRenderer", _SE(js_register_spine_initSkeletonRenderer)), void,
+                hand::OneOf<hand::Object<qz::SkeletonRenderer>, hand::Say<"undefined or null (nothing is bound)">>,
+                Uuid),
+    /// Loads skeleton data (uuid, skeleton file path, atlas text, textures by page, scale); undefined on failure.
+    JSB_DECLARE(jsb::kit::handFunction("initSkeletonData", _SE(js_register_spine_initSkeletonData)), LoadedData,
+                Uuid, hand::Say<"string: the skeleton file's path (.skel or .bin: binary, else JSON)">,
+                hand::Say<"string: the atlas text">,
+                hand::Then<hand::Say<"object by page file name (names holding .png or .jpg) of ">,
+                           hand::Object<Texture2D>>,
+                hand::Say<"number: the scale (a value that reads as no number leaves 1)">),
+    /// Answers the skeleton data loaded under the uuid, or undefined when none is.
+    JSB_DECLARE(jsb::kit::handFunction("retainSkeletonData", _SE(js_register_spine_retainSkeletonData)), LoadedData,
+                Uuid),
+    /// Frees the skeleton data loaded under the uuid.
+    JSB_DECLARE(jsb::kit::handFunction("disposeSkeletonData", _SE(js_register_spine_disposeSkeletonData)), void,
+                Uuid),
+};
+
 // ---- the hand-written methods ----------------------------------------------------------------------------------
 
 // The native object of a runtime class in an argument: an object of the class (or a subclass) with its native
@@ -680,14 +703,7 @@ bool register_all_spine_manual(se::Object *global) {
         ns = se::Object::newPlainObject();
         global->writeProperty("spine", se::Value(ns));
     }
-    /// Binds the skeleton renderer given first to the skeleton data loaded under the uuid given second.
-    ns->attachFunction("initSkeletonRenderer", _SE(js_register_spine_initSkeletonRenderer));
-    /// Loads skeleton data (uuid, skeleton file path, atlas text, textures by page, scale); undefined on failure.
-    ns->attachFunction("initSkeletonData", _SE(js_register_spine_initSkeletonData));
-    /// Answers the skeleton data loaded under the uuid, or undefined when none is.
-    ns->attachFunction("retainSkeletonData", _SE(js_register_spine_retainSkeletonData));
-    /// Frees the skeleton data loaded under the uuid.
-    ns->attachFunction("disposeSkeletonData", _SE(js_register_spine_disposeSkeletonData));
+    jsb::kit::attachAll(ns, kNamespaceFunctions);
     se::dropReference(ns);
     attachMethods();
 

@@ -401,7 +401,30 @@ bool Object::writeProperty(std::string_view name, const Value &value) {
     return self->Set(currentContext(), key, jsValue).FromMaybe(false);
 }
 
-bool Object::attachFunction(const char *name, v8::FunctionCallback callback, void *data) {
+namespace {
+// The hidden property of a function that holds what its definer declares it takes and gives.
+v8::Local<v8::Private> declaredKey(v8::Isolate *isolate) {
+    return v8::Private::ForApi(isolate, v8::String::NewFromUtf8Literal(isolate, "se::declared"));
+}
+void keepDeclared(v8::Local<v8::Context> context, v8::Local<v8::Function> function, const void *declared) {
+    if (!declared || function.IsEmpty()) return;
+    v8::Isolate *isolate = context->GetIsolate();
+    function->SetPrivate(context, declaredKey(isolate), v8::External::New(isolate, const_cast<void *>(declared)))
+        .FromMaybe(false);
+}
+} // namespace
+
+const void *Object::declaredOf(v8::Local<v8::Value> function) {
+    if (function.IsEmpty() || !function->IsFunction() || !s_isolate) return nullptr;
+    v8::Local<v8::Value> kept;
+    if (!function.As<v8::Function>()->GetPrivate(currentContext(), declaredKey(s_isolate)).ToLocal(&kept) ||
+        !kept->IsExternal()) {
+        return nullptr;
+    }
+    return kept.As<v8::External>()->Value();
+}
+
+bool Object::attachFunction(const char *name, v8::FunctionCallback callback, void *data, const void *declared) {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
     v8::Local<v8::Object> self = handle();
@@ -414,10 +437,12 @@ bool Object::attachFunction(const char *name, v8::FunctionCallback callback, voi
         return false;
     }
     fn->SetName(key);
+    keepDeclared(context, fn, declared);
     return self->Set(context, key, fn).FromMaybe(false);
 }
 
-bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter, void *data) {
+bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter, void *data,
+                            const void *declared) {
     if (!isLive()) return false;
     v8::HandleScope scope(s_isolate);
     v8::Local<v8::Object> self = handle();
@@ -429,6 +454,7 @@ bool Object::attachAccessor(const char *name, v8::FunctionCallback getter, v8::F
     v8::Local<v8::Function> set;
     if (getter && !v8::Function::New(context, getter, external).ToLocal(&get)) return false;
     if (setter && !v8::Function::New(context, setter, external).ToLocal(&set)) return false;
+    keepDeclared(context, get.IsEmpty() ? set : get, declared);
     if (!get.IsEmpty()) {
         self->SetAccessorProperty(key, get, set);
         return true;

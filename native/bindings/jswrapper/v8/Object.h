@@ -65,9 +65,16 @@ public:
     bool readProperty(std::string_view name, Value *out, bool useInternedName = true) const;
     bool readPropertyByText(std::string_view name, Value *out) const { return readProperty(name, out, false); }
     bool writeProperty(std::string_view name, const Value &value);
-    bool attachFunction(const char *name, v8::FunctionCallback callback, void *data = nullptr);
+    // `declared`: what the definer declares the function (or the accessor) takes and gives, for the reference of
+    // the script API (the binding kit's signature; opaque here, as MemberRecord::declared is). It is kept on the
+    // function itself (on the getter, or the setter alone, of an accessor), where declaredOf finds it; no call
+    // reads it.
+    bool attachFunction(const char *name, v8::FunctionCallback callback, void *data = nullptr,
+                        const void *declared = nullptr);
     bool attachAccessor(const char *name, v8::FunctionCallback getter, v8::FunctionCallback setter,
-                        void *data = nullptr);
+                        void *data = nullptr, const void *declared = nullptr);
+    // The declaration attachFunction or attachAccessor kept on `function`; null for any other value.
+    static const void *declaredOf(v8::Local<v8::Value> function);
     bool ownPropertyNames(std::vector<std::string> *out) const;
     bool elementAt(uint32_t index, Value *out) const;
     bool setElementAt(uint32_t index, const Value &value);

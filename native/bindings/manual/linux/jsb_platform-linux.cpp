@@ -1,6 +1,7 @@
 #include <string>
 
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/kit/jsb_kit.h"
 #include "bindings/manual/jsb_global.h"
 #include "bindings/manual/jsb_platform.h"
 #include "platform/FontFamilyMapping.h"
@@ -37,13 +38,20 @@ bool jsbLoadFont(se::CallState &s) {
 }
 SE_BIND_FUNC(jsbLoadFont);
 
+namespace hand = jsb::kit::hand;
+constexpr jsb::kit::HandFunction kFontFunctions[] = {
+    /// Registers the font file named by url('...') in the source (second) for the family (first); null if not found.
+    JSB_DECLARE(jsb::kit::handFunction("loadFont", _SE(jsbLoadFont)),
+                hand::Say<"string (the family), or null when no file is found">, std::string,
+                hand::Optional<std::string>),
+};
+
 } // namespace
 
 // The function goes on the `jsb` object the global functions made.
 bool register_platform_bindings(se::Object * /*global*/) {
     se::Object *jsbObject = jsb::jsbObject();
     if (!jsbObject) return true;
-    /// Registers the font file named by url('...') in the source (second) for the family (first); null if not found.
-    jsbObject->attachFunction("loadFont", _SE(jsbLoadFont));
+    jsb::kit::attachAll(jsbObject, kFontFunctions);
     return true;
 }
