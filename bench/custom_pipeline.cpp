@@ -1,13 +1,14 @@
 // CPU per frame for 1,000 boxes lit by the main light, drawn by the custom pipeline (a render graph of one render
 // pass on the window's colour and depth-stencil with a scene queue of the camera, built natively each frame as a
-// game's buildRenderPipeline would, then executed) against the forward pipeline on the same scene. The device is
-// the device agent recording for its render thread in front of the headless GLES3 device on llvmpipe, and, for the
-// pipelines' own cost, the empty device. A frame's figures are the main thread's own CPU time
-// (CLOCK_THREAD_CPUTIME_ID), the render thread's CPU time for the frame's replay (read by its own clock around the
-// frame, the replay waited for after it, outside the main thread's time) and the main thread's heap allocations.
-// Each pipeline has its own root, so the two sides run as interleaved pairs of runs (custom, forward, custom, ...;
-// RatioMain.h): the closing lines give each side's median and quartiles, and those of the per-pair ratios.
-// BM_CustomResidentMemory reads the resident set of the custom pipeline over 10,000 frames and 100 restarts.
+// game's buildRenderPipeline would, then executed: tests/renderer/pipeline/custom/CustomBoxFrame.h) against the
+// forward pipeline on the same scene. The device is the device agent recording for its render thread in front of
+// the headless GLES3 device on llvmpipe, and, for the pipelines' own cost, the empty device. A frame's figures are
+// the main thread's own CPU time (CLOCK_THREAD_CPUTIME_ID), the render thread's CPU time for the frame's replay
+// (read by its own clock around the frame, the replay waited for after it, outside the main thread's time) and the
+// main thread's heap allocations. Each pipeline has its own root, so the two sides run as interleaved pairs of runs
+// (custom, forward, custom, ...; RatioMain.h): the closing lines give each side's median and quartiles, and those
+// of the per-pair ratios. BM_CustomResidentMemory reads the resident set of the custom pipeline over 10,000 frames
+// and 100 restarts.
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
@@ -22,232 +23,18 @@
 #include <utility>
 #include <vector>
 
-#include "AllocationCount.h"
+#include "allocations/AllocationCount.h"
 #include "Interleaved.h"
-#include "3d/misc/Primitive.h"
-#include "assets/BuiltinResMgr.h"
-#include "assets/EffectAsset.h"
-#include "assets/Mesh.h"
-#include "assets/MeshUtils.h"
-#include "renderer/core/ProgramLib.h"
-#include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-agent/DeviceAgent.h"
-#include "renderer/gfx-device/DeviceManager.h"
-#include "renderer/gfx-empty/EmptyDevice.h"
-#include "renderer/gfx-gles3/GLES3Device.h"
-#include "renderer/pipeline/BoxSceneParts.h"
-#include "renderer/pipeline/PipelineStateManager.h"
-#include "renderer/pipeline/custom/LayoutGraphWriter.h"
-#include "renderer/pipeline/custom/NativeExecutor.h"
-#include "renderer/pipeline/custom/NativePipeline.h"
-#include "renderer/pipeline/custom/NativeProgramLibrary.h"
-#include "renderer/pipeline/forward/ForwardPipeline.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/Material.h"
-#include "scene/Model.h"
-#include "scene/Node.h"
-#include "scene/PassFixtures.h"
-#include "scene/RenderScene.h"
-#include "scene/RenderWindow.h"
-#include "scene/Root.h"
+#include "renderer/pipeline/custom/CustomBoxFrame.h"
 
 namespace {
 
 using namespace qz;
-
-constexpr uint32_t kBoxes = 1000;
-
-constexpr const char *kBoxVS = R"(
-layout(std140) uniform QZLocal { highp mat4 qz_matWorld; highp mat4 qz_matWorldIT; };
-in vec3 a_position;
-void main() { gl_Position = vec4((qz_matWorld * vec4(a_position, 1.0)).xyz * 0.05, 1.0); })";
-constexpr const char *kBoxFS = R"(
-precision mediump float;
-layout(std140) uniform Constants { vec4 tint; };
-out vec4 fragColor;
-void main() { fragColor = tint; })";
-
-// The box program; for the custom pipeline's library its resources are split into the local and material sets.
-IShaderInfo boxProgram(bool custom) {
-    IShaderInfo shader = qz::test::programWithBlocks(
-        "boxes-base", {IBlockInfo{0, "Constants", {{"tint", gfx::Type::FLOAT4, 1}}, gfx::ShaderStageFlagBit::FRAGMENT, {}}});
-    shader.glsl3.vert = kBoxVS;
-    shader.glsl3.frag = kBoxFS;
-    IBuiltin local;
-    local.name = "QZLocal";
-    shader.builtins.locals.blocks.push_back(local);
-    if (custom) {
-        shader.descriptors.resize(2);
-        shader.descriptors[0].blocks = {IBlockInfo{0, "QZLocal", {}, gfx::ShaderStageFlagBit::VERTEX, {}}};
-        shader.descriptors[1].blocks = shader.blocks;
-    }
-    return shader;
-}
-
-enum class Kind { FORWARD, CUSTOM };
-enum class Backend { AGENT_GLES3, EMPTY };
-
-// A root on the device with the pipeline of `kind`, a 64 x 64 window and its camera, a main light and a
-// 10 x 10 x 10 grid of boxes of one material.
-struct BoxFrame {
-    BoxFrame(Kind kind, Backend backend) : kind(kind) {
-        gfx::DeviceInfo info;
-        info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
-        if (backend == Backend::AGENT_GLES3) {
-            owned.device = new gfx::DeviceAgent(new gfx::GLES3Device());
-        } else {
-            owned.device = new gfx::EmptyDevice();
-        }
-        if (!owned.device->initialize(info)) return;
-        device = owned.device;
-        if (kind == Kind::CUSTOM) {
-            const std::string bytes = qz::test::layout::fixture("forward");
-            module = render::Factory::init(device, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-            if (module == nullptr) {
-                device = nullptr;
-                return;
-            }
-        }
-        root = std::make_unique<Root>(device);
-        root->initialize();
-        builtins.initBuiltinRes();
-        effect = new EffectAsset();
-        effect->setName("boxes-effect");
-        IPassInfoFull pass;
-        pass.program = "boxes-base";
-        effect->setTechniques({ITechniqueInfo{{pass}, {}}});
-        if (kind == Kind::FORWARD) {
-            pipeline = new pipeline::ForwardPipeline();
-            pipeline->initialize({});
-            root->setRenderPipeline(pipeline);
-            library.define(boxProgram(false));
-            EffectAsset::registerAsset(effect.get());
-        } else {
-            root->setRenderPipeline(nullptr);
-            custom = dynamic_cast<render::NativePipeline *>(root->getPipeline());
-            effect->setShaders({boxProgram(true)});
-            EffectAsset::registerAsset(effect.get());
-            custom->getProgramLibrary()->registerEffect(effect.get());
-        }
-        IMaterialInfo materialInfo;
-        materialInfo.effectAsset = effect.get();
-        material = new Material();
-        material->initialize(materialInfo);
-
-        scene = root->createScene({"boxes"});
-        window = qz::test::boxWindow(*root, "boxes");
-        cameraNode = new Node("camera");
-        cameraNode->setPosition(Vec3(4.5F, 4.5F, 30.0F));
-        camera = new scene::Camera(device);
-        scene::ICameraInfo cameraInfo;
-        cameraInfo.name = "boxes-camera";
-        cameraInfo.window = window;
-        cameraInfo.node = cameraNode.get();
-        camera->initialize(cameraInfo);
-        camera->attachToScene(scene);
-        camera->setClearFlag(7);
-        cameras = {camera.get()};
-
-        lightNode = new Node("sun");
-        lightNode->setRotation(Quaternion(-0.70710678F, 0.0F, 0.0F, 0.70710678F));
-        sun = new scene::DirectionalLight();
-        sun->initialize();
-        sun->setNode(lightNode.get());
-        scene->addDirectionalLight(sun.get());
-        scene->setMainLight(sun.get());
-
-        mesh = MeshUtils::createMesh(primitive::makeBox());
-        for (uint32_t i = 0; i < kBoxes; ++i) {
-            IntrusivePtr<Node> node(new Node("box"));
-            node->setPosition(Vec3(static_cast<float>(i % 10), static_cast<float>(i / 10 % 10),
-                                   -static_cast<float>(i / 100)));
-            IntrusivePtr<scene::Model> box(new scene::Model());
-            box->setNode(node.get());
-            box->setTransform(node.get());
-            box->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-            box->createBoundingShape(Vec3(-0.4F, -0.4F, -0.4F), Vec3(0.4F, 0.4F, 0.4F));
-            box->setEnabled(true);
-            scene->addModel(box.get());
-            nodes.push_back(node);
-            boxes.push_back(box);
-        }
-    }
-    ~BoxFrame() {
-        if (device == nullptr) return;
-        for (const auto &box : boxes) scene->removeModel(box.get());
-        scene->removeDirectionalLight(sun.get());
-        scene->unsetMainLight(sun.get());
-        boxes.clear();
-        sun = nullptr;
-        nodes.clear();
-        camera = nullptr;
-        mesh = nullptr;
-        material = nullptr;
-        EffectAsset::remove(effect.get());
-        effect = nullptr;
-        root.reset();
-        pipeline = nullptr;
-        if (module != nullptr) render::Factory::destroy(module);
-        pipeline::PipelineStateManager::destroyAll();
-        framegraph::FrameGraph::gc(0);
-        device->destroy();
-    }
-
-    // The graph a game's buildRenderPipeline makes for one camera on its window.
-    void buildGraph() {
-        const uint32_t width = window->getWidth();
-        const uint32_t height = window->getHeight();
-        custom->beginSetup();
-        custom->addRenderWindow("window", gfx::Format::RGBA8, width, height, window, "depth");
-        std::unique_ptr<render::RenderPassBuilder> pass(custom->addRenderPass(width, height, "default"));
-        pass->addRenderTarget("window", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{0.25F, 0.5F, 0.75F, 1});
-        pass->addDepthStencil("depth", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, 1.0F, 0, 7);
-        std::unique_ptr<render::RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        queue->addSceneOfCamera(camera.get(), render::LightInfo{}, 0x1 | 0x2 | 0x4);
-        custom->endSetup();
-    }
-
-    void frame() {
-        scene->update(++stamp);
-        device->acquire(swapchains);
-        if (kind == Kind::FORWARD) {
-            pipeline->render(cameras);
-        } else {
-            buildGraph();
-            render::executeRenderGraph(*custom, custom->renderGraph);
-        }
-        device->present();
-    }
-
-    // Deleted last, after every member holding device objects.
-    struct Owned {
-        ~Owned() { delete device; }
-        gfx::Device *device{nullptr};
-    } owned;
-    Kind kind;
-    gfx::Device *device{nullptr};
-    render::RenderingModule *module{nullptr};
-    std::unique_ptr<Root> root;
-    IntrusivePtr<pipeline::RenderPipeline> pipeline;
-    render::NativePipeline *custom{nullptr};
-    BuiltinResMgr builtins;
-    ProgramLib library;
-    IntrusivePtr<EffectAsset> effect;
-    IntrusivePtr<Material> material;
-    scene::RenderScene *scene{nullptr};
-    scene::RenderWindow *window{nullptr};
-    IntrusivePtr<Node> cameraNode;
-    IntrusivePtr<scene::Camera> camera;
-    std::vector<scene::Camera *> cameras;
-    IntrusivePtr<Node> lightNode;
-    IntrusivePtr<scene::DirectionalLight> sun;
-    IntrusivePtr<Mesh> mesh;
-    std::vector<IntrusivePtr<Node>> nodes;
-    std::vector<IntrusivePtr<scene::Model>> boxes;
-    const std::vector<gfx::Swapchain *> swapchains;
-    uint32_t stamp{0};
-};
+using qz::test::boxes::Backend;
+using qz::test::boxes::BoxFrame;
+using qz::test::boxes::Kind;
+using qz::test::boxes::kBoxes;
 
 // The render thread's CPU clock, read on the render thread itself once; the empty device has none.
 struct RenderThreadClock {

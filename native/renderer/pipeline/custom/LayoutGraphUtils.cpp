@@ -237,8 +237,15 @@ gfx::TextureType getTextureType(uint8_t dimension, uint32_t arraySize) {
 }
 
 uint32_t lookupLayoutID(uint32_t parent, std::string_view name, const LayoutGraphData &g) {
-    std::string path = parent != kNullId && parent < g.numVertices() ? g.pathOf(parent) : std::string();
     if (parent != kNullId && parent >= g.numVertices()) return kNullId;
+    // Every pass, queue and scene of a frame looks its layout up: the path is written into storage the thread keeps
+    // from one look-up to the next.
+    thread_local std::string path;
+    path.clear();
+    for (uint32_t at = parent; at != kNullId; at = g.parentOf(at)) {
+        path.insert(0, g.names[at].data(), g.names[at].size());
+        path.insert(0, 1, '/');
+    }
     path += '/';
     path.append(name.data(), name.size());
     for (size_t at = path.find("/./"); at != std::string::npos; at = path.find("/./")) path.replace(at, 3, "/");

@@ -93,8 +93,7 @@ uint32_t AccessGraphBuilder::addPassVertex(uint32_t passID) {
     ag.vertices.emplace_back();
     ag.passID.push_back(passID);
     ag.accesses.emplace_back();
-    ag.renderPassPlan.emplace_back();
-    ag.barriers.emplace_back();
+    ag.appendPassRecords();
     ag.passIndex.emplace(passID, v);
     const uint32_t d = dg.addVertex(v);
     dg.vertexIndex.emplace(v, d);

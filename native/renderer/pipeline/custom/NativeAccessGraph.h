@@ -5,6 +5,8 @@
 // pass wait for the pass whose access conflicts with its own, the render-pass description of every raster pass, and
 // the barrier lists computed from the histories.
 
+#include <boost/container/flat_map.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -45,6 +47,11 @@ struct PassDependencyGraph : detail::RecordBase<PassDependencyGraph> {
     // Adds the edge unless it exists.
     void addEdge(uint32_t from, uint32_t to);
     void removeEdge(uint32_t from, uint32_t to);
+    void clear() {
+        vertices.clear();
+        accessVertex.clear();
+        vertexIndex.clear();
+    }
 };
 
 inline constexpr uint32_t kStartPassID = 0xFFFFFFFEU;
@@ -90,9 +97,12 @@ struct RenderPassPlan {
     AttachmentAccess depthStencilResolveAccess;
     gfx::RenderPassInfo renderPassInfo;
     std::vector<std::string> orderedAttachments;
-    std::map<std::string, AttachmentSlot, std::less<>> attachmentIndex;
+    // By name in name order; flat, so that emptying it keeps its storage.
+    boost::container::flat_map<std::string, AttachmentSlot, std::less<>> attachmentIndex;
     uint32_t resolveCount{0};
     uint32_t uniqueAttachmentCount{0};
+    // Back to an empty plan, the storage of its lists kept.
+    void clear();
 };
 
 // Barrier types: 0 full, 1 the begin of a split barrier, 2 its end.
@@ -109,6 +119,10 @@ struct PassBarrier {
 struct PassBarrierLists {
     std::vector<PassBarrier> beforePass;
     std::vector<PassBarrier> afterPass;
+    void clear() {
+        beforePass.clear();
+        afterPass.clear();
+    }
 };
 
 using AccessMap = PmrMap<PmrString, AccessRecord>;
@@ -131,12 +145,14 @@ struct MoveTargetStatus {
 // The label of a range inside a move target: plane, plane count, first slice, slice count, mip, level count.
 std::string rangeLabel(const gfx::ResourceRange &range);
 
-// Made and dropped once a frame: its lists and maps live on the memory resource it is made with (the pipeline's
-// pool in a frame), which hands the last frame's storage back out.
+// Filled once a frame: its lists and maps live on the memory resource it is made with (the pipeline's pool in a
+// frame), which hands the last frame's storage back out, and the pipeline's own is emptied for the next frame
+// rather than dropped, so that the plans' and barrier lists' storage serves it too.
 struct ResourceAccessGraph {
     explicit ResourceAccessGraph(PmrResource *mr = defaultResource())
         : vertices(mr), passID(mr), accesses(mr), renderPassPlan(mr), barriers(mr), passIndex(mr),
-          resourceNames(mr), resourceIndex(mr), leafPasses(mr), passOrder(mr), accessHistory(mr) {}
+          resourceNames(mr), resourceIndex(mr), leafPasses(mr), passOrder(mr), accessHistory(mr), sparePlans(mr),
+          spareBarriers(mr) {}
 
     PmrVector<PassDependencyGraph::Vertex> vertices;
     PmrVector<uint32_t> passID;
@@ -154,8 +170,29 @@ struct ResourceAccessGraph {
     // Move target -> (range label -> the source moved there).
     std::map<std::string, std::map<std::string, std::string>, std::less<>> subresourceNames;
     std::map<std::string, MoveTargetStatus, std::less<>> moveTargets;
+    // Render-pass plans and barrier lists of an earlier frame, emptied, for the pass vertices to come.
+    PmrVector<RenderPassPlan> sparePlans;
+    PmrVector<PassBarrierLists> spareBarriers;
 
     uint32_t numVertices() const { return static_cast<uint32_t>(vertices.size()); }
+    // Appends a pass vertex's render-pass plan and barrier lists, both empty: the spare ones first.
+    void appendPassRecords();
+    // Back to an empty graph for the next frame: the plans and barrier lists become spares, and every list keeps
+    // its storage.
+    void clear();
+};
+
+// A frame's access and dependency graphs kept from frame to frame (by the pipeline's render context), so that each
+// frame's dispatcher fills the storage the last one grew.
+struct FrameAccessGraphs {
+    explicit FrameAccessGraphs(PmrResource *mr = defaultResource())
+        : accessGraph(mr), dependencyGraph(PmrAllocator<char>(mr)) {}
+    ResourceAccessGraph accessGraph;
+    PassDependencyGraph dependencyGraph;
+    void clear() {
+        accessGraph.clear();
+        dependencyGraph.clear();
+    }
 };
 
 // The look-ups that must succeed: a missing key raises std::out_of_range naming the container kind. A missing

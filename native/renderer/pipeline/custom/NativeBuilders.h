@@ -5,7 +5,9 @@
 // can be deleted on its own. A builder belongs to the setup (the beginSetup) it was made in: used in a later one,
 // or after its pipeline is gone, it refuses every call with an error line instead of writing into another frame.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,13 @@ class NativeRenderNode {
 public:
     NativeRenderNode(NativePipeline *pipeline, RenderGraph *graph, uint32_t nodeID, LayoutGraphData *layoutGraph,
                      uint32_t layoutID);
+
+    // Builders are made and deleted several times a frame: the thread keeps their blocks, by size, for the next
+    // ones rather than handing them back to the heap (NativeBuilderStorage).
+    static void *operator new(std::size_t size);
+    static void *operator new(std::size_t size, const std::nothrow_t &) noexcept;
+    static void operator delete(void *block, std::size_t size) noexcept;
+    static void operator delete(void *block, const std::nothrow_t &) noexcept;
 
     // False, with an error line naming the operation, when the builder's setup is over.
     bool usable(const char *operation) const;

@@ -77,7 +77,8 @@ void bindCube(gfx::Device *device, const LayoutGraphData &g, BindingData &out, s
 
 const TextureBase *defaultCube() {
     BuiltinResMgr *builtins = BuiltinResMgr::getInstance();
-    return builtins ? dynamic_cast<const TextureBase *>(builtins->getAsset("default-cube-texture")) : nullptr;
+    static const std::string kName = "default-cube-texture";
+    return builtins ? dynamic_cast<const TextureBase *>(builtins->getAsset(kName)) : nullptr;
 }
 
 ShadowLayerSnapshot snapshotOf(const pipeline::ShadowTransformInfo &layer) {
@@ -209,7 +210,8 @@ void applyPassGlobalConstants(uint32_t width, uint32_t height, Setter &builder) 
         mode = Vec4(static_cast<float>(view->getSingleMode()), low, high,
                     (view->isLightingWithAlbedo() ? 1.0e6F : 0.0F) + (view->isCsmLayerColoration() ? 1.0e7F : 0.0F));
     }
-    builder.setVec4("qz_debug_view_mode", mode);
+    static const std::string kName = "qz_debug_view_mode"; // made once: the name outgrows a short string
+    builder.setVec4(kName, mode);
 }
 
 void packLightEntry(const scene::Light *light, bool hdr, float exposure, const scene::Shadows *shadows,

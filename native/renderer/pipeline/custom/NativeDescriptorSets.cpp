@@ -75,8 +75,10 @@ public:
         : pipeline(p), lg(p.layoutGraph()), rg(rg), cmd(cmd), ctx(p.renderContext), dispatcher(dispatcher) {}
 
     void build(uint32_t passVertex) {
-        std::vector<uint8_t> colors(rg.numVertices(), 0);
-        walkOwnership(rg, passVertex, colors, [this](uint32_t v) { discover(v); }, [this](uint32_t v) { finish(v); });
+        std::vector<uint8_t> &colors = ctx.scratch.setColors;
+        colors.assign(rg.numVertices(), 0);
+        walkOwnership(rg, passVertex, colors, ctx.scratch.setStack, [this](uint32_t v) { discover(v); },
+                      [this](uint32_t v) { finish(v); });
     }
 
 private:

@@ -35,6 +35,74 @@ void PassDependencyGraph::removeEdge(uint32_t from, uint32_t to) {
     in.erase(std::remove(in.begin(), in.end(), from), in.end());
 }
 
+// ---- the frame's graphs, emptied for the next frame ------------------------------------------------------------
+
+void RenderPassPlan::clear() {
+    colorAccesses.clear();
+    depthStencilAccess = {};
+    depthStencilResolveAccess = {};
+    renderPassInfo.colorAttachments.clear();
+    renderPassInfo.depthStencilAttachment = {};
+    renderPassInfo.depthStencilResolveAttachment = {};
+    renderPassInfo.subpasses.clear();
+    renderPassInfo.dependencies.clear();
+    orderedAttachments.clear();
+    attachmentIndex.clear();
+    resolveCount = 0;
+    uniqueAttachmentCount = 0;
+}
+
+void ResourceAccessGraph::appendPassRecords() {
+    if (sparePlans.empty()) {
+        renderPassPlan.emplace_back();
+    } else {
+        renderPassPlan.push_back(std::move(sparePlans.back()));
+        sparePlans.pop_back();
+        renderPassPlan.back().clear();
+    }
+    if (spareBarriers.empty()) {
+        barriers.emplace_back();
+    } else {
+        barriers.push_back(std::move(spareBarriers.back()));
+        spareBarriers.pop_back();
+        barriers.back().clear();
+    }
+}
+
+void ResourceAccessGraph::clear() {
+    vertices.clear();
+    passID.clear();
+    accesses.clear();
+    for (RenderPassPlan &plan : renderPassPlan) sparePlans.push_back(std::move(plan));
+    renderPassPlan.clear();
+    for (PassBarrierLists &lists : barriers) spareBarriers.push_back(std::move(lists));
+    barriers.clear();
+    passIndex.clear();
+    resourceNames.clear();
+    resourceIndex.clear();
+    presentVertex = kNullId;
+    leafPasses.clear();
+    passOrder.clear();
+    accessHistory.clear();
+    movedSources.clear();
+    subresourceNames.clear();
+    moveTargets.clear();
+}
+
+RenderGraphDispatcher::RenderGraphDispatcher(ResourceGraph &resourceGraph, const RenderGraph &renderGraph,
+                                             const LayoutGraphData &layoutGraph, PmrResource *mr)
+    : ownGraphs(std::in_place, mr), accessGraph(ownGraphs->accessGraph), dependencyGraph(ownGraphs->dependencyGraph),
+      resourceGraph(resourceGraph), renderGraph(renderGraph), layoutGraph(layoutGraph) {}
+
+RenderGraphDispatcher::RenderGraphDispatcher(ResourceGraph &resourceGraph, const RenderGraph &renderGraph,
+                                             const LayoutGraphData &layoutGraph, FrameAccessGraphs &kept)
+    : accessGraph(kept.accessGraph), dependencyGraph(kept.dependencyGraph), resourceGraph(resourceGraph),
+      renderGraph(renderGraph), layoutGraph(layoutGraph) {
+    kept.clear();
+}
+
+// ---- reordering and barriers ----------------------------------------------------------------------------------
+
 void RenderGraphDispatcher::setParallelismWeight(float weight) {
     if (std::isnan(weight)) {
         parallelismWeight = 1.0F;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,11 +43,14 @@ void appendColorTexture(uint32_t v, const ResourceGraph &resources, std::vector<
 
 class RenderGraphDispatcher {
 public:
-    // The frame's access graph lives on `mr`: the pipeline's pool gives each frame the storage of the last.
+    // Graphs of its own, on `mr`.
     RenderGraphDispatcher(ResourceGraph &resourceGraph, const RenderGraph &renderGraph,
-                          const LayoutGraphData &layoutGraph, PmrResource *mr = defaultResource())
-        : accessGraph(mr), dependencyGraph(PmrAllocator<char>(mr)), resourceGraph(resourceGraph),
-          renderGraph(renderGraph), layoutGraph(layoutGraph) {}
+                          const LayoutGraphData &layoutGraph, PmrResource *mr = defaultResource());
+    // The graphs kept from frame to frame, emptied first: the frame fills the storage the last one grew.
+    RenderGraphDispatcher(ResourceGraph &resourceGraph, const RenderGraph &renderGraph,
+                          const LayoutGraphData &layoutGraph, FrameAccessGraphs &kept);
+    RenderGraphDispatcher(const RenderGraphDispatcher &) = delete;
+    RenderGraphDispatcher &operator=(const RenderGraphDispatcher &) = delete;
 
     void setEnablePassReorder(bool enable) { passReorder = enable; }
     bool getEnablePassReorder() const { return passReorder; }
@@ -88,8 +92,13 @@ public:
     // A pass's ordering key: a memoryless resource it writes puts it first, one it only reads last.
     int64_t orderingKey(uint32_t dependencyVertex) const;
 
-    ResourceAccessGraph accessGraph;
-    PassDependencyGraph dependencyGraph;
+private:
+    // Held by a dispatcher made without kept graphs; declared before the references to its graphs.
+    std::optional<FrameAccessGraphs> ownGraphs;
+
+public:
+    ResourceAccessGraph &accessGraph;
+    PassDependencyGraph &dependencyGraph;
 
 private:
     void ensureAccessGraph();

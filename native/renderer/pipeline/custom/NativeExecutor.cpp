@@ -140,7 +140,7 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
 
     // Passes are recorded in the order the graph holds them: the dispatcher only builds the frame's accesses and
     // barriers.
-    RenderGraphDispatcher dispatcher(resources, graph, pipeline.layoutGraph(), &pipeline.unsycPool);
+    RenderGraphDispatcher dispatcher(resources, graph, pipeline.layoutGraph(), *ctx.accessGraphs);
     dispatcher.setEnablePassReorder(false);
     dispatcher.setParallelismWeight(0.0F);
 
@@ -158,7 +158,8 @@ void executeRenderGraph(NativePipeline &pipeline, RenderGraph &graph) {
         ctx.lightBuffer.upload(cmd);
         rebindLocalSets(ctx);
         RenderGraphVisitor visitor(pipeline, graph, cmd, &dispatcher);
-        std::vector<uint8_t> colors(graph.numVertices(), 0);
+        std::vector<uint8_t> &colors = ctx.scratch.passColors;
+        colors.assign(graph.numVertices(), 0);
         for (uint32_t v : graph.sortedVertices) {
             if (v >= graph.numVertices() || colors[v] != 0) continue;
             const uint32_t kind = graph.kindOf(v);

@@ -224,22 +224,25 @@ struct KeptQueueFill {
 // and reused by position, and so are the lists and the queues' draws where nothing they were made from changed.
 class FrameSceneCulling {
 public:
+    // The frame's indexes (queries, queues and scene draws) live on `frameResource`, emptied every frame.
+    explicit FrameSceneCulling(PmrResource *frameResource = defaultResource());
     // Starts a frame: the queries and queue positions are forgotten; the lists and draws stay for the next build to
     // keep or remake.
     void clear();
     void buildRenderQueues(const RenderGraph &rg, const LayoutGraphData &lg, NativePipeline &pipeline);
 
-    std::unordered_map<const scene::RenderScene *,
-                       std::unordered_map<FrustumCullingKey, uint32_t, FrustumCullingKeyHash>>
+    PmrUnorderedMap<const scene::RenderScene *, PmrUnorderedMap<FrustumCullingKey, uint32_t, FrustumCullingKeyHash>>
         frustumQueries;
     std::vector<std::vector<const scene::Model *>> frustumResults;
-    std::unordered_map<const scene::RenderScene *,
-                       std::unordered_map<LightBoundsCullingKey, uint32_t, LightBoundsCullingKeyHash>>
+    PmrUnorderedMap<const scene::RenderScene *,
+                    PmrUnorderedMap<LightBoundsCullingKey, uint32_t, LightBoundsCullingKeyHash>>
         lightBoundsQueries;
     std::vector<LightBoundsResult> lightBoundsResults;
-    std::unordered_map<RenderQueueKey, uint32_t, RenderQueueKeyHash> renderQueueIndex;
+    // The light-bounds queries by index, as the frame's light slots are given out.
+    std::vector<const LightBoundsCullingKey *> lightQueriesInOrder;
+    PmrUnorderedMap<RenderQueueKey, uint32_t, RenderQueueKeyHash> renderQueueIndex;
     std::vector<SceneRenderQueue> renderQueues;
-    std::unordered_map<uint32_t, SceneQueueEntry> sceneQueues;
+    PmrUnorderedMap<uint32_t, SceneQueueEntry> sceneQueues;
     uint32_t numFrustumQueries{0};
     uint32_t numLightBoundsQueries{0};
     uint32_t numRenderQueues{0};

@@ -55,10 +55,12 @@ struct FixedStack {
 
 // Depth-first walk of the ownership tree from root: enter(v) on the way down, leave(v) on the way up, each vertex
 // once. Colours: 0 unseen, 1 on the path, 4 done; vertices already coloured are passed over, so walks that share
-// the colours (one frame's passes) never visit a vertex twice.
+// the colours (one frame's passes) never visit a vertex twice. The stack, empty again after the walk, is the
+// caller's, so that its storage serves the next walk.
 template <typename Enter, typename Leave>
-void walkOwnership(const RenderGraph &rg, uint32_t root, std::vector<uint8_t> &colors, Enter &&enter, Leave &&leave) {
-    std::vector<std::pair<uint32_t, size_t>> stack;
+void walkOwnership(const RenderGraph &rg, uint32_t root, std::vector<uint8_t> &colors, OwnershipWalkStack &stack,
+                   Enter &&enter, Leave &&leave) {
+    stack.clear();
     colors[root] = 1;
     enter(root);
     stack.emplace_back(root, 0);
@@ -109,8 +111,8 @@ public:
     RenderGraphVisitor(NativePipeline &p, const RenderGraph &rg, gfx::CommandBuffer *cmd,
                        const RenderGraphDispatcher *dispatcher = nullptr)
         : pipeline(p), rg(rg), resources(p.resourceGraph), ctx(p.renderContext), device(p.device), cmd(cmd),
-          dispatcher(dispatcher), customContext(p.customContext) {
-        viewportStack.reserve(4);
+          dispatcher(dispatcher), customContext(p.customContext), viewportStack(p.renderContext.scratch.viewports) {
+        viewportStack.clear();
     }
 
     // Depth-first visit from a top-level pass; colours are shared by the frame's walks.
@@ -167,7 +169,8 @@ private:
     const RenderGraphDispatcher *dispatcher;
     // Held for the frame: a callback may replace the pipeline's.
     std::shared_ptr<void> customContext;
-    std::vector<std::optional<gfx::Viewport>> viewportStack;
+    // The viewports of the passes and queues entered, innermost last; the render context's, emptied for the frame.
+    std::vector<std::optional<gfx::Viewport>> &viewportStack;
     gfx::RenderPass *currentRenderPass{nullptr};
     // Set while a raster pass whose render pass a custom begin opened is entered: its subpasses move on too.
     bool customRenderPassOpen{false};

@@ -12,6 +12,7 @@
 #include "renderer/gfx-device/Device.h"
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/custom/NativeBuiltinUtils.h"
+#include "renderer/pipeline/custom/NativeDispatcher.h"
 #include "scene/Camera.h"
 #include "scene/InstancedBuffer.h"
 #include "scene/Model.h"
@@ -51,13 +52,18 @@ void DescriptorSetPool::recycle() {
     used.clear();
 }
 
-PipelineRenderContext::PipelineRenderContext() : culling(std::make_unique<FrameSceneCulling>()) {}
+PipelineRenderContext::PipelineRenderContext(PmrResource *frameResource)
+    : frameResource(frameResource), lightBuffer(frameResource),
+      culling(std::make_unique<FrameSceneCulling>(frameResource)),
+      accessGraphs(std::make_unique<FrameAccessGraphs>(frameResource)), vertexDescriptorSets(frameResource) {}
 PipelineRenderContext::~PipelineRenderContext() = default;
 
 void PipelineRenderContext::releaseFrame(uint64_t frameID) {
     while (!resourceGroups.empty() && resourceGroups.begin()->first <= frameID) {
         for (const auto &buffer : resourceGroups.begin()->second) buffer->clear();
-        resourceGroups.erase(resourceGroups.begin());
+        // The group's node, its buffers let go of, serves the next frame's group.
+        spareGroup = resourceGroups.extract(resourceGroups.begin());
+        spareGroup.mapped().clear();
     }
     for (LayoutNodeResources &resources : layoutResources) {
         for (auto &[id, block] : resources.uniformBlocks) block.bufferPool.recycle();
@@ -70,7 +76,14 @@ void PipelineRenderContext::releaseFrame(uint64_t frameID) {
 
 void uploadInstances(PipelineRenderContext &ctx, gfx::CommandBuffer *cmd) {
     const FrameSceneCulling &culling = *ctx.culling;
-    auto &group = ctx.resourceGroups[ctx.frame];
+    auto groupAt = ctx.resourceGroups.find(ctx.frame);
+    if (groupAt == ctx.resourceGroups.end() && !ctx.spareGroup.empty()) {
+        ctx.spareGroup.key() = ctx.frame;
+        groupAt = ctx.resourceGroups.insert(std::move(ctx.spareGroup)).position;
+    } else if (groupAt == ctx.resourceGroups.end()) {
+        groupAt = ctx.resourceGroups.try_emplace(ctx.frame).first;
+    }
+    auto &group = groupAt->second;
     for (uint32_t q = 0; q < culling.numRenderQueues && q < culling.renderQueues.size(); ++q) {
         const SceneRenderQueue &queue = culling.renderQueues[q];
         for (const InstancingQueue *instancing : {&queue.opaqueInstancing, &queue.transparentInstancing}) {
@@ -136,7 +149,8 @@ void fillLights(NativePipeline &p) {
     const bool hdr = data != nullptr && data->isHDR();
     const scene::Shadows *shadows = data != nullptr ? data->getShadows() : nullptr;
     // Slots in the order the queries were met, so that a frame's layout of the buffer does not depend on hashes.
-    std::vector<const LightBoundsCullingKey *> queries(culling.numLightBoundsQueries, nullptr);
+    std::vector<const LightBoundsCullingKey *> &queries = culling.lightQueriesInOrder;
+    queries.assign(culling.numLightBoundsQueries, nullptr);
     for (const auto &[scene, sceneQueries] : culling.lightBoundsQueries) {
         for (const auto &[key, index] : sceneQueries) queries[index] = &key;
     }

@@ -9,7 +9,8 @@
 namespace qz::render {
 
 void RenderGraphVisitor::walk(uint32_t root, std::vector<uint8_t> &colors) {
-    walkOwnership(rg, root, colors, [this](uint32_t v) { enterVertex(v); }, [this](uint32_t v) { leaveVertex(v); });
+    walkOwnership(rg, root, colors, ctx.scratch.passStack, [this](uint32_t v) { enterVertex(v); },
+                  [this](uint32_t v) { leaveVertex(v); });
 }
 
 void RenderGraphVisitor::bindSet(uint32_t v, UpdateFrequency f, uint32_t index) {
@@ -30,10 +31,15 @@ void RenderGraphVisitor::submitBarriers(uint32_t v, bool before) {
 
 void RenderGraphVisitor::submitAccessBarriers(uint32_t access, bool before) {
     const PassBarrierLists &lists = dispatcher->accessGraph.barriers[access];
-    std::vector<gfx::TextureBarrier *> textureBarriers;
-    std::vector<gfx::Texture *> textures;
-    std::vector<gfx::BufferBarrier *> bufferBarriers;
-    std::vector<gfx::Buffer *> buffers;
+    FrameScratch &scratch = ctx.scratch;
+    std::vector<gfx::TextureBarrier *> &textureBarriers = scratch.textureBarriers;
+    std::vector<gfx::Texture *> &textures = scratch.textures;
+    std::vector<gfx::BufferBarrier *> &bufferBarriers = scratch.bufferBarriers;
+    std::vector<gfx::Buffer *> &buffers = scratch.buffers;
+    textureBarriers.clear();
+    textures.clear();
+    bufferBarriers.clear();
+    buffers.clear();
     for (const PassBarrier &b : before ? lists.beforePass : lists.afterPass) {
         if (b.barrierObject == nullptr || b.resource >= resources.numVertices()) continue;
         if (resources.descs[b.resource].dimension != 0) {

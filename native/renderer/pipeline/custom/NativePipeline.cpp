@@ -192,6 +192,7 @@ NativePipeline::NativePipeline(PmrResource *mr, std::shared_ptr<NativeProgramLib
       programLibrary(library.get()),
       programLibraryHandle(std::move(library)),
       pipelineSceneData(new pipeline::PipelineSceneData()),
+      renderContext(&unsycPool),
       resourceGraph(mr),
       renderGraph(&unsycPool) {
     if (device != nullptr) renderContext.defaultResources = std::make_unique<gfx::DefaultDeviceResources>(device);

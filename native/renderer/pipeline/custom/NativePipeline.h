@@ -11,8 +11,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/MacroRecord.h"
@@ -24,8 +26,10 @@
 #include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
+class BufferBarrier;
 class CommandBuffer;
 class InputAssembler;
+class TextureBarrier;
 } // namespace qz::gfx
 
 namespace qz::scene {
@@ -76,6 +80,8 @@ struct LayoutNodeResources {
 // The light constants of the forward pass: one slot per light of the frame, each rounded up to the device's
 // offset alignment; draws pick their light's slot by a dynamic offset on their local set, which binds `view`.
 struct ForwardLightBuffer {
+    // The slots' index lives on `frameResource`, refilled each frame.
+    explicit ForwardLightBuffer(PmrResource *frameResource = defaultResource()) : lightSlots(frameResource) {}
     gfx::Device *device{nullptr};
     uint32_t elementSize{0};
     uint32_t capacity{0};
@@ -85,7 +91,7 @@ struct ForwardLightBuffer {
     IntrusivePtr<gfx::Buffer> view;
     std::vector<uint8_t> data;
     std::vector<const scene::Light *> lights;
-    std::unordered_map<const scene::Light *, uint32_t> lightSlots;
+    PmrUnorderedMap<const scene::Light *, uint32_t> lightSlots;
 
     void clear();
     // The byte offset of the light's slot; a light met before in the frame keeps its slot. A full buffer
@@ -122,10 +128,32 @@ class FrameSceneCulling;
 // Descriptor id (or 128 + n for a subpass's n-th input attachment) -> resource-graph vertex.
 using PassResourceIndex = boost::container::flat_map<uint32_t, uint32_t>;
 
-// What the execution keeps from frame to frame.
+// The stack of a depth-first walk of the ownership tree: each vertex on the path and its next child.
+using OwnershipWalkStack = std::vector<std::pair<uint32_t, size_t>>;
+
+// Lists a frame fills and empties again, kept with the render context so that each frame writes into the storage
+// the last one grew: the colours and stacks of the passes' walk and of the descriptor-set walk inside it, the
+// viewports of the passes and queues entered, and the barrier lists handed to the command buffer.
+struct FrameScratch {
+    std::vector<uint8_t> passColors;
+    OwnershipWalkStack passStack;
+    std::vector<uint8_t> setColors;
+    OwnershipWalkStack setStack;
+    std::vector<std::optional<gfx::Viewport>> viewports;
+    std::vector<gfx::TextureBarrier *> textureBarriers;
+    std::vector<gfx::Texture *> textures;
+    std::vector<gfx::BufferBarrier *> bufferBarriers;
+    std::vector<gfx::Buffer *> buffers;
+};
+
+struct FrameAccessGraphs;
+
+// What the execution keeps from frame to frame. What a frame makes and drops again lives on `frameResource`, the
+// pipeline's pool, which hands each frame the blocks the last one gave back.
 struct PipelineRenderContext {
-    PipelineRenderContext();
+    explicit PipelineRenderContext(PmrResource *frameResource = defaultResource());
     ~PipelineRenderContext();
+    PmrResource *frameResource;
     std::unique_ptr<gfx::DefaultDeviceResources> defaultResources;
     std::vector<LayoutNodeResources> layoutResources;
     IntrusivePtr<gfx::Buffer> fullscreenQuadVertexBuffer;
@@ -133,14 +161,20 @@ struct PipelineRenderContext {
     IntrusivePtr<gfx::InputAssembler> fullscreenQuad;
     ForwardLightBuffer lightBuffer;
     std::unique_ptr<FrameSceneCulling> culling;
+    // The frame's access and dependency graphs, emptied at the start of each frame into the storage they had.
+    std::unique_ptr<FrameAccessGraphs> accessGraphs;
+    FrameScratch scratch;
     std::unordered_map<uint64_t, DescriptorSetValues> descriptorValues;
-    std::unordered_map<uint64_t, gfx::DescriptorSet *> vertexDescriptorSets;
+    PmrUnorderedMap<uint64_t, gfx::DescriptorSet *> vertexDescriptorSets;
     // Per pass or subpass of the frame, the resources it views by descriptor id (input attachments from 128).
     std::unordered_map<uint32_t, PassResourceIndex> passResourceIndex;
     bool cpuLightCulling{true};
     uint64_t frame{0};
     // Instanced buffers the frames drew from, each group held until the frame of its key begins.
-    std::map<uint64_t, std::vector<IntrusivePtr<pipeline::InstancedBuffer>>> resourceGroups;
+    using ResourceGroups = std::map<uint64_t, std::vector<IntrusivePtr<pipeline::InstancedBuffer>>>;
+    ResourceGroups resourceGroups;
+    // The node of the last group let go of, emptied, for the next frame's group.
+    ResourceGroups::node_type spareGroup;
     // At the start of frame `frameID`: lets go of the groups due by then, recycles the pools' objects handed out
     // before and forgets what the last frame found.
     void releaseFrame(uint64_t frameID);

@@ -171,6 +171,10 @@ void SceneRenderQueue::sort() {
     transparentOrder.sort(transparentDraws, true);
 }
 
+FrameSceneCulling::FrameSceneCulling(PmrResource *frameResource)
+    : frustumQueries(frameResource), lightBoundsQueries(frameResource), renderQueueIndex(frameResource),
+      sceneQueues(frameResource) {}
+
 void FrameSceneCulling::clear() {
     frustumQueries.clear();
     lightBoundsQueries.clear();
@@ -467,7 +471,8 @@ void collectQueries(FrameSceneCulling &c, const RenderGraph &rg) {
         if (draw.scene == nullptr) continue;
         FrustumCullingKey key{draw.camera, draw.light.probe, draw.light.light.get(), draw.light.level,
                               (draw.flags & kSceneShadowCaster) != 0, (draw.flags & kSceneReflection) != 0};
-        auto &queries = c.frustumQueries[draw.scene];
+        // The scene's index is made on the culling's resource.
+        auto &queries = c.frustumQueries.try_emplace(draw.scene).first->second;
         auto [query, added] = queries.emplace(key, c.numFrustumQueries);
         if (added) {
             ++c.numFrustumQueries;
@@ -477,7 +482,7 @@ void collectQueries(FrameSceneCulling &c, const RenderGraph &rg) {
         const scene::Light *shading = draw.shadingLight.get();
         if ((draw.cullingFlags & kCullByLightBounds) != 0 && shading != nullptr &&
             shading->getType() != scene::LightType::DIRECTIONAL && c.enableCpuLightCulling) {
-            auto &boundsQueries = c.lightBoundsQueries[draw.scene];
+            auto &boundsQueries = c.lightBoundsQueries.try_emplace(draw.scene).first->second;
             auto [bounds, newBounds] = boundsQueries.emplace(
                 LightBoundsCullingKey{query->second, draw.camera, draw.light.probe, shading}, c.numLightBoundsQueries);
             if (newBounds) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Counts the calls of the global operator new made by each thread, for a benchmark that reports heap allocations
-// per frame. It replaces the global allocation functions, so it belongs in one source file of one executable.
+// per frame and a test that a frame makes none. It replaces the global allocation functions, so it belongs in one
+// source file of one executable.
 
 #include <cstdint>
 #include <cstdlib>
