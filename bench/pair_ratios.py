@@ -13,6 +13,7 @@ import argparse
 import json
 import statistics
 import subprocess
+import tempfile
 
 
 def quartiles(values):
@@ -24,12 +25,14 @@ def quartiles(values):
 
 
 def run(executable, pattern, min_time):
-    args = [executable, "--benchmark_filter=" + pattern, "--benchmark_format=json"]
-    if min_time:
-        args.append("--benchmark_min_time=%gs" % min_time)
-    out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
-    # The interleaved reporter prints its closing table after the JSON document.
-    document = json.JSONDecoder().raw_decode(out[out.index("{"):])[0]
+    # The interleaved reporter takes the console: the figures are read from the JSON file output.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        args = [executable, "--benchmark_filter=" + pattern, "--benchmark_out=" + out.name,
+                "--benchmark_out_format=json"]
+        if min_time:
+            args.append("--benchmark_min_time=%g" % min_time)
+        subprocess.run(args, capture_output=True, text=True, check=True)
+        document = json.load(open(out.name))
     found = {}
     for b in document["benchmarks"]:
         if b.get("run_type") != "iteration" or "ratio" not in b:
