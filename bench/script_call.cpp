@@ -1,13 +1,15 @@
 // One call from script into native code: through se::ScriptClass and the call wrappers, against a bare V8
 // FunctionTemplate callback doing the same work (read the receiver's native object, convert one number argument,
-// add, return a number). Also one accessor read each way. Each iteration runs a script loop of kCalls calls.
-// The bare callbacks take the wrappers' shortcuts as well: small integers are read from the handle and whole
-// numbers returned as small integers, so that the difference is the wrappers' own cost.
+// add, return a number). Also one accessor read each way. The bare callbacks take the wrappers' shortcuts as well:
+// small integers are read from the handle and whole numbers returned as small integers, so that the difference is
+// the wrappers' own cost. Each wrapped side is measured against the bare one in interleaved pairs (Interleaved.h);
+// a sample is one script loop of kCalls calls, timed by the main thread's CPU clock; the figures are ns per call.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "BareCallbacks.h"
+#include "Interleaved.h"
 #include "ScriptLoops.h"
 #include "bindings/jswrapper/SeApi.h"
 
@@ -114,22 +116,24 @@ se::ScriptEngine *engine() {
     return instance.get();
 }
 
-void runLoop(benchmark::State &state, const char *function, const char *receiver) {
-    bench::runLoop(state, engine(), function, receiver, kCalls);
+// `a` against `b`, each a loop function and its receiver.
+void runPair(benchmark::State &state, const char *aFunction, const char *aReceiver, const char *bFunction,
+             const char *bReceiver) {
+    se::ScriptEngine *e = engine();
+    v8::HandleScope scope(e->isolate());
+    bench::LoopSide a(e, aFunction, aReceiver, kCalls);
+    bench::LoopSide b(e, bFunction, bReceiver, kCalls);
+    bench::interleave(state, aFunction, a, bFunction, b, 1e9 / kCalls);
 }
 
-void BM_MethodBareTemplate(benchmark::State &state) { runLoop(state, "addBare", "bare"); }
-void BM_MethodScriptClass(benchmark::State &state) { runLoop(state, "addWrapped", "wrapped"); }
-void BM_MethodBoundMember(benchmark::State &state) { runLoop(state, "addBound", "wrapped"); }
-void BM_AccessorBareTemplate(benchmark::State &state) { runLoop(state, "readBare", "bare"); }
-void BM_AccessorScriptClass(benchmark::State &state) { runLoop(state, "readWrapped", "wrapped"); }
+void BM_MethodScriptClass(benchmark::State &state) { runPair(state, "addWrapped", "wrapped", "addBare", "bare"); }
+void BM_MethodBoundMember(benchmark::State &state) { runPair(state, "addBound", "wrapped", "addBare", "bare"); }
+void BM_AccessorScriptClass(benchmark::State &state) { runPair(state, "readWrapped", "wrapped", "readBare", "bare"); }
 
 } // namespace
 
-BENCHMARK(BM_MethodBareTemplate);
-BENCHMARK(BM_MethodScriptClass);
-BENCHMARK(BM_MethodBoundMember);
-BENCHMARK(BM_AccessorBareTemplate);
-BENCHMARK(BM_AccessorScriptClass);
+BENCHMARK(BM_MethodScriptClass)->UseManualTime();
+BENCHMARK(BM_MethodBoundMember)->UseManualTime();
+BENCHMARK(BM_AccessorScriptClass)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return bench::runInterleaved(argc, argv, "ns per call"); }

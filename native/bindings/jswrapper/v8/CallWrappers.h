@@ -1,8 +1,8 @@
 #pragma once
 
-// The call wrappers' inline forms and the reads of V8's object layout they rest on. Only the wrapper's own
-// sources and the callbacks that a benchmark shows to be hot include this header: everything else calls the
-// out-of-line wrappers of Class.h, so that V8's internal layout stays out of the binding units.
+// The call wrappers' inline forms and the reads of V8's object layout they rest on. The thin callbacks of
+// hand-written natives (HelperMacros.h), the binding kit's callbacks and the wrapper's own generic callbacks expand
+// these; the out-of-line wrappers of Class.h serve callers that pass the native as a pointer.
 
 #include <cmath>
 #include <cstdint>

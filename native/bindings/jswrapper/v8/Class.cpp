@@ -583,17 +583,17 @@ const BoundMember *boundMemberOf(const v8::FunctionCallbackInfo<v8::Value> &info
 
 void boundFunctionCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
     const BoundMember *m = boundMemberOf(info);
-    callNativeFunction(info, m->native, m->name, const_cast<BoundMember *>(m));
+    callNativeFunctionWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundGetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
     const BoundMember *m = boundMemberOf(info);
-    callNativeGetter(info, m->native, m->name, const_cast<BoundMember *>(m));
+    callNativeGetterWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundSetterCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {
     const BoundMember *m = boundMemberOf(info);
-    callNativeSetter(info, m->native, m->name, const_cast<BoundMember *>(m));
+    callNativeSetterWith(info, m->native, m->name, const_cast<BoundMember *>(m));
 }
 
 void boundConstructorCallback(const v8::FunctionCallbackInfo<v8::Value> &info) {

@@ -214,7 +214,7 @@ private:
 // ever reads one native type as another.
 namespace internal {
 // The class test's slow half: a subclass of the expected class, or a foreign receiver.
-[[gnu::cold, gnu::noinline]] bool isForeignClass(const ScriptClass *cls, const ScriptClass *expected, bool *foreign);
+[[gnu::noinline]] bool isForeignClass(const ScriptClass *cls, const ScriptClass *expected, bool *foreign);
 } // namespace internal
 
 // The class test for a type given as data (ClassRegistry::typeOf<T>()): the native object's address, to be read

@@ -1,52 +1,54 @@
 #pragma once
 
+#include "bindings/jswrapper/v8/CallWrappers.h"
 #include "bindings/jswrapper/v8/Class.h"
 
-// Thin V8 callbacks for hand-written natives: each passes V8's callback information, its native function and
-// its bound name to the matching call wrapper. `_SE(fn)` names the callback made for `fn`. Each use ends with a
+// Thin V8 callbacks for hand-written natives: each expands the matching call wrapper's inline form (CallWrappers.h)
+// around its native function, so that the native is called directly (and, when small, inlined) rather than through
+// a pointer from an out-of-line wrapper. `_SE(fn)` names the callback made for `fn`. Each use ends with a
 // semicolon, like the declaration it is: `SE_BIND_FUNC(js_foo);`.
 #define _SE(funcName) funcName##Registry
 
 #define SE_DECLARE_FUNC(funcName) void funcName##Registry(const ::se::CallbackInfo &info)
 
-#define SE_BIND_FUNC(funcName)                                                          \
-    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                        \
-        ::se::callNativeFunction(_v8info, funcName, #funcName);                         \
-    }                                                                                   \
+#define SE_BIND_FUNC(funcName)                                                         \
+    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
+        ::se::callNativeFunctionWith(_v8info, funcName, #funcName, nullptr);           \
+    }                                                                                  \
     static_assert(true, "")
 
-#define SE_BIND_PROP_GET(funcName)                                                      \
-    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                        \
-        ::se::callNativeGetter(_v8info, funcName, #funcName);                           \
-    }                                                                                   \
+#define SE_BIND_PROP_GET(funcName)                                                     \
+    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
+        ::se::callNativeGetterWith(_v8info, funcName, #funcName, nullptr);             \
+    }                                                                                  \
     static_assert(true, "")
 
-#define SE_BIND_PROP_SET(funcName)                                                      \
-    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                        \
-        ::se::callNativeSetter(_v8info, funcName, #funcName);                           \
-    }                                                                                   \
+#define SE_BIND_PROP_SET(funcName)                                                     \
+    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
+        ::se::callNativeSetterWith(_v8info, funcName, #funcName, nullptr);             \
+    }                                                                                  \
     static_assert(true, "")
 
 // `cls` names a ScriptClass pointer read at call time (the class slot filled at registration).
-#define SE_BIND_CTOR(funcName, cls, finalizeName)                                       \
-    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                        \
+#define SE_BIND_CTOR(funcName, cls, finalizeName)                                      \
+    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
         ::se::callNativeConstructor(_v8info, funcName, finalizeName##Registry, cls, #funcName, \
-                                    ::se::callbackData(_v8info));                       \
-    }                                                                                   \
+                                    ::se::callbackData(_v8info));                      \
+    }                                                                                  \
     static_assert(true, "")
 
-#define SE_BIND_FINALIZE_FUNC(funcName)                                                 \
-    void funcName##Registry(::se::Object *_object) {                                    \
-        if (_object) ::se::callNativeFinalizer(_object, funcName, #funcName);           \
-    }                                                                                   \
+#define SE_BIND_FINALIZE_FUNC(funcName)                                                \
+    void funcName##Registry(::se::Object *_object) {                                   \
+        if (_object) ::se::callNativeFinalizer(_object, funcName, #funcName);          \
+    }                                                                                  \
     static_assert(true, "")
 
 // The same for natives bound with a data pointer (ScriptClass::addMethod(name, callback, data)): the state's
 // data() gives it back.
-#define SE_BIND_FUNC_WITH_DATA(funcName)                                                \
-    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                        \
-        ::se::callNativeFunction(_v8info, funcName, #funcName, ::se::callbackData(_v8info)); \
-    }                                                                                   \
+#define SE_BIND_FUNC_WITH_DATA(funcName)                                               \
+    void funcName##Registry(const ::se::CallbackInfo &_v8info) {                       \
+        ::se::callNativeFunctionWith(_v8info, funcName, #funcName, ::se::internal::callbackDataOf(_v8info)); \
+    }                                                                                  \
     static_assert(true, "")
 
 // Failure lines of hand-written bindings; `unit` is the binding unit's source path.
