@@ -34,6 +34,25 @@ void Bone::update() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, 
 
 void Bone::updateWorldTransform() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
 
+// The bone's local axes: x turned by rotation + shearX and scaled by scaleX, y turned by rotation + 90 + shearY
+// and scaled by scaleY. Equal shears (most bones have none) keep the axes a right angle apart, so that one sine and
+// cosine give both: cos(t + 90) = -sin(t), sin(t + 90) = cos(t).
+static inline void localAxes(float rotation, float scaleX, float scaleY, float shearX, float shearY, float &la,
+                             float &lb, float &lc, float &ld) {
+    float sinX, cosX, sinY, cosY;
+    ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
+    if (shearX == shearY) {
+        sinY = cosX;
+        cosY = -sinX;
+    } else {
+        ::sincosf((rotation + 90 + shearY) * MathUtil::Deg_Rad, &sinY, &cosY);
+    }
+    la = cosX * scaleX;
+    lb = cosY * scaleY;
+    lc = sinX * scaleX;
+    ld = sinY * scaleY;
+}
+
 void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, float scaleY, float shearX,
                                 float shearY) {
     _ax = x;
@@ -49,14 +68,12 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
     float sx = _skeleton.getScaleX();
     float sy = _skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
     if (!parent) {
-        float rotationY = rotation + 90 + shearY;
-        float sinX, cosX, sinY, cosY;
-        ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
-        ::sincosf(rotationY * MathUtil::Deg_Rad, &sinY, &cosY);
-        _a = cosX * scaleX * sx;
-        _b = cosY * scaleY * sx;
-        _c = sinX * scaleX * sy;
-        _d = sinY * scaleY * sy;
+        float la, lb, lc, ld;
+        localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
+        _a = la * sx;
+        _b = lb * sx;
+        _c = lc * sy;
+        _d = ld * sy;
         _worldX = x * sx + _skeleton.getX();
         _worldY = y * sy + _skeleton.getY();
         return;
@@ -68,14 +85,8 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
 
     switch (_data.getTransformMode()) {
     case TransformMode_Normal: {
-        float rotationY = rotation + 90 + shearY;
-        float sinX, cosX, sinY, cosY;
-        ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
-        ::sincosf(rotationY * MathUtil::Deg_Rad, &sinY, &cosY);
-        float la = cosX * scaleX;
-        float lb = cosY * scaleY;
-        float lc = sinX * scaleX;
-        float ld = sinY * scaleY;
+        float la, lb, lc, ld;
+        localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
         _a = pa * la + pb * lc;
         _b = pa * lb + pb * ld;
         _c = pc * la + pd * lc;
