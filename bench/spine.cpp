@@ -4,7 +4,8 @@
 // runtime's same loop under node (bench/spine/oracle_live.js) side by side and prints their ratio. The counter
 // "heapPerSkeleton" is what the runtime holds for each skeleton and its animation state once posed (the bytes of
 // the blocks it took through its allocation hooks, less those it gave back), the shared skeleton data left out;
-// "skeletonPart" and "statePart" split it between the skeleton and its animation state.
+// "skeletonPart" and "statePart" split it between the skeleton and its animation state; "bonesPart" and
+// "slotsPart" are the bones' and the slots' share of the skeleton.
 //
 // Then the same crowd through the middleware's frame (update, then render into the shared buffers and the
 // render entities' draws), once as animations posed live and once as cached players copying baked frames (the
@@ -113,6 +114,13 @@ struct Crowd {
     double heapPerSkeleton = 0;
     // Of that, the skeleton itself (bones, slots and its lists); the rest is its animation state once posed.
     double skeletonPart = 0;
+    // Of the skeleton, what its bones and its slots take as objects (their size times their count).
+    double bonesPart() const {
+        return skeletons.empty() ? 0 : static_cast<double>(sizeof(spine::Bone) * skeletons[0]->getBones().size());
+    }
+    double slotsPart() const {
+        return skeletons.empty() ? 0 : static_cast<double>(sizeof(spine::Slot) * skeletons[0]->getSlots().size());
+    }
 
     float frame() {
         float sum = 0;
@@ -148,6 +156,8 @@ void BM_SpineLivePosing(benchmark::State &state) {
     state.counters["heapPerSkeleton"] = crowd.heapPerSkeleton;
     state.counters["skeletonPart"] = crowd.skeletonPart;
     state.counters["statePart"] = crowd.heapPerSkeleton - crowd.skeletonPart;
+    state.counters["bonesPart"] = crowd.bonesPart();
+    state.counters["slotsPart"] = crowd.slotsPart();
 }
 void BM_SpineLivePosing100x30(benchmark::State &state) { BM_SpineLivePosing<100>(state); }
 void BM_SpineLivePosing1000x30(benchmark::State &state) { BM_SpineLivePosing<1000>(state); }

@@ -27,7 +27,7 @@ def native(bench, skeletons):
     for b in json.loads(out)['benchmarks']:
         if b.get('aggregate_name') == 'median':
             us = b['cpu_time'] if b['time_unit'] == 'us' else b['cpu_time'] / 1000.0
-            return us, b.get('heapPerSkeleton'), b.get('skeletonPart')
+            return us, b.get('heapPerSkeleton'), b.get('skeletonPart'), (b.get('bonesPart'), b.get('slotsPart'))
     raise SystemExit('no median in bench_spine output')
 
 
@@ -48,8 +48,9 @@ def main():
     parser.add_argument('--skeletons', type=int, choices=sorted(GOALS), default=100)
     args = parser.parse_args()
     ours, theirs, ratios, our_heap, their_heap, our_skeleton = [], [], [], [], [], []
+    parts = (None, None)
     for _ in range(args.runs):
-        a, ha, hs = native(args.bench, args.skeletons)
+        a, ha, hs, parts = native(args.bench, args.skeletons)
         b, hb = oracle(args.oracle, args.skeletons)
         ours.append(a)
         theirs.append(b)
@@ -72,6 +73,9 @@ def main():
         skeleton = statistics.median(our_skeleton)
         print(f'  runtime: skeleton {skeleton / 1024:.2f} kB, animation state '
               f'{(statistics.median(our_heap) - skeleton) / 1024:.2f} kB')
+        if None not in parts:
+            print(f'  runtime skeleton: bones {parts[0] / 1024:.2f} kB, slots {parts[1] / 1024:.2f} kB, lists and '
+                  f'the skeleton object {(skeleton - parts[0] - parts[1]) / 1024:.2f} kB')
     return 0
 
 

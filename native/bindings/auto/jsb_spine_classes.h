@@ -25,7 +25,8 @@ inline constexpr bool kSpineVector<spine::Vector<E>> = true;
 // Classes of the runtime (and its nested map types) that script holds as raw views: never owned by a wrapper made
 // for a native result.
 template <typename T>
-concept SpineObjectClass = (std::is_base_of_v<spine::SpineObject, T> || std::is_same_v<T, spine::Skin::AttachmentMap::Entry> ||
+concept SpineObjectClass = (std::is_base_of_v<spine::SpineObject, T> || std::is_same_v<T, spine::Color> ||
+                            std::is_same_v<T, spine::Skin::AttachmentMap::Entry> ||
                             std::is_same_v<T, spine::Skin::AttachmentMap::Entries>) &&
                            !std::is_same_v<T, spine::String> && !kSpineVector<T>;
 

@@ -153,12 +153,13 @@ Animation *AnimationState::getEmptyAnimation() {
 }
 
 AnimationState::AnimationState(AnimationStateData *data)
-    : _data(data), _queue(new (__FILE__, __LINE__) EventQueue(*this)), _animationsChanged(false),
-      _timeScale(1) {}
+    : _data(data), _firstTrack(nullptr), _queue(*this), _animationsChanged(false), _timeScale(1) {
+    _tracks.useStorage(&_firstTrack, 1);
+}
 
 AnimationState::~AnimationState() {
     // Every entry still held is told it goes, so that listeners can release what they keep for it.
-    _queue->setDrainDisabled(true);
+    _queue.setDrainDisabled(true);
     for (size_t i = 0; i < _tracks.size(); ++i) {
         TrackEntry *entry = _tracks[i];
         if (!entry) continue;
@@ -175,7 +176,6 @@ AnimationState::~AnimationState() {
         delete entry;
     }
     for (size_t i = 0; i < _disposed.size(); ++i) delete _disposed[i];
-    delete _queue;
 }
 
 void AnimationState::notify(EventType type, TrackEntry *entry, Event *event) {
@@ -220,7 +220,7 @@ void AnimationState::update(float delta) {
             }
         } else if (current._trackLast >= current._trackEnd && !current._mixingFrom) {
             _tracks[i] = nullptr;
-            _queue->end(currentP);
+            _queue.end(currentP);
             disposeNext(currentP);
             continue;
         }
@@ -230,13 +230,13 @@ void AnimationState::update(float delta) {
             current._mixingFrom = nullptr;
             if (from) from->_mixingTo = nullptr;
             while (from) {
-                _queue->end(from);
+                _queue.end(from);
                 from = from->_mixingFrom;
             }
         }
         current._trackTime += currentDelta;
     }
-    _queue->drain();
+    _queue.drain();
 }
 
 bool AnimationState::updateMixingFrom(TrackEntry *to, float delta) {
@@ -252,7 +252,7 @@ bool AnimationState::updateMixingFrom(TrackEntry *to, float delta) {
             to->_mixingFrom = from->_mixingFrom;
             if (from->_mixingFrom) from->_mixingFrom->_mixingTo = to;
             to->_interruptAlpha = from->_interruptAlpha;
-            _queue->end(from);
+            _queue.end(from);
         }
         return finished;
     }
@@ -309,7 +309,7 @@ bool AnimationState::apply(Skeleton &skeleton) {
         current._nextAnimationLast = animationTime;
         current._nextTrackLast = current._trackTime;
     }
-    _queue->drain();
+    _queue.drain();
     return applied;
 }
 
@@ -485,7 +485,7 @@ void AnimationState::queueEvents(TrackEntry *entry, float animationTime) {
         Event *e = _events[i];
         if (e->getTime() < trackLastWrapped) break;
         if (e->getTime() > animationEnd) continue;
-        _queue->event(entry, e);
+        _queue.event(entry, e);
     }
 
     // Complete after a loop iteration or at the end of the animation.
@@ -494,42 +494,42 @@ void AnimationState::queueEvents(TrackEntry *entry, float animationTime) {
         complete = duration == 0 || (trackLastWrapped > MathUtil::fmod(entry->_trackTime, duration));
     else
         complete = animationTime >= animationEnd && entry->_animationLast < animationEnd;
-    if (complete) _queue->complete(entry);
+    if (complete) _queue.complete(entry);
 
     // Events after complete.
     for (; i < n; ++i) {
         Event *e = _events[i];
         if (e->getTime() < animationStart) continue;
-        _queue->event(entry, e);
+        _queue.event(entry, e);
     }
 }
 
 void AnimationState::clearTracks() {
-    bool oldDrainDisabled = _queue->isDrainDisabled();
-    _queue->setDrainDisabled(true);
+    bool oldDrainDisabled = _queue.isDrainDisabled();
+    _queue.setDrainDisabled(true);
     for (size_t i = 0, n = _tracks.size(); i < n; ++i) clearTrack(i);
     _tracks.clear();
-    _queue->setDrainDisabled(oldDrainDisabled);
-    _queue->drain();
+    _queue.setDrainDisabled(oldDrainDisabled);
+    _queue.drain();
 }
 
 void AnimationState::clearTrack(size_t trackIndex) {
     if (trackIndex >= _tracks.size()) return;
     TrackEntry *current = _tracks[trackIndex];
     if (!current) return;
-    _queue->end(current);
+    _queue.end(current);
     disposeNext(current);
     TrackEntry *entry = current;
     while (true) {
         TrackEntry *from = entry->_mixingFrom;
         if (!from) break;
-        _queue->end(from);
+        _queue.end(from);
         entry->_mixingFrom = nullptr;
         entry->_mixingTo = nullptr;
         entry = from;
     }
     _tracks[current->_trackIndex] = nullptr;
-    _queue->drain();
+    _queue.drain();
 }
 
 TrackEntry *AnimationState::setAnimation(size_t trackIndex, const String &animationName, bool loop) {
@@ -550,8 +550,8 @@ TrackEntry *AnimationState::setAnimation(size_t trackIndex, Animation *animation
         if (current->_nextTrackLast == -1) {
             // Never applied: no mix from it.
             _tracks[trackIndex] = current->_mixingFrom;
-            _queue->interrupt(current);
-            _queue->end(current);
+            _queue.interrupt(current);
+            _queue.end(current);
             disposeNext(current);
             current = current->_mixingFrom;
             interrupt = false;
@@ -561,7 +561,7 @@ TrackEntry *AnimationState::setAnimation(size_t trackIndex, Animation *animation
     }
     TrackEntry *entry = newTrackEntry(trackIndex, animation, loop, current);
     setCurrent(trackIndex, entry, interrupt);
-    _queue->drain();
+    _queue.drain();
     return entry;
 }
 
@@ -580,7 +580,7 @@ TrackEntry *AnimationState::addAnimation(size_t trackIndex, Animation *animation
     TrackEntry *entry = newTrackEntry(trackIndex, animation, loop, last);
     if (!last) {
         setCurrent(trackIndex, entry, true);
-        _queue->drain();
+        _queue.drain();
     } else {
         last->_next = entry;
         if (delay <= 0) {
@@ -618,14 +618,14 @@ TrackEntry *AnimationState::addEmptyAnimation(size_t trackIndex, float mixDurati
 }
 
 void AnimationState::setEmptyAnimations(float mixDuration) {
-    bool oldDrainDisabled = _queue->isDrainDisabled();
-    _queue->setDrainDisabled(true);
+    bool oldDrainDisabled = _queue.isDrainDisabled();
+    _queue.setDrainDisabled(true);
     for (size_t i = 0, n = _tracks.size(); i < n; ++i) {
         TrackEntry *current = _tracks[i];
         if (current) setEmptyAnimation(static_cast<size_t>(current->_trackIndex), mixDuration);
     }
-    _queue->setDrainDisabled(oldDrainDisabled);
-    _queue->drain();
+    _queue.setDrainDisabled(oldDrainDisabled);
+    _queue.drain();
 }
 
 TrackEntry *AnimationState::getCurrent(size_t trackIndex) {
@@ -635,14 +635,14 @@ TrackEntry *AnimationState::getCurrent(size_t trackIndex) {
 void AnimationState::setListener(AnimationStateListener listener) { _listeners.set(listener); }
 void AnimationState::setListener(AnimationStateListenerObject *listener) { _listeners.set(listener); }
 
-void AnimationState::disableQueue() { _queue->setDrainDisabled(true); }
-void AnimationState::enableQueue() { _queue->setDrainDisabled(false); }
+void AnimationState::disableQueue() { _queue.setDrainDisabled(true); }
+void AnimationState::enableQueue() { _queue.setDrainDisabled(false); }
 
 void AnimationState::setCurrent(size_t index, TrackEntry *current, bool interrupt) {
     TrackEntry *from = expandToIndex(index);
     _tracks[index] = current;
     if (from) {
-        if (interrupt) _queue->interrupt(from);
+        if (interrupt) _queue.interrupt(from);
         current->_mixingFrom = from;
         from->_mixingTo = current;
         current->_mixTime = 0;
@@ -651,7 +651,7 @@ void AnimationState::setCurrent(size_t index, TrackEntry *current, bool interrup
             current->_interruptAlpha *= MathUtil::min(1.0f, from->_mixTime / from->_mixDuration);
         from->_timelinesRotation.clear();
     }
-    _queue->start(current);
+    _queue.start(current);
 }
 
 TrackEntry *AnimationState::expandToIndex(size_t index) {
@@ -692,7 +692,7 @@ TrackEntry *AnimationState::newTrackEntry(size_t trackIndex, Animation *animatio
 void AnimationState::disposeNext(TrackEntry *entry) {
     TrackEntry *next = entry->_next;
     while (next) {
-        _queue->dispose(next);
+        _queue.dispose(next);
         next = next->_next;
     }
     entry->_next = nullptr;

@@ -201,8 +201,11 @@ private:
 
     AnimationStateData *_data;
     Vector<TrackEntry *> _tracks;
+    // The first track's place, which the track list holds until a second track is played: a state of a crowd
+    // keeps no list block of its own.
+    TrackEntry *_firstTrack;
     Vector<Event *> _events;
-    EventQueue *_queue;
+    EventQueue _queue;
     Vector<int> _propertyIDs;
     bool _animationsChanged;
     AnimationStateListeners _listeners;

@@ -34,6 +34,25 @@ void Bone::update() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, 
 
 void Bone::updateWorldTransform() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
 
+// The bone's local axes: x turned by rotation + shearX and scaled by scaleX, y turned by rotation + 90 + shearY
+// and scaled by scaleY. Equal shears (most bones have none) keep the axes a right angle apart, so that one sine and
+// cosine give both: cos(t + 90) = -sin(t), sin(t + 90) = cos(t).
+static inline void localAxes(float rotation, float scaleX, float scaleY, float shearX, float shearY, float &la,
+                             float &lb, float &lc, float &ld) {
+    float sinX, cosX, sinY, cosY;
+    ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
+    if (shearX == shearY) {
+        sinY = cosX;
+        cosY = -sinX;
+    } else {
+        ::sincosf((rotation + 90 + shearY) * MathUtil::Deg_Rad, &sinY, &cosY);
+    }
+    la = cosX * scaleX;
+    lb = cosY * scaleY;
+    lc = sinX * scaleX;
+    ld = sinY * scaleY;
+}
+
 void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, float scaleY, float shearX,
                                 float shearY) {
     _ax = x;
@@ -49,14 +68,12 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
     float sx = _skeleton.getScaleX();
     float sy = _skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
     if (!parent) {
-        float rotationY = rotation + 90 + shearY;
-        float sinX, cosX, sinY, cosY;
-        ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
-        ::sincosf(rotationY * MathUtil::Deg_Rad, &sinY, &cosY);
-        _a = cosX * scaleX * sx;
-        _b = cosY * scaleY * sx;
-        _c = sinX * scaleX * sy;
-        _d = sinY * scaleY * sy;
+        float la, lb, lc, ld;
+        localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
+        _a = la * sx;
+        _b = lb * sx;
+        _c = lc * sy;
+        _d = ld * sy;
         _worldX = x * sx + _skeleton.getX();
         _worldY = y * sy + _skeleton.getY();
         return;
@@ -68,14 +85,8 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
 
     switch (_data.getTransformMode()) {
     case TransformMode_Normal: {
-        float rotationY = rotation + 90 + shearY;
-        float sinX, cosX, sinY, cosY;
-        ::sincosf((rotation + shearX) * MathUtil::Deg_Rad, &sinX, &cosX);
-        ::sincosf(rotationY * MathUtil::Deg_Rad, &sinY, &cosY);
-        float la = cosX * scaleX;
-        float lb = cosY * scaleY;
-        float lc = sinX * scaleX;
-        float ld = sinY * scaleY;
+        float la, lb, lc, ld;
+        localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
         _a = pa * la + pb * lc;
         _b = pa * lb + pb * ld;
         _c = pc * la + pd * lc;
@@ -257,8 +268,8 @@ void Bone::updateAppliedTransform() {
 // ---- Slot
 
 Slot::Slot(SlotData &data, Bone &bone)
-    : _data(data), _bone(bone), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
-      _hasDarkColor(data.hasDarkColor()), _attachment(nullptr), _attachmentState(0), _attachmentTime(0) {
+    : _data(data), _bone(bone), _attachment(nullptr), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
+      _attachmentState(0), _attachmentTime(0), _hasDarkColor(data.hasDarkColor()) {
     setToSetupPose();
 }
 
@@ -1098,12 +1109,14 @@ void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, fl
 // ---- Skeleton
 
 static_assert(sizeof(Bone) % alignof(Slot) == 0 && sizeof(Slot) % alignof(Bone *) == 0 &&
-                  alignof(Bone) <= alignof(std::max_align_t) && alignof(Slot) <= alignof(std::max_align_t),
-              "the slots follow the bones and the children lists the slots, in a block aligned as the allocator's");
+                  alignof(Bone) <= alignof(Bone *) && alignof(Slot) <= alignof(Bone *) &&
+                  alignof(Bone *) <= alignof(std::max_align_t),
+              "the lists, the bones, the slots and the children lists follow each other in a block aligned as the "
+              "allocator's");
 
 Skeleton::Skeleton(SkeletonData *skeletonData)
     : _data(skeletonData), _poseBlock(nullptr), _poseBones(0), _poseSlots(0), _skin(nullptr), _color(1, 1, 1, 1),
-      _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0) {
+      _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0), _poseListBytes(0) {
     Vector<BoneData *> &boneDatas = _data->getBones();
     Vector<SlotData *> &slotDatas = _data->getSlots();
     _poseBones = static_cast<uint32_t>(boneDatas.size());
@@ -1119,12 +1132,26 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
             ++childTotal;
         }
     }
-    const size_t poseBytes = _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot) + childTotal * sizeof(Bone *);
+    const size_t updateRoom = boneDatas.size() + _data->getIkConstraints().size() +
+                              _data->getTransformConstraints().size() + _data->getPathConstraints().size();
+    const size_t listBytes = (boneDatas.size() + 2 * slotDatas.size()) * sizeof(Bone *) + updateRoom * sizeof(Updatable *);
+    _poseListBytes = static_cast<uint32_t>(listBytes);
+    const size_t poseBytes =
+        listBytes + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot) + childTotal * sizeof(Bone *);
     if (poseBytes > 0) _poseBlock = SpineExtension::alloc<char>(poseBytes, __FILE__, __LINE__);
-    Bone *bonesMade = reinterpret_cast<Bone *>(_poseBlock);
-    Slot *slotsMade = reinterpret_cast<Slot *>(_poseBlock + _poseBones * sizeof(Bone));
-    Bone **children = reinterpret_cast<Bone **>(_poseBlock + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot));
-    _bones.ensureCapacity(boneDatas.size());
+    char *at = _poseBlock;
+    const auto take = [&at](size_t bytes) {
+        char *taken = at;
+        at += bytes;
+        return taken;
+    };
+    _bones.useStorage(reinterpret_cast<Bone **>(take(boneDatas.size() * sizeof(Bone *))), boneDatas.size());
+    _slots.useStorage(reinterpret_cast<Slot **>(take(slotDatas.size() * sizeof(Slot *))), slotDatas.size());
+    _updateCache.useStorage(reinterpret_cast<Updatable **>(take(updateRoom * sizeof(Updatable *))), updateRoom);
+    _drawOrder.useStorage(reinterpret_cast<Slot **>(take(slotDatas.size() * sizeof(Slot *))), slotDatas.size());
+    Bone *bonesMade = reinterpret_cast<Bone *>(take(_poseBones * sizeof(Bone)));
+    Slot *slotsMade = reinterpret_cast<Slot *>(take(_poseSlots * sizeof(Slot)));
+    Bone **children = reinterpret_cast<Bone **>(at);
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *data = boneDatas[i];
         Bone *parent = data->getParent() ? _bones[data->getParent()->getIndex()] : nullptr;
@@ -1134,8 +1161,6 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
         if (parent) parent->getChildren().add(bone);
         _bones.add(bone);
     }
-    _slots.ensureCapacity(slotDatas.size());
-    _drawOrder.ensureCapacity(slotDatas.size());
     for (size_t i = 0; i < slotDatas.size(); ++i) {
         SlotData *data = slotDatas[i];
         Bone *bone = _bones[data->getBoneData().getIndex()];
@@ -1155,8 +1180,8 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
 
 Skeleton::~Skeleton() {
     SpineExtension *extension = SpineExtension::getInstance();
-    Bone *bonesMade = reinterpret_cast<Bone *>(_poseBlock);
-    Slot *slotsMade = reinterpret_cast<Slot *>(_poseBlock + _poseBones * sizeof(Bone));
+    Bone *bonesMade = poseBones();
+    Slot *slotsMade = reinterpret_cast<Slot *>(bonesMade + _poseBones);
     for (uint32_t i = 0; i < _poseBones; ++i) {
         extension->_ended(bonesMade + i, __FILE__, __LINE__);
         bonesMade[i].~Bone();
@@ -1165,13 +1190,18 @@ Skeleton::~Skeleton() {
         extension->_ended(slotsMade + i, __FILE__, __LINE__);
         slotsMade[i].~Slot();
     }
+    // The lists that live in the block let go of it (one that grew past it frees its own buffer).
+    _bones.clearAndRelease();
+    _slots.clearAndRelease();
+    _updateCache.clearAndRelease();
+    _drawOrder.clearAndRelease();
     if (_poseBlock) SpineExtension::free(_poseBlock, __FILE__, __LINE__);
-    _bones.clear();
-    _slots.clear();
     deleteAll(_ikConstraints);
     deleteAll(_transformConstraints);
     deleteAll(_pathConstraints);
 }
+
+Bone *Skeleton::poseBones() const { return reinterpret_cast<Bone *>(_poseBlock + _poseListBytes); }
 
 void Skeleton::updateCache() {
     _updateCache.clear();
@@ -1506,19 +1536,24 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
     outHeight = box.maxY - box.minY;
 }
 
-// The bones and slots lie in one block, in the order the timelines and the update order mostly visit them (the
-// children lists after them are read only when the update order is rebuilt). The lists the timelines find their
-// bones and slots through come first, and the lists that the update order and the drawing walk come along.
+// The lists, then the bones and slots, lie in one block, in the order the timelines, the update order and the
+// drawing mostly visit them (the children lists after them are read only when the update order is rebuilt). A list
+// that grew past its room in the block is brought from its own buffer.
 void Skeleton::prefetchPose() const {
     const auto lines = [](const void *start, size_t bytes) {
         for (size_t offset = 0; offset < bytes; offset += 64)
             __builtin_prefetch(static_cast<const char *>(start) + offset, 1);
     };
-    lines(_bones.buffer(), _bones.size() * sizeof(Bone *));
-    lines(_slots.buffer(), _slots.size() * sizeof(Slot *));
-    lines(_poseBlock, _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot));
-    lines(_updateCache.buffer(), _updateCache.size() * sizeof(Updatable *));
-    lines(_drawOrder.buffer(), _drawOrder.size() * sizeof(Slot *));
+    const size_t poseBytes = _poseListBytes + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot);
+    lines(_poseBlock, poseBytes);
+    const auto ownBuffer = [this, poseBytes, &lines](const auto &list) {
+        const char *at = reinterpret_cast<const char *>(list.buffer());
+        if (at && (at < _poseBlock || at >= _poseBlock + poseBytes)) lines(at, list.size() * sizeof(list[0]));
+    };
+    ownBuffer(_bones);
+    ownBuffer(_slots);
+    ownBuffer(_updateCache);
+    ownBuffer(_drawOrder);
 }
 
 Bone *Skeleton::getRootBone() { return _bones.size() == 0 ? nullptr : _bones[0]; }

@@ -116,14 +116,15 @@ public:
     Vector<float> &getDeform() { return _deform; }
 
 private:
+    // What a frame reads and writes first (the bone, the attachment shown, the colour), in the slot's first bytes.
     SlotData &_data;
     Bone &_bone;
+    Attachment *_attachment;
     Color _color;
     Color _darkColor;
-    bool _hasDarkColor;
-    Attachment *_attachment;
     int _attachmentState;
     float _attachmentTime;
+    bool _hasDarkColor;
     Vector<float> _deform;
     static inline AttachmentListener attachmentListener = nullptr;
 };
@@ -180,9 +181,9 @@ public:
 
 private:
     SkeletonData *_data;
-    // The bones, then the slots, then the bones' children lists, made in one block: what a frame walks lies
-    // together, in the order of the data, and a crowd takes one block per skeleton rather than one per bone, slot
-    // and list.
+    // The lists of bones, slots, the update order and the draw order, then the bones, the slots and the bones'
+    // children lists, made in one block: what a frame walks lies together, in the order of the data, and a crowd
+    // takes one block per skeleton rather than one per bone, slot and list.
     char *_poseBlock;
     uint32_t _poseBones, _poseSlots;
     Vector<Bone *> _bones;
@@ -198,7 +199,9 @@ private:
     float _time;
     float _scaleX, _scaleY;
     float _x, _y;
+    uint32_t _poseListBytes; // where the bones start in the block
 
+    Bone *poseBones() const;
     void sortIkConstraint(IkConstraint *constraint);
     void sortPathConstraint(PathConstraint *constraint);
     void sortTransformConstraint(TransformConstraint *constraint);

@@ -392,7 +392,9 @@ struct Box {
 };
 } // namespace detail
 
-class Color : public SpineObject {
+// Four floats and no table of virtual functions: slots, their data, skeletons and attachments each hold colours by
+// value, and script sees them through the objects that hold them or owns the ones it makes.
+class Color : public ExtensionAllocated {
 public:
     Color() : r(0), g(0), b(0), a(0) {}
     Color(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) { clamp(); }

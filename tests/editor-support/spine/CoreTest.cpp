@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -278,6 +280,57 @@ TEST(SpineSkin, MapOrderSharingAndCopies) {
     Vector<String> names;
     defaultSkin.findNamesForSlot(1, names);
     EXPECT_EQ(names.size(), 3u);
+}
+
+// A bone's world axes are its x axis turned by rotation + shearX and its y axis by rotation + 90 + shearY, scaled
+// by scaleX and scaleY, then turned by a parent's rotation: equal shears (none, or both alike) and unequal ones,
+// at the root and below a parent turned by 40 degrees. The expected axes come from the angles themselves.
+TEST(SpineBone, WorldAxesFollowRotationShearAndScale) {
+    struct Case {
+        float rotation, shearX, shearY, scaleX, scaleY;
+    };
+    const Case cases[] = {
+        {30, 0, 0, 1, 1},     {30, 15, 15, 1, 1},  {0, 0, 30, 1, 1},    {-90, 10, -20, 2, 0.5f},
+        {135, -25, -25, 1.5f, -0.75f}, {200, 40, 0, -1, 1},
+    };
+    CountingTextureLoader loader;
+    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
+    SkeletonJson reader(&atlas);
+    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(
+        R"({"bones": [{"name": "root"}, {"name": "child", "parent": "root", "x": 3, "y": 4}]})"));
+    ASSERT_TRUE(data) << (reader.getError().buffer() ? reader.getError().buffer() : "");
+    Skeleton skeleton(data.get());
+    Bone &root = *skeleton.getBones()[0];
+    Bone &child = *skeleton.getBones()[1];
+    constexpr double kRad = 3.14159265358979323846 / 180;
+    for (const Case &c : cases) {
+        for (Bone *bone : {&root, &child}) {
+            const double parentTurn = bone == &child ? 40 : 0;
+            root.setRotation(bone == &child ? 40 : c.rotation);
+            root.setShearX(bone == &child ? 0 : c.shearX);
+            root.setShearY(bone == &child ? 0 : c.shearY);
+            root.setScaleX(bone == &child ? 1 : c.scaleX);
+            root.setScaleY(bone == &child ? 1 : c.scaleY);
+            child.setRotation(c.rotation);
+            child.setShearX(c.shearX);
+            child.setShearY(c.shearY);
+            child.setScaleX(c.scaleX);
+            child.setScaleY(c.scaleY);
+            skeleton.updateWorldTransform();
+            const double xAxis = (parentTurn + c.rotation + c.shearX) * kRad;
+            const double yAxis = (parentTurn + c.rotation + 90 + c.shearY) * kRad;
+            const char *which = bone == &child ? "child" : "root";
+            SCOPED_TRACE(testing::Message() << which << " rotation " << c.rotation << " shear " << c.shearX << ", "
+                                            << c.shearY);
+            EXPECT_NEAR(bone->getA(), std::cos(xAxis) * c.scaleX, 1e-5);
+            EXPECT_NEAR(bone->getC(), std::sin(xAxis) * c.scaleX, 1e-5);
+            EXPECT_NEAR(bone->getB(), std::cos(yAxis) * c.scaleY, 1e-5);
+            EXPECT_NEAR(bone->getD(), std::sin(yAxis) * c.scaleY, 1e-5);
+        }
+    }
+    // Below the turned root, the child's origin is its offset turned by 40 degrees.
+    EXPECT_NEAR(child.getWorldX(), 3 * std::cos(40 * kRad) - 4 * std::sin(40 * kRad), 1e-5);
+    EXPECT_NEAR(child.getWorldY(), 3 * std::sin(40 * kRad) + 4 * std::cos(40 * kRad), 1e-5);
 }
 
 TEST(SpineSkeleton, SkinSwitchAttachmentsAndBounds) {
