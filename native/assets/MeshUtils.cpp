@@ -88,6 +88,13 @@ struct Channel {
     gfx::Format format;
 };
 
+// Whether `data` has a buffer for a decoding step to read; logs "there is no data to <verb>" for the step when not.
+bool hasData(const Uint8Array &data, const char *step, const char *verb) {
+    if (data.buffer()) return true;
+    QZ_LOGE("MeshUtils::%s: there is no data to %s", step, verb);
+    return false;
+}
+
 bool fitsDecodeLimit(uint64_t bytes, const char *what, uint32_t index) {
     if (bytes <= std::min<uint64_t>(maxDecodedBytes(), UINT32_MAX)) return true;
     QZ_LOGE("MeshUtils: %s %u would take %llu bytes, more than the %llu allowed", what, index,
@@ -309,10 +316,7 @@ Mesh *MeshUtils::createDynamicMesh(int32_t primitiveIndex, const IDynamicGeometr
 // ---- decoding steps ----
 
 bool MeshUtils::inflateMesh(Mesh::IStruct &s, Uint8Array &data) {
-    if (!data.buffer()) {
-        QZ_LOGE("MeshUtils::inflateMesh: there is no data to inflate");
-        return false;
-    }
+    if (!hasData(data, "inflateMesh", "inflate")) return false;
     // Room for every view plus a stride of padding each.
     uint64_t capacity = 0;
     const auto room = [&capacity](const IMeshBufferView &v) { capacity += uint64_t{v.length} + v.stride; };
@@ -343,10 +347,7 @@ bool MeshUtils::inflateMesh(Mesh::IStruct &s, Uint8Array &data) {
 }
 
 bool MeshUtils::decodeMesh(Mesh::IStruct &s, Uint8Array &data) {
-    if (!data.buffer()) {
-        QZ_LOGE("MeshUtils::decodeMesh: there is no data to decode");
-        return false;
-    }
+    if (!hasData(data, "decodeMesh", "decode")) return false;
     const uint8_t *bytes = data.buffer()->getData();
     const uint64_t dataLength = data.buffer()->byteLength();
     ByteBufferBuilder builder;
@@ -417,10 +418,7 @@ bool MeshUtils::decodeMesh(Mesh::IStruct &s, Uint8Array &data) {
 }
 
 bool MeshUtils::dequantizeMesh(Mesh::IStruct &s, Uint8Array &data) {
-    if (!data.buffer()) {
-        QZ_LOGE("MeshUtils::dequantizeMesh: there is no data to dequantize");
-        return false;
-    }
+    if (!hasData(data, "dequantizeMesh", "dequantize")) return false;
     const uint8_t *bytes = data.buffer()->getData();
     const uint64_t dataLength = data.buffer()->byteLength();
     Mesh::IStruct result = s;

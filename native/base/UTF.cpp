@@ -220,37 +220,27 @@ std::string utf16ToUtf8Replacing(const char16_t *units, size_t count) {
     return out;
 }
 
-std::u16string utf8ToWide(const std::string &utf8) {
-    std::u16string wide;
-    if (utf8.empty()) return wide;
-    // Like the system converters, the input ends at its first zero character.
-    std::string text(utf8.c_str());
-    if (!utf8ToUtf16(text, wide)) {
-        QZ_LOGD("Wrong convert to WideChar code:0x%x", static_cast<unsigned>(EILSEQ));
+namespace {
+
+// The system converters' way: the input ends at its first zero character, an empty input gives an empty result,
+// and a failed conversion an empty result and a DEBUG line naming the target.
+template <typename To, typename From>
+To convertUpToZero(const From &text, bool (*convert)(const From &, To &), const char *target) {
+    To out;
+    if (text.empty()) return out;
+    if (!convert(From(text.c_str()), out)) {
+        QZ_LOGD("Wrong convert to %s code:0x%x", target, static_cast<unsigned>(EILSEQ));
     }
-    return wide;
+    return out;
 }
 
-std::string wideToUtf8(const std::u16string &wide) {
-    std::string utf8;
-    if (wide.empty()) return utf8;
-    std::u16string text(wide.c_str());
-    if (!utf16ToUtf8(text, utf8)) {
-        QZ_LOGD("Wrong convert to Utf8 code:0x%x", static_cast<unsigned>(EILSEQ));
-    }
-    return utf8;
-}
+} // namespace
 
-std::string utf8ToAnsi(const std::string &utf8) {
-    std::string ansi;
-    if (utf8.empty()) return ansi;
-    std::u16string wide = utf8ToWide(utf8);
-    if (wide.empty()) return ansi;
-    // The ANSI code page is UTF-8 here, so the way back is the strict UTF-16 to UTF-8 conversion.
-    if (!utf16ToUtf8(wide, ansi)) {
-        QZ_LOGD("Wrong convert to Ansi code:0x%x", static_cast<unsigned>(EILSEQ));
-    }
-    return ansi;
-}
+std::u16string utf8ToWide(const std::string &utf8) { return convertUpToZero(utf8, utf8ToUtf16, "WideChar"); }
+
+std::string wideToUtf8(const std::u16string &wide) { return convertUpToZero(wide, utf16ToUtf8, "Utf8"); }
+
+// The ANSI code page is UTF-8 here, so the way back is the strict UTF-16 to UTF-8 conversion.
+std::string utf8ToAnsi(const std::string &utf8) { return convertUpToZero(utf8ToWide(utf8), utf16ToUtf8, "Ansi"); }
 
 } // namespace qz

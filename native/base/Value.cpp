@@ -125,59 +125,37 @@ void Value::takeFrom(Value &other) noexcept {
     _type = type;
 }
 
+template <typename T>
+void Value::assignOwned(T *Payload::*slot, Type type, const T &source) {
+    T copy(source);
+    if (_type == type) {
+        *(_payload.*slot) = std::move(copy);
+    } else {
+        auto *owned = new T(std::move(copy));
+        clear();
+        _payload.*slot = owned;
+        _type = type;
+    }
+}
+
 Value &Value::operator=(const Value &other) {
     if (this == &other) return *this;
-    const Type type = other._type;
-    // Containers are copied before this value changes, since `other` may be an element of this value. A container
-    // of the same kind is kept and its contents replaced.
-    switch (type) {
-        case Type::STRING:
-            if (_type == Type::STRING) {
-                *_payload.strVal = *other._payload.strVal;
-            } else {
-                auto *copy = new std::string(*other._payload.strVal);
-                clear();
-                _payload.strVal = copy;
-            }
-            break;
-        case Type::VECTOR:
-            if (_type == Type::VECTOR) {
-                ValueVector copy(*other._payload.vectorVal);
-                *_payload.vectorVal = std::move(copy);
-            } else {
-                auto *copy = new ValueVector(*other._payload.vectorVal);
-                clear();
-                _payload.vectorVal = copy;
-            }
-            break;
-        case Type::MAP:
-            if (_type == Type::MAP) {
-                ValueMap copy(*other._payload.mapVal);
-                *_payload.mapVal = std::move(copy);
-            } else {
-                auto *copy = new ValueMap(*other._payload.mapVal);
-                clear();
-                _payload.mapVal = copy;
-            }
-            break;
+    switch (other._type) {
+        case Type::STRING: assignOwned(&Payload::strVal, Type::STRING, *other._payload.strVal); break;
+        case Type::VECTOR: assignOwned(&Payload::vectorVal, Type::VECTOR, *other._payload.vectorVal); break;
+        case Type::MAP: assignOwned(&Payload::mapVal, Type::MAP, *other._payload.mapVal); break;
         case Type::INT_KEY_MAP:
-            if (_type == Type::INT_KEY_MAP) {
-                ValueMapIntKey copy(*other._payload.intKeyMapVal);
-                *_payload.intKeyMapVal = std::move(copy);
-            } else {
-                auto *copy = new ValueMapIntKey(*other._payload.intKeyMapVal);
-                clear();
-                _payload.intKeyMapVal = copy;
-            }
+            assignOwned(&Payload::intKeyMapVal, Type::INT_KEY_MAP, *other._payload.intKeyMapVal);
             break;
         default: {
             Payload scalar = other._payload;
+            const Type type = other._type;
             clear();
             _payload = scalar;
+            _type = type;
             break;
         }
     }
-    _type = type;
     return *this;
 }
 
@@ -187,14 +165,7 @@ Value &Value::operator=(Value &&other) noexcept {
 }
 
 Value &Value::operator=(const std::string &v) {
-    if (_type == Type::STRING) {
-        *_payload.strVal = v;
-    } else {
-        auto *copy = new std::string(v);
-        clear();
-        _payload.strVal = copy;
-        _type = Type::STRING;
-    }
+    assignOwned(&Payload::strVal, Type::STRING, v);
     return *this;
 }
 

@@ -108,6 +108,10 @@ private:
     static_assert(sizeof(Payload) == 8);
 
     void takeFrom(Value &other) noexcept;
+    // Gives this value a copy of `source` as its owned payload of kind `type`. The copy is made before this value
+    // changes, since `source` may lie inside it; a payload of the same kind is kept and its contents replaced.
+    template <typename T>
+    void assignOwned(T *Payload::*slot, Type type, const T &source);
 
     Payload _payload{.bits = 0};
     Type _type{Type::NONE};

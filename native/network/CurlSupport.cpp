@@ -68,6 +68,22 @@ const Functions &functions() {
     return loaded;
 }
 
+template <typename Member>
+struct LoadedResult;
+template <typename R, typename... A>
+struct LoadedResult<R (*Functions::*)(A...)> {
+    using type = R;
+};
+
+// Calls the loaded function of the table's field `Field` with `args`; `absent` is the answer when libcurl could
+// not be loaded.
+template <auto Field, typename... Args>
+typename LoadedResult<decltype(Field)>::type callLoaded(typename LoadedResult<decltype(Field)>::type absent,
+                                                          Args... args) {
+    auto *f = functions().*Field;
+    return f != nullptr ? f(args...) : absent;
+}
+
 } // namespace
 
 void ensureCurlInitialised() {
@@ -77,71 +93,40 @@ void ensureCurlInitialised() {
 
 namespace curl {
 
-CURLcode global_init(long flags) {
-    auto *f = functions().global_init;
-    return f != nullptr ? f(flags) : CURLE_FAILED_INIT;
-}
-CURL *easy_init() {
-    auto *f = functions().easy_init;
-    return f != nullptr ? f() : nullptr;
-}
+CURLcode global_init(long flags) { return callLoaded<&Functions::global_init>(CURLE_FAILED_INIT, flags); }
+CURL *easy_init() { return callLoaded<&Functions::easy_init>(nullptr); }
 void easy_cleanup(CURL *easy) {
     if (auto *f = functions().easy_cleanup) f(easy);
 }
-CURLcode easy_perform(CURL *easy) {
-    auto *f = functions().easy_perform;
-    return f != nullptr ? f(easy) : CURLE_FAILED_INIT;
-}
+CURLcode easy_perform(CURL *easy) { return callLoaded<&Functions::easy_perform>(CURLE_FAILED_INIT, easy); }
 void easy_reset(CURL *easy) {
     if (auto *f = functions().easy_reset) f(easy);
 }
-const char *easy_strerror(CURLcode code) {
-    auto *f = functions().easy_strerror;
-    return f != nullptr ? f(code) : kUnavailable;
-}
-CURLM *multi_init() {
-    auto *f = functions().multi_init;
-    return f != nullptr ? f() : nullptr;
-}
-CURLMcode multi_cleanup(CURLM *multi) {
-    auto *f = functions().multi_cleanup;
-    return f != nullptr ? f(multi) : CURLM_INTERNAL_ERROR;
-}
+const char *easy_strerror(CURLcode code) { return callLoaded<&Functions::easy_strerror>(kUnavailable, code); }
+CURLM *multi_init() { return callLoaded<&Functions::multi_init>(nullptr); }
+CURLMcode multi_cleanup(CURLM *multi) { return callLoaded<&Functions::multi_cleanup>(CURLM_INTERNAL_ERROR, multi); }
 CURLMcode multi_add_handle(CURLM *multi, CURL *easy) {
-    auto *f = functions().multi_add_handle;
-    return f != nullptr ? f(multi, easy) : CURLM_INTERNAL_ERROR;
+    return callLoaded<&Functions::multi_add_handle>(CURLM_INTERNAL_ERROR, multi, easy);
 }
 CURLMcode multi_remove_handle(CURLM *multi, CURL *easy) {
-    auto *f = functions().multi_remove_handle;
-    return f != nullptr ? f(multi, easy) : CURLM_INTERNAL_ERROR;
+    return callLoaded<&Functions::multi_remove_handle>(CURLM_INTERNAL_ERROR, multi, easy);
 }
 CURLMcode multi_perform(CURLM *multi, int *running) {
-    auto *f = functions().multi_perform;
-    return f != nullptr ? f(multi, running) : CURLM_INTERNAL_ERROR;
+    return callLoaded<&Functions::multi_perform>(CURLM_INTERNAL_ERROR, multi, running);
 }
 CURLMcode multi_timeout(CURLM *multi, long *milliseconds) {
-    auto *f = functions().multi_timeout;
-    return f != nullptr ? f(multi, milliseconds) : CURLM_INTERNAL_ERROR;
+    return callLoaded<&Functions::multi_timeout>(CURLM_INTERNAL_ERROR, multi, milliseconds);
 }
 CURLMcode multi_poll(CURLM *multi, struct curl_waitfd extra[], unsigned int count, int timeoutMs, int *ready) {
-    auto *f = functions().multi_poll;
-    return f != nullptr ? f(multi, extra, count, timeoutMs, ready) : CURLM_INTERNAL_ERROR;
+    return callLoaded<&Functions::multi_poll>(CURLM_INTERNAL_ERROR, multi, extra, count, timeoutMs, ready);
 }
 CURLMsg *multi_info_read(CURLM *multi, int *left) {
-    auto *f = functions().multi_info_read;
-    return f != nullptr ? f(multi, left) : nullptr;
+    return callLoaded<&Functions::multi_info_read>(nullptr, multi, left);
 }
-CURLMcode multi_wakeup(CURLM *multi) {
-    auto *f = functions().multi_wakeup;
-    return f != nullptr ? f(multi) : CURLM_INTERNAL_ERROR;
-}
-const char *multi_strerror(CURLMcode code) {
-    auto *f = functions().multi_strerror;
-    return f != nullptr ? f(code) : kUnavailable;
-}
+CURLMcode multi_wakeup(CURLM *multi) { return callLoaded<&Functions::multi_wakeup>(CURLM_INTERNAL_ERROR, multi); }
+const char *multi_strerror(CURLMcode code) { return callLoaded<&Functions::multi_strerror>(kUnavailable, code); }
 curl_slist *slist_append(curl_slist *list, const char *text) {
-    auto *f = functions().slist_append;
-    return f != nullptr ? f(list, text) : nullptr;
+    return callLoaded<&Functions::slist_append>(nullptr, list, text);
 }
 void slist_free_all(curl_slist *list) {
     if (auto *f = functions().slist_free_all) f(list);

@@ -1,6 +1,8 @@
 #include "platform/CanvasRenderingContext2D.h"
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "math/MathUtil.h"
 #include "platform/CSSColorParser.h"
@@ -194,34 +196,40 @@ void CanvasRenderingContext2D::setFont(const std::string &font) {
     if (_rasteriser) _rasteriser->updateFont(parsed.family, parsed.size, parsed.bold, parsed.italic, false, false);
 }
 
-void CanvasRenderingContext2D::setTextAlign(const std::string &textAlign) {
-    CanvasTextAlign align;
-    if (textAlign == "left") {
-        align = CanvasTextAlign::LEFT;
-    } else if (textAlign == "center" || textAlign == "middle") {
-        align = CanvasTextAlign::CENTER;
-    } else if (textAlign == "right") {
-        align = CanvasTextAlign::RIGHT;
-    } else {
-        return;
+namespace {
+
+// The keywords the text settings take; any other word leaves the setting as it is.
+constexpr std::pair<const char *, CanvasTextAlign> kTextAligns[] = {
+    {"left", CanvasTextAlign::LEFT},
+    {"center", CanvasTextAlign::CENTER},
+    {"middle", CanvasTextAlign::CENTER},
+    {"right", CanvasTextAlign::RIGHT},
+};
+constexpr std::pair<const char *, CanvasTextBaseline> kTextBaselines[] = {
+    {"top", CanvasTextBaseline::TOP},
+    {"middle", CanvasTextBaseline::MIDDLE},
+    {"bottom", CanvasTextBaseline::BOTTOM},
+    {"alphabetic", CanvasTextBaseline::ALPHABETIC},
+};
+
+template <typename E, size_t N>
+std::optional<E> keywordValue(const std::string &word, const std::pair<const char *, E> (&table)[N]) {
+    for (const auto &[keyword, value] : table) {
+        if (word == keyword) return value;
     }
-    if (_rasteriser) _rasteriser->setTextAlign(align);
+    return std::nullopt;
+}
+
+} // namespace
+
+void CanvasRenderingContext2D::setTextAlign(const std::string &textAlign) {
+    const std::optional<CanvasTextAlign> align = keywordValue(textAlign, kTextAligns);
+    if (align && _rasteriser) _rasteriser->setTextAlign(*align);
 }
 
 void CanvasRenderingContext2D::setTextBaseline(const std::string &textBaseline) {
-    CanvasTextBaseline baseline;
-    if (textBaseline == "top") {
-        baseline = CanvasTextBaseline::TOP;
-    } else if (textBaseline == "middle") {
-        baseline = CanvasTextBaseline::MIDDLE;
-    } else if (textBaseline == "bottom") {
-        baseline = CanvasTextBaseline::BOTTOM;
-    } else if (textBaseline == "alphabetic") {
-        baseline = CanvasTextBaseline::ALPHABETIC;
-    } else {
-        return;
-    }
-    if (_rasteriser) _rasteriser->setTextBaseline(baseline);
+    const std::optional<CanvasTextBaseline> baseline = keywordValue(textBaseline, kTextBaselines);
+    if (baseline && _rasteriser) _rasteriser->setTextBaseline(*baseline);
 }
 
 namespace {

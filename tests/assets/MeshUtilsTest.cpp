@@ -266,6 +266,27 @@ TEST_F(MeshUtilsTest, EncodedMeshesTheDecoderWouldAbortOnAreRefused) {
     }
 }
 
+TEST_F(MeshUtilsTest, EveryDecodingStepRefusesDataWithoutABuffer) {
+    struct Case {
+        bool (*step)(Mesh::IStruct &, Uint8Array &);
+        const char *message;
+    };
+    const Case cases[] = {
+        {MeshUtils::inflateMesh, "[ERROR]: MeshUtils::inflateMesh: there is no data to inflate"},
+        {MeshUtils::decodeMesh, "[ERROR]: MeshUtils::decodeMesh: there is no data to decode"},
+        {MeshUtils::dequantizeMesh, "[ERROR]: MeshUtils::dequantizeMesh: there is no data to dequantize"},
+    };
+    for (const Case &c : cases) {
+        Encoded e = encodedMesh(2);
+        Uint8Array data;
+        bool ok = true;
+        const std::string log = logOf([&] { ok = c.step(e.structInfo, data); });
+        EXPECT_FALSE(ok) << c.message;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(data.buffer(), nullptr) << c.message;
+    }
+}
+
 TEST_F(MeshUtilsTest, InflatedDataIsExactlyWhatWasCompressed) {
     Bytes plain(300);
     for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i % 17);

@@ -4,6 +4,7 @@
 // over native memory, the vertex record of local vertex data, and the two static vertex formats of the
 // middleware mesh buffers. Every offset is part of the format and pinned below.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -114,6 +115,10 @@ public:
     uint32_t size() const { return _count; }
     se::Object *holder() const { return _holder; }
     bool empty() const { return _data == nullptr || _count == 0; }
+    // The bytes of the view that fit into `capacity` bytes.
+    uint32_t bytesWithin(uint64_t capacity) const {
+        return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{_count} * sizeof(T), capacity));
+    }
 
 private:
     T *_data{nullptr};

@@ -21,13 +21,6 @@ constexpr uint32_t kDrawVertexStride = sizeof(Render2dLayout);
 constexpr uint32_t kLocalBlockBytes = 224;
 constexpr uint32_t kLocalBinding = 0;
 constexpr uint32_t kTextureBinding = 12;
-
-// Bytes of `span` that fit into `buffer`.
-template <typename T>
-uint32_t clampedBytes(const ForeignSpan<T> &span, const gfx::Buffer *buffer) {
-    const uint64_t available = static_cast<uint64_t>(span.size()) * sizeof(T);
-    return static_cast<uint32_t>(std::min<uint64_t>(available, buffer->getSize()));
-}
 } // namespace
 
 LocalDSBF::~LocalDSBF() {
@@ -83,9 +76,9 @@ gfx::InputAssembler *RenderDrawInfo::requestIA(gfx::Device *device) {
 void RenderDrawInfo::uploadBuffers() {
     if (_attrs.vbCount == 0 || _attrs.ibCount == 0 || !_vb || !_ib) return;
     _vb->resize(_attrs.vbCount * kDrawVertexStride);
-    if (!_vDataBuffer.empty()) _vb->update(_vDataBuffer.data(), clampedBytes(_vDataBuffer, _vb.get()));
+    if (!_vDataBuffer.empty()) _vb->update(_vDataBuffer.data(), _vDataBuffer.bytesWithin(_vb->getSize()));
     _ib->resize(_attrs.ibCount * 2);
-    if (!_iDataBuffer.empty()) _ib->update(_iDataBuffer.data(), clampedBytes(_iDataBuffer, _ib.get()));
+    if (!_iDataBuffer.empty()) _ib->update(_iDataBuffer.data(), _iDataBuffer.bytesWithin(_ib->getSize()));
 }
 
 void RenderDrawInfo::updateLocalDescriptorSet(Node *transform, gfx::DescriptorSetLayout *layout) {

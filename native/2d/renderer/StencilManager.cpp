@@ -33,15 +33,14 @@ void StencilManager::setStencilStage(StencilStage stage) {
     }
     _pattern.stencilTest = 1;
     switch (stage) {
+        // Writing the level's bit: every fragment fails, and the failure clears the bit or sets it.
         case StencilStage::CLEAR:
         case StencilStage::ENTER_LEVEL_INVERTED:
-            _pattern.failOp = gfx::StencilOp::ZERO;
-            _pattern.func = gfx::ComparisonFunc::NEVER;
-            _pattern.stencilMask = _pattern.writeMask = _pattern.ref = bit;
-            break;
         case StencilStage::ENTER_LEVEL:
         case StencilStage::CLEAR_INVERTED:
-            _pattern.failOp = gfx::StencilOp::REPLACE;
+            _pattern.failOp = stage == StencilStage::CLEAR || stage == StencilStage::ENTER_LEVEL_INVERTED
+                                  ? gfx::StencilOp::ZERO
+                                  : gfx::StencilOp::REPLACE;
             _pattern.func = gfx::ComparisonFunc::NEVER;
             _pattern.stencilMask = _pattern.writeMask = _pattern.ref = bit;
             break;

@@ -18,13 +18,6 @@ namespace qz {
 namespace {
 constexpr uint32_t kMaxVertices = 65535;
 constexpr uint32_t kIndexBufferBytes = 262140;
-
-// Bytes of `span` that fit into `buffer`.
-template <typename T>
-uint32_t clampedBytes(const ForeignSpan<T> &span, const gfx::Buffer *buffer) {
-    const uint64_t available = static_cast<uint64_t>(span.size()) * sizeof(T);
-    return static_cast<uint32_t>(std::min<uint64_t>(available, buffer->getSize()));
-}
 } // namespace
 
 UIModelProxy::UIModelProxy() {
@@ -111,13 +104,13 @@ void UIModelProxy::uploadData() {
         gfx::Buffer *vertices = subMesh->getVertexBuffers()[0].get();
         vertices->resize(vertexCount * VERTEX_STRIDE);
         if (!drawInfo->vDataBuffer().empty()) {
-            vertices->update(drawInfo->vDataBuffer().data(), clampedBytes(drawInfo->vDataBuffer(), vertices));
+            vertices->update(drawInfo->vDataBuffer().data(), drawInfo->vDataBuffer().bytesWithin(vertices->getSize()));
         }
         ia->setVertexCount(vertexCount);
         gfx::Buffer *indices = subMesh->getIndexBuffer();
         indices->resize(indexCount * 2);
         if (!drawInfo->iDataBuffer().empty()) {
-            indices->update(drawInfo->iDataBuffer().data(), clampedBytes(drawInfo->iDataBuffer(), indices));
+            indices->update(drawInfo->iDataBuffer().data(), drawInfo->iDataBuffer().bytesWithin(indices->getSize()));
         }
         ia->setIndexCount(indexCount);
     }

@@ -4,43 +4,17 @@ namespace qz::event {
 
 BusEventListenerContainer::~BusEventListenerContainer() {
     for (BusEventListenerEntry *entry : _pendingRemovals) {
-        unlink(isInList(_pendingHead, entry) ? _pendingHead : _head, entry);
+        ringUnlink(isInList(_pendingHead, entry) ? _pendingHead : _head, entry);
         delete entry;
     }
     for (BusEventListenerEntry **list : {&_head, &_pendingHead}) {
         while (*list != nullptr) {
             BusEventListenerEntry *entry = *list;
             if (entry->listener != nullptr) entry->listener->_entry = nullptr;
-            unlink(*list, entry);
+            ringUnlink(*list, entry);
             delete entry;
         }
     }
-}
-
-void BusEventListenerContainer::append(BusEventListenerEntry *&first, BusEventListenerEntry *entry) {
-    if (first == nullptr) {
-        entry->next = entry;
-        entry->prev = entry;
-        first = entry;
-        return;
-    }
-    BusEventListenerEntry *last = first->prev;
-    entry->prev = last;
-    entry->next = first;
-    last->next = entry;
-    first->prev = entry;
-}
-
-void BusEventListenerContainer::unlink(BusEventListenerEntry *&first, BusEventListenerEntry *entry) {
-    if (entry->next == entry) {
-        first = nullptr;
-    } else {
-        entry->prev->next = entry->next;
-        entry->next->prev = entry->prev;
-        if (first == entry) first = entry->next;
-    }
-    entry->next = nullptr;
-    entry->prev = nullptr;
 }
 
 bool BusEventListenerContainer::isInList(const BusEventListenerEntry *first, const BusEventListenerEntry *entry) const {
@@ -58,7 +32,7 @@ void BusEventListenerContainer::addListener(BusEventListenerBase *listener) {
     auto *entry = new BusEventListenerEntry();
     entry->listener = listener;
     listener->_entry = entry;
-    append(_dispatchDepth != 0 ? _pendingHead : _head, entry);
+    ringAppend(_dispatchDepth != 0 ? _pendingHead : _head, entry);
 }
 
 void BusEventListenerContainer::removeListener(BusEventListenerBase *listener) {
@@ -72,13 +46,13 @@ void BusEventListenerContainer::removeListener(BusEventListenerBase *listener) {
         _pendingRemovals.push_back(entry);
         return;
     }
-    unlink(_head, entry);
+    ringUnlink(_head, entry);
     delete entry;
 }
 
 void BusEventListenerContainer::applyPendingChanges() {
     for (BusEventListenerEntry *entry : _pendingRemovals) {
-        unlink(isInList(_pendingHead, entry) ? _pendingHead : _head, entry);
+        ringUnlink(isInList(_pendingHead, entry) ? _pendingHead : _head, entry);
         delete entry;
     }
     _pendingRemovals.clear();
@@ -86,8 +60,8 @@ void BusEventListenerContainer::applyPendingChanges() {
     // Walked from the last addition backwards, so additions of one broadcast join the main list reversed.
     while (_pendingHead != nullptr) {
         BusEventListenerEntry *entry = _pendingHead->prev;
-        unlink(_pendingHead, entry);
-        append(_head, entry);
+        ringUnlink(_pendingHead, entry);
+        ringAppend(_head, entry);
     }
 }
 

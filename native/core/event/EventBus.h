@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "core/event/RingList.h"
 
 namespace qz::event {
 
@@ -69,8 +70,6 @@ public:
     }
 
 private:
-    static void append(BusEventListenerEntry *&first, BusEventListenerEntry *entry);
-    static void unlink(BusEventListenerEntry *&first, BusEventListenerEntry *entry);
     bool isInList(const BusEventListenerEntry *first, const BusEventListenerEntry *entry) const;
 
     BusEventListenerEntry *_head{nullptr};

@@ -4,32 +4,6 @@
 
 namespace qz::event {
 
-void TargetEventListenerSet::append(TargetEventListenerBase *&first, TargetEventListenerBase *listener) {
-    if (first == nullptr) {
-        listener->next = listener;
-        listener->prev = listener;
-        first = listener;
-        return;
-    }
-    TargetEventListenerBase *last = first->prev;
-    listener->prev = last;
-    listener->next = first;
-    last->next = listener;
-    first->prev = listener;
-}
-
-void TargetEventListenerSet::unlink(TargetEventListenerBase *&first, TargetEventListenerBase *listener) {
-    if (listener->next == listener) {
-        first = nullptr;
-    } else {
-        listener->prev->next = listener->next;
-        listener->next->prev = listener->prev;
-        if (first == listener) first = listener->next;
-    }
-    listener->next = nullptr;
-    listener->prev = nullptr;
-}
-
 TargetEventListenerBase *TargetEventListenerSet::find(TargetEventListenerBase *first, uint32_t id) {
     TargetEventListenerBase *listener = first;
     while (listener != nullptr) {
@@ -49,7 +23,7 @@ void TargetEventListenerSet::removeEventListener(uint32_t id) {
             listener->_removed = true;
             _hasRemoved = true;
         } else {
-            unlink(*list, listener);
+            ringUnlink(*list, listener);
             delete listener;
             recomputeKinds();
         }
@@ -78,7 +52,7 @@ void TargetEventListenerSet::deleteRemoved() {
             if (listener == *list) break;
         }
         for (TargetEventListenerBase *doomed : removed) {
-            unlink(*list, doomed);
+            ringUnlink(*list, doomed);
             delete doomed;
         }
     }
@@ -101,7 +75,7 @@ void TargetEventListenerSet::clear() {
     for (TargetEventListenerBase **list : {&_listeners, &_secondaryListeners}) {
         while (*list != nullptr) {
             TargetEventListenerBase *listener = *list;
-            unlink(*list, listener);
+            ringUnlink(*list, listener);
             delete listener;
         }
     }

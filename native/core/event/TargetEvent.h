@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/event/RingList.h"
+
 namespace qz::event {
 
 // Record of one target-event dispatch, built on the stack. Listeners of the engine status read only `args`.
@@ -87,7 +89,7 @@ public:
         auto *listener = new TargetEventListener<E>(std::move(callback));
         listener->id = ++_nextId;
         if (once) listener->onceState = 1;
-        append(secondary ? _secondaryListeners : _listeners, listener);
+        ringAppend(secondary ? _secondaryListeners : _listeners, listener);
         if (!secondary) _kinds |= kindBit(E::kind);
         return listener->id;
     }
@@ -142,8 +144,6 @@ public:
     void clear();
 
 private:
-    static void append(TargetEventListenerBase *&first, TargetEventListenerBase *listener);
-    static void unlink(TargetEventListenerBase *&first, TargetEventListenerBase *listener);
     static TargetEventListenerBase *find(TargetEventListenerBase *first, uint32_t id);
     void deleteRemoved();
     // Kinds 0 to 62 have a bit each; higher kinds share the last one.

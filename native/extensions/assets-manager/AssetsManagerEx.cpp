@@ -334,14 +334,16 @@ void AssetsManagerEx::update() {
     }
 }
 
+bool AssetsManagerEx::startFetch(const std::string &url, const std::string &path, const char *id, State fetching) {
+    if (url.empty()) return false;
+    _state = fetching;
+    _downloader->createDownloadFileTask(url, path, id);
+    return true;
+}
+
 void AssetsManagerEx::fetchVersionFile() {
     if (_state > VERSION_FETCH_PENDING) return;
-    const std::string &url = _localManifest->getVersionFileUrl();
-    if (!url.empty()) {
-        _state = FETCHING_VERSION;
-        _downloader->createDownloadFileTask(url, _tempVersionPath, VERSION_ID);
-        return;
-    }
+    if (startFetch(_localManifest->getVersionFileUrl(), _tempVersionPath, VERSION_ID, FETCHING_VERSION)) return;
     QZ_LOGD("AssetsManagerEx : No version file found, step skipped\n");
     _state = MANIFEST_FETCH_PENDING;
     fetchRemoteManifest();
@@ -366,12 +368,7 @@ void AssetsManagerEx::onVersionFileReady() {
 
 void AssetsManagerEx::fetchRemoteManifest() {
     if (_state != MANIFEST_FETCH_PENDING) return;
-    const std::string &url = _localManifest->getManifestFileUrl();
-    if (!url.empty()) {
-        _state = FETCHING_MANIFEST;
-        _downloader->createDownloadFileTask(url, _tempManifestPath, MANIFEST_ID);
-        return;
-    }
+    if (startFetch(_localManifest->getManifestFileUrl(), _tempManifestPath, MANIFEST_ID, FETCHING_MANIFEST)) return;
     QZ_LOGD("AssetsManagerEx : No manifest file found, check update failed\n");
     _updateEntry = UpdateEntry::NONE;
     dispatchUpdateEvent(EventAssetsManagerEx::MANIFEST_DOWNLOAD_FAILED);

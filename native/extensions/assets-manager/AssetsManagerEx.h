@@ -132,6 +132,8 @@ private:
     void createManifests();
     bool refusedBeforeStart(const char *operation);
 
+    // Starts downloading `url` into `path` under the task id, in the state `fetching`; false for an empty url.
+    bool startFetch(const std::string &url, const std::string &path, const char *id, State fetching);
     void fetchVersionFile();
     void onVersionFileReady();
     void fetchRemoteManifest();

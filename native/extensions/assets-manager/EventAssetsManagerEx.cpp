@@ -1,10 +1,21 @@
 #include "extensions/assets-manager/EventAssetsManagerEx.h"
 
+#include <functional>
 #include <utility>
 
 #include "extensions/assets-manager/AssetsManagerEx.h"
 
 namespace qz::extension {
+
+namespace {
+
+// What `read` gives of the manager while it lives, else `fallback`.
+template <typename R, typename Read>
+R readLive(const AssetsManagerEx *manager, R fallback, Read read) {
+    return manager != nullptr ? static_cast<R>(std::invoke(read, *manager)) : fallback;
+}
+
+} // namespace
 
 EventAssetsManagerEx::EventAssetsManagerEx(const std::string & /*eventName*/, AssetsManagerEx *manager, int32_t code,
                                            std::string assetId, std::string message, int32_t curleCode,
@@ -25,39 +36,35 @@ AssetsManagerEx *EventAssetsManagerEx::getAssetsManagerEx() const {
 }
 
 double EventAssetsManagerEx::getDownloadedBytes() const {
-    const AssetsManagerEx *manager = getAssetsManagerEx();
-    return manager ? manager->getDownloadedBytes() : 0.;
+    return readLive(getAssetsManagerEx(), 0., &AssetsManagerEx::getDownloadedBytes);
 }
 
 double EventAssetsManagerEx::getTotalBytes() const {
-    const AssetsManagerEx *manager = getAssetsManagerEx();
-    return manager ? manager->getTotalBytes() : 0.;
+    return readLive(getAssetsManagerEx(), 0., &AssetsManagerEx::getTotalBytes);
 }
 
 float EventAssetsManagerEx::getPercent() const {
-    const AssetsManagerEx *manager = getAssetsManagerEx();
-    return manager ? static_cast<float>(manager->getDownloadedBytes() / manager->getTotalBytes()) : 0.F;
+    return readLive(getAssetsManagerEx(), 0.F, [](const AssetsManagerEx &manager) {
+        return static_cast<float>(manager.getDownloadedBytes() / manager.getTotalBytes());
+    });
 }
 
 float EventAssetsManagerEx::getPercentByFile() const {
-    const AssetsManagerEx *manager = getAssetsManagerEx();
-    return manager ? static_cast<float>(manager->getDownloadedFiles()) / static_cast<float>(manager->getTotalFiles())
-                   : 0.F;
+    return readLive(getAssetsManagerEx(), 0.F, [](const AssetsManagerEx &manager) {
+        return static_cast<float>(manager.getDownloadedFiles()) / static_cast<float>(manager.getTotalFiles());
+    });
 }
 
 int32_t EventAssetsManagerEx::getDownloadedFiles() const {
-    const AssetsManagerEx *manager = getAssetsManagerEx();
-    return manager ? manager->getDownloadedFiles() : 0;
+    return readLive(getAssetsManagerEx(), 0, &AssetsManagerEx::getDownloadedFiles);
 }
 
 int32_t EventAssetsManagerEx::getTotalFiles() const {
-    const AssetsManagerEx *manager = getAssetsManagerEx();
-    return manager ? manager->getTotalFiles() : 0;
+    return readLive(getAssetsManagerEx(), 0, &AssetsManagerEx::getTotalFiles);
 }
 
 bool EventAssetsManagerEx::isResuming() const {
-    const AssetsManagerEx *manager = getAssetsManagerEx();
-    return manager && manager->isResuming();
+    return readLive(getAssetsManagerEx(), false, &AssetsManagerEx::isResuming);
 }
 
 } // namespace qz::extension

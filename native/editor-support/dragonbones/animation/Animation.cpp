@@ -38,6 +38,31 @@ const DragonBonesData* dataOf(const AnimationData* animation) {
     return animation != nullptr && animation->parent != nullptr ? animation->parent->parent : nullptr;
 }
 
+// How a timeline is read: whether this state plays it at all, whether its values lie in the float array, and the
+// fewest values a usable one holds.
+struct TimelineReading {
+    bool played;
+    bool inFloats;
+    unsigned minValues;
+};
+
+// The timelines of `all` that are played and whose headers read and hold enough values, with those headers.
+template <class Reading>
+std::vector<AnimationState::Timeline> readTimelines(const DragonBonesData& data, const std::vector<TimelineData*>& all,
+                                                    Reading reading) {
+    std::vector<AnimationState::Timeline> kept;
+    for (const TimelineData* timelineData : all) {
+        const TimelineReading how = reading(*timelineData);
+        AnimationState::Timeline t;
+        t.data = timelineData;
+        if (how.played && timeline::readHeader(data, *timelineData, how.inFloats, t.header) &&
+            t.header.valueCount >= how.minValues) {
+            kept.push_back(t);
+        }
+    }
+    return kept;
+}
+
 float frameRateOf(const AnimationData* animation) {
     return animation != nullptr && animation->parent != nullptr && animation->parent->frameRate > 0
                ? static_cast<float>(animation->parent->frameRate)
@@ -122,14 +147,10 @@ void AnimationState::_updateTimelines() {
         }
         StateTimelines entry;
         entry.stateName = stateName;
-        for (const TimelineData* timelineData : timelines) {
-            Timeline t;
-            t.data = timelineData;
-            if ((timelineData->type == TimelineType::AnimationTime || timelineData->type == TimelineType::AnimationWeight) &&
-                timeline::readHeader(*data, *timelineData, true, t.header) && t.header.valueCount >= 1) {
-                entry.timelines.push_back(t);
-            }
-        }
+        entry.timelines = readTimelines(*data, timelines, [](const TimelineData& timelineData) {
+            const TimelineType type = timelineData.type;
+            return TimelineReading{type == TimelineType::AnimationTime || type == TimelineType::AnimationWeight, true, 1};
+        });
         if (!entry.timelines.empty()) {
             _stateTimelines.push_back(std::move(entry));
         }
@@ -145,13 +166,9 @@ void AnimationState::_updateTimelines() {
         if (timelines != nullptr && data != nullptr) {
             BoneTimelines entry;
             entry.bone = bone;
-            for (const TimelineData* timelineData : *timelines) {
-                Timeline t;
-                t.data = timelineData;
-                if (timeline::readHeader(*data, *timelineData, true, t.header) && t.header.valueCount >= 2) {
-                    entry.timelines.push_back(t);
-                }
-            }
+            entry.timelines = readTimelines(*data, *timelines, [](const TimelineData&) {
+                return TimelineReading{true, true, 2};
+            });
             if (!entry.timelines.empty()) {
                 _boneTimelines.push_back(std::move(entry));
             }
@@ -165,16 +182,11 @@ void AnimationState::_updateTimelines() {
         if (timelines != nullptr && data != nullptr) {
             SlotTimelines entry;
             entry.slot = slot;
-            for (const TimelineData* timelineData : *timelines) {
-                Timeline t;
-                t.data = timelineData;
-                const bool inFloats = timelineData->type == TimelineType::SlotDeform;
-                const unsigned needed = timelineData->type == TimelineType::SlotColor ? 8
-                                        : timelineData->type == TimelineType::SlotDisplay ? 1 : 0;
-                if (timeline::readHeader(*data, *timelineData, inFloats, t.header) && t.header.valueCount >= needed) {
-                    entry.timelines.push_back(t);
-                }
-            }
+            entry.timelines = readTimelines(*data, *timelines, [](const TimelineData& timelineData) {
+                const TimelineType type = timelineData.type;
+                const unsigned needed = type == TimelineType::SlotColor ? 8 : type == TimelineType::SlotDisplay ? 1 : 0;
+                return TimelineReading{true, type == TimelineType::SlotDeform, needed};
+            });
             if (!entry.timelines.empty()) {
                 _slotTimelines.push_back(std::move(entry));
             }

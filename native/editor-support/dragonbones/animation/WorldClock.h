@@ -30,6 +30,10 @@ public:
 
     WorldClock* getClock() const override { return _clock; }
     void setClock(WorldClock* value) override;
+    // Moves `animatable`, whose clock is held in `clock`, over to `value`, and answers whether anything changed.
+    // The held clock is set before the old clock lets go and the new one takes it, so that their calls back to
+    // the animatable's setClock find nothing to do.
+    static bool switchClock(IAnimatable* animatable, WorldClock*& clock, WorldClock* value);
     const std::vector<IAnimatable*>& getAnimatables() const { return _animatebles; }
 
 private:

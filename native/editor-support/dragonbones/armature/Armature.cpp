@@ -17,6 +17,17 @@
 
 namespace dragonBones {
 
+namespace {
+
+// The first of the objects with the name, or null.
+template <class T>
+T* findNamed(const std::vector<T*>& objects, const std::string& name) {
+    const auto it = std::find_if(objects.begin(), objects.end(), [&name](const T* o) { return o->getName() == name; });
+    return it != objects.end() ? *it : nullptr;
+}
+
+}  // namespace
+
 void Armature::_onClear() {
     if (_dragonBones != nullptr) {
         _dragonBones->_forgetEventsOf(this);
@@ -321,28 +332,14 @@ Slot* Armature::containsPoint(float x, float y) const {
     return nullptr;
 }
 
-Bone* Armature::getBone(const std::string& name) const {
-    for (Bone* bone : _bones) {
-        if (bone->getName() == name) {
-            return bone;
-        }
-    }
-    return nullptr;
-}
+Bone* Armature::getBone(const std::string& name) const { return findNamed(_bones, name); }
 
 Bone* Armature::getBoneByDisplay(void* display) const {
     Slot* slot = getSlotByDisplay(display);
     return slot != nullptr ? slot->getParent() : nullptr;
 }
 
-Slot* Armature::getSlot(const std::string& name) const {
-    for (Slot* slot : _slots) {
-        if (slot->getName() == name) {
-            return slot;
-        }
-    }
-    return nullptr;
-}
+Slot* Armature::getSlot(const std::string& name) const { return findNamed(_slots, name); }
 
 Slot* Armature::getSlotByDisplay(void* display) const {
     if (display == nullptr) {
@@ -423,16 +420,8 @@ void Armature::setReplaceTextureAtlasData(TextureAtlasData* value) {
 }
 
 void Armature::setClock(WorldClock* value) {
-    if (_clock == value) {
+    if (!WorldClock::switchClock(this, _clock, value)) {
         return;
-    }
-    WorldClock* previous = _clock;
-    _clock = value;
-    if (previous != nullptr) {
-        previous->remove(this);
-    }
-    if (value != nullptr) {
-        value->add(this);
     }
     for (Slot* slot : _slots) {
         Armature* child = slot->getChildArmature();

@@ -1,6 +1,7 @@
 #include "editor-support/dragonbones/armature/Slot.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editor-support/dragonbones/animation/Animation.h"
 #include "editor-support/dragonbones/armature/Armature.h"
@@ -289,25 +290,18 @@ void Slot::_updateDisplay() {
 
 void Slot::update(int cacheFrameIndex) {
     _cachedFrameIndex = cacheFrameIndex;
-    if (_displayDirty) {
-        _displayDirty = false;
-        _updateDisplay();
-    }
-    if (_zOrderDirty) {
-        _zOrderDirty = false;
-        _updateZOrder();
-    }
-    if (_blendModeDirty) {
-        _blendModeDirty = false;
-        _updateBlendMode();
-    }
-    if (_colorDirty) {
-        _colorDirty = false;
-        _updateColor();
-    }
-    if (_visibleDirty) {
-        _visibleDirty = false;
-        _updateVisible();
+    // The display first: a new display marks the other parts dirty, so that they are redone on it.
+    using Part = std::pair<bool Slot::*, void (Slot::*)()>;
+    static constexpr Part kParts[] = {
+        {&Slot::_displayDirty, &Slot::_updateDisplay},     {&Slot::_zOrderDirty, &Slot::_updateZOrder},
+        {&Slot::_blendModeDirty, &Slot::_updateBlendMode}, {&Slot::_colorDirty, &Slot::_updateColor},
+        {&Slot::_visibleDirty, &Slot::_updateVisible},
+    };
+    for (const auto& [dirty, bringUpToDate] : kParts) {
+        if (this->*dirty) {
+            this->*dirty = false;
+            (this->*bringUpToDate)();
+        }
     }
     if (_display == nullptr) {
         return;

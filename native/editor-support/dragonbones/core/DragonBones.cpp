@@ -240,19 +240,21 @@ void WorldClock::clear() {
     }
 }
 
-void WorldClock::setClock(WorldClock* value) {
-    if (_clock == value) {
-        return;
+bool WorldClock::switchClock(IAnimatable* animatable, WorldClock*& clock, WorldClock* value) {
+    if (clock == value) {
+        return false;
     }
-    // The new clock is set first, so that the clocks' own calls back find nothing to do.
-    WorldClock* previous = _clock;
-    _clock = value;
+    WorldClock* previous = clock;
+    clock = value;
     if (previous != nullptr) {
-        previous->remove(this);
+        previous->remove(animatable);
     }
     if (value != nullptr) {
-        value->add(this);
+        value->add(animatable);
     }
+    return true;
 }
+
+void WorldClock::setClock(WorldClock* value) { switchClock(this, _clock, value); }
 
 }  // namespace dragonBones

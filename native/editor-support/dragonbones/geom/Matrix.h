@@ -25,12 +25,7 @@ public:
         const float dd = c * value.b + d * value.d;
         const float x = tx * value.a + ty * value.c + value.tx;
         const float y = tx * value.b + ty * value.d + value.ty;
-        a = aa;
-        b = bb;
-        c = cc;
-        d = dd;
-        tx = x;
-        ty = y;
+        *this = Matrix(aa, bb, cc, dd, x, y);
         return *this;
     }
 
@@ -47,12 +42,7 @@ public:
         const float dd = a * inv;
         const float x = -(aa * tx + cc * ty);
         const float y = -(bb * tx + dd * ty);
-        a = aa;
-        b = bb;
-        c = cc;
-        d = dd;
-        tx = x;
-        ty = y;
+        *this = Matrix(aa, bb, cc, dd, x, y);
         return *this;
     }
 

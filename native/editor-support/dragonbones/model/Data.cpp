@@ -25,6 +25,21 @@ void returnAll(std::vector<T*>& objects) {
     objects.clear();
 }
 
+// Enters `value` under its name. A null value or a name already taken is logged as "Same <kind>: <name>", the
+// object goes back to its pool and the answer is false.
+template <class T>
+bool enterByName(std::map<std::string, T*>& byName, T* value, const char* kind) {
+    if (value == nullptr || byName.count(value->name) != 0) {
+        logError(std::string("Same ") + kind + ": " + (value != nullptr ? value->name : std::string()));
+        if (value != nullptr) {
+            value->returnToPool();
+        }
+        return false;
+    }
+    byName[value->name] = value;
+    return true;
+}
+
 template <class K, class T>
 void returnAll(std::map<K, T*>& objects) {
     for (auto& entry : objects) {
@@ -258,39 +273,24 @@ void ArmatureData::cacheFrames(unsigned value) {
 }
 
 void ArmatureData::addBone(BoneData* value) {
-    if (value == nullptr || bones.count(value->name) != 0) {
-        logError("Same bone: " + (value != nullptr ? value->name : std::string()));
-        if (value != nullptr) {
-            value->returnToPool();
-        }
+    if (!enterByName(bones, value, "bone")) {
         return;
     }
-    bones[value->name] = value;
     sortedBones.push_back(value);
 }
 
 void ArmatureData::addSlot(SlotData* value) {
-    if (value == nullptr || slots.count(value->name) != 0) {
-        logError("Same slot: " + (value != nullptr ? value->name : std::string()));
-        if (value != nullptr) {
-            value->returnToPool();
-        }
+    if (!enterByName(slots, value, "slot")) {
         return;
     }
-    slots[value->name] = value;
     sortedSlots.push_back(value);
 }
 
 void ArmatureData::addSkin(SkinData* value) {
-    if (value == nullptr || skins.count(value->name) != 0) {
-        logError("Same skin: " + (value != nullptr ? value->name : std::string()));
-        if (value != nullptr) {
-            value->returnToPool();
-        }
+    if (!enterByName(skins, value, "skin")) {
         return;
     }
     value->parent = this;
-    skins[value->name] = value;
     if (defaultSkin == nullptr) {
         defaultSkin = value;
     }
@@ -300,15 +300,10 @@ void ArmatureData::addSkin(SkinData* value) {
 }
 
 void ArmatureData::addAnimation(AnimationData* value) {
-    if (value == nullptr || animations.count(value->name) != 0) {
-        logError("Same animation: " + (value != nullptr ? value->name : std::string()));
-        if (value != nullptr) {
-            value->returnToPool();
-        }
+    if (!enterByName(animations, value, "animation")) {
         return;
     }
     value->parent = this;
-    animations[value->name] = value;
     animationNames.push_back(value->name);
     if (defaultAnimation == nullptr) {
         defaultAnimation = value;
@@ -465,13 +460,10 @@ void DragonBonesData::addArmature(ArmatureData* value) {
     if (value == nullptr) {
         return;
     }
-    if (armatures.count(value->name) != 0) {
-        logError("Same armature: " + value->name);
-        value->returnToPool();
+    if (!enterByName(armatures, value, "armature")) {
         return;
     }
     value->parent = this;
-    armatures[value->name] = value;
     armatureNames.push_back(value->name);
 }
 
@@ -503,13 +495,10 @@ void TextureAtlasData::addTexture(TextureData* value) {
     if (value == nullptr) {
         return;
     }
-    if (textures.count(value->name) != 0) {
-        logError("Same texture: " + value->name);
-        value->returnToPool();
+    if (!enterByName(textures, value, "texture")) {
         return;
     }
     value->parent = this;
-    textures[value->name] = value;
 }
 
 TextureData* TextureAtlasData::getTexture(const std::string& textureName) const {

@@ -229,6 +229,9 @@ private:
     bool readMeshWeights(const Value& raw, const Value& weights, const MeshDisplayData& mesh, unsigned vertexCount,
                          MeshWeights& out);
     bool writeMeshWeights(MeshDisplayData& mesh, const Value& vertices, unsigned vertexCount, const MeshWeights& weights);
+    // Whether the next offsets of the int array (at most `intLimit`) and the float array (at most 65535, read
+    // unsigned from an int) can be kept in the mesh's ints; logs the mesh as skipped when not.
+    bool arraysReach(const MeshDisplayData& mesh, std::size_t intLimit) const;
     bool meshFromArrays(const Value& raw, MeshDisplayData& mesh);
     bool checkMesh(unsigned offset, const std::string& name, WeightData** weight);
     void animation(const Value& raw);
@@ -582,8 +585,7 @@ bool Parse::meshFromJSON(const Value& raw, MeshDisplayData& mesh) {
     const std::size_t floatOffset = floats.size();
     // The mesh's offset names it in deform timelines (16 bits), its float offset is kept in an int (16 bits,
     // read unsigned) and so is its weight offset (signed, -1 for none).
-    if (intOffset > 65535 || floatOffset > 65535) {
-        logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
+    if (!arraysReach(mesh, 65535)) {
         return false;
     }
     ints.push_back(static_cast<int16_t>(vertexCount));
@@ -681,6 +683,14 @@ bool Parse::readMeshWeights(const Value& raw, const Value& weights, const MeshDi
     return true;
 }
 
+bool Parse::arraysReach(const MeshDisplayData& mesh, std::size_t intLimit) const {
+    if (_data->intArray.size() > intLimit || _data->floatArray.size() > 65535) {
+        logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
+        return false;
+    }
+    return true;
+}
+
 // Weighted points are kept in each bone's bind space: the slot's bind pose takes the point into the armature, the
 // inverse of the bone's bind pose into the bone. False, with nothing written, when the arrays cannot hold them.
 bool Parse::writeMeshWeights(MeshDisplayData& mesh, const Value& vertices, unsigned vertexCount,
@@ -689,8 +699,7 @@ bool Parse::writeMeshWeights(MeshDisplayData& mesh, const Value& vertices, unsig
     auto& floats = _data->floatArray;
     const std::size_t weightOffset = ints.size();
     const std::size_t weightFloatOffset = floats.size();
-    if (weightOffset > 32767 || weightFloatOffset > 65535) {
-        logError("Mesh '" + mesh.name + "' does not fit the data's arrays; display skipped.");
+    if (!arraysReach(mesh, 32767)) {
         return false;
     }
     ints[mesh.vertices.offset + MESH_WEIGHT_OFFSET] = static_cast<int16_t>(weightOffset);
