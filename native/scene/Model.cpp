@@ -555,7 +555,12 @@ void Model::setReceiveShadow(bool value) {
     onMacroPatchesStateChanged();
 }
 
+uint32_t Model::getUpdateStamp() const {
+    return _scene != nullptr && _enabled ? _scene->currentStampOf(_updateStamp) : _updateStamp;
+}
+
 void Model::setUseLightProbe(bool value) {
+    touchUpdateState();
     _useLightProbe = value;
     onMacroPatchesStateChanged();
 }
