@@ -533,7 +533,10 @@ void Model::setScene(RenderScene *scene) {
     if (scene != nullptr) _localDataUpdated = true;
 }
 
-void Model::setTransform(Node *node) { _transform = node; }
+void Model::setTransform(Node *node) {
+    touchUpdateState();
+    _transform = node;
+}
 void Model::setNode(Node *node) {
     touchCullState();
     _node = node;

@@ -14,7 +14,6 @@
 #include "math/Mat4.h"
 #include "math/Quaternion.h"
 #include "math/Vec3.h"
-#include "scene/UpdateState.h"
 
 namespace se {
 class Object;
@@ -223,7 +222,6 @@ public:
     // Transform bits changed in the current change version; 0 once resetHasChangedFlags moved the version on.
     uint32_t getChangedFlags() const { return _flagChangedVersion == globalFlagChangeVersion ? _hasChangedFlags : 0; }
     void setChangedFlags(uint32_t flags) {
-        scene::touchUpdateState();
         _hasChangedFlags = flags;
         _flagChangedVersion = globalFlagChangeVersion;
     }

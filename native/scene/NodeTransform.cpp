@@ -88,7 +88,6 @@ void Node::invalidateChildren(TransformBit transformBits) {
     if (_objFlags & (Destroyed | IsSkipTransformUpdate)) return;
     // Already carrying every bit in this version: so does its subtree.
     if ((changed & _shared.dirtyFlag & bits) == bits) return;
-    scene::touchUpdateState();
     _shared.dirtyFlag |= bits;
     _flagChangedVersion = globalFlagChangeVersion;
     _hasChangedFlags = changed | bits;
@@ -184,7 +183,6 @@ void Node::keepWorldUnder(Node *oldParent) {
         parent->updateWorldTransform();
         if (std::fabs(parent->_worldMatrix.determinant()) <= kSingularParent) {
             QZ_LOGW("14300");
-            scene::touchUpdateState();
             _shared.dirtyFlag |= kTRS;
             updateWorldTransform();
         } else {

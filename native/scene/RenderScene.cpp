@@ -85,7 +85,26 @@ RenderScene::WalkCounts RenderScene::currentCounts() {
     return {updateStateRevision(), cullStateRevision(), drawStateRevision(), gfx::DescriptorSet::getBindRevision()};
 }
 
-bool RenderScene::modelsStandStill() const { return _walkKept && _walkCounts == currentCounts(); }
+bool RenderScene::modelsStandStill() const {
+    return _walkKept && _walkCounts == currentCounts() && !anyWatchedNodeChanged();
+}
+
+bool RenderScene::anyWatchedNodeChanged() const {
+    // What Model::updateTransform reads of a node: its shared block and, past its end, the change flags. The nodes
+    // lie scattered over the heap: those a few places ahead are fetched while one is read.
+    constexpr size_t kAhead = 16;
+    const size_t count = _watchedNodes.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const char *shared = reinterpret_cast<const char *>(&_watchedNodes[i + kAhead]->getSharedBlock());
+            __builtin_prefetch(shared);
+            __builtin_prefetch(shared + sizeof(NodeSharedBlock) + 2 * sizeof(uint32_t));
+        }
+        const Node *node = _watchedNodes[i];
+        if (node->getChangedFlags() != 0 || node->getSharedBlock().dirtyFlag != 0) return true;
+    }
+    return false;
+}
 
 void RenderScene::update(uint32_t stamp) {
     if (_mainLight) _mainLight->update();
@@ -105,12 +124,14 @@ void RenderScene::walkModels(uint32_t stamp) {
     constexpr size_t kStateAhead = 4;
     const size_t count = _models.size();
     bool keepable = true;
+    _watchedNodes.clear();
     for (size_t i = 0; i < count; ++i) {
         if (i + kFieldsAhead < count) _models[i + kFieldsAhead]->prefetchFields();
         if (i + kStateAhead < count) _models[i + kStateAhead]->prefetchUpdateState();
         const auto &model = _models[i];
         if (!model->isEnabled()) continue;
         keepable = keepable && updatesOnlyOnChange(*model);
+        if (const Node *node = model->getTransform()) _watchedNodes.push_back(node);
         model->updateTransform(stamp);
         model->updateUBOs(stamp);
         model->syncOctree();

@@ -49,7 +49,7 @@ public:
     void activate();
     // Updates the lights, then every enabled model's transform, uniforms and place in the octree, and the LOD
     // state. The models are skipped when their last update left nothing that an update would change
-    // (UpdateState.h).
+    // (UpdateState.h) and no model's node has changed since.
     void update(uint32_t stamp);
     // The stamp a model last updated at `stamp` has now: that of this scene's last update when the scene has
     // skipped its models since the walk at `stamp` (the model would have been given each skipped stamp).
@@ -131,9 +131,14 @@ private:
         bool operator==(const WalkCounts &) const = default;
     };
     static WalkCounts currentCounts();
+    // Whether any watched node has changed flags or a transform marked stale (which a script may mark in place).
+    bool anyWatchedNodeChanged() const;
     bool modelsStandStill() const;
     void walkModels(uint32_t stamp);
     WalkCounts _walkCounts;
+    // The enabled models' nodes at the walk; they live while the models hold them, and any change to which models
+    // or nodes those are moves a count.
+    std::vector<const Node *> _watchedNodes;
     bool _walkKept{false};
     bool _walked{false};
     uint32_t _walkedStamp{0};

@@ -1,10 +1,10 @@
 #pragma once
 
-// A count of the changes that give a scene's per-frame model update work to do: a node's transform marked stale or
-// its changed flags set, a model's local data or world bounds marked for an upload, a pass's uniforms marked for
-// an upload, a model's type or light-probe use changed. A scene whose models are all the engine's plain ones
-// updates none of them again while the count, the culling and draw-state counts and the descriptor sets' bind
-// count all stand where they stood after its last update: that update would find nothing to do. Main thread.
+// A count of the changes beside their nodes that give a scene's per-frame model update work to do: a model's local
+// data or world bounds marked for an upload, its node, type or light-probe use changed, a pass's uniforms marked
+// for an upload. A scene whose models are all the engine's plain ones updates none of them again while the count,
+// the culling and draw-state counts and the descriptor sets' bind count all stand where they stood after its last
+// update and none of their nodes has changed flags or a stale transform: that update would find nothing to do.
 
 #include <cstdint>
 

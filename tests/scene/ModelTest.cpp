@@ -580,6 +580,8 @@ TEST_F(ModelTest, AStillSceneSkipsItsModelsYetEveryChangeBetweenFramesIsUploaded
         {"its parent moved", [&] { parent->setPosition(Vec3(10.0F, 0.0F, 0.0F)); }, 1, 0, {14, 5, 6}},
         {"the node's changed flags set", [&] { model->getTransform()->setChangedFlags(1); }, 1, 0, {14, 5, 6}},
         {"the local data invalidated", [&] { model->invalidateLocalData(); }, 1, 0, {14, 5, 6}},
+        {"the node marked stale in place, as a script writes its block",
+         [&] { model->getTransform()->getSharedBlock().dirtyFlag = 1; }, 1, 0, {14, 5, 6}},
         {"a uniform of the pass set", [&] { pass->setUniform(pass->getHandle("tint"), Vec4{1, 0.5F, 0, 1}); }, 0, 1,
          {14, 5, 6}},
         {"moved while disabled, then enabled",

@@ -130,6 +130,8 @@ void RenderQueue::reorder(const std::vector<uint32_t> &order) {
     _sorted.clear();
     for (uint32_t index : order) _sorted.push_back(_queue[index]);
     _queue.swap(_sorted);
+    // The records in another order are other draws: a run made from them before does not stand.
+    ++_revision;
 }
 
 bool RenderQueue::insertRenderPass(const RenderObject &renderObj, uint32_t subModelIdx, uint32_t passIdx) {
