@@ -533,7 +533,10 @@ void Model::setScene(RenderScene *scene) {
     if (scene != nullptr) _localDataUpdated = true;
 }
 
-void Model::setTransform(Node *node) { _transform = node; }
+void Model::setTransform(Node *node) {
+    touchUpdateState();
+    _transform = node;
+}
 void Model::setNode(Node *node) {
     touchCullState();
     _node = node;
@@ -555,7 +558,12 @@ void Model::setReceiveShadow(bool value) {
     onMacroPatchesStateChanged();
 }
 
+uint32_t Model::getUpdateStamp() const {
+    return _scene != nullptr && _enabled ? _scene->currentStampOf(_updateStamp) : _updateStamp;
+}
+
 void Model::setUseLightProbe(bool value) {
+    touchUpdateState();
     _useLightProbe = value;
     onMacroPatchesStateChanged();
 }

@@ -3,7 +3,8 @@
 // The render side of one renderable thing: it follows a transform node, owns one sub-model per sub-mesh, keeps
 // model- and world-space bounds, owns the per-model uniform buffers (the 224-byte local block, the 32-byte
 // world-bound block and the 112-byte light-probe block) and chooses the macros its sub-models compile with.
-// The render scene calls updateTransform and updateUBOs on every enabled model once per frame.
+// The render scene calls updateTransform and updateUBOs on every enabled model once per frame, save in frames in
+// which none of them would do anything.
 //
 // A model of type 3 or above is implemented by its script object: its overridable operations are sent as target
 // events, whose listeners (installed by the bindings) call the script's methods; a script method that calls back
@@ -22,6 +23,7 @@
 #include "renderer/gfx-device/Records.h"
 #include "scene/Pass.h"
 #include "scene/SubModel.h"
+#include "scene/UpdateState.h"
 
 namespace qz {
 class Material;
@@ -138,7 +140,10 @@ public:
 
     // Accessors; the setters with side effects are noted.
     uint32_t getType() const { return _type; }
-    void setType(uint32_t type) { _type = type; }
+    void setType(uint32_t type) {
+        touchUpdateState();
+        _type = type;
+    }
     uint32_t getVisFlags() const { return _visFlags; }
     void setVisFlags(uint32_t flags) {
         touchCullState();
@@ -153,7 +158,9 @@ public:
         touchDrawState();
         _priority = priority;
     }
-    uint32_t getUpdateStamp() const { return _updateStamp; }
+    // The stamp of the last scene update that reached the model (a still scene's update skips its models but
+    // counts as reaching them).
+    uint32_t getUpdateStamp() const;
     int32_t getReflectionProbeId() const { return _reflectionProbeId; }
     void setReflectionProbeId(int32_t id);
     int32_t getReflectionProbeBlendId() const { return _reflectionProbeBlendId; }
@@ -246,8 +253,8 @@ protected:
     bool _receiveShadow{false};
     bool _isDynamicBatching{false};
     bool _inited{false};
-    bool _localDataUpdated{false};
-    bool _worldBoundsDirty{true};
+    UpdateFlag _localDataUpdated{false};
+    UpdateFlag _worldBoundsDirty{true};
     bool _useLightProbe{false};
     bool _bakeToReflectionProbe{true};
     bool _receiveDirLight{true};

@@ -19,6 +19,7 @@
 #include "base/MacroRecord.h"
 #include "base/RefCounted.h"
 #include "renderer/core/PassUtils.h"
+#include "scene/UpdateState.h"
 #include "renderer/core/ProgramUtils.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
@@ -252,7 +253,7 @@ protected:
     uint32_t _hash{0};
     Root *_root{nullptr};
     gfx::Device *_device{nullptr};
-    bool _rootBufferDirty{false};
+    UpdateFlag _rootBufferDirty{false};
     uint32_t _dirtyBegin{0}; // bytes of the root block the next update sends
     uint32_t _dirtyEnd{0};
     // Set once initPassData completed: a later failed set-up keeps what the pass had.

@@ -1,11 +1,14 @@
 #include "scene/RenderScene.h"
 
 #include <algorithm>
+#include <atomic>
+#include <typeinfo>
 
 #include "base/Log.h"
 #include "renderer/core/FrameView.h"
 #include "renderer/core/PipelineRuntime.h"
 #include "renderer/core/SceneSettings.h"
+#include "renderer/gfx-device/DescriptorSet.h"
 #include "scene/Ambient.h"
 #include "scene/Camera.h"
 #include "scene/Fog.h"
@@ -63,27 +66,81 @@ void RenderScene::activate() {
     _octree.set(data ? data->getOctree() : nullptr);
 }
 
+namespace {
+
+std::atomic<uint64_t> updateRevision{0};
+
+// A model whose update depends only on what the counts follow: the engine's own plain model, not implemented in
+// script and not reading light probes (whose answers follow its bounds, which scripts may write in place).
+bool updatesOnlyOnChange(const Model &model) {
+    return typeid(model) == typeid(Model) && !model.isModelImplementedInJS() && !model.isUseLightProbe();
+}
+
+} // namespace
+
+uint64_t updateStateRevision() { return updateRevision.load(std::memory_order_relaxed); }
+void touchUpdateState() { updateRevision.fetch_add(1, std::memory_order_relaxed); }
+
+RenderScene::WalkCounts RenderScene::currentCounts() {
+    return {updateStateRevision(), cullStateRevision(), drawStateRevision(), gfx::DescriptorSet::getBindRevision()};
+}
+
+bool RenderScene::modelsStandStill() const {
+    return _walkKept && _walkCounts == currentCounts() && !anyWatchedNodeChanged();
+}
+
+bool RenderScene::anyWatchedNodeChanged() const {
+    // What Model::updateTransform reads of a node: its shared block and, past its end, the change flags. The nodes
+    // lie scattered over the heap: those a few places ahead are fetched while one is read.
+    constexpr size_t kAhead = 16;
+    const size_t count = _watchedNodes.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const char *shared = reinterpret_cast<const char *>(&_watchedNodes[i + kAhead]->getSharedBlock());
+            __builtin_prefetch(shared);
+            __builtin_prefetch(shared + sizeof(NodeSharedBlock) + 2 * sizeof(uint32_t));
+        }
+        const Node *node = _watchedNodes[i];
+        if (node->getChangedFlags() != 0 || node->getSharedBlock().dirtyFlag != 0) return true;
+    }
+    return false;
+}
+
 void RenderScene::update(uint32_t stamp) {
     if (_mainLight) _mainLight->update();
     for (const auto &light : _sphereLights) light->update();
     for (const auto &light : _spotLights) light->update();
     for (const auto &light : _pointLights) light->update();
     for (const auto &light : _rangedDirLights) light->update();
+    if (!modelsStandStill()) walkModels(stamp);
+    _lastStamp = stamp;
+    if (_lodStateCache) _lodStateCache->refresh();
+}
+
+void RenderScene::walkModels(uint32_t stamp) {
     // Models, their nodes and sub-models lie scattered over the heap: fetching them a few models ahead lets the
-    // cache misses of a still frame overlap instead of stalling one after another.
+    // cache misses of the walk overlap instead of stalling one after another.
     constexpr size_t kFieldsAhead = 8;
     constexpr size_t kStateAhead = 4;
     const size_t count = _models.size();
+    bool keepable = true;
+    _watchedNodes.clear();
     for (size_t i = 0; i < count; ++i) {
         if (i + kFieldsAhead < count) _models[i + kFieldsAhead]->prefetchFields();
         if (i + kStateAhead < count) _models[i + kStateAhead]->prefetchUpdateState();
         const auto &model = _models[i];
         if (!model->isEnabled()) continue;
+        keepable = keepable && updatesOnlyOnChange(*model);
+        if (const Node *node = model->getTransform()) _watchedNodes.push_back(node);
         model->updateTransform(stamp);
         model->updateUBOs(stamp);
         model->syncOctree();
     }
-    if (_lodStateCache) _lodStateCache->refresh();
+    // Read after the walk: what the plain models raised for themselves they also handled in it.
+    _walkCounts = currentCounts();
+    _walkKept = keepable;
+    _walked = true;
+    _walkedStamp = stamp;
 }
 
 void RenderScene::destroy() {

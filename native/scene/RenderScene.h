@@ -47,7 +47,13 @@ public:
 
     bool initialize(const IRenderSceneInfo &info);
     void activate();
+    // Updates the lights, then every enabled model's transform, uniforms and place in the octree, and the LOD
+    // state. The models are skipped when their last update left nothing that an update would change
+    // (UpdateState.h) and no model's node has changed since.
     void update(uint32_t stamp);
+    // The stamp a model last updated at `stamp` has now: that of this scene's last update when the scene has
+    // skipped its models since the walk at `stamp` (the model would have been given each skipped stamp).
+    uint32_t currentStampOf(uint32_t stamp) const { return _walked && stamp == _walkedStamp ? _lastStamp : stamp; }
     void destroy();
 
     uint64_t generateModelId() { return _modelId++; }
@@ -115,6 +121,28 @@ private:
     std::vector<IntrusivePtr<PointLight>> _pointLights;
     std::vector<IntrusivePtr<RangedDirectionalLight>> _rangedDirLights;
     std::vector<DrawBatch2D *> _batches;
+    // The counts read after the last walk over the models, which another walk needs only once one has moved; kept
+    // only when every enabled model then was the engine's plain kind, whose update reads nothing else.
+    struct WalkCounts {
+        uint64_t update{0};
+        uint64_t cull{0};
+        uint64_t draw{0};
+        uint64_t binds{0};
+        bool operator==(const WalkCounts &) const = default;
+    };
+    static WalkCounts currentCounts();
+    // Whether any watched node has changed flags or a transform marked stale (which a script may mark in place).
+    bool anyWatchedNodeChanged() const;
+    bool modelsStandStill() const;
+    void walkModels(uint32_t stamp);
+    WalkCounts _walkCounts;
+    // The enabled models' nodes at the walk; they live while the models hold them, and any change to which models
+    // or nodes those are moves a count.
+    std::vector<const Node *> _watchedNodes;
+    bool _walkKept{false};
+    bool _walked{false};
+    uint32_t _walkedStamp{0};
+    uint32_t _lastStamp{0};
     // The pipeline scene data's; cleared when that goes first.
     Attachment<Octree> _octree;
 };

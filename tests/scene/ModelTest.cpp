@@ -539,6 +539,82 @@ TEST_F(ModelTest, ASubModelsSetIsUpdatedAfterABindAndWhenReplacedButNotInAStillS
     EXPECT_FALSE(replacement->isDirty());
 }
 
+// Still frames may leave the models alone, yet each change made between two of them reaches the next update: what
+// is uploaded is what a walk over every model uploads, and the skipped frames still count as updates.
+TEST_F(ModelTest, AStillSceneSkipsItsModelsYetEveryChangeBetweenFramesIsUploaded) {
+    IntrusivePtr<Model> model = modelAt(Vec3(1.0F, 2.0F, 3.0F));
+    model->setEnabled(true);
+    IntrusivePtr<Node> parent(new Node("parent"));
+    model->getTransform()->setParent(parent.get());
+    SubModel *subModel = model->getSubModels()[0].get();
+    scene::Pass *pass = subModel->getPass(0);
+    auto *local = dynamic_cast<RecordingBuffer *>(model->getLocalBuffer());
+    auto *root = dynamic_cast<RecordingBuffer *>(pass->getRootUniformBuffer());
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(root, nullptr);
+    IntrusivePtr<Model> late;
+
+    uint32_t stamp = 0;
+    auto frame = [&] {
+        scene.update(++stamp);
+        Node::resetHasChangedFlags();
+    };
+    frame();
+    frame();
+    const int localUploads = local->updates;
+    const int rootUploads = root->updates;
+    frame();
+    frame();
+    EXPECT_EQ(local->updates, localUploads) << "a still frame uploads nothing";
+    EXPECT_EQ(root->updates, rootUploads);
+    EXPECT_EQ(model->getUpdateStamp(), stamp) << "the skipped frames count as updates of the model";
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        int localUploads; // added by the next frame
+        int rootUploads;
+        Vec3 position;    // in the local block after it
+    } cases[] = {
+        {"the node moved", [&] { model->getTransform()->setPosition(Vec3(4.0F, 5.0F, 6.0F)); }, 1, 0, {4, 5, 6}},
+        {"its parent moved", [&] { parent->setPosition(Vec3(10.0F, 0.0F, 0.0F)); }, 1, 0, {14, 5, 6}},
+        {"the node's changed flags set", [&] { model->getTransform()->setChangedFlags(1); }, 1, 0, {14, 5, 6}},
+        {"the local data invalidated", [&] { model->invalidateLocalData(); }, 1, 0, {14, 5, 6}},
+        {"the node marked stale in place, as a script writes its block",
+         [&] { model->getTransform()->getSharedBlock().dirtyFlag = 1; }, 1, 0, {14, 5, 6}},
+        {"a uniform of the pass set", [&] { pass->setUniform(pass->getHandle("tint"), Vec4{1, 0.5F, 0, 1}); }, 0, 1,
+         {14, 5, 6}},
+        {"moved while disabled, then enabled",
+         [&] {
+             model->setEnabled(false);
+             frame();
+             model->getTransform()->setPosition(Vec3(7.0F, 8.0F, 9.0F));
+             frame();
+             model->setEnabled(true);
+         },
+         1, 0, {17, 8, 9}},
+        {"another model added", [&] { late = modelAt(Vec3(0.0F, 0.0F, 0.0F)); late->setEnabled(true); }, 0, 0,
+         {17, 8, 9}},
+    };
+    for (const auto &c : cases) {
+        const int localBefore = local->updates;
+        const int rootBefore = root->updates;
+        c.change();
+        frame();
+        EXPECT_EQ(local->updates - localBefore, c.localUploads) << c.what;
+        EXPECT_EQ(root->updates - rootBefore, c.rootUploads) << c.what;
+        EXPECT_EQ(floatsOf(*local, 12, 3), (std::vector<float>{c.position.x, c.position.y, c.position.z})) << c.what;
+        frame();
+        EXPECT_EQ(local->updates - localBefore, c.localUploads) << c.what << ", then a still frame";
+        EXPECT_EQ(root->updates - rootBefore, c.rootUploads) << c.what << ", then a still frame";
+    }
+    auto *lateLocal = dynamic_cast<RecordingBuffer *>(late->getLocalBuffer());
+    ASSERT_NE(lateLocal, nullptr);
+    EXPECT_EQ(lateLocal->updates, 1) << "the model added was uploaded once";
+    ASSERT_GE(root->contents.size(), 16U);
+    EXPECT_EQ(floatsOf(*root, 0, 4), (std::vector<float>{1, 0.5F, 0, 1}));
+}
+
 class SubModelTest : public ModelTest {
 protected:
     IntrusivePtr<SubModel> subModelWith(uint32_t passCount) {

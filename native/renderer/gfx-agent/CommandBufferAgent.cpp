@@ -5,6 +5,7 @@
 
 #include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-agent/ObjectAgents.h"
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/RenderPass.h"
 
 namespace qz::gfx {
@@ -121,6 +122,17 @@ void CommandBufferAgent::execute(CommandBuffer *const *cmdBuffs, uint32_t count)
     using Operation = void (CommandBuffer::*)(CommandBuffer *const *, uint32_t);
     record<"CommandBufferExecute", static_cast<Operation>(&CommandBuffer::execute)>(actorsInQueue(cmdBuffs, count),
                                                                                      count);
+}
+
+void CommandBufferAgent::drawRun(const DrawRun &run) {
+    if (!_actor || !_messageQueue || run.empty()) return;
+    std::shared_ptr<const DrawRun> form = run.getKeptForm(getObjectID());
+    if (!form) {
+        form = run.mapped([](auto *object) { return actorOf(object); });
+        run.keepForm(getObjectID(), form);
+    }
+    enqueueMessage<"CommandBufferDrawRun">(_messageQueue,
+                                           [actor = _actor, form = std::move(form)] { actor->drawRun(*form); });
 }
 
 void CommandBufferAgent::customCommand(CustomCommand &&cmd) {

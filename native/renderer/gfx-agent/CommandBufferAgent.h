@@ -22,6 +22,10 @@ public:
     QZ_GFX_COMMAND_BUFFER_CALLS(QZ_GFX_RECORDED_CALL_DECLARE_)
 #undef QZ_GFX_RECORDED_CALL_DECLARE_
 
+    // Posts the run as one message, replayed into the actor as the run over the actors' objects; that form is made
+    // on the first post of a run and kept with it for its later posts.
+    void drawRun(const DrawRun &run) override;
+
     // What the render thread has replayed so far (normally the previous frame), read without a lock.
     uint32_t getNumDrawCalls() const override { return _actor->getNumDrawCalls(); }
     uint32_t getNumInstances() const override { return _actor->getNumInstances(); }

@@ -1,5 +1,6 @@
 #include "renderer/gfx-device/CommandBuffer.h"
 
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/InputAssembler.h"
 
 namespace qz::gfx {
@@ -21,5 +22,27 @@ void CommandBuffer::destroy() {
 }
 
 void CommandBuffer::draw(InputAssembler *ia) { draw(ia->getDrawInfo()); }
+
+void CommandBuffer::drawRun(const DrawRun &run) {
+    for (const RunDraw &d : run.getDraws()) {
+        if ((d.binds & RunDraw::kBindState) != 0) bindPipelineState(d.state);
+        if ((d.binds & RunDraw::kBindMaterial) != 0) bindDescriptorSet(run.getMaterialSet(), d.material, 0, nullptr);
+        if ((d.binds & RunDraw::kBindLocal) != 0) bindDescriptorSet(run.getLocalSet(), d.local, 0, nullptr);
+        if ((d.binds & RunDraw::kBindInputAssembler) != 0) bindInputAssembler(d.inputAssembler);
+        draw(d.drawInfo);
+    }
+}
+
+void DrawRun::add(PipelineState *state, DescriptorSet *material, DescriptorSet *local, InputAssembler *inputAssembler,
+                  const DrawInfo &drawInfo) {
+    uint8_t binds = RunDraw::kBindState | RunDraw::kBindMaterial | RunDraw::kBindLocal | RunDraw::kBindInputAssembler;
+    if (!_draws.empty()) {
+        const RunDraw &last = _draws.back();
+        binds = (state != last.state ? RunDraw::kBindState : 0) | (material != last.material ? RunDraw::kBindMaterial : 0) |
+                (local != last.local ? RunDraw::kBindLocal : 0) |
+                (inputAssembler != last.inputAssembler ? RunDraw::kBindInputAssembler : 0);
+    }
+    _draws.push_back({state, material, local, inputAssembler, drawInfo, binds});
+}
 
 } // namespace qz::gfx

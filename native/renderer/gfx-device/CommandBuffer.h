@@ -12,6 +12,7 @@
 namespace qz::gfx {
 
 class Buffer;
+class DrawRun;
 class Texture;
 class Queue;
 class QueryPool;
@@ -49,6 +50,8 @@ public:
 #undef QZ_GFX_COMMAND_BUFFER_BASE_NOOP
 #undef QZ_GFX_COMMAND_BUFFER_BASE_PURE
 #undef QZ_GFX_COMMAND_BUFFER_VIRTUAL_
+    // Records a run of draws (DrawRun.h). Here: the run's binds and draws as the calls above, one by one.
+    virtual void drawRun(const DrawRun &run);
     virtual uint32_t getNumDrawCalls() const { return _numDrawCalls; }
     virtual uint32_t getNumInstances() const { return _numInstances; }
     virtual uint32_t getNumTris() const { return _numTriangles; }

@@ -80,6 +80,7 @@ void InputAssembler::initialize(const InputAssemblerInfo &info) {
     _indexBuffer = info.indexBuffer;
     _indirectBuffer = info.indirectBuffer;
 
+    drawInfoChanged();
     if (_indexBuffer) {
         _drawInfo.indexCount = _indexBuffer->getCount();
         _drawInfo.firstIndex = 0;
@@ -98,6 +99,7 @@ void InputAssembler::destroy() {
     _vertexBuffers.clear();
     _indexBuffer = nullptr;
     _indirectBuffer = nullptr;
+    drawInfoChanged();
     _drawInfo = DrawInfo{};
     _attributesHash = 0;
 }

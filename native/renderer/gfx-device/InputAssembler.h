@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,24 +27,52 @@ public:
     Buffer *getIndexBuffer() const { return _indexBuffer; }
     Buffer *getIndirectBuffer() const { return _indirectBuffer; }
     const DrawInfo &getDrawInfo() const { return _drawInfo; }
-    void setDrawInfo(const DrawInfo &info) { _drawInfo = info; }
+    void setDrawInfo(const DrawInfo &info) {
+        drawInfoChanged();
+        _drawInfo = info;
+    }
+    // Counts the changes to any assembler's draw info, on any thread: while it stands, every draw info read before
+    // still holds.
+    static uint64_t getDrawInfoRevision() { return drawInfoRevision.load(std::memory_order_relaxed); }
 
     uint32_t getVertexCount() const { return _drawInfo.vertexCount; }
-    void setVertexCount(uint32_t v) { _drawInfo.vertexCount = v; }
+    void setVertexCount(uint32_t v) {
+        drawInfoChanged();
+        _drawInfo.vertexCount = v;
+    }
     uint32_t getFirstVertex() const { return _drawInfo.firstVertex; }
-    void setFirstVertex(uint32_t v) { _drawInfo.firstVertex = v; }
+    void setFirstVertex(uint32_t v) {
+        drawInfoChanged();
+        _drawInfo.firstVertex = v;
+    }
     uint32_t getIndexCount() const { return _drawInfo.indexCount; }
-    void setIndexCount(uint32_t v) { _drawInfo.indexCount = v; }
+    void setIndexCount(uint32_t v) {
+        drawInfoChanged();
+        _drawInfo.indexCount = v;
+    }
     uint32_t getFirstIndex() const { return _drawInfo.firstIndex; }
-    void setFirstIndex(uint32_t v) { _drawInfo.firstIndex = v; }
+    void setFirstIndex(uint32_t v) {
+        drawInfoChanged();
+        _drawInfo.firstIndex = v;
+    }
     int32_t getVertexOffset() const { return _drawInfo.vertexOffset; }
-    void setVertexOffset(int32_t v) { _drawInfo.vertexOffset = v; }
+    void setVertexOffset(int32_t v) {
+        drawInfoChanged();
+        _drawInfo.vertexOffset = v;
+    }
     uint32_t getInstanceCount() const { return _drawInfo.instanceCount; }
-    void setInstanceCount(uint32_t v) { _drawInfo.instanceCount = v; }
+    void setInstanceCount(uint32_t v) {
+        drawInfoChanged();
+        _drawInfo.instanceCount = v;
+    }
     uint32_t getFirstInstance() const { return _drawInfo.firstInstance; }
-    void setFirstInstance(uint32_t v) { _drawInfo.firstInstance = v; }
+    void setFirstInstance(uint32_t v) {
+        drawInfoChanged();
+        _drawInfo.firstInstance = v;
+    }
 
 protected:
+    static void drawInfoChanged() { drawInfoRevision.fetch_add(1, std::memory_order_relaxed); }
     virtual void doInit(const InputAssemblerInfo &info) = 0;
     virtual void doDestroy() = 0;
 
@@ -54,6 +84,9 @@ protected:
     Buffer *_indexBuffer{nullptr};
     Buffer *_indirectBuffer{nullptr};
     DrawInfo _drawInfo;
+
+private:
+    inline static std::atomic<uint64_t> drawInfoRevision{1};
 };
 
 } // namespace qz::gfx

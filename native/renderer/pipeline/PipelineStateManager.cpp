@@ -81,7 +81,14 @@ gfx::PipelineState *PipelineStateManager::getOrCreatePipelineState(const scene::
     return getOrCreatePipelineState(statesOf(pass), shader, inputAssembler, renderPass, subpass);
 }
 
+namespace {
+uint64_t clearCount = 0;
+} // namespace
+
+uint64_t PipelineStateManager::getClearCount() { return clearCount; }
+
 void PipelineStateManager::destroyAll() {
+    ++clearCount;
     for (auto &[key, bucket] : cache()) {
         for (Entry &entry : bucket) {
             if (entry.state) entry.state->destroy();

@@ -50,6 +50,8 @@ public:
     static PassPipelineStates statesOf(const scene::Pass *pass);
     // Destroys every cached pipeline state and empties the cache.
     static void destroyAll();
+    // Counts the clearings by destroyAll: while it stands, every pipeline state the cache gave is alive.
+    static uint64_t getClearCount();
 
     // The cache key: the four hashes combined by exclusive-or, shifted left by the subpass index.
     static uint32_t keyOf(uint32_t passHash, uint32_t shaderId, uint32_t attributesHash, uint32_t renderPassHash,

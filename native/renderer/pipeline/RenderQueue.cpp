@@ -1,10 +1,12 @@
 #include "renderer/pipeline/RenderQueue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderInstancedQueue.h"
@@ -128,6 +130,8 @@ void RenderQueue::reorder(const std::vector<uint32_t> &order) {
     _sorted.clear();
     for (uint32_t index : order) _sorted.push_back(_queue[index]);
     _queue.swap(_sorted);
+    // The records in another order are other draws: a run made from them before does not stand.
+    ++_revision;
 }
 
 bool RenderQueue::insertRenderPass(const RenderObject &renderObj, uint32_t subModelIdx, uint32_t passIdx) {
@@ -212,6 +216,7 @@ void RenderQueue::sort() {
     reorder(_lastOrder);
 }
 
+
 namespace {
 
 // The first cache lines of a device object a draw hands to the command buffer, which reads them as it records.
@@ -228,9 +233,17 @@ void warm(const void *object) {
 
 } // namespace
 
-void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * /*camera*/,
-                                      gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuff,
-                                      uint32_t subpassIndex) const {
+bool RenderQueue::runStands(const RunSource &source) const {
+    if (!_runKept || !_run || !(source == _runSource)) return false;
+    for (const RunPass &p : _runPasses) {
+        if (p.pass->getHash() != p.hash || p.pass->getDescriptorSet() != p.set) return false;
+    }
+    return true;
+}
+
+void RenderQueue::makeRun(bool fresh, gfx::RenderPass *renderPass, uint32_t subpassIndex) const {
+    auto run = std::make_unique<gfx::DrawRun>(materialSet, localSet);
+    _runPasses.clear();
     // Sorted records mostly follow one another with the same pass states, shader and vertex layout: those are
     // all the cache looks at besides the render pass and subpass, so the state found for one record is the one
     // the cache would give the next.
@@ -238,16 +251,7 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
     uint32_t statePassHash = 0;
     const gfx::Shader *stateShader = nullptr;
     uint32_t stateAttributesHash = 0;
-    // What is bound stays bound until the next bind: a draw binds only what differs from the draw before it.
-    gfx::PipelineState *boundState = nullptr;
-    gfx::DescriptorSet *boundMaterial = nullptr;
-    gfx::DescriptorSet *boundLocal = nullptr;
-    gfx::InputAssembler *boundInputAssembler = nullptr;
-    bool first = true;
-    holdSubModels();
-    // What the fill read holds for the frame it was filled in, the first draw after it; a later draw reads again.
-    const bool fresh = _fresh && _filledFrame == RenderPipeline::getRenderedFrames();
-    _fresh = false;
+    const scene::Pass *lastPass = nullptr;
     const size_t count = _queue.size();
     for (size_t i = 0; i < count; ++i) {
         const QueuedDraw &record = _queue[i];
@@ -277,17 +281,33 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
             stateAttributesHash = inputAssembler->getAttributesHash();
         }
         gfx::DescriptorSet *material = pass->getDescriptorSet();
-        if (first || state != boundState) cmdBuff->bindPipelineState(state);
-        if (first || material != boundMaterial) cmdBuff->bindDescriptorSet(materialSet, material);
-        if (first || local != boundLocal) cmdBuff->bindDescriptorSet(localSet, local);
-        if (first || inputAssembler != boundInputAssembler) cmdBuff->bindInputAssembler(inputAssembler);
-        first = false;
-        boundState = state;
-        boundMaterial = material;
-        boundLocal = local;
-        boundInputAssembler = inputAssembler;
-        cmdBuff->draw(inputAssembler);
+        if (pass != lastPass) {
+            lastPass = pass;
+            const bool known = std::any_of(_runPasses.begin(), _runPasses.end(),
+                                           [pass](const RunPass &p) { return p.pass == pass; });
+            if (!known) _runPasses.push_back({pass, pass->getHash(), material});
+        }
+        run->add(state, material, local, inputAssembler, inputAssembler->getDrawInfo());
     }
+    _run = std::move(run);
+}
+
+void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * /*camera*/,
+                                      gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuff,
+                                      uint32_t subpassIndex) const {
+    holdSubModels();
+    // What the fill read holds for the frame it was filled in, the first draw after it; a later draw reads again.
+    const bool fresh = _fresh && _filledFrame == RenderPipeline::getRenderedFrames();
+    _fresh = false;
+    const RunSource source{_revision, gfx::InputAssembler::getDrawInfoRevision(), PipelineStateManager::getClearCount(),
+                           renderPass, subpassIndex};
+    if (!fresh || !runStands(source)) {
+        makeRun(fresh, renderPass, subpassIndex);
+        // A run read from the sub-models again holds for this recording only.
+        _runKept = fresh;
+        _runSource = source;
+    }
+    if (!_run->empty()) cmdBuff->drawRun(*_run);
 }
 
 namespace {

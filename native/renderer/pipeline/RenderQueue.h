@@ -21,6 +21,7 @@ namespace qz::gfx {
 class CommandBuffer;
 class DescriptorSet;
 class Device;
+class DrawRun;
 class InputAssembler;
 class RenderPass;
 class Shader;
@@ -105,10 +106,12 @@ public:
     // when it is no strict weak order (as a script's function may be). A built-in order given the same keys in
     // the same order as at its last sort (a still scene refilled) keeps that sort's order without sorting again.
     void sort();
-    // Draws every record in order. The first draw binds its pipeline state, material and local sets and input
-    // assembler; each later one binds only those that differ from the draw before it. The first draw after a
-    // fill uses what the fill read; a queue drawn again without a refill reads its sub-models again, and a record
-    // whose sub-model has been destroyed since the queue was filled has nothing left to draw and is skipped.
+    // Draws every record in order, as one run of draws (gfx::DrawRun). The first draw binds its pipeline state,
+    // material and local sets and input assembler; each later one binds only those that differ from the draw
+    // before it. The first draw after a fill uses what the fill read; a queue drawn again without a refill reads
+    // its sub-models again, and a record whose sub-model has been destroyed since the queue was filled has nothing
+    // left to draw and is skipped. The run made from a fill's records is handed again, unchanged, while the records,
+    // the render pass, every draw info, the pipeline-state cache and each pass's hash and material set stand.
     void recordCommandBuffer(gfx::Device *device, scene::Camera *camera, gfx::RenderPass *renderPass,
                              gfx::CommandBuffer *cmdBuff, uint32_t subpassIndex = 0) const;
 
@@ -158,6 +161,24 @@ private:
     // sort that kept its order, drawn with what they hold in this frame.
     void keepRecords();
 
+    // What a run was made from, besides the passes' hashes and sets.
+    struct RunSource {
+        uint64_t revision{0};
+        uint64_t drawInfos{0};
+        uint64_t stateClears{0};
+        const gfx::RenderPass *renderPass{nullptr};
+        uint32_t subpass{0};
+        bool operator==(const RunSource &) const = default;
+    };
+    struct RunPass {
+        const scene::Pass *pass;
+        uint32_t hash;
+        const gfx::DescriptorSet *set;
+    };
+    bool runStands(const RunSource &source) const;
+    // The records' draws as a new run: with what the fill read when `fresh`, else read from the sub-models.
+    void makeRun(bool fresh, gfx::RenderPass *renderPass, uint32_t subpassIndex) const;
+
     RenderPipeline *_pipeline{nullptr};
     std::vector<QueuedDraw> _queue;
     RenderQueueCreateInfo _passDesc;
@@ -179,6 +200,12 @@ private:
     uint64_t _revision{0};
     uint32_t _sortCount{0};
     uint32_t _keptOrderCount{0};
+    // The last run made, whether it may be handed again (made from a fill's records) and from what; the distinct
+    // passes its draws bind, with the hash and material set each had.
+    mutable std::unique_ptr<gfx::DrawRun> _run;
+    mutable bool _runKept{false};
+    mutable RunSource _runSource;
+    mutable std::vector<RunPass> _runPasses;
 };
 
 // What a stage's queues were last filled from: the render objects (model and depth), the passes of every pass list

@@ -15,6 +15,7 @@
 #include "renderer/gfx-agent/DeviceAgent.h"
 #include "renderer/gfx-agent/ObjectAgents.h"
 #include "renderer/gfx-device/DeviceManager.h"
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-agent/StandInDevice.h"
 
 namespace qz::gfx {
@@ -288,6 +289,67 @@ TEST_F(DeviceAgentTest, ReplaysCommandBuffersInFlushOrderWithActorsAndCopiedArgu
     sync();
     EXPECT_EQ(j.entries.back(), "present");
     EXPECT_EQ(j.entries[j.entries.size() - 2], "draw 999");
+}
+
+// A run of draws reaches the actor on the render thread as its binds and draws one by one, over the actors'
+// objects: a later draw binds only what differs from the one before it. Recorded again on the next frame, the same
+// run replays the same calls.
+TEST_F(DeviceAgentTest, ARunOfDrawsReplaysAsItsCallsOnTheActorOnEachFrameItIsRecorded) {
+    CommandBuffer *cmd = agent->getCommandBuffer();
+    PipelineState *first = keep(agent->createPipelineState(PipelineStateInfo{}));
+    PipelineState *second = keep(agent->createPipelineState(PipelineStateInfo{}));
+    DescriptorSetLayout *layout = keep(agent->createDescriptorSetLayout(DescriptorSetLayoutInfo{}));
+    DescriptorSet *material = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    DescriptorSet *localA = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    DescriptorSet *localB = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    InputAssembler *ia = keep(agent->createInputAssembler(InputAssemblerInfo{}));
+    InputAssembler *otherIa = keep(agent->createInputAssembler(InputAssemblerInfo{}));
+    auto actorId = [](auto *object) { return test::id(actorOf(object)); };
+
+    DrawRun run(1, 2);
+    DrawInfo draw;
+    const struct {
+        PipelineState *state;
+        DescriptorSet *local;
+        InputAssembler *ia;
+    } draws[] = {{first, localA, ia}, {first, localB, ia}, {first, localB, otherIa}, {second, localA, otherIa}};
+    for (const auto &d : draws) {
+        run.add(d.state, material, d.local, d.ia, draw);
+        ++draw.firstVertex;
+    }
+    const std::string a = test::id(standIn->getCommandBuffer());
+    const std::vector<std::string> frame = {
+        "begin " + a,
+        "bindPipelineState " + actorId(first),
+        "bindDescriptorSet 1 " + actorId(material),
+        "bindDescriptorSet 2 " + actorId(localA),
+        "bindInputAssembler " + actorId(ia),
+        "draw 0",
+        "bindDescriptorSet 2 " + actorId(localB),
+        "draw 1",
+        "bindInputAssembler " + actorId(otherIa),
+        "draw 2",
+        "bindPipelineState " + actorId(second),
+        "bindDescriptorSet 2 " + actorId(localA),
+        "draw 3",
+        "end " + a,
+    };
+    const auto &j = standIn->journal;
+    for (int n = 0; n < 2; ++n) {
+        const size_t from = j.entries.size();
+        cmd->begin();
+        cmd->drawRun(run);
+        cmd->end();
+        submitAndPresent({cmd});
+        sync();
+        auto start = std::find(j.entries.begin() + static_cast<std::ptrdiff_t>(from), j.entries.end(), "begin " + a);
+        ASSERT_NE(start, j.entries.end()) << "frame " << n;
+        const auto at = static_cast<size_t>(start - j.entries.begin());
+        ASSERT_GE(j.entries.size() - at, frame.size()) << "frame " << n;
+        EXPECT_EQ(std::vector<std::string>(start, start + static_cast<std::ptrdiff_t>(frame.size())), frame)
+            << "frame " << n;
+        for (size_t i = at; i < at + frame.size(); ++i) EXPECT_NE(j.threads[i], mainThread) << j.entries[i];
+    }
 }
 
 TEST_F(DeviceAgentTest, StatisticsReportWhatTheRenderThreadHasReplayed) {

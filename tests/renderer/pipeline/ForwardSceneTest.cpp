@@ -14,6 +14,7 @@
 #include "renderer/gfx-device/QueryPool.h"
 #include "renderer/pipeline/KeptQueuesCheck.h"
 #include "renderer/pipeline/ForwardTestSupport.h"
+#include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/SceneCulling.h"
 #include "renderer/pipeline/forward/ForwardStage.h"
 #include "scene/SubModel.h"
@@ -201,6 +202,78 @@ TEST_F(ForwardSceneTest, AStillSceneKeepsItsQueueOrderAndEveryChangeReachesTheDr
     other = nullptr;
     EXPECT_EQ(drawn("bindDescriptorSet 2"), std::vector<std::string>{localSet(box.get())});
     EffectAsset::remove(otherEffect.get());
+}
+
+// A still scene hands the opaque queue's draws on unchanged, and each change to what they draw made between two
+// still frames reaches the next one: an input assembler's draw info, the pipeline-state cache cleared, a model
+// destroyed. The binds and draws are those of the two boxes, the nearer first, binding only what differs.
+TEST_F(ForwardSceneTest, AStillSceneHandsItsDrawsOnAndEachChangeToWhatTheyDrawReachesTheNextFrame) {
+    IntrusivePtr<Node> otherNode(new Node("other-node"));
+    IntrusivePtr<scene::Model> other(new scene::Model());
+    other->setNode(otherNode.get());
+    other->setTransform(otherNode.get());
+    other->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
+    other->setEnabled(true);
+    node->setPosition(Vec3(0.0F, 0.0F, -1.0F));
+    otherNode->setPosition(Vec3(0.0F, 0.0F, -3.0F));
+    node->updateWorldTransform();
+    otherNode->updateWorldTransform();
+    camera->setPosition(Vec3(0.0F, 0.0F, 0.0F));
+    camera->setForward(Vec3(0.0F, 0.0F, -1.0F));
+    scene->addModel(other.get());
+
+    // The binds of the materials' and models' sets, the pipeline states, input assemblers and draws of one frame.
+    const auto draws = [&] {
+        std::vector<std::string> out;
+        for (const std::string &e : renderPassOfFrame()) {
+            for (const char *prefix : {"bindPipelineState", "bindDescriptorSet 1", "bindDescriptorSet 2",
+                                       "bindInputAssembler", "draw "}) {
+                if (e.rfind(prefix, 0) == 0) out.push_back(e);
+            }
+        }
+        return out;
+    };
+    scene::SubModel *boxSub = box->getSubModels()[0].get();
+    scene::SubModel *otherSub = other->getSubModels()[0].get();
+    gfx::InputAssembler *otherAssembler = otherSub->getInputAssembler();
+    const auto expected = [&](const std::string &state, uint32_t otherFirstVertex, bool withOther) {
+        std::vector<std::string> out = {state,
+                                        "bindDescriptorSet 1 " + gfx::test::id(boxSub->getPass(0)->getDescriptorSet()),
+                                        "bindDescriptorSet 2 " + gfx::test::id(boxSub->getDescriptorSet()),
+                                        "bindInputAssembler " + gfx::test::id(boxSub->getInputAssembler()),
+                                        "draw 0"};
+        if (!withOther) return out;
+        out.push_back("bindDescriptorSet 2 " + gfx::test::id(otherSub->getDescriptorSet()));
+        out.push_back("bindInputAssembler " + gfx::test::id(otherAssembler));
+        out.push_back("draw " + std::to_string(otherFirstVertex));
+        return out;
+    };
+
+    const std::vector<std::string> first = draws();
+    ASSERT_FALSE(first.empty());
+    const std::string state = first[0];
+    ASSERT_EQ(state.rfind("bindPipelineState", 0), 0U);
+    EXPECT_EQ(first, expected(state, 0, true));
+    EXPECT_EQ(draws(), first) << "a still frame";
+
+    otherAssembler->setFirstVertex(5);
+    EXPECT_EQ(draws(), expected(state, 5, true)) << "an input assembler's draw info";
+    EXPECT_EQ(draws(), expected(state, 5, true)) << "an input assembler's draw info, then a still frame";
+    otherAssembler->setFirstVertex(0);
+    EXPECT_EQ(draws(), first) << "the draw info back";
+
+    PipelineStateManager::destroyAll();
+    const std::vector<std::string> rebuilt = draws();
+    ASSERT_FALSE(rebuilt.empty());
+    EXPECT_NE(rebuilt[0], state) << "the pipeline-state cache cleared: a state made anew is bound";
+    EXPECT_EQ(rebuilt, expected(rebuilt[0], 0, true));
+    EXPECT_EQ(draws(), rebuilt) << "the cache cleared, then a still frame";
+
+    scene->removeModel(other.get());
+    other->destroy();
+    other = nullptr;
+    EXPECT_EQ(draws(), expected(rebuilt[0], 0, false)) << "a model destroyed";
+    EXPECT_EQ(draws(), expected(rebuilt[0], 0, false)) << "a model destroyed, then a still frame";
 }
 
 // A refill from the same render objects while nothing a fill reads has changed keeps the queues' records without

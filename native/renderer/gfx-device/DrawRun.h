@@ -1,0 +1,77 @@
+#pragma once
+
+// A run of draws made once and handed to a command buffer whole, frame after frame, for as long as what it draws
+// stands: each draw binds the pipeline state, material set, local set and input assembler that differ from the
+// draw before it (the first binds all four) and draws with the draw info taken when the run was made. A command
+// buffer records a run as the same calls one by one; the device agent posts it as one message. The run names its
+// objects without holding them: whoever makes it keeps them alive while it is handed out.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "renderer/gfx-device/Records.h"
+
+namespace qz::gfx {
+
+class DescriptorSet;
+class InputAssembler;
+class PipelineState;
+
+struct RunDraw {
+    static constexpr uint8_t kBindState = 1U << 0;
+    static constexpr uint8_t kBindMaterial = 1U << 1;
+    static constexpr uint8_t kBindLocal = 1U << 2;
+    static constexpr uint8_t kBindInputAssembler = 1U << 3;
+
+    PipelineState *state{nullptr};
+    DescriptorSet *material{nullptr};
+    DescriptorSet *local{nullptr};
+    InputAssembler *inputAssembler{nullptr};
+    DrawInfo drawInfo;
+    uint8_t binds{0};
+};
+
+class DrawRun {
+public:
+    DrawRun(uint32_t materialSet, uint32_t localSet) : _materialSet(materialSet), _localSet(localSet) {}
+
+    // Appends a draw, binding what differs from the draw before.
+    void add(PipelineState *state, DescriptorSet *material, DescriptorSet *local, InputAssembler *inputAssembler,
+             const DrawInfo &drawInfo);
+    // The same run over other objects (a backend's, say), draw for draw: `map` gives each object's counterpart.
+    template <typename Map>
+    std::shared_ptr<const DrawRun> mapped(const Map &map) const {
+        auto out = std::make_shared<DrawRun>(_materialSet, _localSet);
+        out->_draws.reserve(_draws.size());
+        for (const RunDraw &d : _draws) {
+            out->_draws.push_back(
+                {map(d.state), map(d.material), map(d.local), map(d.inputAssembler), d.drawInfo, d.binds});
+        }
+        return out;
+    }
+
+    const std::vector<RunDraw> &getDraws() const { return _draws; }
+    bool empty() const { return _draws.empty(); }
+    uint32_t getMaterialSet() const { return _materialSet; }
+    uint32_t getLocalSet() const { return _localSet; }
+
+    // A form of the run that one command buffer made for itself, kept with the run under that buffer's object
+    // identifier (never reused within the process); null for any other.
+    std::shared_ptr<const DrawRun> getKeptForm(uint32_t ownerID) const {
+        return ownerID == _keptOwner ? _kept : nullptr;
+    }
+    void keepForm(uint32_t ownerID, std::shared_ptr<const DrawRun> form) const {
+        _keptOwner = ownerID;
+        _kept = std::move(form);
+    }
+
+private:
+    uint32_t _materialSet;
+    uint32_t _localSet;
+    std::vector<RunDraw> _draws;
+    mutable uint32_t _keptOwner{0};
+    mutable std::shared_ptr<const DrawRun> _kept;
+};
+
+} // namespace qz::gfx
