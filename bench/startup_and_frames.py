@@ -9,7 +9,8 @@ between gameTick calls at the default 60 frames per second. In the same turns it
 frame, the floor SDL, EGL and the driver set, cold and warm as the scene game. Each of the two keeps the driver's
 shader cache in a folder of its own, which a cold start empties (with the engine's kept programs), so that neither
 starts with programs the driver kept for the other or for an earlier cold run. With --against, a second engine
-executable is started in turn with the first (A, B, A, B) and the medians of both and their ratio are reported.
+executable is started in turn with the first (A then B, and B then A in every other turn, as the raw program
+with them) and the medians of both and their ratio are reported.
 
     python3 bench/startup_and_frames.py [--build build] [--runs 10] [--frames 900] [--frame-runs 3]
                                         [--against OTHER_HALVORUNE]
@@ -231,18 +232,25 @@ def main():
             run_scene(scene_against, display, AGAINST_NAME, True)
         if raw:
             run_raw(raw, display, raw_root, True)
-        for _ in range(args.runs):
+        for turn in range(args.runs):
+            # Whatever runs first in a turn starts on a machine the others left busier or quieter: every other
+            # turn runs the same steps in the opposite order, so that no side always goes first.
+            order = -1 if turn % 2 else 1
             for name, env in configurations:
-                results[name]['startups'].append(run_once(startup_root, display, env)[0])
+                sides = [(results[name]['startups'], startup_root)]
                 if against_root:
-                    results[name]['against'].append(run_once(against_root, display, env)[0])
+                    sides.append((results[name]['against'], against_root))
+                for figures, root in sides[::order]:
+                    figures.append(run_once(root, display, env)[0])
             for cold in (True, False):
-                scenes[('first', cold)].append(run_scene(scene_root, display, SCENE_NAME, cold))
+                sides = [(scenes[('first', cold)], lambda c=cold: run_scene(scene_root, display, SCENE_NAME, c))]
                 if scene_against:
-                    scenes[('against', cold)].append(run_scene(scene_against, display, AGAINST_NAME, cold))
-            if raw:
-                for cold in (True, False):
-                    raws[cold].append(run_raw(raw, display, raw_root, cold))
+                    sides.append((scenes[('against', cold)],
+                                  lambda c=cold: run_scene(scene_against, display, AGAINST_NAME, c)))
+                if raw:
+                    sides.append((raws[cold], lambda c=cold: run_raw(raw, display, raw_root, c)))
+                for figures, run in sides[::order]:
+                    figures.append(run())
         for _ in range(args.frame_runs):
             for name, env in configurations:
                 results[name]['intervals'].extend(run_once(frames_root, display, env)[1])
