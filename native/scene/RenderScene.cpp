@@ -85,25 +85,29 @@ RenderScene::WalkCounts RenderScene::currentCounts() {
     return {updateStateRevision(), cullStateRevision(), drawStateRevision(), gfx::DescriptorSet::getBindRevision()};
 }
 
-bool RenderScene::modelsStandStill() const {
-    return _walkKept && _walkCounts == currentCounts() && !anyWatchedNodeChanged();
-}
+bool RenderScene::walkStillHolds() const { return _walkKept && _walkCounts == currentCounts(); }
 
-bool RenderScene::anyWatchedNodeChanged() const {
+void RenderScene::updateMovedModels(uint32_t stamp) {
     // What Model::updateTransform reads of a node: its shared block and, past its end, the change flags. The nodes
     // lie scattered over the heap: those a few places ahead are fetched while one is read.
     constexpr size_t kAhead = 16;
-    const size_t count = _watchedNodes.size();
+    const size_t count = _watchedModels.size();
+    bool moved = false;
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
-            const char *shared = reinterpret_cast<const char *>(&_watchedNodes[i + kAhead]->getSharedBlock());
+            const char *shared = reinterpret_cast<const char *>(&_watchedModels[i + kAhead].node->getSharedBlock());
             __builtin_prefetch(shared);
             __builtin_prefetch(shared + sizeof(NodeSharedBlock) + 2 * sizeof(uint32_t));
         }
-        const Node *node = _watchedNodes[i];
-        if (node->getChangedFlags() != 0 || node->getSharedBlock().dirtyFlag != 0) return true;
+        const WatchedModel &watched = _watchedModels[i];
+        if (watched.node->getChangedFlags() == 0 && watched.node->getSharedBlock().dirtyFlag == 0) continue;
+        watched.model->updateTransform(stamp);
+        watched.model->updateUBOs(stamp);
+        watched.model->syncOctree();
+        moved = true;
     }
-    return false;
+    // As after a walk: what the updated models raised for themselves they also handled.
+    if (moved) _walkCounts = currentCounts();
 }
 
 void RenderScene::update(uint32_t stamp) {
@@ -112,7 +116,11 @@ void RenderScene::update(uint32_t stamp) {
     for (const auto &light : _spotLights) light->update();
     for (const auto &light : _pointLights) light->update();
     for (const auto &light : _rangedDirLights) light->update();
-    if (!modelsStandStill()) walkModels(stamp);
+    if (walkStillHolds()) {
+        updateMovedModels(stamp);
+    } else {
+        walkModels(stamp);
+    }
     _lastStamp = stamp;
     if (_lodStateCache) _lodStateCache->refresh();
 }
@@ -124,14 +132,14 @@ void RenderScene::walkModels(uint32_t stamp) {
     constexpr size_t kStateAhead = 4;
     const size_t count = _models.size();
     bool keepable = true;
-    _watchedNodes.clear();
+    _watchedModels.clear();
     for (size_t i = 0; i < count; ++i) {
         if (i + kFieldsAhead < count) _models[i + kFieldsAhead]->prefetchFields();
         if (i + kStateAhead < count) _models[i + kStateAhead]->prefetchUpdateState();
         const auto &model = _models[i];
         if (!model->isEnabled()) continue;
         keepable = keepable && updatesOnlyOnChange(*model);
-        if (const Node *node = model->getTransform()) _watchedNodes.push_back(node);
+        if (const Node *node = model->getTransform()) _watchedModels.push_back({node, model.get()});
         model->updateTransform(stamp);
         model->updateUBOs(stamp);
         model->syncOctree();

@@ -51,9 +51,12 @@ public:
     // state. The models are skipped when their last update left nothing that an update would change
     // (UpdateState.h) and no model's node has changed since.
     void update(uint32_t stamp);
-    // The stamp a model last updated at `stamp` has now: that of this scene's last update when the scene has
-    // skipped its models since the walk at `stamp` (the model would have been given each skipped stamp).
-    uint32_t currentStampOf(uint32_t stamp) const { return _walked && stamp == _walkedStamp ? _lastStamp : stamp; }
+    // The stamp a model last updated at `stamp` has now: that of this scene's last update when `stamp` falls
+    // between the last walk over every model and that update, since every update in between left the model alone
+    // only because it had nothing to change (the model would have been given each of those stamps).
+    uint32_t currentStampOf(uint32_t stamp) const {
+        return _walked && stamp - _walkedStamp <= _lastStamp - _walkedStamp ? _lastStamp : stamp;
+    }
     void destroy();
 
     uint64_t generateModelId() { return _modelId++; }
@@ -131,14 +134,20 @@ private:
         bool operator==(const WalkCounts &) const = default;
     };
     static WalkCounts currentCounts();
-    // Whether any watched node has changed flags or a transform marked stale (which a script may mark in place).
-    bool anyWatchedNodeChanged() const;
-    bool modelsStandStill() const;
+    // Whether the last walk left nothing an update would change but what the models' nodes may say.
+    bool walkStillHolds() const;
+    // Updates the models whose node has changed flags or a transform marked stale (which a script may mark in
+    // place), the others being left as the walk left them.
+    void updateMovedModels(uint32_t stamp);
     void walkModels(uint32_t stamp);
     WalkCounts _walkCounts;
-    // The enabled models' nodes at the walk; they live while the models hold them, and any change to which models
-    // or nodes those are moves a count.
-    std::vector<const Node *> _watchedNodes;
+    // The enabled models and their nodes at the walk; they live while the scene holds the models and the models
+    // their nodes, and any change to which models or nodes those are moves a count.
+    struct WatchedModel {
+        const Node *node;
+        Model *model;
+    };
+    std::vector<WatchedModel> _watchedModels;
     bool _walkKept{false};
     bool _walked{false};
     uint32_t _walkedStamp{0};

@@ -615,6 +615,54 @@ TEST_F(ModelTest, AStillSceneSkipsItsModelsYetEveryChangeBetweenFramesIsUploaded
     EXPECT_EQ(floatsOf(*root, 0, 4), (std::vector<float>{1, 0.5F, 0, 1}));
 }
 
+// When only nodes have changed, only the models of those nodes update: a box moved among still ones uploads its
+// block alone, and every model, moved or not, has the stamp of each frame as a walk over every model gives it.
+TEST_F(ModelTest, AModelMovedAmongStillOnesUpdatesAloneAndEveryModelKeepsTheFramesStamp) {
+    IntrusivePtr<Model> a = modelAt(Vec3(1.0F, 0.0F, 0.0F));
+    IntrusivePtr<Model> b = modelAt(Vec3(0.0F, 1.0F, 0.0F));
+    a->setEnabled(true);
+    b->setEnabled(true);
+    auto *localA = dynamic_cast<RecordingBuffer *>(a->getLocalBuffer());
+    auto *localB = dynamic_cast<RecordingBuffer *>(b->getLocalBuffer());
+    ASSERT_NE(localA, nullptr);
+    ASSERT_NE(localB, nullptr);
+    uint32_t stamp = 0;
+    auto frame = [&] {
+        scene.update(++stamp);
+        Node::resetHasChangedFlags();
+    };
+    frame();
+    frame();
+    const struct {
+        const char *what;
+        Model *moved;
+        Vec3 to;
+        int uploadsA; // added by the frame after the move
+        int uploadsB;
+    } moves[] = {
+        {"a moved", a.get(), {2, 0, 0}, 1, 0},
+        {"b moved", b.get(), {0, 3, 0}, 0, 1},
+        {"a moved again", a.get(), {4, 0, 0}, 1, 0},
+    };
+    for (const auto &m : moves) {
+        const int beforeA = localA->updates;
+        const int beforeB = localB->updates;
+        m.moved->getTransform()->setPosition(m.to);
+        frame();
+        EXPECT_EQ(localA->updates - beforeA, m.uploadsA) << m.what;
+        EXPECT_EQ(localB->updates - beforeB, m.uploadsB) << m.what;
+        auto *moved = dynamic_cast<RecordingBuffer *>(m.moved->getLocalBuffer());
+        EXPECT_EQ(floatsOf(*moved, 12, 3), (std::vector<float>{m.to.x, m.to.y, m.to.z})) << m.what;
+        EXPECT_EQ(a->getUpdateStamp(), stamp) << m.what;
+        EXPECT_EQ(b->getUpdateStamp(), stamp) << m.what;
+        frame();
+        EXPECT_EQ(a->getUpdateStamp(), stamp) << m.what << ", then a still frame";
+        EXPECT_EQ(b->getUpdateStamp(), stamp) << m.what << ", then a still frame";
+    }
+    EXPECT_EQ(floatsOf(*localA, 12, 3), (std::vector<float>{4, 0, 0}));
+    EXPECT_EQ(floatsOf(*localB, 12, 3), (std::vector<float>{0, 3, 0}));
+}
+
 class SubModelTest : public ModelTest {
 protected:
     IntrusivePtr<SubModel> subModelWith(uint32_t passCount) {
