@@ -40,6 +40,7 @@
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/Pass.h"
 #include "scene/PassFixtures.h"
@@ -105,16 +106,10 @@ struct Frame {
 
         mesh = MeshUtils::createMesh(primitive::makeBox());
         for (uint32_t i = 0; i < count; ++i) {
-            IntrusivePtr<Node> node(new Node("box"));
-            node->setPosition(Vec3(static_cast<float>(i % 10), static_cast<float>(i / 10 % 10), -5.0F));
-            IntrusivePtr<scene::Model> box(new scene::Model());
-            box->setNode(node.get());
-            box->setTransform(node.get());
-            box->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-            box->setEnabled(true);
-            scene->addModel(box.get());
-            nodes.push_back(node);
-            boxes.push_back(box);
+            const Vec3 at(static_cast<float>(i % 10), static_cast<float>(i / 10 % 10), -5.0F);
+            boxes.push_back(qz::test::modelOnNewNode(*scene, at, mesh->getRenderingSubMeshes()[0], material.get(),
+                                                     true));
+            nodes.push_back(boxes.back()->getNode());
         }
     }
     ~Frame() {

@@ -39,6 +39,7 @@
 #include "scene/Camera.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
@@ -198,17 +199,10 @@ struct Boxes {
     void add(uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) {
             const auto at = static_cast<uint32_t>(boxes.size());
-            IntrusivePtr<Node> node(new Node("box"));
-            node->setPosition(Vec3(static_cast<float>(at % 100), static_cast<float>(at / 100), 0.0F));
-            IntrusivePtr<scene::Model> box(new scene::Model());
-            box->setNode(node.get());
-            box->setTransform(node.get());
-            box->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-            box->createBoundingShape(Vec3(-0.4F, -0.4F, -0.4F), Vec3(0.4F, 0.4F, 0.4F));
-            box->setEnabled(true);
-            scene->addModel(box.get());
-            nodes.push_back(node);
-            boxes.push_back(box);
+            const Vec3 position(static_cast<float>(at % 100), static_cast<float>(at / 100), 0.0F);
+            boxes.push_back(qz::test::modelOnNewNode(*scene, position, mesh->getRenderingSubMeshes()[0], material.get(),
+                                                     true, 0.4F));
+            nodes.push_back(boxes.back()->getNode());
         }
     }
 

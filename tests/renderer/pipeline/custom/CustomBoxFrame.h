@@ -32,6 +32,7 @@
 #include "scene/Light.h"
 #include "scene/Material.h"
 #include "scene/Model.h"
+#include "scene/ModelFixtures.h"
 #include "scene/Node.h"
 #include "scene/PassFixtures.h"
 #include "scene/RenderScene.h"
@@ -147,18 +148,10 @@ struct BoxFrame {
 
         mesh = MeshUtils::createMesh(primitive::makeBox());
         for (uint32_t i = 0; i < kBoxes; ++i) {
-            IntrusivePtr<Node> node(new Node("box"));
-            node->setPosition(Vec3(static_cast<float>(i % 10), static_cast<float>(i / 10 % 10),
-                                   -static_cast<float>(i / 100)));
-            IntrusivePtr<scene::Model> box(new scene::Model());
-            box->setNode(node.get());
-            box->setTransform(node.get());
-            box->initSubModel(0, mesh->getRenderingSubMeshes()[0], material.get());
-            box->createBoundingShape(Vec3(-0.4F, -0.4F, -0.4F), Vec3(0.4F, 0.4F, 0.4F));
-            box->setEnabled(true);
-            scene->addModel(box.get());
-            nodes.push_back(node);
-            boxes.push_back(box);
+            const Vec3 at(static_cast<float>(i % 10), static_cast<float>(i / 10 % 10), -static_cast<float>(i / 100));
+            boxes.push_back(qz::test::modelOnNewNode(*scene, at, mesh->getRenderingSubMeshes()[0], material.get(),
+                                                     true, 0.4F));
+            nodes.push_back(boxes.back()->getNode());
         }
     }
     ~BoxFrame() {
