@@ -42,19 +42,14 @@ ArmatureCache::~ArmatureCache() {
 
 ArmatureCache::AnimationData *ArmatureCache::buildAnimationData(const std::string &animationName) {
     if (!_armatureDisplay) return nullptr;
-    auto found = _animationCaches.find(animationName);
-    if (found != _animationCaches.end()) return found->second.get();
+    if (AnimationData *data = _animationCaches.find(animationName)) return data;
     Animation *animation = _armatureDisplay->getAnimation();
     if (animation == nullptr || !animation->hasAnimation(animationName)) return nullptr;
-    auto made = std::make_unique<AnimationData>(animationName);
-    AnimationData *data = made.get();
-    _animationCaches.emplace(animationName, std::move(made));
-    return data;
+    return _animationCaches.add(animationName);
 }
 
 ArmatureCache::AnimationData *ArmatureCache::getAnimationData(const std::string &animationName) const {
-    auto found = _animationCaches.find(animationName);
-    return found == _animationCaches.end() ? nullptr : found->second.get();
+    return _animationCaches.find(animationName);
 }
 
 void ArmatureCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
@@ -76,14 +71,9 @@ void ArmatureCache::updateToFrame(const std::string &animationName, int toFrameI
     } while (data->needUpdate(toFrameIndex));
 }
 
-void ArmatureCache::resetAllAnimationData() {
-    for (auto &[name, data] : _animationCaches) data->reset();
-}
+void ArmatureCache::resetAllAnimationData() { _animationCaches.resetAll(); }
 
-void ArmatureCache::resetAnimationData(const std::string &animationName) {
-    auto found = _animationCaches.find(animationName);
-    if (found != _animationCaches.end()) found->second->reset();
-}
+void ArmatureCache::resetAnimationData(const std::string &animationName) { _animationCaches.reset(animationName); }
 
 void ArmatureCache::closeSegment() {
     if (_preISegWritePos == -1 || _frameData->segments.empty()) return;

@@ -58,10 +58,7 @@ QZArmatureCacheDisplay::~QZArmatureCacheDisplay() {
     delete _sharedBufferOffset;
     _sharedBufferOffset = nullptr;
     // The entity may still list this display's draw infos: they go with it.
-    if (_entity) _entity->clearDynamicRenderDrawInfos();
-    _entity = nullptr;
-    for (qz::RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
-    _drawInfos.clear();
+    _drawInfos.release(_entity);
     _dbEventCallback = nullptr;
     _listenerIDMap.clear();
 }
@@ -147,15 +144,6 @@ void QZArmatureCacheDisplay::update(float dt) {
     _curFrameIndex = frameIndex;
 }
 
-qz::RenderDrawInfo *QZArmatureCacheDisplay::requestDrawInfo(std::size_t index) {
-    while (_drawInfos.size() <= index) {
-        auto *drawInfo = new qz::RenderDrawInfo();
-        drawInfo->setDrawInfoType(qz::RenderDrawInfoType::MIDDLEWARE);
-        _drawInfos.push_back(drawInfo);
-    }
-    return _drawInfos[index];
-}
-
 void QZArmatureCacheDisplay::render(float /*dt*/) {
     if (_animationData == nullptr || _curFrameIndex < 0) return;
     FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_curFrameIndex));
@@ -163,7 +151,7 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     _entity->clearDynamicRenderDrawInfos();
     _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    IOTypedArray *attachInfo = manager->getAttachInfoBuffer();
     if (attachInfo == nullptr) return;
     _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
     if (frame->segments.empty() || frame->colors.empty()) return;
@@ -184,7 +172,7 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        qz::RenderDrawInfo *drawInfo = requestDrawInfo(index);
+        qz::RenderDrawInfo *drawInfo = _drawInfos.request(index);
         _entity->addDynamicRenderDrawInfo(drawInfo);
         qz::gfx::BlendFactor source{};
         qz::gfx::BlendFactor destination{};
@@ -207,16 +195,11 @@ void QZArmatureCacheDisplay::updateAllAnimationCache() {
 }
 
 void QZArmatureCacheDisplay::setColor(float r, float g, float b, float a) {
-    _nodeColor[0] = r / 255.0F;
-    _nodeColor[1] = g / 255.0F;
-    _nodeColor[2] = b / 255.0F;
-    _nodeColor[3] = a / 255.0F;
+    qz::middleware::setNodeColor(_nodeColor, r, g, b, a);
 }
 
 void QZArmatureCacheDisplay::setBatchEnabled(bool enabled) {
-    if (enabled == _batch) return;
-    _batch = enabled;
-    _materials.markDirty();
+    qz::middleware::setDefineSwitch(_batch, enabled, _materials);
 }
 
 void QZArmatureCacheDisplay::setRenderEntity(qz::RenderEntity *entity) { _entity = entity; }
@@ -229,7 +212,7 @@ void QZArmatureCacheDisplay::stopSchedule() {
 }
 
 se::Object *QZArmatureCacheDisplay::getSharedBufferOffset() const {
-    return _sharedBufferOffset != nullptr ? _sharedBufferOffset->getTypedArray() : nullptr;
+    return qz::middleware::typedArrayOf(_sharedBufferOffset);
 }
 
 } // namespace dragonBones

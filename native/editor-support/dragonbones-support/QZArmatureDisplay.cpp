@@ -61,10 +61,7 @@ QZArmatureDisplay::~QZArmatureDisplay() {
     delete _sharedBufferOffset;
     _sharedBufferOffset = nullptr;
     // The entity may still list this display's draw infos: they go with it.
-    if (_entity) _entity->clearDynamicRenderDrawInfos();
-    _entity = nullptr;
-    for (qz::RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
-    _drawInfos.clear();
+    _drawInfos.release(_entity);
     if (_heldListener) _heldListener(false);
     _heldListener = nullptr;
     _dbEventCallback = nullptr;
@@ -155,26 +152,19 @@ void QZArmatureDisplay::dispose() {
 Animation *QZArmatureDisplay::getAnimation() const { return _armature != nullptr ? _armature->getAnimation() : nullptr; }
 
 void QZArmatureDisplay::setColor(float r, float g, float b, float a) {
-    _nodeColor[0] = r / 255.0F;
-    _nodeColor[1] = g / 255.0F;
-    _nodeColor[2] = b / 255.0F;
-    _nodeColor[3] = a / 255.0F;
+    qz::middleware::setNodeColor(_nodeColor, r, g, b, a);
 }
 
-void QZArmatureDisplay::setBatchEnabled(bool enabled) {
-    if (enabled == _batch) return;
-    _batch = enabled;
-    _materials.markDirty();
-}
+void QZArmatureDisplay::setBatchEnabled(bool enabled) { qz::middleware::setDefineSwitch(_batch, enabled, _materials); }
 
 void QZArmatureDisplay::setRenderEntity(qz::RenderEntity *entity) { _entity = entity; }
 
 se::Object *QZArmatureDisplay::getSharedBufferOffset() const {
-    return _sharedBufferOffset != nullptr ? _sharedBufferOffset->getTypedArray() : nullptr;
+    return qz::middleware::typedArrayOf(_sharedBufferOffset);
 }
 
 se::Object *QZArmatureDisplay::getDebugData() const {
-    return _debugBuffer != nullptr ? _debugBuffer->getTypedArray() : nullptr;
+    return qz::middleware::typedArrayOf(_debugBuffer);
 }
 
 const qz::Vec2 &QZArmatureDisplay::convertToRootSpace(float x, float y) {
@@ -197,21 +187,12 @@ QZArmatureDisplay *QZArmatureDisplay::getRootDisplay() {
     return display != nullptr ? display : this;
 }
 
-qz::RenderDrawInfo *QZArmatureDisplay::requestDrawInfo(std::size_t index) {
-    while (_drawInfos.size() <= index) {
-        auto *drawInfo = new qz::RenderDrawInfo();
-        drawInfo->setDrawInfoType(qz::RenderDrawInfoType::MIDDLEWARE);
-        _drawInfos.push_back(drawInfo);
-    }
-    return _drawInfos[index];
-}
-
 void QZArmatureDisplay::dbRender() {
     if (_sharedBufferOffset != nullptr) _sharedBufferOffset->clear();
     if (_armature == nullptr || _armature->getParent() != nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    IOTypedArray *attachInfo = manager->getAttachInfoBuffer();
     if (attachInfo == nullptr) return;
     _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
@@ -288,7 +269,7 @@ void QZArmatureDisplay::traverseArmature(Armature *armature, float parentOpacity
         const int blendMode = static_cast<int>(slot->getBlendMode());
         if (_curTexture != _preTexture || blendMode != _preBlendMode || isFull) {
             if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
-            _curDrawInfo = requestDrawInfo(_drawCount);
+            _curDrawInfo = _drawInfos.request(_drawCount);
             _entity->addDynamicRenderDrawInfo(_curDrawInfo);
             qz::gfx::BlendFactor source{};
             qz::gfx::BlendFactor destination{};

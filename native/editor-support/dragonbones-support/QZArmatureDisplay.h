@@ -18,6 +18,7 @@
 #include "editor-support/dragonbones/armature/IArmatureProxy.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/middleware/BlendMaterials.h"
+#include "editor-support/middleware/DrawInfoPool.h"
 #include "editor-support/middleware/IOTypedArray.h"
 #include "math/Vec2.h"
 
@@ -87,12 +88,11 @@ public:
     const qz::Vec2 &convertToRootSpace(float x, float y);
     QZArmatureDisplay *getRootDisplay();
 
-    const std::vector<qz::RenderDrawInfo *> &getDrawInfos() const { return _drawInfos; }
+    const std::vector<qz::RenderDrawInfo *> &getDrawInfos() const { return _drawInfos.all(); }
     std::size_t getMaterialCount() const { return _materials.size(); }
 
 private:
     void traverseArmature(Armature *armature, float parentOpacity);
-    qz::RenderDrawInfo *requestDrawInfo(std::size_t index);
 
     // Lets go of an armature that dbInit handed this display without making it the proxy.
     void returnBorrowed();
@@ -112,7 +112,7 @@ private:
     qz::middleware::IOTypedArray *_debugBuffer{nullptr};
     // Held counted: the entity lists this display's draw infos, which the destructor takes out of it.
     qz::IntrusivePtr<qz::RenderEntity> _entity;
-    std::vector<qz::RenderDrawInfo *> _drawInfos;
+    qz::middleware::DrawInfoPool _drawInfos;
     qz::middleware::BlendMaterials _materials;
 
     // The state of one render pass.

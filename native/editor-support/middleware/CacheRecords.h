@@ -5,6 +5,7 @@
 // of triangles of one texture and blend mode. A format whose vertices carry one colour leaves the dark one unset.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,31 @@ private:
     bool _isComplete{false};
     float _totalTime{0};
     std::vector<std::unique_ptr<FrameRecord>> _frames;
+};
+
+// A cache's baked animations by name.
+class AnimationDataSet {
+public:
+    AnimationData *find(const std::string &name) const {
+        auto found = _byName.find(name);
+        return found == _byName.end() ? nullptr : found->second.get();
+    }
+    // The named animation's data, made empty on first request.
+    AnimationData *add(const std::string &name) {
+        std::unique_ptr<AnimationData> &data = _byName[name];
+        if (!data) data = std::make_unique<AnimationData>(name);
+        return data.get();
+    }
+    void reset(const std::string &name) {
+        if (AnimationData *data = find(name)) data->reset();
+    }
+    void resetAll() {
+        for (auto &[name, data] : _byName) data->reset();
+    }
+    void clear() { _byName.clear(); }
+
+private:
+    std::map<std::string, std::unique_ptr<AnimationData>> _byName;
 };
 
 } // namespace qz::middleware

@@ -98,13 +98,11 @@ IOTypedArray *MiddlewareManager::findArray(int format, int64_t index, bool verti
 }
 
 se::Object *MiddlewareManager::getVBTypedArray(int format, int index) const {
-    IOTypedArray *array = findArray(format, index, true);
-    return array ? array->getTypedArray() : nullptr;
+    return typedArrayOf(findArray(format, index, true));
 }
 
 se::Object *MiddlewareManager::getIBTypedArray(int format, int index) const {
-    IOTypedArray *array = findArray(format, index, false);
-    return array ? array->getTypedArray() : nullptr;
+    return typedArrayOf(findArray(format, index, false));
 }
 
 std::size_t MiddlewareManager::getVBTypedArrayLength(int format, int64_t index) const {

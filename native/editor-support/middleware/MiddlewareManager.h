@@ -71,6 +71,8 @@ public:
 
     SharedBufferManager *getRenderInfoMgr() const { return _renderInfo.get(); }
     SharedBufferManager *getAttachInfoMgr() const { return _attachInfo.get(); }
+    // Where the players write their bone matrices for the scripts' attached nodes; null without the manager.
+    IOTypedArray *getAttachInfoBuffer() const { return _attachInfo ? _attachInfo->getBuffer() : nullptr; }
 
     // The players now in the frame cycle, in order.
     const std::vector<IMiddleware *> &getUpdateList() const { return _updateList; }

@@ -38,18 +38,13 @@ SkeletonCache::SkeletonCache() = default;
 SkeletonCache::~SkeletonCache() { _animationCaches.clear(); }
 
 SkeletonCache::AnimationData *SkeletonCache::buildAnimationData(const std::string &animationName) {
-    auto found = _animationCaches.find(animationName);
-    if (found != _animationCaches.end()) return found->second.get();
+    if (AnimationData *data = _animationCaches.find(animationName)) return data;
     if (findAnimation(animationName) == nullptr) return nullptr;
-    auto made = std::make_unique<AnimationData>(animationName);
-    AnimationData *data = made.get();
-    _animationCaches.emplace(animationName, std::move(made));
-    return data;
+    return _animationCaches.add(animationName);
 }
 
 SkeletonCache::AnimationData *SkeletonCache::getAnimationData(const std::string &animationName) const {
-    auto found = _animationCaches.find(animationName);
-    return found == _animationCaches.end() ? nullptr : found->second.get();
+    return _animationCaches.find(animationName);
 }
 
 void SkeletonCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
@@ -67,18 +62,9 @@ void SkeletonCache::updateToFrame(const std::string &animationName, int toFrameI
     } while (data->needUpdate(toFrameIndex));
 }
 
-void SkeletonCache::resetAllAnimationData() {
-    for (auto &[name, data] : _animationCaches) data->reset();
-}
+void SkeletonCache::resetAllAnimationData() { _animationCaches.resetAll(); }
 
-void SkeletonCache::resetAnimationData(const std::string &animationName) {
-    for (auto &[name, data] : _animationCaches) {
-        if (data->getName() == animationName) {
-            data->reset();
-            return;
-        }
-    }
-}
+void SkeletonCache::resetAnimationData(const std::string &animationName) { _animationCaches.reset(animationName); }
 
 void SkeletonCache::update(float dt) {
     if (_skeleton == nullptr || _state == nullptr) return;
@@ -316,7 +302,6 @@ void SkeletonCache::commitBaked(BakePass &pass, std::size_t vertexCount, std::si
     segment->vertexFloatCount += static_cast<int32_t>(vertexBytes / 4);
     segment->indexCount += static_cast<int32_t>(indexCount);
 }
-
 
 SkeletonCacheMgr *SkeletonCacheMgr::getInstance() {
     if (s_instance == nullptr) s_instance = new SkeletonCacheMgr();

@@ -48,10 +48,7 @@ SkeletonCacheAnimation::~SkeletonCacheAnimation() {
     _skeletonCache = nullptr;
     _animationQueue.clear();
     _headAnimation.reset();
-    if (_entity) _entity->clearDynamicRenderDrawInfos();
-    _entity = nullptr;
-    for (RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
-    _drawInfos.clear();
+    _drawInfos.release(_entity);
     MiddlewareManager::getInstance()->removeFromUpdateList(this);
 }
 
@@ -120,15 +117,6 @@ void SkeletonCacheAnimation::update(float dt) {
     _curFrameIndex = frameIndex;
 }
 
-RenderDrawInfo *SkeletonCacheAnimation::requestDrawInfo(std::size_t index) {
-    while (_drawInfos.size() <= index) {
-        auto *drawInfo = new RenderDrawInfo();
-        drawInfo->setDrawInfoType(RenderDrawInfoType::MIDDLEWARE);
-        _drawInfos.push_back(drawInfo);
-    }
-    return _drawInfos[index];
-}
-
 void SkeletonCacheAnimation::render(float /*dt*/) {
     if (_animationData == nullptr || _curFrameIndex < 0) return;
     FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_curFrameIndex));
@@ -138,7 +126,7 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
 
     _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    IOTypedArray *attachInfo = manager->getAttachInfoBuffer();
     if (attachInfo == nullptr) return;
     _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
@@ -164,7 +152,7 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        RenderDrawInfo *drawInfo = requestDrawInfo(index);
+        RenderDrawInfo *drawInfo = _drawInfos.request(index);
         _entity->addDynamicRenderDrawInfo(drawInfo);
         gfx::BlendFactor source{};
         gfx::BlendFactor destination{};
@@ -239,17 +227,10 @@ void SkeletonCacheAnimation::setSkin(const char *skinName) {
 }
 
 void SkeletonCacheAnimation::setColor(float r, float g, float b, float a) {
-    _nodeColor[0] = r / 255.0F;
-    _nodeColor[1] = g / 255.0F;
-    _nodeColor[2] = b / 255.0F;
-    _nodeColor[3] = a / 255.0F;
+    middleware::setNodeColor(_nodeColor, r, g, b, a);
 }
 
-void SkeletonCacheAnimation::setBatchEnabled(bool enabled) {
-    if (enabled == _batch) return;
-    _batch = enabled;
-    _materials.markDirty();
-}
+void SkeletonCacheAnimation::setBatchEnabled(bool enabled) { middleware::setDefineSwitch(_batch, enabled, _materials); }
 
 void SkeletonCacheAnimation::setRenderEntity(RenderEntity *entity) { _entity = entity; }
 
@@ -262,7 +243,7 @@ void SkeletonCacheAnimation::stopSchedule() {
 }
 
 se::Object *SkeletonCacheAnimation::getSharedBufferOffset() const {
-    return _sharedBufferOffset ? _sharedBufferOffset->getTypedArray() : nullptr;
+    return middleware::typedArrayOf(_sharedBufferOffset);
 }
 
 } // namespace qz

@@ -14,6 +14,7 @@
 #include "base/RefCounted.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/BlendMaterials.h"
+#include "editor-support/middleware/DrawInfoPool.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
 
 namespace qz {
@@ -76,7 +77,7 @@ public:
     SkeletonCache *getSkeletonCache() const { return _skeletonCache.get(); }
     int getCurrentFrameIndex() const { return _curFrameIndex; }
     bool isAnimationComplete() const { return _animationComplete; }
-    const std::vector<RenderDrawInfo *> &getDrawInfos() const { return _drawInfos; }
+    const std::vector<RenderDrawInfo *> &getDrawInfos() const { return _drawInfos.all(); }
 
 private:
     struct AniQueueData {
@@ -85,7 +86,6 @@ private:
         float delay{0};
     };
 
-    RenderDrawInfo *requestDrawInfo(std::size_t index);
 
     float _timeScale{1};
     bool _paused{false};
@@ -110,7 +110,7 @@ private:
     middleware::IOTypedArray *_sharedBufferOffset{nullptr};
     IntrusivePtr<RenderEntity> _entity;
     middleware::BlendMaterials _materials;
-    std::vector<RenderDrawInfo *> _drawInfos;
+    middleware::DrawInfoPool _drawInfos;
 };
 
 } // namespace qz

@@ -77,10 +77,7 @@ SkeletonRenderer::~SkeletonRenderer() {
     delete _debugBuffer;
     delete _sharedBufferOffset;
     // The entity may still list this renderer's draw infos: they go with it.
-    if (_entity) _entity->clearDynamicRenderDrawInfos();
-    _entity = nullptr;
-    for (RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
-    _drawInfos.clear();
+    _drawInfos.release(_entity);
     for (auto &[slot, entry] : _slotTextures) {
         if (entry.madeCopy) {
             delete entry.attachment;
@@ -167,15 +164,6 @@ void SkeletonRenderer::stopSchedule() {
 
 void SkeletonRenderer::update(float /*dt*/) {}
 
-RenderDrawInfo *SkeletonRenderer::requestDrawInfo(std::size_t index) {
-    while (_drawInfos.size() <= index) {
-        auto *drawInfo = new RenderDrawInfo();
-        drawInfo->setDrawInfoType(RenderDrawInfoType::MIDDLEWARE);
-        _drawInfos.push_back(drawInfo);
-    }
-    return _drawInfos[index];
-}
-
 AttachmentVertices *SkeletonRenderer::findAttachmentVertices(spine::Attachment *attachment) const {
     if (_dataInfo) {
         auto found = _dataInfo->attachmentVerticesMap.find(attachment);
@@ -221,7 +209,7 @@ void SkeletonRenderer::render(float /*dt*/) {
     _entity->clearDynamicRenderDrawInfos();
     if (_sharedBufferOffset) _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    IOTypedArray *attachInfo = manager->getAttachInfoBuffer();
     if (attachInfo == nullptr) return;
     if (_sharedBufferOffset) _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
@@ -460,7 +448,7 @@ void SkeletonRenderer::cutDraw(RenderPass &pass, AttachmentVertices &vertices, s
     pass.firstDraw = false;
     pass.isFull = false;
     if (pass.curDrawInfo) pass.curDrawInfo->setIbCount(pass.curIndexCount);
-    pass.curDrawInfo = requestDrawInfo(pass.drawIndex);
+    pass.curDrawInfo = _drawInfos.request(pass.drawIndex);
     _entity->addDynamicRenderDrawInfo(pass.curDrawInfo);
     gfx::BlendFactor source{};
     gfx::BlendFactor destination{};
@@ -537,7 +525,6 @@ void SkeletonRenderer::closeDebugBuffer() {
     }
     _debugBuffer->writeFloat(0);
 }
-
 
 Rect SkeletonRenderer::getBoundingBox() {
     if (_skeleton == nullptr) return Rect();
@@ -638,28 +625,17 @@ void SkeletonRenderer::setVertexEffectDelegate(VertexEffectDelegate *effectDeleg
 }
 
 void SkeletonRenderer::setColor(float r, float g, float b, float a) {
-    _nodeColor[0] = r / 255.0F;
-    _nodeColor[1] = g / 255.0F;
-    _nodeColor[2] = b / 255.0F;
-    _nodeColor[3] = a / 255.0F;
+    middleware::setNodeColor(_nodeColor, r, g, b, a);
 }
 
-void SkeletonRenderer::setBatchEnabled(bool enabled) {
-    if (enabled == _batch) return;
-    _batch = enabled;
-    _materials.markDirty();
-}
+void SkeletonRenderer::setBatchEnabled(bool enabled) { middleware::setDefineSwitch(_batch, enabled, _materials); }
 
-void SkeletonRenderer::setUseTint(bool enabled) {
-    if (enabled == _useTint) return;
-    _useTint = enabled;
-    _materials.markDirty();
-}
+void SkeletonRenderer::setUseTint(bool enabled) { middleware::setDefineSwitch(_useTint, enabled, _materials); }
 
-se::Object *SkeletonRenderer::getDebugData() const { return _debugBuffer ? _debugBuffer->getTypedArray() : nullptr; }
+se::Object *SkeletonRenderer::getDebugData() const { return middleware::typedArrayOf(_debugBuffer); }
 
 se::Object *SkeletonRenderer::getSharedBufferOffset() const {
-    return _sharedBufferOffset ? _sharedBufferOffset->getTypedArray() : nullptr;
+    return middleware::typedArrayOf(_sharedBufferOffset);
 }
 
 void SkeletonRenderer::setSlotTexture(const std::string &slotName, TextureBase *texture, bool createAttachment) {
