@@ -32,34 +32,42 @@ struct StencilFaceState {
     uint32_t ref;
 };
 
-StencilFaceState front(const DepthStencilState &d) {
-    return {d.stencilTestFront, d.stencilFuncFront, d.stencilReadMaskFront, d.stencilWriteMaskFront,
-            d.stencilFailOpFront, d.stencilZFailOpFront, d.stencilPassOpFront, d.stencilRefFront};
-}
-StencilFaceState back(const DepthStencilState &d) {
-    return {d.stencilTestBack, d.stencilFuncBack, d.stencilReadMaskBack, d.stencilWriteMaskBack,
-            d.stencilFailOpBack, d.stencilZFailOpBack, d.stencilPassOpBack, d.stencilRefBack};
+// Where one face's stencil state lies in the record.
+struct StencilFaceFields {
+    uint32_t DepthStencilState::*test;
+    ComparisonFunc DepthStencilState::*func;
+    uint32_t DepthStencilState::*readMask;
+    uint32_t DepthStencilState::*writeMask;
+    StencilOp DepthStencilState::*fail;
+    StencilOp DepthStencilState::*zFail;
+    StencilOp DepthStencilState::*pass;
+    uint32_t DepthStencilState::*ref;
+};
+
+using DSS = DepthStencilState;
+constexpr StencilFaceFields kFrontFields{&DSS::stencilTestFront,      &DSS::stencilFuncFront,    &DSS::stencilReadMaskFront,
+                                         &DSS::stencilWriteMaskFront, &DSS::stencilFailOpFront,  &DSS::stencilZFailOpFront,
+                                         &DSS::stencilPassOpFront,    &DSS::stencilRefFront};
+constexpr StencilFaceFields kBackFields{&DSS::stencilTestBack,      &DSS::stencilFuncBack,   &DSS::stencilReadMaskBack,
+                                        &DSS::stencilWriteMaskBack, &DSS::stencilFailOpBack, &DSS::stencilZFailOpBack,
+                                        &DSS::stencilPassOpBack,    &DSS::stencilRefBack};
+
+const StencilFaceFields &fieldsOf(GLenum face) { return face == GL_FRONT ? kFrontFields : kBackFields; }
+
+StencilFaceState load(const DepthStencilState &d, GLenum face) {
+    const StencilFaceFields &f = fieldsOf(face);
+    return {d.*f.test, d.*f.func, d.*f.readMask, d.*f.writeMask, d.*f.fail, d.*f.zFail, d.*f.pass, d.*f.ref};
 }
 void store(DepthStencilState &d, GLenum face, const StencilFaceState &s) {
-    if (face == GL_FRONT) {
-        d.stencilTestFront = s.test;
-        d.stencilFuncFront = s.func;
-        d.stencilReadMaskFront = s.readMask;
-        d.stencilWriteMaskFront = s.writeMask;
-        d.stencilFailOpFront = s.fail;
-        d.stencilZFailOpFront = s.zFail;
-        d.stencilPassOpFront = s.pass;
-        d.stencilRefFront = s.ref;
-    } else {
-        d.stencilTestBack = s.test;
-        d.stencilFuncBack = s.func;
-        d.stencilReadMaskBack = s.readMask;
-        d.stencilWriteMaskBack = s.writeMask;
-        d.stencilFailOpBack = s.fail;
-        d.stencilZFailOpBack = s.zFail;
-        d.stencilPassOpBack = s.pass;
-        d.stencilRefBack = s.ref;
-    }
+    const StencilFaceFields &f = fieldsOf(face);
+    d.*f.test = s.test;
+    d.*f.func = s.func;
+    d.*f.readMask = s.readMask;
+    d.*f.writeMask = s.writeMask;
+    d.*f.fail = s.fail;
+    d.*f.zFail = s.zFail;
+    d.*f.pass = s.pass;
+    d.*f.ref = s.ref;
 }
 
 void bindStencilFace(GLenum face, StencilFaceState cached, const StencilFaceState &wanted, DepthStencilState &cache) {
@@ -157,8 +165,7 @@ void bindDepthStencilState(GLES3GPUStateCache *cache, const DepthStencilState &w
         setCapability(GL_STENCIL_TEST, stencil);
         cache->isStencilTestActive = stencil;
     }
-    bindStencilFace(GL_FRONT, front(dss), front(wanted), dss);
-    bindStencilFace(GL_BACK, back(dss), back(wanted), dss);
+    for (GLenum face : {GL_FRONT, GL_BACK}) bindStencilFace(face, load(dss, face), load(wanted, face), dss);
 }
 
 // GLES3 blends every colour attachment alike: the first target stands for all.
