@@ -137,6 +137,65 @@ TEST_F(GLES3StateTest, UnknownDynamicStateIsReported) {
     EXPECT_EQ(device->stateCache()->rs.lineWidth, 2.0F); // binding went on with the next bit
 }
 
+// Each face's stencil function, reference, masks and operations reach that face of GL, not the other, and the
+// state cache holds them per face.
+TEST_F(GLES3StateTest, EachStencilFaceReachesItsOwnFace) {
+    DepthStencilState &dss = gpuPso->dss;
+    dss.stencilTestFront = 1;
+    dss.stencilFuncFront = ComparisonFunc::LESS;
+    dss.stencilRefFront = 3;
+    dss.stencilReadMaskFront = 0x0F;
+    dss.stencilWriteMaskFront = 0x1E;
+    dss.stencilFailOpFront = StencilOp::ZERO;
+    dss.stencilZFailOpFront = StencilOp::REPLACE;
+    dss.stencilPassOpFront = StencilOp::INCR;
+    dss.stencilFuncBack = ComparisonFunc::GREATER;
+    dss.stencilRefBack = 5;
+    dss.stencilReadMaskBack = 0xF0;
+    dss.stencilWriteMaskBack = 0xE1;
+    dss.stencilFailOpBack = StencilOp::INVERT;
+    dss.stencilZFailOpBack = StencilOp::DECR;
+    dss.stencilPassOpBack = StencilOp::INCR_WRAP;
+    bind({0});
+
+    const struct {
+        GLenum name;
+        GLint value;
+    } expected[] = {
+        {GL_STENCIL_FUNC, GL_LESS},         {GL_STENCIL_REF, 3},
+        {GL_STENCIL_VALUE_MASK, 0x0F},      {GL_STENCIL_WRITEMASK, 0x1E},
+        {GL_STENCIL_FAIL, GL_ZERO},         {GL_STENCIL_PASS_DEPTH_FAIL, GL_REPLACE},
+        {GL_STENCIL_PASS_DEPTH_PASS, GL_INCR},
+        {GL_STENCIL_BACK_FUNC, GL_GREATER}, {GL_STENCIL_BACK_REF, 5},
+        {GL_STENCIL_BACK_VALUE_MASK, 0xF0}, {GL_STENCIL_BACK_WRITEMASK, 0xE1},
+        {GL_STENCIL_BACK_FAIL, GL_INVERT},  {GL_STENCIL_BACK_PASS_DEPTH_FAIL, GL_DECR},
+        {GL_STENCIL_BACK_PASS_DEPTH_PASS, GL_INCR_WRAP},
+    };
+    for (const auto &e : expected) {
+        GLint value = -1;
+        glGetIntegerv(e.name, &value);
+        EXPECT_EQ(value, e.value) << "GL state 0x" << std::hex << e.name;
+    }
+
+    const DepthStencilState &cached = device->stateCache()->dss;
+    EXPECT_EQ(cached.stencilTestFront, 1U);
+    EXPECT_EQ(cached.stencilTestBack, 0U);
+    EXPECT_EQ(cached.stencilFuncFront, ComparisonFunc::LESS);
+    EXPECT_EQ(cached.stencilFuncBack, ComparisonFunc::GREATER);
+    EXPECT_EQ(cached.stencilRefFront, 3U);
+    EXPECT_EQ(cached.stencilRefBack, 5U);
+    EXPECT_EQ(cached.stencilReadMaskFront, 0x0FU);
+    EXPECT_EQ(cached.stencilReadMaskBack, 0xF0U);
+    EXPECT_EQ(cached.stencilWriteMaskFront, 0x1EU);
+    EXPECT_EQ(cached.stencilWriteMaskBack, 0xE1U);
+    EXPECT_EQ(cached.stencilFailOpFront, StencilOp::ZERO);
+    EXPECT_EQ(cached.stencilFailOpBack, StencilOp::INVERT);
+    EXPECT_EQ(cached.stencilZFailOpFront, StencilOp::REPLACE);
+    EXPECT_EQ(cached.stencilZFailOpBack, StencilOp::DECR);
+    EXPECT_EQ(cached.stencilPassOpFront, StencilOp::INCR);
+    EXPECT_EQ(cached.stencilPassOpBack, StencilOp::INCR_WRAP);
+}
+
 // A compute dispatch writes a storage buffer bound through a descriptor set; a barrier makes it readable.
 TEST_F(GLES3DeviceTest, ComputeDispatchWritesAStorageBuffer) {
     if (!device->hasFeature(Feature::COMPUTE_SHADER)) GTEST_SKIP() << "no compute shaders here";
