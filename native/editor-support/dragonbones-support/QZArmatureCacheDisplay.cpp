@@ -151,9 +151,8 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     _entity->clearDynamicRenderDrawInfos();
     _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoBuffer();
+    IOTypedArray *attachInfo = manager->markAttachStart(_sharedBufferOffset);
     if (attachInfo == nullptr) return;
-    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
     if (frame->segments.empty() || frame->colors.empty()) return;
 
     qz::middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(qz::middleware::kVertexFormatSingleColor);
@@ -172,8 +171,7 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        qz::RenderDrawInfo *drawInfo = _drawInfos.request(index);
-        _entity->addDynamicRenderDrawInfo(drawInfo);
+        qz::RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
         qz::gfx::BlendFactor source{};
         qz::gfx::BlendFactor destination{};
         dragonBonesBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
@@ -181,9 +179,7 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
         return drawInfo;
     });
 
-    if (_useAttach) {
-        for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);
-    }
+    if (_useAttach) writer.writeBones(*attachInfo);
 }
 
 void QZArmatureCacheDisplay::updateAnimationCache(const std::string &animationName) {

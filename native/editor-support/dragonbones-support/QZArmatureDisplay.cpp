@@ -192,9 +192,8 @@ void QZArmatureDisplay::dbRender() {
     if (_armature == nullptr || _armature->getParent() != nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoBuffer();
+    IOTypedArray *attachInfo = manager->markAttachStart(_sharedBufferOffset);
     if (attachInfo == nullptr) return;
-    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
     _preBlendMode = -1;
     _preTexture = nullptr;
@@ -250,87 +249,50 @@ void QZArmatureDisplay::traverseArmature(Armature *armature, float parentOpacity
     const float nodeAlpha = _nodeColor[3];
     constexpr std::size_t kStride = sizeof(QZSlot::Vertex);
 
-    for (Slot *runtimeSlot : armature->getSlots()) {
-        QZSlot *slot = QZSlot::cast(runtimeSlot);
-        if (slot == nullptr) return;
-        if (!slot->getVisible()) continue;
-        slot->updateWorldMatrix();
+    forEachDrawnSlot(
+        armature, parentOpacity, [this](Armature *child, float opacity) { traverseArmature(child, opacity); },
+        [&](QZSlot *slot, qz::middleware::Texture2D *texture) {
+            _curTexture = texture;
 
-        if (Armature *child = slot->getChildArmature()) {
-            traverseArmature(child, static_cast<float>(slot->color.a) * parentOpacity / 255.0F);
-            continue;
-        }
-        qz::middleware::Texture2D *texture = slot->getTexture();
-        if (texture == nullptr) continue;
-        _curTexture = texture;
-
-        const std::size_t vertexBytes = static_cast<std::size_t>(slot->vertexCount) * kStride;
-        const bool isFull = vb.ensureSpace(vertexBytes, true);
-        const int blendMode = static_cast<int>(slot->getBlendMode());
-        if (_curTexture != _preTexture || blendMode != _preBlendMode || isFull) {
-            if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
-            _curDrawInfo = _drawInfos.request(_drawCount);
-            _entity->addDynamicRenderDrawInfo(_curDrawInfo);
-            qz::gfx::BlendFactor source{};
-            qz::gfx::BlendFactor destination{};
-            dragonBonesBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
-            _curDrawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
-            qz::TextureBase *real = _curTexture->getRealTexture();
-            _curDrawInfo->setTexture(real != nullptr ? real->getGFXTexture() : nullptr);
-            _curDrawInfo->setSampler(real != nullptr ? real->getGFXSampler() : nullptr);
-            _curDrawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
-            _curDrawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
-            _preBlendMode = blendMode;
-            _preTexture = _curTexture;
-            _curIndexCount = 0;
-            ++_drawCount;
-        }
-
-        const auto alpha = static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.a) * nodeAlpha * parentOpacity));
-        const float multiplier = _premultipliedAlpha ? static_cast<float>(alpha) / 255.0F : 1.0F;
-        const qz::middleware::ColorB color{
-            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.r) * _nodeColor[0] * multiplier)),
-            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.g) * _nodeColor[1] * multiplier)),
-            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.b) * _nodeColor[2] * multiplier)), alpha};
-
-        qz::Mat4 transform;
-        qz::Mat4::multiply(nodeWorld, slot->worldMatrix, &transform);
-        for (int v = 0; v < slot->vertexCount; ++v) {
-            QZSlot::Vertex &local = slot->localVertices[v];
-            QZSlot::Vertex &world = slot->worldVertices[v];
-            local.z = 0;
-            qz::Vec3 position;
-            qz::Vec3::transformMat4(qz::Vec3(local.x, local.y, 0.0F), transform, &position);
-            world.x = position.x;
-            world.y = position.y;
-            world.z = position.z;
-            world.u = local.u;
-            world.v = local.v;
-            world.color = color;
-        }
-        const std::size_t vertexBase = vb.getCurPos() / kStride;
-        if (vertexBytes > 0) {
-            if (vb.getCurBuffer() != nullptr && vb.getCurPos() + vertexBytes <= vb.getCapacity()) {
-                std::memcpy(vb.getCurBuffer(), slot->worldVertices, vertexBytes);
-                vb.advance(vertexBytes);
-            } else {
-                vb.setOutRange(true);
+            const std::size_t vertexBytes = static_cast<std::size_t>(slot->vertexCount) * kStride;
+            const bool isFull = vb.ensureSpace(vertexBytes, true);
+            const int blendMode = static_cast<int>(slot->getBlendMode());
+            if (_curTexture != _preTexture || blendMode != _preBlendMode || isFull) {
+                if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
+                _curDrawInfo = _drawInfos.addTo(*_entity, _drawCount);
+                qz::gfx::BlendFactor source{};
+                qz::gfx::BlendFactor destination{};
+                dragonBonesBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
+                _curDrawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
+                qz::TextureBase *real = _curTexture->getRealTexture();
+                _curDrawInfo->setTexture(real != nullptr ? real->getGFXTexture() : nullptr);
+                _curDrawInfo->setSampler(real != nullptr ? real->getGFXSampler() : nullptr);
+                _curDrawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
+                _curDrawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
+                _preBlendMode = blendMode;
+                _preTexture = _curTexture;
+                _curIndexCount = 0;
+                ++_drawCount;
             }
-        }
 
-        const std::size_t indexBytes = static_cast<std::size_t>(slot->indexCount) * 2;
-        ib.ensureSpace(indexBytes, true);
-        for (int i = 0; i < slot->indexCount; ++i) {
-            if (ib.getCurBuffer() == nullptr || ib.getCurPos() + 2 > ib.getCapacity()) {
-                ib.setOutRange(true);
-                continue;
-            }
-            const auto index = static_cast<uint16_t>(slot->indices[i] + vertexBase);
-            std::memcpy(ib.getCurBuffer(), &index, 2);
-            ib.advance(2);
-        }
-        _curIndexCount += static_cast<uint32_t>(slot->indexCount);
-    }
+            const float slotAlpha = static_cast<float>(slot->color.a) * nodeAlpha * parentOpacity;
+            const auto alpha = static_cast<uint8_t>(static_cast<int>(slotAlpha));
+            const float multiplier = _premultipliedAlpha ? static_cast<float>(alpha) / 255.0F : 1.0F;
+            auto channel = [multiplier](uint8_t value, float node) {
+                return static_cast<uint8_t>(static_cast<int>(static_cast<float>(value) * node * multiplier));
+            };
+            const qz::middleware::ColorB color{channel(slot->color.r, _nodeColor[0]),
+                                               channel(slot->color.g, _nodeColor[1]),
+                                               channel(slot->color.b, _nodeColor[2]), alpha};
+
+            qz::Mat4 transform;
+            qz::Mat4::multiply(nodeWorld, slot->worldMatrix, &transform);
+            slot->transformVertices(transform, color);
+            const std::size_t vertexBase = vb.getCurPos() / kStride;
+            slot->appendVertices(vb);
+            slot->appendIndices(ib, vertexBase);
+            _curIndexCount += static_cast<uint32_t>(slot->indexCount);
+        });
 }
 
 } // namespace dragonBones

@@ -7,12 +7,13 @@ namespace qz::middleware {
 
 DrawInfoPool::~DrawInfoPool() { clear(); }
 
-RenderDrawInfo *DrawInfoPool::request(std::size_t index) {
+RenderDrawInfo *DrawInfoPool::addTo(RenderEntity &entity, std::size_t index) {
     while (_drawInfos.size() <= index) {
         auto *drawInfo = new RenderDrawInfo();
         drawInfo->setDrawInfoType(RenderDrawInfoType::MIDDLEWARE);
         _drawInfos.push_back(drawInfo);
     }
+    entity.addDynamicRenderDrawInfo(_drawInfos[index]);
     return _drawInfos[index];
 }
 

@@ -22,8 +22,9 @@ public:
     DrawInfoPool(const DrawInfoPool &) = delete;
     DrawInfoPool &operator=(const DrawInfoPool &) = delete;
 
-    // The draw at `index`, made (with any missing before it) on first request.
-    RenderDrawInfo *request(std::size_t index);
+    // The draw at `index`, made (with any missing before it) on first request, added to the entity's draws of
+    // this frame.
+    RenderDrawInfo *addTo(RenderEntity &entity, std::size_t index);
     // The player's teardown: the entity may still list the draws, so it forgets them first; then the entity is let
     // go and the draws are deleted.
     void release(IntrusivePtr<RenderEntity> &entity);

@@ -97,6 +97,14 @@ IOTypedArray *MiddlewareManager::findArray(int format, int64_t index, bool verti
     return vertices ? buffer->getVBArray(position) : buffer->getIBArray(position);
 }
 
+IOTypedArray *MiddlewareManager::markAttachStart(IOTypedArray *offset) const {
+    IOTypedArray *attachInfo = _attachInfo ? _attachInfo->getBuffer() : nullptr;
+    if (attachInfo != nullptr && offset != nullptr) {
+        offset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
+    }
+    return attachInfo;
+}
+
 se::Object *MiddlewareManager::getVBTypedArray(int format, int index) const {
     return typedArrayOf(findArray(format, index, true));
 }

@@ -126,9 +126,8 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
 
     _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoBuffer();
+    IOTypedArray *attachInfo = manager->markAttachStart(_sharedBufferOffset);
     if (attachInfo == nullptr) return;
-    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
     middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(_useTint ? middleware::kVertexFormatTwoColor
                                                                          : middleware::kVertexFormatSingleColor);
@@ -152,8 +151,7 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        RenderDrawInfo *drawInfo = _drawInfos.request(index);
-        _entity->addDynamicRenderDrawInfo(drawInfo);
+        RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
         gfx::BlendFactor source{};
         gfx::BlendFactor destination{};
         spineBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
@@ -161,9 +159,7 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
         return drawInfo;
     });
 
-    if (_useAttach) {
-        for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);
-    }
+    if (_useAttach) writer.writeBones(*attachInfo);
 }
 
 void SkeletonCacheAnimation::updateAnimationCache(const std::string &animationName) {

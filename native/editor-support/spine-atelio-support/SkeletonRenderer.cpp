@@ -209,9 +209,8 @@ void SkeletonRenderer::render(float /*dt*/) {
     _entity->clearDynamicRenderDrawInfos();
     if (_sharedBufferOffset) _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoBuffer();
+    IOTypedArray *attachInfo = manager->markAttachStart(_sharedBufferOffset);
     if (attachInfo == nullptr) return;
-    if (_sharedBufferOffset) _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
     const spine::Color &skeletonColor = _skeleton->getColor();
     if (skeletonColor.a == 0) return;
@@ -448,8 +447,7 @@ void SkeletonRenderer::cutDraw(RenderPass &pass, AttachmentVertices &vertices, s
     pass.firstDraw = false;
     pass.isFull = false;
     if (pass.curDrawInfo) pass.curDrawInfo->setIbCount(pass.curIndexCount);
-    pass.curDrawInfo = _drawInfos.request(pass.drawIndex);
-    _entity->addDynamicRenderDrawInfo(pass.curDrawInfo);
+    pass.curDrawInfo = _drawInfos.addTo(*_entity, pass.drawIndex);
     gfx::BlendFactor source{};
     gfx::BlendFactor destination{};
     spineBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
