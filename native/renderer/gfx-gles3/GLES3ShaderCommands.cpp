@@ -403,9 +403,9 @@ void reflectVectorBlocks(GLES3GPUShader *s, const std::vector<VectorBlock> &vect
     }
 }
 
-// What a texture-like binding of the shader's record and its GPU-side entry have alike.
-template <typename Entry, typename Binding>
-void copyBinding(Entry &entry, const Binding &binding) {
+// The part of a sampled texture's or a storage image's entry that comes from the shader's record as it is.
+template <typename Binding>
+void copyBinding(GLES3GPUUniformTextureBinding &entry, const Binding &binding) {
     entry.set = binding.set;
     entry.binding = binding.binding;
     entry.name = binding.name;

@@ -450,6 +450,24 @@ void bindVertexArray(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUSha
     }
 }
 
+// A face's dynamic write mask, where it differs from the cached one.
+void bindDynamicWriteMask(DepthStencilState &cached, GLenum face, const DynamicStencilStates &wanted) {
+    const StencilFaceFields &f = fieldsOf(face);
+    if (cached.*f.writeMask == wanted.writeMask) return;
+    glStencilMaskSeparate(face, wanted.writeMask);
+    cached.*f.writeMask = wanted.writeMask;
+}
+
+// A face's dynamic reference and compare mask, with the face's cached function, where either differs.
+void bindDynamicStencilFunc(DepthStencilState &cached, GLenum face, const DynamicStencilStates &wanted) {
+    const StencilFaceFields &f = fieldsOf(face);
+    if (cached.*f.ref == wanted.reference && cached.*f.readMask == wanted.compareMask) return;
+    glStencilFuncSeparate(face, mapGLComparisonFunc(cached.*f.func), static_cast<GLint>(wanted.reference),
+                          wanted.compareMask);
+    cached.*f.ref = wanted.reference;
+    cached.*f.readMask = wanted.compareMask;
+}
+
 void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *ps, const DynamicStates &d) {
     for (uint32_t bit : ps->dynamicStates) {
         switch (bit) {
@@ -473,30 +491,12 @@ void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *p
                 }
                 break;
             case 0x10:
-                if (cache->dss.stencilWriteMaskFront != d.stencilStatesFront.writeMask) {
-                    glStencilMaskSeparate(GL_FRONT, d.stencilStatesFront.writeMask);
-                    cache->dss.stencilWriteMaskFront = d.stencilStatesFront.writeMask;
-                }
-                if (cache->dss.stencilWriteMaskBack != d.stencilStatesBack.writeMask) {
-                    glStencilMaskSeparate(GL_BACK, d.stencilStatesBack.writeMask);
-                    cache->dss.stencilWriteMaskBack = d.stencilStatesBack.writeMask;
-                }
+                bindDynamicWriteMask(cache->dss, GL_FRONT, d.stencilStatesFront);
+                bindDynamicWriteMask(cache->dss, GL_BACK, d.stencilStatesBack);
                 break;
             case 0x20:
-                if (cache->dss.stencilRefFront != d.stencilStatesFront.reference ||
-                    cache->dss.stencilReadMaskFront != d.stencilStatesFront.compareMask) {
-                    glStencilFuncSeparate(GL_FRONT, mapGLComparisonFunc(cache->dss.stencilFuncFront),
-                                          static_cast<GLint>(d.stencilStatesFront.reference), d.stencilStatesFront.compareMask);
-                    cache->dss.stencilRefFront = d.stencilStatesFront.reference;
-                    cache->dss.stencilReadMaskFront = d.stencilStatesFront.compareMask;
-                }
-                if (cache->dss.stencilRefBack != d.stencilStatesBack.reference ||
-                    cache->dss.stencilReadMaskBack != d.stencilStatesBack.compareMask) {
-                    glStencilFuncSeparate(GL_BACK, mapGLComparisonFunc(cache->dss.stencilFuncBack),
-                                          static_cast<GLint>(d.stencilStatesBack.reference), d.stencilStatesBack.compareMask);
-                    cache->dss.stencilRefBack = d.stencilStatesBack.reference;
-                    cache->dss.stencilReadMaskBack = d.stencilStatesBack.compareMask;
-                }
+                bindDynamicStencilFunc(cache->dss, GL_FRONT, d.stencilStatesFront);
+                bindDynamicStencilFunc(cache->dss, GL_BACK, d.stencilStatesBack);
                 break;
             default: QZ_LOGE_AT_SOURCE("Invalid dynamic states."); break;
         }

@@ -196,6 +196,38 @@ TEST_F(GLES3StateTest, EachStencilFaceReachesItsOwnFace) {
     EXPECT_EQ(cached.stencilPassOpBack, StencilOp::INCR_WRAP);
 }
 
+// The dynamic stencil masks and references reach each face of GL with the face's own function from the pipeline.
+TEST_F(GLES3StateTest, DynamicStencilStatesReachEachFace) {
+    gpuPso->dss.stencilFuncFront = ComparisonFunc::LESS_EQUAL;
+    gpuPso->dss.stencilFuncBack = ComparisonFunc::NOT_EQUAL;
+    gpuPso->dynamicStates = {0x10, 0x20};
+    DynamicStates dynamic;
+    dynamic.stencilStatesFront = {0x0F, 0x3C, 7};
+    dynamic.stencilStatesBack = {0xF0, 0xC3, 9};
+    bind({0}, dynamic);
+
+    const struct {
+        GLenum name;
+        GLint value;
+    } expected[] = {
+        {GL_STENCIL_WRITEMASK, 0x0F},       {GL_STENCIL_BACK_WRITEMASK, 0xF0}, {GL_STENCIL_VALUE_MASK, 0x3C},
+        {GL_STENCIL_BACK_VALUE_MASK, 0xC3}, {GL_STENCIL_REF, 7},               {GL_STENCIL_BACK_REF, 9},
+        {GL_STENCIL_FUNC, GL_LEQUAL},       {GL_STENCIL_BACK_FUNC, GL_NOTEQUAL},
+    };
+    for (const auto &e : expected) {
+        GLint value = -1;
+        glGetIntegerv(e.name, &value);
+        EXPECT_EQ(value, e.value) << "GL state 0x" << std::hex << e.name;
+    }
+    const DepthStencilState &cached = device->stateCache()->dss;
+    EXPECT_EQ(cached.stencilWriteMaskFront, 0x0FU);
+    EXPECT_EQ(cached.stencilWriteMaskBack, 0xF0U);
+    EXPECT_EQ(cached.stencilReadMaskFront, 0x3CU);
+    EXPECT_EQ(cached.stencilReadMaskBack, 0xC3U);
+    EXPECT_EQ(cached.stencilRefFront, 7U);
+    EXPECT_EQ(cached.stencilRefBack, 9U);
+}
+
 // A compute dispatch writes a storage buffer bound through a descriptor set; a barrier makes it readable.
 TEST_F(GLES3DeviceTest, ComputeDispatchWritesAStorageBuffer) {
     if (!device->hasFeature(Feature::COMPUTE_SHADER)) GTEST_SKIP() << "no compute shaders here";
