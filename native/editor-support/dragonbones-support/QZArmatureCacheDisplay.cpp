@@ -74,13 +74,9 @@ void QZArmatureCacheDisplay::dispose() {
 }
 
 void QZArmatureCacheDisplay::playAnimation(const std::string &name, int playTimes) {
-    _playTimes = playTimes;
     _animationName = name;
     _animationData = _armatureCache ? _armatureCache->buildAnimationData(name) : nullptr;
-    _accTime = 0;
-    _playCount = 0;
-    _curFrameIndex = 0;
-    _animationComplete = false;
+    _play.start(playTimes);
 }
 
 void QZArmatureCacheDisplay::addDBEventListener(const std::string &type,
@@ -109,44 +105,31 @@ void QZArmatureCacheDisplay::update(float dt) {
     dt *= (clock != nullptr ? clock->timeScale : 1.0F) * _timeScale;
     if (!_armatureCache) return;
 
-    if (_animationComplete) {
+    if (_play.animationComplete) {
         if (_animationData != nullptr && !_animationData->isComplete()) _armatureCache->updateToFrame(_animationName, -1);
         return;
     }
     if (_animationData == nullptr) return;
 
-    if (static_cast<double>(_accTime) <= 0.00001 && _playCount == 0 && _eventObject != nullptr) {
+    if (_play.atStart() && _eventObject != nullptr) {
         _eventObject->type = START;
         dispatchDBEvent(START, _eventObject);
     }
-    _accTime += dt;
-    int frameIndex = static_cast<int>(std::floor(_accTime / qz::middleware::kCacheFrameTime));
-    if (!_animationData->isComplete()) _armatureCache->updateToFrame(_animationName, frameIndex);
-
-    const int last = static_cast<int>(_animationData->getFrameCount()) - 1;
-    if (_animationData->isComplete() && frameIndex >= last) {
-        ++_playCount;
-        _accTime = 0;
-        if (_playTimes > 0 && _playCount >= _playTimes) {
-            frameIndex = last;
-            _playCount = 0;
-            _animationComplete = true;
-        } else {
-            frameIndex = 0;
-        }
-        if (_eventObject != nullptr) {
-            _eventObject->type = COMPLETE;
-            dispatchDBEvent(COMPLETE, _eventObject);
-            _eventObject->type = LOOP_COMPLETE;
-            dispatchDBEvent(LOOP_COMPLETE, _eventObject);
-        }
+    bool roundEnded = false;
+    const int frameIndex = _play.advance(
+        dt, *_animationData, [this](int frame) { _armatureCache->updateToFrame(_animationName, frame); }, &roundEnded);
+    if (roundEnded && _eventObject != nullptr) {
+        _eventObject->type = COMPLETE;
+        dispatchDBEvent(COMPLETE, _eventObject);
+        _eventObject->type = LOOP_COMPLETE;
+        dispatchDBEvent(LOOP_COMPLETE, _eventObject);
     }
-    _curFrameIndex = frameIndex;
+    _play.curFrameIndex = frameIndex;
 }
 
 void QZArmatureCacheDisplay::render(float /*dt*/) {
-    if (_animationData == nullptr || _curFrameIndex < 0) return;
-    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_curFrameIndex));
+    if (_animationData == nullptr || _play.curFrameIndex < 0) return;
+    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_play.curFrameIndex));
     if (frame == nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     _sharedBufferOffset->clear();

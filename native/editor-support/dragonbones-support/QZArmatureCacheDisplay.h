@@ -72,18 +72,14 @@ public:
     se::Object *getSharedBufferOffset() const;
 
     ArmatureCache *getArmatureCache() const { return _armatureCache.get(); }
-    int getCurrentFrameIndex() const { return _curFrameIndex; }
-    bool isAnimationComplete() const { return _animationComplete; }
+    int getCurrentFrameIndex() const { return _play.curFrameIndex; }
+    bool isAnimationComplete() const { return _play.animationComplete; }
     const std::vector<qz::RenderDrawInfo *> &getDrawInfos() const { return _drawInfos.all(); }
 
 private:
 
     float _timeScale{1};
-    int _curFrameIndex{-1};
-    float _accTime{0};
-    int _playCount{0};
-    int _playTimes{0};
-    bool _animationComplete{true};
+    qz::middleware::CachePlayhead _play;
     std::string _animationName;
     ArmatureCache::AnimationData *_animationData{nullptr};
     std::map<std::string, bool> _listenerIDMap;

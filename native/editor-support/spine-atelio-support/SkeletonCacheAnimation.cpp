@@ -53,13 +53,9 @@ SkeletonCacheAnimation::~SkeletonCacheAnimation() {
 }
 
 void SkeletonCacheAnimation::setAnimation(const std::string &name, bool loop) {
-    _playTimes = loop ? 0 : 1;
     _animationName = name;
     _animationData = _skeletonCache ? _skeletonCache->buildAnimationData(name) : nullptr;
-    _curFrameIndex = 0;
-    _accTime = 0;
-    _playCount = 0;
-    _animationComplete = false;
+    _play.start(loop ? 0 : 1);
 }
 
 void SkeletonCacheAnimation::addAnimation(const std::string &name, bool loop, float delay) {
@@ -73,7 +69,7 @@ void SkeletonCacheAnimation::addAnimation(const std::string &name, bool loop, fl
 void SkeletonCacheAnimation::update(float dt) {
     if (_paused) return;
     dt *= SkeletonAnimation::getGlobalTimeScale() * _timeScale;
-    if (_animationComplete) {
+    if (_play.animationComplete) {
         if (_animationQueue.empty() && !_headAnimation) {
             if (_animationData && !_animationData->isComplete() && _skeletonCache) {
                 _skeletonCache->updateToFrame(_animationName, -1);
@@ -84,8 +80,8 @@ void SkeletonCacheAnimation::update(float dt) {
             _headAnimation = std::move(_animationQueue.front());
             _animationQueue.pop_front();
         }
-        _accTime += dt;
-        if (_accTime > _headAnimation->delay) {
+        _play.accTime += dt;
+        if (_play.accTime > _headAnimation->delay) {
             std::unique_ptr<AniQueueData> head = std::move(_headAnimation);
             setAnimation(head->animationName, head->loop);
             return;
@@ -93,33 +89,20 @@ void SkeletonCacheAnimation::update(float dt) {
     }
     if (_animationData == nullptr || !_skeletonCache) return;
 
-    if (static_cast<double>(_accTime) <= 0.00001 && _playCount == 0) {
-        if (_startListener) _startListener(_animationName);
-    }
-    _accTime += dt;
-    int frameIndex = static_cast<int>(std::floor(_accTime / middleware::kCacheFrameTime));
-    if (!_animationData->isComplete()) _skeletonCache->updateToFrame(_animationName, frameIndex);
-
-    const int last = static_cast<int>(_animationData->getFrameCount()) - 1;
-    if (_animationData->isComplete() && frameIndex >= last) {
-        ++_playCount;
-        _accTime = 0;
-        if (_playTimes > 0 && _playCount >= _playTimes) {
-            frameIndex = last;
-            _playCount = 0;
-            _animationComplete = true;
-        } else {
-            frameIndex = 0;
-        }
+    if (_play.atStart() && _startListener) _startListener(_animationName);
+    bool roundEnded = false;
+    const int frameIndex = _play.advance(
+        dt, *_animationData, [this](int frame) { _skeletonCache->updateToFrame(_animationName, frame); }, &roundEnded);
+    if (roundEnded) {
         if (_endListener) _endListener(_animationName);
         if (_completeListener) _completeListener(_animationName);
     }
-    _curFrameIndex = frameIndex;
+    _play.curFrameIndex = frameIndex;
 }
 
 void SkeletonCacheAnimation::render(float /*dt*/) {
-    if (_animationData == nullptr || _curFrameIndex < 0) return;
-    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_curFrameIndex));
+    if (_animationData == nullptr || _play.curFrameIndex < 0) return;
+    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_play.curFrameIndex));
     if (frame == nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     if (frame->segments.empty() || frame->colors.empty()) return;

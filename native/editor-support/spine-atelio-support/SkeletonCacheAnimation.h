@@ -75,8 +75,8 @@ public:
     se::Object *getSharedBufferOffset() const;
 
     SkeletonCache *getSkeletonCache() const { return _skeletonCache.get(); }
-    int getCurrentFrameIndex() const { return _curFrameIndex; }
-    bool isAnimationComplete() const { return _animationComplete; }
+    int getCurrentFrameIndex() const { return _play.curFrameIndex; }
+    bool isAnimationComplete() const { return _play.animationComplete; }
     const std::vector<RenderDrawInfo *> &getDrawInfos() const { return _drawInfos.all(); }
 
 private:
@@ -97,11 +97,7 @@ private:
     CacheFrameEvent _completeListener;
     IntrusivePtr<SkeletonCache> _skeletonCache;
     SkeletonCache::AnimationData *_animationData{nullptr};
-    int _curFrameIndex{-1};
-    float _accTime{0};
-    int _playCount{0};
-    int _playTimes{0};
-    bool _animationComplete{true};
+    middleware::CachePlayhead _play;
     std::string _animationName;
     bool _useTint{true};
     bool _batch{false};
