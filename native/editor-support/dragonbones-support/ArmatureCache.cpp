@@ -104,14 +104,7 @@ void ArmatureCache::traverseArmature(Armature *armature, float parentOpacity) {
     FrameData &frame = *_frameData;
     for (Bone *bone : armature->getBones()) {
         auto record = std::make_unique<BoneRecord>();
-        const Matrix &m = bone->globalTransformMatrix;
-        float *out = record->globalTransformMatrix.m;
-        out[0] = m.a;
-        out[1] = m.b;
-        out[4] = -m.c;
-        out[5] = -m.d;
-        out[12] = m.tx;
-        out[13] = m.ty;
+        record->globalTransformMatrix = dragonBonesBoneMatrix(bone->globalTransformMatrix);
         frame.bones.push_back(std::move(record));
     }
 

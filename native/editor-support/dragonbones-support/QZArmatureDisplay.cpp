@@ -27,6 +27,17 @@ using qz::middleware::IOTypedArray;
 using qz::middleware::MeshBuffer;
 using qz::middleware::MiddlewareManager;
 
+qz::Mat4 dragonBonesBoneMatrix(const Matrix &global) {
+    qz::Mat4 matrix;
+    matrix.m[0] = global.a;
+    matrix.m[1] = global.b;
+    matrix.m[4] = -global.c;
+    matrix.m[5] = -global.d;
+    matrix.m[12] = global.tx;
+    matrix.m[13] = global.ty;
+    return matrix;
+}
+
 void dragonBonesBlendFactors(int blendMode, bool premultipliedAlpha, qz::gfx::BlendFactor *source,
                              qz::gfx::BlendFactor *destination) {
     using qz::gfx::BlendFactor;
@@ -213,13 +224,7 @@ void QZArmatureDisplay::dbRender() {
     }
     for (Bone *bone : bones) {
         const Matrix &m = bone->globalTransformMatrix;
-        qz::Mat4 matrix;
-        matrix.m[0] = m.a;
-        matrix.m[1] = m.b;
-        matrix.m[4] = -m.c;
-        matrix.m[5] = -m.d;
-        matrix.m[12] = m.tx;
-        matrix.m[13] = m.ty;
+        const qz::Mat4 matrix = dragonBonesBoneMatrix(m);
         attachInfo->writeBytes(matrix.m, sizeof(matrix.m));
         if (_debugDraw) {
             float length = bone->getBoneData() != nullptr ? bone->getBoneData()->length : 0.0F;

@@ -20,6 +20,7 @@
 #include "editor-support/middleware/BlendMaterials.h"
 #include "editor-support/middleware/DrawInfoPool.h"
 #include "editor-support/middleware/IOTypedArray.h"
+#include "math/Mat4.h"
 #include "math/Vec2.h"
 
 namespace qz {
@@ -34,6 +35,11 @@ class Texture2D;
 namespace dragonBones {
 
 class Armature;
+class Matrix;
+
+// A bone's global transform as the engine's matrix: a and b at 0 and 1, c and d negated at 4 and 5 (the engine's
+// 2D y runs the other way), the translation at 12 and 13, the rest the identity's.
+qz::Mat4 dragonBonesBoneMatrix(const Matrix &global);
 
 // The blend factors of a DragonBones blend mode: add, multiply and screen have their own; every other mode draws
 // as normal.

@@ -6,6 +6,7 @@
 #include "base/Scheduler.h"
 #include "editor-support/spine-atelio-support/AttachmentVertices.h"
 #include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
+#include "editor-support/spine-atelio-support/SpineGlue.h"
 #include "editor-support/spine/Animation.h"
 #include "editor-support/spine/AnimationState.h"
 #include "editor-support/spine/Attachments.h"
@@ -109,13 +110,7 @@ void SkeletonCache::renderAnimationFrame(AnimationData *animationData) {
     for (std::size_t i = 0; i < bones.size(); ++i) {
         spine::Bone *bone = bones[i];
         auto record = std::make_unique<BoneRecord>();
-        Mat4 &m = record->globalTransformMatrix;
-        m.m[0] = bone->getA();
-        m.m[1] = bone->getC();
-        m.m[4] = bone->getB();
-        m.m[5] = bone->getD();
-        m.m[12] = bone->getWorldX();
-        m.m[13] = bone->getWorldY();
+        record->globalTransformMatrix = spineBoneMatrix(*bone);
         frame.bones.push_back(std::move(record));
     }
     if (_dataInfo == nullptr) return;

@@ -103,34 +103,26 @@ void SkeletonRenderer::initialize() {
     _skeleton->updateWorldTransform();
 }
 
-namespace {
 template <typename Reader>
-spine::SkeletonData *readData(Reader &reader, const std::string &file, float scale) {
-    reader.setScale(scale);
-    return reader.readSkeletonDataFile(spine::String(file.c_str()));
-}
-} // namespace
-
-void SkeletonRenderer::initWithJsonFile(const std::string &skeletonDataFile, const std::string &atlasFile,
-                                        float scale) {
+void SkeletonRenderer::initWithFiles(const std::string &skeletonDataFile, const std::string &atlasFile, float scale) {
     _atlas = new spine::Atlas(spine::String(atlasFile.c_str()), Nerova2dTextureLoader::fileLoader(), true);
     _attachmentLoader = new Nerova2dAtlasAttachmentLoader(_atlas);
-    spine::SkeletonJson json(_attachmentLoader);
-    spine::SkeletonData *data = readData(json, skeletonDataFile, scale);
+    Reader reader(_attachmentLoader);
+    reader.setScale(scale);
+    spine::SkeletonData *data = reader.readSkeletonDataFile(spine::String(skeletonDataFile.c_str()));
     _skeleton = data ? new spine::Skeleton(data) : nullptr;
     _ownsSkeleton = _ownsSkeletonData = _ownsAtlas = true;
     initialize();
+}
+
+void SkeletonRenderer::initWithJsonFile(const std::string &skeletonDataFile, const std::string &atlasFile,
+                                        float scale) {
+    initWithFiles<spine::SkeletonJson>(skeletonDataFile, atlasFile, scale);
 }
 
 void SkeletonRenderer::initWithBinaryFile(const std::string &skeletonDataFile, const std::string &atlasFile,
                                           float scale) {
-    _atlas = new spine::Atlas(spine::String(atlasFile.c_str()), Nerova2dTextureLoader::fileLoader(), true);
-    _attachmentLoader = new Nerova2dAtlasAttachmentLoader(_atlas);
-    spine::SkeletonBinary binary(_attachmentLoader);
-    spine::SkeletonData *data = readData(binary, skeletonDataFile, scale);
-    _skeleton = data ? new spine::Skeleton(data) : nullptr;
-    _ownsSkeleton = _ownsSkeletonData = _ownsAtlas = true;
-    initialize();
+    initWithFiles<spine::SkeletonBinary>(skeletonDataFile, atlasFile, scale);
 }
 
 void SkeletonRenderer::initWithSkeleton(spine::Skeleton *skeleton, bool ownsSkeleton, bool ownsSkeletonData,
@@ -495,13 +487,7 @@ void SkeletonRenderer::writeBones(IOTypedArray *attachInfo) {
     }
     for (std::size_t b = 0; b < bones.size(); ++b) {
         spine::Bone *bone = bones[b];
-        Mat4 matrix;
-        matrix.m[0] = bone->getA();
-        matrix.m[1] = bone->getC();
-        matrix.m[4] = bone->getB();
-        matrix.m[5] = bone->getD();
-        matrix.m[12] = bone->getWorldX();
-        matrix.m[13] = bone->getWorldY();
+        const Mat4 matrix = spineBoneMatrix(*bone);
         attachInfo->writeBytes(matrix.m, sizeof(matrix.m));
         if (_debugBones && _debugBuffer) {
             const float length = bone->getData().getLength();

@@ -120,6 +120,9 @@ protected:
     // The attachment's render vertices: this renderer's data first, then every registered data.
     AttachmentVertices *findAttachmentVertices(spine::Attachment *attachment) const;
     void bindData(SkeletonDataInfo *info);
+    // The file-based initialisation: an atlas and its loader of this renderer's own, the skeleton read by a Reader.
+    template <typename Reader>
+    void initWithFiles(const std::string &skeletonDataFile, const std::string &atlasFile, float scale);
 
     // The steps of render: each slot's vertices written, coloured, cut into draws and committed.
     struct RenderPass;
