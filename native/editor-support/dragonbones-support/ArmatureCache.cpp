@@ -53,8 +53,8 @@ ArmatureCache::AnimationData *ArmatureCache::getAnimationData(const std::string 
 }
 
 void ArmatureCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
-    AnimationData *data = getAnimationData(animationName);
-    if (data == nullptr || !data->needUpdate(toFrameIndex)) return;
+    AnimationData *data = _animationCaches.toBake(animationName, toFrameIndex);
+    if (data == nullptr) return;
     if (_curAnimationName != animationName) {
         updateToFrame(_curAnimationName, -1);
         _curAnimationName = animationName;

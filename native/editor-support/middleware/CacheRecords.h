@@ -134,6 +134,11 @@ public:
         auto found = _byName.find(name);
         return found == _byName.end() ? nullptr : found->second.get();
     }
+    // The named animation's data where frames up to `toFrameIndex` (-1: the end) are still to bake, else null.
+    AnimationData *toBake(const std::string &name, int toFrameIndex) const {
+        AnimationData *data = find(name);
+        return data != nullptr && data->needUpdate(toFrameIndex) ? data : nullptr;
+    }
     // The named animation's data, made empty on first request.
     AnimationData *add(const std::string &name) {
         std::unique_ptr<AnimationData> &data = _byName[name];

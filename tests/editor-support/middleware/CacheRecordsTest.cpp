@@ -93,6 +93,10 @@ TEST(AnimationDataSetTest, MakesEachNameOnceAndResetsByName) {
     walk->appendFrame();
     run->appendFrame();
     run->setComplete();
+    EXPECT_EQ(set.toBake("walk", 3), walk); // frame 3 is not baked yet
+    EXPECT_EQ(set.toBake("walk", 0), nullptr);
+    EXPECT_EQ(set.toBake("run", -1), nullptr); // complete
+    EXPECT_EQ(set.toBake("swim", -1), nullptr);
 
     set.reset("run");
     EXPECT_EQ(run->getFrameCount(), 0U);
