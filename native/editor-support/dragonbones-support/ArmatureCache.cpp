@@ -42,24 +42,19 @@ ArmatureCache::~ArmatureCache() {
 
 ArmatureCache::AnimationData *ArmatureCache::buildAnimationData(const std::string &animationName) {
     if (!_armatureDisplay) return nullptr;
-    auto found = _animationCaches.find(animationName);
-    if (found != _animationCaches.end()) return found->second.get();
+    if (AnimationData *data = _animationCaches.find(animationName)) return data;
     Animation *animation = _armatureDisplay->getAnimation();
     if (animation == nullptr || !animation->hasAnimation(animationName)) return nullptr;
-    auto made = std::make_unique<AnimationData>(animationName);
-    AnimationData *data = made.get();
-    _animationCaches.emplace(animationName, std::move(made));
-    return data;
+    return _animationCaches.add(animationName);
 }
 
 ArmatureCache::AnimationData *ArmatureCache::getAnimationData(const std::string &animationName) const {
-    auto found = _animationCaches.find(animationName);
-    return found == _animationCaches.end() ? nullptr : found->second.get();
+    return _animationCaches.find(animationName);
 }
 
 void ArmatureCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
-    AnimationData *data = getAnimationData(animationName);
-    if (data == nullptr || !data->needUpdate(toFrameIndex)) return;
+    AnimationData *data = _animationCaches.toBake(animationName, toFrameIndex);
+    if (data == nullptr) return;
     if (_curAnimationName != animationName) {
         updateToFrame(_curAnimationName, -1);
         _curAnimationName = animationName;
@@ -76,14 +71,9 @@ void ArmatureCache::updateToFrame(const std::string &animationName, int toFrameI
     } while (data->needUpdate(toFrameIndex));
 }
 
-void ArmatureCache::resetAllAnimationData() {
-    for (auto &[name, data] : _animationCaches) data->reset();
-}
+void ArmatureCache::resetAllAnimationData() { _animationCaches.resetAll(); }
 
-void ArmatureCache::resetAnimationData(const std::string &animationName) {
-    auto found = _animationCaches.find(animationName);
-    if (found != _animationCaches.end()) found->second->reset();
-}
+void ArmatureCache::resetAnimationData(const std::string &animationName) { _animationCaches.reset(animationName); }
 
 void ArmatureCache::closeSegment() {
     if (_preISegWritePos == -1 || _frameData->segments.empty()) return;
@@ -114,14 +104,7 @@ void ArmatureCache::traverseArmature(Armature *armature, float parentOpacity) {
     FrameData &frame = *_frameData;
     for (Bone *bone : armature->getBones()) {
         auto record = std::make_unique<BoneRecord>();
-        const Matrix &m = bone->globalTransformMatrix;
-        float *out = record->globalTransformMatrix.m;
-        out[0] = m.a;
-        out[1] = m.b;
-        out[4] = -m.c;
-        out[5] = -m.d;
-        out[12] = m.tx;
-        out[13] = m.ty;
+        record->globalTransformMatrix = dragonBonesBoneMatrix(bone->globalTransformMatrix);
         frame.bones.push_back(std::move(record));
     }
 
@@ -129,82 +112,45 @@ void ArmatureCache::traverseArmature(Armature *armature, float parentOpacity) {
     IOBuffer &ib = frame.ib;
     // Each walk compares with its own colour: a child armature's slots do not end the parent's run.
     ColorB compared{};
-    for (Slot *runtimeSlot : armature->getSlots()) {
-        QZSlot *slot = QZSlot::cast(runtimeSlot);
-        if (slot == nullptr) return;
-        if (!slot->getVisible()) continue;
-        slot->updateWorldMatrix();
-        if (Armature *child = slot->getChildArmature()) {
-            traverseArmature(child, static_cast<float>(slot->color.a) * parentOpacity / 255.0F);
-            continue;
-        }
-        qz::middleware::Texture2D *texture = slot->getTexture();
-        if (texture == nullptr) continue;
-        _curTextureIndex = texture->getRealTextureIndex();
-        const std::size_t vertexBytes = static_cast<std::size_t>(slot->vertexCount) * kVertexBytes;
-        vb.ensureSpace(vertexBytes, true);
+    forEachDrawnSlot(
+        armature, parentOpacity, [this](Armature *child, float opacity) { traverseArmature(child, opacity); },
+        [&](QZSlot *slot, qz::middleware::Texture2D *texture) {
+            _curTextureIndex = texture->getRealTextureIndex();
+            const std::size_t vertexBytes = static_cast<std::size_t>(slot->vertexCount) * kVertexBytes;
+            vb.ensureSpace(vertexBytes, true);
 
-        const int blendMode = static_cast<int>(slot->getBlendMode());
-        if (_curTextureIndex != _preTextureIndex || blendMode != _preBlendMode) {
-            closeSegment();
-            auto segment = std::make_unique<SegmentRecord>();
-            segment->blendMode = blendMode;
-            segment->texture = texture;
-            frame.segments.push_back(std::move(segment));
-            _preISegWritePos = static_cast<int>(ib.getCurPos() / 2);
-            _preBlendMode = blendMode;
-            _preTextureIndex = _curTextureIndex;
-            _curISegLen = 0;
-            _curVSegLen = 0;
-            ++_materialLen;
-        }
-
-        const ColorB color{slot->color.r, slot->color.g, slot->color.b,
-                           static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.a) * parentOpacity))};
-        if (color != compared) {
-            compared = color;
-            if (!frame.colors.empty()) frame.colors.back()->endOffset = static_cast<int32_t>(vb.getCurPos() / 4);
-            auto record = std::make_unique<ColorRecord>();
-            record->light = color;
-            frame.colors.push_back(std::move(record));
-        }
-
-        for (int v = 0; v < slot->vertexCount; ++v) {
-            QZSlot::Vertex &local = slot->localVertices[v];
-            QZSlot::Vertex &world = slot->worldVertices[v];
-            local.z = 0;
-            qz::Vec3 position;
-            qz::Vec3::transformMat4(qz::Vec3(local.x, local.y, 0.0F), slot->worldMatrix, &position);
-            world.x = position.x;
-            world.y = position.y;
-            world.z = position.z;
-            world.u = local.u;
-            world.v = local.v;
-            world.color = color;
-        }
-        if (vertexBytes > 0) {
-            if (vb.getCurBuffer() != nullptr && vb.getCurPos() + vertexBytes <= vb.getCapacity()) {
-                std::memcpy(vb.getCurBuffer(), slot->worldVertices, vertexBytes);
-                vb.advance(vertexBytes);
-            } else {
-                vb.setOutRange(true);
+            const int blendMode = static_cast<int>(slot->getBlendMode());
+            if (_curTextureIndex != _preTextureIndex || blendMode != _preBlendMode) {
+                closeSegment();
+                auto segment = std::make_unique<SegmentRecord>();
+                segment->blendMode = blendMode;
+                segment->texture = texture;
+                frame.segments.push_back(std::move(segment));
+                _preISegWritePos = static_cast<int>(ib.getCurPos() / 2);
+                _preBlendMode = blendMode;
+                _preTextureIndex = _curTextureIndex;
+                _curISegLen = 0;
+                _curVSegLen = 0;
+                ++_materialLen;
             }
-        }
 
-        ib.ensureSpace(static_cast<std::size_t>(slot->indexCount) * 2, true);
-        const int base = _curVSegLen / kVertexFloats;
-        for (int i = 0; i < slot->indexCount; ++i) {
-            if (ib.getCurBuffer() == nullptr || ib.getCurPos() + 2 > ib.getCapacity()) {
-                ib.setOutRange(true);
-                continue;
+            const float slotAlpha = static_cast<float>(slot->color.a) * parentOpacity;
+            const auto alpha = static_cast<uint8_t>(static_cast<int>(slotAlpha));
+            const ColorB color{slot->color.r, slot->color.g, slot->color.b, alpha};
+            if (color != compared) {
+                compared = color;
+                if (!frame.colors.empty()) frame.colors.back()->endOffset = static_cast<int32_t>(vb.getCurPos() / 4);
+                auto record = std::make_unique<ColorRecord>();
+                record->light = color;
+                frame.colors.push_back(std::move(record));
             }
-            const auto index = static_cast<uint16_t>(slot->indices[i] + base);
-            std::memcpy(ib.getCurBuffer(), &index, 2);
-            ib.advance(2);
-        }
-        _curISegLen += slot->indexCount;
-        _curVSegLen += static_cast<int>(vertexBytes / 4);
-    }
+
+            slot->transformVertices(slot->worldMatrix, color);
+            slot->appendVertices(vb);
+            slot->appendIndices(ib, static_cast<std::size_t>(_curVSegLen / kVertexFloats));
+            _curISegLen += slot->indexCount;
+            _curVSegLen += static_cast<int>(vertexBytes / 4);
+        });
 }
 
 ArmatureCacheMgr *ArmatureCacheMgr::getInstance() {

@@ -45,7 +45,7 @@ private:
 
     qz::IntrusivePtr<QZArmatureDisplay> _armatureDisplay;
     std::string _curAnimationName;
-    std::map<std::string, std::unique_ptr<AnimationData>> _animationCaches;
+    qz::middleware::AnimationDataSet _animationCaches;
 
     // The state of the frame being appended.
     FrameData *_frameData{nullptr};

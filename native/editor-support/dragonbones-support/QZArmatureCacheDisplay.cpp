@@ -58,10 +58,7 @@ QZArmatureCacheDisplay::~QZArmatureCacheDisplay() {
     delete _sharedBufferOffset;
     _sharedBufferOffset = nullptr;
     // The entity may still list this display's draw infos: they go with it.
-    if (_entity) _entity->clearDynamicRenderDrawInfos();
-    _entity = nullptr;
-    for (qz::RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
-    _drawInfos.clear();
+    _drawInfos.release(_entity);
     _dbEventCallback = nullptr;
     _listenerIDMap.clear();
 }
@@ -77,13 +74,9 @@ void QZArmatureCacheDisplay::dispose() {
 }
 
 void QZArmatureCacheDisplay::playAnimation(const std::string &name, int playTimes) {
-    _playTimes = playTimes;
     _animationName = name;
     _animationData = _armatureCache ? _armatureCache->buildAnimationData(name) : nullptr;
-    _accTime = 0;
-    _playCount = 0;
-    _curFrameIndex = 0;
-    _animationComplete = false;
+    _play.start(playTimes);
 }
 
 void QZArmatureCacheDisplay::addDBEventListener(const std::string &type,
@@ -112,60 +105,37 @@ void QZArmatureCacheDisplay::update(float dt) {
     dt *= (clock != nullptr ? clock->timeScale : 1.0F) * _timeScale;
     if (!_armatureCache) return;
 
-    if (_animationComplete) {
+    if (_play.animationComplete) {
         if (_animationData != nullptr && !_animationData->isComplete()) _armatureCache->updateToFrame(_animationName, -1);
         return;
     }
     if (_animationData == nullptr) return;
 
-    if (static_cast<double>(_accTime) <= 0.00001 && _playCount == 0 && _eventObject != nullptr) {
+    if (_play.atStart() && _eventObject != nullptr) {
         _eventObject->type = START;
         dispatchDBEvent(START, _eventObject);
     }
-    _accTime += dt;
-    int frameIndex = static_cast<int>(std::floor(_accTime / qz::middleware::kCacheFrameTime));
-    if (!_animationData->isComplete()) _armatureCache->updateToFrame(_animationName, frameIndex);
-
-    const int last = static_cast<int>(_animationData->getFrameCount()) - 1;
-    if (_animationData->isComplete() && frameIndex >= last) {
-        ++_playCount;
-        _accTime = 0;
-        if (_playTimes > 0 && _playCount >= _playTimes) {
-            frameIndex = last;
-            _playCount = 0;
-            _animationComplete = true;
-        } else {
-            frameIndex = 0;
-        }
-        if (_eventObject != nullptr) {
-            _eventObject->type = COMPLETE;
-            dispatchDBEvent(COMPLETE, _eventObject);
-            _eventObject->type = LOOP_COMPLETE;
-            dispatchDBEvent(LOOP_COMPLETE, _eventObject);
-        }
+    bool roundEnded = false;
+    const int frameIndex = _play.advance(
+        dt, *_animationData, [this](int frame) { _armatureCache->updateToFrame(_animationName, frame); }, &roundEnded);
+    if (roundEnded && _eventObject != nullptr) {
+        _eventObject->type = COMPLETE;
+        dispatchDBEvent(COMPLETE, _eventObject);
+        _eventObject->type = LOOP_COMPLETE;
+        dispatchDBEvent(LOOP_COMPLETE, _eventObject);
     }
-    _curFrameIndex = frameIndex;
-}
-
-qz::RenderDrawInfo *QZArmatureCacheDisplay::requestDrawInfo(std::size_t index) {
-    while (_drawInfos.size() <= index) {
-        auto *drawInfo = new qz::RenderDrawInfo();
-        drawInfo->setDrawInfoType(qz::RenderDrawInfoType::MIDDLEWARE);
-        _drawInfos.push_back(drawInfo);
-    }
-    return _drawInfos[index];
+    _play.curFrameIndex = frameIndex;
 }
 
 void QZArmatureCacheDisplay::render(float /*dt*/) {
-    if (_animationData == nullptr || _curFrameIndex < 0) return;
-    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_curFrameIndex));
+    if (_animationData == nullptr || _play.curFrameIndex < 0) return;
+    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_play.curFrameIndex));
     if (frame == nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    IOTypedArray *attachInfo = manager->markAttachStart(_sharedBufferOffset);
     if (attachInfo == nullptr) return;
-    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
     if (frame->segments.empty() || frame->colors.empty()) return;
 
     qz::middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(qz::middleware::kVertexFormatSingleColor);
@@ -184,8 +154,7 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        qz::RenderDrawInfo *drawInfo = requestDrawInfo(index);
-        _entity->addDynamicRenderDrawInfo(drawInfo);
+        qz::RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
         qz::gfx::BlendFactor source{};
         qz::gfx::BlendFactor destination{};
         dragonBonesBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
@@ -193,9 +162,7 @@ void QZArmatureCacheDisplay::render(float /*dt*/) {
         return drawInfo;
     });
 
-    if (_useAttach) {
-        for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);
-    }
+    if (_useAttach) writer.writeBones(*attachInfo);
 }
 
 void QZArmatureCacheDisplay::updateAnimationCache(const std::string &animationName) {
@@ -207,16 +174,11 @@ void QZArmatureCacheDisplay::updateAllAnimationCache() {
 }
 
 void QZArmatureCacheDisplay::setColor(float r, float g, float b, float a) {
-    _nodeColor[0] = r / 255.0F;
-    _nodeColor[1] = g / 255.0F;
-    _nodeColor[2] = b / 255.0F;
-    _nodeColor[3] = a / 255.0F;
+    qz::middleware::setNodeColor(_nodeColor, r, g, b, a);
 }
 
 void QZArmatureCacheDisplay::setBatchEnabled(bool enabled) {
-    if (enabled == _batch) return;
-    _batch = enabled;
-    _materials.markDirty();
+    qz::middleware::setDefineSwitch(_batch, enabled, _materials);
 }
 
 void QZArmatureCacheDisplay::setRenderEntity(qz::RenderEntity *entity) { _entity = entity; }
@@ -229,7 +191,7 @@ void QZArmatureCacheDisplay::stopSchedule() {
 }
 
 se::Object *QZArmatureCacheDisplay::getSharedBufferOffset() const {
-    return _sharedBufferOffset != nullptr ? _sharedBufferOffset->getTypedArray() : nullptr;
+    return qz::middleware::typedArrayOf(_sharedBufferOffset);
 }
 
 } // namespace dragonBones

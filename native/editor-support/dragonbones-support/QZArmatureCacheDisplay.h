@@ -13,6 +13,7 @@
 #include "base/RefCounted.h"
 #include "editor-support/dragonbones-support/ArmatureCache.h"
 #include "editor-support/middleware/BlendMaterials.h"
+#include "editor-support/middleware/DrawInfoPool.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 
 namespace qz {
@@ -71,19 +72,14 @@ public:
     se::Object *getSharedBufferOffset() const;
 
     ArmatureCache *getArmatureCache() const { return _armatureCache.get(); }
-    int getCurrentFrameIndex() const { return _curFrameIndex; }
-    bool isAnimationComplete() const { return _animationComplete; }
-    const std::vector<qz::RenderDrawInfo *> &getDrawInfos() const { return _drawInfos; }
+    int getCurrentFrameIndex() const { return _play.curFrameIndex; }
+    bool isAnimationComplete() const { return _play.animationComplete; }
+    const std::vector<qz::RenderDrawInfo *> &getDrawInfos() const { return _drawInfos.all(); }
 
 private:
-    qz::RenderDrawInfo *requestDrawInfo(std::size_t index);
 
     float _timeScale{1};
-    int _curFrameIndex{-1};
-    float _accTime{0};
-    int _playCount{0};
-    int _playTimes{0};
-    bool _animationComplete{true};
+    qz::middleware::CachePlayhead _play;
     std::string _animationName;
     ArmatureCache::AnimationData *_animationData{nullptr};
     std::map<std::string, bool> _listenerIDMap;
@@ -97,7 +93,7 @@ private:
     qz::middleware::IOTypedArray *_sharedBufferOffset{nullptr};
     qz::IntrusivePtr<qz::RenderEntity> _entity;
     qz::middleware::BlendMaterials _materials;
-    std::vector<qz::RenderDrawInfo *> _drawInfos;
+    qz::middleware::DrawInfoPool _drawInfos;
 };
 
 } // namespace dragonBones

@@ -27,6 +27,17 @@ using qz::middleware::IOTypedArray;
 using qz::middleware::MeshBuffer;
 using qz::middleware::MiddlewareManager;
 
+qz::Mat4 dragonBonesBoneMatrix(const Matrix &global) {
+    qz::Mat4 matrix;
+    matrix.m[0] = global.a;
+    matrix.m[1] = global.b;
+    matrix.m[4] = -global.c;
+    matrix.m[5] = -global.d;
+    matrix.m[12] = global.tx;
+    matrix.m[13] = global.ty;
+    return matrix;
+}
+
 void dragonBonesBlendFactors(int blendMode, bool premultipliedAlpha, qz::gfx::BlendFactor *source,
                              qz::gfx::BlendFactor *destination) {
     using qz::gfx::BlendFactor;
@@ -61,10 +72,7 @@ QZArmatureDisplay::~QZArmatureDisplay() {
     delete _sharedBufferOffset;
     _sharedBufferOffset = nullptr;
     // The entity may still list this display's draw infos: they go with it.
-    if (_entity) _entity->clearDynamicRenderDrawInfos();
-    _entity = nullptr;
-    for (qz::RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
-    _drawInfos.clear();
+    _drawInfos.release(_entity);
     if (_heldListener) _heldListener(false);
     _heldListener = nullptr;
     _dbEventCallback = nullptr;
@@ -155,26 +163,19 @@ void QZArmatureDisplay::dispose() {
 Animation *QZArmatureDisplay::getAnimation() const { return _armature != nullptr ? _armature->getAnimation() : nullptr; }
 
 void QZArmatureDisplay::setColor(float r, float g, float b, float a) {
-    _nodeColor[0] = r / 255.0F;
-    _nodeColor[1] = g / 255.0F;
-    _nodeColor[2] = b / 255.0F;
-    _nodeColor[3] = a / 255.0F;
+    qz::middleware::setNodeColor(_nodeColor, r, g, b, a);
 }
 
-void QZArmatureDisplay::setBatchEnabled(bool enabled) {
-    if (enabled == _batch) return;
-    _batch = enabled;
-    _materials.markDirty();
-}
+void QZArmatureDisplay::setBatchEnabled(bool enabled) { qz::middleware::setDefineSwitch(_batch, enabled, _materials); }
 
 void QZArmatureDisplay::setRenderEntity(qz::RenderEntity *entity) { _entity = entity; }
 
 se::Object *QZArmatureDisplay::getSharedBufferOffset() const {
-    return _sharedBufferOffset != nullptr ? _sharedBufferOffset->getTypedArray() : nullptr;
+    return qz::middleware::typedArrayOf(_sharedBufferOffset);
 }
 
 se::Object *QZArmatureDisplay::getDebugData() const {
-    return _debugBuffer != nullptr ? _debugBuffer->getTypedArray() : nullptr;
+    return qz::middleware::typedArrayOf(_debugBuffer);
 }
 
 const qz::Vec2 &QZArmatureDisplay::convertToRootSpace(float x, float y) {
@@ -197,23 +198,13 @@ QZArmatureDisplay *QZArmatureDisplay::getRootDisplay() {
     return display != nullptr ? display : this;
 }
 
-qz::RenderDrawInfo *QZArmatureDisplay::requestDrawInfo(std::size_t index) {
-    while (_drawInfos.size() <= index) {
-        auto *drawInfo = new qz::RenderDrawInfo();
-        drawInfo->setDrawInfoType(qz::RenderDrawInfoType::MIDDLEWARE);
-        _drawInfos.push_back(drawInfo);
-    }
-    return _drawInfos[index];
-}
-
 void QZArmatureDisplay::dbRender() {
     if (_sharedBufferOffset != nullptr) _sharedBufferOffset->clear();
     if (_armature == nullptr || _armature->getParent() != nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    IOTypedArray *attachInfo = manager->markAttachStart(_sharedBufferOffset);
     if (attachInfo == nullptr) return;
-    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
     _preBlendMode = -1;
     _preTexture = nullptr;
@@ -233,13 +224,7 @@ void QZArmatureDisplay::dbRender() {
     }
     for (Bone *bone : bones) {
         const Matrix &m = bone->globalTransformMatrix;
-        qz::Mat4 matrix;
-        matrix.m[0] = m.a;
-        matrix.m[1] = m.b;
-        matrix.m[4] = -m.c;
-        matrix.m[5] = -m.d;
-        matrix.m[12] = m.tx;
-        matrix.m[13] = m.ty;
+        const qz::Mat4 matrix = dragonBonesBoneMatrix(m);
         attachInfo->writeBytes(matrix.m, sizeof(matrix.m));
         if (_debugDraw) {
             float length = bone->getBoneData() != nullptr ? bone->getBoneData()->length : 0.0F;
@@ -269,87 +254,50 @@ void QZArmatureDisplay::traverseArmature(Armature *armature, float parentOpacity
     const float nodeAlpha = _nodeColor[3];
     constexpr std::size_t kStride = sizeof(QZSlot::Vertex);
 
-    for (Slot *runtimeSlot : armature->getSlots()) {
-        QZSlot *slot = QZSlot::cast(runtimeSlot);
-        if (slot == nullptr) return;
-        if (!slot->getVisible()) continue;
-        slot->updateWorldMatrix();
+    forEachDrawnSlot(
+        armature, parentOpacity, [this](Armature *child, float opacity) { traverseArmature(child, opacity); },
+        [&](QZSlot *slot, qz::middleware::Texture2D *texture) {
+            _curTexture = texture;
 
-        if (Armature *child = slot->getChildArmature()) {
-            traverseArmature(child, static_cast<float>(slot->color.a) * parentOpacity / 255.0F);
-            continue;
-        }
-        qz::middleware::Texture2D *texture = slot->getTexture();
-        if (texture == nullptr) continue;
-        _curTexture = texture;
-
-        const std::size_t vertexBytes = static_cast<std::size_t>(slot->vertexCount) * kStride;
-        const bool isFull = vb.ensureSpace(vertexBytes, true);
-        const int blendMode = static_cast<int>(slot->getBlendMode());
-        if (_curTexture != _preTexture || blendMode != _preBlendMode || isFull) {
-            if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
-            _curDrawInfo = requestDrawInfo(_drawCount);
-            _entity->addDynamicRenderDrawInfo(_curDrawInfo);
-            qz::gfx::BlendFactor source{};
-            qz::gfx::BlendFactor destination{};
-            dragonBonesBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
-            _curDrawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
-            qz::TextureBase *real = _curTexture->getRealTexture();
-            _curDrawInfo->setTexture(real != nullptr ? real->getGFXTexture() : nullptr);
-            _curDrawInfo->setSampler(real != nullptr ? real->getGFXSampler() : nullptr);
-            _curDrawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
-            _curDrawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
-            _preBlendMode = blendMode;
-            _preTexture = _curTexture;
-            _curIndexCount = 0;
-            ++_drawCount;
-        }
-
-        const auto alpha = static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.a) * nodeAlpha * parentOpacity));
-        const float multiplier = _premultipliedAlpha ? static_cast<float>(alpha) / 255.0F : 1.0F;
-        const qz::middleware::ColorB color{
-            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.r) * _nodeColor[0] * multiplier)),
-            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.g) * _nodeColor[1] * multiplier)),
-            static_cast<uint8_t>(static_cast<int>(static_cast<float>(slot->color.b) * _nodeColor[2] * multiplier)), alpha};
-
-        qz::Mat4 transform;
-        qz::Mat4::multiply(nodeWorld, slot->worldMatrix, &transform);
-        for (int v = 0; v < slot->vertexCount; ++v) {
-            QZSlot::Vertex &local = slot->localVertices[v];
-            QZSlot::Vertex &world = slot->worldVertices[v];
-            local.z = 0;
-            qz::Vec3 position;
-            qz::Vec3::transformMat4(qz::Vec3(local.x, local.y, 0.0F), transform, &position);
-            world.x = position.x;
-            world.y = position.y;
-            world.z = position.z;
-            world.u = local.u;
-            world.v = local.v;
-            world.color = color;
-        }
-        const std::size_t vertexBase = vb.getCurPos() / kStride;
-        if (vertexBytes > 0) {
-            if (vb.getCurBuffer() != nullptr && vb.getCurPos() + vertexBytes <= vb.getCapacity()) {
-                std::memcpy(vb.getCurBuffer(), slot->worldVertices, vertexBytes);
-                vb.advance(vertexBytes);
-            } else {
-                vb.setOutRange(true);
+            const std::size_t vertexBytes = static_cast<std::size_t>(slot->vertexCount) * kStride;
+            const bool isFull = vb.ensureSpace(vertexBytes, true);
+            const int blendMode = static_cast<int>(slot->getBlendMode());
+            if (_curTexture != _preTexture || blendMode != _preBlendMode || isFull) {
+                if (_curDrawInfo != nullptr) _curDrawInfo->setIbCount(_curIndexCount);
+                _curDrawInfo = _drawInfos.addTo(*_entity, _drawCount);
+                qz::gfx::BlendFactor source{};
+                qz::gfx::BlendFactor destination{};
+                dragonBonesBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
+                _curDrawInfo->setMaterial(_materials.request(source, destination, {false, std::nullopt}));
+                qz::TextureBase *real = _curTexture->getRealTexture();
+                _curDrawInfo->setTexture(real != nullptr ? real->getGFXTexture() : nullptr);
+                _curDrawInfo->setSampler(real != nullptr ? real->getGFXSampler() : nullptr);
+                _curDrawInfo->setMeshBuffer(meshBuffer->getUIMeshBuffer());
+                _curDrawInfo->setIndexOffset(static_cast<uint32_t>(ib.getCurPos() / 2));
+                _preBlendMode = blendMode;
+                _preTexture = _curTexture;
+                _curIndexCount = 0;
+                ++_drawCount;
             }
-        }
 
-        const std::size_t indexBytes = static_cast<std::size_t>(slot->indexCount) * 2;
-        ib.ensureSpace(indexBytes, true);
-        for (int i = 0; i < slot->indexCount; ++i) {
-            if (ib.getCurBuffer() == nullptr || ib.getCurPos() + 2 > ib.getCapacity()) {
-                ib.setOutRange(true);
-                continue;
-            }
-            const auto index = static_cast<uint16_t>(slot->indices[i] + vertexBase);
-            std::memcpy(ib.getCurBuffer(), &index, 2);
-            ib.advance(2);
-        }
-        _curIndexCount += static_cast<uint32_t>(slot->indexCount);
-    }
+            const float slotAlpha = static_cast<float>(slot->color.a) * nodeAlpha * parentOpacity;
+            const auto alpha = static_cast<uint8_t>(static_cast<int>(slotAlpha));
+            const float multiplier = _premultipliedAlpha ? static_cast<float>(alpha) / 255.0F : 1.0F;
+            auto channel = [multiplier](uint8_t value, float node) {
+                return static_cast<uint8_t>(static_cast<int>(static_cast<float>(value) * node * multiplier));
+            };
+            const qz::middleware::ColorB color{channel(slot->color.r, _nodeColor[0]),
+                                               channel(slot->color.g, _nodeColor[1]),
+                                               channel(slot->color.b, _nodeColor[2]), alpha};
+
+            qz::Mat4 transform;
+            qz::Mat4::multiply(nodeWorld, slot->worldMatrix, &transform);
+            slot->transformVertices(transform, color);
+            const std::size_t vertexBase = vb.getCurPos() / kStride;
+            slot->appendVertices(vb);
+            slot->appendIndices(ib, vertexBase);
+            _curIndexCount += static_cast<uint32_t>(slot->indexCount);
+        });
 }
 
 } // namespace dragonBones

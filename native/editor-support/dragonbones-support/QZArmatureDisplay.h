@@ -18,7 +18,9 @@
 #include "editor-support/dragonbones/armature/IArmatureProxy.h"
 #include "editor-support/dragonbones/core/DragonBones.h"
 #include "editor-support/middleware/BlendMaterials.h"
+#include "editor-support/middleware/DrawInfoPool.h"
 #include "editor-support/middleware/IOTypedArray.h"
+#include "math/Mat4.h"
 #include "math/Vec2.h"
 
 namespace qz {
@@ -33,6 +35,11 @@ class Texture2D;
 namespace dragonBones {
 
 class Armature;
+class Matrix;
+
+// A bone's global transform as the engine's matrix: a and b at 0 and 1, c and d negated at 4 and 5 (the engine's
+// 2D y runs the other way), the translation at 12 and 13, the rest the identity's.
+qz::Mat4 dragonBonesBoneMatrix(const Matrix &global);
 
 // The blend factors of a DragonBones blend mode: add, multiply and screen have their own; every other mode draws
 // as normal.
@@ -87,12 +94,11 @@ public:
     const qz::Vec2 &convertToRootSpace(float x, float y);
     QZArmatureDisplay *getRootDisplay();
 
-    const std::vector<qz::RenderDrawInfo *> &getDrawInfos() const { return _drawInfos; }
+    const std::vector<qz::RenderDrawInfo *> &getDrawInfos() const { return _drawInfos.all(); }
     std::size_t getMaterialCount() const { return _materials.size(); }
 
 private:
     void traverseArmature(Armature *armature, float parentOpacity);
-    qz::RenderDrawInfo *requestDrawInfo(std::size_t index);
 
     // Lets go of an armature that dbInit handed this display without making it the proxy.
     void returnBorrowed();
@@ -112,7 +118,7 @@ private:
     qz::middleware::IOTypedArray *_debugBuffer{nullptr};
     // Held counted: the entity lists this display's draw infos, which the destructor takes out of it.
     qz::IntrusivePtr<qz::RenderEntity> _entity;
-    std::vector<qz::RenderDrawInfo *> _drawInfos;
+    qz::middleware::DrawInfoPool _drawInfos;
     qz::middleware::BlendMaterials _materials;
 
     // The state of one render pass.

@@ -10,8 +10,10 @@
 #include "editor-support/dragonbones/model/DisplayData.h"
 #include "editor-support/dragonbones/model/DragonBonesData.h"
 #include "editor-support/dragonbones-support/QZTextureAtlasData.h"
+#include "editor-support/middleware/IOBuffer.h"
 #include "editor-support/middleware/SpriteFrame.h"
 #include "editor-support/middleware/Texture2D.h"
+#include "math/Vec3.h"
 
 namespace dragonBones {
 
@@ -318,6 +320,34 @@ void QZSlot::_updateColor() {
     color.g = static_cast<uint8_t>(static_cast<int>(c.greenMultiplier * 255.0F));
     color.b = static_cast<uint8_t>(static_cast<int>(c.blueMultiplier * 255.0F));
     color.a = static_cast<uint8_t>(static_cast<int>(c.alphaMultiplier * 255.0F));
+}
+
+void QZSlot::transformVertices(const qz::Mat4 &transform, qz::middleware::ColorB vertexColor) {
+    for (int v = 0; v < vertexCount; ++v) {
+        Vertex &local = localVertices[v];
+        Vertex &world = worldVertices[v];
+        local.z = 0;
+        qz::Vec3 position;
+        qz::Vec3::transformMat4(qz::Vec3(local.x, local.y, 0.0F), transform, &position);
+        world.x = position.x;
+        world.y = position.y;
+        world.z = position.z;
+        world.u = local.u;
+        world.v = local.v;
+        world.color = vertexColor;
+    }
+}
+
+void QZSlot::appendVertices(qz::middleware::IOBuffer &vb) const {
+    vb.put(worldVertices, static_cast<std::size_t>(vertexCount) * sizeof(Vertex));
+}
+
+void QZSlot::appendIndices(qz::middleware::IOBuffer &ib, std::size_t base) const {
+    ib.ensureSpace(static_cast<std::size_t>(indexCount) * 2, true);
+    for (int i = 0; i < indexCount; ++i) {
+        const auto index = static_cast<uint16_t>(indices[i] + base);
+        ib.put(&index, 2);
+    }
 }
 
 void QZSlot::updateWorldMatrix() {

@@ -5,15 +5,18 @@
 // 2D space has it), the 16-bit indices, the colour and the matrices that the armature display and the armature
 // cache copy into the middleware's buffers. A slot is its own raw and mesh display. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "editor-support/dragonbones/armature/Armature.h"
 #include "editor-support/dragonbones/armature/Slot.h"
 #include "editor-support/middleware/MiddlewareTypes.h"
 #include "math/Mat4.h"
 
 namespace qz::middleware {
+class IOBuffer;
 class Texture2D;
-}
+} // namespace qz::middleware
 
 namespace dragonBones {
 
@@ -36,6 +39,13 @@ public:
     void updateWorldMatrix();
     // The texture of the slot's texture data's sprite frame, or null.
     qz::middleware::Texture2D *getTexture() const;
+
+    // The world vertices: the local ones (their z set to 0) moved by `transform`, every one of colour `vertexColor`.
+    void transformVertices(const qz::Mat4 &transform, qz::middleware::ColorB vertexColor);
+    // Appends the world vertices to `vb`, whose room the caller reserved; where they do not fit they are dropped.
+    void appendVertices(qz::middleware::IOBuffer &vb) const;
+    // Reserves room in `ib` and appends the indices, each moved on by `base`; any that do not fit are dropped.
+    void appendIndices(qz::middleware::IOBuffer &ib, std::size_t base) const;
 
     qz::Mat4 worldMatrix;
     bool worldMatrixDirty{true};
@@ -73,5 +83,23 @@ private:
     int _vertexCapacity{0};
     int _indexCapacity{0};
 };
+
+// Walks an armature's slots in draw order, as the display and the cache draw them: a slot of another kind ends the
+// walk, a hidden one is passed over and a visible one has its world matrix brought up to date; a child armature goes
+// to `child` with the opacity it is drawn at (its slot's alpha times `parentOpacity`), a slot with a texture to `draw`.
+template <typename Child, typename Draw>
+void forEachDrawnSlot(Armature *armature, float parentOpacity, const Child &child, const Draw &draw) {
+    for (Slot *runtimeSlot : armature->getSlots()) {
+        QZSlot *slot = QZSlot::cast(runtimeSlot);
+        if (slot == nullptr) return;
+        if (!slot->getVisible()) continue;
+        slot->updateWorldMatrix();
+        if (Armature *childArmature = slot->getChildArmature()) {
+            child(childArmature, static_cast<float>(slot->color.a) * parentOpacity / 255.0F);
+            continue;
+        }
+        if (qz::middleware::Texture2D *texture = slot->getTexture()) draw(slot, texture);
+    }
+}
 
 } // namespace dragonBones

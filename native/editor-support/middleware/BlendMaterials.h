@@ -51,5 +51,13 @@ private:
     std::unordered_map<uint32_t, IntrusivePtr<MaterialInstance>> _instances;
 };
 
+// Sets one of a player's switches that its instances' defines follow (batching, two-colour tint): a change marks
+// the player's set dirty.
+inline void setDefineSwitch(bool &setting, bool enabled, BlendMaterials &materials) {
+    if (enabled == setting) return;
+    setting = enabled;
+    materials.markDirty();
+}
+
 } // namespace middleware
 } // namespace qz

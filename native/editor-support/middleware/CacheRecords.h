@@ -4,7 +4,9 @@
 // per frame the bones' world matrices, the finished vertices and indices, runs of vertices of one colour and runs
 // of triangles of one texture and blend mode. A format whose vertices carry one colour leaves the dark one unset.
 
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +83,78 @@ private:
     bool _isComplete{false};
     float _totalTime{0};
     std::vector<std::unique_ptr<FrameRecord>> _frames;
+};
+
+// Where a player of baked frames stands in its animation: the frame shown, the clock of the round, the rounds played
+// and the rounds to play (0 or less: for ever).
+struct CachePlayhead {
+    int curFrameIndex{-1};
+    float accTime{0};
+    int playCount{0};
+    int playTimes{0};
+    bool animationComplete{true};
+
+    // From the first frame, for `times` rounds.
+    void start(int times) {
+        playTimes = times;
+        curFrameIndex = 0;
+        accTime = 0;
+        playCount = 0;
+        animationComplete = false;
+    }
+    // No time has passed in the first round yet: when a player tells that the animation starts.
+    bool atStart() const { return static_cast<double>(accTime) <= 0.00001 && playCount == 0; }
+    // Moves the clock on by `dt` and answers the frame it reached, baked first by `bake(frame)` while the data is not
+    // complete. At or past the last frame of complete data a round ends (`*roundEnded`): after the last round the
+    // last frame stays and the animation is complete, else the next round starts from the first frame. The player
+    // tells its listeners of an ended round, then shows the frame.
+    template <typename Bake>
+    int advance(float dt, const AnimationData &data, const Bake &bake, bool *roundEnded) {
+        accTime += dt;
+        int frameIndex = static_cast<int>(std::floor(accTime / kCacheFrameTime));
+        if (!data.isComplete()) bake(frameIndex);
+        const int last = static_cast<int>(data.getFrameCount()) - 1;
+        *roundEnded = data.isComplete() && frameIndex >= last;
+        if (!*roundEnded) return frameIndex;
+        ++playCount;
+        accTime = 0;
+        if (playTimes > 0 && playCount >= playTimes) {
+            playCount = 0;
+            animationComplete = true;
+            return last;
+        }
+        return 0;
+    }
+};
+
+// A cache's baked animations by name.
+class AnimationDataSet {
+public:
+    AnimationData *find(const std::string &name) const {
+        auto found = _byName.find(name);
+        return found == _byName.end() ? nullptr : found->second.get();
+    }
+    // The named animation's data where frames up to `toFrameIndex` (-1: the end) are still to bake, else null.
+    AnimationData *toBake(const std::string &name, int toFrameIndex) const {
+        AnimationData *data = find(name);
+        return data != nullptr && data->needUpdate(toFrameIndex) ? data : nullptr;
+    }
+    // The named animation's data, made empty on first request.
+    AnimationData *add(const std::string &name) {
+        std::unique_ptr<AnimationData> &data = _byName[name];
+        if (!data) data = std::make_unique<AnimationData>(name);
+        return data.get();
+    }
+    void reset(const std::string &name) {
+        if (AnimationData *data = find(name)) data->reset();
+    }
+    void resetAll() {
+        for (auto &[name, data] : _byName) data->reset();
+    }
+    void clear() { _byName.clear(); }
+
+private:
+    std::map<std::string, std::unique_ptr<AnimationData>> _byName;
 };
 
 } // namespace qz::middleware

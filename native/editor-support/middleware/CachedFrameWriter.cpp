@@ -25,6 +25,10 @@ bool CachedFrameWriter::needsRecolor(const float nodeColor[4], bool premultiplie
            std::fabs(nodeColor[2] - 1) > 0.0001F || std::fabs(nodeColor[3] - 1) > 0.0001F || premultipliedAlpha;
 }
 
+void CachedFrameWriter::writeBones(IOBuffer &attachInfo) const {
+    for (const auto &bone : _frame.bones) attachInfo.writeBytes(bone->globalTransformMatrix.m, 64);
+}
+
 void CachedFrameWriter::writeSegments(MeshBuffer &meshBuffer, const DrawFor &drawFor) {
     for (std::size_t s = 0; s < _frame.segments.size(); ++s) {
         const SegmentRecord &segment = *_frame.segments[s];

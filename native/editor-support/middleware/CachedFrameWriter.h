@@ -41,6 +41,9 @@ public:
     // Writes every segment into the mesh buffer as one draw: its texture, its vertices and indices and their range.
     void writeSegments(MeshBuffer &meshBuffer, const DrawFor &drawFor);
 
+    // Appends the bones' world matrices, 16 floats each, to the attach buffer.
+    void writeBones(IOBuffer &attachInfo) const;
+
     // Appends the segment's vertices to vb; answers the index its first vertex has there.
     uint32_t writeVertices(const SegmentRecord &segment, IOBuffer &vb);
     // Reserves room for the segment's indices in ib, answers the index offset where they start, and appends them,

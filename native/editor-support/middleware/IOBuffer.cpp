@@ -40,13 +40,16 @@ bool IOBuffer::ensureSpace(std::size_t size, bool needCopy) {
     return full;
 }
 
-void IOBuffer::writeWord(const void *word) {
-    if (_buffer == nullptr || _bufferSize < _curPos + 4) {
+void IOBuffer::writeWord(const void *word) { put(word, 4); }
+
+void IOBuffer::put(const void *data, std::size_t size) {
+    if (size == 0) return;
+    if (_buffer == nullptr || _bufferSize < _curPos + size) {
         _outRange = true;
         return;
     }
-    std::memcpy(_buffer + _curPos, word, 4);
-    _curPos += 4;
+    std::memcpy(_buffer + _curPos, data, size);
+    _curPos += size;
 }
 
 void IOBuffer::writeBytes(const void *data, std::size_t size) {

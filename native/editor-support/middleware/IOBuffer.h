@@ -35,6 +35,9 @@ public:
     void writeUint32(uint32_t value) { writeWord(&value); }
     // Reserves (with copy) and appends `size` bytes.
     void writeBytes(const void *data, std::size_t size);
+    // Appends `size` bytes where the block as it is has room for them; otherwise drops them and marks the buffer out
+    // of range. Nothing to append changes nothing.
+    void put(const void *data, std::size_t size);
     // Moves the write position on by `size` bytes already written in place; past the capacity the position stays
     // and the buffer is marked out of range.
     void advance(std::size_t size);

@@ -29,4 +29,9 @@ private:
     se::Object *_typeArray{nullptr};
 };
 
+// The typed array of `array`, or null without one.
+inline se::Object *typedArrayOf(const IOTypedArray *array) {
+    return array != nullptr ? array->getTypedArray() : nullptr;
+}
+
 } // namespace qz::middleware

@@ -97,14 +97,20 @@ IOTypedArray *MiddlewareManager::findArray(int format, int64_t index, bool verti
     return vertices ? buffer->getVBArray(position) : buffer->getIBArray(position);
 }
 
+IOTypedArray *MiddlewareManager::markAttachStart(IOTypedArray *offset) const {
+    IOTypedArray *attachInfo = _attachInfo ? _attachInfo->getBuffer() : nullptr;
+    if (attachInfo != nullptr && offset != nullptr) {
+        offset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
+    }
+    return attachInfo;
+}
+
 se::Object *MiddlewareManager::getVBTypedArray(int format, int index) const {
-    IOTypedArray *array = findArray(format, index, true);
-    return array ? array->getTypedArray() : nullptr;
+    return typedArrayOf(findArray(format, index, true));
 }
 
 se::Object *MiddlewareManager::getIBTypedArray(int format, int index) const {
-    IOTypedArray *array = findArray(format, index, false);
-    return array ? array->getTypedArray() : nullptr;
+    return typedArrayOf(findArray(format, index, false));
 }
 
 std::size_t MiddlewareManager::getVBTypedArrayLength(int format, int64_t index) const {

@@ -71,6 +71,10 @@ public:
 
     SharedBufferManager *getRenderInfoMgr() const { return _renderInfo.get(); }
     SharedBufferManager *getAttachInfoMgr() const { return _attachInfo.get(); }
+    // The buffer the players write their bone matrices to for the scripts' attached nodes, where a player's frame
+    // of them starts now: the word it starts at is written to the player's `offset` array (where it has one). Null
+    // without an attach buffer, and nothing is written.
+    IOTypedArray *markAttachStart(IOTypedArray *offset) const;
 
     // The players now in the frame cycle, in order.
     const std::vector<IMiddleware *> &getUpdateList() const { return _updateList; }

@@ -40,6 +40,14 @@ constexpr int kVertexFormatSingleColor = 6;
 constexpr int kVertexFormatTwoColor = 7;
 constexpr uint32_t kMaxSegmentVertices = 65535;
 
+// A player's node colour, given per channel from 0 to 255 and kept from 0 to 1.
+inline void setNodeColor(float (&nodeColor)[4], float r, float g, float b, float a) {
+    nodeColor[0] = r / 255.0F;
+    nodeColor[1] = g / 255.0F;
+    nodeColor[2] = b / 255.0F;
+    nodeColor[3] = a / 255.0F;
+}
+
 } // namespace qz::middleware
 
 namespace qz::middleware {

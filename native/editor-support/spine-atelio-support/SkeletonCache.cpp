@@ -6,6 +6,7 @@
 #include "base/Scheduler.h"
 #include "editor-support/spine-atelio-support/AttachmentVertices.h"
 #include "editor-support/spine-atelio-support/SkeletonDataMgr.h"
+#include "editor-support/spine-atelio-support/SpineGlue.h"
 #include "editor-support/spine/Animation.h"
 #include "editor-support/spine/AnimationState.h"
 #include "editor-support/spine/Attachments.h"
@@ -38,23 +39,18 @@ SkeletonCache::SkeletonCache() = default;
 SkeletonCache::~SkeletonCache() { _animationCaches.clear(); }
 
 SkeletonCache::AnimationData *SkeletonCache::buildAnimationData(const std::string &animationName) {
-    auto found = _animationCaches.find(animationName);
-    if (found != _animationCaches.end()) return found->second.get();
+    if (AnimationData *data = _animationCaches.find(animationName)) return data;
     if (findAnimation(animationName) == nullptr) return nullptr;
-    auto made = std::make_unique<AnimationData>(animationName);
-    AnimationData *data = made.get();
-    _animationCaches.emplace(animationName, std::move(made));
-    return data;
+    return _animationCaches.add(animationName);
 }
 
 SkeletonCache::AnimationData *SkeletonCache::getAnimationData(const std::string &animationName) const {
-    auto found = _animationCaches.find(animationName);
-    return found == _animationCaches.end() ? nullptr : found->second.get();
+    return _animationCaches.find(animationName);
 }
 
 void SkeletonCache::updateToFrame(const std::string &animationName, int toFrameIndex) {
-    AnimationData *data = getAnimationData(animationName);
-    if (data == nullptr || !data->needUpdate(toFrameIndex)) return;
+    AnimationData *data = _animationCaches.toBake(animationName, toFrameIndex);
+    if (data == nullptr) return;
     if (_curAnimationName != animationName) {
         updateToFrame(_curAnimationName, -1);
         _curAnimationName = animationName;
@@ -67,18 +63,9 @@ void SkeletonCache::updateToFrame(const std::string &animationName, int toFrameI
     } while (data->needUpdate(toFrameIndex));
 }
 
-void SkeletonCache::resetAllAnimationData() {
-    for (auto &[name, data] : _animationCaches) data->reset();
-}
+void SkeletonCache::resetAllAnimationData() { _animationCaches.resetAll(); }
 
-void SkeletonCache::resetAnimationData(const std::string &animationName) {
-    for (auto &[name, data] : _animationCaches) {
-        if (data->getName() == animationName) {
-            data->reset();
-            return;
-        }
-    }
-}
+void SkeletonCache::resetAnimationData(const std::string &animationName) { _animationCaches.reset(animationName); }
 
 void SkeletonCache::update(float dt) {
     if (_skeleton == nullptr || _state == nullptr) return;
@@ -123,13 +110,7 @@ void SkeletonCache::renderAnimationFrame(AnimationData *animationData) {
     for (std::size_t i = 0; i < bones.size(); ++i) {
         spine::Bone *bone = bones[i];
         auto record = std::make_unique<BoneRecord>();
-        Mat4 &m = record->globalTransformMatrix;
-        m.m[0] = bone->getA();
-        m.m[1] = bone->getC();
-        m.m[4] = bone->getB();
-        m.m[5] = bone->getD();
-        m.m[12] = bone->getWorldX();
-        m.m[13] = bone->getWorldY();
+        record->globalTransformMatrix = spineBoneMatrix(*bone);
         frame.bones.push_back(std::move(record));
     }
     if (_dataInfo == nullptr) return;
@@ -316,7 +297,6 @@ void SkeletonCache::commitBaked(BakePass &pass, std::size_t vertexCount, std::si
     segment->vertexFloatCount += static_cast<int32_t>(vertexBytes / 4);
     segment->indexCount += static_cast<int32_t>(indexCount);
 }
-
 
 SkeletonCacheMgr *SkeletonCacheMgr::getInstance() {
     if (s_instance == nullptr) s_instance = new SkeletonCacheMgr();

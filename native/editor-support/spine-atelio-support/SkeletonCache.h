@@ -55,7 +55,7 @@ private:
     void commitBaked(BakePass &pass, std::size_t vertexCount, std::size_t indexCount);
 
     std::string _curAnimationName;
-    std::map<std::string, std::unique_ptr<AnimationData>> _animationCaches;
+    middleware::AnimationDataSet _animationCaches;
 };
 
 // One cache per skeleton-data uuid, shared by the players that ask for a shared cache.

@@ -48,21 +48,14 @@ SkeletonCacheAnimation::~SkeletonCacheAnimation() {
     _skeletonCache = nullptr;
     _animationQueue.clear();
     _headAnimation.reset();
-    if (_entity) _entity->clearDynamicRenderDrawInfos();
-    _entity = nullptr;
-    for (RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
-    _drawInfos.clear();
+    _drawInfos.release(_entity);
     MiddlewareManager::getInstance()->removeFromUpdateList(this);
 }
 
 void SkeletonCacheAnimation::setAnimation(const std::string &name, bool loop) {
-    _playTimes = loop ? 0 : 1;
     _animationName = name;
     _animationData = _skeletonCache ? _skeletonCache->buildAnimationData(name) : nullptr;
-    _curFrameIndex = 0;
-    _accTime = 0;
-    _playCount = 0;
-    _animationComplete = false;
+    _play.start(loop ? 0 : 1);
 }
 
 void SkeletonCacheAnimation::addAnimation(const std::string &name, bool loop, float delay) {
@@ -76,7 +69,7 @@ void SkeletonCacheAnimation::addAnimation(const std::string &name, bool loop, fl
 void SkeletonCacheAnimation::update(float dt) {
     if (_paused) return;
     dt *= SkeletonAnimation::getGlobalTimeScale() * _timeScale;
-    if (_animationComplete) {
+    if (_play.animationComplete) {
         if (_animationQueue.empty() && !_headAnimation) {
             if (_animationData && !_animationData->isComplete() && _skeletonCache) {
                 _skeletonCache->updateToFrame(_animationName, -1);
@@ -87,8 +80,8 @@ void SkeletonCacheAnimation::update(float dt) {
             _headAnimation = std::move(_animationQueue.front());
             _animationQueue.pop_front();
         }
-        _accTime += dt;
-        if (_accTime > _headAnimation->delay) {
+        _play.accTime += dt;
+        if (_play.accTime > _headAnimation->delay) {
             std::unique_ptr<AniQueueData> head = std::move(_headAnimation);
             setAnimation(head->animationName, head->loop);
             return;
@@ -96,51 +89,28 @@ void SkeletonCacheAnimation::update(float dt) {
     }
     if (_animationData == nullptr || !_skeletonCache) return;
 
-    if (static_cast<double>(_accTime) <= 0.00001 && _playCount == 0) {
-        if (_startListener) _startListener(_animationName);
-    }
-    _accTime += dt;
-    int frameIndex = static_cast<int>(std::floor(_accTime / middleware::kCacheFrameTime));
-    if (!_animationData->isComplete()) _skeletonCache->updateToFrame(_animationName, frameIndex);
-
-    const int last = static_cast<int>(_animationData->getFrameCount()) - 1;
-    if (_animationData->isComplete() && frameIndex >= last) {
-        ++_playCount;
-        _accTime = 0;
-        if (_playTimes > 0 && _playCount >= _playTimes) {
-            frameIndex = last;
-            _playCount = 0;
-            _animationComplete = true;
-        } else {
-            frameIndex = 0;
-        }
+    if (_play.atStart() && _startListener) _startListener(_animationName);
+    bool roundEnded = false;
+    const int frameIndex = _play.advance(
+        dt, *_animationData, [this](int frame) { _skeletonCache->updateToFrame(_animationName, frame); }, &roundEnded);
+    if (roundEnded) {
         if (_endListener) _endListener(_animationName);
         if (_completeListener) _completeListener(_animationName);
     }
-    _curFrameIndex = frameIndex;
-}
-
-RenderDrawInfo *SkeletonCacheAnimation::requestDrawInfo(std::size_t index) {
-    while (_drawInfos.size() <= index) {
-        auto *drawInfo = new RenderDrawInfo();
-        drawInfo->setDrawInfoType(RenderDrawInfoType::MIDDLEWARE);
-        _drawInfos.push_back(drawInfo);
-    }
-    return _drawInfos[index];
+    _play.curFrameIndex = frameIndex;
 }
 
 void SkeletonCacheAnimation::render(float /*dt*/) {
-    if (_animationData == nullptr || _curFrameIndex < 0) return;
-    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_curFrameIndex));
+    if (_animationData == nullptr || _play.curFrameIndex < 0) return;
+    FrameRecord *frame = _animationData->getFrameData(static_cast<std::size_t>(_play.curFrameIndex));
     if (frame == nullptr || !_entity || _entity->getNode() == nullptr) return;
     _entity->clearDynamicRenderDrawInfos();
     if (frame->segments.empty() || frame->colors.empty()) return;
 
     _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    IOTypedArray *attachInfo = manager->markAttachStart(_sharedBufferOffset);
     if (attachInfo == nullptr) return;
-    _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
     middleware::MeshBuffer *meshBuffer = manager->getMeshBuffer(_useTint ? middleware::kVertexFormatTwoColor
                                                                          : middleware::kVertexFormatSingleColor);
@@ -164,8 +134,7 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
     }
 
     writer.writeSegments(*meshBuffer, [this](std::size_t index, const SegmentRecord &segment) {
-        RenderDrawInfo *drawInfo = requestDrawInfo(index);
-        _entity->addDynamicRenderDrawInfo(drawInfo);
+        RenderDrawInfo *drawInfo = _drawInfos.addTo(*_entity, index);
         gfx::BlendFactor source{};
         gfx::BlendFactor destination{};
         spineBlendFactors(segment.blendMode, _premultipliedAlpha, &source, &destination);
@@ -173,9 +142,7 @@ void SkeletonCacheAnimation::render(float /*dt*/) {
         return drawInfo;
     });
 
-    if (_useAttach) {
-        for (const auto &bone : frame->bones) attachInfo->writeBytes(bone->globalTransformMatrix.m, 64);
-    }
+    if (_useAttach) writer.writeBones(*attachInfo);
 }
 
 void SkeletonCacheAnimation::updateAnimationCache(const std::string &animationName) {
@@ -239,17 +206,10 @@ void SkeletonCacheAnimation::setSkin(const char *skinName) {
 }
 
 void SkeletonCacheAnimation::setColor(float r, float g, float b, float a) {
-    _nodeColor[0] = r / 255.0F;
-    _nodeColor[1] = g / 255.0F;
-    _nodeColor[2] = b / 255.0F;
-    _nodeColor[3] = a / 255.0F;
+    middleware::setNodeColor(_nodeColor, r, g, b, a);
 }
 
-void SkeletonCacheAnimation::setBatchEnabled(bool enabled) {
-    if (enabled == _batch) return;
-    _batch = enabled;
-    _materials.markDirty();
-}
+void SkeletonCacheAnimation::setBatchEnabled(bool enabled) { middleware::setDefineSwitch(_batch, enabled, _materials); }
 
 void SkeletonCacheAnimation::setRenderEntity(RenderEntity *entity) { _entity = entity; }
 
@@ -262,7 +222,7 @@ void SkeletonCacheAnimation::stopSchedule() {
 }
 
 se::Object *SkeletonCacheAnimation::getSharedBufferOffset() const {
-    return _sharedBufferOffset ? _sharedBufferOffset->getTypedArray() : nullptr;
+    return middleware::typedArrayOf(_sharedBufferOffset);
 }
 
 } // namespace qz

@@ -14,6 +14,7 @@
 #include "base/RefCounted.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/BlendMaterials.h"
+#include "editor-support/middleware/DrawInfoPool.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
 
 namespace qz {
@@ -74,9 +75,9 @@ public:
     se::Object *getSharedBufferOffset() const;
 
     SkeletonCache *getSkeletonCache() const { return _skeletonCache.get(); }
-    int getCurrentFrameIndex() const { return _curFrameIndex; }
-    bool isAnimationComplete() const { return _animationComplete; }
-    const std::vector<RenderDrawInfo *> &getDrawInfos() const { return _drawInfos; }
+    int getCurrentFrameIndex() const { return _play.curFrameIndex; }
+    bool isAnimationComplete() const { return _play.animationComplete; }
+    const std::vector<RenderDrawInfo *> &getDrawInfos() const { return _drawInfos.all(); }
 
 private:
     struct AniQueueData {
@@ -85,7 +86,6 @@ private:
         float delay{0};
     };
 
-    RenderDrawInfo *requestDrawInfo(std::size_t index);
 
     float _timeScale{1};
     bool _paused{false};
@@ -97,11 +97,7 @@ private:
     CacheFrameEvent _completeListener;
     IntrusivePtr<SkeletonCache> _skeletonCache;
     SkeletonCache::AnimationData *_animationData{nullptr};
-    int _curFrameIndex{-1};
-    float _accTime{0};
-    int _playCount{0};
-    int _playTimes{0};
-    bool _animationComplete{true};
+    middleware::CachePlayhead _play;
     std::string _animationName;
     bool _useTint{true};
     bool _batch{false};
@@ -110,7 +106,7 @@ private:
     middleware::IOTypedArray *_sharedBufferOffset{nullptr};
     IntrusivePtr<RenderEntity> _entity;
     middleware::BlendMaterials _materials;
-    std::vector<RenderDrawInfo *> _drawInfos;
+    middleware::DrawInfoPool _drawInfos;
 };
 
 } // namespace qz

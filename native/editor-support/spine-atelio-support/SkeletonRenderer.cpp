@@ -77,10 +77,7 @@ SkeletonRenderer::~SkeletonRenderer() {
     delete _debugBuffer;
     delete _sharedBufferOffset;
     // The entity may still list this renderer's draw infos: they go with it.
-    if (_entity) _entity->clearDynamicRenderDrawInfos();
-    _entity = nullptr;
-    for (RenderDrawInfo *drawInfo : _drawInfos) delete drawInfo;
-    _drawInfos.clear();
+    _drawInfos.release(_entity);
     for (auto &[slot, entry] : _slotTextures) {
         if (entry.madeCopy) {
             delete entry.attachment;
@@ -106,34 +103,26 @@ void SkeletonRenderer::initialize() {
     _skeleton->updateWorldTransform();
 }
 
-namespace {
 template <typename Reader>
-spine::SkeletonData *readData(Reader &reader, const std::string &file, float scale) {
-    reader.setScale(scale);
-    return reader.readSkeletonDataFile(spine::String(file.c_str()));
-}
-} // namespace
-
-void SkeletonRenderer::initWithJsonFile(const std::string &skeletonDataFile, const std::string &atlasFile,
-                                        float scale) {
+void SkeletonRenderer::initWithFiles(const std::string &skeletonDataFile, const std::string &atlasFile, float scale) {
     _atlas = new spine::Atlas(spine::String(atlasFile.c_str()), Nerova2dTextureLoader::fileLoader(), true);
     _attachmentLoader = new Nerova2dAtlasAttachmentLoader(_atlas);
-    spine::SkeletonJson json(_attachmentLoader);
-    spine::SkeletonData *data = readData(json, skeletonDataFile, scale);
+    Reader reader(_attachmentLoader);
+    reader.setScale(scale);
+    spine::SkeletonData *data = reader.readSkeletonDataFile(spine::String(skeletonDataFile.c_str()));
     _skeleton = data ? new spine::Skeleton(data) : nullptr;
     _ownsSkeleton = _ownsSkeletonData = _ownsAtlas = true;
     initialize();
+}
+
+void SkeletonRenderer::initWithJsonFile(const std::string &skeletonDataFile, const std::string &atlasFile,
+                                        float scale) {
+    initWithFiles<spine::SkeletonJson>(skeletonDataFile, atlasFile, scale);
 }
 
 void SkeletonRenderer::initWithBinaryFile(const std::string &skeletonDataFile, const std::string &atlasFile,
                                           float scale) {
-    _atlas = new spine::Atlas(spine::String(atlasFile.c_str()), Nerova2dTextureLoader::fileLoader(), true);
-    _attachmentLoader = new Nerova2dAtlasAttachmentLoader(_atlas);
-    spine::SkeletonBinary binary(_attachmentLoader);
-    spine::SkeletonData *data = readData(binary, skeletonDataFile, scale);
-    _skeleton = data ? new spine::Skeleton(data) : nullptr;
-    _ownsSkeleton = _ownsSkeletonData = _ownsAtlas = true;
-    initialize();
+    initWithFiles<spine::SkeletonBinary>(skeletonDataFile, atlasFile, scale);
 }
 
 void SkeletonRenderer::initWithSkeleton(spine::Skeleton *skeleton, bool ownsSkeleton, bool ownsSkeletonData,
@@ -166,15 +155,6 @@ void SkeletonRenderer::stopSchedule() {
 }
 
 void SkeletonRenderer::update(float /*dt*/) {}
-
-RenderDrawInfo *SkeletonRenderer::requestDrawInfo(std::size_t index) {
-    while (_drawInfos.size() <= index) {
-        auto *drawInfo = new RenderDrawInfo();
-        drawInfo->setDrawInfoType(RenderDrawInfoType::MIDDLEWARE);
-        _drawInfos.push_back(drawInfo);
-    }
-    return _drawInfos[index];
-}
 
 AttachmentVertices *SkeletonRenderer::findAttachmentVertices(spine::Attachment *attachment) const {
     if (_dataInfo) {
@@ -221,9 +201,8 @@ void SkeletonRenderer::render(float /*dt*/) {
     _entity->clearDynamicRenderDrawInfos();
     if (_sharedBufferOffset) _sharedBufferOffset->clear();
     MiddlewareManager *manager = MiddlewareManager::getInstance();
-    IOTypedArray *attachInfo = manager->getAttachInfoMgr() ? manager->getAttachInfoMgr()->getBuffer() : nullptr;
+    IOTypedArray *attachInfo = manager->markAttachStart(_sharedBufferOffset);
     if (attachInfo == nullptr) return;
-    if (_sharedBufferOffset) _sharedBufferOffset->writeUint32(static_cast<uint32_t>(attachInfo->getCurPos() / 4));
 
     const spine::Color &skeletonColor = _skeleton->getColor();
     if (skeletonColor.a == 0) return;
@@ -460,8 +439,7 @@ void SkeletonRenderer::cutDraw(RenderPass &pass, AttachmentVertices &vertices, s
     pass.firstDraw = false;
     pass.isFull = false;
     if (pass.curDrawInfo) pass.curDrawInfo->setIbCount(pass.curIndexCount);
-    pass.curDrawInfo = requestDrawInfo(pass.drawIndex);
-    _entity->addDynamicRenderDrawInfo(pass.curDrawInfo);
+    pass.curDrawInfo = _drawInfos.addTo(*_entity, pass.drawIndex);
     gfx::BlendFactor source{};
     gfx::BlendFactor destination{};
     spineBlendFactors(blendMode, _premultipliedAlpha, &source, &destination);
@@ -509,13 +487,7 @@ void SkeletonRenderer::writeBones(IOTypedArray *attachInfo) {
     }
     for (std::size_t b = 0; b < bones.size(); ++b) {
         spine::Bone *bone = bones[b];
-        Mat4 matrix;
-        matrix.m[0] = bone->getA();
-        matrix.m[1] = bone->getC();
-        matrix.m[4] = bone->getB();
-        matrix.m[5] = bone->getD();
-        matrix.m[12] = bone->getWorldX();
-        matrix.m[13] = bone->getWorldY();
+        const Mat4 matrix = spineBoneMatrix(*bone);
         attachInfo->writeBytes(matrix.m, sizeof(matrix.m));
         if (_debugBones && _debugBuffer) {
             const float length = bone->getData().getLength();
@@ -537,7 +509,6 @@ void SkeletonRenderer::closeDebugBuffer() {
     }
     _debugBuffer->writeFloat(0);
 }
-
 
 Rect SkeletonRenderer::getBoundingBox() {
     if (_skeleton == nullptr) return Rect();
@@ -638,28 +609,17 @@ void SkeletonRenderer::setVertexEffectDelegate(VertexEffectDelegate *effectDeleg
 }
 
 void SkeletonRenderer::setColor(float r, float g, float b, float a) {
-    _nodeColor[0] = r / 255.0F;
-    _nodeColor[1] = g / 255.0F;
-    _nodeColor[2] = b / 255.0F;
-    _nodeColor[3] = a / 255.0F;
+    middleware::setNodeColor(_nodeColor, r, g, b, a);
 }
 
-void SkeletonRenderer::setBatchEnabled(bool enabled) {
-    if (enabled == _batch) return;
-    _batch = enabled;
-    _materials.markDirty();
-}
+void SkeletonRenderer::setBatchEnabled(bool enabled) { middleware::setDefineSwitch(_batch, enabled, _materials); }
 
-void SkeletonRenderer::setUseTint(bool enabled) {
-    if (enabled == _useTint) return;
-    _useTint = enabled;
-    _materials.markDirty();
-}
+void SkeletonRenderer::setUseTint(bool enabled) { middleware::setDefineSwitch(_useTint, enabled, _materials); }
 
-se::Object *SkeletonRenderer::getDebugData() const { return _debugBuffer ? _debugBuffer->getTypedArray() : nullptr; }
+se::Object *SkeletonRenderer::getDebugData() const { return middleware::typedArrayOf(_debugBuffer); }
 
 se::Object *SkeletonRenderer::getSharedBufferOffset() const {
-    return _sharedBufferOffset ? _sharedBufferOffset->getTypedArray() : nullptr;
+    return middleware::typedArrayOf(_sharedBufferOffset);
 }
 
 void SkeletonRenderer::setSlotTexture(const std::string &slotName, TextureBase *texture, bool createAttachment) {

@@ -15,6 +15,7 @@
 #include "base/RefCounted.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/BlendMaterials.h"
+#include "editor-support/middleware/DrawInfoPool.h"
 #include "editor-support/middleware/MiddlewareTypes.h"
 #include "editor-support/spine/SpineForward.h"
 #include "math/Geometry.h"
@@ -106,7 +107,7 @@ public:
     void setSlotTexture(const std::string &slotName, TextureBase *texture, bool createAttachment);
 
     const std::string &getUUID() const { return _uuid; }
-    const std::vector<RenderDrawInfo *> &getDrawInfos() const { return _drawInfos; }
+    const std::vector<RenderDrawInfo *> &getDrawInfos() const { return _drawInfos.all(); }
     std::size_t getMaterialCount() const { return _materials.size(); }
 
 protected:
@@ -116,10 +117,12 @@ protected:
         AttachmentVertices *vertices{nullptr};
     };
 
-    RenderDrawInfo *requestDrawInfo(std::size_t index);
     // The attachment's render vertices: this renderer's data first, then every registered data.
     AttachmentVertices *findAttachmentVertices(spine::Attachment *attachment) const;
     void bindData(SkeletonDataInfo *info);
+    // The file-based initialisation: an atlas and its loader of this renderer's own, the skeleton read by a Reader.
+    template <typename Reader>
+    void initWithFiles(const std::string &skeletonDataFile, const std::string &atlasFile, float scale);
 
     // The steps of render: each slot's vertices written, coloured, cut into draws and committed.
     struct RenderPass;
@@ -162,7 +165,7 @@ protected:
     middleware::IOTypedArray *_debugBuffer{nullptr};
     // Held counted: the entity lists this renderer's draw infos, which the destructor takes out of it.
     IntrusivePtr<RenderEntity> _entity;
-    std::vector<RenderDrawInfo *> _drawInfos;
+    middleware::DrawInfoPool _drawInfos;
     middleware::BlendMaterials _materials;
     std::unordered_map<spine::Slot *, SlotTexture> _slotTextures;
 };

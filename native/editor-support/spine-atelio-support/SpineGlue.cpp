@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor-support/spine/Skeleton.h"
 #include "platform/FileUtils.h"
 
 namespace qz {
@@ -64,6 +65,17 @@ char *Nerova2dExtension::_readFile(const spine::String &path, int *length) {
     std::memcpy(bytes, data.getBytes(), data.getSize());
     *length = static_cast<int>(data.getSize());
     return bytes;
+}
+
+Mat4 spineBoneMatrix(const spine::Bone &bone) {
+    Mat4 matrix;
+    matrix.m[0] = bone.getA();
+    matrix.m[1] = bone.getC();
+    matrix.m[4] = bone.getB();
+    matrix.m[5] = bone.getD();
+    matrix.m[12] = bone.getWorldX();
+    matrix.m[13] = bone.getWorldY();
+    return matrix;
 }
 
 void spineBlendFactors(int blendMode, bool premultipliedAlpha, gfx::BlendFactor *source, gfx::BlendFactor *destination) {

@@ -7,11 +7,17 @@
 #include <cstddef>
 
 #include "editor-support/middleware/Texture2D.h"
+#include "math/Mat4.h"
 #include "renderer/gfx-device/Enums.h"
 #include "editor-support/spine/Atlas.h"
 #include "editor-support/spine/Attachments.h"
+#include "editor-support/spine/SpineForward.h"
 
 namespace qz {
+
+// A bone's world transform as the engine's matrix: a, c, b and d at 0, 1, 4 and 5, the world position at 12 and
+// 13, the rest the identity's.
+Mat4 spineBoneMatrix(const spine::Bone &bone);
 
 // The blend factors of a Spine blend mode (0 normal, 1 additive, 2 multiply, 3 screen; anything else normal).
 void spineBlendFactors(int blendMode, bool premultipliedAlpha, gfx::BlendFactor *source, gfx::BlendFactor *destination);

@@ -24,22 +24,22 @@ spine::JitterVertexEffect *VertexEffectDelegate::initJitter(float jitterX, float
     return effect;
 }
 
-spine::SwirlVertexEffect *VertexEffectDelegate::initSwirlWithPow(float radius, int32_t power) {
+template <typename Curve>
+spine::SwirlVertexEffect *VertexEffectDelegate::initSwirl(float radius, int32_t power) {
     clear();
-    _interpolation = new spine::PowInterpolation(power);
+    _interpolation = new Curve(power);
     auto *effect = new spine::SwirlVertexEffect(radius, *_interpolation);
     _vertexEffect = effect;
     _effectType = "swirl";
     return effect;
 }
 
+spine::SwirlVertexEffect *VertexEffectDelegate::initSwirlWithPow(float radius, int32_t power) {
+    return initSwirl<spine::PowInterpolation>(radius, power);
+}
+
 spine::SwirlVertexEffect *VertexEffectDelegate::initSwirlWithPowOut(float radius, int32_t power) {
-    clear();
-    _interpolation = new spine::PowOutInterpolation(power);
-    auto *effect = new spine::SwirlVertexEffect(radius, *_interpolation);
-    _vertexEffect = effect;
-    _effectType = "swirl";
-    return effect;
+    return initSwirl<spine::PowOutInterpolation>(radius, power);
 }
 
 spine::JitterVertexEffect *VertexEffectDelegate::getJitterVertexEffect() const {

@@ -25,6 +25,10 @@ public:
     void clear();
 
 private:
+    // A swirl over a new power curve of the given kind, replacing what the delegate held.
+    template <typename Curve>
+    spine::SwirlVertexEffect *initSwirl(float radius, int32_t power);
+
     spine::VertexEffect *_vertexEffect{nullptr};
     spine::Interpolation *_interpolation{nullptr};
     std::string _effectType{"none"};

@@ -11,24 +11,19 @@ namespace {
 
 bool isLive(const PassRecord &pass) { return pass.refCount > 0; }
 
+// One pool of each kind for the process, made on first use and never destroyed.
+template <typename Pool>
+Pool &leakedPool() {
+    static auto *pool = new Pool();
+    return *pool;
+}
+
 } // namespace
 
-TexturePool &texturePool() {
-    static auto *pool = new TexturePool();
-    return *pool;
-}
-BufferPool &bufferPool() {
-    static auto *pool = new BufferPool();
-    return *pool;
-}
-RenderPassPool &renderPassPool() {
-    static auto *pool = new RenderPassPool();
-    return *pool;
-}
-FramebufferPool &framebufferPool() {
-    static auto *pool = new FramebufferPool();
-    return *pool;
-}
+TexturePool &texturePool() { return leakedPool<TexturePool>(); }
+BufferPool &bufferPool() { return leakedPool<BufferPool>(); }
+RenderPassPool &renderPassPool() { return leakedPool<RenderPassPool>(); }
+FramebufferPool &framebufferPool() { return leakedPool<FramebufferPool>(); }
 
 // ---- builder -------------------------------------------------------------------------------------------------------
 

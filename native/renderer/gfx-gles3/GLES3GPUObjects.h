@@ -231,24 +231,23 @@ struct GLES3GPUUniformBuffer {
     std::shared_ptr<GLES3GPUBufferContents> sent;
 };
 
-struct GLES3GPUUniformSamplerTexture {
+// What a program's sampled texture and storage image have alike: their place in the shader's record and the units
+// (one per array element) they are read through.
+struct GLES3GPUUniformTextureBinding {
     uint32_t set{0};
     uint32_t binding{0};
     std::string name;
     Type type{Type::UNKNOWN};
     uint32_t count{0};
     std::vector<uint32_t> units;
+};
+
+struct GLES3GPUUniformSamplerTexture : GLES3GPUUniformTextureBinding {
     uint32_t glType{0};
     int32_t glLoc{-1};
 };
 
-struct GLES3GPUUniformStorageImage {
-    uint32_t set{0};
-    uint32_t binding{0};
-    std::string name;
-    Type type{Type::UNKNOWN};
-    uint32_t count{0};
-    std::vector<uint32_t> units;
+struct GLES3GPUUniformStorageImage : GLES3GPUUniformTextureBinding {
     uint32_t glMemoryAccess{0};
     int32_t glLoc{-1};
 };

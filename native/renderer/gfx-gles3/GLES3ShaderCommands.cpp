@@ -403,6 +403,16 @@ void reflectVectorBlocks(GLES3GPUShader *s, const std::vector<VectorBlock> &vect
     }
 }
 
+// The part of a sampled texture's or a storage image's entry that comes from the shader's record as it is.
+template <typename Binding>
+void copyBinding(GLES3GPUUniformTextureBinding &entry, const Binding &binding) {
+    entry.set = binding.set;
+    entry.binding = binding.binding;
+    entry.name = binding.name;
+    entry.type = binding.type;
+    entry.count = binding.count;
+}
+
 // The program's sampled textures (subpass inputs among them where there is no framebuffer fetch), with their
 // texture units, and its storage images with the units the shader set.
 void reflectTexturesAndImages(GLES3Device *device, GLES3GPUShader *s) {
@@ -422,11 +432,7 @@ void reflectTexturesAndImages(GLES3Device *device, GLES3GPUShader *s) {
     s->glSamplerTextures.clear();
     for (const auto &info : s->info.samplerTextures) {
         GLES3GPUUniformSamplerTexture entry;
-        entry.set = info.set;
-        entry.binding = info.binding;
-        entry.name = info.name;
-        entry.type = info.type;
-        entry.count = info.count;
+        copyBinding(entry, info);
         entry.glType = mapGLTypeOfType(info.type);
         entry.glLoc = -1;
         s->glSamplerTextures.push_back(std::move(entry));
@@ -438,11 +444,7 @@ void reflectTexturesAndImages(GLES3Device *device, GLES3GPUShader *s) {
         GLint location = glGetUniformLocation(s->glProgram, image.name.c_str());
         if (location < 0) continue;
         GLES3GPUUniformStorageImage entry;
-        entry.set = image.set;
-        entry.binding = image.binding;
-        entry.name = image.name;
-        entry.type = image.type;
-        entry.count = image.count;
+        copyBinding(entry, image);
         std::vector<GLint> units(image.count, 0);
         if (!units.empty()) glGetUniformiv(s->glProgram, location, units.data());
         entry.units.assign(units.begin(), units.end());

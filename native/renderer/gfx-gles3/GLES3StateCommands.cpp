@@ -32,34 +32,42 @@ struct StencilFaceState {
     uint32_t ref;
 };
 
-StencilFaceState front(const DepthStencilState &d) {
-    return {d.stencilTestFront, d.stencilFuncFront, d.stencilReadMaskFront, d.stencilWriteMaskFront,
-            d.stencilFailOpFront, d.stencilZFailOpFront, d.stencilPassOpFront, d.stencilRefFront};
-}
-StencilFaceState back(const DepthStencilState &d) {
-    return {d.stencilTestBack, d.stencilFuncBack, d.stencilReadMaskBack, d.stencilWriteMaskBack,
-            d.stencilFailOpBack, d.stencilZFailOpBack, d.stencilPassOpBack, d.stencilRefBack};
+// Where one face's stencil state lies in the record.
+struct StencilFaceFields {
+    uint32_t DepthStencilState::*test;
+    ComparisonFunc DepthStencilState::*func;
+    uint32_t DepthStencilState::*readMask;
+    uint32_t DepthStencilState::*writeMask;
+    StencilOp DepthStencilState::*fail;
+    StencilOp DepthStencilState::*zFail;
+    StencilOp DepthStencilState::*pass;
+    uint32_t DepthStencilState::*ref;
+};
+
+using DSS = DepthStencilState;
+constexpr StencilFaceFields kFrontFields{&DSS::stencilTestFront,      &DSS::stencilFuncFront,    &DSS::stencilReadMaskFront,
+                                         &DSS::stencilWriteMaskFront, &DSS::stencilFailOpFront,  &DSS::stencilZFailOpFront,
+                                         &DSS::stencilPassOpFront,    &DSS::stencilRefFront};
+constexpr StencilFaceFields kBackFields{&DSS::stencilTestBack,      &DSS::stencilFuncBack,   &DSS::stencilReadMaskBack,
+                                        &DSS::stencilWriteMaskBack, &DSS::stencilFailOpBack, &DSS::stencilZFailOpBack,
+                                        &DSS::stencilPassOpBack,    &DSS::stencilRefBack};
+
+const StencilFaceFields &fieldsOf(GLenum face) { return face == GL_FRONT ? kFrontFields : kBackFields; }
+
+StencilFaceState load(const DepthStencilState &d, GLenum face) {
+    const StencilFaceFields &f = fieldsOf(face);
+    return {d.*f.test, d.*f.func, d.*f.readMask, d.*f.writeMask, d.*f.fail, d.*f.zFail, d.*f.pass, d.*f.ref};
 }
 void store(DepthStencilState &d, GLenum face, const StencilFaceState &s) {
-    if (face == GL_FRONT) {
-        d.stencilTestFront = s.test;
-        d.stencilFuncFront = s.func;
-        d.stencilReadMaskFront = s.readMask;
-        d.stencilWriteMaskFront = s.writeMask;
-        d.stencilFailOpFront = s.fail;
-        d.stencilZFailOpFront = s.zFail;
-        d.stencilPassOpFront = s.pass;
-        d.stencilRefFront = s.ref;
-    } else {
-        d.stencilTestBack = s.test;
-        d.stencilFuncBack = s.func;
-        d.stencilReadMaskBack = s.readMask;
-        d.stencilWriteMaskBack = s.writeMask;
-        d.stencilFailOpBack = s.fail;
-        d.stencilZFailOpBack = s.zFail;
-        d.stencilPassOpBack = s.pass;
-        d.stencilRefBack = s.ref;
-    }
+    const StencilFaceFields &f = fieldsOf(face);
+    d.*f.test = s.test;
+    d.*f.func = s.func;
+    d.*f.readMask = s.readMask;
+    d.*f.writeMask = s.writeMask;
+    d.*f.fail = s.fail;
+    d.*f.zFail = s.zFail;
+    d.*f.pass = s.pass;
+    d.*f.ref = s.ref;
 }
 
 void bindStencilFace(GLenum face, StencilFaceState cached, const StencilFaceState &wanted, DepthStencilState &cache) {
@@ -157,8 +165,7 @@ void bindDepthStencilState(GLES3GPUStateCache *cache, const DepthStencilState &w
         setCapability(GL_STENCIL_TEST, stencil);
         cache->isStencilTestActive = stencil;
     }
-    bindStencilFace(GL_FRONT, front(dss), front(wanted), dss);
-    bindStencilFace(GL_BACK, back(dss), back(wanted), dss);
+    for (GLenum face : {GL_FRONT, GL_BACK}) bindStencilFace(face, load(dss, face), load(wanted, face), dss);
 }
 
 // GLES3 blends every colour attachment alike: the first target stands for all.
@@ -443,6 +450,24 @@ void bindVertexArray(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUSha
     }
 }
 
+// A face's dynamic write mask, where it differs from the cached one.
+void bindDynamicWriteMask(DepthStencilState &cached, GLenum face, const DynamicStencilStates &wanted) {
+    const StencilFaceFields &f = fieldsOf(face);
+    if (cached.*f.writeMask == wanted.writeMask) return;
+    glStencilMaskSeparate(face, wanted.writeMask);
+    cached.*f.writeMask = wanted.writeMask;
+}
+
+// A face's dynamic reference and compare mask, with the face's cached function, where either differs.
+void bindDynamicStencilFunc(DepthStencilState &cached, GLenum face, const DynamicStencilStates &wanted) {
+    const StencilFaceFields &f = fieldsOf(face);
+    if (cached.*f.ref == wanted.reference && cached.*f.readMask == wanted.compareMask) return;
+    glStencilFuncSeparate(face, mapGLComparisonFunc(cached.*f.func), static_cast<GLint>(wanted.reference),
+                          wanted.compareMask);
+    cached.*f.ref = wanted.reference;
+    cached.*f.readMask = wanted.compareMask;
+}
+
 void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *ps, const DynamicStates &d) {
     for (uint32_t bit : ps->dynamicStates) {
         switch (bit) {
@@ -466,30 +491,12 @@ void bindDynamicStates(GLES3GPUStateCache *cache, const GLES3GPUPipelineState *p
                 }
                 break;
             case 0x10:
-                if (cache->dss.stencilWriteMaskFront != d.stencilStatesFront.writeMask) {
-                    glStencilMaskSeparate(GL_FRONT, d.stencilStatesFront.writeMask);
-                    cache->dss.stencilWriteMaskFront = d.stencilStatesFront.writeMask;
-                }
-                if (cache->dss.stencilWriteMaskBack != d.stencilStatesBack.writeMask) {
-                    glStencilMaskSeparate(GL_BACK, d.stencilStatesBack.writeMask);
-                    cache->dss.stencilWriteMaskBack = d.stencilStatesBack.writeMask;
-                }
+                bindDynamicWriteMask(cache->dss, GL_FRONT, d.stencilStatesFront);
+                bindDynamicWriteMask(cache->dss, GL_BACK, d.stencilStatesBack);
                 break;
             case 0x20:
-                if (cache->dss.stencilRefFront != d.stencilStatesFront.reference ||
-                    cache->dss.stencilReadMaskFront != d.stencilStatesFront.compareMask) {
-                    glStencilFuncSeparate(GL_FRONT, mapGLComparisonFunc(cache->dss.stencilFuncFront),
-                                          static_cast<GLint>(d.stencilStatesFront.reference), d.stencilStatesFront.compareMask);
-                    cache->dss.stencilRefFront = d.stencilStatesFront.reference;
-                    cache->dss.stencilReadMaskFront = d.stencilStatesFront.compareMask;
-                }
-                if (cache->dss.stencilRefBack != d.stencilStatesBack.reference ||
-                    cache->dss.stencilReadMaskBack != d.stencilStatesBack.compareMask) {
-                    glStencilFuncSeparate(GL_BACK, mapGLComparisonFunc(cache->dss.stencilFuncBack),
-                                          static_cast<GLint>(d.stencilStatesBack.reference), d.stencilStatesBack.compareMask);
-                    cache->dss.stencilRefBack = d.stencilStatesBack.reference;
-                    cache->dss.stencilReadMaskBack = d.stencilStatesBack.compareMask;
-                }
+                bindDynamicStencilFunc(cache->dss, GL_FRONT, d.stencilStatesFront);
+                bindDynamicStencilFunc(cache->dss, GL_BACK, d.stencilStatesBack);
                 break;
             default: QZ_LOGE_AT_SOURCE("Invalid dynamic states."); break;
         }

@@ -203,6 +203,38 @@ TEST_F(MiddlewareTest, BuffersDropWhatDoesNotFitAndGrowOnlyThroughReservations) 
     EXPECT_EQ(buffer.getCapacity(), 35U);
 }
 
+// A put writes into the block as it is: what does not fit is dropped and marks the buffer, nothing is reserved.
+TEST_F(MiddlewareTest, APutWritesOnlyWhereTheBlockHasRoom) {
+    IOBuffer buffer(6);
+    const uint16_t words[3] = {0x0102, 0x0304, 0x0506};
+    buffer.put(words, 4);
+    EXPECT_EQ(buffer.getCurPos(), 4U);
+    EXPECT_FALSE(buffer.isOutRange());
+    buffer.put(words, 4); // 8 bytes would pass the 6 of the block
+    EXPECT_EQ(buffer.getCurPos(), 4U);
+    EXPECT_TRUE(buffer.isOutRange());
+    EXPECT_EQ(buffer.getCapacity(), 6U);
+
+    buffer.setOutRange(false);
+    buffer.put(nullptr, 0);
+    EXPECT_FALSE(buffer.isOutRange());
+    buffer.put(&words[2], 2); // exactly the room left
+    EXPECT_EQ(buffer.getCurPos(), 6U);
+    EXPECT_FALSE(buffer.isOutRange());
+    uint16_t written[3] = {};
+    std::memcpy(written, buffer.getBuffer(), sizeof(written));
+    EXPECT_EQ(written[0], 0x0102);
+    EXPECT_EQ(written[1], 0x0304);
+    EXPECT_EQ(written[2], 0x0506);
+
+    IOBuffer none;
+    none.put(nullptr, 0);
+    EXPECT_FALSE(none.isOutRange());
+    none.put(words, 2);
+    EXPECT_TRUE(none.isOutRange());
+    EXPECT_EQ(none.getCurPos(), 0U);
+}
+
 TEST_F(MiddlewareTest, ASharedBufferIsReplacedWhenItGrowsAndTheScriptsAreTold) {
     SharedBufferManager shared(se::Object::TypedArrayType::UINT32);
     int told = 0;

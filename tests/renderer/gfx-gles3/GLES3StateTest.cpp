@@ -1,5 +1,7 @@
 // State binding: descriptor sets, dynamic offsets, sampler objects per level range and dynamic states.
 
+#include <initializer_list>
+
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
@@ -16,6 +18,20 @@ uniform Params { vec4 tint; };
 uniform sampler2D mainTexture;
 out vec4 c;
 void main() { c = tint + texture(mainTexture, vec2(0.0)); })";
+
+struct GLInteger {
+    GLenum name;
+    GLint value;
+};
+
+// Each of GL's integer states holds its value.
+void expectIntegers(std::initializer_list<GLInteger> expected) {
+    for (const GLInteger &e : expected) {
+        GLint value = -1;
+        glGetIntegerv(e.name, &value);
+        EXPECT_EQ(value, e.value) << "GL state 0x" << std::hex << e.name;
+    }
+}
 
 class GLES3StateTest : public GLES3DeviceTest {
 protected:
@@ -135,6 +151,64 @@ TEST_F(GLES3StateTest, UnknownDynamicStateIsReported) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(hasLine(log, "Invalid dynamic states.")) << log;
     EXPECT_EQ(device->stateCache()->rs.lineWidth, 2.0F); // binding went on with the next bit
+}
+
+// Each face's stencil function, reference, masks and operations reach that face of GL, not the other, and the
+// state cache holds them per face.
+TEST_F(GLES3StateTest, EachStencilFaceReachesItsOwnFace) {
+    const DepthStencilState wanted{
+        .stencilTestFront = 1, .stencilFuncFront = ComparisonFunc::LESS, .stencilReadMaskFront = 0x0F,
+        .stencilWriteMaskFront = 0x1E, .stencilFailOpFront = StencilOp::ZERO, .stencilZFailOpFront = StencilOp::REPLACE,
+        .stencilPassOpFront = StencilOp::INCR, .stencilRefFront = 3, .stencilTestBack = 0,
+        .stencilFuncBack = ComparisonFunc::GREATER, .stencilReadMaskBack = 0xF0, .stencilWriteMaskBack = 0xE1,
+        .stencilFailOpBack = StencilOp::INVERT, .stencilZFailOpBack = StencilOp::DECR,
+        .stencilPassOpBack = StencilOp::INCR_WRAP, .stencilRefBack = 5};
+    gpuPso->dss = wanted;
+    bind({0});
+
+    expectIntegers({
+        {GL_STENCIL_FUNC, GL_LESS},         {GL_STENCIL_REF, 3},
+        {GL_STENCIL_VALUE_MASK, 0x0F},      {GL_STENCIL_WRITEMASK, 0x1E},
+        {GL_STENCIL_FAIL, GL_ZERO},         {GL_STENCIL_PASS_DEPTH_FAIL, GL_REPLACE},
+        {GL_STENCIL_PASS_DEPTH_PASS, GL_INCR},
+        {GL_STENCIL_BACK_FUNC, GL_GREATER}, {GL_STENCIL_BACK_REF, 5},
+        {GL_STENCIL_BACK_VALUE_MASK, 0xF0}, {GL_STENCIL_BACK_WRITEMASK, 0xE1},
+        {GL_STENCIL_BACK_FAIL, GL_INVERT},  {GL_STENCIL_BACK_PASS_DEPTH_FAIL, GL_DECR},
+        {GL_STENCIL_BACK_PASS_DEPTH_PASS, GL_INCR_WRAP},
+    });
+
+    // The cache holds every stencil field as wanted; the depth fields are another test's.
+    DepthStencilState expected = wanted;
+    const DepthStencilState &cached = device->stateCache()->dss;
+    expected.depthTest = cached.depthTest;
+    expected.depthWrite = cached.depthWrite;
+    expected.depthFunc = cached.depthFunc;
+    static_assert(sizeof(DepthStencilState) == 19 * sizeof(uint32_t), "every field is a 32-bit word, no padding");
+    EXPECT_EQ(std::memcmp(&cached, &expected, sizeof(expected)), 0);
+}
+
+// The dynamic stencil masks and references reach each face of GL with the face's own function from the pipeline.
+TEST_F(GLES3StateTest, DynamicStencilStatesReachEachFace) {
+    gpuPso->dss.stencilFuncFront = ComparisonFunc::LESS_EQUAL;
+    gpuPso->dss.stencilFuncBack = ComparisonFunc::NOT_EQUAL;
+    gpuPso->dynamicStates = {0x10, 0x20};
+    DynamicStates dynamic;
+    dynamic.stencilStatesFront = {0x0F, 0x3C, 7};
+    dynamic.stencilStatesBack = {0xF0, 0xC3, 9};
+    bind({0}, dynamic);
+
+    expectIntegers({
+        {GL_STENCIL_WRITEMASK, 0x0F},       {GL_STENCIL_BACK_WRITEMASK, 0xF0}, {GL_STENCIL_VALUE_MASK, 0x3C},
+        {GL_STENCIL_BACK_VALUE_MASK, 0xC3}, {GL_STENCIL_REF, 7},               {GL_STENCIL_BACK_REF, 9},
+        {GL_STENCIL_FUNC, GL_LEQUAL},       {GL_STENCIL_BACK_FUNC, GL_NOTEQUAL},
+    });
+    const DepthStencilState &cached = device->stateCache()->dss;
+    EXPECT_EQ(cached.stencilWriteMaskFront, 0x0FU);
+    EXPECT_EQ(cached.stencilWriteMaskBack, 0xF0U);
+    EXPECT_EQ(cached.stencilReadMaskFront, 0x3CU);
+    EXPECT_EQ(cached.stencilReadMaskBack, 0xC3U);
+    EXPECT_EQ(cached.stencilRefFront, 7U);
+    EXPECT_EQ(cached.stencilRefBack, 9U);
 }
 
 // A compute dispatch writes a storage buffer bound through a descriptor set; a barrier makes it readable.
