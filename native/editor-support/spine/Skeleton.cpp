@@ -82,17 +82,27 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
     float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d;
     _worldX = pa * x + pb * y + parent->_worldX;
     _worldY = pc * x + pd * y + parent->_worldY;
-
-    switch (_data.getTransformMode()) {
-    case TransformMode_Normal: {
-        float la, lb, lc, ld;
-        localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
-        _a = pa * la + pb * lc;
-        _b = pa * lb + pb * ld;
-        _c = pc * la + pd * lc;
-        _d = pc * lb + pd * ld;
+    // Most bones inherit their parent's whole transform; the other modes are worked out apart.
+    const TransformMode mode = _data.getTransformMode();
+    if (mode != TransformMode_Normal) {
+        inheritByMode(mode, rotation, scaleX, scaleY, shearX, shearY, sx, sy);
         return;
     }
+    float la, lb, lc, ld;
+    localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
+    _a = pa * la + pb * lc;
+    _b = pa * lb + pb * ld;
+    _c = pc * la + pd * lc;
+    _d = pc * lb + pd * ld;
+}
+
+// The world axes of a bone that inherits only part of its parent's transform (the world position is set).
+void Bone::inheritByMode(TransformMode mode, float rotation, float scaleX, float scaleY, float shearX, float shearY,
+                         float sx, float sy) {
+    float pa = _parent->_a, pb = _parent->_b, pc = _parent->_c, pd = _parent->_d;
+    switch (mode) {
+    case TransformMode_Normal:
+        return;
     case TransformMode_OnlyTranslation: {
         float rotationY = rotation + 90 + shearY;
         _a = MathUtil::cosDeg(rotation + shearX) * scaleX;
@@ -139,7 +149,7 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
         za *= s;
         zc *= s;
         s = MathUtil::sqrt(za * za + zc * zc);
-        if (_data.getTransformMode() == TransformMode_NoScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
+        if (mode == TransformMode_NoScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
             s = -s;
         float r = MathUtil::Pi / 2 + MathUtil::atan2(zc, za);
         float zb = MathUtil::cos(r) * s;
@@ -1385,7 +1395,18 @@ void Skeleton::updateWorldTransform() {
         bone->_ashearY = bone->_shearY;
         bone->_appliedValid = true;
     }
-    for (size_t i = 0; i < _updateCache.size(); ++i) _updateCache[i]->update();
+    // The bones the skeleton made lie in its block: those are updated by a direct call, the rest (constraints,
+    // bones made apart) through their update.
+    const uintptr_t bones = reinterpret_cast<uintptr_t>(poseBones()),
+                    bonesEnd = bones + static_cast<uintptr_t>(_poseBones) * sizeof(Bone);
+    for (size_t i = 0, n = _updateCache.size(); i < n; ++i) {
+        Updatable *updatable = _updateCache[i];
+        const uintptr_t at = reinterpret_cast<uintptr_t>(updatable);
+        if (at >= bones && at < bonesEnd)
+            static_cast<Bone *>(updatable)->updateWorldTransform();
+        else
+            updatable->update();
+    }
 }
 
 void Skeleton::setToSetupPose() {

@@ -78,6 +78,8 @@ private:
     friend class PathConstraint;
     friend class VertexAttachment;
     static bool yDown;
+    void inheritByMode(TransformMode mode, float rotation, float scaleX, float scaleY, float shearX, float shearY,
+                       float sx, float sy);
 
     BoneData &_data;
     Skeleton &_skeleton;

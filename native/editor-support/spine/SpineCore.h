@@ -368,6 +368,9 @@ namespace detail {
 // Wraps an angle in degrees into [-180, 180] the way the timelines round; angles too large for that rounding are
 // first reduced modulo 360. An infinite angle or one that is not a number has no wrapped value: NaN.
 inline float wrapDegrees(float r) {
+    // Most angles the timelines wrap are already in one turn, where the rounding below gives them back unchanged
+    // (180 itself becomes -180).
+    if (r >= -180.0f && r < 180.0f) return r;
     if (!(r > -1e9f && r < 1e9f)) {
         if (!std::isfinite(r)) return std::numeric_limits<float>::quiet_NaN();
         r = std::fmod(r, 360.0f);
