@@ -196,13 +196,11 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
     if (type == CurveTimeline::STEPPED) return 0;
     // The segments' ends (x, y) from curve[1]; the curve starts at (0, 0) and ends at (1, 1).
     const float *slope = timeline.getCurveSlopes().buffer() + frameIndex * CurveTimeline::BEZIER_SEGMENTS;
-    float prevX = 0, prevY = 0;
-    int k = 0;
-    for (; k + 1 < CurveTimeline::BEZIER_SEGMENTS; ++k) {
-        if (curve[1 + 2 * k] >= percent) break;
-        prevX = curve[1 + 2 * k];
-        prevY = curve[2 + 2 * k];
-    }
+    // The first end at or past percent, by selects from the last to the first rather than a loop that stops: the
+    // segment taken moves with the time, which no branch predictor follows.
+    int k = CurveTimeline::BEZIER_SEGMENTS - 1;
+    for (int j = CurveTimeline::BEZIER_SEGMENTS - 2; j >= 0; --j) k = curve[1 + 2 * j] >= percent ? j : k;
+    const float prevX = k == 0 ? 0 : curve[2 * k - 1], prevY = k == 0 ? 0 : curve[2 * k];
     return prevY + slope[k] * (percent - prevX);
 }
 
@@ -232,20 +230,22 @@ static void storeFrame(Vector<float> &frames, I frameIndex, size_t entries, V...
 // The id of a kind keying one target: the kind above the target's index.
 static int keyedId(TimelineType type, int targetIndex) { return (static_cast<int>(type) << 24) + targetIndex; }
 
-// Interpolates count values after the time of each frame entry (entries floats each).
-static void interpolateValues(CurveTimeline &timeline, Vector<float> &frames, int entries, int count, float time,
-                              float *out) {
-    if (atLastFrame(frames, static_cast<size_t>(entries), time)) {
-        size_t i = frames.size() - entries;
-        for (int v = 0; v < count; ++v) out[v] = frames[i + 1 + v];
+// Interpolates Count values after the time of each frame entry (Entries floats each). Both are constants of
+// the kind, so that the search and the frame's index take no division.
+template <int Entries, int Count>
+[[gnu::always_inline]] inline static void interpolateValues(CurveTimeline &timeline, Vector<float> &frames,
+                                                             float time, float *out) {
+    if (atLastFrame(frames, static_cast<size_t>(Entries), time)) {
+        size_t i = frames.size() - Entries;
+        for (int v = 0; v < Count; ++v) out[v] = frames[i + 1 + v];
         return;
     }
-    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, entries);
+    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, Entries);
     float frameTime = frames[frame];
-    float percent = curvePercent(timeline, static_cast<size_t>(frame / entries - 1),
-                                 1 - (time - frameTime) / (frames[frame - entries] - frameTime));
-    for (int v = 0; v < count; ++v) {
-        float prev = frames[frame - entries + 1 + v];
+    float percent = curvePercent(timeline, static_cast<size_t>(frame / Entries - 1),
+                                 1 - (time - frameTime) / (frames[frame - Entries] - frameTime));
+    for (int v = 0; v < Count; ++v) {
+        float prev = frames[frame - Entries + 1 + v];
         out[v] = prev + (frames[frame + 1 + v] - prev) * percent;
     }
 }
@@ -319,7 +319,7 @@ template <int Entries, typename Posed, typename Setup, size_t N, typename Mix>
         return;
     }
     float values[N];
-    interpolateValues(timeline, frames, Entries, static_cast<int>(N), time, values);
+    interpolateValues<Entries, static_cast<int>(N)>(timeline, frames, time, values);
     mix(*target, setup, channels, values, alpha, blend);
 }
 
@@ -509,7 +509,7 @@ void ColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *>
         return;
     }
     float v[4];
-    interpolateValues(*this, _frames, ENTRIES, 4, time, v);
+    interpolateValues<ENTRIES, 4>(*this, _frames, time, v);
     if (alpha == 1) {
         color.set(v[0], v[1], v[2], v[3]);
     } else {
@@ -544,7 +544,7 @@ void TwoColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event
         return;
     }
     float v[7];
-    interpolateValues(*this, _frames, ENTRIES, 7, time, v);
+    interpolateValues<ENTRIES, 7>(*this, _frames, time, v);
     if (alpha == 1) {
         light.set(v[0], v[1], v[2], v[3]);
         dark.set(v[4], v[5], v[6], 1);
@@ -834,7 +834,7 @@ void IkConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<E
         return;
     }
     float v[2];
-    interpolateValues(*this, _frames, ENTRIES, 2, time, v);
+    interpolateValues<ENTRIES, 2>(*this, _frames, time, v);
     mixTowards(*constraint, data, detail::kIkMixes, v, alpha, blend);
     // The discrete values hold from the frame at or before time.
     const float *discrete = atLastFrame(_frames, ENTRIES, time)

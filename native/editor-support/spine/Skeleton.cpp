@@ -24,9 +24,9 @@ void Bone::setYDown(bool inValue) { yDown = inValue; }
 bool Bone::isYDown() { return yDown; }
 
 Bone::Bone(BoneData &data, Skeleton &skeleton, Bone *parent)
-    : _data(data), _skeleton(skeleton), _parent(parent), _x(0), _y(0), _rotation(0), _scaleX(0), _scaleY(0),
+    : _data(data), _skeleton(&skeleton), _parent(parent), _x(0), _y(0), _rotation(0), _scaleX(0), _scaleY(0),
       _shearX(0), _shearY(0), _ax(0), _ay(0), _arotation(0), _ascaleX(0), _ascaleY(0), _ashearX(0), _ashearY(0),
-      _appliedValid(false), _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0), _sorted(false), _active(false) {
+      _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0) {
     setToSetupPose();
 }
 
@@ -62,11 +62,12 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
     _ascaleY = scaleY;
     _ashearX = shearX;
     _ashearY = shearY;
-    _appliedValid = true;
+    setAppliedValid(true);
 
     Bone *parent = _parent;
-    float sx = _skeleton.getScaleX();
-    float sy = _skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
+    const Skeleton &skeleton = *_skeleton.get();
+    float sx = skeleton.getScaleX();
+    float sy = skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
     if (!parent) {
         float la, lb, lc, ld;
         localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
@@ -74,8 +75,8 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
         _b = lb * sx;
         _c = lc * sy;
         _d = ld * sy;
-        _worldX = x * sx + _skeleton.getX();
-        _worldY = y * sy + _skeleton.getY();
+        _worldX = x * sx + skeleton.getX();
+        _worldY = y * sy + skeleton.getY();
         return;
     }
 
@@ -212,7 +213,7 @@ void Bone::rotateWorld(float degrees) {
     _b = cos * b - sin * d;
     _c = sin * a + cos * c;
     _d = sin * b + cos * d;
-    _appliedValid = false;
+    setAppliedValid(false);
 }
 
 float Bone::getWorldToLocalRotationX() {
@@ -235,7 +236,7 @@ float Bone::getWorldScaleX() { return MathUtil::sqrt(_a * _a + _c * _c); }
 float Bone::getWorldScaleY() { return MathUtil::sqrt(_b * _b + _d * _d); }
 
 void Bone::updateAppliedTransform() {
-    _appliedValid = true;
+    setAppliedValid(true);
     Bone *parent = _parent;
     if (!parent) {
         _ax = _worldX;
@@ -278,8 +279,9 @@ void Bone::updateAppliedTransform() {
 // ---- Slot
 
 Slot::Slot(SlotData &data, Bone &bone)
-    : _data(data), _bone(bone), _attachment(nullptr), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
-      _attachmentState(0), _attachmentTime(0), _hasDarkColor(data.hasDarkColor()) {
+    : _data(data), _bone(&bone), _attachment(nullptr), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
+      _attachmentState(0), _attachmentTime(0) {
+    _bone.setFlag(kHasDarkColor, data.hasDarkColor());
     setToSetupPose();
 }
 
@@ -397,7 +399,7 @@ static void solveEllipse(double l1, double l2, double psx, double psy, double tx
 
 void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress, bool stretch, bool uniform,
                          float alpha) {
-    if (!bone._appliedValid) bone.updateAppliedTransform();
+    if (!bone.isAppliedValid()) bone.updateAppliedTransform();
     Bone *p = bone._parent;
     if (!p) return;
     double pa = p->_a, pb = p->_b, pc = p->_c, pd = p->_d;
@@ -409,10 +411,10 @@ void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress
         break;
     case TransformMode_NoRotationOrReflection: {
         double s = std::fabs(pa * pd - pb * pc) / (pa * pa + pc * pc);
-        double sa = pa / bone._skeleton.getScaleX();
-        double sc = pc / bone._skeleton.getScaleY();
-        pb = -sc * s * bone._skeleton.getScaleX();
-        pd = sa * s * bone._skeleton.getScaleY();
+        double sa = pa / bone.getSkeleton().getScaleX();
+        double sc = pc / bone.getSkeleton().getScaleY();
+        pb = -sc * s * bone.getSkeleton().getScaleX();
+        pd = sa * s * bone.getSkeleton().getScaleY();
         rotationIK += std::atan2(sc, sa) * RadDeg;
     }
         // fall through
@@ -458,8 +460,8 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
         child.updateWorldTransform();
         return;
     }
-    if (!parent._appliedValid) parent.updateAppliedTransform();
-    if (!child._appliedValid) child.updateAppliedTransform();
+    if (!parent.isAppliedValid()) parent.updateAppliedTransform();
+    if (!child.isAppliedValid()) child.updateAppliedTransform();
     double px = parent._ax, py = parent._ay, psx = parent._ascaleX, sx = psx, psy = parent._ascaleY,
           csx = child._ascaleX;
     int os1, os2, s2;
@@ -667,7 +669,7 @@ void TransformConstraint::applyWorld(bool relative) {
             }
             modified = true;
         }
-        if (modified) bone._appliedValid = false;
+        if (modified) bone.setAppliedValid(false);
     }
 }
 
@@ -675,10 +677,10 @@ void TransformConstraint::applyWorld(bool relative) {
 void TransformConstraint::applyLocal(bool relative) {
     float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
     Bone &target = *_target;
-    if (!target._appliedValid) target.updateAppliedTransform();
+    if (!target.isAppliedValid()) target.updateAppliedTransform();
     for (size_t i = 0; i < _bones.size(); ++i) {
         Bone &bone = *_bones[i];
-        if (!bone._appliedValid) bone.updateAppliedTransform();
+        if (!bone.isAppliedValid()) bone.updateAppliedTransform();
         float rotation = bone._arotation;
         if (rotateMix != 0) {
             rotation += relative ? (target._arotation + _data.getOffsetRotation()) * rotateMix
@@ -818,7 +820,7 @@ void PathConstraint::update() {
             bone._c = sin * a + cos * c;
             bone._d = sin * b + cos * d;
         }
-        bone._appliedValid = false;
+        bone.setAppliedValid(false);
     }
 }
 
@@ -1222,16 +1224,16 @@ void Skeleton::updateCache() {
 
     for (size_t i = 0; i < _bones.size(); ++i) {
         Bone *bone = _bones[i];
-        bone->_sorted = bone->_data.isSkinRequired();
-        bone->_active = !bone->_sorted;
+        bone->setSorted(bone->_data.isSkinRequired());
+        bone->setActive(!bone->sorted());
     }
     if (_skin) {
         Vector<BoneData *> &skinBones = _skin->getBones();
         for (size_t i = 0; i < skinBones.size(); ++i) {
             Bone *bone = _bones[skinBones[i]->getIndex()];
             do {
-                bone->_sorted = false;
-                bone->_active = true;
+                bone->setSorted(false);
+                bone->setActive(true);
                 bone = bone->_parent;
             } while (bone);
         }
@@ -1301,7 +1303,7 @@ void Skeleton::sortIkConstraint(IkConstraint *constraint) {
     }
     _updateCache.add(constraint);
     sortReset(parent->_children);
-    constrained[constrained.size() - 1]->_sorted = true;
+    constrained[constrained.size() - 1]->setSorted(true);
 }
 
 void Skeleton::sortPathConstraint(PathConstraint *constraint) {
@@ -1321,7 +1323,7 @@ void Skeleton::sortPathConstraint(PathConstraint *constraint) {
     for (size_t i = 0; i < constrained.size(); ++i) sortBone(constrained[i]);
     _updateCache.add(constraint);
     for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->_children);
-    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->_sorted = true;
+    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->setSorted(true);
 }
 
 void Skeleton::sortTransformConstraint(TransformConstraint *constraint) {
@@ -1341,7 +1343,7 @@ void Skeleton::sortTransformConstraint(TransformConstraint *constraint) {
     }
     _updateCache.add(constraint);
     for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->_children);
-    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->_sorted = true;
+    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->setSorted(true);
 }
 
 void Skeleton::sortPathConstraintAttachment(Skin *skin, size_t slotIndex, Bone &slotBone) {
@@ -1367,19 +1369,19 @@ void Skeleton::sortPathConstraintAttachment(Attachment *attachment, Bone &slotBo
 }
 
 void Skeleton::sortBone(Bone *bone) {
-    if (bone->_sorted) return;
+    if (bone->sorted()) return;
     Bone *parent = bone->_parent;
     if (parent) sortBone(parent);
-    bone->_sorted = true;
+    bone->setSorted(true);
     _updateCache.add(bone);
 }
 
 void Skeleton::sortReset(Vector<Bone *> &bones) {
     for (size_t i = 0, n = bones.size(); i < n; ++i) {
         Bone *bone = bones[i];
-        if (!bone->_active) continue;
-        if (bone->_sorted) sortReset(bone->_children);
-        bone->_sorted = false;
+        if (!bone->isActive()) continue;
+        if (bone->sorted()) sortReset(bone->_children);
+        bone->setSorted(false);
     }
 }
 
@@ -1393,7 +1395,7 @@ void Skeleton::updateWorldTransform() {
         bone->_ascaleY = bone->_scaleY;
         bone->_ashearX = bone->_shearX;
         bone->_ashearY = bone->_shearY;
-        bone->_appliedValid = true;
+        bone->setAppliedValid(true);
     }
     // The bones the skeleton made lie in its block: those are updated by a direct call, the rest (constraints,
     // bones made apart) through their update.

@@ -395,6 +395,26 @@ struct Box {
 };
 } // namespace detail
 
+// A pointer and up to three flags in one word: the flags sit in the low bits, which the pointee's alignment keeps
+// zero. Bones and slots keep their few flags this way, in place of bytes that would each pad them by a word.
+template <typename T>
+class FlaggedPointer {
+public:
+    explicit FlaggedPointer(T *pointer) : _bits(reinterpret_cast<uintptr_t>(pointer)) {}
+    T *get() const {
+        static_assert(alignof(T) >= 8, "three low bits of the pointer must be free");
+        return reinterpret_cast<T *>(_bits & ~kFlags);
+    }
+    bool flag(unsigned bit) const { return (_bits >> bit) & 1; }
+    void setFlag(unsigned bit, bool on) {
+        _bits = (_bits & ~(uintptr_t{1} << bit)) | (static_cast<uintptr_t>(on) << bit);
+    }
+
+private:
+    static constexpr uintptr_t kFlags = 7;
+    uintptr_t _bits;
+};
+
 // Four floats and no table of virtual functions: slots, their data, skeletons and attachments each hold colours by
 // value, and script sees them through the objects that hold them or owns the ones it makes.
 class Color : public ExtensionAllocated {
