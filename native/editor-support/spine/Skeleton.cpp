@@ -30,6 +30,11 @@ Bone::Bone(BoneData &data, Skeleton &skeleton, Bone *parent)
     setToSetupPose();
 }
 
+Vector<Bone *> &Bone::getChildren() {
+    getSkeleton().listChildren();
+    return _children;
+}
+
 void Bone::update() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
 
 void Bone::updateWorldTransform() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
@@ -1123,33 +1128,22 @@ void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, fl
 static_assert(sizeof(Bone) % alignof(Slot) == 0 && sizeof(Slot) % alignof(Bone *) == 0 &&
                   alignof(Bone) <= alignof(Bone *) && alignof(Slot) <= alignof(Bone *) &&
                   alignof(Bone *) <= alignof(std::max_align_t),
-              "the lists, the bones, the slots and the children lists follow each other in a block aligned as the "
+              "the lists, the bones and the slots follow each other in a block aligned as the "
               "allocator's");
 
 Skeleton::Skeleton(SkeletonData *skeletonData)
-    : _data(skeletonData), _poseBlock(nullptr), _poseBones(0), _poseSlots(0), _skin(nullptr), _color(1, 1, 1, 1),
+    : _data(skeletonData), _poseBlock(nullptr), _childBlock(nullptr), _poseBones(0), _poseSlots(0), _skin(nullptr),
+      _color(1, 1, 1, 1),
       _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0), _poseListBytes(0) {
     Vector<BoneData *> &boneDatas = _data->getBones();
     Vector<SlotData *> &slotDatas = _data->getSlots();
     _poseBones = static_cast<uint32_t>(boneDatas.size());
     _poseSlots = static_cast<uint32_t>(slotDatas.size());
-    // Each bone's children list holds its children exactly, in the block after the slots.
-    Vector<size_t> childCounts;
-    childCounts.setSize(boneDatas.size(), 0);
-    size_t childTotal = 0;
-    for (size_t i = 0; i < boneDatas.size(); ++i) {
-        BoneData *parent = boneDatas[i]->getParent();
-        if (parent && static_cast<size_t>(parent->getIndex()) < childCounts.size()) {
-            ++childCounts[static_cast<size_t>(parent->getIndex())];
-            ++childTotal;
-        }
-    }
     const size_t updateRoom = boneDatas.size() + _data->getIkConstraints().size() +
                               _data->getTransformConstraints().size() + _data->getPathConstraints().size();
     const size_t listBytes = (boneDatas.size() + 2 * slotDatas.size()) * sizeof(Bone *) + updateRoom * sizeof(Updatable *);
     _poseListBytes = static_cast<uint32_t>(listBytes);
-    const size_t poseBytes =
-        listBytes + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot) + childTotal * sizeof(Bone *);
+    const size_t poseBytes = listBytes + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot);
     if (poseBytes > 0) _poseBlock = SpineExtension::alloc<char>(poseBytes, __FILE__, __LINE__);
     char *at = _poseBlock;
     const auto take = [&at](size_t bytes) {
@@ -1163,15 +1157,10 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     _drawOrder.useStorage(reinterpret_cast<Slot **>(take(slotDatas.size() * sizeof(Slot *))), slotDatas.size());
     Bone *bonesMade = reinterpret_cast<Bone *>(take(_poseBones * sizeof(Bone)));
     Slot *slotsMade = reinterpret_cast<Slot *>(take(_poseSlots * sizeof(Slot)));
-    Bone **children = reinterpret_cast<Bone **>(at);
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *data = boneDatas[i];
         Bone *parent = data->getParent() ? _bones[data->getParent()->getIndex()] : nullptr;
-        Bone *bone = new (bonesMade + i) Bone(*data, *this, parent);
-        bone->getChildren().useStorage(children, childCounts[i]);
-        children += childCounts[i];
-        if (parent) parent->getChildren().add(bone);
-        _bones.add(bone);
+        _bones.add(new (bonesMade + i) Bone(*data, *this, parent));
     }
     for (size_t i = 0; i < slotDatas.size(); ++i) {
         SlotData *data = slotDatas[i];
@@ -1208,12 +1197,38 @@ Skeleton::~Skeleton() {
     _updateCache.clearAndRelease();
     _drawOrder.clearAndRelease();
     if (_poseBlock) SpineExtension::free(_poseBlock, __FILE__, __LINE__);
+    if (_childBlock) SpineExtension::free(_childBlock, __FILE__, __LINE__);
     deleteAll(_ikConstraints);
     deleteAll(_transformConstraints);
     deleteAll(_pathConstraints);
 }
 
 Bone *Skeleton::poseBones() const { return reinterpret_cast<Bone *>(_poseBlock + _poseListBytes); }
+
+// The children lists of the bones the skeleton made, each holding its children exactly and in the order of the
+// data, in one block made when a list is first needed: only a change of the update order with constraints, or a
+// host asking, reads them, so a crowd posed without constraints holds none.
+void Skeleton::listChildren() {
+    if (_childBlock || _poseBones == 0) return;
+    Bone *made = poseBones();
+    Vector<uint32_t> counts;
+    counts.setSize(_poseBones, 0);
+    size_t total = 0;
+    for (uint32_t i = 0; i < _poseBones; ++i) {
+        if (!made[i]._parent) continue;
+        ++counts[static_cast<size_t>(made[i]._parent - made)];
+        ++total;
+    }
+    if (total == 0) return;
+    _childBlock = SpineExtension::alloc<Bone *>(total, __FILE__, __LINE__);
+    Bone **at = _childBlock;
+    for (uint32_t i = 0; i < _poseBones; ++i) {
+        made[i]._children.useStorage(at, counts[i]);
+        at += counts[i];
+    }
+    for (uint32_t i = 0; i < _poseBones; ++i)
+        if (made[i]._parent) made[i]._parent->_children.add(made + i);
+}
 
 void Skeleton::updateCache() {
     _updateCache.clear();
@@ -1302,7 +1317,7 @@ void Skeleton::sortIkConstraint(IkConstraint *constraint) {
         if (!_updateCache.contains(child)) _updateCacheReset.add(child);
     }
     _updateCache.add(constraint);
-    sortReset(parent->_children);
+    sortReset(parent->getChildren());
     constrained[constrained.size() - 1]->setSorted(true);
 }
 
@@ -1322,7 +1337,7 @@ void Skeleton::sortPathConstraint(PathConstraint *constraint) {
     Vector<Bone *> &constrained = constraint->_bones;
     for (size_t i = 0; i < constrained.size(); ++i) sortBone(constrained[i]);
     _updateCache.add(constraint);
-    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->_children);
+    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->getChildren());
     for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->setSorted(true);
 }
 
@@ -1342,7 +1357,7 @@ void Skeleton::sortTransformConstraint(TransformConstraint *constraint) {
         for (size_t i = 0; i < constrained.size(); ++i) sortBone(constrained[i]);
     }
     _updateCache.add(constraint);
-    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->_children);
+    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->getChildren());
     for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->setSorted(true);
 }
 
@@ -1380,7 +1395,7 @@ void Skeleton::sortReset(Vector<Bone *> &bones) {
     for (size_t i = 0, n = bones.size(); i < n; ++i) {
         Bone *bone = bones[i];
         if (!bone->isActive()) continue;
-        if (bone->sorted()) sortReset(bone->_children);
+        if (bone->sorted()) sortReset(bone->getChildren());
         bone->setSorted(false);
     }
 }
@@ -1560,8 +1575,7 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
 }
 
 // The lists, then the bones and slots, lie in one block, in the order the timelines, the update order and the
-// drawing mostly visit them (the children lists after them are read only when the update order is rebuilt). A list
-// that grew past its room in the block is brought from its own buffer.
+// drawing mostly visit them. A list that grew past its room in the block is brought from its own buffer.
 void Skeleton::prefetchPose() const {
     const auto lines = [](const void *start, size_t bytes) {
         for (size_t offset = 0; offset < bytes; offset += 64)

@@ -34,7 +34,8 @@ public:
     BoneData &getData() { return _data; }
     Skeleton &getSkeleton() { return *_skeleton.get(); }
     Bone *getParent() { return _parent; }
-    Vector<Bone *> &getChildren() { return _children; }
+    // The bones whose parent this is, of those the skeleton made (listed when first asked).
+    Vector<Bone *> &getChildren();
     SPINE_LOCAL_TRANSFORM_ACCESSORS
     float getAppliedRotation() const { return _arotation; }
     void setAppliedRotation(float v) { _arotation = v; }
@@ -185,10 +186,11 @@ public:
 
 private:
     SkeletonData *_data;
-    // The lists of bones, slots, the update order and the draw order, then the bones, the slots and the bones'
-    // children lists, made in one block: what a frame walks lies together, in the order of the data, and a crowd
-    // takes one block per skeleton rather than one per bone, slot and list.
+    // The lists of bones, slots, the update order and the draw order, then the bones and the slots, made in one
+    // block: what a frame walks lies together, in the order of the data, and a crowd takes one block per skeleton
+    // rather than one per bone, slot and list.
     char *_poseBlock;
+    Bone **_childBlock; // the bones' children lists, once listed
     uint32_t _poseBones, _poseSlots;
     Vector<Bone *> _bones;
     Vector<Slot *> _slots;
@@ -205,7 +207,9 @@ private:
     float _x, _y;
     uint32_t _poseListBytes; // where the bones start in the block
 
+    friend class Bone;
     Bone *poseBones() const;
+    void listChildren();
     void sortIkConstraint(IkConstraint *constraint);
     void sortPathConstraint(PathConstraint *constraint);
     void sortTransformConstraint(TransformConstraint *constraint);
