@@ -478,14 +478,13 @@ public:
 };
 
 // Anything that owns an object for a host renderer (atlas pages, region attachments, animation state, entries):
-// a pointer plus an optional function that releases it when it is replaced or its holder dies.
+// a pointer plus an optional function that releases it when it is replaced or its holder dies. A part of runtime
+// objects, which die through their own virtual destructor: it keeps no table of virtual functions of its own (an
+// entry and a state of a crowd would each hold one more word), and is never deleted as itself.
 class HasRendererObject {
 public:
     typedef void (*DisposeRendererObject)(void *rendererObject);
     explicit HasRendererObject() : _rendererObject(nullptr), _dispose(nullptr) {}
-    virtual ~HasRendererObject() {
-        if (_dispose && _rendererObject) _dispose(_rendererObject);
-    }
     void *getRendererObject() { return _rendererObject; }
     void setRendererObject(void *rendererObject, DisposeRendererObject dispose = nullptr) {
         if (_dispose && _rendererObject && _rendererObject != rendererObject) _dispose(_rendererObject);
@@ -493,6 +492,11 @@ public:
         _dispose = dispose;
     }
     DisposeRendererObject getDisposeRendererObject() { return _dispose; }
+
+protected:
+    ~HasRendererObject() {
+        if (_dispose && _rendererObject) _dispose(_rendererObject);
+    }
 
 private:
     void *_rendererObject;
