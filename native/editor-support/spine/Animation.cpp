@@ -176,7 +176,8 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
     float *slope = &_slopes[frameIndex * BEZIER_SEGMENTS];
     float prevX = 0, prevY = 0;
     for (int k = 0; k < BEZIER_SEGMENTS; ++k) {
-        const float px = k + 1 < BEZIER_SEGMENTS ? point[2 * k] : 1, py = k + 1 < BEZIER_SEGMENTS ? point[2 * k + 1] : 1;
+        const bool last = k + 1 == BEZIER_SEGMENTS;
+        const float px = last ? 1 : point[2 * k], py = last ? 1 : point[2 * k + 1];
         slope[k] = (py - prevY) / (px - prevX);
         prevX = px;
         prevY = py;
