@@ -125,10 +125,12 @@ const float CurveTimeline::LINEAR = 0;
 const float CurveTimeline::STEPPED = 1;
 const float CurveTimeline::BEZIER = 2;
 const int CurveTimeline::BEZIER_SIZE = 10 * 2 - 1;
+const int CurveTimeline::BEZIER_SEGMENTS = 10;
 
 CurveTimeline::CurveTimeline(int frameCount) {
     if (frameCount < 1) frameCount = 1;
     _curves.setSize(static_cast<size_t>(frameCount - 1) * BEZIER_SIZE, 0);
+    _slopes.setSize(static_cast<size_t>(frameCount - 1) * BEZIER_SEGMENTS, 0);
 }
 
 CurveTimeline::~CurveTimeline() = default;
@@ -137,7 +139,7 @@ size_t CurveTimeline::getFrameCount() { return _curves.size() / BEZIER_SIZE + 1;
 
 // Curves sit between frames: one fewer than the frames. Compared before any multiplication, which a huge index
 // would wrap around into the array.
-static bool hasCurve(Vector<float> &curves, size_t frameIndex, int curveSize) {
+static bool hasCurve(const Vector<float> &curves, size_t frameIndex, int curveSize) {
     return frameIndex < curves.size() / static_cast<size_t>(curveSize);
 }
 
@@ -168,33 +170,43 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
         x += dfx;
         y += dfy;
     }
+    // Each segment's slope, from the curve's start (0, 0) through the points to its end (1, 1): a lookup then
+    // multiplies where it would divide.
+    const float *point = &_curves[frameIndex * BEZIER_SIZE + 1];
+    float *slope = &_slopes[frameIndex * BEZIER_SEGMENTS];
+    float prevX = 0, prevY = 0;
+    for (int k = 0; k < BEZIER_SEGMENTS; ++k) {
+        const bool last = k + 1 == BEZIER_SEGMENTS;
+        const float px = last ? 1 : point[2 * k], py = last ? 1 : point[2 * k + 1];
+        slope[k] = (py - prevY) / (px - prevX);
+        prevX = px;
+        prevY = py;
+    }
+}
+
+// The eased percent of the curve after a frame: along the sampled bezier's first segment whose end lies at or past
+// percent (inlined into the timelines, which look one up for every key they pose).
+[[gnu::always_inline]] inline static float curvePercent(const CurveTimeline &timeline, size_t frameIndex,
+                                                        float percent) {
+    percent = MathUtil::clamp(percent, 0, 1);
+    const Vector<float> &curves = timeline.getCurves();
+    if (!hasCurve(curves, frameIndex, CurveTimeline::BEZIER_SIZE)) return percent;
+    const float *curve = curves.buffer() + frameIndex * CurveTimeline::BEZIER_SIZE;
+    const float type = curve[0];
+    if (type == CurveTimeline::LINEAR) return percent;
+    if (type == CurveTimeline::STEPPED) return 0;
+    // The segments' ends (x, y) from curve[1]; the curve starts at (0, 0) and ends at (1, 1).
+    const float *slope = timeline.getCurveSlopes().buffer() + frameIndex * CurveTimeline::BEZIER_SEGMENTS;
+    // The first end at or past percent, by selects from the last to the first rather than a loop that stops: the
+    // segment taken moves with the time, which no branch predictor follows.
+    int k = CurveTimeline::BEZIER_SEGMENTS - 1;
+    for (int j = CurveTimeline::BEZIER_SEGMENTS - 2; j >= 0; --j) k = curve[1 + 2 * j] >= percent ? j : k;
+    const float prevX = k == 0 ? 0 : curve[2 * k - 1], prevY = k == 0 ? 0 : curve[2 * k];
+    return prevY + slope[k] * (percent - prevX);
 }
 
 float CurveTimeline::getCurvePercent(size_t frameIndex, float percent) {
-    percent = MathUtil::clamp(percent, 0, 1);
-    if (!hasCurve(_curves, frameIndex, BEZIER_SIZE)) return percent;
-    size_t i = frameIndex * BEZIER_SIZE;
-    float type = _curves[i];
-    if (type == LINEAR) return percent;
-    if (type == STEPPED) return 0;
-    i++;
-    float x = 0;
-    for (size_t start = i, n = i + BEZIER_SIZE - 1; i < n; i += 2) {
-        x = _curves[i];
-        if (x >= percent) {
-            float prevX, prevY;
-            if (i == start) {
-                prevX = 0;
-                prevY = 0;
-            } else {
-                prevX = _curves[i - 2];
-                prevY = _curves[i - 1];
-            }
-            return prevY + (_curves[i + 1] - prevY) * (percent - prevX) / (x - prevX);
-        }
-    }
-    float y = _curves[i - 1];
-    return y + (1 - y) * (percent - x) / (1 - x);
+    return curvePercent(*this, frameIndex, percent);
 }
 
 float CurveTimeline::getCurveType(size_t frameIndex) {
@@ -219,20 +231,22 @@ static void storeFrame(Vector<float> &frames, I frameIndex, size_t entries, V...
 // The id of a kind keying one target: the kind above the target's index.
 static int keyedId(TimelineType type, int targetIndex) { return (static_cast<int>(type) << 24) + targetIndex; }
 
-// Interpolates count values after the time of each frame entry (entries floats each).
-static void interpolateValues(CurveTimeline &timeline, Vector<float> &frames, int entries, int count, float time,
-                              float *out) {
-    if (atLastFrame(frames, static_cast<size_t>(entries), time)) {
-        size_t i = frames.size() - entries;
-        for (int v = 0; v < count; ++v) out[v] = frames[i + 1 + v];
+// Interpolates Count values after the time of each frame entry (Entries floats each). Both are constants of
+// the kind, so that the search and the frame's index take no division.
+template <int Entries, int Count>
+[[gnu::always_inline]] inline static void interpolateValues(CurveTimeline &timeline, Vector<float> &frames,
+                                                             float time, float *out) {
+    if (atLastFrame(frames, static_cast<size_t>(Entries), time)) {
+        size_t i = frames.size() - Entries;
+        for (int v = 0; v < Count; ++v) out[v] = frames[i + 1 + v];
         return;
     }
-    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, entries);
+    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, Entries);
     float frameTime = frames[frame];
-    float percent =
-        timeline.getCurvePercent(frame / entries - 1, 1 - (time - frameTime) / (frames[frame - entries] - frameTime));
-    for (int v = 0; v < count; ++v) {
-        float prev = frames[frame - entries + 1 + v];
+    float percent = curvePercent(timeline, static_cast<size_t>(frame / Entries - 1),
+                                 1 - (time - frameTime) / (frames[frame - Entries] - frameTime));
+    for (int v = 0; v < Count; ++v) {
+        float prev = frames[frame - Entries + 1 + v];
         out[v] = prev + (frames[frame + 1 + v] - prev) * percent;
     }
 }
@@ -306,7 +320,7 @@ template <int Entries, typename Posed, typename Setup, size_t N, typename Mix>
         return;
     }
     float values[N];
-    interpolateValues(timeline, frames, Entries, static_cast<int>(N), time, values);
+    interpolateValues<Entries, static_cast<int>(N)>(timeline, frames, time, values);
     mix(*target, setup, channels, values, alpha, blend);
 }
 
@@ -375,7 +389,8 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
     int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, ENTRIES);
     float prevRotation = frames[frame + PREV_ROTATION];
     float frameTime = frames[frame];
-    float percent = getCurvePercent((frame >> 1) - 1, 1 - (time - frameTime) / (frames[frame + PREV_TIME] - frameTime));
+    float percent = curvePercent(*this, static_cast<size_t>((frame >> 1) - 1),
+                                 1 - (time - frameTime) / (frames[frame + PREV_TIME] - frameTime));
     float r = frames[frame + ROTATION] - prevRotation;
     r = prevRotation + wrapDegrees(r) * percent;
     switch (blend) {
@@ -495,7 +510,7 @@ void ColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *>
         return;
     }
     float v[4];
-    interpolateValues(*this, _frames, ENTRIES, 4, time, v);
+    interpolateValues<ENTRIES, 4>(*this, _frames, time, v);
     if (alpha == 1) {
         color.set(v[0], v[1], v[2], v[3]);
     } else {
@@ -530,7 +545,7 @@ void TwoColorTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event
         return;
     }
     float v[7];
-    interpolateValues(*this, _frames, ENTRIES, 7, time, v);
+    interpolateValues<ENTRIES, 7>(*this, _frames, time, v);
     if (alpha == 1) {
         light.set(v[0], v[1], v[2], v[3]);
         dark.set(v[4], v[5], v[6], 1);
@@ -820,7 +835,7 @@ void IkConstraintTimeline::apply(Skeleton &skeleton, float, float time, Vector<E
         return;
     }
     float v[2];
-    interpolateValues(*this, _frames, ENTRIES, 2, time, v);
+    interpolateValues<ENTRIES, 2>(*this, _frames, time, v);
     mixTowards(*constraint, data, detail::kIkMixes, v, alpha, blend);
     // The discrete values hold from the frame at or before time.
     const float *discrete = atLastFrame(_frames, ENTRIES, time)

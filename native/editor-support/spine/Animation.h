@@ -68,12 +68,18 @@ public:
     void setCurve(size_t frameIndex, float cx1, float cy1, float cx2, float cy2);
     float getCurvePercent(size_t frameIndex, float percent);
     float getCurveType(size_t frameIndex);
+    // Each frame's curve: its type, then the sampled bezier's points when it is one.
+    const Vector<float> &getCurves() const { return _curves; }
+    // The slopes of each bezier frame's segments, BEZIER_SEGMENTS a frame.
+    const Vector<float> &getCurveSlopes() const { return _slopes; }
 
-protected:
     static const float LINEAR;
     static const float STEPPED;
     static const float BEZIER;
     static const int BEZIER_SIZE;
+    static const int BEZIER_SEGMENTS; // from (0, 0) through the sampled points to (1, 1)
+
+protected:
 
     // For the kinds keying one target: frameCount frames of `entries` floats each, the frame's time first.
     CurveTimeline(int frameCount, size_t entries);
@@ -82,6 +88,7 @@ protected:
 
 private:
     Vector<float> _curves;
+    Vector<float> _slopes;
 };
 
 class RotateTimeline : public CurveTimeline {

@@ -43,10 +43,10 @@ float AnimationStateData::getMix(Animation *from, Animation *to) {
 
 TrackEntry::TrackEntry()
     : _animation(nullptr), _next(nullptr), _mixingFrom(nullptr), _mixingTo(nullptr), _trackIndex(0), _loop(false),
-      _holdPrevious(false), _eventThreshold(0), _attachmentThreshold(0), _drawOrderThreshold(0), _animationStart(0),
-      _animationEnd(0), _animationLast(0), _nextAnimationLast(0), _delay(0), _trackTime(0), _trackLast(0),
-      _nextTrackLast(0), _trackEnd(0), _timeScale(1), _alpha(0), _mixTime(0), _mixDuration(0), _interruptAlpha(0),
-      _totalAlpha(0), _mixBlend(MixBlend_Replace) {}
+      _holdPrevious(false), _mixBlend(MixBlend_Replace), _eventThreshold(0), _attachmentThreshold(0),
+      _drawOrderThreshold(0), _animationStart(0), _animationEnd(0), _animationLast(0), _nextAnimationLast(0), _delay(0),
+      _trackTime(0), _trackLast(0), _nextTrackLast(0), _trackEnd(0), _timeScale(1), _alpha(0), _mixTime(0),
+      _mixDuration(0), _interruptAlpha(0), _totalAlpha(0) {}
 
 TrackEntry::~TrackEntry() = default;
 
@@ -270,7 +270,7 @@ bool AnimationState::apply(Skeleton &skeleton) {
         if (!currentP || currentP->_delay > 0) continue;
         TrackEntry &current = *currentP;
         applied = true;
-        MixBlend blend = i == 0 ? MixBlend_First : current._mixBlend;
+        MixBlend blend = i == 0 ? MixBlend_First : current.getMixBlend();
 
         // Mixing-from entries first.
         float mix = current._alpha;
@@ -286,7 +286,6 @@ bool AnimationState::apply(Skeleton &skeleton) {
             for (size_t ii = 0; ii < timelineCount; ++ii)
                 timelines[ii]->apply(skeleton, animationLast, animationTime, &_events, mix, blend, MixDirection_In);
         } else {
-            Vector<uint8_t> &timelineMode = current._timelineMode;
             bool firstFrame = current._timelinesRotation.size() == 0;
             if (firstFrame) {
                 current._timelinesRotation.ensureCapacity(timelineCount << 1);
@@ -295,7 +294,7 @@ bool AnimationState::apply(Skeleton &skeleton) {
             Vector<float> &timelinesRotation = current._timelinesRotation;
             for (size_t ii = 0; ii < timelineCount; ++ii) {
                 Timeline *timeline = timelines[ii];
-                MixBlend timelineBlend = timelineMode[ii] == Subsequent ? blend : MixBlend_Setup;
+                MixBlend timelineBlend = current.timelineMode(ii) == Subsequent ? blend : MixBlend_Setup;
                 if (timeline->getRTTI().isExactly(RotateTimeline::rtti))
                     applyRotateTimeline(static_cast<RotateTimeline *>(timeline), skeleton, animationTime, mix,
                                         timelineBlend, timelinesRotation, ii << 1, firstFrame);
@@ -325,7 +324,7 @@ float AnimationState::applyMixingFrom(TrackEntry *to, Skeleton &skeleton, MixBle
     } else {
         mix = to->_mixTime / to->_mixDuration;
         if (mix > 1) mix = 1;
-        if (blend != MixBlend_First) blend = from->_mixBlend;
+        if (blend != MixBlend_First) blend = from->getMixBlend();
     }
 
     Vector<Event *> *eventBuffer = mix < from->_eventThreshold ? &_events : nullptr;
@@ -339,7 +338,6 @@ float AnimationState::applyMixingFrom(TrackEntry *to, Skeleton &skeleton, MixBle
         for (size_t i = 0; i < timelineCount; ++i)
             timelines[i]->apply(skeleton, animationLast, animationTime, eventBuffer, alphaMix, blend, MixDirection_Out);
     } else {
-        Vector<uint8_t> &timelineMode = from->_timelineMode;
         Vector<TrackEntry *> &timelineHoldMix = from->_timelineHoldMix;
         bool firstFrame = from->_timelinesRotation.size() == 0;
         if (firstFrame) {
@@ -355,7 +353,7 @@ float AnimationState::applyMixingFrom(TrackEntry *to, Skeleton &skeleton, MixBle
             float alpha;
             bool isAttachment = timeline->getRTTI().isExactly(AttachmentTimeline::rtti);
             bool isDrawOrder = timeline->getRTTI().isExactly(DrawOrderTimeline::rtti);
-            switch (timelineMode[i]) {
+            switch (from->timelineMode(i)) {
             case Subsequent:
                 if (!attachments && isAttachment) continue;
                 if (!drawOrder && isDrawOrder) continue;
@@ -700,41 +698,41 @@ void AnimationState::disposeNext(TrackEntry *entry) {
 
 void AnimationState::animationsChanged() {
     _animationsChanged = false;
-    _propertyIDs.clear();
+    // The property set is needed only while the holds are worked out; every state of a crowd would keep it.
+    Vector<int> propertyIDs;
     for (size_t i = 0, n = _tracks.size(); i < n; ++i) {
         TrackEntry *entry = _tracks[i];
         if (!entry) continue;
         while (entry->_mixingFrom) entry = entry->_mixingFrom;
         do {
-            if (!entry->_mixingFrom || entry->_mixBlend != MixBlend_Add) computeHold(entry);
+            if (!entry->_mixingFrom || entry->_mixBlend != MixBlend_Add) computeHold(entry, propertyIDs);
             entry = entry->_mixingTo;
         } while (entry);
     }
-    // The property set is needed only while the holds are worked out; every state of a crowd would keep it.
-    _propertyIDs.clearAndRelease();
 }
 
-bool AnimationState::addPropertyID(int id) {
-    if (_propertyIDs.contains(id)) return false;
-    _propertyIDs.add(id);
+// Adds the property to the set; false when the set held it already.
+static bool addPropertyID(Vector<int> &propertyIDs, int id) {
+    if (propertyIDs.contains(id)) return false;
+    propertyIDs.add(id);
     return true;
 }
 
-void AnimationState::computeHold(TrackEntry *entry) {
+void AnimationState::computeHold(TrackEntry *entry, Vector<int> &propertyIDs) {
     TrackEntry *to = entry->_mixingTo;
     Vector<Timeline *> &timelines = entry->_animation->getTimelines();
     size_t timelinesCount = timelines.size();
-    Vector<uint8_t> &timelineMode = entry->_timelineMode;
-    timelineMode.ensureCapacity(timelinesCount); // exactly: one of these lists for every entry of every state
-    timelineMode.setSize(timelinesCount, 0);
+    // Exactly: one of these lists for every entry of every state.
+    entry->_timelineModes.ensureCapacity((timelinesCount + 3) / 4);
+    entry->_timelineModes.setSize((timelinesCount + 3) / 4, 0);
     // Sized only once a timeline holds a mix: most entries of most states hold none.
     Vector<TrackEntry *> &timelineHoldMix = entry->_timelineHoldMix;
     timelineHoldMix.clear();
 
     if (to && to->_holdPrevious) {
         for (size_t i = 0; i < timelinesCount; ++i) {
-            addPropertyID(timelines[i]->getPropertyId());
-            timelineMode[i] = Hold;
+            addPropertyID(propertyIDs, timelines[i]->getPropertyId());
+            entry->setTimelineMode(i, Hold);
         }
         return;
     }
@@ -742,18 +740,18 @@ void AnimationState::computeHold(TrackEntry *entry) {
     for (size_t i = 0; i < timelinesCount; ++i) {
         Timeline *timeline = timelines[i];
         int id = timeline->getPropertyId();
-        if (!addPropertyID(id)) {
-            timelineMode[i] = Subsequent;
+        if (!addPropertyID(propertyIDs, id)) {
+            entry->setTimelineMode(i, Subsequent);
         } else if (!to || timeline->getRTTI().isExactly(AttachmentTimeline::rtti) ||
                    timeline->getRTTI().isExactly(DrawOrderTimeline::rtti) ||
                    timeline->getRTTI().isExactly(EventTimeline::rtti) || !to->_animation->hasTimeline(id)) {
-            timelineMode[i] = First;
+            entry->setTimelineMode(i, First);
         } else {
-            timelineMode[i] = Hold;
+            entry->setTimelineMode(i, Hold);
             for (TrackEntry *next = to->_mixingTo; next; next = next->_mixingTo) {
                 if (next->_animation->hasTimeline(id)) continue;
                 if (entry->_mixDuration > 0) {
-                    timelineMode[i] = HoldMix;
+                    entry->setTimelineMode(i, HoldMix);
                     if (timelineHoldMix.size() == 0) {
                         timelineHoldMix.ensureCapacity(timelinesCount);
                         timelineHoldMix.setSize(timelinesCount, nullptr);

@@ -107,8 +107,8 @@ public:
     void setMixTime(float v) { _mixTime = v; }
     float getMixDuration() const { return _mixDuration; }
     void setMixDuration(float v) { _mixDuration = v; }
-    MixBlend getMixBlend() const { return _mixBlend; }
-    void setMixBlend(MixBlend v) { _mixBlend = v; }
+    MixBlend getMixBlend() const { return static_cast<MixBlend>(_mixBlend); }
+    void setMixBlend(MixBlend v) { _mixBlend = static_cast<uint8_t>(v); }
     TrackEntry *getMixingFrom() { return _mixingFrom; }
     TrackEntry *getMixingTo() { return _mixingTo; }
     void resetRotationDirections();
@@ -125,12 +125,19 @@ private:
     TrackEntry *_mixingTo;
     int _trackIndex;
     bool _loop, _holdPrevious;
+    uint8_t _mixBlend; // a MixBlend, in the bytes the flags leave
     float _eventThreshold, _attachmentThreshold, _drawOrderThreshold;
     float _animationStart, _animationEnd, _animationLast, _nextAnimationLast;
     float _delay, _trackTime, _trackLast, _nextTrackLast, _trackEnd, _timeScale;
     float _alpha, _mixTime, _mixDuration, _interruptAlpha, _totalAlpha;
-    MixBlend _mixBlend;
-    Vector<uint8_t> _timelineMode; // Subsequent, First, Hold or HoldMix for each timeline
+    // Each timeline's mode (Subsequent, First, Hold or HoldMix), four to a byte.
+    Vector<uint8_t> _timelineModes;
+    uint8_t timelineMode(size_t i) const { return (_timelineModes[i >> 2] >> ((i & 3) * 2)) & 3; }
+    void setTimelineMode(size_t i, uint8_t mode) {
+        const unsigned shift = static_cast<unsigned>(i & 3) * 2;
+        uint8_t &modes = _timelineModes[i >> 2];
+        modes = static_cast<uint8_t>((modes & ~(3u << shift)) | (static_cast<unsigned>(mode) << shift));
+    }
     Vector<TrackEntry *> _timelineHoldMix;
     Vector<float> _timelinesRotation;
     AnimationStateListeners _listeners;
@@ -206,9 +213,8 @@ private:
     TrackEntry *_firstTrack;
     Vector<Event *> _events;
     EventQueue _queue;
-    Vector<int> _propertyIDs;
-    bool _animationsChanged;
     AnimationStateListeners _listeners;
+    bool _animationsChanged;
     float _timeScale;
     Vector<TrackEntry *> _disposed;
 
@@ -223,8 +229,8 @@ private:
     TrackEntry *newTrackEntry(size_t trackIndex, Animation *animation, bool loop, TrackEntry *last);
     void disposeNext(TrackEntry *entry);
     void animationsChanged();
-    void computeHold(TrackEntry *entry);
-    bool addPropertyID(int id);
+    // The modes of the entry's timelines; propertyIDs holds the properties keyed by the entries worked out before.
+    static void computeHold(TrackEntry *entry, Vector<int> &propertyIDs);
     void notify(EventType type, TrackEntry *entry, Event *event);
     void releaseEntry(TrackEntry *entry);
 };

@@ -24,10 +24,15 @@ void Bone::setYDown(bool inValue) { yDown = inValue; }
 bool Bone::isYDown() { return yDown; }
 
 Bone::Bone(BoneData &data, Skeleton &skeleton, Bone *parent)
-    : _data(data), _skeleton(skeleton), _parent(parent), _x(0), _y(0), _rotation(0), _scaleX(0), _scaleY(0),
+    : _data(data), _skeleton(&skeleton), _parent(parent), _x(0), _y(0), _rotation(0), _scaleX(0), _scaleY(0),
       _shearX(0), _shearY(0), _ax(0), _ay(0), _arotation(0), _ascaleX(0), _ascaleY(0), _ashearX(0), _ashearY(0),
-      _appliedValid(false), _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0), _sorted(false), _active(false) {
+      _a(1), _b(0), _worldX(0), _c(0), _d(1), _worldY(0) {
     setToSetupPose();
+}
+
+Vector<Bone *> &Bone::getChildren() {
+    getSkeleton().listChildren();
+    return _children;
 }
 
 void Bone::update() { updateWorldTransform(_x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY); }
@@ -62,11 +67,12 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
     _ascaleY = scaleY;
     _ashearX = shearX;
     _ashearY = shearY;
-    _appliedValid = true;
+    setAppliedValid(true);
 
     Bone *parent = _parent;
-    float sx = _skeleton.getScaleX();
-    float sy = _skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
+    const Skeleton &skeleton = *_skeleton.get();
+    float sx = skeleton.getScaleX();
+    float sy = skeleton.getScaleY() * (yDown ? -1.0f : 1.0f);
     if (!parent) {
         float la, lb, lc, ld;
         localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
@@ -74,25 +80,35 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
         _b = lb * sx;
         _c = lc * sy;
         _d = ld * sy;
-        _worldX = x * sx + _skeleton.getX();
-        _worldY = y * sy + _skeleton.getY();
+        _worldX = x * sx + skeleton.getX();
+        _worldY = y * sy + skeleton.getY();
         return;
     }
 
     float pa = parent->_a, pb = parent->_b, pc = parent->_c, pd = parent->_d;
     _worldX = pa * x + pb * y + parent->_worldX;
     _worldY = pc * x + pd * y + parent->_worldY;
-
-    switch (_data.getTransformMode()) {
-    case TransformMode_Normal: {
-        float la, lb, lc, ld;
-        localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
-        _a = pa * la + pb * lc;
-        _b = pa * lb + pb * ld;
-        _c = pc * la + pd * lc;
-        _d = pc * lb + pd * ld;
+    // Most bones inherit their parent's whole transform; the other modes are worked out apart.
+    const TransformMode mode = _data.getTransformMode();
+    if (mode != TransformMode_Normal) {
+        inheritByMode(mode, rotation, scaleX, scaleY, shearX, shearY, sx, sy);
         return;
     }
+    float la, lb, lc, ld;
+    localAxes(rotation, scaleX, scaleY, shearX, shearY, la, lb, lc, ld);
+    _a = pa * la + pb * lc;
+    _b = pa * lb + pb * ld;
+    _c = pc * la + pd * lc;
+    _d = pc * lb + pd * ld;
+}
+
+// The world axes of a bone that inherits only part of its parent's transform (the world position is set).
+void Bone::inheritByMode(TransformMode mode, float rotation, float scaleX, float scaleY, float shearX, float shearY,
+                         float sx, float sy) {
+    float pa = _parent->_a, pb = _parent->_b, pc = _parent->_c, pd = _parent->_d;
+    switch (mode) {
+    case TransformMode_Normal:
+        return;
     case TransformMode_OnlyTranslation: {
         float rotationY = rotation + 90 + shearY;
         _a = MathUtil::cosDeg(rotation + shearX) * scaleX;
@@ -139,7 +155,7 @@ void Bone::updateWorldTransform(float x, float y, float rotation, float scaleX, 
         za *= s;
         zc *= s;
         s = MathUtil::sqrt(za * za + zc * zc);
-        if (_data.getTransformMode() == TransformMode_NoScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
+        if (mode == TransformMode_NoScale && (pa * pd - pb * pc < 0) != ((sx < 0) != (sy < 0)))
             s = -s;
         float r = MathUtil::Pi / 2 + MathUtil::atan2(zc, za);
         float zb = MathUtil::cos(r) * s;
@@ -202,7 +218,7 @@ void Bone::rotateWorld(float degrees) {
     _b = cos * b - sin * d;
     _c = sin * a + cos * c;
     _d = sin * b + cos * d;
-    _appliedValid = false;
+    setAppliedValid(false);
 }
 
 float Bone::getWorldToLocalRotationX() {
@@ -225,7 +241,7 @@ float Bone::getWorldScaleX() { return MathUtil::sqrt(_a * _a + _c * _c); }
 float Bone::getWorldScaleY() { return MathUtil::sqrt(_b * _b + _d * _d); }
 
 void Bone::updateAppliedTransform() {
-    _appliedValid = true;
+    setAppliedValid(true);
     Bone *parent = _parent;
     if (!parent) {
         _ax = _worldX;
@@ -268,8 +284,9 @@ void Bone::updateAppliedTransform() {
 // ---- Slot
 
 Slot::Slot(SlotData &data, Bone &bone)
-    : _data(data), _bone(bone), _attachment(nullptr), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
-      _attachmentState(0), _attachmentTime(0), _hasDarkColor(data.hasDarkColor()) {
+    : _data(data), _bone(&bone), _attachment(nullptr), _color(1, 1, 1, 1), _darkColor(0, 0, 0, 0),
+      _attachmentState(0), _attachmentTime(0) {
+    _bone.setFlag(kHasDarkColor, data.hasDarkColor());
     setToSetupPose();
 }
 
@@ -387,7 +404,7 @@ static void solveEllipse(double l1, double l2, double psx, double psy, double tx
 
 void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress, bool stretch, bool uniform,
                          float alpha) {
-    if (!bone._appliedValid) bone.updateAppliedTransform();
+    if (!bone.isAppliedValid()) bone.updateAppliedTransform();
     Bone *p = bone._parent;
     if (!p) return;
     double pa = p->_a, pb = p->_b, pc = p->_c, pd = p->_d;
@@ -399,10 +416,10 @@ void IkConstraint::apply(Bone &bone, float targetX, float targetY, bool compress
         break;
     case TransformMode_NoRotationOrReflection: {
         double s = std::fabs(pa * pd - pb * pc) / (pa * pa + pc * pc);
-        double sa = pa / bone._skeleton.getScaleX();
-        double sc = pc / bone._skeleton.getScaleY();
-        pb = -sc * s * bone._skeleton.getScaleX();
-        pd = sa * s * bone._skeleton.getScaleY();
+        double sa = pa / bone.getSkeleton().getScaleX();
+        double sc = pc / bone.getSkeleton().getScaleY();
+        pb = -sc * s * bone.getSkeleton().getScaleX();
+        pd = sa * s * bone.getSkeleton().getScaleY();
         rotationIK += std::atan2(sc, sa) * RadDeg;
     }
         // fall through
@@ -448,8 +465,8 @@ void IkConstraint::apply(Bone &parent, Bone &child, float targetX, float targetY
         child.updateWorldTransform();
         return;
     }
-    if (!parent._appliedValid) parent.updateAppliedTransform();
-    if (!child._appliedValid) child.updateAppliedTransform();
+    if (!parent.isAppliedValid()) parent.updateAppliedTransform();
+    if (!child.isAppliedValid()) child.updateAppliedTransform();
     double px = parent._ax, py = parent._ay, psx = parent._ascaleX, sx = psx, psy = parent._ascaleY,
           csx = child._ascaleX;
     int os1, os2, s2;
@@ -657,7 +674,7 @@ void TransformConstraint::applyWorld(bool relative) {
             }
             modified = true;
         }
-        if (modified) bone._appliedValid = false;
+        if (modified) bone.setAppliedValid(false);
     }
 }
 
@@ -665,10 +682,10 @@ void TransformConstraint::applyWorld(bool relative) {
 void TransformConstraint::applyLocal(bool relative) {
     float rotateMix = _rotateMix, translateMix = _translateMix, scaleMix = _scaleMix, shearMix = _shearMix;
     Bone &target = *_target;
-    if (!target._appliedValid) target.updateAppliedTransform();
+    if (!target.isAppliedValid()) target.updateAppliedTransform();
     for (size_t i = 0; i < _bones.size(); ++i) {
         Bone &bone = *_bones[i];
-        if (!bone._appliedValid) bone.updateAppliedTransform();
+        if (!bone.isAppliedValid()) bone.updateAppliedTransform();
         float rotation = bone._arotation;
         if (rotateMix != 0) {
             rotation += relative ? (target._arotation + _data.getOffsetRotation()) * rotateMix
@@ -808,7 +825,7 @@ void PathConstraint::update() {
             bone._c = sin * a + cos * c;
             bone._d = sin * b + cos * d;
         }
-        bone._appliedValid = false;
+        bone.setAppliedValid(false);
     }
 }
 
@@ -1111,33 +1128,22 @@ void PathConstraint::addCurvePosition(float p, float x1, float y1, float cx1, fl
 static_assert(sizeof(Bone) % alignof(Slot) == 0 && sizeof(Slot) % alignof(Bone *) == 0 &&
                   alignof(Bone) <= alignof(Bone *) && alignof(Slot) <= alignof(Bone *) &&
                   alignof(Bone *) <= alignof(std::max_align_t),
-              "the lists, the bones, the slots and the children lists follow each other in a block aligned as the "
+              "the lists, the bones and the slots follow each other in a block aligned as the "
               "allocator's");
 
 Skeleton::Skeleton(SkeletonData *skeletonData)
-    : _data(skeletonData), _poseBlock(nullptr), _poseBones(0), _poseSlots(0), _skin(nullptr), _color(1, 1, 1, 1),
+    : _data(skeletonData), _poseBlock(nullptr), _childBlock(nullptr), _poseBones(0), _poseSlots(0), _skin(nullptr),
+      _color(1, 1, 1, 1),
       _time(0), _scaleX(1), _scaleY(1), _x(0), _y(0), _poseListBytes(0) {
     Vector<BoneData *> &boneDatas = _data->getBones();
     Vector<SlotData *> &slotDatas = _data->getSlots();
     _poseBones = static_cast<uint32_t>(boneDatas.size());
     _poseSlots = static_cast<uint32_t>(slotDatas.size());
-    // Each bone's children list holds its children exactly, in the block after the slots.
-    Vector<size_t> childCounts;
-    childCounts.setSize(boneDatas.size(), 0);
-    size_t childTotal = 0;
-    for (size_t i = 0; i < boneDatas.size(); ++i) {
-        BoneData *parent = boneDatas[i]->getParent();
-        if (parent && static_cast<size_t>(parent->getIndex()) < childCounts.size()) {
-            ++childCounts[static_cast<size_t>(parent->getIndex())];
-            ++childTotal;
-        }
-    }
     const size_t updateRoom = boneDatas.size() + _data->getIkConstraints().size() +
                               _data->getTransformConstraints().size() + _data->getPathConstraints().size();
     const size_t listBytes = (boneDatas.size() + 2 * slotDatas.size()) * sizeof(Bone *) + updateRoom * sizeof(Updatable *);
     _poseListBytes = static_cast<uint32_t>(listBytes);
-    const size_t poseBytes =
-        listBytes + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot) + childTotal * sizeof(Bone *);
+    const size_t poseBytes = listBytes + _poseBones * sizeof(Bone) + _poseSlots * sizeof(Slot);
     if (poseBytes > 0) _poseBlock = SpineExtension::alloc<char>(poseBytes, __FILE__, __LINE__);
     char *at = _poseBlock;
     const auto take = [&at](size_t bytes) {
@@ -1151,15 +1157,10 @@ Skeleton::Skeleton(SkeletonData *skeletonData)
     _drawOrder.useStorage(reinterpret_cast<Slot **>(take(slotDatas.size() * sizeof(Slot *))), slotDatas.size());
     Bone *bonesMade = reinterpret_cast<Bone *>(take(_poseBones * sizeof(Bone)));
     Slot *slotsMade = reinterpret_cast<Slot *>(take(_poseSlots * sizeof(Slot)));
-    Bone **children = reinterpret_cast<Bone **>(at);
     for (size_t i = 0; i < boneDatas.size(); ++i) {
         BoneData *data = boneDatas[i];
         Bone *parent = data->getParent() ? _bones[data->getParent()->getIndex()] : nullptr;
-        Bone *bone = new (bonesMade + i) Bone(*data, *this, parent);
-        bone->getChildren().useStorage(children, childCounts[i]);
-        children += childCounts[i];
-        if (parent) parent->getChildren().add(bone);
-        _bones.add(bone);
+        _bones.add(new (bonesMade + i) Bone(*data, *this, parent));
     }
     for (size_t i = 0; i < slotDatas.size(); ++i) {
         SlotData *data = slotDatas[i];
@@ -1196,12 +1197,38 @@ Skeleton::~Skeleton() {
     _updateCache.clearAndRelease();
     _drawOrder.clearAndRelease();
     if (_poseBlock) SpineExtension::free(_poseBlock, __FILE__, __LINE__);
+    if (_childBlock) SpineExtension::free(_childBlock, __FILE__, __LINE__);
     deleteAll(_ikConstraints);
     deleteAll(_transformConstraints);
     deleteAll(_pathConstraints);
 }
 
 Bone *Skeleton::poseBones() const { return reinterpret_cast<Bone *>(_poseBlock + _poseListBytes); }
+
+// The children lists of the bones the skeleton made, each holding its children exactly and in the order of the
+// data, in one block made when a list is first needed: only a change of the update order with constraints, or a
+// host asking, reads them, so a crowd posed without constraints holds none.
+void Skeleton::listChildren() {
+    if (_childBlock || _poseBones == 0) return;
+    Bone *made = poseBones();
+    Vector<uint32_t> counts;
+    counts.setSize(_poseBones, 0);
+    size_t total = 0;
+    for (uint32_t i = 0; i < _poseBones; ++i) {
+        if (!made[i]._parent) continue;
+        ++counts[static_cast<size_t>(made[i]._parent - made)];
+        ++total;
+    }
+    if (total == 0) return;
+    _childBlock = SpineExtension::alloc<Bone *>(total, __FILE__, __LINE__);
+    Bone **at = _childBlock;
+    for (uint32_t i = 0; i < _poseBones; ++i) {
+        made[i]._children.useStorage(at, counts[i]);
+        at += counts[i];
+    }
+    for (uint32_t i = 0; i < _poseBones; ++i)
+        if (made[i]._parent) made[i]._parent->_children.add(made + i);
+}
 
 void Skeleton::updateCache() {
     _updateCache.clear();
@@ -1212,16 +1239,16 @@ void Skeleton::updateCache() {
 
     for (size_t i = 0; i < _bones.size(); ++i) {
         Bone *bone = _bones[i];
-        bone->_sorted = bone->_data.isSkinRequired();
-        bone->_active = !bone->_sorted;
+        bone->setSorted(bone->_data.isSkinRequired());
+        bone->setActive(!bone->sorted());
     }
     if (_skin) {
         Vector<BoneData *> &skinBones = _skin->getBones();
         for (size_t i = 0; i < skinBones.size(); ++i) {
             Bone *bone = _bones[skinBones[i]->getIndex()];
             do {
-                bone->_sorted = false;
-                bone->_active = true;
+                bone->setSorted(false);
+                bone->setActive(true);
                 bone = bone->_parent;
             } while (bone);
         }
@@ -1290,8 +1317,8 @@ void Skeleton::sortIkConstraint(IkConstraint *constraint) {
         if (!_updateCache.contains(child)) _updateCacheReset.add(child);
     }
     _updateCache.add(constraint);
-    sortReset(parent->_children);
-    constrained[constrained.size() - 1]->_sorted = true;
+    sortReset(parent->getChildren());
+    constrained[constrained.size() - 1]->setSorted(true);
 }
 
 void Skeleton::sortPathConstraint(PathConstraint *constraint) {
@@ -1310,8 +1337,8 @@ void Skeleton::sortPathConstraint(PathConstraint *constraint) {
     Vector<Bone *> &constrained = constraint->_bones;
     for (size_t i = 0; i < constrained.size(); ++i) sortBone(constrained[i]);
     _updateCache.add(constraint);
-    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->_children);
-    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->_sorted = true;
+    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->getChildren());
+    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->setSorted(true);
 }
 
 void Skeleton::sortTransformConstraint(TransformConstraint *constraint) {
@@ -1330,8 +1357,8 @@ void Skeleton::sortTransformConstraint(TransformConstraint *constraint) {
         for (size_t i = 0; i < constrained.size(); ++i) sortBone(constrained[i]);
     }
     _updateCache.add(constraint);
-    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->_children);
-    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->_sorted = true;
+    for (size_t i = 0; i < constrained.size(); ++i) sortReset(constrained[i]->getChildren());
+    for (size_t i = 0; i < constrained.size(); ++i) constrained[i]->setSorted(true);
 }
 
 void Skeleton::sortPathConstraintAttachment(Skin *skin, size_t slotIndex, Bone &slotBone) {
@@ -1357,19 +1384,19 @@ void Skeleton::sortPathConstraintAttachment(Attachment *attachment, Bone &slotBo
 }
 
 void Skeleton::sortBone(Bone *bone) {
-    if (bone->_sorted) return;
+    if (bone->sorted()) return;
     Bone *parent = bone->_parent;
     if (parent) sortBone(parent);
-    bone->_sorted = true;
+    bone->setSorted(true);
     _updateCache.add(bone);
 }
 
 void Skeleton::sortReset(Vector<Bone *> &bones) {
     for (size_t i = 0, n = bones.size(); i < n; ++i) {
         Bone *bone = bones[i];
-        if (!bone->_active) continue;
-        if (bone->_sorted) sortReset(bone->_children);
-        bone->_sorted = false;
+        if (!bone->isActive()) continue;
+        if (bone->sorted()) sortReset(bone->getChildren());
+        bone->setSorted(false);
     }
 }
 
@@ -1383,9 +1410,20 @@ void Skeleton::updateWorldTransform() {
         bone->_ascaleY = bone->_scaleY;
         bone->_ashearX = bone->_shearX;
         bone->_ashearY = bone->_shearY;
-        bone->_appliedValid = true;
+        bone->setAppliedValid(true);
     }
-    for (size_t i = 0; i < _updateCache.size(); ++i) _updateCache[i]->update();
+    // The bones the skeleton made lie in its block: those are updated by a direct call, the rest (constraints,
+    // bones made apart) through their update.
+    const uintptr_t bones = reinterpret_cast<uintptr_t>(poseBones()),
+                    bonesEnd = bones + static_cast<uintptr_t>(_poseBones) * sizeof(Bone);
+    for (size_t i = 0, n = _updateCache.size(); i < n; ++i) {
+        Updatable *updatable = _updateCache[i];
+        const uintptr_t at = reinterpret_cast<uintptr_t>(updatable);
+        if (at >= bones && at < bonesEnd)
+            static_cast<Bone *>(updatable)->updateWorldTransform();
+        else
+            updatable->update();
+    }
 }
 
 void Skeleton::setToSetupPose() {
@@ -1537,8 +1575,7 @@ void Skeleton::getBounds(float &outX, float &outY, float &outWidth, float &outHe
 }
 
 // The lists, then the bones and slots, lie in one block, in the order the timelines, the update order and the
-// drawing mostly visit them (the children lists after them are read only when the update order is rebuilt). A list
-// that grew past its room in the block is brought from its own buffer.
+// drawing mostly visit them. A list that grew past its room in the block is brought from its own buffer.
 void Skeleton::prefetchPose() const {
     const auto lines = [](const void *start, size_t bytes) {
         for (size_t offset = 0; offset < bytes; offset += 64)

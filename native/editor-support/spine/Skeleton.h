@@ -32,9 +32,10 @@ public:
     void updateAppliedTransform();
 
     BoneData &getData() { return _data; }
-    Skeleton &getSkeleton() { return _skeleton; }
+    Skeleton &getSkeleton() { return *_skeleton.get(); }
     Bone *getParent() { return _parent; }
-    Vector<Bone *> &getChildren() { return _children; }
+    // The bones whose parent this is, of those the skeleton made (listed when first asked).
+    Vector<Bone *> &getChildren();
     SPINE_LOCAL_TRANSFORM_ACCESSORS
     float getAppliedRotation() const { return _arotation; }
     void setAppliedRotation(float v) { _arotation = v; }
@@ -50,8 +51,8 @@ public:
     void setAShearX(float v) { _ashearX = v; }
     float getAShearY() const { return _ashearY; }
     void setAShearY(float v) { _ashearY = v; }
-    bool isAppliedValid() const { return _appliedValid; }
-    void setAppliedValid(bool v) { _appliedValid = v; }
+    bool isAppliedValid() const { return _skeleton.flag(kAppliedValid); }
+    void setAppliedValid(bool v) { _skeleton.setFlag(kAppliedValid, v); }
     float getA() const { return _a; }
     void setA(float v) { _a = v; }
     float getB() const { return _b; }
@@ -68,8 +69,8 @@ public:
     float getWorldRotationY();
     float getWorldScaleX();
     float getWorldScaleY();
-    bool isActive() override { return _active; }
-    void setActive(bool v) override { _active = v; }
+    bool isActive() override { return _skeleton.flag(kActive); }
+    void setActive(bool v) override { _skeleton.setFlag(kActive, v); }
 
 private:
     friend class Skeleton;
@@ -78,18 +79,22 @@ private:
     friend class PathConstraint;
     friend class VertexAttachment;
     static bool yDown;
+    void inheritByMode(TransformMode mode, float rotation, float scaleX, float scaleY, float shearX, float shearY,
+                       float sx, float sy);
+
+    // The flags of the skeleton pointer's low bits.
+    enum : unsigned { kAppliedValid = 0, kSorted = 1, kActive = 2 };
+    bool sorted() const { return _skeleton.flag(kSorted); }
+    void setSorted(bool v) { _skeleton.setFlag(kSorted, v); }
 
     BoneData &_data;
-    Skeleton &_skeleton;
+    FlaggedPointer<Skeleton> _skeleton; // and whether the applied values are valid, the bone sorted and active
     Bone *_parent;
     Vector<Bone *> _children;
     float _x, _y, _rotation, _scaleX, _scaleY, _shearX, _shearY;
     float _ax, _ay, _arotation, _ascaleX, _ascaleY, _ashearX, _ashearY;
-    bool _appliedValid;
     float _a, _b, _worldX;
     float _c, _d, _worldY;
-    bool _sorted;
-    bool _active;
 };
 
 class Slot : public SpineObject {
@@ -97,11 +102,11 @@ public:
     Slot(SlotData &data, Bone &bone);
     void setToSetupPose();
     SlotData &getData() { return _data; }
-    Bone &getBone() { return _bone; }
-    Skeleton &getSkeleton() { return _bone.getSkeleton(); }
+    Bone &getBone() { return *_bone.get(); }
+    Skeleton &getSkeleton() { return _bone.get()->getSkeleton(); }
     Color &getColor() { return _color; }
     Color &getDarkColor() { return _darkColor; }
-    bool hasDarkColor() const { return _hasDarkColor; }
+    bool hasDarkColor() const { return _bone.flag(kHasDarkColor); }
     Attachment *getAttachment() { return _attachment; }
     // Replaces the attachment; a change resets the attachment time and the deform values.
     void setAttachment(Attachment *inValue);
@@ -117,14 +122,14 @@ public:
 
 private:
     // What a frame reads and writes first (the bone, the attachment shown, the colour), in the slot's first bytes.
+    enum : unsigned { kHasDarkColor = 0 }; // the flag of the bone pointer's low bits
     SlotData &_data;
-    Bone &_bone;
+    FlaggedPointer<Bone> _bone; // and whether the slot has a dark colour
     Attachment *_attachment;
     Color _color;
     Color _darkColor;
     int _attachmentState;
     float _attachmentTime;
-    bool _hasDarkColor;
     Vector<float> _deform;
     static inline AttachmentListener attachmentListener = nullptr;
 };
@@ -181,10 +186,11 @@ public:
 
 private:
     SkeletonData *_data;
-    // The lists of bones, slots, the update order and the draw order, then the bones, the slots and the bones'
-    // children lists, made in one block: what a frame walks lies together, in the order of the data, and a crowd
-    // takes one block per skeleton rather than one per bone, slot and list.
+    // The lists of bones, slots, the update order and the draw order, then the bones and the slots, made in one
+    // block: what a frame walks lies together, in the order of the data, and a crowd takes one block per skeleton
+    // rather than one per bone, slot and list.
     char *_poseBlock;
+    Bone **_childBlock; // the bones' children lists, once listed
     uint32_t _poseBones, _poseSlots;
     Vector<Bone *> _bones;
     Vector<Slot *> _slots;
@@ -201,7 +207,9 @@ private:
     float _x, _y;
     uint32_t _poseListBytes; // where the bones start in the block
 
+    friend class Bone;
     Bone *poseBones() const;
+    void listChildren();
     void sortIkConstraint(IkConstraint *constraint);
     void sortPathConstraint(PathConstraint *constraint);
     void sortTransformConstraint(TransformConstraint *constraint);

@@ -368,6 +368,9 @@ namespace detail {
 // Wraps an angle in degrees into [-180, 180] the way the timelines round; angles too large for that rounding are
 // first reduced modulo 360. An infinite angle or one that is not a number has no wrapped value: NaN.
 inline float wrapDegrees(float r) {
+    // Most angles the timelines wrap are already in one turn, where the rounding below gives them back unchanged
+    // (180 itself becomes -180).
+    if (r >= -180.0f && r < 180.0f) return r;
     if (!(r > -1e9f && r < 1e9f)) {
         if (!std::isfinite(r)) return std::numeric_limits<float>::quiet_NaN();
         r = std::fmod(r, 360.0f);
@@ -391,6 +394,26 @@ struct Box {
     }
 };
 } // namespace detail
+
+// A pointer and up to three flags in one word: the flags sit in the low bits, which the pointee's alignment keeps
+// zero. Bones and slots keep their few flags this way, in place of bytes that would each pad them by a word.
+template <typename T>
+class FlaggedPointer {
+public:
+    explicit FlaggedPointer(T *pointer) : _bits(reinterpret_cast<uintptr_t>(pointer)) {}
+    T *get() const {
+        static_assert(alignof(T) >= 8, "three low bits of the pointer must be free");
+        return reinterpret_cast<T *>(_bits & ~kFlags);
+    }
+    bool flag(unsigned bit) const { return (_bits >> bit) & 1; }
+    void setFlag(unsigned bit, bool on) {
+        _bits = (_bits & ~(uintptr_t{1} << bit)) | (static_cast<uintptr_t>(on) << bit);
+    }
+
+private:
+    static constexpr uintptr_t kFlags = 7;
+    uintptr_t _bits;
+};
 
 // Four floats and no table of virtual functions: slots, their data, skeletons and attachments each hold colours by
 // value, and script sees them through the objects that hold them or owns the ones it makes.
@@ -455,14 +478,13 @@ public:
 };
 
 // Anything that owns an object for a host renderer (atlas pages, region attachments, animation state, entries):
-// a pointer plus an optional function that releases it when it is replaced or its holder dies.
+// a pointer plus an optional function that releases it when it is replaced or its holder dies. A part of runtime
+// objects, which die through their own virtual destructor: it keeps no table of virtual functions of its own (an
+// entry and a state of a crowd would each hold one more word), and is never deleted as itself.
 class HasRendererObject {
 public:
     typedef void (*DisposeRendererObject)(void *rendererObject);
     explicit HasRendererObject() : _rendererObject(nullptr), _dispose(nullptr) {}
-    virtual ~HasRendererObject() {
-        if (_dispose && _rendererObject) _dispose(_rendererObject);
-    }
     void *getRendererObject() { return _rendererObject; }
     void setRendererObject(void *rendererObject, DisposeRendererObject dispose = nullptr) {
         if (_dispose && _rendererObject && _rendererObject != rendererObject) _dispose(_rendererObject);
@@ -470,6 +492,11 @@ public:
         _dispose = dispose;
     }
     DisposeRendererObject getDisposeRendererObject() { return _dispose; }
+
+protected:
+    ~HasRendererObject() {
+        if (_dispose && _rendererObject) _dispose(_rendererObject);
+    }
 
 private:
     void *_rendererObject;

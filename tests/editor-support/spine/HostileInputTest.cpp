@@ -102,6 +102,9 @@ TEST(SpineHostileInput, AnglesWrapIntoOneTurnOrAreNoNumber) {
         float wrapped;
     } cases[] = {
         {190, -170}, {-190, 170}, {720 + 45, 45},
+        // One turn is [-180, 180): its ends and the angles beside them.
+        {180, -180}, {-180, -180}, {179.5f, 179.5f}, {-179.5f, -179.5f}, {180.5f, -179.5f}, {-180.5f, 179.5f},
+        {540, -180}, {0, 0},
         // Past the range of the rounding: 10^10 = 27777777 turns and 280 degrees; 3 x 10^9 = 8333333 turns and 120.
         {1e10f, -80}, {-1e10f, 80}, {3e9f, 120},
         {infinity, nan}, {-infinity, nan}, {nan, nan},

@@ -1,0 +1,140 @@
+// What posing reads from compact storage: a curve's sampled bezier, the flags bones and slots keep beside their
+// pointers, and the children lists a skeleton makes when they are first asked for.
+
+#include "SpineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace spine;
+using namespace spinetest;
+
+namespace {
+
+// The bezier from (0, 0) to (1, 1) through the two control points, at parameter t.
+void bezier(double cx1, double cy1, double cx2, double cy2, double t, double &x, double &y) {
+    const double u = 1 - t;
+    x = 3 * u * u * t * cx1 + 3 * u * t * t * cx2 + t * t * t;
+    y = 3 * u * u * t * cy1 + 3 * u * t * t * cy2 + t * t * t;
+}
+
+// A curve is ten straight segments between the bezier's points at t = 0, 0.1, ..., 1: at a point's x the percent is
+// its y, halfway along a segment it is halfway between the segment's ends, and the ends are 0 and 1.
+TEST(SpineCurve, PercentFollowsTheTenSegmentsOfTheBezier) {
+    const struct {
+        float cx1, cy1, cx2, cy2;
+    } curves[] = {{0.25f, 0, 0.75f, 1}, {0.5f, 0.1f, 0.9f, 0.4f}, {0, 0, 1, 1}, {0.1f, 0.9f, 0.2f, 1}};
+    RotateTimeline timeline(2);
+    for (const auto &c : curves) {
+        SCOPED_TRACE(testing::Message() << "curve " << c.cx1 << ", " << c.cy1 << ", " << c.cx2 << ", " << c.cy2);
+        timeline.setCurve(0, c.cx1, c.cy1, c.cx2, c.cy2);
+        double prevX = 0, prevY = 0;
+        for (int k = 1; k <= 10; ++k) {
+            double x, y;
+            bezier(c.cx1, c.cy1, c.cx2, c.cy2, k / 10.0, x, y);
+            const double midX = (prevX + x) / 2, midY = (prevY + y) / 2;
+            EXPECT_NEAR(timeline.getCurvePercent(0, static_cast<float>(midX)), midY, 2e-5) << "segment " << k;
+            if (k < 10) {
+                EXPECT_NEAR(timeline.getCurvePercent(0, static_cast<float>(x)), y, 2e-5) << "point " << k;
+            }
+            prevX = x;
+            prevY = y;
+        }
+        EXPECT_NEAR(timeline.getCurvePercent(0, 0), 0, 1e-6);
+        EXPECT_NEAR(timeline.getCurvePercent(0, 1), 1, 1e-6);
+        EXPECT_NEAR(timeline.getCurvePercent(0, 2), 1, 1e-6); // past the end: clamped
+    }
+    // A frame turned linear or stepped again forgets its bezier.
+    timeline.setLinear(0);
+    EXPECT_EQ(timeline.getCurvePercent(0, 0.3f), 0.3f);
+    timeline.setStepped(0);
+    EXPECT_EQ(timeline.getCurvePercent(0, 0.3f), 0.0f);
+}
+
+std::unique_ptr<SkeletonData> readJson(Atlas &atlas, const char *json) {
+    SkeletonJson reader(&atlas);
+    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json));
+    EXPECT_TRUE(data) << (reader.getError().buffer() ? reader.getError().buffer() : "");
+    return data;
+}
+
+const char *kTree = R"({"bones": [{"name": "root"}, {"name": "a", "parent": "root"}, {"name": "b", "parent": "root"},
+  {"name": "a1", "parent": "a"}, {"name": "b1", "parent": "b"}, {"name": "a2", "parent": "a"}],
+  "slots": [{"name": "dark", "bone": "a1", "dark": "ff0000"}, {"name": "plain", "bone": "b1"}]})";
+
+// Each of a bone's flags (applied values valid, active) and a slot's dark-colour flag reads back as set in every
+// combination, and none of them moves the skeleton or bone they are kept beside.
+TEST(SpinePoseFlags, EveryCombinationReadsBackBesideItsPointer) {
+    CountingTextureLoader loader;
+    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
+    std::unique_ptr<SkeletonData> data = readJson(atlas, kTree);
+    ASSERT_TRUE(data);
+    Skeleton skeleton(data.get());
+    for (int bits = 0; bits < 4; ++bits) {
+        for (Bone *bone : {skeleton.getBones()[0], skeleton.getBones()[3]}) {
+            bone->setAppliedValid(bits & 1);
+            bone->setActive(bits & 2);
+            EXPECT_EQ(bone->isAppliedValid(), (bits & 1) != 0) << bits;
+            EXPECT_EQ(bone->isActive(), (bits & 2) != 0) << bits;
+            EXPECT_EQ(&bone->getSkeleton(), &skeleton) << bits;
+        }
+        EXPECT_EQ(skeleton.getBones()[3]->getParent(), skeleton.getBones()[1]);
+    }
+    Slot &dark = *skeleton.getSlots()[0], &plain = *skeleton.getSlots()[1];
+    EXPECT_TRUE(dark.hasDarkColor());
+    EXPECT_FALSE(plain.hasDarkColor());
+    EXPECT_EQ(&dark.getBone(), skeleton.getBones()[3]);
+    EXPECT_EQ(&plain.getBone(), skeleton.getBones()[4]);
+    EXPECT_EQ(&dark.getSkeleton(), &skeleton);
+    // A bone that is not active is skipped by the timelines, not by the world transform.
+    Bone &a1 = *skeleton.getBones()[3];
+    a1.setActive(false);
+    a1.setX(5);
+    skeleton.updateWorldTransform();
+    EXPECT_FLOAT_EQ(a1.getWorldX(), 5);
+    EXPECT_TRUE(a1.isAppliedValid());
+    EXPECT_FALSE(a1.isActive());
+}
+
+// The children lists hold, for each bone, the bones whose parent it is in the order of the data, whether asked for
+// before or after an update order that needed them; a bone made apart is in no list and has none.
+TEST(SpineSkeleton, ChildrenAreListedInTheOrderOfTheData) {
+    CountingTextureLoader loader;
+    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
+    std::unique_ptr<SkeletonData> data = readJson(atlas, kTree);
+    ASSERT_TRUE(data);
+    const std::vector<std::vector<int>> expected = {{1, 2}, {3, 5}, {4}, {}, {}, {}};
+    const auto check = [&expected](Skeleton &skeleton) {
+        Vector<Bone *> &bones = skeleton.getBones();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            Vector<Bone *> &children = bones[i]->getChildren();
+            ASSERT_EQ(children.size(), expected[i].size()) << i;
+            for (size_t c = 0; c < children.size(); ++c)
+                EXPECT_EQ(children[c], bones[static_cast<size_t>(expected[i][c])]) << i;
+        }
+    };
+    Skeleton fresh(data.get());
+    check(fresh);
+    BoneData freeData(0, String("free"));
+    Bone apart(freeData, fresh, fresh.getBones()[1]);
+    EXPECT_EQ(apart.getChildren().size(), 0u);
+    EXPECT_EQ(fresh.getBones()[1]->getChildren().size(), 2u);
+
+    // An IK constraint makes the update order walk the children of the bones it moves.
+    std::unique_ptr<SkeletonData> constrained = readJson(atlas, R"({"bones": [{"name": "root"},
+      {"name": "a", "parent": "root"}, {"name": "b", "parent": "root"}, {"name": "a1", "parent": "a", "x": 4},
+      {"name": "b1", "parent": "b"}, {"name": "a2", "parent": "a"}],
+      "ik": [{"name": "reach", "bones": ["a"], "target": "b1"}]})");
+    ASSERT_TRUE(constrained);
+    Skeleton posed(constrained.get());
+    posed.findBone(String("b1"))->setY(10);
+    posed.updateWorldTransform();
+    check(posed);
+    // The constraint turned a to point at b1, straight up: its child a1 follows it.
+    EXPECT_NEAR(posed.findBone(String("a1"))->getWorldX(), 0, 1e-4);
+    EXPECT_NEAR(posed.findBone(String("a1"))->getWorldY(), 4, 1e-4);
+}
+
+} // namespace
