@@ -294,7 +294,7 @@ void Model::updateTransform(uint32_t stamp) {
     }
     Node *node = _transform.get();
     if (node == nullptr) return;
-    if (node->getChangedFlags() == 0 && node->getSharedBlock().dirtyFlag == 0) return;
+    if (!Node::isChangedOrStale(node->getFrameState())) return;
     node->updateWorldTransform();
     _localDataUpdated = true;
     if (_modelBounds && _modelBounds->isValid() && _worldBounds) {
@@ -310,10 +310,10 @@ void Model::prefetchFields() const {
 
 void Model::prefetchUpdateState() const {
     if (const Node *node = _transform.get()) {
-        // The shared block and, past its end, the change flags: what a still frame reads of every node.
-        const char *shared = reinterpret_cast<const char *>(&node->getSharedBlock());
-        __builtin_prefetch(shared);
-        __builtin_prefetch(shared + sizeof(NodeSharedBlock) + 2 * sizeof(uint32_t));
+        // What a still frame reads of every node.
+        const char *state = reinterpret_cast<const char *>(&node->getFrameState());
+        __builtin_prefetch(state);
+        __builtin_prefetch(state + sizeof(NodeFrameState) - 1);
     }
     for (const auto &subModel : _subModels) {
         if (subModel) subModel->prefetchUpdateState();

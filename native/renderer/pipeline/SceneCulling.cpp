@@ -178,7 +178,7 @@ float depthOfWatched(const SceneCullingCache::Watched &watched, const SceneCulli
 // (watched on their own); without, the node's world transform has been neither written nor marked stale since.
 bool worldStands(const SceneCullingCache::Watched &watched) {
     if (watched.bounds != nullptr || watched.node == nullptr) return true;
-    return watched.node->getSharedBlock().dirtyFlag == 0 && watched.node->getWorldWrites() == watched.worldWrites;
+    return watched.state->shared.dirtyFlag == 0 && watched.state->worldWrites == watched.worldWrites;
 }
 
 // Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
@@ -199,11 +199,11 @@ bool watchedStand(std::vector<SceneCullingCache::Watched> &models) {
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
             const SceneCullingCache::Watched &ahead = models[i + kAhead];
-            if (ahead.node != nullptr) __builtin_prefetch(&ahead.node->getSharedBlock());
+            if (ahead.state != nullptr) __builtin_prefetch(ahead.state);
             if (ahead.bounds != nullptr) __builtin_prefetch(ahead.bounds);
         }
         SceneCullingCache::Watched &watched = models[i];
-        if (watched.node != nullptr && watched.node->getSharedBlock().layer != watched.layer) return false;
+        if (watched.state != nullptr && watched.state->shared.layer != watched.layer) return false;
         if (watched.bounds != nullptr &&
             (!sameBytes(watched.bounds->center, watched.center) ||
              !sameBytes(watched.bounds->halfExtents, watched.halfExtents))) {
@@ -311,6 +311,7 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
             SceneCullingCache::Watched &watched = models.emplace_back();
             watched.model = model;
             watched.node = model->getNode();
+            watched.state = watched.node != nullptr ? &watched.node->getFrameState() : nullptr;
             watched.bounds = model->getWorldBounds();
             watched.layer = watched.node != nullptr ? watched.node->getLayer() : 0;
             if (watched.bounds != nullptr) {

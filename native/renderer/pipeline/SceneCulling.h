@@ -13,6 +13,7 @@
 
 namespace qz {
 class Node;
+struct NodeFrameState;
 } // namespace qz
 
 namespace qz::geometry {
@@ -67,6 +68,9 @@ public:
     struct Watched {
         const scene::Model *model;
         Node *node;
+        // The node's frame state, which holds its layer and the marks of its world transform: what a kept list
+        // reads of the node.
+        const NodeFrameState *state;
         const geometry::AABB *bounds;
         uint32_t layer;
         Vec3 center;
