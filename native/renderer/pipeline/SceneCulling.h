@@ -63,6 +63,8 @@ public:
     uint32_t getWalkCount() const { return _walkCount; }
     // Forgets every camera's lists: the next culling of each walks its scene.
     void reset() { _views.clear(); }
+    // At most this many cameras are remembered; the one remembered first goes first.
+    static constexpr size_t kMaxViews = 8;
 
     // One enabled model of the scene, in the scene's order: what culling read of it and where it went.
     struct Watched {
@@ -102,9 +104,6 @@ public:
 
 private:
     friend void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera);
-
-    // At most this many cameras are remembered; the one remembered first goes first.
-    static constexpr size_t kMaxViews = 8;
 
     std::vector<View> _views;
     uint32_t _keptCount{0};
