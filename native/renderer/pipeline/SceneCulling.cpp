@@ -366,9 +366,8 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
         written.rewind(listed);
         castShadowObjects.clear();
         ++cache._walkCount;
-        for (SceneCullingCache::Watched &watched : watchScene(cache._views, camera, scene, state, revision, lod).models) {
-            listWatched(watched, state, written, castShadowObjects);
-        }
+        SceneCullingCache::View &walked = watchScene(cache._views, camera, scene, state, revision, lod);
+        for (SceneCullingCache::Watched &watched : walked.models) listWatched(watched, state, written, castShadowObjects);
     }
     if (!castShadowObjects.empty()) layerObjects = castShadowObjects;
     written.finish();
