@@ -21,7 +21,7 @@ const std::string kDefaultName = "New Node";
 namespace {
 
 // The nodes' frame states: chunks that never move or go back to the heap, handed out in sequence; a state given
-// back is the next one handed out. Nodes may be made and destroyed off the main thread (a loader's worker).
+// back is the next one handed out. Locked, so that a node made or destroyed off the main thread is no hazard.
 class FrameStatePool {
 public:
     NodeFrameState &acquire() {
