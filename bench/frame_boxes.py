@@ -246,7 +246,9 @@ def main():
         name, value = assignment.split('=', 1)
         side_env.setdefault(label, {})[name] = value
     exes = [e.split('=', 1) for e in args.exe] or [['engine', os.path.join(args.build, 'app', 'halvorune')]]
-    raw = os.path.join(args.build, 'bench', 'bench_raw_boxes')
+    exes = [[label, os.path.abspath(exe)] for label, exe in exes]
+    # Absolute: each side runs in a folder of its own.
+    raw = os.path.abspath(os.path.join(args.build, 'bench', 'bench_raw_boxes'))
     if not os.path.exists(raw):
         sys.exit('build bench_raw_boxes first: ' + raw)
     # A rough frame rate per N, so that a measured stretch lasts about --seconds.

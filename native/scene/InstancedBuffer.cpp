@@ -44,6 +44,8 @@ int32_t InstancedBuffer::findBlock(const gfx::InputAssembler *sourceIA, uint32_t
     // would find, since a block of another hash never takes it.
     for (uint32_t i : candidates->second) {
         const InstancedItem &item = _instances[i];
+        // Blocks fill in order: those before the one taking instances are mostly full, which is told at once.
+        if (item.drawInfo.instanceCount >= kMaxInstancesPerBlock) continue;
         const gfx::InputAssembler *ia = item.ia.get();
         // The block draws the geometry of its first sub-model: a sub-model must bring the same index buffer and
         // the same vertex buffers, also when there is no index buffer to tell meshes apart.
@@ -52,10 +54,9 @@ int32_t InstancedBuffer::findBlock(const gfx::InputAssembler *sourceIA, uint32_t
         const bool sameGeometry = ia->getIndexBuffer() == sourceIA->getIndexBuffer() &&
                                   vertexBuffers.size() == sourceBuffers.size() + 1 &&
                                   std::equal(sourceBuffers.begin(), sourceBuffers.end(), vertexBuffers.begin());
-        if (sameGeometry && item.drawInfo.instanceCount < kMaxInstancesPerBlock && item.lightingMap.get() == lightmap &&
-            item.reflectionProbeType == probeType && item.reflectionProbeCubemap.get() == cubemap &&
-            item.reflectionProbePlanarMap.get() == planarMap && !item.reflectionProbeBlendCubemap &&
-            item.stride == stride) {
+        if (sameGeometry && item.lightingMap.get() == lightmap && item.reflectionProbeType == probeType &&
+            item.reflectionProbeCubemap.get() == cubemap && item.reflectionProbePlanarMap.get() == planarMap &&
+            !item.reflectionProbeBlendCubemap && item.stride == stride) {
             return static_cast<int32_t>(i);
         }
     }

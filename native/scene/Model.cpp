@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <utility>
@@ -59,10 +60,6 @@ SceneGlobals *globalsOf(Node *node) {
 bool approxEqual(float a, float b) {
     if (std::isinf(a) || std::isinf(b)) return false;
     return std::fabs(a - b) <= math::FLOAT_EPSILON * std::max({1.0F, std::fabs(a), std::fabs(b)});
-}
-
-void writeMat4(gfx::Buffer *buffer, const Mat4 &m, uint32_t floatOffset) {
-    buffer->write(reinterpret_cast<const uint8_t *>(m.m), floatOffset * 4, sizeof(m.m));
 }
 
 void writeVec4(gfx::Buffer *buffer, const Vec4 &v, uint32_t floatOffset) {
@@ -294,7 +291,7 @@ void Model::updateTransform(uint32_t stamp) {
     }
     Node *node = _transform.get();
     if (node == nullptr) return;
-    if (node->getChangedFlags() == 0 && node->getSharedBlock().dirtyFlag == 0) return;
+    if (!Node::isChangedOrStale(node->getFrameState())) return;
     node->updateWorldTransform();
     _localDataUpdated = true;
     if (_modelBounds && _modelBounds->isValid() && _worldBounds) {
@@ -310,10 +307,10 @@ void Model::prefetchFields() const {
 
 void Model::prefetchUpdateState() const {
     if (const Node *node = _transform.get()) {
-        // The shared block and, past its end, the change flags: what a still frame reads of every node.
-        const char *shared = reinterpret_cast<const char *>(&node->getSharedBlock());
-        __builtin_prefetch(shared);
-        __builtin_prefetch(shared + sizeof(NodeSharedBlock) + 2 * sizeof(uint32_t));
+        // What a still frame reads of every node.
+        const char *state = reinterpret_cast<const char *>(&node->getFrameState());
+        __builtin_prefetch(state);
+        __builtin_prefetch(state + sizeof(NodeFrameState) - 1);
     }
     for (const auto &subModel : _subModels) {
         if (subModel) subModel->prefetchUpdateState();
@@ -352,16 +349,17 @@ void Model::updateUBOs(uint32_t stamp) {
     }
     if ((!localBlockNeeded && !planar) || !_localBuffer) return;
 
+    // The block's first 40 floats in one write: the world matrix, its inverse transpose without translation (the
+    // identity for a world matrix without inverse), the lightmap's UV parameters and the shadow bias.
+    float head[40];
+    std::memcpy(head, world.m, sizeof(world.m));
     Mat4 worldIT;
-    if (world.determinant() != 0.0F) {
-        Mat4::inverseTranspose(world, &worldIT);
-        worldIT.m[12] = worldIT.m[13] = worldIT.m[14] = 0.0F;
-        worldIT.m[15] = 1.0F;
-    }
-    writeMat4(_localBuffer.get(), world, 0);
-    writeMat4(_localBuffer.get(), worldIT, 16);
-    writeVec4(_localBuffer.get(), _lightmapUVParam, 32);
-    writeVec4(_localBuffer.get(), _localShadowBias, 36);
+    Mat4::inverseTranspose(world, &worldIT);
+    std::memcpy(head + 16, worldIT.m, sizeof(worldIT.m));
+    const float tail[8] = {_lightmapUVParam.x, _lightmapUVParam.y, _lightmapUVParam.z, _lightmapUVParam.w,
+                           _localShadowBias.x, _localShadowBias.y, _localShadowBias.z, _localShadowBias.w};
+    std::memcpy(head + 32, tail, sizeof(tail));
+    _localBuffer->write(reinterpret_cast<const uint8_t *>(head), 0, sizeof(head));
     writeReflectionProbeData(_localBuffer.get(), _reflectionProbeId, _reflectionProbeBlendId, _reflectionProbeType,
                              _reflectionProbeBlendWeight);
     _localBuffer->update();

@@ -1,6 +1,9 @@
 #include "scene/Node.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "base/IdGenerator.h"
 #include "base/Log.h"
@@ -15,13 +18,62 @@ constexpr int32_t kSiblingOrderWhileDeactivating = 3821;
 const std::string kDefaultName = "New Node";
 } // namespace
 
+namespace {
+
+// The nodes' frame states: chunks that never move or go back to the heap, handed out in sequence; a state given
+// back is the next one handed out. Locked, so that a node made or destroyed off the main thread is no hazard.
+class FrameStatePool {
+public:
+    NodeFrameState &acquire() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        NodeFrameState *state = nullptr;
+        if (!_free.empty()) {
+            state = _free.back();
+            _free.pop_back();
+        } else {
+            if (_chunks.empty() || _used == kChunkStates) {
+                _chunks.push_back(std::make_unique<Chunk>());
+                _used = 0;
+            }
+            state = &_chunks.back()->states[_used++];
+        }
+        *state = NodeFrameState{};
+        return *state;
+    }
+
+    void release(NodeFrameState &state) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _free.push_back(&state);
+    }
+
+    // Never destroyed: a node that outlives static destruction still gives its state back.
+    static FrameStatePool &instance() {
+        static auto *pool = new FrameStatePool();
+        return *pool;
+    }
+
+private:
+    static constexpr size_t kChunkStates = 4096;
+    struct alignas(64) Chunk {
+        NodeFrameState states[kChunkStates];
+    };
+    std::mutex _mutex;
+    std::vector<std::unique_ptr<Chunk>> _chunks;
+    size_t _used{0};
+    std::vector<NodeFrameState *> _free;
+};
+
+} // namespace
+
 uint32_t Node::globalFlagChangeVersion = 0;
 int32_t Node::skewCompCount = 0;
 
 Node::Node() : Node(std::string()) {}
 
-Node::Node(const std::string &name) : QZObject(name.empty() ? kDefaultName : name), _id(nodeIdGenerator.nextId()) {
-    se::newRootedExternalArrayBuffer(&_sharedBufferObject, &_shared, sizeof(_shared));
+Node::Node(const std::string &name)
+    : QZObject(name.empty() ? kDefaultName : name), _id(nodeIdGenerator.nextId()),
+      _frame(FrameStatePool::instance().acquire()) {
+    se::newRootedExternalArrayBuffer(&_sharedBufferObject, &_frame.shared, sizeof(_frame.shared));
 }
 
 Node::~Node() {
@@ -32,6 +84,7 @@ Node::~Node() {
     se::releaseRootedObject(&_sharedBufferObject);
     _children.clear();
     _userData = nullptr;
+    FrameStatePool::instance().release(_frame);
 }
 
 se::Object *Node::getSharedBufferObject() {
@@ -40,7 +93,7 @@ se::Object *Node::getSharedBufferObject() {
         se::releaseRootedObject(&_sharedBufferObject);
     }
     if (_sharedBufferObject == nullptr) {
-        se::newRootedExternalArrayBuffer(&_sharedBufferObject, &_shared, sizeof(_shared));
+        se::newRootedExternalArrayBuffer(&_sharedBufferObject, &_frame.shared, sizeof(_frame.shared));
     }
     return _sharedBufferObject;
 }
@@ -99,7 +152,7 @@ bool Node::_onPreDestroyBase() {
             keepAlive = this; // the list's reference may be the last one
             siblings.erase(it);
         }
-        _shared.siblingIndex = 0;
+        _frame.shared.siblingIndex = 0;
         // The parent does not list the node any more and may go before it: no link back.
         setParentLink(nullptr);
         parent->_updateSiblingIndex();
@@ -121,7 +174,7 @@ void Node::setParent(Node *parent, bool keepWorld) {
     }
     Node *oldParent = _parent;
     setParentLink(parent);
-    _shared.siblingIndex = 0;
+    _frame.shared.siblingIndex = 0;
 
     if (parent != nullptr && parent->_scene != nullptr && (oldParent == nullptr || oldParent->_scene != parent->_scene)) {
         walk([](Node *node) { node->updateScene(); });
@@ -143,7 +196,7 @@ void Node::setParent(Node *parent, bool keepWorld) {
     }
     if (parent != nullptr) {
         parent->_children.emplace_back(this);
-        _shared.siblingIndex = static_cast<int32_t>(parent->_children.size()) - 1;
+        _frame.shared.siblingIndex = static_cast<int32_t>(parent->_children.size()) - 1;
         parent->emit<ChildAdded>(this);
     }
     emit<Reattach>();
@@ -215,7 +268,7 @@ void Node::setSiblingIndex(int32_t index) {
 }
 
 void Node::_updateSiblingIndex() {
-    for (size_t i = 0; i < _children.size(); ++i) _children[i]->_shared.siblingIndex = static_cast<int32_t>(i);
+    for (size_t i = 0; i < _children.size(); ++i) _children[i]->_frame.shared.siblingIndex = static_cast<int32_t>(i);
     emit<SiblingOrderChanged>();
 }
 
@@ -309,8 +362,8 @@ void Node::setActive(bool active) {
 }
 
 void Node::setLayer(uint32_t layer) {
-    if (_shared.layer == layer) return;
-    _shared.layer = layer;
+    if (_frame.shared.layer == layer) return;
+    _frame.shared.layer = layer;
     emit<LayerChanged>(layer);
 }
 

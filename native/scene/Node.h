@@ -82,6 +82,19 @@ static_assert(offsetof(NodeSharedBlock, eventMask) == 0 && offsetof(NodeSharedBl
               offsetof(NodeSharedBlock, skewY) == 24 && offsetof(NodeSharedBlock, localOpacity) == 28 &&
               offsetof(NodeSharedBlock, finalOpacity) == 32);
 
+// What the checks made of many nodes each frame read of one: its shared block, how many times its world transform
+// was written, and the transform bits it changed in which change version. A node's lives apart from the node, in a
+// dense pool handed out in the order the nodes are made, so that a walk over many nodes reads them in sequence, a
+// few to a cache line, and not two lines scattered over the heap for each.
+struct NodeFrameState {
+    NodeSharedBlock shared;
+    uint32_t worldWrites{0};
+    uint32_t flagChangedVersion{0};
+    uint32_t hasChangedFlags{0};
+};
+
+static_assert(sizeof(NodeFrameState) == 48);
+
 // A scene-graph node: a named engine object with a parent, ordered children, local and lazily computed world
 // transforms, a layer, an active state and typed events. Main thread only.
 //
@@ -166,7 +179,7 @@ public:
     void _setChildren(std::vector<IntrusivePtr<Node>> children);
     const std::vector<IntrusivePtr<Node>> &getChildren() const { return _children; }
 
-    int32_t getSiblingIndex() const { return _shared.siblingIndex; }
+    int32_t getSiblingIndex() const { return _frame.shared.siblingIndex; }
     // A negative index counts from the end; an index past the end appends.
     void setSiblingIndex(int32_t index);
     // Renumbers the children 0, 1, ... in list order and announces SiblingOrderChanged.
@@ -196,23 +209,23 @@ public:
 
     // The requested state; the effective one (active in hierarchy) belongs to the scripts.
     void setActive(bool active);
-    bool isActive() const { return (_shared.activeFlags & NodeSharedBlock::ACTIVE) != 0; }
-    bool isActiveInHierarchy() const { return (_shared.activeFlags & NodeSharedBlock::ACTIVE_IN_HIERARCHY) != 0; }
-    bool isStatic() const { return (_shared.activeFlags & NodeSharedBlock::STATIC) != 0; }
+    bool isActive() const { return (_frame.shared.activeFlags & NodeSharedBlock::ACTIVE) != 0; }
+    bool isActiveInHierarchy() const { return (_frame.shared.activeFlags & NodeSharedBlock::ACTIVE_IN_HIERARCHY) != 0; }
+    bool isStatic() const { return (_frame.shared.activeFlags & NodeSharedBlock::STATIC) != 0; }
     void setStatic(bool value) { setActiveFlag(NodeSharedBlock::STATIC, value); }
-    bool _isColorDirty() const { return (_shared.activeFlags & NodeSharedBlock::COLOR_DIRTY) != 0; }
+    bool _isColorDirty() const { return (_frame.shared.activeFlags & NodeSharedBlock::COLOR_DIRTY) != 0; }
     void _setColorDirty(bool value) { setActiveFlag(NodeSharedBlock::COLOR_DIRTY, value); }
 
-    uint32_t getLayer() const { return _shared.layer; }
+    uint32_t getLayer() const { return _frame.shared.layer; }
     void setLayer(uint32_t layer);
     uint8_t getMobility() const { return _mobility; }
     // Announces MobilityChanged when the value changes; the underscore form stores without an event.
     void setMobility(uint8_t mobility);
     void _setMobility(uint8_t mobility) { _mobility = mobility; }
 
-    float _getLocalOpacity() const { return _shared.localOpacity; }
-    float _getFinalOpacity() const { return _shared.finalOpacity; }
-    void _setFinalOpacity(float opacity) { _shared.finalOpacity = opacity; }
+    float _getLocalOpacity() const { return _frame.shared.localOpacity; }
+    float _getFinalOpacity() const { return _frame.shared.finalOpacity; }
+    void _setFinalOpacity(float opacity) { _frame.shared.finalOpacity = opacity; }
 
     bool isPersistNode() const { return (_objFlags & IsPersistNode) != 0; }
     void setPersistNode(bool value) { setObjFlag(IsPersistNode, value); }
@@ -220,12 +233,21 @@ public:
     void setSkipTransformUpdate(bool value) { setObjFlag(IsSkipTransformUpdate, value); }
 
     // Transform bits changed in the current change version; 0 once resetHasChangedFlags moved the version on.
-    uint32_t getChangedFlags() const { return _flagChangedVersion == globalFlagChangeVersion ? _hasChangedFlags : 0; }
+    uint32_t getChangedFlags() const { return changedFlagsOf(_frame); }
     void setChangedFlags(uint32_t flags) {
-        _hasChangedFlags = flags;
-        _flagChangedVersion = globalFlagChangeVersion;
+        _frame.hasChangedFlags = flags;
+        _frame.flagChangedVersion = globalFlagChangeVersion;
     }
-    uint32_t getFlagChangedVersion() const { return _flagChangedVersion; }
+    uint32_t getFlagChangedVersion() const { return _frame.flagChangedVersion; }
+    // The node's frame state, for walks over many nodes that read only it.
+    const NodeFrameState &getFrameState() const { return _frame; }
+    static uint32_t changedFlagsOf(const NodeFrameState &state) {
+        return state.flagChangedVersion == globalFlagChangeVersion ? state.hasChangedFlags : 0;
+    }
+    // Whether the node has changed flags or a world transform marked stale (which a script may mark in place).
+    static bool isChangedOrStale(const NodeFrameState &state) {
+        return changedFlagsOf(state) != 0 || state.shared.dirtyFlag != 0;
+    }
     static void resetHasChangedFlags() { ++globalFlagChangeVersion; }
     static uint32_t getGlobalFlagChangeVersion() { return globalFlagChangeVersion; }
 
@@ -243,8 +265,8 @@ public:
 
     // The block scripts share, and the script ArrayBuffer over it: made with the node when a script engine runs,
     // otherwise (or after a restart of the engine) on first request; rooted while the node lives.
-    NodeSharedBlock &getSharedBlock() { return _shared; }
-    const NodeSharedBlock &getSharedBlock() const { return _shared; }
+    NodeSharedBlock &getSharedBlock() { return _frame.shared; }
+    const NodeSharedBlock &getSharedBlock() const { return _frame.shared; }
     se::Object *getSharedBufferObject();
 
     // ---- events ---------------------------------------------------------------------------------------------
@@ -330,7 +352,7 @@ public:
     // How many times the world transform has been written (brought up to date or set through a world setter):
     // a reader that kept something derived from it knows it still holds while the count and the dirty bits are
     // those it read then, without reading the transform again.
-    uint32_t getWorldWrites() const { return _worldWrites; }
+    uint32_t getWorldWrites() const { return _frame.worldWrites; }
     // Marks the node and its subtree stale with bits (children also with POSITION).
     void invalidateChildren(TransformBit bits);
 
@@ -341,18 +363,18 @@ protected:
         setActiveFlag(NodeSharedBlock::ACTIVE_IN_HIERARCHY, false);
         setActiveFlag(NodeSharedBlock::ACTIVE, false);
     }
-    void setSiblingIndexSilently(int32_t index) { _shared.siblingIndex = index; }
+    void setSiblingIndexSilently(int32_t index) { _frame.shared.siblingIndex = index; }
 
     // Set by the scene node class; a persist root node leaving for anything else is announced.
     bool _isSceneNode{false};
 
 private:
     void setActiveFlag(uint8_t bit, bool value) {
-        _shared.activeFlags = value ? (_shared.activeFlags | bit) : (_shared.activeFlags & ~bit);
+        _frame.shared.activeFlags = value ? (_frame.shared.activeFlags | bit) : (_frame.shared.activeFlags & ~bit);
     }
     void setObjFlag(uint32_t bit, bool value) { _objFlags = value ? (_objFlags | bit) : (_objFlags & ~bit); }
     void notifyTransformChanged(TransformBit bits) {
-        if (_shared.eventMask & NodeSharedBlock::TRANSFORM_ON) emit<TransformChanged>(bits);
+        if (_frame.shared.eventMask & NodeSharedBlock::TRANSFORM_ON) emit<TransformChanged>(bits);
     }
     void emitLocalRTS() { emit<LocalRTSUpdated>(_localPosition, _localRotation, _localScale); }
     // The local transform that keeps the world transform under the new parent (a reparent with keepWorld).
@@ -387,11 +409,8 @@ private:
     Quaternion _worldRotation;
     Mat4 _worldMatrix;
 
-    // Just before the block's layer and dirty bits, which culling reads with it each frame: one cache line.
-    uint32_t _worldWrites{0};
-    NodeSharedBlock _shared;
-    uint32_t _flagChangedVersion{0};
-    uint32_t _hasChangedFlags{0};
+    // The node's place in the pool of frame states, held from its construction to its destruction.
+    NodeFrameState &_frame;
     uint8_t _mobility{0};
     bool _eulerDirty{false};
 };

@@ -87,10 +87,10 @@ void Node::invalidateChildren(TransformBit transformBits) {
     const uint32_t changed = getChangedFlags();
     if (_objFlags & (Destroyed | IsSkipTransformUpdate)) return;
     // Already carrying every bit in this version: so does its subtree.
-    if ((changed & _shared.dirtyFlag & bits) == bits) return;
-    _shared.dirtyFlag |= bits;
-    _flagChangedVersion = globalFlagChangeVersion;
-    _hasChangedFlags = changed | bits;
+    if ((changed & _frame.shared.dirtyFlag & bits) == bits) return;
+    _frame.shared.dirtyFlag |= bits;
+    _frame.flagChangedVersion = globalFlagChangeVersion;
+    _frame.hasChangedFlags = changed | bits;
     const TransformBit childBits = TransformBit(bits | kPosition);
     for (const auto &child : _children) child->invalidateChildren(childBits);
 }
@@ -101,11 +101,11 @@ void Node::updateWorldTransform() {
 }
 
 void Node::updateWorldTransformRecursive(uint32_t &dirtyBits) {
-    uint32_t dirty = _shared.dirtyFlag;
+    uint32_t dirty = _frame.shared.dirtyFlag;
     if (dirty == 0) return;
-    ++_worldWrites;
+    ++_frame.worldWrites;
     Node *parent = _parent;
-    if (parent != nullptr && parent->_shared.dirtyFlag != 0) parent->updateWorldTransformRecursive(dirtyBits);
+    if (parent != nullptr && parent->_frame.shared.dirtyFlag != 0) parent->updateWorldTransformRecursive(dirtyBits);
     dirty |= dirtyBits;
     dirtyBits = dirty;
 
@@ -120,9 +120,9 @@ void Node::updateWorldTransformRecursive(uint32_t &dirtyBits) {
             if (dirty & kRotation) _worldRotation = _localRotation;
             if (dirty & kScale) _worldScale = _localScale;
             Mat4::fromRTS(_worldRotation, _worldPosition, _worldScale, &_worldMatrix);
-            if (_shared.skewType != NodeSharedBlock::SKEW_NONE) applySkew(_shared, &_worldMatrix);
+            if (_frame.shared.skewType != NodeSharedBlock::SKEW_NONE) applySkew(_frame.shared, &_worldMatrix);
         }
-        _shared.dirtyFlag = 0;
+        _frame.shared.dirtyFlag = 0;
         return;
     }
 
@@ -133,9 +133,9 @@ void Node::updateWorldTransformRecursive(uint32_t &dirtyBits) {
         bool ancestorSkewed = false;
         if (skewCompCount >= 1) {
             ancestorSkewed = computeUnskewedWorldMatrix(parent, &unskewed);
-            if (_shared.skewType != NodeSharedBlock::SKEW_NONE || ancestorSkewed) {
+            if (_frame.shared.skewType != NodeSharedBlock::SKEW_NONE || ancestorSkewed) {
                 Mat4::multiply(unskewed, local, &unskewed);
-                if (_shared.skewType != NodeSharedBlock::SKEW_NONE) applySkew(_shared, &local);
+                if (_frame.shared.skewType != NodeSharedBlock::SKEW_NONE) applySkew(_frame.shared, &local);
                 decomposed = &unskewed;
             }
         }
@@ -150,7 +150,7 @@ void Node::updateWorldTransformRecursive(uint32_t &dirtyBits) {
         _worldMatrix.m[13] = _worldPosition.y;
         _worldMatrix.m[14] = _worldPosition.z;
     }
-    _shared.dirtyFlag = 0;
+    _frame.shared.dirtyFlag = 0;
 }
 
 namespace {
@@ -165,7 +165,7 @@ bool Node::computeUnskewedWorldMatrix(const Node *node, Mat4 *out) {
     if (node == nullptr) return false;
     const Node *topSkewed = nullptr;
     for (const Node *n = node; n != nullptr; n = n->_parent) {
-        if (n->_shared.skewType != NodeSharedBlock::SKEW_NONE) topSkewed = n;
+        if (n->_frame.shared.skewType != NodeSharedBlock::SKEW_NONE) topSkewed = n;
     }
     if (topSkewed == nullptr) {
         *out = node->_worldMatrix;
@@ -183,7 +183,7 @@ void Node::keepWorldUnder(Node *oldParent) {
         parent->updateWorldTransform();
         if (std::fabs(parent->_worldMatrix.determinant()) <= kSingularParent) {
             QZ_LOGW("14300");
-            _shared.dirtyFlag |= kTRS;
+            _frame.shared.dirtyFlag |= kTRS;
             updateWorldTransform();
         } else {
             Mat4 parentMatrix = parent->_worldMatrix;
@@ -192,7 +192,7 @@ void Node::keepWorldUnder(Node *oldParent) {
                     Mat4 oldBase;
                     computeUnskewedWorldMatrix(oldParent, &oldBase);
                     Mat4::multiply(oldBase, localMatrix(_localRotation, _localPosition, _localScale), &_worldMatrix);
-                    ++_worldWrites;
+                    ++_frame.worldWrites;
                 }
                 computeUnskewedWorldMatrix(parent, &parentMatrix);
             }
@@ -372,9 +372,9 @@ Vec3 Node::getUp() { return rotated(Vec3::UNIT_Y, getWorldRotation()); }
 Vec3 Node::getRight() { return rotated(Vec3::UNIT_X, getWorldRotation()); }
 
 void Node::setWorldPosition(float x, float y, float z) {
-    if (!(_parent != nullptr && (_shared.dirtyFlag & kPosition)) && near(_worldPosition, x, y, z)) return;
+    if (!(_parent != nullptr && (_frame.shared.dirtyFlag & kPosition)) && near(_worldPosition, x, y, z)) return;
     _worldPosition = Vec3(x, y, z);
-    ++_worldWrites;
+    ++_frame.worldWrites;
     if (_parent != nullptr) {
         _parent->updateWorldTransform();
         Vec3::transformMat4(_worldPosition, _parent->_worldMatrix.getInversed(), &_localPosition);
@@ -387,12 +387,12 @@ void Node::setWorldPosition(float x, float y, float z) {
 }
 
 void Node::setWorldRotation(float x, float y, float z, float w) {
-    if (!(_parent != nullptr && (_shared.dirtyFlag & kRotation))) {
+    if (!(_parent != nullptr && (_frame.shared.dirtyFlag & kRotation))) {
         const Quaternion &r = _worldRotation;
         if (near(r.x, x) && near(r.y, y) && near(r.z, z) && near(r.w, w)) return;
     }
     _worldRotation = Quaternion(x, y, z, w);
-    ++_worldWrites;
+    ++_frame.worldWrites;
     if (_parent != nullptr) {
         _parent->updateWorldTransform();
         Quaternion conjugate;
@@ -414,11 +414,11 @@ void Node::setWorldRotationFromEuler(float x, float y, float z) {
 }
 
 void Node::setWorldScale(float x, float y, float z) {
-    if (!(_parent != nullptr && (_shared.dirtyFlag & kScale))) {
+    if (!(_parent != nullptr && (_frame.shared.dirtyFlag & kScale))) {
         if (near(_worldScale, x, y, z)) return;
         if (_parent == nullptr) {
             _worldScale = Vec3(x, y, z);
-            ++_worldWrites;
+            ++_frame.worldWrites;
             _localScale = _worldScale;
             emit<LocalScaleUpdated>(_localScale);
             invalidateChildren(TransformBit::SCALE);
@@ -427,12 +427,12 @@ void Node::setWorldScale(float x, float y, float z) {
         }
     }
     updateWorldTransform();
-    if (_shared.skewType != NodeSharedBlock::SKEW_NONE) {
+    if (_frame.shared.skewType != NodeSharedBlock::SKEW_NONE) {
         Mat4::multiply(_parent->_worldMatrix, localMatrix(_localRotation, _localPosition, _localScale), &_worldMatrix);
     }
     Vec3 old = columnLengths(_worldMatrix.m, 4);
     _worldScale = Vec3(x, y, z);
-    ++_worldWrites;
+    ++_frame.worldWrites;
     uint32_t extra = 0;
     Mat4 w = _worldMatrix;
     // A zero axis cannot be rescaled: it restarts as a unit axis and the rotation must be recomputed.

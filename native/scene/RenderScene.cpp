@@ -88,19 +88,15 @@ RenderScene::WalkCounts RenderScene::currentCounts() {
 bool RenderScene::walkStillHolds() const { return _walkKept && _walkCounts == currentCounts(); }
 
 void RenderScene::updateMovedModels(uint32_t stamp) {
-    // What Model::updateTransform reads of a node: its shared block and, past its end, the change flags. The nodes
-    // lie scattered over the heap: those a few places ahead are fetched while one is read.
+    // What Model::updateTransform reads of a node is its frame state; the states of nodes made one after another lie
+    // one after another in memory, and those a few places ahead are fetched while one is read.
     constexpr size_t kAhead = 16;
     const size_t count = _watchedModels.size();
     bool moved = false;
     for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            const char *shared = reinterpret_cast<const char *>(&_watchedModels[i + kAhead].node->getSharedBlock());
-            __builtin_prefetch(shared);
-            __builtin_prefetch(shared + sizeof(NodeSharedBlock) + 2 * sizeof(uint32_t));
-        }
+        if (i + kAhead < count) __builtin_prefetch(_watchedModels[i + kAhead].state);
         const WatchedModel &watched = _watchedModels[i];
-        if (watched.node->getChangedFlags() == 0 && watched.node->getSharedBlock().dirtyFlag == 0) continue;
+        if (!Node::isChangedOrStale(*watched.state)) continue;
         watched.model->updateTransform(stamp);
         watched.model->updateUBOs(stamp);
         watched.model->syncOctree();
@@ -139,7 +135,7 @@ void RenderScene::walkModels(uint32_t stamp) {
         const auto &model = _models[i];
         if (!model->isEnabled()) continue;
         keepable = keepable && updatesOnlyOnChange(*model);
-        if (const Node *node = model->getTransform()) _watchedModels.push_back({node, model.get()});
+        if (const Node *node = model->getTransform()) _watchedModels.push_back({&node->getFrameState(), model.get()});
         model->updateTransform(stamp);
         model->updateUBOs(stamp);
         model->syncOctree();

@@ -15,6 +15,7 @@
 
 namespace qz {
 class Node;
+struct NodeFrameState;
 } // namespace qz
 
 namespace qz::render {
@@ -141,10 +142,10 @@ private:
     void updateMovedModels(uint32_t stamp);
     void walkModels(uint32_t stamp);
     WalkCounts _walkCounts;
-    // The enabled models and their nodes at the walk; they live while the scene holds the models and the models
-    // their nodes, and any change to which models or nodes those are moves a count.
+    // The enabled models and their nodes' frame states at the walk; they live while the scene holds the models and
+    // the models their nodes, and any change to which models or nodes those are moves a count.
     struct WatchedModel {
-        const Node *node;
+        const NodeFrameState *state;
         Model *model;
     };
     std::vector<WatchedModel> _watchedModels;

@@ -150,6 +150,43 @@ TEST_F(ModelTest, TheLocalBlockFollowsTheNodeAndAStillFrameUploadsNothing) {
     EXPECT_EQ(local->updates, 3);
 }
 
+// Floats 0-39 of the local block: the world matrix, its inverse transpose without translation (normals scale by the
+// inverse of the node's scale), the lightmap's UV parameters and the shadow bias; a world matrix without inverse
+// gives the identity in place of the inverse transpose.
+TEST_F(ModelTest, TheLocalBlocksHeadHoldsTheWorldMatrixItsInverseTransposeAndTheLightmapsParameters) {
+    IntrusivePtr<Model> model = modelAt(Vec3(1.0F, 2.0F, 3.0F));
+    auto *local = dynamic_cast<RecordingBuffer *>(model->getLocalBuffer());
+    ASSERT_NE(local, nullptr);
+    model->initLightingmap(nullptr, Vec4(0.25F, 0.5F, 0.125F, 0.75F));
+    const struct {
+        const char *what;
+        Vec3 scale;
+        std::vector<float> world;   // column by column
+        std::vector<float> inverse; // the inverse transpose, column by column
+    } cases[] = {
+        {"scaled by 2, 4 and 0.5", {2.0F, 4.0F, 0.5F},
+         {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0.5F, 0, 1, 2, 3, 1},
+         {0.5F, 0, 0, 0, 0, 0.25F, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}},
+        {"flattened to no depth", {1.0F, 1.0F, 0.0F},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"unscaled", {1.0F, 1.0F, 1.0F},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+    };
+    uint32_t stamp = 0;
+    for (const auto &c : cases) {
+        model->getTransform()->setScale(c.scale);
+        scene.update(++stamp);
+        Node::resetHasChangedFlags();
+        ASSERT_EQ(local->contents.size(), 224U) << c.what;
+        EXPECT_EQ(floatsOf(*local, 0, 16), c.world) << c.what;
+        EXPECT_EQ(floatsOf(*local, 16, 16), c.inverse) << c.what;
+        EXPECT_EQ(floatsOf(*local, 32, 4), (std::vector<float>{0.25F, 0.5F, 0.125F, 0.75F})) << c.what;
+        EXPECT_EQ(floatsOf(*local, 36, 4), (std::vector<float>{0.0F, 0.0F, -1.0F, -1.0F})) << c.what;
+    }
+}
+
 // Floats 40-55 of the local block describe the listed probes the model reflects and blends with; what no listed
 // probe answers for keeps the floats of the upload before.
 TEST_F(ModelTest, TheLocalBlockCarriesTheProbesItReflects) {

@@ -73,36 +73,55 @@ TEST_F(NodeTest, NewNodeBlockNameAndId) {
     EXPECT_EQ(named->getUuid(), "Node." + std::to_string(before + 2));
 
     // The block as a script reads it: by byte offset, little-endian.
-    const auto *bytes = reinterpret_cast<const uint8_t *>(&unnamed->getSharedBlock());
-    auto u32 = [&](size_t at) {
-        uint32_t v;
-        memcpy(&v, bytes + at, 4);
-        return v;
+    auto expectNewBlock = [](const Node &node, const char *what) {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(&node.getSharedBlock());
+        auto u32 = [&](size_t at) {
+            uint32_t v;
+            memcpy(&v, bytes + at, 4);
+            return v;
+        };
+        auto f32 = [&](size_t at) {
+            float v;
+            memcpy(&v, bytes + at, 4);
+            return v;
+        };
+        struct Field {
+            const char *name;
+            size_t offset;
+            double expected;
+            double actual;
+        } fields[] = {
+            {"event mask", 0, 0, static_cast<double>(u32(0))},
+            {"layer", 4, 0x40000000, static_cast<double>(u32(4))},
+            {"dirty bits", 8, 15, static_cast<double>(u32(8))},
+            {"sibling index", 12, 0, static_cast<double>(u32(12))},
+            {"state bits", 16, 0x0A, static_cast<double>(bytes[16])},
+            {"skew type", 17, 0, static_cast<double>(bytes[17])},
+            {"skew x", 20, 0, f32(20)},
+            {"skew y", 24, 0, f32(24)},
+            {"local opacity", 28, 1.0, f32(28)},
+            {"final opacity", 32, 1.0, f32(32)},
+        };
+        for (const Field &f : fields) EXPECT_EQ(f.actual, f.expected) << what << ": " << f.name << " at " << f.offset;
+        EXPECT_EQ(node.getChangedFlags(), 0U) << what;
+        EXPECT_EQ(node.getWorldWrites(), 0U) << what;
     };
-    auto f32 = [&](size_t at) {
-        float v;
-        memcpy(&v, bytes + at, 4);
-        return v;
-    };
-    struct Field {
-        const char *name;
-        size_t offset;
-        double expected;
-        double actual;
-    } fields[] = {
-        {"event mask", 0, 0, static_cast<double>(u32(0))},
-        {"layer", 4, 0x40000000, static_cast<double>(u32(4))},
-        {"dirty bits", 8, 15, static_cast<double>(u32(8))},
-        {"sibling index", 12, 0, static_cast<double>(u32(12))},
-        {"state bits", 16, 0x0A, static_cast<double>(bytes[16])},
-        {"skew type", 17, 0, static_cast<double>(bytes[17])},
-        {"skew x", 20, 0, f32(20)},
-        {"skew y", 24, 0, f32(24)},
-        {"local opacity", 28, 1.0, f32(28)},
-        {"final opacity", 32, 1.0, f32(32)},
-    };
-    for (const Field &f : fields) EXPECT_EQ(f.actual, f.expected) << f.name << " at " << f.offset;
+    expectNewBlock(*unnamed, "a new node");
     EXPECT_EQ(sizeof(NodeSharedBlock), 36U);
+
+    // Nodes made after others are gone start as new, whatever the ones gone had written: every byte of their blocks,
+    // their changed flags and their world transform.
+    for (int i = 0; i < 4; ++i) {
+        IntrusivePtr<Node> used(new Node("used"));
+        memset(&used->getSharedBlock(), 0x5A, sizeof(NodeSharedBlock));
+        used->getSharedBlock().dirtyFlag = 1;
+        used->updateWorldTransform();
+        used->setChangedFlags(7);
+    }
+    for (int i = 0; i < 4; ++i) {
+        IntrusivePtr<Node> again(new Node("again"));
+        expectNewBlock(*again, "a node made after others were destroyed");
+    }
     EXPECT_TRUE(unnamed->isActive());
     EXPECT_FALSE(unnamed->isActiveInHierarchy());
     EXPECT_TRUE(unnamed->_isColorDirty());

@@ -86,6 +86,9 @@ public:
 
     // What is left of the list before (models no longer listed) goes.
     void finish() { _objects.erase(_objects.begin() + static_cast<std::ptrdiff_t>(_count), _objects.end()); }
+    // How many objects are listed; rewind(n) has the next one listed in place of the one after the first n.
+    size_t size() const { return _count; }
+    void rewind(size_t count) { _count = count; }
 
     void add(const scene::Model *model, const scene::Camera *camera) { add(model, depthOf(model, camera)); }
     void add(const scene::Model *model, float depth) {
@@ -178,7 +181,7 @@ float depthOfWatched(const SceneCullingCache::Watched &watched, const SceneCulli
 // (watched on their own); without, the node's world transform has been neither written nor marked stale since.
 bool worldStands(const SceneCullingCache::Watched &watched) {
     if (watched.bounds != nullptr || watched.node == nullptr) return true;
-    return watched.node->getSharedBlock().dirtyFlag == 0 && watched.node->getWorldWrites() == watched.worldWrites;
+    return watched.state->shared.dirtyFlag == 0 && watched.state->worldWrites == watched.worldWrites;
 }
 
 // Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
@@ -189,29 +192,93 @@ bool sameState(const SceneCullingCache::CameraState &a, const SceneCullingCache:
            sameBytes(a.forward, b.forward) && std::memcmp(a.planes.data(), b.planes.data(), sizeof(a.planes)) == 0;
 }
 
-// Whether every watched model's node layer and world bounds still hold what the walk read. In the same pass over
-// the nodes, a depth without bounds whose world position no longer stands is marked to be taken again.
-bool watchedStand(std::vector<SceneCullingCache::Watched> &models) {
-    // The nodes and bounds are scattered over the heap: those of a model a few places ahead are fetched while this
-    // one is compared, so that their misses overlap.
+// Lists a watched model's render object and, for a caster, its shadow object, taking its depth again once the world
+// position it was taken from no longer stands.
+void listWatched(SceneCullingCache::Watched &watched, const SceneCullingCache::CameraState &state,
+                 RenderObjectWriter &written, std::vector<RenderObject> &castShadowObjects) {
+    if (!watched.visible && !watched.castsShadow) return;
+    if (!watched.depthTaken) {
+        watched.depth = depthOfWatched(watched, state);
+        // Read after the depth: taking the world position may have brought it up to date.
+        watched.worldWrites = watched.node != nullptr ? watched.node->getWorldWrites() : 0;
+        watched.depthTaken = true;
+    }
+    if (watched.castsShadow) castShadowObjects.push_back({watched.depth, watched.model});
+    if (watched.visible) written.add(watched.model, watched.depth);
+}
+
+// Lists the models a walk watched as it found them, in the one pass over them that also checks that every node layer
+// and world bounds (which scripts may write in place) still hold what the walk read. False at the first that does
+// not: what was listed until then is for the caller to drop.
+bool listKept(std::vector<SceneCullingCache::Watched> &models, const SceneCullingCache::CameraState &state,
+              RenderObjectWriter &written, std::vector<RenderObject> &castShadowObjects) {
+    // The nodes' frame states lie in sequence, the bounds scattered over the heap: those of a model a few places
+    // ahead are fetched while this one is compared, so that their misses overlap.
     constexpr size_t kAhead = 8;
     const size_t count = models.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
             const SceneCullingCache::Watched &ahead = models[i + kAhead];
-            if (ahead.node != nullptr) __builtin_prefetch(&ahead.node->getSharedBlock());
+            if (ahead.state != nullptr) __builtin_prefetch(ahead.state);
             if (ahead.bounds != nullptr) __builtin_prefetch(ahead.bounds);
         }
         SceneCullingCache::Watched &watched = models[i];
-        if (watched.node != nullptr && watched.node->getSharedBlock().layer != watched.layer) return false;
+        if (watched.state != nullptr && watched.state->shared.layer != watched.layer) return false;
         if (watched.bounds != nullptr &&
             (!sameBytes(watched.bounds->center, watched.center) ||
              !sameBytes(watched.bounds->halfExtents, watched.halfExtents))) {
             return false;
         }
         if (watched.depthTaken && !worldStands(watched)) watched.depthTaken = false;
+        listWatched(watched, state, written, castShadowObjects);
     }
     return true;
+}
+
+// Reads every enabled model of the scene (those level of detail leaves, when it may cull) into the camera's view,
+// remembering the view when it has none yet.
+SceneCullingCache::View &watchScene(std::vector<SceneCullingCache::View> &views, const scene::Camera *camera,
+                                    const scene::RenderScene *scene, const SceneCullingCache::CameraState &state,
+                                    uint64_t revision, bool lod) {
+    auto view = std::find_if(views.begin(), views.end(),
+                             [camera](const SceneCullingCache::View &v) { return v.camera == camera; });
+    if (view == views.end()) {
+        if (views.size() >= SceneCullingCache::kMaxViews) views.erase(views.begin());
+        view = views.emplace(views.end());
+        view->camera = camera;
+    }
+    view->scene = scene;
+    view->revision = revision;
+    view->state = state;
+    std::vector<SceneCullingCache::Watched> &models = view->models;
+    models.clear();
+    models.reserve(scene->getModels().size());
+    for (const auto &held : scene->getModels()) {
+        const scene::Model *model = held.get();
+        if (!model->isEnabled() || (lod && culledByLod(scene, camera, model))) continue;
+        SceneCullingCache::Watched &watched = models.emplace_back();
+        watched.model = model;
+        watched.node = model->getNode();
+        watched.state = watched.node != nullptr ? &watched.node->getFrameState() : nullptr;
+        watched.bounds = model->getWorldBounds();
+        watched.layer = watched.node != nullptr ? watched.node->getLayer() : 0;
+        if (watched.bounds != nullptr) {
+            watched.center = watched.bounds->center;
+            watched.halfExtents = watched.bounds->halfExtents;
+        }
+        watched.castsShadow = model->isCastShadow();
+        const uint32_t visibility = state.visibility;
+        watched.visible =
+            ((watched.node != nullptr && (watched.layer & visibility) == watched.layer) ||
+             (model->getVisFlags() & visibility) != 0) &&
+            (watched.bounds == nullptr || !state.hasFrustum || overlapsPlanes(*watched.bounds, state.planes));
+        watched.depth = watched.bounds != nullptr ? depthOfWatched(watched, state) : 0.0F;
+        watched.worldWrites = 0;
+        watched.depthTaken = watched.bounds != nullptr;
+    }
+    // A walk through level of detail depends on more than is watched: it is not kept.
+    view->keepable = !lod;
+    return *view;
 }
 
 // The scene's models as the octree path culls them: casters and models without bounds by walking, the others from
@@ -290,59 +357,17 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
     const bool lod = lodMayCull(scene);
     auto view = std::find_if(cache._views.begin(), cache._views.end(),
                              [camera](const SceneCullingCache::View &v) { return v.camera == camera; });
-    const bool kept = !lod && view != cache._views.end() && view->keepable && view->scene == scene &&
-                      view->revision == revision && sameState(view->state, state) && watchedStand(view->models);
-    if (!kept) {
-        ++cache._walkCount;
-        if (view == cache._views.end()) {
-            if (cache._views.size() >= SceneCullingCache::kMaxViews) cache._views.erase(cache._views.begin());
-            view = cache._views.emplace(cache._views.end());
-            view->camera = camera;
-        }
-        view->scene = scene;
-        view->revision = revision;
-        view->state = state;
-        std::vector<SceneCullingCache::Watched> &models = view->models;
-        models.clear();
-        models.reserve(scene->getModels().size());
-        for (const auto &held : scene->getModels()) {
-            const scene::Model *model = held.get();
-            if (!model->isEnabled() || (lod && culledByLod(scene, camera, model))) continue;
-            SceneCullingCache::Watched &watched = models.emplace_back();
-            watched.model = model;
-            watched.node = model->getNode();
-            watched.bounds = model->getWorldBounds();
-            watched.layer = watched.node != nullptr ? watched.node->getLayer() : 0;
-            if (watched.bounds != nullptr) {
-                watched.center = watched.bounds->center;
-                watched.halfExtents = watched.bounds->halfExtents;
-            }
-            watched.castsShadow = model->isCastShadow();
-            const uint32_t visibility = state.visibility;
-            watched.visible =
-                ((watched.node != nullptr && (watched.layer & visibility) == watched.layer) ||
-                 (model->getVisFlags() & visibility) != 0) &&
-                (watched.bounds == nullptr || !state.hasFrustum || overlapsPlanes(*watched.bounds, state.planes));
-            watched.depth = watched.bounds != nullptr ? depthOfWatched(watched, state) : 0.0F;
-            watched.worldWrites = 0;
-            watched.depthTaken = watched.bounds != nullptr;
-        }
-        // A walk through level of detail depends on more than is watched: it is not kept.
-        view->keepable = !lod;
-    } else {
+    const bool mayKeep = !lod && view != cache._views.end() && view->keepable && view->scene == scene &&
+                         view->revision == revision && sameState(view->state, state);
+    const size_t listed = written.size();
+    if (mayKeep && listKept(view->models, state, written, castShadowObjects)) {
         ++cache._keptCount;
-    }
-    for (SceneCullingCache::Watched &watched : view->models) {
-        if (!watched.visible && !watched.castsShadow) continue;
-        if (!watched.depthTaken) {
-            watched.depth = depthOfWatched(watched, state);
-            // Read after the depth: taking the world position may have brought it up to date.
-            watched.worldWrites = watched.node != nullptr ? watched.node->getWorldWrites() : 0;
-            watched.depthTaken = true;
-        }
-        const float depth = watched.depth;
-        if (watched.castsShadow) castShadowObjects.push_back({depth, watched.model});
-        if (watched.visible) written.add(watched.model, depth);
+    } else {
+        written.rewind(listed);
+        castShadowObjects.clear();
+        ++cache._walkCount;
+        SceneCullingCache::View &walked = watchScene(cache._views, camera, scene, state, revision, lod);
+        for (SceneCullingCache::Watched &watched : walked.models) listWatched(watched, state, written, castShadowObjects);
     }
     if (!castShadowObjects.empty()) layerObjects = castShadowObjects;
     written.finish();

@@ -13,6 +13,7 @@
 
 namespace qz {
 class Node;
+struct NodeFrameState;
 } // namespace qz
 
 namespace qz::geometry {
@@ -62,11 +63,16 @@ public:
     uint32_t getWalkCount() const { return _walkCount; }
     // Forgets every camera's lists: the next culling of each walks its scene.
     void reset() { _views.clear(); }
+    // At most this many cameras are remembered; the one remembered first goes first.
+    static constexpr size_t kMaxViews = 8;
 
     // One enabled model of the scene, in the scene's order: what culling read of it and where it went.
     struct Watched {
         const scene::Model *model;
         Node *node;
+        // The node's frame state, which holds its layer and the marks of its world transform: what a kept list
+        // reads of the node.
+        const NodeFrameState *state;
         const geometry::AABB *bounds;
         uint32_t layer;
         Vec3 center;
@@ -98,9 +104,6 @@ public:
 
 private:
     friend void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera);
-
-    // At most this many cameras are remembered; the one remembered first goes first.
-    static constexpr size_t kMaxViews = 8;
 
     std::vector<View> _views;
     uint32_t _keptCount{0};
