@@ -90,10 +90,11 @@
 // The parts, each header including the one before: jsb_kit_rows.h (rows, bound classes and their pointers),
 // jsb_kit_records.h, jsb_kit_bodies.h (the frame and the bodies), jsb_kit_callbacks.h (the callbacks and their
 // fast paths), jsb_kit_members.h (rows from members, their signatures), jsb_kit_views.h (views, copies, script
-// memory); this header adds the row macros and the class tables and units. What does not depend on a member's
-// type is compiled once, in jsb_kit.cpp.
+// memory), jsb_kit_shared.h (the bodies and callbacks of the signatures many units share, compiled once in
+// jsb_kit_shared.cpp); this header adds the row macros and the class tables and units. What does not depend on a
+// member's type is compiled once, in jsb_kit.cpp.
 
-#include "bindings/kit/jsb_kit_views.h"
+#include "bindings/kit/jsb_kit_shared.h"
 
 // One line per member; each captures its own line for the messages. The native member may be any constant
 // expression (a static_cast choosing one of several overloads included), hence the trailing arguments.
