@@ -1,9 +1,11 @@
 // The binding kit and the core unit's registration on a real script engine: totals against the unit's table,
-// integer conversions, copies returned by value, data-holder ownership and what tear-down leaves.
+// integer conversions, copies returned by value, which script object a native object handed out again gives,
+// data-holder ownership and what tear-down leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -71,13 +73,29 @@ constexpr jsb::kit::ClassDef kGadgetClasses[] = {
     jsb::kit::classOf<Gadget>("Gadget", "Gadget", &kGadgetNew, kGadgetRows)};
 constinit jsb::kit::Unit g_gadgetUnit{kTestUnit, "kitTest", "qz", kGadgetClasses};
 
+// A polymorphic class and a subclass of it that has no class of its own: its objects go to script as the base.
+struct Shape {
+    virtual ~Shape() = default;
+    int sides{3};
+};
+struct Square : Shape {
+    Square() { sides = 4; }
+};
+constexpr jsb::kit::Row kShapeRows[] = {JSB_ACCESSOR(sides, &Shape::sides)};
+constexpr jsb::kit::ClassDef kShapeClasses[] = {jsb::kit::classOf<Shape>("Shape", "Shape", nullptr, kShapeRows)};
+constinit jsb::kit::Unit g_shapeUnit{kTestUnit, "kitTest", "qz", kShapeClasses};
+
 class CoreUnitEngine : public testing::Test {
 protected:
     void SetUp() override {
         engine = std::make_unique<se::ScriptEngine>();
+        boot();
+    }
+    void boot() {
         engine->queueRegistration(register_all_nerova);
         engine->queueRegistration([](se::Object *global) { return probeUnit().registerAll(global); });
         engine->queueRegistration([](se::Object *global) { return g_gadgetUnit.registerAll(global); });
+        engine->queueRegistration([](se::Object *global) { return g_shapeUnit.registerAll(global); });
         ASSERT_TRUE(engine->boot());
     }
     void TearDown() override { engine.reset(); }
@@ -189,6 +207,76 @@ TEST_F(CoreUnitEngine, WrappingRunsTheCtorHookOnEveryNewScriptObjectAndReusesLiv
     EXPECT_TRUE(reused);
     EXPECT_EQ(first.asObject(), second.asObject());
     EXPECT_EQ(number("runs"), 3);
+}
+
+// One native object handed to script, something done, and the object (or another) handed out again: the second
+// hand-out gives the first script object exactly while that one lives and still wraps that native object, and a new
+// script object otherwise. A wrapper whose holder was pointed at another native object (as the render unit reuses
+// builder objects) is that object's wrapper from then on, and no longer the first one's.
+TEST_F(CoreUnitEngine, HandingANativeObjectOutAgainGivesItsLiveScriptObjectOnly) {
+    enum class Between { Nothing, Collected, Restarted, Retargeted };
+    struct Case {
+        const char *what;
+        Between between;
+        bool again; // the second hand-out is of the first native object (else of the other one)
+        bool asSubclass; // the second hand-out is through the subclass's own type
+        bool same;
+    };
+    const Case cases[] = {
+        {"twice while it lives", Between::Nothing, true, false, true},
+        {"through the subclass's type after the base class's", Between::Nothing, true, true, true},
+        {"another native object", Between::Nothing, false, false, false},
+        {"after its script object was collected", Between::Collected, true, false, false},
+        {"after a restart", Between::Restarted, true, false, false},
+        {"the native object its wrapper now holds", Between::Retargeted, false, false, true},
+        {"the native object its wrapper held before", Between::Retargeted, true, false, false},
+    };
+    // Natives for every case, living past the engine: a wrapper never points at a freed one.
+    static Square natives[2 * std::size(cases)];
+    size_t next = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Square *first = &natives[next++];
+        Square *other = &natives[next++];
+        se::Object *wrapper = nullptr;
+        {
+            se::ScopedHandleScope scope;
+            se::Value out;
+            ASSERT_TRUE(jsb::kit::wrap(static_cast<Shape *>(first), out));
+            wrapper = out.asObject();
+            engine->globalObject()->writeProperty("first", out);
+            EXPECT_EQ(number("first.mark = 1; first instanceof kitTest.Shape ? first.sides : 0"), 4);
+        }
+        switch (c.between) {
+            case Between::Nothing: break;
+            case Between::Collected:
+                number("first = null; 0");
+                collect();
+                break;
+            case Between::Restarted:
+                engine->tearDown();
+                boot();
+                break;
+            case Between::Retargeted: {
+                auto *holder = dynamic_cast<se::RawRefPrivateObject *>(wrapper->privateObject());
+                ASSERT_NE(holder, nullptr);
+                holder->retarget(other);
+                wrapper->followRetargetedNative();
+                break;
+            }
+        }
+        se::ScopedHandleScope scope;
+        se::Value out;
+        Square *second = c.again ? first : other;
+        ASSERT_TRUE(c.asSubclass ? jsb::kit::wrap(second, out) : jsb::kit::wrap(static_cast<Shape *>(second), out));
+        engine->globalObject()->writeProperty("second", out);
+        EXPECT_EQ(number("second instanceof kitTest.Shape ? second.sides : 0"), 4);
+        EXPECT_EQ(number("second.mark === 1 ? 1 : 0"), c.same ? 1 : 0);
+        if (c.between == Between::Nothing || c.between == Between::Retargeted) {
+            EXPECT_EQ(number("first === second ? 1 : 0"), c.same ? 1 : 0);
+        }
+        number("first = second = null; 0");
+    }
 }
 
 TEST_F(CoreUnitEngine, TearDownForgetsTheClassesAndTheStoredPrototypes) {

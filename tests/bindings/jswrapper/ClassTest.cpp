@@ -115,6 +115,17 @@ bool nest(se::CallState &s) {
 }
 SE_BIND_FUNC(nest);
 
+// The kind of each argument a call was given, as "number,string,": a call's vector comes from the pool and may hold
+// the values of the call before it at that depth and count, which must never show through.
+bool argumentKinds(se::CallState &s) {
+    static const char *const kKinds[] = {"undefined", "null", "number", "boolean", "string", "object", "bigint"};
+    std::string kinds;
+    for (const se::Value &v : s.args()) kinds += std::string(kKinds[static_cast<int>(v.type())]) + ",";
+    s.rval().assignString(kinds);
+    return true;
+}
+SE_BIND_FUNC(argumentKinds);
+
 // Members described by a BoundMember: one generic callback, the description in the data slot.
 bool boundScale(se::CallState &s) {
     auto *member = static_cast<const se::BoundMember *>(s.data());
@@ -147,6 +158,7 @@ bool registerCounter(se::Object *global) {
     g_counterClass->addStaticValue("MARKER", se::Value(5), 7);
     g_counterClass->addStaticMethod("probeDepth", _SE(probeDepth));
     g_counterClass->addStaticMethod("nest", _SE(nest));
+    g_counterClass->addStaticMethod("kinds", _SE(argumentKinds));
     g_counterClass->setFinalizer(_SE(Counter_finalize));
     EXPECT_TRUE(g_counterClass->install());
     se::ClassRegistry::set<Counter>(g_counterClass); // members reach their Counter through the class test
@@ -386,6 +398,39 @@ TEST_F(ClassTest, NestedCallsGetTheirOwnVectorsAndLeaveTheOuterArgumentsAlone) {
     eval("var c = new Counter(0); c.value = 'set'");
     EXPECT_EQ(g_setterVector, topLevelOne);
     EXPECT_TRUE((*topLevelOne)[0].isUndefined());
+}
+
+// Calls one after another with the same count, nested ones among them: each sees the kinds of its own arguments,
+// whatever the call before it at that depth was given (a symbol has no native form and reads as undefined).
+TEST_F(ClassTest, EveryCallSeesOnlyItsOwnArguments) {
+    se::ScopedHandleScope scope;
+    struct Case {
+        const char *args;
+        const char *kinds;
+    };
+    const Case cases[] = {
+        {"1, 2.5", "number,number,"},
+        {"Symbol('s'), true", "undefined,boolean,"},
+        {"3, 4", "number,number,"},
+        {"null, Symbol.iterator", "null,undefined,"},
+        {"'text', 10n", "string,bigint,"},
+        {"5, {}", "number,object,"},
+        {"Symbol(), Symbol()", "undefined,undefined,"},
+        {"false, 6", "boolean,number,"},
+        {"undefined, Symbol()", "undefined,undefined,"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            EXPECT_EQ(eval(std::string("Counter.kinds(") + c.args + ")").asString(), c.kinds) << c.args;
+        }
+    }
+    // The same, one level down: the outer call's arguments first, then the inner ones after numbers there.
+    eval("Counter.nest(1, () => { Counter.kinds(7, 8); globalThis.inner = Counter.kinds(Symbol(), 'x'); })");
+    EXPECT_EQ(eval("inner").asString(), "undefined,string,");
+    EXPECT_EQ(g_nest.back().after, "1,fn,");
+    // A constructor's arguments come from the pool as well (a start that is no number counts from 0).
+    EXPECT_EQ(number("new Counter(4).value"), 4);
+    EXPECT_EQ(number("new Counter(Symbol()).value"), 0);
 }
 
 TEST_F(ClassTest, BorrowedMembersOnForeignReceiversSeeNoNative) {

@@ -24,7 +24,7 @@ namespace internal {
 // for its field count (an out-of-line call on every bound call). Only a collection moves or frees maps:
 // the list is emptied at the start of every collection and with every new isolate.
 struct LinkedMapCache {
-    static constexpr size_t kSize = 8;
+    static constexpr size_t kSize = 32;
     static inline v8::internal::Address maps[kSize] = {};
     static size_t slotOf(v8::internal::Address map) { return (map >> 5) & (kSize - 1); }
     static void clear() {

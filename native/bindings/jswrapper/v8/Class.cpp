@@ -465,7 +465,15 @@ Object *linkedObjectSlow(v8::Local<v8::Object> object) {
     return static_cast<Object *>(linked);
 }
 
-void collectArgumentSlow(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &slot) { jsToSeValue(isolate, arg, &slot); }
+// A pooled slot may still hold a number of an earlier call, and jsToSeValue leaves a symbol's value as it was: a
+// symbol reads as undefined, as in a fresh slot.
+void collectArgumentSlow(v8::Isolate *isolate, v8::Local<v8::Value> arg, Value &slot) {
+    if (arg->IsSymbol()) {
+        slot.assignUndefined();
+        return;
+    }
+    jsToSeValue(isolate, arg, &slot);
+}
 
 } // namespace internal
 

@@ -34,6 +34,19 @@ void NativePtrToSeObjectMap::eraseEntry(void *nativePtr, Object *object) {
     }
 }
 
+void NativePtrToSeObjectMap::retarget(void *from, void *to, Object *object) {
+    if (!s_map) return;
+    auto range = s_map->equal_range(from);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second != object) continue;
+        Map::node_type node = s_map->extract(it);
+        node.key() = to;
+        s_map->insert(std::move(node));
+        return;
+    }
+    s_map->emplace(to, object);
+}
+
 void NativePtrToSeObjectMap::erase(void *nativePtr) {
     if (s_map) s_map->erase(nativePtr);
 }

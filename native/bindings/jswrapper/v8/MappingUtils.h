@@ -26,6 +26,9 @@ public:
 
     static void emplace(void *nativePtr, Object *object);
     static void eraseEntry(void *nativePtr, Object *object);
+    // Moves the entry of `object` from `from` to `to` (a wrapper whose private object now holds another native
+    // object), the entry's node reused; one is made under `to` when `from` has none.
+    static void retarget(void *from, void *to, Object *object);
     static void erase(void *nativePtr);
     static Range findAll(void *nativePtr);
     static size_t size();

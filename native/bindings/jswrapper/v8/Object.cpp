@@ -746,9 +746,14 @@ void Object::attachPrivateObject(PrivateObjectBase *privateObject) {
 void Object::followRetargetedNative() {
     void *native = _privateObject ? _privateObject->rawPointer() : nullptr;
     if (native == _nativePointer) return;
-    if (_nativePointer) NativePtrToSeObjectMap::eraseEntry(_nativePointer, this);
+    if (_nativePointer && native) {
+        NativePtrToSeObjectMap::retarget(_nativePointer, native, this);
+    } else if (_nativePointer) {
+        NativePtrToSeObjectMap::eraseEntry(_nativePointer, this);
+    } else {
+        NativePtrToSeObjectMap::emplace(native, this);
+    }
     _nativePointer = native;
-    if (native) NativePtrToSeObjectMap::emplace(native, this);
 }
 
 namespace {
