@@ -1,5 +1,6 @@
 // The custom pipeline's frame on the heap: once warmed up, a frame of a natively built render graph (the box scene
-// of its benchmark) takes all it needs from storage kept across frames and from the pipeline's per-frame pool, so
+// of its benchmark, drawn in one pass, in the first of two subpasses, or by one pass whose attachments have names
+// too long to be kept inside a string) takes all it needs from storage kept across frames and from the pipeline's per-frame pool, so
 // the main thread makes no heap allocation from the graph's setup to the frame's submission. The count is the main
 // thread's own (the agent's render thread allocates as it replays), read around each frame.
 
@@ -29,18 +30,24 @@ struct FrameCase {
     Backend backend;
     // The camera steps between two places each frame, so that every frame culls and fills its queue anew.
     bool cameraMoves;
+    Graph graph;
 };
 
 TEST(CustomFrameAllocations, AWarmedUpFrameOfANativeGraphAllocatesNothingOnTheMainThread) {
     const FrameCase cases[] = {
-        {"a still frame on the empty device", Backend::EMPTY, false},
-        {"a still frame through the device agent", Backend::AGENT_EMPTY, false},
-        {"a moving camera on the empty device", Backend::EMPTY, true},
-        {"a moving camera through the device agent", Backend::AGENT_EMPTY, true},
+        {"a still frame on the empty device", Backend::EMPTY, false, Graph::PASS},
+        {"a still frame through the device agent", Backend::AGENT_EMPTY, false, Graph::PASS},
+        {"a moving camera on the empty device", Backend::EMPTY, true, Graph::PASS},
+        {"a moving camera through the device agent", Backend::AGENT_EMPTY, true, Graph::PASS},
+        {"two subpasses, a still frame", Backend::EMPTY, false, Graph::SUBPASSES},
+        {"two subpasses through the device agent, a moving camera", Backend::AGENT_EMPTY, true, Graph::SUBPASSES},
+        {"long attachment names, a still frame", Backend::EMPTY, false, Graph::LONG_NAMES},
+        {"long attachment names through the device agent, a moving camera", Backend::AGENT_EMPTY, true,
+         Graph::LONG_NAMES},
     };
     for (const FrameCase &c : cases) {
         SCOPED_TRACE(c.what);
-        BoxFrame boxes(Kind::CUSTOM, c.backend);
+        BoxFrame boxes(Kind::CUSTOM, c.backend, c.graph);
         ASSERT_NE(boxes.device, nullptr);
         uint32_t step = 0;
         const auto frame = [&] {

@@ -24,10 +24,14 @@ void CommandBuffer::destroy() {
 void CommandBuffer::draw(InputAssembler *ia) { draw(ia->getDrawInfo()); }
 
 void CommandBuffer::drawRun(const DrawRun &run) {
+    const uint32_t offset = run.getLocalOffset();
+    const uint32_t offsets = offset != DrawRun::kNoOffset ? 1 : 0;
     for (const RunDraw &d : run.getDraws()) {
         if ((d.binds & RunDraw::kBindState) != 0) bindPipelineState(d.state);
         if ((d.binds & RunDraw::kBindMaterial) != 0) bindDescriptorSet(run.getMaterialSet(), d.material, 0, nullptr);
-        if ((d.binds & RunDraw::kBindLocal) != 0) bindDescriptorSet(run.getLocalSet(), d.local, 0, nullptr);
+        if ((d.binds & RunDraw::kBindLocal) != 0) {
+            bindDescriptorSet(run.getLocalSet(), d.local, offsets, offsets != 0 ? &offset : nullptr);
+        }
         if ((d.binds & RunDraw::kBindInputAssembler) != 0) bindInputAssembler(d.inputAssembler);
         draw(d.drawInfo);
     }

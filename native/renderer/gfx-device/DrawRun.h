@@ -2,8 +2,9 @@
 
 // A run of draws made once and handed to a command buffer whole, frame after frame, for as long as what it draws
 // stands: each draw binds the pipeline state, material set, local set and input assembler that differ from the
-// draw before it (the first binds all four) and draws with the draw info taken when the run was made. A command
-// buffer records a run as the same calls one by one; the device agent posts it as one message. The run names its
+// draw before it (the first binds all four) and draws with the draw info taken when the run was made; the local
+// sets bind with the run's one dynamic offset, when it has one. A command buffer records a run as the same calls one
+// by one; the device agent posts it as one message. The run names its
 // objects without holding them: whoever makes it keeps them alive while it is handed out.
 
 #include <cstdint>
@@ -34,7 +35,10 @@ struct RunDraw {
 
 class DrawRun {
 public:
-    DrawRun(uint32_t materialSet, uint32_t localSet) : _materialSet(materialSet), _localSet(localSet) {}
+    static constexpr uint32_t kNoOffset = 0xFFFFFFFFU;
+
+    DrawRun(uint32_t materialSet, uint32_t localSet, uint32_t localOffset = kNoOffset)
+    : _materialSet(materialSet), _localSet(localSet), _localOffset(localOffset) {}
 
     // Appends a draw, binding what differs from the draw before.
     void add(PipelineState *state, DescriptorSet *material, DescriptorSet *local, InputAssembler *inputAssembler,
@@ -42,7 +46,7 @@ public:
     // The same run over other objects (a backend's, say), draw for draw: `map` gives each object's counterpart.
     template <typename Map>
     std::shared_ptr<const DrawRun> mapped(const Map &map) const {
-        auto out = std::make_shared<DrawRun>(_materialSet, _localSet);
+        auto out = std::make_shared<DrawRun>(_materialSet, _localSet, _localOffset);
         out->_draws.reserve(_draws.size());
         for (const RunDraw &d : _draws) {
             out->_draws.push_back(
@@ -55,6 +59,15 @@ public:
     bool empty() const { return _draws.empty(); }
     uint32_t getMaterialSet() const { return _materialSet; }
     uint32_t getLocalSet() const { return _localSet; }
+    // The dynamic offset every local set binds with, or kNoOffset.
+    uint32_t getLocalOffset() const { return _localOffset; }
+    // Empties the run, its storage kept, for draws whose local sets bind with `localOffset`; a form kept of it goes.
+    void clear(uint32_t localOffset = kNoOffset) {
+        _draws.clear();
+        _localOffset = localOffset;
+        _keptOwner = 0;
+        _kept.reset();
+    }
 
     // A form of the run that one command buffer made for itself, kept with the run under that buffer's object
     // identifier (never reused within the process); null for any other.
@@ -69,6 +82,7 @@ public:
 private:
     uint32_t _materialSet;
     uint32_t _localSet;
+    uint32_t _localOffset;
     std::vector<RunDraw> _draws;
     mutable uint32_t _keptOwner{0};
     mutable std::shared_ptr<const DrawRun> _kept;

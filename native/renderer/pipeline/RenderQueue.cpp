@@ -216,82 +216,6 @@ void RenderQueue::sort() {
     reorder(_lastOrder);
 }
 
-
-namespace {
-
-// The first cache lines of a device object a draw hands to the command buffer, which reads them as it records.
-// Records name objects scattered over the heap: warming those of a record a few places ahead lets their misses
-// overlap instead of stalling one after another.
-constexpr size_t kWarmAhead = 8;
-constexpr size_t kWarmBytes = 192;
-
-void warm(const void *object) {
-    if (object == nullptr) return;
-    const char *bytes = static_cast<const char *>(object);
-    for (size_t at = 0; at < kWarmBytes; at += 64) __builtin_prefetch(bytes + at);
-}
-
-} // namespace
-
-bool RenderQueue::runStands(const RunSource &source) const {
-    if (!_runKept || !_run || !(source == _runSource)) return false;
-    for (const RunPass &p : _runPasses) {
-        if (p.pass->getHash() != p.hash || p.pass->getDescriptorSet() != p.set) return false;
-    }
-    return true;
-}
-
-void RenderQueue::makeRun(bool fresh, gfx::RenderPass *renderPass, uint32_t subpassIndex) const {
-    auto run = std::make_unique<gfx::DrawRun>(materialSet, localSet);
-    _runPasses.clear();
-    // Sorted records mostly follow one another with the same pass states, shader and vertex layout: those are
-    // all the cache looks at besides the render pass and subpass, so the state found for one record is the one
-    // the cache would give the next.
-    gfx::PipelineState *state = nullptr;
-    uint32_t statePassHash = 0;
-    const gfx::Shader *stateShader = nullptr;
-    uint32_t stateAttributesHash = 0;
-    const scene::Pass *lastPass = nullptr;
-    const size_t count = _queue.size();
-    for (size_t i = 0; i < count; ++i) {
-        const QueuedDraw &record = _queue[i];
-        if (fresh && i + kWarmAhead < count) {
-            const QueuedDraw &ahead = _queue[i + kWarmAhead];
-            warm(ahead.inputAssembler);
-            warm(ahead.localSet);
-        }
-        const scene::SubModel *subModel = record.subModel;
-        gfx::InputAssembler *inputAssembler = record.inputAssembler;
-        const scene::Pass *pass = record.pass;
-        gfx::Shader *shader = record.shader;
-        gfx::DescriptorSet *local = record.localSet;
-        if (!fresh) {
-            inputAssembler = subModel->getInputAssembler();
-            pass = subModel->getPass(record.passIndex);
-            shader = subModel->getShader(record.passIndex);
-            local = subModel->getDescriptorSet();
-        }
-        if (inputAssembler == nullptr || pass == nullptr || shader == nullptr) continue;
-        if (state == nullptr || pass->getHash() != statePassHash || shader != stateShader ||
-            inputAssembler->getAttributesHash() != stateAttributesHash) {
-            state = PipelineStateManager::getOrCreatePipelineState(pass, shader, inputAssembler, renderPass,
-                                                                   subpassIndex);
-            statePassHash = pass->getHash();
-            stateShader = shader;
-            stateAttributesHash = inputAssembler->getAttributesHash();
-        }
-        gfx::DescriptorSet *material = pass->getDescriptorSet();
-        if (pass != lastPass) {
-            lastPass = pass;
-            const bool known = std::any_of(_runPasses.begin(), _runPasses.end(),
-                                           [pass](const RunPass &p) { return p.pass == pass; });
-            if (!known) _runPasses.push_back({pass, pass->getHash(), material});
-        }
-        run->add(state, material, local, inputAssembler, inputAssembler->getDrawInfo());
-    }
-    _run = std::move(run);
-}
-
 void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * /*camera*/,
                                       gfx::RenderPass *renderPass, gfx::CommandBuffer *cmdBuff,
                                       uint32_t subpassIndex) const {
@@ -299,15 +223,7 @@ void RenderQueue::recordCommandBuffer(gfx::Device * /*device*/, scene::Camera * 
     // What the fill read holds for the frame it was filled in, the first draw after it; a later draw reads again.
     const bool fresh = _fresh && _filledFrame == RenderPipeline::getRenderedFrames();
     _fresh = false;
-    const RunSource source{_revision, gfx::InputAssembler::getDrawInfoRevision(), PipelineStateManager::getClearCount(),
-                           renderPass, subpassIndex};
-    if (!fresh || !runStands(source)) {
-        makeRun(fresh, renderPass, subpassIndex);
-        // A run read from the sub-models again holds for this recording only.
-        _runKept = fresh;
-        _runSource = source;
-    }
-    if (!_run->empty()) cmdBuff->drawRun(*_run);
+    _run.record(cmdBuff, _queue, _revision, fresh, renderPass, subpassIndex, gfx::DrawRun::kNoOffset);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "base/RefCounted.h"
 #include "base/RenderPhase.h"
+#include "renderer/pipeline/KeptDrawRun.h"
 #include "renderer/pipeline/RenderObject.h"
 #include "scene/RenderQueueRecord.h"
 
@@ -21,7 +22,6 @@ namespace qz::gfx {
 class CommandBuffer;
 class DescriptorSet;
 class Device;
-class DrawRun;
 class InputAssembler;
 class RenderPass;
 class Shader;
@@ -74,21 +74,9 @@ struct RenderQueueCreateInfo {
     RenderQueueSortFunc sortFunc;
 };
 
-// One draw of a render queue: the sort keys of its record (RenderPass), its sub-model, and the pass, shader, input
-// assembler and local set it draws with, read once when the queue is filled. Plain pointers, valid for the frame the queue was
-// filled in; the queue holds the sub-models for a queue drawn again later.
-struct QueuedDraw {
-    uint32_t priority{0};
-    uint32_t hash{0};
-    float depth{0.0F};
-    uint32_t shaderID{0};
-    uint32_t passIndex{0};
-    scene::SubModel *subModel{nullptr};
-    const scene::Pass *pass{nullptr};
-    gfx::Shader *shader{nullptr};
-    gfx::InputAssembler *inputAssembler{nullptr};
-    gfx::DescriptorSet *localSet{nullptr};
-};
+// A render queue's draws (QueuedDraw) hold the sort keys of their records (RenderPass); what they read of their
+// sub-models is valid for the frame the queue was filled in, and the queue holds the sub-models for a queue drawn
+// again later.
 
 class RenderQueue final {
 public:
@@ -161,24 +149,6 @@ private:
     // sort that kept its order, drawn with what they hold in this frame.
     void keepRecords();
 
-    // What a run was made from, besides the passes' hashes and sets.
-    struct RunSource {
-        uint64_t revision{0};
-        uint64_t drawInfos{0};
-        uint64_t stateClears{0};
-        const gfx::RenderPass *renderPass{nullptr};
-        uint32_t subpass{0};
-        bool operator==(const RunSource &) const = default;
-    };
-    struct RunPass {
-        const scene::Pass *pass;
-        uint32_t hash;
-        const gfx::DescriptorSet *set;
-    };
-    bool runStands(const RunSource &source) const;
-    // The records' draws as a new run: with what the fill read when `fresh`, else read from the sub-models.
-    void makeRun(bool fresh, gfx::RenderPass *renderPass, uint32_t subpassIndex) const;
-
     RenderPipeline *_pipeline{nullptr};
     std::vector<QueuedDraw> _queue;
     RenderQueueCreateInfo _passDesc;
@@ -200,12 +170,8 @@ private:
     uint64_t _revision{0};
     uint32_t _sortCount{0};
     uint32_t _keptOrderCount{0};
-    // The last run made, whether it may be handed again (made from a fill's records) and from what; the distinct
-    // passes its draws bind, with the hash and material set each had.
-    mutable std::unique_ptr<gfx::DrawRun> _run;
-    mutable bool _runKept{false};
-    mutable RunSource _runSource;
-    mutable std::vector<RunPass> _runPasses;
+    // The run of the records' draws, handed again while what it was made from stands.
+    mutable KeptDrawRun _run{KeptDrawRun::Making::EVERY_RECORDING};
 };
 
 // What a stage's queues were last filled from: the render objects (model and depth), the passes of every pass list

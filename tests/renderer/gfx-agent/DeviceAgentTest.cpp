@@ -352,6 +352,55 @@ TEST_F(DeviceAgentTest, ARunOfDrawsReplaysAsItsCallsOnTheActorOnEachFrameItIsRec
     }
 }
 
+// A run emptied in place and given other draws is posted with those: the form of it made for the actor before goes
+// with the old draws. Its local sets then bind with the run's dynamic offset.
+TEST_F(DeviceAgentTest, ARunEmptiedAndRefilledInPlaceReplaysItsNewDraws) {
+    CommandBuffer *cmd = agent->getCommandBuffer();
+    PipelineState *state = keep(agent->createPipelineState(PipelineStateInfo{}));
+    DescriptorSetLayout *layout = keep(agent->createDescriptorSetLayout(DescriptorSetLayoutInfo{}));
+    DescriptorSet *material = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    DescriptorSet *local = keep(agent->createDescriptorSet(DescriptorSetInfo{layout}));
+    InputAssembler *ia = keep(agent->createInputAssembler(InputAssemblerInfo{}));
+    auto actorId = [](auto *object) { return test::id(actorOf(object)); };
+    const auto &j = standIn->journal;
+    const auto replayed = [&](const DrawRun &run) {
+        const size_t from = j.entries.size();
+        cmd->begin();
+        cmd->drawRun(run);
+        cmd->end();
+        submitAndPresent({cmd});
+        sync();
+        std::vector<std::string> out;
+        for (size_t i = from; i < j.entries.size(); ++i) {
+            if (j.entries[i].rfind("bind", 0) == 0 || j.entries[i].rfind("draw ", 0) == 0) out.push_back(j.entries[i]);
+        }
+        return out;
+    };
+    DrawRun run(1, 2);
+    DrawInfo draw;
+    run.add(state, material, local, ia, draw);
+    const std::vector<std::string> first = {"bindPipelineState " + actorId(state),
+                                            "bindDescriptorSet 1 " + actorId(material),
+                                            "bindDescriptorSet 2 " + actorId(local), "bindInputAssembler " + actorId(ia),
+                                            "draw 0"};
+    EXPECT_EQ(replayed(run), first);
+    EXPECT_EQ(replayed(run), first) << "posted again";
+
+    run.clear(256);
+    draw.firstVertex = 7;
+    run.add(state, material, local, ia, draw);
+    run.add(state, material, material, ia, draw);
+    const std::vector<std::string> refilled = {"bindPipelineState " + actorId(state),
+                                               "bindDescriptorSet 1 " + actorId(material),
+                                               "bindDescriptorSet 2 " + actorId(local) + " 256",
+                                               "bindInputAssembler " + actorId(ia),
+                                               "draw 7",
+                                               "bindDescriptorSet 2 " + actorId(material) + " 256",
+                                               "draw 7"};
+    EXPECT_EQ(replayed(run), refilled);
+    EXPECT_EQ(replayed(run), refilled) << "posted again";
+}
+
 TEST_F(DeviceAgentTest, StatisticsReportWhatTheRenderThreadHasReplayed) {
     CommandBuffer *cmd = agent->getCommandBuffer();
     drawFrame(cmd, 0, 3);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/threading/Semaphore.h"
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/Gfx.h"
 #include "renderer/gfx-empty/EmptyDevice.h"
 #include "renderer/gfx-empty/EmptyObjects.h"
@@ -22,6 +23,8 @@ namespace qz::gfx::test {
 struct Journal {
     std::vector<std::string> entries;
     std::vector<std::thread::id> threads;
+    // Whether a command buffer given a run of draws whole notes it ("drawRun <draws>") before the run's calls.
+    bool runs{false};
 
     void add(std::string entry) {
         entries.push_back(std::move(entry));
@@ -121,6 +124,10 @@ public:
                      std::to_string(rect.width) + " " + std::to_string(rect.height));
     }
     void nextSubpass() override { _journal.add("nextSubpass"); }
+    void drawRun(const DrawRun &run) override {
+        if (_journal.runs) _journal.add("drawRun " + std::to_string(run.getDraws().size()));
+        CommandBuffer::drawRun(run);
+    }
     void draw(const DrawInfo &info) override {
         ++_numDrawCalls;
         _journal.add("draw " + std::to_string(info.firstVertex));

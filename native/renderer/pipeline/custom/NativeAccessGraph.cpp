@@ -1,7 +1,6 @@
 #include "renderer/pipeline/custom/NativeAccessGraph.h"
 
 #include <algorithm>
-#include <set>
 #include <stdexcept>
 #include <tuple>
 
@@ -49,7 +48,8 @@ struct AccessGraphBuilder::Candidate {
     uint8_t accessType{0};
     uint32_t weight{0};
     uint32_t slotID{0};
-    std::string resourceName;
+    // A name of the render graph, which outlives the build.
+    std::string_view resourceName;
     uint32_t format{0};
     uint32_t prevAccess{0};
     uint32_t nextAccess{0};
@@ -177,10 +177,10 @@ uint32_t AccessGraphBuilder::descriptorVisibility(uint32_t passVertex, std::stri
 void AccessGraphBuilder::registerResource(AccessMap &passAccesses, const AccessRequest &request) {
     const uint32_t r = resourceAt(request.resourceName);
     if (std::find(ag.resourceNames.begin(), ag.resourceNames.end(), request.resourceName) == ag.resourceNames.end()) {
-        ag.resourceIndex.emplace(request.resourceName, r);
-        ag.resourceNames.emplace_back(request.resourceName);
+        emplaceNamed(ag.resourceIndex, request.resourceName, r);
+        ag.resourceNames.emplace_back(request.resourceName.data(), request.resourceName.size());
     }
-    passAccesses.emplace(request.resourceName, AccessRecord{request.accessFlags, request.range});
+    emplaceNamed(passAccesses, request.resourceName, AccessRecord{request.accessFlags, request.range});
 }
 
 std::pair<uint32_t, uint32_t> AccessGraphBuilder::recordAccess(uint32_t a, const AccessRequest &q) {
@@ -265,7 +265,7 @@ std::pair<uint32_t, uint32_t> AccessGraphBuilder::access(uint32_t vertex, const 
 
 void AccessGraphBuilder::registerPlaneName(std::string_view name) {
     const uint32_t r = resourceAt(name);
-    ag.resourceIndex.emplace(name, r);
+    emplaceNamed(ag.resourceIndex, name, r);
 }
 
 std::pair<bool, bool> AccessGraphBuilder::discoverRasterViews(uint32_t passVertex, uint32_t vertex,
@@ -282,7 +282,7 @@ std::pair<bool, bool> AccessGraphBuilder::discoverRasterViews(uint32_t passVerte
         const ResourceDesc &desc = resg.descs[r];
         insertCandidate(candidates,
                         Candidate{desc.sampleCount, view.accessType, attachmentWeight(view.attachmentType), view.slotID,
-                                  std::string(name), static_cast<uint32_t>(desc.format), previous, flags, view.loadOp,
+                                  name, static_cast<uint32_t>(desc.format), previous, flags, view.loadOp,
                                   view.storeOp, view.attachmentType},
                         subpassOrder);
         if (view.attachmentType != kAttachmentDepthStencil) {
@@ -345,7 +345,7 @@ bool AccessGraphBuilder::addResolveTargets(uint32_t vertex, const PmrVector<Reso
         hasDependency = dep != 0;
         insertCandidate(candidates,
                         Candidate{desc.sampleCount, 2, depthStencil ? 2U : 0U,
-                                  static_cast<uint32_t>(candidates.size()), std::string(pair.target),
+                                  static_cast<uint32_t>(candidates.size()), viewOf(pair.target),
                                   static_cast<uint32_t>(desc.format), previous, flags,
                                   static_cast<uint32_t>(gfx::LoadOp::DISCARD), static_cast<uint32_t>(gfx::StoreOp::STORE),
                                   static_cast<uint8_t>(depthStencil ? 1 : 0)},
@@ -358,7 +358,7 @@ void AccessGraphBuilder::mergeAttachmentCandidates(const CandidateList &candidat
     auto &info = plan.renderPassInfo;
     for (const Candidate &c : candidates) {
         const uint32_t r = resourceAt(c.resourceName);
-        const std::string rootName(std::string_view(resg.names[ownerOf(r)]));
+        const std::string_view rootName(resg.names[ownerOf(r)]);
         const uint32_t isResolveTarget = plan.resolveCount != 0 && c.sampleCount == 1 ? 1 : 0;
         auto found = plan.attachmentIndex.find(c.resourceName);
         if (c.attachmentType == kAttachmentDepthStencil) {
@@ -374,7 +374,8 @@ void AccessGraphBuilder::mergeAttachmentCandidates(const CandidateList &candidat
             slot.depthStoreOp = slot.stencilStoreOp = static_cast<gfx::StoreOp>(c.storeOp);
             acc.nextAccess = c.nextAccess;
             if (found == plan.attachmentIndex.end()) {
-                plan.attachmentIndex.emplace(c.resourceName, AttachmentSlot{rootName, kNullId, isResolveTarget});
+                plan.attachmentIndex.emplace(plan.name(c.resourceName),
+                                             AttachmentSlot{plan.name(rootName), kNullId, isResolveTarget});
             }
             continue;
         }
@@ -386,10 +387,11 @@ void AccessGraphBuilder::mergeAttachmentCandidates(const CandidateList &candidat
             attachment.storeOp = static_cast<gfx::StoreOp>(c.storeOp);
             info.colorAttachments.push_back(attachment);
             plan.colorAccesses.push_back(AttachmentAccess{c.prevAccess, c.nextAccess});
-            plan.attachmentIndex.emplace(
-                c.resourceName,
-                AttachmentSlot{rootName, static_cast<uint32_t>(plan.orderedAttachments.size()), isResolveTarget});
-            plan.orderedAttachments.push_back(c.resourceName);
+            plan.attachmentIndex.emplace(plan.name(c.resourceName),
+                                         AttachmentSlot{plan.name(rootName),
+                                                        static_cast<uint32_t>(plan.orderedAttachments.size()),
+                                                        isResolveTarget});
+            plan.orderedAttachments.push_back(plan.name(c.resourceName));
             continue;
         }
         const AttachmentSlot &slot = found->second;
@@ -415,7 +417,7 @@ void AccessGraphBuilder::buildSubpass(uint32_t subpassVertex, uint32_t vertex, u
     const bool hasDependency = dep1 || dep2 || dep3;
     mergeAttachmentCandidates(candidates, plan);
     auto &info = plan.renderPassInfo;
-    info.subpasses.emplace_back();
+    plan.addSubpass();
     const auto subpassIndex = info.subpasses.size() - 1;
     const uint32_t ds = plan.uniqueAttachmentCount + plan.resolveCount - (hasDS ? 1U : 0U);
     for (const Candidate &c : candidates) {
@@ -533,14 +535,16 @@ void AccessGraphBuilder::discover(uint32_t id) {
                 discoverComputeViews(id, v, pass.bindingViews);
                 mergeAttachmentCandidates(candidates, plan);
             } else {
-                std::set<uint32_t> owners;
+                PmrVector<uint32_t> owners(ag.passID.get_allocator());
                 for (const SubpassViews &sub : pass.subpassTable.subpasses) {
                     plan.resolveCount += static_cast<uint32_t>(sub.resolvePairs.size());
                     for (const auto &[name, view] : sub.attachments) {
-                        owners.insert(ownerOf(resourceAt(name)));
+                        owners.push_back(ownerOf(resourceAt(name)));
                     }
                 }
-                plan.uniqueAttachmentCount = static_cast<uint32_t>(owners.size());
+                std::sort(owners.begin(), owners.end());
+                plan.uniqueAttachmentCount =
+                    static_cast<uint32_t>(std::unique(owners.begin(), owners.end()) - owners.begin());
             }
             break;
         }
@@ -590,7 +594,7 @@ void AccessGraphBuilder::finish(uint32_t id) {
         std::swap(plan.depthStencilAccess, plan.depthStencilResolveAccess);
     }
     for (const auto &[name, slot] : plan.attachmentIndex) {
-        if (slot.index == kNullId && slot.rootName == name) plan.orderedAttachments.push_back(name);
+        if (slot.index == kNullId && slot.rootName == name) plan.orderedAttachments.push_back(plan.name(name));
     }
     if (!get(RasterPassTag{}, id, rg).subpassTable.subpasses.empty()) computePreserves(info);
 }

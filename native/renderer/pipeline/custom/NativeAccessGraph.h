@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -101,8 +102,16 @@ struct RenderPassPlan {
     boost::container::flat_map<std::string, AttachmentSlot, std::less<>> attachmentIndex;
     uint32_t resolveCount{0};
     uint32_t uniqueAttachmentCount{0};
-    // Back to an empty plan, the storage of its lists kept.
+    // What the plan let go of when emptied, whose storage the next one made in it takes: its names (long ones
+    // live on the heap) and its subpasses with their index lists.
+    std::vector<std::string> spareNames;
+    std::vector<gfx::SubpassInfo> spareSubpasses;
+    // Back to an empty plan, the storage of its lists and names kept.
     void clear();
+    // The text as a name of the plan, made in the storage of a spare name long enough when there is one.
+    std::string name(std::string_view text);
+    // Appends an empty subpass to the render-pass description, in the storage of a spare one when there is one.
+    gfx::SubpassInfo &addSubpass();
 };
 
 // Barrier types: 0 full, 1 the begin of a split barrier, 2 its end.
@@ -230,11 +239,19 @@ auto &lookupOrThrow(Map &map, const Key &key) {
     return it->second;
 }
 
+// Adds an entry of that name unless the map has one, the value made of `args`. The key is made in place from the
+// name's characters, so that it lives on the map's resource: one made apart, or from a view, goes on the heap.
+template <typename Map, typename... Args>
+auto emplaceNamed(Map &map, std::string_view name, Args &&...args) {
+    return map.emplace(std::piecewise_construct, std::forward_as_tuple(name.data(), name.size()),
+                       std::forward_as_tuple(std::forward<Args>(args)...));
+}
+
 // The entry of that name, made empty (on the map's resource) when missing.
 template <typename Map>
 auto &entryOf(Map &map, std::string_view name) {
     auto it = map.find(name);
-    if (it == map.end()) it = map.try_emplace(PmrString(name, map.get_allocator())).first;
+    if (it == map.end()) it = emplaceNamed(map, name).first;
     return it->second;
 }
 

@@ -44,12 +44,49 @@ void RenderPassPlan::clear() {
     renderPassInfo.colorAttachments.clear();
     renderPassInfo.depthStencilAttachment = {};
     renderPassInfo.depthStencilResolveAttachment = {};
+    for (gfx::SubpassInfo &subpass : renderPassInfo.subpasses) {
+        subpass.inputs.clear();
+        subpass.colors.clear();
+        subpass.resolves.clear();
+        subpass.preserves.clear();
+        spareSubpasses.push_back(std::move(subpass));
+    }
     renderPassInfo.subpasses.clear();
     renderPassInfo.dependencies.clear();
+    for (std::string &name : orderedAttachments) spareNames.push_back(std::move(name));
     orderedAttachments.clear();
-    attachmentIndex.clear();
+    auto slots = attachmentIndex.extract_sequence();
+    for (auto &[name, slot] : slots) {
+        spareNames.push_back(std::move(name));
+        spareNames.push_back(std::move(slot.rootName));
+    }
+    slots.clear();
+    attachmentIndex.adopt_sequence(std::move(slots));
     resolveCount = 0;
     uniqueAttachmentCount = 0;
+}
+
+std::string RenderPassPlan::name(std::string_view text) {
+    const auto fits = std::find_if(spareNames.begin(), spareNames.end(),
+                                   [&](const std::string &spare) { return spare.capacity() >= text.size(); });
+    if (fits == spareNames.end()) return std::string(text);
+    std::string out = std::move(*fits);
+    if (fits != spareNames.end() - 1) *fits = std::move(spareNames.back());
+    spareNames.pop_back();
+    out.assign(text.data(), text.size());
+    return out;
+}
+
+gfx::SubpassInfo &RenderPassPlan::addSubpass() {
+    gfx::SubpassInfo &subpass = renderPassInfo.subpasses.emplace_back();
+    if (spareSubpasses.empty()) return subpass;
+    gfx::SubpassInfo &spare = spareSubpasses.back();
+    subpass.inputs.swap(spare.inputs);
+    subpass.colors.swap(spare.colors);
+    subpass.resolves.swap(spare.resolves);
+    subpass.preserves.swap(spare.preserves);
+    spareSubpasses.pop_back();
+    return subpass;
 }
 
 void ResourceAccessGraph::appendPassRecords() {

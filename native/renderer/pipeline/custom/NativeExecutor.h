@@ -14,6 +14,7 @@
 
 #include "base/RefCounted.h"
 #include "math/Vec3.h"
+#include "renderer/pipeline/KeptDrawRun.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "scene/InstancedBuffer.h"
 
@@ -63,18 +64,7 @@ bool sameRenderPassKey(const RenderPassData &a, const RenderPassData &b);
 // One draw of a queue: its sort keys, its sub-model and pass index, and the pass, shader, input assembler and local
 // set the fill read of the sub-model. What was read stands as long as the fill does: a change to any of them is a
 // draw-state change (scene::drawStateRevision), after which the queue is filled again.
-struct DrawEntry {
-    scene::SubModel *subModel{nullptr};
-    uint32_t priority{0};
-    uint32_t hash{0};
-    float depth{0.0F};
-    uint32_t shaderID{0};
-    uint32_t passIndex{0};
-    const scene::Pass *pass{nullptr};
-    gfx::Shader *shader{nullptr};
-    gfx::InputAssembler *inputAssembler{nullptr};
-    gfx::DescriptorSet *localSet{nullptr};
-};
+using DrawEntry = pipeline::QueuedDraw;
 
 // Sorts a queue's draws by integer keys (priority and hash, then depth and shader) and keeps the order it found: a
 // queue filled again with the same keys in the same order, as a still scene gives each frame, takes that order
@@ -113,6 +103,10 @@ struct SceneRenderQueue {
     uint32_t lightBufferOffset{kNullId};
     DrawOrder opaqueOrder;
     DrawOrder transparentOrder;
+    // Counts the fills of the queue's draws; each list's run is handed again while its draws stand.
+    uint64_t revision{0};
+    pipeline::KeptDrawRun opaqueRun{pipeline::KeptDrawRun::Making::ONCE_STILL};
+    pipeline::KeptDrawRun transparentRun{pipeline::KeptDrawRun::Making::ONCE_STILL};
     void clear();
     void sort();
 };

@@ -146,8 +146,10 @@ private:
     // ---- queues and draws (NativeExecutorDraws) ----
     void enterQueue(uint32_t v);
     void leaveQueue();
-    // `live` reads each draw's pass, shader, input assembler and local set of its sub-model again.
-    void drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset, bool live);
+    // Records the draws through their kept run; `live` reads each draw's pass, shader, input assembler and local set
+    // of its sub-model again.
+    void drawEntries(pipeline::KeptDrawRun &run, const std::vector<DrawEntry> &entries, uint64_t revision,
+                     uint32_t lightOffset, bool live);
     void drawInstances(const InstancingQueue &instancing, uint32_t lightOffset);
     void drawScene(uint32_t v);
     void drawProfiler(uint32_t v);

@@ -8,6 +8,7 @@
 #include "2d/renderer/DrawBatch2D.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
+#include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
@@ -52,49 +53,10 @@ void RenderGraphVisitor::leaveQueue() {
     viewportStack.pop_back();
 }
 
-void RenderGraphVisitor::drawEntries(const std::vector<DrawEntry> &entries, uint32_t lightOffset, bool live) {
-    // Sorted draws mostly follow one another with the same pass states, shader and vertex layout: those are all the
-    // pipeline-state cache looks at besides the render pass and subpass, so the state found for one draw is the
-    // one the cache would give the next.
-    gfx::PipelineState *state = nullptr;
-    uint32_t statePassHash = 0;
-    const gfx::Shader *stateShader = nullptr;
-    uint32_t stateAttributesHash = 0;
-    for (const DrawEntry &entry : entries) {
-        scene::SubModel *subModel = entry.subModel;
-        const scene::Pass *pass = entry.pass;
-        gfx::Shader *shader = entry.shader;
-        gfx::InputAssembler *ia = entry.inputAssembler;
-        gfx::DescriptorSet *local = entry.localSet;
-        if (live) {
-            // What SubModel::getPass and getShader answer, read in line.
-            const auto &passes = subModel->getPasses();
-            const auto &shaders = subModel->getShaders();
-            const uint32_t i = entry.passIndex;
-            pass = passes && i < passes->size() ? (*passes)[i].get() : nullptr;
-            shader = i < shaders.size() ? shaders[i].get() : nullptr;
-            ia = subModel->getInputAssembler();
-            local = subModel->getDescriptorSet();
-        }
-        if (pass == nullptr || shader == nullptr || ia == nullptr) continue;
-        if (state == nullptr || pass->getHash() != statePassHash || shader != stateShader ||
-            ia->getAttributesHash() != stateAttributesHash) {
-            state = pipeline::PipelineStateManager::getOrCreatePipelineState(pass, shader, ia, currentRenderPass,
-                                                                             currentSubpass);
-            statePassHash = pass->getHash();
-            stateShader = shader;
-            stateAttributesHash = ia->getAttributesHash();
-        }
-        cmd->bindPipelineState(state);
-        cmd->bindDescriptorSet(kSetMaterial, pass->getDescriptorSet());
-        if (lightOffset != kNullId) {
-            cmd->bindDescriptorSet(kSetLocal, local, 1, &lightOffset);
-        } else {
-            cmd->bindDescriptorSet(kSetLocal, local);
-        }
-        cmd->bindInputAssembler(ia);
-        cmd->draw(ia);
-    }
+void RenderGraphVisitor::drawEntries(pipeline::KeptDrawRun &run, const std::vector<DrawEntry> &entries,
+                                     uint64_t revision, uint32_t lightOffset, bool live) {
+    run.record(cmd, entries, revision, !live, currentRenderPass, currentSubpass,
+               lightOffset != kNullId ? lightOffset : gfx::DrawRun::kNoOffset);
 }
 
 void RenderGraphVisitor::drawScene(uint32_t v) {
@@ -102,18 +64,18 @@ void RenderGraphVisitor::drawScene(uint32_t v) {
     bindPassSet(v);
     bindPhaseSet(v);
     if (currentRenderPass == nullptr) return;
-    const FrameSceneCulling &culling = *ctx.culling;
+    FrameSceneCulling &culling = *ctx.culling;
     auto found = culling.sceneQueues.find(v);
     if (found == culling.sceneQueues.end()) return; // a scene draw without a scene
-    const SceneRenderQueue &queue = culling.renderQueues.at(found->second.queue);
+    SceneRenderQueue &queue = culling.renderQueues.at(found->second.queue);
     // A capture's patched sub-models lose their define once drawn: a second draw of the queue reads them again.
     const bool live = !queue.rgbePatchedSubModels.empty();
     if ((draw.flags & 0x3U) != 0) {
-        drawEntries(queue.opaqueDraws, queue.lightBufferOffset, live);
+        drawEntries(queue.opaqueRun, queue.opaqueDraws, queue.revision, queue.lightBufferOffset, live);
         drawInstances(queue.opaqueInstancing, queue.lightBufferOffset);
     }
     if ((draw.flags & 0x4U) != 0) {
-        drawEntries(queue.transparentDraws, queue.lightBufferOffset, live);
+        drawEntries(queue.transparentRun, queue.transparentDraws, queue.revision, queue.lightBufferOffset, live);
         drawInstances(queue.transparentInstancing, queue.lightBufferOffset);
     }
     if ((draw.flags & kSceneReflection) != 0) removeRgbeOutputPatch(queue);

@@ -131,6 +131,7 @@ void InstancingQueue::clear() {
 }
 
 void SceneRenderQueue::clear() {
+    ++revision;
     opaqueDraws.clear();
     transparentDraws.clear();
     rgbePatchedSubModels.clear();

@@ -15,9 +15,18 @@ void RenderGraph::addEdge(uint32_t parent, uint32_t child) {
     ownership[child].parents.push_back(parent);
 }
 
+namespace {
+
+// A name and a key of a text index compared by their bytes, so that a look-up by a view makes no key.
+struct SameText {
+    bool operator()(std::string_view a, const PmrString &b) const { return a == viewOf(b); }
+    bool operator()(const PmrString &a, std::string_view b) const { return viewOf(a) == b; }
+};
+
+} // namespace
+
 uint32_t ResourceGraph::find(std::string_view name) const {
-    const PmrString key(name.data(), name.size(), nameIndex.get_allocator().resource());
-    auto it = nameIndex.find(key);
+    auto it = nameIndex.find(name, TextHash{}, SameText{});
     return it == nameIndex.end() ? kNullId : it->second;
 }
 

@@ -71,6 +71,9 @@ inline IShaderInfo boxProgram(bool custom) {
 }
 
 enum class Kind { FORWARD, CUSTOM };
+// The custom pipeline's graph: one render pass; the same pass as two subpasses, the first drawing the scene and the
+// second loading the colour it left; or the one pass with attachment names too long to be kept inside a string.
+enum class Graph { PASS, SUBPASSES, LONG_NAMES };
 // The device agent recording for its render thread in front of the headless GLES3 device or of the empty device,
 // or the empty device alone.
 enum class Backend { AGENT_GLES3, AGENT_EMPTY, EMPTY };
@@ -78,7 +81,11 @@ enum class Backend { AGENT_GLES3, AGENT_EMPTY, EMPTY };
 // A root on the device with the pipeline of `kind`, a 64 x 64 window and its camera, a main light and a
 // 10 x 10 x 10 grid of boxes of one material, all inside the camera's view.
 struct BoxFrame {
-    BoxFrame(Kind kind, Backend backend) : kind(kind) {
+    BoxFrame(Kind kind, Backend backend, Graph graph = Graph::PASS) : kind(kind), graph(graph) {
+        if (graph == Graph::LONG_NAMES) {
+            colourName = "boxes-window-colour-target";
+            depthName = "boxes-window-depth-stencil";
+        }
         gfx::DeviceInfo info;
         info.bindingMappingInfo = gfx::defaultBindingMappingInfo;
         if (backend == Backend::AGENT_GLES3) {
@@ -175,17 +182,32 @@ struct BoxFrame {
         device->destroy();
     }
 
-    // The graph a game's buildRenderPipeline makes for one camera on its window.
+    // The graph a game's buildRenderPipeline makes for one camera on its window. The names are made once, before
+    // the frames: a game's script hands its strings over already made.
     void buildGraph() {
         const uint32_t width = window->getWidth();
         const uint32_t height = window->getHeight();
+        const gfx::Color clear{0.25F, 0.5F, 0.75F, 1};
         custom->beginSetup();
-        custom->addRenderWindow("window", gfx::Format::RGBA8, width, height, window, "depth");
-        std::unique_ptr<render::RenderPassBuilder> pass(custom->addRenderPass(width, height, "default"));
-        pass->addRenderTarget("window", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{0.25F, 0.5F, 0.75F, 1});
-        pass->addDepthStencil("depth", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, 1.0F, 0, 7);
-        std::unique_ptr<render::RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
-        queue->addSceneOfCamera(camera.get(), render::LightInfo{}, 0x1 | 0x2 | 0x4);
+        custom->addRenderWindow(colourName, gfx::Format::RGBA8, width, height, window, depthName);
+        std::unique_ptr<render::RenderPassBuilder> pass(custom->addRenderPass(width, height, phaseName));
+        if (graph == Graph::SUBPASSES) {
+            std::unique_ptr<render::RenderSubpassBuilder> scenePass(pass->addRenderSubpass(noName));
+            scenePass->addRenderTarget(colourName, render::kAccessWrite, anySlot, gfx::LoadOp::CLEAR,
+                                       gfx::StoreOp::STORE, clear);
+            scenePass->addDepthStencil(depthName, render::kAccessWrite, anySlot, anySlot, gfx::LoadOp::CLEAR,
+                                       gfx::StoreOp::STORE, 1.0F, 0, 7);
+            std::unique_ptr<render::RenderQueueBuilder> queue(scenePass->addQueue(0, phaseName, noName));
+            queue->addSceneOfCamera(camera.get(), render::LightInfo{}, 0x1 | 0x2 | 0x4);
+            std::unique_ptr<render::RenderSubpassBuilder> after(pass->addRenderSubpass(noName));
+            after->addRenderTarget(colourName, render::kAccessWrite, anySlot, gfx::LoadOp::LOAD, gfx::StoreOp::STORE,
+                                   clear);
+        } else {
+            pass->addRenderTarget(colourName, gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, clear);
+            pass->addDepthStencil(depthName, gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, 1.0F, 0, 7);
+            std::unique_ptr<render::RenderQueueBuilder> queue(pass->addQueue(0, phaseName, noName));
+            queue->addSceneOfCamera(camera.get(), render::LightInfo{}, 0x1 | 0x2 | 0x4);
+        }
         custom->endSetup();
     }
 
@@ -207,6 +229,12 @@ struct BoxFrame {
         gfx::Device *device{nullptr};
     } owned;
     Kind kind;
+    Graph graph;
+    std::string colourName{"window"};
+    std::string depthName{"depth"};
+    const std::string phaseName{"default"};
+    const std::string noName;
+    const std::string anySlot{"_"};
     gfx::Device *device{nullptr};
     render::RenderingModule *module{nullptr};
     std::unique_ptr<Root> root;

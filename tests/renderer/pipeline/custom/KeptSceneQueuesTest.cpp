@@ -3,7 +3,9 @@
 // draws what the frame before drew, and each change between frames that alters what culling or the fill read
 // (a model added, removed, moved, disabled, its bounds written in place, another material, a pass's blending changed
 // in place, a node's layer, the camera's visibility, position or direction), made and undone, reaches the draws of
-// the very next frame. The expected draws follow from where the boxes stand against the camera's 45 degree frustum.
+// the very next frame. A queue whose draws stood since the frame before hands them on as one run, made again for
+// every change to what it draws with. The expected draws follow from where the boxes stand against the camera's 45
+// degree frustum.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "assets/RenderingSubMesh.h"
 #include "geometry/AABB.h"
 #include "renderer/core/ProgramLibFixtures.h"
+#include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/custom/CustomPipelineOnStandIn.h"
 #include "renderer/pipeline/custom/NativeProgramLibrary.h"
 #include "scene/Camera.h"
@@ -134,6 +137,43 @@ protected:
         return draws;
     }
 
+    // A frame's scene draws as the command buffer got them: each draw as "box:material:first vertex", the pipeline
+    // states bound, whether the draws came as one run, and their calls in order.
+    struct Recorded {
+        std::vector<std::string> draws;
+        std::vector<std::string> states;
+        bool asRun{false};
+        std::vector<std::string> calls;
+    };
+    Recorded recorded() {
+        for (const auto &[name, model] : models) {
+            names[gfx::test::id(model->getSubModels()[0]->getDescriptorSet())] = name;
+        }
+        scene->update(++stamp);
+        camera->update(true);
+        Recorded out;
+        std::string materialName = "?";
+        std::string boxName = "?";
+        for (const std::string &e : frame()) {
+            const auto named = [&](size_t from) {
+                const std::string id = e.substr(from, e.find(' ', from) - from);
+                return names.count(id) != 0 ? names[id] : id;
+            };
+            const auto is = [&](const char *prefix) { return e.rfind(prefix, 0) == 0; };
+            if (is("drawRun ")) out.asRun = true;
+            if (is("bindPipelineState ")) out.states.push_back(e.substr(18));
+            if (is("bindDescriptorSet 1 ")) materialName = named(20);
+            if (is("bindDescriptorSet 2 ")) boxName = named(20);
+            if (is("draw ")) out.draws.push_back(boxName + ":" + materialName + ":" + e.substr(5));
+            if (is("drawRun ") || is("bindPipelineState ") || is("bindDescriptorSet 1 ") ||
+                is("bindDescriptorSet 2 ") || is("bindInputAssembler ") || is("draw ")) {
+                out.calls.push_back(e);
+            }
+        }
+        for (const auto &[name, node] : nodes) node->setChangedFlags(0);
+        return out;
+    }
+
     IntrusivePtr<EffectAsset> effect;
     scene::RenderScene *scene{nullptr};
     IntrusivePtr<Node> cameraNode;
@@ -203,6 +243,127 @@ TEST_F(KeptSceneQueues, EveryChangeBetweenFramesReachesTheNextFramesDraws) {
         c.undo();
         EXPECT_EQ(drawn(), still) << c.what << ", undone";
         EXPECT_EQ(drawn(), still) << c.what << ", undone, still";
+    }
+}
+
+// A queue whose draws stood since the frame before hands them on as one run, which replays exactly the calls the
+// frame before made one by one: the boxes nearer first, the first binding the pipeline state, the material's set, its
+// local set and input assembler, each later one only its own local set and input assembler. Later still frames hand
+// the same run again.
+TEST_F(KeptSceneQueues, AStillQueueHandsOnOneRunThatReplaysTheCallsMadeOneByOne) {
+    device->journal.runs = true;
+    const auto local = [&](const char *box) {
+        return "bindDescriptorSet 2 " + gfx::test::id(models[box]->getSubModels()[0]->getDescriptorSet());
+    };
+    const auto assembler = [&](const char *box) {
+        return "bindInputAssembler " + gfx::test::id(models[box]->getSubModels()[0]->getInputAssembler());
+    };
+    const Recorded first = recorded();
+    ASSERT_EQ(first.states.size(), 1U);
+    EXPECT_FALSE(first.asRun) << "draws just filled are recorded one by one";
+    const std::vector<std::string> calls = {
+        "bindPipelineState " + first.states[0],
+        "bindDescriptorSet 1 " + gfx::test::id((*plain->getPasses())[0]->getDescriptorSet()),
+        local("A"),
+        assembler("A"),
+        "draw 0",
+        local("B"),
+        assembler("B"),
+        "draw 0",
+        local("C"),
+        assembler("C"),
+        "draw 0",
+    };
+    EXPECT_EQ(first.calls, calls);
+    std::vector<std::string> asRun = {"drawRun 3"};
+    asRun.insert(asRun.end(), calls.begin(), calls.end());
+    for (int still = 1; still <= 3; ++still) {
+        const Recorded again = recorded();
+        EXPECT_TRUE(again.asRun) << "still frame " << still;
+        EXPECT_EQ(again.calls, asRun) << "still frame " << still;
+    }
+}
+
+// Each change between two still frames to what a kept run draws with reaches the very next frame's draws, and the
+// still frame after it hands on a run of the changed draws: a model moved to the transparent queue, a pass's
+// rasterizer state changed in place (a pipeline state made anew), a model destroyed, an input assembler's draw info,
+// the render target resized. Each is undone the same way.
+TEST_F(KeptSceneQueues, EveryChangeToWhatAKeptRunDrawsReachesTheNextFrame) {
+    device->journal.runs = true;
+    Material *blended = material("blended");
+    scene::Pass *blendedPass = (*blended->getPasses())[0].get();
+    ASSERT_FALSE(blendedPass->getBlendState().targets.empty());
+    blendedPass->getBlendState().targets[0].blend = 1;
+    scene::Pass *shared = (*plain->getPasses())[0].get();
+    const gfx::CullMode cull = shared->getRasterizerState().cullMode;
+    const auto setCull = [&](gfx::CullMode mode) {
+        shared->getRasterizerState().cullMode = mode;
+        shared->_updatePassHash();
+    };
+    const auto target = [&](uint32_t size) {
+        pipeline->beginSetup();
+        pipeline->addRenderTarget("colour", gfx::Format::RGBA8, size, size, kResidencyManaged);
+        std::unique_ptr<RenderPassBuilder> pass(pipeline->addRenderPass(size, size, "default"));
+        pass->addRenderTarget("colour", gfx::LoadOp::CLEAR, gfx::StoreOp::STORE, gfx::Color{});
+        std::unique_ptr<RenderQueueBuilder> queue(pass->addQueue(0, "default", ""));
+        std::unique_ptr<SceneBuilder> draw(queue->addScene(camera.get(), kOpaque | kTransparent, nullptr, nullptr));
+        pipeline->endSetup();
+    };
+    const Draws still{"A:plain:0", "B:plain:0", "C:plain:0"};
+    recorded();
+    const Recorded before = recorded();
+    ASSERT_TRUE(before.asRun);
+    ASSERT_EQ(before.draws, still);
+    ASSERT_EQ(before.states.size(), 1U);
+
+    // A state is made for each pass state, shader, vertex layout and render-pass description: render passes alike
+    // but for their size share one.
+    enum class State { SAME, NEW };
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        std::function<void()> undo;
+        Draws draws;
+        State state;
+    } cases[] = {
+        {"a model moved to the transparent queue", [&] { setMaterial("B", blended); },
+         [&] { setMaterial("B", plain); }, {"A:plain:0", "C:plain:0", "B:blended:0"}, State::SAME},
+        {"a pass's rasterizer state", [&] { setCull(gfx::CullMode::FRONT); }, [&] { setCull(cull); }, still,
+         State::NEW},
+        {"a model destroyed",
+         [&] {
+             scene->removeModel(models["B"].get());
+             models["B"]->destroy();
+             models.erase("B");
+         },
+         [&] { box("B", Vec3(1.0F, 0.0F, -5.0F)); }, {"A:plain:0", "C:plain:0"}, State::SAME},
+        {"an input assembler's draw info",
+         [&] { models["C"]->getSubModels()[0]->getInputAssembler()->setFirstVertex(5); },
+         [&] { models["C"]->getSubModels()[0]->getInputAssembler()->setFirstVertex(0); },
+         {"A:plain:0", "B:plain:0", "C:plain:5"}, State::SAME},
+        {"the target resized", [&] { target(32); }, [&] { target(64); }, still, State::SAME},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        const Recorded changed = recorded();
+        EXPECT_EQ(changed.draws, c.draws) << c.what;
+        const Recorded kept = recorded();
+        EXPECT_TRUE(kept.asRun) << c.what << ", still";
+        EXPECT_EQ(kept.draws, c.draws) << c.what << ", still";
+        EXPECT_EQ(kept.states, changed.states) << c.what << ", still";
+        ASSERT_FALSE(changed.states.empty()) << c.what;
+        if (c.state == State::NEW) {
+            EXPECT_NE(changed.states[0], before.states[0]) << c.what;
+        } else {
+            EXPECT_EQ(changed.states[0], before.states[0]) << c.what;
+        }
+        c.undo();
+        const Recorded undone = recorded();
+        EXPECT_EQ(undone.draws, still) << c.what << ", undone";
+        const Recorded undoneStill = recorded();
+        EXPECT_TRUE(undoneStill.asRun) << c.what << ", undone, still";
+        EXPECT_EQ(undoneStill.draws, still) << c.what << ", undone, still";
+        EXPECT_EQ(undoneStill.states, before.states) << c.what << ", undone, still";
     }
 }
 
