@@ -71,7 +71,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/reflection-probe/ReflectionProbeFlow.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.h",
-    "renderer/pipeline/shadow/ShadowCasterQueue.cpp",
     "renderer/pipeline/shadow/ShadowFlow.cpp",
 }
 
