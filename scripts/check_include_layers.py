@@ -70,7 +70,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/forward/UIPhase.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeFlow.cpp",
     "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
-    "renderer/pipeline/reflection-probe/ReflectionProbeQueue.h",
     "renderer/pipeline/shadow/ShadowFlow.cpp",
 }
 
