@@ -60,7 +60,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/custom/NativeExecutorUploads.cpp",
     "renderer/pipeline/custom/NativePipeline.cpp",
     "renderer/pipeline/custom/NativePipeline.h",
-    "renderer/pipeline/custom/RenderGraphTypes.cpp",
     "renderer/pipeline/custom/RenderGraphTypes.h",
     "renderer/pipeline/deferred/DeferredPipeline.cpp",
     "renderer/pipeline/forward/ForwardQueues.cpp",
