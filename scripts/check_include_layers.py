@@ -5,6 +5,11 @@ The folders ("rooms") are given bottom to top; a file belongs to the room with t
 native/. An include of a file in a higher room is upward; a cycle is a set of rooms reaching each other through
 their includes. Only quoted includes that name a file of the source tree count.
 
+The render pipelines read the scene through the frame's view: only the files that pack the view or hand the scene
+to a pipeline (SCENE_READERS) include scene headers. The files still reading scene classes are listed apart
+(STILL_READING_SCENE); any other pipeline file that includes a scene header fails, and so does a listed one that no
+longer does, so that the list only shrinks.
+
 Usage: check_include_layers.py [--source DIR] [--room ROOM ...] [--all]
 """
 
@@ -25,6 +30,44 @@ ROOMS = ["bindings/jswrapper", "bindings/kit", "3d", "assets", "renderer/core", 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCES = (".h", ".hpp", ".cpp", ".c", ".inl")
 SHOWN = 6  # includes listed per offending pair, unless --all
+
+PIPELINE = "renderer/pipeline"
+SCENE = "scene"
+# The pipeline files that may include scene headers: the view's producers and the bridge from the scene's root.
+SCENE_READERS = {
+    "renderer/pipeline/SceneCulling.cpp",
+    "renderer/pipeline/RenderPipeline.cpp",
+    "renderer/pipeline/PipelineSceneData.cpp",
+    "renderer/pipeline/custom/NativeSceneCulling.cpp",
+    "renderer/pipeline/root/RootPipeline.cpp",
+}
+# The pipeline files that still read scene classes instead of the view's records.
+STILL_READING_SCENE = {
+    "renderer/pipeline/CSMLayers.cpp",
+    "renderer/pipeline/PassDrawList.cpp",
+    "renderer/pipeline/PipelineSceneData.h",
+    "renderer/pipeline/PipelineStateManager.cpp",
+    "renderer/pipeline/PipelineUBO.cpp",
+    "renderer/pipeline/ProfilerDraw.cpp",
+    "renderer/pipeline/RenderInstancedQueue.cpp",
+    "renderer/pipeline/RenderObject.h",
+    "renderer/pipeline/RenderQueue.cpp",
+    "renderer/pipeline/RenderQueue.h",
+    "renderer/pipeline/custom/NativeBuilders.cpp",
+    "renderer/pipeline/custom/NativeBuiltinUtils.cpp",
+    "renderer/pipeline/custom/NativeExecutor.h",
+    "renderer/pipeline/custom/NativeExecutorDraws.cpp",
+    "renderer/pipeline/custom/NativeExecutorUploads.cpp",
+    "renderer/pipeline/custom/NativePipeline.cpp",
+    "renderer/pipeline/custom/NativePipeline.h",
+    "renderer/pipeline/custom/RenderGraphTypes.h",
+    "renderer/pipeline/deferred/DeferredPipeline.cpp",
+    "renderer/pipeline/forward/ForwardQueues.cpp",
+    "renderer/pipeline/forward/UIPhase.cpp",
+    "renderer/pipeline/reflection-probe/ReflectionProbeFlow.cpp",
+    "renderer/pipeline/reflection-probe/ReflectionProbeQueue.cpp",
+    "renderer/pipeline/shadow/ShadowFlow.cpp",
+}
 
 
 def room_of(path, rooms):
@@ -63,6 +106,23 @@ def cycles_of(graph, nodes):
     return found
 
 
+def under(path, folder):
+    return path == folder or path.startswith(folder + "/")
+
+
+def scene_readers_failures(scene_includes, existing):
+    """The failures of the pipeline's scene includes: {pipeline file: [scene header]} of the tree scanned."""
+    failures = []
+    for path in sorted(scene_includes):
+        if path not in SCENE_READERS and path not in STILL_READING_SCENE:
+            for header in sorted(scene_includes[path]):
+                failures.append(f"FAIL pipeline file reads the scene: {path} includes {header}")
+    for path in sorted(STILL_READING_SCENE):
+        if path in existing and path not in scene_includes:
+            failures.append(f"FAIL {path} includes no scene header any more: take it off STILL_READING_SCENE")
+    return failures
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -76,11 +136,14 @@ def main():
 
     # (from room, to room) -> [(including file, included file)]
     edges = defaultdict(list)
+    scene_includes = defaultdict(list)  # pipeline file -> scene headers it includes
+    existing = set()
     for top, _, files in os.walk(native):
         for name in sorted(files):
             if not name.endswith(SOURCES):
                 continue
             path = os.path.relpath(os.path.join(top, name), native)
+            existing.add(path)
             source = room_of(path, rooms)
             if source is None:
                 continue
@@ -89,6 +152,8 @@ def main():
             for included in INCLUDE.findall(text):
                 target_path = resolve(native, path, included)
                 target = room_of(target_path, rooms) if target_path else None
+                if target_path and under(path, PIPELINE) and under(target_path, SCENE):
+                    scene_includes[path].append(target_path)
                 if target is not None and target != source:
                     edges[(source, target)].append((path, target_path))
 
@@ -124,7 +189,12 @@ def main():
             print(f"      {including} includes {included}")
         if len(listed) > count:
             print(f"      ... and {len(listed) - count} more")
-    if cycles or upward:
+    readers = scene_readers_failures(scene_includes, existing)
+    print(f"pipeline files including scene headers: {len(scene_includes)} "
+          f"({len(SCENE_READERS)} may, {len(STILL_READING_SCENE)} still listed)")
+    for line in readers:
+        print(line)
+    if cycles or upward or readers:
         return 1
     print("ok: every include between rooms goes down")
     return 0

@@ -373,6 +373,8 @@ void packLights(const RenderScene &scene, render::FrameView &view) {
         r.direction = light->getDirection();
         r.luminanceHDR = light->getIlluminanceHDR();
         r.luminanceLDR = light->getIlluminanceLDR();
+        r.shadowEnabled = light->isShadowEnabled();
+        r.shadowFixedArea = light->isShadowFixedArea();
     }
     for (const auto &light : scene.getSphereLights()) {
         render::LightRecord &r = addLight(view, *light, render::LightKind::SPHERE);
@@ -385,6 +387,9 @@ void packLights(const RenderScene &scene, render::FrameView &view) {
         r.size = light->getSize();
         r.spotAngle = light->getSpotAngle();
         r.direction = light->getDirection();
+        r.shadowEnabled = light->isShadowEnabled();
+        r.visibility = light->getVisibility();
+        r.frustum = light->getFrustum();
     }
     for (const auto &light : scene.getPointLights()) {
         packRanged(*light, addLight(view, *light, render::LightKind::POINT));
@@ -431,6 +436,10 @@ void packDraws(const RenderScene &scene, render::FrameView &view) {
     }
 }
 
+static_assert(render::kShadowTypePlanar == static_cast<uint32_t>(ShadowType::PLANAR) &&
+                  render::kShadowTypeShadowMap == static_cast<uint32_t>(ShadowType::SHADOW_MAP),
+              "the view's shadow types are the scene's");
+
 void packEnvironment(render::SceneSettings *settings, render::EnvironmentRecord &env) {
     if (settings == nullptr) return;
     env.hdr = settings->isHDR();
@@ -476,6 +485,7 @@ void packCamera(const Camera &camera, render::CameraRecord &record) {
     record.windowWidth = window ? window->getWidth() : camera.getWidth();
     record.windowHeight = window ? window->getHeight() : camera.getHeight();
     record.framebuffer = window ? window->getFramebuffer() : nullptr;
+    record.onSwapchain = window != nullptr && window->getSwapchain() != nullptr;
     record.nearClip = camera.getNearClip();
     record.farClip = camera.getFarClip();
     record.exposure = camera.getExposure();

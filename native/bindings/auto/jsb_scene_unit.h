@@ -14,6 +14,7 @@
 
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/kit/jsb_math_conversions.h"
+#include "scene/DebugView.h"  // the root's part binds its debug view
 
 // Every part names these.
 namespace qz {

@@ -21,6 +21,14 @@ const CameraRecord *FrameView::findCamera(const scene::Camera *camera) const {
     return nullptr;
 }
 
+const LightRecord *FrameView::findLight(const scene::Light *light) const {
+    if (!_open || light == nullptr) return nullptr;
+    for (const LightRecord &record : _lights) {
+        if (record.light == light) return &record;
+    }
+    return nullptr;
+}
+
 FrameViewFigures FrameView::getFigures() const {
     FrameViewFigures figures;
     figures.cameras = _cameras.size();

@@ -61,6 +61,7 @@ struct CameraRecord {
     uint32_t windowWidth{0};   // its window's size, or the camera's own without a window
     uint32_t windowHeight{0};
     gfx::Framebuffer *framebuffer{nullptr}; // its window's framebuffer, or null
+    bool onSwapchain{false};   // its window presents to a swapchain
     float nearClip{0.0F};
     float farClip{0.0F};
     float exposure{1.0F};
@@ -87,6 +88,11 @@ struct LightRecord {
     float luminanceLDR{0.0F};
     Vec3 scale;                // a ranged directional light's scale
     geometry::AABB bounds;     // a ranged directional light's box in world space
+    bool shadowEnabled{false}; // a directional or spot light that casts shadow maps
+    bool shadowFixedArea{false}; // a directional light whose shadow covers a fixed area, not the camera's cascades
+    uint32_t visibility{0};    // a spot light's layers
+    // A spot light's own frustum, read in place as the camera's is; null for the other kinds.
+    const geometry::Frustum *frustum{nullptr};
 };
 
 // One pass of one sub-model of an enabled model.
@@ -103,6 +109,10 @@ struct DrawRecord {
     uint32_t visFlags{0};      // the model's
     bool castShadow{false};
 };
+
+// The values of EnvironmentRecord::shadowType.
+inline constexpr uint32_t kShadowTypePlanar = 0;
+inline constexpr uint32_t kShadowTypeShadowMap = 1;
 
 struct EnvironmentRecord {
     bool shadowsEnabled{false};
@@ -136,6 +146,8 @@ public:
 
     // The camera's record of this frame, or null when the view is closed or does not hold the camera.
     const CameraRecord *findCamera(const scene::Camera *camera) const;
+    // The light's record of this frame, or null when the view is closed or does not hold the light.
+    const LightRecord *findLight(const scene::Light *light) const;
 
     const std::vector<CameraRecord> &getCameras() const { return _cameras; }
     const std::vector<LightRecord> &getLights() const { return _lights; }

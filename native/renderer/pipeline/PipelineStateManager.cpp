@@ -75,6 +75,8 @@ PassPipelineStates PipelineStateManager::statesOf(const scene::Pass *pass) {
             pass->getDynamicStates()};
 }
 
+PassRecord PipelineStateManager::recordOf(const scene::Pass *pass) { return {statesOf(pass), pass->getDescriptorSet()}; }
+
 gfx::PipelineState *PipelineStateManager::getOrCreatePipelineState(const scene::Pass *pass, gfx::Shader *shader,
                                                                    gfx::InputAssembler *inputAssembler,
                                                                    gfx::RenderPass *renderPass, uint32_t subpass) {

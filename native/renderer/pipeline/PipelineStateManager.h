@@ -8,6 +8,7 @@
 #include "renderer/gfx-device/Records.h"
 
 namespace qz::gfx {
+class DescriptorSet;
 class InputAssembler;
 class PipelineLayout;
 class PipelineState;
@@ -33,6 +34,12 @@ struct PassPipelineStates {
     gfx::DynamicStateFlagBit dynamicStates{gfx::DynamicStateFlagBit::NONE};
 };
 
+// A material pass as a draw reads it: its pipeline states and its descriptor set.
+struct PassRecord {
+    PassPipelineStates states;
+    gfx::DescriptorSet *descriptorSet{nullptr};
+};
+
 class PipelineStateManager {
 public:
     PipelineStateManager() = delete;
@@ -48,6 +55,7 @@ public:
                                                         gfx::InputAssembler *inputAssembler,
                                                         gfx::RenderPass *renderPass, uint32_t subpass = 0);
     static PassPipelineStates statesOf(const scene::Pass *pass);
+    static PassRecord recordOf(const scene::Pass *pass);
     // Destroys every cached pipeline state and empties the cache.
     static void destroyAll();
     // Counts the clearings by destroyAll: while it stands, every pipeline state the cache gave is alive.

@@ -5,6 +5,7 @@
 #include "renderer/core/BuiltinUniforms.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/pipeline/PipelineStateManager.h"
+#include "scene/InstancedBuffer.h"
 #include "scene/Pass.h"
 
 namespace qz::pipeline {
@@ -18,6 +19,10 @@ uint32_t blendOfFirstTarget(const InstancedBuffer *buffer) {
 }
 
 } // namespace
+
+RenderInstancedQueue::RenderInstancedQueue() = default;
+
+RenderInstancedQueue::~RenderInstancedQueue() = default;
 
 bool RenderInstancedQueue::instancedOrder(const InstancedBuffer *a, const InstancedBuffer *b) {
     const uint32_t blendA = blendOfFirstTarget(a);

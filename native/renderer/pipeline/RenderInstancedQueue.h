@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/RefCounted.h"
-#include "scene/InstancedBuffer.h"
 
 namespace qz::gfx {
 class CommandBuffer;
@@ -19,10 +18,12 @@ class RenderPass;
 
 namespace qz::pipeline {
 
+class InstancedBuffer;
+
 class RenderInstancedQueue : public RefCounted {
 public:
-    RenderInstancedQueue() = default;
-    ~RenderInstancedQueue() override = default;
+    RenderInstancedQueue();
+    ~RenderInstancedQueue() override;
 
     // Whether buffer a draws before buffer b once sorted.
     static bool instancedOrder(const InstancedBuffer *a, const InstancedBuffer *b);

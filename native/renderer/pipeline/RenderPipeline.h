@@ -26,7 +26,6 @@
 #include "renderer/pipeline/PipelineSceneData.h"
 #include "renderer/pipeline/PipelineUBO.h"
 #include "renderer/pipeline/RenderFlow.h"
-#include "scene/DebugView.h"
 
 namespace qz::gfx {
 class Device;

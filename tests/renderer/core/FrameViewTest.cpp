@@ -195,6 +195,42 @@ TEST_F(FrameViewTest, TheLightsReachingTheFrustumComeByKindUpToTheLimit) {
     EXPECT_EQ(keys(visible), (std::vector<const scene::Light *>{sphereNear, spot}));
 }
 
+// The shadow stages read a light's shadow flags from its record, a spot light's layers and its own frustum too; a
+// light of no packed scene has no record.
+TEST_F(FrameViewTest, ALightsRecordCarriesWhatItsShadowIsDrawnWith) {
+    IntrusivePtr<scene::DirectionalLight> sun(new scene::DirectionalLight());
+    IntrusivePtr<Node> sunNode(new Node("sun"));
+    sun->setNode(sunNode.get());
+    sun->setShadowEnabled(true);
+    sun->setShadowFixedArea(true);
+    scene.addDirectionalLight(sun.get());
+    auto *spot = light<scene::SpotLight>(Vec3(0.0F, 0.0F, -4.0F), 1.0F);
+    spot->setShadowEnabled(true);
+    spot->setVisibility(6U);
+    scene.addSpotLight(spot);
+    auto *unlisted = light<scene::SphereLight>(Vec3(), 1.0F);
+    IntrusivePtr<scene::Light> keepUnlisted(unlisted);
+
+    render::FrameView view;
+    scene::publishFrameView({cameraIn(&scene)}, nullptr, view);
+    const render::LightRecord *sunRecord = view.findLight(sun.get());
+    const render::LightRecord *spotRecord = view.findLight(spot);
+    ASSERT_NE(sunRecord, nullptr);
+    ASSERT_NE(spotRecord, nullptr);
+    EXPECT_EQ(sunRecord->kind, render::LightKind::DIRECTIONAL);
+    EXPECT_TRUE(sunRecord->shadowEnabled);
+    EXPECT_TRUE(sunRecord->shadowFixedArea);
+    EXPECT_EQ(spotRecord->kind, render::LightKind::SPOT);
+    EXPECT_TRUE(spotRecord->shadowEnabled);
+    EXPECT_EQ(spotRecord->visibility, 6U);
+    ASSERT_NE(spot->getFrustum(), nullptr);
+    EXPECT_EQ(spotRecord->frustum, spot->getFrustum()) << "read in place, as the camera's";
+    EXPECT_EQ(view.findLight(unlisted), nullptr);
+    view.close();
+    EXPECT_EQ(view.findLight(sun.get()), nullptr) << "a closed view holds no current light";
+    scene.removeDirectionalLight(sun.get());
+}
+
 // Outside a frame a camera is read as it is at that moment, not as an earlier frame packed it.
 TEST_F(FrameViewTest, OutsideAFrameACameraIsReadAsItIsNow) {
     scene::Camera *camera = cameraIn(&scene);

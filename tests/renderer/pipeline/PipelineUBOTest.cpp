@@ -15,6 +15,7 @@
 #include "renderer/pipeline/PipelineTestSupport.h"
 #include "renderer/pipeline/PipelineUBO.h"
 #include "scene/Camera.h"
+#include "scene/DebugView.h"
 #include "scene/Light.h"
 #include "scene/Node.h"
 #include "scene/ReflectionProbeRegistry.h"

@@ -5,7 +5,6 @@
 #include "renderer/gfx-device/Framebuffer.h"
 #include "renderer/gfx-device/RenderPass.h"
 #include "renderer/gfx-device/Texture.h"
-#include "scene/RenderWindow.h"
 
 namespace qz::render {
 

@@ -11,8 +11,6 @@
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
-#include "scene/Camera.h"
-#include "scene/Pass.h"
 
 namespace qz::pipeline {
 
@@ -183,12 +181,13 @@ void BloomStage::ensureBuffers() {
 // The colour attachment every bloom pass writes: cleared to the camera's clear colour (its alpha always; its
 // colour when the camera clears colour), read by the next pass's fragment shader.
 framegraph::PassAttachmentDesc BloomStage::clearedAttachment(const scene::Camera *camera) {
-    if ((camera->getClearFlag() & 1U) != 0) {
-        _clearColors[0].x = camera->getClearColor().x;
-        _clearColors[0].y = camera->getClearColor().y;
-        _clearColors[0].z = camera->getClearColor().z;
+    const render::CameraRecord &view = _pipeline->cameraRecord(camera);
+    if ((view.clearFlag & 1U) != 0) {
+        _clearColors[0].x = view.clearColor.x;
+        _clearColors[0].y = view.clearColor.y;
+        _clearColors[0].z = view.clearColor.z;
     }
-    _clearColors[0].w = camera->getClearColor().w;
+    _clearColors[0].w = view.clearColor.w;
     framegraph::PassAttachmentDesc attachment;
     attachment.usage = framegraph::AttachmentUsage::COLOR;
     attachment.loadOp = gfx::LoadOp::CLEAR;
@@ -208,9 +207,11 @@ void BloomStage::drawBloomPass(uint32_t cameraOffset, size_t slot, scene::Pass *
     const uint32_t offsets[] = {cameraOffset};
     cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
     if (pass == nullptr || shader == nullptr || quad == nullptr) return;
-    gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(pass, shader, quad, table.renderPass, 0);
+    const PassRecord record = PipelineStateManager::recordOf(pass);
+    gfx::PipelineState *state =
+        PipelineStateManager::getOrCreatePipelineState(record.states, shader, quad, table.renderPass, 0);
     cmd->updateBuffer(buffer, value.data(), 16);
-    gfx::DescriptorSet *set = setFor(slot, pass->getDescriptorSet());
+    gfx::DescriptorSet *set = setFor(slot, record.descriptorSet);
     if (set == nullptr) return;
     set->bindBuffer(0, buffer, 0);
     set->bindTexture(1, input, 0);

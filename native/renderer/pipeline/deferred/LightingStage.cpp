@@ -8,6 +8,7 @@
 #include "renderer/frame-graph/FrameGraph.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/Device.h"
+#include "renderer/pipeline/PassDrawList.h"
 #include "renderer/pipeline/PipelineStateManager.h"
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/deferred/ClusterLightCulling.h"
@@ -16,9 +17,6 @@
 #include "renderer/pipeline/deferred/GbufferStage.h"
 #include "renderer/pipeline/deferred/PlanarReflectionCompute.h"
 #include "renderer/pipeline/forward/ForwardQueues.h"
-#include "scene/Model.h"
-#include "scene/Pass.h"
-#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 
@@ -204,16 +202,10 @@ void LightingStage::fillTransparentQueue() {
     _isTransparentQueueEmpty = true;
     for (const RenderObject &object : _pipeline->getPipelineSceneData()->getRenderObjects()) {
         if (!object.model) continue;
-        const auto &subModels = object.model->getSubModels();
-        for (uint32_t i = 0; i < subModels.size(); ++i) {
-            scene::SubModel *subModel = subModels[i].get();
-            if (subModel == nullptr || !subModel->getPasses()) continue;
-            const auto passCount = static_cast<uint32_t>(subModel->getPasses()->size());
-            for (uint32_t j = 0; j < passCount; ++j) {
-                if (subModel->getPass(j)->getPhase() != _phaseID) continue;
-                for (const auto &queue : _renderQueues) {
-                    if (queue->insertRenderPass(object, i, j)) _isTransparentQueueEmpty = false;
-                }
+        passesOfPhase(*object.model, _phaseID, _phasePasses);
+        for (const ModelPassIndex &at : _phasePasses) {
+            for (const auto &queue : _renderQueues) {
+                if (queue->insertRenderPass(object, at.subModel, at.pass)) _isTransparentQueueEmpty = false;
             }
         }
     }
@@ -298,7 +290,7 @@ void LightingStage::fgLightingPass(scene::Camera *camera) {
         RenderPipeline *p = _pipeline;
         auto *sceneData = static_cast<DeferredPipelineSceneData *>(p->getPipelineSceneData());
         gfx::CommandBuffer *cmd = p->getCommandBuffers()[0];
-        scene::Pass *pass = sceneData->getLightingPass();
+        const scene::Pass *pass = sceneData->getLightingPass();
         gfx::Shader *shader = sceneData->getLightingShader();
         if (!cluster && _descriptorSet) {
             const uint32_t zero[] = {0};
@@ -307,9 +299,10 @@ void LightingStage::fgLightingPass(scene::Camera *camera) {
         const uint32_t offsets[] = {cameraOffset};
         cmd->bindDescriptorSet(globalSet, p->getDescriptorSet(), 1, offsets);
         if (pass != nullptr && shader != nullptr && _inputAssembler != nullptr) {
-            gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(pass, shader, _inputAssembler,
-                                                                                       table.renderPass, table.subpass);
-            gfx::DescriptorSet *set = pass->getDescriptorSet();
+            const PassRecord record = PipelineStateManager::recordOf(pass);
+            gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(
+                record.states, shader, _inputAssembler, table.renderPass, table.subpass);
+            gfx::DescriptorSet *set = record.descriptorSet;
             for (uint32_t k = 0; k < 3; ++k) {
                 set->bindTexture(k, table.getRead(data.gbuffer[k]), 0);
                 set->bindSampler(k, _sampler, 0);

@@ -21,6 +21,7 @@ namespace qz::pipeline {
 class GbufferStage;
 class PlanarReflectionCompute;
 class PlanarShadowQueue;
+struct ModelPassIndex;
 
 // Lights the G-buffer in one full-screen pass with the deferred-lighting material into "outputTexture" (the second
 // subpass of the G-buffer's render pass, "deferredLightingPass"), then draws the transparent objects forward on
@@ -79,6 +80,7 @@ private:
     // The light arrays as the light buffer holds them; empty until the first upload.
     std::vector<float> _uploadedLightData;
     bool _isTransparentQueueEmpty{true};
+    std::vector<ModelPassIndex> _phasePasses; // the walk's passes of one model, kept for their storage
     const GbufferStage *_gbufferStage{nullptr};
     // The G-buffer fill's walk and keep counts after the stage's last render, and whether that render left the
     // transparent queue as the G-buffer's last walk would fill it.

@@ -11,9 +11,6 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/deferred/DeferredPipeline.h"
 #include "renderer/pipeline/forward/UIPhase.h"
-#include "scene/Camera.h"
-#include "scene/Pass.h"
-#include "scene/RenderWindow.h"
 
 namespace qz::pipeline {
 
@@ -73,20 +70,20 @@ void PostProcessStage::render(scene::Camera *camera) {
     }
     PipelineSceneData *sceneData = pipeline->getPipelineSceneData();
     const float s = sceneData->getShadingScale();
-    const uint32_t clearFlags = camera->getClearFlag();
+    const render::CameraRecord &view = pipeline->cameraRecord(camera);
+    const uint32_t clearFlags = view.clearFlag;
     if ((clearFlags & kClearColor) != 0) {
-        _clearColors[0].x = camera->getClearColor().x;
-        _clearColors[0].y = camera->getClearColor().y;
-        _clearColors[0].z = camera->getClearColor().z;
+        _clearColors[0].x = view.clearColor.x;
+        _clearColors[0].y = view.clearColor.y;
+        _clearColors[0].z = view.clearColor.z;
     }
-    _clearColors[0].w = camera->getClearColor().w;
+    _clearColors[0].w = view.clearColor.w;
     _renderArea = RenderPipeline::getRenderArea(camera);
     _inputAssembler = pipeline->getIAByRenderArea(_renderArea);
 
-    scene::RenderWindow *window = camera->getWindow();
-    const uint32_t windowWidth = window ? window->getWidth() : camera->getWidth();
-    const uint32_t windowHeight = window ? window->getHeight() : camera->getHeight();
-    const bool onSwapchain = window != nullptr && window->getSwapchain() != nullptr;
+    const uint32_t windowWidth = view.windowWidth;
+    const uint32_t windowHeight = view.windowHeight;
+    const bool onSwapchain = view.onSwapchain;
     const auto scaled = [s](uint32_t v) { return static_cast<uint32_t>(static_cast<float>(v) * s); };
     const uint32_t width = scaled(pipeline->getWidth());
     const uint32_t height = scaled(pipeline->getHeight());
@@ -156,12 +153,12 @@ void PostProcessStage::render(scene::Camera *camera) {
         auto *sceneData = dynamic_cast<DeferredPipelineSceneData *>(p->getPipelineSceneData());
         if (sceneData != nullptr && !sceneData->getRenderObjects().empty() && sceneData->getPostProcessPass() != nullptr &&
             sceneData->getPostProcessShader() != nullptr && _inputAssembler != nullptr) {
-            scene::Pass *pass = sceneData->getPostProcessPass();
+            const PassRecord record = PipelineStateManager::recordOf(sceneData->getPostProcessPass());
             gfx::PipelineState *state = PipelineStateManager::getOrCreatePipelineState(
-                pass, sceneData->getPostProcessShader(), _inputAssembler, table.renderPass, 0);
+                record.states, sceneData->getPostProcessShader(), _inputAssembler, table.renderPass, 0);
             GlobalDSManager *manager = p->getGlobalDSManager();
             gfx::Sampler *sampler = s < 1.0F ? manager->getPointSampler() : manager->getLinearSampler();
-            gfx::DescriptorSet *set = pass->getDescriptorSet();
+            gfx::DescriptorSet *set = record.descriptorSet;
             set->bindTexture(0, table.getRead(data.input), 0);
             set->bindSampler(0, sampler, 0);
             set->update();
@@ -176,7 +173,7 @@ void PostProcessStage::render(scene::Camera *camera) {
     framegraph::FrameGraph &graph = pipeline->getFrameGraph();
     graph.addPass<PostProcessData>(400, RenderPipelineNames::fgStrHandlePostprocessPass(), setup, std::move(execute));
 
-    gfx::Framebuffer *framebuffer = window ? window->getFramebuffer() : nullptr;
+    gfx::Framebuffer *framebuffer = view.framebuffer;
     gfx::Texture *target =
         framebuffer && !framebuffer->getColorTextures().empty() ? framebuffer->getColorTextures()[0] : nullptr;
     graph.present(postOutputName(), target, s == 1.0F);

@@ -82,13 +82,7 @@ void PlanarShadowQueue::gatherShadowPasses(scene::Camera *camera, gfx::CommandBu
             if (subModel == nullptr) continue;
             const auto &passes = subModel->getPasses();
             const uint32_t passCount = passes ? static_cast<uint32_t>(passes->size()) : 0U;
-            uint32_t found = passCount;
-            for (uint32_t j = 0; j < passCount; ++j) {
-                if ((*passes)[j]->getPhase() == _phaseID) {
-                    found = j;
-                    break;
-                }
-            }
+            const uint32_t found = firstPassOfPhase(*subModel, _phaseID);
             if (found == passCount) {
                 // Without a pass of its own the caster is flattened by the shadows' material.
                 gfx::Shader *shader = shadows->getPlanarShader(subModel->getPatches());
@@ -161,13 +155,10 @@ void RenderAdditiveLightQueue::gatherLightPasses(const scene::Camera *camera, gf
             const scene::SubModel *subModel = subModels[s].get();
             const auto &passes = subModel ? subModel->getPasses() : nullptr;
             if (!passes) continue;
-            for (uint32_t p = 0; p < passes->size(); ++p) {
-                if ((*passes)[p] && (*passes)[p]->getPhase() == _phaseID) {
-                    addPasses[s] = p;
-                    any = true;
-                    break;
-                }
-            }
+            const uint32_t found = firstPassOfPhase(*subModel, _phaseID);
+            if (found == passes->size()) continue;
+            addPasses[s] = found;
+            any = true;
         }
         if (!any) continue;
         lightIndicesOf(model);

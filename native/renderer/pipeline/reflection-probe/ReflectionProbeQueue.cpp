@@ -12,8 +12,8 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/SceneCulling.h"
 #include "scene/Camera.h"
+#include "scene/MacroPatch.h"
 #include "scene/Model.h"
-#include "scene/Node.h"
 #include "scene/ReflectionProbe.h"
 #include "scene/RenderScene.h"
 #include "scene/Skybox.h"
@@ -53,24 +53,17 @@ void ReflectionProbeQueue::gatherRenderObjects(const scene::Camera *camera, gfx:
     if (scene != nullptr) {
         const SceneCullingHooks &hooks = getSceneCullingHooks();
         const bool cube = probe->getProbeType() == static_cast<int32_t>(scene::ReflectionProbe::ProbeType::CUBE);
+        ModelFilter filter;
+        filter.layers = probe->getVisibility();
+        filter.orVisFlags = true;
+        filter.bakedOnly = true;
+        filter.frustum = cube ? nullptr : capture->getFrustum();
+        filter.box = cube ? probe->getBoundingBox() : nullptr;
         for (const auto &held : scene->getModels()) {
             const scene::Model *model = held.get();
             if (model == nullptr) continue;
             if (hooks.culledByLod != nullptr && hooks.culledByLod(scene, camera, model)) continue;
-            const Node *node = model->getNode();
-            const geometry::AABB *bounds = model->getWorldBounds();
-            if (node == nullptr || !model->isEnabled() || bounds == nullptr || !model->isBakeToReflectionProbe()) {
-                continue;
-            }
-            const uint32_t layer = node->getLayer();
-            const uint32_t mask = probe->getVisibility();
-            if ((layer & mask) != layer && (mask & model->getVisFlags()) == 0) continue;
-            if (cube) {
-                if (probe->getBoundingBox() == nullptr || !bounds->overlapsAABB(*probe->getBoundingBox())) continue;
-            } else {
-                if (capture->getFrustum() == nullptr || !bounds->overlapsFrustum(*capture->getFrustum())) continue;
-            }
-            add(model);
+            if (keepsModel(filter, *model)) add(model);
         }
     }
     _draws.uploadBuffers(cmdBuffer);
@@ -86,16 +79,10 @@ void ReflectionProbeQueue::add(const scene::Model *model) {
         if (!blend.targets.empty() && blend.targets[0].blend) continue;
 
         const auto count = static_cast<uint32_t>(passes.size());
-        const auto firstOf = [&](uint32_t phase) {
-            for (uint32_t j = 0; j < count; ++j) {
-                if (passes[j] && passes[j]->getPhase() == phase) return j;
-            }
-            return count;
-        };
-        uint32_t index = firstOf(_reflectMapPhaseID);
+        uint32_t index = firstPassOfPhase(*subModel, _reflectMapPhaseID);
         bool rgbe = false;
         if (index == count) {
-            index = firstOf(_phaseID);
+            index = firstPassOfPhase(*subModel, _phaseID);
             if (index == count) continue;
             rgbe = true;
         }

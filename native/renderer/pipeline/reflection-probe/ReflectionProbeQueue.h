@@ -10,7 +10,6 @@
 
 #include "base/RefCounted.h"
 #include "renderer/pipeline/PassDrawList.h"
-#include "scene/Pass.h"
 
 namespace qz::gfx {
 class CommandBuffer;
@@ -22,8 +21,10 @@ class Shader;
 namespace qz::scene {
 class Camera;
 class Model;
+class Pass;
 class ReflectionProbe;
 class SubModel;
+struct IMacroPatch;
 } // namespace qz::scene
 
 namespace qz::pipeline {

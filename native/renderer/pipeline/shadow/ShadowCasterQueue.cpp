@@ -13,13 +13,6 @@
 #include "renderer/pipeline/RenderPipeline.h"
 #include "renderer/pipeline/RenderQueue.h"
 #include "renderer/pipeline/SceneCulling.h"
-#include "scene/Camera.h"
-#include "scene/Light.h"
-#include "scene/Model.h"
-#include "scene/Node.h"
-#include "scene/Pass.h"
-#include "scene/Shadows.h"
-#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 
@@ -35,53 +28,34 @@ void ShadowCasterQueue::gatherLightPasses(const scene::Camera *camera, const sce
     clear();
     PipelineSceneData *data = _pipeline ? _pipeline->getPipelineSceneData() : nullptr;
     if (light == nullptr || data == nullptr) return;
-    const scene::Shadows *shadows = data->getShadows();
-    if (!shadows->isEnabled() || shadows->getType() != scene::ShadowType::SHADOW_MAP) return;
+    const render::FrameView &view = _pipeline->frameViewOf(camera);
+    const render::EnvironmentRecord &environment = view.getEnvironment();
+    if (!environment.shadowsEnabled || environment.shadowType != render::kShadowTypeShadowMap) return;
     CSMLayers *layers = data->getCSMLayers();
+    const render::LightRecord *record = view.findLight(light);
+    const bool casts = record != nullptr && record->shadowEnabled && layers != nullptr;
 
-    if (light->getType() == scene::LightType::DIRECTIONAL) {
-        const auto *dir = static_cast<const scene::DirectionalLight *>(light);
-        if (dir->isShadowEnabled() && layers != nullptr) {
-            ShadowTransformInfo *layer = dir->isShadowFixedArea()
-                                             ? &layers->getSpecialLayer()
-                                             : layers->getLayers()[std::min(level, CSMLayers::MAX_LEVELS - 1)].get();
-            if (camera != nullptr && camera->isCullingEnabled()) shadowCulling(_pipeline, camera, layer);
-            for (const RenderObject &object : layer->getShadowObjects()) add(object.model.get());
-        }
-    } else if (light->getType() == scene::LightType::SPOT) {
-        const auto *spot = static_cast<const scene::SpotLight *>(light);
-        const geometry::Frustum *frustum = spot->getFrustum();
-        if (spot->isShadowEnabled() && layers != nullptr && frustum != nullptr) {
-            for (const RenderObject &object : layers->getCastShadowObjects()) {
-                const scene::Model *model = object.model.get();
-                if (model == nullptr || model->getNode() == nullptr) continue;
-                const uint32_t layerBits = model->getNode()->getLayer();
-                if ((layerBits & spot->getVisibility()) != layerBits) continue;
-                if (!model->isEnabled() || !model->isCastShadow() || model->getWorldBounds() == nullptr) continue;
-                if (!model->getWorldBounds()->overlapsFrustum(*frustum)) continue;
-                add(model);
-            }
+    if (casts && record->kind == render::LightKind::DIRECTIONAL) {
+        ShadowTransformInfo *layer = record->shadowFixedArea
+                                         ? &layers->getSpecialLayer()
+                                         : layers->getLayers()[std::min(level, CSMLayers::MAX_LEVELS - 1)].get();
+        const render::CameraRecord *seen = camera != nullptr ? view.findCamera(camera) : nullptr;
+        if (seen != nullptr && seen->cullingEnabled) shadowCulling(_pipeline, camera, layer);
+        for (const RenderObject &object : layer->getShadowObjects()) add(object.model.get());
+    } else if (casts && record->kind == render::LightKind::SPOT && record->frustum != nullptr) {
+        ModelFilter filter;
+        filter.layers = record->visibility;
+        filter.castersOnly = true;
+        filter.frustum = record->frustum;
+        for (const RenderObject &object : layers->getCastShadowObjects()) {
+            if (object.model && keepsModel(filter, *object.model)) add(object.model.get());
         }
     }
     _draws.uploadBuffers(cmdBuffer);
 }
 
 void ShadowCasterQueue::add(const scene::Model *model) {
-    if (model == nullptr) return;
-    for (const auto &held : model->getSubModels()) {
-        scene::SubModel *subModel = held.get();
-        if (subModel == nullptr || !subModel->getPasses()) continue;
-        const auto &passes = *subModel->getPasses();
-        const auto count = static_cast<uint32_t>(passes.size());
-        uint32_t found = count;
-        for (uint32_t j = 0; j < count; ++j) {
-            if (passes[j] && passes[j]->getPhase() == _phaseID) {
-                found = j;
-                break;
-            }
-        }
-        if (found != count) _draws.add(subModel, found);
-    }
+    if (model != nullptr) _draws.addPhase(*model, _phaseID);
 }
 
 void ShadowCasterQueue::recordCommandBuffer(gfx::Device *device, gfx::RenderPass *renderPass,
