@@ -9,7 +9,8 @@ the 224 bytes of the engine's per-model block as one uniform vec4[14] set by glU
 With --instanced, the engine also runs the scene with a material whose effect takes the instanced path, and the raw
 program its instanced draw. With --move-one, the engine also runs the scene with its first box moved every
 frame (the cost of one change among N still boxes). Both run on a 1280 x 1024 window under a private X server, unpaced, and the runs of all
-sides alternate, so that they see the same load.
+sides alternate, so that they see the same load; every other run takes them in the
+opposite order.
 
 Per side and N it prints the medians over the runs of: frames per second, the process's CPU per frame, the CPU
 per frame of the main thread, of the busiest other thread (the engine's render thread), of the driver's worker
@@ -271,11 +272,12 @@ def main():
     xvfb, display = start_xvfb()
     folders = []
     try:
-        for _ in range(args.runs):
+        for turn in range(args.runs):
             for n in counts:
                 frames = max(20, int(guess.get(n, 30) * args.seconds))
                 warmup = max(20, frames // 5)
-                for label, kind, what, instanced in sides:
+                # Every other turn runs the sides in the opposite order, so that no side always runs first.
+                for label, kind, what, instanced in (sides if turn % 2 == 0 else sides[::-1]):
                     if kind == 'engine':
                         folder = engine_folder(what, n, warmup, frames, instanced, label.endswith('-move1'))
                         folders.append(folder)
