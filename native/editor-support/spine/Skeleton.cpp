@@ -719,6 +719,18 @@ void TransformConstraint::applyLocal(bool relative) {
 static const float PathEpsilon = 0.00001f;
 static const int PathNone = -1, PathBefore = -2, PathAfter = -3;
 
+// Finds, from `piece` on, the first piece whose running end reaches p (no further than `last`) and answers how far
+// into that piece p lies, from 0 to 1.
+static float partOfPiece(const Vector<float> &ends, int last, int &piece, float p) {
+    for (;; piece++) {
+        float end = ends[piece];
+        if (p > end && piece < last) continue;
+        if (piece == 0) return p / end;
+        float prev = ends[piece - 1];
+        return (p - prev) / (end - prev);
+    }
+}
+
 PathConstraint::PathConstraint(PathConstraintData &data, Skeleton &skeleton)
     : _data(data), _target(data.getTarget() ? skeleton.findSlot(data.getTarget()->getName()) : nullptr), _position(data.getPosition()),
       _spacing(data.getSpacing()), _rotateMix(data.getRotateMix()), _translateMix(data.getTranslateMix()),
@@ -885,17 +897,7 @@ Vector<float> &PathConstraint::computeCurvePositions(PathAttachment &path, int s
             continue;
         }
         // The curve holding the position.
-        for (;; curve++) {
-            float length = lengths[curve];
-            if (p > length && curve < curveCount) continue;
-            if (curve == 0)
-                p /= length;
-            else {
-                float prev = lengths[curve - 1];
-                p = (p - prev) / (length - prev);
-            }
-            break;
-        }
+        p = partOfPiece(lengths, curveCount, curve, p);
         if (curve != prevCurve) {
             prevCurve = curve;
             if (closed && curve == curveCount) {
@@ -969,17 +971,7 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
             continue;
         }
         // The curve holding the position.
-        for (;; curve++) {
-            float length = _curves[curve];
-            if (p > length && curve < curveCount - 1) continue;
-            if (curve == 0)
-                p /= length;
-            else {
-                float prev = _curves[curve - 1];
-                p = (p - prev) / (length - prev);
-            }
-            break;
-        }
+        p = partOfPiece(_curves, curveCount - 1, curve, p);
         if (curve != prevCurve) {
             prevCurve = curve;
             int ii = curve * 6;
@@ -996,17 +988,8 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
         }
         // Weighted by segment length.
         p *= curveLength;
-        for (;; segment++) {
-            float length = segments[segment];
-            if (p > length && segment < 9) continue;
-            if (segment == 0)
-                p /= length;
-            else {
-                float prev = segments[segment - 1];
-                p = segment + (p - prev) / (length - prev);
-            }
-            break;
-        }
+        const float part = partOfPiece(segments, 9, segment, p);
+        p = segment == 0 ? part : static_cast<float>(segment) + part;
         addCurvePosition(p * 0.1f, x1, y1, cx1, cy1, cx2, cy2, x2, y2, out, o, tangents || (i > 0 && space == 0));
     }
     return out;
