@@ -150,6 +150,16 @@ private:
     std::string _exeName;
 };
 
+// A figure in kB of a running process's status, the line that starts with `field` ("VmRSS:", "RssAnon:"); 0 when
+// it cannot be read.
+inline long processStatusKilobytes(pid_t pid, const std::string &field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    }
+    return 0;
+}
+
 } // namespace qztest
 
 namespace qztest {
