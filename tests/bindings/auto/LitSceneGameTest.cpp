@@ -217,15 +217,7 @@ void expectImage(const std::string &name, const qztest::RgbaImage &actual, const
 
 using qztest::forwardscene::boxJson;
 
-// The file each "SAVED <name> <path>" line of the output names.
-std::map<std::string, std::string> savedFiles(const std::string &output) {
-    std::map<std::string, std::string> files;
-    const std::regex line(R"(JS: SAVED (\S+) (\S+))");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
-        files[(*it)[1]] = (*it)[2];
-    }
-    return files;
-}
+using qztest::savedFiles;
 
 // The probe's six faces, RGBE in all four channels.
 void expectTheFaces(const std::map<std::string, std::string> &files, const std::string &run) {

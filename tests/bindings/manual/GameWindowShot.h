@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,6 +22,16 @@ inline std::string textAfter(const std::string &output, const std::string &prefi
     if (at == std::string::npos) return {};
     const size_t from = at + prefix.size();
     return output.substr(from, output.find('\n', from) - from);
+}
+
+// The file each "JS: SAVED <name> <path>" line of the output names, by name.
+inline std::map<std::string, std::string> savedFiles(const std::string &output) {
+    std::map<std::string, std::string> files;
+    const std::regex line(R"(JS: SAVED (\S+) (\S+))");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+        files[(*it)[1]] = (*it)[2];
+    }
+    return files;
 }
 
 struct WindowShot {
