@@ -46,6 +46,24 @@ const float *preTransformRow(int32_t transform) {
     return PRE_TRANSFORMS[transform >= 0 && transform < 4 ? transform : 0];
 }
 
+// The camera's viewport on the window in pixels: x, y, width, height.
+Vec4 viewportInPixels(const Camera &camera) {
+    const auto w = static_cast<float>(camera.getWidth());
+    const auto h = static_cast<float>(camera.getHeight());
+    const Vec4 &v = camera.getOrientedViewport();
+    return Vec4(w * v.x, h * v.y, w * v.z, h * v.w);
+}
+
+// A point on the camera's window in pixels to clip space at depth z, the surface's pre-rotation undone.
+Vec3 screenToClip(const Camera &camera, float x, float y, float z) {
+    const Vec4 v = viewportInPixels(camera);
+    const float nx = (x - v.x) / v.z * 2.0F - 1.0F;
+    const float ny = (y - v.y) / v.w * 2.0F - 1.0F;
+    const float *t = preTransformRow(camera.getSurfaceTransform());
+    const float s = capsOf(camera.getDevice()).clipSpaceSignY;
+    return Vec3(nx * t[0] + ny * t[2] * s, nx * t[1] + ny * t[3] * s, z);
+}
+
 } // namespace
 
 Camera::Camera(gfx::Device *device)
@@ -258,24 +276,9 @@ void Camera::calculateObliqueMat(const Vec4 &clipPlane) {
     _matProj.m[14] = clipPlane.w * k - _matProj.m[15];
 }
 
-Vec4 Camera::viewportInPixels() const {
-    const auto w = static_cast<float>(_width);
-    const auto h = static_cast<float>(_height);
-    return Vec4(w * _orientedViewport.x, h * _orientedViewport.y, w * _orientedViewport.z, h * _orientedViewport.w);
-}
-
-Vec3 Camera::screenToClip(float x, float y, float z) const {
-    const Vec4 v = viewportInPixels();
-    const float nx = (x - v.x) / v.z * 2.0F - 1.0F;
-    const float ny = (y - v.y) / v.w * 2.0F - 1.0F;
-    const float *t = preTransformRow(_surfaceTransform);
-    const float s = capsOf(_device).clipSpaceSignY;
-    return Vec3(nx * t[0] + ny * t[2] * s, nx * t[1] + ny * t[3] * s, z);
-}
-
 geometry::Ray Camera::screenPointToRay(float x, float y) const {
     const bool perspective = _projectionType == PROJECTION_PERSPECTIVE;
-    Vec3 p = screenToClip(x, y, perspective ? 1.0F : -1.0F);
+    Vec3 p = screenToClip(*this, x, y, perspective ? 1.0F : -1.0F);
 
     geometry::Ray ray;
     if (perspective) {
@@ -293,7 +296,7 @@ geometry::Ray Camera::screenPointToRay(float x, float y) const {
 
 Vec3 Camera::screenToWorld(const Vec3 &screenPos) const {
     const bool perspective = _projectionType == PROJECTION_PERSPECTIVE;
-    Vec3 p = screenToClip(screenPos.x, screenPos.y, perspective ? 1.0F : screenPos.z * 2.0F - 1.0F);
+    Vec3 p = screenToClip(*this, screenPos.x, screenPos.y, perspective ? 1.0F : screenPos.z * 2.0F - 1.0F);
     p.transformMat4(p, _matViewProjInv);
     if (!perspective) return p;
     const Vec3 origin = _node ? _node->getWorldPosition() : Vec3();
@@ -309,7 +312,7 @@ Vec3 Camera::worldToScreen(const Vec3 &worldPos) const {
     const float s = capsOf(_device).clipSpaceSignY;
     const float x = p.x * t[0] + p.y * t[2] * s;
     const float y = p.x * t[1] + p.y * t[3] * s;
-    const Vec4 v = viewportInPixels();
+    const Vec4 v = viewportInPixels(*this);
     return Vec3(v.x + (x + 1.0F) * 0.5F * v.z, v.y + (y + 1.0F) * 0.5F * v.w, p.z * 0.5F + 0.5F);
 }
 

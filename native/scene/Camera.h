@@ -163,10 +163,6 @@ public:
 
 private:
     void updateExposure();
-    // The camera's viewport on the window in pixels: x, y, width, height.
-    Vec4 viewportInPixels() const;
-    // A point on the window in pixels to clip space at depth z, the surface's pre-rotation undone.
-    Vec3 screenToClip(float x, float y, float z) const;
     int32_t windowSurfaceTransform() const;
     float aspectOfWindow() const;
 
