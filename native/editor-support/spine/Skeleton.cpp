@@ -719,6 +719,22 @@ void TransformConstraint::applyLocal(bool relative) {
 static const float PathEpsilon = 0.00001f;
 static const int PathNone = -1, PathBefore = -2, PathAfter = -3;
 
+// Every position zero: the answer of a path too short to place anything on.
+static Vector<float> &zeroed(Vector<float> &out) {
+    for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
+    return out;
+}
+
+// The start position, and the spaces after the first, in world units: those given as parts of the path's length
+// are scaled to it.
+static float scaleToPathLength(float position, Vector<float> &spaces, int spacesCount, float pathLength,
+                               bool percentPosition, bool percentSpacing) {
+    if (percentSpacing) {
+        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
+    }
+    return percentPosition ? position * pathLength : position;
+}
+
 // Finds, from `piece` on, the first piece whose running end reaches p (no further than `last`) and answers how far
 // into that piece p lies, from 0 to 1.
 static float partOfPiece(const Vector<float> &ends, int last, int &piece, float p) {
@@ -864,14 +880,10 @@ Vector<float> &PathConstraint::computeCurvePositions(PathAttachment &path, int s
     Vector<float> &lengths = path.getLengths();
     curveCount -= closed ? 1 : 2;
     if (curveCount < 0 || static_cast<size_t>(curveCount) >= lengths.size()) {
-        for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
-        return out;
+        return zeroed(out);
     }
     float pathLength = lengths[curveCount];
-    if (percentPosition) position *= pathLength;
-    if (percentSpacing) {
-        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
-    }
+    position = scaleToPathLength(position, spaces, spacesCount, pathLength, percentPosition, percentSpacing);
     world.setSize(8, 0);
     for (int i = 0, o = 0, curve = 0; i < spacesCount; i++, o += 3) {
         float space = spaces[i];
@@ -939,18 +951,14 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
         curveCount--;
         verticesLength -= 4;
         if (verticesLength < 2 || curveCount < 1) {
-            for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
-            return out;
+            return zeroed(out);
         }
         world.setSize(verticesLength, 0);
         path.computeWorldVertices(target, 2, verticesLength, world, 0);
     }
 
     float pathLength = measureCurves(curveCount);
-    if (percentPosition) position *= pathLength;
-    if (percentSpacing) {
-        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
-    }
+    position = scaleToPathLength(position, spaces, spacesCount, pathLength, percentPosition, percentSpacing);
 
     Vector<float> &segments = _segments;
     float x1 = 0, y1 = 0, cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0, x2 = 0, y2 = 0;
