@@ -10,7 +10,7 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
-#include "bindings/manual/SceneUnitsFixture.h"
+#include "bindings/manual/UnitEngineFixtures.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "scene/FrameTestSupport.h"

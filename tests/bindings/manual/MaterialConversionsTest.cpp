@@ -9,7 +9,7 @@
 
 #include "assets/Texture2D.h"
 #include "bindings/auto/jsb_material_conversions.h"
-#include "bindings/manual/SceneUnitsFixture.h"
+#include "bindings/manual/UnitEngineFixtures.h"
 
 namespace {
 
