@@ -1,7 +1,6 @@
 #pragma once
 
-// An engine with the core, assets and scene units and their hand-written members registered; their classes are
-// dropped when the engine is torn down.
+// Engines with some of the generated units registered; their classes are dropped when the engine is torn down.
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
 #include "bindings/auto/jsb_scene_auto.h"
@@ -11,6 +10,20 @@
 
 namespace qztest {
 
+// The core and assets units.
+class AssetsUnitsTest : public setest::EngineTest {
+protected:
+    void queueRegistrations() override {
+        engine->queueRegistration(register_all_nerova);
+        engine->queueRegistration(register_all_assets);
+        engine->queueRegistration([](se::Object *) {
+            se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
+            return true;
+        });
+    }
+};
+
+// The core, assets and scene units with the assets' and the scene's hand-written members.
 class SceneUnitsTest : public setest::EngineTest {
 protected:
     void queueRegistrations() override {
