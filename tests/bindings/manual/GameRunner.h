@@ -193,6 +193,21 @@ inline void expectEveryCheckPasses(const GameRun &run) {
     for (const std::string &line : run.failedChecks()) ADD_FAILURE() << line;
 }
 
+// A bad call the game makes in its own section: a piece of the message it must write, and the bound name of the
+// call that fails.
+struct MessageCase {
+    const char *mark;
+    const char *message;
+    const char *function;
+};
+// The case's section holds its message and a "Failed to invoke" line of its function; the section's text.
+inline std::string expectMessageAndFailedCall(const GameRun &run, const MessageCase &c) {
+    const std::string text = section(run, c.mark);
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.mark << ":\n" << text;
+    EXPECT_NE(text.find(std::string("Failed to invoke ") + c.function), std::string::npos) << c.mark;
+    return text;
+}
+
 // A bad call the game makes in its own section: the lines it must write in this order, and the bound name of the
 // "Failed to invoke" line (empty: the section holds no such line).
 struct FailureCase {
