@@ -46,6 +46,24 @@ const float *preTransformRow(int32_t transform) {
     return PRE_TRANSFORMS[transform >= 0 && transform < 4 ? transform : 0];
 }
 
+// The camera's viewport on the window in pixels: x, y, width, height.
+Vec4 viewportInPixels(const Camera &camera) {
+    const auto w = static_cast<float>(camera.getWidth());
+    const auto h = static_cast<float>(camera.getHeight());
+    const Vec4 &v = camera.getOrientedViewport();
+    return Vec4(w * v.x, h * v.y, w * v.z, h * v.w);
+}
+
+// A point on the camera's window in pixels to clip space at depth z, the surface's pre-rotation undone.
+Vec3 screenToClip(const Camera &camera, float x, float y, float z) {
+    const Vec4 v = viewportInPixels(camera);
+    const float nx = (x - v.x) / v.z * 2.0F - 1.0F;
+    const float ny = (y - v.y) / v.w * 2.0F - 1.0F;
+    const float *t = preTransformRow(camera.getSurfaceTransform());
+    const float s = capsOf(camera.getDevice()).clipSpaceSignY;
+    return Vec3(nx * t[0] + ny * t[2] * s, nx * t[1] + ny * t[3] * s, z);
+}
+
 } // namespace
 
 Camera::Camera(gfx::Device *device)
@@ -259,18 +277,8 @@ void Camera::calculateObliqueMat(const Vec4 &clipPlane) {
 }
 
 geometry::Ray Camera::screenPointToRay(float x, float y) const {
-    const float cx = static_cast<float>(_width) * _orientedViewport.x;
-    const float cy = static_cast<float>(_height) * _orientedViewport.y;
-    const float cw = static_cast<float>(_width) * _orientedViewport.z;
-    const float ch = static_cast<float>(_height) * _orientedViewport.w;
     const bool perspective = _projectionType == PROJECTION_PERSPECTIVE;
-    Vec3 p((x - cx) / cw * 2.0F - 1.0F, (y - cy) / ch * 2.0F - 1.0F, perspective ? 1.0F : -1.0F);
-    const float *t = preTransformRow(_surfaceTransform);
-    const float s = capsOf(_device).clipSpaceSignY;
-    const float px = p.x;
-    const float py = p.y;
-    p.x = px * t[0] + py * t[2] * s;
-    p.y = px * t[1] + py * t[3] * s;
+    Vec3 p = screenToClip(*this, x, y, perspective ? 1.0F : -1.0F);
 
     geometry::Ray ray;
     if (perspective) {
@@ -287,19 +295,8 @@ geometry::Ray Camera::screenPointToRay(float x, float y) const {
 }
 
 Vec3 Camera::screenToWorld(const Vec3 &screenPos) const {
-    const float cx = static_cast<float>(_width) * _orientedViewport.x;
-    const float cy = static_cast<float>(_height) * _orientedViewport.y;
-    const float cw = static_cast<float>(_width) * _orientedViewport.z;
-    const float ch = static_cast<float>(_height) * _orientedViewport.w;
     const bool perspective = _projectionType == PROJECTION_PERSPECTIVE;
-    Vec3 p((screenPos.x - cx) / cw * 2.0F - 1.0F, (screenPos.y - cy) / ch * 2.0F - 1.0F,
-           perspective ? 1.0F : screenPos.z * 2.0F - 1.0F);
-    const float *t = preTransformRow(_surfaceTransform);
-    const float s = capsOf(_device).clipSpaceSignY;
-    const float px = p.x;
-    const float py = p.y;
-    p.x = px * t[0] + py * t[2] * s;
-    p.y = px * t[1] + py * t[3] * s;
+    Vec3 p = screenToClip(*this, screenPos.x, screenPos.y, perspective ? 1.0F : screenPos.z * 2.0F - 1.0F);
     p.transformMat4(p, _matViewProjInv);
     if (!perspective) return p;
     const Vec3 origin = _node ? _node->getWorldPosition() : Vec3();
@@ -315,11 +312,8 @@ Vec3 Camera::worldToScreen(const Vec3 &worldPos) const {
     const float s = capsOf(_device).clipSpaceSignY;
     const float x = p.x * t[0] + p.y * t[2] * s;
     const float y = p.x * t[1] + p.y * t[3] * s;
-    const float cx = static_cast<float>(_width) * _orientedViewport.x;
-    const float cy = static_cast<float>(_height) * _orientedViewport.y;
-    const float cw = static_cast<float>(_width) * _orientedViewport.z;
-    const float ch = static_cast<float>(_height) * _orientedViewport.w;
-    return Vec3(cx + (x + 1.0F) * 0.5F * cw, cy + (y + 1.0F) * 0.5F * ch, p.z * 0.5F + 0.5F);
+    const Vec4 v = viewportInPixels(*this);
+    return Vec3(v.x + (x + 1.0F) * 0.5F * v.z, v.y + (y + 1.0F) * 0.5F * v.w, p.z * 0.5F + 0.5F);
 }
 
 Mat4 Camera::worldMatrixToScreen(const Mat4 &worldMatrix, uint32_t width, uint32_t height) const {

@@ -76,11 +76,7 @@ Vec3 Light::colorTemperatureToRGB(float kelvin) {
 
 void DirectionalLight::initialize() {
     Light::initialize();
-    if (isHDRMode()) {
-        _illuminanceHDR = 65000.0F;
-    } else {
-        _illuminanceLDR = 65000.0F;
-    }
+    setIlluminance(65000.0F);
     _direction = Vec3(1.0F, -1.0F, -1.0F);
 }
 
@@ -176,11 +172,7 @@ void SpotLight::update() {
 
 void RangedDirectionalLight::initialize() {
     Light::initialize();
-    if (isHDRMode()) {
-        _illuminanceHDR = 65000.0F;
-    } else {
-        _illuminanceLDR = 65000.0F;
-    }
+    setIlluminance(65000.0F);
 }
 
 void RangedDirectionalLight::update() {

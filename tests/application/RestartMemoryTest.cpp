@@ -2,7 +2,6 @@
 // (the device agent's queues and chunks among it) is freed or reused by the next start.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -13,13 +12,7 @@ namespace {
 // Resident anonymous memory of a running process in kB (the heaps, stacks and mappings nothing backs on disk), 0
 // when it cannot be read. What a restart leaks lands there; the resident pages of the libraries and other files do
 // not count, since a machine short of memory drops and reloads them at will and would move the figure by megabytes.
-long residentKilobytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
-    }
-    return 0;
-}
+long residentKilobytes(pid_t pid) { return qztest::processStatusKilobytes(pid, "RssAnon:"); }
 
 TEST(RestartMemory, TwoHundredRestartsKeepTheResidentSizeFlat) {
     qztest::GameFolder folder("restarts");

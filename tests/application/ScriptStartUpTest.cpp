@@ -4,9 +4,6 @@
 // configured address.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -16,6 +13,7 @@
 #include "application/NerovaApplication.h"
 #include "bindings/jswrapper/SeApi.h"
 #include "bindings/manual/ScriptEventDispatcher.h"
+#include "bindings/manual/TakenPort.h"
 #include "bindings/manual/jsb_global_init.h"
 #include "core/event/EngineEvents.h"
 
@@ -236,23 +234,7 @@ TEST(ScriptClock, GameTickMillisecondsAndPerformanceNowFollowTheEngineClock) {
     Engine::resetTickState();
 }
 
-// Holds a listening TCP socket on an IPv4 address and port until destroyed.
-class TakenPort {
-public:
-    TakenPort(const char *address, uint16_t port) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        inet_pton(AF_INET, address, &addr.sin_addr);
-        ok = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 && listen(fd, 1) == 0;
-    }
-    ~TakenPort() { close(fd); }
-    TakenPort(const TakenPort &) = delete;
-    TakenPort &operator=(const TakenPort &) = delete;
-    int fd{-1};
-    bool ok{false};
-};
+using qztest::TakenPort;
 
 TEST(DebuggerEndpoint, KeepsThePortFoundFreeOnTheConfiguredAddress) {
     uint16_t base = 0;

@@ -419,10 +419,5 @@ kit::Unit &twoDUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_2d(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::twoDUnit();
-    unit.registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::twoDUnit().clearStored(); });
-    }
-    return true;
+    return jsb::twoDUnit().registerForThisBoot(global);
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "bindings/kit/jsb_held_object.h"
+
 namespace jsb {
 
 namespace {
@@ -282,13 +284,7 @@ bool Conv<qz::IntrusivePtr<qz::ArrayBuffer>>::from(const se::Value &v, qz::Intru
 }
 
 bool Conv<qz::IntrusivePtr<qz::ArrayBuffer>>::to(const qz::IntrusivePtr<qz::ArrayBuffer> &value, se::Value &out) {
-    se::Object *object = value ? value->getJSArrayBuffer() : nullptr;
-    if (object) {
-        out.assignObject(object);
-    } else {
-        out.assignNull();
-    }
-    return true;
+    return HeldObjectConv::to(value ? value->getJSArrayBuffer() : nullptr, out);
 }
 
 namespace {

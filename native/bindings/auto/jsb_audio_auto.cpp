@@ -143,12 +143,8 @@ kit::Unit &audioUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_audio(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::audioUnit();
-    unit.registerAll(global);
+    jsb::audioUnit().registerForThisBoot(global);
     // `end` deletes the default profile: its views lose their native object first and then do nothing.
     qz::AudioEngine::setProfileReleasedCallback([](qz::AudioProfile *profile) { jsb::kit::detachViews(profile); });
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::audioUnit().clearStored(); });
-    }
     return true;
 }

@@ -34,13 +34,7 @@ bool Conv<UserWord>::to(void *value, se::Value &out) {
 }
 
 bool Conv<Unclassed>::to(const void *value, se::Value &out) {
-    se::Object *found = value ? findWrapper(const_cast<void *>(value), nullptr) : nullptr;
-    if (found) {
-        out.assignObject(found);
-    } else {
-        out.assignNull();
-    }
-    return true;
+    return HeldObjectConv::to(value ? findWrapper(const_cast<void *>(value), nullptr) : nullptr, out);
 }
 
 } // namespace jsb::kit

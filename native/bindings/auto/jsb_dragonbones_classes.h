@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bindings/kit/jsb_held_object.h"
 #include "bindings/kit/jsb_kit.h"
 #include "editor-support/dragonbones/DragonBonesHeaders.h"
 
@@ -88,16 +89,8 @@ struct Conv<Unclassed> {
 // A script object native code keeps (a display's shared typed arrays and debug data): that object, or null.
 struct HeldScriptObject {};
 template <>
-struct Conv<HeldScriptObject> {
+struct Conv<HeldScriptObject> : HeldObjectConv {
     static void script(ScriptForm &f) { f.text("object (the one the native object keeps) or null"); }
-    static bool to(se::Object *object, se::Value &out) {
-        if (object) {
-            out.assignObject(object);
-        } else {
-            out.assignNull();
-        }
-        return true;
-    }
 };
 
 // An event callback of a display: a script function becomes the display's one callback, called with the display's

@@ -4,6 +4,7 @@
 
 #include "assets/TextureBase.h"
 #include "base/Log.h"
+#include "bindings/kit/jsb_held_object.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/middleware/MiddlewareManager.h"
 #include "editor-support/middleware/SharedBufferManager.h"
@@ -15,17 +16,9 @@ namespace jsb::kit {
 // A script object native code holds (a typed array the middleware writes into): the very object, or null.
 struct ScriptObjectResult {};
 template <>
-struct Conv<ScriptObjectResult> {
+struct Conv<ScriptObjectResult> : HeldObjectConv {
     static constexpr bool fallible = false;
     static void script(ScriptForm &f) { f.text("object (the one native code holds) or null"); }
-    static bool to(se::Object *object, se::Value &out) {
-        if (object) {
-            out.assignObject(object);
-        } else {
-            out.assignNull();
-        }
-        return true;
-    }
 };
 
 namespace {

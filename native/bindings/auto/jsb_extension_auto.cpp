@@ -207,11 +207,5 @@ kit::Unit &extensionUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_extension(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::extensionUnit();
-    unit.registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        // The classes die with the virtual machine: nothing may find them afterwards.
-        engine->queueAfterCleanupHook([] { jsb::extensionUnit().clearStored(); });
-    }
-    return true;
+    return jsb::extensionUnit().registerForThisBoot(global);
 }

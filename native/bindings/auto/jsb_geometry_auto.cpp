@@ -57,75 +57,68 @@ constexpr std::array<float, 9> kTriangleDefaults{0, 0, 0, 1, 0, 0, 0, 1, 0};
 
 // ---- members no row carries --------------------------------------------------------------------------------------
 
-// The eight vertices as views of the frustum's own vectors, vertex 0 first; each view keeps the frustum's script
-// object alive.
-bool frustumVerticesGet(se::CallState &s, const Row &r) {
+// A list of `count` elements of the frustum a getter is called on, element(frustum, i, value) giving each; an
+// element that does not convert is reported and fails the getter.
+template <typename Element>
+bool frustumListGet(se::CallState &s, const Row &r, uint32_t count, Element element) {
     bool ok = true;
     auto *frustum = thisOf<Frustum>(s, r, Half::Main, &ok);
     if (!frustum) return ok;
-    se::Object *array = se::Object::newArray(Frustum::VERTEX_COUNT);
+    se::Object *array = se::Object::newArray(count);
     if (!array) return false;
     se::Value keep(array, true);
     se::dropReference(array);
-    se::Value view;
-    for (uint32_t i = 0; i < Frustum::VERTEX_COUNT; ++i) {
-        if (!viewOf(&frustum->vertices[i], view, s.thisObject())) {
+    se::Value value;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!element(*frustum, i, value)) {
             reportArguments(r);
             return false;
         }
-        array->setElementAt(i, view);
+        array->setElementAt(i, value);
     }
     s.rval() = keep;
     return true;
+}
+
+// A setter's list, read by read(list, frustum) into the frustum it is called on; a value that is not an object
+// is reported.
+template <typename Read>
+bool frustumListSet(se::CallState &s, const Row &r, Read read) {
+    bool ok = true;
+    auto *frustum = thisOf<Frustum>(s, r, Half::Setter, &ok);
+    if (!frustum) return ok;
+    const se::Value &v = s.args()[0];
+    if (!v.isObject()) {
+        reportArguments(r, Half::Setter);
+        return false;
+    }
+    read(v.asObject(), *frustum);
+    return true;
+}
+
+// The eight vertices as views of the frustum's own vectors, vertex 0 first; each view keeps the frustum's script
+// object alive.
+bool frustumVerticesGet(se::CallState &s, const Row &r) {
+    return frustumListGet(s, r, Frustum::VERTEX_COUNT, [&s](Frustum &frustum, uint32_t i, se::Value &view) {
+        return viewOf(&frustum.vertices[i], view, s.thisObject());
+    });
 }
 
 // Elements 0 to 7 into the vertices; elements that do not convert are reported and leave their vertex.
 bool frustumVerticesSet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *frustum = thisOf<Frustum>(s, r, Half::Setter, &ok);
-    if (!frustum) return ok;
-    const se::Value &v = s.args()[0];
-    if (!v.isObject()) {
-        reportArguments(r, Half::Setter);
-        return false;
-    }
-    readVertices(v.asObject(), frustum->vertices);
-    return true;
+    return frustumListSet(s, r, [](se::Object *list, Frustum &frustum) { readVertices(list, frustum.vertices); });
 }
 
 // The six planes, shared with the frustum (null for an empty slot).
 bool frustumPlanesGet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *frustum = thisOf<Frustum>(s, r, Half::Main, &ok);
-    if (!frustum) return ok;
-    se::Object *array = se::Object::newArray(Frustum::PLANE_COUNT);
-    if (!array) return false;
-    se::Value keep(array, true);
-    se::dropReference(array);
-    se::Value plane;
-    for (uint32_t i = 0; i < Frustum::PLANE_COUNT; ++i) {
-        if (!wrap(frustum->planes[i].get(), plane)) {
-            reportArguments(r);
-            return false;
-        }
-        array->setElementAt(i, plane);
-    }
-    s.rval() = keep;
-    return true;
+    return frustumListGet(s, r, Frustum::PLANE_COUNT, [](Frustum &frustum, uint32_t i, se::Value &plane) {
+        return wrap(frustum.planes[i].get(), plane);
+    });
 }
 
 // Elements 0 to 5 into the frustum's own plane objects: script planes taken from the getter see the change.
 bool frustumPlanesSet(se::CallState &s, const Row &r) {
-    bool ok = true;
-    auto *frustum = thisOf<Frustum>(s, r, Half::Setter, &ok);
-    if (!frustum) return ok;
-    const se::Value &v = s.args()[0];
-    if (!v.isObject()) {
-        reportArguments(r, Half::Setter);
-        return false;
-    }
-    readPlanes(v.asObject(), *frustum);
-    return true;
+    return frustumListSet(s, r, [](se::Object *list, Frustum &frustum) { readPlanes(list, frustum); });
 }
 
 // The static builders name their target first; undefined and null give none, and nothing is built.

@@ -291,11 +291,5 @@ kit::Unit &giUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_gi(se::Object *global) {
-    jsb::kit::Unit &unit = jsb::giUnit();
-    unit.registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        // The classes die with the virtual machine: nothing may find them afterwards.
-        engine->queueAfterCleanupHook([] { jsb::giUnit().clearStored(); });
-    }
-    return true;
+    return jsb::giUnit().registerForThisBoot(global);
 }

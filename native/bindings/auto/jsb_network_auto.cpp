@@ -101,9 +101,5 @@ kit::Unit &networkUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_network(se::Object *global) {
-    jsb::networkUnit().registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::networkUnit().clearStored(); });
-    }
-    return true;
+    return jsb::networkUnit().registerForThisBoot(global);
 }

@@ -8,6 +8,7 @@
 #include "2d/renderer/RenderEntity.h"
 #include "assets/TextureBase.h"
 #include "bindings/auto/jsb_spine_classes.h"
+#include "bindings/kit/jsb_held_object.h"
 #include "bindings/kit/jsb_math_conversions.h"
 #include "editor-support/spine-atelio-support/SkeletonAnimation.h"
 #include "editor-support/spine-atelio-support/SkeletonCache.h"
@@ -25,17 +26,9 @@ namespace jsb::kit {
 // A script object native code holds (the players' shared typed arrays and debug data): that object, or null.
 struct PlayerScriptObject {};
 template <>
-struct Conv<PlayerScriptObject> {
+struct Conv<PlayerScriptObject> : HeldObjectConv {
     static constexpr bool fallible = false;
     static void script(ScriptForm &f) { f.text("object (the one native code holds) or null"); }
-    static bool to(se::Object *object, se::Value &out) {
-        if (object) {
-            out.assignObject(object);
-        } else {
-            out.assignNull();
-        }
-        return true;
-    }
 };
 
 // The registry's records have no script class: the list answers one null per record, so that script sees how many

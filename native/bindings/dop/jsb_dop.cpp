@@ -32,16 +32,29 @@ bool readSizes(se::CallState &s, const char *function, std::initializer_list<std
     return true;
 }
 
+// The object a method is called on as a T; null, reported as a fault of `function`, when it holds no T (a method
+// borrowed onto another class's object).
+template <typename T>
+T *nativeThisOrReport(se::CallState &s, const char *function) {
+    auto *native = s.nativeThis<T>();
+    if (!native) se::reportAtSource(kUnit, __LINE__, function, "Invalid Native Object");
+    return native;
+}
+
+// The call has `count` arguments; false, reported, when it has another number.
+bool hasArgumentCount(se::CallState &s, size_t count) {
+    if (s.argc() == count) return true;
+    se::reportArgumentCount(kUnit, __LINE__, s.argc());
+    return false;
+}
+
 // ---- NativeBufferAllocator --------------------------------------------------------------------------------
 
 bool jsb_BufferAllocator_finalize(se::CallState & /*s*/) { return true; } // the private object releases it
 SE_BIND_FINALIZE_FUNC(jsb_BufferAllocator_finalize);
 
 bool jsb_BufferAllocator_constructor(se::CallState &s) {
-    if (s.argc() != 1) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc());
-        return false;
-    }
+    if (!hasArgumentCount(s, 1)) return false;
     s.thisObject()->attachPrivateObject(se::make_shared_private_object<se::BufferAllocator>(0U));
     return true;
 }
@@ -49,15 +62,9 @@ SE_BIND_CTOR(jsb_BufferAllocator_constructor, __jsb_BufferAllocator_class, jsb_B
 
 bool jsb_BufferAllocator_alloc(se::CallState &s) {
     // A method borrowed onto another class's object (alloc.call(pool, ...)) finds no allocator there.
-    auto *allocator = s.nativeThis<se::BufferAllocator>();
-    if (!allocator) {
-        se::reportAtSource(kUnit, __LINE__, "jsb_BufferAllocator_alloc", "Invalid Native Object");
-        return false;
-    }
-    if (s.argc() != 2) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc());
-        return false;
-    }
+    auto *allocator = nativeThisOrReport<se::BufferAllocator>(s, "jsb_BufferAllocator_alloc");
+    if (!allocator) return false;
+    if (!hasArgumentCount(s, 2)) return false;
     uint32_t bytes = 0;
     if (!readSizes(s, "jsb_BufferAllocator_alloc", {{1, &bytes}})) return false;
     se::Object *buffer = allocator->alloc(asUint32(s.args()[0]), bytes);
@@ -67,15 +74,9 @@ bool jsb_BufferAllocator_alloc(se::CallState &s) {
 SE_BIND_FUNC(jsb_BufferAllocator_alloc);
 
 bool jsb_BufferAllocator_free(se::CallState &s) {
-    auto *allocator = s.nativeThis<se::BufferAllocator>();
-    if (!allocator) {
-        se::reportAtSource(kUnit, __LINE__, "jsb_BufferAllocator_free", "Invalid Native Object");
-        return false;
-    }
-    if (s.argc() != 1) {
-        se::reportArgumentCount(kUnit, __LINE__, s.argc());
-        return false;
-    }
+    auto *allocator = nativeThisOrReport<se::BufferAllocator>(s, "jsb_BufferAllocator_free");
+    if (!allocator) return false;
+    if (!hasArgumentCount(s, 1)) return false;
     allocator->free(asUint32(s.args()[0]));
     return true;
 }
@@ -109,11 +110,8 @@ bool jsb_BufferPool_constructor(se::CallState &s) {
 SE_BIND_CTOR(jsb_BufferPool_constructor, __jsb_BufferPool_class, jsb_BufferPool_finalize);
 
 bool jsb_BufferPool_allocateNewChunk(se::CallState &s) {
-    auto *pool = s.nativeThis<se::BufferPool>();
-    if (!pool) {
-        se::reportAtSource(kUnit, __LINE__, "jsb_BufferPool_allocateNewChunk", "Invalid Native Object");
-        return false;
-    }
+    auto *pool = nativeThisOrReport<se::BufferPool>(s, "jsb_BufferPool_allocateNewChunk");
+    if (!pool) return false;
     s.rval().assignObject(pool->allocateNewChunk());
     return true;
 }

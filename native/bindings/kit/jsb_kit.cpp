@@ -10,38 +10,33 @@ namespace jsb::kit {
 
 // ---- the callbacks of rows whose body is only known at run time (hand-written bodies, dispatchers) -----------
 
+namespace {
+
 // The body reports its own failures; the invoke line carries the row's bound name, composed only then.
+template <Half H>
+auto rowBodyRunner(const Row *row) {
+    return [row](se::CallState &s) {
+        const bool done = H == Half::Setter ? row->setBody(s, *row) : row->body(s, *row);
+        if (!done) reportInvokeFailure(*row, H);
+        return true;
+    };
+}
+
+} // namespace
+
 void bodyMethodCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    se::callNativeFunctionWith(
-        info,
-        [row](se::CallState &s) {
-            if (!row->body(s, *row)) reportInvokeFailure(*row);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
+    se::callNativeFunctionWith(info, rowBodyRunner<Half::Main>(row), nullptr, const_cast<Row *>(row));
 }
 
 void bodyGetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    se::callNativeGetterWith(
-        info,
-        [row](se::CallState &s) {
-            if (!row->body(s, *row)) reportInvokeFailure(*row);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
+    se::callNativeGetterWith(info, rowBodyRunner<Half::Main>(row), nullptr, const_cast<Row *>(row));
 }
 
 void bodySetterCallback(const se::CallbackInfo &info) {
     const Row *row = rowOf(info);
-    se::callNativeSetterWith(
-        info,
-        [row](se::CallState &s) {
-            if (!row->setBody(s, *row)) reportInvokeFailure(*row, Half::Setter);
-            return true;
-        },
-        nullptr, const_cast<Row *>(row));
+    se::callNativeSetterWith(info, rowBodyRunner<Half::Setter>(row), nullptr, const_cast<Row *>(row));
 }
 
 namespace {

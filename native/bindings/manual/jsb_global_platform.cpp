@@ -30,17 +30,24 @@ qz::ISystem *findSystemInterface() { return qz::platformInterface<qz::ISystem>()
 
 // ---- URL opening and the clipboard ----
 
-bool JSB_openURL(se::CallState &s) {
+// The call's first argument as text into *out; false, reported as a fault of `function` with `reason`, when there
+// is none or it does not convert to text.
+bool firstTextArgument(se::CallState &s, const char *function, const char *reason, std::string *out) {
     const auto &args = s.args();
     if (args.empty()) {
         SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
         return false;
     }
-    std::string url;
-    if (!se::sevalue_to_native(args[0], &url)) {
-        SE_PRECONDITION_FAIL(kUnit, "JSB_openURL", "url is invalid!");
+    if (!se::sevalue_to_native(args[0], out)) {
+        SE_PRECONDITION_FAIL(kUnit, function, reason);
         return false;
     }
+    return true;
+}
+
+bool JSB_openURL(se::CallState &s) {
+    std::string url;
+    if (!firstTextArgument(s, "JSB_openURL", "url is invalid!", &url)) return false;
     // The desktop opener also starts local programs and files: only web and mail addresses go to it.
     if (!qz::isOpenableUrl(url)) {
         QZ_LOGW("openURL: only http, https and mailto URLs are opened, refused: %s", url.c_str());
@@ -53,16 +60,8 @@ bool JSB_openURL(se::CallState &s) {
 }
 
 bool JSB_copyTextToClipboard(se::CallState &s) {
-    const auto &args = s.args();
-    if (args.empty()) {
-        SE_REPORT_ARG_COUNT(kUnit, args.size(), 1);
-        return false;
-    }
     std::string text;
-    if (!se::sevalue_to_native(args[0], &text)) {
-        SE_PRECONDITION_FAIL(kUnit, "JSB_copyTextToClipboard", "text is invalid!");
-        return false;
-    }
+    if (!firstTextArgument(s, "JSB_copyTextToClipboard", "text is invalid!", &text)) return false;
     if (auto *system = findSystemInterface()) {
         system->copyTextToClipboard(text);
     }

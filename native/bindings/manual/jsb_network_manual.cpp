@@ -115,9 +115,5 @@ kit::Unit &networkManualUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_network_manual(se::Object *global) {
-    jsb::networkManualUnit().registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::networkManualUnit().clearStored(); });
-    }
-    return true;
+    return jsb::networkManualUnit().registerForThisBoot(global);
 }

@@ -335,9 +335,5 @@ kit::Unit &xmlHttpRequestUnit() { return kit::g_unit; }
 } // namespace jsb
 
 bool register_all_xmlhttprequest(se::Object *global) {
-    jsb::xmlHttpRequestUnit().registerAll(global);
-    if (se::ScriptEngine *engine = se::ScriptEngine::instance()) {
-        engine->queueAfterCleanupHook([] { jsb::xmlHttpRequestUnit().clearStored(); });
-    }
-    return true;
+    return jsb::xmlHttpRequestUnit().registerForThisBoot(global);
 }

@@ -719,6 +719,34 @@ void TransformConstraint::applyLocal(bool relative) {
 static const float PathEpsilon = 0.00001f;
 static const int PathNone = -1, PathBefore = -2, PathAfter = -3;
 
+// Every position zero: the answer of a path too short to place anything on.
+static Vector<float> &zeroed(Vector<float> &out) {
+    for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
+    return out;
+}
+
+// The start position, and the spaces after the first, in world units: those given as parts of the path's length
+// are scaled to it.
+static float scaleToPathLength(float position, Vector<float> &spaces, int spacesCount, float pathLength,
+                               bool percentPosition, bool percentSpacing) {
+    if (percentSpacing) {
+        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
+    }
+    return percentPosition ? position * pathLength : position;
+}
+
+// Finds, from `piece` on, the first piece whose running end reaches p (no further than `last`) and answers how far
+// into that piece p lies, from 0 to 1.
+static float partOfPiece(const Vector<float> &ends, int last, int &piece, float p) {
+    for (;; piece++) {
+        float end = ends[piece];
+        if (p > end && piece < last) continue;
+        if (piece == 0) return p / end;
+        float prev = ends[piece - 1];
+        return (p - prev) / (end - prev);
+    }
+}
+
 PathConstraint::PathConstraint(PathConstraintData &data, Skeleton &skeleton)
     : _data(data), _target(data.getTarget() ? skeleton.findSlot(data.getTarget()->getName()) : nullptr), _position(data.getPosition()),
       _spacing(data.getSpacing()), _rotateMix(data.getRotateMix()), _translateMix(data.getTranslateMix()),
@@ -852,14 +880,10 @@ Vector<float> &PathConstraint::computeCurvePositions(PathAttachment &path, int s
     Vector<float> &lengths = path.getLengths();
     curveCount -= closed ? 1 : 2;
     if (curveCount < 0 || static_cast<size_t>(curveCount) >= lengths.size()) {
-        for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
-        return out;
+        return zeroed(out);
     }
     float pathLength = lengths[curveCount];
-    if (percentPosition) position *= pathLength;
-    if (percentSpacing) {
-        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
-    }
+    position = scaleToPathLength(position, spaces, spacesCount, pathLength, percentPosition, percentSpacing);
     world.setSize(8, 0);
     for (int i = 0, o = 0, curve = 0; i < spacesCount; i++, o += 3) {
         float space = spaces[i];
@@ -885,17 +909,7 @@ Vector<float> &PathConstraint::computeCurvePositions(PathAttachment &path, int s
             continue;
         }
         // The curve holding the position.
-        for (;; curve++) {
-            float length = lengths[curve];
-            if (p > length && curve < curveCount) continue;
-            if (curve == 0)
-                p /= length;
-            else {
-                float prev = lengths[curve - 1];
-                p = (p - prev) / (length - prev);
-            }
-            break;
-        }
+        p = partOfPiece(lengths, curveCount, curve, p);
         if (curve != prevCurve) {
             prevCurve = curve;
             if (closed && curve == curveCount) {
@@ -937,18 +951,14 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
         curveCount--;
         verticesLength -= 4;
         if (verticesLength < 2 || curveCount < 1) {
-            for (size_t i = 0; i < out.size(); ++i) out[i] = 0;
-            return out;
+            return zeroed(out);
         }
         world.setSize(verticesLength, 0);
         path.computeWorldVertices(target, 2, verticesLength, world, 0);
     }
 
     float pathLength = measureCurves(curveCount);
-    if (percentPosition) position *= pathLength;
-    if (percentSpacing) {
-        for (int i = 1; i < spacesCount; ++i) spaces[i] *= pathLength;
-    }
+    position = scaleToPathLength(position, spaces, spacesCount, pathLength, percentPosition, percentSpacing);
 
     Vector<float> &segments = _segments;
     float x1 = 0, y1 = 0, cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0, x2 = 0, y2 = 0;
@@ -969,17 +979,7 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
             continue;
         }
         // The curve holding the position.
-        for (;; curve++) {
-            float length = _curves[curve];
-            if (p > length && curve < curveCount - 1) continue;
-            if (curve == 0)
-                p /= length;
-            else {
-                float prev = _curves[curve - 1];
-                p = (p - prev) / (length - prev);
-            }
-            break;
-        }
+        p = partOfPiece(_curves, curveCount - 1, curve, p);
         if (curve != prevCurve) {
             prevCurve = curve;
             int ii = curve * 6;
@@ -996,17 +996,8 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
         }
         // Weighted by segment length.
         p *= curveLength;
-        for (;; segment++) {
-            float length = segments[segment];
-            if (p > length && segment < 9) continue;
-            if (segment == 0)
-                p /= length;
-            else {
-                float prev = segments[segment - 1];
-                p = segment + (p - prev) / (length - prev);
-            }
-            break;
-        }
+        const float part = partOfPiece(segments, 9, segment, p);
+        p = segment == 0 ? part : static_cast<float>(segment) + part;
         addCurvePosition(p * 0.1f, x1, y1, cx1, cy1, cx2, cy2, x2, y2, out, o, tangents || (i > 0 && space == 0));
     }
     return out;

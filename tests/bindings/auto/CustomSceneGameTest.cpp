@@ -172,15 +172,9 @@ TEST(CustomSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {
     qztest::GameFolder folder("forward-scene");
     prepareCustom(folder);
     const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
-    const std::string &output = shot.output;
-    ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
-    for (const std::string &line : qztest::GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
-    std::smatch m;
-    const std::string size = qztest::textAfter(output, "JS: WINDOW ");
-    ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
-    ASSERT_FALSE(shot.window.empty());
-    const int width = std::stoi(m[1]);
-    const int height = std::stoi(m[2]);
+    int width = 0;
+    int height = 0;
+    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot, &width, &height));
     expectImage("custom-scene-window", qztest::imageFrom(shot.pixels, width, height, 3, false),
                 qztest::forwardscene::image(width, height));
 }

@@ -145,14 +145,7 @@ qztest::RgbaImage windowImage(const Texels &colours) {
     return image;
 }
 
-std::map<std::string, std::string> savedFiles(const std::string &output) {
-    std::map<std::string, std::string> files;
-    const std::regex line(R"(JS: SAVED (\S+) (\S+))");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
-        files[(*it)[1]] = (*it)[2];
-    }
-    return files;
-}
+using qztest::savedFiles;
 
 class DeferredSceneGame : public qztest::SharedGameRun<DeferredSceneGame> {
 public:

@@ -12,7 +12,7 @@
 #include "assets/RecordingProgramLib.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/manual/UnitEngineFixtures.h"
 #include "bindings/auto/jsb_macro_conversions.h"
 #include "core/event/EngineStatus.h"
 
@@ -20,18 +20,10 @@ namespace {
 
 using qz::MacroRecord;
 
-class EffectsUnit : public setest::EngineTest {
+class EffectsUnit : public qztest::AssetsUnitsTest {
 protected:
-    void queueRegistrations() override {
-        engine->queueRegistration(register_all_nerova);
-        engine->queueRegistration(register_all_assets);
-        engine->queueRegistration([](se::Object *) {
-            se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
-            return true;
-        });
-    }
     void SetUp() override {
-        setest::EngineTest::SetUp();
+        AssetsUnitsTest::SetUp();
         library = std::make_unique<qz::test::RecordingProgramLib>();
         listeners = std::make_shared<qz::event::TargetEventListenerSet>();
         qz::setEngineStatusProvider([this]() { return qz::EngineStatusView{engineInited, listeners}; });
@@ -39,7 +31,7 @@ protected:
     void TearDown() override {
         eval("Object.keys(jsb.EffectAsset.getAll()).forEach(function (n) { jsb.EffectAsset.remove(n); })");
         qz::setEngineStatusProvider(nullptr);
-        setest::EngineTest::TearDown();
+        AssetsUnitsTest::TearDown();
         qz::QZObject::deferredDestroy();
         library.reset();
     }

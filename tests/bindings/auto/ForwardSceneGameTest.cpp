@@ -107,15 +107,10 @@ TEST(ForwardSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {
     qztest::GameFolder folder("forward-scene");
     folder.writeFile("box.json", boxJson());
     const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
-    const std::string &output = shot.output;
-    const std::string size = qztest::textAfter(output, "JS: WINDOW ");
-
-    ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
-    for (const std::string &line : qztest::GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
-    ASSERT_FALSE(shot.window.empty());
-    expectTheScene(shot.pixels, std::stoi(m[1]), std::stoi(m[2]), 3, Rows::TopDown);
+    int width = 0;
+    int height = 0;
+    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot, &width, &height));
+    expectTheScene(shot.pixels, width, height, 3, Rows::TopDown);
 }
 
 } // namespace

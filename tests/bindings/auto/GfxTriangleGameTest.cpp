@@ -97,15 +97,10 @@ TEST(GfxTriangleWindow, AScreenshotOfTheGameWindowShowsTheTrianglePresentedFromS
     if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
     qztest::GameFolder folder("gfx-triangle");
     const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 30s);
-    const std::string &output = shot.output;
-    const std::string size = qztest::textAfter(output, "JS: WINDOW ");
-
-    ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
-    for (const std::string &line : qztest::GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
-    ASSERT_FALSE(shot.window.empty());
-    expectTheTriangle(shot.pixels, std::stoi(m[1]), std::stoi(m[2]), 3, Rows::TopDown);
+    int width = 0;
+    int height = 0;
+    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot, &width, &height));
+    expectTheTriangle(shot.pixels, width, height, 3, Rows::TopDown);
 }
 
 } // namespace

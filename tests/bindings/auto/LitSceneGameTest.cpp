@@ -217,15 +217,7 @@ void expectImage(const std::string &name, const qztest::RgbaImage &actual, const
 
 using qztest::forwardscene::boxJson;
 
-// The file each "SAVED <name> <path>" line of the output names.
-std::map<std::string, std::string> savedFiles(const std::string &output) {
-    std::map<std::string, std::string> files;
-    const std::regex line(R"(JS: SAVED (\S+) (\S+))");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
-        files[(*it)[1]] = (*it)[2];
-    }
-    return files;
-}
+using qztest::savedFiles;
 
 // The probe's six faces, RGBE in all four channels.
 void expectTheFaces(const std::map<std::string, std::string> &files, const std::string &run) {
@@ -272,13 +264,10 @@ TEST(LitSceneWindow, TheGameWindowsQuartersShowTheComputedScenes) {
     folder.writeFile("box.json", boxJson());
     const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
     const std::string &output = shot.output;
-    ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
-    for (const std::string &line : qztest::GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
-    std::smatch m;
-    const std::string size = qztest::textAfter(output, "JS: WINDOW ");
-    ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
-    ASSERT_FALSE(shot.window.empty());
-    const qztest::RgbaImage screen = qztest::imageFrom(shot.pixels, std::stoi(m[1]), std::stoi(m[2]), 3, false);
+    int width = 0;
+    int height = 0;
+    ASSERT_NO_FATAL_FAILURE(qztest::checkPresentedShot(shot, &width, &height));
+    const qztest::RgbaImage screen = qztest::imageFrom(shot.pixels, width, height, 3, false);
     for (const char *name : {"shadow", "point", "spot", "probe"}) {
         const std::string view = qztest::textAfter(output, std::string("JS: VIEW ") + name + " ");
         std::smatch v;

@@ -10,12 +10,7 @@
 
 #include "assets/BuiltinResMgr.h"
 #include "assets/EffectAsset.h"
-#include "bindings/auto/jsb_assets_auto.h"
-#include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/auto/jsb_scene_auto.h"
-#include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_assets_manual.h"
-#include "bindings/manual/jsb_scene_manual.h"
+#include "bindings/manual/UnitEngineFixtures.h"
 #include "renderer/core/ProgramLib.h"
 #include "renderer/gfx-device/GfxTestSupport.h"
 #include "scene/FrameTestSupport.h"
@@ -47,17 +42,8 @@ std::string at(const char *cls, const char *member) {
     return std::string(" (") + kUnitPath + ", " + std::to_string(rowLine(cls, member)) + "): ";
 }
 
-class MaterialInstanceUnit : public setest::EngineTest {
+class MaterialInstanceUnit : public qztest::SceneUnitsTest {
 protected:
-    void queueRegistrations() override {
-        engine->queueRegistration(register_all_nerova);
-        engine->queueRegistration(register_all_assets);
-        engine->queueRegistration(register_all_scene);
-        engine->queueRegistration([](se::Object *global) {
-            se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
-            return register_all_assets_manual(global) && register_all_scene_manual(global);
-        });
-    }
     void SetUp() override {
         device = new qz::test::FrameDevice();
         device->initialize(qz::gfx::DeviceInfo{});
@@ -79,14 +65,14 @@ protected:
         info.effectAsset = effect.get();
         parent->initialize(info);
         instance = new qz::MaterialInstance(qz::IMaterialInstanceInfo{parent.get(), 4});
-        setest::EngineTest::SetUp();
+        SceneUnitsTest::SetUp();
         se::Value wrapped;
         ASSERT_TRUE(jsb::kit::wrap<qz::MaterialInstance>(instance.get(), wrapped));
         se::ScriptEngine::instance()->globalObject()->writeProperty("mi", wrapped);
     }
     void TearDown() override {
         instance->setRebuildPSOCallback(nullptr); // a script function must not outlive its engine
-        setest::EngineTest::TearDown();
+        SceneUnitsTest::TearDown();
         instance = nullptr;
         parent = nullptr;
         qz::EffectAsset::remove(effect.get());

@@ -12,7 +12,7 @@
 #include "assets/RenderingSubMesh.h"
 #include "bindings/auto/jsb_assets_auto.h"
 #include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/jswrapper/EngineFixture.h"
+#include "bindings/manual/UnitEngineFixtures.h"
 #include "bindings/auto/jsb_assets_conversions.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
 
@@ -21,7 +21,7 @@ namespace {
 using qz::gfx::testing_gles3::as;
 using qz::gfx::testing_gles3::bufferBytes;
 
-class MeshesInScript : public setest::EngineTest {
+class MeshesInScript : public qztest::AssetsUnitsTest {
 protected:
     void SetUp() override {
         device = new qz::gfx::GLES3Device();
@@ -29,20 +29,12 @@ protected:
         const bool ok = device->initialize(qz::gfx::DeviceInfo{});
         const std::string log = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ok) << log;
-        setest::EngineTest::SetUp();
+        AssetsUnitsTest::SetUp();
     }
     void TearDown() override {
-        setest::EngineTest::TearDown();
+        AssetsUnitsTest::TearDown();
         device->destroy();
         delete device;
-    }
-    void queueRegistrations() override {
-        engine->queueRegistration(register_all_nerova);
-        engine->queueRegistration(register_all_assets);
-        engine->queueRegistration([](se::Object *) {
-            se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
-            return true;
-        });
     }
 
     qz::gfx::GLES3Device *device{nullptr};

@@ -21,25 +21,6 @@ TEST_F(SceneGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
     qztest::expectEveryCheckPasses(*run);
 }
 
-struct Case {
-    const char *mark;
-    std::vector<std::string> lines; // in this order within the section
-    const char *invoked;            // bound name in the "Failed to invoke" line; empty: no such line
-};
-
-void expectCases(const qztest::GameRun &run, const std::vector<Case> &cases) {
-    for (const Case &c : cases) {
-        const std::string text = section(run, c.mark);
-        ASSERT_FALSE(text.empty()) << "no section " << c.mark;
-        EXPECT_EQ(qztest::missingInOrder(text, c.lines), "") << c.mark << ": missing or out of order\n" << text;
-        if (*c.invoked) {
-            EXPECT_NE(text.find(std::string("[ERROR] Failed to invoke ") + c.invoked + "\n"), std::string::npos)
-                << c.mark << "\n" << text;
-        } else {
-            EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
-        }
-    }
-}
 
 void expectQuiet(const qztest::GameRun &run, const std::vector<const char *> &marks) {
     for (const char *mark : marks) {
@@ -56,7 +37,7 @@ const std::string kGeometryFile = "jsb: ERROR: File bindings/auto/jsb_geometry_a
 const std::string kGeometryPlace = "[SE_ERROR]  (bindings/auto/jsb_geometry_auto.cpp, ";
 
 TEST_F(SceneGame, ShapeFailuresWriteTheirLinesInOrder) {
-    expectCases(*run, {
+    qztest::expectFailureLines(*run, {
         {"center from an object with only x",
          {kConversions, "Function: set_member_field\n", "Property 'y' is not set", "Property 'z' is not set"},
          ""},
@@ -123,7 +104,7 @@ const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cp
 const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
 
 TEST_F(SceneGame, NodeFailuresWriteTheirLinesInOrder) {
-    expectCases(*run, {
+    qztest::expectFailureLines(*run, {
         {"walk of a number", {kSceneFile, "Function: js_qz_Node_walk__SWIG_0\n", kScenePlace,
                               "wrong number of arguments: 1\n"},
          "js_qz_Node_walk"},

@@ -44,10 +44,8 @@ struct World {
     double v[6];
 };
 
-// Globals the fixture gives script: "atlasText" and "atlas" (the fixtures' atlas), "ikBytes", "constraintsBytes"
-// and "basicBytes" (the fixtures' binary forms), "read(bytes, scale)" (skeleton data, or a thrown error) and
-// "posed(data)" (a skeleton at its setup pose).
-class SpineScriptTest : public setest::EngineTest {
+// An engine with the Spine units registered; their classes are dropped when the engine is torn down.
+class SpineEngineTest : public setest::EngineTest {
 protected:
     void queueRegistrations() override {
         engine->queueRegistration(register_all_editor_support);
@@ -58,8 +56,15 @@ protected:
             return true;
         });
     }
+};
+
+// Globals the fixture gives script: "atlasText" and "atlas" (the fixtures' atlas), "ikBytes", "constraintsBytes"
+// and "basicBytes" (the fixtures' binary forms), "read(bytes, scale)" (skeleton data, or a thrown error) and
+// "posed(data)" (a skeleton at its setup pose).
+class SpineScriptTest : public SpineEngineTest {
+protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        SpineEngineTest::SetUp();
         se::ScriptEngine::instance()->globalObject()->writeProperty("atlasText", se::Value(readFile(kFixtures + "fixtures.atlas")));
         se::ScriptEngine::instance()->globalObject()->writeProperty("fixtures", se::Value(kFixtures));
         eval("var atlas = new spine.TextureAtlas(atlasText, atlasText.length, '', null);"

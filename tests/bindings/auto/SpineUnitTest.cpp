@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/auto/SpineScriptTest.h"
 #include "bindings/auto/jsb_editor_support_auto.h"
 #include "bindings/auto/jsb_spine_3_8_auto.h"
 #include "bindings/manual/jsb_spine_manual.h"
@@ -97,19 +98,10 @@ constexpr const char *kAtlas = "\npage.png\nsize: 4,4\nformat: RGBA8888\nfilter:
                                "tip\n  rotate: false\n  xy: 0, 0\n  size: 2, 2\n  orig: 2, 2\n  offset: 0, 0\n"
                                "  index: -1\n";
 
-class SpineUnit : public setest::EngineTest {
+class SpineUnit : public spinescript::SpineEngineTest {
 protected:
-    void queueRegistrations() override {
-        engine->queueRegistration(register_all_editor_support);
-        engine->queueRegistration(jsb::registerSpineUnit);
-        engine->queueRegistration(register_all_spine_manual);
-        engine->queueRegistration([](se::Object *) {
-            se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
-            return true;
-        });
-    }
     void SetUp() override {
-        EngineTest::SetUp();
+        SpineEngineTest::SetUp();
         loader = std::make_unique<spine::AtlasAttachmentLoader>(nullptr);
         spine::SkeletonJson reader(loader.get());
         data.reset(reader.readSkeletonData(kSkeletonJson));

@@ -108,9 +108,9 @@ inline void checkPoseOnScreen(const std::string &game, const std::vector<std::pa
     folder.writeFile("atlas.rgba", atlasPage());
     const WindowShot shot = shootGameWindow(folder, server, 60s);
     const std::string &output = shot.output;
-
-    ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
-    for (const std::string &line : GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
+    int width = 0;
+    int height = 0;
+    ASSERT_NO_FATAL_FAILURE(checkPresentedShot(shot, &width, &height));
     // The script reads the arm's world transform at the stop time: the pose the picture is computed from.
     const Pose pose;
     std::smatch arm;
@@ -122,12 +122,6 @@ inline void checkPoseOnScreen(const std::string &game, const std::vector<std::pa
                                       std::cos(pose.turn) * yAxis, pose.x, pose.y};
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(std::stod(arm[k + 1]), expectedMatrix[k], 1e-3) << armLine;
 
-    std::smatch size;
-    const std::string sizeLine = textAfter(output, "JS: WINDOW ");
-    ASSERT_TRUE(std::regex_match(sizeLine, size, std::regex(R"((\d+)x(\d+))"))) << output;
-    ASSERT_FALSE(shot.window.empty());
-    const int width = std::stoi(size[1]);
-    const int height = std::stoi(size[2]);
     const ImageComparison result =
         compareImages(game, imageFrom(shot.pixels, width, height, 3, false), picture(width, height), 3, 5, 0.005);
     EXPECT_TRUE(result.matches) << result.report;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,13 +15,7 @@
 namespace {
 
 // Resident set size of a running process in kB, 0 when it cannot be read.
-long residentKilobytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
+long residentKilobytes(pid_t pid) { return qztest::processStatusKilobytes(pid, "VmRSS:"); }
 
 TEST(TextureReleaseGame, ReleasedTexturesAreFreedWithoutARoot) {
     constexpr int kRounds = 12;

@@ -43,12 +43,7 @@ TEST(FilesGame, BadInputGetsItsMessageAndTheCallFails) {
     folder.writeFile("bom.json", "{}");
     const GameRun run = folder.run();
     ASSERT_TRUE(run.finished()) << run.output;
-    struct Case {
-        const char *mark;
-        const char *message;
-        const char *function;
-    };
-    const Case cases[] = {
+    const qztest::MessageCase cases[] = {
         {"readTextFile with one argument", "wrong number of arguments: 1, was expecting 2", "js_readTextFile"},
         {"readJsonFile with a boolean path", "Function: js_readFile_getParameters\n", "js_readJsonFile"},
         {"listFilesRecursively into an object", "2nd argument should be an Array",
@@ -58,9 +53,7 @@ TEST(FilesGame, BadInputGetsItsMessageAndTheCallFails) {
         {"listFilesRecursively on a plain object", "Invalid Native Object", "js_engine_FileUtils_listFilesRecursively"},
     };
     for (const auto &c : cases) {
-        const std::string text = section(run, c.mark);
-        EXPECT_NE(text.find(c.message), std::string::npos) << c.mark << ":\n" << text;
-        EXPECT_NE(text.find(std::string("Failed to invoke ") + c.function), std::string::npos) << c.mark;
+        const std::string text = qztest::expectMessageAndFailedCall(run, c);
         EXPECT_NE(text.find("bindings/manual/jsb_nerova_manual"), std::string::npos) << c.mark;
     }
     EXPECT_NE(section(run, "readJsonFile with a boolean path").find("Error processing arguments"), std::string::npos);

@@ -150,6 +150,16 @@ private:
     std::string _exeName;
 };
 
+// A figure in kB of a running process's status, the line that starts with `field` ("VmRSS:", "RssAnon:"); 0 when
+// it cannot be read.
+inline long processStatusKilobytes(pid_t pid, const std::string &field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    }
+    return 0;
+}
+
 } // namespace qztest
 
 namespace qztest {
@@ -181,6 +191,21 @@ inline void expectEveryCheckPasses(const GameRun &run) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.finished()) << run.output;
     for (const std::string &line : run.failedChecks()) ADD_FAILURE() << line;
+}
+
+// A bad call the game makes in its own section: a piece of the message it must write, and the bound name of the
+// call that fails.
+struct MessageCase {
+    const char *mark;
+    const char *message;
+    const char *function;
+};
+// The case's section holds its message and a "Failed to invoke" line of its function; the section's text.
+inline std::string expectMessageAndFailedCall(const GameRun &run, const MessageCase &c) {
+    const std::string text = section(run, c.mark);
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.mark << ":\n" << text;
+    EXPECT_NE(text.find(std::string("Failed to invoke ") + c.function), std::string::npos) << c.mark;
+    return text;
 }
 
 // A bad call the game makes in its own section: the lines it must write in this order, and the bound name of the

@@ -1,9 +1,12 @@
 #pragma once
 
 // A screenshot of the real executable's window on a private X server, taken once its script says it has drawn.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -19,6 +22,16 @@ inline std::string textAfter(const std::string &output, const std::string &prefi
     if (at == std::string::npos) return {};
     const size_t from = at + prefix.size();
     return output.substr(from, output.find('\n', from) - from);
+}
+
+// The file each "JS: SAVED <name> <path>" line of the output names, by name.
+inline std::map<std::string, std::string> savedFiles(const std::string &output) {
+    std::map<std::string, std::string> files;
+    const std::regex line(R"(JS: SAVED (\S+) (\S+))");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+        files[(*it)[1]] = (*it)[2];
+    }
+    return files;
 }
 
 struct WindowShot {
@@ -53,6 +66,21 @@ inline WindowShot shootGameWindow(const GameFolder &folder, XServer &server, std
     waitFor(game, 5000ms);
     server.stop();
     return shot;
+}
+
+// The size of the shot window, from the game's "JS: WINDOW <width>x<height>" line, once it is checked that the
+// game presented a frame, that none of its checks failed and that a window was shot; call it inside
+// ASSERT_NO_FATAL_FAILURE.
+inline void checkPresentedShot(const WindowShot &shot, int *width, int *height) {
+    const std::string &output = shot.output;
+    ASSERT_NE(output.find("STEP presented"), std::string::npos) << output;
+    for (const std::string &line : GameRun{0, false, output}.failedChecks()) ADD_FAILURE() << line;
+    std::smatch m;
+    const std::string size = textAfter(output, "JS: WINDOW ");
+    ASSERT_TRUE(std::regex_match(size, m, std::regex(R"((\d+)x(\d+))"))) << output;
+    ASSERT_FALSE(shot.window.empty());
+    *width = std::stoi(m[1]);
+    *height = std::stoi(m[2]);
 }
 
 } // namespace qztest

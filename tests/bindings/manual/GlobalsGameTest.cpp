@@ -79,12 +79,7 @@ TEST_F(GlobalsGame, DecoderLabelsWarnOnlyForUnsupportedOnes) {
 }
 
 TEST_F(GlobalsGame, BadInputGetsItsMessageAndTheCallFails) {
-    struct Case {
-        const char *mark;
-        const char *message;
-        const char *function; // bound name of the failed call
-    };
-    const Case cases[] = {
+    const qztest::MessageCase cases[] = {
         {"encode of a number", "js_TextEncoder_encode, arg0 is not a string", "js_TextEncoder_encode"},
         {"encode without arguments", "wrong number of arguments: 0, was expecting 1", "js_TextEncoder_encode"},
         {"decode of an array", "js_TextDecoder_decode, arg0 is not a Uint8Array", "js_TextDecoder_decode"},
@@ -117,9 +112,7 @@ TEST_F(GlobalsGame, BadInputGetsItsMessageAndTheCallFails) {
          "JSB_zipUtils_setPvrEncryptionKeyPart"},
     };
     for (const auto &c : cases) {
-        const std::string text = section(*run, c.mark);
-        EXPECT_NE(text.find(c.message), std::string::npos) << c.mark << ":\n" << text;
-        EXPECT_NE(text.find(std::string("Failed to invoke ") + c.function), std::string::npos) << c.mark;
+        const std::string text = qztest::expectMessageAndFailedCall(*run, c);
         if (text.find("jsb: ERROR: File ") != std::string::npos) {
             EXPECT_NE(text.find(std::string("File bindings/manual/jsb_global: Line: ")), std::string::npos) << c.mark;
             EXPECT_NE(text.find(std::string("Function: ") + c.function), std::string::npos) << c.mark;

@@ -55,22 +55,13 @@ TEST(LocalStorageGame, BadInputGetsItsMessageAndChangesNothing) {
     GameFolder folder("storage");
     const GameRun run = folder.run({"--phase=write"});
     ASSERT_TRUE(run.finished()) << run.output;
-    struct Case {
-        const char *mark;
-        const char *message;
-        const char *function;
-    };
-    const Case cases[] = {
+    const qztest::MessageCase cases[] = {
         {"bad input", "Function: JSB_localStorageGetItem\n", "JSB_localStorageGetItem"},
         {"getItem without arguments", "(bindings/manual/jsb_nerova_manual, ", "JSB_localStorageGetItem"},
         {"setItem with one argument", "): Invalid number of arguments\n", "JSB_localStorageSetItem"},
         {"clear with an argument", "): Invalid number of arguments\n", "JSB_localStorageClear"},
     };
-    for (const auto &c : cases) {
-        const std::string text = section(run, c.mark);
-        EXPECT_NE(text.find(c.message), std::string::npos) << c.mark << ":\n" << text;
-        EXPECT_NE(text.find(std::string("Failed to invoke ") + c.function), std::string::npos) << c.mark;
-    }
+    for (const auto &c : cases) qztest::expectMessageAndFailedCall(run, c);
     EXPECT_NE(section(run, "bad input").find("Error processing arguments"), std::string::npos);
 }
 

@@ -8,31 +8,16 @@
 #include <vector>
 
 #include "assets/Texture2D.h"
-#include "bindings/auto/jsb_assets_auto.h"
-#include "bindings/auto/jsb_nerova_auto.h"
-#include "bindings/auto/jsb_scene_auto.h"
-#include "bindings/jswrapper/EngineFixture.h"
-#include "bindings/manual/jsb_assets_manual.h"
 #include "bindings/auto/jsb_material_conversions.h"
-#include "bindings/manual/jsb_scene_manual.h"
+#include "bindings/manual/UnitEngineFixtures.h"
 
 namespace {
 
 using qz::MaterialProperty;
 using qz::MaterialPropertyVariant;
 
-class MaterialConversions : public setest::EngineTest {
+class MaterialConversions : public qztest::SceneUnitsTest {
 protected:
-    void queueRegistrations() override {
-        engine->queueRegistration(register_all_nerova);
-        engine->queueRegistration(register_all_assets);
-        engine->queueRegistration(register_all_scene);
-        engine->queueRegistration([](se::Object *global) {
-            se::ScriptEngine::instance()->queueAfterCleanupHook([] { se::ClassRegistry::clear(); });
-            return register_all_assets_manual(global) && register_all_scene_manual(global);
-        });
-    }
-
     // Reads the script value into a property that holds a float 42 beforehand.
     bool read(const std::string &source, MaterialProperty &out) {
         out = 42.0F;

@@ -2,12 +2,10 @@
 // the module wrapper, and the debugger port probe.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "bindings/jswrapper/SeApi.h"
+#include "bindings/manual/TakenPort.h"
 #include "bindings/manual/jsb_global_init.h"
 #include "bindings/manual/jsb_module_loader.h"
 
@@ -103,21 +101,7 @@ TEST(ModuleWrapper, FolderIsAnEscapedLiteralWhateverItsNameOrLength) {
     engine.tearDown();
 }
 
-// Holds a listening TCP socket on an IPv4 address and port until destroyed.
-class TakenPort {
-public:
-    TakenPort(const char *address, uint16_t port) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        inet_pton(AF_INET, address, &addr.sin_addr);
-        ok = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 && listen(fd, 1) == 0;
-    }
-    ~TakenPort() { close(fd); }
-    int fd{-1};
-    bool ok{false};
-};
+using qztest::TakenPort;
 
 TEST(DebuggerPort, ProbedUpwardsOnTheConfiguredAddress) {
     // Find three consecutive free ports to play with: two to take and the one the probe must land on, which

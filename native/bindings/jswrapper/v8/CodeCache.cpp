@@ -129,14 +129,7 @@ bool ScriptEngine::generateByteCode(const std::string &scriptPath, const std::st
         return false;
     }
 
-    std::string text;
-    if (_fileDelegate.onGetStringFromFile) {
-        text = _fileDelegate.onGetStringFromFile(scriptPath);
-    } else {
-        std::vector<uint8_t> bytes;
-        internal::readWholeFile(scriptPath, &bytes);
-        text.assign(bytes.begin(), bytes.end());
-    }
+    const std::string text = internal::readScriptText(_fileDelegate.onGetStringFromFile, scriptPath);
 
     v8::HandleScope scope(_isolate);
     v8::Local<v8::String> source;

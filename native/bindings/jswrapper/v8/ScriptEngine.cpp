@@ -404,14 +404,7 @@ bool ScriptEngine::runScript(const std::string &path, Value *result) {
     }
     if (path.size() > 3 && path.compare(path.size() - 3, 3, ".bc") == 0) return runByteCodeFile(path, result);
 
-    std::string text;
-    if (_fileDelegate.onGetStringFromFile) {
-        text = _fileDelegate.onGetStringFromFile(path);
-    } else {
-        std::vector<uint8_t> bytes;
-        internal::readWholeFile(path, &bytes);
-        text.assign(bytes.begin(), bytes.end());
-    }
+    const std::string text = internal::readScriptText(_fileDelegate.onGetStringFromFile, path);
     if (text.empty()) {
         qz::Log::writeTagged(qz::LogLevel::LEVEL_ERROR, QZ_TAG_E, "ScriptEngine::runScript script %s, buffer is empty!\n",
                              path.c_str());

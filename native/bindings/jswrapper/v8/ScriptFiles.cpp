@@ -17,6 +17,14 @@ bool fileExists(const std::string &path) {
     return !path.empty() && std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
 }
 
+std::string readScriptText(const std::function<std::string(const std::string &)> &delegateReader,
+                           const std::string &path) {
+    if (delegateReader) return delegateReader(path);
+    std::vector<uint8_t> bytes;
+    readWholeFile(path, &bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 bool readWholeFile(const std::string &path, std::vector<uint8_t> *out) {
     out->clear();
     if (qz::FileUtils *files = qz::FileUtils::getInstance()) {
