@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/Log.h"
 #include "renderer/gfx-device/CommandBuffer.h"
@@ -31,6 +32,12 @@ size_t blockKey(const gfx::InputAssembler *sourceIA, uint32_t stride, const gfx:
     mix(seed, pointerValue(cubemap));
     mix(seed, pointerValue(planarMap));
     return seed;
+}
+
+// The last sub-model merged into a block gives the shader and the local set its draw binds.
+void drawWith(InstancedItem &item, gfx::Shader *shader, gfx::DescriptorSet *descriptorSet) {
+    if (item.shader.get() != shader) item.shader = shader;
+    if (item.descriptorSet.get() != descriptorSet) item.descriptorSet = descriptorSet;
 }
 
 } // namespace
@@ -79,13 +86,19 @@ void InstancedBuffer::writeInstance(InstancedItem &item, uint32_t slot, const ui
     }
 }
 
+bool InstancedBuffer::repeats(const Merged &merged, const scene::SubModel *subModel, uint32_t passIndex,
+                              const gfx::Shader *shaderImplant, const gfx::InputAssembler *sourceIA) const {
+    return merged.subModel == subModel && merged.passIndex == passIndex && merged.shaderImplant == shaderImplant &&
+           merged.sourceIA == sourceIA && merged.revision == subModel->getInstanceRevision() &&
+           merged.block < _instances.size() && _instances[merged.block].drawInfo.instanceCount == merged.slot;
+}
+
 void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::Shader *shaderImplant) {
-    const scene::IInstancedAttributeBlock &attributes = subModel->getInstancedAttributeBlock();
+    const scene::IInstancedAttributeBlock &attributes = std::as_const(*subModel).getInstancedAttributeBlock();
     const uint32_t stride = attributes.buffer.byteLength();
     if (stride == 0) return;
     gfx::InputAssembler *sourceIA = subModel->getInputAssembler();
     if (sourceIA == nullptr) return; // a destroyed sub-model has nothing to draw
-    const uint8_t *instance = attributes.buffer.data();
 
     gfx::DescriptorSet *descriptorSet = subModel->getDescriptorSet();
     gfx::Texture *lightmap = descriptorSet != nullptr ? descriptorSet->getTexture(kLightmapBinding, 0) : nullptr;
@@ -102,10 +115,29 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
     _sortRender.shaderID = shaderIdentity(ownShader);
     _sortRender.passIndex = passIndex;
 
+    // The same merge as at this turn of the last fill, into a block that took the same merges before it: the slot
+    // holds this sub-model's bytes as they still are.
+    const size_t turn = _turn++;
+    if (turn < _merged.size() && repeats(_merged[turn], subModel, passIndex, shaderImplant, sourceIA)) {
+        InstancedItem &item = _instances[_merged[turn].block];
+        if (item.stride == stride && item.lightingMap.get() == lightmap && item.reflectionProbeType == probeType &&
+            item.reflectionProbeCubemap.get() == cubemap && item.reflectionProbePlanarMap.get() == planarMap) {
+            drawWith(item, shader, descriptorSet);
+            ++item.drawInfo.instanceCount;
+            _hasPendingModels = true;
+            return;
+        }
+    }
+    _merged.resize(turn); // the rest of the last fill no longer follows
+
+    const uint8_t *instance = attributes.buffer.data();
     const size_t key = blockKey(sourceIA, stride, lightmap, probeType, cubemap, planarMap);
     const int32_t found = findBlock(sourceIA, stride, lightmap, probeType, cubemap, planarMap, key);
+    uint32_t block = 0;
+    uint32_t slot = 0;
     if (found >= 0) {
-        InstancedItem &item = _instances[static_cast<size_t>(found)];
+        block = static_cast<uint32_t>(found);
+        InstancedItem &item = _instances[block];
         uint32_t &count = item.drawInfo.instanceCount;
         if (count >= item.capacity) {
             item.capacity *= 2;
@@ -117,14 +149,25 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
             item.dirtyBegin = 0;
             item.dirtyEnd = count * stride;
         }
-        if (item.shader.get() != shader) item.shader = shader;
-        if (item.descriptorSet.get() != descriptorSet) item.descriptorSet = descriptorSet;
+        drawWith(item, shader, descriptorSet);
         writeInstance(item, count, instance);
-        ++count;
-        _hasPendingModels = true;
-        return;
+        slot = count++;
+    } else {
+        block = addBlock(subModel, instance, stride, key);
+        InstancedItem &item = _instances[block];
+        item.shader = shader;
+        item.lightingMap = lightmap;
+        item.reflectionProbeCubemap = cubemap;
+        item.reflectionProbePlanarMap = planarMap;
+        item.reflectionProbeType = probeType;
     }
+    _merged.push_back({subModel, passIndex, shaderImplant, sourceIA, subModel->getInstanceRevision(), block, slot});
+    _hasPendingModels = true;
+}
 
+uint32_t InstancedBuffer::addBlock(scene::SubModel *subModel, const uint8_t *instance, uint32_t stride, size_t key) {
+    gfx::InputAssembler *sourceIA = subModel->getInputAssembler();
+    const scene::IInstancedAttributeBlock &attributes = std::as_const(*subModel).getInstancedAttributeBlock();
     const uint32_t bytes = kInitialCapacity * stride;
     InstancedItem item;
     item.capacity = kInitialCapacity;
@@ -151,17 +194,13 @@ void InstancedBuffer::merge(scene::SubModel *subModel, uint32_t passIndex, gfx::
     std::memcpy(item.data.data(), instance, stride);
     item.dirtyBegin = 0;
     item.dirtyEnd = stride;
-    item.shader = shader;
-    item.descriptorSet = descriptorSet;
-    item.lightingMap = lightmap;
-    item.reflectionProbeCubemap = cubemap;
-    item.reflectionProbePlanarMap = planarMap;
-    item.reflectionProbeType = probeType;
+    item.descriptorSet = subModel->getDescriptorSet();
     item.drawInfo = item.ia->getDrawInfo();
     item.drawInfo.instanceCount = 1;
-    _blocksByKey[key].push_back(static_cast<uint32_t>(_instances.size()));
+    const auto index = static_cast<uint32_t>(_instances.size());
+    _blocksByKey[key].push_back(index);
     _instances.push_back(std::move(item));
-    _hasPendingModels = true;
+    return index;
 }
 
 void InstancedBuffer::uploadBuffers(gfx::CommandBuffer *cmdBuff) {
@@ -173,13 +212,17 @@ void InstancedBuffer::uploadBuffers(gfx::CommandBuffer *cmdBuff) {
             item.uploadedBytes = std::max(item.uploadedBytes, item.dirtyEnd);
             item.dirtyBegin = item.dirtyEnd = 0;
         }
-        item.ia->setInstanceCount(item.drawInfo.instanceCount);
+        // Setting a count counts as a change of draws (InputAssembler::getDrawInfoRevision): only a new one is set.
+        if (item.ia->getInstanceCount() != item.drawInfo.instanceCount) {
+            item.ia->setInstanceCount(item.drawInfo.instanceCount);
+        }
     }
 }
 
 void InstancedBuffer::clear() {
     for (InstancedItem &item : _instances) item.drawInfo.instanceCount = 0;
     _hasPendingModels = false;
+    _turn = 0;
 }
 
 void InstancedBuffer::setDynamicOffset(uint32_t idx, uint32_t value) {
@@ -198,6 +241,8 @@ void InstancedBuffer::destroy() {
     }
     _instances.clear();
     _blocksByKey.clear();
+    _merged.clear();
+    _turn = 0;
     _hasPendingModels = false;
 }
 

@@ -4,6 +4,8 @@
 // per-instance bytes to a block of the pass's buffer; sub-models with the same geometry, stride and lighting
 // textures share a block and become one instanced draw. Blocks are kept for reuse until destroy, and a block sends
 // its vertex buffer only the bytes that differ from what it sent before, so that a still scene uploads nothing.
+// A merge that repeats, at its turn, one of the last fill's, of a sub-model whose instance bytes did not change
+// since (SubModel::getInstanceRevision), finds its bytes in place and reads none of them.
 // Main thread only.
 // Each pass owns its buffers, so they sit with the scene; the pipelines' instanced queues fill, upload and draw them.
 
@@ -103,6 +105,22 @@ private:
                       size_t key) const;
     // Writes one instance's bytes into a block's slot, marking them to be uploaded only when they differ.
     static void writeInstance(InstancedItem &item, uint32_t slot, const uint8_t *instance);
+    // Appends a new block holding the sub-model's instance bytes; returns its index.
+    uint32_t addBlock(scene::SubModel *subModel, const uint8_t *instance, uint32_t stride, size_t key);
+
+    // One merge of the last fill: of what, at which instance revision, and the block and slot its bytes took.
+    struct Merged {
+        const scene::SubModel *subModel;
+        uint32_t passIndex;
+        const gfx::Shader *shaderImplant;
+        const gfx::InputAssembler *sourceIA;
+        uint64_t revision;
+        uint32_t block;
+        uint32_t slot;
+    };
+    // Whether the merge at this turn repeats `merged` into a block that stands as it did then.
+    bool repeats(const Merged &merged, const scene::SubModel *subModel, uint32_t passIndex,
+                 const gfx::Shader *shaderImplant, const gfx::InputAssembler *sourceIA) const;
 
     // The blocks by a hash of what decides whether a sub-model may join them (geometry, stride, lighting
     // textures), each list in block order: a merge compares only the blocks of its hash.
@@ -111,6 +129,9 @@ private:
     RenderPass _sortRender;
     const scene::Pass *_pass{nullptr};
     bool _hasPendingModels{false};
+    // The merges since the last clear, in turn (those of the fill before, past the turn reached).
+    std::vector<Merged> _merged;
+    size_t _turn{0};
     std::vector<uint32_t> _dynamicOffsets;
     gfx::Device *_device{nullptr};
 };

@@ -106,7 +106,13 @@ bool hasFormatKind(gfx::Format format) {
 uint64_t drawStateRevision() { return drawRevision.load(std::memory_order_relaxed); }
 void touchDrawState() { drawRevision.fetch_add(1, std::memory_order_relaxed); }
 
-SubModel::SubModel() : _id(nextSubModelId++) {}
+SubModel::SubModel() : _id(nextSubModelId++) { touchInstanceBytes(); }
+
+void SubModel::touchInstanceBytes() {
+    // One count for all sub-models: a sub-model made where a freed one was never takes up its number.
+    static std::atomic<uint64_t> instanceRevisions{0};
+    _instanceRevision = instanceRevisions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 SubModel::~SubModel() { touchDrawState(); }
 
@@ -301,6 +307,7 @@ void SubModel::setWorldBoundDescriptorSet(gfx::DescriptorSet *set) {
 
 void SubModel::setInstancedAttribute(const std::string &name, const TypedArray &value) {
     IInstancedAttributeBlock &block = _instancedAttributeBlock;
+    touchInstanceBytes();
     for (size_t i = 0; i < block.attributes.size() && i < block.views.size(); ++i) {
         if (block.attributes[i].name != name || !hasFormatKind(block.attributes[i].format)) continue;
         copyIntoTypedArray(block.views[i], 0, value);
@@ -310,6 +317,7 @@ void SubModel::setInstancedAttribute(const std::string &name, const TypedArray &
 void SubModel::buildInstancedAttributeBlock(const std::vector<gfx::Attribute> &attributes) {
     _worldMatrixAttributeIndex = -1;
     _shAttributeIndex = -1;
+    touchInstanceBytes();
     Pass *first = getPass(0);
     gfx::Device *device = first != nullptr ? first->getDevice() : nullptr;
     if (device == nullptr || !device->hasFeature(gfx::Feature::INSTANCED_ARRAYS)) return;
@@ -354,6 +362,7 @@ bool SubModel::floatViews(int32_t index, const char *what, Float32Array *out[3])
 void SubModel::writeInstancedWorldMatrix(const Mat4 &m, int32_t index) {
     Float32Array *views[3];
     if (!floatViews(index, kWorldMatrixAttribute, views)) return;
+    touchInstanceBytes();
     for (int32_t column = 0; column < 3; ++column) {
         float *out = views[column]->data();
         out[0] = m.m[column * 4 + 0];
@@ -368,6 +377,7 @@ void SubModel::writeInstancedSH(const Float32Array &data, int32_t index) {
     if (data.length() < 12) return;
     Float32Array *views[3];
     if (!floatViews(index, kSHAttribute, views)) return;
+    touchInstanceBytes();
     for (int32_t k = 0; k < 3; ++k) std::copy_n(data.data() + k * 4, 4, views[k]->data());
 }
 

@@ -83,8 +83,14 @@ public:
     void writeInstancedWorldMatrix(const Mat4 &m, int32_t index);
     void writeInstancedSH(const Float32Array &data, int32_t index);
     int32_t getInstancedAttributeIndex(const std::string &name) const;
-    IInstancedAttributeBlock &getInstancedAttributeBlock() { return _instancedAttributeBlock; }
+    // The block handed out writable counts as changed: whoever takes it may write its bytes.
+    IInstancedAttributeBlock &getInstancedAttributeBlock() {
+        touchInstanceBytes();
+        return _instancedAttributeBlock;
+    }
     const IInstancedAttributeBlock &getInstancedAttributeBlock() const { return _instancedAttributeBlock; }
+    // A number that changes whenever the instance bytes may have changed; no two sub-models ever share one.
+    uint64_t getInstanceRevision() const { return _instanceRevision; }
     int32_t getWorldMatrixAttributeIndex() const { return _worldMatrixAttributeIndex; }
     int32_t getSHAttributeIndex() const { return _shAttributeIndex; }
 
@@ -110,6 +116,7 @@ private:
     void recompilePasses();
     // The float view at `index` and the two after it, or false with an ERROR line naming `what`.
     bool floatViews(int32_t index, const char *what, Float32Array *out[3]);
+    void touchInstanceBytes();
 
     uint32_t _priority{kDefaultPriority};
     int32_t _id{0};
@@ -122,6 +129,7 @@ private:
     IntrusivePtr<gfx::DescriptorSet> _worldBoundDescriptorSet;
     IntrusivePtr<RenderingSubMesh> _subMesh;
     IInstancedAttributeBlock _instancedAttributeBlock;
+    uint64_t _instanceRevision{0};
     MacroRecord _pipelinePatches;
     // Sorted by name. Most sub-models of a scene carry one of a few lists, so equal lists are shared, not copied.
     std::shared_ptr<const std::vector<IMacroPatch>> _patches;

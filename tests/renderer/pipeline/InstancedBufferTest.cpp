@@ -338,6 +338,101 @@ TEST_F(InstancedBufferTest, UploadsOnlyUpToTheLastChangedInstance) {
     }
 }
 
+// Fills of three sub-models, one after another as frames make them: a still fill uploads nothing, and each kind
+// of change between two fills reaches the next fill's instance bytes, also when the merges repeat the last fill's.
+TEST_F(InstancedBufferTest, EachChangeBetweenFillsReachesTheNextFillsInstanceBytes) {
+    using gfx::Format;
+    const std::vector<gfx::Attribute> layout = {{"a_matWorld0", Format::RGBA32F, false, 0, true, 6},
+                                                {"a_matWorld1", Format::RGBA32F, false, 0, true, 7},
+                                                {"a_matWorld2", Format::RGBA32F, false, 0, true, 8},
+                                                {"a_tint", Format::RGBA32F, false, 0, true, 5}};
+    RenderingSubMesh *geometry = mesh();
+    std::vector<scene::SubModel *> subModels;
+    for (int i = 0; i < 3; ++i) subModels.push_back(subModelOn(geometry, layout));
+    ASSERT_EQ(subModels[0]->getInstancedAttributeBlock().buffer.byteLength(), 64U);
+    // Each sub-model's 16 floats as the changes below make them: three world rows, then the tint.
+    std::vector<std::vector<float>> expected(3, std::vector<float>(16, 0.0F));
+    const auto translate = [&](uint32_t i, float x, float y, float z) {
+        Mat4 m; // identity
+        m.m[12] = x;
+        m.m[13] = y;
+        m.m[14] = z;
+        subModels[i]->writeInstancedWorldMatrix(m, subModels[i]->getWorldMatrixAttributeIndex());
+        const std::vector<float> rows = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z};
+        std::copy(rows.begin(), rows.end(), expected[i].begin());
+    };
+    const auto tint = [&](uint32_t i, float r, float g, float b, float a) {
+        Float32Array value(4);
+        value[0] = r;
+        value[1] = g;
+        value[2] = b;
+        value[3] = a;
+        subModels[i]->setInstancedAttribute("a_tint", value);
+        std::copy_n(value.data(), 4, expected[i].begin() + 12);
+    };
+
+    IntrusivePtr<InstancedBuffer> buffer(new InstancedBuffer(subModels[0]->getPass(0)));
+    CallRecordingCommandBuffer commands;
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        std::vector<uint32_t> order;               // the sub-models merged, in turn
+        std::vector<std::string> calls;            // the uploads
+        std::vector<std::vector<uint32_t>> blocks; // the sub-models each block holds, slot by slot
+    };
+    const std::vector<std::string> none;
+    const std::vector<Step> steps = {
+        {"the first fill", [] {}, {0, 1, 2}, {"update vb0 192"}, {{0, 1, 2}}},
+        {"a still fill", [] {}, {0, 1, 2}, none, {{0, 1, 2}}},
+        {"the second's world rows", [&] { translate(1, 1, 2, 3); }, {0, 1, 2}, {"update vb0 128"}, {{0, 1, 2}}},
+        {"the third's tint", [&] { tint(2, 0.5F, 0.25F, 1, 1); }, {0, 1, 2}, {"update vb0 192"}, {{0, 1, 2}}},
+        {"the same rows written again", [&] { translate(1, 1, 2, 3); }, {0, 1, 2}, none, {{0, 1, 2}}},
+        {"the first's rows and tint", [&] {
+             translate(0, -4, 0, 8);
+             tint(0, 1, 0, 0, 1);
+         }, {0, 1, 2},
+         {"update vb0 64"}, {{0, 1, 2}}},
+        {"the order turned round", [] {}, {2, 1, 0}, {"update vb0 192"}, {{2, 1, 0}}},
+        {"still after turning", [] {}, {2, 1, 0}, none, {{2, 1, 0}}},
+        {"the middle one left out", [] {}, {2, 0}, {"update vb0 128"}, {{2, 0}}},
+        {"the last one gets a light map",
+         [&] { subModels[0]->getDescriptorSet()->bindTexture(InstancedBuffer::kLightmapBinding, texture(), 0); },
+         {2, 0}, {"update vb1 64"}, {{2}, {0}}},
+        {"still with two blocks", [] {}, {2, 0}, none, {{2}, {0}}},
+        {"the one left out comes back, changed", [&] { translate(1, 5, 6, 7); }, {2, 0, 1}, {"update vb0 128"},
+         {{2, 1}, {0}}},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        buffer->clear();
+        for (uint32_t i : step.order) buffer->merge(subModels[i], 0);
+        commands.calls.clear();
+        commands.names.clear();
+        for (size_t b = 0; b < buffer->getInstances().size(); ++b) {
+            commands.names.emplace_back(buffer->getInstances()[b].vb.get(), "vb" + std::to_string(b));
+        }
+        buffer->uploadBuffers(&commands);
+        EXPECT_EQ(commands.calls, step.calls) << step.what;
+        const auto &blocks = buffer->getInstances();
+        ASSERT_EQ(blocks.size(), step.blocks.size()) << step.what;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            ASSERT_EQ(blocks[b].drawInfo.instanceCount, step.blocks[b].size()) << step.what << ", block " << b;
+            for (size_t slot = 0; slot < step.blocks[b].size(); ++slot) {
+                std::vector<float> held(16);
+                std::memcpy(held.data(), blocks[b].data.data() + slot * 64, 64);
+                EXPECT_EQ(held, expected[step.blocks[b][slot]]) << step.what << ", block " << b << " slot " << slot;
+            }
+        }
+    }
+
+    // A still fill changes no draw either: the runs other queues keep stand.
+    const uint64_t draws = gfx::InputAssembler::getDrawInfoRevision();
+    buffer->clear();
+    for (uint32_t i : steps.back().order) buffer->merge(subModels[i], 0);
+    buffer->uploadBuffers(&commands);
+    EXPECT_EQ(gfx::InputAssembler::getDrawInfoRevision(), draws);
+}
+
 // Sub-models of several meshes interleaved land in their own mesh's block, and a full block passes the next one
 // of its mesh to a new block, whatever the number of blocks the lookup goes through.
 TEST_F(InstancedBufferTest, InterleavedMeshesEachFillTheirOwnBlocks) {
