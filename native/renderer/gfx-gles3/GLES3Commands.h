@@ -18,6 +18,9 @@ class GLES3Device;
 void gles3CreateBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer);
 void gles3ResizeBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer);
 void gles3DestroyBuffer(GLES3Device *device, GLES3GPUBuffer *gpuBuffer);
+// The buffer's GL object, made with the bytes the buffer holds when a uniform buffer read from its host copy is
+// first needed as a GL buffer (bound as one, read back); 0 for a buffer kept in host memory or destroyed.
+uint32_t gles3BufferObject(GLES3Device *device, GLES3GPUBuffer *gpuBuffer);
 // Writes into the buffer bound at `target`: through a mapped range, or glBufferSubData when mapping fails.
 void gles3UploadBufferData(uint32_t target, uint32_t offset, uint32_t size, const void *data);
 // A recorded buffer update: into the host copy of an indirect or a transfer-source buffer, else into the GL buffer.

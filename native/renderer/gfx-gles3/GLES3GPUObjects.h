@@ -24,11 +24,15 @@ class GLES3GPUStateCache;
 // the GL buffer); `known` is the one range whose bytes are known, empty while the store is undefined. `bytes` holds
 // every byte given since the store was made, known or not; `version` counts the changes (and new stores), so that
 // a block read through default uniforms (GLES3UniformVectors.h) can tell its bytes are the ones it last sent.
+// Such a buffer gets its GL object on first need only (gles3BufferObject): most are read as vectors and never
+// bound as buffers. Until then `bytes` is all the buffer holds; `storeSize` is its store's size, 0 once destroyed.
 struct GLES3GPUBufferContents {
     std::vector<uint8_t> bytes;
     uint32_t knownBegin{0};
     uint32_t knownEnd{0};
     uint64_t version{0};
+    uint32_t glBuffer{0}; // the GL object, shared with the views; 0 until made
+    uint32_t storeSize{0};
 };
 
 struct GLES3GPUBuffer {
@@ -36,7 +40,7 @@ struct GLES3GPUBuffer {
     uint32_t count{0};
     uint64_t serial{0}; // unique per GL buffer made by the device (a view has its source's): GL reuses names
     uint32_t glTarget{0}; // 0: kept in host memory only
-    uint32_t glBuffer{0};
+    uint32_t glBuffer{0}; // of a buffer with `contents`, 0 until gles3BufferObject makes or finds it
     uint32_t glOffset{0}; // non-zero for views, which share the source's glBuffer
     uint8_t *buffer{nullptr}; // host memory of a memory-only transfer buffer
     std::vector<DrawInfo> indirects;

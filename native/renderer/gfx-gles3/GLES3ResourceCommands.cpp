@@ -152,13 +152,16 @@ void gles3CreateBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
     b->glTarget = glTargetOfUsage(b->info.usage);
     b->serial = device->nextBufferSerial();
     if (b->glTarget) {
-        glGenBuffers(1, &b->glBuffer);
-        allocateBufferStore(cache, b);
         // Made here, before any view copies the record, so that views and their source share it. A storage
-        // buffer is written by shaders too: its bytes are never known.
+        // buffer is written by shaders too: its bytes are never known. A buffer with a host copy gets its GL
+        // object on first need.
         if (b->glTarget == GL_UNIFORM_BUFFER && !has(b->info.usage, BufferUsageBit::STORAGE)) {
             b->contents = std::make_shared<GLES3GPUBufferContents>();
+            b->contents->storeSize = b->info.size;
+            return;
         }
+        glGenBuffers(1, &b->glBuffer);
+        allocateBufferStore(cache, b);
         return;
     }
     if (!has(b->info.usage, BufferUsageBit::INDIRECT) &&
@@ -172,9 +175,11 @@ void gles3ResizeBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
     if (b->contents) { // a new store: its bytes are undefined
         b->contents->knownBegin = b->contents->knownEnd = 0;
         ++b->contents->version;
+        b->contents->storeSize = b->info.size;
+        b->glBuffer = b->contents->glBuffer;
     }
     if (b->glTarget) {
-        allocateBufferStore(device->stateCache(), b);
+        if (b->glBuffer) allocateBufferStore(device->stateCache(), b);
         return;
     }
     if (has(b->info.usage, BufferUsageBit::INDIRECT)) {
@@ -187,6 +192,11 @@ void gles3ResizeBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
 
 void gles3DestroyBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
     auto *cache = device->stateCache();
+    if (b->contents) { // views left behind neither make a GL object nor keep the deleted one
+        b->glBuffer = b->contents->glBuffer;
+        b->contents->glBuffer = 0;
+        b->contents->storeSize = 0;
+    }
     if (b->glBuffer) {
         if (has(b->info.usage, BufferUsageBit::VERTEX)) {
             unbindVertexArray(cache);
@@ -213,6 +223,25 @@ void gles3DestroyBuffer(GLES3Device *device, GLES3GPUBuffer *b) {
         std::free(b->buffer);
         b->buffer = nullptr;
     }
+}
+
+uint32_t gles3BufferObject(GLES3Device *device, GLES3GPUBuffer *b) {
+    if (b->glBuffer || !b->contents) return b->glBuffer;
+    GLES3GPUBufferContents &contents = *b->contents;
+    if (!contents.glBuffer && contents.storeSize) {
+        auto *cache = device->stateCache();
+        glGenBuffers(1, &contents.glBuffer);
+        if (cache->glUniformBuffer != contents.glBuffer) glBindBuffer(GL_UNIFORM_BUFFER, contents.glBuffer);
+        // Every byte given since the store was made; the rest (and bytes of an older store) are undefined.
+        const auto held = static_cast<uint32_t>(std::min<size_t>(contents.bytes.size(), contents.storeSize));
+        glBufferData(GL_UNIFORM_BUFFER, contents.storeSize, held == contents.storeSize ? contents.bytes.data() : nullptr,
+                     bufferUsage(b));
+        if (held && held < contents.storeSize) glBufferSubData(GL_UNIFORM_BUFFER, 0, held, contents.bytes.data());
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        cache->glUniformBuffer = 0;
+    }
+    b->glBuffer = contents.glBuffer;
+    return b->glBuffer;
 }
 
 void gles3UploadBufferData(uint32_t target, uint32_t offset, uint32_t size, const void *data) {
@@ -261,7 +290,16 @@ void gles3UpdateBuffer(GLES3Device *device, GLES3GPUBuffer *b, const void *data,
         cache->counters.unchangedUpdates.add();
         return;
     }
-    if (b->contents) cache->vectorsStale = true;
+    if (b->contents) {
+        cache->vectorsStale = true;
+        // Without a GL object yet the host copy is the buffer: the bytes count as sent.
+        if (!b->glBuffer) b->glBuffer = b->contents->glBuffer;
+        if (!b->glBuffer) {
+            cache->counters.bufferUploads.add();
+            cache->counters.bufferBytesUploaded.add(size);
+            return;
+        }
+    }
     if (*cached != b->glBuffer) {
         glBindBuffer(b->glTarget, b->glBuffer);
         cache->counters.bufferBinds.add();

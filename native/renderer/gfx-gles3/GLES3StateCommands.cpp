@@ -307,16 +307,17 @@ void bindDescriptors(GLES3Device *device, GLES3GPUStateCache *cache, GLES3GPUPip
         auto &offsets = entry.isStorage ? cache->glBindSSBOOffsets : cache->glBindUBOOffsets;
         auto &generic = entry.isStorage ? cache->glShaderStorageBuffer : cache->glUniformBuffer;
         if (p >= buffers.size()) continue;
-        if (buffers[p] != d->gpuBuffer->glBuffer || offsets[p] != offset) {
+        const uint32_t glBuffer = gles3BufferObject(device, d->gpuBuffer);
+        if (buffers[p] != glBuffer || offsets[p] != offset) {
             if (offset) {
-                glBindBufferRange(target, p, d->gpuBuffer->glBuffer, offset, d->gpuBuffer->info.size);
+                glBindBufferRange(target, p, glBuffer, offset, d->gpuBuffer->info.size);
             } else {
-                glBindBufferBase(target, p, d->gpuBuffer->glBuffer);
+                glBindBufferBase(target, p, glBuffer);
             }
             cache->counters.bufferBinds.add();
-            buffers[p] = d->gpuBuffer->glBuffer;
+            buffers[p] = glBuffer;
             offsets[p] = offset;
-            generic = d->gpuBuffer->glBuffer;
+            generic = glBuffer;
         }
     }
 

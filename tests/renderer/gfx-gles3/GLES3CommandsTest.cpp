@@ -24,6 +24,7 @@ TEST_F(GLES3CommandsTest, BufferTargetsAndHostMemory) {
         {BufferUsageBit::VERTEX | BufferUsageBit::UNIFORM, GL_ARRAY_BUFFER, true, false}, // first bit in order wins
         {BufferUsageBit::INDEX | BufferUsageBit::TRANSFER_DST, GL_ELEMENT_ARRAY_BUFFER, true, false},
         {BufferUsageBit::UNIFORM | BufferUsageBit::STORAGE, GL_UNIFORM_BUFFER, true, false},
+        {BufferUsageBit::UNIFORM | BufferUsageBit::TRANSFER_DST, GL_UNIFORM_BUFFER, false, false}, // made when needed
         {BufferUsageBit::STORAGE, GL_SHADER_STORAGE_BUFFER, true, false},
         {BufferUsageBit::TRANSFER_DST, 0, false, true},
         {BufferUsageBit::INDIRECT | BufferUsageBit::TRANSFER_DST, 0, false, false},
@@ -67,6 +68,8 @@ TEST_F(GLES3CommandsTest, IndirectResizeKeepsDrawsAndUniformDestroyUnbindsItsPoi
     ubo.info.size = other.info.size = 256;
     gles3CreateBuffer(device, &ubo);
     gles3CreateBuffer(device, &other);
+    ASSERT_NE(gles3BufferObject(device, &ubo), 0U);
+    ASSERT_NE(gles3BufferObject(device, &other), 0U);
     auto *cache = device->stateCache();
     for (GLuint point : {0U, 3U}) {
         glBindBufferBase(GL_UNIFORM_BUFFER, point, ubo.glBuffer);

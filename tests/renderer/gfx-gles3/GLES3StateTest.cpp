@@ -1,6 +1,9 @@
 // State binding: descriptor sets, dynamic offsets, sampler objects per level range and dynamic states.
 
+#include <cstring>
 #include <initializer_list>
+#include <numeric>
+#include <vector>
 
 #include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3TestDevice.h"
@@ -97,7 +100,7 @@ TEST_F(GLES3StateTest, DynamicUniformOffsetsAddToTheViewOffset) {
     bind({512});
     auto *cache = device->stateCache();
     const uint32_t point = gpuPso->gpuShader->glBuffers.at(0).glBinding;
-    EXPECT_EQ(cache->glBindUBOs[point], static_cast<GLES3Buffer *>(buffer)->gpuBuffer()->glBuffer);
+    EXPECT_EQ(cache->glBindUBOs[point], gles3BufferObject(device, static_cast<GLES3Buffer *>(buffer)->gpuBuffer()));
     EXPECT_EQ(cache->glBindUBOOffsets[point], 768U);
     GLint start = -1, size = -1;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_START, point, &start);
@@ -110,6 +113,63 @@ TEST_F(GLES3StateTest, DynamicUniformOffsetsAddToTheViewOffset) {
     set->bindBuffer(0, buffer, 0);
     bind({0});
     EXPECT_EQ(cache->glBindUBOOffsets[point], 0U);
+}
+
+// The bytes of the GL buffer object `name`, read through the copy-read target.
+std::vector<float> floatsOfObject(uint32_t name, uint32_t size) {
+    std::vector<float> out(size / sizeof(float));
+    glBindBuffer(GL_COPY_READ_BUFFER, name);
+    if (const void *mapped = glMapBufferRange(GL_COPY_READ_BUFFER, 0, size, GL_MAP_READ_BIT)) {
+        std::memcpy(out.data(), mapped, size);
+        glUnmapBuffer(GL_COPY_READ_BUFFER);
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return out;
+}
+
+// A uniform buffer needs no GL object until it is bound as a buffer: it is made then, holding every byte given
+// before (over a resize, full and ranged updates), and later updates reach it.
+TEST_F(GLES3StateTest, AUniformBufferGetsItsGLObjectWhenFirstBoundHoldingItsBytes) {
+    Buffer *lazy = uniformBuffer(64);
+    GLES3GPUBuffer *gpu = static_cast<GLES3Buffer *>(lazy)->gpuBuffer();
+    std::vector<float> expected(32);
+    std::iota(expected.begin(), expected.begin() + 16, 1.0F);
+    lazy->update(expected.data(), 64);
+    lazy->resize(128);
+    std::iota(expected.begin(), expected.end(), 101.0F);
+    lazy->update(expected.data(), 128);
+    const float pair[] = {7.0F, 8.0F};
+    ASSERT_TRUE(lazy->update(pair, 16, sizeof(pair)));
+    expected[4] = 7.0F;
+    expected[5] = 8.0F;
+    EXPECT_EQ(gpu->glBuffer, 0U) << "nothing has bound it as a buffer yet";
+
+    set->bindBuffer(0, lazy, 0);
+    bind({0});
+    const uint32_t point = gpuPso->gpuShader->glBuffers.at(0).glBinding;
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, point, &bound);
+    ASSERT_NE(bound, 0) << "the bind made the GL object";
+    EXPECT_EQ(static_cast<uint32_t>(bound), gpu->glBuffer);
+    EXPECT_EQ(device->stateCache()->glBindUBOs[point], gpu->glBuffer);
+    EXPECT_EQ(floatsOfObject(static_cast<uint32_t>(bound), 128), expected);
+
+    expected[31] = -1.0F;
+    lazy->update(expected.data(), 128);
+    EXPECT_EQ(floatsOfObject(static_cast<uint32_t>(bound), 128), expected) << "an update after the bind reaches GL";
+}
+
+// A uniform buffer destroyed before any bind never had a GL object, and a view left behind makes none.
+TEST_F(GLES3StateTest, AUniformBufferDestroyedBeforeAnyBindMakesNoGLObject) {
+    Buffer *source = uniformBuffer(64);
+    const float values[16] = {1.0F};
+    source->update(values, 64);
+    Buffer *leftBehind = keep(device->createBuffer(BufferViewInfo{source, 0, 32}));
+    GLES3GPUBuffer *gpu = static_cast<GLES3Buffer *>(source)->gpuBuffer();
+    EXPECT_EQ(gpu->glBuffer, 0U);
+    source->destroy();
+    GLES3GPUBuffer *view = static_cast<GLES3Buffer *>(leftBehind)->gpuBuffer();
+    EXPECT_EQ(gles3BufferObject(device, view), 0U);
 }
 
 TEST_F(GLES3StateTest, SamplerObjectsPerLevelRangeAndDefaultSampler) {

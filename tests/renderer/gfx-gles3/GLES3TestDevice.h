@@ -14,6 +14,7 @@
 
 #include "base/RefCounted.h"
 #include "renderer/gfx-device/DeviceManager.h"
+#include "renderer/gfx-gles3/GLES3Commands.h"
 #include "renderer/gfx-gles3/GLES3Device.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
 #include "renderer/gfx-gles3/GLES3Loader.h"
@@ -167,10 +168,11 @@ protected:
 };
 
 
-// The bytes GL holds for a buffer, read through the copy-read target so that no tracked binding changes.
+// The bytes GL holds for a buffer, read through the copy-read target so that no tracked binding changes. A
+// uniform buffer not yet given a GL object gets it here, as for any read-back.
 inline std::vector<uint8_t> bufferBytes(Buffer *buffer) {
-    const GLES3GPUBuffer *gpu = static_cast<GLES3Buffer *>(buffer)->gpuBuffer();
-    glBindBuffer(GL_COPY_READ_BUFFER, gpu->glBuffer);
+    GLES3GPUBuffer *gpu = static_cast<GLES3Buffer *>(buffer)->gpuBuffer();
+    glBindBuffer(GL_COPY_READ_BUFFER, gles3BufferObject(GLES3Device::getInstance(), gpu));
     const auto *mapped = static_cast<const uint8_t *>(
         glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(buffer->getSize()), GL_MAP_READ_BIT));
     std::vector<uint8_t> out;
