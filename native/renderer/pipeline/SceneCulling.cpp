@@ -62,6 +62,51 @@ const SceneCullingHooks &getSceneCullingHooks() { return hooks; }
 
 namespace {
 
+bool sameBytes(const Vec3 &a, const Vec3 &b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
+} // namespace
+
+CullingCameraState cullingStateOf(const scene::Camera *camera, const geometry::Frustum *frustum) {
+    CullingCameraState state;
+    state.visibility = camera->getVisibility();
+    state.position = camera->getPosition();
+    state.forward = camera->getForward();
+    if (frustum != nullptr) {
+        state.hasFrustum = true;
+        for (size_t i = 0; i < geometry::Frustum::PLANE_COUNT; ++i) {
+            const geometry::Plane &plane = *frustum->planes[i];
+            state.planes[i * 4] = plane.n.x;
+            state.planes[i * 4 + 1] = plane.n.y;
+            state.planes[i * 4 + 2] = plane.n.z;
+            state.planes[i * 4 + 3] = plane.d;
+        }
+    }
+    return state;
+}
+
+bool sameCullingState(const CullingCameraState &a, const CullingCameraState &b) {
+    return a.visibility == b.visibility && a.hasFrustum == b.hasFrustum && sameBytes(a.position, b.position) &&
+           sameBytes(a.forward, b.forward) && std::memcmp(a.planes.data(), b.planes.data(), sizeof(a.planes)) == 0;
+}
+
+void CulledModelRead::read(const scene::Model *model) {
+    const Node *node = model->getNode();
+    state = node != nullptr ? &node->getFrameState() : nullptr;
+    bounds = model->getWorldBounds();
+    layer = state != nullptr ? state->shared.layer : 0;
+    if (bounds != nullptr) {
+        center = bounds->center;
+        halfExtents = bounds->halfExtents;
+    }
+}
+
+bool CulledModelRead::stands() const {
+    if (state != nullptr && state->shared.layer != layer) return false;
+    return bounds == nullptr || (sameBytes(bounds->center, center) && sameBytes(bounds->halfExtents, halfExtents));
+}
+
+namespace {
+
 float depthOf(const scene::Model *model, const scene::Camera *camera) {
     float depth = 0.0F;
     if (Node *node = model->getNode(); node != nullptr) {
@@ -131,24 +176,6 @@ bool lodMayCull(const scene::RenderScene *scene) {
     return lod != nullptr && lod->managesAny();
 }
 
-SceneCullingCache::CameraState cameraStateOf(const scene::Camera *camera) {
-    SceneCullingCache::CameraState state;
-    state.visibility = camera->getVisibility();
-    state.position = camera->getPosition();
-    state.forward = camera->getForward();
-    if (const geometry::Frustum *frustum = camera->getFrustum(); frustum != nullptr) {
-        state.hasFrustum = true;
-        for (size_t i = 0; i < geometry::Frustum::PLANE_COUNT; ++i) {
-            const geometry::Plane &plane = *frustum->planes[i];
-            state.planes[i * 4] = plane.n.x;
-            state.planes[i * 4 + 1] = plane.n.y;
-            state.planes[i * 4 + 2] = plane.n.z;
-            state.planes[i * 4 + 3] = plane.d;
-        }
-    }
-    return state;
-}
-
 // AABB::overlapsFrustum over the planes as copied into the camera state, with the same arithmetic in the same
 // order, so that the answer is the same to the bit.
 bool overlapsPlanes(const geometry::AABB &box, const std::array<float, 24> &planes) {
@@ -184,14 +211,6 @@ bool worldStands(const SceneCullingCache::Watched &watched) {
     return watched.state->shared.dirtyFlag == 0 && watched.state->worldWrites == watched.worldWrites;
 }
 
-// Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
-bool sameBytes(const Vec3 &a, const Vec3 &b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
-
-bool sameState(const SceneCullingCache::CameraState &a, const SceneCullingCache::CameraState &b) {
-    return a.visibility == b.visibility && a.hasFrustum == b.hasFrustum && sameBytes(a.position, b.position) &&
-           sameBytes(a.forward, b.forward) && std::memcmp(a.planes.data(), b.planes.data(), sizeof(a.planes)) == 0;
-}
-
 // Lists a watched model's render object and, for a caster, its shadow object, taking its depth again once the world
 // position it was taken from no longer stands.
 void listWatched(SceneCullingCache::Watched &watched, const SceneCullingCache::CameraState &state,
@@ -212,27 +231,10 @@ void listWatched(SceneCullingCache::Watched &watched, const SceneCullingCache::C
 // not: what was listed until then is for the caller to drop.
 bool listKept(std::vector<SceneCullingCache::Watched> &models, const SceneCullingCache::CameraState &state,
               RenderObjectWriter &written, std::vector<RenderObject> &castShadowObjects) {
-    // The nodes' frame states lie in sequence, the bounds scattered over the heap: those of a model a few places
-    // ahead are fetched while this one is compared, so that their misses overlap.
-    constexpr size_t kAhead = 8;
-    const size_t count = models.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            const SceneCullingCache::Watched &ahead = models[i + kAhead];
-            if (ahead.state != nullptr) __builtin_prefetch(ahead.state);
-            if (ahead.bounds != nullptr) __builtin_prefetch(ahead.bounds);
-        }
-        SceneCullingCache::Watched &watched = models[i];
-        if (watched.state != nullptr && watched.state->shared.layer != watched.layer) return false;
-        if (watched.bounds != nullptr &&
-            (!sameBytes(watched.bounds->center, watched.center) ||
-             !sameBytes(watched.bounds->halfExtents, watched.halfExtents))) {
-            return false;
-        }
+    return eachStanding(models, [&](SceneCullingCache::Watched &watched) {
         if (watched.depthTaken && !worldStands(watched)) watched.depthTaken = false;
         listWatched(watched, state, written, castShadowObjects);
-    }
-    return true;
+    });
 }
 
 // Reads every enabled model of the scene (those level of detail leaves, when it may cull) into the camera's view,
@@ -259,13 +261,7 @@ SceneCullingCache::View &watchScene(std::vector<SceneCullingCache::View> &views,
         SceneCullingCache::Watched &watched = models.emplace_back();
         watched.model = model;
         watched.node = model->getNode();
-        watched.state = watched.node != nullptr ? &watched.node->getFrameState() : nullptr;
-        watched.bounds = model->getWorldBounds();
-        watched.layer = watched.node != nullptr ? watched.node->getLayer() : 0;
-        if (watched.bounds != nullptr) {
-            watched.center = watched.bounds->center;
-            watched.halfExtents = watched.bounds->halfExtents;
-        }
+        watched.read(model);
         watched.castsShadow = model->isCastShadow();
         const uint32_t visibility = state.visibility;
         watched.visible =
@@ -352,13 +348,13 @@ void sceneCulling(const RenderPipeline *pipeline, scene::Camera *camera) {
     }
 
     SceneCullingCache &cache = *sceneData->getCullingCache();
-    const SceneCullingCache::CameraState state = cameraStateOf(camera);
+    const SceneCullingCache::CameraState state = cullingStateOf(camera, camera->getFrustum());
     const uint64_t revision = scene::cullStateRevision();
     const bool lod = lodMayCull(scene);
     auto view = std::find_if(cache._views.begin(), cache._views.end(),
                              [camera](const SceneCullingCache::View &v) { return v.camera == camera; });
     const bool mayKeep = !lod && view != cache._views.end() && view->keepable && view->scene == scene &&
-                         view->revision == revision && sameState(view->state, state);
+                         view->revision == revision && sameCullingState(view->state, state);
     const size_t listed = written.size();
     if (mayKeep && listKept(view->models, state, written, castShadowObjects)) {
         ++cache._keptCount;

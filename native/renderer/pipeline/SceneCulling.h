@@ -32,6 +32,53 @@ namespace qz::pipeline {
 class RenderPipeline;
 class ShadowTransformInfo;
 
+// A camera as culling reads it, through the frustum it culls with (its own or a light's).
+struct CullingCameraState {
+    uint32_t visibility{0};
+    bool hasFrustum{false};
+    Vec3 position;
+    Vec3 forward;
+    // Each plane's normal and distance, left, right, bottom, top, near, far.
+    std::array<float, 24> planes{};
+};
+CullingCameraState cullingStateOf(const scene::Camera *camera, const geometry::Frustum *frustum);
+// Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
+bool sameCullingState(const CullingCameraState &a, const CullingCameraState &b);
+
+// What culling read of one enabled model: its node's layer, through the node's frame state, and its world bounds,
+// which scripts may write in place.
+struct CulledModelRead {
+    const NodeFrameState *state{nullptr};
+    const geometry::AABB *bounds{nullptr};
+    uint32_t layer{0};
+    Vec3 center;
+    Vec3 halfExtents;
+    // Reads the model's node (none: no layer) and bounds.
+    void read(const scene::Model *model);
+    // Whether the layer and the bounds still hold the values read, compared to the bit.
+    bool stands() const;
+};
+
+// Calls `each` on every read in order while it stands, fetching the frame states and bounds of those a few places
+// ahead so that their misses overlap (the states lie in sequence, the bounds scattered over the heap). False at the
+// first read that no longer stands: what `each` did until then is for the caller to drop.
+template <typename Read, typename Each>
+bool eachStanding(std::vector<Read> &reads, Each &&each) {
+    constexpr size_t kAhead = 8;
+    const size_t count = reads.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const CulledModelRead &ahead = reads[i + kAhead];
+            if (ahead.state != nullptr) __builtin_prefetch(ahead.state);
+            if (ahead.bounds != nullptr) __builtin_prefetch(ahead.bounds);
+        }
+        Read &read = reads[i];
+        if (!static_cast<const CulledModelRead &>(read).stands()) return false;
+        each(read);
+    }
+    return true;
+}
+
 // What culling asks of the scene's octree and of the level-of-detail state: by default the render scene's own
 // (tests install others). A scene is culled through its octree only when `octreeEnabled` says the scene has an
 // enabled one and a query is installed, otherwise model by model; a model is culled by level of detail only when
@@ -67,16 +114,10 @@ public:
     static constexpr size_t kMaxViews = 8;
 
     // One enabled model of the scene, in the scene's order: what culling read of it and where it went.
-    struct Watched {
+    // The read's node frame state also holds the marks of the node's world transform.
+    struct Watched : CulledModelRead {
         const scene::Model *model;
         Node *node;
-        // The node's frame state, which holds its layer and the marks of its world transform: what a kept list
-        // reads of the node.
-        const NodeFrameState *state;
-        const geometry::AABB *bounds;
-        uint32_t layer;
-        Vec3 center;
-        Vec3 halfExtents;
         float depth;
         // Without bounds: the node's count of world writes when `depth` was taken, and whether it was.
         uint32_t worldWrites;
@@ -84,15 +125,7 @@ public:
         bool visible;
         bool castsShadow;
     };
-    // A camera as culling reads it.
-    struct CameraState {
-        uint32_t visibility{0};
-        bool hasFrustum{false};
-        Vec3 position;
-        Vec3 forward;
-        // Each plane's normal and distance, left, right, bottom, top, near, far.
-        std::array<float, 24> planes{};
-    };
+    using CameraState = CullingCameraState;
     struct View {
         const scene::Camera *camera{nullptr};
         const scene::RenderScene *scene{nullptr};

@@ -15,6 +15,7 @@
 #include "base/RefCounted.h"
 #include "math/Vec3.h"
 #include "renderer/pipeline/KeptDrawRun.h"
+#include "renderer/pipeline/SceneCulling.h"
 #include "renderer/pipeline/custom/RenderGraphTypes.h"
 #include "scene/InstancedBuffer.h"
 
@@ -163,23 +164,14 @@ struct SceneQueueEntry {
 // bounds (which scripts may write in place) hold the values read then. Lists through a probe, of reflected layers,
 // of planar shadow casters, through an octree or in a scene culled by level of detail are culled every frame.
 struct KeptFrustumList {
-    struct Watched {
-        const Node *node;
-        const geometry::AABB *bounds;
-        uint32_t layer;
-        Vec3 center;
-        Vec3 halfExtents;
-    };
     const scene::RenderScene *scene{nullptr};
     FrustumCullingKey key;
     uint64_t revision{0};
     const scene::Model *skybox{nullptr};
-    uint32_t visibility{0};
     uint32_t clearFlag{0};
-    Vec3 position;
-    Vec3 forward;
-    std::array<float, 24> planes{};
-    std::vector<Watched> models;
+    // The camera's visibility, position and forward axis, and the planes of the frustum culled with.
+    pipeline::CullingCameraState view;
+    std::vector<pipeline::CulledModelRead> models;
     bool valid{false};
 };
 

@@ -366,19 +366,6 @@ void addModel(SceneRenderQueue &queue, const scene::Model *model, const AddReque
     }
 }
 
-// Compared to the bit, so that a zero of the other sign or a NaN never passes for the value read before.
-bool sameBytes(const Vec3 &a, const Vec3 &b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
-
-void readPlanes(const geometry::Frustum &frustum, std::array<float, 24> &planes) {
-    for (size_t i = 0; i < geometry::Frustum::PLANE_COUNT; ++i) {
-        const geometry::Plane &plane = *frustum.planes[i];
-        planes[i * 4] = plane.n.x;
-        planes[i * 4 + 1] = plane.n.y;
-        planes[i * 4 + 2] = plane.n.z;
-        planes[i * 4 + 3] = plane.d;
-    }
-}
-
 // Whether the list's culling reads only what a kept list watches: through the camera's or a light's frustum, model
 // by model, with no level of detail and no planar caster boxes.
 bool keepable(const scene::RenderScene &scene, const FrustumCullingKey &key, const scene::Shadows *shadows) {
@@ -396,31 +383,20 @@ KeptFrustumList culledState(const scene::RenderScene &scene, const FrustumCullin
     state.key = key;
     state.revision = scene::cullStateRevision();
     state.skybox = skybox;
-    state.visibility = camera.getVisibility();
     state.clearFlag = camera.getClearFlag();
-    state.position = camera.getPosition();
-    state.forward = camera.getForward();
-    readPlanes(frustum, state.planes);
+    state.view = pipeline::cullingStateOf(&camera, &frustum);
     state.valid = true;
     return state;
 }
 
-bool listStands(const KeptFrustumList &kept, const KeptFrustumList &now) {
+bool listStands(KeptFrustumList &kept, const KeptFrustumList &now) {
     if (!kept.valid || kept.revision != now.revision || kept.scene != now.scene || !(kept.key == now.key) ||
-        kept.skybox != now.skybox || kept.visibility != now.visibility || kept.clearFlag != now.clearFlag ||
-        !sameBytes(kept.position, now.position) || !sameBytes(kept.forward, now.forward) ||
-        std::memcmp(kept.planes.data(), now.planes.data(), sizeof(kept.planes)) != 0) {
+        kept.skybox != now.skybox || kept.clearFlag != now.clearFlag ||
+        !pipeline::sameCullingState(kept.view, now.view)) {
         return false;
     }
     // Read only once the count stands: every watched node and bounds then still belongs to a model of the scene.
-    for (const KeptFrustumList::Watched &watched : kept.models) {
-        if (watched.node->getSharedBlock().layer != watched.layer) return false;
-        if (watched.bounds != nullptr && (!sameBytes(watched.bounds->center, watched.center) ||
-                                          !sameBytes(watched.bounds->halfExtents, watched.halfExtents))) {
-            return false;
-        }
-    }
-    return true;
+    return pipeline::eachStanding(kept.models, [](const pipeline::CulledModelRead &) {});
 }
 
 // Every model the culling may read, with what it read of its node and bounds.
@@ -428,15 +404,7 @@ void watchModels(const scene::RenderScene &scene, KeptFrustumList &kept) {
     kept.models.clear();
     for (const auto &model : scene.getModels()) {
         if (!model->isEnabled() || model->getNode() == nullptr) continue;
-        const geometry::AABB *bounds = model->getWorldBounds();
-        KeptFrustumList::Watched &watched = kept.models.emplace_back();
-        watched.node = model->getNode();
-        watched.bounds = bounds;
-        watched.layer = watched.node->getSharedBlock().layer;
-        if (bounds != nullptr) {
-            watched.center = bounds->center;
-            watched.halfExtents = bounds->halfExtents;
-        }
+        kept.models.emplace_back().read(model.get());
     }
 }
 
