@@ -102,8 +102,8 @@ def main():
     counters = [c for c in a.counters.split(",") if c]
     names = sorted(executables(a.first) & executables(a.second))
     if a.only:
-        wanted = {"bench_" + n for n in a.only.split(",")}
-        names = [n for n in names if n in wanted]
+        # In the order given, so that the figures wanted first come first.
+        names = [n for n in ("bench_" + w for w in a.only.split(",") if w) if n in names]
     table, failures = [], []
     print("%-64s %12s %12s %7s  %s" % ("benchmark", "first", "second", "ratio", ""))
     for name in names:
