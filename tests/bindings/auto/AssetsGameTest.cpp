@@ -13,8 +13,6 @@
 
 namespace {
 
-using qztest::section;
-
 std::string base64(const qz::test::Bytes &bytes) {
     static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -69,8 +67,7 @@ using Case = qztest::FailureCase;
 
 TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
     const std::string global = "bindings/manual/jsb_global";
-    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
-    const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
+    const auto [unitPlace, unitFile] = qztest::boundFileLines("assets");
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_assets_manual.cpp: Line: ";
     const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_assets_manual.cpp, ";
     const Case cases[] = {
@@ -148,13 +145,7 @@ TEST_F(AssetsGame, LateFailuresAreReportedWhenTheyHappen) {
 }
 
 TEST_F(AssetsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"empty path", "loads done"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"empty path", "loads done"});
     // Before the loads: the classes, records, assets and textures, whose uploads of whole levels are not refused.
     const std::string head = run->output.substr(0, run->output.find("JS: MARK undecodable bytes"));
     for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "Texture upload refused"}) {

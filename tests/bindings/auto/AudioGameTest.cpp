@@ -60,8 +60,7 @@ TEST_F(AudioGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 
 TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
     using Case = qztest::FailureCase;
-    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_audio_auto.cpp: Line: ";
-    const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_audio_auto.cpp, ";
+    const auto [unitPlace, unitFile] = qztest::boundFileLines("audio");
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_audio_manual.cpp: Line: ";
     const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_audio_manual.cpp, ";
     const Case cases[] = {
@@ -109,16 +108,10 @@ TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
 }
 
 TEST_F(AudioGame, GoodCallsAndBadFilesWriteNoBindingErrors) {
-    for (const char *mark :
-         {"quiet limits", "after instance limit", "after profile limit", "after minimum delay",
-          "after default profile limit", "after a finish callback that throws", "bad files", "after bad files",
-          "quiet calls", "a view after end"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "Fail to play"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet limits", "after instance limit", "after profile limit",
+                                       "after minimum delay", "after default profile limit",
+                                       "after a finish callback that throws", "bad files", "after bad files",
+                                       "quiet calls", "a view after end"}, {"Fail to play"});
 }
 
 TEST_F(AudioGame, TheToneAtHalfVolumeIsInBothChannelsOfTheMix) {

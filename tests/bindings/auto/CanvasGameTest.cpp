@@ -13,8 +13,6 @@
 
 namespace {
 
-using qztest::section;
-
 class CanvasGame : public qztest::SharedGameRun<CanvasGame> {
 public:
     static constexpr const char *kGame = "canvas";
@@ -89,14 +87,8 @@ TEST_F(CanvasGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(CanvasGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark :
-         {"quiet pixels", "quiet members", "quiet fonts", "members of a context without native object"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "doesn't exist"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet pixels", "quiet members", "quiet fonts",
+                                       "members of a context without native object"}, {"doesn't exist"});
 }
 
 // Every call of a canvas member on a receiver of another class fails, and for each member one of the calls (the

@@ -116,12 +116,7 @@ TEST_F(DragonBonesGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(DragonBonesGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *quiet : {"end of constructors", "end of bad input", "end of pooled"}) {
-        const std::string text = section(*run, quiet);
-        EXPECT_EQ(text.find("[SE_ERROR]"), std::string::npos) << quiet << "\n" << text;
-        EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << quiet << "\n" << text;
-        EXPECT_EQ(text.find("jsb: ERROR"), std::string::npos) << quiet << "\n" << text;
-    }
+    qztest::expectQuietSections(*run, {"end of constructors", "end of bad input", "end of pooled"});
 }
 
 } // namespace

@@ -13,14 +13,7 @@ namespace {
 
 using qztest::section;
 
-class EffectsGame : public qztest::SharedGameRun<EffectsGame> {
-public:
-    static constexpr const char *kGame = "effects";
-};
-
-TEST_F(EffectsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(EffectsGame, "effects")
 
 size_t occurrences(const std::string &text, const std::string &what) {
     size_t n = 0;
@@ -36,8 +29,7 @@ TEST_F(EffectsGame, ALegacyNameThatNothingAnswersWarnsOnce) {
 
 TEST_F(EffectsGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("assets");
     const std::string processing = "Error processing arguments";
     const std::string vector = "[warn] failed to convert to qzstd::vector";
     const Case cases[] = {
@@ -81,14 +73,9 @@ TEST_F(EffectsGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(EffectsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"registry", "standard done", "registry after removal", "records", "defines done",
-                             "combination done", "range done", "lifetime", "bad calls done"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "convert error", "[warn]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"registry", "standard done", "registry after removal", "records", "defines done",
+                                       "combination done", "range done", "lifetime", "bad calls done"},
+                                      {"convert error", "[warn]"});
 }
 
 } // namespace

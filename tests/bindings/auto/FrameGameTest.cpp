@@ -9,19 +9,9 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(FrameGame, "frame")
 
-class FrameGame : public qztest::SharedGameRun<FrameGame> {
-public:
-    static constexpr const char *kGame = "frame";
-};
-
-TEST_F(FrameGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 const std::string kAssetsPlace = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
 
 TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
@@ -73,14 +63,9 @@ TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(FrameGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet frame", "quiet windows", "quiet cameras", "quiet lights", "quiet settings",
-                             "quiet settings lifetime", "quiet render textures"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet frame", "quiet windows", "quiet cameras", "quiet lights",
+                                       "quiet settings", "quiet settings lifetime", "quiet render textures"},
+                                      {"is not a function", "Uncaught"});
 }
 
 } // namespace

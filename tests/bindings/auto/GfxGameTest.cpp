@@ -55,8 +55,7 @@ TEST_F(GfxEmptyGame, RunsOnTheEmptyDeviceAndEveryScriptCheckPasses) {
 
 TEST_F(GfxGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_gfx_auto.cpp: Line: ";
-    const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_gfx_auto.cpp, ";
+    const auto [unitPlace, unitFile] = qztest::boundFileLines("gfx");
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_gfx_manual.cpp: Line: ";
     const std::string vectorWarning = "E/ [warn] failed to convert to qzstd::vector\n";
     const std::string handleWarning = "E/ [warn] failed to convert to void *\n";
@@ -200,13 +199,8 @@ TEST_F(GfxGame, EveryCallAfterDestroyFailsWithTheDestroyedDeviceLine) { expectCa
 TEST_F(GfxEmptyGame, EveryCallAfterDestroyFailsWithTheDestroyedDeviceLine) { expectCallsRefusedAfterDestroy(*run); }
 
 TEST_F(GfxGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet lists", "device", "quiet objects", "frame", "quiet uploads", "quiet end"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet lists", "device", "quiet objects", "frame",
+                                       "quiet uploads", "quiet end"}, {"[warn]"});
 }
 
 } // namespace

@@ -9,21 +9,11 @@
 
 namespace {
 
-using qztest::section;
-
-class GiGame : public qztest::SharedGameRun<GiGame> {
-public:
-    static constexpr const char *kGame = "gi";
-};
-
-TEST_F(GiGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(GiGame, "gi")
 
 TEST_F(GiGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_gi_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_gi_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("gi");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"Vertex with two arguments", {place, "Illegal arguments for construction of Vertex"}, "js_new_qz_gi_Vertex"},
@@ -73,13 +63,8 @@ TEST_F(GiGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(GiGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet views", "members of an object without native object"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "convert error"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet views", "members of an object without native object"},
+                                      {"[warn]", "convert error"});
 }
 
 } // namespace

@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 using qz::test::AssetEntry;
 using qz::test::CdnServer;
 using qz::test::ManifestText;
-using qztest::section;
 using Names = std::vector<std::string>;
 
 void writeFile(const fs::path &path, const std::string &bytes) {
@@ -161,8 +160,7 @@ TEST_F(HotUpdateGame, TheStorageFolderHoldsTheInstalledContentOnly) {
 
 TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_extension_auto.cpp: Line: ";
-    const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_extension_auto.cpp, ";
+    const auto [unitPlace, unitFile] = qztest::boundFileLines("extension");
     const Case cases[] = {
         {"ManifestAsset md5 of an object",
          {unitFile, "Function: js_qz_extension_ManifestAsset_md5_set\n", "Error processing arguments"},
@@ -195,13 +193,7 @@ TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(HotUpdateGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet diffs", "quiet callbacks", "quiet versions", "network"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet diffs", "quiet callbacks", "quiet versions", "network"});
 }
 
 // Every call of a member of the unit on a receiver of another class of the unit fails, and for each member one of

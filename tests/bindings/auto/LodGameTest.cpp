@@ -9,19 +9,9 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(LodGame, "lod")
 
-class LodGame : public qztest::SharedGameRun<LodGame> {
-public:
-    static constexpr const char *kGame = "lod";
-};
-
-TEST_F(LodGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 
 TEST_F(LodGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
@@ -59,14 +49,9 @@ TEST_F(LodGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(LodGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet lod data", "quiet lod groups", "quiet render scene lod", "quiet lod lifetime"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "Try to remove",
-                                 "index out of range", "Uncaught"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet lod data", "quiet lod groups", "quiet render scene lod",
+                                       "quiet lod lifetime"},
+                                      {"[warn]", "Try to remove", "index out of range", "Uncaught"});
 }
 
 } // namespace

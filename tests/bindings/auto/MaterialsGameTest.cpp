@@ -12,14 +12,7 @@ namespace {
 
 using qztest::section;
 
-class MaterialsGame : public qztest::SharedGameRun<MaterialsGame> {
-public:
-    static constexpr const char *kGame = "materials";
-};
-
-TEST_F(MaterialsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(MaterialsGame, "materials")
 
 // The material's warnings: the call succeeds, changes nothing and names what it refused.
 TEST_F(MaterialsGame, RefusedNamesIndicesTexturesAndSecondBuildsWarn) {
@@ -45,10 +38,8 @@ TEST_F(MaterialsGame, RefusedNamesIndicesTexturesAndSecondBuildsWarn) {
 
 TEST_F(MaterialsGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string assets = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
-    const std::string assetsFile = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
-    const std::string scene = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
-    const std::string sceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const auto [assets, assetsFile] = qztest::boundFileLines("assets");
+    const auto [scene, sceneFile] = qztest::boundFileLines("scene");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"setPropertyVec4 of a number",
@@ -81,14 +72,8 @@ TEST_F(MaterialsGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(MaterialsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"effect", "material", "property arrays", "rebuilds", "descriptions", "pass",
-                             "bad calls done"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "convert error", "[warn]", "[WARN]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"effect", "material", "property arrays", "rebuilds", "descriptions", "pass",
+                                       "bad calls done"}, {"convert error", "[warn]", "[WARN]"});
 }
 
 } // namespace

@@ -9,21 +9,11 @@
 
 namespace {
 
-using qztest::section;
-
-class MeshesGame : public qztest::SharedGameRun<MeshesGame> {
-public:
-    static constexpr const char *kGame = "meshes";
-};
-
-TEST_F(MeshesGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(MeshesGame, "meshes")
 
 TEST_F(MeshesGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("assets");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"createMesh with four arguments", {place, "wrong number of arguments: 4\n"},
@@ -66,13 +56,7 @@ TEST_F(MeshesGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(MeshesGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet quad", "quiet records"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "ERROR"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet quad", "quiet records"}, {"ERROR"});
 }
 
 } // namespace

@@ -10,21 +10,11 @@
 
 namespace {
 
-using qztest::section;
-
-class ModelsGame : public qztest::SharedGameRun<ModelsGame> {
-public:
-    static constexpr const char *kGame = "models";
-};
-
-TEST_F(ModelsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(ModelsGame, "models")
 
 TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("scene");
     const std::string manual = "jsb: ERROR: File bindings/manual/jsb_scene_manual.cpp: Line: ";
     const std::string manualPlace = "[SE_ERROR]  (bindings/manual/jsb_scene_manual.cpp, ";
     const std::string processing = "Error processing arguments";
@@ -73,14 +63,9 @@ TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(ModelsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet defaults", "quiet ghost", "quiet scene", "quiet instanced attributes",
-                             "quiet script model", "quiet sub-models", "quiet lifetime"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "ERROR", "Try to remove"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet defaults", "quiet ghost", "quiet scene", "quiet instanced attributes",
+                                       "quiet script model", "quiet sub-models", "quiet lifetime"},
+                                      {"ERROR", "Try to remove"});
 }
 
 } // namespace

@@ -8,21 +8,11 @@
 
 namespace {
 
-using qztest::section;
-
-class OctreeGame : public qztest::SharedGameRun<OctreeGame> {
-public:
-    static constexpr const char *kGame = "octree";
-};
-
-TEST_F(OctreeGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(OctreeGame, "octree")
 
 TEST_F(OctreeGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("scene");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"box of an empty object", {"Property 'halfExtents' is not set", "Property 'center' is not set"}, ""},
@@ -51,13 +41,7 @@ TEST_F(OctreeGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(OctreeGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet lifetime"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "convert error", "WARN"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet lifetime"}, {"[warn]", "convert error", "WARN"});
 }
 
 } // namespace

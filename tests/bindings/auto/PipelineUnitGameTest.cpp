@@ -9,16 +9,7 @@
 
 namespace {
 
-using qztest::section;
-
-class PipelineUnitGame : public qztest::SharedGameRun<PipelineUnitGame> {
-public:
-    static constexpr const char *kGame = "nr-unit";
-};
-
-TEST_F(PipelineUnitGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(PipelineUnitGame, "nr-unit")
 
 TEST_F(PipelineUnitGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
@@ -71,15 +62,9 @@ TEST_F(PipelineUnitGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(PipelineUnitGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet flows", "quiet scene data", "quiet descriptions",
-                             "quiet concrete flows", "quiet pipeline",
-                             "members of an object without native object"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "convert error"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet flows", "quiet scene data", "quiet descriptions",
+                                       "quiet concrete flows", "quiet pipeline",
+                                       "members of an object without native object"}, {"[warn]", "convert error"});
 }
 
 } // namespace

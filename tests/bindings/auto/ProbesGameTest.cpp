@@ -8,19 +8,9 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(ProbesGame, "probes")
 
-class ProbesGame : public qztest::SharedGameRun<ProbesGame> {
-public:
-    static constexpr const char *kGame = "probes";
-};
-
-TEST_F(ProbesGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 
 TEST_F(ProbesGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
@@ -54,11 +44,7 @@ TEST_F(ProbesGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(ProbesGame, GoodCallsWriteNoBindingErrors) {
-    const std::string text = section(*run, "quiet probes");
-    ASSERT_FALSE(text.empty());
-    for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {
-        EXPECT_EQ(text.find(line), std::string::npos) << text;
-    }
+    qztest::expectQuietSections(*run, {"quiet probes"}, {"is not a function", "Uncaught"});
 }
 
 } // namespace

@@ -12,14 +12,7 @@ namespace {
 
 using qztest::section;
 
-class SceneGame : public qztest::SharedGameRun<SceneGame> {
-public:
-    static constexpr const char *kGame = "scene";
-};
-
-TEST_F(SceneGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(SceneGame, "scene")
 
 
 void expectQuiet(const qztest::GameRun &run, const std::vector<const char *> &marks) {
@@ -33,8 +26,7 @@ void expectQuiet(const qztest::GameRun &run, const std::vector<const char *> &ma
 }
 
 const std::string kConversions = "jsb: ERROR: File bindings/kit/jsb_kit.cpp: Line: ";
-const std::string kGeometryFile = "jsb: ERROR: File bindings/auto/jsb_geometry_auto.cpp: Line: ";
-const std::string kGeometryPlace = "[SE_ERROR]  (bindings/auto/jsb_geometry_auto.cpp, ";
+const auto [kGeometryPlace, kGeometryFile] = qztest::boundFileLines("geometry");
 
 TEST_F(SceneGame, ShapeFailuresWriteTheirLinesInOrder) {
     qztest::expectFailureLines(*run, {
@@ -100,8 +92,7 @@ TEST_F(SceneGame, GoodShapeCallsWriteNoBindingErrors) {
     expectQuiet(*run, {"quiet shapes", "quiet frusta", "quiet splines", "quiet memory", "quiet shape lifetime"});
 }
 
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 
 TEST_F(SceneGame, NodeFailuresWriteTheirLinesInOrder) {
     qztest::expectFailureLines(*run, {

@@ -8,19 +8,9 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(ShadowsSkyboxGame, "shadows-skybox")
 
-class ShadowsSkyboxGame : public qztest::SharedGameRun<ShadowsSkyboxGame> {
-public:
-    static constexpr const char *kGame = "shadows-skybox";
-};
-
-TEST_F(ShadowsSkyboxGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 
 TEST_F(ShadowsSkyboxGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
@@ -51,14 +41,9 @@ TEST_F(ShadowsSkyboxGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(ShadowsSkyboxGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet shadows", "quiet sky box", "quiet sky box setters", "quiet sky box methods",
-                             "quiet scene globals"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet shadows", "quiet sky box", "quiet sky box setters",
+                                       "quiet sky box methods", "quiet scene globals"},
+                                      {"is not a function", "Uncaught"});
 }
 
 } // namespace

@@ -9,21 +9,11 @@
 
 namespace {
 
-using qztest::section;
-
-class TwoDGame : public qztest::SharedGameRun<TwoDGame> {
-public:
-    static constexpr const char *kGame = "twod";
-};
-
-TEST_F(TwoDGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(TwoDGame, "twod")
 
 TEST_F(TwoDGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_2d_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_2d_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("2d");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"Batcher2d with two arguments", {place, "Illegal arguments for construction of Batcher2d"},
@@ -47,10 +37,7 @@ TEST_F(TwoDGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(TwoDGame, GoodCallsWriteNoBindingErrors) {
-    const std::string text = section(*run, "quiet frame");
-    EXPECT_EQ(text.find("[SE_ERROR]"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << text;
-    EXPECT_EQ(text.find("jsb: ERROR"), std::string::npos) << text;
+    qztest::expectQuietSections(*run, {"quiet frame"});
 }
 
 } // namespace

@@ -15,8 +15,6 @@ namespace {
 using qz::test::HttpExchange;
 using qz::test::LoopbackServer;
 using qz::test::Reply;
-using qztest::section;
-
 void answer(const HttpExchange &request, Reply &reply) {
     const std::string path = request.target.substr(0, request.target.find('?'));
     if (path == "/missing") {
@@ -52,8 +50,7 @@ TEST_F(DownloaderGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 
 TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string autoFile = "jsb: ERROR: File bindings/auto/jsb_network_auto.cpp: Line: ";
-    const std::string autoPlace = "[SE_ERROR]  (bindings/auto/jsb_network_auto.cpp, ";
+    const auto [autoPlace, autoFile] = qztest::boundFileLines("network");
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_network_manual.cpp: Line: ";
     const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_network_manual.cpp, ";
     const Case cases[] = {
@@ -111,13 +108,7 @@ TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(DownloaderGame, GoodCallsWriteNoErrorsAndRefusedTasksNeverReachTheServer) {
-    for (const char *mark : {"quiet records", "quiet constructors", "quiet slots", "downloads"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet constructors", "quiet slots", "downloads"});
     for (const HttpExchange &request : server()->requests()) {
         EXPECT_NE(request.target.rfind("/file", 0) == 0 && request.target.find('?') == std::string::npos, true)
             << "a refused task reached the server: " << request.target;

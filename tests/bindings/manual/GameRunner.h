@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -259,6 +260,35 @@ void expectMembersFailAtTheReceiver(const GameRun &run, const std::pair<const ch
         EXPECT_GT(calls, 0U) << mark;
         for (const auto &[member, refused] : refusedAtReceiver) EXPECT_TRUE(refused) << mark << ": " << member;
     }
+}
+
+// Each of the sections `marks` is there and holds none of the lines a failed binding call writes ("Failed to
+// invoke", "jsb: ERROR", "[SE_ERROR]"), nor any of `alsoAbsent`.
+inline void expectQuietSections(const GameRun &run, std::initializer_list<const char *> marks,
+                                std::initializer_list<const char *> alsoAbsent = {}) {
+    for (const char *mark : marks) {
+        const std::string text = section(run, mark);
+        if (text.empty()) {
+            ADD_FAILURE() << "no section " << mark;
+            continue;
+        }
+        for (const auto &lines : {std::initializer_list<const char *>{"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"},
+                                  alsoAbsent}) {
+            for (const char *line : lines) EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+// The starts of the lines a generated binding file bindings/auto/jsb_<unit>_auto.cpp writes: where a call was
+// refused ("[SE_ERROR]  (<file>, ", before the line number) and where an argument was not converted
+// ("jsb: ERROR: File <file>: Line: ", before the line number).
+struct BoundFileLines {
+    std::string place;
+    std::string file;
+};
+inline BoundFileLines boundFileLines(const std::string &unit) {
+    const std::string name = "bindings/auto/jsb_" + unit + "_auto.cpp";
+    return {"[SE_ERROR]  (" + name + ", ", "jsb: ERROR: File " + name + ": Line: "};
 }
 
 } // namespace qztest
