@@ -162,12 +162,9 @@ TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
     const auto [unitPlace, unitFile] = qztest::boundFileLines("extension");
     const Case cases[] = {
-        {"ManifestAsset md5 of an object",
-         {unitFile, "Function: js_qz_extension_ManifestAsset_md5_set\n", "Error processing arguments"},
-         "js_qz_extension_ManifestAsset_md5_set"},
-        {"AssetDiff asset of a number",
-         {unitFile, "Function: js_qz_extension_Manifest_AssetDiff_asset_set\n", "Error processing arguments"},
-         "js_qz_extension_Manifest_AssetDiff_asset_set"},
+        qztest::refusedArguments("ManifestAsset md5 of an object", "js_qz_extension_ManifestAsset_md5_set", unitFile),
+        qztest::refusedArguments("AssetDiff asset of a number",
+                                 "js_qz_extension_Manifest_AssetDiff_asset_set", unitFile),
         {"AssetsManager with one argument", {unitPlace, "): Illegal arguments for construction of AssetsManager"},
          "js_new_qz_extension_AssetsManagerEx"},
         {"EventAssetsManager with two arguments",
@@ -181,12 +178,10 @@ TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
          "js_new_qz_extension_Manifest"},
         {"loadLocalManifest with three arguments", {unitPlace, "): wrong number of arguments: 3\n"},
          "js_qz_extension_AssetsManager_loadLocalManifest"},
-        {"setEventCallback with a number",
-         {unitFile, "Function: js_qz_extension_AssetsManager_setEventCallback\n", "Error processing arguments"},
-         "js_qz_extension_AssetsManager_setEventCallback"},
-        {"setVerifyCallback with a string",
-         {unitFile, "Function: js_qz_extension_AssetsManager_setVerifyCallback\n", "Error processing arguments"},
-         "js_qz_extension_AssetsManager_setVerifyCallback"},
+        qztest::refusedArguments("setEventCallback with a number",
+                                 "js_qz_extension_AssetsManager_setEventCallback", unitFile),
+        qztest::refusedArguments("setVerifyCallback with a string",
+                                 "js_qz_extension_AssetsManager_setVerifyCallback", unitFile),
         {"version compare that throws", {"[SE_ERROR]"}, ""},
     };
     qztest::expectFailureLines(*run, cases);

@@ -26,12 +26,10 @@ TEST_F(TwoDGame, EachFailureWritesItsLinesInOrder) {
          {"[warn] failed to convert to qzstd::vector", file, "Function: js_qz_UIMeshBuffer_initialize__SWIG_1\n",
           processing, place, "wrong number of arguments: 1\n"},
          "js_qz_UIMeshBuffer_initialize"},
-        {"setRender2dBufferToNative of a number",
-         {file, "Function: js_qz_RenderDrawInfo_setRender2dBufferToNative\n", processing},
-         "js_qz_RenderDrawInfo_setRender2dBufferToNative"},
-        {"syncSharedBufferToNative of a short buffer",
-         {file, "Function: js_qz_UIMeshBuffer_syncSharedBufferToNative\n", processing},
-         "js_qz_UIMeshBuffer_syncSharedBufferToNative"},
+        qztest::refusedArguments("setRender2dBufferToNative of a number",
+                                 "js_qz_RenderDrawInfo_setRender2dBufferToNative", file),
+        qztest::refusedArguments("syncSharedBufferToNative of a short buffer",
+                                 "js_qz_UIMeshBuffer_syncSharedBufferToNative", file),
     };
     qztest::expectFailureLines(*run, cases);
 }

@@ -111,8 +111,7 @@ TEST_F(XhrGame, EachFailureWritesItsLinesInOrder) {
         {"getResponseHeader of an object",
          {file, "Function: XMLHttpRequest_getResonpseHeader\n", "args[0] couldn't be converted to string."},
          "XMLHttpRequest_getResonpseHeader"},
-        {"a member on a foreign receiver", {file, "Function: XMLHttpRequest_open\n", "Error processing arguments"},
-         "XMLHttpRequest_open"},
+        qztest::refusedArguments("a member on a foreign receiver", "XMLHttpRequest_open", file),
     };
     qztest::expectFailureLines(*run, cases);
 }
