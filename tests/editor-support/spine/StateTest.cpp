@@ -147,12 +147,10 @@ TEST(SpinePathChain, BonesFollowAStraightPath) {
   "rotateMode": ")") + mode + R"(" } ],
 "skins": [ { "name": "default", "attachments": { "path": { "line": { "type": "path", "vertexCount": 6,
   "lengths": [ 141.42, 282.84 ], "vertices": [ -10, -10, 0, 0, 10, 10, 90, 90, 100, 100, 110, 110 ] } } } } ] })";
-        CountingTextureLoader loader;
-        Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
-        SkeletonJson reader(&atlas);
-        std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
-        ASSERT_TRUE(data) << reader.getError().buffer();
-        Skeleton skeleton(data.get());
+        const std::unique_ptr<Loaded> loaded = loadJson(json);
+        ASSERT_TRUE(loaded->data) << loaded->error;
+        SkeletonData *data = loaded->data.get();
+        Skeleton skeleton(data);
         skeleton.updateWorldTransform();
         for (const char *name : {"a", "b", "c"}) {
             Bone &bone = *skeleton.findBone(String(name));
@@ -187,12 +185,10 @@ TEST(SpinePathChain, PositionsOutsideAnOpenPathExtendItsEnds) {
 "skins": [ { "name": "default", "attachments": { "path": { "line": { "type": "path", "vertexCount": 6,
   "constantSpeed": )" + c.constantSpeed + R"(, "lengths": [ 141.42, 282.84 ],
   "vertices": [ -10, -10, 0, 0, 10, 10, 90, 90, 100, 100, 110, 110 ] } } } } ] })";
-        CountingTextureLoader loader;
-        Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
-        SkeletonJson reader(&atlas);
-        std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
-        ASSERT_TRUE(data) << reader.getError().buffer();
-        Skeleton skeleton(data.get());
+        const std::unique_ptr<Loaded> loaded = loadJson(json);
+        ASSERT_TRUE(loaded->data) << loaded->error;
+        SkeletonData *data = loaded->data.get();
+        Skeleton skeleton(data);
         skeleton.updateWorldTransform();
         Bone &a = *skeleton.findBone(String("a"));
         const std::string at = std::string("constant speed ") + c.constantSpeed + ", position " +
@@ -212,13 +208,11 @@ TEST(SpineConstraints, WithoutBonesOrTargetTheyDoNothing) {
 "transform": [ { "name": "t", "bones": [ "a" ], "target": "root" } ],
 "skins": [ { "name": "default", "attachments": { "path": { "line": { "type": "path", "vertexCount": 6,
   "lengths": [ 10, 20 ], "vertices": [ 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5 ] } } } } ] })";
-    CountingTextureLoader loader;
-    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
-    SkeletonJson reader(&atlas);
-    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
-    ASSERT_TRUE(data) << reader.getError().buffer();
+    const std::unique_ptr<Loaded> loaded = loadJson(json);
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    SkeletonData *data = loaded->data.get();
     data->getTransformConstraints()[0]->setTarget(nullptr);
-    Skeleton skeleton(data.get());
+    Skeleton skeleton(data);
     skeleton.updateWorldTransform();
     EXPECT_FLOAT_EQ(skeleton.findBone(String("a"))->getWorldX(), 0);
     IkConstraintData ikData(String("handMade"));
