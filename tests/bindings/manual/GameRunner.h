@@ -216,17 +216,6 @@ struct FailureCase {
     std::vector<std::string> lines;
     const char *invoked;
 };
-// A call refused while its arguments were converted: its section holds the lines `before`, `file` (where the
-// generated binding file writes its line; none when empty), "Function: <function>" and "Error processing
-// arguments" in this order, and the "Failed to invoke" line names the function.
-inline FailureCase refusedArguments(const char *mark, const char *function, const std::string &file = {},
-                                    std::vector<std::string> before = {}) {
-    std::vector<std::string> lines = std::move(before);
-    if (!file.empty()) lines.push_back(file);
-    lines.push_back(std::string("Function: ") + function + "\n");
-    lines.push_back("Error processing arguments");
-    return {mark, std::move(lines), function};
-}
 template <size_t N>
 void expectFailureLines(const GameRun &run, const FailureCase (&cases)[N]) {
     for (const FailureCase &c : cases) {
@@ -240,6 +229,18 @@ void expectFailureLines(const GameRun &run, const FailureCase (&cases)[N]) {
             EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << c.mark << "\n" << text;
         }
     }
+}
+
+// A call refused while its arguments were converted: its section holds the lines `before`, `file` (where the
+// generated binding file writes its line; none when empty), "Function: <function>" and "Error processing
+// arguments" in this order, and the "Failed to invoke" line names the function.
+inline FailureCase refusedArguments(const char *mark, const char *function, const std::string &file = {},
+                                    std::vector<std::string> before = {}) {
+    std::vector<std::string> lines = std::move(before);
+    if (!file.empty()) lines.push_back(file);
+    lines.push_back(std::string("Function: ") + function + "\n");
+    lines.push_back("Error processing arguments");
+    return {mark, std::move(lines), function};
 }
 
 // Every call of a member on a receiver of another class fails, and for each member one of the calls (the one with
