@@ -432,16 +432,13 @@ struct WindowCase {
 };
 
 TEST(GuidePicturesWindow, EachWindowShowsTheComputedPicture) {
-    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
-        GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    }
     for (const WindowCase &c : {WindowCase{kMaterials, &materialsPicture}, WindowCase{kImage, &imagePicture},
                                 WindowCase{kSpine, &spinePicture}, WindowCase{kPipeline, &pipelinePicture},
                                 WindowCase{kLights, &lightsPicture}, WindowCase{kDragonBones, &dragonBonesPicture},
                                 WindowCase{kDeferred, &deferredPicture}, WindowCase{kModels, &modelsPicture}}) {
         SCOPED_TRACE(c.example.game);
         qztest::XServer server;
-        if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+        if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
         qztest::GameFolder folder(c.example.game);
         addHelper(folder);
         const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 30s, c.example.drawn);

@@ -128,10 +128,7 @@ void expectTheSampleScene(const Picture &p) {
 class SampleGameWindow : public testing::Test {
 protected:
     void SetUp() override {
-        if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
-            GTEST_SKIP() << "Xvfb, xdotool or import missing";
-        }
-        if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+        if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
         char pattern[] = "/tmp/qz-sample-XXXXXX";
         root = mkdtemp(pattern);
         // The shipped layout: the executable with the sample game's folder beside it.

@@ -735,6 +735,24 @@ static float scaleToPathLength(float position, Vector<float> &spaces, int spaces
     return percentPosition ? position * pathLength : position;
 }
 
+// Where the position p lies on a path of `pathLength`: PathBefore the start or PathAfter the end of an open path,
+// p then answered from that end; else 0, with p on the path (wrapped around a closed one, whose curve search then
+// starts again at the first curve).
+static int placeOnPath(float &p, bool closed, float pathLength, int &curve) {
+    if (closed) {
+        p = MathUtil::fmod(p, pathLength);
+        if (p < 0) p += pathLength;
+        curve = 0;
+        return 0;
+    }
+    if (p < 0) return PathBefore;
+    if (p > pathLength) {
+        p -= pathLength;
+        return PathAfter;
+    }
+    return 0;
+}
+
 // Finds, from `piece` on, the first piece whose running end reaches p (no further than `last`) and answers how far
 // into that piece p lies, from 0 to 1.
 static float partOfPiece(const Vector<float> &ends, int last, int &piece, float p) {
@@ -889,23 +907,17 @@ Vector<float> &PathConstraint::computeCurvePositions(PathAttachment &path, int s
         float space = spaces[i];
         position += space;
         float p = position;
-        if (closed) {
-            p = MathUtil::fmod(p, pathLength);
-            if (p < 0) p += pathLength;
-            curve = 0;
-        } else if (p < 0) {
-            if (prevCurve != PathBefore) {
-                prevCurve = PathBefore;
-                path.computeWorldVertices(target, 2, 4, world, 0);
+        const int place = placeOnPath(p, closed, pathLength, curve);
+        if (place == PathBefore || place == PathAfter) {
+            if (prevCurve != place) {
+                prevCurve = place;
+                path.computeWorldVertices(target, place == PathBefore ? 2 : verticesLength - 6, 4, world, 0);
             }
-            addBeforePosition(p, world, 0, out, o);
-            continue;
-        } else if (p > pathLength) {
-            if (prevCurve != PathAfter) {
-                prevCurve = PathAfter;
-                path.computeWorldVertices(target, verticesLength - 6, 4, world, 0);
+            if (place == PathBefore) {
+                addBeforePosition(p, world, 0, out, o);
+            } else {
+                addAfterPosition(p, world, 0, out, o);
             }
-            addAfterPosition(p - pathLength, world, 0, out, o);
             continue;
         }
         // The curve holding the position.
@@ -967,15 +979,13 @@ Vector<float> &PathConstraint::computeConstantSpeedPositions(PathAttachment &pat
         float space = spaces[i];
         position += space;
         float p = position;
-        if (closed) {
-            p = MathUtil::fmod(p, pathLength);
-            if (p < 0) p += pathLength;
-            curve = 0;
-        } else if (p < 0) {
+        const int place = placeOnPath(p, closed, pathLength, curve);
+        if (place == PathBefore) {
             addBeforePosition(p, world, 0, out, o);
             continue;
-        } else if (p > pathLength) {
-            addAfterPosition(p - pathLength, world, verticesLength - 4, out, o);
+        }
+        if (place == PathAfter) {
+            addAfterPosition(p, world, verticesLength - 4, out, o);
             continue;
         }
         // The curve holding the position.

@@ -13,8 +13,6 @@
 
 namespace {
 
-using qztest::section;
-
 std::string base64(const qz::test::Bytes &bytes) {
     static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -69,8 +67,7 @@ using Case = qztest::FailureCase;
 
 TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
     const std::string global = "bindings/manual/jsb_global";
-    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
-    const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
+    const auto [unitPlace, unitFile] = qztest::boundFileLines("assets");
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_assets_manual.cpp: Line: ";
     const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_assets_manual.cpp, ";
     const Case cases[] = {
@@ -95,28 +92,22 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
           "wrong number of arguments: 1\n"},
          "js_qz_Asset_initDefault"},
         {"getNativeAsset", {"E/ should not convert qzstd::any"}, ""},
-        {"setNativeAsset",
-         {"E/ Can not convert any to specific types", "Function: js_qz_Asset_setNativeAsset\n",
-          "Error processing arguments"},
-         "js_qz_Asset_setNativeAsset"},
+        qztest::refusedArguments("setNativeAsset",
+                                 "js_qz_Asset_setNativeAsset", {}, {"E/ Can not convert any to specific types"}),
         {"uploadData of a string",
          {"Function: js_qz_SimpleTexture_uploadData__SWIG_2\n", "Error processing arguments",
           "wrong number of arguments: 1\n"},
          "js_qz_SimpleTexture_uploadData"},
-        {"fromTexture2DArray of a number",
-         {"E/ [warn] failed to convert to qzstd::vector", "Function: js_qz_TextureCube_fromTexture2DArray_static\n",
-          "Error processing arguments"},
-         "js_qz_TextureCube_fromTexture2DArray_static"},
+        qztest::refusedArguments("fromTexture2DArray of a number",
+                                 "js_qz_TextureCube_fromTexture2DArray_static", {},
+                                 {"E/ [warn] failed to convert to qzstd::vector"}),
         {"create with one argument", {unitPlace, "wrong number of arguments: 1\n"}, "js_qz_Texture2D_create"},
         {"NativeDep with two arguments", {unitPlace, "Illegal arguments for construction of NativeDep"},
          "js_new_qz_NativeDep"},
-        {"url of true", {"Function: js_qz_ImageAsset_url_set\n", "Error processing arguments"},
-         "js_qz_ImageAsset_url_set"},
+        qztest::refusedArguments("url of true", "js_qz_ImageAsset_url_set"),
         {"setData with two arguments", {handPlace, "wrong number of arguments: 2, was expecting 1"},
          "js_assets_ImageAsset_setData"},
-        {"setData of a plain object",
-         {handFile, "Function: js_assets_ImageAsset_setData\n", "Error processing arguments"},
-         "js_assets_ImageAsset_setData"},
+        qztest::refusedArguments("setData of a plain object", "js_assets_ImageAsset_setData", handFile),
         {"setData on an object without native object",
          {handFile, "Function: js_assets_ImageAsset_setData\n", "Invalid Native Object"},
          "js_assets_ImageAsset_setData"},
@@ -124,13 +115,11 @@ TEST_F(AssetsGame, EachFailureWritesItsLinesInOrder) {
          {"Texture upload refused: level 0 of 4 x 4 needs 64 bytes of RGBA8, the image holds 60"}, ""},
         {"uploadData of a short view at level 2",
          {"Texture upload refused: level 2 of 1 x 1 needs 4 bytes of RGBA8, the image holds 3"}, ""},
-        {"getGfxTextureViewCreateInfo of a texture asset",
-         {unitFile, "Function: js_qz_Texture2D_getGfxTextureViewCreateInfo\n", "Error processing arguments"},
-         "js_qz_Texture2D_getGfxTextureViewCreateInfo"},
+        qztest::refusedArguments("getGfxTextureViewCreateInfo of a texture asset",
+                                 "js_qz_Texture2D_getGfxTextureViewCreateInfo", unitFile),
         {"getWidth with one argument", {unitPlace, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_ImageAsset_getWidth"},
-        {"msg of true", {unitFile, "Function: js_qz_Error_msg_set\n", "Error processing arguments"},
-         "js_qz_Error_msg_set"},
+        qztest::refusedArguments("msg of true", "js_qz_Error_msg_set", unitFile),
     };
     qztest::expectFailureLines(*run, cases);
 }
@@ -148,13 +137,7 @@ TEST_F(AssetsGame, LateFailuresAreReportedWhenTheyHappen) {
 }
 
 TEST_F(AssetsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"empty path", "loads done"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"empty path", "loads done"});
     // Before the loads: the classes, records, assets and textures, whose uploads of whole levels are not refused.
     const std::string head = run->output.substr(0, run->output.find("JS: MARK undecodable bytes"));
     for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "Texture upload refused"}) {

@@ -60,14 +60,11 @@ TEST_F(AudioGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 
 TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
     using Case = qztest::FailureCase;
-    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_audio_auto.cpp: Line: ";
-    const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_audio_auto.cpp, ";
+    const auto [unitPlace, unitFile] = qztest::boundFileLines("audio");
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_audio_manual.cpp: Line: ";
     const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_audio_manual.cpp, ";
     const Case cases[] = {
-        {"profile name of an object",
-         {unitFile, "Function: js_qz_AudioProfile_name_set\n", "Error processing arguments"},
-         "js_qz_AudioProfile_name_set"},
+        qztest::refusedArguments("profile name of an object", "js_qz_AudioProfile_name_set", unitFile),
         {"instance limit", {"Fail to play sounds/short.wav cause by limited max instance of AudioEngine"}, ""},
         {"profile limit", {"Fail to play sounds/loop.wav cause by limited max instance of AudioProfile"}, ""},
         {"minimum delay", {"Fail to play sounds/short.wav cause by limited minimum delay"}, ""},
@@ -75,16 +72,12 @@ TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
          {"Fail to play sounds/loop.wav cause by limited max instance of AudioProfile",
           "Fail to play sounds/loop.wav cause by limited max instance of AudioProfile"},
          ""},
-        {"finish callback of a number",
-         {unitFile, "Function: js_qz_AudioEngine_setFinishCallback_static\n", "Error processing arguments"},
-         "js_qz_AudioEngine_setFinishCallback_static"},
+        qztest::refusedArguments("finish callback of a number", "js_qz_AudioEngine_setFinishCallback_static", unitFile),
         {"a finish callback that throws", {"thrown at the end", "[SE_ERROR]", "Invoking function"}, ""},
         {"channel 1 of a mono file", {"channelID invalid, total channel count is 1 but 1 is required"}, ""},
         {"getOriginalPCMBuffer with a URL alone", {handPlace, "wrong number of arguments: 1, was expecting 2"},
          "js_audio_AudioEngine_getOriginalPCMBuffer"},
-        {"getPCMHeader of an object",
-         {handFile, "Function: js_audio_AudioEngine_getPCMHeader\n", "Error processing arguments"},
-         "js_audio_AudioEngine_getPCMHeader"},
+        qztest::refusedArguments("getPCMHeader of an object", "js_audio_AudioEngine_getPCMHeader", handFile),
         {"play2d with five arguments", {unitPlace, "wrong number of arguments: 5\n"},
          "js_qz_AudioEngine_play2d_static"},
         {"play2d without arguments", {unitPlace, "wrong number of arguments: 0\n"}, "js_qz_AudioEngine_play2d_static"},
@@ -109,16 +102,10 @@ TEST_F(AudioGame, RefusalsAndBadCallsWriteTheirLines) {
 }
 
 TEST_F(AudioGame, GoodCallsAndBadFilesWriteNoBindingErrors) {
-    for (const char *mark :
-         {"quiet limits", "after instance limit", "after profile limit", "after minimum delay",
-          "after default profile limit", "after a finish callback that throws", "bad files", "after bad files",
-          "quiet calls", "a view after end"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "Fail to play"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet limits", "after instance limit", "after profile limit",
+                                       "after minimum delay", "after default profile limit",
+                                       "after a finish callback that throws", "bad files", "after bad files",
+                                       "quiet calls", "a view after end"}, {"Fail to play"});
 }
 
 TEST_F(AudioGame, TheToneAtHalfVolumeIsInBothChannelsOfTheMix) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-using qztest::section;
-
 class CanvasGame : public qztest::SharedGameRun<CanvasGame> {
 public:
     static constexpr const char *kGame = "canvas";
@@ -41,38 +39,28 @@ TEST_F(CanvasGame, EachFailureWritesItsLinesInOrder) {
         {"setTransform with five arguments",
          {"[SE_ERROR]  (bindings/auto/jsb_nerova_auto.cpp, ", "wrong number of arguments: 5, was expecting 6"},
          "js_qz_ICanvasRenderingContext2D_setTransform"},
-        {"fillImageData with an array",
-         {"Convert parameter to Data failed!", unitFile, "Function: js_qz_ICanvasRenderingContext2D_fillImageData\n",
-          "Error processing arguments"},
-         "js_qz_ICanvasRenderingContext2D_fillImageData"},
+        qztest::refusedArguments("fillImageData with an array",
+                                 "js_qz_ICanvasRenderingContext2D_fillImageData", unitFile,
+                                 {"Convert parameter to Data failed!"}),
         {"context with one argument", {"wrong number of arguments: 1, was expecting 2"},
          "js_new_qz_CanvasRenderingContext2D"},
-        {"fillStyle of an object",
-         {unitFile, "Function: js_qz_ICanvasRenderingContext2D_fillStyle_set\n", "Error processing arguments"},
-         "js_qz_ICanvasRenderingContext2D_fillStyle_set"},
-        {"_fillStyle of an object",
-         {"Function: js_qz_CanvasRenderingContext2D__fillStyle_set\n", "Error processing arguments"},
-         "js_qz_CanvasRenderingContext2D__fillStyle_set"},
-        {"addColorStop of an object", {"Function: js_qz_ICanvasGradient_addColorStop\n", "Error processing arguments"},
-         "js_qz_ICanvasGradient_addColorStop"},
+        qztest::refusedArguments("fillStyle of an object", "js_qz_ICanvasRenderingContext2D_fillStyle_set", unitFile),
+        qztest::refusedArguments("_fillStyle of an object", "js_qz_CanvasRenderingContext2D__fillStyle_set"),
+        qztest::refusedArguments("addColorStop of an object", "js_qz_ICanvasGradient_addColorStop"),
         {"fillRect without attributes",
          {handFile, "Function: js_engine_CanvasRenderingContext2D_fillRect\n", "no attributes set."},
          "js_engine_CanvasRenderingContext2D_fillRect"},
         // The drawing calls name the count without their attribute set.
         {"fillRect with four arguments", {handPlace, "wrong number of arguments: 4, was expecting 4"},
          "js_engine_CanvasRenderingContext2D_fillRect"},
-        {"fillText of a boolean",
-         {"Function: js_engine_CanvasRenderingContext2D_fillText\n", "Error processing arguments"},
-         "js_engine_CanvasRenderingContext2D_fillText"},
+        qztest::refusedArguments("fillText of a boolean", "js_engine_CanvasRenderingContext2D_fillText"),
         {"fillText with four arguments", {handPlace, "wrong number of arguments: 4, was expecting 4"},
          "js_engine_CanvasRenderingContext2D_fillText"},
         {"strokeText with three arguments", {"wrong number of arguments: 3, was expecting 4"},
          "js_engine_CanvasRenderingContext2D_strokeText"},
         {"measureText with one argument", {"wrong number of arguments: 1, was expecting 1"},
          "js_engine_CanvasRenderingContext2D_measureText"},
-        {"measureText of an object",
-         {"Function: js_engine_CanvasRenderingContext2D_measureText\n", "Error processing arguments"},
-         "js_engine_CanvasRenderingContext2D_measureText"},
+        qztest::refusedArguments("measureText of an object", "js_engine_CanvasRenderingContext2D_measureText"),
         {"hand-written member of a context without native object",
          {"Function: js_engine_CanvasRenderingContext2D_fillRect\n", "Invalid Native Object"},
          "js_engine_CanvasRenderingContext2D_fillRect"},
@@ -89,14 +77,8 @@ TEST_F(CanvasGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(CanvasGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark :
-         {"quiet pixels", "quiet members", "quiet fonts", "members of a context without native object"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "doesn't exist"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet pixels", "quiet members", "quiet fonts",
+                                       "members of a context without native object"}, {"doesn't exist"});
 }
 
 // Every call of a canvas member on a receiver of another class fails, and for each member one of the calls (the

@@ -143,14 +143,8 @@ TEST_F(CoreUnitGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(CoreUnitGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet files", "quiet search paths", "quiet windows", "quiet lifetime"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        // The file operations log their own failures (a text read as a property list); the bindings add none.
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    // The file operations log their own failures (a text read as a property list); the bindings add none.
+    qztest::expectQuietSections(*run, {"quiet files", "quiet search paths", "quiet windows", "quiet lifetime"});
     EXPECT_NE(section(*run, "unknown handle refused").find("[warn] failed to convert to void *"), std::string::npos);
 }
 

@@ -164,11 +164,8 @@ TEST_F(CustomSceneTwoPasses, TheSecondPassSamplesTheTargetTheFirstDrewOnTheMachi
 }
 
 TEST(CustomSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {
-    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
-        GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    }
     qztest::XServer server;
-    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("forward-scene");
     prepareCustom(folder);
     const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);
@@ -191,11 +188,8 @@ bool waitForMarker(const qztest::GameFolder &folder, pid_t game, const std::stri
 }
 
 TEST(CustomSceneWindow, AfterAResizeTheNextFramesCoverTheNewSize) {
-    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
-        GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    }
     qztest::XServer server;
-    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("forward-scene");
     prepareCustom(folder);
     const pid_t game = folder.start(server.display, {}, qztest::sanitizerEnvironment());

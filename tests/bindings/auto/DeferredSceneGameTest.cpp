@@ -218,13 +218,10 @@ TEST_F(DeferredSceneGame, UnderTheMainLightAloneTheDeferredImageIsTheForwardOne)
 
 TEST(DeferredSceneWindow, TheGameWindowShowsTheComputedSceneWithBloomOffAndOn) {
     using namespace std::chrono_literals;
-    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
-        GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    }
     for (const bool bloom : {false, true}) {
         SCOPED_TRACE(bloom ? "bloom on" : "bloom off");
         qztest::XServer server;
-        if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+        if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
         qztest::GameFolder folder("deferred-scene");
         if (bloom) folder.writeFile("window-bloom.txt", "1");
         const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);

@@ -62,36 +62,28 @@ TEST_F(DragonBonesGame, EachFailureWritesItsLinesInOrder) {
         {"getBoneByDisplay with a string", {manualFile, byDisplayLine, processing}, byDisplay},
         {"getBoneByDisplay with a boolean", {manualFile, byDisplayLine, processing}, byDisplay},
         {"getBoneByDisplay with a plain object", {manualFile, byDisplayLine, processing}, byDisplay},
-        {"add with a number", {file, "Function: js_dragonBones_QZFactory_add\n", processing},
-         "js_dragonBones_QZFactory_add"},
-        {"add with a string", {file, "Function: js_dragonBones_QZFactory_add\n", processing},
-         "js_dragonBones_QZFactory_add"},
-        {"add with a boolean", {file, "Function: js_dragonBones_QZFactory_add\n", processing},
-         "js_dragonBones_QZFactory_add"},
-        {"dbInit with a rectangle", {file, "Function: js_dragonBones_QZArmatureDisplay_dbInit\n", processing},
-         "js_dragonBones_QZArmatureDisplay_dbInit"},
+        qztest::refusedArguments("add with a number", "js_dragonBones_QZFactory_add", file),
+        qztest::refusedArguments("add with a string", "js_dragonBones_QZFactory_add", file),
+        qztest::refusedArguments("add with a boolean", "js_dragonBones_QZFactory_add", file),
+        qztest::refusedArguments("dbInit with a rectangle", "js_dragonBones_QZArmatureDisplay_dbInit", file),
         {"setDisplay with a string",
          {manualFile, "Function: js_nerova2dx_dragonbones_Slot_setDisplay\n",
           "Convert se::Value to dragonBones::DBQZSprite failed!"},
          "js_nerova2dx_dragonbones_Slot_setDisplay"},
         {"setDisplay with another slot", {manualFile, "Convert se::Value to dragonBones::DBQZSprite failed!"},
          "js_nerova2dx_dragonbones_Slot_setDisplay"},
-        {"setDBEventCallback with a number",
-         {file, "Function: js_dragonBones_QZArmatureDisplay_setDBEventCallback\n", processing},
-         "js_dragonBones_QZArmatureDisplay_setDBEventCallback"},
-        {"parseTextureAtlasData with a number as texture",
-         {manualFile, "Function: js_nerova2dx_dragonbones_BaseFactory_parseTextureAtlasData\n", processing},
-         "js_nerova2dx_dragonbones_BaseFactory_parseTextureAtlasData"},
+        qztest::refusedArguments("setDBEventCallback with a number",
+                                 "js_dragonBones_QZArmatureDisplay_setDBEventCallback", file),
+        qztest::refusedArguments("parseTextureAtlasData with a number as texture",
+                                 "js_nerova2dx_dragonbones_BaseFactory_parseTextureAtlasData", manualFile),
         // Strings given what is no string.
         {"play with a boolean",
          {file, "Function: js_dragonBones_Animation_play__SWIG_1\n", processing, place, "wrong number of arguments: 1\n"},
          "js_dragonBones_Animation_play"},
-        {"getTexture with an object", {file, "Function: js_dragonBones_TextureAtlasData_getTexture\n", processing},
-         "js_dragonBones_TextureAtlasData_getTexture"},
-        {"userData with null",
-         {"[warn] failed to convert to void *", file, "Function: js_dragonBones_TransformObject_userData_set\n",
-          processing},
-         "js_dragonBones_TransformObject_userData_set"},
+        qztest::refusedArguments("getTexture with an object", "js_dragonBones_TextureAtlasData_getTexture", file),
+        qztest::refusedArguments("userData with null",
+                                 "js_dragonBones_TransformObject_userData_set", file,
+                                 {"[warn] failed to convert to void *"}),
         // Wrong counts.
         {"normalizeRadian without arguments", {place, "wrong number of arguments: 0, was expecting 1"},
          "js_dragonBones_Transform_normalizeRadian_static"},
@@ -116,12 +108,7 @@ TEST_F(DragonBonesGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(DragonBonesGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *quiet : {"end of constructors", "end of bad input", "end of pooled"}) {
-        const std::string text = section(*run, quiet);
-        EXPECT_EQ(text.find("[SE_ERROR]"), std::string::npos) << quiet << "\n" << text;
-        EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << quiet << "\n" << text;
-        EXPECT_EQ(text.find("jsb: ERROR"), std::string::npos) << quiet << "\n" << text;
-    }
+    qztest::expectQuietSections(*run, {"end of constructors", "end of bad input", "end of pooled"});
 }
 
 } // namespace

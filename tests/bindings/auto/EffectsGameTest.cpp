@@ -13,14 +13,7 @@ namespace {
 
 using qztest::section;
 
-class EffectsGame : public qztest::SharedGameRun<EffectsGame> {
-public:
-    static constexpr const char *kGame = "effects";
-};
-
-TEST_F(EffectsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(EffectsGame, "effects")
 
 size_t occurrences(const std::string &text, const std::string &what) {
     size_t n = 0;
@@ -36,8 +29,7 @@ TEST_F(EffectsGame, ALegacyNameThatNothingAnswersWarnsOnce) {
 
 TEST_F(EffectsGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("assets");
     const std::string processing = "Error processing arguments";
     const std::string vector = "[warn] failed to convert to qzstd::vector";
     const Case cases[] = {
@@ -46,25 +38,19 @@ TEST_F(EffectsGame, EachFailureWritesItsLinesInOrder) {
         {"remove by effect", {file, "Function: js_qz_EffectAsset_remove_static__SWIG_0\n", processing}, ""},
         {"range of a plain object", {vector, file, "Function: js_qz_IDefineInfo_range_set\n", processing},
          "js_qz_IDefineInfo_range_set"},
-        {"register an image asset",
-         {file, "Function: js_qz_EffectAsset_cpp_keyword_register_static\n", processing},
-         "js_qz_EffectAsset_cpp_keyword_register_static"},
-        {"get of a boolean", {file, "Function: js_qz_EffectAsset_get_static\n", processing},
-         "js_qz_EffectAsset_get_static"},
+        qztest::refusedArguments("register an image asset", "js_qz_EffectAsset_cpp_keyword_register_static", file),
+        qztest::refusedArguments("get of a boolean", "js_qz_EffectAsset_get_static", file),
         {"remove of an image asset",
          {"Function: js_qz_EffectAsset_remove_static__SWIG_0\n", processing,
           "Function: js_qz_EffectAsset_remove_static__SWIG_1\n", processing, place, "wrong number of arguments: 1\n"},
          "js_qz_EffectAsset_remove_static"},
         {"techniques of a plain object", {vector, file, "Function: js_qz_EffectAsset_techniques_set\n", processing},
          "js_qz_EffectAsset_techniques_set"},
-        {"program of true", {file, "Function: js_qz_IPassInfoFull_program_set\n", processing},
-         "js_qz_IPassInfoFull_program_set"},
-        {"phase of an object", {file, "Function: js_qz_IPassInfoFull_phase_set\n", processing},
-         "js_qz_IPassInfoFull_phase_set"},
+        qztest::refusedArguments("program of true", "js_qz_IPassInfoFull_program_set", file),
+        qztest::refusedArguments("phase of an object", "js_qz_IPassInfoFull_phase_set", file),
         {"overrides without argument", {place, "wrong number of arguments: 0, was expecting 1"},
          "js_qz_IPassStates_overrides"},
-        {"overrides of a foreign record", {file, "Function: js_qz_IPassStates_overrides\n", processing},
-         "js_qz_IPassStates_overrides"},
+        qztest::refusedArguments("overrides of a foreign record", "js_qz_IPassStates_overrides", file),
         {"getSource of an object",
          {"Function: js_qz_IShaderInfo_getSource__SWIG_0\n", processing, "Function: js_qz_IShaderInfo_getSource__SWIG_1\n",
           processing, place, "wrong number of arguments: 1\n"},
@@ -81,14 +67,9 @@ TEST_F(EffectsGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(EffectsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"registry", "standard done", "registry after removal", "records", "defines done",
-                             "combination done", "range done", "lifetime", "bad calls done"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "convert error", "[warn]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"registry", "standard done", "registry after removal", "records", "defines done",
+                                       "combination done", "range done", "lifetime", "bad calls done"},
+                                      {"convert error", "[warn]"});
 }
 
 } // namespace

@@ -99,11 +99,8 @@ TEST_F(ForwardSceneGame, TheSecondFrameTheScriptSavedIsTheComputedScene) {
 }
 
 TEST(ForwardSceneWindow, AScreenshotOfTheGameWindowShowsTheComputedScene) {
-    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
-        GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    }
     qztest::XServer server;
-    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("forward-scene");
     folder.writeFile("box.json", boxJson());
     const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);

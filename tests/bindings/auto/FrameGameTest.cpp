@@ -9,19 +9,9 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(FrameGame, "frame")
 
-class FrameGame : public qztest::SharedGameRun<FrameGame> {
-public:
-    static constexpr const char *kGame = "frame";
-};
-
-TEST_F(FrameGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 const std::string kAssetsPlace = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
 
 TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
@@ -32,19 +22,16 @@ TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_Root_frameMove"},
         {"system window with two arguments", {kScenePlace, "wrong number of arguments: 2\n"},
          "js_qz_Root_createRenderWindowFromSystemWindow"},
-        {"system window of an unknown handle",
-         {"[warn] failed to convert to void *", kSceneFile, "Function: js_qz_Root_createSystemWindow_static\n",
-          "Error processing arguments"},
-         "js_qz_Root_createSystemWindow_static"},
+        qztest::refusedArguments("system window of an unknown handle",
+                                 "js_qz_Root_createSystemWindow_static", kSceneFile,
+                                 {"[warn] failed to convert to void *"}),
         {"window initialize with one argument", {kScenePlace, "wrong number of arguments: 1, was expecting 2"},
          "js_qz_scene_RenderWindow_initialize"},
         {"aperture outside its table", {"Camera aperture index 99 is outside 0..22, using 22."}, ""},
         {"camera update with two arguments", {kScenePlace, "wrong number of arguments: 2\n"},
          "js_qz_scene_Camera_update"},
-        {"camera position of a number",
-         {"Convert parameter to Vec3 failed!", kSceneFile, "Function: js_qz_scene_Camera_position_set\n",
-          "Error processing arguments"},
-         "js_qz_scene_Camera_position_set"},
+        qztest::refusedArguments("camera position of a number",
+                                 "js_qz_scene_Camera_position_set", kSceneFile, {"Convert parameter to Vec3 failed!"}),
         {"remove absent lights",
          {"Try to remove invalid sphere light.", "Try to remove invalid spot light.",
           "Try to remove invalid point light.", "Try to remove invalid ranged directional light."},
@@ -57,10 +44,8 @@ TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
          {"Function: set_member_field\n", "Property 'y' is not set", "Property 'z' is not set",
           "Property 'w' is not set", "Property 'y' is not set"},
          ""},
-        {"fog initialize of a number",
-         {"Convert parameter to FogInfo failed!", "Function: js_qz_scene_Fog_initialize\n",
-          "Error processing arguments"},
-         "js_qz_scene_Fog_initialize"},
+        qztest::refusedArguments("fog initialize of a number",
+                                 "js_qz_scene_Fog_initialize", {}, {"Convert parameter to FogInfo failed!"}),
         {"scene _activate with two arguments", {kScenePlace, "wrong number of arguments: 2\n"},
          "js_qz_Scene__activate"},
         {"readPixels without a window", {"7606"}, ""},
@@ -73,14 +58,9 @@ TEST_F(FrameGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(FrameGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet frame", "quiet windows", "quiet cameras", "quiet lights", "quiet settings",
-                             "quiet settings lifetime", "quiet render textures"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet frame", "quiet windows", "quiet cameras", "quiet lights",
+                                       "quiet settings", "quiet settings lifetime", "quiet render textures"},
+                                      {"is not a function", "Uncaught"});
 }
 
 } // namespace

@@ -90,11 +90,8 @@ TEST_F(GfxTriangleGame, TheBytesTheScriptSavedAreTheComputedTriangle) {
 }
 
 TEST(GfxTriangleWindow, AScreenshotOfTheGameWindowShowsTheTrianglePresentedFromScript) {
-    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
-        GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    }
     qztest::XServer server;
-    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("gfx-triangle");
     const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 30s);
     int width = 0;

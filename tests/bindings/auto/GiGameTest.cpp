@@ -9,21 +9,11 @@
 
 namespace {
 
-using qztest::section;
-
-class GiGame : public qztest::SharedGameRun<GiGame> {
-public:
-    static constexpr const char *kGame = "gi";
-};
-
-TEST_F(GiGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(GiGame, "gi")
 
 TEST_F(GiGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_gi_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_gi_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("gi");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"Vertex with two arguments", {place, "Illegal arguments for construction of Vertex"}, "js_new_qz_gi_Vertex"},
@@ -37,49 +27,36 @@ TEST_F(GiGame, EachFailureWritesItsLinesInOrder) {
          {"Function: js_new_qz_gi_Tetrahedron__SWIG_1\n", processing, "Illegal arguments for construction of Tetrahedron"},
          "js_new_qz_gi_Tetrahedron"},
         {"Delaunay without arguments", {place, "wrong number of arguments: 0, was expecting 1"}, "js_new_qz_gi_Delaunay"},
-        {"Delaunay from a number",
-         {"[warn] failed to convert to qzstd::vector", "Function: js_new_qz_gi_Delaunay\n", processing},
-         "js_new_qz_gi_Delaunay"},
-        {"probes of a plain object",
-         {"[warn] failed to convert to qzstd::vector", "Function: js_qz_gi_LightProbesData_probes_set\n", processing},
-         "js_qz_gi_LightProbesData_probes_set"},
-        {"_probes of a number",
-         {"[warn] failed to convert to qzstd::vector", "Function: js_qz_gi_LightProbesData__probes_set\n", processing},
-         "js_qz_gi_LightProbesData__probes_set"},
+        qztest::refusedArguments("Delaunay from a number",
+                                 "js_new_qz_gi_Delaunay", {}, {"[warn] failed to convert to qzstd::vector"}),
+        qztest::refusedArguments("probes of a plain object",
+                                 "js_qz_gi_LightProbesData_probes_set", {},
+                                 {"[warn] failed to convert to qzstd::vector"}),
+        qztest::refusedArguments("_probes of a number",
+                                 "js_qz_gi_LightProbesData__probes_set", {},
+                                 {"[warn] failed to convert to qzstd::vector"}),
         {"probes with a bad element",
          {"Property 'y' is not set", "vector qz::gi::Vertex convert error at 1", "Convert parameter to Vertex failed!",
           "vector qz::gi::Vertex convert error at 2"},
          ""},
-        {"neighbours of a short array", {"Function: js_qz_gi_Tetrahedron_neighbours_set\n", processing},
-         "js_qz_gi_Tetrahedron_neighbours_set"},
-        {"sphere of a number",
-         {"Convert parameter to CircumSphere failed!", "Function: js_qz_gi_Tetrahedron_sphere_set\n", processing},
-         "js_qz_gi_Tetrahedron_sphere_set"},
+        qztest::refusedArguments("neighbours of a short array", "js_qz_gi_Tetrahedron_neighbours_set"),
+        qztest::refusedArguments("sphere of a number",
+                                 "js_qz_gi_Tetrahedron_sphere_set", {}, {"Convert parameter to CircumSphere failed!"}),
         {"getInterpolationWeights with two arguments", {place, "wrong number of arguments: 2, was expecting 3"},
          "js_qz_gi_LightProbesData_getInterpolationWeights"},
         {"update with two arguments", {place, "wrong number of arguments: 2\n"}, "js_qz_gi_LightProbeInfo_update"},
-        {"activate with an object for the scene", {"Function: js_qz_gi_LightProbeInfo_activate\n", processing},
-         "js_qz_gi_LightProbeInfo_activate"},
-        {"_data of an empty object", {"Function: js_qz_gi_LightProbeInfo__data_set\n", processing},
-         "js_qz_gi_LightProbeInfo__data_set"},
-        {"data of a Vertex", {"Function: js_qz_gi_LightProbeInfo_data_set\n", processing},
-         "js_qz_gi_LightProbeInfo_data_set"},
-        {"initialize of a Vertex", {"Function: js_qz_gi_LightProbes_initialize\n", processing},
-         "js_qz_gi_LightProbes_initialize"},
-        {"contain on a Vertex", {"Function: js_qz_gi_Tetrahedron_contain\n", processing},
-         "js_qz_gi_Tetrahedron_contain"},
+        qztest::refusedArguments("activate with an object for the scene", "js_qz_gi_LightProbeInfo_activate"),
+        qztest::refusedArguments("_data of an empty object", "js_qz_gi_LightProbeInfo__data_set"),
+        qztest::refusedArguments("data of a Vertex", "js_qz_gi_LightProbeInfo_data_set"),
+        qztest::refusedArguments("initialize of a Vertex", "js_qz_gi_LightProbes_initialize"),
+        qztest::refusedArguments("contain on a Vertex", "js_qz_gi_Tetrahedron_contain"),
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(GiGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet views", "members of an object without native object"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "convert error"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet views", "members of an object without native object"},
+                                      {"[warn]", "convert error"});
 }
 
 } // namespace

@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 using qz::test::AssetEntry;
 using qz::test::CdnServer;
 using qz::test::ManifestText;
-using qztest::section;
 using Names = std::vector<std::string>;
 
 void writeFile(const fs::path &path, const std::string &bytes) {
@@ -161,15 +160,11 @@ TEST_F(HotUpdateGame, TheStorageFolderHoldsTheInstalledContentOnly) {
 
 TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string unitFile = "jsb: ERROR: File bindings/auto/jsb_extension_auto.cpp: Line: ";
-    const std::string unitPlace = "[SE_ERROR]  (bindings/auto/jsb_extension_auto.cpp, ";
+    const auto [unitPlace, unitFile] = qztest::boundFileLines("extension");
     const Case cases[] = {
-        {"ManifestAsset md5 of an object",
-         {unitFile, "Function: js_qz_extension_ManifestAsset_md5_set\n", "Error processing arguments"},
-         "js_qz_extension_ManifestAsset_md5_set"},
-        {"AssetDiff asset of a number",
-         {unitFile, "Function: js_qz_extension_Manifest_AssetDiff_asset_set\n", "Error processing arguments"},
-         "js_qz_extension_Manifest_AssetDiff_asset_set"},
+        qztest::refusedArguments("ManifestAsset md5 of an object", "js_qz_extension_ManifestAsset_md5_set", unitFile),
+        qztest::refusedArguments("AssetDiff asset of a number",
+                                 "js_qz_extension_Manifest_AssetDiff_asset_set", unitFile),
         {"AssetsManager with one argument", {unitPlace, "): Illegal arguments for construction of AssetsManager"},
          "js_new_qz_extension_AssetsManagerEx"},
         {"EventAssetsManager with two arguments",
@@ -183,25 +178,17 @@ TEST_F(HotUpdateGame, EachFailureWritesItsLinesInOrder) {
          "js_new_qz_extension_Manifest"},
         {"loadLocalManifest with three arguments", {unitPlace, "): wrong number of arguments: 3\n"},
          "js_qz_extension_AssetsManager_loadLocalManifest"},
-        {"setEventCallback with a number",
-         {unitFile, "Function: js_qz_extension_AssetsManager_setEventCallback\n", "Error processing arguments"},
-         "js_qz_extension_AssetsManager_setEventCallback"},
-        {"setVerifyCallback with a string",
-         {unitFile, "Function: js_qz_extension_AssetsManager_setVerifyCallback\n", "Error processing arguments"},
-         "js_qz_extension_AssetsManager_setVerifyCallback"},
+        qztest::refusedArguments("setEventCallback with a number",
+                                 "js_qz_extension_AssetsManager_setEventCallback", unitFile),
+        qztest::refusedArguments("setVerifyCallback with a string",
+                                 "js_qz_extension_AssetsManager_setVerifyCallback", unitFile),
         {"version compare that throws", {"[SE_ERROR]"}, ""},
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(HotUpdateGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet diffs", "quiet callbacks", "quiet versions", "network"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet diffs", "quiet callbacks", "quiet versions", "network"});
 }
 
 // Every call of a member of the unit on a receiver of another class of the unit fails, and for each member one of

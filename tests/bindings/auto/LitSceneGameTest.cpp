@@ -255,11 +255,8 @@ TEST_F(LitSceneGame, EachSceneIsTheComputedImage) {
 TEST_F(LitSceneGame, TheProbesFacesAreTheComputedCaptures) { expectTheFaces(savedFiles(run->output), "headless"); }
 
 TEST(LitSceneWindow, TheGameWindowsQuartersShowTheComputedScenes) {
-    if (!qztest::hasTool("Xvfb") || !qztest::hasTool("xdotool") || !qztest::hasTool("import")) {
-        GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    }
     qztest::XServer server;
-    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    if (const std::string why = qztest::windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     qztest::GameFolder folder("lit-scene");
     folder.writeFile("box.json", boxJson());
     const qztest::WindowShot shot = qztest::shootGameWindow(folder, server, 60s);

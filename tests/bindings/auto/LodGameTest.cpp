@@ -9,19 +9,9 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(LodGame, "lod")
 
-class LodGame : public qztest::SharedGameRun<LodGame> {
-public:
-    static constexpr const char *kGame = "lod";
-};
-
-TEST_F(LodGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 
 TEST_F(LodGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
@@ -30,10 +20,9 @@ TEST_F(LodGame, EachFailureWritesItsLinesInOrder) {
         {"eraseLOD(0) of no levels", {"LODGroup eraseLOD error, index out of range."}, ""},
         {"updateLOD(3) of two levels", {"LODGroup updateLOD error, index out of range."}, ""},
         {"remove an absent LOD group", {"Try to remove invalid LODGroup."}, ""},
-        {"lockLODLevels of a number",
-         {"[warn] failed to convert to qzstd::vector\n", kSceneFile, "Function: js_qz_scene_LODGroup_lockLODLevels\n",
-          "Error processing arguments"},
-         "js_qz_scene_LODGroup_lockLODLevels"},
+        qztest::refusedArguments("lockLODLevels of a number",
+                                 "js_qz_scene_LODGroup_lockLODLevels", kSceneFile,
+                                 {"[warn] failed to convert to qzstd::vector\n"}),
         {"lockLODLevels of the bytes getLockedLODLevels gives",
          {"[warn] failed to convert to qzstd::vector\n", "Function: js_qz_scene_LODGroup_lockLODLevels\n"},
          "js_qz_scene_LODGroup_lockLODLevels"},
@@ -43,15 +32,12 @@ TEST_F(LodGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_scene_LODGroup_insertLOD"},
         {"getVisibleLODLevel without arguments", {kScenePlace, "wrong number of arguments: 0, was expecting 1"},
          "js_qz_scene_LODGroup_getVisibleLODLevel"},
-        {"localBoundaryCenter of a number",
-         {"Convert parameter to Vec3 failed!", kSceneFile, "Function: js_qz_scene_LODGroup_localBoundaryCenter_set\n",
-          "Error processing arguments"},
-         "js_qz_scene_LODGroup_localBoundaryCenter_set"},
+        qztest::refusedArguments("localBoundaryCenter of a number",
+                                 "js_qz_scene_LODGroup_localBoundaryCenter_set", kSceneFile,
+                                 {"Convert parameter to Vec3 failed!"}),
         {"localBoundaryCenter of an object with only x", {"Property 'y' is not set", "Property 'z' is not set"}, ""},
-        {"addModel of a Vec3", {"Function: js_qz_scene_LODData_addModel\n", "Error processing arguments"},
-         "js_qz_scene_LODData_addModel"},
-        {"addLODGroup of a level", {"Function: js_qz_scene_RenderScene_addLODGroup\n", "Error processing arguments"},
-         "js_qz_scene_RenderScene_addLODGroup"},
+        qztest::refusedArguments("addModel of a Vec3", "js_qz_scene_LODData_addModel"),
+        qztest::refusedArguments("addLODGroup of a level", "js_qz_scene_RenderScene_addLODGroup"),
         {"LOD members on a receiver of another class", {"js_qz_scene_LODGroup_eraseLOD"},
          "js_qz_scene_LODGroup_eraseLOD"},
     };
@@ -59,14 +45,9 @@ TEST_F(LodGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(LodGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet lod data", "quiet lod groups", "quiet render scene lod", "quiet lod lifetime"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "Try to remove",
-                                 "index out of range", "Uncaught"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet lod data", "quiet lod groups", "quiet render scene lod",
+                                       "quiet lod lifetime"},
+                                      {"[warn]", "Try to remove", "index out of range", "Uncaught"});
 }
 
 } // namespace

@@ -9,19 +9,9 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(MaterialInstancesGame, "material-instances")
 
-class MaterialInstancesGame : public qztest::SharedGameRun<MaterialInstancesGame> {
-public:
-    static constexpr const char *kGame = "material-instances";
-};
-
-TEST_F(MaterialInstancesGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kPlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kPlace, kFile] = qztest::boundFileLines("scene");
 const std::string kProcessing = "Error processing arguments";
 
 TEST_F(MaterialInstancesGame, EachFailureWritesItsLinesInOrder) {
@@ -52,13 +42,8 @@ TEST_F(MaterialInstancesGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(MaterialInstancesGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet construction", "quiet rebuilds", "quiet pass instance"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet construction", "quiet rebuilds", "quiet pass instance"},
+                                      {"is not a function", "Uncaught"});
 }
 
 } // namespace

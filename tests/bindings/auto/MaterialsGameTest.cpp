@@ -12,14 +12,7 @@ namespace {
 
 using qztest::section;
 
-class MaterialsGame : public qztest::SharedGameRun<MaterialsGame> {
-public:
-    static constexpr const char *kGame = "materials";
-};
-
-TEST_F(MaterialsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(MaterialsGame, "materials")
 
 // The material's warnings: the call succeeds, changes nothing and names what it refused.
 TEST_F(MaterialsGame, RefusedNamesIndicesTexturesAndSecondBuildsWarn) {
@@ -45,10 +38,8 @@ TEST_F(MaterialsGame, RefusedNamesIndicesTexturesAndSecondBuildsWarn) {
 
 TEST_F(MaterialsGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string assets = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
-    const std::string assetsFile = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
-    const std::string scene = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
-    const std::string sceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const auto [assets, assetsFile] = qztest::boundFileLines("assets");
+    const auto [scene, sceneFile] = qztest::boundFileLines("scene");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"setPropertyVec4 of a number",
@@ -57,16 +48,13 @@ TEST_F(MaterialsGame, EachFailureWritesItsLinesInOrder) {
          "js_qz_Material_setPropertyVec4"},
         {"setPropertyFloat32 with four arguments", {assets, "wrong number of arguments: 4\n"},
          "js_qz_Material_setPropertyFloat32"},
-        {"initialize with a number", {assetsFile, "Function: js_qz_Material_initialize\n", processing},
-         "js_qz_Material_initialize"},
-        {"effectAsset of an image", {assetsFile, "Function: js_qz_Material__effectAsset_set\n", processing},
-         "js_qz_Material__effectAsset_set"},
+        qztest::refusedArguments("initialize with a number", "js_qz_Material_initialize", assetsFile),
+        qztest::refusedArguments("effectAsset of an image", "js_qz_Material__effectAsset_set", assetsFile),
         {"setPropertyTextureBase of a node",
          {assetsFile, "Function: js_qz_Material_setPropertyTextureBase__SWIG_1\n", processing, assets,
           "wrong number of arguments: 2\n"},
          "js_qz_Material_setPropertyTextureBase"},
-        {"setUniform of a string", {sceneFile, "Function: js_qz_scene_Pass_setUniform\n", processing},
-         "js_qz_scene_Pass_setUniform"},
+        qztest::refusedArguments("setUniform of a string", "js_qz_scene_Pass_setUniform", sceneFile),
         {"getHandle with four arguments", {scene, "wrong number of arguments: 4\n"}, "js_qz_scene_Pass_getHandle"},
         {"IMacroPatch with one argument", {scene, "Illegal arguments for construction of IMacroPatch"},
          "js_new_qz_scene_IMacroPatch"},
@@ -81,14 +69,8 @@ TEST_F(MaterialsGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(MaterialsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"effect", "material", "property arrays", "rebuilds", "descriptions", "pass",
-                             "bad calls done"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "convert error", "[warn]", "[WARN]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"effect", "material", "property arrays", "rebuilds", "descriptions", "pass",
+                                       "bad calls done"}, {"convert error", "[warn]", "[WARN]"});
 }
 
 } // namespace

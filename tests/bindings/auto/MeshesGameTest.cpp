@@ -9,21 +9,11 @@
 
 namespace {
 
-using qztest::section;
-
-class MeshesGame : public qztest::SharedGameRun<MeshesGame> {
-public:
-    static constexpr const char *kGame = "meshes";
-};
-
-TEST_F(MeshesGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(MeshesGame, "meshes")
 
 TEST_F(MeshesGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_assets_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_assets_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("assets");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"createMesh with four arguments", {place, "wrong number of arguments: 4\n"},
@@ -41,20 +31,18 @@ TEST_F(MeshesGame, EachFailureWritesItsLinesInOrder) {
         {"decodeMesh of bytes that do not decode", {"MeshUtils::decodeMesh: vertex bundle 0 does not decode"}, ""},
         {"a bundle reaching past the data",
          {"Mesh: vertex bundle 0 (offset 0, length 48, count 4, stride 12) reaches past the mesh data (24 "}, ""},
-        {"a view misaligned for its elements",
-         {"Float32Array of 12 bytes at byte 1 does not fit a buffer of 16 bytes or is not aligned to its elements",
-          "Function: js_qz_IDynamicGeometry_positions_set\n", processing},
-         "js_qz_IDynamicGeometry_positions_set"},
-        {"setData of a number", {file, "Function: js_qz_Mesh_setData\n", processing}, "js_qz_Mesh_setData"},
+        qztest::refusedArguments("a view misaligned for its elements",
+                                 "js_qz_IDynamicGeometry_positions_set", {},
+                                 {"Float32Array of 12 bytes at byte 1 does not fit a buffer of 16 bytes or is not "
+                                  "aligned to its elements"}),
+        qztest::refusedArguments("setData of a number", "js_qz_Mesh_setData", file),
         {"readAttribute with one argument", {place, "wrong number of arguments: 1, was expecting 2"},
          "js_qz_Mesh_readAttribute"},
         {"merge with four arguments", {place, "wrong number of arguments: 4\n"}, "js_qz_Mesh_merge"},
-        {"setMinPosition of a number",
-         {"Convert parameter to Vec3 failed!", "Function: js_qz_Mesh_IStruct_setMinPosition\n", processing},
-         "js_qz_Mesh_IStruct_setMinPosition"},
-        {"struct of a creation record set to a number",
-         {file, "Function: js_qz_Mesh_ICreateInfo_cpp_keyword_struct_set\n", processing},
-         "js_qz_Mesh_ICreateInfo_cpp_keyword_struct_set"},
+        qztest::refusedArguments("setMinPosition of a number",
+                                 "js_qz_Mesh_IStruct_setMinPosition", {}, {"Convert parameter to Vec3 failed!"}),
+        qztest::refusedArguments("struct of a creation record set to a number",
+                                 "js_qz_Mesh_ICreateInfo_cpp_keyword_struct_set", file),
         {"RenderingSubMesh with two arguments", {place, "Illegal arguments for construction of RenderingSubMesh"},
          "js_new_qz_RenderingSubMesh"},
         {"copyIndices into a short array", {"Mesh::copyIndices: the output holds 2 elements, primitive 0 has 6 indices"},
@@ -66,13 +54,7 @@ TEST_F(MeshesGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(MeshesGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet quad", "quiet records"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "ERROR"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet quad", "quiet records"}, {"ERROR"});
 }
 
 } // namespace

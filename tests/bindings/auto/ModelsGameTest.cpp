@@ -10,41 +10,27 @@
 
 namespace {
 
-using qztest::section;
-
-class ModelsGame : public qztest::SharedGameRun<ModelsGame> {
-public:
-    static constexpr const char *kGame = "models";
-};
-
-TEST_F(ModelsGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(ModelsGame, "models")
 
 TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("scene");
     const std::string manual = "jsb: ERROR: File bindings/manual/jsb_scene_manual.cpp: Line: ";
     const std::string manualPlace = "[SE_ERROR]  (bindings/manual/jsb_scene_manual.cpp, ";
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"destroy with an argument", {place, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_scene_Model_destroy"},
-        {"createBoundingShape of a number", {file, "Function: js_qz_scene_Model_createBoundingShape\n", processing},
-         "js_qz_scene_Model_createBoundingShape"},
-        {"initSubModel with a node as its sub-mesh", {file, "Function: js_qz_scene_Model_initSubModel\n", processing},
-         "js_qz_scene_Model_initSubModel"},
+        qztest::refusedArguments("createBoundingShape of a number", "js_qz_scene_Model_createBoundingShape", file),
+        qztest::refusedArguments("initSubModel with a node as its sub-mesh", "js_qz_scene_Model_initSubModel", file),
         {"removeModel of a model not in the scene", {"Try to remove invalid model."}, ""},
-        {"addModel of a node", {file, "Function: js_qz_scene_RenderScene_addModel\n", processing},
-         "js_qz_scene_RenderScene_addModel"},
-        {"destroyModel of a camera", {file, "Function: js_qz_Root_destroyModel\n", processing},
-         "js_qz_Root_destroyModel"},
+        qztest::refusedArguments("addModel of a node", "js_qz_scene_RenderScene_addModel", file),
+        qztest::refusedArguments("destroyModel of a camera", "js_qz_Root_destroyModel", file),
         {"_setInstancedAttribute with a plain object",
          {manualPlace, "js_Model_setInstancedAttribute : Error processing arguments"},
          "js_Model_setInstancedAttribute"},
-        {"_setInstancedAttribute with a boolean name",
-         {manual, "Function: js_Model_setInstancedAttribute\n", processing}, "js_Model_setInstancedAttribute"},
+        qztest::refusedArguments("_setInstancedAttribute with a boolean name",
+                                 "js_Model_setInstancedAttribute", manual),
         {"_setInstancedAttribute with a name only", {manualPlace, "wrong number of arguments: 1, was expecting 2"},
          "js_Model_setInstancedAttribute"},
         {"_registerListeners without native model",
@@ -61,26 +47,19 @@ TEST_F(ModelsGame, EachFailureWritesItsLinesInOrder) {
          {"vector qz::scene::Pass convert error at 1",
           "SubModel: pass 1 of the list is missing; the list is refused"},
          ""},
-        {"shaders of a plain object",
-         {"[warn] failed to convert to qzstd::vector", "Function: js_qz_scene_SubModel_shaders_set\n", processing},
-         "js_qz_scene_SubModel_shaders_set"},
+        qztest::refusedArguments("shaders of a plain object",
+                                 "js_qz_scene_SubModel_shaders_set", {}, {"[warn] failed to convert to qzstd::vector"}),
         {"initialize with two arguments", {place, "wrong number of arguments: 2, was expecting 3"},
          "js_qz_scene_SubModel_initialize"},
-        {"setOwner of a node", {file, "Function: js_qz_scene_SubModel_setOwner\n", processing},
-         "js_qz_scene_SubModel_setOwner"},
+        qztest::refusedArguments("setOwner of a node", "js_qz_scene_SubModel_setOwner", file),
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(ModelsGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet defaults", "quiet ghost", "quiet scene", "quiet instanced attributes",
-                             "quiet script model", "quiet sub-models", "quiet lifetime"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "ERROR", "Try to remove"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet defaults", "quiet ghost", "quiet scene", "quiet instanced attributes",
+                                       "quiet script model", "quiet sub-models", "quiet lifetime"},
+                                      {"ERROR", "Try to remove"});
 }
 
 } // namespace

@@ -8,21 +8,11 @@
 
 namespace {
 
-using qztest::section;
-
-class OctreeGame : public qztest::SharedGameRun<OctreeGame> {
-public:
-    static constexpr const char *kGame = "octree";
-};
-
-TEST_F(OctreeGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(OctreeGame, "octree")
 
 TEST_F(OctreeGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("scene");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"box of an empty object", {"Property 'halfExtents' is not set", "Property 'center' is not set"}, ""},
@@ -36,14 +26,13 @@ TEST_F(OctreeGame, EachFailureWritesItsLinesInOrder) {
          {"Convert parameter to Vec3 failed!", "Function: js_qz_scene_BBox_contain__SWIG_0\n", processing,
           "Function: js_qz_scene_BBox_contain__SWIG_1\n", processing, place, "wrong number of arguments: 1\n"},
          "js_qz_scene_BBox_contain"},
-        {"queryVisibility with a plain object",
-         {"[warn] failed to convert to qzstd::vector", "Function: js_qz_scene_Octree_queryVisibility\n", processing},
-         "js_qz_scene_Octree_queryVisibility"},
+        qztest::refusedArguments("queryVisibility with a plain object",
+                                 "js_qz_scene_Octree_queryVisibility", {},
+                                 {"[warn] failed to convert to qzstd::vector"}),
         {"queryVisibility with three arguments", {place, "wrong number of arguments: 3, was expecting 4"},
          "js_qz_scene_Octree_queryVisibility"},
-        {"minPos of a number",
-         {"Convert parameter to Vec3 failed!", "Function: js_qz_scene_OctreeInfo_minPos_set\n", processing},
-         "js_qz_scene_OctreeInfo_minPos_set"},
+        qztest::refusedArguments("minPos of a number",
+                                 "js_qz_scene_OctreeInfo_minPos_set", {}, {"Convert parameter to Vec3 failed!"}),
         {"getMaxDepth with an argument", {place, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_scene_Octree_getMaxDepth"},
     };
@@ -51,13 +40,7 @@ TEST_F(OctreeGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(OctreeGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet lifetime"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "convert error", "WARN"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet lifetime"}, {"[warn]", "convert error", "WARN"});
 }
 
 } // namespace

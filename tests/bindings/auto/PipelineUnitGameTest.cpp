@@ -9,16 +9,7 @@
 
 namespace {
 
-using qztest::section;
-
-class PipelineUnitGame : public qztest::SharedGameRun<PipelineUnitGame> {
-public:
-    static constexpr const char *kGame = "nr-unit";
-};
-
-TEST_F(PipelineUnitGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(PipelineUnitGame, "nr-unit")
 
 TEST_F(PipelineUnitGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
@@ -37,49 +28,33 @@ TEST_F(PipelineUnitGame, EachFailureWritesItsLinesInOrder) {
           "Function: js_qz_pipeline_RenderPipeline_setValue__SWIG_2\n", processing, place,
           "wrong number of arguments: 2\n"},
          "js_qz_pipeline_RenderPipeline_setValue"},
-        {"sortFunc of a number", {"Function: js_qz_pipeline_RenderQueueCreateInfo_sortFunc_set\n", processing},
-         "js_qz_pipeline_RenderQueueCreateInfo_sortFunc_set"},
-        {"reading sortFunc", {"Function: js_qz_pipeline_RenderQueueCreateInfo_sortFunc_get\n", processing},
-         "js_qz_pipeline_RenderQueueCreateInfo_sortFunc_get"},
-        {"stages of a number", {vector, "Function: js_qz_pipeline_RenderFlowInfo_stages_set\n", processing},
-         "js_qz_pipeline_RenderFlowInfo_stages_set"},
+        qztest::refusedArguments("sortFunc of a number", "js_qz_pipeline_RenderQueueCreateInfo_sortFunc_set"),
+        qztest::refusedArguments("reading sortFunc", "js_qz_pipeline_RenderQueueCreateInfo_sortFunc_get"),
+        qztest::refusedArguments("stages of a number", "js_qz_pipeline_RenderFlowInfo_stages_set", vector),
         {"_stages with a DebugView", {stageElement}, ""},
-        {"activate with a DebugView", {"Function: js_qz_pipeline_RenderFlow_activate\n", processing},
-         "js_qz_pipeline_RenderFlow_activate"},
-        {"stage activate with scene data for the pipeline",
-         {"Function: js_qz_pipeline_RenderStage_activate\n", processing}, "js_qz_pipeline_RenderStage_activate"},
-        {"render object with a flow as model",
-         {"Function: js_qz_pipeline_PipelineSceneData_addRenderObject\n", processing},
-         "js_qz_pipeline_PipelineSceneData_addRenderObject"},
-        {"subModel of a flow", {"Function: js_qz_pipeline_RenderPass_subModel_set\n", processing},
-         "js_qz_pipeline_RenderPass_subModel_set"},
-        {"light of a stage", {"Function: js_qz_pipeline_PipelineSceneData_addValidPunctualLight\n", processing},
-         "js_qz_pipeline_PipelineSceneData_addValidPunctualLight"},
-        {"manager activate with a stage", {"Function: js_qz_pipeline_GlobalDSManager_activate\n", processing},
-         "js_qz_pipeline_GlobalDSManager_activate"},
+        qztest::refusedArguments("activate with a DebugView", "js_qz_pipeline_RenderFlow_activate"),
+        qztest::refusedArguments("stage activate with scene data for the pipeline",
+                                 "js_qz_pipeline_RenderStage_activate"),
+        qztest::refusedArguments("render object with a flow as model",
+                                 "js_qz_pipeline_PipelineSceneData_addRenderObject"),
+        qztest::refusedArguments("subModel of a flow", "js_qz_pipeline_RenderPass_subModel_set"),
+        qztest::refusedArguments("light of a stage", "js_qz_pipeline_PipelineSceneData_addValidPunctualLight"),
+        qztest::refusedArguments("manager activate with a stage", "js_qz_pipeline_GlobalDSManager_activate"),
         {"RenderQueueDesc with one argument", {place, "Illegal arguments for construction of RenderQueueDesc"},
          "js_new_qz_pipeline_RenderQueueDesc"},
         {"setUsage with two arguments", {place, "wrong number of arguments: 2\n"},
          "js_qz_pipeline_ShadowStage_setUsage"},
         {"reading a valid frustum", {"should not convert qzstd::any"}, ""},
-        {"binding buffer of a flow", {"Function: js_qz_pipeline_InternalBindingInst_buffer_set\n", processing},
-         "js_qz_pipeline_InternalBindingInst_buffer_set"},
-        {"instance bytes of a number", {"Function: js_qz_pipeline_InstancedItem_data_set\n", processing},
-         "js_qz_pipeline_InstancedItem_data_set"},
+        qztest::refusedArguments("binding buffer of a flow", "js_qz_pipeline_InternalBindingInst_buffer_set"),
+        qztest::refusedArguments("instance bytes of a number", "js_qz_pipeline_InstancedItem_data_set"),
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(PipelineUnitGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet records", "quiet flows", "quiet scene data", "quiet descriptions",
-                             "quiet concrete flows", "quiet pipeline",
-                             "members of an object without native object"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[warn]", "convert error"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet flows", "quiet scene data", "quiet descriptions",
+                                       "quiet concrete flows", "quiet pipeline",
+                                       "members of an object without native object"}, {"[warn]", "convert error"});
 }
 
 } // namespace

@@ -8,44 +8,29 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(ProbesGame, "probes")
 
-class ProbesGame : public qztest::SharedGameRun<ProbesGame> {
-public:
-    static constexpr const char *kGame = "probes";
-};
-
-TEST_F(ProbesGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 
 TEST_F(ProbesGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
     const Case cases[] = {
         {"ReflectionProbe without arguments", {kScenePlace, "wrong number of arguments: 0, was expecting 1"},
          "js_new_qz_scene_ReflectionProbe"},
-        {"size of a number",
-         {"Convert parameter to Vec3 failed!", kSceneFile, "Function: js_qz_scene_ReflectionProbe_size_set\n",
-          "Error processing arguments"},
-         "js_qz_scene_ReflectionProbe_size_set"},
-        {"backgroundColor of a string",
-         {kSceneFile, "Function: js_qz_scene_ReflectionProbe_backgroundColor_set\n", "Error processing arguments"},
-         "js_qz_scene_ReflectionProbe_backgroundColor_set"},
-        {"initialize with a render scene",
-         {kSceneFile, "Function: js_qz_scene_ReflectionProbe_initialize\n", "Error processing arguments"},
-         "js_qz_scene_ReflectionProbe_initialize"},
-        {"renderPlanarReflection of a node",
-         {kSceneFile, "Function: js_qz_scene_ReflectionProbe_renderPlanarReflection\n", "Error processing arguments"},
-         "js_qz_scene_ReflectionProbe_renderPlanarReflection"},
+        qztest::refusedArguments("size of a number",
+                                 "js_qz_scene_ReflectionProbe_size_set", kSceneFile,
+                                 {"Convert parameter to Vec3 failed!"}),
+        qztest::refusedArguments("backgroundColor of a string",
+                                 "js_qz_scene_ReflectionProbe_backgroundColor_set", kSceneFile),
+        qztest::refusedArguments("initialize with a render scene",
+                                 "js_qz_scene_ReflectionProbe_initialize", kSceneFile),
+        qztest::refusedArguments("renderPlanarReflection of a node",
+                                 "js_qz_scene_ReflectionProbe_renderPlanarReflection", kSceneFile),
         {"setNeedRender with two arguments", {kScenePlace, "wrong number of arguments: 2, was expecting 1"},
          "js_qz_scene_ReflectionProbe_setNeedRender"},
-        {"reflect of a number",
-         {"Convert parameter to Vec3 failed!", kSceneFile, "Function: js_qz_scene_ReflectionProbe_reflect_static\n",
-          "Error processing arguments"},
-         "js_qz_scene_ReflectionProbe_reflect_static"},
+        qztest::refusedArguments("reflect of a number",
+                                 "js_qz_scene_ReflectionProbe_reflect_static", kSceneFile,
+                                 {"Convert parameter to Vec3 failed!"}),
         {"getProbeId on a node", {kSceneFile, "Function: js_qz_scene_ReflectionProbe_getProbeId\n"},
          "js_qz_scene_ReflectionProbe_getProbeId"},
         {"getProbeId on a plain object", {}, ""},
@@ -54,11 +39,7 @@ TEST_F(ProbesGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(ProbesGame, GoodCallsWriteNoBindingErrors) {
-    const std::string text = section(*run, "quiet probes");
-    ASSERT_FALSE(text.empty());
-    for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {
-        EXPECT_EQ(text.find(line), std::string::npos) << text;
-    }
+    qztest::expectQuietSections(*run, {"quiet probes"}, {"is not a function", "Uncaught"});
 }
 
 } // namespace

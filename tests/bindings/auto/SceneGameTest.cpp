@@ -12,14 +12,7 @@ namespace {
 
 using qztest::section;
 
-class SceneGame : public qztest::SharedGameRun<SceneGame> {
-public:
-    static constexpr const char *kGame = "scene";
-};
-
-TEST_F(SceneGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(SceneGame, "scene")
 
 
 void expectQuiet(const qztest::GameRun &run, const std::vector<const char *> &marks) {
@@ -33,8 +26,7 @@ void expectQuiet(const qztest::GameRun &run, const std::vector<const char *> &ma
 }
 
 const std::string kConversions = "jsb: ERROR: File bindings/kit/jsb_kit.cpp: Line: ";
-const std::string kGeometryFile = "jsb: ERROR: File bindings/auto/jsb_geometry_auto.cpp: Line: ";
-const std::string kGeometryPlace = "[SE_ERROR]  (bindings/auto/jsb_geometry_auto.cpp, ";
+const auto [kGeometryPlace, kGeometryFile] = qztest::boundFileLines("geometry");
 
 TEST_F(SceneGame, ShapeFailuresWriteTheirLinesInOrder) {
     qztest::expectFailureLines(*run, {
@@ -100,8 +92,7 @@ TEST_F(SceneGame, GoodShapeCallsWriteNoBindingErrors) {
     expectQuiet(*run, {"quiet shapes", "quiet frusta", "quiet splines", "quiet memory", "quiet shape lifetime"});
 }
 
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 
 TEST_F(SceneGame, NodeFailuresWriteTheirLinesInOrder) {
     qztest::expectFailureLines(*run, {
@@ -111,10 +102,9 @@ TEST_F(SceneGame, NodeFailuresWriteTheirLinesInOrder) {
         {"walk with three arguments", {kScenePlace, "wrong number of arguments: 3\n"}, "js_qz_Node_walk"},
         {"walk with a visitor that throws", {"Uncaught Exception", "visitor threw"}, ""},
         {"event handler that throws", {"Uncaught Exception", "handler threw"}, ""},
-        {"temp array too short",
-         {"jsb: ERROR: File bindings/manual/jsb_scene_manual.cpp: Line: ",
-          "Function: js_scene_Node_setTempFloatArray\n", "Error processing arguments"},
-         "js_scene_Node_setTempFloatArray"},
+        qztest::refusedArguments("temp array too short",
+                                 "js_scene_Node_setTempFloatArray", {},
+                                 {"jsb: ERROR: File bindings/manual/jsb_scene_manual.cpp: Line: "}),
         {"temp array of a number", {"Function: js_scene_Node_setTempFloatArray\n"}, "js_scene_Node_setTempFloatArray"},
         {"temp array without arguments",
          {"[SE_ERROR]  (bindings/manual/jsb_scene_manual.cpp, ", "wrong number of arguments: 0, was expecting 1"},
@@ -135,10 +125,8 @@ TEST_F(SceneGame, NodeFailuresWriteTheirLinesInOrder) {
          "js_qz_Node_getLayer"},
         {"pauseSystemEvents without an argument", {"wrong number of arguments: 0, was expecting 1"},
          "js_qz_Node_pauseSystemEvents"},
-        {"_id of an object", {"Function: js_qz_Node__id_set\n", "Error processing arguments"},
-         "js_qz_Node__id_set"},
-        {"addChild of a Vec3", {"Function: js_qz_Node_addChild\n", "Error processing arguments"},
-         "js_qz_Node_addChild"},
+        qztest::refusedArguments("_id of an object", "js_qz_Node__id_set"),
+        qztest::refusedArguments("addChild of a Vec3", "js_qz_Node_addChild"),
         {"Layers of a number",
          {"[warn] failed to convert to qzstd::vector", "Function: js_qz_Layers_makeMaskInclude_static\n"},
          "js_qz_Layers_makeMaskInclude_static"},

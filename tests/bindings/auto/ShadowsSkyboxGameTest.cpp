@@ -8,29 +8,18 @@
 
 namespace {
 
-using qztest::section;
+QZ_SHARED_GAME_SUITE(ShadowsSkyboxGame, "shadows-skybox")
 
-class ShadowsSkyboxGame : public qztest::SharedGameRun<ShadowsSkyboxGame> {
-public:
-    static constexpr const char *kGame = "shadows-skybox";
-};
-
-TEST_F(ShadowsSkyboxGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
-
-const std::string kSceneFile = "jsb: ERROR: File bindings/auto/jsb_scene_auto.cpp: Line: ";
-const std::string kScenePlace = "[SE_ERROR]  (bindings/auto/jsb_scene_auto.cpp, ";
+const auto [kScenePlace, kSceneFile] = qztest::boundFileLines("scene");
 
 TEST_F(ShadowsSkyboxGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
     const Case cases[] = {
         {"shadows initialize from a partial object",
          {"Property 'planeDirection' is not set", "Property 'shadowColor' is not set"}, ""},
-        {"shadows initialize of a number",
-         {"Convert parameter to ShadowInfo failed!", kSceneFile, "Function: js_qz_scene_Shadows_initialize\n",
-          "Error processing arguments"},
-         "js_qz_scene_Shadows_initialize"},
+        qztest::refusedArguments("shadows initialize of a number",
+                                 "js_qz_scene_Shadows_initialize", kSceneFile,
+                                 {"Convert parameter to ShadowInfo failed!"}),
         {"getShadowMapSize with an argument", {kScenePlace, "wrong number of arguments: 1, was expecting 0"},
          "js_qz_scene_Shadows_getShadowMapSize"},
         {"15001 lighting type without a map", {"15001"}, ""},
@@ -38,10 +27,9 @@ TEST_F(ShadowsSkyboxGame, EachFailureWritesItsLinesInOrder) {
          {"Property 'envmap' is not set", "Property 'diffuseMap' is not set", "Property 'useHDR' is not set",
           "Property 'applyDiffuseMap' is not set"},
          ""},
-        {"skybox initialize of a number",
-         {"Convert parameter to SkyboxInfo failed!", kSceneFile, "Function: js_qz_scene_Skybox_initialize\n",
-          "Error processing arguments"},
-         "js_qz_scene_Skybox_initialize"},
+        qztest::refusedArguments("skybox initialize of a number",
+                                 "js_qz_scene_Skybox_initialize", kSceneFile,
+                                 {"Convert parameter to SkyboxInfo failed!"}),
         {"setMaterialProperty with four arguments", {kScenePlace, "wrong number of arguments: 4\n"},
          "js_qz_scene_SkyboxInfo_setMaterialProperty"},
         {"setEnvMaps with one argument", {kScenePlace, "wrong number of arguments: 1, was expecting 2"},
@@ -51,14 +39,9 @@ TEST_F(ShadowsSkyboxGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(ShadowsSkyboxGame, GoodCallsWriteNoBindingErrors) {
-    for (const char *mark : {"quiet shadows", "quiet sky box", "quiet sky box setters", "quiet sky box methods",
-                             "quiet scene globals"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "is not a function", "Uncaught"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet shadows", "quiet sky box", "quiet sky box setters",
+                                       "quiet sky box methods", "quiet scene globals"},
+                                      {"is not a function", "Uncaught"});
 }
 
 } // namespace

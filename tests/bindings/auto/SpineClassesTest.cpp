@@ -47,28 +47,24 @@ TEST_F(SpineClasses, IkConstraintsPoseAsTheIndependentRuntimeAndShowTheirData) {
                         {"u4", {-0.183095, -0.983095, -0.983095, 0.183095, -30, -40}},
                         {"l4", {0.983095, 0.183095, 0.183095, -0.983095, -34.5774, -64.5774}}},
                  "setup pose");
-    struct Case {
-        const char *holds;
-    };
-    const Case cases[] = {
-        {"sk.ikConstraints.length === 4 && sk.ikConstraints[1] === sk.findIkConstraint('ik2')"},
-        {"var c = sk.findIkConstraint('ik2'); c.data.name === 'ik2' && c.data === ik.findIkConstraint('ik2')"},
-        {"c.bones.map(b => b.data.name).join() === 'upper,lower' && c.bones[0] instanceof spine.Bone"},
-        {"c.data.bones.every(b => b instanceof spine.BoneData) && c.data.bones[1].name === 'lower'"},
-        {"c.target === sk.findBone('t2') && c.data.target.name === 't2'"},
-        {"c.bendDirection === 1 && c.stretch === true && c.compress === false && c.softness === 6 && c.mix === 1"},
-        {"var c3 = sk.findIkConstraint('ik3'); c3.bendDirection === -1 && Math.abs(c3.mix - 0.8) < 1e-6"},
-        {"var d1 = ik.findIkConstraint('ik1'); d1.compress && d1.stretch && d1.uniform && d1.bones.length === 1"},
+    expectEachHolds({
+        "sk.ikConstraints.length === 4 && sk.ikConstraints[1] === sk.findIkConstraint('ik2')",
+        "var c = sk.findIkConstraint('ik2'); c.data.name === 'ik2' && c.data === ik.findIkConstraint('ik2')",
+        "c.bones.map(b => b.data.name).join() === 'upper,lower' && c.bones[0] instanceof spine.Bone",
+        "c.data.bones.every(b => b instanceof spine.BoneData) && c.data.bones[1].name === 'lower'",
+        "c.target === sk.findBone('t2') && c.data.target.name === 't2'",
+        "c.bendDirection === 1 && c.stretch === true && c.compress === false && c.softness === 6 && c.mix === 1",
+        "var c3 = sk.findIkConstraint('ik3'); c3.bendDirection === -1 && Math.abs(c3.mix - 0.8) < 1e-6",
+        "var d1 = ik.findIkConstraint('ik1'); d1.compress && d1.stretch && d1.uniform && d1.bones.length === 1",
         // Orders read as plain numbers; a number or a BigInt sets one.
-        {"c.getOrder() === 1 && c.data.order === 1 && (c.data.order = 3n, c.data.order === 3 && c.getOrder() === 3)"},
-        {"c.data.order = 1; typeof c.data.order === 'number'"},
+        "c.getOrder() === 1 && c.data.order === 1 && (c.data.order = 3n, c.data.order === 3 && c.getOrder() === 3)",
+        "c.data.order = 1; typeof c.data.order === 'number'",
         // The data's target is set by its method, not by assignment.
-        {"var t1 = ik.findBone('t1'); c.data.target = t1; c.data.target.name === 't2' &&"
-         "(c.data.setTarget(t1), c.data.target === t1) && (c.data.setTarget(ik.findBone('t2')), true)"},
-        {"c.active === true && (c.active = 0, c.active === false) && (c.active = 1, c.active)"},
-        {"c.target = null; c.target === null && (c.target = sk.findBone('t2'), c.target.data.name === 't2')"},
-    };
-    for (const Case &k : cases) EXPECT_TRUE(truth(k.holds)) << k.holds;
+        "var t1 = ik.findBone('t1'); c.data.target = t1; c.data.target.name === 't2' &&"
+        "(c.data.setTarget(t1), c.data.target === t1) && (c.data.setTarget(ik.findBone('t2')), true)",
+        "c.active === true && (c.active = 0, c.active === false) && (c.active = 1, c.active)",
+        "c.target = null; c.target === null && (c.target = sk.findBone('t2'), c.target.data.name === 't2')",
+    });
 
     // The one-bone solve towards (10, 70) and the two-bone solve towards (30, 50), on a skeleton at its setup pose.
     eval("var fresh = posed(ik), lone = fresh.findBone('lone');"
@@ -137,33 +133,29 @@ TEST_F(SpineClasses, TransformAndPathConstraintsPoseAsTheIndependentRuntime) {
     EXPECT_NEAR(number("sk.findPathConstraint('chain').position"), 10, 1e-4);
 
     // The transform data as the fixture gives it, and read-only.
-    struct Case {
-        const char *holds;
-    };
-    const Case cases[] = {
-        {"var td = data.findTransformConstraint('absWorld'); td.name === 'absWorld' && td.order === 0 && td.target.name === 'target'"},
-        {"[td.offsetRotation, td.offsetX, td.offsetY, td.offsetShearY].join() === '10,5,-3,5' && Math.abs(td.offsetScaleX - 0.1) < 1e-6"},
-        {"td.offsetScaleY === 0 && [td.rotateMix, td.translateMix, td.scaleMix, td.shearMix].map(v => Math.round(v * 10)).join() === '7,5,6,4'"},
-        {"td.relative === false && td.local === false && td.bones.map(b => b.name).join() === 'aw'"},
-        {"var rl = data.findTransformConstraint('relLocal'); rl.relative === true && rl.local === true"},
-        {"td.offsetX = 50; td.rotateMix = 0; td.relative = true; td.offsetX === 5 && Math.abs(td.rotateMix - 0.7) < 1e-6 && !td.relative"},
+    expectEachHolds({
+        "var td = data.findTransformConstraint('absWorld'); td.name === 'absWorld' && td.order === 0 && td.target.name === 'target'",
+        "[td.offsetRotation, td.offsetX, td.offsetY, td.offsetShearY].join() === '10,5,-3,5' && Math.abs(td.offsetScaleX - 0.1) < 1e-6",
+        "td.offsetScaleY === 0 && [td.rotateMix, td.translateMix, td.scaleMix, td.shearMix].map(v => Math.round(v * 10)).join() === '7,5,6,4'",
+        "td.relative === false && td.local === false && td.bones.map(b => b.name).join() === 'aw'",
+        "var rl = data.findTransformConstraint('relLocal'); rl.relative === true && rl.local === true",
+        "td.offsetX = 50; td.rotateMix = 0; td.relative = true; td.offsetX === 5 && Math.abs(td.rotateMix - 0.7) < 1e-6 && !td.relative",
         // The live constraint: its data, bones and target, its mixes settable.
-        {"var tc = sk.findTransformConstraint('relWorld'); tc.data === data.findTransformConstraint('relWorld') && tc.getOrder() === 1"},
-        {"tc.bones[0] === sk.findBone('rw') && tc.target === sk.findBone('target')"},
-        {"tc.scaleMix = 0.25; tc.shearMix = 0.75; tc.scaleMix === 0.25 && tc.shearMix === 0.75 && (tc.active = 0, !tc.active)"},
+        "var tc = sk.findTransformConstraint('relWorld'); tc.data === data.findTransformConstraint('relWorld') && tc.getOrder() === 1",
+        "tc.bones[0] === sk.findBone('rw') && tc.target === sk.findBone('target')",
+        "tc.scaleMix = 0.25; tc.shearMix = 0.75; tc.scaleMix === 0.25 && tc.shearMix === 0.75 && (tc.active = 0, !tc.active)",
         // Path data: the fixture's modes as the runtime numbers them (fixed 0, percent 1; length 0, fixed 1,
         // percent 2; tangent 0, chain 1, chain scale 2), settable.
-        {"var pd = data.findPathConstraint('chain'); [pd.positionMode, pd.spacingMode, pd.rotateMode].join() === '0,0,1'"},
-        {"var pt = data.findPathConstraint('tangent'); [pt.positionMode, pt.spacingMode, pt.rotateMode].join() === '1,2,0' &&"
-         "pt.offsetRotation === 15 && Math.abs(pt.position - 0.1) < 1e-6"},
-        {"pd.target.name === 'path' && pd.bones.length === 3 && pd.order === 4 && pd.translateMix === 1 && pd.rotateMix === 0"},
-        {"pd.spacing = 3; pd.rotateMode = 2; pd.spacing === 3 && pd.rotateMode === 2"},
+        "var pd = data.findPathConstraint('chain'); [pd.positionMode, pd.spacingMode, pd.rotateMode].join() === '0,0,1'",
+        "var pt = data.findPathConstraint('tangent'); [pt.positionMode, pt.spacingMode, pt.rotateMode].join() === '1,2,0' &&"
+        "pt.offsetRotation === 15 && Math.abs(pt.position - 0.1) < 1e-6",
+        "pd.target.name === 'path' && pd.bones.length === 3 && pd.order === 4 && pd.translateMix === 1 && pd.rotateMix === 0",
+        "pd.spacing = 3; pd.rotateMode = 2; pd.spacing === 3 && pd.rotateMode === 2",
         // The live path constraint: its target slot, null assignable.
-        {"var pc = sk.findPathConstraint('scaled'); pc.target === sk.findSlot('path') && pc.bones.map(b => b.data.name).join() === 'e1,e2'"},
-        {"pc.target = null; pc.target === null && (pc.target = sk.findSlot('path'), pc.target.data.name === 'path')"},
-        {"pc.getOrder() === 6 && (pc.position = 12, pc.position === 12) && pc.active === true"},
-    };
-    for (const Case &k : cases) EXPECT_TRUE(truth(k.holds)) << k.holds;
+        "var pc = sk.findPathConstraint('scaled'); pc.target === sk.findSlot('path') && pc.bones.map(b => b.data.name).join() === 'e1,e2'",
+        "pc.target = null; pc.target === null && (pc.target = sk.findSlot('path'), pc.target.data.name === 'path')",
+        "pc.getOrder() === 6 && (pc.position = 12, pc.position === 12) && pc.active === true",
+    });
     // "apply" and "update" of a path constraint have one effect.
     EXPECT_TRUE(truth("var p1 = posed(data), p2 = posed(data); p1.findPathConstraint('chain').position = 40;"
                       "p2.findPathConstraint('chain').position = 40; p1.findPathConstraint('chain').apply();"
@@ -173,44 +165,40 @@ TEST_F(SpineClasses, TransformAndPathConstraintsPoseAsTheIndependentRuntime) {
 
 // The fixtures' atlas and a two-page one, read from their text: pages and regions as the text gives them.
 TEST_F(SpineClasses, AtlasPagesAndRegionsAsTheTextGivesThem) {
-    struct Case {
-        const char *holds;
-    };
-    const Case cases[] = {
-        {"var pages = atlas.getPages(); pages.length === 1 && pages !== atlas.getPages() && pages[0] === atlas.getPages()[0]"},
+    expectEachHolds({
+        "var pages = atlas.getPages(); pages.length === 1 && pages !== atlas.getPages() && pages[0] === atlas.getPages()[0]",
         // RGBA8888 is format 7, Linear filter 2, no repeat wrap 1 along both axes.
-        {"var p = pages[0]; p.name === 'fixtures.png' && p.width === 256 && p.height === 256 && p.format === 7"},
-        {"p.minFilter === 2 && p.magFilter === 2 && p.uWrap === 1 && p.vWrap === 1"},
-        {"var sq = atlas.findRegion('square'); sq.page === p && [sq.x, sq.y, sq.width, sq.height].join() === '0,0,32,32'"},
-        {"sq.u === 0 && sq.v === 0 && sq.u2 === 0.125 && sq.v2 === 0.125 && sq.rotate === false && sq.degrees === 0"},
-        {"var rc = atlas.findRegion('rect'); [rc.originalWidth, rc.originalHeight, rc.offsetX, rc.offsetY].join() === '48,24,4,2'"},
-        {"rc.u === 40 / 256 && rc.u2 === 80 / 256 && rc.v === 0 && rc.v2 === 20 / 256 && rc.index === -1"},
+        "var p = pages[0]; p.name === 'fixtures.png' && p.width === 256 && p.height === 256 && p.format === 7",
+        "p.minFilter === 2 && p.magFilter === 2 && p.uWrap === 1 && p.vWrap === 1",
+        "var sq = atlas.findRegion('square'); sq.page === p && [sq.x, sq.y, sq.width, sq.height].join() === '0,0,32,32'",
+        "sq.u === 0 && sq.v === 0 && sq.u2 === 0.125 && sq.v2 === 0.125 && sq.rotate === false && sq.degrees === 0",
+        "var rc = atlas.findRegion('rect'); [rc.originalWidth, rc.originalHeight, rc.offsetX, rc.offsetY].join() === '48,24,4,2'",
+        "rc.u === 40 / 256 && rc.u2 === 80 / 256 && rc.v === 0 && rc.v2 === 20 / 256 && rc.index === -1",
         // A rotated region lies on the page with its width and height swapped.
-        {"var ro = atlas.findRegion('rot'); ro.rotate === true && ro.degrees === 90 && ro.u2 === 20 / 256 && ro.v === 40 / 256 &&"
-         "ro.v2 === 70 / 256"},
-        {"var red = atlas.findRegion('red'); red.splits.join() === '1,1,2,2' && red.pads.join() === '0,0,1,1' && red.index === 0"},
-        {"atlas.findRegion('blue').splits.length === 0 && atlas.findRegion('none') === null && red.name === 'red'"},
+        "var ro = atlas.findRegion('rot'); ro.rotate === true && ro.degrees === 90 && ro.u2 === 20 / 256 && ro.v === 40 / 256 &&"
+        "ro.v2 === 70 / 256",
+        "var red = atlas.findRegion('red'); red.splits.join() === '1,1,2,2' && red.pads.join() === '0,0,1,1' && red.index === 0",
+        "atlas.findRegion('blue').splits.length === 0 && atlas.findRegion('none') === null && red.name === 'red'",
         // Region fields set: integers cut toward zero, booleans from numbers.
-        {"var m = new spine.TextureAtlasRegion(); m.x = 3.9; m.rotate = 0; var f = m.rotate; m.rotate = NaN; m.x === 3 && f === false && m.rotate === true"},
-        {"m.page = p; m.page === p && (m.page = undefined, m.page === null) && m.name === null"},
+        "var m = new spine.TextureAtlasRegion(); m.x = 3.9; m.rotate = 0; var f = m.rotate; m.rotate = NaN; m.x === 3 && f === false && m.rotate === true",
+        "m.page = p; m.page === p && (m.page = undefined, m.page === null) && m.name === null",
         // Splits and pads: an array of numbers is what reads back; anything else empties them and fails.
-        {"m.splits = [3, 4.7, -2]; m.splits.join() === '3,4,-2' && (m.splits = [5], m.splits.join() === '5')"},
-        {"m.pads = [1, 2]; var before = m.pads.join(); m.pads = [1, '2']; before === '1,2' && m.pads.length === 0"},
-        {"m.splits = 5; m.splits.length === 0"},
-        {"red.splits.push(9); red.splits.length === 4"},
+        "m.splits = [3, 4.7, -2]; m.splits.join() === '3,4,-2' && (m.splits = [5], m.splits.join() === '5')",
+        "m.pads = [1, 2]; var before = m.pads.join(); m.pads = [1, '2']; before === '1,2' && m.pads.length === 0",
+        "m.splits = 5; m.splits.length === 0",
+        "red.splits.push(9); red.splits.length === 4",
         // flipV: v becomes 1 - v.
-        {"atlas.flipV(); rc.v === 1 && rc.v2 === 1 - 20 / 256 && (atlas.flipV(), rc.v === 0)"},
+        "atlas.flipV(); rc.v === 1 && rc.v2 === 1 - 20 / 256 && (atlas.flipV(), rc.v === 0)",
         // Two pages, a name shared by one region of each (the first one found), repeats along u and both.
-        {"var region = (x, y) => 'dup\\n  rotate: false\\n  xy: ' + x + ', ' + y + '\\n  size: 3, 4\\n  orig: 3, 4\\n"
-         "  offset: 0, 0\\n  index: -1\\n';"
-         "var two = '\\na.png\\nsize: 64,32\\nformat: Alpha\\nfilter: Nearest,MipMap\\nrepeat: x\\n' + region(1, 2) +"
-         "'\\nb.png\\nsize: 16,16\\nformat: RGB565\\nfilter: Linear,Linear\\nrepeat: xy\\n' + region(5, 6);"
-         "var at2 = new spine.TextureAtlas(two, two.length, '', null), ps = at2.getPages(); ps.length === 2 &&"
-         "at2.findRegion('dup').page === ps[0] && at2.findRegion('dup').x === 1"},
-        {"[ps[0].format, ps[0].minFilter, ps[0].magFilter, ps[0].uWrap, ps[0].vWrap].join() === '1,1,3,2,1'"},
-        {"[ps[1].format, ps[1].uWrap, ps[1].vWrap, ps[1].width].join() === '4,2,2,16'"},
-    };
-    for (const Case &k : cases) EXPECT_TRUE(truth(k.holds)) << k.holds;
+        "var region = (x, y) => 'dup\\n  rotate: false\\n  xy: ' + x + ', ' + y + '\\n  size: 3, 4\\n  orig: 3, 4\\n"
+        "  offset: 0, 0\\n  index: -1\\n';"
+        "var two = '\\na.png\\nsize: 64,32\\nformat: Alpha\\nfilter: Nearest,MipMap\\nrepeat: x\\n' + region(1, 2) +"
+        "'\\nb.png\\nsize: 16,16\\nformat: RGB565\\nfilter: Linear,Linear\\nrepeat: xy\\n' + region(5, 6);"
+        "var at2 = new spine.TextureAtlas(two, two.length, '', null), ps = at2.getPages(); ps.length === 2 &&"
+        "at2.findRegion('dup').page === ps[0] && at2.findRegion('dup').x === 1",
+        "[ps[0].format, ps[0].minFilter, ps[0].magFilter, ps[0].uWrap, ps[0].vWrap].join() === '1,1,3,2,1'",
+        "[ps[1].format, ps[1].uWrap, ps[1].vWrap, ps[1].width].join() === '4,2,2,16'",
+    });
     expectLines("atlas.findRegion()", {"wrong number of arguments: 0, was expecting 1"});
     expectLines("atlas.getPages(1)", {"wrong number of arguments: 1, was expecting 0"});
 }
@@ -257,28 +245,24 @@ TEST_F(SpineClasses, BoundsCollectTheBoundingBoxesAndAnswerHitsAsTheIndependentR
     EXPECT_NEAR(number("b.getHeight()"), 79.2257, 1e-3);
     // The polygon's corners are (18.78, 13.99), (12.51, 85.72), (-22.84, 78.22), (-16.56, 6.49): a box whose
     // axis-aligned bounds reach x -22.84 and y 6.49, so (-22, 7) is inside those bounds and outside the polygon.
-    struct Case {
-        const char *holds;
-    };
-    const Case cases[] = {
-        {"box instanceof spine.BoundingBoxAttachment && poly instanceof spine.Polygon && poly._count === 8"},
-        {"b.getPolygon(new spine.BoundingBoxAttachment('other')) === null && b.getPolygon(null) === null"},
-        {"b.containsPoint(-2, 46) === box && b.containsPoint(-22, 7) === null && b.containsPoint(100, 100) === null"},
-        {"b.containsPoint(poly, -2, 46) === true && b.containsPoint(poly, -22, 7) === false"},
-        {"b.aabbcontainsPoint(-22, 7) === true && b.aabbcontainsPoint(-23, 7) === false && b.aabbcontainsPoint(0, 86) === false"},
-        {"b.intersectsSegment(-50, 46, 50, 46) === box && b.intersectsSegment(-50, 0, -40, 0) === null"},
-        {"b.intersectsSegment(poly, -50, 46, 50, 46) === true && b.intersectsSegment(poly, -50, 0, 50, 0) === false"},
-        {"b.aabbintersectsSegment(-50, 7, 50, 7) === true && b.aabbintersectsSegment(-50, 0, 50, 0) === false"},
+    expectEachHolds({
+        "box instanceof spine.BoundingBoxAttachment && poly instanceof spine.Polygon && poly._count === 8",
+        "b.getPolygon(new spine.BoundingBoxAttachment('other')) === null && b.getPolygon(null) === null",
+        "b.containsPoint(-2, 46) === box && b.containsPoint(-22, 7) === null && b.containsPoint(100, 100) === null",
+        "b.containsPoint(poly, -2, 46) === true && b.containsPoint(poly, -22, 7) === false",
+        "b.aabbcontainsPoint(-22, 7) === true && b.aabbcontainsPoint(-23, 7) === false && b.aabbcontainsPoint(0, 86) === false",
+        "b.intersectsSegment(-50, 46, 50, 46) === box && b.intersectsSegment(-50, 0, -40, 0) === null",
+        "b.intersectsSegment(poly, -50, 46, 50, 46) === true && b.intersectsSegment(poly, -50, 0, 50, 0) === false",
+        "b.aabbintersectsSegment(-50, 7, 50, 7) === true && b.aabbintersectsSegment(-50, 0, 50, 0) === false",
         // Another bounds over the same pose overlaps; a new one (its box all at 0, below y 6.49) does not; both
         // are unchanged by the test.
-        {"var same = new spine.SkeletonBounds(); same.update(sk, true); b.aabbIntersectsSkeleton(same) === true &&"
-         "b.aabbIntersectsSkeleton(new spine.SkeletonBounds()) === false && Math.abs(same.getWidth() - b.getWidth()) < 1e-6"},
+        "var same = new spine.SkeletonBounds(); same.update(sk, true); b.aabbIntersectsSkeleton(same) === true &&"
+        "b.aabbIntersectsSkeleton(new spine.SkeletonBounds()) === false && Math.abs(same.getWidth() - b.getWidth()) < 1e-6",
         // Collected again without the box after the skeleton moved: the polygons move, the box is left empty.
-        {"sk.x = 1000; sk.updateWorldTransform(); b.update(sk, false); b.getWidth() === -Infinity &&"
-         "b.aabbcontainsPoint(998, 46) === false && b.containsPoint(998, 46) === box && b.containsPoint(-2, 46) === null"},
-        {"poly._count = 3.7; poly._count === 3"},
-    };
-    for (const Case &k : cases) EXPECT_TRUE(truth(k.holds)) << k.holds;
+        "sk.x = 1000; sk.updateWorldTransform(); b.update(sk, false); b.getWidth() === -Infinity &&"
+        "b.aabbcontainsPoint(998, 46) === false && b.containsPoint(998, 46) === box && b.containsPoint(-2, 46) === null",
+        "poly._count = 3.7; poly._count === 3",
+    });
     expectLines("b.containsPoint(poly, 1, 2, 3)", {"wrong number of arguments: 4\n"});
     expectLines("b.intersectsSegment(1, 2, 3)", {"wrong number of arguments: 3\n"});
     expectLines("b.update(sk)", {"wrong number of arguments: 1, was expecting 2"});

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -74,6 +75,10 @@ protected:
         for (const char *name : {"ik", "constraints", "basic"}) {
             eval(std::string("var ") + name + "Bytes = " + bytesOf(kFixtures + name + ".skel") + ";");
         }
+    }
+    // Each of `sources` evaluates to true, run in this order (a source may declare what later ones read).
+    void expectEachHolds(std::initializer_list<const char *> sources) {
+        for (const char *source : sources) EXPECT_TRUE(truth(source)) << source;
     }
     // Every bone's world transform in `skeleton` (a script expression) against the expected one.
     void expectWorlds(const std::string &skeleton, const std::vector<World> &expected, const char *when) {

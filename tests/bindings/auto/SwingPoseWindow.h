@@ -100,9 +100,8 @@ enum class BoneAxes { YUp, YDown };
 inline void checkPoseOnScreen(const std::string &game, const std::vector<std::pair<std::string, std::string>> &files,
                               BoneAxes axes = BoneAxes::YUp) {
     using namespace std::chrono_literals;
-    if (!hasTool("Xvfb") || !hasTool("xdotool") || !hasTool("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
     XServer server;
-    if (!server.start()) GTEST_SKIP() << "Xvfb did not start";
+    if (const std::string why = windowShotsUnavailable(server); !why.empty()) GTEST_SKIP() << why;
     GameFolder folder(game);
     for (const auto &[name, bytes] : files) folder.writeFile(name, bytes);
     folder.writeFile("atlas.rgba", atlasPage());

@@ -9,21 +9,11 @@
 
 namespace {
 
-using qztest::section;
-
-class TwoDGame : public qztest::SharedGameRun<TwoDGame> {
-public:
-    static constexpr const char *kGame = "twod";
-};
-
-TEST_F(TwoDGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(TwoDGame, "twod")
 
 TEST_F(TwoDGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string place = "[SE_ERROR]  (bindings/auto/jsb_2d_auto.cpp, ";
-    const std::string file = "jsb: ERROR: File bindings/auto/jsb_2d_auto.cpp: Line: ";
+    const auto [place, file] = qztest::boundFileLines("2d");
     const std::string processing = "Error processing arguments";
     const Case cases[] = {
         {"Batcher2d with two arguments", {place, "Illegal arguments for construction of Batcher2d"},
@@ -36,21 +26,16 @@ TEST_F(TwoDGame, EachFailureWritesItsLinesInOrder) {
          {"[warn] failed to convert to qzstd::vector", file, "Function: js_qz_UIMeshBuffer_initialize__SWIG_1\n",
           processing, place, "wrong number of arguments: 1\n"},
          "js_qz_UIMeshBuffer_initialize"},
-        {"setRender2dBufferToNative of a number",
-         {file, "Function: js_qz_RenderDrawInfo_setRender2dBufferToNative\n", processing},
-         "js_qz_RenderDrawInfo_setRender2dBufferToNative"},
-        {"syncSharedBufferToNative of a short buffer",
-         {file, "Function: js_qz_UIMeshBuffer_syncSharedBufferToNative\n", processing},
-         "js_qz_UIMeshBuffer_syncSharedBufferToNative"},
+        qztest::refusedArguments("setRender2dBufferToNative of a number",
+                                 "js_qz_RenderDrawInfo_setRender2dBufferToNative", file),
+        qztest::refusedArguments("syncSharedBufferToNative of a short buffer",
+                                 "js_qz_UIMeshBuffer_syncSharedBufferToNative", file),
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 TEST_F(TwoDGame, GoodCallsWriteNoBindingErrors) {
-    const std::string text = section(*run, "quiet frame");
-    EXPECT_EQ(text.find("[SE_ERROR]"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Failed to invoke"), std::string::npos) << text;
-    EXPECT_EQ(text.find("jsb: ERROR"), std::string::npos) << text;
+    qztest::expectQuietSections(*run, {"quiet frame"});
 }
 
 } // namespace

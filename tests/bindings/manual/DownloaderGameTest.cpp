@@ -15,8 +15,6 @@ namespace {
 using qz::test::HttpExchange;
 using qz::test::LoopbackServer;
 using qz::test::Reply;
-using qztest::section;
-
 void answer(const HttpExchange &request, Reply &reply) {
     const std::string path = request.target.substr(0, request.target.find('?'));
     if (path == "/missing") {
@@ -52,20 +50,15 @@ TEST_F(DownloaderGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
 
 TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
     using Case = qztest::FailureCase;
-    const std::string autoFile = "jsb: ERROR: File bindings/auto/jsb_network_auto.cpp: Line: ";
-    const std::string autoPlace = "[SE_ERROR]  (bindings/auto/jsb_network_auto.cpp, ";
+    const auto [autoPlace, autoFile] = qztest::boundFileLines("network");
     const std::string handFile = "jsb: ERROR: File bindings/manual/jsb_network_manual.cpp: Line: ";
     const std::string handPlace = "[SE_ERROR]  (bindings/manual/jsb_network_manual.cpp, ";
     const Case cases[] = {
-        {"a task identifier of an object",
-         {autoFile, "Function: js_qz_network_DownloadTask_identifier_set\n", "Error processing arguments"},
-         "js_qz_network_DownloadTask_identifier_set"},
-        {"a header of a number",
-         {autoFile, "Function: js_qz_network_DownloadTask_header_set\n", "Error processing arguments"},
-         "js_qz_network_DownloadTask_header_set"},
-        {"a suffix of a boolean",
-         {autoFile, "Function: js_qz_network_DownloaderHints_tempFileNameSuffix_set\n", "Error processing arguments"},
-         "js_qz_network_DownloaderHints_tempFileNameSuffix_set"},
+        qztest::refusedArguments("a task identifier of an object",
+                                 "js_qz_network_DownloadTask_identifier_set", autoFile),
+        qztest::refusedArguments("a header of a number", "js_qz_network_DownloadTask_header_set", autoFile),
+        qztest::refusedArguments("a suffix of a boolean",
+                                 "js_qz_network_DownloaderHints_tempFileNameSuffix_set", autoFile),
         {"a downloader of two arguments", {autoPlace, "Illegal arguments for construction of Downloader"},
          "js_new_qz_network_Downloader"},
         {"a downloader of a number",
@@ -84,16 +77,11 @@ TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
          {"E/ Can not convert a native callable to a script object", autoFile,
           "Function: js_qz_network_Downloader_onTaskError_get\n", "Error processing arguments"},
          "js_qz_network_Downloader_onTaskError_get"},
-        {"onTaskError of a number",
-         {autoFile, "Function: js_qz_network_Downloader_onTaskError_set\n", "Error processing arguments"},
-         "js_qz_network_Downloader_onTaskError_set"},
+        qztest::refusedArguments("onTaskError of a number", "js_qz_network_Downloader_onTaskError_set", autoFile),
         {"setOnTaskProgress with two arguments", {autoPlace, "wrong number of arguments: 2, was expecting 1"},
          "js_qz_network_Downloader_setOnTaskProgress"},
-        {"abort of undefined", {autoFile, "Function: js_qz_network_Downloader_abort\n", "Error processing arguments"},
-         "js_qz_network_Downloader_abort"},
-        {"abort of a foreign object",
-         {autoFile, "Function: js_qz_network_Downloader_abort\n", "Error processing arguments"},
-         "js_qz_network_Downloader_abort"},
+        qztest::refusedArguments("abort of undefined", "js_qz_network_Downloader_abort", autoFile),
+        qztest::refusedArguments("abort of a foreign object", "js_qz_network_Downloader_abort", autoFile),
         {"createDownloadTask with one argument", {handPlace, "wrong number of arguments: 1, was expecting 3"},
          "js_network_Downloader_createDownloadTask"},
         {"createDownloadTask of a boolean URL",
@@ -111,13 +99,7 @@ TEST_F(DownloaderGame, EachFailureWritesItsLinesInOrder) {
 }
 
 TEST_F(DownloaderGame, GoodCallsWriteNoErrorsAndRefusedTasksNeverReachTheServer) {
-    for (const char *mark : {"quiet records", "quiet constructors", "quiet slots", "downloads"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"quiet records", "quiet constructors", "quiet slots", "downloads"});
     for (const HttpExchange &request : server()->requests()) {
         EXPECT_NE(request.target.rfind("/file", 0) == 0 && request.target.find('?') == std::string::npos, true)
             << "a refused task reached the server: " << request.target;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -230,6 +231,18 @@ void expectFailureLines(const GameRun &run, const FailureCase (&cases)[N]) {
     }
 }
 
+// A call refused while its arguments were converted: its section holds the lines `before`, `file` (where the
+// generated binding file writes its line; none when empty), "Function: <function>" and "Error processing
+// arguments" in this order, and the "Failed to invoke" line names the function.
+inline FailureCase refusedArguments(const char *mark, const char *function, const std::string &file = {},
+                                    std::vector<std::string> before = {}) {
+    std::vector<std::string> lines = std::move(before);
+    if (!file.empty()) lines.push_back(file);
+    lines.push_back(std::string("Function: ") + function + "\n");
+    lines.push_back("Error processing arguments");
+    return {mark, std::move(lines), function};
+}
+
 // Every call of a member on a receiver of another class fails, and for each member one of the calls (the one with
 // its count) fails at the receiver with the member's argument-error lines. `sections` pairs each section's mark
 // with the bound-name prefix of its members.
@@ -259,6 +272,35 @@ void expectMembersFailAtTheReceiver(const GameRun &run, const std::pair<const ch
         EXPECT_GT(calls, 0U) << mark;
         for (const auto &[member, refused] : refusedAtReceiver) EXPECT_TRUE(refused) << mark << ": " << member;
     }
+}
+
+// Each of the sections `marks` is there and holds none of the lines a failed binding call writes ("Failed to
+// invoke", "jsb: ERROR", "[SE_ERROR]"), nor any of `alsoAbsent`.
+inline void expectQuietSections(const GameRun &run, std::initializer_list<const char *> marks,
+                                std::initializer_list<const char *> alsoAbsent = {}) {
+    for (const char *mark : marks) {
+        const std::string text = section(run, mark);
+        if (text.empty()) {
+            ADD_FAILURE() << "no section " << mark;
+            continue;
+        }
+        for (const auto &lines : {std::initializer_list<const char *>{"Failed to invoke", "jsb: ERROR", "[SE_ERROR]"},
+                                  alsoAbsent}) {
+            for (const char *line : lines) EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
+        }
+    }
+}
+
+// The starts of the lines a generated binding file bindings/auto/jsb_<unit>_auto.cpp writes: where a call was
+// refused ("[SE_ERROR]  (<file>, ", before the line number) and where an argument was not converted
+// ("jsb: ERROR: File <file>: Line: ", before the line number).
+struct BoundFileLines {
+    std::string place;
+    std::string file;
+};
+inline BoundFileLines boundFileLines(const std::string &unit) {
+    const std::string name = "bindings/auto/jsb_" + unit + "_auto.cpp";
+    return {"[SE_ERROR]  (" + name + ", ", "jsb: ERROR: File " + name + ": Line: "};
 }
 
 } // namespace qztest

@@ -10,14 +10,7 @@ namespace {
 
 using qztest::section;
 
-class PipelineStatesGame : public qztest::SharedGameRun<PipelineStatesGame> {
-public:
-    static constexpr const char *kGame = "pipeline-states";
-};
-
-TEST_F(PipelineStatesGame, EveryScriptCheckPassesAndTheGameEndsByItself) {
-    qztest::expectEveryCheckPasses(*run);
-}
+QZ_SHARED_GAME_SUITE(PipelineStatesGame, "pipeline-states")
 
 TEST_F(PipelineStatesGame, BadCallsWriteTheirLinesAndGoodOnesNone) {
     const std::string located = "jsb: ERROR: File bindings/manual/jsb_pipeline_manual.cpp: Line: ";

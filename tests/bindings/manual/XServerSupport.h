@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,5 +131,16 @@ public:
     std::string display;
     pid_t pid{-1};
 };
+
+// Why a test that shoots a game window cannot run here: the first of `tools` missing, or the private X server
+// not starting; empty when it can run, with `server` started.
+inline std::string windowShotsUnavailable(XServer &server,
+                                          std::initializer_list<const char *> tools = {"Xvfb", "xdotool", "import"}) {
+    for (const char *tool : tools) {
+        if (!hasTool(tool)) return std::string(tool) + " missing";
+    }
+    if (!server.start()) return "Xvfb did not start";
+    return {};
+}
 
 } // namespace qztest

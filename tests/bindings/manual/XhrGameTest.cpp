@@ -17,8 +17,6 @@ namespace {
 using qz::test::HttpExchange;
 using qz::test::LoopbackServer;
 using qz::test::Reply;
-using qztest::section;
-
 std::string pathOf(const std::string &target) { return target.substr(0, target.find('?')); }
 
 LoopbackServer *server();
@@ -113,24 +111,19 @@ TEST_F(XhrGame, EachFailureWritesItsLinesInOrder) {
         {"getResponseHeader of an object",
          {file, "Function: XMLHttpRequest_getResonpseHeader\n", "args[0] couldn't be converted to string."},
          "XMLHttpRequest_getResonpseHeader"},
-        {"a member on a foreign receiver", {file, "Function: XMLHttpRequest_open\n", "Error processing arguments"},
-         "XMLHttpRequest_open"},
+        qztest::refusedArguments("a member on a foreign receiver", "XMLHttpRequest_open", file),
     };
     qztest::expectFailureLines(*run, cases);
 }
 
 // Good calls write nothing; the 299 status line's notice is a DEBUG line, below the log's fixed level INFO.
 TEST_F(XhrGame, GoodCallsWriteNoErrors) {
-    for (const char *mark : {"methods", "request headers", "response headers", "status text of a bare 200",
-                             "status text of a bare 299", "quiet timeouts", "quiet types", "array buffer response",
-                             "json responses", "bodies", "quiet after bad bodies", "quiet members", "states",
-                             "handlers read at event time", "an object in flight survives collection"}) {
-        const std::string text = section(*run, mark);
-        ASSERT_FALSE(text.empty()) << mark;
-        for (const char *line : {"Failed to invoke", "jsb: ERROR", "[SE_ERROR]", "[ERROR]", "invalid response code"}) {
-            EXPECT_EQ(text.find(line), std::string::npos) << mark << "\n" << text;
-        }
-    }
+    qztest::expectQuietSections(*run, {"methods", "request headers", "response headers", "status text of a bare 200",
+                                       "status text of a bare 299", "quiet timeouts", "quiet types",
+                                       "array buffer response", "json responses", "bodies", "quiet after bad bodies",
+                                       "quiet members", "states", "handlers read at event time",
+                                       "an object in flight survives collection"},
+                                      {"[ERROR]", "invalid response code"});
 }
 
 TEST_F(XhrGame, TheServerSawTheScriptsRequestsAndNoneOfTheRefusedOnes) {

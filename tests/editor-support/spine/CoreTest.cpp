@@ -391,11 +391,9 @@ TEST(SpineReaders, ReplacedLinkedMeshIsDroppedNotResolved) {
     std::string second = linked;
     second.replace(second.find("\"rect\""), 6, "\"square\"");
     json.insert(at + linked.size(), "\n        " + second);
-    CountingTextureLoader loader;
-    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
-    SkeletonJson reader(&atlas);
-    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
-    ASSERT_TRUE(data) << reader.getError().buffer();
+    const std::unique_ptr<Loaded> loaded = loadJson(json);
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    SkeletonData *data = loaded->data.get();
     auto *mesh = static_cast<MeshAttachment *>(data->getDefaultSkin()->getAttachment(1, String("armLinked")));
     ASSERT_NE(mesh, nullptr);
     EXPECT_STREQ(mesh->getPath().buffer(), "square");

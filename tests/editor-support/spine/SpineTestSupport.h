@@ -49,9 +49,15 @@ struct Loaded {
     std::string error;
 };
 
-inline std::unique_ptr<Loaded> loadFixture(const std::string &name, bool binary) {
+// An empty Loaded holding the fixtures' atlas.
+inline std::unique_ptr<Loaded> withFixtureAtlas() {
     auto loaded = std::make_unique<Loaded>();
     loaded->atlas.reset(new spine::Atlas(spine::String(fixturePath("fixtures.atlas").c_str()), &loaded->loader));
+    return loaded;
+}
+
+inline std::unique_ptr<Loaded> loadFixture(const std::string &name, bool binary) {
+    auto loaded = withFixtureAtlas();
     if (binary) {
         spine::SkeletonBinary reader(loaded->atlas.get());
         std::string bytes = readText(fixturePath(name + ".skel"));
@@ -63,6 +69,15 @@ inline std::unique_ptr<Loaded> loadFixture(const std::string &name, bool binary)
         loaded->data.reset(reader.readSkeletonDataFile(spine::String(fixturePath(name + ".json").c_str())));
         if (reader.getError().buffer()) loaded->error = reader.getError().buffer();
     }
+    return loaded;
+}
+
+// Skeleton data read from the JSON text `json`, with the fixtures' atlas.
+inline std::unique_ptr<Loaded> loadJson(const std::string &json) {
+    auto loaded = withFixtureAtlas();
+    spine::SkeletonJson reader(loaded->atlas.get());
+    loaded->data.reset(reader.readSkeletonData(json.c_str()));
+    if (reader.getError().buffer()) loaded->error = reader.getError().buffer();
     return loaded;
 }
 

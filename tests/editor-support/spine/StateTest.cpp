@@ -147,12 +147,10 @@ TEST(SpinePathChain, BonesFollowAStraightPath) {
   "rotateMode": ")") + mode + R"(" } ],
 "skins": [ { "name": "default", "attachments": { "path": { "line": { "type": "path", "vertexCount": 6,
   "lengths": [ 141.42, 282.84 ], "vertices": [ -10, -10, 0, 0, 10, 10, 90, 90, 100, 100, 110, 110 ] } } } } ] })";
-        CountingTextureLoader loader;
-        Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
-        SkeletonJson reader(&atlas);
-        std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
-        ASSERT_TRUE(data) << reader.getError().buffer();
-        Skeleton skeleton(data.get());
+        const std::unique_ptr<Loaded> loaded = loadJson(json);
+        ASSERT_TRUE(loaded->data) << loaded->error;
+        SkeletonData *data = loaded->data.get();
+        Skeleton skeleton(data);
         skeleton.updateWorldTransform();
         for (const char *name : {"a", "b", "c"}) {
             Bone &bone = *skeleton.findBone(String(name));
@@ -167,6 +165,41 @@ TEST(SpinePathChain, BonesFollowAStraightPath) {
     }
 }
 
+// On an open path a position before the start lies on the line through the start and its handle, and one past the
+// end on the line through the end and its handle, as far from that end as the position is outside the path; in
+// both the curve-length and the constant-speed modes. The path runs straight from (0, 0) to (100, 100), 141.42 long.
+TEST(SpinePathChain, PositionsOutsideAnOpenPathExtendItsEnds) {
+    const struct {
+        const char *constantSpeed;
+        float position;
+        float along; // the bone's distance from (0, 0) along the diagonal, negative before the start
+    } cases[] = {
+        {"false", -20, -20}, {"false", 160, 160}, {"true", -20, -20}, {"true", 160, 160}, {"false", 70.71f, 70.71f},
+    };
+    for (const auto &c : cases) {
+        const std::string json = std::string(R"({
+"bones": [ { "name": "root" }, { "name": "a", "parent": "root", "length": 10 } ],
+"slots": [ { "name": "path", "bone": "root", "attachment": "line" } ],
+"path": [ { "name": "p", "bones": [ "a" ], "target": "path", "positionMode": "fixed", "position": )") +
+                                 std::to_string(c.position) + R"(, "rotateMode": "tangent" } ],
+"skins": [ { "name": "default", "attachments": { "path": { "line": { "type": "path", "vertexCount": 6,
+  "constantSpeed": )" + c.constantSpeed + R"(, "lengths": [ 141.42, 282.84 ],
+  "vertices": [ -10, -10, 0, 0, 10, 10, 90, 90, 100, 100, 110, 110 ] } } } } ] })";
+        const std::unique_ptr<Loaded> loaded = loadJson(json);
+        ASSERT_TRUE(loaded->data) << loaded->error;
+        SkeletonData *data = loaded->data.get();
+        Skeleton skeleton(data);
+        skeleton.updateWorldTransform();
+        Bone &a = *skeleton.findBone(String("a"));
+        const std::string at = std::string("constant speed ") + c.constantSpeed + ", position " +
+                               std::to_string(c.position);
+        const float expected = c.along / std::sqrt(2.0f);
+        EXPECT_NEAR(a.getWorldX(), expected, 0.1) << at;
+        EXPECT_NEAR(a.getWorldY(), expected, 0.1) << at;
+        EXPECT_NEAR(a.getWorldRotationX(), 45, 1e-2) << at;
+    }
+}
+
 // Constraints without bones or without a target (data made by hand) pose nothing instead of failing.
 TEST(SpineConstraints, WithoutBonesOrTargetTheyDoNothing) {
     std::string json = R"({ "bones": [ { "name": "root" }, { "name": "a", "parent": "root", "length": 10 } ],
@@ -175,13 +208,11 @@ TEST(SpineConstraints, WithoutBonesOrTargetTheyDoNothing) {
 "transform": [ { "name": "t", "bones": [ "a" ], "target": "root" } ],
 "skins": [ { "name": "default", "attachments": { "path": { "line": { "type": "path", "vertexCount": 6,
   "lengths": [ 10, 20 ], "vertices": [ 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5 ] } } } } ] })";
-    CountingTextureLoader loader;
-    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
-    SkeletonJson reader(&atlas);
-    std::unique_ptr<SkeletonData> data(reader.readSkeletonData(json.c_str()));
-    ASSERT_TRUE(data) << reader.getError().buffer();
+    const std::unique_ptr<Loaded> loaded = loadJson(json);
+    ASSERT_TRUE(loaded->data) << loaded->error;
+    SkeletonData *data = loaded->data.get();
     data->getTransformConstraints()[0]->setTarget(nullptr);
-    Skeleton skeleton(data.get());
+    Skeleton skeleton(data);
     skeleton.updateWorldTransform();
     EXPECT_FLOAT_EQ(skeleton.findBone(String("a"))->getWorldX(), 0);
     IkConstraintData ikData(String("handMade"));
