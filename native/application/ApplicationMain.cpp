@@ -6,11 +6,15 @@
 #include "base/AllocatorSettings.h"
 #include "base/Log.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "renderer/gfx-gles3/GLES3EarlyDisplay.h"
 
 namespace qz {
 
 int platformMain(int argc, const char **argv, ApplicationMainFunction applicationMain) {
     applyAllocatorSettings(); // before any thread starts: the render thread's arena keeps its pages
+    // The GL driver loads and the window system's display comes up while the platform and the engine start;
+    // the device then finds them ready.
+    gfx::gles3StartDisplayEarly();
     BasePlatform *platform = BasePlatform::getInstance();
     platform->setApplicationHooks(applicationMain, []() { ApplicationRegistry::getInstance()->destroyApplications(); });
 

@@ -9,6 +9,7 @@
 
 #include "base/Log.h"
 #include "renderer/gfx-gles3/GLES3Detection.h"
+#include "renderer/gfx-gles3/GLES3EarlyDisplay.h"
 #include "renderer/gfx-gles3/GLES3GPUStateCache.h"
 #include "renderer/gfx-gles3/GLES3GPUSwapchain.h"
 
@@ -96,6 +97,8 @@ bool GLES3GPUContext::openDisplay() {
 bool GLES3GPUContext::initialize(GLES3GPUStateCache *cache, GLES3GPUConstants *gpuConstants) {
     stateCache = cache;
     constants = gpuConstants;
+    // A display brought up early is ready once this returns: opening it below takes no time.
+    gles3WaitForEarlyDisplay();
     if (!gles3LoadLibraries()) return false;
 
     if (!openDisplay()) return false;

@@ -96,10 +96,10 @@ inline bool hasTool(const char *name) {
 // One private X server. Xvfb picks a free display itself and reports its number, so parallel test processes
 // never share one. It never resets: by default an X server resets when its last client leaves, which drops a key
 // map a test set up with a client of its own, and refuses the clients that connect while it resets (a game
-// started just then finds no display).
+// started just then finds no display). A test of how a program copes with that starts one with `resets`.
 class XServer {
 public:
-    bool start() {
+    bool start(bool resets = false) {
         int fds[2];
         if (pipe(fds) != 0) return false;
         pid = fork();
@@ -109,8 +109,8 @@ public:
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-                   static_cast<char *>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   resets ? static_cast<char *>(nullptr) : "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
