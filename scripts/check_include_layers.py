@@ -47,7 +47,6 @@ STILL_READING_SCENE = {
     "renderer/pipeline/KeptDrawRun.cpp",
     "renderer/pipeline/PassDrawList.cpp",
     "renderer/pipeline/PipelineSceneData.h",
-    "renderer/pipeline/PipelineStateManager.cpp",
     "renderer/pipeline/PipelineUBO.cpp",
     "renderer/pipeline/ProfilerDraw.cpp",
     "renderer/pipeline/RenderInstancedQueue.cpp",
