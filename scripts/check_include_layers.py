@@ -44,7 +44,6 @@ SCENE_READERS = {
 # The pipeline files that still read scene classes instead of the view's records.
 STILL_READING_SCENE = {
     "renderer/pipeline/CSMLayers.cpp",
-    "renderer/pipeline/KeptDrawRun.cpp",
     "renderer/pipeline/PassDrawList.cpp",
     "renderer/pipeline/PipelineSceneData.h",
     "renderer/pipeline/PipelineUBO.cpp",
