@@ -44,16 +44,12 @@ SCENE_READERS = {
 # The pipeline files that still read scene classes instead of the view's records.
 STILL_READING_SCENE = {
     "renderer/pipeline/CSMLayers.cpp",
-    "renderer/pipeline/KeptDrawRun.cpp",
     "renderer/pipeline/PassDrawList.cpp",
     "renderer/pipeline/PipelineSceneData.h",
-    "renderer/pipeline/PipelineStateManager.cpp",
     "renderer/pipeline/PipelineUBO.cpp",
     "renderer/pipeline/ProfilerDraw.cpp",
     "renderer/pipeline/RenderInstancedQueue.cpp",
-    "renderer/pipeline/RenderObject.h",
     "renderer/pipeline/RenderQueue.cpp",
-    "renderer/pipeline/RenderQueue.h",
     "renderer/pipeline/custom/NativeBuilders.cpp",
     "renderer/pipeline/custom/NativeBuiltinUtils.cpp",
     "renderer/pipeline/custom/NativeExecutor.h",

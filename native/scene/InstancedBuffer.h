@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "base/RefCounted.h"
+#include "renderer/core/RenderQueueRecord.h"
 #include "renderer/gfx-device/Buffer.h"
 #include "renderer/gfx-device/DescriptorSet.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/gfx-device/Shader.h"
 #include "renderer/gfx-device/Texture.h"
-#include "scene/RenderQueueRecord.h"
 
 namespace qz::gfx {
 class CommandBuffer;

@@ -11,8 +11,8 @@
 #include <tuple>
 
 #include "bindings/kit/jsb_kit.h"
+#include "renderer/core/RenderQueueRecord.h"
 #include "renderer/pipeline/RenderObject.h"
-#include "scene/RenderQueueRecord.h"
 
 namespace qz {
 namespace scene {

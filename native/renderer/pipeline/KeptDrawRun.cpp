@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "renderer/core/BuiltinUniforms.h"
+#include "renderer/core/PassDraws.h"
 #include "renderer/gfx-device/CommandBuffer.h"
 #include "renderer/gfx-device/DrawRun.h"
 #include "renderer/gfx-device/InputAssembler.h"
 #include "renderer/pipeline/PipelineStateManager.h"
-#include "scene/Pass.h"
-#include "scene/SubModel.h"
 
 namespace qz::pipeline {
 
@@ -36,7 +35,8 @@ KeptDrawRun &KeptDrawRun::operator=(KeptDrawRun &&) noexcept = default;
 bool KeptDrawRun::stands(const Source &source) const {
     if (!_kept || !_run || !(source == _source)) return false;
     for (const RunPass &p : _passes) {
-        if (p.pass->getHash() != p.hash || p.pass->getDescriptorSet() != p.set) return false;
+        const render::PassBinding binding = render::bindingOf(p.pass);
+        if (binding.hash != p.hash || binding.descriptorSet != p.set) return false;
     }
     return true;
 }
@@ -55,7 +55,9 @@ void KeptDrawRun::make(const std::vector<QueuedDraw> &draws, bool fresh, gfx::Re
     uint32_t statePassHash = 0;
     const gfx::Shader *stateShader = nullptr;
     uint32_t stateAttributesHash = 0;
+    // The hash and material set of the pass of the draw before, read once per run of draws sharing a pass.
     const scene::Pass *lastPass = nullptr;
+    render::PassBinding lastBinding;
     const size_t count = draws.size();
     for (size_t i = 0; i < count; ++i) {
         const QueuedDraw &draw = draws[i];
@@ -64,33 +66,28 @@ void KeptDrawRun::make(const std::vector<QueuedDraw> &draws, bool fresh, gfx::Re
             warm(ahead.inputAssembler);
             warm(ahead.localSet);
         }
-        gfx::InputAssembler *inputAssembler = draw.inputAssembler;
-        const scene::Pass *pass = draw.pass;
-        gfx::Shader *shader = draw.shader;
-        gfx::DescriptorSet *local = draw.localSet;
-        if (!fresh) {
-            const scene::SubModel *subModel = draw.subModel;
-            inputAssembler = subModel->getInputAssembler();
-            pass = subModel->getPass(draw.passIndex);
-            shader = subModel->getShader(draw.passIndex);
-            local = subModel->getDescriptorSet();
-        }
+        render::SubModelPassDraw read{draw.pass, draw.shader, draw.inputAssembler, draw.localSet};
+        if (!fresh) read = render::passDrawOf(draw.subModel, draw.passIndex);
+        gfx::InputAssembler *inputAssembler = read.inputAssembler;
+        const scene::Pass *pass = read.pass;
+        gfx::Shader *shader = read.shader;
         if (inputAssembler == nullptr || pass == nullptr || shader == nullptr) continue;
-        if (state == nullptr || pass->getHash() != statePassHash || shader != stateShader ||
+        if (pass != lastPass) {
+            lastPass = pass;
+            lastBinding = render::bindingOf(pass);
+            const bool known = std::any_of(_passes.begin(), _passes.end(),
+                                           [pass](const RunPass &p) { return p.pass == pass; });
+            if (!known) _passes.push_back({pass, lastBinding.hash, lastBinding.descriptorSet});
+        }
+        if (state == nullptr || lastBinding.hash != statePassHash || shader != stateShader ||
             inputAssembler->getAttributesHash() != stateAttributesHash) {
-            state = PipelineStateManager::getOrCreatePipelineState(pass, shader, inputAssembler, renderPass, subpass);
-            statePassHash = pass->getHash();
+            state = PipelineStateManager::getOrCreatePipelineState(render::pipelineStatesOf(pass), shader,
+                                                                   inputAssembler, renderPass, subpass);
+            statePassHash = lastBinding.hash;
             stateShader = shader;
             stateAttributesHash = inputAssembler->getAttributesHash();
         }
-        gfx::DescriptorSet *material = pass->getDescriptorSet();
-        if (pass != lastPass) {
-            lastPass = pass;
-            const bool known = std::any_of(_passes.begin(), _passes.end(),
-                                           [pass](const RunPass &p) { return p.pass == pass; });
-            if (!known) _passes.push_back({pass, pass->getHash(), material});
-        }
-        _run->add(state, material, local, inputAssembler, inputAssembler->getDrawInfo());
+        _run->add(state, lastBinding.descriptorSet, read.localSet, inputAssembler, inputAssembler->getDrawInfo());
     }
 }
 

@@ -9,7 +9,6 @@
 #include "renderer/gfx-device/PipelineState.h"
 #include "renderer/gfx-device/RenderPass.h"
 #include "renderer/gfx-device/Shader.h"
-#include "scene/Pass.h"
 
 namespace qz::pipeline {
 
@@ -70,12 +69,12 @@ gfx::PipelineState *PipelineStateManager::getOrCreatePipelineState(const PassPip
 }
 
 PassPipelineStates PipelineStateManager::statesOf(const scene::Pass *pass) {
-    return {pass->getHash(),          pass->getPipelineLayout(), &pass->getRasterizerState(),
-            &pass->getDepthStencilState(), &pass->getBlendState(),    pass->getPrimitive(),
-            pass->getDynamicStates()};
+    return render::pipelineStatesOf(pass);
 }
 
-PassRecord PipelineStateManager::recordOf(const scene::Pass *pass) { return {statesOf(pass), pass->getDescriptorSet()}; }
+PassRecord PipelineStateManager::recordOf(const scene::Pass *pass) {
+    return {statesOf(pass), render::bindingOf(pass).descriptorSet};
+}
 
 gfx::PipelineState *PipelineStateManager::getOrCreatePipelineState(const scene::Pass *pass, gfx::Shader *shader,
                                                                    gfx::InputAssembler *inputAssembler,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "renderer/core/PassDraws.h"
 #include "renderer/gfx-device/Records.h"
 
 namespace qz::gfx {
@@ -22,17 +23,8 @@ class Pass;
 
 namespace qz::pipeline {
 
-// What a material pass contributes to a pipeline state: its hash (which covers its states) and the states
-// themselves. A scene pass fills one from its own fields; the states are read only on a miss.
-struct PassPipelineStates {
-    uint32_t hash{0};
-    gfx::PipelineLayout *pipelineLayout{nullptr};
-    const gfx::RasterizerState *rasterizerState{nullptr};
-    const gfx::DepthStencilState *depthStencilState{nullptr};
-    const gfx::BlendState *blendState{nullptr};
-    gfx::PrimitiveMode primitive{gfx::PrimitiveMode::TRIANGLE_LIST};
-    gfx::DynamicStateFlagBit dynamicStates{gfx::DynamicStateFlagBit::NONE};
-};
+// What a material pass contributes to a pipeline state (filled by the scene side from a pass's own fields).
+using PassPipelineStates = render::PassPipelineStates;
 
 // A material pass as a draw reads it: its pipeline states and its descriptor set.
 struct PassRecord {

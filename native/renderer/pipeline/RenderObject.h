@@ -3,12 +3,17 @@
 // One model a camera or a shadow layer draws, with its distance along the camera's forward axis. The record holds
 // its model: lists kept from an earlier camera or frame never reach a model freed since.
 
+#include <cstdint>
+
 #include "base/RefCounted.h"
-#include "scene/Model.h"
 
 namespace qz::gfx {
 class DescriptorSet;
 } // namespace qz::gfx
+
+namespace qz::scene {
+class Model;
+} // namespace qz::scene
 
 namespace qz::pipeline {
 

@@ -14,9 +14,9 @@
 
 #include "base/RefCounted.h"
 #include "base/RenderPhase.h"
+#include "renderer/core/RenderQueueRecord.h"
 #include "renderer/pipeline/KeptDrawRun.h"
 #include "renderer/pipeline/RenderObject.h"
-#include "scene/RenderQueueRecord.h"
 
 namespace qz::gfx {
 class CommandBuffer;
@@ -29,6 +29,7 @@ class Shader;
 
 namespace qz::scene {
 class Camera;
+class Model;
 class Pass;
 class SubModel;
 } // namespace qz::scene
@@ -193,6 +194,8 @@ private:
     friend void refillRenderQueues(const std::vector<RenderObject> &, uint32_t, RenderInstancedQueue *,
                                    const std::vector<std::unique_ptr<RenderQueue>> &, RenderQueueFill *);
 
+    // A sub-model's list of passes (scene::SubModel::PassList).
+    using PassList = std::vector<IntrusivePtr<scene::Pass>>;
     struct Object {
         const scene::Model *model;
         uint32_t depthBits;
@@ -220,7 +223,7 @@ private:
                      const std::vector<std::unique_ptr<RenderQueue>> &queues) const;
     void begin();
     // Adds a sub-model's pass list the first time the fill meets it.
-    void addPassList(const std::shared_ptr<scene::SubModel::PassList> &list);
+    void addPassList(const std::shared_ptr<PassList> &list);
     void finish(const std::vector<RenderObject> &renderObjects, uint32_t phaseID,
                 const RenderInstancedQueue *instancedQueue, const std::vector<std::unique_ptr<RenderQueue>> &queues);
     static PassEntry entryOf(const scene::Pass *pass);
@@ -232,7 +235,7 @@ private:
     std::vector<Object> _objects;
     // The pass lists met, with their sizes and their passes in turn. Not held: a list goes only with the last
     // sub-model holding it, which counts as a draw-state change, and the count is compared before any list is read.
-    std::vector<const scene::SubModel::PassList *> _lists;
+    std::vector<const PassList *> _lists;
     std::vector<size_t> _listSizes;
     std::vector<PassEntry> _passes;
     std::vector<QueueEntry> _queues;

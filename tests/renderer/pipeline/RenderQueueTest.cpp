@@ -1,6 +1,7 @@
 // Render queues: the two sort orders (NaN depths last, both orders strict), a sort that stays within its records
 // whatever the comparison answers, which passes a queue takes, the calls it records, drawing again after a
-// model is gone, the rules by which a kept fill keeps the records, and the profiler's camera and draw.
+// model is gone, the rules by which a kept fill keeps the records, a kept run of draws after a pass changed in place,
+// and the profiler's camera and draw.
 
 #include <gtest/gtest.h>
 
@@ -494,6 +495,50 @@ TEST_F(RenderQueueTest, AKeptFillDrawsTheLocalSetASubModelWasGivenSince) {
     EXPECT_EQ(fill.getKeptCount(), 2U) << "the still frame after keeps again";
     subModel->setDescriptorSet(own.get());
     given->destroy();
+}
+
+// A still scene keeps its fill and its run of draws; a pass whose states a script changes in place (and whose hash
+// it updates) binds the pipeline state of its new states from the next frame on, and the still frames after keep it.
+TEST_F(RenderQueueTest, AKeptRunBindsThePipelineStateOfAPassChangedInPlace) {
+    std::vector<IntrusivePtr<scene::Model>> drawn = {modelWith({passOf(false)}), modelWith({passOf(false)})};
+    scene::SubModel *subModel = drawn[0]->getSubModels()[0].get();
+    scene::Pass *pass = subModel->getPass(0);
+    std::vector<std::unique_ptr<RenderQueue>> queues;
+    queues.push_back(std::make_unique<RenderQueue>(
+        pipeline.get(), RenderQueueCreateInfo{false, getPhaseID("default"), convertQueueSortFunc(0)}));
+    RenderInstancedQueue instancedQueue;
+    RenderQueueFill fill;
+    const std::vector<RenderObject> objects{{1.0F, drawn[0].get()}, {2.0F, drawn[1].get()}};
+    CallRecordingCommandBuffer commands;
+    const auto stateNow = [&] {
+        return PipelineStateManager::getOrCreatePipelineState(pass, subModel->getShader(0),
+                                                              subModel->getInputAssembler(), renderPass.get(), 0);
+    };
+    gfx::PipelineState *before = stateNow();
+    commands.names.emplace_back(before, "before");
+    const auto statesOfFrame = [&] {
+        refillRenderQueues(objects, getPhaseID("default"), &instancedQueue, queues, &fill);
+        commands.calls.clear();
+        queues[0]->recordCommandBuffer(&device, nullptr, renderPass.get(), &commands);
+        std::vector<std::string> bound;
+        for (const std::string &call : commands.calls) {
+            if (call.rfind("pso ", 0) == 0) bound.push_back(call);
+        }
+        return bound;
+    };
+    EXPECT_EQ(statesOfFrame(), (std::vector<std::string>{"pso before"}));
+    EXPECT_EQ(statesOfFrame(), (std::vector<std::string>{"pso before"}));
+    ASSERT_EQ(fill.getKeptCount(), 1U);
+
+    pass->getRasterizerState().isFrontFaceCCW = !pass->getRasterizerState().isFrontFaceCCW;
+    pass->_updatePassHash();
+    gfx::PipelineState *after = stateNow();
+    ASSERT_NE(after, before);
+    commands.names.emplace_back(after, "after");
+    // The first draw binds the changed pass's state, the second (of the other material) the one it had.
+    EXPECT_EQ(statesOfFrame(), (std::vector<std::string>{"pso after", "pso before"}));
+    EXPECT_EQ(statesOfFrame(), (std::vector<std::string>{"pso after", "pso before"}));
+    EXPECT_EQ(fill.getKeptCount(), 3U) << "the scene stood still throughout";
 }
 
 TEST_F(RenderQueueTest, TheProfilerIsDrawnOnceByTheLastCameraWithASwapchainWindow) {
