@@ -5,6 +5,8 @@
 #include "Skeleton.h"
 
 #include <cfloat>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace spine {
@@ -126,11 +128,13 @@ const float CurveTimeline::STEPPED = 1;
 const float CurveTimeline::BEZIER = 2;
 const int CurveTimeline::BEZIER_SIZE = 10 * 2 - 1;
 const int CurveTimeline::BEZIER_SEGMENTS = 10;
+const int CurveTimeline::SEGMENT_ENDS = 12;
+const int CurveTimeline::SEGMENT_TABLE = 12 + 3 * 10;
 
 CurveTimeline::CurveTimeline(int frameCount) {
     if (frameCount < 1) frameCount = 1;
     _curves.setSize(static_cast<size_t>(frameCount - 1) * BEZIER_SIZE, 0);
-    _slopes.setSize(static_cast<size_t>(frameCount - 1) * BEZIER_SEGMENTS, 0);
+    _segments.setSize(static_cast<size_t>(frameCount - 1) * SEGMENT_TABLE, 0);
 }
 
 CurveTimeline::~CurveTimeline() = default;
@@ -170,15 +174,25 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
         x += dfx;
         y += dfy;
     }
-    // Each segment's slope, from the curve's start (0, 0) through the points to its end (1, 1): a lookup then
-    // multiplies where it would divide.
+    // Each segment's start and slope, from the curve's start (0, 0) through the points to its end (1, 1): a lookup
+    // then multiplies where it would divide, and the first segment's start is read like any other.
     const float *point = &_curves[frameIndex * BEZIER_SIZE + 1];
-    float *slope = &_slopes[frameIndex * BEZIER_SEGMENTS];
-    float prevX = 0, prevY = 0;
+    float *table = &_segments[frameIndex * SEGMENT_TABLE];
+    float *ends = table, *startX = table + SEGMENT_ENDS, *startY = startX + BEZIER_SEGMENTS;
+    float *slope = startY + BEZIER_SEGMENTS;
+    for (int k = BEZIER_SEGMENTS - 1; k < SEGMENT_ENDS; ++k) ends[k] = std::numeric_limits<float>::infinity();
+    float prevX = 0, prevY = 0, highest = -std::numeric_limits<float>::infinity();
     for (int k = 0; k < BEZIER_SEGMENTS; ++k) {
         const bool last = k + 1 == BEZIER_SEGMENTS;
         const float px = last ? 1 : point[2 * k], py = last ? 1 : point[2 * k + 1];
+        startX[k] = prevX;
+        startY[k] = prevY;
         slope[k] = (py - prevY) / (px - prevX);
+        // The segment taken is the first whose end lies at or past the percent. An end that is no number is never
+        // at or past one; the running maximum of the ends is past a percent from the same segment on, and in
+        // order, so that counting the maxima short of the percent finds that segment.
+        if (px > highest) highest = px;
+        if (!last) ends[k] = highest;
         prevX = px;
         prevY = py;
     }
@@ -195,14 +209,21 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
     const float type = curve[0];
     if (type == CurveTimeline::LINEAR) return percent;
     if (type == CurveTimeline::STEPPED) return 0;
-    // The segments' ends (x, y) from curve[1]; the curve starts at (0, 0) and ends at (1, 1).
-    const float *slope = timeline.getCurveSlopes().buffer() + frameIndex * CurveTimeline::BEZIER_SEGMENTS;
-    // The first end at or past percent, by selects from the last to the first rather than a loop that stops: the
-    // segment taken moves with the time, which no branch predictor follows.
-    int k = CurveTimeline::BEZIER_SEGMENTS - 1;
-    for (int j = CurveTimeline::BEZIER_SEGMENTS - 2; j >= 0; --j) k = curve[1 + 2 * j] >= percent ? j : k;
-    const float prevX = k == 0 ? 0 : curve[2 * k - 1], prevY = k == 0 ? 0 : curve[2 * k];
-    return prevY + slope[k] * (percent - prevX);
+    constexpr int segments = CurveTimeline::BEZIER_SEGMENTS;
+    const float *table = timeline.getCurveSegments().buffer() + frameIndex * CurveTimeline::SEGMENT_TABLE;
+    // The first segment whose end lies at or past percent: the count of the ends' running maxima short of it, four
+    // compares at a time rather than a loop that stops (the segment moves with the time, which no branch predictor
+    // follows). A true lane of a compare is -1.
+    static_assert(CurveTimeline::SEGMENT_ENDS == 3 * 4, "the ends are compared in three groups of four");
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = int __attribute__((vector_size(16)));
+    Floats ends[3];
+    std::memcpy(ends, table, sizeof(ends));
+    const Floats at = {percent, percent, percent, percent};
+    const Ints shorter = (ends[0] < at) + (ends[1] < at) + (ends[2] < at);
+    const int k = -(shorter[0] + shorter[1] + shorter[2] + shorter[3]);
+    const float *start = table + CurveTimeline::SEGMENT_ENDS;
+    return start[segments + k] + start[2 * segments + k] * (percent - start[k]);
 }
 
 float CurveTimeline::getCurvePercent(size_t frameIndex, float percent) {
@@ -214,22 +235,39 @@ float CurveTimeline::getCurveType(size_t frameIndex) {
 }
 
 CurveTimeline::CurveTimeline(int frameCount, size_t entries) : CurveTimeline(frameCount) {
+    if (frameCount < 1) return;
     _frames.setSize(static_cast<size_t>(frameCount) * entries, 0);
+    _spans.setSize(static_cast<size_t>(frameCount - 1), 0);
+    for (size_t i = 0; i < _spans.size(); ++i) frameTimeChanged(i, entries);
+}
+
+// A frame's span is worked out once rather than divided by each time the frame is posed; it keeps the sign of
+// the difference of times, so that a frame as long as zero gives the same percent as that division would.
+void CurveTimeline::frameTimeChanged(size_t frameIndex, size_t entries) {
+    for (size_t i = frameIndex == 0 ? 0 : frameIndex - 1; i <= frameIndex && i < _spans.size(); ++i)
+        _spans[i] = 1 / (_frames[i * entries] - _frames[(i + 1) * entries]);
 }
 
 // ---- What the keyed timelines share
 
 // Stores one frame's values (its time first) when the frame index lies inside the timeline.
 template <typename I, typename... V>
-static void storeFrame(Vector<float> &frames, I frameIndex, size_t entries, V... values) {
-    float *frame = frameAt(frames, frameIndex, entries);
+void CurveTimeline::storeFrame(I frameIndex, size_t entries, V... values) {
+    float *frame = frameAt(_frames, frameIndex, entries);
     if (!frame) return;
     size_t i = 0;
     ((frame[i++] = static_cast<float>(values)), ...);
+    frameTimeChanged(static_cast<size_t>(frameIndex), entries);
 }
 
 // The id of a kind keying one target: the kind above the target's index.
 static int keyedId(TimelineType type, int targetIndex) { return (static_cast<int>(type) << 24) + targetIndex; }
+
+// The eased percent of the way from frame `before` to the next one, at nextTime (time lies between their times).
+[[gnu::always_inline]] inline static float framePercent(const CurveTimeline &timeline, size_t before, float nextTime,
+                                                        float time) {
+    return curvePercent(timeline, before, 1 - (time - nextTime) * timeline.getFrameSpans()[before]);
+}
 
 // Interpolates Count values after the time of each frame entry (Entries floats each). Both are constants of
 // the kind, so that the search and the frame's index take no division.
@@ -242,9 +280,7 @@ template <int Entries, int Count>
         return;
     }
     int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, Entries);
-    float frameTime = frames[frame];
-    float percent = curvePercent(timeline, static_cast<size_t>(frame / Entries - 1),
-                                 1 - (time - frameTime) / (frames[frame - Entries] - frameTime));
+    float percent = framePercent(timeline, static_cast<size_t>(frame / Entries - 1), frames[frame], time);
     for (int v = 0; v < Count; ++v) {
         float prev = frames[frame - Entries + 1 + v];
         out[v] = prev + (frames[frame + 1 + v] - prev) * percent;
@@ -345,7 +381,7 @@ struct OffsetMix {
 RotateTimeline::RotateTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void RotateTimeline::setFrame(int frameIndex, float time, float degrees) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, degrees);
+    storeFrame(frameIndex, ENTRIES, time, degrees);
 }
 
 int RotateTimeline::getPropertyId() { return keyedId(TimelineType_Rotate, _targetIndex); }
@@ -388,9 +424,7 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
 
     int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, ENTRIES);
     float prevRotation = frames[frame + PREV_ROTATION];
-    float frameTime = frames[frame];
-    float percent = curvePercent(*this, static_cast<size_t>((frame >> 1) - 1),
-                                 1 - (time - frameTime) / (frames[frame + PREV_TIME] - frameTime));
+    float percent = framePercent(*this, static_cast<size_t>((frame >> 1) - 1), frames[frame], time);
     float r = frames[frame + ROTATION] - prevRotation;
     r = prevRotation + wrapDegrees(r) * percent;
     switch (blend) {
@@ -411,7 +445,7 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
 TranslateTimeline::TranslateTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void TranslateTimeline::setFrame(int frameIndex, float time, float x, float y) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, x, y);
+    storeFrame(frameIndex, ENTRIES, time, x, y);
 }
 
 int TranslateTimeline::getPropertyId() { return keyedId(TimelineType_Translate, _targetIndex); }
@@ -494,7 +528,7 @@ static void mixColor(Color &color, float r, float g, float b, float a, float alp
 ColorTimeline::ColorTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void ColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, r, g, b, a);
+    storeFrame(frameIndex, ENTRIES, time, r, g, b, a);
 }
 
 int ColorTimeline::getPropertyId() { return keyedId(TimelineType_Color, _targetIndex); }
@@ -523,7 +557,7 @@ TwoColorTimeline::TwoColorTimeline(int frameCount) : CurveTimeline(frameCount, E
 
 void TwoColorTimeline::setFrame(int frameIndex, float time, float r, float g, float b, float a, float r2, float g2,
                                 float b2) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, r, g, b, a, r2, g2, b2);
+    storeFrame(frameIndex, ENTRIES, time, r, g, b, a, r2, g2, b2);
 }
 
 int TwoColorTimeline::getPropertyId() { return keyedId(TimelineType_TwoColor, _targetIndex); }
@@ -605,6 +639,7 @@ DeformTimeline::DeformTimeline(int frameCount) : CurveTimeline(frameCount, 1), _
 void DeformTimeline::setFrame(int frameIndex, float time, Vector<float> &vertices) {
     if (!frameAt(_frames, frameIndex, 1)) return;
     _frames[static_cast<size_t>(frameIndex)] = time;
+    frameTimeChanged(static_cast<size_t>(frameIndex), 1);
     _frameVertices[static_cast<size_t>(frameIndex)].clearAndAddAll(vertices);
 }
 
@@ -810,7 +845,7 @@ IkConstraintTimeline::IkConstraintTimeline(int frameCount) : CurveTimeline(frame
 
 void IkConstraintTimeline::setFrame(int frameIndex, float time, float mix, float softness, int bendDirection,
                                     bool compress, bool stretch) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, mix, softness, bendDirection, compress, stretch);
+    storeFrame(frameIndex, ENTRIES, time, mix, softness, bendDirection, compress, stretch);
 }
 
 int IkConstraintTimeline::getPropertyId() { return keyedId(TimelineType_IkConstraint, _targetIndex); }
@@ -851,7 +886,7 @@ TransformConstraintTimeline::TransformConstraintTimeline(int frameCount) : Curve
 
 void TransformConstraintTimeline::setFrame(size_t frameIndex, float time, float rotateMix, float translateMix,
                                            float scaleMix, float shearMix) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, rotateMix, translateMix, scaleMix, shearMix);
+    storeFrame(frameIndex, ENTRIES, time, rotateMix, translateMix, scaleMix, shearMix);
 }
 
 int TransformConstraintTimeline::getPropertyId() {
@@ -867,7 +902,7 @@ void TransformConstraintTimeline::apply(Skeleton &skeleton, float, float time, V
 PathConstraintPositionTimeline::PathConstraintPositionTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void PathConstraintPositionTimeline::setFrame(int frameIndex, float time, float value) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, value);
+    storeFrame(frameIndex, ENTRIES, time, value);
 }
 
 int PathConstraintPositionTimeline::getPropertyId() {
@@ -896,7 +931,7 @@ void PathConstraintSpacingTimeline::apply(Skeleton &skeleton, float, float time,
 PathConstraintMixTimeline::PathConstraintMixTimeline(int frameCount) : CurveTimeline(frameCount, ENTRIES) {}
 
 void PathConstraintMixTimeline::setFrame(int frameIndex, float time, float rotateMix, float translateMix) {
-    storeFrame(_frames, frameIndex, ENTRIES, time, rotateMix, translateMix);
+    storeFrame(frameIndex, ENTRIES, time, rotateMix, translateMix);
 }
 
 int PathConstraintMixTimeline::getPropertyId() { return keyedId(TimelineType_PathConstraintMix, _targetIndex); }
