@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace spine {
 
@@ -294,18 +295,28 @@ static size_t steppedFrame(Vector<float> &frames, float time) {
     return static_cast<size_t>(Animation::binarySearch(frames, time) - 1);
 }
 
+// Calls visit(i) for each channel index i as a constant, so that the channel's accessors are known where they are
+// called and inlined there rather than called through their pointers.
+template <size_t N, typename Visit>
+[[gnu::always_inline]] inline static void eachChannel(Visit &&visit) {
+    [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+        (visit(std::integral_constant<size_t, I>()), ...);
+    }(std::make_index_sequence<N>());
+}
+
 // Before the first frame: the setup values (setup blend) or a mix towards them (first blend).
 template <typename Posed, typename Setup, size_t N>
 [[gnu::always_inline]] inline static void poseBeforeFirst(
     Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], float alpha, MixBlend blend) {
-    for (const Channel<Posed, Setup> &c : channels) {
+    eachChannel<N>([&](auto i) __attribute__((always_inline)) {
+        const Channel<Posed, Setup> &c = channels[i];
         if (blend == MixBlend_Setup) {
             (posed.*c.set)((setup.*c.setup)());
         } else if (blend == MixBlend_First) {
             float current = (posed.*c.get)();
             (posed.*c.set)(current + ((setup.*c.setup)() - current) * alpha);
         }
-    }
+    });
 }
 
 // Towards keyed absolute values: from the setup values (setup blend) or from the current ones.
@@ -313,11 +324,11 @@ template <typename Posed, typename Setup, size_t N>
 [[gnu::always_inline]] inline static void mixTowards(
     Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values, float alpha,
     MixBlend blend) {
-    for (size_t i = 0; i < N; ++i) {
+    eachChannel<N>([&](auto i) __attribute__((always_inline)) {
         const Channel<Posed, Setup> &c = channels[i];
         float from = blend == MixBlend_Setup ? (setup.*c.setup)() : (posed.*c.get)();
         (posed.*c.set)(from + (values[i] - from) * alpha);
-    }
+    });
 }
 
 // Keyed offsets from the setup values: replacing (setup, first, replace blends) or added to the current values.
@@ -325,7 +336,7 @@ template <typename Posed, typename Setup, size_t N>
 [[gnu::always_inline]] inline static void mixOffsets(
     Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values, float alpha,
     MixBlend blend) {
-    for (size_t i = 0; i < N; ++i) {
+    eachChannel<N>([&](auto i) __attribute__((always_inline)) {
         const Channel<Posed, Setup> &c = channels[i];
         switch (blend) {
         case MixBlend_Setup:
@@ -340,7 +351,7 @@ template <typename Posed, typename Setup, size_t N>
         case MixBlend_Add:
             (posed.*c.set)((posed.*c.get)() + values[i] * alpha);
         }
-    }
+    });
 }
 
 // The pose of a timeline whose frames key the channels of one bone or constraint (the target; null or inactive
@@ -363,14 +374,14 @@ template <int Entries, typename Posed, typename Setup, size_t N, typename Mix>
 // The mixes of applyChannels, as values a template takes.
 struct TowardsMix {
     template <typename Posed, typename Setup, size_t N>
-    void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
+    [[gnu::always_inline]] void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
                     float alpha, MixBlend blend) const {
         mixTowards(posed, setup, channels, values, alpha, blend);
     }
 };
 struct OffsetMix {
     template <typename Posed, typename Setup, size_t N>
-    void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
+    [[gnu::always_inline]] void operator()(Posed &posed, Setup &setup, const Channel<Posed, Setup> (&channels)[N], const float *values,
                     float alpha, MixBlend blend) const {
         mixOffsets(posed, setup, channels, values, alpha, blend);
     }
