@@ -4,6 +4,7 @@
 #include "PoseChannels.h"
 #include "Skeleton.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <limits>
@@ -239,14 +240,23 @@ CurveTimeline::CurveTimeline(int frameCount, size_t entries) : CurveTimeline(fra
     if (frameCount < 1) return;
     _frames.setSize(static_cast<size_t>(frameCount) * entries, 0);
     _spans.setSize(static_cast<size_t>(frameCount - 1), 0);
-    for (size_t i = 0; i < _spans.size(); ++i) frameTimeChanged(i, entries);
+    for (size_t i = 0; i < _spans.size(); i += 2) setFrameTime(i + 1, entries, 0);
 }
 
 // A frame's span is worked out once rather than divided by each time the frame is posed; it keeps the sign of
-// the difference of times, so that a frame as long as zero gives the same percent as that division would.
-void CurveTimeline::frameTimeChanged(size_t frameIndex, size_t entries) {
-    for (size_t i = frameIndex == 0 ? 0 : frameIndex - 1; i <= frameIndex && i < _spans.size(); ++i)
+// the difference of times, so that a frame as long as zero gives the same percent as that division would. A time
+// that is no number is out of order with both its neighbours.
+void CurveTimeline::setFrameTime(size_t frameIndex, size_t entries, float time) {
+    const size_t first = frameIndex == 0 ? 0 : frameIndex - 1, end = std::min(frameIndex + 1, _spans.size());
+    const auto unordered = [this, entries](size_t i) {
+        return static_cast<int>(!(_frames[i * entries] <= _frames[(i + 1) * entries]));
+    };
+    for (size_t i = first; i < end; ++i) _unorderedFrames -= unordered(i);
+    _frames[frameIndex * entries] = time;
+    for (size_t i = first; i < end; ++i) {
+        _unorderedFrames += unordered(i);
         _spans[i] = 1 / (_frames[i * entries] - _frames[(i + 1) * entries]);
+    }
 }
 
 // ---- What the keyed timelines share
@@ -256,13 +266,31 @@ template <typename I, typename... V>
 void CurveTimeline::storeFrame(I frameIndex, size_t entries, V... values) {
     float *frame = frameAt(_frames, frameIndex, entries);
     if (!frame) return;
+    // The time goes in last, through setFrameTime, which weighs it against the time it replaces.
+    const float replaced = frame[0];
     size_t i = 0;
     ((frame[i++] = static_cast<float>(values)), ...);
-    frameTimeChanged(static_cast<size_t>(frameIndex), entries);
+    const float time = frame[0];
+    frame[0] = replaced;
+    setFrameTime(static_cast<size_t>(frameIndex), entries, time);
 }
 
 // The id of a kind keying one target: the kind above the target's index.
 static int keyedId(TimelineType type, int targetIndex) { return (static_cast<int>(type) << 24) + targetIndex; }
+
+// The first frame (its index times Entries, counted from the second) whose time is after time, for a time at or
+// after the first frame's and before the last one's. A few frames in order are counted, each compare apart,
+// rather than halved in steps that wait on each other; halving finds the same frame in them.
+template <int Entries>
+[[gnu::always_inline]] inline static int frameAfter(const CurveTimeline &timeline, const Vector<float> &frames,
+                                                    float time) {
+    constexpr int counted = 8;
+    const int size = static_cast<int>(frames.size());
+    if (size > counted * Entries || !timeline.framesInOrder()) return searchFrames(frames.buffer(), size, time, Entries);
+    int after = 1;
+    for (int j = Entries; j < size - Entries; j += Entries) after += frames.buffer()[j] <= time;
+    return after * Entries;
+}
 
 // The eased percent of the way from frame `before` to the next one, at nextTime (time lies between their times).
 [[gnu::always_inline]] inline static float framePercent(const CurveTimeline &timeline, size_t before, float nextTime,
@@ -280,7 +308,7 @@ template <int Entries, int Count>
         for (int v = 0; v < Count; ++v) out[v] = frames[i + 1 + v];
         return;
     }
-    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, Entries);
+    int frame = frameAfter<Entries>(timeline, frames, time);
     float percent = framePercent(timeline, static_cast<size_t>(frame / Entries - 1), frames[frame], time);
     for (int v = 0; v < Count; ++v) {
         float prev = frames[frame - Entries + 1 + v];
@@ -433,7 +461,7 @@ void RotateTimeline::apply(Skeleton &skeleton, float, float time, Vector<Event *
         return;
     }
 
-    int frame = searchFrames(frames.buffer(), static_cast<int>(frames.size()), time, ENTRIES);
+    int frame = frameAfter<ENTRIES>(*this, frames, time);
     float prevRotation = frames[frame + PREV_ROTATION];
     float percent = framePercent(*this, static_cast<size_t>((frame >> 1) - 1), frames[frame], time);
     float r = frames[frame + ROTATION] - prevRotation;
@@ -649,8 +677,7 @@ DeformTimeline::DeformTimeline(int frameCount) : CurveTimeline(frameCount, 1), _
 
 void DeformTimeline::setFrame(int frameIndex, float time, Vector<float> &vertices) {
     if (!frameAt(_frames, frameIndex, 1)) return;
-    _frames[static_cast<size_t>(frameIndex)] = time;
-    frameTimeChanged(static_cast<size_t>(frameIndex), 1);
+    setFrameTime(static_cast<size_t>(frameIndex), 1, time);
     _frameVertices[static_cast<size_t>(frameIndex)].clearAndAddAll(vertices);
 }
 

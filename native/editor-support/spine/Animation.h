@@ -77,6 +77,8 @@ public:
     const Vector<float> &getCurveSegments() const { return _segments; }
     // For each frame but the last, 1 / (its time - the next frame's time), worked out when a frame's time is set.
     const Vector<float> &getFrameSpans() const { return _spans; }
+    // Whether each frame's time is at or before the next frame's.
+    bool framesInOrder() const { return _unorderedFrames == 0; }
 
     static const float LINEAR;
     static const float STEPPED;
@@ -90,8 +92,9 @@ protected:
 
     // For the kinds keying one target: frameCount frames of `entries` floats each, the frame's time first.
     CurveTimeline(int frameCount, size_t entries);
-    // Works out again the spans beside the frame whose time changed (frames of `entries` floats).
-    void frameTimeChanged(size_t frameIndex, size_t entries);
+    // Sets the time of a frame inside the timeline (frames of `entries` floats) and works out again what posing
+    // keeps of the times beside it.
+    void setFrameTime(size_t frameIndex, size_t entries, float time);
     // Stores one frame's values (its time first) when the frame index lies inside the timeline.
     template <typename I, typename... V>
     void storeFrame(I frameIndex, size_t entries, V... values);
@@ -103,6 +106,7 @@ private:
     Vector<float> _curves;
     Vector<float> _segments;
     Vector<float> _spans;
+    int _unorderedFrames = 0; // frames whose time is not at or before the next frame's
 };
 
 class RotateTimeline : public CurveTimeline {

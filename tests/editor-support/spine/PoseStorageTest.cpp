@@ -221,4 +221,37 @@ TEST(SpineTimeline, PercentIsTheShareOfTheFramesOwnLength) {
     check(2, 20);
 }
 
+// Frames out of order pose as halving the frames finds them, however they came to be out of order, and in order
+// again once their times are: frames at 0, 2, 1 and 3 keying 0, 20, 50 and 30 take, at 1.2, the way from the frame
+// at 1 to the one at 3 (a tenth of it: 48), where counting the earlier times would take the way from 2 back to 1.
+TEST(SpineTimeline, FramesOutOfOrderPoseAsHalvingFindsThem) {
+    CountingTextureLoader loader;
+    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
+    std::unique_ptr<SkeletonData> data = readJson(atlas, kTree);
+    ASSERT_TRUE(data);
+    Skeleton skeleton(data.get());
+    Bone &bone = *skeleton.getBones()[1];
+    TranslateTimeline translate(4);
+    translate.setBoneIndex(1);
+    const auto xAt = [&](float time) {
+        translate.apply(skeleton, 0, time, nullptr, 1, MixBlend_Setup, MixDirection_In);
+        return bone.getX();
+    };
+    const float times[] = {0, 2, 1, 3}, values[] = {0, 20, 50, 30};
+    for (int i = 0; i < 4; ++i) translate.setFrame(i, times[i], values[i], 0);
+    EXPECT_NEAR(xAt(1.2f), 48, 1e-4);
+    // Out of order through the frame at 1 moved last, the same frames key the same pose.
+    TranslateTimeline moved(4);
+    moved.setBoneIndex(1);
+    for (int i : {0, 1, 3}) moved.setFrame(i, times[i], values[i], 0);
+    moved.setFrame(2, times[2], values[2], 0);
+    moved.apply(skeleton, 0, 1.2f, nullptr, 1, MixBlend_Setup, MixDirection_In);
+    EXPECT_NEAR(bone.getX(), 48, 1e-4);
+    // The frame at 2 moved to 0.5: in order, 1.2 is a tenth of the way from 1 to 3 still, and 0.75 half way from
+    // 0.5 to 1 (35).
+    translate.setFrame(1, 0.5f, 20, 0);
+    EXPECT_NEAR(xAt(1.2f), 48, 1e-4);
+    EXPECT_NEAR(xAt(0.75f), 35, 1e-4);
+}
+
 } // namespace
