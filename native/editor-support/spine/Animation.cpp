@@ -219,11 +219,15 @@ void CurveTimeline::setCurve(size_t frameIndex, float cx1, float cy1, float cx2,
     static_assert(CurveTimeline::SEGMENT_ENDS == 3 * 4, "the ends are compared in three groups of four");
     using Floats = float __attribute__((vector_size(16)));
     using Ints = int __attribute__((vector_size(16)));
-    Floats ends[3];
-    std::memcpy(ends, table, sizeof(ends));
+    Floats first, second, third;
+    std::memcpy(&first, table, sizeof(first));
+    std::memcpy(&second, table + 4, sizeof(second));
+    std::memcpy(&third, table + 8, sizeof(third));
     const Floats at = {percent, percent, percent, percent};
-    const Ints shorter = (ends[0] < at) + (ends[1] < at) + (ends[2] < at);
-    const int k = -(shorter[0] + shorter[1] + shorter[2] + shorter[3]);
+    Ints shorter = (first < at) + (second < at) + (third < at);
+    // The four lanes summed in two halvings.
+    shorter += Ints{shorter[2], shorter[3], 0, 0};
+    const int k = -(shorter[0] + shorter[1]);
     const float *start = table + CurveTimeline::SEGMENT_ENDS;
     return start[segments + k] + start[2 * segments + k] * (percent - start[k]);
 }
