@@ -178,15 +178,25 @@ TEST(SpineSkeleton, ChildrenAreListedInTheOrderOfTheData) {
 
 namespace {
 
+// The tree's skeleton, which the timelines below pose.
+class SpineTimeline : public testing::Test {
+protected:
+    void SetUp() override {
+        data = readJson(atlas, kTree);
+        ASSERT_TRUE(data);
+        posed = std::make_unique<Skeleton>(data.get());
+    }
+    CountingTextureLoader loader;
+    Atlas atlas{String(fixturePath("fixtures.atlas").c_str()), &loader};
+    std::unique_ptr<SkeletonData> data;
+    std::unique_ptr<Skeleton> posed;
+};
+
 // Between two frames the percent is the share of the later frame's time gone, whatever the frames' lengths, for
 // each kind of value a timeline keys; moving a frame's time moves the share with it. Each value within 1e-5 of its
 // size of the one worked out by hand.
-TEST(SpineTimeline, PercentIsTheShareOfTheFramesOwnLength) {
-    CountingTextureLoader loader;
-    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
-    std::unique_ptr<SkeletonData> data = readJson(atlas, kTree);
-    ASSERT_TRUE(data);
-    Skeleton skeleton(data.get());
+TEST_F(SpineTimeline, PercentIsTheShareOfTheFramesOwnLength) {
+    Skeleton &skeleton = *posed;
     Bone &bone = *skeleton.getBones()[1];
     Slot &slot = *skeleton.getSlots()[1];
     // Frames at 0, 0.5 and 2.5 keying 0, 10 and 30 (a red of 0, 0.5 and 1).
@@ -224,12 +234,8 @@ TEST(SpineTimeline, PercentIsTheShareOfTheFramesOwnLength) {
 // Frames out of order pose as halving the frames finds them, however they came to be out of order, and in order
 // again once their times are: frames at 0, 2, 1 and 3 keying 0, 20, 50 and 30 take, at 1.2, the way from the frame
 // at 1 to the one at 3 (a tenth of it: 48), where counting the earlier times would take the way from 2 back to 1.
-TEST(SpineTimeline, FramesOutOfOrderPoseAsHalvingFindsThem) {
-    CountingTextureLoader loader;
-    Atlas atlas(String(fixturePath("fixtures.atlas").c_str()), &loader);
-    std::unique_ptr<SkeletonData> data = readJson(atlas, kTree);
-    ASSERT_TRUE(data);
-    Skeleton skeleton(data.get());
+TEST_F(SpineTimeline, FramesOutOfOrderPoseAsHalvingFindsThem) {
+    Skeleton &skeleton = *posed;
     Bone &bone = *skeleton.getBones()[1];
     TranslateTimeline translate(4);
     translate.setBoneIndex(1);
